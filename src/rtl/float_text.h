@@ -1,0 +1,45 @@
+// Floating values to text in the general, exponent, fixed, number and currency
+// forms, and text back to floating values with a given decimal separator.
+// Decimal digits are rounded half away from zero from the exact binary value.
+#pragma once
+
+#include <QString>
+
+namespace rtl {
+struct TFormatSettings;
+
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+// Decimal digits of a value: Digits holds up to Precision significant digits
+// ('0'..'9', no trailing zeros), the number is 0.Digits x 10^Exponent.
+struct TFloatRec {
+  short Exponent = 0;
+  bool Negative = false;
+  bool Nan = false;
+  bool Infinite = false;
+  char Digits[24] = {};
+};
+// Precision 1..21; Decimals: when 9999 or more, Precision counts significant
+// digits; otherwise rounding happens Decimals places after the point, within Precision.
+void FloatToDecimal(TFloatRec& rec, long double value, int precision, int decimals);
+
+// Precision is clamped to 2..18 for ffGeneral/ffExponent (the digits of an
+// extended value), Digits to 0..18 for the fixed forms, 0..4 for exponents.
+QString FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
+QString FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
+                    const TFormatSettings& settings);
+// General form with 15 significant digits.
+QString FloatToStr(long double value);
+QString FloatToStr(long double value, const TFormatSettings& settings);
+
+// Reads an optional sign, digits with at most one decimal separator, and an
+// optional exponent ("E" or "e", sign, digits), allowing blanks at either end.
+// No thousands separators. Returns false for anything else or an out-of-range value.
+bool TextToFloat(const QString& text, long double& value, QChar decimalSeparator);
+bool TryStrToFloat(const QString& text, double& value);
+bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& settings);
+// Raises EConvertError "'%s' is not a valid floating point value".
+double StrToFloat(const QString& text);
+double StrToFloat(const QString& text, const TFormatSettings& settings);
+
+}  // namespace rtl

@@ -1,0 +1,9 @@
+// Shared test support: readable printing of Qt strings in failure messages.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << "bytes \"" << b.toHex(' ').toStdString() << '"'; }
