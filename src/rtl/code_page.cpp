@@ -1,0 +1,81 @@
+#include "rtl/code_page.h"
+
+#include <QChar>
+#include <array>
+
+namespace rtl {
+namespace {
+
+// Bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F in order.
+constexpr char16_t kHigh[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+};
+
+struct Tables {
+  std::array<char16_t, 256> toUnicode{};
+  std::array<uint8_t, 0x2200> fromUnicode{};  // every mapped character is below U+2200
+  std::array<uint8_t, 256> upper{};
+  std::array<uint8_t, 256> lower{};
+
+  Tables() {
+    for (int b = 0; b < 256; ++b) {
+      char16_t c = b < 0x80 ? char16_t(b) : b < 0xC0 ? kHigh[b - 0x80] : char16_t(0x0410 + (b - 0xC0));
+      toUnicode[b] = c;
+    }
+    fromUnicode.fill(0);
+    for (int b = 1; b < 256; ++b)
+      if (toUnicode[b] != 0xFFFD) fromUnicode[toUnicode[b]] = uint8_t(b);
+    for (int b = 0; b < 256; ++b) {
+      const QChar c(toUnicode[b]);
+      upper[b] = Map(c.toUpper().unicode(), b);
+      lower[b] = Map(c.toLower().unicode(), b);
+    }
+  }
+  uint8_t Map(char16_t c, int fallback) const {
+    if (c < fromUnicode.size() && (c == 0 || fromUnicode[c] != 0)) return fromUnicode[c];
+    return uint8_t(fallback);
+  }
+};
+
+const Tables& T() {
+  static const Tables tables;
+  return tables;
+}
+
+}  // namespace
+
+char16_t AnsiCharToUnicode(uint8_t b) { return T().toUnicode[b]; }
+
+bool IsAnsiChar(char16_t c) { return c == 0 || (c < T().fromUnicode.size() && T().fromUnicode[c] != 0); }
+
+uint8_t UnicodeCharToAnsi(char16_t c) { return IsAnsiChar(c) ? T().fromUnicode[c] : uint8_t('?'); }
+
+QString AnsiToUnicode(const char* text, qsizetype length) {
+  QString out(length, Qt::Uninitialized);
+  char16_t* d = reinterpret_cast<char16_t*>(out.data());
+  const auto& map = T().toUnicode;
+  for (qsizetype i = 0; i < length; ++i) d[i] = map[uint8_t(text[i])];
+  return out;
+}
+
+QString AnsiToUnicode(const QByteArray& text) { return AnsiToUnicode(text.constData(), text.size()); }
+
+QByteArray UnicodeToAnsi(const QString& text) {
+  QByteArray out(text.size(), Qt::Uninitialized);
+  char* d = out.data();
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+  for (qsizetype i = 0; i < text.size(); ++i) d[i] = char(UnicodeCharToAnsi(s[i]));
+  return out;
+}
+
+uint8_t AnsiUpper(uint8_t b) { return T().upper[b]; }
+uint8_t AnsiLower(uint8_t b) { return T().lower[b]; }
+
+}  // namespace rtl

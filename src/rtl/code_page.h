@@ -1,0 +1,26 @@
+// The Windows-1251 code page: the 8-bit text of the trading system, of ANSI
+// columns and of settings files. Conversions never consult the system locale.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace rtl {
+
+// The character of one byte; 0x98, the one unassigned byte, maps to U+FFFD.
+char16_t AnsiCharToUnicode(uint8_t b);
+// The byte of one character; characters outside the code page become '?'.
+uint8_t UnicodeCharToAnsi(char16_t c);
+// True when the character has a byte of its own in the code page.
+bool IsAnsiChar(char16_t c);
+
+QString AnsiToUnicode(const QByteArray& text);
+QString AnsiToUnicode(const char* text, qsizetype length);
+QByteArray UnicodeToAnsi(const QString& text);
+
+// Upper case of one byte, for Latin and Cyrillic letters alike.
+uint8_t AnsiUpper(uint8_t b);
+uint8_t AnsiLower(uint8_t b);
+
+}  // namespace rtl
