@@ -1,0 +1,122 @@
+// The string list the foundation's lists build on: lines of text with an
+// attached object each, optionally kept sorted (binary search, a duplicate
+// policy), with change notifications bracketed by BeginUpdate/EndUpdate.
+// Sorted descendants choose their comparison by overriding CompareStrings.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace foundation {
+
+// What a sorted list does with a line equal to one it holds.
+enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
+
+inline constexpr const char* kDuplicateString = "String list does not allow duplicates";
+inline constexpr const char* kSortedListError = "Operation not allowed on sorted list";
+
+class StringList {
+public:
+  using TNotifyEvent = std::function<void(StringList& Sender)>;
+
+  StringList() = default;
+  StringList(const StringList&) = delete;
+  StringList& operator=(const StringList&) = delete;
+  // Frees the owned objects (see OwnsObjects).
+  virtual ~StringList();
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const QString& Get(int Index) const;
+  const QString& operator[](int Index) const { return Get(Index); }
+  // Replaces a line; a sorted list refuses it.
+  void Put(int Index, const QString& S);
+
+  void* GetObject(int Index) const;
+  template <class T>
+  T* Object(int Index) const { return static_cast<T*>(GetObject(Index)); }
+  // Attaches an object. An owning list frees it with its line; the object it
+  // replaces is not freed. Adding a line that a sorted list refuses (an
+  // ignored duplicate) does not take the object: it stays the caller's.
+  template <class T>
+  void PutObject(int Index, T* Object) { SetObject(Index, Object, DeleterOf<T>()); }
+  void PutObject(int Index, std::nullptr_t) { SetObject(Index, nullptr, nullptr); }
+
+  int Add(const QString& S) { return AddItem(S, nullptr, nullptr); }
+  template <class T>
+  int AddObject(const QString& S, T* Object) { return AddItem(S, Object, DeleterOf<T>()); }
+  // Positional insertion; a sorted list refuses it.
+  void Insert(int Index, const QString& S) { InsertChecked(Index, S, nullptr, nullptr); }
+  template <class T>
+  void InsertObject(int Index, const QString& S, T* Object) { InsertChecked(Index, S, Object, DeleterOf<T>()); }
+
+  virtual void Delete(int Index);
+  virtual void Clear();
+
+  // The index of S, -1 when absent; a sorted list searches by halving.
+  int IndexOf(const QString& S) const;
+  // Sorted lists: whether S is present; Index gets the first equal line or
+  // the position where S would be inserted.
+  virtual bool Find(const QString& S, int& Index) const;
+  void Sort();
+
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool Value);
+  bool CaseSensitive() const { return caseSensitive_; }
+  void SetCaseSensitive(bool Value);
+  TDuplicates Duplicates() const { return duplicates_; }
+  void SetDuplicates(TDuplicates Value) { duplicates_ = Value; }
+  bool OwnsObjects() const { return ownsObjects_; }
+  void SetOwnsObjects(bool Value) { ownsObjects_ = Value; }
+
+  // OnChanging fires before a change and OnChange after it; inside an update
+  // bracket they fire once, at its outermost BeginUpdate and EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const { return updateCount_; }
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+
+protected:
+  // Negative, zero or positive like a three-way comparison. The default
+  // compares by the user's locale, as a general-purpose text list does.
+  virtual int CompareStrings(const QString& S1, const QString& S2) const;
+  virtual void Changing();
+  virtual void Changed();
+
+private:
+  using Deleter = void (*)(void*);
+  struct Item {
+    QString text;
+    void* object = nullptr;
+    Deleter deleter = nullptr;
+  };
+
+  template <class T>
+  static Deleter DeleterOf() {
+    return [](void* p) { delete static_cast<T*>(p); };
+  }
+
+  int AddItem(const QString& S, void* object, Deleter deleter);
+  void InsertChecked(int index, const QString& S, void* object, Deleter deleter);
+  void InsertItem(int index, const QString& S, void* object, Deleter deleter);
+  void SetObject(int index, void* object, Deleter deleter);
+  void FreeObject(Item& item);
+  void CheckIndex(int index) const;
+
+  std::vector<Item> items_;
+  int updateCount_ = 0;
+  bool sorted_ = false;
+  bool caseSensitive_ = false;
+  bool ownsObjects_ = false;
+  TDuplicates duplicates_ = dupIgnore;
+};
+
+// Three-way comparisons shared by the sorted lists and the translator: code
+// unit by code unit, and the same with only ASCII a..z folded to upper case.
+int CompareOrdinal(const QString& S1, const QString& S2);
+int CompareAsciiNoCase(const QString& S1, const QString& S2);
+
+}  // namespace foundation
