@@ -3,8 +3,17 @@
 // arithmetic, never allocates and raises instead of wrapping.
 #pragma once
 
-#include <cstdint>
+#include <QString>
+#include <compare>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
+
+namespace rtl {
+struct Currency;
+struct TFormatSettings;
+class Variant;
+}  // namespace rtl
 
 namespace table {
 
@@ -22,10 +31,64 @@ enum TFixedRoundingMode : uint8_t {
 
 // Representations are not unique and never normalised behind the caller's
 // back: {15, 1} and {150, 2} are both 1.5 and compare equal. The scale may be
-// negative ({1, -2} is 100).
+// negative ({1, -2} is 100). Any 16-bit scale can be held, but every operation
+// that needs a power of ten for a scale or a difference of scales accepts
+// 0..18 only and raises EIntOverflow "%d is not a valid fixed scale" otherwise.
+//
+// Conversions from numbers are implicit; conversions to numbers are explicit,
+// so that mixed expressions never pick the narrowing direction by accident.
 struct TFixed {
   int64_t Value;
   int16_t Scale;
+
+  TFixed() = default;
+  constexpr TFixed(int64_t value, int16_t scale) noexcept : Value(value), Scale(scale) {}
+  // Integers become scale 0. Unsigned integers are refused: the larger ones
+  // do not fit the mantissa, and a Boolean would read as a number.
+  template <std::signed_integral I>
+    requires(sizeof(I) <= sizeof(int64_t))
+  constexpr TFixed(I value) noexcept : Value(value), Scale(0) {}
+  template <std::unsigned_integral U>
+  TFixed(U) = delete;
+  // DoubleToFixed.
+  TFixed(double value);
+  // FixedFromCurrency.
+  TFixed(rtl::Currency value);
+
+  static constexpr TFixed Create(int64_t value, int16_t scale) noexcept { return {value, scale}; }
+  static constexpr TFixed Create(int64_t value) noexcept { return {value, 0}; }
+  static constexpr TFixed Zero() noexcept { return {0, 0}; }
+
+  // -1, 0 or 1, exact across scales. Fails with the scale error when both
+  // mantissas are non-zero and the scales are more than 18 apart.
+  static inline int Compare(TFixed left, TFixed right);
+
+  bool IsZero() const noexcept { return Value == 0; }
+  // The integer part, toward zero.
+  int64_t Trunc() const;
+  // The nearest integer, ties to even (through the double of the value).
+  int64_t Round() const;
+  // The nearest double.
+  double ToDouble() const;
+  // Trailing zeros removed while the scale stays above minScale. minScale
+  // -32768 means no lower bound, and then zero becomes {0, 0}.
+  TFixed Normalize(int32_t minScale) const;
+  TFixed Rescale(int16_t newScale, TFixedRoundingMode mode) const;
+  // A power of ten only raises the scale; any other divisor goes through
+  // floating point and keeps at most 15 significant digits.
+  TFixed DivideByInt(int64_t n) const;
+
+  // Text with the process format settings, or the given ones. Parse raises
+  // EConvertError "'%s' is not a valid fixed value".
+  void Parse(const QString& text);
+  void Parse(const QString& text, const rtl::TFormatSettings& settings);
+  QString ToString() const;
+
+  explicit operator int64_t() const { return Trunc(); }
+  // The integer part; EIntOverflow when it does not fit 32 bits.
+  explicit operator int32_t() const;
+  explicit operator double() const { return ToDouble(); }
+  explicit operator rtl::Currency() const;
 };
 
 // Rows keep the packed form: the eight bytes of Value followed by the two of
@@ -34,5 +97,94 @@ inline constexpr size_t kFixedStoredSize = 10;
 static_assert(offsetof(TFixed, Scale) == 8);
 
 using PFixed = TFixed*;
+
+// The messages of the fixed-point errors.
+inline constexpr const char* kFixedScaleError = "%d is not a valid fixed scale";
+inline constexpr const char* kFixedRoundingNecessary = "Rounding is necessary";
+inline constexpr const char* kFixedDivideByZero = "Divide by zero";
+inline constexpr const char* kFixedRangeOverflow = "Integer overflow (range)";
+inline constexpr const char* kFixedInvalidDouble = "%g is not a valid double value";
+inline constexpr const char* kFixedInvalidPrecision = "Invalid precision";
+inline constexpr const char* kInvalidFloatOperation = "Invalid floating point operation";
+
+// 10^index and 9223372036854775807 div 10^index for index 0..18; any other
+// index raises the scale error. These are the only guards of the scale range.
+int64_t FixedPowerOfTen(int index);
+int64_t FixedMantissaLimit(int index);
+
+constexpr TFixed MakeFixed(int64_t value, int16_t scale) noexcept { return {value, scale}; }
+constexpr TFixed FixedFromInt64(int64_t value) noexcept { return {value, 0}; }
+// The currency's count of ten-thousandths at scale 4.
+TFixed FixedFromCurrency(rtl::Currency value);
+// The mantissa brought to scale 4: extra places cut off toward zero.
+rtl::Currency FixedToCurrency(TFixed value);
+// The shortest decimal form of at most 15 significant digits: 0.1 -> {1, 1},
+// 100 -> {1, -2}. EConvertError for infinities and not-a-number.
+TFixed DoubleToFixed(double value);
+// value x 10^scale rounded to an integer, ties to even, in extended precision.
+TFixed DoubleToFixedScale(int16_t scale, double value);
+
+TFixed FixedAbs(TFixed value);
+// a when a < b, otherwise b (so equal values give b).
+TFixed FixedMin(TFixed a, TFixed b);
+
+// The product at a target scale. Low-order digits of the operands are given
+// up instead of overflowing (at most one of the right operand). When the
+// product has fewer places than asked and force is false, it keeps its own.
+TFixed FixedMultiply(TFixed left, TFixed right, int scale, TFixedRoundingMode mode, bool force);
+// The quotient at a target scale, rounded by mode. EZeroDivide "Divide by zero".
+TFixed FixedDivide(TFixed left, TFixed right, int scale, TFixedRoundingMode mode);
+// The quotient truncated toward zero.
+int64_t FixedDivideToInteger(TFixed left, TFixed right);
+
+// The slow halves of comparison and addition, for operands of different scales.
+int FixedCompareScaled(TFixed left, TFixed right);
+TFixed FixedAddScaled(TFixed left, TFixed right);
+[[noreturn]] void FixedRaiseOverflow();
+
+// Comparison and addition of equal scales are inline: they run per row in
+// sorting, filtering and totals.
+inline int TFixed::Compare(TFixed left, TFixed right) {
+  if (left.Scale == right.Scale) [[likely]]
+    return (left.Value > right.Value) - (left.Value < right.Value);
+  return FixedCompareScaled(left, right);
+}
+
+inline bool operator==(TFixed left, TFixed right) {
+  if (left.Scale == right.Scale) [[likely]]
+    return left.Value == right.Value;
+  return FixedCompareScaled(left, right) == 0;
+}
+
+inline std::weak_ordering operator<=>(TFixed left, TFixed right) {
+  const int c = TFixed::Compare(left, right);
+  return c < 0 ? std::weak_ordering::less : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+}
+
+// The scale of a sum is the larger scale only where that operand needs it:
+// 1.5 + 2.505 = {4005, 3}, 1.5 + 2.500 = {40, 1}.
+inline TFixed operator+(TFixed left, TFixed right) {
+  if (left.Scale == right.Scale) [[likely]] {
+    int64_t sum;
+    if (__builtin_add_overflow(left.Value, right.Value, &sum)) [[unlikely]]
+      FixedRaiseOverflow();
+    return {sum, left.Scale};
+  }
+  return FixedAddScaled(left, right);
+}
+
+TFixed operator-(TFixed value);
+constexpr TFixed operator+(TFixed value) noexcept { return value; }
+TFixed operator-(TFixed left, TFixed right);
+TFixed& operator+=(TFixed& left, TFixed right);
+TFixed& operator-=(TFixed& left, TFixed right);
+TFixed& operator++(TFixed& value);
+TFixed& operator--(TFixed& value);
+TFixed operator++(TFixed& value, int);
+TFixed operator--(TFixed& value, int);
+// The plain product: the scales add up. Use FixedMultiply for a fixed scale.
+TFixed operator*(TFixed left, TFixed right);
+// Integer division: the quotient truncated toward zero, as FixedDivideToInteger.
+int64_t operator/(TFixed left, TFixed right);
 
 }  // namespace table
