@@ -397,12 +397,8 @@ TVariantRelationship VarCompareValue(const Variant& left, const Variant& right) 
 
 bool VarCompareOp(const Variant& left, const Variant& right, TVarOp op) {
   if (!IsComparison(op)) VarInvalidOp();
-  if (left.IsNull() || right.IsNull()) {
-    const bool both = left.IsNull() && right.IsNull();
-    if (op == opCmpEQ) return both;
-    if (op == opCmpNE) return !both;
-    return false;
-  }
+  // Null equals null (so null <= null holds too); beside a value it is only unequal.
+  if (left.IsNull() || right.IsNull()) return RelationHolds(left.IsNull() && right.IsNull() ? vrEqual : vrNotEqual, op);
   if (left.IsCustom() || right.IsCustom()) {
     Variant a = left, b = right;
     TCustomVariantType* custom = PromotePair(a, b, opCompare);
