@@ -191,6 +191,11 @@ void TAnsiStrings::SetStrictDelimiter(bool Value) {
 
 // ---------------------------------------------------------------- TAnsiStrings: operations
 
+void TAnsiStrings::Assign(const rtl::TPersistent* Source) {
+  if (const auto* strings = dynamic_cast<const TAnsiStrings*>(Source)) Assign(*strings);
+  else rtl::TPersistent::Assign(Source);
+}
+
 void TAnsiStrings::Assign(const TAnsiStrings& Source) {
   // Assigning a list to itself would clear it before copying: nothing to do.
   if (&Source == this) return;

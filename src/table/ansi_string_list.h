@@ -5,6 +5,7 @@
 // streams and files, and change notifications.
 #pragma once
 
+#include "rtl/collection.h"
 #include "table/binary_tree.h"  // TDuplicates, shared with the ordered containers
 
 #include <QByteArray>
@@ -52,12 +53,11 @@ private:
 using TAnsiStringListSortCompare = int (*)(TAnsiStringList* List, int Index1, int Index2);
 
 // Every operation written in terms of Get, GetCount, Clear, Delete and Insert.
-class TAnsiStrings {
+class TAnsiStrings : public rtl::TPersistent {
 public:
-  virtual ~TAnsiStrings() = default;
-  TAnsiStrings(const TAnsiStrings&) = delete;
-  TAnsiStrings& operator=(const TAnsiStrings&) = delete;
-
+  // Another 8-bit list is copied; any other source goes through the assign
+  // protocol, which raises the conversion error for what it cannot copy.
+  void Assign(const rtl::TPersistent* Source) override;
   virtual void Assign(const TAnsiStrings& Source);
   // From the Unicode list: the strings in the code page, every setting taken
   // as given (the defaults), objects none.

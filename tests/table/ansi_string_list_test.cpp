@@ -352,6 +352,12 @@ TEST(AnsiStringList, AssignCopiesSettingsAndItemsAndEqualsComparesBytes) {
   target.Put(1, "y");
   EXPECT_FALSE(target.Equals(source));
 
+  const rtl::TPersistent* asPersistent = &source;
+  target.Assign(asPersistent);
+  EXPECT_TRUE(target.Equals(source));
+  rtl::TPersistent other;
+  EXPECT_THROW(target.Assign(&other), EConvertError);
+
   target.Assign(QStringList{QStringLiteral("Цена"), QStringLiteral("日")});
   EXPECT_EQ(Items(target), (QList<QByteArray>{"\xD6\xE5\xED\xE0", "?"}));
   EXPECT_EQ(target.Delimiter(), ',');
