@@ -54,6 +54,9 @@ struct TFixed {
   TFixed(double value);
   // FixedFromCurrency.
   TFixed(rtl::Currency value);
+  // VarToFixed. Explicit, so that a comparison or sum of a number and a
+  // Variant is never ambiguous; the way back to a Variant is implicit.
+  explicit TFixed(const rtl::Variant& value);
 
   static constexpr TFixed Create(int64_t value, int16_t scale) noexcept { return {value, scale}; }
   static constexpr TFixed Create(int64_t value) noexcept { return {value, 0}; }
@@ -89,6 +92,8 @@ struct TFixed {
   explicit operator int32_t() const;
   explicit operator double() const { return ToDouble(); }
   explicit operator rtl::Currency() const;
+  // A fixed-point Variant holding the number.
+  operator rtl::Variant() const;
 };
 
 // Rows keep the packed form: the eight bytes of Value followed by the two of
