@@ -3,7 +3,6 @@
 #include "rtl/code_page.h"
 #include "table/ansi_string_list.h"
 
-#include <bit>
 #include <cstring>
 
 namespace table {
@@ -21,36 +20,19 @@ constexpr std::array<uint8_t, 256> AsciiUpperTable() {
   return t;
 }
 
-// The position of the first differing byte of two runs of n bytes, or n.
-// Equal stretches are passed eight bytes at a time: the order tables are
-// permutations, so only a differing byte can change the outcome.
-inline int FirstDifference(const uint8_t* a, const uint8_t* b, int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) return i + (std::countr_zero(x ^ y) >> 3);
-      else return i + (std::countl_zero(x ^ y) >> 3);
-    }
-  }
-  for (; i < n; ++i)
-    if (a[i] != b[i]) return i;
-  return n;
-}
-
-// Unlike the case-sensitive order, the no-case table maps different bytes to
-// one rank, so after each differing byte the scan goes on.
+// One byte at a time, and a table lookup only where the bytes differ: the
+// texts of rows are short, and on them this beats wider tricks (measured in
+// the byte text benchmark). Different bytes can share a rank only in the
+// no-case table, so that one goes on after a tie.
+template <bool kMayTie>
 inline int CompareThrough(const std::array<uint8_t, 256>& table, const uint8_t* a, const uint8_t* b, int n) {
-  int i = 0;
-  for (;;) {
-    i += FirstDifference(a + i, b + i, n - i);
-    if (i >= n) return 0;
+  for (int i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     const int x = table[a[i]], y = table[b[i]];
-    if (x != y) return x > y ? 1 : -1;
-    ++i;
+    if (kMayTie && x == y) continue;
+    return x > y ? 1 : -1;
   }
+  return 0;
 }
 
 // Ties of the locale (characters its collation ignores, such as most control
@@ -111,34 +93,21 @@ int CompareBytes(const void* P1, const void* P2, int Len1, int Len2) {
 
 int CompareAnsiOrder(const void* P1, const void* P2, int Len1, int Len2) {
   if (P1 == P2) return 0;
-  const auto* a = static_cast<const uint8_t*>(P1);
-  const auto* b = static_cast<const uint8_t*>(P2);
-  const int n = Len1 < Len2 ? Len1 : Len2;
-  if (n > 0) {
-    const int i = table::FirstDifference(a, b, n);
-    if (i < n) return ByteOrder[a[i]] > ByteOrder[b[i]] ? 1 : -1;
-  }
-  return Len1 - Len2;
+  const int c = table::CompareThrough<false>(ByteOrder, static_cast<const uint8_t*>(P1),
+                                             static_cast<const uint8_t*>(P2), Len1 < Len2 ? Len1 : Len2);
+  return c != 0 ? c : Len1 - Len2;
 }
 
 int CompareAnsiOrderNoCase(const void* P1, const void* P2, int Len1, int Len2) {
   if (P1 == P2) return 0;
-  const int n = Len1 < Len2 ? Len1 : Len2;
-  if (n > 0) {
-    const int c = table::CompareThrough(ByteOrderNoCase, static_cast<const uint8_t*>(P1),
-                                        static_cast<const uint8_t*>(P2), n);
-    if (c != 0) return c;
-  }
-  return Len1 - Len2;
+  const int c = table::CompareThrough<true>(ByteOrderNoCase, static_cast<const uint8_t*>(P1),
+                                            static_cast<const uint8_t*>(P2), Len1 < Len2 ? Len1 : Len2);
+  return c != 0 ? c : Len1 - Len2;
 }
 
 int CompareAnsiOrderSameLength(const void* P1, const void* P2, int Len) {
-  if (P1 == P2 || Len <= 0) return 0;
-  const auto* a = static_cast<const uint8_t*>(P1);
-  const auto* b = static_cast<const uint8_t*>(P2);
-  const int i = table::FirstDifference(a, b, Len);
-  if (i >= Len) return 0;
-  return ByteOrder[a[i]] > ByteOrder[b[i]] ? 1 : -1;
+  if (P1 == P2) return 0;
+  return table::CompareThrough<false>(ByteOrder, static_cast<const uint8_t*>(P1), static_cast<const uint8_t*>(P2), Len);
 }
 
 const char* SearchBytes(const void* Pattern, const void* Text, int PatternLen, int TextLen, const uint8_t* Table) {
