@@ -1,0 +1,156 @@
+// The XML document of every settings file and XML text form: a small model over
+// pugixml with QString names and values. The declared encoding and the bytes
+// always agree: "windows-1251" documents are written and read in Windows-1251,
+// UTF-8 ones in UTF-8; a byte-order mark wins over the declaration. Parsing
+// never expands entities beyond the five predefined ones and character references.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "rtl/exceptions.h"
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+}  // namespace pugi
+
+namespace rtl {
+
+// Malformed text, an encoding we cannot honour, or a file that cannot be read.
+VYX_DECLARE_EXCEPTION(EXmlError, Exception)
+
+// The encoding a new document declares unless told otherwise.
+inline constexpr const char* kXmlDefaultEncoding = "windows-1251";
+inline constexpr const char* kXmlUtf8Encoding = "UTF-8";
+
+enum class XmlNodeKind { Null, Document, Element, Text, CData, Comment, Declaration, Other };
+
+class XmlDocument;
+
+// A borrowed handle to one node of a document; it is valid while the node lives.
+// A null handle answers every query with nothing and ignores every change, so
+// a chain of lookups on a missing element reads defaults instead of crashing.
+class XmlNode {
+public:
+  XmlNode() = default;
+
+  bool IsNull() const { return node_ == nullptr; }
+  explicit operator bool() const { return node_ != nullptr; }
+  bool operator==(const XmlNode& other) const { return node_ == other.node_; }
+  XmlNodeKind Kind() const;
+  bool IsElement() const { return Kind() == XmlNodeKind::Element; }
+
+  QString Name() const;
+  void SetName(const QString& name);
+  XmlNode Parent() const;
+
+  // An element's text is the text and CDATA of its direct children joined; a
+  // text, CDATA or comment node answers its own value.
+  QString Text() const;
+  // Replaces every child by one text node (none for an empty text).
+  void SetText(const QString& text);
+
+  // Child elements, all of them or only those with the name (exact comparison).
+  QList<XmlNode> Elements() const;
+  QList<XmlNode> Elements(const QString& name) const;
+  int ElementCount() const;
+  XmlNode Element(int index) const;
+  // Every child node: elements, text, CDATA and comments.
+  QList<XmlNode> ChildNodes() const;
+  bool HasChildNodes() const;
+
+  XmlNode FirstChild(const QString& name) const;
+  // The first child element `name` whose attribute `attribute` equals `value` exactly.
+  XmlNode FindChild(const QString& name, const QString& attribute, const QString& value) const;
+
+  XmlNode AppendElement(const QString& name);
+  // The first child element `name`, appended when there is none.
+  XmlNode EnsureElement(const QString& name);
+  XmlNode AppendText(const QString& text);
+  XmlNode AppendCData(const QString& text);
+  XmlNode AppendComment(const QString& text);
+  // Appends a deep copy of `source`, which may live in another document.
+  XmlNode AppendCopy(const XmlNode& source);
+
+  bool RemoveChild(const XmlNode& child);
+  // Removes the first child element `name`; false when there is none.
+  bool RemoveChild(const QString& name);
+  void RemoveChildren();
+  void RemoveAttributes();
+  // Children and attributes alike.
+  void Clear();
+
+  bool HasAttribute(const QString& name) const;
+  QStringList AttributeNames() const;
+  QString Attribute(const QString& name, const QString& defaultValue = QString()) const;
+  void SetAttribute(const QString& name, const QString& value);
+  // Written as "1" or "0". Read back: "1"/"0", any integer (zero is false) and
+  // "True"/"False" in any letter case; anything else gives the default.
+  bool BoolAttribute(const QString& name, bool defaultValue) const;
+  void SetBoolAttribute(const QString& name, bool value);
+  // Decimal, optional sign and surrounding blanks; anything else gives the default.
+  int IntAttribute(const QString& name, int defaultValue) const;
+  void SetIntAttribute(const QString& name, qint64 value);
+  bool RemoveAttribute(const QString& name);
+
+  // A new document whose only child is a deep copy of this node.
+  XmlDocument Clone() const;
+
+private:
+  friend class XmlDocument;
+  explicit XmlNode(pugi::xml_node_struct* node) : node_(node) {}
+  pugi::xml_node_struct* node_ = nullptr;
+};
+
+// An owned document. Moving is cheap; copying goes through Clone.
+class XmlDocument {
+public:
+  // Empty: no declaration and no document element.
+  XmlDocument();
+  // Declaration version "1.0" with the encoding, and the document element.
+  explicit XmlDocument(const QString& rootName, const QString& encoding = QString::fromLatin1(kXmlDefaultEncoding));
+  XmlDocument(XmlDocument&&) noexcept;
+  XmlDocument& operator=(XmlDocument&&) noexcept;
+  ~XmlDocument();
+
+  // The document node: its children are the declaration, comments and the
+  // document element.
+  XmlNode Root() const;
+  // The first element child of the document node, or null.
+  XmlNode DocumentElement() const;
+
+  // The encoding the declaration names; empty without a declaration or attribute.
+  QString Encoding() const;
+  // Sets the declared encoding, adding a version "1.0" declaration when missing.
+  void SetEncoding(const QString& encoding);
+
+  // Each load replaces the content; on failure the document is left empty and
+  // EXmlError names the cause and the position.
+  void LoadFromText(const QString& text);
+  // Bytes as they lie in a file: a byte-order mark, else the declaration, else UTF-8.
+  void LoadFromBytes(const QByteArray& bytes);
+  // EFOpenError when the file cannot be read.
+  void LoadFromFile(const QString& path);
+
+  // The document as text, indented by two blanks, declaration included as it stands.
+  QString Text() const;
+  // The bytes in the declared encoding (UTF-8 without a declaration).
+  QByteArray SaveToBytes(bool withBom = false) const;
+  // Writes through a temporary file renamed over the old one; EFCreateError on failure.
+  void SaveToFile(const QString& path, bool withBom = false) const;
+
+  XmlDocument Clone() const;
+  void Clear();
+
+private:
+  std::unique_ptr<pugi::xml_document> doc_;
+};
+
+// True when the encoding name is one the document reads and writes.
+bool IsSupportedXmlEncoding(const QString& encoding);
+
+}  // namespace rtl
