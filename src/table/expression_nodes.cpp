@@ -1,0 +1,263 @@
+#include "table/expression_nodes.h"
+
+#include <cmath>
+
+#include "rtl/format.h"
+
+#include "table/expression_errors.h"
+#include "table/expression_kinds.h"
+
+namespace table {
+
+using rtl::Variant;
+using rtl::VarType;
+
+namespace {
+
+// Kinds an operator takes at all; any other operand (empty among them) makes
+// the result empty without an error, and that empty spreads upwards.
+bool IsAccepted(VarType t) {
+  switch (t) {
+    case rtl::varNull:
+    case rtl::varShortInt:
+    case rtl::varSmallint:
+    case rtl::varInteger:
+    case rtl::varInt64:
+    case rtl::varByte:
+    case rtl::varWord:
+    case rtl::varLongWord:
+    case rtl::varSingle:
+    case rtl::varDouble:
+    case rtl::varCurrency:
+    case rtl::varDate:
+    case rtl::varOleStr:
+    case rtl::varBoolean:
+    case rtl::varString:
+    case rtl::varUString: return true;
+    default: return IsFixedKind(t);
+  }
+}
+
+// Byte is deliberately none of these: a Byte column takes part in neither.
+bool IsBitwiseKind(VarType t) {
+  switch (t) {
+    case rtl::varShortInt:
+    case rtl::varSmallint:
+    case rtl::varInteger:
+    case rtl::varInt64:
+    case rtl::varWord:
+    case rtl::varLongWord: return true;
+    default: return false;
+  }
+}
+
+bool IsDateArithmeticKind(VarType t) {
+  return IsBitwiseKind(t) || t == rtl::varSingle || t == rtl::varDouble || t == rtl::varDate;
+}
+
+// What a null operand becomes beside a value of kind t.
+Variant ZeroOf(VarType t) {
+  switch (t) {
+    case rtl::varShortInt:
+    case rtl::varSmallint:
+    case rtl::varInteger:
+    case rtl::varInt64:
+    case rtl::varWord:
+    case rtl::varLongWord:
+    case rtl::varSingle:
+    case rtl::varDouble:
+    case rtl::varCurrency:
+    case rtl::varDate: return Variant(uint8_t(0));
+    case rtl::varOleStr:
+    case rtl::varString:
+    case rtl::varUString: return Variant(QString());
+    case rtl::varBoolean: return Variant(false);
+    default: return IsFixedKind(t) ? Variant(uint8_t(0)) : Variant::Null();
+  }
+}
+
+rtl::TVarOp CompareOp(TOperatorType task) {
+  switch (task) {
+    case zopLess: return rtl::opCmpLT;
+    case zopLessOrEqual: return rtl::opCmpLE;
+    case zopGreater: return rtl::opCmpGT;
+    case zopGreaterOrEqual: return rtl::opCmpGE;
+    case zopEqual: return rtl::opCmpEQ;
+    default: return rtl::opCmpNE;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool TExpressionElement::Contains(const QString&) { return false; }
+Variant TExpressionElement::Get_Value() { return Variant(); }
+void TExpressionElement::Position(int64_t) {}
+void TExpressionElement::Set_Value(const Variant&) {}
+
+Variant TExpressionConstant::Get_Value() { return fValue; }
+void TExpressionConstant::Set_Value(const Variant& value) { fValue = value; }
+
+// ---------------------------------------------------------------------------
+
+TExpressionVariable::TExpressionVariable(QString name, rtl::Ref<IExpressionProvider> source, int32_t index)
+    : fIndex(index), fName(std::move(name)), fSource(std::move(source)) {}
+
+bool TExpressionVariable::Contains(const QString& name) {
+  if (name.size() != fName.size()) return false;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    char16_t a = name[i].unicode(), b = fName[i].unicode();
+    if (a >= u'a' && a <= u'z') a -= 32;
+    if (b >= u'a' && b <= u'z') b -= 32;
+    if (a != b) return false;
+  }
+  return true;
+}
+
+Variant TExpressionVariable::Get_Value() {
+  if (!fSource) return Variant();
+  // Set while the provider is asked: a provider whose value of this name
+  // depends, through another expression, on this very node comes back here.
+  if (evaluating_) RaiseExpressionError(sCircularReference, fName);
+  evaluating_ = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{evaluating_};
+  if (!cached_) {
+    fCache = fSource->Evaluate(fIndex);
+    cached_ = true;
+  }
+  return fCache;
+}
+
+void TExpressionVariable::Position(int64_t value) {
+  cached_ = false;
+  if (fSource) fSource->Position(value);
+}
+
+// ---------------------------------------------------------------------------
+
+TExpressionFunction::TExpressionFunction(QString name, rtl::Ref<IExpressionProvider> source, int32_t index)
+    : TExpressionVariable(std::move(name), std::move(source), index),
+      library_(dynamic_cast<IExpressionLibrary*>(fSource.get())) {}
+
+bool TExpressionFunction::Contains(const QString& name) {
+  for (int32_t i = 0; i < fArguments.Count(); ++i)
+    if (fArguments.Get_Items(i)->Contains(name)) return true;
+  return false;
+}
+
+Variant TExpressionFunction::Get_Value() {
+  if (!library_) return TExpressionVariable::Get_Value();
+  // Not cached: a function's arguments may change within one position.
+  if (!library_->Validate(fIndex, &fArguments)) RaiseExpressionError(sInvalidFunctionArguments, fName);
+  return library_->Compute(fIndex, &fArguments);
+}
+
+void TExpressionFunction::Position(int64_t value) {
+  TExpressionVariable::Position(value);
+  for (int32_t i = 0; i < fArguments.Count(); ++i) fArguments.Get_Items(i)->Position(value);
+}
+
+// ---------------------------------------------------------------------------
+
+TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressionEvaluator> left,
+                                         rtl::Ref<IExpressionEvaluator> right)
+    : fTask(task), fLeft(std::move(left)), fRight(std::move(right)) {
+  VYX_ASSERT(fLeft && fRight, "TExpressionOperator needs both operands");
+}
+
+bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains(name) || fRight->Contains(name); }
+
+void TExpressionOperator::Position(int64_t value) {
+  fLeft->Position(value);
+  fRight->Position(value);
+}
+
+Variant TExpressionOperator::Get_Value() {
+  // Both sides are always read, left first: no operator short-circuits.
+  Variant left = fLeft->Get_Value();
+  Variant right = fRight->Get_Value();
+  if (fTask == zopAssign) {
+    Variant result = ApplyExpressionOperator(fTask, std::move(left), std::move(right));
+    if (!result.IsEmpty()) fLeft->Set_Value(result);
+    return result;
+  }
+  return ApplyExpressionOperator(fTask, std::move(left), std::move(right));
+}
+
+Variant ApplyExpressionOperator(TOperatorType task, Variant left, Variant right) {
+  const VarType kL = left.Type();
+  const VarType kR = right.Type();
+  if (!IsAccepted(kL) || !IsAccepted(kR)) return Variant();
+  // The checks below look at the kinds as read: a replaced null still counts as null.
+  if (kL == rtl::varNull && kR != rtl::varNull)
+    left = ZeroOf(kR);
+  else if (kR == rtl::varNull && kL != rtl::varNull)
+    right = ZeroOf(kL);
+  const bool date = kL == rtl::varDate || kR == rtl::varDate;
+
+  switch (task) {
+    case zopLess:
+    case zopLessOrEqual:
+    case zopGreater:
+    case zopGreaterOrEqual:
+    case zopEqual:
+    case zopUnequal: return Variant(rtl::VarCompareOp(left, right, CompareOp(task)));
+    case zopLogicalOr:
+    case zopLogicalAnd:
+      if (kL != rtl::varBoolean || kR != rtl::varBoolean) RaiseExpressionError(sIllegalLogicOperation);
+      return Variant(task == zopLogicalOr ? left.RawBoolean() || right.RawBoolean()
+                                          : left.RawBoolean() && right.RawBoolean());
+    case zopAdd:
+    case zopSub:
+      if (date) {
+        if (!IsDateArithmeticKind(kL) || !IsDateArithmeticKind(kR)) RaiseExpressionError(sIllegalDateOperation);
+        const double l = left.ToDouble();
+        const double r = right.ToDouble();
+        return Variant::FromDate(task == zopAdd ? l + r : l - r);
+      }
+      return rtl::VarBinaryOp(left, right, task == zopAdd ? rtl::opAdd : rtl::opSubtract);
+    case zopMul:
+    case zopDiv:
+    case zopMod:
+      if (date) RaiseExpressionError(sIllegalDateOperation);
+      return rtl::VarBinaryOp(left, right,
+                              task == zopMul ? rtl::opMultiply : task == zopDiv ? rtl::opDivide : rtl::opModulus);
+    case zopPower:
+      if (date) RaiseExpressionError(sIllegalDateOperation);
+      return Variant(static_cast<double>(std::pow(left.ToExtended(), right.ToExtended())));
+    case zopBitwiseOr:
+    case zopBitwiseAnd:
+    case zopBitwiseXor:
+    case zopShl:
+    case zopShr: {
+      if (!IsBitwiseKind(kL) || !IsBitwiseKind(kR)) RaiseExpressionError(sIllegalBitwiseOperation);
+      const uint32_t l = static_cast<uint32_t>(left.ToInteger());
+      const uint32_t r = static_cast<uint32_t>(right.ToInteger());
+      uint32_t result;
+      switch (task) {
+        case zopBitwiseOr: result = l | r; break;
+        case zopBitwiseAnd: result = l & r; break;
+        case zopBitwiseXor: result = l ^ r; break;
+        // The count is taken mod 32, as the processor does: 1 << 33 is 2.
+        case zopShl: result = l << (r & 31); break;
+        default: result = l >> (r & 31); break;
+      }
+      return Variant(static_cast<int32_t>(result));
+    }
+    case zopAssign: return right;
+  }
+  return Variant();
+}
+
+// ---------------------------------------------------------------------------
+
+IExpressionEvaluator* TExpressionArguments::Get_Items(int32_t index) const {
+  VYX_ASSERT(index >= 0 && index < Count(), rtl::Format(rtl::kListIndexError, index));
+  return items_[static_cast<size_t>(index)].get();
+}
+
+}  // namespace table
