@@ -74,3 +74,61 @@ void ParallelSort(void** Items, int Lo, int Hi, TComparator Comparer, int Maximu
 // or the number of processors when it is missing or not a positive number.
 // Settled on first use, after the command line has been captured.
 int GetMaxSortingThreads();
+
+// The pieces of a sort on several threads, open to the tests.
+
+class TSortingThread;
+namespace table {
+struct SortSignals;
+}
+
+// One thread's entry: the run its current group holds, and the merge piece its
+// group leader assigned to it (MergeBase1 + MergeLen1 = MergeBase2; a MergeLen2
+// of 0 is no work).
+struct TSortingTask {
+  int Lo = 0;
+  int Count = 0;
+  int MergeBase1 = 0;
+  int MergeLen1 = 0;
+  int MergeBase2 = 0;
+  int MergeLen2 = 0;
+  TSortingThread* Thread = nullptr;  // none in the calling thread's entry
+};
+
+// Shared by all threads of one sort; entry ThreadCount - 1 is the calling thread's.
+struct TSortingTasks {
+  void** Items = nullptr;
+  TComparator Comparer;
+  int ThreadCount = 0;
+  TSortingTask Threads[16];
+  table::SortSignals* Signals = nullptr;  // borrowed; ends every wait when a thread fails
+};
+using PSortingTasks = TSortingTasks*;
+
+// Cuts the adjacent runs of entries First and Last into one merge piece per
+// member of the group and lays the pieces out so that each piece's two parts
+// are adjacent; afterwards every entry of the group describes the merged run.
+void SplitMerge(TSortingTasks& Tasks, int First, int Last);
+
+namespace table {
+
+// The number of threads for n items: one per 8192, at most maxSortingThreads
+// (at least 1), at most 16 and at most a positive maximumThreadCount.
+int SortingThreadCount(int n, int maxSortingThreads, int maximumThreadCount);
+
+// Gives entries 0 .. ThreadCount - 1 their chunks of Lo..Hi; the last takes the rest.
+void PlanSortingChunks(TSortingTasks& Tasks, int Lo, int Hi);
+
+// Whether member Index leads the merge at Step, and the group it belongs to.
+// LastFirst is the first member of the last group it led (-1 for none).
+bool LeadsMergeStep(int Index, int Step, int ThreadCount, int LastFirst, int& First, int& Last);
+
+// The start-up value for the given number of processors: the switch
+// "maxsortingthreads" if positive, else processorCount, and never below 1.
+int MaxSortingThreadsAtStartUp(int processorCount);
+
+// Replaces the process-wide setting; count is raised to 1. For tests and for
+// a program that settles it itself.
+void SetMaxSortingThreads(int count);
+
+}  // namespace table
