@@ -8,7 +8,11 @@
 #include <string_view>
 
 #include "rtl/code_page.h"
+#include "rtl/date_time.h"
+#include "rtl/float_text.h"
 #include "rtl/format.h"
+#include "rtl/format_settings.h"
+#include "rtl/variant.h"
 
 namespace rtl {
 namespace {
@@ -238,6 +242,32 @@ void XmlNode::SetText(const QString& text) {
       if (!text.isEmpty()) node.append_child(pugi::node_pcdata).set_value(Utf8(text).c_str());
       return;
     default: return;
+  }
+}
+
+Variant XmlNode::Value() const {
+  if (!node_) return Variant();
+  QString text = Text();
+  if (text == QLatin1String(kXmlNullText)) return Variant::Null();
+  return Variant(std::move(text));
+}
+
+void XmlNode::SetValue(const Variant& value) {
+  switch (value.Type()) {
+    case varEmpty: SetText(QString()); return;
+    case varNull: SetText(QString::fromLatin1(kXmlNullText)); return;
+    case varBoolean: SetText(value.RawBoolean() ? QStringLiteral("1") : QStringLiteral("0")); return;
+    case varDate: {
+      int year, month, day, hour, minute, second, msec;
+      DecodeDate(value.RawDouble(), year, month, day);
+      DecodeTime(value.RawDouble(), hour, minute, second, msec);
+      SetText(Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", year, month, day, hour, minute, second));
+      return;
+    }
+    case varSingle:
+    case varDouble: SetText(FloatToStr(value.ToExtended(), TFormatSettings::Invariant())); return;
+    case varCurrency: SetText(CurrencyToText(value.RawCurrency(), u'.')); return;
+    default: SetText(value.ToString()); return;
   }
 }
 

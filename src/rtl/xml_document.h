@@ -30,6 +30,10 @@ inline constexpr const char* kXmlUtf8Encoding = "UTF-8";
 enum class XmlNodeKind { Null, Document, Element, Text, CData, Comment, Declaration, Other };
 
 class XmlDocument;
+class Variant;
+
+// The text of a null value in settings files.
+inline constexpr const char* kXmlNullText = "{{null}}";
 
 // A borrowed handle to one node of a document; it is valid while the node lives.
 // A null handle answers every query with nothing and ignores every change, so
@@ -53,6 +57,12 @@ public:
   QString Text() const;
   // Replaces every child by one text node (none for an empty text).
   void SetText(const QString& text);
+  // The typed value: the text as a string, null for "{{null}}", empty for a null handle.
+  Variant Value() const;
+  // Sets the text to the value in the form settings files use, whatever the
+  // locale: Boolean "1"/"0", date-times "yyyy-mm-ddThh:nn:ss", null "{{null}}",
+  // numbers with "." as the decimal separator; an empty value clears the text.
+  void SetValue(const Variant& value);
 
   // Child elements, all of them or only those with the name (exact comparison).
   QList<XmlNode> Elements() const;

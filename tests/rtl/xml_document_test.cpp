@@ -1,4 +1,7 @@
 #include "rtl/xml_document.h"
+#include "rtl/date_time.h"
+#include "rtl/format_settings.h"
+#include "rtl/variant.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +251,36 @@ TEST(XmlDocument, TextAndCDataNodes) {
   EXPECT_EQ(e.Text(), QString("only"));
   e.SetText(QString());
   EXPECT_FALSE(e.HasChildNodes());
+}
+
+TEST(XmlDocument, TypedValuesUseTheSettingsFormsWhateverTheLocale) {
+  rtl::TFormatSettings comma = rtl::TFormatSettings::Invariant();
+  comma.DecimalSeparator = u',';
+  rtl::ScopedFormatSettings scoped(comma);
+  XmlDocument doc("root");
+  XmlNode e = doc.DocumentElement().AppendElement("v");
+  struct Case { rtl::Variant value; const char* text; };
+  const Case cases[] = {
+      {rtl::Variant(true), "1"},
+      {rtl::Variant(false), "0"},
+      {rtl::Variant(42), "42"},
+      {rtl::Variant(-1.5), "-1.5"},
+      {rtl::Variant(rtl::Currency::FromScaled(125000)), "12.5"},
+      {rtl::Variant::FromDate(rtl::EncodeDate(2024, 3, 9) + rtl::EncodeTime(7, 5, 3, 0)), "2024-03-09T07:05:03"},
+      {rtl::Variant::FromDate(rtl::EncodeTime(17, 0, 0, 0)), "1899-12-30T17:00:00"},
+      {rtl::Variant::Null(), "{{null}}"},
+      {rtl::Variant(QStringLiteral("текст")), "текст"},
+      {rtl::Variant(), ""},
+  };
+  for (const auto& c : cases) {
+    e.SetValue(c.value);
+    EXPECT_EQ(e.Text(), QString::fromUtf8(c.text)) << c.text;
+  }
+  e.SetText("{{null}}");
+  EXPECT_TRUE(e.Value().IsNull());
+  e.SetText("11");
+  EXPECT_EQ(e.Value().ToInteger(), 11);
+  EXPECT_TRUE(XmlNode().Value().IsEmpty());
 }
 
 TEST(XmlDocument, BooleanAttributesWriteOneAndZero) {
