@@ -1,0 +1,146 @@
+#include "table/expression_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include "expression_test_support.h"
+#include "table/expression.h"
+#include "vyx_test.h"
+
+using namespace rtl;
+using namespace table;
+
+namespace {
+
+Ref<IExpressionEvaluator> Parse(const char* text, const Ref<IExpressionProvider>& provider) {
+  auto parser = CoExpressionParser::Create();
+  parser->Set_Expression(QString::fromUtf8(text));
+  parser->Set_Provider(provider);
+  return parser->Parse();
+}
+
+Ref<table_test::SpyProvider> PriceProvider() {
+  auto p = MakeRef<table_test::SpyProvider>();
+  p->Set(QStringLiteral("PRICE"), Variant(12.5));
+  p->Set(QStringLiteral("SELF"), Variant(int32_t(1)));
+  p->Set(QStringLiteral("OTHER"), Variant(int32_t(1)));
+  return p;
+}
+
+}  // namespace
+
+TEST(ExpressionTree, VariableAsksItsProviderOncePerPosition) {
+  auto provider = PriceProvider();
+  auto root = Parse("PRICE * PRICE + ABS(PRICE) + IIF(PRICE > 0, PRICE, 0)", provider);
+  root->Position(42);
+  EXPECT_EQ(provider->lastPosition, 42);
+  EXPECT_EQ(root->Get_Value().ToDouble(), 12.5 * 12.5 + 12.5 + 12.5);
+  root->Get_Value();
+  // Each PRICE node reads once for the position, however often the tree is read.
+  EXPECT_EQ(provider->evaluations.value(QStringLiteral("PRICE")), 5);
+  root->Position(43);
+  root->Get_Value();
+  EXPECT_EQ(provider->evaluations.value(QStringLiteral("PRICE")), 10);
+}
+
+TEST(ExpressionTree, VariableReadTwiceWithoutPositionIsReadOnce) {
+  auto provider = PriceProvider();
+  auto root = Parse("PRICE", provider);
+  root->Position(1);
+  provider->Set(QStringLiteral("PRICE"), Variant(1.0));
+  EXPECT_EQ(root->Get_Value().ToDouble(), 1.0);
+  provider->Set(QStringLiteral("PRICE"), Variant(2.0));
+  EXPECT_EQ(root->Get_Value().ToDouble(), 1.0);
+  EXPECT_EQ(provider->evaluations.value(QStringLiteral("PRICE")), 1);
+  root->Position(1);
+  EXPECT_EQ(root->Get_Value().ToDouble(), 2.0);
+  EXPECT_EQ(provider->evaluations.value(QStringLiteral("PRICE")), 2);
+}
+
+TEST(ExpressionTree, ValueThatReadsItsOwnTreeIsACircularReference) {
+  auto provider = PriceProvider();
+  auto root = Parse("SELF + 1", provider);
+  IExpressionEvaluator* tree = root.get();
+  // A calculated column whose formula names the column itself.
+  provider->onEvaluate = [&](const QString& name) { return name == u"SELF" ? tree->Get_Value() : Variant(1); };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    root->Position(attempt);
+    try {
+      root->Get_Value();
+      ADD_FAILURE() << "no error";
+    } catch (const EExpressionError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Circular reference for SELF detected"));
+    }
+  }
+  // The flag is cleared after the error: a sound value reads normally again.
+  provider->onEvaluate = nullptr;
+  root->Position(3);
+  EXPECT_EQ(root->Get_Value().ToInteger(), 2);
+}
+
+TEST(ExpressionTree, AnotherTreeMayBeReadFromAProvider) {
+  auto provider = PriceProvider();
+  auto other = Parse("OTHER * 10", provider);
+  auto root = Parse("SELF + 1", provider);
+  provider->onEvaluate = [&](const QString& name) {
+    if (name == u"SELF") {
+      other->Position(0);
+      return other->Get_Value();
+    }
+    return Variant(int32_t(2));
+  };
+  root->Position(0);
+  EXPECT_EQ(root->Get_Value().ToInteger(), 21);
+}
+
+TEST(ExpressionTree, ContainsLooksAtVariablesOnly) {
+  auto provider = PriceProvider();
+  struct Case { const char* text; const char* name; bool expect; };
+  const Case cases[] = {
+      {"PRICE * 2", "price", true},
+      {"ABS(PRICE)", "Price", true},
+      {"ABS(1)", "ABS", false},
+      {"5", "PRICE", false},
+      {"1 + IIF(TRUE, 2, PRICE)", "PRICE", true},
+      {"PRICE", "PRICE2", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Parse(c.text, provider)->Contains(QString::fromUtf8(c.name)), c.expect) << c.text;
+  // Contains evaluates nothing.
+  EXPECT_TRUE(provider->evaluations.isEmpty());
+}
+
+TEST(ExpressionTree, AssignmentChangesOnlyAConstant) {
+  auto left = MakeRef<TExpressionConstant>(Variant(int32_t(5)));
+  auto right = MakeRef<TExpressionConstant>(Variant(int32_t(3)));
+  auto assign = MakeRef<TExpressionOperator>(zopAssign, left, right);
+  EXPECT_EQ(assign->Get_Value().ToInteger(), 3);
+  EXPECT_EQ(left->Get_Value().ToInteger(), 3);
+
+  auto provider = PriceProvider();
+  auto root = Parse("PRICE := 3", provider);
+  root->Position(0);
+  EXPECT_EQ(root->Get_Value().ToInteger(), 3);
+  auto price = Parse("PRICE", provider);
+  price->Position(0);
+  EXPECT_EQ(price->Get_Value().ToDouble(), 12.5);
+}
+
+TEST(ExpressionTree, VariableWithoutSourceAndBaseNodeAreEmpty) {
+  auto variable = MakeRef<TExpressionVariable>(QStringLiteral("X"), nullptr, 0);
+  variable->Position(1);
+  EXPECT_TRUE(variable->Get_Value().IsEmpty());
+  auto element = MakeRef<TExpressionElement>();
+  element->Set_Value(Variant(1));
+  EXPECT_TRUE(element->Get_Value().IsEmpty());
+  EXPECT_FALSE(element->Contains(QStringLiteral("X")));
+}
+
+TEST(ExpressionTree, OperandsOfUnacceptedKindsGiveEmpty) {
+  const Variant unaccepted[] = {Variant(), Variant(uint64_t(1)), VarArrayOf({Variant(1)})};
+  for (const auto& odd : unaccepted) {
+    for (int op = zopLess; op <= zopAssign; ++op) {
+      EXPECT_TRUE(ApplyExpressionOperator(static_cast<TOperatorType>(op), odd, Variant(1)).IsEmpty()) << op;
+      EXPECT_TRUE(ApplyExpressionOperator(static_cast<TOperatorType>(op), Variant(1), odd).IsEmpty()) << op;
+    }
+  }
+}
