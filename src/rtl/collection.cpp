@@ -73,7 +73,9 @@ QString TCollectionItem::GetDisplayName() const { return ClassName(); }
 
 TCollection::TCollection(ItemFactory factory) : factory_(std::move(factory)) {}
 
-TCollection::~TCollection() {
+TCollection::~TCollection() { DestroyItems(); }
+
+void TCollection::DestroyItems() {
   // A collection on its way out raises no updates: the bracket is never closed.
   updateCount_ = 1;
   while (!items_.isEmpty()) delete items_.last();

@@ -119,6 +119,9 @@ protected:
   virtual void Notify(TCollectionItem* item, TCollectionNotification action);
   // Raises Update(nullptr) unless a bracket is open.
   void Changed();
+  // Deletes every item without raising updates; for destructors of derived
+  // collections whose items must go while the derived parts still exist.
+  void DestroyItems();
 
 private:
   friend class TCollectionItem;
