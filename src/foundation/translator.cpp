@@ -651,3 +651,19 @@ bool FindLanguageLocale(QString& Language, QByteArray& Code, QString& Name) {
 }
 
 }  // namespace foundation
+
+// The foundation's own language sources, compiled in from foundation.qrc. The
+// resource initialiser is called by name: a static library would otherwise
+// drop the unreferenced resource object from the program.
+static void InitFoundationResources() { Q_INIT_RESOURCE(foundation); }
+
+namespace foundation {
+namespace {
+[[maybe_unused]] const bool kFoundationSourcesRegistered = [] {
+  InitFoundationResources();
+  for (const char* name : {"Russian_Libs_lng", "Ukrainian_Libs_lng"})
+    TZarelResourceTranslator::AddResource(QStringLiteral(":/languages/foundation"), QString::fromLatin1(name));
+  return true;
+}();
+}  // namespace
+}  // namespace foundation
