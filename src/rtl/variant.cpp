@@ -47,7 +47,7 @@ Variant EmptyElement(VarType type) {
 
 void VarCastError(VarType from, VarType to) {
   throw EVariantTypeCastError(
-      Format("Could not convert variant of type (%s) into type (%s)", VarTypeAsText(from), VarTypeAsText(to)));
+      Format(kVarCouldNotConvert, VarTypeAsText(from), VarTypeAsText(to)));
 }
 
 void VarInvalidOp() { throw EVariantInvalidOpError(QString::fromLatin1(kInvalidVarOp)); }
@@ -59,11 +59,11 @@ void VarBadIndexError() { throw EVariantBadIndexError(QString::fromLatin1(kVarAr
 namespace variant_detail {
 void ConversionOverflow(VarType from, VarType to) {
   throw EVariantOverflowError(
-      Format("Overflow while converting variant of type (%s) into type (%s)", VarTypeAsText(from), VarTypeAsText(to)));
+      Format(kVarOverflowConverting, VarTypeAsText(from), VarTypeAsText(to)));
 }
 }  // namespace variant_detail
 
-[[noreturn]] static void InvalidArgument() { throw EVariantInvalidArgError(QStringLiteral("Invalid argument")); }
+[[noreturn]] static void InvalidArgument() { throw EVariantInvalidArgError(QString::fromLatin1(kVarInvalidArgument)); }
 
 QString VarTypeAsText(VarType type) {
   if (type & varArray) return QStringLiteral("Array of ") + VarTypeAsText(static_cast<VarType>(type & varTypeMask));
@@ -441,7 +441,7 @@ VarType RegisterCustomVariantType(TCustomVariantType* type) {
     TCustomVariantType* expected = nullptr;
     if (gCustomTypes[i].compare_exchange_strong(expected, type)) return static_cast<VarType>(varFirstCustom + i);
   }
-  throw EVariantError(QStringLiteral("Too many custom variant types"));
+  throw EVariantError(QString::fromLatin1(kVarTooManyCustomTypes));
 }
 
 void UnregisterCustomVariantType(TCustomVariantType* type) {

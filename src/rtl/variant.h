@@ -371,6 +371,14 @@ bool operator<=(const Variant& a, const Variant& b);
 bool operator>(const Variant& a, const Variant& b);
 bool operator>=(const Variant& a, const Variant& b);
 
+// Texts of the Variant errors (besides those in exceptions.h).
+inline constexpr const char* kVarCouldNotConvert = "Could not convert variant of type (%s) into type (%s)";
+inline constexpr const char* kVarOverflowConverting = "Overflow while converting variant of type (%s) into type (%s)";
+inline constexpr const char* kVarInvalidArgument = "Invalid argument";
+inline constexpr const char* kVarTooManyCustomTypes = "Too many custom variant types";
+inline constexpr const char* kFloatOverflow = "Floating point overflow";
+inline constexpr const char* kFloatInvalidOp = "Invalid floating point operation";
+
 // Error raising shared with custom types.
 [[noreturn]] void VarCastError(VarType from, VarType to);
 [[noreturn]] void VarInvalidOp();

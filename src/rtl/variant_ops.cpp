@@ -105,15 +105,19 @@ Variant FitInteger(Int128 value, VarType kind) {
   VarOverflowError();
 }
 
-Variant FloatResult(long double value, bool single) {
-  if (!std::isfinite(value)) {
-    if (std::isnan(value)) throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
-    throw EOverflow(QStringLiteral("Floating point overflow"));
+// A floating result; finite operands that give an infinite or undefined
+// result raise, while values that were already infinite or NaN pass on.
+Variant FloatResult(long double value, bool single, bool operandsFinite) {
+  if (!std::isfinite(value) && operandsFinite) {
+    if (std::isnan(value)) throw EInvalidOp(QString::fromLatin1(kFloatInvalidOp));
+    throw EOverflow(QString::fromLatin1(kFloatOverflow));
   }
-  if (single && std::fabs(value) <= FLT_MAX) return Variant(static_cast<float>(value));
-  if (std::fabs(value) > DBL_MAX) throw EOverflow(QStringLiteral("Floating point overflow"));
+  if (single && (!std::isfinite(value) || std::fabs(value) <= FLT_MAX)) return Variant(static_cast<float>(value));
+  if (std::isfinite(value) && std::fabs(value) > DBL_MAX) throw EOverflow(QString::fromLatin1(kFloatOverflow));
   return Variant(static_cast<double>(value));
 }
+
+bool BothFinite(long double x, long double y) { return std::isfinite(x) && std::isfinite(y); }
 
 // Currency amounts of both operands as exact scaled integers.
 Int128 ScaledOf(const Variant& v) {
@@ -277,10 +281,10 @@ Variant StandardBinary(const Variant& a, const Variant& b, TVarOp op) {
   if (op == opDivide) {
     const long double x = a.ToExtended(), y = b.ToExtended();
     if (y == 0) {
-      if (x == 0 || std::isnan(x)) throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+      if (x == 0 || std::isnan(x)) throw EInvalidOp(QString::fromLatin1(kFloatInvalidOp));
       throw EZeroDivide(QString::fromLatin1(kZeroDivide));
     }
-    return FloatResult(x / y, false);
+    return FloatResult(x / y, false, BothFinite(x, y));
   }
   if (IsBitwiseOp(op)) {
     if (common == B && (op == opAnd || op == opOr || op == opXor)) {
@@ -303,7 +307,7 @@ Variant StandardBinary(const Variant& a, const Variant& b, TVarOp op) {
     case S: case D: {
       const long double x = a.ToExtended(), y = b.ToExtended();
       const long double r = op == opAdd ? x + y : op == opSubtract ? x - y : x * y;
-      return FloatResult(r, common == S);
+      return FloatResult(r, common == S, BothFinite(x, y));
     }
     case C: {
       const Int128 x = ScaledOf(a), y = ScaledOf(b);
@@ -312,14 +316,14 @@ Variant StandardBinary(const Variant& a, const Variant& b, TVarOp op) {
     }
     case T: {
       const long double x = a.ToDateTime(), y = b.ToDateTime();
-      if (op == opMultiply) return FloatResult(x * y, false);
-      const Variant r = FloatResult(op == opAdd ? x + y : x - y, false);
+      if (op == opMultiply) return FloatResult(x * y, false, BothFinite(x, y));
+      const Variant r = FloatResult(op == opAdd ? x + y : x - y, false, BothFinite(x, y));
       return Variant::FromDate(r.RawDouble());
     }
     case X: {
       if (op == opAdd) return Concat(a, b);
       const long double x = a.ToExtended(), y = b.ToExtended();
-      return FloatResult(op == opSubtract ? x - y : x * y, false);
+      return FloatResult(op == opSubtract ? x - y : x * y, false, BothFinite(x, y));
     }
     case N: break;
   }
@@ -379,7 +383,7 @@ Variant VarUnaryOp(const Variant& value, TVarOp op) {
     case D: return Variant(-value.ToDouble());
     case C: return CurrencyResult(-static_cast<Int128>(value.RawCurrency().Value));
     case T: return Variant::FromDate(-value.RawDouble());
-    case X: return FloatResult(-value.ToExtended(), false);
+    case X: return FloatResult(-value.ToExtended(), false, true);
     case N: break;
   }
   VarInvalidOp();

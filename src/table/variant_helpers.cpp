@@ -50,6 +50,18 @@ bool ReadTime(const QString& s, qsizetype& pos, rtl::TDateTime& time) {
          ReadChar(s, pos, u':', u':') && ReadDigits(s, pos, 2, sec) && rtl::TryEncodeTime(h, n, sec, 0, time);
 }
 
+// "%today%" with its ASCII letters in any case; no other character folds to them.
+bool StartsWithToday(const QString& s) {
+  static constexpr char16_t kToday[] = u"%today%";
+  if (s.size() < 7) return false;
+  for (int i = 0; i < 7; ++i) {
+    char16_t c = s[i].unicode();
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c != kToday[i]) return false;
+  }
+  return true;
+}
+
 // A day before day zero counts its time of day backwards from the day.
 rtl::TDateTime Combine(rtl::TDateTime date, rtl::TDateTime time) { return date < 0 ? date - time : date + time; }
 
@@ -76,7 +88,7 @@ Variant ScanCanonical(const QString& s) {
   qsizetype pos = 0;
   rtl::TDateTime date = 0;
   bool haveDate = false;
-  if (s.size() >= 7 && s.left(7).compare(QLatin1String("%today%"), Qt::CaseInsensitive) == 0) {
+  if (StartsWithToday(s)) {
     date = rtl::Date();
     pos = 7;
     haveDate = true;

@@ -34,7 +34,7 @@ protected:
   ScopedFormatSettings pin_{TFormatSettings::Invariant()};
 };
 
-enum class Fails { No, Cast, Overflow, InvalidOp, DivByZero, ZeroDivide };
+enum class Fails { No, Cast, Overflow, InvalidOp, DivByZero, ZeroDivide, FloatOverflow };
 
 template <class F>
 Fails Outcome(F&& f) {
@@ -50,6 +50,8 @@ Fails Outcome(F&& f) {
     return Fails::DivByZero;
   } catch (const EZeroDivide&) {
     return Fails::ZeroDivide;
+  } catch (const EOverflow&) {
+    return Fails::FloatOverflow;
   }
   return Fails::No;
 }
@@ -275,6 +277,7 @@ TEST_F(VariantTest, BinaryOperationsFollowTheKindTable) {
       {1.5f, 1, opAdd, 2.5, "Single and an integer give Double"},
       {1.5, 2, opMultiply, 3.0, "Double"},
       {1.5, 2.5f, opSubtract, -1.0, "Double and Single give Double"},
+      {3e38f, 3e38f, opAdd, 2.0 * double(3e38f), "a Single sum beyond its range becomes a Double"},
       // currency
       {Currency{15000}, 2, opMultiply, Currency{30000}, "currency times integer"},
       {Currency{15000}, Currency{15000}, opMultiply, Currency{22500}, "currency times currency"},
@@ -325,6 +328,9 @@ TEST_F(VariantTest, FailingOperationsRaiseTheirErrors) {
       {uint64_t(UINT64_MAX), uint64_t(1), opAdd, Fails::Overflow, "beyond 64 bits"},
       {INT64_MIN, int64_t(1), opSubtract, Fails::Overflow, "below the lowest Int64"},
       {Currency{INT64_MAX}, Currency{1}, opAdd, Fails::Overflow, "currency overflow"},
+      {1e308, 10, opMultiply, Fails::FloatOverflow, "double overflow"},
+      {3e38f, 3e38f, opAdd, Fails::No, "a Single sum beyond its range becomes a Double"},
+      {NAN, 1.0, opAdd, Fails::No, "NaN passes through"},
       {VarArrayOf({1}), 1, opAdd, Fails::InvalidOp, "array arithmetic"},
       {5, 1, opNegate, Fails::InvalidOp, "unary operator as binary"},
   };
