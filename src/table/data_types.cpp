@@ -1,0 +1,314 @@
+#include "table/data_types.h"
+
+#include "rtl/code_page.h"
+#include "rtl/date_time.h"
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
+#include "table/byte_order.h"
+#include "table/fixed.h"
+#include "table/fixed_variant.h"
+#include "table/vyx_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace table {
+namespace {
+
+constexpr const char* kInvalidTimeStamp = "'%d.%d' is not a valid timestamp";
+constexpr int32_t kMSecsPerDay = 86400000;
+
+template <class T>
+T Load(const void* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+void Store(void* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <class T>
+int32_t Order(T a, T b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+void CheckRoom(int bufferSize, int needed) {
+  VYX_ASSERT(bufferSize >= needed, rtl::Format("Stored value needs %d bytes, the buffer has %d", needed, bufferSize));
+}
+
+// A date-time as day number (1 = 0001-01-01) and milliseconds of the day,
+// rounded to the millisecond. A negative date-time counts its fraction forward
+// from midnight of the day its integer part names, so the time is the
+// magnitude of the remainder.
+struct TimeStamp {
+  int64_t date;
+  int32_t time;
+};
+
+TimeStamp ToTimeStamp(double value) {
+  const double ms = std::round(value * double(kMSecsPerDay));
+  // Beyond this the day number would not fit its 32-bit slot.
+  if (!std::isfinite(ms) || std::fabs(ms) > 9.2e16) rtl::VarOverflowError();
+  const int64_t total = int64_t(ms);
+  return {rtl::kDateDelta + total / kMSecsPerDay, int32_t((total < 0 ? -total : total) % kMSecsPerDay)};
+}
+
+[[noreturn]] void InvalidTimeStamp(int64_t date, int64_t time) {
+  throw EConvertError(rtl::Format(kInvalidTimeStamp, date, time));
+}
+
+int32_t CompareAnsi(const void* data1, const void* data2, int size1, int size2, TVyxCompareModes modes) {
+  if (modes.Contains(coPartial) && size2 < size1) size1 = size2;
+  const bool noCase = modes.Contains(coNoCase);
+  // Single characters take the short path: one lookup each.
+  if (size1 == 1 && size2 == 1) {
+    const uint8_t a = *static_cast<const uint8_t*>(data1), b = *static_cast<const uint8_t*>(data2);
+    return noCase ? CompareCharOrderNoCase(a, b) : CompareCharOrder(a, b);
+  }
+  return noCase ? CompareAnsiOrderNoCase(data1, data2, size1, size2) : CompareAnsiOrder(data1, data2, size1, size2);
+}
+
+int32_t CompareWide(const void* data1, const void* data2, int size1, int size2, TVyxCompareModes modes) {
+  const auto* a = static_cast<const char16_t*>(data1);
+  const auto* b = static_cast<const char16_t*>(data2);
+  const bool noCase = modes.Contains(coNoCase);
+  if (modes.Contains(coPartial) && size1 != size2) return noCase ? WideStrLIComp(a, b, size2) : WideStrLComp(a, b, size2);
+  return noCase ? WideStrIComp(a, b) : WideStrComp(a, b);
+}
+
+int32_t CompareDateTime(double a, double b, bool partial) {
+  if (partial) return Order(std::trunc(a), std::trunc(b));
+  // Whole days first, then whole seconds: values within one second are equal.
+  // Done in doubles so that no value, however odd, leaves integer range.
+  const double ma = std::round(a * double(kMSecsPerDay)), mb = std::round(b * double(kMSecsPerDay));
+  const double da = std::trunc(ma / kMSecsPerDay), db = std::trunc(mb / kMSecsPerDay);
+  if (da != db) return Order(da, db);
+  const double sa = std::trunc(std::fmod(std::fabs(ma), double(kMSecsPerDay)) / 1000.0);
+  const double sb = std::trunc(std::fmod(std::fabs(mb), double(kMSecsPerDay)) / 1000.0);
+  return Order(sa, sb);
+}
+
+void StoreText(const QByteArray& text, void* buffer, int& size, int bufferSize) {
+  CheckRoom(bufferSize, 1);
+  const int n = int(std::min<qsizetype>(text.size(), bufferSize - 1));
+  std::memcpy(buffer, text.constData(), size_t(n));
+  static_cast<char*>(buffer)[n] = 0;
+  size = n;
+}
+
+}  // namespace
+}  // namespace table
+
+rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
+  using namespace table;
+  switch (DataType) {
+    case dtBoolean: return rtl::Variant(Load<uint8_t>(Data) != 0);
+    case dtShort: return rtl::Variant(Load<int8_t>(Data));
+    case dtSmall: return rtl::Variant(Load<int16_t>(Data));
+    case dtInteger: return rtl::Variant(Load<int32_t>(Data));
+    case dtByte: return rtl::Variant(Load<uint8_t>(Data));
+    case dtWord: return rtl::Variant(Load<uint16_t>(Data));
+    case dtCardinal: return rtl::Variant(Load<uint32_t>(Data));
+    case dtInt64:
+    case dtUInt64: return rtl::Variant(Load<int64_t>(Data));
+    case dtChar: {
+      const auto* bytes = static_cast<const uint8_t*>(Data);
+      if (Size <= 0 || bytes[0] == 0) return rtl::Variant(QString(QLatin1String("")));
+      if (Size == 1) return rtl::Variant(ByteText[bytes[0]]);
+      return rtl::Variant(rtl::AnsiToUnicode(static_cast<const char*>(Data), Size));
+    }
+    case dtAnsiString:
+    case dtMemoString: return rtl::Variant(rtl::AnsiToUnicode(static_cast<const char*>(Data), Size));
+    case dtWideString:
+      return rtl::Variant::FromWideString(QString(reinterpret_cast<const QChar*>(Data), Size));
+    case dtDouble: return rtl::Variant(Load<double>(Data));
+    case dtCurrency: return rtl::Variant(rtl::Currency::FromScaled(Load<int64_t>(Data)));
+    case dtDateTime: return rtl::Variant::FromDate(Load<double>(Data));
+    case dtDate: {
+      const int32_t day = Load<int32_t>(Data);
+      if (day <= 0) InvalidTimeStamp(day, 0);
+      return rtl::Variant::FromDate(double(day - rtl::kDateDelta));
+    }
+    case dtTime: {
+      const int32_t ms = Load<int32_t>(Data);
+      if (ms < 0 || ms >= kMSecsPerDay) InvalidTimeStamp(rtl::kDateDelta, ms);
+      return rtl::Variant::FromDate(double(ms) / double(kMSecsPerDay));
+    }
+    case dtFixed: {
+      const auto* bytes = static_cast<const char*>(Data);
+      const TFixed value{Load<int64_t>(bytes), Load<int16_t>(bytes + 8)};
+      return rtl::Variant::FromCustom(VarFixedType(), value);
+    }
+    case dtCustomData: return rtl::Variant(InterfaceAt(Data));
+    default: RaiseVyxError(QStringLiteral("DataTypeUnsupported"));
+  }
+}
+
+void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffer, int& Size, int BufferSize) {
+  using namespace table;
+  if (Value.IsNull() || Value.IsEmpty()) return;
+  switch (DataType) {
+    case dtBoolean: {
+      const bool v = Value.ToBoolean();
+      CheckRoom(BufferSize, 1);
+      Store<uint8_t>(Buffer, v ? 1 : 0);
+      Size = 1;
+      return;
+    }
+    case dtShort:
+    case dtByte: {
+      const int32_t v = Value.ToInteger();
+      CheckRoom(BufferSize, 1);
+      Store<uint8_t>(Buffer, uint8_t(v));
+      Size = 1;
+      return;
+    }
+    case dtSmall:
+    case dtWord: {
+      const int32_t v = Value.ToInteger();
+      CheckRoom(BufferSize, 2);
+      Store<uint16_t>(Buffer, uint16_t(v));
+      Size = 2;
+      return;
+    }
+    case dtInteger: {
+      const int32_t v = Value.ToInteger();
+      CheckRoom(BufferSize, 4);
+      Store<int32_t>(Buffer, v);
+      Size = 4;
+      return;
+    }
+    case dtCardinal: {
+      const int64_t v = Value.ToInt64();
+      CheckRoom(BufferSize, 4);
+      Store<uint32_t>(Buffer, uint32_t(v));
+      Size = 4;
+      return;
+    }
+    case dtInt64:
+    case dtUInt64: {
+      const int64_t v = Value.ToInt64();
+      CheckRoom(BufferSize, 8);
+      Store<int64_t>(Buffer, v);
+      Size = 8;
+      return;
+    }
+    case dtChar:
+    case dtAnsiString:
+    case dtMemoString: StoreText(Value.ToAnsiString(), Buffer, Size, BufferSize); return;
+    case dtWideString: {
+      const QString text = Value.ToString();
+      CheckRoom(BufferSize, 2);
+      const int n = int(std::min<qsizetype>(text.size(), BufferSize / 2 - 1));
+      std::memcpy(Buffer, text.constData(), size_t(n) * 2);
+      Store<char16_t>(static_cast<char*>(Buffer) + size_t(n) * 2, 0);
+      Size = n;
+      return;
+    }
+    case dtDouble:
+    case dtDateTime: {
+      const double v = Value.ToDouble();
+      CheckRoom(BufferSize, 8);
+      Store<double>(Buffer, v);
+      Size = 8;
+      return;
+    }
+    case dtCurrency: {
+      const rtl::Currency v = Value.ToCurrency();
+      CheckRoom(BufferSize, 8);
+      Store<int64_t>(Buffer, v.Value);
+      Size = 8;
+      return;
+    }
+    case dtDate: {
+      const TimeStamp ts = ToTimeStamp(Value.ToDouble());
+      if (ts.date < INT32_MIN || ts.date > INT32_MAX) rtl::VarOverflowError();
+      CheckRoom(BufferSize, 4);
+      Store<int32_t>(Buffer, int32_t(ts.date));
+      Size = 4;
+      return;
+    }
+    case dtTime: {
+      const TimeStamp ts = ToTimeStamp(Value.ToDateTime());
+      CheckRoom(BufferSize, 4);
+      Store<int32_t>(Buffer, ts.time);
+      Size = 4;
+      return;
+    }
+    case dtFixed: {
+      const TFixed v = VarToFixed(Value);
+      CheckRoom(BufferSize, int(kFixedStoredSize));
+      Store<int64_t>(Buffer, v.Value);
+      Store<int16_t>(static_cast<char*>(Buffer) + 8, v.Scale);
+      Size = int(kFixedStoredSize);
+      return;
+    }
+    case dtCustomData: {
+      // The pointer alone: the slot is counted when the record stores it.
+      const rtl::Ref<rtl::IInterface> v = Value.ToInterface();
+      CheckRoom(BufferSize, 8);
+      Store<rtl::IInterface*>(Buffer, v.get());
+      Size = 8;
+      return;
+    }
+    default: RaiseVyxError(QStringLiteral("DataTypeUnsupported"));
+  }
+}
+
+int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2, int Size1, int Size2,
+                    TVyxCompareModes Modes) {
+  using namespace table;
+  switch (DataType) {
+    case dtBoolean: return int32_t(Load<uint8_t>(Data1)) - int32_t(Load<uint8_t>(Data2));
+    case dtShort: return Order(Load<int8_t>(Data1), Load<int8_t>(Data2));
+    case dtSmall: return Order(Load<int16_t>(Data1), Load<int16_t>(Data2));
+    case dtInteger:
+    case dtDate: return Order(Load<int32_t>(Data1), Load<int32_t>(Data2));
+    case dtByte: return Order(Load<uint8_t>(Data1), Load<uint8_t>(Data2));
+    case dtWord: return Order(Load<uint16_t>(Data1), Load<uint16_t>(Data2));
+    case dtCardinal: return Order(Load<uint32_t>(Data1), Load<uint32_t>(Data2));
+    case dtInt64:
+    case dtUInt64:
+    case dtCurrency: return Order(Load<int64_t>(Data1), Load<int64_t>(Data2));
+    case dtDouble: {
+      // A NaN has no order: it compares equal to anything.
+      const double a = Load<double>(Data1), b = Load<double>(Data2);
+      return a < b ? -1 : a > b ? 1 : 0;
+    }
+    case dtDateTime: return CompareDateTime(Load<double>(Data1), Load<double>(Data2), Modes.Contains(coPartial));
+    case dtTime: return Order(Load<int32_t>(Data1) / 1000, Load<int32_t>(Data2) / 1000);
+    case dtChar:
+    case dtAnsiString:
+    case dtMemoString: return CompareAnsi(Data1, Data2, Size1, Size2, Modes);
+    case dtWideString: return CompareWide(Data1, Data2, Size1, Size2, Modes);
+    case dtFixed: {
+      const auto* a = static_cast<const char*>(Data1);
+      const auto* b = static_cast<const char*>(Data2);
+      return TFixed::Compare(TFixed{Load<int64_t>(a), Load<int16_t>(a + 8)},
+                             TFixed{Load<int64_t>(b), Load<int16_t>(b + 8)});
+    }
+    case dtCustomData: {
+      auto* first = Data1 ? Load<rtl::IInterface*>(Data1) : nullptr;
+      auto* comparable = dynamic_cast<IVyxComparable*>(first);
+      if (!comparable) RaiseVyxError(QStringLiteral("CannotCompareValue"));
+      return comparable->CompareTo(Data2 ? Load<rtl::IInterface*>(Data2) : nullptr);
+    }
+    default: RaiseVyxError(QStringLiteral("CannotCompareValue"));
+  }
+}
+
+rtl::Ref<rtl::IInterface> InterfaceAt(const void* Data) {
+  if (!Data) return rtl::Ref<rtl::IInterface>();
+  return rtl::Ref<rtl::IInterface>(table::Load<rtl::IInterface*>(Data));
+}
+
+void SetInterfaceAt(void* Slot, rtl::IInterface* Value) {
+  if (Value) Value->AddRef();
+  rtl::IInterface* old = table::Load<rtl::IInterface*>(Slot);
+  table::Store<rtl::IInterface*>(Slot, Value);
+  if (old) old->Release();
+}
