@@ -64,7 +64,7 @@ struct TFixed {
 
   // -1, 0 or 1, exact across scales. Fails with the scale error when both
   // mantissas are non-zero and the scales are more than 18 apart.
-  static inline int Compare(TFixed left, TFixed right);
+  static inline int Compare(const TFixed& left, const TFixed& right);
 
   bool IsZero() const noexcept { return Value == 0; }
   // The integer part, toward zero.
@@ -149,26 +149,37 @@ TFixed FixedAddScaled(TFixed left, TFixed right);
 
 // Comparison and addition of equal scales are inline: they run per row in
 // sorting, filtering and totals.
-inline int TFixed::Compare(TFixed left, TFixed right) {
+inline int TFixed::Compare(const TFixed& left, const TFixed& right) {
   if (left.Scale == right.Scale) [[likely]]
     return (left.Value > right.Value) - (left.Value < right.Value);
   return FixedCompareScaled(left, right);
 }
 
-inline bool operator==(TFixed left, TFixed right) {
+inline bool operator==(const TFixed& left, const TFixed& right) {
   if (left.Scale == right.Scale) [[likely]]
     return left.Value == right.Value;
   return FixedCompareScaled(left, right) == 0;
 }
 
-inline std::weak_ordering operator<=>(TFixed left, TFixed right) {
+// The relations are spelled out rather than derived from <=>, so that equal
+// scales compile to one comparison of the mantissas.
+inline bool operator<(const TFixed& left, const TFixed& right) {
+  if (left.Scale == right.Scale) [[likely]]
+    return left.Value < right.Value;
+  return FixedCompareScaled(left, right) < 0;
+}
+inline bool operator>(const TFixed& left, const TFixed& right) { return right < left; }
+inline bool operator<=(const TFixed& left, const TFixed& right) { return !(right < left); }
+inline bool operator>=(const TFixed& left, const TFixed& right) { return !(left < right); }
+
+inline std::weak_ordering operator<=>(const TFixed& left, const TFixed& right) {
   const int c = TFixed::Compare(left, right);
   return c < 0 ? std::weak_ordering::less : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
 }
 
 // The scale of a sum is the larger scale only where that operand needs it:
 // 1.5 + 2.505 = {4005, 3}, 1.5 + 2.500 = {40, 1}.
-inline TFixed operator+(TFixed left, TFixed right) {
+inline TFixed operator+(const TFixed& left, const TFixed& right) {
   if (left.Scale == right.Scale) [[likely]] {
     int64_t sum;
     if (__builtin_add_overflow(left.Value, right.Value, &sum)) [[unlikely]]
