@@ -67,7 +67,7 @@ void TVyxList::Notification(TNotification& N) {
 
 void TVyxList::Broadcast(TNotification& N) {
   if (!fBroadcaster) return;
-  for (int i = 0; i < fCount; ++i) fItems[i]->Broadcast(N);
+  for (int i = 0; i < GetCount(); ++i) Get(i)->Broadcast(N);
 }
 
 TVyxItem* TVyxList::Get(int Index) const {
@@ -87,9 +87,13 @@ void TVyxList::SetCapacity(int NewCapacity) {
   fCount = std::min(fCount, NewCapacity);
 }
 
+void TVyxList::CheckMaximumCapacity() const {
+  if (fMaximumCapacity > 0 && GetCount() >= fMaximumCapacity) RaiseVyxError(QStringLiteral("MaximumCapacity"));
+}
+
 void TVyxList::InsertItem(int Index, TVyxItem* Item) {
   if (fCount == fLimit) {
-    if (fMaximumCapacity > 0 && fCount == fMaximumCapacity) RaiseVyxError(QStringLiteral("MaximumCapacity"));
+    CheckMaximumCapacity();
     int grown = fLimit <= 64 ? fLimit + 16 : fLimit + fLimit / 4;
     if (fMaximumCapacity > 0 && fMaximumCapacity < grown) grown = fMaximumCapacity;
     SetCapacity(grown);
@@ -123,7 +127,7 @@ void TVyxList::ClearItems() {
 }
 
 void TVyxList::Insert(int Index, TVyxItem* Item) {
-  VYX_ASSERT(Index >= 0 && Index <= fCount, rtl::Format(rtl::kListIndexError, Index));
+  VYX_ASSERT(Index >= 0 && Index <= GetCount(), rtl::Format(rtl::kListIndexError, Index));
   if (fOwnsObjects) Notify(acPrepareInsert, Item, Index);
   InsertItem(Index, Item);
   if (fOwnsObjects) {
@@ -133,8 +137,8 @@ void TVyxList::Insert(int Index, TVyxItem* Item) {
 }
 
 void TVyxList::Delete(int Index) {
-  VYX_ASSERT(Index >= 0 && Index < fCount, rtl::Format(rtl::kListIndexError, Index));
-  TVyxItem* item = fItems[Index];
+  VYX_ASSERT(Index >= 0 && Index < GetCount(), rtl::Format(rtl::kListIndexError, Index));
+  TVyxItem* item = Get(Index);
   if (fOwnsObjects) Notify(acPrepareDelete, item, Index);
   DeleteItem(Index);
   if (!fOwnsObjects) return;
@@ -159,13 +163,13 @@ int TVyxList::Remove(TVyxItem* Item) {
 }
 
 void TVyxList::Move(int CurIndex, int NewIndex) {
-  VYX_ASSERT(CurIndex >= 0 && CurIndex < fCount, rtl::Format(rtl::kListIndexError, CurIndex));
-  VYX_ASSERT(NewIndex >= 0 && NewIndex < fCount, rtl::Format(rtl::kListIndexError, NewIndex));
+  VYX_ASSERT(CurIndex >= 0 && CurIndex < GetCount(), rtl::Format(rtl::kListIndexError, CurIndex));
+  VYX_ASSERT(NewIndex >= 0 && NewIndex < GetCount(), rtl::Format(rtl::kListIndexError, NewIndex));
   MoveItem(CurIndex, NewIndex);
 }
 
 void TVyxList::Clear() {
-  while (fCount > 0) Delete(fCount - 1);
+  while (GetCount() > 0) Delete(GetCount() - 1);
   ClearItems();
 }
 
@@ -177,7 +181,7 @@ int TVyxList::IndexOf(TVyxItem* Item) const {
 
 void TVyxList::SetMaximumCapacity(int Value) {
   if (Value == fMaximumCapacity) return;
-  if ((fMaximumCapacity == 0 || Value < fMaximumCapacity) && Value < fCount)
+  if ((fMaximumCapacity == 0 || Value < fMaximumCapacity) && Value < GetCount())
     throw EVyxError(QStringLiteral("Current capacity exceeds Maximum"));
   fMaximumCapacity = Value;
   if (Value < fLimit) SetCapacity(Value);

@@ -91,9 +91,11 @@ public:
   void Notification(TNotification& N) override;
   void Broadcast(TNotification& N) override;
 
-  TVyxItem* Get(int Index) const;
-  int GetCount() const { return fCount; }
-  int Count() const { return fCount; }
+  // Virtual so that a list can keep its items elsewhere (the table's record
+  // list keeps them in a skip list).
+  virtual TVyxItem* Get(int Index) const;
+  virtual int GetCount() const { return fCount; }
+  int Count() const { return GetCount(); }
   TVyxItem* Items(int Index) const { return Get(Index); }
   int Capacity() const { return fLimit; }
   bool OwnsObjects() const { return fOwnsObjects; }
@@ -108,7 +110,7 @@ public:
   void Move(int CurIndex, int NewIndex);
   virtual void Clear();
   bool Contains(TVyxItem* Item) const { return IndexOf(Item) >= 0; }
-  int IndexOf(TVyxItem* Item) const;
+  virtual int IndexOf(TVyxItem* Item) const;
 
   int MaximumCapacity() const { return fMaximumCapacity; }
   void SetMaximumCapacity(int Value);
@@ -118,11 +120,14 @@ public:
 protected:
   void BeforeDestruction() override;
 
-  void SetCapacity(int NewCapacity);
-  void InsertItem(int Index, TVyxItem* Item);
-  void DeleteItem(int Index);
-  void MoveItem(int CurIndex, int NewIndex);
-  void ClearItems();
+  virtual void SetCapacity(int NewCapacity);
+  virtual void InsertItem(int Index, TVyxItem* Item);
+  virtual void DeleteItem(int Index);
+  virtual void MoveItem(int CurIndex, int NewIndex);
+  virtual void ClearItems();
+  // A full list at its maximum raises "MaximumCapacity".
+  void CheckMaximumCapacity() const;
+  static void SetOwner(TVyxItem* Item, TVyxItem* Owner) { Item->fOwner = Owner; }
 
   TVyxItem** RawItems() const { return fItems.get(); }
 
