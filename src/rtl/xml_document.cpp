@@ -206,7 +206,7 @@ XmlNodeKind XmlNode::Kind() const {
 
 QString XmlNode::Name() const { return FromUtf8(N(node_).name()); }
 
-void XmlNode::SetName(const QString& name) {
+void XmlNode::SetName(const QString& name) const {
   if (!node_) return;
   CheckName(name);
   N(node_).set_name(Utf8(name).c_str());
@@ -231,7 +231,7 @@ QString XmlNode::Text() const {
   }
 }
 
-void XmlNode::SetText(const QString& text) {
+void XmlNode::SetText(const QString& text) const {
   pugi::xml_node node = N(node_);
   switch (node.type()) {
     case pugi::node_pcdata:
@@ -252,7 +252,7 @@ Variant XmlNode::Value() const {
   return Variant(std::move(text));
 }
 
-void XmlNode::SetValue(const Variant& value) {
+void XmlNode::SetValue(const Variant& value) const {
   switch (value.Type()) {
     case varEmpty: SetText(QString()); return;
     case varNull: SetText(QString::fromLatin1(kXmlNullText)); return;
@@ -316,58 +316,58 @@ XmlNode XmlNode::FindChild(const QString& name, const QString& attribute, const 
   return XmlNode(N(node_).find_child_by_attribute(n.c_str(), a.c_str(), v.c_str()).internal_object());
 }
 
-XmlNode XmlNode::AppendElement(const QString& name) {
+XmlNode XmlNode::AppendElement(const QString& name) const {
   if (!node_) return {};
   CheckName(name);
   CheckSingleRoot(N(node_));
   return XmlNode(N(node_).append_child(Utf8(name).c_str()).internal_object());
 }
 
-XmlNode XmlNode::EnsureElement(const QString& name) {
+XmlNode XmlNode::EnsureElement(const QString& name) const {
   XmlNode found = FirstChild(name);
   return found ? found : AppendElement(name);
 }
 
-XmlNode XmlNode::AppendText(const QString& text) {
+XmlNode XmlNode::AppendText(const QString& text) const {
   if (N(node_).type() != pugi::node_element) return {};
   pugi::xml_node child = N(node_).append_child(pugi::node_pcdata);
   child.set_value(Utf8(text).c_str());
   return XmlNode(child.internal_object());
 }
 
-XmlNode XmlNode::AppendCData(const QString& text) {
+XmlNode XmlNode::AppendCData(const QString& text) const {
   if (N(node_).type() != pugi::node_element) return {};
   pugi::xml_node child = N(node_).append_child(pugi::node_cdata);
   child.set_value(Utf8(text).c_str());
   return XmlNode(child.internal_object());
 }
 
-XmlNode XmlNode::AppendComment(const QString& text) {
+XmlNode XmlNode::AppendComment(const QString& text) const {
   pugi::xml_node child = N(node_).append_child(pugi::node_comment);
   child.set_value(Utf8(text).c_str());
   return XmlNode(child.internal_object());
 }
 
-XmlNode XmlNode::AppendCopy(const XmlNode& source) {
+XmlNode XmlNode::AppendCopy(const XmlNode& source) const {
   if (!node_ || !source.node_) return {};
   if (N(source.node_).type() == pugi::node_element) CheckSingleRoot(N(node_));
   return XmlNode(N(node_).append_copy(N(source.node_)).internal_object());
 }
 
-bool XmlNode::RemoveChild(const XmlNode& child) {
+bool XmlNode::RemoveChild(const XmlNode& child) const {
   if (!node_ || !child.node_) return false;
   return N(node_).remove_child(N(child.node_));
 }
 
-bool XmlNode::RemoveChild(const QString& name) {
+bool XmlNode::RemoveChild(const QString& name) const {
   if (!node_) return false;
   return N(node_).remove_child(Utf8(name).c_str());
 }
 
-void XmlNode::RemoveChildren() { N(node_).remove_children(); }
-void XmlNode::RemoveAttributes() { N(node_).remove_attributes(); }
+void XmlNode::RemoveChildren() const { N(node_).remove_children(); }
+void XmlNode::RemoveAttributes() const { N(node_).remove_attributes(); }
 
-void XmlNode::Clear() {
+void XmlNode::Clear() const {
   RemoveChildren();
   RemoveAttributes();
 }
@@ -385,7 +385,7 @@ QString XmlNode::Attribute(const QString& name, const QString& defaultValue) con
   return a ? FromUtf8(a.value()) : defaultValue;
 }
 
-void XmlNode::SetAttribute(const QString& name, const QString& value) {
+void XmlNode::SetAttribute(const QString& name, const QString& value) const {
   pugi::xml_node node = N(node_);
   if (node.type() != pugi::node_element && node.type() != pugi::node_declaration) return;
   const std::string key = Utf8(name);
@@ -409,7 +409,7 @@ bool XmlNode::BoolAttribute(const QString& name, bool defaultValue) const {
   return defaultValue;
 }
 
-void XmlNode::SetBoolAttribute(const QString& name, bool value) {
+void XmlNode::SetBoolAttribute(const QString& name, bool value) const {
   SetAttribute(name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -421,9 +421,9 @@ int XmlNode::IntAttribute(const QString& name, int defaultValue) const {
   return ok ? value : defaultValue;
 }
 
-void XmlNode::SetIntAttribute(const QString& name, qint64 value) { SetAttribute(name, QString::number(value)); }
+void XmlNode::SetIntAttribute(const QString& name, qint64 value) const { SetAttribute(name, QString::number(value)); }
 
-bool XmlNode::RemoveAttribute(const QString& name) {
+bool XmlNode::RemoveAttribute(const QString& name) const {
   if (!node_) return false;
   return N(node_).remove_attribute(Utf8(name).c_str());
 }

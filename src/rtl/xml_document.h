@@ -36,6 +36,7 @@ class Variant;
 inline constexpr const char* kXmlNullText = "{{null}}";
 
 // A borrowed handle to one node of a document; it is valid while the node lives.
+// Like a pointer, a const handle still changes the node it points at.
 // A null handle answers every query with nothing and ignores every change, so
 // a chain of lookups on a missing element reads defaults instead of crashing.
 class XmlNode {
@@ -49,20 +50,20 @@ public:
   bool IsElement() const { return Kind() == XmlNodeKind::Element; }
 
   QString Name() const;
-  void SetName(const QString& name);
+  void SetName(const QString& name) const;
   XmlNode Parent() const;
 
   // An element's text is the text and CDATA of its direct children joined; a
   // text, CDATA or comment node answers its own value.
   QString Text() const;
   // Replaces every child by one text node (none for an empty text).
-  void SetText(const QString& text);
+  void SetText(const QString& text) const;
   // The typed value: the text as a string, null for "{{null}}", empty for a null handle.
   Variant Value() const;
   // Sets the text to the value in the form settings files use, whatever the
   // locale: Boolean "1"/"0", date-times "yyyy-mm-ddThh:nn:ss", null "{{null}}",
   // numbers with "." as the decimal separator; an empty value clears the text.
-  void SetValue(const Variant& value);
+  void SetValue(const Variant& value) const;
 
   // Child elements, all of them or only those with the name (exact comparison).
   QList<XmlNode> Elements() const;
@@ -77,35 +78,35 @@ public:
   // The first child element `name` whose attribute `attribute` equals `value` exactly.
   XmlNode FindChild(const QString& name, const QString& attribute, const QString& value) const;
 
-  XmlNode AppendElement(const QString& name);
+  XmlNode AppendElement(const QString& name) const;
   // The first child element `name`, appended when there is none.
-  XmlNode EnsureElement(const QString& name);
-  XmlNode AppendText(const QString& text);
-  XmlNode AppendCData(const QString& text);
-  XmlNode AppendComment(const QString& text);
+  XmlNode EnsureElement(const QString& name) const;
+  XmlNode AppendText(const QString& text) const;
+  XmlNode AppendCData(const QString& text) const;
+  XmlNode AppendComment(const QString& text) const;
   // Appends a deep copy of `source`, which may live in another document.
-  XmlNode AppendCopy(const XmlNode& source);
+  XmlNode AppendCopy(const XmlNode& source) const;
 
-  bool RemoveChild(const XmlNode& child);
+  bool RemoveChild(const XmlNode& child) const;
   // Removes the first child element `name`; false when there is none.
-  bool RemoveChild(const QString& name);
-  void RemoveChildren();
-  void RemoveAttributes();
+  bool RemoveChild(const QString& name) const;
+  void RemoveChildren() const;
+  void RemoveAttributes() const;
   // Children and attributes alike.
-  void Clear();
+  void Clear() const;
 
   bool HasAttribute(const QString& name) const;
   QStringList AttributeNames() const;
   QString Attribute(const QString& name, const QString& defaultValue = QString()) const;
-  void SetAttribute(const QString& name, const QString& value);
+  void SetAttribute(const QString& name, const QString& value) const;
   // Written as "1" or "0". Read back: "1"/"0", any integer (zero is false) and
   // "True"/"False" in any letter case; anything else gives the default.
   bool BoolAttribute(const QString& name, bool defaultValue) const;
-  void SetBoolAttribute(const QString& name, bool value);
+  void SetBoolAttribute(const QString& name, bool value) const;
   // Decimal, optional sign and surrounding blanks; anything else gives the default.
   int IntAttribute(const QString& name, int defaultValue) const;
-  void SetIntAttribute(const QString& name, qint64 value);
-  bool RemoveAttribute(const QString& name);
+  void SetIntAttribute(const QString& name, qint64 value) const;
+  bool RemoveAttribute(const QString& name) const;
 
   // A new document whose only child is a deep copy of this node.
   XmlDocument Clone() const;
