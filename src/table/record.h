@@ -1,0 +1,174 @@
+// Records: one row of a table in a packed image, created detached, inserted
+// into the table's record list where it gets its RowID, and changed through
+// Edit, writes into a proposed copy, and Post or Cancel. Typed access by
+// column, index or name; null handling; old values; formatting; comparison.
+// The table's record list keeps the rows in RowID order.
+#pragma once
+
+#include "rtl/variant.h"
+#include "table/data_types.h"
+#include "table/vyx_item.h"
+
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class TVyxColumn;
+class TVyxTable;
+class TUnrolledSkipList;
+
+inline constexpr uint32_t kNoRowID = 0xFFFFFFFFu;
+
+using TVyxRecordFlags = table::TEnumSet<TVyxRecordFlag, uint8_t>;
+using TVyxCompareOptions = table::TEnumSet<TVyxCompareOption, uint8_t>;
+
+// Positional values: one per column in column order; an empty element leaves
+// the column unchanged, a null element stores null.
+using TVyxValues = std::initializer_list<rtl::Variant>;
+
+// The image pair. While the row is paged out the place of Original holds the
+// row's offset in the page file.
+union TVyxOriginal {
+  uint8_t* Image;
+  int64_t FileOffs;
+};
+struct TVyxBuffer {
+  TVyxOriginal Original{nullptr};
+  uint8_t* Proposed = nullptr;
+};
+
+class TVyxRecord : public TVyxItem {
+public:
+  ~TVyxRecord() override;
+
+  TVyxRecordState State() const { return fRowState; }
+  TVyxRecordState OldState() const { return fOldState; }
+  int Decimals() const { return fDecimals; }
+  void SetDecimals(int Value) { fDecimals = static_cast<int8_t>(Value); }
+  TVyxRecordFlags RowFlags() const { return fRowFlags; }
+  // rfSwapped keeps its value; announces acStatusChanged and marks the table modified.
+  void SetRowFlags(TVyxRecordFlags Value);
+  uint32_t RowID() const { return fRowID; }
+  TVyxTable* Table() const { return fTable; }
+
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  void SetValues(const std::vector<rtl::Variant>& Values);
+  void SetValues(TVyxValues Values) { SetValues(std::vector<rtl::Variant>(Values)); }
+
+  int Compare(TVyxColumn* Column, TVyxRecord* Peer, TVyxCompareOptions Options);
+  void CopyValueC(TVyxColumn* TargetColumn, TVyxRecord* SourceRow, TVyxColumn* SourceColumn);
+  bool SameValueC(TVyxColumn* TargetColumn, TVyxRecord* SourceRow, TVyxColumn* SourceColumn);
+
+  // Raw access to the stored bytes: true when not null. Size -1 with false
+  // marks an unresolved lookup.
+  bool GetDataP(TVyxColumn* Column, const void*& Data, int& Size);
+  void SetDataP(TVyxColumn* Column, const void* Data, int Size);
+
+  rtl::Variant GetDataC(TVyxColumn* Column);
+  rtl::Variant GetDataI(int Index);
+  rtl::Variant GetDataN(const QString& Name);
+  void SetDataC(TVyxColumn* Column, const rtl::Variant& Value);
+  void SetDataI(int Index, const rtl::Variant& Value);
+  void SetDataN(const QString& Name, const rtl::Variant& Value);
+  bool GetIsNullC(TVyxColumn* Column);
+  bool GetIsNullI(int Index);
+  bool GetIsNullN(const QString& Name);
+  void SetNullC(TVyxColumn* Column);
+  void SetNullI(int Index);
+  void SetNullN(const QString& Name);
+  rtl::Variant GetOldC(TVyxColumn* Column);
+  rtl::Variant GetOldI(int Index);
+  rtl::Variant GetOldN(const QString& Name);
+  TVyxRecord* GetAsRowC(TVyxColumn* Column);
+  TVyxRecord* GetAsRowI(int Index);
+  TVyxRecord* GetAsRowN(const QString& Name);
+  QString Format(TVyxColumn* Column);
+  QString Format(int Index);
+  QString Format(const QString& Name);
+
+  // Defaults and calculated columns.
+  void Calculate(bool Force);
+  rtl::Variant CalculateColumn(TVyxColumn* Column, bool Reset);
+
+  // The image a read uses now (Original through the pager when paged out).
+  uint8_t* CurrentImage();
+  const TVyxBuffer& Buffer() const { return fBuffer; }
+
+protected:
+  friend class TVyxTable;
+  friend class TVyxTableRecordList;
+  friend class TVyxTableColumnList;
+  friend class TVyxSwapper;
+  friend class TVyxView;
+  friend class TVyxViewStorage;
+  friend class TVyxViewStorageSkip;
+  friend class TVyxViewStorageLite;
+
+  // Only tables make records (NewRow).
+  explicit TVyxRecord(TVyxTable* aTable);
+  void BeforeDestruction() override;
+
+  TVyxRecordState fRowState = rsDetached;
+  TVyxRecordState fOldState = rsDetached;
+  int8_t fDecimals = -1;
+  TVyxRecordFlags fRowFlags;
+  uint32_t fRowID = kNoRowID;
+  TVyxTable* fTable;
+  TVyxBuffer fBuffer;
+};
+
+// A list of records; the table's record list and a view's list storage derive from it.
+class TVyxRecordList : public TVyxList {
+public:
+  TVyxRecordList(TVyxItem* aOwner, bool OwnsObjects) : TVyxList(aOwner, OwnsObjects, false) {}
+
+  TVyxRecord* GetRecord(int Index) const { return static_cast<TVyxRecord*>(Get(Index)); }
+  TVyxRecord* First() const { return GetRecord(0); }
+  TVyxRecord* Last() const { return GetRecord(Count() - 1); }
+};
+
+enum TVyxRecordListOrder : uint8_t { rloRowID, rloMixed };
+
+// The records of a table in RowID order, kept in an unrolled skip list.
+// Get, count and the raw insert/delete go to the skip list (TVyxList's own
+// array stays empty), which is why the list overrides them.
+class TVyxTableRecordList : public TVyxRecordList {
+public:
+  explicit TVyxTableRecordList(TVyxTable* aTable);
+  ~TVyxTableRecordList() override;
+
+  void Notification(TNotification& N) override;
+
+  void Add(TVyxRecord* Row);
+  TVyxRecord* Add(const std::vector<rtl::Variant>& Values);
+  TVyxRecord* Find(const std::vector<rtl::Variant>& Values);
+  TVyxRecord* FindRowID(uint32_t RowID);
+  void Delete(int Index);
+  void Clear() override;
+  rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction = ledForward);
+  TVyxRecordListOrder Order() const { return fOrder; }
+  TUnrolledSkipList* Items() const { return fItems.get(); }
+
+  // TVyxList's storage replaced by the skip list.
+  TVyxItem* Get(int Index) const override;
+  int GetCount() const override;
+  // Binary search by RowID; "How could we fall into rloMixed mode?" in mixed order.
+  int IndexOf(TVyxItem* Item) const override;
+
+protected:
+  void SetCapacity(int NewCapacity) override {}
+  void InsertItem(int Index, TVyxItem* Item) override;
+  void DeleteItem(int Index) override;
+  void MoveItem(int CurIndex, int NewIndex) override;
+  void ClearItems() override;
+
+private:
+  std::unique_ptr<TUnrolledSkipList> fItems;
+  TVyxRecordListOrder fOrder = rloRowID;
+  TVyxTable* fTable;
+};

@@ -1,0 +1,181 @@
+// Views: ordered, optionally filtered and optionally unique indexes over the
+// records of one table. A view follows every confirmed insert, update and
+// delete of its table at once and tells its links what happened in view
+// positions (old row, new row). Also the ordering and search of a view: the
+// comparer, Locate, SortedSearch and the public Find family.
+#pragma once
+
+#include "table/order_column_list.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/vyx_item.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TVyxViewLink;
+class TVyxViewRecords;
+class TVyxViewStorage;
+
+enum TVyxViewOption : uint8_t { voUnique, voPrimary };
+using TVyxViewOptions = table::TEnumSet<TVyxViewOption, uint8_t>;
+enum TVyxViewReason : uint8_t { vrCustom, vrSelect, vrUnique };
+enum TVyxOrderMode : uint8_t { omRowID, omOrder };
+enum TVyxViewLock : uint8_t { vlFilters, vlOrderBy };
+using TVyxViewLocking = table::TEnumSet<TVyxViewLock, uint8_t>;
+using TVyxLocateOptions = table::TEnumSet<TVyxLocateOption, uint8_t>;
+
+enum TVyxEventReason : uint8_t {
+  evSourceChange,
+  evStatusChange,
+  evFieldsChange,
+  evRecordInsert,
+  evRecordDelete,
+  evRecordUpdate,
+  evRecordSignal,
+};
+enum TVyxCallTime : uint8_t { ctNormal, ctAlways };
+
+struct TVyxEvent {
+  TVyxEventReason Reason = evSourceChange;
+  int32_t OldRow = -1;
+  int32_t NewRow = -1;
+  TVyxRecord* Origin = nullptr;
+  TVyxCallTime Moment = ctNormal;
+};
+using PVyxEvent = const TVyxEvent*;
+
+struct TVyxViewStats {
+  double CreateTime = 0;  // TDateTime
+  double UpdateTime = 0;
+  uint32_t UpdateCount = 0;
+  // Durations in units of 100 ns of a monotonic clock.
+  int64_t LastFilter = 0;
+  int64_t LastSort = 0;
+  int64_t LastUpdate = 0;
+  int64_t TotalUpdate = 0;
+};
+
+// procedure (Sender: view; Event) of object.
+using TVyxViewEvent = rtl::Delegate<void(TVyxView*, PVyxEvent)>;
+
+class TVyxView : public TVyxActiveItem {
+public:
+  TVyxView(TVyxTable* aTable, const QString& aName);
+  ~TVyxView() override;
+
+  void Broadcast(TNotification& N) override;
+
+  const QString& Filter() const { return fFilter; }
+  void SetFilter(const QString& Value);
+  // The order text in its normal form.
+  const QString& OrderBy() const { return fOrderBy; }
+  void SetOrderBy(const QString& Value);
+  const TVyxAcceptRecordEvent& OnAccept() const { return fOnAccept; }
+  void SetOnAccept(const TVyxAcceptRecordEvent& Value);
+  // The closure form, used by the table's SelectA.
+  void SetAcceptProc(const TVyxAcceptRecordProc& Value);
+  const TVyxComparer& OnCompare() const { return fOnCompare; }
+  void SetOnCompare(const TVyxComparer& Value);
+  TVyxViewOptions Options() const { return fOptions; }
+  void SetOptions(TVyxViewOptions Value) { fOptions = Value; }
+  TVyxViewReason Reason() const { return fReason; }
+  void SetReason(TVyxViewReason Value) { fReason = Value; }
+  TVyxViewLocking Locking() const { return fLocking; }
+  const TVyxViewStats& Stats() const { return fStats; }
+  TVyxOrderMode Sorting() const { return fSorting; }
+  TVyxOrderColumnList* Columns() const { return fColumns.get(); }
+  // The one way rows are read from a view.
+  TVyxViewRecords* Records() const;
+  TVyxViewStorage* Storage() const { return fStorage.get(); }
+  int64_t Info() const { return fInfo; }
+  void SetInfo(int64_t Value) { fInfo = Value; }
+  bool Rebuilds() const { return fRebuilds; }
+  int AlwaysCount() const { return fAlwaysCount; }
+
+  // Releases and builds again, keeping what Locking holds (vlOrderBy when empty).
+  void Refresh();
+  // 0 unless the column is an order column; else its 1-based place, negated when descending.
+  int GetSortMode(TVyxColumn* Column) const;
+
+  // ---- ordering and search ----
+  TVyxComparer GetComparer(TVyxCompareOptions Options);
+  int CompareRecords(TVyxRecord* Row1, TVyxRecord* Row2);
+  int CompareColumns(TVyxRecord* Row1, TVyxOrderColumnList* Columns, int Count, TVyxRecord* Row2,
+                     TVyxCompareOptions Options);
+  void Locate(TVyxRecord* Record, TVyxOrderColumnList* Columns, int Count, TVyxLocateOptions Options, int& Index,
+              bool& Found);
+  void SortedSearch(TVyxRecord* Record, TVyxOrderColumnList* Columns, int Count, TVyxLocateOptions Options,
+                    int& Index, bool& Found);
+  TVyxIndexMatch OrderMatch(TVyxOrderColumnList* Columns, int Count);
+  int IndexOf(TVyxRecord* Record);
+  int Find(TVyxRecord* Record, TVyxLocateOptions Options = {});
+  int Find(const TVyxRowValues& Values, TVyxLocateOptions Options = {});
+  int Find(const TVyxRowValues& Values, const QString& Columns, TVyxLocateOptions Options = {});
+  int FindRow(TVyxRecord* Sample, const std::vector<TVyxColumn*>& Columns, TVyxLocateOptions Options = {});
+
+  // The compare settings the comparer reads now.
+  TVyxOrderColumnList* CompareColumnList() const { return fCompareColumnList; }
+  int CompareColumnCount() const { return fCompareColumnCount; }
+  TVyxCompareOptions CompareOptions() const { return fCompareOptions; }
+
+protected:
+  friend class TVyxViewList;
+  friend class TVyxViewLink;
+
+  bool CanBeActual() const override { return TVyxActiveItem::CanBeActual(); }
+  void Activate() override;
+  void Deactivate() override;
+  bool AcceptRecord(TVyxRecord* Row);
+  void RaiseEvent(TVyxEventReason Reason, int OldRow, int NewRow, TVyxRecord* Origin);
+  void FireEvent();
+
+  VyxPtr<TVyxOrderColumnList> fColumns;
+  uint32_t fChangeCount = 0;
+  rtl::Ref<table::IExpressionEvaluator> fEvaluator;
+  TVyxEvent fRaisedEvent;
+  TVyxEvent* fEventToFire = nullptr;
+  QString fFilter;
+  int64_t fInfo = 0;
+  std::vector<TVyxViewLink*> fLinks;
+  std::unique_ptr<TVyxViewStorage> fStorage;
+  int fAlwaysCount = 0;
+  QString fOrderBy;
+  rtl::Ref<table::IExpressionProvider> fProvider;
+  TVyxViewLocking fLocking;
+  TVyxViewOptions fOptions;
+  TVyxViewReason fReason = vrCustom;
+  bool fRebuilds = false;
+  TVyxOrderMode fSorting = omRowID;
+  TVyxAcceptRecordEvent fOnAccept;
+  TVyxAcceptRecordProc fAcceptProc;
+  TVyxOrderColumnList* fCompareColumnList = nullptr;
+  int fCompareColumnCount = -1;
+  TVyxCompareOptions fCompareOptions;
+  TVyxComparer fOnCompare;
+  TVyxViewStats fStats;
+};
+
+class TVyxViewList : public TVyxActiveList {
+public:
+  // The table passes itself twice: as the owning item and as the table.
+  TVyxViewList(TVyxItem* aOwner, TVyxTable* aTable);
+
+  // Every view first, then every view's waiting event.
+  void Broadcast(TNotification& N) override;
+
+  TVyxView* Find(const QString& Name) const override { return static_cast<TVyxView*>(TVyxActiveList::Find(Name)); }
+  TVyxView* GetItem(int Index) const { return static_cast<TVyxView*>(Get(Index)); }
+  // Raises "NameNotFound".
+  TVyxView* GetView(const QString& Name) const { return static_cast<TVyxView*>(ItemByName(Name)); }
+
+  // "UV_" + table name, made unique; reason vrUnique; freed again when the order fails.
+  TVyxView* MakeUniqueView(const QString& OrderBy, TVyxViewOptions Options);
+  TVyxView* FindIndexView(const QString& OrderBy, TVyxViewOptions Required, TVyxViewOptions Excluded) const;
+};
+
+TVyxIndexMatch IndexMatch(TVyxView* View, const QString& OrderBy, TVyxViewOptions Required,
+                          TVyxViewOptions Excluded);
+bool OptionsMatch(TVyxViewOptions ViewOptions, TVyxViewOptions Required, TVyxViewOptions Excluded);

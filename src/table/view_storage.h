@@ -1,0 +1,153 @@
+// View storages: the containers that keep a view's record references in view
+// order, insert, delete and move them by position, find a record's position
+// fast, search by key and sort. The default factory of every table makes the
+// skip-list storage; list, tree and lite storages give the same order.
+#pragma once
+
+#include "rtl/ref.h"
+#include "table/list_enumerator.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/view.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TCardinalHash;
+class TCartesianTree;
+class TSmartList;
+class TUnrolledSkipList;
+
+// The read access a view hands out as Records.
+class TVyxViewRecords {
+public:
+  virtual ~TVyxViewRecords() = default;
+  virtual int Count() const = 0;
+  virtual TVyxRecord* GetItem(int Index) const = 0;
+  virtual rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction = ledForward) = 0;
+  TVyxRecord* operator[](int Index) const { return GetItem(Index); }
+};
+
+class TVyxViewStorage {
+public:
+  TVyxViewStorage() = default;
+  TVyxViewStorage(const TVyxViewStorage&) = delete;
+  TVyxViewStorage& operator=(const TVyxViewStorage&) = delete;
+  // Derived destructors call Clear first.
+  virtual ~TVyxViewStorage() = default;
+
+  virtual TVyxViewRecords* Records() = 0;
+  virtual void Clear() = 0;
+  virtual void Append(TVyxRecord* Record) = 0;
+  virtual void Insert(int Position, TVyxRecord* Record) = 0;
+  virtual void Delete(int Position) = 0;
+  // NewPosition counts after the row was taken out.
+  virtual void Switch(int OldPosition, int NewPosition) = 0;
+  // The position of that very record, -1 when not held.
+  virtual int Find(TVyxRecord* Record) = 0;
+  // The hinted bisection; Index and Found in and out.
+  virtual void Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions,
+                      int& Index, bool& Found);
+  virtual void Sort(TVyxCompareOptions Options, bool Rebuild) = 0;
+  virtual void Prepared() {}
+
+  TVyxView* Owner() const { return fOwner; }
+  void SetOwner(TVyxView* Value) { fOwner = Value; }
+  int SearchHint() const { return fSearchHint; }
+
+protected:
+  TVyxView* fOwner = nullptr;
+  int fSearchHint = 0;
+  uint32_t CacheRowID = kNoRowID;
+  int CacheRecNo = -1;
+  bool CacheValid = false;
+};
+
+class TVyxViewStorageSkip : public TVyxViewStorage {
+public:
+  TVyxViewStorageSkip();
+  ~TVyxViewStorageSkip() override;
+  TVyxViewRecords* Records() override;
+  void Clear() override;
+  void Append(TVyxRecord* Record) override;
+  void Insert(int Position, TVyxRecord* Record) override;
+  void Delete(int Position) override;
+  void Switch(int OldPosition, int NewPosition) override;
+  int Find(TVyxRecord* Record) override;
+  void Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions, int& Index,
+              bool& Found) override;
+  void Sort(TVyxCompareOptions Options, bool Rebuild) override;
+
+private:
+  std::unique_ptr<TVyxViewRecords> fRecords;
+  TUnrolledSkipList* fItems = nullptr;  // owned by fRecords
+};
+
+class TVyxViewStorageList : public TVyxViewStorage {
+public:
+  TVyxViewStorageList();
+  ~TVyxViewStorageList() override;
+  TVyxViewRecords* Records() override;
+  void Clear() override;
+  void Append(TVyxRecord* Record) override;
+  void Insert(int Position, TVyxRecord* Record) override;
+  void Delete(int Position) override;
+  void Switch(int OldPosition, int NewPosition) override;
+  int Find(TVyxRecord* Record) override;
+  void Sort(TVyxCompareOptions Options, bool Rebuild) override;
+  void Prepared() override;
+
+private:
+  struct Pair {
+    uint32_t RowID;
+    int32_t Position;
+  };
+  std::unique_ptr<TVyxViewRecords> fRecords;
+  TVyxRecordList* fItems = nullptr;  // owned by fRecords
+  std::vector<Pair> fIndices;        // TVyxRecordIndices: capacity is its size
+};
+
+class TVyxViewStorageTree : public TVyxViewStorage {
+public:
+  explicit TVyxViewStorageTree(int BucketCount = 1024);
+  ~TVyxViewStorageTree() override;
+  TVyxViewRecords* Records() override;
+  void Clear() override;
+  void Append(TVyxRecord* Record) override;
+  void Insert(int Position, TVyxRecord* Record) override;
+  void Delete(int Position) override;
+  void Switch(int OldPosition, int NewPosition) override;
+  int Find(TVyxRecord* Record) override;
+  void Sort(TVyxCompareOptions Options, bool Rebuild) override;
+
+private:
+  std::unique_ptr<TVyxViewRecords> fRecords;
+  TCartesianTree* fItems = nullptr;  // owned by fRecords
+  std::unique_ptr<TCardinalHash> fNodes;
+};
+
+class TVyxViewStorageLite : public TVyxViewStorage {
+public:
+  TVyxViewStorageLite();
+  ~TVyxViewStorageLite() override;
+  TVyxViewRecords* Records() override;
+  void Clear() override;
+  void Append(TVyxRecord* Record) override;
+  void Insert(int Position, TVyxRecord* Record) override;
+  void Delete(int Position) override;
+  void Switch(int OldPosition, int NewPosition) override;
+  int Find(TVyxRecord* Record) override;
+  void Sort(TVyxCompareOptions Options, bool Rebuild) override;
+
+private:
+  std::unique_ptr<TVyxViewRecords> fRecords;
+  TSmartList* fItems = nullptr;  // owned by fRecords
+};
+
+// The default factory: a skip-list storage whatever the count.
+class TVyxStorageFactory : public IVyxStorageFactory, public rtl::RefCounted {
+public:
+  virtual int ExpectedCount(TVyxTable* Table);
+  TVyxViewStorage* CreateStorage(TVyxTable* Table) override;
+};
