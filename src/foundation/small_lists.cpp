@@ -8,7 +8,12 @@ namespace foundation {
 
 TObjectStringList::TObjectStringList(bool aOwnsObjects) { SetOwnsObjects(aOwnsObjects); }
 
-TObjectStringList::~TObjectStringList() { Clear(); }
+TObjectStringList::~TObjectStringList() {
+  // Nobody hears a list that is going away.
+  OnChange = nullptr;
+  OnChanging = nullptr;
+  Clear();
+}
 
 TEnabledStringList::TEnabledStringList() { SetCaseSensitive(true); }
 
