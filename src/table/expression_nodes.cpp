@@ -1,5 +1,6 @@
 #include "table/expression_nodes.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "rtl/format.h"
@@ -74,6 +75,45 @@ Variant ZeroOf(VarType t) {
     case rtl::varBoolean: return Variant(false);
     default: return IsFixedKind(t) ? Variant(uint8_t(0)) : Variant::Null();
   }
+}
+
+Variant Apply(TOperatorType task, const Variant& left, const Variant& right, VarType kL, VarType kR);
+
+// Prices times quantities, per row: doubles and 32-bit integers skip the
+// general dispatch when the result is plainly in range. Anything unusual
+// (overflow, NaN, division by zero, every other kind) answers false here and
+// takes the general path. The caller builds the result where it returns it:
+// this runs once per row and operator.
+bool FastInteger(TOperatorType task, int64_t x, int64_t y, int32_t& result) {
+  int64_t r;
+  switch (task) {
+    case zopAdd: r = x + y; break;
+    case zopSub: r = x - y; break;
+    case zopMul: r = x * y; break;
+    default: return false;
+  }
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  result = static_cast<int32_t>(r);
+  return true;
+}
+
+// Computed in extended precision, as the general path does, and kept only
+// when a double holds the result.
+bool FastFloat(TOperatorType task, long double x, long double y, double& result) {
+  long double r;
+  switch (task) {
+    case zopAdd: r = x + y; break;
+    case zopSub: r = x - y; break;
+    case zopMul: r = x * y; break;
+    case zopDiv:
+      if (y == 0) return false;
+      r = x / y;
+      break;
+    default: return false;
+  }
+  if (!(std::fabs(r) <= DBL_MAX)) return false;
+  result = static_cast<double>(r);
+  return true;
 }
 
 rtl::TVarOp CompareOp(TOperatorType task) {
@@ -178,25 +218,35 @@ void TExpressionOperator::Position(int64_t value) {
 
 Variant TExpressionOperator::Get_Value() {
   // Both sides are always read, left first: no operator short-circuits.
-  Variant left = fLeft->Get_Value();
-  Variant right = fRight->Get_Value();
-  if (fTask == zopAssign) {
-    Variant result = ApplyExpressionOperator(fTask, std::move(left), std::move(right));
-    if (!result.IsEmpty()) fLeft->Set_Value(result);
-    return result;
-  }
-  return ApplyExpressionOperator(fTask, std::move(left), std::move(right));
+  const Variant left = fLeft->Get_Value();
+  const Variant right = fRight->Get_Value();
+  Variant result = ApplyExpressionOperator(fTask, left, right);
+  if (fTask == zopAssign && !result.IsEmpty()) fLeft->Set_Value(result);
+  return result;
 }
 
-Variant ApplyExpressionOperator(TOperatorType task, Variant left, Variant right) {
+Variant ApplyExpressionOperator(TOperatorType task, const Variant& left, const Variant& right) {
   const VarType kL = left.Type();
   const VarType kR = right.Type();
+  if (kL == rtl::varInteger && kR == rtl::varInteger) {
+    int32_t r;
+    if (FastInteger(task, left.RawSigned(), right.RawSigned(), r)) return Variant(r);
+  } else if ((kL == rtl::varDouble || kL == rtl::varInteger) && (kR == rtl::varDouble || kR == rtl::varInteger)) {
+    const long double x = kL == rtl::varDouble ? left.RawDouble() : left.RawSigned();
+    const long double y = kR == rtl::varDouble ? right.RawDouble() : right.RawSigned();
+    double r;
+    if (FastFloat(task, x, y, r)) return Variant(r);
+  }
   if (!IsAccepted(kL) || !IsAccepted(kR)) return Variant();
   // The checks below look at the kinds as read: a replaced null still counts as null.
-  if (kL == rtl::varNull && kR != rtl::varNull)
-    left = ZeroOf(kR);
-  else if (kR == rtl::varNull && kL != rtl::varNull)
-    right = ZeroOf(kL);
+  if (kL == rtl::varNull && kR != rtl::varNull) return Apply(task, ZeroOf(kR), right, kL, kR);
+  if (kR == rtl::varNull && kL != rtl::varNull) return Apply(task, left, ZeroOf(kL), kL, kR);
+  return Apply(task, left, right, kL, kR);
+}
+
+namespace {
+
+Variant Apply(TOperatorType task, const Variant& left, const Variant& right, VarType kL, VarType kR) {
   const bool date = kL == rtl::varDate || kR == rtl::varDate;
 
   switch (task) {
@@ -252,6 +302,8 @@ Variant ApplyExpressionOperator(TOperatorType task, Variant left, Variant right)
   }
   return Variant();
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 

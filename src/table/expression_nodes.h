@@ -79,6 +79,6 @@ private:
 // The meaning of an operator over two values already read: the null rule, the
 // date arithmetic, the logical and bitwise checks, then the Variant's own
 // operation. Values of kinds the language does not take give empty.
-rtl::Variant ApplyExpressionOperator(TOperatorType task, rtl::Variant left, rtl::Variant right);
+rtl::Variant ApplyExpressionOperator(TOperatorType task, const rtl::Variant& left, const rtl::Variant& right);
 
 }  // namespace table

@@ -144,3 +144,29 @@ TEST(ExpressionTree, OperandsOfUnacceptedKindsGiveEmpty) {
     }
   }
 }
+
+TEST(ExpressionTree, IntegerAndDoubleArithmeticAgreesWithTheVariant) {
+  // Row-by-row arithmetic on these kinds has a short path of its own; it must
+  // give what the Variant's operations give, kind included, at every edge.
+  const Variant values[] = {Variant(int32_t(7)),       Variant(int32_t(-3)),     Variant(int32_t(0)),
+                            Variant(int32_t(INT32_MAX)), Variant(int32_t(INT32_MIN)), Variant(2.5),
+                            Variant(-0.0),              Variant(1e308),            Variant(0.1)};
+  const std::pair<TOperatorType, TVarOp> ops[] = {
+      {zopAdd, opAdd}, {zopSub, opSubtract}, {zopMul, opMultiply}, {zopDiv, opDivide}};
+  for (const auto& l : values) {
+    for (const auto& r : values) {
+      for (const auto& [task, op] : ops) {
+        QString ours, theirs;
+        Variant a, b;
+        try { a = ApplyExpressionOperator(task, l, r); } catch (const rtl::Exception& e) { ours = e.Message(); }
+        try { b = VarBinaryOp(l, r, op); } catch (const rtl::Exception& e) { theirs = e.Message(); }
+        const std::string what = VarToStr(l).toStdString() + " op" + std::to_string(op) + " " + VarToStr(r).toStdString();
+        EXPECT_EQ(ours, theirs) << what;
+        if (ours.isEmpty() && theirs.isEmpty()) {
+          EXPECT_EQ(a.Type(), b.Type()) << what;
+          EXPECT_TRUE(VarSameValue(a, b)) << what;
+        }
+      }
+    }
+  }
+}
