@@ -48,11 +48,20 @@ Variant TGeneralLibrary::Compute(int32_t index, const TExpressionArguments* argu
   switch (index) {
     case fnNot: {
       const Variant x = Argument(arguments, 0);
+      // Integers are complemented in their own width: NOT of a Byte column is a byte.
       switch (x.Type()) {
+        case rtl::varBoolean: return Variant(!x.RawBoolean());
+        case rtl::varShortInt: return Variant(static_cast<int8_t>(~x.RawSigned()));
+        case rtl::varSmallint: return Variant(static_cast<int16_t>(~x.RawSigned()));
+        case rtl::varInteger: return Variant(static_cast<int32_t>(~x.RawSigned()));
+        case rtl::varInt64: return Variant(static_cast<int64_t>(~x.RawSigned()));
+        case rtl::varByte: return Variant(static_cast<uint8_t>(~x.RawUnsigned()));
+        case rtl::varWord: return Variant(static_cast<uint16_t>(~x.RawUnsigned()));
+        case rtl::varLongWord: return Variant(static_cast<uint32_t>(~x.RawUnsigned()));
         case rtl::varSingle:
         case rtl::varDouble:
         case rtl::varCurrency: return NotOfFloat(x);
-        default: return rtl::VarUnaryOp(x, rtl::opNot);
+        default: return rtl::VarUnaryOp(x, rtl::opNot);  // the fixed-point type's own
       }
     }
     case fnIif: return Argument(arguments, Argument(arguments, 0).ToBoolean() ? 1 : 2);

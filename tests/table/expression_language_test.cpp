@@ -221,6 +221,10 @@ TEST(ExpressionLanguage, ExamplesGiveTheirValueOrMessage) {
       {"NOT(TRUE)", V(false)},
       {"NOT(0)", V(int32_t(-1))},
       {"NOT(2.0)", V(int32_t(-3))},
+      {"NOT(5000000000.0)", V(int64_t(-5000000001))},
+      {"NOT(BYTECOL)", V(uint8_t(250))},
+      {"NOT(Year(DT))", V(uint16_t(65535 - 2024))},
+      {"NOT(DT)", E("Invalid arguments for function \"NOT\"")},
       {"NOT('x')", E("Invalid arguments for function \"NOT\"")},
       {"NOT(NULL)", E("Invalid arguments for function \"NOT\"")},
       // Mathematical library.
