@@ -119,6 +119,50 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+// pugixml leaves '"' bare in text and '>' bare in attribute values; settings
+// files write all four markup characters as references wherever they stand.
+std::string EscapeMarkupCharacters(const std::string& in) {
+  enum class State { Content, Tag, Value, Comment, CData, Instruction };
+  std::string out;
+  out.reserve(in.size() + in.size() / 16);
+  State state = State::Content;
+  char quote = 0;
+  const size_t n = in.size();
+  auto at = [&](size_t i, std::string_view lit) { return in.compare(i, lit.size(), lit) == 0; };
+  for (size_t i = 0; i < n; ++i) {
+    const char c = in[i];
+    switch (state) {
+      case State::Content:
+        if (c == '"') { out += "&quot;"; continue; }
+        if (c == '<') {
+          if (at(i, "<!--")) state = State::Comment;
+          else if (at(i, "<![CDATA[")) state = State::CData;
+          else state = at(i, "<?") ? State::Instruction : State::Tag;
+        }
+        break;
+      case State::Tag:
+        if (c == '"' || c == '\'') { quote = c; state = State::Value; }
+        else if (c == '>') state = State::Content;
+        break;
+      case State::Value:
+        if (c == quote) state = State::Tag;
+        else if (c == '>') { out += "&gt;"; continue; }
+        break;
+      case State::Comment:
+        if (at(i, "-->")) { out += "-->"; i += 2; state = State::Content; continue; }
+        break;
+      case State::CData:
+        if (at(i, "]]>")) { out += "]]>"; i += 2; state = State::Content; continue; }
+        break;
+      case State::Instruction:
+        if (at(i, "?>")) { out += "?>"; i += 1; state = State::Content; continue; }
+        break;
+    }
+    out += c;
+  }
+  return out;
+}
+
 // Windows-1251 bytes of serialised markup. A character the code page lacks
 // becomes a character reference in text and attribute values, and splits a
 // CDATA section around one; in a comment it becomes '?'. In a name or a
@@ -553,11 +597,19 @@ void XmlDocument::LoadFromFile(const QString& path) {
   LoadFromBytes(bytes);
 }
 
+namespace {
+
+std::string Serialise(const pugi::xml_document& doc, bool withBom) {
+  StringWriter writer;
+  doc.save(writer, kIndent, kSaveFlags | (withBom ? pugi::format_write_bom : 0u), pugi::encoding_utf8);
+  return EscapeMarkupCharacters(writer.out);
+}
+
+}  // namespace
+
 QString XmlDocument::Text() const {
   if (!doc_) return {};
-  StringWriter writer;
-  doc_->save(writer, kIndent, kSaveFlags, pugi::encoding_utf8);
-  return QString::fromStdString(writer.out);
+  return QString::fromStdString(Serialise(*doc_, false));
 }
 
 QByteArray XmlDocument::SaveToBytes(bool withBom) const {
@@ -565,9 +617,8 @@ QByteArray XmlDocument::SaveToBytes(bool withBom) const {
   const QString encoding = NormalEncoding(Encoding());
   if (IsAnsiName(encoding)) return MarkupToAnsi(Text());
   if (!IsUtf8Name(encoding)) throw EXmlError(Format("Unsupported XML encoding \"%s\"", Encoding()));
-  StringWriter writer;
-  doc_->save(writer, kIndent, kSaveFlags | (withBom ? pugi::format_write_bom : 0u), pugi::encoding_utf8);
-  return QByteArray(writer.out.data(), qsizetype(writer.out.size()));
+  const std::string text = Serialise(*doc_, withBom);
+  return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 void XmlDocument::SaveToFile(const QString& path, bool withBom) const {

@@ -235,6 +235,22 @@ TEST(XmlDocument, NullHandlesReadNothingAndIgnoreChanges) {
   EXPECT_EQ(doc.Text(), XmlDocument("root").Text());
 }
 
+TEST(XmlDocument, MarkupCharactersAreReferencesInTextAndAttributes) {
+  XmlDocument doc("r", "UTF-8");
+  XmlNode e = doc.DocumentElement().AppendElement("e");
+  e.SetAttribute("a", "x>\"y<&'");
+  e.SetText("a\"b>c<d&'");
+  e.AppendCData("\"raw\" > kept");
+  e.AppendComment(" a \"quote\" > ");
+  EXPECT_EQ(doc.Text(), QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n"
+                                "  <e a=\"x&gt;&quot;y&lt;&amp;'\">a&quot;b&gt;c&lt;d&amp;'<![CDATA[\"raw\" > kept]]>"
+                                "<!-- a \"quote\" > -->\n  </e>\n</r>\n"));
+  XmlDocument back;
+  back.LoadFromBytes(doc.SaveToBytes());
+  EXPECT_EQ(back.DocumentElement().FirstChild("e").Attribute("a"), QString("x>\"y<&'"));
+  EXPECT_EQ(back.DocumentElement().FirstChild("e").Text(), QString("a\"b>c<d&'\"raw\" > kept"));
+}
+
 TEST(XmlDocument, TextAndCDataNodes) {
   XmlDocument doc("root", "UTF-8");
   XmlNode e = doc.DocumentElement().AppendElement("e");
