@@ -1,0 +1,178 @@
+#include "foundation/settings_storage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "foundation/safe_file.h"
+#include "foundation/settings_manager.h"
+#include "foundation/settings_xml.h"
+#include "foundation/translator.h"
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
+
+namespace foundation {
+namespace {
+
+bool gTerminating = false;
+
+bool SameAsciiText(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x >= 'a' && x <= 'z') x = char16_t(x - 32);
+    if (y >= 'a' && y <= 'z') y = char16_t(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TSettingsSaveErrorHandler OnSettingsSaveError;
+
+bool ApplicationTerminating() { return gTerminating || QCoreApplication::closingDown(); }
+void SetApplicationTerminating(bool Value) { gTerminating = Value; }
+
+TSettingsStorage::TSettingsStorage(const QString& aFileName, const QString& aRootName, bool aRelative) {
+  InitStorage(aFileName, aRootName, aRelative);
+}
+
+TSettingsStorage::~TSettingsStorage() {
+  try {
+    SetManager(nullptr);
+  } catch (...) {
+    // Saving never raises; a destructor must not either.
+  }
+}
+
+void TSettingsStorage::InitStorage(const QString& aFileName, const QString& aRootName, bool aRelative) {
+  fFileName = aFileName.mid(aFileName.lastIndexOf(QLatin1Char('/')) + 1);
+  fRootName = aRootName;
+  fRelative = aRelative;
+}
+
+QString TSettingsStorage::GetFilePath() const {
+  if (GetRelative()) return fManager->UserPath(fManager->BasePath(), fManager->UserID());
+  return fManager->BasePath();
+}
+
+bool TSettingsStorage::GetRelative() const {
+  VYX_ASSERT(fManager, "Manager must be initialized");
+  return fRelative && fManager->RelativeAware();
+}
+
+bool TSettingsStorage::Exists(bool aRelativeOnly) const {
+  if (aRelativeOnly && !GetRelative()) return false;
+  return FolderAvailable();
+}
+
+bool TSettingsStorage::HasDocument(bool aRelativeOnly) {
+  if (aRelativeOnly && !GetRelative()) return false;
+  Document();
+  return FolderAvailable();
+}
+
+bool TSettingsStorage::FolderAvailable() const {
+  if (!fManager) return false;
+  if (GetRelative() && fManager->UserID().isEmpty()) return false;
+  return QFileInfo(GetFilePath()).isDir();
+}
+
+rtl::XmlDocument TSettingsStorage::NewDocument() const {
+  return rtl::XmlDocument(fRootName, QString::fromLatin1(rtl::kXmlUtf8Encoding));
+}
+
+rtl::XmlDocument& TSettingsStorage::Document() {
+  if (!fDocument) fDocument = std::make_unique<rtl::XmlDocument>(NewDocument());
+  return *fDocument;
+}
+
+void TSettingsStorage::Load() { LoadFromFile(true); }
+
+bool TSettingsStorage::LoadFromFile(bool Silent) {
+  const QString path = GetFilePath() + fFileName;
+  try {
+    auto doc = std::make_unique<rtl::XmlDocument>();
+    doc->LoadFromFile(path);
+    fDocument = std::move(doc);
+    if (SameAsciiText(fDocument->DocumentElement().Name(), fRootName)) return true;
+    if (!Silent) throw EStreamError(QStringLiteral("Invalid stream format"));
+  } catch (const rtl::Exception& e) {
+    // Whatever went wrong, the storage goes on from an empty document, so that
+    // every option reads its default.
+    fDocument = std::make_unique<rtl::XmlDocument>(NewDocument());
+    if (!Silent) {
+      const QString pattern = Translator().Translate(
+          QStringLiteral("Consts"), QStringLiteral("SettingsLoadError"),
+          QStringLiteral("Error loading application settings from file \"%s\": %s"));
+      throw rtl::Exception(rtl::Format(pattern, path, e.Message()));
+    }
+    return false;
+  }
+  fDocument = std::make_unique<rtl::XmlDocument>(NewDocument());
+  return false;
+}
+
+void TSettingsStorage::Save() {
+  const QString path = GetFilePath() + fFileName;
+  rtl::XmlDocument& doc = Document();
+  for (;;) {
+    try {
+      // Settings files are UTF-8 with a byte-order mark, whatever was read.
+      doc.SetEncoding(QString::fromLatin1(rtl::kXmlUtf8Encoding));
+      WriteFileSafely(path, doc.SaveToBytes(true));
+      return;
+    } catch (const rtl::Exception& e) {
+      if (ApplicationTerminating() || !OnSettingsSaveError) return;
+      const QString message = Translator().Translate(QStringLiteral("Consts"), QStringLiteral("SettingsSaveError"),
+                                                     QStringLiteral("Error saving application settings into file"));
+      if (!OnSettingsSaveError(message, e.Message())) return;
+    }
+  }
+}
+
+void TSettingsStorage::SetManager(TSettingsManager* aManager) {
+  if (aManager == fManager) return;
+  if (HasDocument(false)) Save();
+  if (fManager) fManager->RemoveStore(this);
+  fDocument.reset();
+  fManager = aManager;
+  if (!fManager) return;
+  try {
+    fManager->AddStore(this);
+    VYX_ASSERT(!(GetRelative() && fManager->UserID().isEmpty()),
+               rtl::Format("User specific settings storage (%s) created without user logged on", ClassName()));
+    if (Exists(false)) Load();
+  } catch (...) {
+    fManager->RemoveStore(this);
+    fManager = nullptr;
+    throw;
+  }
+}
+
+void TSettingsStorage::CopyFromFolder(const QString& aFolder, bool aKeepExisting) {
+  try {
+    QString source = aFolder;
+    if (!source.isEmpty() && !source.endsWith(QLatin1Char('/'))) source += QLatin1Char('/');
+    source += fFileName;
+    const QString target = GetFilePath() + fFileName;
+    if (!QFileInfo(source).isFile()) return;
+    if (aKeepExisting && QFile::exists(target)) return;
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    WriteFileSafely(target, file.readAll());
+  } catch (const rtl::Exception&) {
+  }
+}
+
+void TSettingsStorage::LoadComponent(IPublishedObject* Obj, const QString& Props, const QString& Path) {
+  ReadPublishedProperties(Document().DocumentElement().FirstChild(Path), Obj, Props);
+}
+
+void TSettingsStorage::SaveComponent(IPublishedObject* Obj, const QString& Props, const QString& Path) {
+  WritePublishedProperties(Document().DocumentElement().EnsureElement(Path), Obj, Props);
+}
+
+}  // namespace foundation

@@ -1,0 +1,58 @@
+// The stored parameters of transactions, "params.xml", per user: one item per
+// transaction name (letter case ignored) with its parameter set and options,
+// written as "Transaction" elements in name order.
+#pragma once
+
+#include <memory>
+
+#include "foundation/settings_storage.h"
+#include "foundation/settings_xml.h"
+#include "foundation/string_list.h"
+
+namespace foundation {
+
+enum TZarelStorageOption { zsoAlternativeSecuritySelectionMode };
+using TZarelStorageOptions = uint8_t;  // bit per TZarelStorageOption
+inline constexpr TZarelStorageOptions StorageOption(TZarelStorageOption o) { return TZarelStorageOptions(1u << o); }
+
+class TZarelStorageItem {
+public:
+  // Null until first set.
+  const TSettingsParams* Params() const { return fParams.get(); }
+  // Makes the owned set on first use and copies Value into it.
+  void SetParams(const TSettingsParams& Value);
+  TZarelStorageOptions Options = 0;
+  // No parameters and no options: not written.
+  bool IsEmpty() const { return !fParams && Options == 0; }
+
+private:
+  std::unique_ptr<TSettingsParams> fParams;
+};
+
+class TZarelStorage : public TSettingsStorage {
+public:
+  explicit TZarelStorage(const QString& aFileName);
+  ~TZarelStorage() override;
+
+  void Load() override;
+  void Save() override;
+  void Clear();
+
+  // The item of that name, added empty when there is none.
+  TZarelStorageItem* Find(const QString& Name);
+  TZarelStorageItem* GetName(const QString& Name) { return Find(Name); }
+  TZarelStorageItem* GetItem(int Index) const { return fItems.Object<TZarelStorageItem>(Index); }
+  const QString& ItemName(int Index) const { return fItems.Get(Index); }
+  int Count() const { return fItems.Count(); }
+
+private:
+  StringList fItems;
+};
+
+// "[AlternativeSecuritySelectionMode]"; empty for no options.
+QString StorageOptionsText(TZarelStorageOptions Options);
+// The options named between "[" and "]"; unknown names are ignored, and a text
+// without the brackets names none.
+TZarelStorageOptions StorageOptionsFromText(const QString& Text);
+
+}  // namespace foundation

@@ -1,0 +1,58 @@
+#include "foundation/safe_file.h"
+#include "vyx_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "rtl/exceptions.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList FolderEntries(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+}  // namespace
+
+TEST(SafeFile, ReplacesTheFileAndLeavesNothingBehind) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("config.xml");
+  foundation::WriteFileSafely(path, "first");
+  foundation::WriteFileSafely(path, "second, longer");
+  EXPECT_EQ(ReadAll(path), QByteArray("second, longer"));
+  EXPECT_EQ(FolderEntries(dir.path()), QStringList{"config.xml"});
+}
+
+TEST(SafeFile, AFailedWriteLeavesTheOldFileWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("profile.xml");
+  foundation::WriteFileSafely(path, "the previous settings");
+  for (qint64 failAfter : {0, 3, 10}) {
+    foundation::ScopedSafeWriteFault fault(failAfter);
+    EXPECT_THROW(foundation::WriteFileSafely(path, "new settings that never arrive"), EWriteError) << failAfter;
+    EXPECT_EQ(ReadAll(path), QByteArray("the previous settings")) << failAfter;
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{"profile.xml"}) << failAfter;
+  }
+  foundation::WriteFileSafely(path, "after the fault");
+  EXPECT_EQ(ReadAll(path), QByteArray("after the fault"));
+}
+
+TEST(SafeFile, MissingFolderIsACreateError) {
+  QTemporaryDir dir;
+  EXPECT_THROW(foundation::WriteFileSafely(dir.filePath("gone/config.xml"), "x"), EFCreateError);
+}
+
+TEST(SafeFile, KeepsThePermissionsOfTheFileItReplaces) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("config.xml");
+  foundation::WriteFileSafely(path, "a");
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  foundation::WriteFileSafely(path, "b");
+  EXPECT_TRUE(QFile::permissions(path) & QFile::ReadOther);
+}

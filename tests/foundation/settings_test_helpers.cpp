@@ -1,0 +1,113 @@
+#include "settings_test_helpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "foundation/user_documents.h"
+
+namespace settings_test {
+
+void TestConnection::Load(rtl::XmlNode Source) {
+  SetName(Source.Attribute("Name"));
+  Server = Source.Attribute("Server");
+}
+
+void TestConnection::Save(rtl::XmlNode Target) {
+  Target.SetAttribute("Name", Name());
+  Target.SetAttribute("Server", Server);
+}
+
+void TestConnection::AssignTo(rtl::TPersistent* Dest) const {
+  foundation::TZarelConnection::AssignTo(Dest);
+  if (auto* target = dynamic_cast<TestConnection*>(Dest)) {
+    target->Server = Server;
+    if (foundation::ReloadingZarelConnections) ++target->ReloadCopies;
+  }
+}
+
+TestConnections::TestConnections(rtl::TPersistent* aOwner)
+    : foundation::TZarelConnections(aOwner, FactoryOf<TestConnection>()) {}
+
+std::unique_ptr<foundation::TZarelConnections> TestConnections::Create() const {
+  return std::make_unique<TestConnections>();
+}
+
+void TestConnections::Load(rtl::XmlNode Source) {
+  const QList<rtl::XmlNode> networks = Source.Elements("network");
+  if (networks.isEmpty()) return;
+  BeginUpdate();
+  Clear();
+  int active = 0;
+  for (const rtl::XmlNode& n : networks) {
+    TestConnection* c = static_cast<TestConnection*>(Add());
+    c->Load(n);
+    if (n.BoolAttribute("Active", false)) active = c->Index();
+  }
+  EndUpdate();
+  SetActive(active);
+}
+
+void TestConnections::Save(rtl::XmlNode Target) {
+  while (Target.RemoveChild(QString("network"))) {
+  }
+  for (int i = 0; i < Count(); ++i) {
+    rtl::XmlNode n = Target.AppendElement("network");
+    Item(i)->Save(n);
+    if (i == Active()) n.SetBoolAttribute("Active", true);
+  }
+}
+
+QString TestConnections::Names() const {
+  QStringList names;
+  for (int i = 0; i < Count(); ++i) names << GetItem(i)->Name();
+  return names.join(',');
+}
+
+SettingsSandbox::SettingsSandbox() : savedHome_(qgetenv("HOME")) {
+  qputenv("HOME", home_.path().toUtf8());
+  QCoreApplication::setApplicationName("DRUN Trade KV");
+  foundation::SetProgramFolder(program_.path());
+  foundation::MainBplInstance = &foundation::FoundationResources();
+}
+
+SettingsSandbox::~SettingsSandbox() {
+  foundation::SetProgramFolder(QString());
+  foundation::OnSettingsSaveError = nullptr;
+  foundation::OnAfterCreateSettingsProfile = nullptr;
+  foundation::SetApplicationTerminating(false);
+  qputenv("HOME", savedHome_);
+}
+
+QString SettingsSandbox::Base() const { return Home() + "/ZAREL/Trade KV/"; }
+
+std::unique_ptr<TestManager> SettingsSandbox::MakeManager() const {
+  auto manager = std::make_unique<TestManager>(true);
+  manager->SetFolder(manager->GetAppDataFolder(foundation::upfRoaming));
+  return manager;
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+QString XmlLint(const QString& path, bool* skipped) {
+  *skipped = QStandardPaths::findExecutable("xmllint").isEmpty();
+  if (*skipped) return {};
+  QProcess lint;
+  lint.start("xmllint", {"--noout", path});
+  lint.waitForFinished(30000);
+  if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0) return {};
+  return QString::fromLocal8Bit(lint.readAllStandardError());
+}
+
+}  // namespace settings_test

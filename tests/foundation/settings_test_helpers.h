@@ -1,0 +1,66 @@
+// What the settings tests share: a home folder of their own, a program folder
+// for "version.dat" and the default "config.xml", a small connection profile
+// kept as a "network" element, and the application's manager over them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "foundation/global_settings.h"
+#include "foundation/settings_manager.h"
+#include "foundation/user_profile.h"
+
+namespace settings_test {
+
+class TestConnection : public foundation::TZarelConnection {
+public:
+  void Load(rtl::XmlNode Source) override;
+  void Save(rtl::XmlNode Target) override;
+  void AssignTo(rtl::TPersistent* Dest) const override;
+  QString Server;
+  // How often this profile was updated while the list was being reloaded.
+  int ReloadCopies = 0;
+};
+
+// Profiles as "network" elements with "Name", "Server" and "Active".
+class TestConnections : public foundation::TZarelConnections {
+public:
+  explicit TestConnections(rtl::TPersistent* aOwner = nullptr);
+  std::unique_ptr<foundation::TZarelConnections> Create() const override;
+  void Load(rtl::XmlNode Source) override;
+  void Save(rtl::XmlNode Target) override;
+  TestConnection* Item(int i) const { return static_cast<TestConnection*>(GetItem(i)); }
+  QString Names() const;  // "A,B,C"
+};
+
+using TestGlobals = foundation::TZarelGlobalsOf<TestConnections>;
+using TestManager = foundation::TZarelSettingsManagerOf<TestGlobals, foundation::TZarelProfile>;
+
+// HOME and the program folder point into a temporary folder for the life of
+// the object; the application is "DRUN Trade KV".
+class SettingsSandbox {
+public:
+  SettingsSandbox();
+  ~SettingsSandbox();
+
+  QString Home() const { return home_.path(); }
+  QString Program() const { return program_.path() + "/"; }
+  // Home + "/ZAREL/Trade KV/".
+  QString Base() const;
+  // A manager as the edition makes it: per-user folders, the roaming folder.
+  std::unique_ptr<TestManager> MakeManager() const;
+
+private:
+  QTemporaryDir home_;
+  QTemporaryDir program_;
+  QByteArray savedHome_;
+};
+
+QByteArray ReadFile(const QString& path);
+void WriteFile(const QString& path, const QByteArray& bytes);
+// Empty when xmllint accepts the file (or is missing: then *skipped is set).
+QString XmlLint(const QString& path, bool* skipped);
+
+}  // namespace settings_test
