@@ -1,21 +1,10 @@
 #include "table/expression_kinds.h"
 
-#if __has_include("table/fixed_variant.h")
 #include "table/fixed_variant.h"
-#define VYX_EXPRESSION_HAS_FIXED_VARIANT 1
-#endif
 
 namespace table {
 
-bool IsFixedKind(rtl::VarType type) {
-#ifdef VYX_EXPRESSION_HAS_FIXED_VARIANT
-  return type == VarFixedType();
-#else
-  // The fixed-point Variant type has not been built into this tree yet.
-  (void)type;
-  return false;
-#endif
-}
+bool IsFixedKind(rtl::VarType type) { return type == VarFixedType(); }
 
 bool VarIsText(const rtl::Variant& v) {
   const rtl::VarType t = v.Type();

@@ -7,6 +7,7 @@
 #include "rtl/date_time.h"
 #include "rtl/format_settings.h"
 #include "table/expression.h"
+#include "table/fixed_variant.h"
 #include "vyx_test.h"
 
 using namespace rtl;
@@ -40,6 +41,8 @@ struct Case {
   Expect expect;
 };
 
+Variant Fixed(int64_t value, int16_t scale) { return Variant::FromCustom(VarFixedType(), TFixed{value, scale}); }
+
 rtl::Ref<table_test::SpyProvider> DeskProvider() {
   auto p = MakeRef<table_test::SpyProvider>();
   p->Set(QStringLiteral("A"), Variant(int32_t(3)));
@@ -57,6 +60,7 @@ rtl::Ref<table_test::SpyProvider> DeskProvider() {
   p->Set(QStringLiteral("BUYSELL"), Variant(QStringLiteral("B")));
   p->Set(QStringLiteral("SETTLEDATE"), Variant::FromDate(EncodeDate(2024, 3, 1)));
   p->Set(QStringLiteral("STATUS"), Variant(QStringLiteral("M")));
+  p->Set(QStringLiteral("FIXCOL"), Fixed(1250, 2));
   return p;
 }
 
@@ -205,6 +209,14 @@ TEST(ExpressionLanguage, ExamplesGiveTheirValueOrMessage) {
       {"EMPTYCOL + 1", V(kEmpty)},
       {"(EMPTYCOL + 1) * 2", V(kEmpty)},
       {"PRICE := 3", V(int32_t(3))},
+      {"FIXCOL + 1", V(Fixed(1350, 2))},
+      {"NULL + FIXCOL", V(Fixed(1250, 2))},
+      {"FIXCOL > 12", V(true)},
+      {"FIXCOL | 1", E("Illegal arguments for bitwize operation")},
+      {"DT + FIXCOL", E("Illegal arguments for date/time operation")},
+      {"Abs(FIXCOL)", V(12.5)},
+      {"Round(FIXCOL)", V(13.0)},
+      {"FormatFloat('0.000', FIXCOL)", V(QStringLiteral("12,500"))},
       {"1 / 0", E("Floating point division by zero")},
       {"7 % 0", E("Division by zero")},
       // General library.
