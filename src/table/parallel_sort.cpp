@@ -60,12 +60,6 @@ int FindSwitchValue(const QString& name) {
   return ok ? n : -1;
 }
 
-bool IsSortedRange(void** items, int lo, int hi, const TComparator& compare) {
-  for (int i = lo + 1; i <= hi; ++i)
-    if (compare(items[i - 1], items[i]) > 0) return false;
-  return true;
-}
-
 // The first position in [lo, hi) whose item is not less than key.
 int LowerBound(const TSortingTasks& tasks, void* key, int lo, int hi) {
   VYX_ASSERT(lo <= hi);
@@ -151,7 +145,7 @@ namespace {
 void DoOwnMerge(TSortingTasks& tasks, int index) {
   const TSortingTask& t = tasks.Threads[index];
   if (t.MergeLen2 > 0)
-    MergeAdjacentRuns(tasks.Items, t.MergeBase1, t.MergeLen1, t.MergeBase2, t.MergeLen2, tasks.Comparer);
+    tasks.Ops.MergeRuns(tasks.Ops.Compare, tasks.Items, t.MergeBase1, t.MergeLen1, t.MergeBase2, t.MergeLen2);
 }
 
 void MergePhase(TSortingTasks& tasks, int index) {
@@ -199,14 +193,14 @@ void JoinAfterFailure(TSortingTasks& tasks) {
   }
 }
 
-void SortOnThreads(TSortingTasks& tasks, int lo, int hi) {
+void RunSortingThreads(TSortingTasks& tasks, int lo, int hi) {
   SortSignals sortSignals;
   tasks.Signals = &sortSignals;
   const int caller = tasks.ThreadCount - 1;
   try {
     for (int i = 0; i < caller; ++i) tasks.Threads[i].Thread = new TSortingThread(&tasks, i);
     const TSortingTask& own = tasks.Threads[caller];
-    TimSortRange(tasks.Items, own.Lo, own.Lo + own.Count - 1, tasks.Comparer);
+    tasks.Ops.SortRange(tasks.Ops.Compare, tasks.Items, own.Lo, own.Lo + own.Count - 1);
     MergePhase(tasks, caller);
     StopWorkers(tasks);
   } catch (...) {
@@ -221,6 +215,24 @@ void SortOnThreads(TSortingTasks& tasks, int lo, int hi) {
 }
 
 }  // namespace
+
+void SortOnThreads(void** Items, int Lo, int Hi, int threads, TComparator cuts, const SortOps& ops) {
+  auto tasks = std::make_unique<TSortingTasks>();
+  tasks->Items = Items;
+  tasks->Comparer = cuts;
+  tasks->ThreadCount = threads;
+  tasks->Ops = ops;
+  PlanSortingChunks(*tasks, Lo, Hi);
+  RunSortingThreads(*tasks, Lo, Hi);
+}
+
+void CheckSortArguments(void** Items, int Lo, int Hi, bool hasComparer) {
+  VYX_ASSERT(Items != nullptr);
+  VYX_ASSERT(Hi >= Lo && Lo >= 0);
+  VYX_ASSERT(hasComparer);
+}
+
+void RaiseNotSorted() { rtl::RaiseAssertion(__FILE__, __LINE__, "Not sorted list after sorting!"); }
 
 int SortingThreadCount(int n, int maxSortingThreads, int maximumThreadCount) {
   int t = n / kItemsPerThread;
@@ -264,7 +276,7 @@ void SetMaxSortingThreads(int count) { gMaxSortingThreads.store(std::max(count, 
 void TSortingThread::Execute() {
   try {
     const TSortingTask& own = fTasks->Threads[fIndex];
-    TimSortRange(fTasks->Items, own.Lo, own.Lo + own.Count - 1, fTasks->Comparer);
+    fTasks->Ops.SortRange(fTasks->Ops.Compare, fTasks->Items, own.Lo, own.Lo + own.Count - 1);
     MergePhase(*fTasks, fIndex);
     WorkerLoop(*fTasks, fIndex, *this);
   } catch (...) {
@@ -353,22 +365,7 @@ void SplitMerge(TSortingTasks& Tasks, int First, int Last) {
 }
 
 void ParallelSort(void** Items, int Lo, int Hi, TComparator Comparer, int MaximumThreadCount) {
-  VYX_ASSERT(Items != nullptr);
-  VYX_ASSERT(Hi >= Lo && Lo >= 0);
-  VYX_ASSERT(bool(Comparer));
-  const int n = Hi - Lo + 1;
-  const int t = SortingThreadCount(n, GetMaxSortingThreads(), MaximumThreadCount);
-  if (t <= 1) {
-    TimSortRange(Items, Lo, Hi, Comparer);
-  } else {
-    auto tasks = std::make_unique<TSortingTasks>();
-    tasks->Items = Items;
-    tasks->Comparer = Comparer;
-    tasks->ThreadCount = t;
-    PlanSortingChunks(*tasks, Lo, Hi);
-    SortOnThreads(*tasks, Lo, Hi);
-  }
-  VYX_ASSERT(IsSortedRange(Items, Lo, Hi, Comparer), "Not sorted list after sorting!");
+  ParallelSort<TComparator>(Items, Lo, Hi, Comparer, MaximumThreadCount);
 }
 
 int GetMaxSortingThreads() {

@@ -3,64 +3,8 @@
 // `ParallelSort`, which sorts large ranges on several threads made for one call.
 #pragma once
 
-#include <type_traits>
-#include <utility>
-
-// A comparison of two items: negative when Item1 sorts first, zero when equal,
-// positive when after; only the sign counts. It is a borrowed reference to a
-// function or a bound method, two words wide and called through one pointer, so
-// a sort never allocates per comparison. In a sort on several threads it is
-// called from all of them at once and must not change shared state.
-class TComparator {
-public:
-  TComparator() = default;
-
-  // A plain function.
-  TComparator(int (*function)(void* Item1, void* Item2)) : thunk_(function ? &CallFunction : nullptr) {
-    target_.function = function;
-  }
-
-  // Any callable object (a lambda, a functor); the caller keeps it alive while
-  // the comparator is in use, which is why temporaries are refused.
-  template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, TComparator> &&
-             std::is_invocable_r_v<int, F&, void*, void*>)
-  TComparator(F& callable) : thunk_(&CallObject<F>) {
-    target_.object = const_cast<void*>(static_cast<const void*>(&callable));
-  }
-  template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, TComparator> && !std::is_lvalue_reference_v<F> &&
-             !std::is_convertible_v<F, int (*)(void*, void*)>)
-  TComparator(F&& callable) = delete;
-
-  // A method bound to its object: TComparator::Method<&TRowView::CompareRows>(this).
-  template <auto M, class T>
-  static TComparator Method(T* object) {
-    TComparator c;
-    c.target_.object = const_cast<void*>(static_cast<const void*>(object));
-    c.thunk_ = [](const Target& t, void* a, void* b) -> int {
-      return (static_cast<T*>(t.object)->*M)(a, b);
-    };
-    return c;
-  }
-
-  int operator()(void* Item1, void* Item2) const { return thunk_(target_, Item1, Item2); }
-  explicit operator bool() const { return thunk_ != nullptr; }
-
-private:
-  union Target {
-    void* object;
-    int (*function)(void*, void*);
-  };
-  using Thunk = int (*)(const Target&, void*, void*);
-
-  static int CallFunction(const Target& t, void* a, void* b) { return t.function(a, b); }
-  template <class F>
-  static int CallObject(const Target& t, void* a, void* b) { return (*static_cast<F*>(t.object))(a, b); }
-
-  Target target_{nullptr};
-  Thunk thunk_ = nullptr;
-};
+#include "table/comparator.h"
+#include "table/timsort.h"
 
 // Sorts Items[Lo..Hi] (Hi inclusive) in place, stably. A range of 16384 items or
 // more runs on one thread per 8192 items, the calling thread included, at most
@@ -68,7 +12,12 @@ private:
 // most that; the calling thread blocks until the range is sorted. An exception of
 // the comparator, on whichever thread, stops every thread and reaches the caller;
 // every item is then still in the range exactly once, in no particular order.
+// The form the containers and views call; compiled once.
 void ParallelSort(void** Items, int Lo, int Hi, TComparator Comparer, int MaximumThreadCount = 0);
+// The same sort for a comparator whose type is known (a lambda, a functor), which
+// is then inlined into the sorting loops; it must be callable as const.
+template <class Compare>
+void ParallelSort(void** Items, int Lo, int Hi, const Compare& Comparer, int MaximumThreadCount = 0);
 
 // The most threads one sort may use: the "maxsortingthreads" command-line switch,
 // or the number of processors when it is missing or not a positive number.
@@ -95,13 +44,24 @@ struct TSortingTask {
   TSortingThread* Thread = nullptr;  // none in the calling thread's entry
 };
 
+namespace table {
+// The chunk sort and the piece merge of one comparator type, called once per
+// chunk or piece, so that the threads need not know the type.
+struct SortOps {
+  const void* Compare = nullptr;
+  void (*SortRange)(const void* compare, void** items, int lo, int hi) = nullptr;
+  void (*MergeRuns)(const void* compare, void** items, int base1, int len1, int base2, int len2) = nullptr;
+};
+}  // namespace table
+
 // Shared by all threads of one sort; entry ThreadCount - 1 is the calling thread's.
 struct TSortingTasks {
   void** Items = nullptr;
-  TComparator Comparer;
+  TComparator Comparer;  // for the cuts of SplitMerge
   int ThreadCount = 0;
   TSortingTask Threads[16];
   table::SortSignals* Signals = nullptr;  // borrowed; ends every wait when a thread fails
+  table::SortOps Ops;
 };
 using PSortingTasks = TSortingTasks*;
 
@@ -131,4 +91,42 @@ int MaxSortingThreadsAtStartUp(int processorCount);
 // a program that settles it itself.
 void SetMaxSortingThreads(int count);
 
+void CheckSortArguments(void** Items, int Lo, int Hi, bool hasComparer);
+// Sorts Lo..Hi on `threads` threads, the calling thread included.
+void SortOnThreads(void** Items, int Lo, int Hi, int threads, TComparator cuts, const SortOps& ops);
+[[noreturn]] void RaiseNotSorted();
+
+template <class Compare>
+SortOps SortOpsOf(const Compare& c) {
+  SortOps ops;
+  ops.Compare = &c;
+  ops.SortRange = [](const void* p, void** items, int lo, int hi) {
+    TimSortRange(items, lo, hi, *static_cast<const Compare*>(p));
+  };
+  ops.MergeRuns = [](const void* p, void** items, int base1, int len1, int base2, int len2) {
+    MergeAdjacentRuns(items, base1, len1, base2, len2, *static_cast<const Compare*>(p));
+  };
+  return ops;
+}
+
+// Every neighbouring pair in order: the last line of defence against a
+// comparator that is not consistent.
+template <class Compare>
+bool IsSortedRange(void** items, int lo, int hi, const Compare& compare) {
+  for (int i = lo + 1; i <= hi; ++i)
+    if (compare(items[i - 1], items[i]) > 0) return false;
+  return true;
+}
+
 }  // namespace table
+
+template <class Compare>
+void ParallelSort(void** Items, int Lo, int Hi, const Compare& Comparer, int MaximumThreadCount) {
+  table::CheckSortArguments(Items, Lo, Hi, table::IsAssignedComparer(Comparer));
+  const int threads = table::SortingThreadCount(Hi - Lo + 1, GetMaxSortingThreads(), MaximumThreadCount);
+  if (threads <= 1)
+    TimSortRange(Items, Lo, Hi, Comparer);
+  else
+    table::SortOnThreads(Items, Lo, Hi, threads, TComparator(Comparer), table::SortOpsOf(Comparer));
+  if (!table::IsSortedRange(Items, Lo, Hi, Comparer)) table::RaiseNotSorted();
+}

@@ -1,0 +1,179 @@
+// ParallelSort against std::stable_sort on one million item pointers compared
+// through the rows they point to, as a view rebuild sorts them. Both get the
+// same comparison lambda; ours is also measured through TComparator, the form
+// the containers and views pass.
+// Targets: random data on one thread within 1.3x of std::stable_sort; sorted and
+// reversed data at least 5x faster than it; two threads at least 1.6x faster
+// than one on random data.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "table/parallel_sort.h"
+
+namespace {
+
+constexpr int kItems = 1000000;
+
+struct Row {
+  int64_t key;
+  int64_t payload;
+};
+
+enum Shape { kRandom, kSorted, kReversed, kPartial };
+const char* const kShapeNames[] = {"random", "sorted", "reversed", "partial"};
+
+int CompareRows(void* a, void* b) {
+  const int64_t x = static_cast<Row*>(a)->key, y = static_cast<Row*>(b)->key;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The rows lie in memory in allocation order; the keys give the shape.
+struct Data {
+  std::vector<Row> rows;
+  std::vector<void*> items;
+};
+
+const Data& DataFor(Shape shape) {
+  static std::map<Shape, Data> cache;
+  auto it = cache.find(shape);
+  if (it != cache.end()) return it->second;
+  Data& d = cache[shape];
+  d.rows.resize(kItems);
+  std::mt19937_64 random(42);
+  for (int i = 0; i < kItems; ++i) {
+    int64_t key = 0;
+    switch (shape) {
+      case kRandom: key = int64_t(random() % 1000000000); break;
+      case kSorted: key = i; break;
+      case kReversed: key = kItems - i; break;
+      case kPartial: key = i; break;
+    }
+    d.rows[size_t(i)] = {key, i};
+  }
+  if (shape == kPartial) {
+    // Sorted with one key in twenty moved somewhere at random.
+    for (int i = 0; i < kItems / 20; ++i) std::swap(d.rows[random() % kItems].key, d.rows[random() % kItems].key);
+  }
+  for (auto& r : d.rows) d.items.push_back(&r);
+  return d;
+}
+
+void BM_ParallelSort(benchmark::State& state) {
+  const auto shape = Shape(state.range(0));
+  const int threads = int(state.range(1));
+  const Data& data = DataFor(shape);
+  auto compare = [](void* a, void* b) { return CompareRows(a, b); };
+  std::vector<void*> items;
+  for (auto _ : state) {
+    state.PauseTiming();
+    items = data.items;
+    state.ResumeTiming();
+    ParallelSort(items.data(), 0, kItems - 1, compare, threads);
+    benchmark::DoNotOptimize(items.data());
+  }
+}
+
+void BM_ParallelSortTComparator(benchmark::State& state) {
+  const auto shape = Shape(state.range(0));
+  const int threads = int(state.range(1));
+  const Data& data = DataFor(shape);
+  std::vector<void*> items;
+  for (auto _ : state) {
+    state.PauseTiming();
+    items = data.items;
+    state.ResumeTiming();
+    ParallelSort(items.data(), 0, kItems - 1, TComparator(&CompareRows), threads);
+    benchmark::DoNotOptimize(items.data());
+  }
+}
+
+void BM_StdStableSort(benchmark::State& state) {
+  const auto shape = Shape(state.range(0));
+  const Data& data = DataFor(shape);
+  std::vector<void*> items;
+  for (auto _ : state) {
+    state.PauseTiming();
+    items = data.items;
+    state.ResumeTiming();
+    std::stable_sort(items.begin(), items.end(), [](void* a, void* b) { return CompareRows(a, b) < 0; });
+    benchmark::DoNotOptimize(items.data());
+  }
+}
+
+void Shapes(benchmark::internal::Benchmark* b, bool withThreads) {
+  for (int shape = kRandom; shape <= kPartial; ++shape) {
+    if (withThreads) {
+      b->Args({shape, 1});
+      b->Args({shape, 2});
+    } else {
+      b->Args({shape, 0});
+    }
+  }
+}
+
+BENCHMARK(BM_ParallelSort)->Apply([](auto* b) { Shapes(b, true); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParallelSortTComparator)->Apply([](auto* b) { Shapes(b, true); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StdStableSort)->Apply([](auto* b) { Shapes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps every run's time so that the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // The median when repetitions are asked for, else the single run.
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str()))
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        medians_.insert(run.run_name.str());
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    std::printf("\n%-10s %9s %9s %9s %9s %9s %8s %8s %8s %8s\n", "data", "1T ms", "2T ms", "TC 1T ms", "TC 2T ms",
+                "std ms", "std/1T", "std/2T", "1T/2T", "std/TC1");
+    for (int shape = kRandom; shape <= kPartial; ++shape) {
+      const double one = Time("BM_ParallelSort", shape, 1);
+      const double two = Time("BM_ParallelSort", shape, 2);
+      const double tcOne = Time("BM_ParallelSortTComparator", shape, 1);
+      const double tcTwo = Time("BM_ParallelSortTComparator", shape, 2);
+      const double peer = Time("BM_StdStableSort", shape, 0);
+      if (one <= 0 || two <= 0 || peer <= 0 || tcOne <= 0 || tcTwo <= 0) continue;
+      std::printf("%-10s %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f %8.2f\n", kShapeNames[shape], one, two, tcOne,
+                  tcTwo, peer, peer / one, peer / two, one / two, peer / tcOne);
+    }
+    std::printf("targets: random std/1T >= 0.77 (within 1.3x); sorted and reversed std/1T >= 5; random 1T/2T >= 1.6\n");
+  }
+
+private:
+  double Time(const char* name, int shape, int threads) const {
+    const std::string key = std::string(name) + "/" + std::to_string(shape) + "/" + std::to_string(threads) +
+                            "/real_time";
+    auto it = times_.find(key);
+    if (it == times_.end()) it = times_.find(std::string(name) + "/" + std::to_string(shape) + "/0/real_time");
+    return it == times_.end() ? -1 : it->second;
+  }
+  std::map<std::string, double> times_;
+  std::set<std::string> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Let the caller's limit decide between one and two threads.
+  table::SetMaxSortingThreads(16);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
