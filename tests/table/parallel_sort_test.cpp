@@ -57,6 +57,22 @@ TEST(ParallelSort, MatchesStableSortForEverySizeShapeAndThreadCount) {
   }
 }
 
+TEST(ParallelSort, KnownComparatorTypeSortsTheSame) {
+  ScopedSortingThreads processors(16);
+  auto byKey = [](void* a, void* b) { return CompareKeys(a, b); };
+  for (int threads : {1, 4}) {
+    for (int n : {33, 16384, 100000}) {
+      for (Shape shape : kShapes) {
+        auto rows = MakeRows(n, shape, uint32_t(n * threads));
+        auto items = PointersTo(rows);
+        ParallelSort(items.data(), 0, n - 1, byKey, threads);
+        ASSERT_TRUE(items == StableSorted(PointersTo(rows)))
+            << n << " items, " << ShapeName(shape) << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 TEST(ParallelSort, SortsASubRangeOnSeveralThreads) {
   ScopedSortingThreads processors(16);
   const int n = 5 * 8192 + 77;
@@ -276,7 +292,9 @@ TEST(ParallelSortFailure, FailureOfTheCallingThreadOrOfAWorkerStopsEveryThread) 
         if (mine && calls.fetch_add(1) >= afterCalls) throw CompareFailure();
         return CompareKeys(a, b);
       };
-      EXPECT_THROW(ParallelSort(items.data(), 0, n - 1, TComparator(compare), 0), CompareFailure)
+      // The comparator's own type: the chunk sorts and merges run through the
+      // per-type operations rather than TComparator.
+      EXPECT_THROW(ParallelSort(items.data(), 0, n - 1, compare, 0), CompareFailure)
           << (onCaller ? "caller" : "worker") << " after " << afterCalls;
       EXPECT_TRUE(HoldsEachRowOnce(items, rows));
     }
