@@ -688,7 +688,7 @@ void TAnsiStringList::SetCapacity(int NewCapacity) {
   if (NewCapacity == FCapacity) return;
   std::unique_ptr<TAnsiStringItem[]> list;
   if (NewCapacity > 0) {
-    list.reset(new TAnsiStringItem[size_t(NewCapacity)]);
+    list = std::make_unique<TAnsiStringItem[]>(size_t(NewCapacity));
     for (int i = 0; i < FCount; ++i) list[i] = std::move(FList[i]);
   }
   FList = std::move(list);
