@@ -228,8 +228,6 @@ TFixed FixedAddScaled(TFixed left, TFixed right) {
 }
 
 TFixed operator-(TFixed left, TFixed right) { return left + (-right); }
-TFixed& operator+=(TFixed& left, TFixed right) { return left = left + right; }
-TFixed& operator-=(TFixed& left, TFixed right) { return left = left - right; }
 TFixed& operator++(TFixed& value) { return value = value + TFixed(1, 0); }
 TFixed& operator--(TFixed& value) { return value = value + TFixed(-1, 0); }
 TFixed operator++(TFixed& value, int) {

@@ -60,6 +60,9 @@ struct TFixed {
 
   static constexpr TFixed Create(int64_t value, int16_t scale) noexcept { return {value, scale}; }
   static constexpr TFixed Create(int64_t value) noexcept { return {value, 0}; }
+  static constexpr TFixed Create(TFixed value) noexcept { return value; }
+  // A double would silently become its integer part here; DoubleToFixed converts it.
+  static TFixed Create(double) = delete;
   static constexpr TFixed Zero() noexcept { return {0, 0}; }
 
   // -1, 0 or 1, exact across scales. Fails with the scale error when both
@@ -192,8 +195,6 @@ inline TFixed operator+(const TFixed& left, const TFixed& right) {
 TFixed operator-(TFixed value);
 constexpr TFixed operator+(TFixed value) noexcept { return value; }
 TFixed operator-(TFixed left, TFixed right);
-TFixed& operator+=(TFixed& left, TFixed right);
-TFixed& operator-=(TFixed& left, TFixed right);
 TFixed& operator++(TFixed& value);
 TFixed& operator--(TFixed& value);
 TFixed operator++(TFixed& value, int);
