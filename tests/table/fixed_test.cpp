@@ -10,10 +10,6 @@
 #include <functional>
 #include <limits>
 
-namespace table {
-static void PrintTo(const TFixed& f, std::ostream* os) { *os << '{' << f.Value << ", " << f.Scale << '}'; }
-}  // namespace table
-
 using namespace table;
 
 namespace {
