@@ -298,6 +298,7 @@ TEST_F(VariantTest, BinaryOperationsFollowTheKindTable) {
       // empty
       {Variant(), 5, opAdd, 5, "empty acts as zero"},
       {Variant(), "abc", opAdd, "abc", "empty acts as the empty text"},
+      {"", "abc", opAdd, "abc", "the empty text joins"},
       {Variant(), Variant(), opAdd, 0, "empty plus empty is zero"},
       {Variant(), true, opOr, true, "empty acts as false"},
   };
@@ -375,6 +376,7 @@ TEST_F(VariantTest, ComparisonsAcrossKinds) {
       {true, false, vrGreaterThan},
       {"True", true, vrEqual},
       {Variant::FromDate(2.0), 1, vrGreaterThan},
+      {uint8_t(0), 0, vrEqual},
       {Variant(), 0, vrEqual},
       {Variant(), "", vrEqual},
       {Variant(), Variant(), vrEqual},
