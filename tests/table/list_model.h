@@ -28,12 +28,15 @@ struct Tracker {
 // Adapter: int Count(); void Insert(int, void*); void Delete(int, void* expected);
 // void* Get(int); rtl::Ref<IListEnumerator> Enumerator(TListEnumeratorDirection);
 // void Clear(); bool CanPut; void Put(int, void*); testing::AssertionResult Check(model).
+// The list grows until it holds more than High items, then shrinks below Low, and
+// so on, so that buckets both split and thin out to joins.
 template <class Adapter>
-void Run(Adapter& list, unsigned seed, int steps, int batch) {
+void Run(Adapter& list, unsigned seed, int steps, int batch, int Low, int High) {
   std::mt19937 rng(seed);
   std::vector<void*> model;
   std::vector<Tracker> trackers;
   uintptr_t next = 16;
+  bool shrinking = false;
   auto fresh_value = [&] { return reinterpret_cast<void*>(next += 8); };
   auto index_of = [&](void* v) { return int(std::find(model.begin(), model.end(), v) - model.begin()); };
   auto changed = [&] {
@@ -52,9 +55,10 @@ void Run(Adapter& list, unsigned seed, int steps, int batch) {
       continue;
     }
     const int n = int(model.size());
-    const bool shrinking = (step / 4000) % 2 == 1;
+    if (n > High) shrinking = true;
+    if (n < Low) shrinking = false;
     const unsigned op = rng() % 100;
-    if (op < (shrinking ? 15u : 45u) || n == 0) {
+    if (op < (shrinking ? 15u : 55u) || n == 0) {
       const unsigned where = rng() % 10;
       const int at = where < 3 ? n : where < 4 ? 0 : int(rng() % (n + 1));
       void* v = fresh_value();
@@ -90,7 +94,7 @@ void Run(Adapter& list, unsigned seed, int steps, int batch) {
       }
       model[at] = v;
     } else if (op < 97) {
-      if (trackers.size() < 4 && rng() % 3 == 0) {
+      if (trackers.size() < 8 && rng() % 3 == 0) {
         Tracker t;
         t.dir = rng() % 2 ? ledForward : ledReverse;
         t.e = list.Enumerator(t.dir);

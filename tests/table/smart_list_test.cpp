@@ -247,6 +247,6 @@ TEST(SmartList, AgreesWithAVectorUnderRandomChangesAndLiveEnumerators) {
   for (auto [length, release] : {std::pair{4, 1}, std::pair{8, 3}, std::pair{64, 16}}) {
     SCOPED_TRACE(length);
     SmartListAdapter a(length, release);
-    list_model::Run(a, unsigned(length), 30000, 500);
+    list_model::Run(a, unsigned(length), 40000, 500, 20, 40 * length);
   }
 }

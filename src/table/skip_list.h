@@ -1,0 +1,105 @@
+// TUnrolledSkipList: the positional list under every table's record list and
+// every view kept in the skip storage. Items (untyped pointers, never freed
+// here) live in buckets of at most 1280, each a TDeque; the buckets form a skip
+// list whose links carry widths, so the bucket of an index is found in
+// O(log n) steps, and a one-bucket cache makes runs of nearby accesses O(1).
+// Enumerators keep their item through every change and end at Clear.
+#pragma once
+
+#include "rtl/ref.h"
+#include "table/list_enumerator.h"
+#include "table/parallel_sort.h"
+
+#include <cstdint>
+
+class TDeque;
+struct TSkipListBucket;
+using PSkipListBucket = TSkipListBucket*;
+
+// One link of a bucket at one level. Width counts the items from the first item
+// of this bucket up to, not including, the first item of Next; a link that ends
+// at the trailer carries a guard width far above any index instead.
+struct TBucketLevel {
+  PSkipListBucket Next;
+  uint32_t Width;
+};
+
+// One allocation sized for its levels: Level holds LevelCount entries.
+struct TSkipListBucket {
+  TDeque* List;
+  PSkipListBucket Prev;
+  int32_t LevelCount;
+  TBucketLevel Level[];
+};
+
+// Whether lists read and write their position cache in BucketFor and Find; off
+// while comparators read lists from several sorting threads at once. Insert and
+// Delete set the cache regardless.
+extern bool CacheSkipListIndexes;
+
+class TUnrolledSkipListEnumerator;
+
+class TUnrolledSkipList {
+public:
+  TUnrolledSkipList();
+  ~TUnrolledSkipList();
+  TUnrolledSkipList(const TUnrolledSkipList&) = delete;
+  TUnrolledSkipList& operator=(const TUnrolledSkipList&) = delete;
+
+  int Count() const { return fCount; }
+  // Appends; returns the new item's index.
+  int Add(void* Item);
+  void Insert(int Index, void* Item);
+  void* Delete(int Index);
+  void* Get(int Index);
+  void Put(int Index, void* Value);
+  // The first index holding this very pointer, or -1.
+  int IndexOf(void* Item);
+  // Bisection in a list kept sorted by Comparer, called as Comparer(stored, Item).
+  // Found: the index of an equal item; not found: the insertion point.
+  bool Find(void* Item, int& Index, TComparator Comparer);
+  // Stable; refused while enumerators are alive.
+  void Sort(TComparator Comparer, int MaximumThreadCount = 0);
+  // Live enumerators end at once: their next MoveNext gives false.
+  void Clear();
+  rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction);
+  // Every width against the widths below it and the bucket counts.
+  bool IsConsistent() const;
+
+  // The structure, for inspection.
+  PSkipListBucket First() const { return fFirst; }
+  PSkipListBucket Last() const { return fLast; }
+  PSkipListBucket Header() const { return fHeader; }
+  PSkipListBucket Trailer() const { return fTrailer; }
+  int Level() const { return fLevel; }
+
+  static constexpr int kMaxLevel = 10;
+
+private:
+  friend class TUnrolledSkipListEnumerator;
+  friend class SkipListAccess;
+
+  PSkipListBucket BucketFor(int Index, int& Offset);
+  static PSkipListBucket NewBucket(int LevelCount, int Capacity);
+  static void FreeBucket(PSkipListBucket Bucket);
+  static int CountOf(PSkipListBucket Bucket);
+  void InitialState(PSkipListBucket Data);
+  void FreeDataBuckets();
+  void CheckGuard(const TBucketLevel& Link, const char* Text) const;
+  void RemoveBucket(PSkipListBucket R, PSkipListBucket* Update);
+  void SortItems(TComparator Comparer, int MaximumThreadCount);
+  void QuickSortInPlace(TComparator Comparer);
+  void Unregister(TUnrolledSkipListEnumerator* Enumerator);
+  template <class F>
+  void ForEachEnumerator(F&& f);
+
+  int fCount = 0;
+  int fLevel = 1;
+  PSkipListBucket fHeader = nullptr;
+  PSkipListBucket fTrailer = nullptr;
+  PSkipListBucket fFirst = nullptr;
+  PSkipListBucket fLast = nullptr;
+  TDeque* fEnums = nullptr;
+  PSkipListBucket fCache = nullptr;
+  int fCacheOffset = 0;
+};
