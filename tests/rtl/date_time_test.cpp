@@ -187,7 +187,9 @@ TEST(DateTime, TextToDateTimeUnderTheSettings) {
     TDateTime v = -12345;
     const bool ok = TryStrToDateTime(QString::fromUtf8(c.text), v, c.us ? UsSettings() : DottedSettings());
     EXPECT_EQ(ok, c.ok) << c.text;
-    if (ok && c.ok) EXPECT_DOUBLE_EQ(v, c.expect) << c.text;
+    if (ok && c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.expect) << c.text;
+    }
   }
 }
 
