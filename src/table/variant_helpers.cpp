@@ -4,6 +4,8 @@
 #include "rtl/float_text.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
+#include "table/fixed_text.h"
+#include "table/fixed_variant.h"
 
 #include <cfloat>
 #include <cmath>
@@ -167,7 +169,11 @@ QString VarToCanonicalText(const Variant& v) {
         return rtl::Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", year, month, day, hour, minute, second);
       return rtl::Format("%.4d-%.2d-%.2d", year, month, day);
     }
-    default: return v.ToString();
+    default:
+      // A fixed-point number is written with "." whatever the locale: settings
+      // written under one language must read back as numbers under another.
+      if (VarIsFixed(v)) return FixedToStrFS(VarToFixed(v), rtl::TFormatSettings::Invariant());
+      return v.ToString();
   }
 }
 

@@ -115,9 +115,12 @@ TEST(VarToCanonicalText, WritesEveryKindWithoutTheLocale) {
   for (const auto& c : cases) EXPECT_EQ(VarToCanonicalText(c.v), QString::fromUtf8(c.text)) << Describe(c.v);
 }
 
-TEST(VarToCanonicalText, WritesCustomKindsByTheirOwnConversion) {
-  rtl::ScopedFormatSettings pin(rtl::TFormatSettings::Invariant());
+TEST(VarToCanonicalText, WritesFixedPointWithAPointWhateverTheLocale) {
+  // Written under a comma locale, the value must still read back as a number.
+  rtl::ScopedFormatSettings pin(CommaSettings());
   EXPECT_EQ(VarToCanonicalText(VarFromFixed(TFixed{125, 2})), QStringLiteral("1.25"));
+  EXPECT_EQ(VarToCanonicalText(VarFromFixed(TFixed{-1234567, 3})), QStringLiteral("-1234.567"));
+  EXPECT_EQ(CanonicalTextToVar(VarToCanonicalText(VarFromFixed(TFixed{125, 2}))).ToDouble(), 1.25);
 }
 
 TEST(FormatCanonicalFloat, UsesThePrecisionAndAPoint) {
