@@ -5,6 +5,7 @@
 // comparer, Locate, SortedSearch and the public Find family.
 #pragma once
 
+#include "table/comparator.h"
 #include "table/order_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -12,6 +13,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -84,8 +86,12 @@ public:
   TVyxViewReason Reason() const { return fReason; }
   void SetReason(TVyxViewReason Value) { fReason = Value; }
   TVyxViewLocking Locking() const { return fLocking; }
+  // For the table's RefreshViews, which holds a part of the view while it refreshes.
+  void SetLocking(TVyxViewLocking Value) { fLocking = Value; }
   const TVyxViewStats& Stats() const { return fStats; }
   TVyxOrderMode Sorting() const { return fSorting; }
+  // The view keeps its rows in comparer order: sorted by columns, or by OnCompare.
+  bool Ordered() const { return fSorting == omOrder || static_cast<bool>(fOnCompare); }
   TVyxOrderColumnList* Columns() const { return fColumns.get(); }
   // The one way rows are read from a view.
   TVyxViewRecords* Records() const;
@@ -102,6 +108,9 @@ public:
 
   // ---- ordering and search ----
   TVyxComparer GetComparer(TVyxCompareOptions Options);
+  // The same comparer in the form the containers take (one indirect call per
+  // comparison, no delegate copy); also stores Options.
+  TComparator SortComparer(TVyxCompareOptions Options);
   int CompareRecords(TVyxRecord* Row1, TVyxRecord* Row2);
   int CompareColumns(TVyxRecord* Row1, TVyxOrderColumnList* Columns, int Count, TVyxRecord* Row2,
                      TVyxCompareOptions Options);
@@ -125,10 +134,54 @@ protected:
   friend class TVyxViewList;
   friend class TVyxViewLink;
 
+  enum class TChangeKind : uint8_t { Insert, Update, Delete };
+  enum class TChangeOutcome : uint8_t { Unchanged, Moved, Removed };
+
   bool CanBeActual() const override { return TVyxActiveItem::CanBeActual(); }
   void Activate() override;
   void Deactivate() override;
+  void BeforeDestruction() override;
   bool AcceptRecord(TVyxRecord* Row);
+  // Applies one confirmed change of Row to the storage; OldRow and NewRow are
+  // view positions (-1 for none).
+  TChangeOutcome ApplyChange(TVyxRecord* Row, TChangeKind Kind, int& OldRow, int& NewRow);
+  // ApplyChange that never leaves the storage out of order: when the change
+  // cannot be applied (a filter yields null, OnAccept or OnCompare raises) the
+  // row is taken out of the view and Error receives the exception.
+  TChangeOutcome ApplyChangeSafely(TVyxRecord* Row, TChangeKind Kind, int& OldRow, int& NewRow,
+                                   std::exception_ptr& Error);
+  void HandleDataChange(TVyxRecord* Row, TChangeKind Kind);
+  bool SameSortKey(TVyxRecord* Row);
+  bool IsUniqueOrder() const {
+    return fSorting == omOrder && (fOptions.Contains(voUnique) || fOptions.Contains(voPrimary));
+  }
+  bool IsPrimaryView() const;
+  bool IsDefaultView() const;
+  // Release and build again with Locking set to Value for the time of it.
+  void RefreshWith(TVyxViewLocking Value);
+  void CheckHandlerChange(bool Assigned) const;
+  void AcceptProcAdapter(TVyxView* Sender, TVyxRecord* Row, bool& Accept);
+  int CompareItems(void* Item1, void* Item2) {
+    return CompareRecords(static_cast<TVyxRecord*>(Item1), static_cast<TVyxRecord*>(Item2));
+  }
+  // Opens the table's locator for writing a search key (the temporary state
+  // keeps the image it had and lets read-only columns be written) and restores
+  // its state however the writing ends: a locator left in the temporary state
+  // would refuse every later search of the table.
+  class TForcedLocator {
+  public:
+    explicit TForcedLocator(TVyxRecord* Locator);
+    ~TForcedLocator();
+    TForcedLocator(const TForcedLocator&) = delete;
+    TForcedLocator& operator=(const TForcedLocator&) = delete;
+
+  private:
+    TVyxRecord* fLocator;
+    TVyxRecordState fState;
+    TVyxRecordState fOldState;
+  };
+  // The position of this very record by a scan: the last resort after a failure.
+  int ScanFor(TVyxRecord* Row) const;
   void RaiseEvent(TVyxEventReason Reason, int OldRow, int NewRow, TVyxRecord* Origin);
   void FireEvent();
 
@@ -156,6 +209,11 @@ protected:
   TVyxCompareOptions fCompareOptions;
   TVyxComparer fOnCompare;
   TVyxViewStats fStats;
+  // Set while the build writes AllowNull of its own order columns, so that the
+  // view does not switch itself off on its own column change.
+  bool fTouchingColumns = false;
+  // The previous sort-key value of an updated row, reused for every update.
+  std::vector<uint8_t> fKeyScratch;
 };
 
 class TVyxViewList : public TVyxActiveList {

@@ -13,7 +13,9 @@ public:
   TVyxViewLink() = default;
   TVyxViewLink(const TVyxViewLink&) = delete;
   TVyxViewLink& operator=(const TVyxViewLink&) = delete;
-  // Leaves its view (and is told evSourceChange).
+  // Leaves its view. A destructor cannot call the derived HandleEvent, so a
+  // derived link that must hear evSourceChange sets its view to none in its
+  // own destructor, as TVyxViewHandler does.
   virtual ~TVyxViewLink();
 
   TVyxCallTime Call() const { return fCall; }
@@ -25,12 +27,16 @@ public:
 
 private:
   friend class TVyxView;
+  // Out of the view's link list, without telling the link.
+  void Leave();
   TVyxCallTime fCall = ctNormal;
   TVyxView* fView = nullptr;
 };
 
 class TVyxViewHandler : public TVyxViewLink {
 public:
+  // Leaves its view while it can still be told.
+  ~TVyxViewHandler() override;
   const TVyxViewEvent& OnHandle() const { return fOnHandle; }
   void SetOnHandle(const TVyxViewEvent& Value) { fOnHandle = Value; }
   void HandleEvent(PVyxEvent Event) override;

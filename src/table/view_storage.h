@@ -57,6 +57,34 @@ public:
   int SearchHint() const { return fSearchHint; }
 
 protected:
+  // While a storage searches by key for a record whose update is being
+  // confirmed, the record reads its previous values (the storage still holds
+  // it at their place).
+  class TPreviousValues {
+  public:
+    explicit TPreviousValues(TVyxRecord* Record);
+    ~TPreviousValues();
+    TPreviousValues(const TPreviousValues&) = delete;
+    TPreviousValues& operator=(const TPreviousValues&) = delete;
+
+  private:
+    TVyxRecord* fRecord;
+    TVyxRecordState fState;
+    bool fSwitched;
+  };
+
+  bool CachedFind(TVyxRecord* Record, int& Position) const {
+    if (!CacheValid || CacheRowID != Record->RowID()) return false;
+    Position = CacheRecNo;
+    return true;
+  }
+  int RememberFind(TVyxRecord* Record, int Position) {
+    CacheRowID = Record->RowID();
+    CacheRecNo = Position;
+    CacheValid = true;
+    return Position;
+  }
+
   TVyxView* fOwner = nullptr;
   int fSearchHint = 0;
   uint32_t CacheRowID = kNoRowID;
@@ -125,6 +153,9 @@ private:
   std::unique_ptr<TVyxViewRecords> fRecords;
   TCartesianTree* fItems = nullptr;  // owned by fRecords
   std::unique_ptr<TCardinalHash> fNodes;
+  // Rows were placed by position during the current build (the walk of a
+  // source view), so a sort cannot rely on Append having ordered them.
+  bool fPlacedByPosition = false;
 };
 
 class TVyxViewStorageLite : public TVyxViewStorage {

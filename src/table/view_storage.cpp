@@ -1,0 +1,555 @@
+#include "table/view_storage.h"
+
+#include "table/binary_tree.h"
+#include "table/cardinal_hash.h"
+#include "table/column.h"
+#include "table/skip_list.h"
+#include "table/smart_list.h"
+#include "table/table_column_list.h"
+
+#include <algorithm>
+
+// ---- the base: previous values and the hinted bisection ---------------------
+
+TVyxViewStorage::TPreviousValues::TPreviousValues(TVyxRecord* Record)
+    : fRecord(Record), fState(Record->fRowState), fSwitched(Record->fOldState == rsEditing) {
+  if (fSwitched) fRecord->fRowState = rsOriginal;
+}
+
+TVyxViewStorage::TPreviousValues::~TPreviousValues() {
+  if (fSwitched) fRecord->fRowState = fState;
+}
+
+void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions,
+                             int& Index, bool& Found) {
+  TVyxViewRecords* rows = Records();
+  const int count = rows->Count();
+  int lo = 0;
+  int hi = count - 1;
+  fOwner->GetComparer(CompareOptions);
+  const bool noKeyRow = LocateOptions.Contains(loNoKeyRow);
+
+  int probe = fSearchHint > hi ? hi : std::max(fSearchHint, 0);
+  bool atHint = true;
+  int lastProbe = probe;
+  int lastResult = 0;
+  bool endedAtKey = false;
+  while (lo <= hi) {
+    TVyxRecord* row = rows->GetItem(probe);
+    if (noKeyRow && row == Key) {
+      if (probe < hi) {
+        ++probe;
+      } else if (probe > lo) {
+        --probe;
+      } else {
+        lastProbe = probe;
+        endedAtKey = true;
+        break;
+      }
+      row = rows->GetItem(probe);
+    }
+    const int result = fOwner->CompareRecords(row, Key);
+    lastProbe = probe;
+    if (result == 0) {
+      int found = probe;
+      if (LocateOptions.Contains(loNearest)) {
+        // Of several equal rows the first, or the last with loLastRow.
+        const int step = LocateOptions.Contains(loLastRow) ? 1 : -1;
+        for (int j = found + step; j >= 0 && j < count; j += step) {
+          TVyxRecord* next = rows->GetItem(j);
+          if (noKeyRow && next == Key) continue;
+          if (fOwner->CompareRecords(next, Key) != 0) break;
+          found = j;
+        }
+      }
+      Found = true;
+      Index = found;
+      fSearchHint = found;
+      return;
+    }
+    lastResult = result;
+    if (result < 0) lo = probe + 1;
+    else hi = probe - 1;
+    if (atHint) {
+      // Searches tend to land next to the previous one: try the neighbour first.
+      probe = result < 0 ? probe + 1 : probe - 1;
+      atHint = false;
+    } else {
+      probe = (lo + hi) / 2;
+    }
+  }
+
+  int insertAt;
+  if (lo > count - 1) insertAt = count;
+  else if (hi < 0) insertAt = 0;
+  else if (lastResult < 0 || endedAtKey) insertAt = lastProbe + 1;
+  else insertAt = lastProbe;
+  fSearchHint = insertAt;
+  if (LocateOptions.Contains(loNearest)) Index = insertAt;
+}
+
+namespace table {
+namespace {
+
+// Whether reading a compare column may compute or resolve something: such
+// columns write into rows or lists while they are read, so a sort over them
+// must stay on one thread.
+bool CompareColumnsNeedWork(TVyxView* View) {
+  TVyxColumnList* list = View->CompareColumnList();
+  if (!list && View->Table()) list = View->Table()->Columns();
+  if (!list) return false;
+  int n = View->CompareColumnCount();
+  if (n < 0 || n > list->Count()) n = list->Count();
+  for (int i = 0; i < n; ++i) {
+    TVyxColumn* column = list->GetItem(i);
+    const TVyxOccurences o = column->Occurences();
+    if (o.Contains(coDelayedCalc) || o.Contains(coDontStore)) return true;
+    if (o.Contains(coReference) && column->SourceField() &&
+        column->SourceField()->Occurences().Contains(coLazyLookup))
+      return true;
+  }
+  return false;
+}
+
+// Switches the skip lists' position caches back on however the sort ends.
+struct SkipCacheRestore {
+  ~SkipCacheRestore() { CacheSkipListIndexes = true; }
+};
+
+}  // namespace
+}  // namespace table
+
+// ---- skip storage -----------------------------------------------------------
+
+namespace {
+
+class TVyxViewRecordSkip final : public TVyxViewRecords {
+public:
+  int Count() const override { return fItems.Count(); }
+  TVyxRecord* GetItem(int Index) const override { return static_cast<TVyxRecord*>(fItems.Get(Index)); }
+  rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction) override {
+    return fItems.GetEnumerator(Direction);
+  }
+  // The skip list keeps a position cache even on reads.
+  mutable TUnrolledSkipList fItems;
+};
+
+}  // namespace
+
+TVyxViewStorageSkip::TVyxViewStorageSkip() {
+  auto records = std::make_unique<TVyxViewRecordSkip>();
+  fItems = &records->fItems;
+  fRecords = std::move(records);
+}
+
+TVyxViewStorageSkip::~TVyxViewStorageSkip() { Clear(); }
+
+TVyxViewRecords* TVyxViewStorageSkip::Records() { return fRecords.get(); }
+
+void TVyxViewStorageSkip::Clear() {
+  CacheValid = false;
+  fItems->Clear();
+}
+
+void TVyxViewStorageSkip::Append(TVyxRecord* Record) { Insert(fItems->Count(), Record); }
+
+void TVyxViewStorageSkip::Insert(int Position, TVyxRecord* Record) {
+  CacheValid = false;
+  fItems->Insert(Position, Record);
+}
+
+void TVyxViewStorageSkip::Delete(int Position) {
+  CacheValid = false;
+  fItems->Delete(Position);
+}
+
+void TVyxViewStorageSkip::Switch(int OldPosition, int NewPosition) {
+  CacheValid = false;
+  void* item = fItems->Delete(OldPosition);
+  fItems->Insert(NewPosition, item);
+}
+
+int TVyxViewStorageSkip::Find(TVyxRecord* Record) {
+  int position;
+  if (CachedFind(Record, position)) return position;
+  if (fItems->Count() == 0) return RememberFind(Record, -1);
+  TComparator comparer = fOwner->SortComparer({coUseRowID});
+  TPreviousValues previous(Record);
+  int index = -1;
+  const bool found = fItems->Find(Record, index, comparer);
+  return RememberFind(Record, found ? index : -1);
+}
+
+void TVyxViewStorageSkip::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions,
+                                 TVyxCompareOptions CompareOptions, int& Index, bool& Found) {
+  TVyxTable* table = fOwner->Table();
+  if (table && table->Options().Contains(mtoStaticData) && !LocateOptions.Contains(loLastRow) &&
+      !LocateOptions.Contains(loNearest) && !LocateOptions.Contains(loNoKeyRow)) {
+    int index = -1;
+    Found = fItems->Find(Key, index, fOwner->SortComparer(CompareOptions));
+    if (Found) Index = index;
+    return;
+  }
+  TVyxViewStorage::Search(Key, LocateOptions, CompareOptions, Index, Found);
+}
+
+void TVyxViewStorageSkip::Sort(TVyxCompareOptions Options, bool Rebuild) {
+  CacheValid = false;
+  TComparator comparer = fOwner->SortComparer(Options);
+  table::SkipCacheRestore restore;
+  if (table::CompareColumnsNeedWork(fOwner)) {
+    CacheSkipListIndexes = true;
+    fItems->Sort(comparer, 1);
+  } else {
+    // The comparer runs on several threads: no list may move its cache meanwhile.
+    CacheSkipListIndexes = false;
+    fItems->Sort(comparer, 0);
+  }
+}
+
+// ---- list storage -----------------------------------------------------------
+
+namespace {
+
+// A plain record list that lends its item array to the storage's sort.
+class TStorageRecordList final : public TVyxRecordList {
+public:
+  TStorageRecordList() : TVyxRecordList(nullptr, false) {}
+  TVyxItem** Raw() const { return RawItems(); }
+};
+
+class TVyxViewRecordList final : public TVyxViewRecords {
+public:
+  TVyxViewRecordList() : fItems(new TStorageRecordList) {}
+  int Count() const override { return fItems->Count(); }
+  TVyxRecord* GetItem(int Index) const override { return fItems->GetRecord(Index); }
+  rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction) override {
+    return fItems->GetEnumerator(Direction);
+  }
+  VyxPtr<TStorageRecordList> fItems;
+};
+
+// Median of three, short ranges by insertion; guarded so that a comparer that
+// is not consistent cannot walk outside the range.
+template <class Less>
+void QuickSortRows(TVyxItem** items, int lo, int hi, Less less) {
+  while (hi - lo >= 4) {
+    const int mid = lo + (hi - lo) / 2;
+    if (less(items[mid], items[lo])) std::swap(items[mid], items[lo]);
+    if (less(items[hi], items[lo])) std::swap(items[hi], items[lo]);
+    if (less(items[hi], items[mid])) std::swap(items[hi], items[mid]);
+    TVyxItem* pivot = items[mid];
+    int i = lo, j = hi;
+    while (i <= j) {
+      while (i < hi && less(items[i], pivot)) ++i;
+      while (j > lo && less(pivot, items[j])) --j;
+      if (i <= j) {
+        std::swap(items[i], items[j]);
+        ++i;
+        --j;
+      }
+    }
+    // Recurse into the smaller part, loop over the larger one.
+    if (j - lo < hi - i) {
+      QuickSortRows(items, lo, j, less);
+      lo = i;
+    } else {
+      QuickSortRows(items, i, hi, less);
+      hi = j;
+    }
+  }
+  for (int i = lo + 1; i <= hi; ++i) {
+    TVyxItem* item = items[i];
+    int j = i;
+    for (; j > lo && less(item, items[j - 1]); --j) items[j] = items[j - 1];
+    items[j] = item;
+  }
+}
+
+}  // namespace
+
+TVyxViewStorageList::TVyxViewStorageList() {
+  auto records = std::make_unique<TVyxViewRecordList>();
+  fItems = records->fItems.get();
+  fRecords = std::move(records);
+  fIndices.resize(16);
+}
+
+TVyxViewStorageList::~TVyxViewStorageList() { Clear(); }
+
+TVyxViewRecords* TVyxViewStorageList::Records() { return fRecords.get(); }
+
+void TVyxViewStorageList::Clear() {
+  CacheValid = false;
+  fItems->Clear();
+  fIndices.assign(16, Pair{});
+}
+
+void TVyxViewStorageList::Append(TVyxRecord* Record) { Insert(fItems->Count(), Record); }
+
+void TVyxViewStorageList::Insert(int Position, TVyxRecord* Record) {
+  CacheValid = false;
+  if (!fOwner->Rebuilds()) {
+    const int count = fItems->Count();
+    const int capacity = static_cast<int>(fIndices.size());
+    if (capacity <= count) fIndices.resize(capacity > 64 ? capacity + capacity / 4 + 16 : capacity + 16);
+    Pair* pairs = fIndices.data();
+    for (int i = 0; i < count; ++i)
+      if (pairs[i].Position >= Position) ++pairs[i].Position;
+    const uint32_t rowID = Record->RowID();
+    const int at = static_cast<int>(
+        std::lower_bound(pairs, pairs + count, rowID, [](const Pair& p, uint32_t id) { return p.RowID < id; }) -
+        pairs);
+    std::move_backward(pairs + at, pairs + count, pairs + count + 1);
+    pairs[at] = Pair{rowID, Position};
+  }
+  fItems->Insert(Position, Record);
+}
+
+void TVyxViewStorageList::Delete(int Position) {
+  CacheValid = false;
+  TVyxRecord* record = fItems->GetRecord(Position);
+  fItems->Delete(Position);
+  if (fOwner->Rebuilds()) return;
+  const int count = fItems->Count();  // pairs still hold count + 1
+  Pair* pairs = fIndices.data();
+  const uint32_t rowID = record->RowID();
+  const int at = static_cast<int>(
+      std::lower_bound(pairs, pairs + count + 1, rowID, [](const Pair& p, uint32_t id) { return p.RowID < id; }) -
+      pairs);
+  if (at <= count && pairs[at].RowID == rowID) std::move(pairs + at + 1, pairs + count + 1, pairs + at);
+  for (int i = 0; i < count; ++i)
+    if (pairs[i].Position >= Position) --pairs[i].Position;
+}
+
+void TVyxViewStorageList::Switch(int OldPosition, int NewPosition) {
+  CacheValid = false;
+  TVyxRecord* record = fItems->GetRecord(OldPosition);
+  fItems->Move(OldPosition, NewPosition);
+  if (fOwner->Rebuilds()) return;
+  const int count = fItems->Count();
+  Pair* pairs = fIndices.data();
+  Pair* moved = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (pairs[i].Position >= OldPosition) --pairs[i].Position;
+    if (pairs[i].Position >= NewPosition) ++pairs[i].Position;
+    if (pairs[i].RowID == record->RowID()) moved = &pairs[i];
+  }
+  if (moved) moved->Position = NewPosition;
+}
+
+int TVyxViewStorageList::Find(TVyxRecord* Record) {
+  int position;
+  if (CachedFind(Record, position)) return position;
+  const int count = fItems->Count();
+  const Pair* pairs = fIndices.data();
+  const uint32_t rowID = Record->RowID();
+  const Pair* at =
+      std::lower_bound(pairs, pairs + count, rowID, [](const Pair& p, uint32_t id) { return p.RowID < id; });
+  return RememberFind(Record, at != pairs + count && at->RowID == rowID ? at->Position : -1);
+}
+
+void TVyxViewStorageList::Sort(TVyxCompareOptions Options, bool Rebuild) {
+  CacheValid = false;
+  fOwner->GetComparer(Options);
+  TVyxView* view = fOwner;
+  if (fItems->Count() > 1)
+    QuickSortRows(static_cast<TStorageRecordList*>(fItems)->Raw(), 0, fItems->Count() - 1, [view](TVyxItem* a, TVyxItem* b) {
+      return view->CompareRecords(static_cast<TVyxRecord*>(a), static_cast<TVyxRecord*>(b)) < 0;
+    });
+  if (!fOwner->Rebuilds()) Prepared();
+}
+
+void TVyxViewStorageList::Prepared() {
+  CacheValid = false;
+  const int count = fItems->Count();
+  fIndices.resize(count);
+  for (int i = 0; i < count; ++i) fIndices[i] = Pair{fItems->GetRecord(i)->RowID(), i};
+  std::sort(fIndices.begin(), fIndices.end(), [](const Pair& a, const Pair& b) { return a.RowID < b.RowID; });
+}
+
+// ---- tree storage -----------------------------------------------------------
+
+namespace {
+
+class TVyxViewRecordTree final : public TVyxViewRecords {
+public:
+  TVyxViewRecordTree() : fItems(std::make_unique<TCartesianTree>(false)) {}
+  int Count() const override { return fItems->Count(); }
+  TVyxRecord* GetItem(int Index) const override { return static_cast<TVyxRecord*>(fItems->ValueOf(Index)); }
+  rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction) override;
+  std::unique_ptr<TCartesianTree> fItems;
+};
+
+// Reads the tree by index on every step, so it follows the tree a rebuild puts
+// in place of the old one.
+class TStupidTreeEnumerator final : public IListEnumerator, public rtl::RefCounted {
+public:
+  TStupidTreeEnumerator(TVyxViewRecordTree* aItems, TListEnumeratorDirection aOrder)
+      : fItems(aItems), fIndex(aOrder == ledForward ? -1 : aItems->Count()), fOrder(aOrder) {}
+  void* GetCurrent() override { return fItems->fItems->ValueOf(fIndex); }
+  bool MoveNext() override {
+    if (fOrder == ledForward) {
+      if (fIndex >= fItems->Count() - 1) return false;
+      ++fIndex;
+      return true;
+    }
+    if (fIndex <= 0) return false;
+    --fIndex;
+    return true;
+  }
+
+private:
+  TVyxViewRecordTree* fItems;
+  int fIndex;
+  TListEnumeratorDirection fOrder;
+};
+
+rtl::Ref<IListEnumerator> TVyxViewRecordTree::GetEnumerator(TListEnumeratorDirection Direction) {
+  return rtl::Ref<IListEnumerator>(new TStupidTreeEnumerator(this, Direction));
+}
+
+}  // namespace
+
+TVyxViewStorageTree::TVyxViewStorageTree(int BucketCount) : fNodes(std::make_unique<TCardinalHash>(BucketCount)) {
+  auto records = std::make_unique<TVyxViewRecordTree>();
+  fItems = records->fItems.get();
+  fRecords = std::move(records);
+}
+
+TVyxViewStorageTree::~TVyxViewStorageTree() { Clear(); }
+
+TVyxViewRecords* TVyxViewStorageTree::Records() { return fRecords.get(); }
+
+void TVyxViewStorageTree::Clear() {
+  CacheValid = false;
+  fPlacedByPosition = false;
+  fItems->Clear();
+  fNodes->Clear();
+}
+
+void TVyxViewStorageTree::Append(TVyxRecord* Record) {
+  int position = fItems->Count();
+  if (fOwner->Ordered()) {
+    bool found = false;
+    fOwner->SortedSearch(Record, nullptr, -1, {loLastRow, loNearest, loNoKeyRow, loUseRowID}, position, found);
+  }
+  CacheValid = false;
+  fNodes->Put(Record->RowID(), fItems->Insert(position, Record));
+}
+
+void TVyxViewStorageTree::Insert(int Position, TVyxRecord* Record) {
+  CacheValid = false;
+  if (fOwner->Rebuilds()) fPlacedByPosition = true;
+  fNodes->Put(Record->RowID(), fItems->Insert(Position, Record));
+}
+
+void TVyxViewStorageTree::Delete(int Position) {
+  CacheValid = false;
+  auto* record = static_cast<TVyxRecord*>(fItems->ValueOf(Position));
+  fNodes->Remove(record->RowID());
+  fItems->Delete(Position);
+}
+
+void TVyxViewStorageTree::Switch(int OldPosition, int NewPosition) {
+  CacheValid = false;
+  void* record = fItems->Delete(OldPosition);
+  fNodes->Put(static_cast<TVyxRecord*>(record)->RowID(), fItems->Insert(NewPosition, record));
+}
+
+int TVyxViewStorageTree::Find(TVyxRecord* Record) {
+  int position;
+  if (CachedFind(Record, position)) return position;
+  auto node = static_cast<PCartesianNode>(fNodes->Get(Record->RowID()));
+  return RememberFind(Record, node ? fItems->IndexOf(node) : -1);
+}
+
+void TVyxViewStorageTree::Sort(TVyxCompareOptions Options, bool Rebuild) {
+  // Appended rows are in order already; rows placed by position during the
+  // build (copied from a source view) or held from before it are appended again.
+  const bool placed = fPlacedByPosition;
+  fPlacedByPosition = false;
+  if (!Rebuild && !placed) return;
+  CacheValid = false;
+  fOwner->GetComparer(Options);
+  auto* records = static_cast<TVyxViewRecordTree*>(fRecords.get());
+  std::unique_ptr<TCartesianTree> old = std::exchange(records->fItems, std::make_unique<TCartesianTree>(false));
+  fItems = records->fItems.get();
+  fNodes->Clear();
+  while (old->Count() > 0) {
+    Append(static_cast<TVyxRecord*>(old->ValueOf(0)));
+    old->Delete(0);
+  }
+}
+
+// ---- lite storage -----------------------------------------------------------
+
+namespace {
+
+class TVyxViewRecordLite final : public TVyxViewRecords {
+public:
+  TVyxViewRecordLite() : fItems(2048, 256) {}
+  int Count() const override { return fItems.Count(); }
+  TVyxRecord* GetItem(int Index) const override { return static_cast<TVyxRecord*>(fItems.GetItem(Index)); }
+  rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction) override {
+    return fItems.GetEnumerator(Direction);
+  }
+  mutable TSmartList fItems;
+};
+
+}  // namespace
+
+TVyxViewStorageLite::TVyxViewStorageLite() {
+  auto records = std::make_unique<TVyxViewRecordLite>();
+  fItems = &records->fItems;
+  fRecords = std::move(records);
+}
+
+TVyxViewStorageLite::~TVyxViewStorageLite() { Clear(); }
+
+TVyxViewRecords* TVyxViewStorageLite::Records() { return fRecords.get(); }
+
+void TVyxViewStorageLite::Clear() {
+  CacheValid = false;
+  fItems->Clear();
+}
+
+void TVyxViewStorageLite::Append(TVyxRecord* Record) { Insert(fItems->Count(), Record); }
+
+void TVyxViewStorageLite::Insert(int Position, TVyxRecord* Record) {
+  CacheValid = false;
+  fItems->Insert(Position, Record);
+}
+
+void TVyxViewStorageLite::Delete(int Position) {
+  CacheValid = false;
+  fItems->Delete(Position);
+}
+
+void TVyxViewStorageLite::Switch(int OldPosition, int NewPosition) {
+  CacheValid = false;
+  void* item = fItems->GetItem(OldPosition);
+  fItems->Delete(OldPosition);
+  fItems->Insert(NewPosition, item);
+}
+
+int TVyxViewStorageLite::Find(TVyxRecord* Record) {
+  int position;
+  if (CachedFind(Record, position)) return position;
+  TPreviousValues previous(Record);
+  int index = -1;
+  bool found = false;
+  fOwner->SortedSearch(Record, nullptr, -1, {loUseRowID}, index, found);
+  return RememberFind(Record, found ? index : -1);
+}
+
+void TVyxViewStorageLite::Sort(TVyxCompareOptions Options, bool Rebuild) {
+  CacheValid = false;
+  fItems->Sort(fOwner->SortComparer(Options));
+}
+
+// ---- factory ----------------------------------------------------------------
+
+int TVyxStorageFactory::ExpectedCount(TVyxTable* Table) { return Table->Records()->Count(); }
+
+TVyxViewStorage* TVyxStorageFactory::CreateStorage(TVyxTable* Table) { return new TVyxViewStorageSkip; }
