@@ -13,7 +13,8 @@ function(vyx_layer name)
   add_library(${name} STATIC ${sources} ${headers} ${resources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${L_LINKS})
-  set_target_properties(${name} PROPERTIES AUTORCC ON)
+  # moc runs only on headers that declare Q_OBJECT.
+  set_target_properties(${name} PROPERTIES AUTORCC ON AUTOMOC ON)
 endfunction()
 
 # One GoogleTest binary per layer, from every *_test.cpp in the folder.
