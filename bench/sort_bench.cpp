@@ -107,6 +107,21 @@ void BM_StdStableSort(benchmark::State& state) {
   }
 }
 
+// The peer through the same TComparator, for the containers' form of our sort.
+void BM_StdStableSortTComparator(benchmark::State& state) {
+  const auto shape = Shape(state.range(0));
+  const Data& data = DataFor(shape);
+  const TComparator compare(&CompareRows);
+  std::vector<void*> items;
+  for (auto _ : state) {
+    state.PauseTiming();
+    items = data.items;
+    state.ResumeTiming();
+    std::stable_sort(items.begin(), items.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
+    benchmark::DoNotOptimize(items.data());
+  }
+}
+
 void Shapes(benchmark::internal::Benchmark* b, bool withThreads) {
   for (int shape = kRandom; shape <= kPartial; ++shape) {
     if (withThreads) {
@@ -121,6 +136,7 @@ void Shapes(benchmark::internal::Benchmark* b, bool withThreads) {
 BENCHMARK(BM_ParallelSort)->Apply([](auto* b) { Shapes(b, true); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParallelSortTComparator)->Apply([](auto* b) { Shapes(b, true); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StdStableSort)->Apply([](auto* b) { Shapes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StdStableSortTComparator)->Apply([](auto* b) { Shapes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every run's time so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -138,17 +154,27 @@ public:
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
-    std::printf("\n%-10s %9s %9s %9s %9s %9s %8s %8s %8s %8s\n", "data", "1T ms", "2T ms", "TC 1T ms", "TC 2T ms",
-                "std ms", "std/1T", "std/2T", "1T/2T", "std/TC1");
+    std::printf("\nSame inlined comparison for both sorts:\n");
+    std::printf("%-10s %9s %9s %9s %8s %8s %8s\n", "data", "1T ms", "2T ms", "std ms", "std/1T", "std/2T", "1T/2T");
     for (int shape = kRandom; shape <= kPartial; ++shape) {
       const double one = Time("BM_ParallelSort", shape, 1);
       const double two = Time("BM_ParallelSort", shape, 2);
-      const double tcOne = Time("BM_ParallelSortTComparator", shape, 1);
-      const double tcTwo = Time("BM_ParallelSortTComparator", shape, 2);
       const double peer = Time("BM_StdStableSort", shape, 0);
-      if (one <= 0 || two <= 0 || peer <= 0 || tcOne <= 0 || tcTwo <= 0) continue;
-      std::printf("%-10s %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f %8.2f\n", kShapeNames[shape], one, two, tcOne,
-                  tcTwo, peer, peer / one, peer / two, one / two, peer / tcOne);
+      if (one > 0 && two > 0 && peer > 0)
+        std::printf("%-10s %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f\n", kShapeNames[shape], one, two, peer, peer / one,
+                    peer / two, one / two);
+    }
+    std::printf("\nBoth sorts through TComparator (the containers' form):\n");
+    std::printf("%-10s %9s %9s %9s %8s %8s %8s %12s\n", "data", "1T ms", "2T ms", "std ms", "std/1T", "std/2T", "1T/2T",
+                "inl std/1T");
+    for (int shape = kRandom; shape <= kPartial; ++shape) {
+      const double one = Time("BM_ParallelSortTComparator", shape, 1);
+      const double two = Time("BM_ParallelSortTComparator", shape, 2);
+      const double peer = Time("BM_StdStableSortTComparator", shape, 0);
+      const double inlinedPeer = Time("BM_StdStableSort", shape, 0);
+      if (one > 0 && two > 0 && peer > 0 && inlinedPeer > 0)
+        std::printf("%-10s %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f %12.2f\n", kShapeNames[shape], one, two, peer, peer / one,
+                    peer / two, one / two, inlinedPeer / one);
     }
     std::printf("targets: random std/1T >= 0.77 (within 1.3x); sorted and reversed std/1T >= 5; random 1T/2T >= 1.6\n");
   }
