@@ -221,7 +221,7 @@ PSkipListBucket TUnrolledSkipList::BucketFor(int Index, int& Offset) {
   return node;
 }
 
-void* TUnrolledSkipList::Get(int Index) {
+void* TUnrolledSkipList::GetLocated(int Index) {
   VYX_ASSERT(Index >= 0 && Index < fCount,
              rtl::Format("TSmartList.Get(%d): index out of range 0-%d", Index, fCount - 1));
   int offset;

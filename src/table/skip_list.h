@@ -7,12 +7,11 @@
 #pragma once
 
 #include "rtl/ref.h"
+#include "table/deque.h"
 #include "table/list_enumerator.h"
 #include "table/parallel_sort.h"
 
 #include <cstdint>
-
-class TDeque;
 struct TSkipListBucket;
 using PSkipListBucket = TSkipListBucket*;
 
@@ -51,7 +50,14 @@ public:
   int Add(void* Item);
   void Insert(int Index, void* Item);
   void* Delete(int Index);
-  void* Get(int Index);
+  // A read inside the cached bucket skips the descent; inline because views read
+  // their rows one after another through here.
+  void* Get(int Index) {
+    if (CacheSkipListIndexes && fCache &&
+        uint32_t(Index) - uint32_t(fCacheOffset) < uint32_t(fCache->List->Count()))
+      return fCache->List->Get(Index - fCacheOffset);
+    return GetLocated(Index);
+  }
   void Put(int Index, void* Value);
   // The first index holding this very pointer, or -1.
   int IndexOf(void* Item);
@@ -79,6 +85,7 @@ private:
   friend class TUnrolledSkipListEnumerator;
   friend class SkipListAccess;
 
+  void* GetLocated(int Index);
   PSkipListBucket BucketFor(int Index, int& Offset);
   static PSkipListBucket NewBucket(int LevelCount, int Capacity);
   static void FreeBucket(PSkipListBucket Bucket);
