@@ -3,8 +3,6 @@
 // Seeded from the clock at start-up and again by Randomize.
 #pragma once
 
-#include <cstdint>
-
 namespace table {
 
 // A uniform draw over 0..Range-1 (0 when Range is not positive). Safe to call
