@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -259,6 +260,29 @@ TEST(UnrolledSkipList, FindBisectsASortedList) {
       ASSERT_EQ(index, lower) << probe;
     }
   }
+}
+
+// With the cache switched off, reads from several sorting threads at once only
+// read the list, so each thread gets its own answers right.
+TEST(UnrolledSkipList, ReadsWithTheCacheOffServeSeveralThreads) {
+  TUnrolledSkipList l;
+  for (int i = 0; i < 50000; ++i) l.Add(P(2 * i + 2));
+  CacheSwitch off(false);
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&l, &wrong, t] {
+      std::mt19937 rng(t);
+      for (int k = 0; k < 20000; ++k) {
+        const int i = int(rng() % 50000);
+        int index = -1;
+        if (l.Get(i) != P(2 * i + 2)) ++wrong[t];
+        if (!l.Find(P(2 * i + 2), index, CompareInts) || index != i) ++wrong[t];
+        if (l.Find(P(2 * i + 1), index, CompareInts) || index != i) ++wrong[t];
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(UnrolledSkipList, EnumeratorsFollowTheirItem) {
