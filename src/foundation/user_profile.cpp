@@ -296,7 +296,12 @@ void TZarelProfile::Load() {
 bool TZarelProfile::LayoutShowsLayerCaptions() {
   auto* manager = dynamic_cast<TZarelSettingsManager*>(Manager());
   if (!manager) return true;
-  const rtl::XmlNode session = manager->Layouts()->Find(QString(), false);
+  TZarelLayouts* layouts = manager->Layouts();
+  // The profile loads when the user or folder changes, and may come before the
+  // layouts in the manager's order: read the current user's file, not the
+  // desktop the previous user left in memory (which was saved just before).
+  if (layouts->Exists(false)) layouts->Load();
+  const rtl::XmlNode session = layouts->Find(QString(), false);
   return session.FirstChild(QStringLiteral("Desktop"))
       .FirstChild(QStringLiteral("Bars"))
       .BoolAttribute(QStringLiteral("LayerCaptions"), true);

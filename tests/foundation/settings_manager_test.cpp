@@ -11,6 +11,7 @@
 #include "foundation/desktop_layouts.h"
 #include "foundation/safe_file.h"
 #include "foundation/settings_storage.h"
+#include "foundation/user_profile.h"
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 
@@ -345,5 +346,30 @@ TEST(SettingsStorage, CopyFromFolderOverwritesUnlessKeepingAndIgnoresFailures) {
   EXPECT_EQ(ReadFile(box.Base() + "config.xml"), QByteArray("<config>default</config>"));
   EXPECT_NO_THROW(s.CopyFromFolder(box.Home() + "/nowhere", false));
   EXPECT_EQ(ReadFile(box.Base() + "config.xml"), QByteArray("<config>default</config>"));
+  s.SetManager(nullptr);
+}
+
+TEST(SettingsStorage, ComponentsKeepTheNamedPublishedProperties) {
+  SettingsSandbox box;
+  auto m = box.MakeManager();
+  TSettingsStorage s("panel.xml", "panel", false);
+  s.SetManager(m.get());
+  TSignalSettings settings;
+  settings.SoundOn = false;
+  settings.Replay = true;
+  s.SaveComponent(&settings, "SoundOn,Replay", "Signals");
+  const rtl::XmlNode saved = s.Document().DocumentElement().FirstChild("Signals");
+  ASSERT_EQ(saved.ElementCount(), 2);
+  EXPECT_EQ(saved.Element(0).Attribute("text"), QString("False"));
+  EXPECT_EQ(saved.Element(1).Name(), QString("Replay"));
+
+  TSignalSettings loaded;
+  s.LoadComponent(&loaded, "SoundOn, Replay", "Signals");  // " Replay" names no property
+  EXPECT_FALSE(loaded.SoundOn);
+  EXPECT_FALSE(loaded.Replay);
+  s.LoadComponent(&loaded, "", "Signals");
+  EXPECT_TRUE(loaded.Replay);
+  s.LoadComponent(&loaded, "", "Missing");  // reads nothing
+  EXPECT_TRUE(loaded.Replay);
   s.SetManager(nullptr);
 }

@@ -152,6 +152,19 @@ TEST(UserProfile, LayerCaptionsDefaultComesFromTheSessionDesktop) {
   }
 }
 
+TEST(UserProfile, LayerCaptionsDefaultIsTheNewUsersDesktopAfterASwitch) {
+  SettingsSandbox box;
+  WriteFile(box.Base() + "Profiles/ALICE/layout.xml",
+            "<layouts><Layout Type=\"session\"><Desktop><Bars LayerCaptions=\"0\"/></Desktop></Layout></layouts>");
+  auto m = box.MakeManager();
+  m->SetUserID("ALICE");
+  EXPECT_FALSE(m->Profile()->ShowLayerCaptions);
+  m->SetUserID("BOB");
+  EXPECT_TRUE(m->Profile()->ShowLayerCaptions);
+  m->SetUserID("ALICE");
+  EXPECT_FALSE(m->Profile()->ShowLayerCaptions);
+}
+
 TEST(UserProfile, CaptionElementsDropUnknownKeysAndAppendNewKinds) {
   SettingsSandbox box;
   WriteFile(ProfilePath(box), "<profile><ShowInTitle>"
