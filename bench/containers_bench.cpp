@@ -47,7 +47,8 @@ struct Vector {
 };
 
 // A position is the rank of a key; a new item takes the key halfway between its
-// neighbours' keys. Keys start 2^40 apart, far more room than random inserts use.
+// neighbours' keys. Keys start 2^40 apart; when two neighbours have no key left
+// between them, every key is spaced out again (rare, and counted in its time).
 struct OrderTree {
   using Tree = __gnu_pbds::tree<uint64_t, void*, std::less<uint64_t>, __gnu_pbds::rb_tree_tag,
                                 __gnu_pbds::tree_order_statistics_node_update>;
@@ -58,9 +59,20 @@ struct OrderTree {
   }
   int Count() const { return int(t.size()); }
   void Insert(int i, void* v) {
-    const uint64_t lo = i > 0 ? t.find_by_order(i - 1)->first : 0;
-    const uint64_t hi = i < int(t.size()) ? t.find_by_order(i)->first : lo + 2 * kGap;
+    uint64_t lo = i > 0 ? t.find_by_order(i - 1)->first : 0;
+    uint64_t hi = i < int(t.size()) ? t.find_by_order(i)->first : lo + 2 * kGap;
+    if (hi - lo < 2) {
+      Respace();
+      lo = i > 0 ? t.find_by_order(i - 1)->first : 0;
+      hi = i < int(t.size()) ? t.find_by_order(i)->first : lo + 2 * kGap;
+    }
     t.insert({lo + (hi - lo) / 2, v});
+  }
+  void Respace() {
+    Tree spaced;
+    uint64_t key = 0;
+    for (const auto& [k, v] : t) spaced.insert({key += kGap, v});
+    t.swap(spaced);
   }
   void Delete(int i) { t.erase(t.find_by_order(i)); }
   void* Get(int i) { return t.find_by_order(i)->second; }
@@ -73,17 +85,33 @@ std::vector<uint32_t> Draws(int n) {
   return d;
 }
 
+// Positions for inserts and deletes: a sequence that goes on across iterations,
+// so that changes spread over the whole list as they would in use; a draw costs
+// a nanosecond or so.
+class Positions {
+public:
+  int Next(int range) {
+    x_ ^= x_ >> 12;
+    x_ ^= x_ << 25;
+    x_ ^= x_ >> 27;
+    return int(((x_ * 0x2545F4914F6CDD1Dull) >> 32) % uint64_t(range));
+  }
+
+private:
+  uint64_t x_ = 0x9E3779B97F4A7C15ull;
+};
+
 // Timed: kOps inserts at random positions; untimed: as many deletes, so every
 // iteration starts from n items.
 template <class C>
 void BM_Insert(benchmark::State& state) {
   C c;
   c.Fill(int(state.range(0)));
-  const auto draws = Draws(2 * kOps);
+  Positions at;
   for (auto _ : state) {
-    for (int k = 0; k < kOps; ++k) c.Insert(int(draws[k] % uint32_t(c.Count() + 1)), Item(k));
+    for (int k = 0; k < kOps; ++k) c.Insert(at.Next(c.Count() + 1), Item(k));
     state.PauseTiming();
-    for (int k = 0; k < kOps; ++k) c.Delete(int(draws[kOps + k] % uint32_t(c.Count())));
+    for (int k = 0; k < kOps; ++k) c.Delete(at.Next(c.Count()));
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kOps);
@@ -93,11 +121,11 @@ template <class C>
 void BM_Delete(benchmark::State& state) {
   C c;
   c.Fill(int(state.range(0)));
-  const auto draws = Draws(2 * kOps);
+  Positions at;
   for (auto _ : state) {
-    for (int k = 0; k < kOps; ++k) c.Delete(int(draws[k] % uint32_t(c.Count())));
+    for (int k = 0; k < kOps; ++k) c.Delete(at.Next(c.Count()));
     state.PauseTiming();
-    for (int k = 0; k < kOps; ++k) c.Insert(int(draws[kOps + k] % uint32_t(c.Count() + 1)), Item(k));
+    for (int k = 0; k < kOps; ++k) c.Insert(at.Next(c.Count() + 1), Item(k));
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kOps);
