@@ -371,12 +371,15 @@ QString TVyxColumn::FormatValue(const rtl::Variant& Value, TVyxRecord* Source) c
 
 rtl::Variant TVyxColumn::LookupValue(const rtl::Variant& Value) const {
   if (!IsLookupKey() || !fTargetField) return Value;
-  TVyxView* index = fTargetField->fMasterIndex;
+  // The master's primary view of now: the one remembered when the lookup was
+  // made is gone when the master's primary key was set again since.
+  TVyxTable* master = fTargetField->fMasterTable;
+  TVyxView* index = master ? master->PrimaryView() : nullptr;
   if (!index) return Value;
   const int position = index->Find(TVyxRowValues{Value});
   if (position < 0) return Value;
-  TVyxRecord* master = index->Records()->GetItem(position);
-  return master->GetDataC(fTargetField->fTargetField);
+  TVyxRecord* row = index->Records()->GetItem(position);
+  return row->GetDataC(fTargetField->fTargetField);
 }
 
 void TVyxColumn::ForeignKey(const QString& MasterTable, const QString& MasterField) {

@@ -153,6 +153,8 @@ protected:
   friend class TVyxTableColumnList;
   friend class TVyxStringManager;
   friend class TVyxRecord;
+  friend class TVyxTable;
+  friend class TVyxStore;
 
   void RecomputeDataSize();
 

@@ -113,6 +113,27 @@ protected:
   explicit TVyxRecord(TVyxTable* aTable);
   void BeforeDestruction() override;
 
+  // The image a write goes to after the state and read-only checks; nullptr
+  // when there is none.
+  uint8_t* WriteImage(TVyxColumn* Column);
+  // Not-null columns, then the primary key (at Post and before insertion).
+  void CheckConstraints();
+  // The checks of Delete and of the record list's Delete.
+  void CheckDelete();
+  void ApplyDefaults();
+  // Every delayed value of a new row counts as stale.
+  void StampDelayedStale();
+  // Brings a delayed calculated value up to the table's version.
+  void RefreshDelayed(TVyxColumn* Column, uint8_t* Image);
+  // A not-stored calculated value converted into a scratch area.
+  bool ReadNotStored(TVyxColumn* Column, const void*& Data, int& Size);
+  // Reads through a reference or a virtual key: the master row's value, or
+  // with RowItself the master row (Data) itself.
+  bool ReadReference(TVyxColumn* Column, uint8_t* Image, const void*& Data, int& Size, bool RowItself);
+  // During a Post: whether a trigger column differs between the two images.
+  bool TriggerChanged(TVyxColumn* Trigger);
+  void FreeImages();
+
   TVyxRecordState fRowState = rsDetached;
   TVyxRecordState fOldState = rsDetached;
   int8_t fDecimals = -1;
@@ -149,6 +170,9 @@ public:
   TVyxRecord* Find(const std::vector<rtl::Variant>& Values);
   TVyxRecord* FindRowID(uint32_t RowID);
   void Delete(int Index);
+  // Takes a row out without freeing it (the row is being freed by its caller);
+  // a vetoed deletion leaves it in the list.
+  void RemoveRow(TVyxRecord* Row);
   void Clear() override;
   rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction = ledForward);
   TVyxRecordListOrder Order() const { return fOrder; }
@@ -161,6 +185,11 @@ public:
   int IndexOf(TVyxItem* Item) const override;
 
 protected:
+  void PrepareInsert(TVyxRecord* Row);
+  void ConfirmInsert(TVyxRecord* Row, int Index);
+  void PrepareDelete(TVyxRecord* Row);
+  void ConfirmDelete(TVyxRecord* Row);
+
   void SetCapacity(int NewCapacity) override {}
   void InsertItem(int Index, TVyxItem* Item) override;
   void DeleteItem(int Index) override;

@@ -2,6 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "table/column.h"
 #include "table/vyx_error.h"
 
 #include <algorithm>
@@ -196,4 +197,18 @@ void TVyxStringManager::ReleaseString(const QString& Spec, TVyxDictionary*& Voca
     if (*slot && (*slot)->Key.Slot() == S.Slot()) dict->Remove(slot);
   }
   S = table::SharedText();
+}
+
+// ---- the column forms -----------------------------------------------------------
+
+TVyxDictionary* TVyxStringManager::ColumnDictionary(TVyxColumn* Column) {
+  return ColumnDictionary(Column->fDictionary, Column->fVocabulary);
+}
+
+table::SharedText TVyxStringManager::InternString(TVyxColumn* Column, const void* Data, int Len) {
+  return InternString(Column->fDictionary, Column->fVocabulary, Data, Len);
+}
+
+void TVyxStringManager::ReleaseString(TVyxColumn* Column, table::SharedText& S) {
+  ReleaseString(Column->fDictionary, Column->fVocabulary, S);
 }

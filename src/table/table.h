@@ -167,6 +167,7 @@ protected:
   friend class TVyxTableColumnList;
   friend class TVyxTableList;
   friend class TVyxSwapper;
+  friend class TVyxStore;
   friend class TVyxView;
   friend class TVyxViewList;
 
@@ -174,6 +175,17 @@ protected:
   void BeginStatus(TVyxTableStatus Status);
   void EndStatus();
   void FreeLocator();
+  // Frees the locator, then refuses a change of structure while the table
+  // holds records or detached rows ("CannotRestructure").
+  void CheckRestructure();
+  // Observers last registered first, then the views. A prepare may be vetoed by
+  // raising; a confirmation reaches every listener even when one raises, and
+  // the first error then passes on.
+  void DeliverData(TNotification& N);
+  // What destruction does after the table left its store; once.
+  void Teardown();
+  // Drops every column's remembered dictionary, before the dictionaries go.
+  void DropVocabularies();
   TVyxView* MakeView(const QString& aOrderBy, const TVyxComparer& aCompare, const QString& aFilter,
                      const TVyxAcceptRecordEvent& aAccept, const TVyxAcceptRecordProc& aAcceptProc,
                      bool aNatural, const rtl::Ref<IVyxViewFactory>& aFactory);
@@ -201,6 +213,7 @@ protected:
   std::unique_ptr<std::vector<rtl::Ref<IVyxSexton>>> fDeacons;
   std::unique_ptr<std::vector<rtl::Ref<IVyxSexton>>> fSextons;
   std::unique_ptr<std::vector<rtl::Ref<IVyxObserver>>> fObservers;
+  bool fTornDown = false;
 };
 
 // The tables of one store, sorted by name, found through a name index.

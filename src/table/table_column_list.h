@@ -9,6 +9,7 @@
 #include "table/data_types.h"
 
 #include <memory>
+#include <vector>
 
 class TVyxRecord;
 class TVyxStringList;
@@ -44,17 +45,53 @@ public:
   uint8_t* AllocImage() const;
   // The record size, or less with mtoStripNulls and trailing null columns.
   int StoredSize(const uint8_t* Image) const;
+  // The size up to the last column that is not a strippable null, whatever the
+  // options say now: what copies and frees may read of an image that was
+  // perhaps shrunk under an earlier setting.
+  int KeptSize(const uint8_t* Image) const;
   // Reallocates an image to its stored size when that is smaller.
   uint8_t* ShrinkImage(uint8_t* Image) const;
+  // Whether any image was shrunk since the layout was made.
+  bool ShrunkAny() const { return fShrunkAny; }
+  // Reallocates a shrunk image back to the record size, the tail zero-filled.
+  uint8_t* ExpandImage(uint8_t* Image) const;
   // Stored size copied, the rest zero-filled; memo texts and custom values shared.
   uint8_t* CopyImage(const uint8_t* Source) const;
   // Releases memo texts and custom values inside the stored size, then the memory.
   void FreeImage(uint8_t* Image) const;
-  static bool IsNull(const uint8_t* Image, const TVyxColumn* Column);
-  static void SetNull(uint8_t* Image, const TVyxColumn* Column, bool Null);
+  // The null bit of a column: only the byte holding it is touched, so an image
+  // shrunk to its stored size is never read beyond its end.
+  static bool IsNull(const uint8_t* Image, const TVyxColumn* Column) {
+    if (!Image) return true;
+    const uint32_t mask = Column->fNullMask;
+    const int shift = mask ? __builtin_ctz(mask) : 0;
+    return (Image[Column->fNullOffset + (shift >> 3)] & (1u << (shift & 7))) == 0;
+  }
+  static void SetNull(uint8_t* Image, const TVyxColumn* Column, bool Null) {
+    const uint32_t mask = Column->fNullMask;
+    const int shift = mask ? __builtin_ctz(mask) : 0;
+    uint8_t& byte = Image[Column->fNullOffset + (shift >> 3)];
+    const uint8_t bit = uint8_t(1u << (shift & 7));
+    byte = Null ? uint8_t(byte & ~bit) : uint8_t(byte | bit);
+  }
 
   // ---- references ----
+  // The reference slot a column reads through: the column's own for a
+  // reference or a virtual key.
+  static bool IsShortReference(const TVyxColumn* Column) { return Column->fOccurences.Contains(coShortLookup); }
+  static int ReferencePosition(const uint8_t* Image, const TVyxColumn* Column);
   void MarkUnresolved(uint8_t* Image, const TVyxColumn* Reference) const;
+  // Zeroes the reference and marks the reference column null.
+  static void ZeroReference(uint8_t* Image, const TVyxColumn* Reference);
+  // Stores a found master row position and RowID, marked not null; a short
+  // reference beyond 0xFFFE raises "StaticLookupLong".
+  void StoreReference(uint8_t* Image, const TVyxColumn* Reference, int Position, uint32_t RowID) const;
+  // Whether a stored reference is in range and, when normal, still names the
+  // row with the RowID it was set for; Row receives that master row.
+  static bool ValidReference(const uint8_t* Image, const TVyxColumn* Column, TVyxRecord*& Row);
+  // At a key write: keeps the reference when the master row it points at still
+  // holds the key (a normal reference takes that row's RowID again).
+  static bool KeepReference(uint8_t* Image, const TVyxColumn* Reference, const void* Data, int Size);
   // The master row position holding the value in the master field, or -1;
   // RowID receives that row's RowID.
   int ResolveLookupKey(TVyxColumn* Column, const void* Data, int Size, uint32_t& RowID);
@@ -62,8 +99,13 @@ public:
   void Rebuild();
 
 private:
+  friend class TVyxTable;
+
   void ComputeOccurences(TVyxColumn* Column);
   TVyxTable* FindMasterTable(const QString& Name) const;
+  // Takes a column out again when its insertion failed after it entered the list.
+  void Withdraw(TVyxColumn* Column);
+  void CheckStructureChange();
 
   std::unique_ptr<TVyxStringList> fNames;
   int fNullOffset = 0;
@@ -72,4 +114,13 @@ private:
   rtl::Ref<table::IExpressionProvider> fProvider;
   int fRecordSize = 0;
   TVyxTable* fTable;
+  // Columns whose slot holds a counted value (memo text, custom interface):
+  // the only ones an image copy or free must visit.
+  std::vector<TVyxColumn*> fCountedSlots;
+  // The columns in the order their slots lie in the image (a reference after
+  // its key, not the column order); a reference sharing its key's slot is left
+  // out. Trailing nulls are stripped along this order.
+  std::vector<TVyxColumn*> fLayoutOrder;
+  bool fWithdrawing = false;
+  mutable bool fShrunkAny = false;
 };
