@@ -131,29 +131,10 @@ QString CurrencyToText(Currency value, QChar decimalSeparator) {
 
 // ---- lifecycle ---------------------------------------------------------------
 
-Variant::Variant(const Variant& other) : type_(varEmpty) {
-  data_.u64 = 0;
-  CopyFrom(other);
-}
-
-Variant::Variant(Variant&& other) noexcept : type_(varEmpty) {
-  data_.u64 = 0;
-  MoveFrom(other);
-}
-
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignSlow(const Variant& other) {
   if (this != &other) {
     Variant copy(other);
     Swap(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& other) noexcept {
-  if (this != &other) {
-    if (NeedsRelease()) Release();
-    type_ = varEmpty;
-    MoveFrom(other);
   }
   return *this;
 }
@@ -284,30 +265,6 @@ TCustomVariantType* Variant::CustomType() const { return IsCustom() ? FindCustom
 
 // ---- raw access ----------------------------------------------------------------
 
-bool Variant::RawBoolean() const {
-  VYX_ASSERT(type_ == varBoolean, "Variant is not a Boolean");
-  return data_.b;
-}
-int64_t Variant::RawSigned() const {
-  VYX_ASSERT(variant_detail::IsSignedKind(type_) || type_ == varError, "Variant is not a signed integer");
-  return data_.i64;
-}
-uint64_t Variant::RawUnsigned() const {
-  VYX_ASSERT(variant_detail::IsUnsignedKind(type_), "Variant is not an unsigned integer");
-  return data_.u64;
-}
-float Variant::RawSingle() const {
-  VYX_ASSERT(type_ == varSingle, "Variant is not a single");
-  return data_.f32;
-}
-double Variant::RawDouble() const {
-  VYX_ASSERT(type_ == varDouble || type_ == varDate, "Variant is not a double");
-  return data_.f64;
-}
-Currency Variant::RawCurrency() const {
-  VYX_ASSERT(type_ == varCurrency, "Variant is not a currency");
-  return Currency{data_.i64};
-}
 const QString& Variant::RawString() const {
   VYX_ASSERT(type_ == varUString || type_ == varOleStr, "Variant is not a Unicode string");
   return VariantAccess::Text(data_);

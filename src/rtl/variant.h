@@ -121,13 +121,44 @@ inline constexpr size_t kVariantCustomSize = 16;
 class Variant {
 public:
   Variant() noexcept : type_(varEmpty) { data_.u64 = 0; }
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
+  // Scalars copy and move bitwise inline: calculated columns and filters copy
+  // values per row, and an out-of-line call per copy dominated their cost.
+  Variant(const Variant& other) : type_(other.type_) {
+    if (other.NeedsRelease()) {
+      type_ = varEmpty;
+      data_.u64 = 0;
+      CopyFrom(other);
+    } else {
+      std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
+    }
+  }
+  // Qt's strings, interface and array pointers all relocate bitwise.
+  Variant(Variant&& other) noexcept : type_(other.type_) {
+    std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
+    other.type_ = varEmpty;
+    other.data_.u64 = 0;
+  }
   ~Variant() {
     if (NeedsRelease()) Release();
   }
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
+  Variant& operator=(const Variant& other) {
+    if (!NeedsRelease() && !other.NeedsRelease()) {
+      type_ = other.type_;
+      std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
+      return *this;
+    }
+    return AssignSlow(other);
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (this != &other) {
+      if (NeedsRelease()) Release();
+      type_ = other.type_;
+      std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
+      other.type_ = varEmpty;
+      other.data_.u64 = 0;
+    }
+    return *this;
+  }
 
   Variant(bool value) noexcept : type_(varBoolean) { data_.u64 = 0; data_.b = value; }
   // Every integer width maps to its kind: int8_t varShortInt, uint8_t varByte,
@@ -213,12 +244,36 @@ public:
   Ref<IInterface> ToInterface() const;
 
   // Direct access for code that has checked the kind; a wrong kind fails an assertion.
-  bool RawBoolean() const;
-  int64_t RawSigned() const;      // varShortInt, varSmallint, varInteger, varInt64, varError
-  uint64_t RawUnsigned() const;   // varByte, varWord, varLongWord, varUInt64
-  float RawSingle() const;
-  double RawDouble() const;       // varDouble, varDate
-  Currency RawCurrency() const;
+  bool RawBoolean() const {
+    VYX_ASSERT(type_ == varBoolean, "Variant is not a Boolean");
+    return data_.b;
+  }
+  // varShortInt, varSmallint, varInteger, varInt64, varError
+  int64_t RawSigned() const {
+    VYX_ASSERT(type_ == varShortInt || type_ == varSmallint || type_ == varInteger || type_ == varInt64 ||
+                   type_ == varError,
+               "Variant is not a signed integer");
+    return data_.i64;
+  }
+  // varByte, varWord, varLongWord, varUInt64
+  uint64_t RawUnsigned() const {
+    VYX_ASSERT(type_ == varByte || type_ == varWord || type_ == varLongWord || type_ == varUInt64,
+               "Variant is not an unsigned integer");
+    return data_.u64;
+  }
+  float RawSingle() const {
+    VYX_ASSERT(type_ == varSingle, "Variant is not a single");
+    return data_.f32;
+  }
+  // varDouble, varDate
+  double RawDouble() const {
+    VYX_ASSERT(type_ == varDouble || type_ == varDate, "Variant is not a double");
+    return data_.f64;
+  }
+  Currency RawCurrency() const {
+    VYX_ASSERT(type_ == varCurrency, "Variant is not a currency");
+    return Currency{data_.i64};
+  }
   const QString& RawString() const;      // varOleStr, varUString
   const QByteArray& RawAnsi() const;     // varString
   IInterface* RawInterface() const;      // varUnknown, varDispatch
@@ -276,6 +331,7 @@ private:
            type_ == varDispatch || (type_ & varArray) || IsCustom();
   }
   void Release() noexcept;
+  Variant& AssignSlow(const Variant& other);
   void CopyFrom(const Variant& other);
   void MoveFrom(Variant& other) noexcept;
 
