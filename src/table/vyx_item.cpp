@@ -80,7 +80,7 @@ void TVyxList::SetCapacity(int NewCapacity) {
   std::unique_ptr<TVyxItem*[]> items;
   if (NewCapacity > 0) {
     items.reset(new TVyxItem*[NewCapacity]);
-    std::memcpy(items.get(), fItems.get(), sizeof(TVyxItem*) * std::min(fCount, NewCapacity));
+    if (fItems) std::memcpy(items.get(), fItems.get(), sizeof(TVyxItem*) * std::min(fCount, NewCapacity));
   }
   fItems = std::move(items);
   fLimit = NewCapacity;
