@@ -67,33 +67,7 @@ struct TVyxNormalLookup {
 #pragma pack(pop)
 static_assert(sizeof(TVyxStaticLookup) == 2 && sizeof(TVyxNormalLookup) == 8);
 
-namespace table {
-
-// A set of enumeration values stored in Bits (bit n for value n).
-template <class E, class Bits>
-class TEnumSet {
-public:
-  constexpr TEnumSet() = default;
-  constexpr TEnumSet(std::initializer_list<E> values) {
-    for (E v : values) Include(v);
-  }
-  static constexpr TEnumSet FromBits(Bits bits) {
-    TEnumSet s;
-    s.bits_ = bits;
-    return s;
-  }
-  constexpr Bits ToBits() const { return bits_; }
-  constexpr bool Contains(E v) const { return (bits_ >> unsigned(v)) & 1u; }
-  constexpr void Include(E v) { bits_ = Bits(bits_ | (1u << unsigned(v))); }
-  constexpr void Exclude(E v) { bits_ = Bits(bits_ & ~(1u << unsigned(v))); }
-  constexpr bool IsEmpty() const { return bits_ == 0; }
-  friend constexpr bool operator==(TEnumSet a, TEnumSet b) = default;
-
-private:
-  Bits bits_ = 0;
-};
-
-}  // namespace table
+#include "table/enum_set.h"
 
 enum TVyxCompareOption : uint8_t { coNoCase, coPartial, coUseRowID };
 // coNoCase..coPartial: the modes CompareData takes.

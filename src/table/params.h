@@ -12,6 +12,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include "table/enum_set.h"
+
 #include <initializer_list>
 #include <memory>
 
@@ -19,27 +21,7 @@ namespace table {
 
 // A set of up to 16 enumeration values, bit n for value n: the stored form.
 template <class E>
-class TEnumSet16 {
-public:
-  constexpr TEnumSet16() = default;
-  constexpr TEnumSet16(std::initializer_list<E> values) {
-    for (E v : values) Include(v);
-  }
-  static constexpr TEnumSet16 FromBits(uint16_t bits) {
-    TEnumSet16 s;
-    s.bits_ = bits;
-    return s;
-  }
-  constexpr uint16_t Bits() const { return bits_; }
-  constexpr bool Contains(E v) const { return (bits_ >> static_cast<unsigned>(v)) & 1u; }
-  constexpr void Include(E v) { bits_ = static_cast<uint16_t>(bits_ | (1u << static_cast<unsigned>(v))); }
-  constexpr void Exclude(E v) { bits_ = static_cast<uint16_t>(bits_ & ~(1u << static_cast<unsigned>(v))); }
-  constexpr bool IsEmpty() const { return bits_ == 0; }
-  friend constexpr bool operator==(TEnumSet16 a, TEnumSet16 b) = default;
-
-private:
-  uint16_t bits_ = 0;
-};
+using TEnumSet16 = TEnumSet<E, uint16_t>;
 
 enum TVyxRelation : uint8_t {
   prEQ,  // equals the value (or one of the list)

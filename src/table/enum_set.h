@@ -1,0 +1,34 @@
+// A set of enumeration values stored in an integer, bit n for value n: the
+// stored form of the option sets of columns, views, parameters and tables.
+#pragma once
+
+#include <initializer_list>
+
+namespace table {
+
+// A set of enumeration values stored in TBits (bit n for value n).
+template <class E, class TBits>
+class TEnumSet {
+public:
+  constexpr TEnumSet() = default;
+  constexpr TEnumSet(std::initializer_list<E> values) {
+    for (E v : values) Include(v);
+  }
+  static constexpr TEnumSet FromBits(TBits bits) {
+    TEnumSet s;
+    s.bits_ = bits;
+    return s;
+  }
+  constexpr TBits ToBits() const { return bits_; }
+  constexpr TBits Bits() const { return bits_; }
+  constexpr bool Contains(E v) const { return (bits_ >> unsigned(v)) & 1u; }
+  constexpr void Include(E v) { bits_ = TBits(bits_ | (1u << unsigned(v))); }
+  constexpr void Exclude(E v) { bits_ = TBits(bits_ & ~(1u << unsigned(v))); }
+  constexpr bool IsEmpty() const { return bits_ == 0; }
+  friend constexpr bool operator==(TEnumSet a, TEnumSet b) = default;
+
+private:
+  TBits bits_ = 0;
+};
+
+}  // namespace table
