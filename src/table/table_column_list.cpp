@@ -116,9 +116,10 @@ void TVyxTableColumnList::Broadcast(TNotification& N) {
     case acConfirmDelete:
       if (own && fTable->Status() != mtsDestroy) {
         // Columns leave a table all together, through Reset; only a column
-        // whose own insertion failed is taken out on its own.
-        VYX_ASSERT(fWithdrawing, kSingleColumnDeletion);
+        // whose own insertion failed is taken out on its own. The layout is
+        // made again either way: the name index must not keep a freed column.
         Rebuild();
+        VYX_ASSERT(fWithdrawing, kSingleColumnDeletion);
       }
       break;
     default:
