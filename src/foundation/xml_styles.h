@@ -1,0 +1,84 @@
+// The smaller XML forms of the settings documents: node helpers that copy,
+// clone and remove elements; window bounds with docking to the parent's right
+// and bottom edges; market types; string lists; the published properties of
+// an object; and colour styles with their colour items.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include "foundation/settings_xml.h"
+#include "rtl/xml_document.h"
+#include "table_actions/context.h"
+
+namespace foundation {
+
+class StringList;
+class TZarelCustomColors;
+class TZarelCustomStyles;
+
+// ---- Node helpers ---------------------------------------------------------------
+
+// Removes the first child element Name, if any.
+void XmlRemoveChild(const rtl::XmlNode& Node, const QString& Name);
+// A copy of Node with its attributes, text and all descendants, held as the
+// only child of a document of its own; empty for a missing node.
+rtl::XmlDocument XmlCloneNode(const rtl::XmlNode& Node);
+// Appends a copy of every child of Source to Target, in order.
+void XmlCopyChildren(const rtl::XmlNode& Source, const rtl::XmlNode& Target);
+
+// ---- Bounds -----------------------------------------------------------------------
+
+// Bounds are "x", "y" (the position, only when asked for), "w" and "h". The
+// width and height are those of the rectangle (x + width is its right edge).
+// Reading keeps what is missing. With a Parent, "snapright" and "snapbottom"
+// stretch or shrink the window to reach that edge of the parent, but never to
+// a quarter of its stored size or less.
+void XmlReadBounds(const rtl::XmlNode& Node, QRect& R, bool ReadPosition, const QRect* Parent = nullptr);
+void XmlWriteBounds(const rtl::XmlNode& Node, const QRect& R, bool WritePosition);
+
+// ---- Market ------------------------------------------------------------------------
+
+// "Market" holds the type's value name without "mkt" ("FO"); a missing
+// attribute or an unknown name reads as Default.
+table::TVyxMarketType XmlReadMarket(const rtl::XmlNode& Node, table::TVyxMarketType Default);
+void XmlWriteMarket(const rtl::XmlNode& Node, table::TVyxMarketType Market);
+
+// ---- String lists ------------------------------------------------------------------
+
+// The child Name holds the list's published properties, then one ItemName
+// child per string. Reading clears the list first, inside its update bracket;
+// a missing element leaves it empty. Writing an empty list removes the child.
+void XmlReadStrings(const rtl::XmlNode& Node, StringList* List, const QString& Name, const QString& ItemName);
+void XmlWriteStrings(const rtl::XmlNode& Node, StringList* List, const QString& Name, const QString& ItemName);
+
+// ---- Published properties ----------------------------------------------------------
+
+// One child element per property, named as it. Names lists the properties by
+// name, separated by "," without blanks; empty means every property the
+// object's class publishes (when writing, all but "Name" and "Tag"). Only
+// what the class publishes is read: a name in the file or in Names that it
+// does not publish is ignored. Writing clears Node first.
+void XmlReadProperties(const rtl::XmlNode& Node, IPublishedObject* Obj, const QString& Names);
+void XmlWriteProperties(const rtl::XmlNode& Node, IPublishedObject* Obj, const QString& Names);
+// An object property holds the object's own properties, nested; any other
+// holds its value in the Variant form. A value that the property cannot take
+// raises the conversion error to the caller.
+void XmlReadProperty(const rtl::XmlNode& Node, IPublishedObject* Obj, const TPublishedProperty& P);
+void XmlWriteProperty(const rtl::XmlNode& Node, IPublishedObject* Obj, const TPublishedProperty& P);
+
+// ---- Styles --------------------------------------------------------------------------
+
+// "Color" (the background, classic colour text) when the styles own it, an
+// empty "Font" when they own their font, "Extent" with an "Item" per
+// customised colour-item property, "Items" with an "Item" per customised item.
+// Writing clears Node first; reading reports one change at the end.
+void XmlReadStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles);
+void XmlWriteStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles);
+// "BackColor" and "ForeColor", each only when the item customises it. Reading
+// sets each from its child, 0 (not specified) when the child is missing or
+// unreadable, and both to 0 for a missing node.
+void XmlReadColors(const rtl::XmlNode& Node, TZarelCustomColors* Colors);
+void XmlWriteColors(const rtl::XmlNode& Node, const TZarelCustomColors* Colors);
+
+}  // namespace foundation
