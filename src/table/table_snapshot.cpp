@@ -1,0 +1,606 @@
+// Writing and reading table snapshots. Both directions go through one 64 KiB
+// buffer; the reader checks every count and length against what the stream
+// still holds, and never keeps a pointer or reference slot from the file.
+#include "table/table_snapshot.h"
+
+#include "rtl/exceptions.h"
+#include "rtl/streams.h"
+#include "table/column.h"
+#include "table/record.h"
+#include "table/swapper.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/vyx_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace table {
+namespace {
+
+constexpr int kBufferSize = 65536;
+constexpr uint8_t kVaInt8 = 0x02, kVaInt16 = 0x03, kVaInt32 = 0x04;
+constexpr uint8_t kVaString = 0x06, kVaLString = 0x0C, kVaWString = 0x12, kVaUtf8String = 0x14;
+
+[[noreturn]] void RaiseReadError() { RaiseVyxError(QStringLiteral("StreamReadError")); }
+
+// The protected parts of tables and records a load needs; reached through
+// member pointers formed in a derived scope, never through a derived object.
+struct TableAccess : TVyxTable {
+  static void Begin(TVyxTable* T, TVyxTableStatus S) { (T->*(&TableAccess::BeginStatus))(S); }
+  static void End(TVyxTable* T) { (T->*(&TableAccess::EndStatus))(); }
+  static void Reset(TVyxTable* T) {
+    (T->*(&TableAccess::FreeLocator))();
+    T->Swapper()->Clear();
+    T->Records()->Clear();
+    T->*(&TableAccess::fLastRowID) = 0;
+    T->*(&TableAccess::fVersion) = 0;
+  }
+};
+struct RecordAccess : TVyxRecord {
+  static void SetFlags(TVyxRecord* R, TVyxRecordFlags F) { R->*(&RecordAccess::fRowFlags) = F; }
+};
+
+class Writer {
+public:
+  explicit Writer(rtl::TStream* S) : fStream(S) { fBuffer.reserve(kBufferSize); }
+  ~Writer() {
+    try {
+      Flush();
+    } catch (...) {
+    }
+  }
+  void Flush() {
+    if (fBuffer.empty()) return;
+    fStream->WriteBuffer(fBuffer.data(), int64_t(fBuffer.size()));
+    fBuffer.clear();
+  }
+  void Bytes(const void* Data, int64_t Count) {
+    if (Count <= 0) return;
+    if (int64_t(fBuffer.size()) + Count > kBufferSize) Flush();
+    if (Count >= kBufferSize) {
+      fStream->WriteBuffer(Data, Count);
+      return;
+    }
+    const auto* p = static_cast<const uint8_t*>(Data);
+    fBuffer.insert(fBuffer.end(), p, p + Count);
+  }
+  void Zeros(int64_t Count) {
+    static const uint8_t zeros[256] = {};
+    while (Count > 0) {
+      const int64_t n = std::min<int64_t>(Count, sizeof zeros);
+      Bytes(zeros, n);
+      Count -= n;
+    }
+  }
+  void Byte(uint8_t B) { Bytes(&B, 1); }
+  void Raw32(int32_t V) {
+    const uint8_t b[4] = {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(uint32_t(V) >> 24)};
+    Bytes(b, 4);
+  }
+  void Compact(int32_t V) {
+    const QByteArray b = EncodeCompactInteger(V);
+    Bytes(b.constData(), b.size());
+  }
+  void String(const QString& S) {
+    const QByteArray b = EncodeCompactString(S);
+    Bytes(b.constData(), b.size());
+  }
+
+private:
+  rtl::TStream* fStream;
+  std::vector<uint8_t> fBuffer;
+};
+
+// Reads ahead in 64 KiB blocks and hands back what it did not use. Every
+// request is checked against the bytes the stream still holds, so a length
+// from the file never drives an allocation or a read past the end.
+class Reader {
+public:
+  explicit Reader(rtl::TStream* S) : fStream(S), fBuffer(kBufferSize) {
+    fLeftInStream = std::max<int64_t>(0, S->Size() - S->Position());
+  }
+  int64_t Remaining() const { return fLeftInStream + (fEnd - fPos); }
+  // Gives the unread part of the block back to the stream.
+  void HandBack() {
+    if (fEnd > fPos) fStream->Seek(-int64_t(fEnd - fPos), rtl::soCurrent);
+    fLeftInStream += fEnd - fPos;
+    fPos = fEnd = 0;
+  }
+  void Bytes(void* Data, int64_t Count) {
+    if (Count < 0 || Count > Remaining()) RaiseReadError();
+    auto* out = static_cast<uint8_t*>(Data);
+    while (Count > 0) {
+      if (fPos == fEnd) Fill();
+      const int64_t n = std::min<int64_t>(Count, fEnd - fPos);
+      std::memcpy(out, fBuffer.data() + fPos, size_t(n));
+      out += n;
+      fPos += size_t(n);
+      Count -= n;
+    }
+  }
+  uint8_t Byte() {
+    uint8_t b;
+    Bytes(&b, 1);
+    return b;
+  }
+  int32_t Raw32() {
+    uint8_t b[4];
+    Bytes(b, 4);
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  }
+  // A 4-byte length that must be covered by the rest of the stream.
+  int32_t Length() {
+    const int32_t n = Raw32();
+    if (n < 0 || n > Remaining()) RaiseReadError();
+    return n;
+  }
+  int32_t Compact() {
+    switch (Byte()) {
+      case kVaInt8:
+        return int8_t(Byte());
+      case kVaInt16: {
+        uint8_t b[2];
+        Bytes(b, 2);
+        return int16_t(uint16_t(b[0] | b[1] << 8));
+      }
+      case kVaInt32:
+        return Raw32();
+      default:
+        RaiseReadError();
+    }
+  }
+  QString String() {
+    switch (Byte()) {
+      case kVaString: {
+        const int n = Byte();
+        QByteArray b(n, Qt::Uninitialized);
+        Bytes(b.data(), n);
+        return QString::fromUtf8(b);
+      }
+      case kVaLString:
+      case kVaUtf8String: {
+        const int32_t n = Length();
+        QByteArray b(n, Qt::Uninitialized);
+        Bytes(b.data(), n);
+        return QString::fromUtf8(b);
+      }
+      case kVaWString: {
+        const int32_t n = Raw32();
+        if (n < 0 || int64_t(n) * 2 > Remaining()) RaiseReadError();
+        QString s(n, Qt::Uninitialized);
+        std::vector<uint8_t> b(size_t(n) * 2);
+        Bytes(b.data(), int64_t(b.size()));
+        for (int32_t i = 0; i < n; ++i) s[i] = QChar(char16_t(b[2 * i] | b[2 * i + 1] << 8));
+        return s;
+      }
+      default:
+        RaiseReadError();
+    }
+  }
+
+private:
+  void Fill() {
+    const int64_t want = std::min<int64_t>(kBufferSize, fLeftInStream);
+    const int64_t got = fStream->Read(fBuffer.data(), want);
+    if (got <= 0) RaiseReadError();
+    fPos = 0;
+    fEnd = size_t(got);
+    fLeftInStream -= got;
+  }
+
+  rtl::TStream* fStream;
+  std::vector<uint8_t> fBuffer;
+  size_t fPos = 0, fEnd = 0;
+  int64_t fLeftInStream = 0;
+};
+
+uint8_t OptionsByte(TVyxTableOptions Options) {
+  Options.Exclude(mtoOnceLoaded);
+  return Options.ToBits();
+}
+
+// Bytes a value holds in the slot of a column (the length for MemoString).
+int ScratchSize(const TVyxColumn* Column) {
+  return Column->DataType() == dtMemoString ? Column->Length() : Column->DataSize();
+}
+
+struct ColumnSets {
+  std::vector<TVyxColumn*> Memos, References, VirtualKeys, Customs;
+  int Scratch = 0;
+};
+
+bool IsMemoText(const TVyxColumn* C) {
+  return C->DataType() == dtMemoString && !C->IsReference() && !C->VirtualKey();
+}
+
+void WriteStructure(Writer& W, TVyxTable* Table) {
+  TVyxTableColumnList* columns = Table->Columns();
+  W.String(Table->Name());
+  W.Compact(Table->Tag());
+  W.Byte(OptionsByte(Table->Options()));
+  W.Compact(columns->RecordSize());
+  W.Compact(columns->Count());
+  for (int i = 0; i < columns->Count(); ++i) {
+    TVyxColumn* c = columns->GetItem(i);
+    W.Compact(int32_t(c->DataType()));
+    W.String(c->Name());
+    W.Compact(c->DataSize());
+    W.Compact(c->Length());
+  }
+}
+
+void CheckStructure(Reader& R, TVyxTable* Table) {
+  TVyxTableColumnList* columns = Table->Columns();
+  if (R.String() != Table->Name()) RaiseReadError();
+  if (R.Compact() != Table->Tag()) RaiseReadError();
+  if (R.Byte() != OptionsByte(Table->Options())) RaiseReadError();
+  if (R.Compact() != columns->RecordSize()) RaiseReadError();
+  if (R.Compact() != columns->Count()) RaiseReadError();
+  for (int i = 0; i < columns->Count(); ++i) {
+    TVyxColumn* c = columns->GetItem(i);
+    if (R.Compact() != int32_t(c->DataType())) RaiseReadError();
+    if (R.String() != c->Name()) RaiseReadError();
+    if (R.Compact() != c->DataSize()) RaiseReadError();
+    if (R.Compact() != c->Length()) RaiseReadError();
+  }
+}
+
+// The image a save reads: the committed one, through the pager when paged out.
+const uint8_t* CommittedImage(TVyxRecord* Row) {
+  if (Row->RowFlags().Contains(rfSwapped)) return Row->Table()->Swapper()->Load(Row);
+  return Row->Buffer().Original.Image;
+}
+
+rtl::IInterface* SlotInterface(const void* Data) {
+  rtl::IInterface* value;
+  std::memcpy(&value, Data, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+QByteArray EncodeCompactInteger(int32_t Value) {
+  QByteArray b;
+  if (Value >= -128 && Value <= 127) {
+    b.append(char(kVaInt8)).append(char(int8_t(Value)));
+  } else if (Value >= -32768 && Value <= 32767) {
+    b.append(char(kVaInt16)).append(char(Value & 0xFF)).append(char((Value >> 8) & 0xFF));
+  } else {
+    b.append(char(kVaInt32));
+    for (int i = 0; i < 4; ++i) b.append(char((uint32_t(Value) >> (8 * i)) & 0xFF));
+  }
+  return b;
+}
+
+QByteArray EncodeCompactString(const QString& Text) {
+  const QByteArray u = Text.toUtf8();
+  const qsizetype n = Text.size();
+  QByteArray b;
+  auto append32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+  };
+  if (u.size() < 2 * n) {
+    const bool wide = std::any_of(u.begin(), u.end(), [](char c) { return uint8_t(c) >= 0x80; });
+    if (wide) {
+      b.append(char(kVaUtf8String));
+      append32(uint32_t(u.size()));
+    } else if (u.size() < 256) {
+      b.append(char(kVaString)).append(char(u.size()));
+    } else {
+      b.append(char(kVaLString));
+      append32(uint32_t(u.size()));
+    }
+    b.append(u);
+    return b;
+  }
+  b.append(char(kVaWString));
+  append32(uint32_t(n));
+  for (QChar c : Text) b.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  return b;
+}
+
+void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructure, IProgressIndicator* Progress) {
+  Writer w(Stream);
+  w.Compact(kSnapshotVersion);
+  w.Compact(SaveStructure ? 1 : 0);
+  if (SaveStructure) WriteStructure(w, Table);
+
+  TVyxTableColumnList* columns = Table->Columns();
+  std::vector<TVyxColumn*> virtualKeys, memos, customs;
+  int scratchSize = 0;
+  for (int i = 0; i < columns->Count(); ++i) {
+    TVyxColumn* c = columns->GetItem(i);
+    if (c->VirtualKey()) virtualKeys.push_back(c);
+    if (IsMemoText(c)) memos.push_back(c);
+    if (c->DataType() == dtCustomData && c->CustomData()) customs.push_back(c);
+    scratchSize = std::max(scratchSize, ScratchSize(c));
+  }
+  const bool hasMemo = columns->Occurences().Contains(coMemoString);
+  const bool hasCustom = columns->Occurences().Contains(coCustomData);
+  const bool strip = Table->Options().Contains(mtoStripNulls);
+  const int recordSize = columns->RecordSize();
+
+  TVyxTableRecordList* records = Table->Records();
+  const int count = records->Count();
+  w.Compact(count);
+  if (Progress) Progress->Range(count);
+  for (int r = 0; r < count; ++r) {
+    TVyxRecord* row = records->GetRecord(r);
+    w.Compact(row->Decimals());
+    TVyxRecordFlags flags = row->RowFlags();
+    flags.Exclude(rfSwapped);
+    w.Byte(flags.ToBits());
+    const uint8_t* image = CommittedImage(row);
+    const int size = strip ? columns->StoredSize(image) : recordSize;
+    if (strip) w.Compact(size);
+    // An image shrunk under an earlier setting holds no more than its kept size.
+    const int held = columns->ShrunkAny() ? std::min(size, columns->KeptSize(image)) : size;
+    w.Bytes(image, held);
+    w.Zeros(size - held);
+
+    const void* data;
+    int length;
+    if (hasMemo) {
+      for (TVyxColumn* c : memos) {
+        if (c->DataOffset() >= size) break;
+        if (!row->GetDataP(c, data, length) || length < 0) length = 0;
+        w.Raw32(length);
+        w.Bytes(data, length);
+      }
+    }
+    for (TVyxColumn* c : virtualKeys) {
+      if (c->DataOffset() >= size) break;
+      if (TVyxTableColumnList::IsNull(image, c)) continue;
+      const bool has = row->GetDataP(c, data, length) && length >= 0;
+      if (c->DataType() == dtMemoString) {
+        w.Raw32(has ? length : 0);
+        if (has) w.Bytes(data, length);
+        continue;
+      }
+      int bytes = 0;
+      if (has) bytes = c->DataType() == dtWideString ? length * 2 : length;
+      bytes = std::min(bytes, c->DataSize());
+      w.Bytes(data, bytes);
+      w.Zeros(c->DataSize() - bytes);
+    }
+    if (hasCustom) {
+      rtl::TMemoryStream values;
+      for (TVyxColumn* c : customs) {
+        if (c->DataOffset() >= size) break;
+        if (!row->GetDataP(c, data, length)) continue;
+        c->CustomData()->WriteValue(c, SlotInterface(data), &values);
+      }
+      w.Raw32(int32_t(values.Size()));
+      w.Bytes(values.Memory(), values.Size());
+    }
+    if (Progress) Progress->Step(1);
+  }
+  w.Flush();
+}
+
+namespace {
+
+// Reads one row entry into a detached row (field a onwards).
+void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Sets, std::vector<uint8_t>& Scratch) {
+  TVyxTableColumnList* columns = Table->Columns();
+  const int recordSize = columns->RecordSize();
+  const int decimals = R.Compact();
+  if (decimals < -128 || decimals > 127) RaiseReadError();
+  Row->SetDecimals(decimals);
+  const uint8_t flagBits = R.Byte();
+  if (flagBits & ~uint8_t(3)) RaiseReadError();
+  TVyxRecordFlags flags = TVyxRecordFlags::FromBits(flagBits);
+  flags.Exclude(rfSwapped);
+  RecordAccess::SetFlags(Row, flags);
+
+  const int size = Table->Options().Contains(mtoStripNulls) ? R.Compact() : recordSize;
+  if (size < 0 || size > recordSize) RaiseReadError();
+  uint8_t* image = Row->CurrentImage();
+  R.Bytes(image, size);
+
+  // Slots that hold pointers in memory mean nothing in a file: they are
+  // cleared before anything can read them, and text lengths are held to the
+  // column's room.
+  for (int i = 0; i < columns->Count(); ++i) {
+    TVyxColumn* c = columns->GetItem(i);
+    if (c->IsReference() || c->VirtualKey() || c->DataOffset() >= size) continue;
+    switch (c->DataType()) {
+      case dtMemoString:
+      case dtCustomData:
+        std::memset(image + c->DataOffset(), 0, 8);
+        break;
+      case dtAnsiString:
+      case dtWideString:
+        if (!TVyxTableColumnList::IsNull(image, c)) {
+          const uint8_t* slot = image + c->DataOffset();
+          if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  for (TVyxColumn* c : Sets.Memos) {
+    if (c->DataOffset() >= size) break;
+    const int32_t length = R.Length();
+    if (length > 0) {
+      if (length > c->Length()) RaiseReadError();
+      R.Bytes(Scratch.data(), length);
+      Row->SetDataP(c, Scratch.data(), length);
+    }
+  }
+
+  for (TVyxColumn* c : Sets.VirtualKeys) {
+    if (c->DataOffset() >= size) break;
+    if (TVyxTableColumnList::IsNull(image, c)) {
+      Row->SetDataP(c, nullptr, 0);
+      continue;
+    }
+    if (c->DataType() == dtMemoString) {
+      const int32_t length = R.Length();
+      if (length > c->Length()) RaiseReadError();
+      if (length > 0) R.Bytes(Scratch.data(), length);
+      Row->SetDataP(c, Scratch.data(), std::max(length, 0));
+      continue;
+    }
+    const int dataSize = c->DataSize();
+    R.Bytes(Scratch.data(), dataSize);
+    int length = dataSize;
+    const uint8_t* s = Scratch.data();
+    switch (c->DataType()) {
+      case dtChar:
+        length = int(std::find(s, s + dataSize, 0) - s);
+        break;
+      case dtAnsiString:
+        length = int(std::find(s, s + dataSize, 0) - s);
+        if (length > c->Length()) RaiseReadError();
+        break;
+      case dtWideString: {
+        length = 0;
+        while (2 * length + 1 < dataSize && (s[2 * length] | s[2 * length + 1]) != 0) ++length;
+        if (length > c->Length()) RaiseReadError();
+        break;
+      }
+      default:
+        break;
+    }
+    Row->SetDataP(c, s, length);
+  }
+
+  for (TVyxColumn* c : Sets.References) {
+    TVyxColumn* source = c->SourceField();
+    if (!source) continue;
+    const void* data;
+    int length;
+    if (!Row->GetDataP(source, data, length)) {
+      TVyxTableColumnList::ZeroReference(image, c);
+      continue;
+    }
+    uint32_t rowID = kNoRowID;
+    const int position = columns->ResolveLookupKey(source, data, length, rowID);
+    if (position >= 0) columns->StoreReference(image, c, position, rowID);
+    else columns->MarkUnresolved(image, c);
+    TVyxTableColumnList::SetNull(image, c, false);
+  }
+
+  if (columns->Occurences().Contains(coCustomData)) {
+    const int32_t length = R.Length();
+    rtl::TMemoryStream values;
+    values.SetSize(length);
+    R.Bytes(values.Memory(), length);
+    values.SetPosition(0);
+    for (TVyxColumn* c : Sets.Customs) {
+      if (c->DataOffset() >= size) break;
+      if (TVyxTableColumnList::IsNull(image, c)) continue;
+      if (!c->CustomData()) {
+        Row->SetDataP(c, nullptr, 0);
+        continue;
+      }
+      rtl::Ref<rtl::IInterface> value = c->CustomData()->ReadValue(c, &values);
+      rtl::IInterface* raw = value.get();
+      Row->SetDataP(c, &raw, 8);
+    }
+  }
+}
+
+}  // namespace
+
+void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilterRecordEvent& Filter,
+                         IProgressIndicator* Progress) {
+  Reader reader(Stream);
+  try {
+    if (reader.Compact() != kSnapshotVersion) RaiseReadError();
+    if (reader.Compact() & 1) CheckStructure(reader, Table);
+  } catch (...) {
+    Stream->SetPosition(0);
+    throw;
+  }
+
+  TVyxTableColumnList* columns = Table->Columns();
+  TableAccess::Begin(Table, mtsMassive);
+  bool filterRaised = false;
+  try {
+    TableAccess::Reset(Table);
+
+    ColumnSets sets;
+    for (int i = 0; i < columns->Count(); ++i) {
+      TVyxColumn* c = columns->GetItem(i);
+      if (IsMemoText(c)) sets.Memos.push_back(c);
+      if (c->IsReference()) sets.References.push_back(c);
+      if (c->VirtualKey()) sets.VirtualKeys.push_back(c);
+      if (c->DataType() == dtCustomData) sets.Customs.push_back(c);
+      sets.Scratch = std::max(sets.Scratch, ScratchSize(c));
+    }
+    // A virtual key sets its own reference as its value is stored.
+    for (TVyxColumn* key : sets.VirtualKeys)
+      std::erase(sets.References, key->TargetField());
+    std::vector<uint8_t> scratch(size_t(sets.Scratch) + 2);
+
+    const int32_t count = reader.Compact();
+    // Every row entry takes at least three bytes.
+    if (count < 0 || int64_t(count) * 3 > reader.Remaining()) RaiseReadError();
+    if (Progress) Progress->Range(count);
+    for (int32_t r = 0; r < count; ++r) {
+      VyxPtr<TVyxRecord> row(Table->NewRow(false));
+      ReadRow(reader, Table, row.get(), sets, scratch);
+      bool accept = true;
+      if (Filter) {
+        filterRaised = true;
+        Filter(Table, row.get(), accept);
+        filterRaised = false;
+      }
+      if (accept) {
+        Table->Records()->Add(row.get());
+        row.release();
+      }
+      if (Progress) Progress->Step(1);
+    }
+    reader.HandBack();
+  } catch (const rtl::Exception&) {
+    // A damaged snapshot leaves an empty table, not a part of one whose
+    // remaining rows the caller cannot tell from a complete load.
+    try {
+      TableAccess::Reset(Table);
+    } catch (...) {
+    }
+    TableAccess::End(Table);
+    Table->SetModified(false);
+    Stream->SetPosition(0);
+    if (filterRaised) throw;
+    RaiseReadError();
+  } catch (...) {
+    try {
+      TableAccess::Reset(Table);
+    } catch (...) {
+    }
+    TableAccess::End(Table);
+    Table->SetModified(false);
+    Stream->SetPosition(0);
+    throw;
+  }
+  TableAccess::End(Table);
+  Table->SetModified(false);
+}
+
+void SaveTableToFile(TVyxTable* Table, const QString& FileName, bool SaveStructure) {
+  rtl::TFileStream file(FileName, rtl::fmCreate);
+  SaveTableToStream(Table, &file, SaveStructure, nullptr);
+}
+
+}  // namespace table
+
+// The cache writes its snapshots with their structure, so that a file from a
+// table of another shape is refused rather than misread.
+void TVyxTable::SaveToStream(rtl::TStream* Stream) { table::SaveTableToStream(this, Stream, true, nullptr); }
+
+void TVyxTable::LoadFromStream(rtl::TStream* Stream) { table::LoadTableFromStream(this, Stream, {}, nullptr); }
+
+void TVyxTable::SaveToFile(const QString& FileName) { table::SaveTableToFile(this, FileName, true); }
+
+void TVyxTable::LoadFromFile(const QString& FileName) {
+  rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  table::LoadTableFromStream(this, &file, {}, nullptr);
+}

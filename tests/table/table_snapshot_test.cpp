@@ -1,0 +1,315 @@
+// Snapshots: the exact bytes of small tables, round trips of every data type,
+// the structure check field by field, and damaged streams, which must leave an
+// empty table and the stream at its start.
+#include "table/table_snapshot.h"
+
+#include "rtl/streams.h"
+#include "table/view_storage.h"
+#include "table/vyx_error.h"
+#include "table_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace tabletest;
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> Values) {
+  QByteArray b;
+  for (int v : Values) b.append(char(v));
+  return b;
+}
+
+QByteArray Contents(rtl::TMemoryStream& S) {
+  return QByteArray(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
+}
+
+void Fill(rtl::TMemoryStream& S, const QByteArray& Data) {
+  S.Clear();
+  S.WriteBuffer(Data.constData(), Data.size());
+  S.SetPosition(0);
+}
+
+QByteArray Save(TVyxTable* T, bool Structure) {
+  rtl::TMemoryStream s;
+  table::SaveTableToStream(T, &s, Structure, nullptr);
+  return Contents(s);
+}
+
+TablePtr ThreeIntegers() {
+  TablePtr t(new TVyxTable(QStringLiteral("T")));
+  for (const char* name : {"A", "B", "C"}) t->Columns()->Add(QString::fromLatin1(name), dtInteger);
+  return t;
+}
+
+class Progress final : public IProgressIndicator {
+public:
+  void Start(const QString&, int, TIndicatorCounterStyle) override {}
+  void Range(int Count) override { Calls.push_back("Range " + std::to_string(Count)); }
+  void Step(int Delta) override { Calls.push_back("Step " + std::to_string(Delta)); }
+  void Stop() override {}
+  std::vector<std::string> Calls;
+};
+
+}  // namespace
+
+TEST(Snapshot, CompactIntegerPicksTheShortestForm) {
+  struct Case { int32_t value; QByteArray bytes; };
+  const Case cases[] = {
+      {0, Bytes({2, 0})},
+      {-1, Bytes({2, 0xFF})},
+      {127, Bytes({2, 0x7F})},
+      {-128, Bytes({2, 0x80})},
+      {128, Bytes({3, 0x80, 0})},
+      {-32768, Bytes({3, 0, 0x80})},
+      {32768, Bytes({4, 0, 0x80, 0, 0})},
+      {INT32_MIN, Bytes({4, 0, 0, 0, 0x80})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table::EncodeCompactInteger(c.value), c.bytes) << c.value;
+}
+
+TEST(Snapshot, CompactStringChoosesItsFormByTheUtf8Length) {
+  struct Case { QString text; QByteArray bytes; };
+  const QString longAscii(300, u'a');
+  QByteArray longForm = Bytes({0x0C, 0x2C, 0x01, 0, 0});
+  longForm.append(longAscii.toLatin1());
+  const Case cases[] = {
+      {QString(), Bytes({0x12, 0, 0, 0, 0})},
+      {QStringLiteral("AB"), Bytes({0x06, 2, 'A', 'B'})},
+      // Two-byte UTF-8 is not shorter than UTF-16: written wide.
+      {QString::fromUtf8("\xD0\x96"), Bytes({0x12, 1, 0, 0, 0, 0x16, 0x04})},
+      // Mostly ASCII with one Cyrillic letter: shorter as UTF-8.
+      {QString::fromUtf8("ab\xD0\x96"), Bytes({0x14, 4, 0, 0, 0, 'a', 'b', 0xD0, 0x96})},
+      {longAscii, longForm},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table::EncodeCompactString(c.text), c.bytes) << c.text.size();
+}
+
+TEST(Snapshot, EmptyTableWithoutStructureIsSixBytes) {
+  TablePtr t = ThreeIntegers();
+  EXPECT_EQ(Save(t.get(), false), Bytes({2, 0x10, 2, 0, 2, 0}));
+}
+
+TEST(Snapshot, ThreeIntegerColumnsWithStructure) {
+  TablePtr t = ThreeIntegers();
+  t->SetTag(5);
+  TVyxRecord* row = t->Insert({Int(1), Int(-2), Int(300)});
+  row->SetDecimals(-1);
+  const QByteArray bytes = Save(t.get(), true);
+  ASSERT_EQ(t->Columns()->RecordSize(), 14);
+  const QByteArray expect = Bytes({
+      2, 16, 2, 1,                      // version, structure follows
+      6, 1, 'T', 2, 5, 0,               // name, tag, options
+      2, 14, 2, 3,                      // record size, column count
+      2, 4, 6, 1, 'A', 2, 4, 2, 0,      // Integer A, size 4, length 0
+      2, 4, 6, 1, 'B', 2, 4, 2, 0,
+      2, 4, 6, 1, 'C', 2, 4, 2, 0,
+      2, 1,                             // one row
+      2, 0xFF, 0,                       // decimals -1, no flags
+  });
+  ASSERT_EQ(bytes.size(), 60);
+  EXPECT_EQ(bytes.left(expect.size()), expect);
+  // The image: three non-null bits, then the values little-endian.
+  const QByteArray image = bytes.mid(expect.size());
+  EXPECT_EQ(image.mid(2), Bytes({1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x2C, 1, 0, 0}));
+  EXPECT_EQ(uint8_t(image[0]) & 7, 7);
+}
+
+TEST(Snapshot, StrippedNullsWriteAShorterImageAndLoadBackAsNull) {
+  TablePtr t = ThreeIntegers();
+  t->SetOptions(TVyxTableOptions{mtoStripNulls});
+  t->Insert({Int(7), Null(), Null()});
+  const QByteArray bytes = Save(t.get(), false);
+  // Version, flags, count, decimals, row flags, then S = null area + A.
+  EXPECT_EQ(bytes.left(10), Bytes({2, 16, 2, 0, 2, 1, 2, 0xFF, 0, 2}));
+  EXPECT_EQ(uint8_t(bytes[10]), 6);
+  EXPECT_EQ(bytes.size(), 11 + 6);
+  EXPECT_EQ(bytes.mid(13), Bytes({7, 0, 0, 0}));
+
+  TablePtr u = ThreeIntegers();
+  u->SetOptions(TVyxTableOptions{mtoStripNulls});
+  rtl::TMemoryStream s;
+  Fill(s, bytes);
+  u->LoadFromStream(&s);
+  ASSERT_EQ(u->Records()->Count(), 1);
+  TVyxRecord* r = u->Records()->First();
+  EXPECT_EQ(r->GetDataI(0), Int(7));
+  EXPECT_TRUE(r->GetIsNullI(1));
+  EXPECT_TRUE(r->GetIsNullI(2));
+  EXPECT_EQ(s.Position(), s.Size());
+}
+
+TEST(Snapshot, EveryStoredTypeRoundTrips) {
+  const TVyxDataType types[] = {dtBoolean, dtShort,  dtSmall,    dtInteger,  dtInt64, dtByte,
+                                dtWord,    dtCardinal, dtUInt64, dtChar,     dtDouble, dtCurrency,
+                                dtDateTime, dtDate,   dtTime,     dtAnsiString, dtWideString, dtMemoString, dtFixed};
+  auto make = [&] {
+    TablePtr t(new TVyxTable(QStringLiteral("All")));
+    for (TVyxDataType type : types) {
+      TVyxColumn* c = t->Columns()->Add(QString::fromLatin1(VyxTypeNames[type]), type);
+      if (type == dtChar) c->SetLength(8);
+    }
+    return t;
+  };
+  TablePtr source = make();
+  TVyxRecord* a = source->NewRow(false);
+  TVyxRecord* b = source->NewRow(false);
+  const rtl::Variant values[] = {
+      rtl::Variant(true), Int(-5), Int(-300), Int(123456), rtl::Variant(int64_t(1) << 40), Int(200),
+      Int(60000), rtl::Variant(int64_t(4000000000)), rtl::Variant(int64_t(7)), Text("abc"),
+      rtl::Variant(2.5), rtl::Variant(1.25), rtl::Variant(45000.5), rtl::Variant(45000.0),
+      rtl::Variant(0.5), Text("ansi"), rtl::Variant(QString::fromUtf8("\xD0\x96wide")),
+      Text("a memo text"), rtl::Variant(3.75)};
+  for (int i = 0; i < int(std::size(types)); ++i) {
+    a->SetDataI(i, values[i]);
+    b->SetDataI(i, Null());
+  }
+  b->SetDataI(17, Text(""));
+  source->Records()->Add(a);
+  source->Records()->Add(b);
+  a->SetDecimals(3);
+  a->SetRowFlags(TVyxRecordFlags{rfHighlight});
+
+  rtl::TMemoryStream s;
+  table::SaveTableToStream(source.get(), &s, true, nullptr);
+  s.SetPosition(0);
+  TablePtr target = make();
+  Progress progress;
+  table::LoadTableFromStream(target.get(), &s, {}, &progress);
+  EXPECT_EQ(progress.Calls, (std::vector<std::string>{"Range 2", "Step 1", "Step 1"}));
+  ASSERT_EQ(target->Records()->Count(), 2);
+  TVyxRecord* x = target->Records()->GetRecord(0);
+  TVyxRecord* y = target->Records()->GetRecord(1);
+  for (int i = 0; i < int(std::size(types)); ++i) {
+    EXPECT_EQ(x->GetDataI(i), a->GetDataI(i)) << VyxTypeNames[types[i]];
+    EXPECT_EQ(y->GetIsNullI(i), b->GetIsNullI(i)) << VyxTypeNames[types[i]];
+  }
+  EXPECT_EQ(x->Decimals(), 3);
+  EXPECT_TRUE(x->RowFlags().Contains(rfHighlight));
+  EXPECT_LT(x->RowID(), y->RowID());
+  EXPECT_FALSE(target->Modified());
+}
+
+TEST(Snapshot, StructureMismatchInAnyFieldIsRefusedAndKeepsTheRows) {
+  struct Case { const char* what; std::function<void(TVyxTable*)> change; };
+  const Case cases[] = {
+      {"name case", [](TVyxTable* t) { t->SetName(QStringLiteral("t")); }},
+      {"tag", [](TVyxTable* t) { t->SetTag(1); }},
+      {"options", [](TVyxTable* t) { t->SetOptions(TVyxTableOptions{mtoStaticData}); }},
+      {"record size and count", [](TVyxTable* t) { t->Columns()->Add(QStringLiteral("D"), dtInteger); }},
+      {"type", [](TVyxTable* t) { t->Columns()->GetItem(2)->SetDataType(dtCardinal); }},
+      {"column name", [](TVyxTable* t) { t->Columns()->GetItem(1)->SetName(QStringLiteral("b")); }},
+      {"data size and length",
+       [](TVyxTable* t) {
+         t->Columns()->GetItem(2)->SetDataType(dtChar);
+         t->Columns()->GetItem(2)->SetLength(4);
+       }},
+  };
+  TablePtr source = ThreeIntegers();
+  source->Insert({Int(1), Int(2), Int(3)});
+  const QByteArray bytes = Save(source.get(), true);
+  for (const auto& c : cases) {
+    TablePtr t = ThreeIntegers();
+    c.change(t.get());
+    t->Insert({Empty(), Empty(), Empty()});
+    t->SetModified(true);
+    rtl::TMemoryStream s;
+    Fill(s, bytes);
+    s.SetPosition(0);
+    EXPECT_EQ(ErrorOf([&] { t->LoadFromStream(&s); }), "Cannot load data from stream") << c.what;
+    EXPECT_EQ(t->Records()->Count(), 1) << c.what;
+    EXPECT_TRUE(t->Modified()) << c.what;
+    EXPECT_EQ(s.Position(), 0) << c.what;
+  }
+}
+
+TEST(Snapshot, DamagedStreamsLeaveAnEmptyTableAndPositionZero) {
+  TablePtr source(new TVyxTable(QStringLiteral("M")));
+  source->Columns()->Add(QStringLiteral("N"), dtInteger);
+  source->Columns()->Add(QStringLiteral("S"), dtAnsiString)->SetLength(4);
+  source->Columns()->Add(QStringLiteral("Memo"), dtMemoString)->SetLength(10);
+  source->Insert({Int(1), Text("ab"), Text("memo")});
+  source->Insert({Int(2), Text("cd"), Text("x")});
+  const QByteArray good = Save(source.get(), false);
+  const int header = 4 + 2;  // version, flags, row count
+  const int image = source->Columns()->RecordSize();
+  const int ansiLength = header + 3 + source->Columns()->GetItem(1)->DataOffset();
+
+  struct Case { const char* what; QByteArray bytes; };
+  std::vector<Case> cases = {
+      {"empty stream", QByteArray()},
+      {"bad first type byte", Bytes({0x05, 16, 2, 0, 2, 0})},
+      {"other version", Bytes({2, 15, 2, 0, 2, 0})},
+      {"negative row count", Bytes({2, 16, 2, 0, 2, 0xFF})},
+      {"more rows than bytes", Bytes({2, 16, 2, 0, 4, 0, 0, 0, 0x10})},
+      {"truncated in a row", good.left(header + 3 + image / 2)},
+      {"truncated in the second memo", good.left(good.size() - 1)},
+  };
+  QByteArray hugeMemo = good;
+  // The first memo length of the first row: after its three-byte head and image.
+  hugeMemo[header + 3 + image + 3] = char(0x7F);
+  cases.push_back({"memo length past the end", hugeMemo});
+  QByteArray longText = good;
+  longText[ansiLength] = char(200);
+  cases.push_back({"ansi length beyond the column", longText});
+  QByteArray badFlags = good;
+  badFlags[header + 2] = char(0x80);
+  cases.push_back({"unknown row flag", badFlags});
+
+  for (const auto& c : cases) {
+    TablePtr t(new TVyxTable(QStringLiteral("M")));
+    t->Columns()->Add(QStringLiteral("N"), dtInteger);
+    t->Columns()->Add(QStringLiteral("S"), dtAnsiString)->SetLength(4);
+    t->Columns()->Add(QStringLiteral("Memo"), dtMemoString)->SetLength(10);
+    t->Insert({Int(9), Empty(), Empty()});
+    rtl::TMemoryStream s;
+    Fill(s, c.bytes);
+    EXPECT_EQ(ErrorOf([&] { t->LoadFromStream(&s); }), "Cannot load data from stream") << c.what;
+    EXPECT_EQ(s.Position(), 0) << c.what;
+    EXPECT_EQ(t->Status(), mtsRegular) << c.what;
+    if (c.bytes.size() > 6) EXPECT_EQ(t->Records()->Count(), 0) << c.what;
+    // Still usable: a good snapshot loads after the bad one.
+    Fill(s, good);
+    t->LoadFromStream(&s);
+    ASSERT_EQ(t->Records()->Count(), 2) << c.what;
+    EXPECT_EQ(t->Records()->GetRecord(0)->GetDataI(2), Text("memo")) << c.what;
+  }
+}
+
+TEST(Snapshot, FilterRejectingEveryRowLeavesTheTableEmpty) {
+  struct Rejecter {
+    int seen = 0;
+    void Filter(TVyxTable*, const TVyxRecord*, bool& Accept) {
+      ++seen;
+      Accept = false;
+    }
+  } rejecter;
+  TablePtr source = ThreeIntegers();
+  source->Insert({Int(1), Int(2), Int(3)});
+  source->Insert({Int(4), Int(5), Int(6)});
+  rtl::TMemoryStream s;
+  Fill(s, Save(source.get(), false) + "tail");
+  TablePtr t = ThreeIntegers();
+  t->Insert({Int(8), Int(8), Int(8)});
+  TVyxView* view = t->DefaultView();
+  table::LoadTableFromStream(t.get(), &s, TVyxFilterRecordEvent(&rejecter, &Rejecter::Filter), nullptr);
+  EXPECT_EQ(rejecter.seen, 2);
+  EXPECT_EQ(t->Records()->Count(), 0);
+  EXPECT_EQ(view->Records()->Count(), 0);
+  // The reader gives back what it read ahead.
+  EXPECT_EQ(s.Position(), s.Size() - 4);
+}
+
+TEST(Snapshot, FileRoundTrip) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("cache.bin"));
+  TablePtr source = ThreeIntegers();
+  source->Insert({Int(1), Int(2), Int(3)});
+  source->SaveToFile(name);
+  TablePtr t = ThreeIntegers();
+  t->LoadFromFile(name);
+  ASSERT_EQ(t->Records()->Count(), 1);
+  EXPECT_EQ(t->Records()->First()->GetDataI(2), Int(3));
+}
