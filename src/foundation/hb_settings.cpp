@@ -164,11 +164,11 @@ QList<TPublishedProperty> TEnabledStringList::PublishedProperties() {
 // ---- The profile ----------------------------------------------------------------
 
 THBProfile::THBProfile()
-    : fSelectedBoards(SortedList(true)),
-      fOrderPacketSettings(std::make_unique<TOrderPacketSettings>()),
+    : fOrderPacketSettings(std::make_unique<TOrderPacketSettings>()),
+      fSelectedBoards(SortedList(true)),
+      fUnavailableBoards(SortedList(true)),
       fClientAccounts(SortedList(false)),
-      fFirmFilterList(std::make_unique<TEnabledStringList>()),
-      fUnavailableBoards(SortedList(true)) {}
+      fFirmFilterList(std::make_unique<TEnabledStringList>()) {}
 
 THBProfile::~THBProfile() {
   // Detach while the engine's part exists, so that the last save writes it.

@@ -101,11 +101,12 @@ public:
   bool MyOrderbookPerUser = false;
 
 private:
-  std::unique_ptr<TSortedStringList> fSelectedBoards;
+  // Declared in the reverse of the order in which they are freed.
   std::unique_ptr<TOrderPacketSettings> fOrderPacketSettings;
+  std::unique_ptr<TSortedStringList> fSelectedBoards;
+  std::unique_ptr<TSortedStringList> fUnavailableBoards;
   std::unique_ptr<TSortedStringList> fClientAccounts;
   std::unique_ptr<TEnabledStringList> fFirmFilterList;
-  std::unique_ptr<TSortedStringList> fUnavailableBoards;
   QString fTransValidationFile;
   bool fTransValidationFileReadOnly = false;
 };
