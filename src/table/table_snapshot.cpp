@@ -212,7 +212,7 @@ struct ColumnSets {
 };
 
 bool IsMemoText(const TVyxColumn* C) {
-  return C->DataType() == dtMemoString && !C->IsReference() && !C->VirtualKey();
+  return C->DataType() == dtMemoString && !C->IsReference() && !C->Occurences().Contains(coVirtualKey);
 }
 
 void WriteStructure(Writer& W, TVyxTable* Table) {
@@ -312,7 +312,7 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
   int scratchSize = 0;
   for (int i = 0; i < columns->Count(); ++i) {
     TVyxColumn* c = columns->GetItem(i);
-    if (c->VirtualKey()) virtualKeys.push_back(c);
+    if (c->Occurences().Contains(coVirtualKey)) virtualKeys.push_back(c);
     if (IsMemoText(c)) memos.push_back(c);
     if (c->DataType() == dtCustomData && c->CustomData()) customs.push_back(c);
     scratchSize = std::max(scratchSize, ScratchSize(c));
@@ -405,7 +405,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   // column's room.
   for (int i = 0; i < columns->Count(); ++i) {
     TVyxColumn* c = columns->GetItem(i);
-    if (c->IsReference() || c->VirtualKey() || c->DataOffset() >= size) continue;
+    if (c->IsReference() || c->Occurences().Contains(coVirtualKey) || c->DataOffset() >= size) continue;
     switch (c->DataType()) {
       case dtMemoString:
       case dtCustomData:
@@ -530,7 +530,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
       TVyxColumn* c = columns->GetItem(i);
       if (IsMemoText(c)) sets.Memos.push_back(c);
       if (c->IsReference()) sets.References.push_back(c);
-      if (c->VirtualKey()) sets.VirtualKeys.push_back(c);
+      if (c->Occurences().Contains(coVirtualKey)) sets.VirtualKeys.push_back(c);
       if (c->DataType() == dtCustomData) sets.Customs.push_back(c);
       sets.Scratch = std::max(sets.Scratch, ScratchSize(c));
     }

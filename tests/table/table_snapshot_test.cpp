@@ -313,3 +313,107 @@ TEST(Snapshot, FileRoundTrip) {
   ASSERT_EQ(t->Records()->Count(), 1);
   EXPECT_EQ(t->Records()->First()->GetDataI(2), Int(3));
 }
+
+namespace {
+
+// M (Code Char(8) key, Name) and D (ID, MCode) whose lookup MName makes MCode a virtual key.
+struct VirtualKeyTables {
+  StorePtr store = MakeStore("SnapshotVK");
+  TVyxTable* master;
+  TVyxTable* detail;
+  VirtualKeyTables() {
+    master = store->Tables()->Add(QStringLiteral("M"));
+    master->Columns()->Add(QStringLiteral("Code"), dtChar)->SetLength(8);
+    master->Columns()->Add(QStringLiteral("Name"), dtAnsiString)->SetLength(10);
+    master->SetPrimaryKey(QStringLiteral("Code"));
+    detail = store->Tables()->Add(QStringLiteral("D"));
+    detail->Columns()->Add(QStringLiteral("ID"), dtInteger);
+    detail->Columns()->Add(QStringLiteral("MCode"), dtChar)->SetLength(8);
+    TVyxColumn* ref = detail->Columns()->Add(QStringLiteral("MName"), QStringLiteral("M"), QStringLiteral("MCode"),
+                                             QStringLiteral("Code"), QStringLiteral("Name"));
+    ref->SetVirtualKey(true);
+  }
+};
+
+class IntValue final : public rtl::RefCounted {
+public:
+  explicit IntValue(int32_t V) : Value(V) {}
+  int32_t Value;
+};
+
+// Writes a value as four bytes.
+class IntHandler final : public IVyxCustomData, public rtl::RefCounted {
+public:
+  rtl::Variant GetValue(TVyxColumn*, TVyxRecord*) override { return {}; }
+  rtl::Ref<rtl::IInterface> CreateComparable(TVyxColumn*, const rtl::Variant&) override { return {}; }
+  void WriteValue(TVyxColumn*, rtl::IInterface* Value, rtl::TStream* Stream) override {
+    Stream->WriteBuffer(&dynamic_cast<IntValue*>(Value)->Value, 4);
+  }
+  rtl::Ref<rtl::IInterface> ReadValue(TVyxColumn*, rtl::TStream* Stream) override {
+    int32_t v;
+    Stream->ReadBuffer(&v, 4);
+    return rtl::Ref<rtl::IInterface>(new IntValue(v));
+  }
+  QString FormatValue(TVyxColumn*, TVyxRecord*, rtl::IInterface*) override { return {}; }
+  void Changed(TVyxColumn*) override {}
+};
+
+int32_t CustomOf(TVyxRecord* Row, int Index) {
+  const void* data;
+  int size;
+  if (!Row->GetDataP(Row->Table()->Columns()->GetItem(Index), data, size)) return -1;
+  rtl::IInterface* value;
+  std::memcpy(&value, data, sizeof value);
+  return dynamic_cast<IntValue*>(value)->Value;
+}
+
+}  // namespace
+
+TEST(Snapshot, VirtualKeyCharWritesItsDataSizeAndResolvesOnLoad) {
+  VirtualKeyTables v;
+  v.master->Insert({Text("ABC"), Text("Alpha")});
+  v.detail->Insert({Int(1), Text("ABC"), Empty()});
+  const QByteArray bytes = Save(v.detail, false);
+  EXPECT_EQ(bytes.right(8), Bytes({'A', 'B', 'C', 0, 0, 0, 0, 0}));
+
+  rtl::TMemoryStream s;
+  Fill(s, bytes);
+  v.detail->LoadFromStream(&s);
+  ASSERT_EQ(v.detail->Records()->Count(), 1);
+  TVyxRecord* row = v.detail->Records()->First();
+  EXPECT_EQ(row->GetDataN(QStringLiteral("MCode")), Text("ABC"));
+  EXPECT_EQ(row->GetDataN(QStringLiteral("MName")), Text("Alpha"));
+}
+
+TEST(Snapshot, CustomDataGoesThroughItsHandlerFramedByItsLength) {
+  auto make = [] {
+    TablePtr t(new TVyxTable(QStringLiteral("C")));
+    t->Columns()->Add(QStringLiteral("N"), dtInteger);
+    t->Columns()->Add(QStringLiteral("V"), dtCustomData)->SetCustomData(rtl::Ref<IVyxCustomData>(new IntHandler));
+    t->Columns()->Add(QStringLiteral("W"), dtCustomData)->SetCustomData(rtl::Ref<IVyxCustomData>(new IntHandler));
+    return t;
+  };
+  TablePtr source = make();
+  for (int i = 0; i < 2; ++i) {
+    TVyxRecord* row = source->NewRow(false);
+    row->SetDataI(0, Int(i));
+    rtl::Ref<rtl::IInterface> value(new IntValue(100 + i));
+    rtl::IInterface* raw = value.get();
+    row->SetDataP(source->Columns()->GetItem(1), &raw, 8);
+    if (i == 0) row->SetDataP(source->Columns()->GetItem(2), &raw, 8);
+    source->Records()->Add(row);
+  }
+  const QByteArray bytes = Save(source.get(), false);
+  // The second row: one value, so four bytes framed by their length.
+  EXPECT_EQ(bytes.right(8), Bytes({4, 0, 0, 0, 101, 0, 0, 0}));
+
+  TablePtr t = make();
+  rtl::TMemoryStream s;
+  Fill(s, bytes);
+  t->LoadFromStream(&s);
+  ASSERT_EQ(t->Records()->Count(), 2);
+  EXPECT_EQ(CustomOf(t->Records()->GetRecord(0), 1), 100);
+  EXPECT_EQ(CustomOf(t->Records()->GetRecord(0), 2), 100);
+  EXPECT_EQ(CustomOf(t->Records()->GetRecord(1), 1), 101);
+  EXPECT_EQ(CustomOf(t->Records()->GetRecord(1), 2), -1);
+}
