@@ -86,6 +86,9 @@ void TVyxTable::Teardown() {
   if (fTornDown) return;
   fTornDown = true;
   Reset();
+  // Observers heard every record leave; what goes now is the table's own
+  // inside, which is no change of data for them.
+  fObservers.reset();
   fStatus = mtsDestroy;
   fSwapper.reset();
   fViews.reset();

@@ -39,7 +39,8 @@ const char* ReasonName(TVyxEventReason Reason);
 // The message of what F raises, or "no error".
 QString ErrorOf(const std::function<void()>& F);
 
-// What listeners heard, one line each, in the order they heard it.
+// What listeners heard, one line each, in the order they heard it. Declared
+// before the table whose listeners write into it: they hear it until it goes.
 struct Log {
   std::vector<std::string> Lines;
   void Add(std::string Line) { Lines.push_back(std::move(Line)); }
