@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/translator.h"
+#include <QFile>
+
 #include "rtl/command_line.h"
 
 using namespace foundation;
@@ -388,4 +390,61 @@ TEST_F(HBConnectionTest, CryptoOptionsAreStoredAndSwitchedOffEncryptionWarns) {
 
   THBConnection secure;
   EXPECT_TRUE(secure.SecurityWarning().isEmpty());
+}
+
+namespace {
+
+class DerivingConnection : public THBConnection {
+public:
+  void DeriveRiskConfigFromIvra() override {
+    ++derived;
+    Risk()->QUVO()->SetServer(Ivra()->QUVO()->Server() + "_RE");
+  }
+  int derived = 0;
+};
+
+}  // namespace
+
+TEST_F(HBConnectionTest, ClearingSessionWithMultiConnectSupport) {
+  rtl::XmlDocument doc = Parse("<network name=\"N\"><quvo active=\"1\"><server>HB1</server></quvo></network>");
+  DerivingConnection plain;
+  plain.Load(doc.DocumentElement());
+  EXPECT_EQ(plain.derived, 0);
+  rtl::XmlDocument out = Parse("<network/>");
+  plain.Save(out.DocumentElement());
+  EXPECT_TRUE(out.DocumentElement().FirstChild("risk").IsNull());
+
+  MultiConnectSupport = true;
+  DerivingConnection multi;
+  multi.Load(doc.DocumentElement());
+  EXPECT_EQ(multi.derived, 1);
+  multi.Save(out.DocumentElement());
+  // Forced for the current kind, never marked active.
+  const rtl::XmlNode riskQuvo = out.DocumentElement().FirstChild("risk").FirstChild("quvo");
+  EXPECT_EQ(riskQuvo.FirstChild("server").Text(), QString("HB1_RE"));
+  EXPECT_FALSE(riskQuvo.HasAttribute("active"));
+  EXPECT_TRUE(out.DocumentElement().FirstChild("risk").FirstChild("bridge").IsNull());
+
+  // A stored clearing session is read, not derived.
+  rtl::XmlDocument stored = Parse("<network><risk><quvo><server>R</server></quvo></risk></network>");
+  DerivingConnection read;
+  read.Load(stored.DocumentElement());
+  EXPECT_EQ(read.derived, 0);
+  EXPECT_EQ(read.Risk()->QUVO()->Server(), QString("R"));
+}
+
+TEST_F(HBConnectionTest, TestBuildUsesTestTablesAndEnablesSessionsOutsideUserAcceptance) {
+  WriteFile(box_.Program() + "version.dat", "1");
+  box_.MakeManager();
+  ASSERT_TRUE(IsTestVersion());
+  TDefaultHBConfigManager::QuvoDefaultServerTest().SetItem("HB", "TEST_SRV");
+  THBConnection p;
+  TDefaultHBConfigManager::QuvoDefaultServerTest().SetItem("HB", QString());
+  EXPECT_EQ(p.Ivra()->QUVO()->Server(), QString("TEST_SRV"));
+  EXPECT_TRUE(p.DefaultSessionEnabled("quotes"));
+  p.Ivra()->QUVO()->SetServer("TEST_UAT");
+  EXPECT_FALSE(p.DefaultSessionEnabled("quotes"));
+  EXPECT_TRUE(p.DefaultSessionEnabled("AUX"));
+  QFile::remove(box_.Program() + "version.dat");
+  box_.MakeManager();
 }
