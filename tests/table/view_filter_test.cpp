@@ -1,0 +1,205 @@
+#include "table/view_filter.h"
+
+#include <gtest/gtest.h>
+
+#include "table/column.h"
+#include "table/record.h"
+#include "table_fixtures.h"
+#include "vyx_test.h"
+
+using rtl::Variant;
+using namespace table;
+using namespace tabletest;
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+// Rows numbered from 0: I and Z integers (Z zero-empty), B a byte, S and T
+// texts, D a double. Row 0 is null everywhere.
+struct Rows {
+  TablePtr table = MakeTable(Q("T"), {{"I", dtInteger}, {"Z", dtInteger}, {"B", dtByte}, {"S", dtAnsiString},
+                                      {"T", dtAnsiString}, {"D", dtDouble}});
+  std::vector<TVyxRecord*> rows;
+  Rows() {
+    table->Columns()->Find(Q("Z"))->SetAttributes({caAllowNull, caZeroEmpty});
+    const std::vector<TVyxRowValues> values = {
+        {Null(), Null(), Null(), Null(), Null(), Null()},
+        {Int(0), Int(0), Int(44), Text("abc"), Text("xyz"), Variant(1.5)},
+        {Int(1), Int(1), Int(255), Text("ABC"), Text("SBER"), Variant(2.5)},
+        {Int(5), Int(5), Int(0), Text("b"), Text("abc"), Variant(3.0)},
+        {Int(7), Null(), Int(7), Text("Zed"), Null(), Variant(-1.0)},
+        {Int(10), Int(10), Int(1), Null(), Text("q"), Variant(0.0)},
+        {Int(11), Int(2147483647), Int(2), Text("x"), Text("sber"), Null()},
+    };
+    for (const auto& v : values) rows.push_back(table->Insert(v));
+  }
+  // The numbers of the rows the filter passes, "0 2 5".
+  QString Passing(const TCustomFilter& f) const {
+    QStringList out;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (f.Match(rows[i])) out << QString::number(i);
+    return out.join(QLatin1Char(' '));
+  }
+};
+
+struct ParamCase {
+  const char* name;
+  TVyxRelation relation;
+  std::vector<Variant> values;  // one value; two for prBW; a list when list is true
+  bool list;
+  const char* expect;
+};
+
+void Fill(TVyxParams& set, const ParamCase& c) {
+  TVyxParam* p = set.Add(Q(c.name), c.list || c.values.empty() ? Variant() : c.values[0]);
+  p->SetRelation(c.relation);
+  if (c.list)
+    for (const Variant& v : c.values) p->Items()->Add()->SetValue(v);
+  else if (c.relation == prBW)
+    p->SetAddon(c.values[1]);
+}
+
+}  // namespace
+
+TEST(ParamsFilter, RelationsOverNullAndPresentValues) {
+  const Variant N = Variant::Null();
+  const ParamCase cases[] = {
+      {"I", prEQ, {Variant(5)}, false, "3"},
+      {"I", prEQ, {N}, false, "0 1 2 3 4 5 6"},  // a null value tests nothing but null rows pass by IsNull
+      {"I", prNE, {N}, false, "1 2 3 4 5 6"},
+      {"I", prGT, {N}, false, "1 2 3 4 5 6"},
+      {"I", prNE, {Variant(5)}, false, "0 1 2 4 5 6"},  // a null row differs from a value
+      {"I", prGT, {Variant(5)}, false, "4 5 6"},
+      {"I", prGE, {Variant(5)}, false, "3 4 5 6"},
+      {"I", prLT, {Variant(5)}, false, "1 2"},
+      {"I", prLE, {Variant(5)}, false, "1 2 3"},
+      {"I", prEN, {}, false, "0"},
+      {"I", prNN, {}, false, "1 2 3 4 5 6"},
+      {"I", prEE, {Variant(5)}, false, "0 3"},
+      {"I", prBW, {Variant(5), Variant(10)}, false, "3 4 5"},
+      {"Z", prEN, {}, false, "0 1 4"},  // zero counts as empty in a zero-empty column
+      {"Z", prEE, {Variant(5)}, false, "0 1 3 4"},
+      {"I", prEQ, {Variant(1), Variant(2), Variant(5)}, true, "2 3"},
+      {"I", prEQ, {Variant(1), N}, true, "0 2"},
+      {"I", prNE, {Variant(1), Variant(5)}, true, "0 1 4 5 6"},
+      {"D", prEQ, {Variant(1.5)}, true, ""},  // no list test on doubles
+      {"B", prEQ, {Variant(300)}, false, "1"},  // 300 keeps its low byte, 44
+      {"Z", prEQ, {Variant(int64_t(1) << 40)}, false, "6"},  // clamped to the largest Integer
+      {"S", prGT, {Variant(Q("abc"))}, false, "2 3 4 6"},  // locale order: "abc" < "ABC"
+      {"S", prEQ, {Variant(Q("abc"))}, false, "1"},
+      {"S", prCS, {Variant(Q("BC"))}, false, "1 2"},
+      {"S", prNS, {Variant(Q("BC"))}, false, "0 3 4 5 6"},
+      {"S", prEQ, {Variant(Q("b")), Variant(Q("x"))}, true, "3 6"},
+      {"S;T", prCS, {Variant(Q("abc"))}, false, "1 2 3"},
+      {"S;T", prNS, {Variant(Q("sber"))}, false, "0 1 3 4 5"},  // neither column holds it
+      {"NONE", prEQ, {Variant(1)}, false, "0 1 2 3 4 5 6"},
+  };
+  Rows r;
+  for (const ParamCase& c : cases) {
+    TVyxParams set;
+    Fill(set, c);
+    TParamsFilter f(r.table.get());
+    f.Setup(&set);
+    EXPECT_EQ(r.Passing(f), Q(c.expect)) << c.name << ' ' << RelationNames[c.relation];
+  }
+}
+
+TEST(ParamsFilter, IsNullOverTwoColumnsKeepsTheFirstColumnsResult) {
+  Rows r;
+  TVyxParams set;
+  set.Add(Q("Z;T"), Variant())->SetRelation(prEN);
+  TParamsFilter f(r.table.get());
+  f.Setup(&set);
+  // Row 4: Z null (passes at once); row 1: Z zero-empty; row 5: Z=10, T present.
+  EXPECT_EQ(r.Passing(f), Q("0 1 4"));
+}
+
+TEST(ParamsFilter, DisabledSetsAndUnusableParametersAddNoTest) {
+  Rows r;
+  TVyxParams set;
+  set.Add(Q("I"), Variant(5))->SetEnabled(false);
+  TParamsFilter f(r.table.get());
+  f.Setup(&set);
+  EXPECT_FALSE(f.Active());
+  EXPECT_EQ(r.Passing(f), Q("0 1 2 3 4 5 6"));
+
+  TVyxParams mixed;
+  mixed.Add(Q("I"), Variant(Q("not a number")));
+  mixed.Add(Q("S"), Variant(Q("b")));
+  f.Setup(&mixed);
+  EXPECT_TRUE(f.Active());
+  EXPECT_EQ(r.Passing(f), Q("3"));
+  // The parameter that filters nothing is not lost without a trace.
+  ASSERT_EQ(f.Skipped().size(), 1);
+  EXPECT_TRUE(f.Skipped()[0].startsWith(Q("I: "))) << f.Skipped()[0].toStdString();
+  EXPECT_TRUE(f.Contains(r.table->Columns()->Find(Q("S"))));
+  EXPECT_FALSE(f.Contains(r.table->Columns()->Find(Q("I"))));
+}
+
+TEST(ParamsFilter, UnsupportedRelationFailsOnTheFirstRowWithAValue) {
+  Rows r;
+  TVyxParams set;
+  set.Add(Q("I"), Variant(1))->SetRelation(prCS);
+  TParamsFilter f(r.table.get());
+  f.Setup(&set);
+  EXPECT_NO_THROW(f.Match(r.rows[0]));
+  EXPECT_THROW(f.Match(r.rows[1]), EAssertionFailed);
+}
+
+TEST(ParamsFilter, ForgetsItsTestsWhenTheTableGoes) {
+  auto r = std::make_unique<Rows>();
+  TVyxParams set;
+  set.Add(Q("I"), Variant(5));
+  TParamsFilter f(r->table.get());
+  f.Setup(&set);
+  EXPECT_TRUE(f.Active());
+  r.reset();
+  EXPECT_EQ(f.Table(), nullptr);
+  EXPECT_FALSE(f.Active());
+  EXPECT_THROW(f.Setup(&set), EAssertionFailed);
+}
+
+TEST(FilterLists, AllAnyAndComplexCombine) {
+  Rows r;
+  auto make = [&](int v) {
+    TVyxParams set;
+    set.Add(Q("I"), Variant(v))->SetRelation(prGE);
+    auto f = std::make_unique<TParamsFilter>(r.table.get());
+    f->Setup(&set);
+    return f;
+  };
+  TComplexFilter c;
+  EXPECT_TRUE(c.Match(r.rows[0]));
+  c.AllFilters().Add(make(5));
+  c.AnyFilters().Add(make(11));
+  c.AnyFilters().Add(make(7));
+  QStringList passing;
+  for (size_t i = 0; i < r.rows.size(); ++i)
+    if (c.Match(r.rows[i])) passing << QString::number(i);
+  EXPECT_EQ(passing.join(QLatin1Char(' ')), Q("4 5 6"));
+  TAnyFilterList none;
+  EXPECT_TRUE(none.Match(r.rows[1]));
+}
+
+TEST(VyxFilter, ChangesAreBatchedAndParamsUpdatesSignal) {
+  TVyxFilter f;
+  int changes = 0;
+  f.SetOnChange([&](rtl::TPersistent*) { ++changes; });
+  f.SetActive(true);
+  f.SetActive(true);
+  EXPECT_EQ(changes, 1);
+  f.EnterChanges();
+  f.Params()->Add(Q("A"), Variant(1));
+  f.SetActive(false);
+  EXPECT_EQ(changes, 1);
+  f.LeaveChanges();
+  EXPECT_EQ(changes, 2);
+  EXPECT_TRUE(f.Filled());
+
+  TVyxFilter copy;
+  f.SetActive(true);
+  copy.Assign(&f);
+  EXPECT_TRUE(copy.Active());
+  EXPECT_EQ(copy.Params()->Get(Q("A")).ToInteger(), 1);
+}
