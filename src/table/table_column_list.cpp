@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -262,7 +264,8 @@ void TVyxTableColumnList::ComputeOccurences(TVyxColumn* Column) {
       both(coDelayedCalc);
     } else if (a.Contains(caDontStore)) {
       both(coDontStore);
-      if (Column->fDataSize >= kNotStoredLimit) throw EVyxError(rtl::Format(kColumnSizeExceeds, Column->Name()));
+      if (Column->fDataSize >= kNotStoredLimit && !fLayoutError)
+        fLayoutError = std::make_exception_ptr(EVyxError(rtl::Format(kColumnSizeExceeds, Column->Name())));
     }
   }
   if (!Column->fDefaultValue.IsEmpty()) both(coHasDefault);
@@ -274,6 +277,7 @@ void TVyxTableColumnList::ComputeOccurences(TVyxColumn* Column) {
 }
 
 void TVyxTableColumnList::Rebuild() {
+  fLayoutError = nullptr;
   const int count = Count();
   TVyxItem** items = RawItems();
   std::stable_sort(items, items + count, [](TVyxItem* x, TVyxItem* y) {
@@ -363,19 +367,25 @@ void TVyxTableColumnList::Rebuild() {
     auto* column = static_cast<TVyxColumn*>(items[i]);
     column->fNullOffset = fNullOffset + (i / 32) * 4;
     column->fNullMask = 1u << (i % 32);
+    column->fEvaluator.reset();
     if (!column->fExpression.isEmpty()) {
-      auto parser = table::CoExpressionParser::Create();
-      parser->Set_Expression(column->fExpression);
-      parser->Set_Provider(fProvider);
-      column->fEvaluator = parser->Parse();
-    } else {
-      column->fEvaluator.reset();
+      try {
+        auto parser = table::CoExpressionParser::Create();
+        parser->Set_Expression(column->fExpression);
+        parser->Set_Provider(fProvider);
+        column->fEvaluator = parser->Parse();
+      } catch (...) {
+        if (!fLayoutError) fLayoutError = std::current_exception();
+      }
     }
     const TVyxDataType t = column->fDataType;
     if ((t == dtMemoString || t == dtCustomData) && !column->fOccurences.Contains(coReference) &&
         !column->fOccurences.Contains(coVirtualKey))
       fCountedSlots.push_back(column);
   }
+  // A refused column or expression is reported once the layout is whole, so
+  // that the rows made with it are never read through half a layout.
+  if (fLayoutError) std::rethrow_exception(std::exchange(fLayoutError, nullptr));
 }
 
 // ---- row images ------------------------------------------------------------------

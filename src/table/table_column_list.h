@@ -8,6 +8,7 @@
 #include "table/column.h"
 #include "table/data_types.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -122,5 +123,7 @@ private:
   // out. Trailing nulls are stripped along this order.
   std::vector<TVyxColumn*> fLayoutOrder;
   bool fWithdrawing = false;
+  // The first refusal met while a layout is made, raised when it is complete.
+  std::exception_ptr fLayoutError;
   mutable bool fShrunkAny = false;
 };

@@ -172,3 +172,18 @@ TEST(Calculated, DelayedValuesAreComputedOncePerVersion) {
   // The refused attempt had already asked the handler once.
   EXPECT_EQ(row->GetDataI(1).ToInteger(), 4);
 }
+
+TEST(Calculated, FaultyExpressionIsReportedAndTheLayoutStaysWhole) {
+  TablePtr table = MakeTable(QStringLiteral("T"), {{"A", dtInteger}, {"B", dtInteger}, {"C", dtMemoString}});
+  TVyxTableColumnList* columns = table->Columns();
+  columns->GetItem(1)->SetExpression(QStringLiteral("A * 2"));
+  EXPECT_NE(ErrorOf([&] { columns->GetItem(2)->SetExpression(QStringLiteral("A +")); }), "no error");
+  EXPECT_EQ(columns->GetItem(2)->Expression(), "A +");
+  EXPECT_EQ(columns->RecordSize(), 18);
+  TVyxRecord* row = table->Insert({Int(4)});
+  EXPECT_EQ(row->GetDataI(1).ToInteger(), 8);
+  EXPECT_TRUE(row->GetIsNullI(2));
+  table->Clear();
+  columns->GetItem(2)->SetExpression(QString());
+  EXPECT_FALSE(columns->GetItem(2)->Calculated());
+}
