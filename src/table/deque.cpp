@@ -1,5 +1,7 @@
 #include "table/deque.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -206,9 +208,9 @@ void TDeque::Move(int CurIndex, int NewIndex) {
   Insert(NewIndex, item);
 }
 
-void* TDeque::Get(int Index) const {
-  VYX_ASSERT(Index >= 0 && Index < fCount, rtl::Format("TDeque.Get(%d): index out of range 0-%d", Index, fCount - 1));
-  return fList[Slot(Index)];
+void TDeque::RaiseIndexError(const char* Operation, int Index) const {
+  VYX_ASSERT(false, rtl::Format("TDeque.%s(%d): index out of range 0-%d", Operation, Index, fCount - 1));
+  std::abort();
 }
 
 void TDeque::Put(int Index, void* Item) {

@@ -33,7 +33,11 @@ public:
   // Takes the item out at CurIndex and inserts it at NewIndex, counted after the removal.
   void Move(int CurIndex, int NewIndex);
 
-  void* Get(int Index) const;
+  // Inline: the skip list reads every view row through it.
+  void* Get(int Index) const {
+    if (Index < 0 || Index >= fCount) [[unlikely]] RaiseIndexError("Get", Index);
+    return fList[Slot(Index)];
+  }
   void Put(int Index, void* Item);
   void* First() const { return Get(0); }
   void* Last() const { return Get(fCount - 1); }
@@ -71,6 +75,7 @@ private:
     void operator()(void** p) const { std::free(p); }
   };
 
+  [[noreturn]] void RaiseIndexError(const char* Operation, int Index) const;
   int Slot(int Index) const {
     const int s = fHead + Index;
     return s >= fCapacity ? s - fCapacity : s;
