@@ -13,7 +13,7 @@
 namespace foundation {
 
 // What a sorted list does with a line equal to one it holds.
-enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
+#include "rtl/duplicates.h"
 
 inline constexpr const char* kDuplicateString = "String list does not allow duplicates";
 inline constexpr const char* kSortedListError = "Operation not allowed on sorted list";

@@ -9,7 +9,7 @@
 #include <functional>
 
 // What inserting a value equal to a stored one does.
-enum TDuplicates { dupIgnore, dupAccept, dupError };
+#include "rtl/duplicates.h"
 
 using TBinaryTreeCompare = std::function<int(void* Item1, void* Item2)>;
 // Called with each node (a PRedBlackNode or a PCartesianNode) in order.
