@@ -157,9 +157,32 @@ QList<TPublishedProperty> TOrderPacketSettings::PublishedProperties() {
           BooleanProperty(QStringLiteral("ValidateParams"), ValidateParams)};
 }
 
-QList<TPublishedProperty> TEnabledStringList::PublishedProperties() {
-  return {BooleanProperty(QStringLiteral("Enabled"), Enabled)};
+namespace {
+
+// The firm filter's published switch, in the property form of its section.
+class FirmFilterSwitch : public IPublishedObject {
+public:
+  explicit FirmFilterSwitch(TEnabledStringList& aList) : list(aList) {}
+  QList<TPublishedProperty> PublishedProperties() override {
+    return {{QStringLiteral("Enabled"),
+             [this] { return rtl::Variant(list.Enabled() ? QStringLiteral("True") : QStringLiteral("False")); },
+             [this](const rtl::Variant& v) {
+               if (const auto b = TextToBoolean(v.ToString())) list.SetEnabled(*b);
+             },
+             nullptr}};
+  }
+
+private:
+  TEnabledStringList& list;
+};
+
+std::unique_ptr<TEnabledStringList> SortedEnabledList() {
+  auto list = std::make_unique<TEnabledStringList>();
+  list->SetSorted(true);
+  return list;
 }
+
+}  // namespace
 
 // ---- The profile ----------------------------------------------------------------
 
@@ -168,7 +191,7 @@ THBProfile::THBProfile()
       fSelectedBoards(SortedList(true)),
       fUnavailableBoards(SortedList(true)),
       fClientAccounts(SortedList(false)),
-      fFirmFilterList(std::make_unique<TEnabledStringList>()) {}
+      fFirmFilterList(SortedEnabledList()) {}
 
 THBProfile::~THBProfile() {
   // Detach while the engine's part exists, so that the last save writes it.
@@ -250,8 +273,8 @@ void THBProfile::ReadSections(rtl::XmlNode Root) {
   ReadListSection(Root, QStringLiteral("Boards"), QStringLiteral("Board"), *fSelectedBoards);
   ReadListSection(Root, QStringLiteral("TrdAccTypeOverride"), QStringLiteral("Code"), *fClientAccounts);
   ReadListSection(Root, QStringLiteral("FirmFilter"), QStringLiteral("Firm"), *fFirmFilterList);
-  ReadPublishedProperties(Root.FirstChild(QStringLiteral("FirmFilter")), fFirmFilterList.get(),
-                          QStringLiteral("Enabled"));
+  FirmFilterSwitch filterSwitch(*fFirmFilterList);
+  ReadPublishedProperties(Root.FirstChild(QStringLiteral("FirmFilter")), &filterSwitch, QStringLiteral("Enabled"));
   const rtl::XmlNode boards = Root.FirstChild(QStringLiteral("Boards"));
   OnceSelectedBoards = boards.Attribute(QStringLiteral("Once"));
   SetCommaText(*fUnavailableBoards, boards.Attribute(QStringLiteral("Unavailable")));
@@ -267,7 +290,8 @@ void THBProfile::WriteSections(rtl::XmlNode Root) {
     }
   } else {
     const rtl::XmlNode filter = Root.EnsureElement(QStringLiteral("FirmFilter"));
-    WritePublishedProperties(filter, fFirmFilterList.get(), QStringLiteral("Enabled"));
+    FirmFilterSwitch filterSwitch(*fFirmFilterList);
+    WritePublishedProperties(filter, &filterSwitch, QStringLiteral("Enabled"));
     for (int i = 0; i < fFirmFilterList->Count(); ++i)
       filter.AppendElement(QStringLiteral("Firm")).SetText(fFirmFilterList->Get(i));
   }

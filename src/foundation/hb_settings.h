@@ -13,6 +13,7 @@
 #include "foundation/hb_connection.h"
 #include "foundation/settings_manager.h"
 #include "foundation/settings_xml.h"
+#include "foundation/small_lists.h"
 #include "foundation/sorted_string_list.h"
 #include "foundation/user_profile.h"
 
@@ -36,14 +37,6 @@ public:
   bool ValidateParams = true;
 };
 
-// A sorted string list with a switch that says whether it applies.
-class TEnabledStringList : public TSortedStringList, public IPublishedObject {
-public:
-  TEnabledStringList() : TSortedStringList(dupIgnore) {}
-  QList<TPublishedProperty> PublishedProperties() override;
-  bool Enabled = false;
-};
-
 // The versions the legacy-compatible export layout offers; set by the export
 // layer. Unset or empty: any stored version is kept.
 extern std::function<QStringList()> OnGetQelCompatibilityVersions;
@@ -65,6 +58,7 @@ public:
   TSortedStringList& SelectedBoards() { return *fSelectedBoards; }
   TSortedStringList& UnavailableBoards() { return *fUnavailableBoards; }
   TSortedStringList& ClientAccounts() { return *fClientAccounts; }
+  // Sorted.
   TEnabledStringList& FirmFilterList() { return *fFirmFilterList; }
   TOrderPacketSettings& OrderPacketSettings() { return *fOrderPacketSettings; }
   const QString& TransValidationFile() const { return fTransValidationFile; }

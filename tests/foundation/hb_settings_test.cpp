@@ -158,7 +158,7 @@ TEST(HBProfile, SectionsRoundTrip) {
   p.ClientAccounts().Add("C1");
   p.FirmFilterList().Add("F2");
   p.FirmFilterList().Add("F1");
-  p.FirmFilterList().Enabled = true;
+  p.FirmFilterList().SetEnabled(true);
   p.OrderPacketSettings().ShowSuccess = true;
   p.OrderPacketSettings().DeleteExecuted = false;
 
@@ -177,7 +177,8 @@ TEST(HBProfile, SectionsRoundTrip) {
   EXPECT_EQ(q.OnceSelectedBoards, QString("EQBR,TQBR"));
   EXPECT_EQ(q.ClientAccounts().Get(0), QString("C1"));
   EXPECT_EQ(q.FirmFilterList().Count(), 2);
-  EXPECT_TRUE(q.FirmFilterList().Enabled);
+  EXPECT_TRUE(q.FirmFilterList().Enabled());
+  EXPECT_EQ(q.FirmFilterList().Get(0), QString("F1"));
   EXPECT_TRUE(q.OrderPacketSettings().ShowSuccess);
   EXPECT_FALSE(q.OrderPacketSettings().DeleteExecuted);
   EXPECT_TRUE(q.OrderPacketSettings().ValidateParams);
@@ -195,7 +196,7 @@ TEST(HBProfile, SectionsRoundTrip) {
   EXPECT_FALSE(doc.DocumentElement().FirstChild("Boards").HasAttribute("Unavailable"));
   THBProfile fresh;
   fresh.ReadSections(doc.DocumentElement());
-  EXPECT_FALSE(fresh.FirmFilterList().Enabled);
+  EXPECT_FALSE(fresh.FirmFilterList().Enabled());
   EXPECT_EQ(fresh.OnceSelectedBoards, QString("EQBR,TQBR"));
 }
 
