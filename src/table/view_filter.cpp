@@ -91,7 +91,7 @@ bool IsTextType(TVyxDataType t) {
 bool IsListType(TVyxDataType t) {
   switch (t) {
     case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord:
-    case dtCardinal: case dtUInt64: case dtChar: case dtAnsiString: case dtMemoString:
+    case dtCardinal: case dtUInt64: case dtChar: case dtAnsiString: case dtMemoString: case dtWideString:
       return true;
     default:
       return false;
@@ -142,6 +142,24 @@ int64_t IntegerForColumn(TVyxDataType t, const rtl::Variant& V) {
   }
 }
 
+// Wide text is kept as the row keeps it: UTF-16 code units, lengths in units.
+QByteArray WideBytes(const QString& s) {
+  return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
+}
+
+char16_t FoldAsciiCase(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
+// Wide text ignores the case of a..z only.
+bool WideContainsNoCase(const char16_t* text, int n, const char16_t* pattern, int m) {
+  if (m <= 0 || !text || m > n) return false;
+  for (int i = 0; i + m <= n; ++i) {
+    int k = 0;
+    while (k < m && FoldAsciiCase(text[i + k]) == FoldAsciiCase(pattern[k])) ++k;
+    if (k == m) return true;
+  }
+  return false;
+}
+
 // The filter value in the row's stored form; empty bytes for empty or null.
 QByteArray ToStored(TVyxColumn* Column, const rtl::Variant& V) {
   if (V.IsEmpty() || V.IsNull()) return {};
@@ -167,8 +185,10 @@ QByteArray ToStored(TVyxColumn* Column, const rtl::Variant& V) {
       out += bytes(f.Scale);
       return out;
     }
-    case dtChar: case dtAnsiString: case dtMemoString: case dtWideString:
+    case dtChar: case dtAnsiString: case dtMemoString:
       return rtl::UnicodeToAnsi(V.ToString());
+    case dtWideString:
+      return WideBytes(V.ToString());
     default:
       RaiseVyxError(QStringLiteral("CannotConvertValue"));
   }
@@ -230,7 +250,7 @@ void TestColumn(const TFilterElement& e, TVyxColumn* column, TVyxRecord* row, bo
     else if (t == dtChar && column->Length() == 1)
       found = size > 0 && e.CharList.contains(*static_cast<const char*>(data));
     else
-      found = e.Strings && FindSortedBytes(*e.Strings, data, size) >= 0;
+      found = e.Strings && FindSortedBytes(*e.Strings, data, t == dtWideString ? size * 2 : size) >= 0;
     if (!IsListType(t)) {
       R = false;
       return;
@@ -246,6 +266,17 @@ void TestColumn(const TFilterElement& e, TVyxColumn* column, TVyxRecord* row, bo
       return;
     }
     R = Decide(e.Relation, CompareAnsiOrder(data, e.Data.constData(), size, e.DataLen));
+    return;
+  }
+  if (t == dtWideString) {
+    VYX_ASSERT(e.Relation <= prNS || e.Relation == prEE, rtl::Format("Unhandled relation: %s", RelationNames[e.Relation]));
+    if (e.Relation == prCS || e.Relation == prNS) {
+      const bool found = WideContainsNoCase(static_cast<const char16_t*>(data), size,
+                                            reinterpret_cast<const char16_t*>(e.Data.constData()), e.DataLen);
+      R = e.Relation == prCS ? found : !found;
+      return;
+    }
+    R = Decide(e.Relation, CompareData(t, data, e.Data.constData(), size, e.DataLen, {}));
     return;
   }
   VYX_ASSERT(e.Relation <= prLE || e.Relation == prEE || e.Relation == prBW, rtl::Format("Unhandled relation: %s",
@@ -297,7 +328,13 @@ bool TByteOrderStringList::AddValues(const TVyxValues* Items) {
       hadEmpty = true;
       continue;
     }
-    if (fItemSize > 0) {
+    if (fColumn->DataType() == dtWideString) {
+      const QString text = v.ToString();
+      if (text.isEmpty())
+        hadEmpty = true;
+      else
+        Add(WideBytes(text));
+    } else if (fItemSize > 0) {
       const int64_t x = IntegerForColumn(fColumn->DataType(), v);
       QByteArray b(reinterpret_cast<const char*>(&x), sizeof(x));  // little-endian: low bytes first
       Add(b.left(fItemSize));
@@ -392,7 +429,8 @@ std::unique_ptr<TFilterElement> TParamsFilter::Compile(const TVyxParam* P) const
     const QByteArray first = ToStored(column, P->Value());
     const QByteArray second = r == prBW ? ToStored(column, P->Addon()) : QByteArray();
     e->IsNull = first.isEmpty() || (r == prBW && second.isEmpty());
-    e->DataLen = int32_t(first.size());
+    // Lengths of wide text count its UTF-16 units, as the row's do.
+    e->DataLen = int32_t(column->DataType() == dtWideString ? first.size() / 2 : first.size());
     e->Data = first + second;
   }
   e->Column = column;

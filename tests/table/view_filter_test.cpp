@@ -16,21 +16,21 @@ namespace {
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
 // Rows numbered from 0: I and Z integers (Z zero-empty), B a byte, S and T
-// texts, D a double. Row 0 is null everywhere.
+// texts, D a double, W wide text. Row 0 is null everywhere.
 struct Rows {
   TablePtr table = MakeTable(Q("T"), {{"I", dtInteger}, {"Z", dtInteger}, {"B", dtByte}, {"S", dtAnsiString},
-                                      {"T", dtAnsiString}, {"D", dtDouble}});
+                                      {"T", dtAnsiString}, {"D", dtDouble}, {"W", dtWideString}});
   std::vector<TVyxRecord*> rows;
   Rows() {
     table->Columns()->Find(Q("Z"))->SetAttributes({caAllowNull, caZeroEmpty});
     const std::vector<TVyxRowValues> values = {
-        {Null(), Null(), Null(), Null(), Null(), Null()},
-        {Int(0), Int(0), Int(44), Text("abc"), Text("xyz"), Variant(1.5)},
-        {Int(1), Int(1), Int(255), Text("ABC"), Text("SBER"), Variant(2.5)},
-        {Int(5), Int(5), Int(0), Text("b"), Text("abc"), Variant(3.0)},
-        {Int(7), Null(), Int(7), Text("Zed"), Null(), Variant(-1.0)},
-        {Int(10), Int(10), Int(1), Null(), Text("q"), Variant(0.0)},
-        {Int(11), Int(2147483647), Int(2), Text("x"), Text("sber"), Null()},
+        {Null(), Null(), Null(), Null(), Null(), Null(), Null()},
+        {Int(0), Int(0), Int(44), Text("abc"), Text("xyz"), Variant(1.5), Text("Ёлка abc")},
+        {Int(1), Int(1), Int(255), Text("ABC"), Text("SBER"), Variant(2.5), Text("ABC")},
+        {Int(5), Int(5), Int(0), Text("b"), Text("abc"), Variant(3.0), Text("abc")},
+        {Int(7), Null(), Int(7), Text("Zed"), Null(), Variant(-1.0), Text("b")},
+        {Int(10), Int(10), Int(1), Null(), Text("q"), Variant(0.0), Text("ёлка")},
+        {Int(11), Int(2147483647), Int(2), Text("x"), Text("sber"), Null(), Null()},
     };
     for (const auto& v : values) rows.push_back(table->Insert(v));
   }
@@ -93,6 +93,11 @@ TEST(ParamsFilter, RelationsOverNullAndPresentValues) {
       {"S", prEQ, {Variant(Q("b")), Variant(Q("x"))}, true, "3 6"},
       {"S;T", prCS, {Variant(Q("abc"))}, false, "1 2 3"},
       {"S;T", prNS, {Variant(Q("sber"))}, false, "0 1 3 4 5"},  // neither column holds it
+      {"W", prEQ, {Variant(Q("abc"))}, false, "3"},
+      {"W", prCS, {Variant(Q("BC"))}, false, "1 2 3"},  // wide text folds a..z only
+      {"W", prCS, {Variant(Q("ЁЛКА"))}, false, ""},
+      {"W", prNE, {Variant(Q("abc"))}, false, "0 1 2 4 5 6"},
+      {"W", prEQ, {Variant(Q("b")), Variant(Q("ёлка"))}, true, "4 5"},
       {"NONE", prEQ, {Variant(1)}, false, "0 1 2 3 4 5 6"},
   };
   Rows r;
