@@ -120,6 +120,7 @@ void TVyxView::CheckHandlerChange(bool Assigned) const {
 }
 
 void TVyxView::SetOnAccept(const TVyxAcceptRecordEvent& Value) {
+  if (Value == fOnAccept) return;
   CheckHandlerChange(static_cast<bool>(Value));
   fOnAccept = Value;
   if (!(Value == TVyxAcceptRecordEvent(this, &TVyxView::AcceptProcAdapter))) fAcceptProc = nullptr;
@@ -128,8 +129,12 @@ void TVyxView::SetOnAccept(const TVyxAcceptRecordEvent& Value) {
 
 void TVyxView::SetAcceptProc(const TVyxAcceptRecordProc& Value) {
   CheckHandlerChange(static_cast<bool>(Value));
+  const TVyxAcceptRecordEvent adapter(this, &TVyxView::AcceptProcAdapter);
   fAcceptProc = Value;
-  SetOnAccept(Value ? TVyxAcceptRecordEvent(this, &TVyxView::AcceptProcAdapter) : TVyxAcceptRecordEvent());
+  if (!Value) {
+    if (fOnAccept == adapter) SetOnAccept({});
+  } else if (fOnAccept == adapter) RefreshWith({vlOrderBy});  // a new closure behind the same adapter
+  else SetOnAccept(adapter);
 }
 
 void TVyxView::AcceptProcAdapter(TVyxView* Sender, TVyxRecord* Row, bool& Accept) {
@@ -137,6 +142,7 @@ void TVyxView::AcceptProcAdapter(TVyxView* Sender, TVyxRecord* Row, bool& Accept
 }
 
 void TVyxView::SetOnCompare(const TVyxComparer& Value) {
+  if (Value == fOnCompare) return;
   CheckHandlerChange(static_cast<bool>(Value));
   fOnCompare = Value;
   RefreshWith({vlFilters});
