@@ -241,6 +241,14 @@ void TestColumn(const TFilterElement& e, TVyxColumn* column, TVyxRecord* row, bo
     R = true;
     return;
   }
+  if (t == dtCustomData && (e.IsList || e.Relation == prCS || e.Relation == prNS)) {
+    const rtl::Ref<rtl::IInterface> value = InterfaceAt(data);
+    auto* comparable = dynamic_cast<IVyxComparable*>(value.get());
+    const bool match =
+        comparable && comparable->Matches(e.Custom.get(), e.Relation == prCS || e.Relation == prNS);
+    R = (e.Relation == prNE || e.Relation == prNS) ? !match : match;
+    return;
+  }
   if (e.IsList) {
     VYX_ASSERT(e.Relation == prEQ || e.Relation == prNE || e.Relation == prEE,
                QStringLiteral("Only = and <> relations are supported for string lists"));
@@ -423,9 +431,25 @@ std::unique_ptr<TFilterElement> TParamsFilter::Compile(const TVyxParam* P) const
         if (TypeFamily(columns[i]->DataType()) != family) columns.erase(columns.begin() + long(i));
       if (std::find(columns.begin(), columns.end(), column) == columns.end()) column = columns[0];
     }
-    // Value lists of custom-data columns go to the column's own comparison
-    // object, which is not built here yet: such a parameter is skipped.
-    if (column->DataType() == dtCustomData) RaiseVyxError(QStringLiteral("CannotConvertValue"));
+    if (column->DataType() == dtCustomData) {
+      // The column's handler turns every value (even an empty one) into one
+      // comparison object; the element keeps it alive and stores its reference.
+      if (!column->CustomData()) RaiseVyxError(QStringLiteral("CannotConvertValue"));
+      const int n = isList ? P->Items()->Count() : 1;
+      rtl::Variant values = rtl::VarArrayCreate(0, n - 1);
+      for (int i = 0; i < n; ++i) values.PutElement(i, isList ? P->Items()->GetItem(i)->Value() : P->Value());
+      e->Custom = column->CustomData()->CreateComparable(column, values);
+      rtl::IInterface* raw = e->Custom.get();
+      e->Data = QByteArray(reinterpret_cast<const char*>(&raw), sizeof(raw));
+      e->DataLen = int32_t(sizeof(raw));
+      e->IsNull = !raw;
+      e->Column = column;
+      if (columns.size() > 1) e->Columns = std::make_unique<TFilterColumns>(std::move(columns));
+      e->Relation = P->Relation();
+      e->Options = P->Options();
+      e->IsList = isList;
+      return e;
+    }
     const QByteArray first = ToStored(column, P->Value());
     const QByteArray second = r == prBW ? ToStored(column, P->Addon()) : QByteArray();
     e->IsNull = first.isEmpty() || (r == prBW && second.isEmpty());

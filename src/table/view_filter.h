@@ -93,6 +93,8 @@ struct TFilterElement {
   int32_t DataLen = 0;
   // The filter value in stored form, followed directly by the upper bound of prBW.
   QByteArray Data;
+  // The comparison object of a CustomData column, whose reference Data holds.
+  rtl::Ref<rtl::IInterface> Custom;
 };
 
 // Its lifetime belongs to its owner, not to the references the table keeps.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "table/column.h"
+#include "table/data_types.h"
+
+#include <algorithm>
 #include "table/record.h"
 #include "table_fixtures.h"
 #include "vyx_test.h"
@@ -207,4 +210,81 @@ TEST(VyxFilter, ChangesAreBatchedAndParamsUpdatesSignal) {
   copy.Assign(&f);
   EXPECT_TRUE(copy.Active());
   EXPECT_EQ(copy.Params()->Get(Q("A")).ToInteger(), 1);
+}
+
+namespace {
+
+// A row value of a custom column, and the set of values a filter asks for.
+class CustomInt final : public IVyxComparable, public rtl::RefCounted {
+public:
+  explicit CustomInt(int v) : value(v) {}
+  int32_t CompareTo(rtl::IInterface* Other) override { return value - dynamic_cast<CustomInt*>(Other)->value; }
+  bool Matches(rtl::IInterface* Other, bool Partial) override;
+  int value;
+};
+
+class CustomSet final : public rtl::RefCounted {
+public:
+  std::vector<int> values;
+  bool partial = false;
+};
+
+bool CustomInt::Matches(rtl::IInterface* Other, bool Partial) {
+  auto* set = dynamic_cast<CustomSet*>(Other);
+  return set && std::find(set->values.begin(), set->values.end(), value) != set->values.end();
+}
+
+class CustomHandler final : public IVyxCustomData, public rtl::RefCounted {
+public:
+  rtl::Variant GetValue(TVyxColumn*, TVyxRecord*) override { return {}; }
+  rtl::Ref<rtl::IInterface> CreateComparable(TVyxColumn*, const rtl::Variant& Values) override {
+    rtl::Ref<CustomSet> set(new CustomSet);
+    for (int i = 0; i < Values.ArrayHighBound() + 1; ++i)
+      if (!Values.GetElement(i).IsNull() && !Values.GetElement(i).IsEmpty())
+        set->values.push_back(Values.GetElement(i).ToInteger());
+    return rtl::Ref<rtl::IInterface>(set.get());
+  }
+  void WriteValue(TVyxColumn*, rtl::IInterface*, rtl::TStream*) override {}
+  rtl::Ref<rtl::IInterface> ReadValue(TVyxColumn*, rtl::TStream*) override { return {}; }
+  QString FormatValue(TVyxColumn*, TVyxRecord*, rtl::IInterface*) override { return {}; }
+  void Changed(TVyxColumn*) override {}
+};
+
+}  // namespace
+
+TEST(ParamsFilter, CustomDataAsksTheRowsValueObject) {
+  TablePtr table = MakeTable(Q("C"), {{"V", dtCustomData}, {"X", dtCustomData}});
+  table->Columns()->Find(Q("V"))->SetCustomData(rtl::Ref<IVyxCustomData>(new CustomHandler));
+  std::vector<TVyxRecord*> rows;
+  rows.push_back(table->Insert({Null(), Null()}));
+  for (int v : {1, 2, 3})
+    rows.push_back(table->Insert({Variant::FromInterface(rtl::Ref<rtl::IInterface>(new CustomInt(v))), Null()}));
+  struct Case {
+    TVyxRelation relation;
+    std::vector<int> list;
+    const char* expect;
+  };
+  const Case cases[] = {{prEQ, {1, 3}, "1 3"}, {prNE, {1, 3}, "0 2"}, {prCS, {2}, "2"}};
+  for (const Case& c : cases) {
+    TVyxParams set;
+    TVyxParam* p = set.Add(Q("V"), Variant());
+    p->SetRelation(c.relation);
+    if (c.relation == prCS)
+      p->SetValue(Variant(c.list[0]));
+    else
+      for (int v : c.list) p->Items()->Add()->SetValue(Variant(v));
+    TParamsFilter f(table.get());
+    f.Setup(&set);
+    QStringList passing;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (f.Match(rows[i])) passing << QString::number(i);
+    EXPECT_EQ(passing.join(QLatin1Char(' ')), Q(c.expect)) << RelationNames[c.relation];
+  }
+  // Without a handler the parameter adds no test, and says so.
+  TVyxParams set;
+  set.Add(Q("X"), Variant(1));
+  TParamsFilter f(table.get());
+  f.Setup(&set);
+  EXPECT_FALSE(f.Active());
+  EXPECT_EQ(f.Skipped().size(), 1);
 }
