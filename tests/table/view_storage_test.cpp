@@ -168,7 +168,7 @@ TEST(ViewStorage, OneRandomScriptGivesTheSameOrderInEveryStorage) {
   // Built from the default view reversed, from it with fewer columns (a sort
   // of rows placed by position), by a plain sort, and in record order.
   const Shape shapes[] = {
-      {"Code desc,ID desc", ""}, {"Code", ""}, {"Price desc,Code", "Price > 5"}, {"", "ID > 3"}};
+      {"Code desc,ID desc", ""}, {"Code", ""}, {"Price desc,Code", "Price > 5"}, {"", "ID > 20000"}};
   std::vector<std::vector<ViewPtr>> views(std::size(shapes));
   for (size_t s = 0; s < std::size(shapes); ++s)
     for (StorageKind kind : kKinds) {
@@ -181,19 +181,24 @@ TEST(ViewStorage, OneRandomScriptGivesTheSameOrderInEveryStorage) {
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   const char* const codes[] = {"A", "B", "C", "D"};
   const char* const orders[] = {"Price", "Price desc,ID", "Code,Price desc", "ID desc", ""};
-  const char* const filters[] = {"", "Price < 12", "ID > 10"};
-  int nextId = 1;
+  const char* const filters[] = {"", "Price < 12", "ID > 30000"};
+  // Keys unrelated to the insertion order, so that key order and RowID order differ.
+  int inserted = 0;
+  auto nextId = [&] { return int((int64_t(++inserted) * 48271) % 65521); };
   for (int step = 0; step < 1500; ++step) {
     const int count = table->Records()->Count();
     const int op = count == 0 ? 0 : pick(100);
     if (op < 40) {
       const rtl::Variant price = pick(8) == 0 ? Null() : rtl::Variant(double(pick(20)));
-      table->Insert({nextId++, price, QByteArray(codes[pick(4)])});
+      table->Insert({nextId(), price, QByteArray(codes[pick(4)])});
     } else if (op < 70) {
       TVyxRecord* row = table->Records()->GetRecord(pick(count));
       Set(row, "Price", pick(8) == 0 ? Null() : rtl::Variant(double(pick(20))));
-    } else if (op < 92) {
+    } else if (op < 90) {
       table->Records()->GetRecord(pick(count))->Delete();
+    } else if (op < 93) {
+      // Built again: the first two shapes from the default view's rows.
+      for (ViewPtr& v : views[pick(int(views.size()))]) v->Refresh();
     } else if (op < 96) {
       const size_t s = 2 + pick(2);
       const QString order = QString::fromLatin1(orders[pick(5)]);
