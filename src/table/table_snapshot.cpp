@@ -400,26 +400,20 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   uint8_t* image = Row->CurrentImage();
   R.Bytes(image, size);
 
-  // Slots that hold pointers in memory mean nothing in a file: they are
-  // cleared before anything can read them, and text lengths are held to the
-  // column's room.
+  // Slots that hold pointers in memory mean nothing in a file: all of them are
+  // cleared before anything can read or free them (a check below may raise),
+  // and then text lengths are held to the column's room.
   for (int i = 0; i < columns->Count(); ++i) {
     TVyxColumn* c = columns->GetItem(i);
     if (c->IsReference() || c->Occurences().Contains(coVirtualKey) || c->DataOffset() >= size) continue;
-    switch (c->DataType()) {
-      case dtMemoString:
-      case dtCustomData:
-        std::memset(image + c->DataOffset(), 0, 8);
-        break;
-      case dtAnsiString:
-      case dtWideString:
-        if (!TVyxTableColumnList::IsNull(image, c)) {
-          const uint8_t* slot = image + c->DataOffset();
-          if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
-        }
-        break;
-      default:
-        break;
+    if (c->DataType() == dtMemoString || c->DataType() == dtCustomData) std::memset(image + c->DataOffset(), 0, 8);
+  }
+  for (int i = 0; i < columns->Count(); ++i) {
+    TVyxColumn* c = columns->GetItem(i);
+    if (c->IsReference() || c->Occurences().Contains(coVirtualKey) || c->DataOffset() >= size) continue;
+    if ((c->DataType() == dtAnsiString || c->DataType() == dtWideString) && !TVyxTableColumnList::IsNull(image, c)) {
+      const uint8_t* slot = image + c->DataOffset();
+      if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
     }
   }
 
