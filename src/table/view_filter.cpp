@@ -456,6 +456,8 @@ std::unique_ptr<TFilterElement> TParamsFilter::Compile(const TVyxParam* P) const
     // Lengths of wide text count its UTF-16 units, as the row's do.
     e->DataLen = int32_t(column->DataType() == dtWideString ? first.size() / 2 : first.size());
     e->Data = first + second;
+    // Wide comparisons read up to a terminating zero unit, as in the row.
+    if (column->DataType() == dtWideString) e->Data.append(2, '\0');
   }
   e->Column = column;
   if (columns.size() > 1) e->Columns = std::make_unique<TFilterColumns>(std::move(columns));
