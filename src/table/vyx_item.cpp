@@ -25,7 +25,13 @@ void TVyxItem::Free(TVyxItem* Item) {
   if (!Item) return;
   if (!Item->fDestroying) {
     Item->fDestroying = true;
-    Item->BeforeDestruction();
+    try {
+      Item->BeforeDestruction();
+    } catch (...) {
+      // Vetoed: the item lives on, and a later Free announces it again.
+      Item->fDestroying = false;
+      throw;
+    }
   }
   delete Item;
 }
@@ -60,7 +66,13 @@ void TVyxList::Notification(TNotification& N) {
     // The owner link goes first, so the delete sequence below does not free
     // the item a second time.
     N.Sender->fOwner = nullptr;
-    Remove(N.Sender);
+    try {
+      Remove(N.Sender);
+    } catch (...) {
+      // The removal was vetoed: the item stays in the list, owned as before.
+      if (IndexOf(N.Sender) >= 0) N.Sender->fOwner = this;
+      throw;
+    }
   }
   TVyxItem::Notification(N);
 }

@@ -101,7 +101,7 @@ public:
   bool OwnsObjects() const { return fOwnsObjects; }
   bool Broadcaster() const { return fBroadcaster; }
 
-  void Add(TVyxItem* Item) { Insert(fCount, Item); }
+  void Add(TVyxItem* Item) { Insert(GetCount(), Item); }
   void Insert(int Index, TVyxItem* Item);
   void Delete(int Index);
   // The former index, -1 (and nothing sent) when absent.

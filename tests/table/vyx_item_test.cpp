@@ -233,3 +233,21 @@ TEST(VyxActiveList, AFailedBuildLeavesTheItemReleased) {
   EXPECT_FALSE(v->Actual());
   EXPECT_EQ(log, (std::vector<std::string>{"release V"}));
 }
+
+TEST(VyxItem, AVetoedFreeLeavesTheItemAndALaterFreeAnnouncesAgain) {
+  Log root;
+  TVyxNameList list(&root, true, false);
+  auto* a = new Tracked("A");
+  list.Add(a);
+  root.lines.clear();
+  root.veto = {acPrepareDelete};
+  EXPECT_THROW(TVyxItem::Free(a), EVyxError);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(Tracked::alive, 1);
+  root.veto.clear();
+  root.lines.clear();
+  TVyxItem::Free(a);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(Tracked::alive, 0);
+  EXPECT_EQ(root.lines.front(), "list 3 A 0");
+}
