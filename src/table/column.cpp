@@ -7,7 +7,7 @@
 #include "table/fixed_text.h"
 #include "table/fixed_variant.h"
 #include "table/record.h"
-#include "table/sort_spec.h"
+#include "table/sort_text.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"

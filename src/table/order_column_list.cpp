@@ -1,6 +1,6 @@
 #include "table/order_column_list.h"
 
-#include "table/sort_spec.h"
+#include "table/sort_text.h"
 
 void TVyxOrderColumnList::Clear() {
   TVyxColumnList::Clear();

@@ -4,7 +4,7 @@
 #include "rtl/exceptions.h"
 #include "table/column.h"
 #include "table/expression.h"
-#include "table/sort_spec.h"
+#include "table/sort_text.h"
 #include "table/table_column_list.h"
 #include "table/view_link.h"
 #include "table/view_storage.h"

@@ -1,4 +1,4 @@
-#include "table/sort_spec.h"
+#include "table/sort_text.h"
 
 namespace table {
 
