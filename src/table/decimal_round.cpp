@@ -2,6 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/variant.h"
+#include "table/fixed.h"
 
 #include <bit>
 #include <cmath>
@@ -14,27 +15,6 @@ static_assert(std::bit_cast<uint64_t>(kDecimalRoundMaxRelErr) == 0x3CC3C0000001E
 static_assert(sizeof(long double) >= 10 && __LDBL_MANT_DIG__ == 64,
               "decimal rounding relies on the 64-bit mantissa of extended precision");
 
-constexpr int64_t kPowers[19] = {
-    1LL,
-    10LL,
-    100LL,
-    1000LL,
-    10000LL,
-    100000LL,
-    1000000LL,
-    10000000LL,
-    100000000LL,
-    1000000000LL,
-    10000000000LL,
-    100000000000LL,
-    1000000000000LL,
-    10000000000000LL,
-    100000000000000LL,
-    1000000000000000LL,
-    10000000000000000LL,
-    100000000000000000LL,
-    1000000000000000000LL,
-};
 
 // -2^63 and 2^63 - 1 are both exact in extended precision.
 constexpr long double kLowest = -9223372036854775808.0L;
@@ -50,7 +30,7 @@ long double DecimalRound(long double value, int ndfd, double maxRelErr, tDecimal
   VYX_ASSERT(maxRelErr > 0, "MaxRelErr param in call to DecimalRound() must be greater than zero.");
 
   // Y is the value in units of the last kept digit, E the allowance in the same units.
-  const long double p = static_cast<long double>(kPowers[ndfd < 0 ? -ndfd : ndfd]);
+  const long double p = static_cast<long double>(FixedPowerOfTen(ndfd < 0 ? -ndfd : ndfd));
   const long double allowance = std::fabs(value * static_cast<long double>(maxRelErr));
   const long double y = ndfd >= 0 ? value * p : value / p;
   const long double e = ndfd >= 0 ? allowance * p : allowance / p;
