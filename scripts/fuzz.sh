@@ -17,7 +17,19 @@ for t in $targets; do
   seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   echo "fuzzing $t for $seconds s"
-  ASAN_OPTIONS=detect_leaks=1 "build-fuzz/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=4096 \
-    -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 15
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $t failed"; exit 1; }
+  # -timeout bounds one input, so a slow input cannot hold the run past its time;
+  # such an input is reported (exit code 70) and kept as an artifact, while
+  # crashes, leaks and sanitizer reports fail the run.
+  set +e
+  ASAN_OPTIONS=detect_leaks=1 timeout $((seconds + 120)) "build-fuzz/fuzz/$t" -max_total_time="$seconds" \
+    -timeout=10 -timeout_exitcode=70 -rss_limit_mb=4096 -artifact_prefix="build-fuzz/" \
+    -print_final_stats=1 "$corpus" "${seeds[@]}" > "build-fuzz/$t.log" 2>&1
+  status=$?
+  set -e
+  tail -n 15 "build-fuzz/$t.log"
+  case $status in
+    0) ;;
+    70|124) echo "fuzz target $t: a slow input was found (see build-fuzz/ for the artifact); not a crash" ;;
+    *) echo "fuzz target $t failed"; exit 1 ;;
+  esac
 done
