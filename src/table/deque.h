@@ -33,9 +33,8 @@ public:
   // Takes the item out at CurIndex and inserts it at NewIndex, counted after the removal.
   void Move(int CurIndex, int NewIndex);
 
-  // Inline: the skip list reads every view row through it.
   void* Get(int Index) const {
-    if (Index < 0 || Index >= fCount) [[unlikely]] RaiseIndexError("Get", Index);
+    if (unsigned(Index) >= unsigned(fCount)) [[unlikely]] RaiseIndexError("Get", Index);
     return fList[Slot(Index)];
   }
   void Put(int Index, void* Item);
@@ -57,6 +56,22 @@ public:
   // Stable sort through ParallelSort; when memory runs out, an unstable in-place
   // quicksort instead. MaximumThreadCount 0 sets no limit of its own.
   void Sort(TComparator Comparer, int MaximumThreadCount = 0);
+
+  // The ring keeps its items in at most two runs of adjacent slots. Returns the
+  // storage of the run that holds Index (0 <= Index <= Count) and sets RunFirst
+  // and RunCount to the indexes it covers. Valid until the deque next changes
+  // its count, capacity or order; the skip list reads its rows through it.
+  void** RunAt(int Index, int& RunFirst, int& RunCount) const {
+    const int toEnd = fCapacity - fHead;
+    if (Index < toEnd) {
+      RunFirst = 0;
+      RunCount = fCount < toEnd ? fCount : toEnd;
+      return fList.get() + fHead;
+    }
+    RunFirst = toEnd;
+    RunCount = fCount - toEnd;
+    return fList.get();
+  }
 
   // Copies Count items from item Index on into Dest; returns Count.
   int CopyItems(void** Dest, int Index, int Count) const;

@@ -154,8 +154,24 @@ void TUnrolledSkipList::InitialState(PSkipListBucket Data) {
   fFirst = fLast = Data;
   fCount = 0;
   fLevel = 1;
+  DropCache();
+}
+
+void TUnrolledSkipList::SetCache(PSkipListBucket Bucket, int Start, int Offset) {
+  fCache = Bucket;
+  fCacheOffset = Start;
+  int first, count;
+  fRunItems = Bucket->List->RunAt(Offset, first, count);
+  fRunFirst = uint32_t(Start + first);
+  fRunCount = uint32_t(count);
+}
+
+void TUnrolledSkipList::DropCache() {
   fCache = nullptr;
   fCacheOffset = 0;
+  fRunItems = nullptr;
+  fRunFirst = 0;
+  fRunCount = 0;
 }
 
 void TUnrolledSkipList::FreeDataBuckets() {
@@ -204,6 +220,8 @@ PSkipListBucket TUnrolledSkipList::BucketFor(int Index, int& Offset) {
   const bool useCache = CacheSkipListIndexes;
   if (useCache && fCache && fCacheOffset <= Index && Index < fCacheOffset + CountOf(fCache)) {
     Offset = Index - fCacheOffset;
+    // Outside the cached run but in its bucket: the other run of the ring.
+    SetCache(fCache, fCacheOffset, Offset);
     return fCache;
   }
   uint32_t pos = uint32_t(Index);
@@ -213,10 +231,7 @@ PSkipListBucket TUnrolledSkipList::BucketFor(int Index, int& Offset) {
       pos -= node->Level[l].Width;
       node = node->Level[l].Next;
     }
-  if (useCache) {
-    fCache = node;
-    fCacheOffset = Index - int(pos);
-  }
+  if (useCache) SetCache(node, Index - int(pos), int(pos));
   Offset = int(pos);
   return node;
 }
@@ -357,8 +372,7 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
 
   target->List->Insert(offset, Item);
   ++fCount;
-  fCache = target;
-  fCacheOffset = Index - offset;
+  SetCache(target, Index - offset, offset);
   ForEachEnumerator([&](TUnrolledSkipListEnumerator& e) {
     if (e.Bucket == target && e.Offset >= offset) ++e.Offset;
   });
@@ -461,8 +475,7 @@ void* TUnrolledSkipList::Delete(int Index) {
   void* item = target->List->Get(offset);
   target->List->Delete(offset);
   --fCount;
-  fCache = target;
-  fCacheOffset = Index - offset;
+  SetCache(target, Index - offset, offset);
   ForEachEnumerator([&](TUnrolledSkipListEnumerator& e) {
     if (e.Bucket == target && (e.Offset > offset || (e.Offset == offset && e.fOrder == ledForward))) --e.Offset;
   });
@@ -482,7 +495,7 @@ void TUnrolledSkipList::RemoveBucket(PSkipListBucket R, PSkipListBucket* Update)
   next->Prev = R->Prev;
   if (R == fFirst) fFirst = next;
   if (R == fLast) fLast = Update[0];
-  if (R == fCache) fCache = nullptr;
+  if (R == fCache) DropCache();
   ForEachEnumerator([&](TUnrolledSkipListEnumerator& e) {
     if (e.Bucket != R) return;
     if (e.fOrder == ledReverse) {
@@ -515,12 +528,9 @@ bool TUnrolledSkipList::Find(void* Item, int& Index, TComparator Comparer) {
   }
   PSkipListBucket bucket = node->Level[0].Next;
   base += uint32_t(CountOf(node));
-  if (CacheSkipListIndexes) {
-    fCache = bucket;
-    fCacheOffset = int(base);
-  }
   int inBucket = 0;
   const bool found = bucket->List->Find(Item, inBucket, Comparer);
+  if (CacheSkipListIndexes) SetCache(bucket, int(base), inBucket);
   Index = inBucket + int(base);
   return found;
 }
@@ -575,6 +585,8 @@ void TUnrolledSkipList::Sort(TComparator Comparer, int MaximumThreadCount) {
   VYX_ASSERT(!fEnums, "TUnrolledSkipList.Sort: not allowed while enumerators still alive");
   if (fCount <= 1) return;
   if (fFirst == fLast) {
+    // Sorting may lay the ring out anew, which moves the cached run.
+    DropCache();
     fFirst->List->Sort(Comparer, 0);
     return;
   }

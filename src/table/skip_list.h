@@ -50,12 +50,14 @@ public:
   int Add(void* Item);
   void Insert(int Index, void* Item);
   void* Delete(int Index);
-  // A read inside the cached bucket skips the descent; inline because views read
-  // their rows one after another through here.
+  // Views read their rows one after another through here, so a read inside the
+  // cached run is one compare and one load from the run's own slots; anything
+  // else takes the descent, which moves the cache.
   void* Get(int Index) {
-    if (CacheSkipListIndexes && fCache &&
-        uint32_t(Index) - uint32_t(fCacheOffset) < uint32_t(fCache->List->Count()))
-      return fCache->List->Get(Index - fCacheOffset);
+    if (CacheSkipListIndexes) {
+      const uint32_t k = uint32_t(Index) - fRunFirst;
+      if (k < fRunCount) return fRunItems[k];
+    }
     return GetLocated(Index);
   }
   void Put(int Index, void* Value);
@@ -86,6 +88,10 @@ private:
   friend class SkipListAccess;
 
   void* GetLocated(int Index);
+  // Caches Bucket, whose first item has index Start, with the run of its slots
+  // that holds its item Offset.
+  void SetCache(PSkipListBucket Bucket, int Start, int Offset);
+  void DropCache();
   PSkipListBucket BucketFor(int Index, int& Offset);
   static PSkipListBucket NewBucket(int LevelCount, int Capacity);
   static void FreeBucket(PSkipListBucket Bucket);
@@ -109,4 +115,10 @@ private:
   TDeque* fEnums = nullptr;
   PSkipListBucket fCache = nullptr;
   int fCacheOffset = 0;
+  // The cached bucket's run of adjacent slots: list indexes fRunFirst to
+  // fRunFirst + fRunCount - 1 read fRunItems[0 ...]. Empty while nothing is
+  // cached; every change to the cached bucket's deque sets it again.
+  void** fRunItems = nullptr;
+  uint32_t fRunFirst = 0;
+  uint32_t fRunCount = 0;
 };
