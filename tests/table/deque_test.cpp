@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "rtl/exceptions.h"
 #include "sort_fixtures.h"
@@ -94,6 +95,27 @@ TEST(Deque, WrappedRingKeepsItsOrderThroughCapacityChanges) {
     EXPECT_EQ(Items(d), model) << c.front << "+" << c.back << " shrunk";
     d.Add(P(1000));
     EXPECT_EQ(d.Last(), P(1000));
+  }
+}
+
+TEST(Deque, RunAtGivesTheAdjacentSlotsThatHoldAnIndex) {
+  // On a fresh 16-slot ring (FillWrapped); an index equal to the count is allowed.
+  struct Case { int front, back, index, first, count; };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0},    {0, 10, 0, 0, 10},  {0, 10, 9, 0, 10},  {0, 10, 10, 0, 10},
+      {0, 16, 16, 16, 0}, {16, 0, 15, 0, 16}, {3, 10, 0, 0, 3},   {3, 10, 2, 0, 3},
+      {3, 10, 3, 3, 10},  {3, 10, 12, 3, 10}, {3, 10, 13, 3, 10}, {15, 1, 15, 15, 1},
+  };
+  for (const auto& c : cases) {
+    TDeque d;
+    if (c.front + c.back > 0) d.SetCapacity(16);
+    FillWrapped(d, c.front, c.back);
+    int first = -1, count = -1;
+    void** run = d.RunAt(c.index, first, count);
+    const std::string at = std::to_string(c.front) + "+" + std::to_string(c.back) + " at " + std::to_string(c.index);
+    EXPECT_EQ(first, c.first) << at;
+    ASSERT_EQ(count, c.count) << at;
+    for (int k = 0; k < count; ++k) EXPECT_EQ(run[k], d.Get(first + k)) << at << " item " << first + k;
   }
 }
 

@@ -262,6 +262,66 @@ TEST(UnrolledSkipList, FindBisectsASortedList) {
   }
 }
 
+// Rows are read one after another from the cached bucket's slots, which every
+// change may move: after each change, reads in a row across the changed place,
+// forwards and backwards, must see it. The list swings between 2000 and 7000
+// items, so buckets split, wrap their rings and join.
+TEST(UnrolledSkipList, ReadsInARowSeeEveryChange) {
+  std::mt19937 rng(11);
+  TUnrolledSkipList l;
+  std::vector<void*> model;
+  intptr_t next = 1;
+  bool shrinking = false;
+  for (int step = 0; step < 3000; ++step) {
+    const int n = int(model.size());
+    if (n > 7000) shrinking = true;
+    if (n < 2000) shrinking = false;
+    const unsigned op = rng() % 10;
+    int at;
+    if (op < (shrinking ? 2u : 6u)) {
+      at = int(rng() % (n + 1));
+      l.Insert(at, P(next));
+      model.insert(model.begin() + at, P(next++));
+    } else if (op < 9) {
+      at = int(rng() % n);
+      ASSERT_EQ(l.Delete(at), model[at]);
+      model.erase(model.begin() + at);
+    } else {
+      at = int(rng() % n);
+      l.Put(at, P(next));
+      model[at] = P(next++);
+    }
+    const int from = std::max(0, at - 1400);
+    const int to = std::min(int(model.size()), at + 1400);
+    for (int i = from; i < to; ++i) ASSERT_EQ(l.Get(i), model[i]) << "step " << step << " forwards at " << i;
+    for (int i = to - 1; i >= from; --i) ASSERT_EQ(l.Get(i), model[i]) << "step " << step << " backwards at " << i;
+  }
+}
+
+// Find and a one-bucket sort move the cache too; a sort may lay the bucket's
+// ring out anew.
+TEST(UnrolledSkipList, ReadsInARowAfterFindAndSort) {
+  for (int n : {900, 5000}) {
+    TUnrolledSkipList l;
+    std::vector<intptr_t> values;
+    for (int i = 0; i < n; ++i) values.push_back(2 * ((i * 7919) % n) + 2);
+    // Every item put in front or in the middle, so the buckets' rings wrap.
+    for (int i = 0; i < n; ++i) l.Insert(i % 3 == 0 ? 0 : l.Count() / 2, P(values[i]));
+    for (int i = 0; i < n / 2; ++i) l.Get(i);
+    l.Sort(CompareInts);
+    std::sort(values.begin(), values.end());
+    for (int i = 0; i < n; ++i) ASSERT_EQ(V(l.Get(i)), values[i]) << n << " sorted, at " << i;
+    for (intptr_t probe = 1; probe < 2 * n + 3; probe += 97) {
+      int index = -1;
+      l.Find(P(probe), index, CompareInts);
+      const int lower = int(std::lower_bound(values.begin(), values.end(), probe) - values.begin());
+      ASSERT_EQ(index, lower) << n << " probe " << probe;
+      for (int i = std::max(0, index - 1300); i < std::min(n, index + 1300); ++i)
+        ASSERT_EQ(V(l.Get(i)), values[i]) << n << " probe " << probe << " at " << i;
+    }
+  }
+}
+
 // With the cache switched off, reads from several sorting threads at once only
 // read the list, so each thread gets its own answers right.
 TEST(UnrolledSkipList, ReadsWithTheCacheOffServeSeveralThreads) {
