@@ -37,41 +37,39 @@ void FloatToDecimal(TFloatRec& rec, long double value, int precision, int decima
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') digits[n++] = *p;
-  int exp10 = std::atoi(p + 1);
-  int exponent = exp10 + 1;  // value = 0.digits x 10^exponent
+  const int exp10 = std::atoi(p + 1);
+  RoundDecimalDigits(rec, digits, n, exp10 + 1, precision, decimals);
+}
 
-  int keep = precision;
-  if (decimals < 9999) keep = std::min(precision, exponent + decimals);
+void RoundDecimalDigits(TFloatRec& rec, char* Digits, int Count, int Exponent, int Precision, int Decimals) {
+  int keep = Precision;
+  if (Decimals < 9999) keep = std::min(Precision, Exponent + Decimals);
   if (keep < 0) {
     rec.Negative = false;
     return;
   }
-  bool roundUp = keep < n && digits[keep] >= '5';
-  int count = std::min(keep, n);
-  if (roundUp) {
+  int count = std::min(keep, Count);
+  if (keep < Count && Digits[keep] >= '5') {
     int i = count - 1;
-    while (i >= 0 && digits[i] == '9') {
-      digits[i] = '0';
-      --i;
-    }
+    while (i >= 0 && Digits[i] == '9') Digits[i--] = '0';
     if (i >= 0) {
-      ++digits[i];
+      ++Digits[i];
     } else {
-      // All nines (or nothing kept): the value becomes 1 x 10^(exponent)
-      digits[0] = '1';
+      // All nines (or nothing kept): the value becomes 1 x 10^Exponent.
+      Digits[0] = '1';
       count = 1;
-      ++exponent;
+      ++Exponent;
     }
   }
-  while (count > 0 && digits[count - 1] == '0') --count;
+  while (count > 0 && Digits[count - 1] == '0') --count;
   if (count == 0) {
     rec.Negative = false;
     rec.Exponent = 0;
     return;
   }
-  std::memcpy(rec.Digits, digits, count);
+  std::memcpy(rec.Digits, Digits, count);
   rec.Digits[count] = 0;
-  rec.Exponent = static_cast<short>(exponent);
+  rec.Exponent = static_cast<short>(Exponent);
 }
 
 namespace {

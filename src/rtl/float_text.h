@@ -22,6 +22,12 @@ struct TFloatRec {
 // Precision 1..21; Decimals: when 9999 or more, Precision counts significant
 // digits; otherwise rounding happens Decimals places after the point, within Precision.
 void FloatToDecimal(TFloatRec& rec, long double value, int precision, int decimals);
+// The rounding of FloatToDecimal over exact digits of another source: Digits
+// holds Count digits ('0'..'9', overwritten) of the magnitude
+// 0.Digits x 10^Exponent, and rec its sign. Keeps Precision significant digits,
+// or rounds Decimals places after the point (within Precision) when Decimals
+// is below 9999. A value that rounds to nothing leaves rec zero, unsigned.
+void RoundDecimalDigits(TFloatRec& rec, char* Digits, int Count, int Exponent, int Precision, int Decimals);
 
 // Precision is clamped to 2..18 for ffGeneral/ffExponent (the digits of an
 // extended value), Digits to 0..18 for the fixed forms, 0..4 for exponents.

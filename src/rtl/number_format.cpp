@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "rtl/float_text.h"
 #include "rtl/format_settings.h"
@@ -102,8 +101,7 @@ SectionShape ScanSection(const QString& p, SectionRange r) {
   return s;
 }
 
-// The decimal digits of a currency amount, rounded like FloatToDecimal does:
-// half away from zero, at a number of decimals or of significant digits.
+// The decimal digits of a currency amount, rounded as FloatToDecimal rounds.
 void CurrencyToDecimal(TFloatRec& rec, int64_t value, int precision, int decimals) {
   rec = TFloatRec{};
   if (value == 0) return;
@@ -112,33 +110,7 @@ void CurrencyToDecimal(TFloatRec& rec, int64_t value, int precision, int decimal
   uint64_t magnitude = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char digits[24];
   const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
-  int exponent = n - 4;  // four decimals
-  int keep = precision;
-  if (decimals < 9999) keep = std::min(precision, exponent + decimals);
-  if (keep < 0) {
-    rec.Negative = false;
-    return;
-  }
-  int count = std::min(keep, n);
-  if (keep < n && digits[keep] >= '5') {
-    int i = count - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i >= 0) {
-      ++digits[i];
-    } else {
-      digits[0] = '1';
-      count = 1;
-      ++exponent;
-    }
-  }
-  while (count > 0 && digits[count - 1] == '0') --count;
-  if (count == 0) {
-    rec.Negative = false;
-    return;
-  }
-  std::memcpy(rec.Digits, digits, count);
-  rec.Digits[count] = 0;
-  rec.Exponent = static_cast<short>(exponent);
+  RoundDecimalDigits(rec, digits, n, n - 4, precision, decimals);  // four decimals
 }
 
 // The number to be written: one source of digits for floats and currencies.

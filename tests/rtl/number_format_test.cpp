@@ -84,6 +84,8 @@ TEST(NumberFormat, CurrencyPatternsRoundTheExactAmount) {
       {"0.00;(0.00);-", 0, "-"},
       {"0.00;(0.00);-", 40, "-"},
       {"0.0E+00", 1234500000, "1.2E+05"},
+      {"0.00", 99950, "10.00"},  // the carry runs through every nine
+      {"0.00", -40, "0.00"},     // rounded to nothing carries no sign
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatCurr(QString::fromUtf8(c.pattern), Currency::FromScaled(c.scaled)), QString::fromUtf8(c.expect))
