@@ -131,34 +131,38 @@ private:
   bool fAnalyticsEnabled = true;
 };
 
-// The global settings over a connection list class: the list is owned, refers
-// to these settings as its storage, is read after the options and written, in
-// line with the file, before the file is saved.
-template <class TConnections>
-class TZarelGlobalsOf : public TZarelGlobals {
+// Global settings of class TGlobals over a connection list class: the list is
+// owned, refers to these settings as its storage, is read after the options
+// and written, in line with the file, before the file is saved.
+template <class TGlobals, class TConnections>
+class GlobalsWithConnections : public TGlobals {
 public:
-  TZarelGlobalsOf() : fConnections(std::make_unique<TConnections>(this)) { fConnections->SetStorage(this); }
-  ~TZarelGlobalsOf() override { SetManager(nullptr); }
+  GlobalsWithConnections() : fConnections(std::make_unique<TConnections>(this)) { fConnections->SetStorage(this); }
+  // Detach while the list exists, so that the last save writes it.
+  ~GlobalsWithConnections() override { this->SetManager(nullptr); }
 
   TZarelConnections* GetConnections() const override { return fConnections.get(); }
   TConnections* TypedConnections() const { return fConnections.get(); }
 
   void Load() override {
-    TZarelGlobals::Load();
-    fConnections->Load(Document().DocumentElement());
+    TGlobals::Load();
+    fConnections->Load(this->Document().DocumentElement());
   }
   void Save() override {
-    rtl::XmlNode options = Document().DocumentElement().EnsureElement(QStringLiteral("options"));
+    rtl::XmlNode options = this->Document().DocumentElement().EnsureElement(QStringLiteral("options"));
     options.Clear();
-    WriteOptions(options);
+    this->WriteOptions(options);
     fConnections->MergeConnections();
-    fConnections->Save(Document().DocumentElement());
-    TZarelGlobals::Save();
+    fConnections->Save(this->Document().DocumentElement());
+    TGlobals::Save();
   }
 
 private:
   std::unique_ptr<TConnections> fConnections;
 };
+
+template <class TConnections>
+class TZarelGlobalsOf : public GlobalsWithConnections<TZarelGlobals, TConnections> {};
 
 // A new GUID in its text form with braces, upper case.
 QString NewGuidText();

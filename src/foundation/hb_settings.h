@@ -126,33 +126,9 @@ private:
   StringList fReminderOff;
 };
 
-// The engine's global settings over a connection class and its list: the list
-// is read after the options and written, in line with the file, before the file.
+// The engine's global settings over a connection class and its list.
 template <class TConnection, class TConnections>
-class THBGlobalsOf : public THBGlobals {
-public:
-  THBGlobalsOf() : fConnections(std::make_unique<TConnections>(this)) { fConnections->SetStorage(this); }
-  ~THBGlobalsOf() override { SetManager(nullptr); }
-
-  TZarelConnections* GetConnections() const override { return fConnections.get(); }
-  TConnections* TypedConnections() const { return fConnections.get(); }
-
-  void Load() override {
-    THBGlobals::Load();
-    fConnections->Load(Document().DocumentElement());
-  }
-  void Save() override {
-    rtl::XmlNode options = Document().DocumentElement().EnsureElement(QStringLiteral("options"));
-    options.Clear();
-    WriteOptions(options);
-    fConnections->MergeConnections();
-    fConnections->Save(Document().DocumentElement());
-    THBGlobals::Save();
-  }
-
-private:
-  std::unique_ptr<TConnections> fConnections;
-};
+class THBGlobalsOf : public GlobalsWithConnections<THBGlobals, TConnections> {};
 
 // The caption elements the engine offers, in place of the base ones.
 class THBAppTitleKinds : public TAppTitleKinds {
