@@ -317,6 +317,17 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
     if (c->DataType() == dtCustomData && c->CustomData()) customs.push_back(c);
     scratchSize = std::max(scratchSize, ScratchSize(c));
   }
+  // Slots that hold addresses of texts and custom values in memory: written
+  // as zeros, so that a snapshot neither shows where the heap lies nor differs
+  // between two tables with the same rows.
+  std::vector<int> pointerSlots;
+  for (int i = 0; i < columns->Count(); ++i) {
+    TVyxColumn* c = columns->GetItem(i);
+    if ((c->DataType() == dtMemoString || c->DataType() == dtCustomData) && !c->IsReference() &&
+        !c->Occurences().Contains(coVirtualKey))
+      pointerSlots.push_back(c->DataOffset());
+  }
+  std::vector<uint8_t> cleared(pointerSlots.empty() ? 0 : size_t(columns->RecordSize()));
   const bool hasMemo = columns->Occurences().Contains(coMemoString);
   const bool hasCustom = columns->Occurences().Contains(coCustomData);
   const bool strip = Table->Options().Contains(mtoStripNulls);
@@ -337,7 +348,14 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
     if (strip) w.Compact(size);
     // An image shrunk under an earlier setting holds no more than its kept size.
     const int held = columns->ShrunkAny() ? std::min(size, columns->KeptSize(image)) : size;
-    w.Bytes(image, held);
+    if (pointerSlots.empty()) {
+      w.Bytes(image, held);
+    } else {
+      std::memcpy(cleared.data(), image, size_t(held));
+      for (const int offset : pointerSlots)
+        if (offset + 8 <= held) std::memset(cleared.data() + offset, 0, 8);
+      w.Bytes(cleared.data(), held);
+    }
     w.Zeros(size - held);
 
     const void* data;
@@ -588,11 +606,18 @@ void SaveTableToFile(TVyxTable* Table, const QString& FileName, bool SaveStructu
 
 // The cache writes its snapshots with their structure, so that a file from a
 // table of another shape is refused rather than misread.
-void TVyxTable::SaveToStream(rtl::TStream* Stream) { table::SaveTableToStream(this, Stream, true, nullptr); }
+void TVyxTable::SaveToStream(rtl::TStream* Stream, bool SaveStructure, IProgressIndicator* Progress) {
+  table::SaveTableToStream(this, Stream, SaveStructure, Progress);
+}
 
-void TVyxTable::LoadFromStream(rtl::TStream* Stream) { table::LoadTableFromStream(this, Stream, {}, nullptr); }
+void TVyxTable::LoadFromStream(rtl::TStream* Stream, const TVyxFilterRecordEvent& Filter,
+                               IProgressIndicator* Progress) {
+  table::LoadTableFromStream(this, Stream, Filter, Progress);
+}
 
-void TVyxTable::SaveToFile(const QString& FileName) { table::SaveTableToFile(this, FileName, true); }
+void TVyxTable::SaveToFile(const QString& FileName, bool SaveStructure) {
+  table::SaveTableToFile(this, FileName, SaveStructure);
+}
 
 void TVyxTable::LoadFromFile(const QString& FileName) {
   rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
