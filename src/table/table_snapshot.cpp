@@ -108,21 +108,20 @@ public:
     fLeftInStream += fEnd - fPos;
     fPos = fEnd = 0;
   }
+  // The common case, a request the block already holds, stays inline: a load
+  // makes several requests per row.
   void Bytes(void* Data, int64_t Count) {
-    if (Count < 0 || Count > Remaining()) RaiseReadError();
-    auto* out = static_cast<uint8_t*>(Data);
-    while (Count > 0) {
-      if (fPos == fEnd) Fill();
-      const int64_t n = std::min<int64_t>(Count, fEnd - fPos);
-      std::memcpy(out, fBuffer.data() + fPos, size_t(n));
-      out += n;
-      fPos += size_t(n);
-      Count -= n;
+    if (Count >= 0 && uint64_t(Count) <= fEnd - fPos) {
+      if (Count > 0) std::memcpy(Data, fBuffer.data() + fPos, size_t(Count));
+      fPos += size_t(Count);
+      return;
     }
+    BytesAcrossBlocks(Data, Count);
   }
   uint8_t Byte() {
+    if (fPos < fEnd) return fBuffer[fPos++];
     uint8_t b;
-    Bytes(&b, 1);
+    BytesAcrossBlocks(&b, 1);
     return b;
   }
   int32_t Raw32() {
@@ -181,6 +180,19 @@ public:
   }
 
 private:
+  void BytesAcrossBlocks(void* Data, int64_t Count) {
+    if (Count < 0 || Count > Remaining()) RaiseReadError();
+    auto* out = static_cast<uint8_t*>(Data);
+    while (Count > 0) {
+      if (fPos == fEnd) Fill();
+      const int64_t n = std::min<int64_t>(Count, fEnd - fPos);
+      std::memcpy(out, fBuffer.data() + fPos, size_t(n));
+      out += n;
+      fPos += size_t(n);
+      Count -= n;
+    }
+  }
+
   void Fill() {
     const int64_t want = std::min<int64_t>(kBufferSize, fLeftInStream);
     const int64_t got = fStream->Read(fBuffer.data(), want);
@@ -208,7 +220,14 @@ int ScratchSize(const TVyxColumn* Column) {
 
 struct ColumnSets {
   std::vector<TVyxColumn*> Memos, References, VirtualKeys, Customs;
+  // Settled once per load so that a row's checks walk only the columns they
+  // concern: the offsets of slots that hold addresses in memory, and the
+  // stored AnsiString and WideString columns whose length fields are checked.
+  std::vector<int> PointerSlots;
+  std::vector<TVyxColumn*> Texts;
   int Scratch = 0;
+  int RecordSize = 0;
+  bool Strip = false, HasCustom = false;
 };
 
 bool IsMemoText(const TVyxColumn* C) {
@@ -403,7 +422,7 @@ namespace {
 // Reads one row entry into a detached row (field a onwards).
 void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Sets, std::vector<uint8_t>& Scratch) {
   TVyxTableColumnList* columns = Table->Columns();
-  const int recordSize = columns->RecordSize();
+  const int recordSize = Sets.RecordSize;
   const int decimals = R.Compact();
   if (decimals < -128 || decimals > 127) RaiseReadError();
   Row->SetDecimals(decimals);
@@ -413,7 +432,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   flags.Exclude(rfSwapped);
   RecordAccess::SetFlags(Row, flags);
 
-  const int size = Table->Options().Contains(mtoStripNulls) ? R.Compact() : recordSize;
+  const int size = Sets.Strip ? R.Compact() : recordSize;
   if (size < 0 || size > recordSize) RaiseReadError();
   uint8_t* image = Row->CurrentImage();
   R.Bytes(image, size);
@@ -421,18 +440,12 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   // Slots that hold pointers in memory mean nothing in a file: all of them are
   // cleared before anything can read or free them (a check below may raise),
   // and then text lengths are held to the column's room.
-  for (int i = 0; i < columns->Count(); ++i) {
-    TVyxColumn* c = columns->GetItem(i);
-    if (c->IsReference() || c->Occurences().Contains(coVirtualKey) || c->DataOffset() >= size) continue;
-    if (c->DataType() == dtMemoString || c->DataType() == dtCustomData) std::memset(image + c->DataOffset(), 0, 8);
-  }
-  for (int i = 0; i < columns->Count(); ++i) {
-    TVyxColumn* c = columns->GetItem(i);
-    if (c->IsReference() || c->Occurences().Contains(coVirtualKey) || c->DataOffset() >= size) continue;
-    if ((c->DataType() == dtAnsiString || c->DataType() == dtWideString) && !TVyxTableColumnList::IsNull(image, c)) {
-      const uint8_t* slot = image + c->DataOffset();
-      if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
-    }
+  for (const int offset : Sets.PointerSlots)
+    if (offset < size) std::memset(image + offset, 0, 8);
+  for (TVyxColumn* c : Sets.Texts) {
+    if (c->DataOffset() >= size || TVyxTableColumnList::IsNull(image, c)) continue;
+    const uint8_t* slot = image + c->DataOffset();
+    if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
   }
 
   for (TVyxColumn* c : Sets.Memos) {
@@ -498,7 +511,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
     TVyxTableColumnList::SetNull(image, c, false);
   }
 
-  if (columns->Occurences().Contains(coCustomData)) {
+  if (Sets.HasCustom) {
     const int32_t length = R.Length();
     rtl::TMemoryStream values;
     values.SetSize(length);
@@ -545,7 +558,13 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
       if (c->Occurences().Contains(coVirtualKey)) sets.VirtualKeys.push_back(c);
       if (c->DataType() == dtCustomData) sets.Customs.push_back(c);
       sets.Scratch = std::max(sets.Scratch, ScratchSize(c));
+      if (c->IsReference() || c->Occurences().Contains(coVirtualKey)) continue;
+      if (c->DataType() == dtMemoString || c->DataType() == dtCustomData) sets.PointerSlots.push_back(c->DataOffset());
+      if (c->DataType() == dtAnsiString || c->DataType() == dtWideString) sets.Texts.push_back(c);
     }
+    sets.RecordSize = columns->RecordSize();
+    sets.Strip = Table->Options().Contains(mtoStripNulls);
+    sets.HasCustom = columns->Occurences().Contains(coCustomData);
     // A virtual key sets its own reference as its value is stored.
     for (TVyxColumn* key : sets.VirtualKeys)
       std::erase(sets.References, key->TargetField());
