@@ -225,6 +225,7 @@ struct ColumnSets {
   // stored AnsiString and WideString columns whose length fields are checked.
   std::vector<int> PointerSlots;
   std::vector<TVyxColumn*> Texts;
+  std::vector<TVyxColumn*> All;
   int Scratch = 0;
   int RecordSize = 0;
   bool Strip = false, HasCustom = false;
@@ -436,6 +437,11 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   if (size < 0 || size > recordSize) RaiseReadError();
   uint8_t* image = Row->CurrentImage();
   R.Bytes(image, size);
+  // A column at or beyond the stored size is null, whatever the null area
+  // read from the file claims for it: its value was never written.
+  if (size < recordSize)
+    for (TVyxColumn* c : Sets.All)
+      if (c->DataOffset() >= size) TVyxTableColumnList::SetNull(image, c, true);
 
   // Slots that hold pointers in memory mean nothing in a file: all of them are
   // cleared before anything can read or free them (a check below may raise),
@@ -558,6 +564,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
       if (c->Occurences().Contains(coVirtualKey)) sets.VirtualKeys.push_back(c);
       if (c->DataType() == dtCustomData) sets.Customs.push_back(c);
       sets.Scratch = std::max(sets.Scratch, ScratchSize(c));
+      sets.All.push_back(c);
       if (c->IsReference() || c->Occurences().Contains(coVirtualKey)) continue;
       if (c->DataType() == dtMemoString || c->DataType() == dtCustomData) sets.PointerSlots.push_back(c->DataOffset());
       if (c->DataType() == dtAnsiString || c->DataType() == dtWideString) sets.Texts.push_back(c);

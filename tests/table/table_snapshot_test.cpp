@@ -140,6 +140,17 @@ TEST(Snapshot, StrippedNullsWriteAShorterImageAndLoadBackAsNull) {
   EXPECT_TRUE(r->GetIsNullI(1));
   EXPECT_TRUE(r->GetIsNullI(2));
   EXPECT_EQ(s.Position(), s.Size());
+
+  // Null bits that claim values beyond the stored size are not believed: the
+  // row reads null there and saves the same bytes as the sound snapshot.
+  QByteArray claims = bytes;
+  claims[11] = char(uint8_t(claims[11]) | 0x06);
+  Fill(s, claims);
+  u->LoadFromStream(&s);
+  ASSERT_EQ(u->Records()->Count(), 1);
+  EXPECT_TRUE(u->Records()->First()->GetIsNullI(1));
+  EXPECT_TRUE(u->Records()->First()->GetIsNullI(2));
+  EXPECT_EQ(Save(u.get(), false), bytes);
 }
 
 TEST(Snapshot, EveryStoredTypeRoundTrips) {
