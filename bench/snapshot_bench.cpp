@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,9 +46,13 @@ const int kRows = [] {
 // Each figure is the best of this many runs, for every engine alike.
 constexpr int kRuns = 5;
 
-const char* const kOurFile = "/tmp/vyx_snapshot_bench.bin";
-const char* const kSqliteFile = "/tmp/vyx_snapshot_bench.sqlite";
-const char* const kRawFile = "/tmp/vyx_snapshot_bench.raw";
+// Named after the process, so that two runs on one machine keep apart.
+const std::string kPrefix = "/tmp/vyx_snapshot_bench_" + std::to_string(getpid());
+const std::string kOurFileName = kPrefix + ".bin", kSqliteFileName = kPrefix + ".sqlite",
+                  kRawFileName = kPrefix + ".raw";
+const char* const kOurFile = kOurFileName.c_str();
+const char* const kSqliteFile = kSqliteFileName.c_str();
+const char* const kRawFile = kRawFileName.c_str();
 
 struct Order {
   int64_t number;
