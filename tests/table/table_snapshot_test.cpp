@@ -1,6 +1,7 @@
 // Snapshots: the exact bytes of small tables, round trips of every data type,
-// the structure check field by field, and damaged streams, which must leave an
-// empty table and the stream at its start.
+// virtual keys, custom data and paged-out rows, the structure check field by
+// field, and damaged streams, which must leave an empty table and the stream at
+// its start.
 #include "table/table_snapshot.h"
 
 #include "rtl/streams.h"
