@@ -97,12 +97,14 @@ TVyxSwapper::TVyxSwapper(TVyxTable* aTable) : fTable(aTable) {}
 TVyxSwapper::~TVyxSwapper() { Clear(); }
 
 void TVyxSwapper::Clear() {
-  if (LastLoadedBuffer) {
-    if (TVyxTableColumnList* columns = fTable->Columns()) columns->FreeImage(LastLoadedBuffer);
-    else std::free(LastLoadedBuffer);
-    LastLoadedBuffer = nullptr;
+  for (uint8_t** buffer : {&LastLoadedBuffer, &PreviousLoadedBuffer}) {
+    if (!*buffer) continue;
+    if (TVyxTableColumnList* columns = fTable->Columns()) columns->FreeImage(*buffer);
+    else std::free(*buffer);
+    *buffer = nullptr;
   }
   LastLoadedRecord = nullptr;
+  PreviousLoadedRecord = nullptr;
   if (fStream) fStream.reset();
   if (!fFileName.isEmpty()) {
     QFile::remove(fFileName);
@@ -129,6 +131,10 @@ void TVyxSwapper::Forget(TVyxRecord* Record) {
     fTable->Columns()->FreeImage(LastLoadedBuffer);
     LastLoadedBuffer = nullptr;
     LastLoadedRecord = nullptr;
+  } else if (Record == PreviousLoadedRecord) {
+    fTable->Columns()->FreeImage(PreviousLoadedBuffer);
+    PreviousLoadedBuffer = nullptr;
+    PreviousLoadedRecord = nullptr;
   }
   --fCachedRecordsCount;
 }
@@ -137,10 +143,12 @@ uint8_t* TVyxSwapper::Load(TVyxRecord* Record) {
   if (!Record->RowFlags().Contains(rfSwapped)) return Record->Buffer().Original.Image;
   if (Record == CurrentEditingRecord) return Record->fBuffer.Original.Image;
   if (Record == LastLoadedRecord) return LastLoadedBuffer;
+  if (Record == PreviousLoadedRecord) {
+    std::swap(LastLoadedRecord, PreviousLoadedRecord);
+    std::swap(LastLoadedBuffer, PreviousLoadedBuffer);
+    return LastLoadedBuffer;
+  }
   TVyxTableColumnList* columns = fTable->Columns();
-  columns->FreeImage(LastLoadedBuffer);
-  LastLoadedBuffer = nullptr;
-  LastLoadedRecord = nullptr;
 
   if (!fStream) RaiseVyxError(QStringLiteral("StreamReadError"));
   uint8_t* image = columns->AllocImage();
@@ -186,6 +194,11 @@ uint8_t* TVyxSwapper::Load(TVyxRecord* Record) {
     columns->FreeImage(image);
     throw;
   }
+  // Only the older of the two cached images goes: the caller may still hold
+  // values of the last one (the other side of a comparison).
+  columns->FreeImage(PreviousLoadedBuffer);
+  PreviousLoadedRecord = LastLoadedRecord;
+  PreviousLoadedBuffer = LastLoadedBuffer;
   LastLoadedRecord = Record;
   LastLoadedBuffer = image;
   return image;
@@ -239,4 +252,15 @@ void TVyxSwapper::SetMaxRecordsInMemory(int Value) {
   if (Value < fTable->Records()->Count() - fCachedRecordsCount)
     throw EVyxError(QStringLiteral("MaxRecordsInMemory can not be lowered"));
   fMaxRecordsInMemory = Value;
+}
+
+bool table::ReadsPagedOutRows(const TVyxTable* Table, const TVyxColumn* Column) {
+  auto pages = [](const TVyxTable* T) { return T && T->Swapper() && T->Swapper()->CachedRecordsCount() > 0; };
+  if (pages(Table)) return true;
+  // A chain of references is short; the bound only guards against a cycle.
+  for (int depth = 0; Column && Column->IsReference() && depth < 16; ++depth) {
+    if (pages(Column->MasterTable())) return true;
+    Column = Column->MasterField();
+  }
+  return false;
 }

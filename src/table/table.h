@@ -11,6 +11,7 @@
 #include "rtl/variant.h"
 #include "table/data_types.h"
 #include "table/record.h"
+#include "table/table_snapshot.h"
 #include "table/vyx_item.h"
 
 #include <QObject>
@@ -156,9 +157,10 @@ public:
   bool HasObservers() const { return fObservers != nullptr; }
 
   // ---- table snapshot ----
-  void SaveToStream(rtl::TStream* Stream);
-  void LoadFromStream(rtl::TStream* Stream);
-  void SaveToFile(const QString& FileName);
+  void SaveToStream(rtl::TStream* Stream, bool SaveStructure = true, IProgressIndicator* Progress = nullptr);
+  void LoadFromStream(rtl::TStream* Stream, const TVyxFilterRecordEvent& Filter = {},
+                      IProgressIndicator* Progress = nullptr);
+  void SaveToFile(const QString& FileName, bool SaveStructure = true);
   void LoadFromFile(const QString& FileName);
 
 protected:

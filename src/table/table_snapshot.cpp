@@ -108,21 +108,20 @@ public:
     fLeftInStream += fEnd - fPos;
     fPos = fEnd = 0;
   }
+  // The common case, a request the block already holds, stays inline: a load
+  // makes several requests per row.
   void Bytes(void* Data, int64_t Count) {
-    if (Count < 0 || Count > Remaining()) RaiseReadError();
-    auto* out = static_cast<uint8_t*>(Data);
-    while (Count > 0) {
-      if (fPos == fEnd) Fill();
-      const int64_t n = std::min<int64_t>(Count, fEnd - fPos);
-      std::memcpy(out, fBuffer.data() + fPos, size_t(n));
-      out += n;
-      fPos += size_t(n);
-      Count -= n;
+    if (Count >= 0 && uint64_t(Count) <= fEnd - fPos) {
+      if (Count > 0) std::memcpy(Data, fBuffer.data() + fPos, size_t(Count));
+      fPos += size_t(Count);
+      return;
     }
+    BytesAcrossBlocks(Data, Count);
   }
   uint8_t Byte() {
+    if (fPos < fEnd) return fBuffer[fPos++];
     uint8_t b;
-    Bytes(&b, 1);
+    BytesAcrossBlocks(&b, 1);
     return b;
   }
   int32_t Raw32() {
@@ -181,6 +180,19 @@ public:
   }
 
 private:
+  void BytesAcrossBlocks(void* Data, int64_t Count) {
+    if (Count < 0 || Count > Remaining()) RaiseReadError();
+    auto* out = static_cast<uint8_t*>(Data);
+    while (Count > 0) {
+      if (fPos == fEnd) Fill();
+      const int64_t n = std::min<int64_t>(Count, fEnd - fPos);
+      std::memcpy(out, fBuffer.data() + fPos, size_t(n));
+      out += n;
+      fPos += size_t(n);
+      Count -= n;
+    }
+  }
+
   void Fill() {
     const int64_t want = std::min<int64_t>(kBufferSize, fLeftInStream);
     const int64_t got = fStream->Read(fBuffer.data(), want);
@@ -208,7 +220,15 @@ int ScratchSize(const TVyxColumn* Column) {
 
 struct ColumnSets {
   std::vector<TVyxColumn*> Memos, References, VirtualKeys, Customs;
+  // Settled once per load so that a row's checks walk only the columns they
+  // concern: the offsets of slots that hold addresses in memory, and the
+  // stored AnsiString and WideString columns whose length fields are checked.
+  std::vector<int> PointerSlots;
+  std::vector<TVyxColumn*> Texts;
+  std::vector<TVyxColumn*> All;
   int Scratch = 0;
+  int RecordSize = 0;
+  bool Strip = false, HasCustom = false;
 };
 
 bool IsMemoText(const TVyxColumn* C) {
@@ -317,6 +337,17 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
     if (c->DataType() == dtCustomData && c->CustomData()) customs.push_back(c);
     scratchSize = std::max(scratchSize, ScratchSize(c));
   }
+  // Slots that hold addresses of texts and custom values in memory: written
+  // as zeros, so that a snapshot neither shows where the heap lies nor differs
+  // between two tables with the same rows.
+  std::vector<int> pointerSlots;
+  for (int i = 0; i < columns->Count(); ++i) {
+    TVyxColumn* c = columns->GetItem(i);
+    if ((c->DataType() == dtMemoString || c->DataType() == dtCustomData) && !c->IsReference() &&
+        !c->Occurences().Contains(coVirtualKey))
+      pointerSlots.push_back(c->DataOffset());
+  }
+  std::vector<uint8_t> cleared(pointerSlots.empty() ? 0 : size_t(columns->RecordSize()));
   const bool hasMemo = columns->Occurences().Contains(coMemoString);
   const bool hasCustom = columns->Occurences().Contains(coCustomData);
   const bool strip = Table->Options().Contains(mtoStripNulls);
@@ -337,7 +368,14 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
     if (strip) w.Compact(size);
     // An image shrunk under an earlier setting holds no more than its kept size.
     const int held = columns->ShrunkAny() ? std::min(size, columns->KeptSize(image)) : size;
-    w.Bytes(image, held);
+    if (pointerSlots.empty()) {
+      w.Bytes(image, held);
+    } else {
+      std::memcpy(cleared.data(), image, size_t(held));
+      for (const int offset : pointerSlots)
+        if (offset + 8 <= held) std::memset(cleared.data() + offset, 0, 8);
+      w.Bytes(cleared.data(), held);
+    }
     w.Zeros(size - held);
 
     const void* data;
@@ -385,7 +423,7 @@ namespace {
 // Reads one row entry into a detached row (field a onwards).
 void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Sets, std::vector<uint8_t>& Scratch) {
   TVyxTableColumnList* columns = Table->Columns();
-  const int recordSize = columns->RecordSize();
+  const int recordSize = Sets.RecordSize;
   const int decimals = R.Compact();
   if (decimals < -128 || decimals > 127) RaiseReadError();
   Row->SetDecimals(decimals);
@@ -395,26 +433,25 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   flags.Exclude(rfSwapped);
   RecordAccess::SetFlags(Row, flags);
 
-  const int size = Table->Options().Contains(mtoStripNulls) ? R.Compact() : recordSize;
+  const int size = Sets.Strip ? R.Compact() : recordSize;
   if (size < 0 || size > recordSize) RaiseReadError();
   uint8_t* image = Row->CurrentImage();
   R.Bytes(image, size);
+  // A column at or beyond the stored size is null, whatever the null area
+  // read from the file claims for it: its value was never written.
+  if (size < recordSize)
+    for (TVyxColumn* c : Sets.All)
+      if (c->DataOffset() >= size) TVyxTableColumnList::SetNull(image, c, true);
 
   // Slots that hold pointers in memory mean nothing in a file: all of them are
   // cleared before anything can read or free them (a check below may raise),
   // and then text lengths are held to the column's room.
-  for (int i = 0; i < columns->Count(); ++i) {
-    TVyxColumn* c = columns->GetItem(i);
-    if (c->IsReference() || c->Occurences().Contains(coVirtualKey) || c->DataOffset() >= size) continue;
-    if (c->DataType() == dtMemoString || c->DataType() == dtCustomData) std::memset(image + c->DataOffset(), 0, 8);
-  }
-  for (int i = 0; i < columns->Count(); ++i) {
-    TVyxColumn* c = columns->GetItem(i);
-    if (c->IsReference() || c->Occurences().Contains(coVirtualKey) || c->DataOffset() >= size) continue;
-    if ((c->DataType() == dtAnsiString || c->DataType() == dtWideString) && !TVyxTableColumnList::IsNull(image, c)) {
-      const uint8_t* slot = image + c->DataOffset();
-      if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
-    }
+  for (const int offset : Sets.PointerSlots)
+    if (offset < size) std::memset(image + offset, 0, 8);
+  for (TVyxColumn* c : Sets.Texts) {
+    if (c->DataOffset() >= size || TVyxTableColumnList::IsNull(image, c)) continue;
+    const uint8_t* slot = image + c->DataOffset();
+    if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
   }
 
   for (TVyxColumn* c : Sets.Memos) {
@@ -480,7 +517,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
     TVyxTableColumnList::SetNull(image, c, false);
   }
 
-  if (columns->Occurences().Contains(coCustomData)) {
+  if (Sets.HasCustom) {
     const int32_t length = R.Length();
     rtl::TMemoryStream values;
     values.SetSize(length);
@@ -527,7 +564,14 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
       if (c->Occurences().Contains(coVirtualKey)) sets.VirtualKeys.push_back(c);
       if (c->DataType() == dtCustomData) sets.Customs.push_back(c);
       sets.Scratch = std::max(sets.Scratch, ScratchSize(c));
+      sets.All.push_back(c);
+      if (c->IsReference() || c->Occurences().Contains(coVirtualKey)) continue;
+      if (c->DataType() == dtMemoString || c->DataType() == dtCustomData) sets.PointerSlots.push_back(c->DataOffset());
+      if (c->DataType() == dtAnsiString || c->DataType() == dtWideString) sets.Texts.push_back(c);
     }
+    sets.RecordSize = columns->RecordSize();
+    sets.Strip = Table->Options().Contains(mtoStripNulls);
+    sets.HasCustom = columns->Occurences().Contains(coCustomData);
     // A virtual key sets its own reference as its value is stored.
     for (TVyxColumn* key : sets.VirtualKeys)
       std::erase(sets.References, key->TargetField());
@@ -588,11 +632,18 @@ void SaveTableToFile(TVyxTable* Table, const QString& FileName, bool SaveStructu
 
 // The cache writes its snapshots with their structure, so that a file from a
 // table of another shape is refused rather than misread.
-void TVyxTable::SaveToStream(rtl::TStream* Stream) { table::SaveTableToStream(this, Stream, true, nullptr); }
+void TVyxTable::SaveToStream(rtl::TStream* Stream, bool SaveStructure, IProgressIndicator* Progress) {
+  table::SaveTableToStream(this, Stream, SaveStructure, Progress);
+}
 
-void TVyxTable::LoadFromStream(rtl::TStream* Stream) { table::LoadTableFromStream(this, Stream, {}, nullptr); }
+void TVyxTable::LoadFromStream(rtl::TStream* Stream, const TVyxFilterRecordEvent& Filter,
+                               IProgressIndicator* Progress) {
+  table::LoadTableFromStream(this, Stream, Filter, Progress);
+}
 
-void TVyxTable::SaveToFile(const QString& FileName) { table::SaveTableToFile(this, FileName, true); }
+void TVyxTable::SaveToFile(const QString& FileName, bool SaveStructure) {
+  table::SaveTableToFile(this, FileName, SaveStructure);
+}
 
 void TVyxTable::LoadFromFile(const QString& FileName) {
   rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);

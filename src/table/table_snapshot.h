@@ -25,7 +25,7 @@ inline constexpr int kSnapshotVersion = 16;
 QByteArray EncodeCompactInteger(int32_t Value);
 QByteArray EncodeCompactString(const QString& Text);
 
-// The full forms of TVyxTable's SaveToStream and LoadFromStream; Progress and
+// The snapshot itself, which TVyxTable's members of the same names call; Progress and
 // Filter may be empty. A damaged stream raises EVyxError "StreamReadError",
 // leaves the table empty and the stream at position 0.
 void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructure, IProgressIndicator* Progress);

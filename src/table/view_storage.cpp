@@ -5,6 +5,7 @@
 #include "table/column.h"
 #include "table/skip_list.h"
 #include "table/smart_list.h"
+#include "table/swapper.h"
 #include "table/table_column_list.h"
 
 #include <algorithm>
@@ -91,10 +92,11 @@ void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, T
 namespace table {
 namespace {
 
-// Whether reading a compare column may compute or resolve something: such
-// columns write into rows or lists while they are read, so a sort over them
-// must stay on one thread.
+// Whether reading a compare column may compute or resolve something, or read
+// a paged-out row: such reads write into rows, lists or the pager's cache, so
+// a sort over them must stay on one thread.
 bool CompareColumnsNeedWork(TVyxView* View) {
+  if (table::ReadsPagedOutRows(View->Table())) return true;
   TVyxColumnList* list = View->CompareColumnList();
   if (!list && View->Table()) list = View->Table()->Columns();
   if (!list) return false;
@@ -103,6 +105,7 @@ bool CompareColumnsNeedWork(TVyxView* View) {
   for (int i = 0; i < n; ++i) {
     TVyxColumn* column = list->GetItem(i);
     const TVyxOccurences o = column->Occurences();
+    if (table::ReadsPagedOutRows(nullptr, column)) return true;
     if (o.Contains(coDelayedCalc) || o.Contains(coDontStore)) return true;
     if (o.Contains(coReference) && column->SourceField() &&
         column->SourceField()->Occurences().Contains(coLazyLookup))

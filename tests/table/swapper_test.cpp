@@ -1,14 +1,21 @@
 // The record pager: when records go to the page file, reading them back (memo
-// texts included), editing a paged-out record, deleting one, the settings'
-// refusals, and the file's removal by Clear.
+// texts and custom values included), editing a paged-out record, deleting one,
+// sorting views over paged-out records, the settings' refusals, and the file's
+// removal by Clear.
 #include "table/swapper.h"
 
+#include "rtl/streams.h"
+#include "table/column.h"
+#include "table/view.h"
+#include "table/view_storage.h"
 #include "table/vyx_error.h"
 #include "table_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <cstring>
 
 using namespace tabletest;
 
@@ -112,4 +119,126 @@ TEST(Swapper, DeleteLowersTheCountAndClearRemovesTheFile) {
   EXPECT_FALSE(QFile::exists(name));
   EXPECT_TRUE(t->Swapper()->CacheFileName().isEmpty());
   EXPECT_EQ(t->Swapper()->CacheFileSize(), 0);
+}
+
+TEST(Swapper, ViewSortComparesTwoPagedOutRecordsCorrectly) {
+  // A comparison holds one row's value while it reads the other's; the large
+  // case is long enough for a sort on several threads, which paged-out rows
+  // must not get.
+  for (const int rows : {6, 17000}) {
+    TablePtr t(new TVyxTable(QStringLiteral("S")));
+    t->Columns()->Add(QStringLiteral("N"), dtInteger);
+    t->Columns()->Add(QStringLiteral("Code"), dtAnsiString)->SetLength(8);
+    t->Columns()->Add(QStringLiteral("Memo"), dtMemoString)->SetLength(8);
+    t->Swapper()->SetMaxRecordsInMemory(2);
+    for (int i = 0; i < rows; ++i) {
+      // Codes descend as N ascends, and memo texts repeat in another order.
+      const QByteArray code = QByteArray::number(100000 + rows - i);
+      const QByteArray memo = QByteArray::number((i * 7) % 13);
+      t->Insert({Int(i), rtl::Variant(QString::fromLatin1(code)), rtl::Variant(QString::fromLatin1(memo))});
+    }
+    ASSERT_GT(t->Swapper()->CachedRecordsCount(), rows / 2) << rows;
+    for (const char* order : {"Code", "Memo,N"}) {
+      ViewPtr view(t->Select(QString::fromLatin1(order), QString()));
+      TVyxViewRecords* sorted = view->Records();
+      ASSERT_EQ(sorted->Count(), rows) << order;
+      for (int i = 1; i < rows; ++i) {
+        TVyxRecord* a = sorted->GetItem(i - 1);
+        TVyxRecord* b = sorted->GetItem(i);
+        const int n1 = a->GetDataI(0).ToInteger(), n2 = b->GetDataI(0).ToInteger();
+        if (order[0] == 'C') {
+          ASSERT_EQ(n1, n2 + 1) << rows << " rows, at " << i;
+        } else {
+          const int m1 = a->GetDataI(2).ToString().toInt(), m2 = b->GetDataI(2).ToString().toInt();
+          ASSERT_TRUE(QString::number(m1) < QString::number(m2) || (m1 == m2 && n1 < n2))
+              << rows << " rows, at " << i << ": " << m1 << "/" << n1 << " then " << m2 << "/" << n2;
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+class IntValue final : public rtl::RefCounted {
+public:
+  explicit IntValue(int32_t V) : Value(V) {}
+  int32_t Value;
+};
+
+// Writes a value as four bytes and counts the values it reads.
+class IntHandler final : public IVyxCustomData, public rtl::RefCounted {
+public:
+  rtl::Variant GetValue(TVyxColumn*, TVyxRecord*) override { return {}; }
+  rtl::Ref<rtl::IInterface> CreateComparable(TVyxColumn*, const rtl::Variant&) override { return {}; }
+  // The pager hands null values over too, as none.
+  void WriteValue(TVyxColumn*, rtl::IInterface* Value, rtl::TStream* Stream) override {
+    const int32_t v = Value ? dynamic_cast<IntValue*>(Value)->Value : -1;
+    Stream->WriteBuffer(&v, 4);
+  }
+  rtl::Ref<rtl::IInterface> ReadValue(TVyxColumn*, rtl::TStream* Stream) override {
+    int32_t v;
+    Stream->ReadBuffer(&v, 4);
+    ++Reads;
+    return v < 0 ? rtl::Ref<rtl::IInterface>() : rtl::Ref<rtl::IInterface>(new IntValue(v));
+  }
+  QString FormatValue(TVyxColumn*, TVyxRecord*, rtl::IInterface*) override { return {}; }
+  void Changed(TVyxColumn*) override {}
+  int Reads = 0;
+};
+
+int32_t CustomOf(TVyxRecord* Row, TVyxColumn* Column) {
+  const void* data;
+  int size;
+  if (!Row->GetDataP(Column, data, size)) return -1;
+  rtl::IInterface* value;
+  std::memcpy(&value, data, sizeof value);
+  return dynamic_cast<IntValue*>(value)->Value;
+}
+
+void SetCustom(TVyxRecord* Row, TVyxColumn* Column, int32_t Value) {
+  rtl::Ref<rtl::IInterface> value(new IntValue(Value));
+  rtl::IInterface* raw = value.get();
+  Row->SetDataP(Column, &raw, 8);
+}
+
+}  // namespace
+
+TEST(Swapper, CustomDataGoesOutAndComesBackThroughItsHandler) {
+  TablePtr t(new TVyxTable(QStringLiteral("C")));
+  t->Columns()->Add(QStringLiteral("N"), dtInteger);
+  auto* handler = new IntHandler;
+  rtl::Ref<IVyxCustomData> keep(handler);
+  TVyxColumn* v = t->Columns()->Add(QStringLiteral("V"), dtCustomData);
+  v->SetCustomData(keep);
+  TVyxColumn* after = t->Columns()->Add(QStringLiteral("After"), dtMemoString);
+  after->SetLength(10);
+  t->Swapper()->SetMaxRecordsInMemory(1);
+  for (int i = 0; i < 4; ++i) {
+    TVyxRecord* row = t->NewRow(false);
+    row->SetDataI(0, Int(i));
+    if (i != 2) SetCustom(row, v, 100 + i);
+    row->SetDataP(after, "tail", 4);
+    t->Records()->Add(row);
+  }
+  ASSERT_EQ(t->Swapper()->CachedRecordsCount(), 4);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 4; ++i) {
+      TVyxRecord* row = t->Records()->GetRecord(i);
+      EXPECT_EQ(CustomOf(row, v), i == 2 ? -1 : 100 + i) << "row " << i;
+      EXPECT_EQ(row->GetDataI(2), Text("tail")) << "row " << i;
+    }
+  }
+  // Once per row and round: the second read of a row comes from the cache.
+  EXPECT_EQ(handler->Reads, 8);
+
+  TVyxRecord* first = t->Records()->GetRecord(0);
+  first->Edit();
+  SetCustom(first, v, 7);
+  first->Post();
+  EXPECT_TRUE(first->RowFlags().Contains(rfSwapped));
+  t->Records()->GetRecord(1)->GetDataI(0);
+  t->Records()->GetRecord(3)->GetDataI(0);
+  EXPECT_EQ(CustomOf(first, v), 7);
+  EXPECT_EQ(CustomOf(t->Records()->GetRecord(1), v), 101);
 }

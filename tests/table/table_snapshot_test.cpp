@@ -1,9 +1,11 @@
 // Snapshots: the exact bytes of small tables, round trips of every data type,
-// the structure check field by field, and damaged streams, which must leave an
-// empty table and the stream at its start.
+// virtual keys, custom data and paged-out rows, the structure check field by
+// field, and damaged streams, which must leave an empty table and the stream at
+// its start.
 #include "table/table_snapshot.h"
 
 #include "rtl/streams.h"
+#include "table/swapper.h"
 #include "table/view_storage.h"
 #include "table/vyx_error.h"
 #include "table_fixtures.h"
@@ -139,6 +141,17 @@ TEST(Snapshot, StrippedNullsWriteAShorterImageAndLoadBackAsNull) {
   EXPECT_TRUE(r->GetIsNullI(1));
   EXPECT_TRUE(r->GetIsNullI(2));
   EXPECT_EQ(s.Position(), s.Size());
+
+  // Null bits that claim values beyond the stored size are not believed: the
+  // row reads null there and saves the same bytes as the sound snapshot.
+  QByteArray claims = bytes;
+  claims[11] = char(uint8_t(claims[11]) | 0x06);
+  Fill(s, claims);
+  u->LoadFromStream(&s);
+  ASSERT_EQ(u->Records()->Count(), 1);
+  EXPECT_TRUE(u->Records()->First()->GetIsNullI(1));
+  EXPECT_TRUE(u->Records()->First()->GetIsNullI(2));
+  EXPECT_EQ(Save(u.get(), false), bytes);
 }
 
 TEST(Snapshot, EveryStoredTypeRoundTrips) {
@@ -416,4 +429,69 @@ TEST(Snapshot, CustomDataGoesThroughItsHandlerFramedByItsLength) {
   EXPECT_EQ(CustomOf(t->Records()->GetRecord(0), 2), 100);
   EXPECT_EQ(CustomOf(t->Records()->GetRecord(1), 1), 101);
   EXPECT_EQ(CustomOf(t->Records()->GetRecord(1), 2), -1);
+}
+
+TEST(Snapshot, VirtualKeyMemoWritesItsLengthAndTextAndResolvesOnLoad) {
+  StorePtr store = MakeStore("SnapshotMemoVK");
+  TVyxTable* master = store->Tables()->Add(QStringLiteral("M"));
+  master->Columns()->Add(QStringLiteral("Code"), dtMemoString)->SetLength(12);
+  master->Columns()->Add(QStringLiteral("Name"), dtAnsiString)->SetLength(10);
+  master->SetPrimaryKey(QStringLiteral("Code"));
+  TVyxTable* detail = store->Tables()->Add(QStringLiteral("D"));
+  detail->Columns()->Add(QStringLiteral("ID"), dtInteger);
+  detail->Columns()->Add(QStringLiteral("MCode"), dtMemoString)->SetLength(12);
+  detail->Columns()
+      ->Add(QStringLiteral("MName"), QStringLiteral("M"), QStringLiteral("MCode"), QStringLiteral("Code"),
+            QStringLiteral("Name"))
+      ->SetVirtualKey(true);
+  master->Insert({Text("long code 1"), Text("Alpha")});
+  master->Insert({Text("B"), Text("Beta")});
+  detail->Insert({Int(1), Text("long code 1"), Empty()});
+  detail->Insert({Int(2), Null(), Empty()});
+  detail->Insert({Int(3), Text("B"), Empty()});
+  const QByteArray bytes = Save(detail, true);
+  QByteArray first = Bytes({11, 0, 0, 0});
+  first.append("long code 1");
+  EXPECT_TRUE(bytes.contains(first));
+  EXPECT_EQ(bytes.right(5), Bytes({1, 0, 0, 0, 'B'}));
+
+  rtl::TMemoryStream s;
+  Fill(s, bytes);
+  detail->LoadFromStream(&s);
+  ASSERT_EQ(detail->Records()->Count(), 3);
+  struct Case { int row; rtl::Variant code, name; };
+  const Case cases[] = {
+      {0, Text("long code 1"), Text("Alpha")},
+      {1, Null(), Null()},
+      {2, Text("B"), Text("Beta")},
+  };
+  for (const auto& c : cases) {
+    TVyxRecord* row = detail->Records()->GetRecord(c.row);
+    EXPECT_EQ(row->GetDataN(QStringLiteral("MCode")), c.code) << c.row;
+    EXPECT_EQ(row->GetDataN(QStringLiteral("MName")), c.name) << c.row;
+  }
+}
+
+TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
+  auto make = [](int MaxInMemory) {
+    TablePtr t(new TVyxTable(QStringLiteral("P")));
+    t->Columns()->Add(QStringLiteral("N"), dtInteger);
+    t->Columns()->Add(QStringLiteral("Memo"), dtMemoString)->SetLength(20);
+    t->Columns()->Add(QStringLiteral("S"), dtAnsiString)->SetLength(6);
+    t->Columns()->Add(QStringLiteral("Tail"), dtInteger);
+    t->SetOptions(TVyxTableOptions{mtoStripNulls});
+    t->Swapper()->SetMaxRecordsInMemory(MaxInMemory);
+    for (int i = 0; i < 9; ++i) {
+      // Every third row ends in nulls, so stripped images of several lengths.
+      TVyxRecord* row = t->Insert({Int(i), i % 2 ? Text("memo text") : Null(), i % 3 ? Text("abc") : Null(),
+                                   i % 3 ? Int(i * 10) : Null()});
+      if (i == 4) row->SetDecimals(-1);
+    }
+    return t;
+  };
+  TablePtr inMemory = make(0);
+  TablePtr paged = make(2);
+  ASSERT_EQ(paged->Swapper()->CachedRecordsCount(), 9);
+  EXPECT_EQ(Save(paged.get(), true), Save(inMemory.get(), true));
+  EXPECT_EQ(Save(paged.get(), false), Save(inMemory.get(), false));
 }
