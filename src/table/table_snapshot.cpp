@@ -267,11 +267,6 @@ void CheckStructure(Reader& R, TVyxTable* Table) {
   }
 }
 
-// The image a save reads: the committed one, through the pager when paged out.
-const uint8_t* CommittedImage(TVyxRecord* Row) {
-  if (Row->RowFlags().Contains(rfSwapped)) return Row->Table()->Swapper()->Load(Row);
-  return Row->Buffer().Original.Image;
-}
 
 rtl::IInterface* SlotInterface(const void* Data) {
   rtl::IInterface* value;
@@ -363,7 +358,9 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
     TVyxRecordFlags flags = row->RowFlags();
     flags.Exclude(rfSwapped);
     w.Byte(flags.ToBits());
-    const uint8_t* image = CommittedImage(row);
+    // The row's current image (through the pager when paged out): the one its
+    // memo texts, virtual keys and custom values below are read from too.
+    const uint8_t* image = row->CurrentImage();
     const int size = strip ? columns->StoredSize(image) : recordSize;
     if (strip) w.Compact(size);
     // An image shrunk under an earlier setting holds no more than its kept size.

@@ -495,3 +495,32 @@ TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
   EXPECT_EQ(Save(paged.get(), true), Save(inMemory.get(), true));
   EXPECT_EQ(Save(paged.get(), false), Save(inMemory.get(), false));
 }
+
+// A row being edited is saved whole from one image: its number and its memo
+// text both come from the edit, never one from before it and one after.
+TEST(Snapshot, RowInEditIsSavedFromItsCurrentImage) {
+  auto make = [] {
+    TablePtr t(new TVyxTable(QStringLiteral("E")));
+    t->Columns()->Add(QStringLiteral("N"), dtInteger);
+    t->Columns()->Add(QStringLiteral("M"), dtMemoString);
+    return t;
+  };
+  TablePtr source = make();
+  TVyxRecord* row = source->NewRow(false);
+  row->SetDataI(0, Int(1));
+  row->SetDataI(1, Text("before"));
+  source->Records()->Add(row);
+  row->Edit();
+  row->SetDataI(0, Int(2));
+  row->SetDataI(1, Text("after"));
+
+  rtl::TMemoryStream s;
+  table::SaveTableToStream(source.get(), &s, true, nullptr);
+  row->Cancel();
+  s.SetPosition(0);
+  TablePtr target = make();
+  table::LoadTableFromStream(target.get(), &s, {}, nullptr);
+  ASSERT_EQ(target->Records()->Count(), 1);
+  EXPECT_EQ(target->Records()->GetRecord(0)->GetDataI(0), Int(2));
+  EXPECT_EQ(target->Records()->GetRecord(0)->GetDataI(1), Text("after"));
+}
