@@ -173,10 +173,6 @@ void TExpressionVariable::Fetch() {
   // Set while the provider is asked: a provider whose value of this name
   // depends, through another expression, on this very node comes back here.
   evaluating_ = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{evaluating_};
   // The provider's answer is built straight in the cache: moving a freshly
   // returned Variant costs more than the multiplication it feeds. Nothing
   // reads the cache while the provider runs (a read would be circular).
@@ -185,8 +181,10 @@ void TExpressionVariable::Fetch() {
     ::new (static_cast<void*>(&fCache)) Variant(fSource->Evaluate(fIndex));
   } catch (...) {
     ::new (static_cast<void*>(&fCache)) Variant();
+    evaluating_ = false;
     throw;
   }
+  evaluating_ = false;
   cached_ = true;
 }
 
@@ -289,30 +287,6 @@ void TExpressionFunction::Position(int64_t value) {
 }
 
 // ---------------------------------------------------------------------------
-
-namespace expression_detail {
-
-void TOperand::Take(const Variant& value) {
-  type = value.Type();
-  if (type == rtl::varInteger) integer = value.RawSigned();
-  else if (type == rtl::varDouble) real = value.RawDouble();
-  else boxed = value;
-}
-
-void TOperand::Take(Variant&& value) {
-  type = value.Type();
-  if (type == rtl::varInteger) integer = value.RawSigned();
-  else if (type == rtl::varDouble) real = value.RawDouble();
-  else boxed = std::move(value);
-}
-
-Variant TOperand::Box() && {
-  if (type == rtl::varInteger) return Variant(static_cast<int32_t>(integer));
-  if (type == rtl::varDouble) return Variant(real);
-  return std::move(boxed);
-}
-
-}  // namespace expression_detail
 
 namespace {
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "rtl/ref.h"
@@ -33,12 +35,28 @@ struct TOperand {
     int64_t integer;
     double real;
   };
-  rtl::Variant boxed;
+  // Made only for the other kinds, so that plain numbers never build or
+  // destroy a Variant on their way up.
+  std::optional<rtl::Variant> boxed;
 
   bool Unboxed() const { return type == rtl::varInteger || type == rtl::varDouble; }
-  void Take(const rtl::Variant& value);
-  void Take(rtl::Variant&& value);
-  rtl::Variant Box() &&;
+  void Take(const rtl::Variant& value) {
+    type = value.Type();
+    if (type == rtl::varInteger) integer = value.RawSigned();
+    else if (type == rtl::varDouble) real = value.RawDouble();
+    else boxed.emplace(value);
+  }
+  void Take(rtl::Variant&& value) {
+    type = value.Type();
+    if (type == rtl::varInteger) integer = value.RawSigned();
+    else if (type == rtl::varDouble) real = value.RawDouble();
+    else boxed.emplace(std::move(value));
+  }
+  rtl::Variant Box() && {
+    if (type == rtl::varInteger) return rtl::Variant(static_cast<int32_t>(integer));
+    if (type == rtl::varDouble) return rtl::Variant(real);
+    return boxed ? std::move(*boxed) : rtl::Variant();
+  }
 };
 
 // How an operator reaches an operand: our own node classes are called
