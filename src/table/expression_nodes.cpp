@@ -288,6 +288,9 @@ void TExpressionFunction::Position(int64_t value) {
 
 // ---------------------------------------------------------------------------
 
+void expression_detail::TOperand::TakeBoxed(const Variant& value) { boxed.emplace(value); }
+void expression_detail::TOperand::TakeBoxed(Variant&& value) { boxed.emplace(std::move(value)); }
+
 namespace {
 
 // Only the exact classes: a class derived from them may answer differently.
@@ -300,8 +303,9 @@ TNodeAccess AccessOf(IExpressionEvaluator* node) {
 }
 
 // What node->Get_Value() answers, without the virtual call and the Variant
-// copy where the node is one of ours.
-inline void ReadOperand(TNodeAccess access, IExpressionEvaluator* node, TOperand& out) {
+// copy where the node is one of ours. Forced inline: the operator calls it
+// twice per row, and the compiler will not inline into a recursion by itself.
+[[gnu::always_inline]] inline void ReadOperand(TNodeAccess access, IExpressionEvaluator* node, TOperand& out) {
   switch (access) {
     case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return;
     case TNodeAccess::Variable: {
@@ -316,7 +320,7 @@ inline void ReadOperand(TNodeAccess access, IExpressionEvaluator* node, TOperand
   out.Take(node->Get_Value());
 }
 
-inline void PositionOperand(TNodeAccess access, IExpressionEvaluator* node, int64_t value) {
+[[gnu::always_inline]] inline void PositionOperand(TNodeAccess access, IExpressionEvaluator* node, int64_t value) {
   switch (access) {
     case TNodeAccess::Constant: return;  // a constant has no position
     case TNodeAccess::Variable: static_cast<TExpressionVariable*>(node)->Forget(value); return;
@@ -374,6 +378,12 @@ void TExpressionOperator::Evaluate(TOperand& result) {
       return;
     }
   }
+  EvaluateBoxed(std::move(left), std::move(right), result);
+}
+
+// Everything but plain integer and double arithmetic: kept out of Evaluate so
+// that the per-row path stays small.
+void TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right, TOperand& result) {
   const Variant l = std::move(left).Box();
   const Variant r = std::move(right).Box();
   Variant value = ApplyExpressionOperator(fTask, l, r);

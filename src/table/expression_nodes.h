@@ -44,14 +44,16 @@ struct TOperand {
     type = value.Type();
     if (type == rtl::varInteger) integer = value.RawSigned();
     else if (type == rtl::varDouble) real = value.RawDouble();
-    else boxed.emplace(value);
+    else TakeBoxed(value);
   }
   void Take(rtl::Variant&& value) {
     type = value.Type();
     if (type == rtl::varInteger) integer = value.RawSigned();
     else if (type == rtl::varDouble) real = value.RawDouble();
-    else boxed.emplace(std::move(value));
+    else TakeBoxed(std::move(value));
   }
+  void TakeBoxed(const rtl::Variant& value);
+  void TakeBoxed(rtl::Variant&& value);
   rtl::Variant Box() && {
     if (type == rtl::varInteger) return rtl::Variant(static_cast<int32_t>(integer));
     if (type == rtl::varDouble) return rtl::Variant(real);
@@ -150,6 +152,9 @@ public:
   void Reposition(int64_t value);
 
 private:
+  [[gnu::noinline]] void EvaluateBoxed(expression_detail::TOperand&& left, expression_detail::TOperand&& right,
+                                       expression_detail::TOperand& result);
+
   TOperatorType fTask;
   rtl::Ref<IExpressionEvaluator> fLeft;
   rtl::Ref<IExpressionEvaluator> fRight;
