@@ -228,31 +228,18 @@ public:
   bool held_ = false;
 };
 
-// Brackets one read of the function. The held values belong to that read: they
-// are dropped at its end, and a read that a provider starts inside it (the
-// same tree evaluated again) begins afresh and gives the outer values back.
+// Brackets one read of the function; the held values are dropped when the
+// outermost read ends. A read that a provider starts inside this one (the same
+// tree read again) may answer from them: at the same position they are what it
+// would compute, and a Position in between drops them first.
 class TExpressionFunction::TReadScope {
 public:
-  explicit TReadScope(TExpressionFunction& function) : function_(function) {
-    if (function_.reading_++ == 0) return;
-    saved_.reserve(function_.holders_.size());
-    for (TArgumentValue* holder : function_.holders_) {
-      saved_.emplace_back(std::move(holder->value_), holder->held_);
-      holder->held_ = false;
-    }
-  }
+  explicit TReadScope(TExpressionFunction& function) : function_(function) { ++function_.reading_; }
   ~TReadScope() {
-    --function_.reading_;
-    const bool nested = function_.reading_ > 0;
-    for (size_t i = 0; i < function_.holders_.size(); ++i) {
-      TArgumentValue* holder = function_.holders_[i];
-      if (nested && i < saved_.size()) {
-        holder->value_ = std::move(saved_[i].first);
-        holder->held_ = saved_[i].second;
-      } else {
-        holder->value_ = Variant();
-        holder->held_ = false;
-      }
+    if (--function_.reading_ > 0) return;
+    for (TArgumentValue* holder : function_.holders_) {
+      holder->value_ = Variant();
+      holder->held_ = false;
     }
   }
   TReadScope(const TReadScope&) = delete;
@@ -260,7 +247,6 @@ public:
 
 private:
   TExpressionFunction& function_;
-  std::vector<std::pair<Variant, bool>> saved_;
 };
 
 Variant TExpressionFunction::Get_Value() {
