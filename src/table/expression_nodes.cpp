@@ -176,7 +176,9 @@ void TExpressionVariable::Fetch() {
   // The provider's answer is built straight in the cache: moving a freshly
   // returned Variant costs more than the multiplication it feeds. Nothing
   // reads the cache while the provider runs (a read would be circular).
-  fCache.~Variant();
+  // A plain number holds nothing to release, so its destructor is skipped.
+  const VarType old = fCache.Type();
+  if (old != rtl::varInteger && old != rtl::varDouble) fCache.~Variant();
   try {
     ::new (static_cast<void*>(&fCache)) Variant(fSource->Evaluate(fIndex));
   } catch (...) {
