@@ -1,7 +1,9 @@
 // PRICE * QUANTITY over 1M rows: a parsed expression positioned on each row
 // and read, against the same product written directly in C++. The provider is
 // what a table column provider does per row: remember the row, hand out the
-// cell as a Variant. Prints the ratio ours / peer with its target at the end.
+// cell as a Variant; the direct product reads the same two arrays it reads.
+// Prints the ratio ours / peer with its target at the end, and beside it the
+// share of the provider's own calls, which no tree walk can avoid.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
