@@ -204,45 +204,58 @@ bool TExpressionFunction::Contains(const QString& name) {
 
 // One argument as the library sees it during a read of the function: the
 // first request evaluates it, later ones in the same read answer that value.
+// A value is held only when no Position came while it was being evaluated (a
+// provider may move the tree in the middle of a read); otherwise the next
+// request evaluates the argument again, as it now stands.
 class TExpressionFunction::TArgumentValue : public TExpressionElement {
 public:
   explicit TArgumentValue(rtl::Ref<IExpressionEvaluator> argument) : argument_(std::move(argument)) {}
 
   Variant Get_Value() override {
-    if (!held_) {
-      value_ = argument_->Get_Value();
-      held_ = true;
-    }
-    return value_;
+    if (held_) return value_;
+    const uint32_t moves = moves_;
+    Variant value = argument_->Get_Value();
+    if (moves != moves_) return value;
+    value_ = value;
+    held_ = true;
+    return value;
   }
   void Set_Value(const Variant& value) override {
-    held_ = false;
+    Drop();
     argument_->Set_Value(value);
   }
   bool Contains(const QString& name) override { return argument_->Contains(name); }
   void Position(int64_t value) override {
-    held_ = false;
+    Moved();
     argument_->Position(value);
   }
 
+  void Moved() {
+    ++moves_;
+    held_ = false;
+  }
+  void Drop() {
+    value_ = Variant();
+    held_ = false;
+  }
+
+private:
   rtl::Ref<IExpressionEvaluator> argument_;
   Variant value_;
   bool held_ = false;
+  uint32_t moves_ = 0;
 };
 
 // Brackets one read of the function; the held values are dropped when the
 // outermost read ends. A read that a provider starts inside this one (the same
-// tree read again) may answer from them: at the same position they are what it
-// would compute, and a Position in between drops them first.
+// tree read again) may answer from them: they are what it would compute, as
+// long as no Position came in between, and a Position drops them.
 class TExpressionFunction::TReadScope {
 public:
   explicit TReadScope(TExpressionFunction& function) : function_(function) { ++function_.reading_; }
   ~TReadScope() {
     if (--function_.reading_ > 0) return;
-    for (TArgumentValue* holder : function_.holders_) {
-      holder->value_ = Variant();
-      holder->held_ = false;
-    }
+    for (TArgumentValue* holder : function_.holders_) holder->Drop();
   }
   TReadScope(const TReadScope&) = delete;
   TReadScope& operator=(const TReadScope&) = delete;
@@ -254,23 +267,23 @@ private:
 Variant TExpressionFunction::Get_Value() {
   if (!library_) return TExpressionVariable::Get_Value();
   if (holders_.size() != static_cast<size_t>(fArguments.Count())) {
-    held_ = TExpressionArguments();
+    heldArguments_ = TExpressionArguments();
     holders_.clear();
     for (int32_t i = 0; i < fArguments.Count(); ++i) {
       auto holder = rtl::MakeRef<TArgumentValue>(rtl::Ref<IExpressionEvaluator>(fArguments.Get_Items(i)));
       holders_.push_back(holder.get());
-      held_.Add(std::move(holder));
+      heldArguments_.Add(std::move(holder));
     }
   }
   // Not cached: a function's arguments may change within one position.
   TReadScope read(*this);
-  if (!library_->Validate(fIndex, &held_)) RaiseExpressionError(sInvalidFunctionArguments, fName);
-  return library_->Compute(fIndex, &held_);
+  if (!library_->Validate(fIndex, &heldArguments_)) RaiseExpressionError(sInvalidFunctionArguments, fName);
+  return library_->Compute(fIndex, &heldArguments_);
 }
 
 void TExpressionFunction::Position(int64_t value) {
   TExpressionVariable::Position(value);
-  for (TArgumentValue* holder : holders_) holder->held_ = false;
+  for (TArgumentValue* holder : holders_) holder->Moved();
   for (int32_t i = 0; i < fArguments.Count(); ++i) fArguments.Get_Items(i)->Position(value);
 }
 

@@ -134,7 +134,7 @@ private:
   // asks. Without it every nested call would read its arguments twice, once
   // for Validate and once for Compute, and a chain of nested calls would cost
   // two to the power of its depth.
-  TExpressionArguments held_;
+  TExpressionArguments heldArguments_;
   std::vector<TArgumentValue*> holders_;
   // Reads of this node in progress (a provider may come back into the tree).
   int reading_ = 0;

@@ -102,6 +102,27 @@ TEST(ExpressionTree, AnotherTreeMayBeReadFromAProvider) {
   EXPECT_EQ(root->Get_Value().ToInteger(), 21);
 }
 
+TEST(ExpressionTree, ProviderThatMovesTheTreeDuringACallIsFollowed) {
+  // Reading Y positions the same tree on row 1, reads it there and leaves it
+  // there. The call's arguments must then be read anew, as on row 1: values
+  // held from before the move would mix the two rows.
+  auto provider = MakeRef<table_test::SpyProvider>();
+  provider->Set(QStringLiteral("X"), Variant());
+  provider->Set(QStringLiteral("Y"), Variant());
+  auto root = Parse("MIN(X, IIF(X > 5, 0, Y))", provider);
+  IExpressionEvaluator* tree = root.get();
+  provider->onEvaluate = [&](const QString& name) {
+    const int64_t row = provider->lastPosition;
+    if (name == u"X") return Variant(int32_t(row * 10));
+    if (row != 0) return Variant(int32_t(100));
+    tree->Position(1);
+    return Variant(tree->Get_Value().ToInteger() + 1);
+  };
+  root->Position(0);
+  // X is 10 and the condition true by the time MIN computes.
+  EXPECT_EQ(root->Get_Value().ToInteger(), 0);
+}
+
 TEST(ExpressionTree, ContainsLooksAtVariablesOnly) {
   auto provider = PriceProvider();
   struct Case { const char* text; const char* name; bool expect; };
