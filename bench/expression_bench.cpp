@@ -1,7 +1,9 @@
 // PRICE * QUANTITY over 1M rows: a parsed expression positioned on each row
 // and read, against the same product written directly in C++. The provider is
 // what a table column provider does per row: remember the row, hand out the
-// cell as a Variant. Prints the ratio ours / peer with its target at the end.
+// cell as a Variant; the direct product reads the same two arrays it reads.
+// Prints the ratio ours / peer with its target at the end, and beside it the
+// share of the provider's own calls, which no tree walk can avoid.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -82,8 +84,31 @@ void BM_DirectPriceTimesQuantity(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Not a peer: only the calls any evaluator of this tree must make per row
+// (each variable positions its provider and asks it once), with the product
+// taken from the two answers. It shows how much of our time is the provider's.
+void BM_ProviderCallsOnly(benchmark::State& state) {
+  const Rows& rows = Data();
+  auto provider = rtl::MakeRef<RowProvider>(rows);
+  table::IExpressionProvider* source = provider.get();
+  benchmark::DoNotOptimize(source);
+  for (auto _ : state) {
+    double sum = 0;
+    for (int64_t row = 0; row < kRows; ++row) {
+      source->Position(row);
+      source->Position(row);
+      const rtl::Variant price = source->Evaluate(0);
+      const rtl::Variant quantity = source->Evaluate(1);
+      sum += price.RawDouble() * quantity.RawSigned();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(BM_ExpressionPriceTimesQuantity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectPriceTimesQuantity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProviderCallsOnly)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -99,6 +124,9 @@ public:
     if (!time_.count(ours) || !time_.count(peer)) return;
     std::printf("\n%-34s %-30s %8s %8s\n", "ours", "peer", "ratio", "target");
     std::printf("%-34s %-30s %8.2f %7.1fx\n", ours, peer, time_[ours] / time_[peer], 10.0);
+    const char* floor = "BM_ProviderCallsOnly";
+    if (time_.count(floor))
+      std::printf("%-34s %-30s %8.2f  (provider calls alone, no target)\n", floor, peer, time_[floor] / time_[peer]);
   }
 
 private:

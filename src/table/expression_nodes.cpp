@@ -2,6 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <typeinfo>
+#include <utility>
 
 #include "rtl/format.h"
 
@@ -12,6 +15,8 @@ namespace table {
 
 using rtl::Variant;
 using rtl::VarType;
+using expression_detail::TNodeAccess;
+using expression_detail::TOperand;
 
 namespace {
 
@@ -157,24 +162,32 @@ bool TExpressionVariable::Contains(const QString& name) {
 
 Variant TExpressionVariable::Get_Value() {
   if (!fSource) return Variant();
-  // Set while the provider is asked: a provider whose value of this name
-  // depends, through another expression, on this very node comes back here.
-  if (evaluating_) RaiseExpressionError(sCircularReference, fName);
-  evaluating_ = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{evaluating_};
-  if (!cached_) {
-    fCache = fSource->Evaluate(fIndex);
-    cached_ = true;
-  }
-  return fCache;
+  return Read();
 }
 
-void TExpressionVariable::Position(int64_t value) {
-  cached_ = false;
-  if (fSource) fSource->Position(value);
+void TExpressionVariable::Position(int64_t value) { Forget(value); }
+
+void TExpressionVariable::RaiseCircular() const { RaiseExpressionError(sCircularReference, fName); }
+
+void TExpressionVariable::Fetch() {
+  // Set while the provider is asked: a provider whose value of this name
+  // depends, through another expression, on this very node comes back here.
+  evaluating_ = true;
+  // The provider's answer is built straight in the cache: moving a freshly
+  // returned Variant costs more than the multiplication it feeds. Nothing
+  // reads the cache while the provider runs (a read would be circular).
+  // A plain number holds nothing to release, so its destructor is skipped.
+  const VarType old = fCache.Type();
+  if (old != rtl::varInteger && old != rtl::varDouble) fCache.~Variant();
+  try {
+    ::new (static_cast<void*>(&fCache)) Variant(fSource->Evaluate(fIndex));
+  } catch (...) {
+    ::new (static_cast<void*>(&fCache)) Variant();
+    evaluating_ = false;
+    throw;
+  }
+  evaluating_ = false;
+  cached_ = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -189,40 +202,194 @@ bool TExpressionFunction::Contains(const QString& name) {
   return false;
 }
 
+// One argument as the library sees it during a read of the function: the
+// first request evaluates it, later ones in the same read answer that value.
+// A value is held only when no Position came while it was being evaluated (a
+// provider may move the tree in the middle of a read); otherwise the next
+// request evaluates the argument again, as it now stands.
+class TExpressionFunction::TArgumentValue : public TExpressionElement {
+public:
+  explicit TArgumentValue(rtl::Ref<IExpressionEvaluator> argument) : argument_(std::move(argument)) {}
+
+  Variant Get_Value() override {
+    if (held_) return value_;
+    const uint32_t moves = moves_;
+    Variant value = argument_->Get_Value();
+    if (moves != moves_) return value;
+    value_ = value;
+    held_ = true;
+    return value;
+  }
+  void Set_Value(const Variant& value) override {
+    Drop();
+    argument_->Set_Value(value);
+  }
+  bool Contains(const QString& name) override { return argument_->Contains(name); }
+  void Position(int64_t value) override {
+    Moved();
+    argument_->Position(value);
+  }
+
+  void Moved() {
+    ++moves_;
+    held_ = false;
+  }
+  void Drop() {
+    value_ = Variant();
+    held_ = false;
+  }
+
+private:
+  rtl::Ref<IExpressionEvaluator> argument_;
+  Variant value_;
+  bool held_ = false;
+  uint32_t moves_ = 0;
+};
+
+// Brackets one read of the function; the held values are dropped when the
+// outermost read ends. A read that a provider starts inside this one (the same
+// tree read again) may answer from them: they are what it would compute, as
+// long as no Position came in between, and a Position drops them.
+class TExpressionFunction::TReadScope {
+public:
+  explicit TReadScope(TExpressionFunction& function) : function_(function) { ++function_.reading_; }
+  ~TReadScope() {
+    if (--function_.reading_ > 0) return;
+    for (TArgumentValue* holder : function_.holders_) holder->Drop();
+  }
+  TReadScope(const TReadScope&) = delete;
+  TReadScope& operator=(const TReadScope&) = delete;
+
+private:
+  TExpressionFunction& function_;
+};
+
 Variant TExpressionFunction::Get_Value() {
   if (!library_) return TExpressionVariable::Get_Value();
+  if (holders_.size() != static_cast<size_t>(fArguments.Count())) {
+    heldArguments_ = TExpressionArguments();
+    holders_.clear();
+    for (int32_t i = 0; i < fArguments.Count(); ++i) {
+      auto holder = rtl::MakeRef<TArgumentValue>(rtl::Ref<IExpressionEvaluator>(fArguments.Get_Items(i)));
+      holders_.push_back(holder.get());
+      heldArguments_.Add(std::move(holder));
+    }
+  }
   // Not cached: a function's arguments may change within one position.
-  if (!library_->Validate(fIndex, &fArguments)) RaiseExpressionError(sInvalidFunctionArguments, fName);
-  return library_->Compute(fIndex, &fArguments);
+  TReadScope read(*this);
+  if (!library_->Validate(fIndex, &heldArguments_)) RaiseExpressionError(sInvalidFunctionArguments, fName);
+  return library_->Compute(fIndex, &heldArguments_);
 }
 
 void TExpressionFunction::Position(int64_t value) {
   TExpressionVariable::Position(value);
+  for (TArgumentValue* holder : holders_) holder->Moved();
   for (int32_t i = 0; i < fArguments.Count(); ++i) fArguments.Get_Items(i)->Position(value);
 }
 
 // ---------------------------------------------------------------------------
 
+void expression_detail::TOperand::TakeBoxed(const Variant& value) { boxed.emplace(value); }
+void expression_detail::TOperand::TakeBoxed(Variant&& value) { boxed.emplace(std::move(value)); }
+
+namespace {
+
+// Only the exact classes: a class derived from them may answer differently.
+TNodeAccess AccessOf(IExpressionEvaluator* node) {
+  const std::type_info& type = typeid(*node);
+  if (type == typeid(TExpressionConstant)) return TNodeAccess::Constant;
+  if (type == typeid(TExpressionVariable)) return TNodeAccess::Variable;
+  if (type == typeid(TExpressionOperator)) return TNodeAccess::Operator;
+  return TNodeAccess::Interface;
+}
+
+// What node->Get_Value() answers, without the virtual call and the Variant
+// copy where the node is one of ours. Forced inline: the operator calls it
+// twice per row, and the compiler will not inline into a recursion by itself.
+[[gnu::always_inline]] inline void ReadOperand(TNodeAccess access, IExpressionEvaluator* node, TOperand& out) {
+  switch (access) {
+    case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return;
+    case TNodeAccess::Variable: {
+      auto* variable = static_cast<TExpressionVariable*>(node);
+      if (variable->HasSource()) out.Take(variable->Read());
+      else out.Take(Variant());
+      return;
+    }
+    case TNodeAccess::Operator: static_cast<TExpressionOperator*>(node)->Evaluate(out); return;
+    case TNodeAccess::Interface: break;
+  }
+  out.Take(node->Get_Value());
+}
+
+[[gnu::always_inline]] inline void PositionOperand(TNodeAccess access, IExpressionEvaluator* node, int64_t value) {
+  switch (access) {
+    case TNodeAccess::Constant: return;  // a constant has no position
+    case TNodeAccess::Variable: static_cast<TExpressionVariable*>(node)->Forget(value); return;
+    case TNodeAccess::Operator: static_cast<TExpressionOperator*>(node)->Reposition(value); return;
+    case TNodeAccess::Interface: break;
+  }
+  node->Position(value);
+}
+
+}  // namespace
+
 TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressionEvaluator> left,
                                          rtl::Ref<IExpressionEvaluator> right)
     : fTask(task), fLeft(std::move(left)), fRight(std::move(right)) {
   VYX_ASSERT(fLeft && fRight, "TExpressionOperator needs both operands");
+  leftAccess_ = AccessOf(fLeft.get());
+  rightAccess_ = AccessOf(fRight.get());
 }
 
 bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains(name) || fRight->Contains(name); }
 
-void TExpressionOperator::Position(int64_t value) {
-  fLeft->Position(value);
-  fRight->Position(value);
+void TExpressionOperator::Position(int64_t value) { Reposition(value); }
+
+void TExpressionOperator::Reposition(int64_t value) {
+  PositionOperand(leftAccess_, fLeft.get(), value);
+  PositionOperand(rightAccess_, fRight.get(), value);
 }
 
 Variant TExpressionOperator::Get_Value() {
+  TOperand result;
+  Evaluate(result);
+  return std::move(result).Box();
+}
+
+void TExpressionOperator::Evaluate(TOperand& result) {
   // Both sides are always read, left first: no operator short-circuits.
-  const Variant left = fLeft->Get_Value();
-  const Variant right = fRight->Get_Value();
-  Variant result = ApplyExpressionOperator(fTask, left, right);
-  if (fTask == zopAssign && !result.IsEmpty()) fLeft->Set_Value(result);
-  return result;
+  TOperand left, right;
+  ReadOperand(leftAccess_, fLeft.get(), left);
+  ReadOperand(rightAccess_, fRight.get(), right);
+  // The short paths of ApplyExpressionOperator, taken before anything is boxed.
+  if (left.type == rtl::varInteger && right.type == rtl::varInteger) {
+    int32_t r;
+    if (FastInteger(fTask, left.integer, right.integer, r)) {
+      result.type = rtl::varInteger;
+      result.integer = r;
+      return;
+    }
+  } else if (left.Unboxed() && right.Unboxed()) {
+    const long double x = left.type == rtl::varDouble ? left.real : left.integer;
+    const long double y = right.type == rtl::varDouble ? right.real : right.integer;
+    double r;
+    if (FastFloat(fTask, x, y, r)) {
+      result.type = rtl::varDouble;
+      result.real = r;
+      return;
+    }
+  }
+  EvaluateBoxed(std::move(left), std::move(right), result);
+}
+
+// Everything but plain integer and double arithmetic: kept out of Evaluate so
+// that the per-row path stays small.
+void TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right, TOperand& result) {
+  const Variant l = std::move(left).Box();
+  const Variant r = std::move(right).Box();
+  Variant value = ApplyExpressionOperator(fTask, l, r);
+  if (fTask == zopAssign && !value.IsEmpty()) fLeft->Set_Value(value);
+  result.Take(std::move(value));
 }
 
 Variant ApplyExpressionOperator(TOperatorType task, const Variant& left, const Variant& right) {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "rtl/ref.h"
 #include "rtl/variant.h"
@@ -20,11 +23,57 @@ public:
   void Set_Value(const rtl::Variant& value) override;
 };
 
+namespace expression_detail {
+
+// A value on its way from a node to the operator above it. The two kinds that
+// row-by-row arithmetic reads most (32-bit integers and doubles) travel
+// unboxed; every other value travels as a Variant. Either way it holds exactly
+// what the Variant would: Box gives it back unchanged.
+struct TOperand {
+  rtl::VarType type = rtl::varEmpty;
+  union {
+    int64_t integer;
+    double real;
+  };
+  // Made only for the other kinds, so that plain numbers never build or
+  // destroy a Variant on their way up.
+  std::optional<rtl::Variant> boxed;
+
+  bool Unboxed() const { return type == rtl::varInteger || type == rtl::varDouble; }
+  void Take(const rtl::Variant& value) {
+    type = value.Type();
+    if (type == rtl::varInteger) integer = value.RawSigned();
+    else if (type == rtl::varDouble) real = value.RawDouble();
+    else TakeBoxed(value);
+  }
+  void Take(rtl::Variant&& value) {
+    type = value.Type();
+    if (type == rtl::varInteger) integer = value.RawSigned();
+    else if (type == rtl::varDouble) real = value.RawDouble();
+    else TakeBoxed(std::move(value));
+  }
+  void TakeBoxed(const rtl::Variant& value);
+  void TakeBoxed(rtl::Variant&& value);
+  rtl::Variant Box() && {
+    if (type == rtl::varInteger) return rtl::Variant(static_cast<int32_t>(integer));
+    if (type == rtl::varDouble) return rtl::Variant(real);
+    return boxed ? std::move(*boxed) : rtl::Variant();
+  }
+};
+
+// How an operator reaches an operand: our own node classes are called
+// directly; anything else through the interface.
+enum class TNodeAccess : uint8_t { Interface, Constant, Variable, Operator };
+
+}  // namespace expression_detail
+
 class TExpressionConstant : public TExpressionElement {
 public:
   explicit TExpressionConstant(rtl::Variant value) : fValue(std::move(value)) {}
   rtl::Variant Get_Value() override;
   void Set_Value(const rtl::Variant& value) override;
+
+  const rtl::Variant& Value() const { return fValue; }
 
 private:
   rtl::Variant fValue;
@@ -39,7 +88,23 @@ public:
 
   const QString& Name() const { return fName; }
 
+  // The value at the current position, read from the source at most once;
+  // the node must have a source. Raises on a circular read.
+  const rtl::Variant& Read() {
+    if (evaluating_) RaiseCircular();
+    if (!cached_) Fetch();
+    return fCache;
+  }
+  bool HasSource() const { return bool(fSource); }
+  void Forget(int64_t value) {
+    cached_ = false;
+    if (fSource) fSource->Position(value);
+  }
+
 protected:
+  [[noreturn]] void RaiseCircular() const;
+  void Fetch();
+
   int32_t fIndex;
   QString fName;
   rtl::Ref<IExpressionProvider> fSource;
@@ -58,9 +123,21 @@ public:
   TExpressionArguments& Arguments() { return fArguments; }
 
 private:
+  class TArgumentValue;
+  class TReadScope;
+
   TExpressionArguments fArguments;
   // The source seen as a library; nullptr when it is a plain provider.
   IExpressionLibrary* library_ = nullptr;
+  // What Validate and Compute are given: each argument behind a holder that
+  // evaluates it once per read of this function, however often the library
+  // asks. Without it every nested call would read its arguments twice, once
+  // for Validate and once for Compute, and a chain of nested calls would cost
+  // two to the power of its depth.
+  TExpressionArguments heldArguments_;
+  std::vector<TArgumentValue*> holders_;
+  // Reads of this node in progress (a provider may come back into the tree).
+  int reading_ = 0;
 };
 
 class TExpressionOperator : public TExpressionElement {
@@ -70,10 +147,19 @@ public:
   rtl::Variant Get_Value() override;
   void Position(int64_t value) override;
 
+  // Get_Value without boxing a plain number: what operators above call.
+  void Evaluate(expression_detail::TOperand& result);
+  void Reposition(int64_t value);
+
 private:
+  [[gnu::noinline]] void EvaluateBoxed(expression_detail::TOperand&& left, expression_detail::TOperand&& right,
+                                       expression_detail::TOperand& result);
+
   TOperatorType fTask;
   rtl::Ref<IExpressionEvaluator> fLeft;
   rtl::Ref<IExpressionEvaluator> fRight;
+  expression_detail::TNodeAccess leftAccess_;
+  expression_detail::TNodeAccess rightAccess_;
 };
 
 // The meaning of an operator over two values already read: the null rule, the

@@ -25,6 +25,24 @@ public:
   Variant Compute(int32_t index, const TExpressionArguments*) override { return Variant(int32_t(100 + index)); }
 };
 
+// TALLY(x) answers x + 1 and counts what the tree asks of it.
+class TallyLibrary : public TExpressionLibrary {
+public:
+  int32_t Get_Count() override { return 1; }
+  QString Get_Items(int32_t) override { return QStringLiteral("TALLY"); }
+  bool Validate(int32_t, const TExpressionArguments* arguments) override {
+    ++validations;
+    return ArgumentCount(arguments) == 1 && Argument(arguments, 0).Type() == varInteger;
+  }
+  Variant Compute(int32_t, const TExpressionArguments* arguments) override {
+    ++computations;
+    // Read twice on purpose: a library may ask for an argument as often as it likes.
+    return Variant(Argument(arguments, 0).ToInteger() + Argument(arguments, 0).ToInteger() / 1000 + 1);
+  }
+  int validations = 0;
+  int computations = 0;
+};
+
 Variant Evaluate(const char* text) {
   auto parser = CoExpressionParser::Create();
   parser->Set_Expression(QString::fromUtf8(text));
@@ -74,6 +92,22 @@ TEST(ExpressionLibrary, EarlierRegisteredLibraryWinsAClash) {
   RegisterExpressionLibrary(MakeRef<ClashLibrary>());
   EXPECT_EQ(Evaluate("IIF(TRUE, 1, 2)").ToInteger(), 1);
   EXPECT_EQ(Evaluate("clashtest").ToInteger(), 101);
+}
+
+TEST(ExpressionLibrary, EachReadOfACallEvaluatesItsArgumentsOnce) {
+  auto tally = MakeRef<TallyLibrary>();
+  RegisterExpressionLibrary(tally);
+  auto parser = CoExpressionParser::Create();
+  parser->Set_Expression(QStringLiteral("TALLY(TALLY(TALLY(1)))"));
+  auto root = parser->Parse();
+  root->Position(0);
+  EXPECT_EQ(root->Get_Value().ToInteger(), 4);
+  // One Validate and one Compute per call, not one per ask of the caller above.
+  EXPECT_EQ(tally->validations, 3);
+  EXPECT_EQ(tally->computations, 3);
+  // The next read asks again: a call's value is not kept between reads.
+  EXPECT_EQ(root->Get_Value().ToInteger(), 4);
+  EXPECT_EQ(tally->computations, 6);
 }
 
 TEST(ExpressionLibrary, RegistryTakesRegistrationsFromManyThreads) {

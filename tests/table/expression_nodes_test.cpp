@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "expression_test_support.h"
 #include "table/expression.h"
 #include "vyx_test.h"
@@ -10,6 +13,13 @@ using namespace rtl;
 using namespace table;
 
 namespace {
+
+// Kind and value alike; NaN counts as the same as NaN.
+bool SameResult(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  if (a.Type() == varDouble && std::isnan(a.RawDouble())) return std::isnan(b.RawDouble());
+  return VarSameValue(a, b);
+}
 
 Ref<IExpressionEvaluator> Parse(const char* text, const Ref<IExpressionProvider>& provider) {
   auto parser = CoExpressionParser::Create();
@@ -92,6 +102,27 @@ TEST(ExpressionTree, AnotherTreeMayBeReadFromAProvider) {
   EXPECT_EQ(root->Get_Value().ToInteger(), 21);
 }
 
+TEST(ExpressionTree, ProviderThatMovesTheTreeDuringACallIsFollowed) {
+  // Reading Y positions the same tree on row 1, reads it there and leaves it
+  // there. The call's arguments must then be read anew, as on row 1: values
+  // held from before the move would mix the two rows.
+  auto provider = MakeRef<table_test::SpyProvider>();
+  provider->Set(QStringLiteral("X"), Variant());
+  provider->Set(QStringLiteral("Y"), Variant());
+  auto root = Parse("MIN(X, IIF(X > 5, 0, Y))", provider);
+  IExpressionEvaluator* tree = root.get();
+  provider->onEvaluate = [&](const QString& name) {
+    const int64_t row = provider->lastPosition;
+    if (name == u"X") return Variant(int32_t(row * 10));
+    if (row != 0) return Variant(int32_t(100));
+    tree->Position(1);
+    return Variant(tree->Get_Value().ToInteger() + 1);
+  };
+  root->Position(0);
+  // X is 10 and the condition true by the time MIN computes.
+  EXPECT_EQ(root->Get_Value().ToInteger(), 0);
+}
+
 TEST(ExpressionTree, ContainsLooksAtVariablesOnly) {
   auto provider = PriceProvider();
   struct Case { const char* text; const char* name; bool expect; };
@@ -168,5 +199,75 @@ TEST(ExpressionTree, IntegerAndDoubleArithmeticAgreesWithTheVariant) {
         }
       }
     }
+  }
+}
+
+TEST(ExpressionTree, TreeArithmeticAgreesWithTheOperatorOnVariants) {
+  // Operators pass plain integers and doubles to each other unboxed; whatever
+  // the kinds, a tree must answer what the operator gives on the Variants.
+  const Variant values[] = {Variant(int32_t(7)), Variant(int32_t(INT32_MIN)), Variant(int32_t(0)), Variant(2.5),
+                            Variant(1e308),      Variant(int64_t(3)),         Variant(uint8_t(2)), Variant::Null(),
+                            Variant(),           Variant(QStringLiteral("4")), Variant::FromDate(45000.5)};
+  const auto eval = [](const std::function<Variant()>& f, Variant& value) -> QString {
+    try {
+      value = f();
+    } catch (const rtl::Exception& e) {
+      return e.Message();
+    }
+    return QString();
+  };
+  auto provider = MakeRef<table_test::SpyProvider>();
+  for (const auto& l : values) {
+    for (const auto& r : values) {
+      provider->Set(QStringLiteral("L"), l);
+      provider->Set(QStringLiteral("R"), r);
+      for (int op = zopLess; op < zopAssign; ++op) {
+        const auto task = static_cast<TOperatorType>(op);
+        // The inner operator hands its result to the outer one as an operand.
+        auto flat = MakeRef<TExpressionOperator>(task, MakeRef<TExpressionVariable>(QStringLiteral("L"), provider, 0),
+                                                 MakeRef<TExpressionVariable>(QStringLiteral("R"), provider, 1));
+        auto nested = MakeRef<TExpressionOperator>(task, flat, MakeRef<TExpressionConstant>(r));
+        Variant ours, theirs;
+        const QString ourError = eval([&] { flat->Position(0); return flat->Get_Value(); }, ours);
+        const QString theirError = eval([&] { return ApplyExpressionOperator(task, l, r); }, theirs);
+        const std::string what = VarToStr(l).toStdString() + " op" + std::to_string(op) + " " + VarToStr(r).toStdString();
+        ASSERT_EQ(ourError, theirError) << what;
+        if (!ourError.isEmpty()) continue;
+        EXPECT_TRUE(SameResult(ours, theirs)) << what;
+
+        const QString ourNestedError = eval([&] { nested->Position(0); return nested->Get_Value(); }, ours);
+        const QString theirNestedError = eval([&] { return ApplyExpressionOperator(task, theirs, r); }, theirs);
+        ASSERT_EQ(ourNestedError, theirNestedError) << what;
+        if (!ourNestedError.isEmpty()) continue;
+        EXPECT_TRUE(SameResult(ours, theirs)) << what;
+      }
+    }
+  }
+}
+
+TEST(ExpressionTree, DeepChainsOfCallsEvaluateInTimeLinearInTheirLength) {
+  // A call used to read its arguments once for Validate and again for
+  // Compute, so each of these cost two to the power of its depth.
+  struct Case { QString text; Variant expect; };
+  const auto repeat = [](const char* piece, int n) { return QString::fromLatin1(piece).repeated(n); };
+  const Case cases[] = {
+      {repeat("!", 190) + QStringLiteral("A"), Variant(int32_t(1))},
+      {repeat("NOT ", 191) + QStringLiteral("TRUE"), Variant(false)},
+      {QStringLiteral("N=6=") + repeat("!", 90) + QStringLiteral("6^") + repeat("!", 90) + QStringLiteral("6"), Variant(false)},
+      {QStringLiteral("-") + repeat("!", 150) + QStringLiteral("(1 := 2)"), Variant(int32_t(-2))},
+      {repeat("ABS(", 150) + QStringLiteral("-3") + repeat(")", 150), Variant(int64_t(3))},
+      {repeat("IIF(", 60) + QStringLiteral("TRUE") + repeat(", TRUE, FALSE)", 60), Variant(true)},
+      {repeat("UPPER(NVL(", 60) + QStringLiteral("'ab'") + repeat("))", 60), Variant::FromWideString(QStringLiteral("AB"))},
+  };
+  auto provider = PriceProvider();
+  provider->Set(QStringLiteral("A"), Variant(int32_t(1)));
+  provider->Set(QStringLiteral("N"), Variant::Null());
+  for (const auto& c : cases) {
+    auto root = Parse(c.text.toUtf8().constData(), provider);
+    ASSERT_TRUE(root) << c.text.left(30).toStdString();
+    root->Position(0);
+    const Variant value = root->Get_Value();
+    EXPECT_EQ(value.Type(), c.expect.Type()) << c.text.left(30).toStdString();
+    EXPECT_TRUE(VarSameValue(value, c.expect)) << c.text.left(30).toStdString() << ": " << VarToStr(value).toStdString();
   }
 }
