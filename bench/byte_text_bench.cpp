@@ -4,12 +4,13 @@
 // ours / peer per pair with its target after the run.
 #include "table/byte_order.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,16 +129,10 @@ BENCHMARK(BM_CaseFoldingLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchBytesNoCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaseFoldingSearchLoop)->Unit(benchmark::kMillisecond);
 
-// Remembers each benchmark's time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) time_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::RunAndReport(argc, argv, [](const bench::TimesReporter& times) {
     struct Pair { const char* ours; const char* peer; double target; };
     const Pair pairs[] = {
         {"BM_CompareAnsiOrder", "BM_Memcmp", 1.5},
@@ -147,22 +142,8 @@ public:
     };
     std::printf("\n%-28s %-26s %8s %8s\n", "ours", "peer", "ratio", "target");
     for (const auto& p : pairs) {
-      if (!time_.count(p.ours) || !time_.count(p.peer)) continue;
-      std::printf("%-28s %-26s %8.2f %7.1fx\n", p.ours, p.peer, time_[p.ours] / time_[p.peer], p.target);
+      if (!times.Has(p.ours) || !times.Has(p.peer)) continue;
+      std::printf("%-28s %-26s %8.2f %7.1fx\n", p.ours, p.peer, times.Time(p.ours) / times.Time(p.peer), p.target);
     }
-  }
-
-private:
-  std::map<std::string, double> time_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  });
 }

@@ -7,6 +7,8 @@
 // of std::vector (ratio at most 3). The ratios are printed after the run.
 #include "table/skip_list.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
@@ -168,16 +170,10 @@ CONTAINERS_BENCH(BM_Delete)
 CONTAINERS_BENCH(BM_GetRandom)
 CONTAINERS_BENCH(BM_GetSequential)
 
-// Remembers each benchmark's time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) time_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::RunAndReport(argc, argv, [](const bench::TimesReporter& times) {
     struct Target { const char* op; double vsVector; };  // 0: no target
     const Target ops[] = {{"BM_Insert", 0.05}, {"BM_Delete", 0.05}, {"BM_GetRandom", 0}, {"BM_GetSequential", 3}};
     std::printf("\n%-18s %8s %16s %8s %16s\n", "operation", "items", "ours / vector", "target", "ours / tree");
@@ -186,26 +182,12 @@ public:
         const std::string ours = std::string(op.op) + "<SkipList>/" + n;
         const std::string vec = std::string(op.op) + "<Vector>/" + n;
         const std::string tree = std::string(op.op) + "<OrderTree>/" + n;
-        if (!time_.count(ours)) continue;
+        if (!times.Has(ours)) continue;
         std::printf("%-18s %8s", op.op, n);
-        if (time_.count(vec)) std::printf(" %16.3f", time_[ours] / time_[vec]); else std::printf(" %16s", "-");
+        if (times.Has(vec)) std::printf(" %16.3f", times.Time(ours) / times.Time(vec)); else std::printf(" %16s", "-");
         if (op.vsVector > 0 && std::string(n) == "1000000") std::printf(" %8.2f", op.vsVector); else std::printf(" %8s", "");
-        if (time_.count(tree)) std::printf(" %16.3f", time_[ours] / time_[tree]); else std::printf(" %16s", "-");
+        if (times.Has(tree)) std::printf(" %16.3f", times.Time(ours) / times.Time(tree)); else std::printf(" %16s", "-");
         std::printf("\n");
       }
-  }
-
-private:
-  std::map<std::string, double> time_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  });
 }

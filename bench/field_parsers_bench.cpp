@@ -4,6 +4,8 @@
 
 #include "foundation/field_parsers.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -146,21 +148,9 @@ BENCHMARK(BM_PeerIntFromChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnsiToFixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerFixedFromChars)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   // Both parsers must read every field alike before their times mean anything.
   for (int i = 0; i < kFields; i += 97) {
     const char* f = FixedFields().data() + static_cast<size_t>(i) * kWidth;
@@ -172,14 +162,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ratio = [&](const char* ours, const char* peer) {
-    if (reporter.times.count(ours) && reporter.times.count(peer))
-      std::printf("%-16s / %-22s = %.2f (target <= 1.50)\n", ours, peer, reporter.times[ours] / reporter.times[peer]);
-  };
-  ratio("BM_AnsiToIntDef", "BM_PeerIntFromChars");
-  ratio("BM_AnsiToFixed", "BM_PeerFixedFromChars");
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::TimesReporter& times) {
+    const auto ratio = [&](const char* ours, const char* peer) {
+      if (times.Has(ours) && times.Has(peer))
+        std::printf("%-16s / %-22s = %.2f (target <= 1.50)\n", ours, peer, times.Time(ours) / times.Time(peer));
+    };
+    ratio("BM_AnsiToIntDef", "BM_PeerIntFromChars");
+    ratio("BM_AnsiToFixed", "BM_PeerFixedFromChars");
+  });
 }

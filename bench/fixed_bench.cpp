@@ -8,6 +8,8 @@
 
 #include "rtl/format_settings.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -299,21 +301,6 @@ void Format_Int128(benchmark::State& s) {
   s.SetItemsProcessed(s.iterations() * kCount);
 }
 
-// Keeps the time per operation of every run, for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> nsPerOp;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With repetitions the median stands for the run; without, the one run.
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median || (r.run_type == Run::RT_Iteration && !nsPerOp.count(r.run_name.function_name)))
-        nsPerOp[r.run_name.function_name] = r.GetAdjustedRealTime() / kCount;
-    }
-  }
-};
-
 }  // namespace
 
 BENCHMARK(Add_Fixed);
@@ -343,20 +330,14 @@ BENCHMARK(Format_LongDouble);
 BENCHMARK(Format_Int128);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-10s %10s %10s %10s %10s %9s %9s %9s\n", "op", "fixed ns", "int64 ns", "ldouble ns", "int128 ns",
-              "/int64", "/ldouble", "/int128");
-  for (const char* op : {"Add", "Total", "Compare", "Multiply", "Divide", "Parse", "Format"}) {
-    const auto get = [&](const char* peer) {
-      const auto it = reporter.nsPerOp.find(std::string(op) + "_" + peer);
-      return it == reporter.nsPerOp.end() ? NAN : it->second;
-    };
-    const double f = get("Fixed"), i = get("Int64"), l = get("LongDouble"), q = get("Int128");
-    std::printf("%-10s %10.2f %10.2f %10.2f %10.2f %9.2f %9.2f %9.2f\n", op, f, i, l, q, f / i, f / l, f / q);
-  }
-  std::printf("targets: Add, Total and Compare within 2.00x of int64 (equal scales)\n");
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::TimesReporter& times) {
+    std::printf("\n%-10s %10s %10s %10s %10s %9s %9s %9s\n", "op", "fixed ns", "int64 ns", "ldouble ns", "int128 ns",
+                "/int64", "/ldouble", "/int128");
+    for (const char* op : {"Add", "Total", "Compare", "Multiply", "Divide", "Parse", "Format"}) {
+      const auto get = [&](const char* peer) { return times.Time(std::string(op) + "_" + peer) / kCount; };
+      const double f = get("Fixed"), i = get("Int64"), l = get("LongDouble"), q = get("Int128");
+      std::printf("%-10s %10.2f %10.2f %10.2f %10.2f %9.2f %9.2f %9.2f\n", op, f, i, l, q, f / i, f / l, f / q);
+    }
+    std::printf("targets: Add, Total and Compare within 2.00x of int64 (equal scales)\n");
+  });
 }

@@ -5,6 +5,8 @@
 // Targets: random data on one thread within 1.3x of std::stable_sort; sorted and
 // reversed data at least 5x faster than it; two threads at least 1.6x faster
 // than one on random data.
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,68 +140,44 @@ BENCHMARK(BM_ParallelSortTComparator)->Apply([](auto* b) { Shapes(b, true); })->
 BENCHMARK(BM_StdStableSort)->Apply([](auto* b) { Shapes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StdStableSortTComparator)->Apply([](auto* b) { Shapes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps every run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The median when repetitions are asked for, else the single run.
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str()))
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        medians_.insert(run.run_name.str());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nSame inlined comparison for both sorts:\n");
-    std::printf("%-10s %9s %9s %9s %8s %8s %8s\n", "data", "1T ms", "2T ms", "std ms", "std/1T", "std/2T", "1T/2T");
-    for (int shape = kRandom; shape <= kPartial; ++shape) {
-      const double one = Time("BM_ParallelSort", shape, 1);
-      const double two = Time("BM_ParallelSort", shape, 2);
-      const double peer = Time("BM_StdStableSort", shape, 0);
-      if (one > 0 && two > 0 && peer > 0)
-        std::printf("%-10s %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f\n", kShapeNames[shape], one, two, peer, peer / one,
-                    peer / two, one / two);
-    }
-    std::printf("\nBoth sorts through TComparator (the containers' form):\n");
-    std::printf("%-10s %9s %9s %9s %8s %8s %8s %12s\n", "data", "1T ms", "2T ms", "std ms", "std/1T", "std/2T", "1T/2T",
-                "inl std/1T");
-    for (int shape = kRandom; shape <= kPartial; ++shape) {
-      const double one = Time("BM_ParallelSortTComparator", shape, 1);
-      const double two = Time("BM_ParallelSortTComparator", shape, 2);
-      const double peer = Time("BM_StdStableSortTComparator", shape, 0);
-      const double inlinedPeer = Time("BM_StdStableSort", shape, 0);
-      if (one > 0 && two > 0 && peer > 0 && inlinedPeer > 0)
-        std::printf("%-10s %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f %12.2f\n", kShapeNames[shape], one, two, peer, peer / one,
-                    peer / two, one / two, inlinedPeer / one);
-    }
-    std::printf("targets: random std/1T >= 0.77 (within 1.3x); sorted and reversed std/1T >= 5; random 1T/2T >= 1.6\n");
-  }
+// A run's time: the given thread count, or the one run of a peer that takes none.
+double Time(const bench::TimesReporter& times, const char* name, int shape, int threads) {
+  const std::string prefix = std::string(name) + "/" + std::to_string(shape) + "/";
+  const std::string key = prefix + std::to_string(threads) + "/real_time";
+  if (times.Has(key)) return times.Time(key);
+  return times.Has(prefix + "0/real_time") ? times.Time(prefix + "0/real_time") : -1;
+}
 
-private:
-  double Time(const char* name, int shape, int threads) const {
-    const std::string key = std::string(name) + "/" + std::to_string(shape) + "/" + std::to_string(threads) +
-                            "/real_time";
-    auto it = times_.find(key);
-    if (it == times_.end()) it = times_.find(std::string(name) + "/" + std::to_string(shape) + "/0/real_time");
-    return it == times_.end() ? -1 : it->second;
+void PrintRatios(const bench::TimesReporter& times) {
+  std::printf("\nSame inlined comparison for both sorts:\n");
+  std::printf("%-10s %9s %9s %9s %8s %8s %8s\n", "data", "1T ms", "2T ms", "std ms", "std/1T", "std/2T", "1T/2T");
+  for (int shape = kRandom; shape <= kPartial; ++shape) {
+    const double one = Time(times, "BM_ParallelSort", shape, 1);
+    const double two = Time(times, "BM_ParallelSort", shape, 2);
+    const double peer = Time(times, "BM_StdStableSort", shape, 0);
+    if (one > 0 && two > 0 && peer > 0)
+      std::printf("%-10s %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f\n", kShapeNames[shape], one, two, peer, peer / one,
+                  peer / two, one / two);
   }
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
-};
+  std::printf("\nBoth sorts through TComparator (the containers' form):\n");
+  std::printf("%-10s %9s %9s %9s %8s %8s %8s %12s\n", "data", "1T ms", "2T ms", "std ms", "std/1T", "std/2T", "1T/2T",
+              "inl std/1T");
+  for (int shape = kRandom; shape <= kPartial; ++shape) {
+    const double one = Time(times, "BM_ParallelSortTComparator", shape, 1);
+    const double two = Time(times, "BM_ParallelSortTComparator", shape, 2);
+    const double peer = Time(times, "BM_StdStableSortTComparator", shape, 0);
+    const double inlinedPeer = Time(times, "BM_StdStableSort", shape, 0);
+    if (one > 0 && two > 0 && peer > 0 && inlinedPeer > 0)
+      std::printf("%-10s %9.2f %9.2f %9.2f %8.2f %8.2f %8.2f %12.2f\n", kShapeNames[shape], one, two, peer, peer / one,
+                  peer / two, one / two, inlinedPeer / one);
+  }
+  std::printf("targets: random std/1T >= 0.77 (within 1.3x); sorted and reversed std/1T >= 5; random 1T/2T >= 1.6\n");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Let the caller's limit decide between one and two threads.
   table::SetMaxSortingThreads(16);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, PrintRatios);
 }
