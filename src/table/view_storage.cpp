@@ -22,6 +22,90 @@ TVyxViewStorage::TPreviousValues::~TPreviousValues() {
 
 void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions,
                              int& Index, bool& Found) {
+  HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, nullptr);
+}
+
+namespace table {
+namespace {
+
+bool CompareColumnsNeedWork(TVyxView* View);
+
+// The first position of a sorted skip list whose row is not Before the key,
+// found by descending the buckets: each step compares against the last row of
+// the next bucket, and only the bucket reached is bisected. A search then costs
+// one comparison per step instead of a positional lookup per probe. KeyRow
+// (nullptr for none) is stepped over: it may stand out of order (an updated row
+// still held at its old place) and counts as its predecessor would, which keeps
+// the answer away from its own position. False when a bucket holds no row but
+// the key row, whose place the descent cannot judge.
+template <class Before>
+bool SkipListBound(TUnrolledSkipList& List, void* KeyRow, Before before, int& Bound) {
+  auto lastRowOf = [KeyRow](PSkipListBucket bucket, void*& row) {
+    const TDeque* items = bucket->List;
+    const int n = items->Count();
+    if (n == 0) return false;
+    row = items->Get(n - 1);
+    if (row != KeyRow) return true;
+    if (n < 2) return false;
+    row = items->Get(n - 2);
+    return true;
+  };
+  PSkipListBucket node = List.Header();
+  PSkipListBucket stop = List.Trailer();
+  uint32_t base = 0;
+  for (int l = List.Level() - 1; l >= 0; --l) {
+    for (PSkipListBucket next = node->Level[l].Next; next != stop; next = node->Level[l].Next) {
+      void* last;
+      if (!lastRowOf(next, last)) return false;
+      if (!before(last)) break;
+      base += node->Level[l].Width;
+      node = next;
+    }
+    // What stopped this level stops the levels below it too.
+    stop = node->Level[l].Next;
+  }
+  PSkipListBucket bucket = node->Level[0].Next;
+  base += uint32_t(node->List->Count());
+  if (bucket == List.Trailer()) {
+    Bound = int(base);
+    return true;
+  }
+  const TDeque* items = bucket->List;
+  int lo = 0;
+  int hi = items->Count();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    void* row = items->Get(mid);
+    // The bucket before this one ends in rows before the key.
+    const bool isBefore = row != KeyRow ? before(row) : (mid == 0 || before(items->Get(mid - 1)));
+    if (isBefore) lo = mid + 1;
+    else hi = mid;
+  }
+  Bound = int(base) + lo;
+  return true;
+}
+
+}  // namespace
+}  // namespace table
+
+bool TVyxViewStorage::CanDescend(TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions) const {
+  TVyxView* view = fOwner;
+  if (!LocateOptions.Contains(loNearest) && !CompareOptions.Contains(coUseRowID)) {
+    // Of several equal rows the bisection reports whichever it meets first: only
+    // a key that admits one equal row leaves nothing to choose.
+    TVyxTable* table = view->Table();
+    if (!table || table->PrimaryView() != view || table->Options().Contains(mtoSkipPKCheck)) return false;
+    if (CompareOptions.Contains(coNoCase) || CompareOptions.Contains(coPartial) || view->OnCompare()) return false;
+    if (view->CompareColumnList() != view->Columns()) return false;
+    const int count = view->CompareColumnCount();
+    if (count >= 0 && count < view->Columns()->Count()) return false;
+  }
+  return !table::CompareColumnsNeedWork(view);
+}
+
+void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOptions,
+                                   TVyxCompareOptions CompareOptions, int& Index, bool& Found,
+                                   TUnrolledSkipList* Descent) {
   TVyxViewRecords* rows = Records();
   const int count = rows->Count();
   int lo = 0;
@@ -70,6 +154,37 @@ void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, T
     lastResult = result;
     if (result < 0) lo = probe + 1;
     else hi = probe - 1;
+    if (!atHint && lo <= hi && Descent && CanDescend(LocateOptions, CompareOptions)) {
+      // The hint and its neighbour missed: descend instead of bisecting.
+      const bool lastRow = LocateOptions.Contains(loLastRow);
+      TVyxRecord* keyRow = noKeyRow ? Key : nullptr;
+      TVyxView* view = fOwner;
+      int bound = 0;
+      const bool descended =
+          lastRow ? table::SkipListBound(
+                        *Descent, keyRow,
+                        [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key) <= 0; },
+                        bound)
+                  : table::SkipListBound(
+                        *Descent, keyRow,
+                        [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key) < 0; },
+                        bound);
+      if (descended) {
+        // The equal row next to the bound, if any: the first (or the last) of them.
+        int candidate = lastRow ? bound - 1 : bound;
+        if (candidate >= 0 && candidate < count && noKeyRow && rows->GetItem(candidate) == Key)
+          candidate += lastRow ? -1 : 1;
+        if (candidate >= 0 && candidate < count && fOwner->CompareRecords(rows->GetItem(candidate), Key) == 0) {
+          Found = true;
+          Index = candidate;
+          fSearchHint = candidate;
+          return;
+        }
+        fSearchHint = bound;
+        if (LocateOptions.Contains(loNearest)) Index = bound;
+        return;
+      }
+    }
     if (atHint) {
       // Searches tend to land next to the previous one: try the neighbour first.
       probe = result < 0 ? probe + 1 : probe - 1;
@@ -190,7 +305,7 @@ void TVyxViewStorageSkip::Search(TVyxRecord* Key, TVyxLocateOptions LocateOption
     if (Found) Index = index;
     return;
   }
-  TVyxViewStorage::Search(Key, LocateOptions, CompareOptions, Index, Found);
+  HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, fItems);
 }
 
 void TVyxViewStorageSkip::Sort(TVyxCompareOptions Options, bool Rebuild) {
