@@ -61,6 +61,52 @@ TVyxCompareModes ModesOf(TVyxCompareOptions Options) {
   return modes;
 }
 
+// Whether an edit left every primary-key value as it was, byte for byte. The
+// row then still holds a key no other row holds, so Post can leave out the
+// search for another one. Only plain stored columns are judged here; anything
+// else (a paged-out row, a computed or referenced key, a shared text) counts
+// as changed and is searched for as usual.
+bool PrimaryKeyUnchanged(const TVyxRecord* Row, TVyxView* Primary) {
+  if (Row->State() != rsEditing || Row->RowFlags().Contains(rfSwapped)) return false;
+  const uint8_t* before = Row->Buffer().Original.Image;
+  const uint8_t* after = Row->Buffer().Proposed;
+  TVyxOrderColumnList* keys = Primary->Columns();
+  if (!before || !after || keys->Count() == 0) return false;
+  for (int i = 0; i < keys->Count(); ++i) {
+    const TVyxColumn* column = keys->GetItem(i);
+    if (column->Occurences().ToBits() & kSpecialRead) return false;
+    const bool null = TVyxTableColumnList::IsNull(before, column);
+    if (null != TVyxTableColumnList::IsNull(after, column)) return false;
+    if (null) continue;
+    const uint8_t* a = before + column->DataOffset();
+    const uint8_t* b = after + column->DataOffset();
+    size_t bytes;
+    switch (column->DataType()) {
+      case dtChar: {
+        const size_t n = strnlen(reinterpret_cast<const char*>(a), size_t(column->Length()));
+        if (n != strnlen(reinterpret_cast<const char*>(b), size_t(column->Length()))) return false;
+        bytes = n;
+        break;
+      }
+      case dtAnsiString:
+        bytes = 2 + LoadAt<uint16_t>(a);
+        break;
+      case dtWideString:
+        bytes = 2 + size_t(LoadAt<uint16_t>(a)) * 2;
+        break;
+      case dtMemoString:
+      case dtCustomData:
+      case dtUnknown:
+      case dtExtended:
+        return false;
+      default:
+        bytes = size_t(column->DataSize());
+    }
+    if (std::memcmp(a, b, bytes) != 0) return false;
+  }
+  return true;
+}
+
 int CompareRowIDs(void* Item1, void* Item2) {
   const uint32_t a = static_cast<TVyxRecord*>(Item1)->RowID();
   const uint32_t b = static_cast<TVyxRecord*>(Item2)->RowID();
@@ -588,7 +634,7 @@ void TVyxRecord::CheckConstraints() {
       RaiseVyxErrorFmt(QStringLiteral("ColumnNotNull"), fTable->Name(), column->Name());
   }
   TVyxView* primary = fTable->PrimaryView();
-  if (primary && !fTable->Options().Contains(mtoSkipPKCheck)) {
+  if (primary && !fTable->Options().Contains(mtoSkipPKCheck) && !PrimaryKeyUnchanged(this, primary)) {
     int index = -1;
     bool found = false;
     primary->Locate(this, nullptr, -1, TVyxLocateOptions{loNoKeyRow}, index, found);

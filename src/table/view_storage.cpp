@@ -149,6 +149,10 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
       Found = true;
       Index = found;
       fSearchHint = found;
+      if (Descent) {
+        TVyxRecord* held = rows->GetItem(found);
+        if (held->RowID() != kNoRowID) RememberFind(held, found);
+      }
       return;
     }
     lastResult = result;
@@ -174,11 +178,17 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
         int candidate = lastRow ? bound - 1 : bound;
         if (candidate >= 0 && candidate < count && noKeyRow && rows->GetItem(candidate) == Key)
           candidate += lastRow ? -1 : 1;
-        if (candidate >= 0 && candidate < count && fOwner->CompareRecords(rows->GetItem(candidate), Key) == 0) {
-          Found = true;
-          Index = candidate;
-          fSearchHint = candidate;
-          return;
+        if (candidate >= 0 && candidate < count) {
+          TVyxRecord* row = rows->GetItem(candidate);
+          if (fOwner->CompareRecords(row, Key) == 0) {
+            Found = true;
+            Index = candidate;
+            fSearchHint = candidate;
+            // The row found is where it stands: a Find for it (the update that
+            // usually follows a search by key) needs no search of its own.
+            if (row->RowID() != kNoRowID) RememberFind(row, candidate);
+            return;
+          }
         }
         fSearchHint = bound;
         if (LocateOptions.Contains(loNearest)) Index = bound;
