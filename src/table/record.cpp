@@ -12,7 +12,9 @@
 #include "table/view_storage.h"
 #include "table/vyx_error.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <exception>
 
 namespace {
@@ -107,6 +109,17 @@ bool PrimaryKeyUnchanged(const TVyxRecord* Row, TVyxView* Primary) {
   return true;
 }
 
+// Trades the contents of two images of Bytes each.
+void SwapImageBytes(uint8_t* A, uint8_t* B, size_t Bytes) {
+  uint8_t chunk[64];
+  for (size_t done = 0; done < Bytes; done += sizeof chunk) {
+    const size_t n = std::min(sizeof chunk, Bytes - done);
+    std::memcpy(chunk, A + done, n);
+    std::memcpy(A + done, B + done, n);
+    std::memcpy(B + done, chunk, n);
+  }
+}
+
 int CompareRowIDs(void* Item1, void* Item2) {
   const uint32_t a = static_cast<TVyxRecord*>(Item1)->RowID();
   const uint32_t b = static_cast<TVyxRecord*>(Item2)->RowID();
@@ -126,20 +139,38 @@ TVyxRecord::TVyxRecord(TVyxTable* aTable) : TVyxItem(nullptr), fTable(aTable) {}
 
 TVyxRecord::~TVyxRecord() { FreeImages(); }
 
+// Images hold 8-byte values at even offsets; the room after the record starts aligned.
+const size_t TVyxRecord::kInlineImageOffset = (sizeof(TVyxRecord) + 7) & ~size_t(7);
+
+void* TVyxRecord::operator new(size_t Size, TImageRoom Room) {
+  void* block = std::malloc(std::max(Size, kInlineImageOffset) + Room.Bytes);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void TVyxRecord::operator delete(void* Block, TImageRoom) { std::free(Block); }
+
+void TVyxRecord::operator delete(void* Block) { std::free(Block); }
+
+void TVyxRecord::DropImage(uint8_t* Image) {
+  if (!Image) return;
+  TVyxTableColumnList* columns = fTable ? fTable->Columns() : nullptr;
+  if (Image == InlineImage()) {
+    if (columns) columns->ReleaseValues(Image);
+    return;
+  }
+  if (columns) columns->FreeImage(Image);
+  else std::free(Image);
+}
+
 void TVyxRecord::FreeImages() {
   if (fRowFlags.Contains(rfSwapped)) return;
-  TVyxTableColumnList* columns = fTable ? fTable->Columns() : nullptr;
   uint8_t* original = fBuffer.Original.Image;
   uint8_t* proposed = fBuffer.Proposed;
   fBuffer.Original.Image = nullptr;
   fBuffer.Proposed = nullptr;
-  if (columns) {
-    columns->FreeImage(original);
-    columns->FreeImage(proposed);
-  } else {
-    std::free(original);
-    std::free(proposed);
-  }
+  DropImage(original);
+  if (proposed != original) DropImage(proposed);
 }
 
 void TVyxRecord::BeforeDestruction() {
@@ -202,7 +233,8 @@ uint8_t* TVyxRecord::WriteImage(TVyxColumn* Column) {
   uint8_t* image = CurrentImage();
   // An image kept in memory may have been shrunk to its stored size; a write
   // into it (a bracket's direct write, a forced value) needs every slot back.
-  if (image && image == fBuffer.Original.Image && !fRowFlags.Contains(rfSwapped) && fTable->Columns()->ShrunkAny()) {
+  if (image && image == fBuffer.Original.Image && image != InlineImage() && !fRowFlags.Contains(rfSwapped) &&
+      fTable->Columns()->ShrunkAny()) {
     image = fTable->Columns()->ExpandImage(image);
     fBuffer.Original.Image = image;
   }
@@ -619,8 +651,7 @@ void TVyxRecord::Cancel() {
   fRowState = rsRegular;
   uint8_t* proposed = fBuffer.Proposed;
   fBuffer.Proposed = nullptr;
-  if (TVyxTableColumnList* columns = fTable->Columns()) columns->FreeImage(proposed);
-  else std::free(proposed);
+  DropImage(proposed);
   if (fRowFlags.Contains(rfSwapped)) fTable->Swapper()->CancelEdit(this);
 }
 
@@ -647,7 +678,14 @@ void TVyxRecord::Post() {
   CheckConstraints();
   Calculate(false);
   if (fTable->HasObservers()) Notify(acPrepareUpdate, nullptr, 0);
-  std::swap(fBuffer.Original.Image, fBuffer.Proposed);
+  uint8_t* inlineImage = InlineImage();
+  if (inlineImage && fBuffer.Original.Image == inlineImage) {
+    // The inline image stays where it is: the two images trade contents (their
+    // counted values go with their bytes), so Proposed ends up with the old values.
+    SwapImageBytes(inlineImage, fBuffer.Proposed, size_t(fTable->Columns()->RecordSize()));
+  } else {
+    std::swap(fBuffer.Original.Image, fBuffer.Proposed);
+  }
   fOldState = rsEditing;
   fRowState = rsRegular;
   fTable->fModified = true;
@@ -656,10 +694,10 @@ void TVyxRecord::Post() {
     fOldState = rsRegular;
     uint8_t* old = fBuffer.Proposed;
     fBuffer.Proposed = nullptr;
-    fTable->Columns()->FreeImage(old);
+    DropImage(old);
     if (fRowFlags.Contains(rfSwapped))
       fTable->Swapper()->EndEdit(this);
-    else
+    else if (fBuffer.Original.Image != InlineImage())
       fBuffer.Original.Image = fTable->Columns()->ShrinkImage(fBuffer.Original.Image);
   };
   try {
@@ -814,7 +852,9 @@ void TVyxTableRecordList::ConfirmInsert(TVyxRecord* Row, int Index) {
   Row->fOldState = Row->fRowState;
   Row->fRowState = rsRegular;
   fTable->fModified = true;
-  Row->fBuffer.Original.Image = fTable->Columns()->ShrinkImage(Row->fBuffer.Original.Image);
+  // The inline image cannot shrink; it costs no allocation of its own instead.
+  if (Row->fBuffer.Original.Image != Row->InlineImage())
+    Row->fBuffer.Original.Image = fTable->Columns()->ShrinkImage(Row->fBuffer.Original.Image);
 }
 
 void TVyxTableRecordList::PrepareDelete(TVyxRecord* Row) {

@@ -99,6 +99,19 @@ public:
   uint8_t* CurrentImage();
   const TVyxBuffer& Buffer() const { return fBuffer; }
 
+  // A table allocates each record together with room for one image right after
+  // it: the image a row starts with and keeps while it is in the table. A
+  // comparison then reads the record and its values from one place instead of
+  // two separate allocations. Edit copies and pages read back stay separate.
+  struct TImageRoom {
+    size_t Bytes;
+  };
+  static void* operator new(size_t Size, TImageRoom Room);
+  static void operator delete(void* Block, TImageRoom Room);
+  static void operator delete(void* Block);
+  // The image held in the record's own allocation, nullptr when it has none.
+  uint8_t* InlineImage() { return fHasInlineImage ? reinterpret_cast<uint8_t*>(this) + kInlineImageOffset : nullptr; }
+
 protected:
   friend class TVyxTable;
   friend class TVyxTableRecordList;
@@ -133,14 +146,22 @@ protected:
   // During a Post: whether a trigger column differs between the two images.
   bool TriggerChanged(TVyxColumn* Trigger);
   void FreeImages();
+  // Frees an image of this record; the inline image only lets its counted values go.
+  void DropImage(uint8_t* Image);
 
   TVyxRecordState fRowState = rsDetached;
   TVyxRecordState fOldState = rsDetached;
   int8_t fDecimals = -1;
   TVyxRecordFlags fRowFlags;
+  // Set by the table that made the record with room for an image (in what
+  // would otherwise be padding).
+  bool fHasInlineImage = false;
   uint32_t fRowID = kNoRowID;
   TVyxTable* fTable;
   TVyxBuffer fBuffer;
+
+private:
+  static const size_t kInlineImageOffset;
 };
 
 // A list of records; the table's record list and a view's list storage derive from it.

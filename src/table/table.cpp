@@ -12,6 +12,7 @@
 #include "table/vyx_error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -177,8 +178,12 @@ void TVyxTable::RemoveObserver(const rtl::Ref<IVyxObserver>& Observer) { RemoveL
 // ---- rows ------------------------------------------------------------------------
 
 TVyxRecord* TVyxTable::NewRow(bool aDefaults) {
-  VyxPtr<TVyxRecord> row(new TVyxRecord(this));
-  row->fBuffer.Proposed = fColumns->AllocImage();
+  // The row's first image lives in the record's own allocation (see TImageRoom).
+  const size_t bytes = size_t(std::max(fColumns->RecordSize(), 1));
+  VyxPtr<TVyxRecord> row(new (TVyxRecord::TImageRoom{bytes}) TVyxRecord(this));
+  row->fHasInlineImage = true;
+  row->fBuffer.Proposed = row->InlineImage();
+  std::memset(row->fBuffer.Proposed, 0, bytes);
   ++fOrphanRows;
   if (aDefaults) row->ApplyDefaults();
   if (fColumns->Occurences().Contains(coDelayedCalc)) row->StampDelayedStale();
