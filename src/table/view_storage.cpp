@@ -38,6 +38,12 @@ bool CompareColumnsNeedWork(TVyxView* View);
 // still held at its old place) and counts as its predecessor would, which keeps
 // the answer away from its own position. False when a bucket holds no row but
 // the key row, whose place the descent cannot judge.
+// A record and its inline image span two cache lines.
+inline void PrefetchRow(const void* Row) {
+  __builtin_prefetch(Row);
+  __builtin_prefetch(static_cast<const char*>(Row) + 64);
+}
+
 template <class Before>
 bool SkipListBound(TUnrolledSkipList& List, void* KeyRow, Before before, int& Bound) {
   auto lastRowOf = [KeyRow](PSkipListBucket bucket, void*& row) {
@@ -75,6 +81,12 @@ bool SkipListBound(TUnrolledSkipList& List, void* KeyRow, Before before, int& Bo
   int hi = items->Count();
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
+    // Rows are read through their records, which lie far apart: fetching both
+    // rows the next step may probe lets their cache misses overlap this one.
+    const int left = (lo + mid) / 2;
+    const int right = (mid + 1 + hi) / 2;
+    if (left < mid) PrefetchRow(items->Get(left));
+    if (right < hi) PrefetchRow(items->Get(right));
     void* row = items->Get(mid);
     // The bucket before this one ends in rows before the key.
     const bool isBefore = row != KeyRow ? before(row) : (mid == 0 || before(items->Get(mid - 1)));
