@@ -310,11 +310,21 @@ int TVyxViewStorageSkip::Find(TVyxRecord* Record) {
   int position;
   if (CachedFind(Record, position)) return position;
   if (fItems->Count() == 0) return RememberFind(Record, -1);
-  TComparator comparer = fOwner->SortComparer({coUseRowID});
+  TVyxView* view = fOwner;
+  view->SortComparer({coUseRowID});
   TPreviousValues previous(Record);
+  // RowID breaks every tie, so the one row that compares equal is the record
+  // itself: the first row not before it is where it stands, if it is held.
   int index = -1;
-  const bool found = fItems->Find(Record, index, comparer);
-  return RememberFind(Record, found ? index : -1);
+  if (!table::SkipListBound(
+          *fItems, nullptr,
+          [view, Record](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Record) < 0; },
+          index)) {
+    const bool found = fItems->Find(Record, index, view->SortComparer({coUseRowID}));
+    return RememberFind(Record, found ? index : -1);
+  }
+  const bool held = index < fItems->Count() && fItems->Get(index) == Record;
+  return RememberFind(Record, held ? index : -1);
 }
 
 void TVyxViewStorageSkip::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions,
