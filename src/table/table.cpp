@@ -393,10 +393,24 @@ void TVyxTable::RemoveFilter(const rtl::Ref<IVyxAccept>& Filter) {
 }
 
 void TVyxTable::RefreshViews(bool IncludePrimary) {
-  if (IncludePrimary && fPrimaryView) fPrimaryView->Refresh();
+  // A full refresh holds nothing and reads each view's order text again; the
+  // other keeps the order as the view has it and only filters and sorts anew.
+  const TVyxViewLocking hold = IncludePrimary ? TVyxViewLocking{} : TVyxViewLocking{vlOrderBy};
+  auto refresh = [hold](TVyxView* view) {
+    const TVyxViewLocking saved = view->Locking();
+    view->SetLocking(hold);
+    try {
+      view->TVyxActiveItem::Refresh();
+    } catch (...) {
+      view->SetLocking(saved);
+      throw;
+    }
+    view->SetLocking(saved);
+  };
+  if (IncludePrimary && fPrimaryView) refresh(fPrimaryView);
   for (int i = 0; i < fViews->Count(); ++i) {
     TVyxView* view = fViews->GetItem(i);
-    if (view != fPrimaryView) view->Refresh();
+    if (view != fPrimaryView) refresh(view);
   }
 }
 
