@@ -4,6 +4,7 @@
 #include "table/column.h"
 #include "table/shared_text.h"
 #include "table/skip_list.h"
+#include "table/skip_list_bound.h"
 #include "table/string_dictionary.h"
 #include "table/swapper.h"
 #include "table/table.h"
@@ -770,10 +771,15 @@ int TVyxTableRecordList::IndexOf(TVyxItem* Item) const {
   auto* row = dynamic_cast<TVyxRecord*>(Item);
   if (!row || row->fRowID == kNoRowID) return -1;
   if (fOrder == rloMixed) throw EVyxError(QString::fromLatin1(kMixedOrder));
+  // RowIDs rise along the list: the first row not below this RowID is the row
+  // if the list holds it (a row of another table may carry the same RowID).
+  const uint32_t rowID = row->fRowID;
   int index = -1;
-  if (!fItems->Find(row, index, TComparator(&CompareRowIDs))) return -1;
-  // A row of another table may carry the same RowID.
-  return fItems->Get(index) == row ? index : -1;
+  if (!table::SkipListBound(
+          *fItems, nullptr, [rowID](void* item) { return static_cast<TVyxRecord*>(item)->fRowID < rowID; }, index)) {
+    if (!fItems->Find(row, index, TComparator(&CompareRowIDs))) return -1;
+  }
+  return index < fItems->Count() && fItems->Get(index) == row ? index : -1;
 }
 
 TVyxRecord* TVyxTableRecordList::FindRowID(uint32_t RowID) {
