@@ -64,6 +64,12 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
   int lastProbe = probe;
   int lastResult = 0;
   bool endedAtKey = false;
+  if (Descent) {
+    // The neighbour probed next lies on either side of the hint: fetching both
+    // lets their cache misses overlap the hint's own.
+    if (probe > 0) table::PrefetchRow(Descent->Get(probe - 1));
+    if (probe + 1 < count) table::PrefetchRow(Descent->Get(probe + 1));
+  }
   while (lo <= hi) {
     TVyxRecord* row = rows->GetItem(probe);
     if (noKeyRow && row == Key) {
