@@ -14,6 +14,7 @@
 #include "table/vyx_error.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <exception>
@@ -140,11 +141,15 @@ TVyxRecord::TVyxRecord(TVyxTable* aTable) : TVyxItem(nullptr), fTable(aTable) {}
 
 TVyxRecord::~TVyxRecord() { FreeImages(); }
 
-// Images hold 8-byte values at even offsets; the room after the record starts aligned.
-const size_t TVyxRecord::kInlineImageOffset = (sizeof(TVyxRecord) + 7) & ~size_t(7);
+// Where the image room starts. The record is not standard-layout (it has a
+// vtable), for which the compiler still gives the offset of a data member.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const size_t TVyxRecord::kInlineImageOffset = offsetof(TVyxRecord, fImageRoom);
+#pragma GCC diagnostic pop
 
 void* TVyxRecord::operator new(size_t Size, TImageRoom Room) {
-  void* block = std::malloc(std::max(Size, kInlineImageOffset) + Room.Bytes);
+  void* block = std::malloc(std::max(Size, kInlineImageOffset + Room.Bytes));
   if (!block) throw std::bad_alloc();
   return block;
 }

@@ -110,7 +110,7 @@ public:
   static void operator delete(void* Block, TImageRoom Room);
   static void operator delete(void* Block);
   // The image held in the record's own allocation, nullptr when it has none.
-  uint8_t* InlineImage() { return fHasInlineImage ? reinterpret_cast<uint8_t*>(this) + kInlineImageOffset : nullptr; }
+  uint8_t* InlineImage() { return fHasInlineImage ? fImageRoom : nullptr; }
 
 protected:
   friend class TVyxTable;
@@ -149,19 +149,25 @@ protected:
   // Frees an image of this record; the inline image only lets its counted values go.
   void DropImage(uint8_t* Image);
 
+  // The one-byte fields close the record, so that the inline image can begin
+  // at the first even offset after them, in what would otherwise be the
+  // record's tail padding: a typical row then fits a smaller heap block.
   TVyxRecordState fRowState = rsDetached;
   TVyxRecordState fOldState = rsDetached;
   int8_t fDecimals = -1;
-  TVyxRecordFlags fRowFlags;
-  // Set by the table that made the record with room for an image (in what
-  // would otherwise be padding).
-  bool fHasInlineImage = false;
   uint32_t fRowID = kNoRowID;
   TVyxTable* fTable;
   TVyxBuffer fBuffer;
+  TVyxRecordFlags fRowFlags;
+  // Set by the table that made the record with room for an image.
+  bool fHasInlineImage = false;
 
 private:
   static const size_t kInlineImageOffset;
+  // The inline image: as many bytes as the table asked for, from here on.
+  // Images need no more than even alignment (their slots lie at even offsets
+  // and are read byte-wise).
+  alignas(2) uint8_t fImageRoom[];
 };
 
 // A list of records; the table's record list and a view's list storage derive from it.
