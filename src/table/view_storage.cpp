@@ -115,16 +115,11 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
       const bool lastRow = LocateOptions.Contains(loLastRow);
       TVyxRecord* keyRow = noKeyRow ? Key : nullptr;
       TVyxView* view = fOwner;
+      auto order = [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key); };
       int bound = 0;
       const bool descended =
-          lastRow ? table::SkipListBound(
-                        *Descent, keyRow,
-                        [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key) <= 0; },
-                        bound)
-                  : table::SkipListBound(
-                        *Descent, keyRow,
-                        [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key) < 0; },
-                        bound);
+          lastRow ? table::SkipListBound(*Descent, keyRow, [&order](void* row) { return order(row) <= 0; }, bound)
+                  : table::SkipListBound(*Descent, keyRow, [&order](void* row) { return order(row) < 0; }, bound);
       if (descended) {
         // The equal row next to the bound, if any: the first (or the last) of them.
         int candidate = lastRow ? bound - 1 : bound;
