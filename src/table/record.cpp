@@ -4,6 +4,7 @@
 #include "table/column.h"
 #include "table/shared_text.h"
 #include "table/skip_list.h"
+#include "table/skip_list_bound.h"
 #include "table/string_dictionary.h"
 #include "table/swapper.h"
 #include "table/table.h"
@@ -12,7 +13,10 @@
 #include "table/view_storage.h"
 #include "table/vyx_error.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <exception>
 
 namespace {
@@ -61,6 +65,63 @@ TVyxCompareModes ModesOf(TVyxCompareOptions Options) {
   return modes;
 }
 
+// Whether an edit left every primary-key value as it was, byte for byte. The
+// row then still holds a key no other row holds, so Post can leave out the
+// search for another one. Only plain stored columns are judged here; anything
+// else (a paged-out row, a computed or referenced key, a shared text) counts
+// as changed and is searched for as usual.
+bool PrimaryKeyUnchanged(const TVyxRecord* Row, TVyxView* Primary) {
+  if (Row->State() != rsEditing || Row->RowFlags().Contains(rfSwapped)) return false;
+  const uint8_t* before = Row->Buffer().Original.Image;
+  const uint8_t* after = Row->Buffer().Proposed;
+  TVyxOrderColumnList* keys = Primary->Columns();
+  if (!before || !after || keys->Count() == 0) return false;
+  for (int i = 0; i < keys->Count(); ++i) {
+    const TVyxColumn* column = keys->GetItem(i);
+    if (column->Occurences().ToBits() & kSpecialRead) return false;
+    const bool null = TVyxTableColumnList::IsNull(before, column);
+    if (null != TVyxTableColumnList::IsNull(after, column)) return false;
+    if (null) continue;
+    const uint8_t* a = before + column->DataOffset();
+    const uint8_t* b = after + column->DataOffset();
+    size_t bytes;
+    switch (column->DataType()) {
+      case dtChar: {
+        const size_t n = strnlen(reinterpret_cast<const char*>(a), size_t(column->Length()));
+        if (n != strnlen(reinterpret_cast<const char*>(b), size_t(column->Length()))) return false;
+        bytes = n;
+        break;
+      }
+      case dtAnsiString:
+        bytes = 2 + LoadAt<uint16_t>(a);
+        break;
+      case dtWideString:
+        bytes = 2 + size_t(LoadAt<uint16_t>(a)) * 2;
+        break;
+      case dtMemoString:
+      case dtCustomData:
+      case dtUnknown:
+      case dtExtended:
+        return false;
+      default:
+        bytes = size_t(column->DataSize());
+    }
+    if (std::memcmp(a, b, bytes) != 0) return false;
+  }
+  return true;
+}
+
+// Trades the contents of two images of Bytes each.
+void SwapImageBytes(uint8_t* A, uint8_t* B, size_t Bytes) {
+  uint8_t chunk[64];
+  for (size_t done = 0; done < Bytes; done += sizeof chunk) {
+    const size_t n = std::min(sizeof chunk, Bytes - done);
+    std::memcpy(chunk, A + done, n);
+    std::memcpy(A + done, B + done, n);
+    std::memcpy(B + done, chunk, n);
+  }
+}
+
 int CompareRowIDs(void* Item1, void* Item2) {
   const uint32_t a = static_cast<TVyxRecord*>(Item1)->RowID();
   const uint32_t b = static_cast<TVyxRecord*>(Item2)->RowID();
@@ -80,20 +141,42 @@ TVyxRecord::TVyxRecord(TVyxTable* aTable) : TVyxItem(nullptr), fTable(aTable) {}
 
 TVyxRecord::~TVyxRecord() { FreeImages(); }
 
+// Where the image room starts. The record is not standard-layout (it has a
+// vtable), for which the compiler still gives the offset of a data member.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const size_t TVyxRecord::kInlineImageOffset = offsetof(TVyxRecord, fImageRoom);
+#pragma GCC diagnostic pop
+
+void* TVyxRecord::operator new(size_t Size, TImageRoom Room) {
+  void* block = std::malloc(std::max(Size, kInlineImageOffset + Room.Bytes));
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void TVyxRecord::operator delete(void* Block, TImageRoom) { std::free(Block); }
+
+void TVyxRecord::operator delete(void* Block) { std::free(Block); }
+
+void TVyxRecord::DropImage(uint8_t* Image) {
+  if (!Image) return;
+  TVyxTableColumnList* columns = fTable ? fTable->Columns() : nullptr;
+  if (Image == InlineImage()) {
+    if (columns) columns->ReleaseValues(Image);
+    return;
+  }
+  if (columns) columns->FreeImage(Image);
+  else std::free(Image);
+}
+
 void TVyxRecord::FreeImages() {
   if (fRowFlags.Contains(rfSwapped)) return;
-  TVyxTableColumnList* columns = fTable ? fTable->Columns() : nullptr;
   uint8_t* original = fBuffer.Original.Image;
   uint8_t* proposed = fBuffer.Proposed;
   fBuffer.Original.Image = nullptr;
   fBuffer.Proposed = nullptr;
-  if (columns) {
-    columns->FreeImage(original);
-    columns->FreeImage(proposed);
-  } else {
-    std::free(original);
-    std::free(proposed);
-  }
+  DropImage(original);
+  if (proposed != original) DropImage(proposed);
 }
 
 void TVyxRecord::BeforeDestruction() {
@@ -156,7 +239,8 @@ uint8_t* TVyxRecord::WriteImage(TVyxColumn* Column) {
   uint8_t* image = CurrentImage();
   // An image kept in memory may have been shrunk to its stored size; a write
   // into it (a bracket's direct write, a forced value) needs every slot back.
-  if (image && image == fBuffer.Original.Image && !fRowFlags.Contains(rfSwapped) && fTable->Columns()->ShrunkAny()) {
+  if (image && image == fBuffer.Original.Image && image != InlineImage() && !fRowFlags.Contains(rfSwapped) &&
+      fTable->Columns()->ShrunkAny()) {
     image = fTable->Columns()->ExpandImage(image);
     fBuffer.Original.Image = image;
   }
@@ -573,8 +657,7 @@ void TVyxRecord::Cancel() {
   fRowState = rsRegular;
   uint8_t* proposed = fBuffer.Proposed;
   fBuffer.Proposed = nullptr;
-  if (TVyxTableColumnList* columns = fTable->Columns()) columns->FreeImage(proposed);
-  else std::free(proposed);
+  DropImage(proposed);
   if (fRowFlags.Contains(rfSwapped)) fTable->Swapper()->CancelEdit(this);
 }
 
@@ -588,7 +671,7 @@ void TVyxRecord::CheckConstraints() {
       RaiseVyxErrorFmt(QStringLiteral("ColumnNotNull"), fTable->Name(), column->Name());
   }
   TVyxView* primary = fTable->PrimaryView();
-  if (primary && !fTable->Options().Contains(mtoSkipPKCheck)) {
+  if (primary && !fTable->Options().Contains(mtoSkipPKCheck) && !PrimaryKeyUnchanged(this, primary)) {
     int index = -1;
     bool found = false;
     primary->Locate(this, nullptr, -1, TVyxLocateOptions{loNoKeyRow}, index, found);
@@ -601,7 +684,14 @@ void TVyxRecord::Post() {
   CheckConstraints();
   Calculate(false);
   if (fTable->HasObservers()) Notify(acPrepareUpdate, nullptr, 0);
-  std::swap(fBuffer.Original.Image, fBuffer.Proposed);
+  uint8_t* inlineImage = InlineImage();
+  if (inlineImage && fBuffer.Original.Image == inlineImage) {
+    // The inline image stays where it is: the two images trade contents (their
+    // counted values go with their bytes), so Proposed ends up with the old values.
+    SwapImageBytes(inlineImage, fBuffer.Proposed, size_t(fTable->Columns()->RecordSize()));
+  } else {
+    std::swap(fBuffer.Original.Image, fBuffer.Proposed);
+  }
   fOldState = rsEditing;
   fRowState = rsRegular;
   fTable->fModified = true;
@@ -610,10 +700,10 @@ void TVyxRecord::Post() {
     fOldState = rsRegular;
     uint8_t* old = fBuffer.Proposed;
     fBuffer.Proposed = nullptr;
-    fTable->Columns()->FreeImage(old);
+    DropImage(old);
     if (fRowFlags.Contains(rfSwapped))
       fTable->Swapper()->EndEdit(this);
-    else
+    else if (fBuffer.Original.Image != InlineImage())
       fBuffer.Original.Image = fTable->Columns()->ShrinkImage(fBuffer.Original.Image);
   };
   try {
@@ -686,10 +776,15 @@ int TVyxTableRecordList::IndexOf(TVyxItem* Item) const {
   auto* row = dynamic_cast<TVyxRecord*>(Item);
   if (!row || row->fRowID == kNoRowID) return -1;
   if (fOrder == rloMixed) throw EVyxError(QString::fromLatin1(kMixedOrder));
+  // RowIDs rise along the list: the first row not below this RowID is the row
+  // if the list holds it (a row of another table may carry the same RowID).
+  const uint32_t rowID = row->fRowID;
   int index = -1;
-  if (!fItems->Find(row, index, TComparator(&CompareRowIDs))) return -1;
-  // A row of another table may carry the same RowID.
-  return fItems->Get(index) == row ? index : -1;
+  if (!table::SkipListBound(
+          *fItems, nullptr, [rowID](void* item) { return static_cast<TVyxRecord*>(item)->fRowID < rowID; }, index)) {
+    if (!fItems->Find(row, index, TComparator(&CompareRowIDs))) return -1;
+  }
+  return index < fItems->Count() && fItems->Get(index) == row ? index : -1;
 }
 
 TVyxRecord* TVyxTableRecordList::FindRowID(uint32_t RowID) {
@@ -768,7 +863,9 @@ void TVyxTableRecordList::ConfirmInsert(TVyxRecord* Row, int Index) {
   Row->fOldState = Row->fRowState;
   Row->fRowState = rsRegular;
   fTable->fModified = true;
-  Row->fBuffer.Original.Image = fTable->Columns()->ShrinkImage(Row->fBuffer.Original.Image);
+  // The inline image cannot shrink; it costs no allocation of its own instead.
+  if (Row->fBuffer.Original.Image != Row->InlineImage())
+    Row->fBuffer.Original.Image = fTable->Columns()->ShrinkImage(Row->fBuffer.Original.Image);
 }
 
 void TVyxTableRecordList::PrepareDelete(TVyxRecord* Row) {

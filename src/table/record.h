@@ -99,6 +99,19 @@ public:
   uint8_t* CurrentImage();
   const TVyxBuffer& Buffer() const { return fBuffer; }
 
+  // A table allocates each record together with room for one image right after
+  // it: the image a row starts with and keeps while it is in the table. A
+  // comparison then reads the record and its values from one place instead of
+  // two separate allocations. Edit copies and pages read back stay separate.
+  struct TImageRoom {
+    size_t Bytes;
+  };
+  static void* operator new(size_t Size, TImageRoom Room);
+  static void operator delete(void* Block, TImageRoom Room);
+  static void operator delete(void* Block);
+  // The image held in the record's own allocation, nullptr when it has none.
+  uint8_t* InlineImage() { return fHasInlineImage ? fImageRoom : nullptr; }
+
 protected:
   friend class TVyxTable;
   friend class TVyxTableRecordList;
@@ -133,14 +146,28 @@ protected:
   // During a Post: whether a trigger column differs between the two images.
   bool TriggerChanged(TVyxColumn* Trigger);
   void FreeImages();
+  // Frees an image of this record; the inline image only lets its counted values go.
+  void DropImage(uint8_t* Image);
 
+  // The one-byte fields close the record, so that the inline image can begin
+  // at the first even offset after them, in what would otherwise be the
+  // record's tail padding: a typical row then fits a smaller heap block.
   TVyxRecordState fRowState = rsDetached;
   TVyxRecordState fOldState = rsDetached;
   int8_t fDecimals = -1;
-  TVyxRecordFlags fRowFlags;
   uint32_t fRowID = kNoRowID;
   TVyxTable* fTable;
   TVyxBuffer fBuffer;
+  TVyxRecordFlags fRowFlags;
+  // Set by the table that made the record with room for an image.
+  bool fHasInlineImage = false;
+
+private:
+  static const size_t kInlineImageOffset;
+  // The inline image: as many bytes as the table asked for, from here on.
+  // Images need no more than even alignment (their slots lie at even offsets
+  // and are read byte-wise).
+  alignas(2) uint8_t fImageRoom[];
 };
 
 // A list of records; the table's record list and a view's list storage derive from it.

@@ -77,14 +77,16 @@ int64_t WriteEntry(TVyxTable* Table, uint8_t* Image, rtl::TFileStream* Stream, i
 // entry's position in the image's place. The record's parts come by reference
 // because only the pager itself may reach them.
 void WriteOut(TVyxTable* Table, std::unique_ptr<rtl::TFileStream>& Stream, QString& FileName,
-              TVyxOriginal& Original, TVyxRecordFlags& Flags, int64_t Offset) {
+              TVyxOriginal& Original, TVyxRecordFlags& Flags, int64_t Offset, const uint8_t* InlineImage) {
   if (!Stream) {
     Stream = rtl::TFileStream::CreateTemporary();
     FileName = Stream->FileName();
   }
   uint8_t* image = Original.Image;
   const int64_t position = WriteEntry(Table, image, Stream.get(), Offset);
-  Table->Columns()->FreeImage(image);
+  // An image inside its record's allocation lets its values go but stays.
+  if (image == InlineImage) Table->Columns()->ReleaseValues(image);
+  else Table->Columns()->FreeImage(image);
   Original.FileOffs = position;
   Flags.Include(rfSwapped);
 }
@@ -120,7 +122,7 @@ void TVyxSwapper::AfterInsert(TVyxRecord*) {
     if (fCachedRecordsCount >= records->Count()) break;
     TVyxRecord* record = records->GetRecord(fCachedRecordsCount);
     if (record->RowFlags().Contains(rfSwapped)) continue;
-    WriteOut(fTable, fStream, fFileName, record->fBuffer.Original, record->fRowFlags, 0);
+    WriteOut(fTable, fStream, fFileName, record->fBuffer.Original, record->fRowFlags, 0, record->InlineImage());
     ++fCachedRecordsCount;
   }
 }
@@ -235,7 +237,7 @@ void TVyxSwapper::EndEdit(TVyxRecord* Record) {
   const bool appended =
       occ.Contains(coMemoString) || occ.Contains(coCustomData) || fTable->Options().Contains(mtoStripNulls);
   WriteOut(fTable, fStream, fFileName, Record->fBuffer.Original, Record->fRowFlags,
-           appended ? 0 : CurrentEditingOffset);
+           appended ? 0 : CurrentEditingOffset, Record->InlineImage());
   CurrentEditingRecord = nullptr;
   CurrentEditingOffset = -1;
 }

@@ -12,6 +12,7 @@
 #include "table/vyx_error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -177,8 +178,12 @@ void TVyxTable::RemoveObserver(const rtl::Ref<IVyxObserver>& Observer) { RemoveL
 // ---- rows ------------------------------------------------------------------------
 
 TVyxRecord* TVyxTable::NewRow(bool aDefaults) {
-  VyxPtr<TVyxRecord> row(new TVyxRecord(this));
-  row->fBuffer.Proposed = fColumns->AllocImage();
+  // The row's first image lives in the record's own allocation (see TImageRoom).
+  const size_t bytes = size_t(std::max(fColumns->RecordSize(), 1));
+  VyxPtr<TVyxRecord> row(new (TVyxRecord::TImageRoom{bytes}) TVyxRecord(this));
+  row->fHasInlineImage = true;
+  row->fBuffer.Proposed = row->InlineImage();
+  std::memset(row->fBuffer.Proposed, 0, bytes);
   ++fOrphanRows;
   if (aDefaults) row->ApplyDefaults();
   if (fColumns->Occurences().Contains(coDelayedCalc)) row->StampDelayedStale();
@@ -388,10 +393,24 @@ void TVyxTable::RemoveFilter(const rtl::Ref<IVyxAccept>& Filter) {
 }
 
 void TVyxTable::RefreshViews(bool IncludePrimary) {
-  if (IncludePrimary && fPrimaryView) fPrimaryView->Refresh();
+  // A full refresh holds nothing and reads each view's order text again; the
+  // other keeps the order as the view has it and only filters and sorts anew.
+  const TVyxViewLocking hold = IncludePrimary ? TVyxViewLocking{} : TVyxViewLocking{vlOrderBy};
+  auto refresh = [hold](TVyxView* view) {
+    const TVyxViewLocking saved = view->Locking();
+    view->SetLocking(hold);
+    try {
+      view->TVyxActiveItem::Refresh();
+    } catch (...) {
+      view->SetLocking(saved);
+      throw;
+    }
+    view->SetLocking(saved);
+  };
+  if (IncludePrimary && fPrimaryView) refresh(fPrimaryView);
   for (int i = 0; i < fViews->Count(); ++i) {
     TVyxView* view = fViews->GetItem(i);
-    if (view != fPrimaryView) view->Refresh();
+    if (view != fPrimaryView) refresh(view);
   }
 }
 

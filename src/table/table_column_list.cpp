@@ -450,6 +450,12 @@ uint8_t* TVyxTableColumnList::CopyImage(const uint8_t* Source) const {
 
 void TVyxTableColumnList::FreeImage(uint8_t* Image) const {
   if (!Image) return;
+  ReleaseValues(Image);
+  std::free(Image);
+}
+
+void TVyxTableColumnList::ReleaseValues(uint8_t* Image) const {
+  if (!Image) return;
   if (!fCountedSlots.empty()) {
     const int size = KeptSize(Image);
     for (TVyxColumn* c : fCountedSlots) {
@@ -465,7 +471,6 @@ void TVyxTableColumnList::FreeImage(uint8_t* Image) const {
       }
     }
   }
-  std::free(Image);
 }
 
 // ---- references ------------------------------------------------------------------

@@ -60,6 +60,9 @@ public:
   uint8_t* CopyImage(const uint8_t* Source) const;
   // Releases memo texts and custom values inside the stored size, then the memory.
   void FreeImage(uint8_t* Image) const;
+  // Releases memo texts and custom values inside the stored size and clears
+  // their slots; the memory stays (an image that lives inside its record).
+  void ReleaseValues(uint8_t* Image) const;
   // The null bit of a column: only the byte holding it is touched, so an image
   // shrunk to its stored size is never read beyond its end.
   static bool IsNull(const uint8_t* Image, const TVyxColumn* Column) {

@@ -9,6 +9,7 @@
 #include "table/view_storage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,42 @@ TVyxCompareOptions CompareOptionsOf(TVyxLocateOptions Options) {
   if (Options.Contains(loPartial)) result.Include(coPartial);
   if (Options.Contains(loUseRowID)) result.Include(coUseRowID);
   return result;
+}
+
+// The raw value a comparison reads, straight from the image for a plain stored
+// column of a row of the column's table held in memory and not being edited:
+// the case of nearly every comparison in a search, kept free of a call. All
+// else (computed, referenced, fixed-length or paged values, other states, a
+// column of another table) goes through GetDataP and its checks.
+inline bool ReadForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*& Data, int& Size) {
+  constexpr uint16_t kSpecialRead =
+      (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) | (1u << coVirtualKey);
+  if (Row->State() != rsRegular || (Column->Occurences().ToBits() & kSpecialRead) ||
+      Row->RowFlags().Contains(rfSwapped) || Column->Owner() != Row->Table()->Columns())
+    return Row->GetDataP(Column, Data, Size);
+  const uint8_t* image = Row->Buffer().Original.Image;
+  const uint8_t* slot = image + Column->DataOffset();
+  switch (Column->DataType()) {
+    case dtChar:
+    case dtMemoString:
+      return Row->GetDataP(Column, Data, Size);
+    case dtAnsiString:
+    case dtWideString:
+      if (TVyxTableColumnList::IsNull(image, Column)) break;
+      uint16_t length;
+      std::memcpy(&length, slot, sizeof length);
+      Size = length;
+      Data = slot + 2;
+      return true;
+    default:
+      if (TVyxTableColumnList::IsNull(image, Column)) break;
+      Size = Column->DataSize();
+      Data = slot;
+      return true;
+  }
+  Data = nullptr;
+  Size = 0;
+  return false;
 }
 
 int CompareRowIDs(const TVyxRecord* Row1, const TVyxRecord* Row2) {
@@ -65,8 +102,8 @@ int TVyxView::CompareColumns(TVyxRecord* Row1, TVyxOrderColumnList* Columns, int
     const void* data1;
     const void* data2;
     int size1, size2;
-    const bool null1 = !Row1->GetDataP(column, data1, size1);
-    const bool null2 = !Row2->GetDataP(column, data2, size2);
+    const bool null1 = !ReadForCompare(Row1, column, data1, size1);
+    const bool null2 = !ReadForCompare(Row2, column, data2, size2);
     // Nulls come after values whatever the direction.
     if (null1 || null2) {
       if (null1 && null2) continue;

@@ -4,6 +4,7 @@
 #include "table/cardinal_hash.h"
 #include "table/column.h"
 #include "table/skip_list.h"
+#include "table/skip_list_bound.h"
 #include "table/smart_list.h"
 #include "table/swapper.h"
 #include "table/table_column_list.h"
@@ -23,6 +24,35 @@ TVyxViewStorage::TPreviousValues::~TPreviousValues() {
 
 void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions,
                              int& Index, bool& Found) {
+  HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, nullptr);
+}
+
+namespace table {
+namespace {
+
+bool CompareColumnsNeedWork(TVyxView* View);
+
+}  // namespace
+}  // namespace table
+
+bool TVyxViewStorage::CanDescend(TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions) const {
+  TVyxView* view = fOwner;
+  if (!LocateOptions.Contains(loNearest) && !CompareOptions.Contains(coUseRowID)) {
+    // Of several equal rows the bisection reports whichever it meets first: only
+    // a key that admits one equal row leaves nothing to choose.
+    TVyxTable* table = view->Table();
+    if (!table || table->PrimaryView() != view || table->Options().Contains(mtoSkipPKCheck)) return false;
+    if (CompareOptions.Contains(coNoCase) || CompareOptions.Contains(coPartial) || view->OnCompare()) return false;
+    if (view->CompareColumnList() != view->Columns()) return false;
+    const int count = view->CompareColumnCount();
+    if (count >= 0 && count < view->Columns()->Count()) return false;
+  }
+  return !table::CompareColumnsNeedWork(view);
+}
+
+void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOptions,
+                                   TVyxCompareOptions CompareOptions, int& Index, bool& Found,
+                                   TUnrolledSkipList* Descent) {
   TVyxViewRecords* rows = Records();
   const int count = rows->Count();
   int lo = 0;
@@ -35,6 +65,12 @@ void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, T
   int lastProbe = probe;
   int lastResult = 0;
   bool endedAtKey = false;
+  if (Descent) {
+    // The neighbour probed next lies on either side of the hint: fetching both
+    // lets their cache misses overlap the hint's own.
+    if (probe > 0) table::PrefetchRow(Descent->Get(probe - 1));
+    if (probe + 1 < count) table::PrefetchRow(Descent->Get(probe + 1));
+  }
   while (lo <= hi) {
     TVyxRecord* row = rows->GetItem(probe);
     if (noKeyRow && row == Key) {
@@ -66,11 +102,47 @@ void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, T
       Found = true;
       Index = found;
       fSearchHint = found;
+      if (Descent) {
+        TVyxRecord* held = rows->GetItem(found);
+        if (held->RowID() != kNoRowID) RememberFind(held, found);
+      }
       return;
     }
     lastResult = result;
     if (result < 0) lo = probe + 1;
     else hi = probe - 1;
+    if (!atHint && lo <= hi && Descent && CanDescend(LocateOptions, CompareOptions)) {
+      // The hint and its neighbour missed: descend instead of bisecting.
+      const bool lastRow = LocateOptions.Contains(loLastRow);
+      TVyxRecord* keyRow = noKeyRow ? Key : nullptr;
+      TVyxView* view = fOwner;
+      auto order = [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key); };
+      int bound = 0;
+      const bool descended =
+          lastRow ? table::SkipListBound(*Descent, keyRow, [&order](void* row) { return order(row) <= 0; }, bound)
+                  : table::SkipListBound(*Descent, keyRow, [&order](void* row) { return order(row) < 0; }, bound);
+      if (descended) {
+        // The equal row next to the bound, if any: the first (or the last) of them.
+        int candidate = lastRow ? bound - 1 : bound;
+        if (candidate >= 0 && candidate < count && noKeyRow && rows->GetItem(candidate) == Key)
+          candidate += lastRow ? -1 : 1;
+        if (candidate >= 0 && candidate < count) {
+          TVyxRecord* row = rows->GetItem(candidate);
+          if (fOwner->CompareRecords(row, Key) == 0) {
+            Found = true;
+            Index = candidate;
+            fSearchHint = candidate;
+            // The row found is where it stands: a Find for it (the update that
+            // usually follows a search by key) needs no search of its own.
+            if (row->RowID() != kNoRowID) RememberFind(row, candidate);
+            return;
+          }
+        }
+        fSearchHint = bound;
+        if (LocateOptions.Contains(loNearest)) Index = bound;
+        return;
+      }
+    }
     if (atHint) {
       // Searches tend to land next to the previous one: try the neighbour first.
       probe = result < 0 ? probe + 1 : probe - 1;
@@ -176,11 +248,21 @@ int TVyxViewStorageSkip::Find(TVyxRecord* Record) {
   int position;
   if (CachedFind(Record, position)) return position;
   if (fItems->Count() == 0) return RememberFind(Record, -1);
-  TComparator comparer = fOwner->SortComparer({coUseRowID});
+  TVyxView* view = fOwner;
+  view->SortComparer({coUseRowID});
   TPreviousValues previous(Record);
+  // RowID breaks every tie, so the one row that compares equal is the record
+  // itself: the first row not before it is where it stands, if it is held.
   int index = -1;
-  const bool found = fItems->Find(Record, index, comparer);
-  return RememberFind(Record, found ? index : -1);
+  if (!table::SkipListBound(
+          *fItems, nullptr,
+          [view, Record](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Record) < 0; },
+          index)) {
+    const bool found = fItems->Find(Record, index, view->SortComparer({coUseRowID}));
+    return RememberFind(Record, found ? index : -1);
+  }
+  const bool held = index < fItems->Count() && fItems->Get(index) == Record;
+  return RememberFind(Record, held ? index : -1);
 }
 
 void TVyxViewStorageSkip::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions,
@@ -193,7 +275,7 @@ void TVyxViewStorageSkip::Search(TVyxRecord* Key, TVyxLocateOptions LocateOption
     if (Found) Index = index;
     return;
   }
-  TVyxViewStorage::Search(Key, LocateOptions, CompareOptions, Index, Found);
+  HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, fItems);
 }
 
 void TVyxViewStorageSkip::Sort(TVyxCompareOptions Options, bool Rebuild) {

@@ -57,6 +57,18 @@ public:
   int SearchHint() const { return fSearchHint; }
 
 protected:
+  // The hinted bisection. With Descent given, a search whose answer the order
+  // alone decides (see CanDescend) probes the hint and its neighbour as usual
+  // and then finishes by descending that skip list instead of bisecting by
+  // position.
+  void HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions, int& Index,
+                    bool& Found, TUnrolledSkipList* Descent);
+  // Whether every way of bisecting gives the same answer: rows equal to the key
+  // are impossible (RowID breaks ties, or a checked primary key compared in
+  // full) or the first or last of them is asked for; and reading the compare
+  // columns has no side effects whose order could show.
+  bool CanDescend(TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions) const;
+
   // While a storage searches by key for a record whose update is being
   // confirmed, the record reads its previous values (the storage still holds
   // it at their place).

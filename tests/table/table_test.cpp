@@ -420,3 +420,19 @@ TEST(Store, ClearKeepsStructureAndResetFreesTables) {
   table->Insert({Text("w")});
   EXPECT_EQ(store->Strings()->DictionaryCount(), 1);
 }
+
+// The order a view holds (its column list) is what a plain refresh keeps; a
+// full refresh reads the view's order text again.
+TEST(Table, RefreshViewsInFullReadsEachViewsOrderAgain) {
+  TablePtr table = PricedTable();
+  for (const auto& [id, price] : {std::pair{1, 10}, {2, 30}, {3, 20}}) table->Insert({Int(id), Int(price)});
+  ViewPtr view(table->Select(QStringLiteral("Price"), QString()));
+  ASSERT_EQ(Column(view.get(), "ID"), (std::vector<int>{1, 3, 2}));
+  view->Columns()->SetDescends(0, true);
+  table->RefreshViews(false);
+  EXPECT_EQ(Column(view.get(), "ID"), (std::vector<int>{2, 3, 1}));
+  EXPECT_TRUE(view->Locking().IsEmpty());
+  table->RefreshViews(true);
+  EXPECT_EQ(Column(view.get(), "ID"), (std::vector<int>{1, 3, 2}));
+  EXPECT_TRUE(view->Locking().IsEmpty());
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -236,3 +237,52 @@ TEST(ViewStorage, OneRandomScriptGivesTheSameOrderInEveryStorage) {
 }
 
 }  // namespace
+
+// A skip storage spanning several buckets finishes long searches by descent;
+// its events, order and searches must match the list storage, which only
+// bisects, whatever rows move, repeat their keys or leave.
+TEST(ViewStorage, SkipStorageOverManyBucketsAnswersAsTheListStorage) {
+  TablePtr tables[2] = {TableOf(StorageKind::Skip), TableOf(StorageKind::List)};
+  std::vector<ViewPtr> views;
+  std::vector<std::unique_ptr<EventLog>> logs;
+  for (TablePtr& table : tables) {
+    table->SetPrimaryKey(QStringLiteral("ID"));
+    views.emplace_back(table->Select(QStringLiteral("Price"), QString()));
+    logs.push_back(std::make_unique<EventLog>(views.back().get()));
+  }
+  std::mt19937 random(7);
+  constexpr int kRows = 4000;
+  for (int id = 0; id < kRows; ++id) {
+    const double price = double(random() % 500);  // many equal prices
+    for (TablePtr& table : tables) Add(table.get(), id, price);
+  }
+  for (int step = 0; step < 1500; ++step) {
+    const int id = int(random() % kRows);
+    const double price = double(random() % 500);
+    const bool erase = random() % 8 == 0;
+    for (TablePtr& table : tables) {
+      TVyxView* primary = table->PrimaryView();
+      const int at = primary->Find(TVyxRowValues{id});
+      if (at < 0) continue;
+      TVyxRecord* row = primary->Records()->GetItem(at);
+      if (erase) row->Delete();
+      else Set(row, "Price", price);
+    }
+  }
+  ASSERT_EQ(logs[0]->Take(), logs[1]->Take());
+  ASSERT_EQ(Ids(views[0].get()), Ids(views[1].get()));
+  // Keys in random order, so that the hint seldom answers and searches descend.
+  std::vector<double> prices;
+  for (double price = -1; price <= 500; price += 0.5) prices.push_back(price);
+  std::shuffle(prices.begin(), prices.end(), random);
+  for (const TVyxLocateOptions options : {TVyxLocateOptions{loNearest}, TVyxLocateOptions{loNearest, loLastRow}}) {
+    for (const double price : prices) {
+      EXPECT_EQ(views[0]->Find(TVyxRowValues{price}, options), views[1]->Find(TVyxRowValues{price}, options))
+          << price << " " << int(options.ToBits());
+      EXPECT_EQ(views[0]->Storage()->SearchHint(), views[1]->Storage()->SearchHint()) << price;
+    }
+  }
+  for (int id = -1; id <= kRows; ++id)
+    EXPECT_EQ(tables[0]->PrimaryView()->Find(TVyxRowValues{id}), tables[1]->PrimaryView()->Find(TVyxRowValues{id}))
+        << id;
+}
