@@ -298,7 +298,8 @@ namespace {
 TNodeAccess AccessOf(IExpressionEvaluator* node) {
   const std::type_info& type = typeid(*node);
   if (type == typeid(TExpressionConstant)) return TNodeAccess::Constant;
-  if (type == typeid(TExpressionVariable)) return TNodeAccess::Variable;
+  if (type == typeid(TExpressionVariable))
+    return static_cast<TExpressionVariable*>(node)->HasSource() ? TNodeAccess::Variable : TNodeAccess::Interface;
   if (type == typeid(TExpressionOperator)) return TNodeAccess::Operator;
   return TNodeAccess::Interface;
 }
@@ -309,12 +310,7 @@ TNodeAccess AccessOf(IExpressionEvaluator* node) {
 [[gnu::always_inline]] inline void ReadOperand(TNodeAccess access, IExpressionEvaluator* node, TOperand& out) {
   switch (access) {
     case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return;
-    case TNodeAccess::Variable: {
-      auto* variable = static_cast<TExpressionVariable*>(node);
-      if (variable->HasSource()) out.Take(variable->Read());
-      else out.Take(Variant());
-      return;
-    }
+    case TNodeAccess::Variable: out.Take(static_cast<TExpressionVariable*>(node)->Read()); return;
     case TNodeAccess::Operator: static_cast<TExpressionOperator*>(node)->Evaluate(out); return;
     case TNodeAccess::Interface: break;
   }
@@ -339,6 +335,8 @@ TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressio
   VYX_ASSERT(fLeft && fRight, "TExpressionOperator needs both operands");
   leftAccess_ = AccessOf(fLeft.get());
   rightAccess_ = AccessOf(fRight.get());
+  const auto leaf = [](TNodeAccess access) { return access == TNodeAccess::Constant || access == TNodeAccess::Variable; };
+  leaves_ = leaf(leftAccess_) && leaf(rightAccess_);
 }
 
 bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains(name) || fRight->Contains(name); }
@@ -350,23 +348,29 @@ void TExpressionOperator::Reposition(int64_t value) {
   PositionOperand(rightAccess_, fRight.get(), value);
 }
 
-Variant TExpressionOperator::Get_Value() {
-  TOperand result;
-  Evaluate(result);
-  return std::move(result).Box();
+namespace {
+
+// A leaf operand's value: the constant's, or the variable's at the position.
+[[gnu::always_inline]] inline const Variant& LeafValue(TNodeAccess access, IExpressionEvaluator* node) {
+  if (access == TNodeAccess::Constant) return static_cast<TExpressionConstant*>(node)->Value();
+  return static_cast<TExpressionVariable*>(node)->Read();
 }
 
-void TExpressionOperator::Evaluate(TOperand& result) {
-  // Both sides are always read, left first: no operator short-circuits.
-  TOperand left, right;
-  ReadOperand(leftAccess_, fLeft.get(), left);
-  ReadOperand(rightAccess_, fRight.get(), right);
-  // The short paths of ApplyExpressionOperator, taken before anything is boxed.
+[[gnu::always_inline]] inline void TakePlain(const Variant& value, TOperand& out) {
+  if (value.Type() == rtl::varInteger) out.SetInteger(value.RawSigned());
+  else out.SetReal(value.RawDouble());
+}
+
+bool IsPlain(VarType type) { return type == rtl::varInteger || type == rtl::varDouble; }
+
+}  // namespace
+
+// The short paths of ApplyExpressionOperator, taken before anything is boxed.
+[[gnu::always_inline]] inline void TExpressionOperator::Combine(TOperand&& left, TOperand&& right, TOperand& result) {
   if (left.type == rtl::varInteger && right.type == rtl::varInteger) {
     int32_t r;
     if (FastInteger(fTask, left.integer, right.integer, r)) {
-      result.type = rtl::varInteger;
-      result.integer = r;
+      result.SetInteger(r);
       return;
     }
   } else if (left.Unboxed() && right.Unboxed()) {
@@ -374,12 +378,102 @@ void TExpressionOperator::Evaluate(TOperand& result) {
     const long double y = right.type == rtl::varDouble ? right.real : right.integer;
     double r;
     if (FastFloat(fTask, x, y, r)) {
-      result.type = rtl::varDouble;
-      result.real = r;
+      result.SetReal(r);
       return;
     }
   }
   EvaluateBoxed(std::move(left), std::move(right), result);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void Deliver(TOperand&& value, TOperand& out) { out = std::move(value); }
+[[gnu::always_inline]] inline void Deliver(TOperand&& value, Variant& out) { out = std::move(value).Box(); }
+[[gnu::always_inline]] inline void DeliverInteger(int32_t value, TOperand& out) { out.SetInteger(value); }
+[[gnu::always_inline]] inline void DeliverInteger(int32_t value, Variant& out) { out = Variant(value); }
+[[gnu::always_inline]] inline void DeliverReal(double value, TOperand& out) { out.SetReal(value); }
+[[gnu::always_inline]] inline void DeliverReal(double value, Variant& out) { out = Variant(value); }
+
+TOperand PlainOperand(VarType type, int64_t integer, double real) {
+  TOperand operand;
+  if (type == rtl::varInteger) operand.SetInteger(integer);
+  else operand.SetReal(real);
+  return operand;
+}
+
+}  // namespace
+
+// Reads each leaf once, left first, as EvaluateNodes does, with the short
+// arithmetic on plain numbers held in registers. The left value is taken
+// before the right leaf is read: a provider asked for the right one may move
+// the tree and so refill the left variable's cache.
+template <class Out>
+[[gnu::always_inline]] inline void TExpressionOperator::EvaluateLeaves(Out& out) {
+  const Variant& a = LeafValue(leftAccess_, fLeft.get());
+  const VarType ta = a.Type();
+  if (!IsPlain(ta)) {
+    // Nothing has run since the read, so reading the leaf again answers the same.
+    TOperand result;
+    EvaluateNodes(result);
+    return Deliver(std::move(result), out);
+  }
+  const bool leftInteger = ta == rtl::varInteger;
+  const int64_t ai = leftInteger ? a.RawSigned() : 0;
+  const double ad = leftInteger ? 0.0 : a.RawDouble();
+  const Variant& b = LeafValue(rightAccess_, fRight.get());
+  const VarType tb = b.Type();
+  if (IsPlain(tb)) {
+    if (leftInteger && tb == rtl::varInteger) {
+      int32_t r;
+      if (FastInteger(fTask, ai, b.RawSigned(), r)) return DeliverInteger(r, out);
+    } else {
+      const long double x = leftInteger ? static_cast<long double>(ai) : ad;
+      const long double y = tb == rtl::varInteger ? static_cast<long double>(b.RawSigned()) : b.RawDouble();
+      double r;
+      if (FastFloat(fTask, x, y, r)) return DeliverReal(r, out);
+    }
+  }
+  TOperand result;
+  if (IsPlain(tb)) EvaluatePlainBoxed(ta, ai, ad, b, result);
+  else EvaluateAfterLeft(ta, ai, ad, result);
+  Deliver(std::move(result), out);
+}
+
+void TExpressionOperator::EvaluateAfterLeft(VarType type, int64_t integer, double real, TOperand& result) {
+  TOperand right;
+  ReadOperand(rightAccess_, fRight.get(), right);
+  Combine(PlainOperand(type, integer, real), std::move(right), result);
+}
+
+void TExpressionOperator::EvaluatePlainBoxed(VarType type, int64_t integer, double real, const Variant& right,
+                                             TOperand& result) {
+  TOperand r;
+  r.Take(right);
+  EvaluateBoxed(PlainOperand(type, integer, real), std::move(r), result);
+}
+
+void TExpressionOperator::EvaluateNodes(TOperand& result) {
+  // Both sides are always read, left first: no operator short-circuits.
+  TOperand left, right;
+  ReadOperand(leftAccess_, fLeft.get(), left);
+  ReadOperand(rightAccess_, fRight.get(), right);
+  Combine(std::move(left), std::move(right), result);
+}
+
+Variant TExpressionOperator::Get_Value() {
+  if (leaves_) {
+    Variant value;
+    EvaluateLeaves(value);
+    return value;
+  }
+  TOperand result;
+  EvaluateNodes(result);
+  return std::move(result).Box();
+}
+
+void TExpressionOperator::Evaluate(TOperand& result) {
+  if (leaves_) EvaluateLeaves(result);
+  else EvaluateNodes(result);
 }
 
 // Everything but plain integer and double arithmetic: kept out of Evaluate so

@@ -40,6 +40,14 @@ struct TOperand {
   std::optional<rtl::Variant> boxed;
 
   bool Unboxed() const { return type == rtl::varInteger || type == rtl::varDouble; }
+  void SetInteger(int64_t value) {
+    type = rtl::varInteger;
+    integer = value;
+  }
+  void SetReal(double value) {
+    type = rtl::varDouble;
+    real = value;
+  }
   void Take(const rtl::Variant& value) {
     type = value.Type();
     if (type == rtl::varInteger) integer = value.RawSigned();
@@ -62,7 +70,8 @@ struct TOperand {
 };
 
 // How an operator reaches an operand: our own node classes are called
-// directly; anything else through the interface.
+// directly; anything else through the interface. Variable is a variable with
+// a source (one without answers empty through the interface).
 enum class TNodeAccess : uint8_t { Interface, Constant, Variable, Operator };
 
 }  // namespace expression_detail
@@ -152,6 +161,20 @@ public:
   void Reposition(int64_t value);
 
 private:
+  // Both operands are constants or variables with a source: the shape of most
+  // calculated columns and filters, read without the general operand walk.
+  // Out is a TOperand or, for the root, the Variant it answers.
+  template <class Out>
+  void EvaluateLeaves(Out& out);
+  void EvaluateNodes(expression_detail::TOperand& result);
+  // The leaves' general cases: the right operand is no plain number, or the
+  // two plain numbers need more than the short arithmetic.
+  [[gnu::noinline]] void EvaluateAfterLeft(rtl::VarType type, int64_t integer, double real,
+                                           expression_detail::TOperand& result);
+  [[gnu::noinline]] void EvaluatePlainBoxed(rtl::VarType type, int64_t integer, double real, const rtl::Variant& right,
+                                            expression_detail::TOperand& result);
+  void Combine(expression_detail::TOperand&& left, expression_detail::TOperand&& right,
+               expression_detail::TOperand& result);
   [[gnu::noinline]] void EvaluateBoxed(expression_detail::TOperand&& left, expression_detail::TOperand&& right,
                                        expression_detail::TOperand& result);
 
@@ -160,6 +183,7 @@ private:
   rtl::Ref<IExpressionEvaluator> fRight;
   expression_detail::TNodeAccess leftAccess_;
   expression_detail::TNodeAccess rightAccess_;
+  bool leaves_ = false;
 };
 
 // The meaning of an operator over two values already read: the null rule, the
