@@ -307,14 +307,16 @@ TNodeAccess AccessOf(IExpressionEvaluator* node) {
 // What node->Get_Value() answers, without the virtual call and the Variant
 // copy where the node is one of ours. Forced inline: the operator calls it
 // twice per row, and the compiler will not inline into a recursion by itself.
-[[gnu::always_inline]] inline void ReadOperand(TNodeAccess access, IExpressionEvaluator* node, TOperand& out) {
+[[gnu::always_inline]] inline TOperand ReadOperand(TNodeAccess access, IExpressionEvaluator* node) {
+  TOperand out;
   switch (access) {
-    case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return;
-    case TNodeAccess::Variable: out.Take(static_cast<TExpressionVariable*>(node)->Read()); return;
-    case TNodeAccess::Operator: static_cast<TExpressionOperator*>(node)->Evaluate(out); return;
+    case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return out;
+    case TNodeAccess::Variable: out.Take(static_cast<TExpressionVariable*>(node)->Read()); return out;
+    case TNodeAccess::Operator: return static_cast<TExpressionOperator*>(node)->Evaluate();
     case TNodeAccess::Interface: break;
   }
   out.Take(node->Get_Value());
+  return out;
 }
 
 [[gnu::always_inline]] inline void PositionOperand(TNodeAccess access, IExpressionEvaluator* node, int64_t value) {
@@ -356,43 +358,7 @@ namespace {
   return static_cast<TExpressionVariable*>(node)->Read();
 }
 
-[[gnu::always_inline]] inline void TakePlain(const Variant& value, TOperand& out) {
-  if (value.Type() == rtl::varInteger) out.SetInteger(value.RawSigned());
-  else out.SetReal(value.RawDouble());
-}
-
 bool IsPlain(VarType type) { return type == rtl::varInteger || type == rtl::varDouble; }
-
-}  // namespace
-
-// The short paths of ApplyExpressionOperator, taken before anything is boxed.
-[[gnu::always_inline]] inline void TExpressionOperator::Combine(TOperand&& left, TOperand&& right, TOperand& result) {
-  if (left.type == rtl::varInteger && right.type == rtl::varInteger) {
-    int32_t r;
-    if (FastInteger(fTask, left.integer, right.integer, r)) {
-      result.SetInteger(r);
-      return;
-    }
-  } else if (left.Unboxed() && right.Unboxed()) {
-    const long double x = left.type == rtl::varDouble ? left.real : left.integer;
-    const long double y = right.type == rtl::varDouble ? right.real : right.integer;
-    double r;
-    if (FastFloat(fTask, x, y, r)) {
-      result.SetReal(r);
-      return;
-    }
-  }
-  EvaluateBoxed(std::move(left), std::move(right), result);
-}
-
-namespace {
-
-[[gnu::always_inline]] inline void Deliver(TOperand&& value, TOperand& out) { out = std::move(value); }
-[[gnu::always_inline]] inline void Deliver(TOperand&& value, Variant& out) { out = std::move(value).Box(); }
-[[gnu::always_inline]] inline void DeliverInteger(int32_t value, TOperand& out) { out.SetInteger(value); }
-[[gnu::always_inline]] inline void DeliverInteger(int32_t value, Variant& out) { out = Variant(value); }
-[[gnu::always_inline]] inline void DeliverReal(double value, TOperand& out) { out.SetReal(value); }
-[[gnu::always_inline]] inline void DeliverReal(double value, Variant& out) { out = Variant(value); }
 
 TOperand PlainOperand(VarType type, int64_t integer, double real) {
   TOperand operand;
@@ -401,89 +367,116 @@ TOperand PlainOperand(VarType type, int64_t integer, double real) {
   return operand;
 }
 
+// How the leaves' evaluation hands its result over: as the operand an operator
+// above takes, or as the root's Variant.
+template <class Out>
+struct TDeliver;
+
+template <>
+struct TDeliver<TOperand> {
+  static TOperand Integer(int32_t value) {
+    TOperand out;
+    out.SetInteger(value);
+    return out;
+  }
+  static TOperand Real(double value) {
+    TOperand out;
+    out.SetReal(value);
+    return out;
+  }
+  static TOperand General(TOperand&& value) { return std::move(value); }
+};
+
+template <>
+struct TDeliver<Variant> {
+  static Variant Integer(int32_t value) { return Variant(value); }
+  static Variant Real(double value) { return Variant(value); }
+  static Variant General(TOperand&& value) { return std::move(value).Box(); }
+};
+
 }  // namespace
+
+// The short paths of ApplyExpressionOperator, taken before anything is boxed.
+[[gnu::always_inline]] inline TOperand TExpressionOperator::Combine(TOperand&& left, TOperand&& right) {
+  if (left.type == rtl::varInteger && right.type == rtl::varInteger) {
+    int32_t r;
+    if (FastInteger(fTask, left.integer, right.integer, r)) return TDeliver<TOperand>::Integer(r);
+  } else if (left.Unboxed() && right.Unboxed()) {
+    const long double x = left.type == rtl::varDouble ? left.real : left.integer;
+    const long double y = right.type == rtl::varDouble ? right.real : right.integer;
+    double r;
+    if (FastFloat(fTask, x, y, r)) return TDeliver<TOperand>::Real(r);
+  }
+  return EvaluateBoxed(std::move(left), std::move(right));
+}
 
 // Reads each leaf once, left first, as EvaluateNodes does, with the short
 // arithmetic on plain numbers held in registers. The left value is taken
 // before the right leaf is read: a provider asked for the right one may move
 // the tree and so refill the left variable's cache.
 template <class Out>
-[[gnu::always_inline]] inline void TExpressionOperator::EvaluateLeaves(Out& out) {
+[[gnu::always_inline]] inline Out TExpressionOperator::EvaluateLeaves() {
+  using Deliver = TDeliver<Out>;
   const Variant& a = LeafValue(leftAccess_, fLeft.get());
   const VarType ta = a.Type();
-  if (!IsPlain(ta)) {
-    // Nothing has run since the read, so reading the leaf again answers the same.
-    TOperand result;
-    EvaluateNodes(result);
-    return Deliver(std::move(result), out);
-  }
+  // Nothing has run since the read, so reading the leaf again answers the same.
+  if (!IsPlain(ta)) return Deliver::General(EvaluateNodes());
   const bool leftInteger = ta == rtl::varInteger;
   const int64_t ai = leftInteger ? a.RawSigned() : 0;
   const double ad = leftInteger ? 0.0 : a.RawDouble();
   const Variant& b = LeafValue(rightAccess_, fRight.get());
   const VarType tb = b.Type();
-  if (IsPlain(tb)) {
-    if (leftInteger && tb == rtl::varInteger) {
-      int32_t r;
-      if (FastInteger(fTask, ai, b.RawSigned(), r)) return DeliverInteger(r, out);
-    } else {
-      const long double x = leftInteger ? static_cast<long double>(ai) : ad;
-      const long double y = tb == rtl::varInteger ? static_cast<long double>(b.RawSigned()) : b.RawDouble();
-      double r;
-      if (FastFloat(fTask, x, y, r)) return DeliverReal(r, out);
-    }
+  if (!IsPlain(tb)) return Deliver::General(EvaluateAfterLeft(ta, ai, ad));
+  if (leftInteger && tb == rtl::varInteger) {
+    int32_t r;
+    if (FastInteger(fTask, ai, b.RawSigned(), r)) return Deliver::Integer(r);
+  } else {
+    const long double x = leftInteger ? static_cast<long double>(ai) : ad;
+    const long double y = tb == rtl::varInteger ? static_cast<long double>(b.RawSigned()) : b.RawDouble();
+    double r;
+    if (FastFloat(fTask, x, y, r)) return Deliver::Real(r);
   }
-  TOperand result;
-  if (IsPlain(tb)) EvaluatePlainBoxed(ta, ai, ad, b, result);
-  else EvaluateAfterLeft(ta, ai, ad, result);
-  Deliver(std::move(result), out);
+  return Deliver::General(EvaluatePlainBoxed(ta, ai, ad, b));
 }
 
-void TExpressionOperator::EvaluateAfterLeft(VarType type, int64_t integer, double real, TOperand& result) {
-  TOperand right;
-  ReadOperand(rightAccess_, fRight.get(), right);
-  Combine(PlainOperand(type, integer, real), std::move(right), result);
+TOperand TExpressionOperator::EvaluateAfterLeft(VarType type, int64_t integer, double real) {
+  TOperand right = ReadOperand(rightAccess_, fRight.get());
+  return Combine(PlainOperand(type, integer, real), std::move(right));
 }
 
-void TExpressionOperator::EvaluatePlainBoxed(VarType type, int64_t integer, double real, const Variant& right,
-                                             TOperand& result) {
+TOperand TExpressionOperator::EvaluatePlainBoxed(VarType type, int64_t integer, double real, const Variant& right) {
   TOperand r;
   r.Take(right);
-  EvaluateBoxed(PlainOperand(type, integer, real), std::move(r), result);
+  return EvaluateBoxed(PlainOperand(type, integer, real), std::move(r));
 }
 
-void TExpressionOperator::EvaluateNodes(TOperand& result) {
+TOperand TExpressionOperator::EvaluateNodes() {
   // Both sides are always read, left first: no operator short-circuits.
-  TOperand left, right;
-  ReadOperand(leftAccess_, fLeft.get(), left);
-  ReadOperand(rightAccess_, fRight.get(), right);
-  Combine(std::move(left), std::move(right), result);
+  TOperand left = ReadOperand(leftAccess_, fLeft.get());
+  TOperand right = ReadOperand(rightAccess_, fRight.get());
+  return Combine(std::move(left), std::move(right));
 }
 
 Variant TExpressionOperator::Get_Value() {
-  if (leaves_) {
-    Variant value;
-    EvaluateLeaves(value);
-    return value;
-  }
-  TOperand result;
-  EvaluateNodes(result);
-  return std::move(result).Box();
+  if (leaves_) return EvaluateLeaves<Variant>();
+  return EvaluateNodes().Box();
 }
 
-void TExpressionOperator::Evaluate(TOperand& result) {
-  if (leaves_) EvaluateLeaves(result);
-  else EvaluateNodes(result);
+TOperand TExpressionOperator::Evaluate() {
+  if (leaves_) return EvaluateLeaves<TOperand>();
+  return EvaluateNodes();
 }
 
 // Everything but plain integer and double arithmetic: kept out of Evaluate so
 // that the per-row path stays small.
-void TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right, TOperand& result) {
+TOperand TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right) {
   const Variant l = std::move(left).Box();
   const Variant r = std::move(right).Box();
   Variant value = ApplyExpressionOperator(fTask, l, r);
   if (fTask == zopAssign && !value.IsEmpty()) fLeft->Set_Value(value);
+  TOperand result;
   result.Take(std::move(value));
+  return result;
 }
 
 Variant ApplyExpressionOperator(TOperatorType task, const Variant& left, const Variant& right) {

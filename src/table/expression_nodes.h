@@ -157,7 +157,7 @@ public:
   void Position(int64_t value) override;
 
   // Get_Value without boxing a plain number: what operators above call.
-  void Evaluate(expression_detail::TOperand& result);
+  expression_detail::TOperand Evaluate();
   void Reposition(int64_t value);
 
 private:
@@ -165,18 +165,16 @@ private:
   // calculated columns and filters, read without the general operand walk.
   // Out is a TOperand or, for the root, the Variant it answers.
   template <class Out>
-  void EvaluateLeaves(Out& out);
-  void EvaluateNodes(expression_detail::TOperand& result);
+  Out EvaluateLeaves();
+  expression_detail::TOperand EvaluateNodes();
   // The leaves' general cases: the right operand is no plain number, or the
   // two plain numbers need more than the short arithmetic.
-  [[gnu::noinline]] void EvaluateAfterLeft(rtl::VarType type, int64_t integer, double real,
-                                           expression_detail::TOperand& result);
-  [[gnu::noinline]] void EvaluatePlainBoxed(rtl::VarType type, int64_t integer, double real, const rtl::Variant& right,
-                                            expression_detail::TOperand& result);
-  void Combine(expression_detail::TOperand&& left, expression_detail::TOperand&& right,
-               expression_detail::TOperand& result);
-  [[gnu::noinline]] void EvaluateBoxed(expression_detail::TOperand&& left, expression_detail::TOperand&& right,
-                                       expression_detail::TOperand& result);
+  [[gnu::noinline]] expression_detail::TOperand EvaluateAfterLeft(rtl::VarType type, int64_t integer, double real);
+  [[gnu::noinline]] expression_detail::TOperand EvaluatePlainBoxed(rtl::VarType type, int64_t integer, double real,
+                                                                   const rtl::Variant& right);
+  expression_detail::TOperand Combine(expression_detail::TOperand&& left, expression_detail::TOperand&& right);
+  [[gnu::noinline]] expression_detail::TOperand EvaluateBoxed(expression_detail::TOperand&& left,
+                                                              expression_detail::TOperand&& right);
 
   TOperatorType fTask;
   rtl::Ref<IExpressionEvaluator> fLeft;
