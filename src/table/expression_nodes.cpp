@@ -169,7 +169,7 @@ void TExpressionVariable::Position(int64_t value) { Forget(value); }
 
 void TExpressionVariable::RaiseCircular() const { RaiseExpressionError(sCircularReference, fName); }
 
-void TExpressionVariable::Fetch() {
+[[gnu::always_inline]] inline void TExpressionVariable::FetchInPlace() {
   // Set while the provider is asked: a provider whose value of this name
   // depends, through another expression, on this very node comes back here.
   evaluating_ = true;
@@ -188,6 +188,14 @@ void TExpressionVariable::Fetch() {
   }
   evaluating_ = false;
   cached_ = true;
+}
+
+void TExpressionVariable::Fetch() { FetchInPlace(); }
+
+[[gnu::always_inline]] inline const Variant& TExpressionVariable::ReadInPlace() {
+  if (evaluating_) RaiseCircular();
+  if (!cached_) FetchInPlace();
+  return fCache;
 }
 
 // ---------------------------------------------------------------------------
@@ -355,7 +363,7 @@ namespace {
 // A leaf operand's value: the constant's, or the variable's at the position.
 [[gnu::always_inline]] inline const Variant& LeafValue(TNodeAccess access, IExpressionEvaluator* node) {
   if (access == TNodeAccess::Constant) return static_cast<TExpressionConstant*>(node)->Value();
-  return static_cast<TExpressionVariable*>(node)->Read();
+  return static_cast<TExpressionVariable*>(node)->ReadInPlace();
 }
 
 bool IsPlain(VarType type) { return type == rtl::varInteger || type == rtl::varDouble; }

@@ -110,9 +110,13 @@ public:
     if (fSource) fSource->Position(value);
   }
 
+  // Read with the provider's call made in place: for the operator's leaves.
+  const rtl::Variant& ReadInPlace();
+
 protected:
   [[noreturn]] void RaiseCircular() const;
   void Fetch();
+  void FetchInPlace();
 
   int32_t fIndex;
   QString fName;
