@@ -347,6 +347,14 @@ TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressio
   rightAccess_ = AccessOf(fRight.get());
   const auto leaf = [](TNodeAccess access) { return access == TNodeAccess::Constant || access == TNodeAccess::Variable; };
   leaves_ = leaf(leftAccess_) && leaf(rightAccess_);
+  if (!leaves_) return;
+  const auto bind = [](TNodeAccess access, IExpressionEvaluator* node, TExpressionVariable*& variable,
+                       const Variant*& constant) {
+    if (access == TNodeAccess::Variable) variable = static_cast<TExpressionVariable*>(node);
+    else constant = &static_cast<TExpressionConstant*>(node)->Value();
+  };
+  bind(leftAccess_, fLeft.get(), leftVariable_, leftConstant_);
+  bind(rightAccess_, fRight.get(), rightVariable_, rightConstant_);
 }
 
 bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains(name) || fRight->Contains(name); }
@@ -354,16 +362,21 @@ bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains
 void TExpressionOperator::Position(int64_t value) { Reposition(value); }
 
 void TExpressionOperator::Reposition(int64_t value) {
+  if (leaves_) {
+    // Constants have no position; the variables keep the order of the calls.
+    if (leftVariable_) leftVariable_->ForgetAtSource(value);
+    if (rightVariable_) rightVariable_->ForgetAtSource(value);
+    return;
+  }
   PositionOperand(leftAccess_, fLeft.get(), value);
   PositionOperand(rightAccess_, fRight.get(), value);
 }
 
 namespace {
 
-// A leaf operand's value: the constant's, or the variable's at the position.
-[[gnu::always_inline]] inline const Variant& LeafValue(TNodeAccess access, IExpressionEvaluator* node) {
-  if (access == TNodeAccess::Constant) return static_cast<TExpressionConstant*>(node)->Value();
-  return static_cast<TExpressionVariable*>(node)->ReadInPlace();
+// A leaf operand's value: the variable's at the position, or the constant's.
+[[gnu::always_inline]] inline const Variant& LeafValue(TExpressionVariable* variable, const Variant* constant) {
+  return variable ? variable->ReadInPlace() : *constant;
 }
 
 bool IsPlain(VarType type) { return type == rtl::varInteger || type == rtl::varDouble; }
@@ -425,14 +438,14 @@ struct TDeliver<Variant> {
 template <class Out>
 [[gnu::always_inline]] inline Out TExpressionOperator::EvaluateLeaves() {
   using Deliver = TDeliver<Out>;
-  const Variant& a = LeafValue(leftAccess_, fLeft.get());
+  const Variant& a = LeafValue(leftVariable_, leftConstant_);
   const VarType ta = a.Type();
   // Nothing has run since the read, so reading the leaf again answers the same.
   if (!IsPlain(ta)) return Deliver::General(EvaluateNodes());
   const bool leftInteger = ta == rtl::varInteger;
   const int64_t ai = leftInteger ? a.RawSigned() : 0;
   const double ad = leftInteger ? 0.0 : a.RawDouble();
-  const Variant& b = LeafValue(rightAccess_, fRight.get());
+  const Variant& b = LeafValue(rightVariable_, rightConstant_);
   const VarType tb = b.Type();
   if (!IsPlain(tb)) return Deliver::General(EvaluateAfterLeft(ta, ai, ad));
   if (leftInteger && tb == rtl::varInteger) {

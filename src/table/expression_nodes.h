@@ -109,6 +109,11 @@ public:
     cached_ = false;
     if (fSource) fSource->Position(value);
   }
+  // Forget for a node known to have a source.
+  void ForgetAtSource(int64_t value) {
+    cached_ = false;
+    fSource->Position(value);
+  }
 
   // Read with the provider's call made in place: for the operator's leaves.
   const rtl::Variant& ReadInPlace();
@@ -186,6 +191,12 @@ private:
   expression_detail::TNodeAccess leftAccess_;
   expression_detail::TNodeAccess rightAccess_;
   bool leaves_ = false;
+  // For leaves: the variable, or else the constant's value (which an
+  // assignment replaces in place).
+  TExpressionVariable* leftVariable_ = nullptr;
+  TExpressionVariable* rightVariable_ = nullptr;
+  const rtl::Variant* leftConstant_ = nullptr;
+  const rtl::Variant* rightConstant_ = nullptr;
 };
 
 // The meaning of an operator over two values already read: the null rule, the
