@@ -433,8 +433,9 @@ struct TDeliver<Variant> {
 
 // Reads each leaf once, left first, as EvaluateNodes does, with the short
 // arithmetic on plain numbers held in registers. The left value is taken
-// before the right leaf is read: a provider asked for the right one may move
-// the tree and so refill the left variable's cache.
+// before the right leaf is read, as the general walk takes it: a provider
+// asked for the right one may position the tree and read the left variable
+// again through another node that holds it, which refills its cache.
 template <class Out>
 [[gnu::always_inline]] inline Out TExpressionOperator::EvaluateLeaves() {
   using Deliver = TDeliver<Out>;
