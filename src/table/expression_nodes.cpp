@@ -169,7 +169,7 @@ void TExpressionVariable::Position(int64_t value) { Forget(value); }
 
 void TExpressionVariable::RaiseCircular() const { RaiseExpressionError(sCircularReference, fName); }
 
-void TExpressionVariable::Fetch() {
+[[gnu::always_inline]] inline void TExpressionVariable::FetchInPlace() {
   // Set while the provider is asked: a provider whose value of this name
   // depends, through another expression, on this very node comes back here.
   evaluating_ = true;
@@ -188,6 +188,14 @@ void TExpressionVariable::Fetch() {
   }
   evaluating_ = false;
   cached_ = true;
+}
+
+void TExpressionVariable::Fetch() { FetchInPlace(); }
+
+[[gnu::always_inline]] inline const Variant& TExpressionVariable::ReadInPlace() {
+  if (evaluating_) RaiseCircular();
+  if (!cached_) FetchInPlace();
+  return fCache;
 }
 
 // ---------------------------------------------------------------------------
@@ -298,7 +306,8 @@ namespace {
 TNodeAccess AccessOf(IExpressionEvaluator* node) {
   const std::type_info& type = typeid(*node);
   if (type == typeid(TExpressionConstant)) return TNodeAccess::Constant;
-  if (type == typeid(TExpressionVariable)) return TNodeAccess::Variable;
+  if (type == typeid(TExpressionVariable))
+    return static_cast<TExpressionVariable*>(node)->HasSource() ? TNodeAccess::Variable : TNodeAccess::Interface;
   if (type == typeid(TExpressionOperator)) return TNodeAccess::Operator;
   return TNodeAccess::Interface;
 }
@@ -306,19 +315,16 @@ TNodeAccess AccessOf(IExpressionEvaluator* node) {
 // What node->Get_Value() answers, without the virtual call and the Variant
 // copy where the node is one of ours. Forced inline: the operator calls it
 // twice per row, and the compiler will not inline into a recursion by itself.
-[[gnu::always_inline]] inline void ReadOperand(TNodeAccess access, IExpressionEvaluator* node, TOperand& out) {
+[[gnu::always_inline]] inline TOperand ReadOperand(TNodeAccess access, IExpressionEvaluator* node) {
+  TOperand out;
   switch (access) {
-    case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return;
-    case TNodeAccess::Variable: {
-      auto* variable = static_cast<TExpressionVariable*>(node);
-      if (variable->HasSource()) out.Take(variable->Read());
-      else out.Take(Variant());
-      return;
-    }
-    case TNodeAccess::Operator: static_cast<TExpressionOperator*>(node)->Evaluate(out); return;
+    case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return out;
+    case TNodeAccess::Variable: out.Take(static_cast<TExpressionVariable*>(node)->Read()); return out;
+    case TNodeAccess::Operator: return static_cast<TExpressionOperator*>(node)->Evaluate();
     case TNodeAccess::Interface: break;
   }
   out.Take(node->Get_Value());
+  return out;
 }
 
 [[gnu::always_inline]] inline void PositionOperand(TNodeAccess access, IExpressionEvaluator* node, int64_t value) {
@@ -339,6 +345,16 @@ TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressio
   VYX_ASSERT(fLeft && fRight, "TExpressionOperator needs both operands");
   leftAccess_ = AccessOf(fLeft.get());
   rightAccess_ = AccessOf(fRight.get());
+  const auto leaf = [](TNodeAccess access) { return access == TNodeAccess::Constant || access == TNodeAccess::Variable; };
+  leaves_ = leaf(leftAccess_) && leaf(rightAccess_);
+  if (!leaves_) return;
+  const auto bind = [](TNodeAccess access, IExpressionEvaluator* node, TExpressionVariable*& variable,
+                       const Variant*& constant) {
+    if (access == TNodeAccess::Variable) variable = static_cast<TExpressionVariable*>(node);
+    else constant = &static_cast<TExpressionConstant*>(node)->Value();
+  };
+  bind(leftAccess_, fLeft.get(), leftVariable_, leftConstant_);
+  bind(rightAccess_, fRight.get(), rightVariable_, rightConstant_);
 }
 
 bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains(name) || fRight->Contains(name); }
@@ -346,50 +362,143 @@ bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains
 void TExpressionOperator::Position(int64_t value) { Reposition(value); }
 
 void TExpressionOperator::Reposition(int64_t value) {
+  if (leaves_) {
+    // Constants have no position; the variables keep the order of the calls.
+    if (leftVariable_) leftVariable_->ForgetAtSource(value);
+    if (rightVariable_) rightVariable_->ForgetAtSource(value);
+    return;
+  }
   PositionOperand(leftAccess_, fLeft.get(), value);
   PositionOperand(rightAccess_, fRight.get(), value);
 }
 
-Variant TExpressionOperator::Get_Value() {
-  TOperand result;
-  Evaluate(result);
-  return std::move(result).Box();
+namespace {
+
+// A leaf operand's value: the variable's at the position, or the constant's.
+[[gnu::always_inline]] inline const Variant& LeafValue(TExpressionVariable* variable, const Variant* constant) {
+  return variable ? variable->ReadInPlace() : *constant;
 }
 
-void TExpressionOperator::Evaluate(TOperand& result) {
-  // Both sides are always read, left first: no operator short-circuits.
-  TOperand left, right;
-  ReadOperand(leftAccess_, fLeft.get(), left);
-  ReadOperand(rightAccess_, fRight.get(), right);
-  // The short paths of ApplyExpressionOperator, taken before anything is boxed.
+bool IsPlain(VarType type) { return type == rtl::varInteger || type == rtl::varDouble; }
+
+TOperand PlainOperand(VarType type, int64_t integer, double real) {
+  TOperand operand;
+  if (type == rtl::varInteger) operand.SetInteger(integer);
+  else operand.SetReal(real);
+  return operand;
+}
+
+// How the leaves' evaluation hands its result over: as the operand an operator
+// above takes, or as the root's Variant.
+template <class Out>
+struct TDeliver;
+
+template <>
+struct TDeliver<TOperand> {
+  static TOperand Integer(int32_t value) {
+    TOperand out;
+    out.SetInteger(value);
+    return out;
+  }
+  static TOperand Real(double value) {
+    TOperand out;
+    out.SetReal(value);
+    return out;
+  }
+  static TOperand General(TOperand&& value) { return std::move(value); }
+};
+
+template <>
+struct TDeliver<Variant> {
+  static Variant Integer(int32_t value) { return Variant(value); }
+  static Variant Real(double value) { return Variant(value); }
+  static Variant General(TOperand&& value) { return std::move(value).Box(); }
+};
+
+}  // namespace
+
+// The short paths of ApplyExpressionOperator, taken before anything is boxed.
+[[gnu::always_inline]] inline TOperand TExpressionOperator::Combine(TOperand&& left, TOperand&& right) {
   if (left.type == rtl::varInteger && right.type == rtl::varInteger) {
     int32_t r;
-    if (FastInteger(fTask, left.integer, right.integer, r)) {
-      result.type = rtl::varInteger;
-      result.integer = r;
-      return;
-    }
+    if (FastInteger(fTask, left.integer, right.integer, r)) return TDeliver<TOperand>::Integer(r);
   } else if (left.Unboxed() && right.Unboxed()) {
     const long double x = left.type == rtl::varDouble ? left.real : left.integer;
     const long double y = right.type == rtl::varDouble ? right.real : right.integer;
     double r;
-    if (FastFloat(fTask, x, y, r)) {
-      result.type = rtl::varDouble;
-      result.real = r;
-      return;
-    }
+    if (FastFloat(fTask, x, y, r)) return TDeliver<TOperand>::Real(r);
   }
-  EvaluateBoxed(std::move(left), std::move(right), result);
+  return EvaluateBoxed(std::move(left), std::move(right));
+}
+
+// Reads each leaf once, left first, as EvaluateNodes does, with the short
+// arithmetic on plain numbers held in registers. The left value is taken
+// before the right leaf is read, as the general walk takes it: a provider
+// asked for the right one may position the tree and read the left variable
+// again through another node that holds it, which refills its cache.
+template <class Out>
+[[gnu::always_inline]] inline Out TExpressionOperator::EvaluateLeaves() {
+  using Deliver = TDeliver<Out>;
+  const Variant& a = LeafValue(leftVariable_, leftConstant_);
+  const VarType ta = a.Type();
+  // Nothing has run since the read, so reading the leaf again answers the same.
+  if (!IsPlain(ta)) return Deliver::General(EvaluateNodes());
+  const bool leftInteger = ta == rtl::varInteger;
+  const int64_t ai = leftInteger ? a.RawSigned() : 0;
+  const double ad = leftInteger ? 0.0 : a.RawDouble();
+  const Variant& b = LeafValue(rightVariable_, rightConstant_);
+  const VarType tb = b.Type();
+  if (!IsPlain(tb)) return Deliver::General(EvaluateAfterLeft(ta, ai, ad));
+  if (leftInteger && tb == rtl::varInteger) {
+    int32_t r;
+    if (FastInteger(fTask, ai, b.RawSigned(), r)) return Deliver::Integer(r);
+  } else {
+    const long double x = leftInteger ? static_cast<long double>(ai) : ad;
+    const long double y = tb == rtl::varInteger ? static_cast<long double>(b.RawSigned()) : b.RawDouble();
+    double r;
+    if (FastFloat(fTask, x, y, r)) return Deliver::Real(r);
+  }
+  return Deliver::General(EvaluatePlainBoxed(ta, ai, ad, b));
+}
+
+TOperand TExpressionOperator::EvaluateAfterLeft(VarType type, int64_t integer, double real) {
+  TOperand right = ReadOperand(rightAccess_, fRight.get());
+  return Combine(PlainOperand(type, integer, real), std::move(right));
+}
+
+TOperand TExpressionOperator::EvaluatePlainBoxed(VarType type, int64_t integer, double real, const Variant& right) {
+  TOperand r;
+  r.Take(right);
+  return EvaluateBoxed(PlainOperand(type, integer, real), std::move(r));
+}
+
+TOperand TExpressionOperator::EvaluateNodes() {
+  // Both sides are always read, left first: no operator short-circuits.
+  TOperand left = ReadOperand(leftAccess_, fLeft.get());
+  TOperand right = ReadOperand(rightAccess_, fRight.get());
+  return Combine(std::move(left), std::move(right));
+}
+
+Variant TExpressionOperator::Get_Value() {
+  if (leaves_) return EvaluateLeaves<Variant>();
+  return EvaluateNodes().Box();
+}
+
+TOperand TExpressionOperator::Evaluate() {
+  if (leaves_) return EvaluateLeaves<TOperand>();
+  return EvaluateNodes();
 }
 
 // Everything but plain integer and double arithmetic: kept out of Evaluate so
 // that the per-row path stays small.
-void TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right, TOperand& result) {
+TOperand TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right) {
   const Variant l = std::move(left).Box();
   const Variant r = std::move(right).Box();
   Variant value = ApplyExpressionOperator(fTask, l, r);
   if (fTask == zopAssign && !value.IsEmpty()) fLeft->Set_Value(value);
+  TOperand result;
   result.Take(std::move(value));
+  return result;
 }
 
 Variant ApplyExpressionOperator(TOperatorType task, const Variant& left, const Variant& right) {

@@ -40,6 +40,14 @@ struct TOperand {
   std::optional<rtl::Variant> boxed;
 
   bool Unboxed() const { return type == rtl::varInteger || type == rtl::varDouble; }
+  void SetInteger(int64_t value) {
+    type = rtl::varInteger;
+    integer = value;
+  }
+  void SetReal(double value) {
+    type = rtl::varDouble;
+    real = value;
+  }
   void Take(const rtl::Variant& value) {
     type = value.Type();
     if (type == rtl::varInteger) integer = value.RawSigned();
@@ -62,7 +70,8 @@ struct TOperand {
 };
 
 // How an operator reaches an operand: our own node classes are called
-// directly; anything else through the interface.
+// directly; anything else through the interface. Variable is a variable with
+// a source (one without answers empty through the interface).
 enum class TNodeAccess : uint8_t { Interface, Constant, Variable, Operator };
 
 }  // namespace expression_detail
@@ -100,10 +109,19 @@ public:
     cached_ = false;
     if (fSource) fSource->Position(value);
   }
+  // Forget for a node known to have a source.
+  void ForgetAtSource(int64_t value) {
+    cached_ = false;
+    fSource->Position(value);
+  }
+
+  // Read with the provider's call made in place: for the operator's leaves.
+  const rtl::Variant& ReadInPlace();
 
 protected:
   [[noreturn]] void RaiseCircular() const;
   void Fetch();
+  void FetchInPlace();
 
   int32_t fIndex;
   QString fName;
@@ -148,18 +166,37 @@ public:
   void Position(int64_t value) override;
 
   // Get_Value without boxing a plain number: what operators above call.
-  void Evaluate(expression_detail::TOperand& result);
+  expression_detail::TOperand Evaluate();
   void Reposition(int64_t value);
 
 private:
-  [[gnu::noinline]] void EvaluateBoxed(expression_detail::TOperand&& left, expression_detail::TOperand&& right,
-                                       expression_detail::TOperand& result);
+  // Both operands are constants or variables with a source: the shape of most
+  // calculated columns and filters, read without the general operand walk.
+  // Out is a TOperand or, for the root, the Variant it answers.
+  template <class Out>
+  Out EvaluateLeaves();
+  expression_detail::TOperand EvaluateNodes();
+  // The leaves' general cases: the right operand is no plain number, or the
+  // two plain numbers need more than the short arithmetic.
+  [[gnu::noinline]] expression_detail::TOperand EvaluateAfterLeft(rtl::VarType type, int64_t integer, double real);
+  [[gnu::noinline]] expression_detail::TOperand EvaluatePlainBoxed(rtl::VarType type, int64_t integer, double real,
+                                                                   const rtl::Variant& right);
+  expression_detail::TOperand Combine(expression_detail::TOperand&& left, expression_detail::TOperand&& right);
+  [[gnu::noinline]] expression_detail::TOperand EvaluateBoxed(expression_detail::TOperand&& left,
+                                                              expression_detail::TOperand&& right);
 
   TOperatorType fTask;
   rtl::Ref<IExpressionEvaluator> fLeft;
   rtl::Ref<IExpressionEvaluator> fRight;
   expression_detail::TNodeAccess leftAccess_;
   expression_detail::TNodeAccess rightAccess_;
+  bool leaves_ = false;
+  // For leaves: the variable, or else the constant's value (which an
+  // assignment replaces in place).
+  TExpressionVariable* leftVariable_ = nullptr;
+  TExpressionVariable* rightVariable_ = nullptr;
+  const rtl::Variant* leftConstant_ = nullptr;
+  const rtl::Variant* rightConstant_ = nullptr;
 };
 
 // The meaning of an operator over two values already read: the null rule, the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 
 #include "expression_test_support.h"
 #include "table/expression.h"
@@ -270,4 +272,42 @@ TEST(ExpressionTree, DeepChainsOfCallsEvaluateInTimeLinearInTheirLength) {
     EXPECT_EQ(value.Type(), c.expect.Type()) << c.text.left(30).toStdString();
     EXPECT_TRUE(VarSameValue(value, c.expect)) << c.text.left(30).toStdString() << ": " << VarToStr(value).toStdString();
   }
+}
+
+TEST(ExpressionTree, ProductsRoundAsTheVariantDoesEvenWhereRoundingTwiceDiffers) {
+  // A double times an integer or a double is computed in extended precision
+  // and then rounded to a double; rounding the exact product once differs from
+  // that near halfway between two doubles. Prices times lots, and doubles of
+  // random bits, through the operator and through a tree of two variables.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> cents(1, 10000000), lots(-100000, 100000);
+  std::uniform_int_distribution<uint64_t> bits(0, (uint64_t(1) << 52) - 1);
+  std::uniform_int_distribution<int> exponent(1023 - 40, 1023 + 40);
+  const auto randomDouble = [&] {
+    const uint64_t b = (uint64_t(exponent(rng)) << 52) | bits(rng);
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+  };
+  auto provider = MakeRef<table_test::SpyProvider>();
+  provider->Set(QStringLiteral("L"), Variant());
+  provider->Set(QStringLiteral("R"), Variant());
+  auto tree = MakeRef<TExpressionOperator>(zopMul, MakeRef<TExpressionVariable>(QStringLiteral("L"), provider, 0),
+                                           MakeRef<TExpressionVariable>(QStringLiteral("R"), provider, 1));
+  int twice = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const Variant l(i % 2 ? randomDouble() : cents(rng) / 100.0);
+    const Variant r = i % 3 ? Variant(int32_t(lots(rng))) : Variant(randomDouble());
+    const Variant expect = VarBinaryOp(l, r, opMultiply);
+    const long double exact = static_cast<long double>(l.RawDouble()) * r.ToDouble();
+    if (static_cast<double>(exact) != l.RawDouble() * r.ToDouble()) ++twice;
+    const Variant ours = ApplyExpressionOperator(zopMul, l, r);
+    ASSERT_TRUE(SameResult(ours, expect)) << VarToStr(l).toStdString() << " * " << VarToStr(r).toStdString();
+    provider->Set(QStringLiteral("L"), l);
+    provider->Set(QStringLiteral("R"), r);
+    tree->Position(i);
+    ASSERT_TRUE(SameResult(tree->Get_Value(), expect)) << VarToStr(l).toStdString() << " * " << VarToStr(r).toStdString();
+  }
+  // The samples reach the products where the two roundings part.
+  EXPECT_GT(twice, 0);
 }
