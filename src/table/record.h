@@ -121,6 +121,7 @@ protected:
   friend class TVyxViewStorage;
   friend class TVyxViewStorageSkip;
   friend class TVyxViewStorageLite;
+  friend class TVyxSnapshotAccess;
 
   // Only tables make records (NewRow).
   explicit TVyxRecord(TVyxTable* aTable);

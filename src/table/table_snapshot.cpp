@@ -16,6 +16,13 @@
 #include <cstring>
 #include <vector>
 
+// A loaded row takes its flags as they were saved, without the announcement
+// SetRowFlags makes for a change.
+class TVyxSnapshotAccess {
+public:
+  static void SetFlags(TVyxRecord* R, TVyxRecordFlags F) { R->fRowFlags = F; }
+};
+
 namespace table {
 namespace {
 
@@ -37,9 +44,6 @@ struct TableAccess : TVyxTable {
     T->*(&TableAccess::fLastRowID) = 0;
     T->*(&TableAccess::fVersion) = 0;
   }
-};
-struct RecordAccess : TVyxRecord {
-  static void SetFlags(TVyxRecord* R, TVyxRecordFlags F) { R->*(&RecordAccess::fRowFlags) = F; }
 };
 
 class Writer {
@@ -428,7 +432,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   if (flagBits & ~uint8_t(3)) RaiseReadError();
   TVyxRecordFlags flags = TVyxRecordFlags::FromBits(flagBits);
   flags.Exclude(rfSwapped);
-  RecordAccess::SetFlags(Row, flags);
+  TVyxSnapshotAccess::SetFlags(Row, flags);
 
   const int size = Sets.Strip ? R.Compact() : recordSize;
   if (size < 0 || size > recordSize) RaiseReadError();
