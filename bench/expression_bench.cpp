@@ -4,10 +4,11 @@
 // cell as a Variant; the direct product reads the same two arrays it reads.
 // Prints the ratio ours / peer with its target at the end, and beside it the
 // share of the provider's own calls, which no tree walk can avoid.
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,36 +111,18 @@ BENCHMARK(BM_ExpressionPriceTimesQuantity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectPriceTimesQuantity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProviderCallsOnly)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) time_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const char* ours = "BM_ExpressionPriceTimesQuantity";
-    const char* peer = "BM_DirectPriceTimesQuantity";
-    if (!time_.count(ours) || !time_.count(peer)) return;
-    std::printf("\n%-34s %-30s %8s %8s\n", "ours", "peer", "ratio", "target");
-    std::printf("%-34s %-30s %8.2f %7.1fx\n", ours, peer, time_[ours] / time_[peer], 10.0);
-    const char* floor = "BM_ProviderCallsOnly";
-    if (time_.count(floor))
-      std::printf("%-34s %-30s %8.2f  (provider calls alone, no target)\n", floor, peer, time_[floor] / time_[peer]);
-  }
-
-private:
-  std::map<std::string, double> time_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::TimesReporter& times) {
+    const char* ours = "BM_ExpressionPriceTimesQuantity";
+    const char* peer = "BM_DirectPriceTimesQuantity";
+    if (!times.Has(ours) || !times.Has(peer)) return;
+    std::printf("\n%-34s %-30s %8s %8s\n", "ours", "peer", "ratio", "target");
+    std::printf("%-34s %-30s %8.2f %7.1fx\n", ours, peer, times.Time(ours) / times.Time(peer), 10.0);
+    const char* floor = "BM_ProviderCallsOnly";
+    if (times.Has(floor))
+      std::printf("%-34s %-30s %8.2f  (provider calls alone, no target)\n", floor, peer,
+                  times.Time(floor) / times.Time(peer));
+  });
 }
