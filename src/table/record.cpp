@@ -812,6 +812,23 @@ void TVyxTableRecordList::Add(TVyxRecord* Row) { Insert(GetCount(), Row); }
 
 TVyxRecord* TVyxTableRecordList::Add(const std::vector<rtl::Variant>& Values) { return fTable->Insert(Values); }
 
+// A load appends a million rows here: the two notifications of Add cost more
+// than everything else the list does per row, and in mtsMassive they reach
+// nobody but the table's observers. The steps and their order are those of
+// Insert at the end; ConfirmInsert calculates nothing in this status.
+void TVyxTableRecordList::AppendLoaded(TVyxRecord* Row) {
+  if (fTable->Status() != mtsMassive || fTable->HasObservers()) {
+    Add(Row);
+    return;
+  }
+  PrepareInsert(Row);
+  CheckMaximumCapacity();
+  fItems->Add(Row);
+  SetOwner(Row, this);
+  ConfirmInsert(Row, GetCount() - 1);
+  if (TVyxSwapper* swapper = fTable->Swapper()) swapper->AfterInsert(Row);
+}
+
 void TVyxTableRecordList::Delete(int Index) {
   GetRecord(Index)->CheckDelete();
   TVyxList::Delete(Index);

@@ -194,6 +194,11 @@ public:
 
   void Add(TVyxRecord* Row);
   TVyxRecord* Add(const std::vector<rtl::Variant>& Values);
+  // Add for a table that is loading its rows in mtsMassive: the same checks and
+  // the same row and table state, but without the insert notifications when no
+  // observer is attached (the views are switched off and hear none of them).
+  // Anything else takes Add.
+  void AppendLoaded(TVyxRecord* Row);
   TVyxRecord* Find(const std::vector<rtl::Variant>& Values);
   TVyxRecord* FindRowID(uint32_t RowID);
   void Delete(int Index);

@@ -588,7 +588,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
         filterRaised = false;
       }
       if (accept) {
-        Table->Records()->Add(row.get());
+        Table->Records()->AppendLoaded(row.get());
         row.release();
       }
       if (Progress) Progress->Step(1);

@@ -315,6 +315,54 @@ TEST(Snapshot, FilterRejectingEveryRowLeavesTheTableEmpty) {
   EXPECT_EQ(s.Position(), s.Size() - 4);
 }
 
+// What a load into a table with a primary key, an ordered view, a filtered view
+// and their links tells the links, then which rows each view holds.
+std::vector<std::string> LoadIntoViews(const QByteArray& Snapshot, bool Observed) {
+  Log log;
+  TablePtr t = ThreeIntegers();
+  t->SetPrimaryKey(QStringLiteral("A"));
+  t->Insert({Int(7), Int(7), Int(1)});
+  ViewPtr byB(t->Select(QStringLiteral("B"), QString()));
+  ViewPtr odd(t->Select(QString(), QStringLiteral("C = 1")));
+  {
+    LinkSpy primary(&log, "primary", t->PrimaryView());
+    LinkSpy ordered(&log, "byB", byB.get());
+    LinkSpy always(&log, "odd", odd.get(), ctAlways);
+    if (Observed) t->AppendObserver(rtl::Ref<IVyxObserver>(new ObserverSpy(&log, "observer")));
+    rtl::TMemoryStream s;
+    Fill(s, Snapshot);
+    t->LoadFromStream(&s);
+  }
+  for (TVyxView* v : {t->PrimaryView(), byB.get(), odd.get()}) {
+    std::string rows = "rows";
+    for (int a : Column(v, "A")) rows += " " + std::to_string(a);
+    log.Add(rows);
+  }
+  return log.Take();
+}
+
+TEST(Snapshot, LoadTellsViewsAndLinksTheSameWhetherOrNotRowsAreObserved) {
+  TablePtr source = ThreeIntegers();
+  for (int a : {3, 1, 2, 5}) source->Insert({Int(a), Int(10 - a), Int(a % 2)});
+  const QByteArray snapshot = Save(source.get(), false);
+
+  // The views go off and come back built, each once; nothing per row.
+  const std::vector<std::string> views = {
+      "primary status 0 0", "byB status 0 0",     "odd status 0 0",     "primary status 0 0",
+      "byB status 0 0",     "odd status 0 0",     "odd source 0 0",     "byB source 0 0",
+      "primary source 0 0", "rows 1 2 3 5",       "rows 5 3 2 1",       "rows 1 3 5"};
+  EXPECT_EQ(LoadIntoViews(snapshot, false), views);
+
+  // An observer hears the old row go and every loaded row arrive, between the
+  // same view events.
+  std::vector<std::string> expected(views.begin(), views.begin() + 3);
+  for (const char* line : {"observer prepare-delete", "observer confirm-delete"}) expected.push_back(line);
+  for (int row = 0; row < 4; ++row)
+    for (const char* line : {"observer prepare-insert", "observer confirm-insert"}) expected.push_back(line);
+  expected.insert(expected.end(), views.begin() + 3, views.end());
+  EXPECT_EQ(LoadIntoViews(snapshot, true), expected);
+}
+
 TEST(Snapshot, FileRoundTrip) {
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("cache.bin"));
