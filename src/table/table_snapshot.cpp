@@ -616,7 +616,23 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     Stream->SetPosition(0);
     throw;
   }
-  TableAccess::End(Table);
+  // Leaving the status builds the views again, and a unique view refuses rows
+  // that share its key: the key check of each row found nothing while the
+  // views were off. Such a snapshot is damaged like any other; its rows go and
+  // the views are built again over the empty table.
+  try {
+    TableAccess::End(Table);
+  } catch (const rtl::Exception&) {
+    TableAccess::Begin(Table, mtsMassive);
+    try {
+      TableAccess::Reset(Table);
+    } catch (...) {
+    }
+    TableAccess::End(Table);
+    Table->SetModified(false);
+    Stream->SetPosition(0);
+    RaiseReadError();
+  }
   Table->SetModified(false);
 }
 

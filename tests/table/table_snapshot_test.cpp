@@ -572,3 +572,41 @@ TEST(Snapshot, RowInEditIsSavedFromItsCurrentImage) {
   EXPECT_EQ(target->Records()->GetRecord(0)->GetDataI(0), Int(2));
   EXPECT_EQ(target->Records()->GetRecord(0)->GetDataI(1), Text("after"));
 }
+
+// Rows that this table would refuse (a null or repeated key, more rows than the
+// list may hold) make the snapshot as damaged as broken bytes do.
+TEST(Snapshot, RowsTheTableRefusesLeaveItEmptyWithItsViewsBuilt) {
+  struct Case { const char* what; std::vector<std::vector<rtl::Variant>> rows; int capacity; };
+  const Case cases[] = {
+      {"null key", {{Int(1), Int(2), Int(3)}, {Null(), Int(5), Int(6)}}, 0},
+      {"repeated key", {{Int(1), Int(2), Int(3)}, {Int(2), Int(4), Int(4)}, {Int(1), Int(5), Int(6)}}, 0},
+      {"more rows than the list takes", {{Int(1), Int(2), Int(3)}, {Int(2), Int(4), Int(4)}}, 1},
+  };
+  for (const auto& c : cases) {
+    TablePtr source = ThreeIntegers();
+    for (const auto& values : c.rows) source->Insert(std::vector<rtl::Variant>(values));
+    const QByteArray snapshot = Save(source.get(), false);
+
+    TablePtr t = ThreeIntegers();
+    t->SetPrimaryKey(QStringLiteral("A"));
+    t->Insert({Int(9), Int(9), Int(9)});
+    ViewPtr byB(t->Select(QStringLiteral("B"), QString()));
+    t->Records()->SetMaximumCapacity(c.capacity);
+    rtl::TMemoryStream s;
+    Fill(s, snapshot);
+    EXPECT_EQ(ErrorOf([&] { t->LoadFromStream(&s); }), "Cannot load data from stream") << c.what;
+    EXPECT_EQ(s.Position(), 0) << c.what;
+    EXPECT_EQ(t->Status(), mtsRegular) << c.what;
+    EXPECT_FALSE(t->Modified()) << c.what;
+    EXPECT_EQ(t->Records()->Count(), 0) << c.what;
+    for (TVyxView* v : {t->PrimaryView(), byB.get()}) {
+      EXPECT_TRUE(v->Actual()) << c.what;
+      EXPECT_EQ(v->Records()->Count(), 0) << c.what;
+    }
+    // The table still takes rows, through its key check.
+    t->Records()->SetMaximumCapacity(0);
+    t->Insert({Int(4), Int(4), Int(4)});
+    EXPECT_NE(ErrorOf([&] { t->Insert({Int(4), Int(5), Int(5)}); }), "no error") << c.what;
+    EXPECT_EQ(t->PrimaryView()->Records()->Count(), 1) << c.what;
+  }
+}
