@@ -573,6 +573,13 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     for (TVyxColumn* key : sets.VirtualKeys)
       std::erase(sets.References, key->TargetField());
     std::vector<uint8_t> scratch(size_t(sets.Scratch) + 2);
+    // With neither a filter nor a progress indicator no outside code runs
+    // while the rows arrive, so no column can change its null rule: the
+    // columns that refuse null are settled once instead of looked up per row.
+    std::vector<TVyxColumn*> notNull;
+    for (TVyxColumn* c : sets.All)
+      if (!c->Attributes().Contains(caAllowNull)) notNull.push_back(c);
+    const std::vector<TVyxColumn*>* settledNotNull = Filter || Progress ? nullptr : &notNull;
 
     const int32_t count = reader.Compact();
     // Every row entry takes at least three bytes.
@@ -588,7 +595,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
         filterRaised = false;
       }
       if (accept) {
-        Table->Records()->AppendLoaded(row.get());
+        Table->Records()->AppendLoaded(row.get(), settledNotNull);
         row.release();
       }
       if (Progress) Progress->Step(1);

@@ -582,31 +582,38 @@ TEST(Snapshot, RowsTheTableRefusesLeaveItEmptyWithItsViewsBuilt) {
       {"repeated key", {{Int(1), Int(2), Int(3)}, {Int(2), Int(4), Int(4)}, {Int(1), Int(5), Int(6)}}, 0},
       {"more rows than the list takes", {{Int(1), Int(2), Int(3)}, {Int(2), Int(4), Int(4)}}, 1},
   };
-  for (const auto& c : cases) {
-    TablePtr source = ThreeIntegers();
-    for (const auto& values : c.rows) source->Insert(std::vector<rtl::Variant>(values));
-    const QByteArray snapshot = Save(source.get(), false);
+  // With a progress indicator outside code runs between the rows, and the
+  // rows take the list's general checks.
+  for (const bool withProgress : {false, true}) {
+    for (const auto& c : cases) {
+      TablePtr source = ThreeIntegers();
+      for (const auto& values : c.rows) source->Insert(std::vector<rtl::Variant>(values));
+      const QByteArray snapshot = Save(source.get(), false);
 
-    TablePtr t = ThreeIntegers();
-    t->SetPrimaryKey(QStringLiteral("A"));
-    t->Insert({Int(9), Int(9), Int(9)});
-    ViewPtr byB(t->Select(QStringLiteral("B"), QString()));
-    t->Records()->SetMaximumCapacity(c.capacity);
-    rtl::TMemoryStream s;
-    Fill(s, snapshot);
-    EXPECT_EQ(ErrorOf([&] { t->LoadFromStream(&s); }), "Cannot load data from stream") << c.what;
-    EXPECT_EQ(s.Position(), 0) << c.what;
-    EXPECT_EQ(t->Status(), mtsRegular) << c.what;
-    EXPECT_FALSE(t->Modified()) << c.what;
-    EXPECT_EQ(t->Records()->Count(), 0) << c.what;
-    for (TVyxView* v : {t->PrimaryView(), byB.get()}) {
-      EXPECT_TRUE(v->Actual()) << c.what;
-      EXPECT_EQ(v->Records()->Count(), 0) << c.what;
+      TablePtr t = ThreeIntegers();
+      t->SetPrimaryKey(QStringLiteral("A"));
+      t->Insert({Int(9), Int(9), Int(9)});
+      ViewPtr byB(t->Select(QStringLiteral("B"), QString()));
+      t->Records()->SetMaximumCapacity(c.capacity);
+      rtl::TMemoryStream s;
+      Fill(s, snapshot);
+      Progress progress;
+      EXPECT_EQ(ErrorOf([&] { t->LoadFromStream(&s, {}, withProgress ? &progress : nullptr); }),
+                "Cannot load data from stream")
+          << c.what << withProgress;
+      EXPECT_EQ(s.Position(), 0) << c.what << withProgress;
+      EXPECT_EQ(t->Status(), mtsRegular) << c.what << withProgress;
+      EXPECT_FALSE(t->Modified()) << c.what << withProgress;
+      EXPECT_EQ(t->Records()->Count(), 0) << c.what << withProgress;
+      for (TVyxView* v : {t->PrimaryView(), byB.get()}) {
+        EXPECT_TRUE(v->Actual()) << c.what << withProgress;
+        EXPECT_EQ(v->Records()->Count(), 0) << c.what << withProgress;
+      }
+      // The table still takes rows, through its key check.
+      t->Records()->SetMaximumCapacity(0);
+      t->Insert({Int(4), Int(4), Int(4)});
+      EXPECT_NE(ErrorOf([&] { t->Insert({Int(4), Int(5), Int(5)}); }), "no error") << c.what << withProgress;
+      EXPECT_EQ(t->PrimaryView()->Records()->Count(), 1) << c.what << withProgress;
     }
-    // The table still takes rows, through its key check.
-    t->Records()->SetMaximumCapacity(0);
-    t->Insert({Int(4), Int(4), Int(4)});
-    EXPECT_NE(ErrorOf([&] { t->Insert({Int(4), Int(5), Int(5)}); }), "no error") << c.what;
-    EXPECT_EQ(t->PrimaryView()->Records()->Count(), 1) << c.what;
   }
 }
