@@ -520,8 +520,8 @@ TEST(Snapshot, VirtualKeyMemoWritesItsLengthAndTextAndResolvesOnLoad) {
   }
 }
 
-TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
-  auto make = [](int MaxInMemory) {
+TEST(Snapshot, PagedOutRowsSaveAndLoadLikeRowsInMemory) {
+  auto make = [](int MaxInMemory, bool WithRows) {
     TablePtr t(new TVyxTable(QStringLiteral("P")));
     t->Columns()->Add(QStringLiteral("N"), dtInteger);
     t->Columns()->Add(QStringLiteral("Memo"), dtMemoString)->SetLength(20);
@@ -529,7 +529,7 @@ TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
     t->Columns()->Add(QStringLiteral("Tail"), dtInteger);
     t->SetOptions(TVyxTableOptions{mtoStripNulls});
     t->Swapper()->SetMaxRecordsInMemory(MaxInMemory);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; WithRows && i < 9; ++i) {
       // Every third row ends in nulls, so stripped images of several lengths.
       TVyxRecord* row = t->Insert({Int(i), i % 2 ? Text("memo text") : Null(), i % 3 ? Text("abc") : Null(),
                                    i % 3 ? Int(i * 10) : Null()});
@@ -537,11 +537,19 @@ TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
     }
     return t;
   };
-  TablePtr inMemory = make(0);
-  TablePtr paged = make(2);
+  TablePtr inMemory = make(0, true);
+  TablePtr paged = make(2, true);
   ASSERT_EQ(paged->Swapper()->CachedRecordsCount(), 9);
   EXPECT_EQ(Save(paged.get(), true), Save(inMemory.get(), true));
   EXPECT_EQ(Save(paged.get(), false), Save(inMemory.get(), false));
+
+  // A load pages its rows out as inserting them does, and they read back whole.
+  TablePtr loaded = make(2, false);
+  rtl::TMemoryStream s;
+  Fill(s, Save(inMemory.get(), true));
+  loaded->LoadFromStream(&s);
+  EXPECT_EQ(loaded->Swapper()->CachedRecordsCount(), 9);
+  EXPECT_EQ(Save(loaded.get(), true), Save(inMemory.get(), true));
 }
 
 // A row being edited is saved whole from one image: its number and its memo
