@@ -25,6 +25,25 @@ constexpr uint8_t kVaString = 0x06, kVaLString = 0x0C, kVaWString = 0x12, kVaUtf
 
 [[noreturn]] void RaiseReadError() { RaiseVyxError(QStringLiteral("StreamReadError")); }
 
+// The compact form of Value into Out (room for 5 bytes); gives its length.
+int PutCompactInteger(int32_t Value, uint8_t* Out) {
+  const auto v = uint32_t(Value);
+  if (Value >= -128 && Value <= 127) {
+    Out[0] = kVaInt8;
+    Out[1] = uint8_t(v);
+    return 2;
+  }
+  if (Value >= -32768 && Value <= 32767) {
+    Out[0] = kVaInt16;
+    Out[1] = uint8_t(v);
+    Out[2] = uint8_t(v >> 8);
+    return 3;
+  }
+  Out[0] = kVaInt32;
+  for (int i = 0; i < 4; ++i) Out[1 + i] = uint8_t(v >> (8 * i));
+  return 5;
+}
+
 // The protected parts of tables and records a load needs; reached through
 // member pointers formed in a derived scope, never through a derived object.
 struct TableAccess : TVyxTable {
@@ -79,9 +98,11 @@ public:
     const uint8_t b[4] = {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(uint32_t(V) >> 24)};
     Bytes(b, 4);
   }
+  // Every row writes one: encoded on the stack, not in a QByteArray, so that
+  // rows cost no allocation.
   void Compact(int32_t V) {
-    const QByteArray b = EncodeCompactInteger(V);
-    Bytes(b.constData(), b.size());
+    uint8_t b[5];
+    Bytes(b, PutCompactInteger(V, b));
   }
   void String(const QString& S) {
     const QByteArray b = EncodeCompactString(S);
@@ -277,16 +298,9 @@ rtl::IInterface* SlotInterface(const void* Data) {
 }  // namespace
 
 QByteArray EncodeCompactInteger(int32_t Value) {
-  QByteArray b;
-  if (Value >= -128 && Value <= 127) {
-    b.append(char(kVaInt8)).append(char(int8_t(Value)));
-  } else if (Value >= -32768 && Value <= 32767) {
-    b.append(char(kVaInt16)).append(char(Value & 0xFF)).append(char((Value >> 8) & 0xFF));
-  } else {
-    b.append(char(kVaInt32));
-    for (int i = 0; i < 4; ++i) b.append(char((uint32_t(Value) >> (8 * i)) & 0xFF));
-  }
-  return b;
+  uint8_t b[5];
+  const int n = PutCompactInteger(Value, b);
+  return QByteArray(reinterpret_cast<const char*>(b), n);
 }
 
 QByteArray EncodeCompactString(const QString& Text) {
