@@ -812,6 +812,35 @@ void TVyxTableRecordList::Add(TVyxRecord* Row) { Insert(GetCount(), Row); }
 
 TVyxRecord* TVyxTableRecordList::Add(const std::vector<rtl::Variant>& Values) { return fTable->Insert(Values); }
 
+// A load appends a million rows here: the two notifications of Add cost more
+// than everything else the list does per row, and in mtsMassive they reach
+// nobody but the table's observers. The steps and their order are those of
+// Insert at the end; ConfirmInsert calculates nothing in this status.
+// With the not-null columns settled by the caller, the key half of
+// CheckConstraints is left out: in mtsMassive the primary view is switched off
+// and holds no row, so it cannot find one; repeated keys are refused when the
+// view is built at the end of the status.
+void TVyxTableRecordList::AppendLoaded(TVyxRecord* Row, const std::vector<TVyxColumn*>* NotNull) {
+  if (fTable->Status() != mtsMassive || fTable->HasObservers()) {
+    Add(Row);
+    return;
+  }
+  if (NotNull) {
+    if (Row->fRowState != rsDetached || Row->fTable != fTable) RaiseVyxError(QStringLiteral("CannotInsertRecord"));
+    const uint8_t* image = Row->CurrentImage();
+    for (TVyxColumn* column : *NotNull)
+      if (TVyxTableColumnList::IsNull(image, column))
+        RaiseVyxErrorFmt(QStringLiteral("ColumnNotNull"), fTable->Name(), column->Name());
+  } else {
+    PrepareInsert(Row);
+  }
+  CheckMaximumCapacity();
+  fItems->Add(Row);
+  SetOwner(Row, this);
+  ConfirmInsert(Row, GetCount() - 1);
+  if (TVyxSwapper* swapper = fTable->Swapper()) swapper->AfterInsert(Row);
+}
+
 void TVyxTableRecordList::Delete(int Index) {
   GetRecord(Index)->CheckDelete();
   TVyxList::Delete(Index);

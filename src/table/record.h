@@ -195,6 +195,12 @@ public:
 
   void Add(TVyxRecord* Row);
   TVyxRecord* Add(const std::vector<rtl::Variant>& Values);
+  // Add for a table that is loading its rows in mtsMassive: the same checks and
+  // the same row and table state, but without the insert notifications when no
+  // observer is attached (the views are switched off and hear none of them).
+  // Anything else takes Add. NotNull, when given, lists the columns that refuse
+  // null, settled once by a caller during whose load no column can change.
+  void AppendLoaded(TVyxRecord* Row, const std::vector<TVyxColumn*>* NotNull = nullptr);
   TVyxRecord* Find(const std::vector<rtl::Variant>& Values);
   TVyxRecord* FindRowID(uint32_t RowID);
   void Delete(int Index);

@@ -32,6 +32,25 @@ constexpr uint8_t kVaString = 0x06, kVaLString = 0x0C, kVaWString = 0x12, kVaUtf
 
 [[noreturn]] void RaiseReadError() { RaiseVyxError(QStringLiteral("StreamReadError")); }
 
+// The compact form of Value into Out (room for 5 bytes); gives its length.
+int PutCompactInteger(int32_t Value, uint8_t* Out) {
+  const auto v = uint32_t(Value);
+  if (Value >= -128 && Value <= 127) {
+    Out[0] = kVaInt8;
+    Out[1] = uint8_t(v);
+    return 2;
+  }
+  if (Value >= -32768 && Value <= 32767) {
+    Out[0] = kVaInt16;
+    Out[1] = uint8_t(v);
+    Out[2] = uint8_t(v >> 8);
+    return 3;
+  }
+  Out[0] = kVaInt32;
+  for (int i = 0; i < 4; ++i) Out[1 + i] = uint8_t(v >> (8 * i));
+  return 5;
+}
+
 // The protected parts of tables and records a load needs; reached through
 // member pointers formed in a derived scope, never through a derived object.
 struct TableAccess : TVyxTable {
@@ -83,9 +102,11 @@ public:
     const uint8_t b[4] = {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(uint32_t(V) >> 24)};
     Bytes(b, 4);
   }
+  // Every row writes one: encoded on the stack, not in a QByteArray, so that
+  // rows cost no allocation.
   void Compact(int32_t V) {
-    const QByteArray b = EncodeCompactInteger(V);
-    Bytes(b.constData(), b.size());
+    uint8_t b[5];
+    Bytes(b, PutCompactInteger(V, b));
   }
   void String(const QString& S) {
     const QByteArray b = EncodeCompactString(S);
@@ -281,16 +302,9 @@ rtl::IInterface* SlotInterface(const void* Data) {
 }  // namespace
 
 QByteArray EncodeCompactInteger(int32_t Value) {
-  QByteArray b;
-  if (Value >= -128 && Value <= 127) {
-    b.append(char(kVaInt8)).append(char(int8_t(Value)));
-  } else if (Value >= -32768 && Value <= 32767) {
-    b.append(char(kVaInt16)).append(char(Value & 0xFF)).append(char((Value >> 8) & 0xFF));
-  } else {
-    b.append(char(kVaInt32));
-    for (int i = 0; i < 4; ++i) b.append(char((uint32_t(Value) >> (8 * i)) & 0xFF));
-  }
-  return b;
+  uint8_t b[5];
+  const int n = PutCompactInteger(Value, b);
+  return QByteArray(reinterpret_cast<const char*>(b), n);
 }
 
 QByteArray EncodeCompactString(const QString& Text) {
@@ -577,6 +591,13 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     for (TVyxColumn* key : sets.VirtualKeys)
       std::erase(sets.References, key->TargetField());
     std::vector<uint8_t> scratch(size_t(sets.Scratch) + 2);
+    // With neither a filter nor a progress indicator no outside code runs
+    // while the rows arrive, so no column can change its null rule: the
+    // columns that refuse null are settled once instead of looked up per row.
+    std::vector<TVyxColumn*> notNull;
+    for (TVyxColumn* c : sets.All)
+      if (!c->Attributes().Contains(caAllowNull)) notNull.push_back(c);
+    const std::vector<TVyxColumn*>* settledNotNull = Filter || Progress ? nullptr : &notNull;
 
     const int32_t count = reader.Compact();
     // Every row entry takes at least three bytes.
@@ -592,7 +613,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
         filterRaised = false;
       }
       if (accept) {
-        Table->Records()->Add(row.get());
+        Table->Records()->AppendLoaded(row.get(), settledNotNull);
         row.release();
       }
       if (Progress) Progress->Step(1);
@@ -620,7 +641,23 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     Stream->SetPosition(0);
     throw;
   }
-  TableAccess::End(Table);
+  // Leaving the status builds the views again, and a unique view refuses rows
+  // that share its key: the key check of each row found nothing while the
+  // views were off. Such a snapshot is damaged like any other; its rows go and
+  // the views are built again over the empty table.
+  try {
+    TableAccess::End(Table);
+  } catch (const rtl::Exception&) {
+    TableAccess::Begin(Table, mtsMassive);
+    try {
+      TableAccess::Reset(Table);
+    } catch (...) {
+    }
+    TableAccess::End(Table);
+    Table->SetModified(false);
+    Stream->SetPosition(0);
+    RaiseReadError();
+  }
   Table->SetModified(false);
 }
 

@@ -315,6 +315,54 @@ TEST(Snapshot, FilterRejectingEveryRowLeavesTheTableEmpty) {
   EXPECT_EQ(s.Position(), s.Size() - 4);
 }
 
+// What a load into a table with a primary key, an ordered view, a filtered view
+// and their links tells the links, then which rows each view holds.
+std::vector<std::string> LoadIntoViews(const QByteArray& Snapshot, bool Observed) {
+  Log log;
+  TablePtr t = ThreeIntegers();
+  t->SetPrimaryKey(QStringLiteral("A"));
+  t->Insert({Int(7), Int(7), Int(1)});
+  ViewPtr byB(t->Select(QStringLiteral("B"), QString()));
+  ViewPtr odd(t->Select(QString(), QStringLiteral("C = 1")));
+  {
+    LinkSpy primary(&log, "primary", t->PrimaryView());
+    LinkSpy ordered(&log, "byB", byB.get());
+    LinkSpy always(&log, "odd", odd.get(), ctAlways);
+    if (Observed) t->AppendObserver(rtl::Ref<IVyxObserver>(new ObserverSpy(&log, "observer")));
+    rtl::TMemoryStream s;
+    Fill(s, Snapshot);
+    t->LoadFromStream(&s);
+  }
+  for (TVyxView* v : {t->PrimaryView(), byB.get(), odd.get()}) {
+    std::string rows = "rows";
+    for (int a : Column(v, "A")) rows += " " + std::to_string(a);
+    log.Add(rows);
+  }
+  return log.Take();
+}
+
+TEST(Snapshot, LoadTellsViewsAndLinksTheSameWhetherOrNotRowsAreObserved) {
+  TablePtr source = ThreeIntegers();
+  for (int a : {3, 1, 2, 5}) source->Insert({Int(a), Int(10 - a), Int(a % 2)});
+  const QByteArray snapshot = Save(source.get(), false);
+
+  // The views go off and come back built, each once; nothing per row.
+  const std::vector<std::string> views = {
+      "primary status 0 0", "byB status 0 0",     "odd status 0 0",     "primary status 0 0",
+      "byB status 0 0",     "odd status 0 0",     "odd source 0 0",     "byB source 0 0",
+      "primary source 0 0", "rows 1 2 3 5",       "rows 5 3 2 1",       "rows 1 3 5"};
+  EXPECT_EQ(LoadIntoViews(snapshot, false), views);
+
+  // An observer hears the old row go and every loaded row arrive, between the
+  // same view events.
+  std::vector<std::string> expected(views.begin(), views.begin() + 3);
+  for (const char* line : {"observer prepare-delete", "observer confirm-delete"}) expected.push_back(line);
+  for (int row = 0; row < 4; ++row)
+    for (const char* line : {"observer prepare-insert", "observer confirm-insert"}) expected.push_back(line);
+  expected.insert(expected.end(), views.begin() + 3, views.end());
+  EXPECT_EQ(LoadIntoViews(snapshot, true), expected);
+}
+
 TEST(Snapshot, FileRoundTrip) {
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("cache.bin"));
@@ -472,8 +520,8 @@ TEST(Snapshot, VirtualKeyMemoWritesItsLengthAndTextAndResolvesOnLoad) {
   }
 }
 
-TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
-  auto make = [](int MaxInMemory) {
+TEST(Snapshot, PagedOutRowsSaveAndLoadLikeRowsInMemory) {
+  auto make = [](int MaxInMemory, bool WithRows) {
     TablePtr t(new TVyxTable(QStringLiteral("P")));
     t->Columns()->Add(QStringLiteral("N"), dtInteger);
     t->Columns()->Add(QStringLiteral("Memo"), dtMemoString)->SetLength(20);
@@ -481,7 +529,7 @@ TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
     t->Columns()->Add(QStringLiteral("Tail"), dtInteger);
     t->SetOptions(TVyxTableOptions{mtoStripNulls});
     t->Swapper()->SetMaxRecordsInMemory(MaxInMemory);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; WithRows && i < 9; ++i) {
       // Every third row ends in nulls, so stripped images of several lengths.
       TVyxRecord* row = t->Insert({Int(i), i % 2 ? Text("memo text") : Null(), i % 3 ? Text("abc") : Null(),
                                    i % 3 ? Int(i * 10) : Null()});
@@ -489,11 +537,19 @@ TEST(Snapshot, PagedOutRowsSaveTheSameBytesAsRowsInMemory) {
     }
     return t;
   };
-  TablePtr inMemory = make(0);
-  TablePtr paged = make(2);
+  TablePtr inMemory = make(0, true);
+  TablePtr paged = make(2, true);
   ASSERT_EQ(paged->Swapper()->CachedRecordsCount(), 9);
   EXPECT_EQ(Save(paged.get(), true), Save(inMemory.get(), true));
   EXPECT_EQ(Save(paged.get(), false), Save(inMemory.get(), false));
+
+  // A load pages its rows out as inserting them does, and they read back whole.
+  TablePtr loaded = make(2, false);
+  rtl::TMemoryStream s;
+  Fill(s, Save(inMemory.get(), true));
+  loaded->LoadFromStream(&s);
+  EXPECT_EQ(loaded->Swapper()->CachedRecordsCount(), 9);
+  EXPECT_EQ(Save(loaded.get(), true), Save(inMemory.get(), true));
 }
 
 // A row being edited is saved whole from one image: its number and its memo
@@ -523,4 +579,49 @@ TEST(Snapshot, RowInEditIsSavedFromItsCurrentImage) {
   ASSERT_EQ(target->Records()->Count(), 1);
   EXPECT_EQ(target->Records()->GetRecord(0)->GetDataI(0), Int(2));
   EXPECT_EQ(target->Records()->GetRecord(0)->GetDataI(1), Text("after"));
+}
+
+// Rows that this table would refuse (a null or repeated key, more rows than the
+// list may hold) make the snapshot as damaged as broken bytes do.
+TEST(Snapshot, RowsTheTableRefusesLeaveItEmptyWithItsViewsBuilt) {
+  struct Case { const char* what; std::vector<std::vector<rtl::Variant>> rows; int capacity; };
+  const Case cases[] = {
+      {"null key", {{Int(1), Int(2), Int(3)}, {Null(), Int(5), Int(6)}}, 0},
+      {"repeated key", {{Int(1), Int(2), Int(3)}, {Int(2), Int(4), Int(4)}, {Int(1), Int(5), Int(6)}}, 0},
+      {"more rows than the list takes", {{Int(1), Int(2), Int(3)}, {Int(2), Int(4), Int(4)}}, 1},
+  };
+  // With a progress indicator outside code runs between the rows, and the
+  // rows take the list's general checks.
+  for (const bool withProgress : {false, true}) {
+    for (const auto& c : cases) {
+      TablePtr source = ThreeIntegers();
+      for (const auto& values : c.rows) source->Insert(std::vector<rtl::Variant>(values));
+      const QByteArray snapshot = Save(source.get(), false);
+
+      TablePtr t = ThreeIntegers();
+      t->SetPrimaryKey(QStringLiteral("A"));
+      t->Insert({Int(9), Int(9), Int(9)});
+      ViewPtr byB(t->Select(QStringLiteral("B"), QString()));
+      t->Records()->SetMaximumCapacity(c.capacity);
+      rtl::TMemoryStream s;
+      Fill(s, snapshot);
+      Progress progress;
+      EXPECT_EQ(ErrorOf([&] { t->LoadFromStream(&s, {}, withProgress ? &progress : nullptr); }),
+                "Cannot load data from stream")
+          << c.what << withProgress;
+      EXPECT_EQ(s.Position(), 0) << c.what << withProgress;
+      EXPECT_EQ(t->Status(), mtsRegular) << c.what << withProgress;
+      EXPECT_FALSE(t->Modified()) << c.what << withProgress;
+      EXPECT_EQ(t->Records()->Count(), 0) << c.what << withProgress;
+      for (TVyxView* v : {t->PrimaryView(), byB.get()}) {
+        EXPECT_TRUE(v->Actual()) << c.what << withProgress;
+        EXPECT_EQ(v->Records()->Count(), 0) << c.what << withProgress;
+      }
+      // The table still takes rows, through its key check.
+      t->Records()->SetMaximumCapacity(0);
+      t->Insert({Int(4), Int(4), Int(4)});
+      EXPECT_NE(ErrorOf([&] { t->Insert({Int(4), Int(5), Int(5)}); }), "no error") << c.what << withProgress;
+      EXPECT_EQ(t->PrimaryView()->Records()->Count(), 1) << c.what << withProgress;
+    }
+  }
 }
