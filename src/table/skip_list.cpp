@@ -414,10 +414,15 @@ void* TUnrolledSkipList::Delete(int Index) {
   } else {
     // The descent stops before the bucket that holds the index, so that each
     // level's update node is the predecessor of that bucket at the level.
+    // A bucket before the last one counts its items in its own level-0 width,
+    // read next to its links instead of through its deque.
+    auto itemsIn = [this](PSkipListBucket b) {
+      return b == fLast || b == fTrailer ? uint32_t(CountOf(b)) : b->Level[0].Width;
+    };
     uint32_t pos = uint32_t(Index);
     PSkipListBucket node = fHeader;
     for (int l = fLevel - 1; l >= 0; --l) {
-      while (pos >= node->Level[l].Width + uint32_t(CountOf(node->Level[l].Next))) {
+      while (pos >= node->Level[l].Width + itemsIn(node->Level[l].Next)) {
         pos -= node->Level[l].Width;
         node = node->Level[l].Next;
       }
