@@ -37,6 +37,8 @@ public:
     if (unsigned(Index) >= unsigned(fCount)) [[unlikely]] RaiseIndexError("Get", Index);
     return fList[Slot(Index)];
   }
+  // Where the item at Index is stored (no range check): for prefetching.
+  void* const* SlotAddress(int Index) const { return fList.get() + Slot(Index); }
   void Put(int Index, void* Item);
   void* First() const { return Get(0); }
   void* Last() const { return Get(fCount - 1); }

@@ -250,6 +250,7 @@ void TUnrolledSkipList::Put(int Index, void* Value) {
   int offset;
   PSkipListBucket b = BucketFor(Index, offset);
   b->List->Put(offset, Value);
+  KeepLast(b);
 }
 
 int TUnrolledSkipList::IndexOf(void* Item) {
@@ -359,6 +360,8 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
       }
       b->Prev = old;
       b->Level[0].Next->Prev = b;
+      KeepLast(old);
+      KeepLast(b);
     }
     for (int l = 0; l < target->LevelCount; ++l) {
       ++target->Level[l].Width;
@@ -371,6 +374,7 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
   }
 
   target->List->Insert(offset, Item);
+  KeepLast(target);
   ++fCount;
   SetCache(target, Index - offset, offset);
   ForEachEnumerator([&](TUnrolledSkipListEnumerator& e) {
@@ -410,10 +414,15 @@ void* TUnrolledSkipList::Delete(int Index) {
   } else {
     // The descent stops before the bucket that holds the index, so that each
     // level's update node is the predecessor of that bucket at the level.
+    // A bucket before the last one counts its items in its own level-0 width,
+    // read next to its links instead of through its deque.
+    auto itemsIn = [this](PSkipListBucket b) {
+      return b == fLast || b == fTrailer ? uint32_t(CountOf(b)) : b->Level[0].Width;
+    };
     uint32_t pos = uint32_t(Index);
     PSkipListBucket node = fHeader;
     for (int l = fLevel - 1; l >= 0; --l) {
-      while (pos >= node->Level[l].Width + uint32_t(CountOf(node->Level[l].Next))) {
+      while (pos >= node->Level[l].Width + itemsIn(node->Level[l].Next)) {
         pos -= node->Level[l].Width;
         node = node->Level[l].Next;
       }
@@ -474,6 +483,7 @@ void* TUnrolledSkipList::Delete(int Index) {
 
   void* item = target->List->Get(offset);
   target->List->Delete(offset);
+  KeepLast(target);
   --fCount;
   SetCache(target, Index - offset, offset);
   ForEachEnumerator([&](TUnrolledSkipListEnumerator& e) {
@@ -520,7 +530,7 @@ bool TUnrolledSkipList::Find(void* Item, int& Index, TComparator Comparer) {
   for (int l = fLevel - 1; l >= 0; --l) {
     while (node->Level[l].Next != stop) {
       PSkipListBucket next = node->Level[l].Next;
-      if (Comparer(next->List->Last(), Item) >= 0) break;
+      if (Comparer(next->LastItem ? next->LastItem : next->List->Last(), Item) >= 0) break;
       base += node->Level[l].Width;
       node = next;
     }
@@ -549,6 +559,7 @@ public:
   void Put(int i, void* v) {
     Cursor& c = Locate(i);
     c.bucket->List->Put(i - c.base, v);
+    TUnrolledSkipList::KeepLast(c.bucket);
   }
 
 private:
@@ -588,6 +599,7 @@ void TUnrolledSkipList::Sort(TComparator Comparer, int MaximumThreadCount) {
     // Sorting may lay the ring out anew, which moves the cached run.
     DropCache();
     fFirst->List->Sort(Comparer, 0);
+    KeepLast(fFirst);
     return;
   }
   SortItems(Comparer, MaximumThreadCount);
@@ -660,6 +672,10 @@ bool TUnrolledSkipList::IsConsistent() const {
   for (PSkipListBucket node = fHeader; node != fLast; node = node->Level[0].Next) {
     if (node == fTrailer) return false;
     if (node->Level[0].Width != uint32_t(CountOf(node))) return false;
+  }
+  for (PSkipListBucket node = fFirst; node != fTrailer; node = node->Level[0].Next) {
+    const TDeque* items = node->List;
+    if (node->LastItem != (items->Count() > 0 ? items->Last() : nullptr)) return false;
   }
   return true;
 }

@@ -24,10 +24,14 @@ struct TBucketLevel {
 };
 
 // One allocation sized for its levels: Level holds LevelCount entries.
+// LastItem repeats the last item of List (nullptr when List is empty), so that a
+// search stepping from bucket to bucket reads it here, next to the links,
+// instead of through the deque and its slots.
 struct TSkipListBucket {
   TDeque* List;
   PSkipListBucket Prev;
   int32_t LevelCount;
+  void* LastItem;
   TBucketLevel Level[];
 };
 
@@ -96,6 +100,11 @@ private:
   static PSkipListBucket NewBucket(int LevelCount, int Capacity);
   static void FreeBucket(PSkipListBucket Bucket);
   static int CountOf(PSkipListBucket Bucket);
+  // Sets LastItem after the bucket's items changed.
+  static void KeepLast(PSkipListBucket Bucket) {
+    const TDeque* items = Bucket->List;
+    Bucket->LastItem = items->Count() > 0 ? items->Last() : nullptr;
+  }
   void InitialState(PSkipListBucket Data);
   void FreeDataBuckets();
   void CheckGuard(const TBucketLevel& Link, const char* Text) const;

@@ -27,6 +27,8 @@ inline void PrefetchRow(const void* Row) {
 template <class Before>
 inline bool SkipListBound(TUnrolledSkipList& List, void* KeyRow, Before before, int& Bound) {
   auto lastRowOf = [KeyRow](PSkipListBucket bucket, void*& row) {
+    row = bucket->LastItem;
+    if (row && row != KeyRow) return true;
     const TDeque* items = bucket->List;
     const int n = items->Count();
     if (n == 0) return false;
@@ -59,14 +61,32 @@ inline bool SkipListBound(TUnrolledSkipList& List, void* KeyRow, Before before, 
   const TDeque* items = bucket->List;
   int lo = 0;
   int hi = items->Count();
+  // A bucket's slots span many cache lines and each probe lands on another
+  // one: the slots the step after next may probe are fetched two steps ahead,
+  // so that reading a row pointer to fetch its row waits for nothing.
+  auto prefetchSlot = [items](int index) { __builtin_prefetch(items->SlotAddress(index)); };
+  if (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    prefetchSlot(mid);
+    if (lo < mid) prefetchSlot((lo + mid) / 2);
+    if (mid + 1 < hi) prefetchSlot((mid + 1 + hi) / 2);
+  }
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
     // Rows are read through their records, which lie far apart: fetching both
     // rows the next step may probe lets their cache misses overlap this one.
     const int left = (lo + mid) / 2;
     const int right = (mid + 1 + hi) / 2;
-    if (left < mid) PrefetchRow(items->Get(left));
-    if (right < hi) PrefetchRow(items->Get(right));
+    if (left < mid) {
+      PrefetchRow(items->Get(left));
+      if (lo < left) prefetchSlot((lo + left) / 2);
+      if (left + 1 < mid) prefetchSlot((left + 1 + mid) / 2);
+    }
+    if (right < hi) {
+      PrefetchRow(items->Get(right));
+      if (mid + 1 < right) prefetchSlot((mid + 1 + right) / 2);
+      if (right + 1 < hi) prefetchSlot((right + 1 + hi) / 2);
+    }
     void* row = items->Get(mid);
     // The bucket before this one ends in rows before the key.
     const bool isBefore = row != KeyRow ? before(row) : (mid == 0 || before(items->Get(mid - 1)));

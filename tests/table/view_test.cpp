@@ -62,6 +62,55 @@ TEST(View, TellsItsLinksEveryChangeInViewPositions) {
   EXPECT_EQ(Ids(view.get()), (std::vector<int>{6, 1, 3, 4, 7, 5}));
 }
 
+// A view ordered by columns alone keeps an updated row whose sort key is
+// unchanged where it stands without searching for it; a view whose OnCompare
+// adds nothing to the same order always searches. Both must tell their links
+// the same events, in and out of a status bracket.
+TEST(View, RowKeptInPlaceByItsUnchangedKeyIsToldLikeASearchedOne) {
+  struct Neutral {
+    int Tie(TVyxRecord*, TVyxRecord*) { return 0; }
+  } neutral;
+  TablePtr table = MakeTable();
+  const double prices[] = {10, 20, 20, 20, 30, 150, 20, 5};
+  for (int i = 0; i < 8; ++i) Add(table.get(), i + 1, prices[i], "A");
+  ViewPtr plain(table->Select(QStringLiteral("Price"), QStringLiteral("Price < 100")));
+  ViewPtr searched(table->SelectEx(QStringLiteral("Price"), TVyxComparer(&neutral, &Neutral::Tie),
+                                   QStringLiteral("Price < 100"), {}, false, {}));
+  EventLog plainNormal(plain.get()), plainAlways(plain.get(), ctAlways);
+  EventLog searchedNormal(searched.get()), searchedAlways(searched.get(), ctAlways);
+  auto row = [&](int id) { return RowWithId(table.get(), id); };
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"other column, among equal keys", [&] { Set(row(3), "Code", QByteArray("B")); }},
+      {"other column, first row", [&] { Set(row(8), "Code", QByteArray("C")); }},
+      {"other column, last row", [&] { Set(row(5), "Code", QByteArray("D")); }},
+      {"key set to its own value", [&] { Set(row(2), "Price", 20.0); }},
+      {"other column, outside the filter", [&] { Set(row(6), "Code", QByteArray("E")); }},
+      {"key moves among equal keys", [&] { Set(row(4), "Price", 20.0 + 1e-9); }},
+      {"freeze", [&] { table->FreezeControls(); }},
+      {"other column while frozen", [&] { Set(row(7), "Code", QByteArray("F")); }},
+      {"key moves while frozen", [&] { Set(row(1), "Price", 25.0); }},
+      {"unlock", [&] { table->UnlockControls(); }},
+      {"null key, other column", [&] { Set(row(2), "Price", Null()); Set(row(2), "Code", QByteArray("G")); }},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    const Lines normal = searchedNormal.Take();
+    const Lines always = searchedAlways.Take();
+    EXPECT_EQ(plainNormal.Take(), normal) << step.what;
+    EXPECT_EQ(plainAlways.Take(), always) << step.what;
+    EXPECT_EQ(Ids(plain.get()), Ids(searched.get())) << step.what;
+  }
+  // The script did reach the in-place path: an update told at its own position.
+  Set(row(3), "Code", QByteArray("H"));
+  EXPECT_EQ(plainNormal.Take(), (Lines{"update 1 1"}));
+  EXPECT_EQ(searchedNormal.Take(), (Lines{"update 1 1"}));
+}
+
 TEST(View, UnsortedViewKeepsRecordOrderAndUpdatesInPlace) {
   TablePtr table = MakeTable();
   for (int i = 1; i <= 4; ++i) Add(table.get(), i, 10.0 * (5 - i));
