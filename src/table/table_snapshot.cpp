@@ -565,6 +565,18 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     throw;
   }
 
+  // What a failed load leaves: an empty, unmodified table with its views
+  // built again and the stream where the load started.
+  const auto discard = [&] {
+    try {
+      TableAccess::Reset(Table);
+    } catch (...) {
+    }
+    TableAccess::End(Table);
+    Table->SetModified(false);
+    Stream->SetPosition(0);
+  };
+
   TVyxTableColumnList* columns = Table->Columns();
   TableAccess::Begin(Table, mtsMassive);
   bool filterRaised = false;
@@ -622,23 +634,11 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
   } catch (const rtl::Exception&) {
     // A damaged snapshot leaves an empty table, not a part of one whose
     // remaining rows the caller cannot tell from a complete load.
-    try {
-      TableAccess::Reset(Table);
-    } catch (...) {
-    }
-    TableAccess::End(Table);
-    Table->SetModified(false);
-    Stream->SetPosition(0);
+    discard();
     if (filterRaised) throw;
     RaiseReadError();
   } catch (...) {
-    try {
-      TableAccess::Reset(Table);
-    } catch (...) {
-    }
-    TableAccess::End(Table);
-    Table->SetModified(false);
-    Stream->SetPosition(0);
+    discard();
     throw;
   }
   // Leaving the status builds the views again, and a unique view refuses rows
@@ -649,13 +649,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     TableAccess::End(Table);
   } catch (const rtl::Exception&) {
     TableAccess::Begin(Table, mtsMassive);
-    try {
-      TableAccess::Reset(Table);
-    } catch (...) {
-    }
-    TableAccess::End(Table);
-    Table->SetModified(false);
-    Stream->SetPosition(0);
+    discard();
     RaiseReadError();
   }
   Table->SetModified(false);

@@ -9,6 +9,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "table/vyx_error.h"
+#include "int_custom_data.h"
 #include "table_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -159,33 +160,6 @@ TEST(Swapper, ViewSortComparesTwoPagedOutRecordsCorrectly) {
 }
 
 namespace {
-
-class IntValue final : public rtl::RefCounted {
-public:
-  explicit IntValue(int32_t V) : Value(V) {}
-  int32_t Value;
-};
-
-// Writes a value as four bytes and counts the values it reads.
-class IntHandler final : public IVyxCustomData, public rtl::RefCounted {
-public:
-  rtl::Variant GetValue(TVyxColumn*, TVyxRecord*) override { return {}; }
-  rtl::Ref<rtl::IInterface> CreateComparable(TVyxColumn*, const rtl::Variant&) override { return {}; }
-  // The pager hands null values over too, as none.
-  void WriteValue(TVyxColumn*, rtl::IInterface* Value, rtl::TStream* Stream) override {
-    const int32_t v = Value ? dynamic_cast<IntValue*>(Value)->Value : -1;
-    Stream->WriteBuffer(&v, 4);
-  }
-  rtl::Ref<rtl::IInterface> ReadValue(TVyxColumn*, rtl::TStream* Stream) override {
-    int32_t v;
-    Stream->ReadBuffer(&v, 4);
-    ++Reads;
-    return v < 0 ? rtl::Ref<rtl::IInterface>() : rtl::Ref<rtl::IInterface>(new IntValue(v));
-  }
-  QString FormatValue(TVyxColumn*, TVyxRecord*, rtl::IInterface*) override { return {}; }
-  void Changed(TVyxColumn*) override {}
-  int Reads = 0;
-};
 
 int32_t CustomOf(TVyxRecord* Row, TVyxColumn* Column) {
   const void* data;

@@ -8,6 +8,7 @@
 #include "table/swapper.h"
 #include "table/view_storage.h"
 #include "table/vyx_error.h"
+#include "int_custom_data.h"
 #include "table_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -394,29 +395,6 @@ struct VirtualKeyTables {
                                              QStringLiteral("Code"), QStringLiteral("Name"));
     ref->SetVirtualKey(true);
   }
-};
-
-class IntValue final : public rtl::RefCounted {
-public:
-  explicit IntValue(int32_t V) : Value(V) {}
-  int32_t Value;
-};
-
-// Writes a value as four bytes.
-class IntHandler final : public IVyxCustomData, public rtl::RefCounted {
-public:
-  rtl::Variant GetValue(TVyxColumn*, TVyxRecord*) override { return {}; }
-  rtl::Ref<rtl::IInterface> CreateComparable(TVyxColumn*, const rtl::Variant&) override { return {}; }
-  void WriteValue(TVyxColumn*, rtl::IInterface* Value, rtl::TStream* Stream) override {
-    Stream->WriteBuffer(&dynamic_cast<IntValue*>(Value)->Value, 4);
-  }
-  rtl::Ref<rtl::IInterface> ReadValue(TVyxColumn*, rtl::TStream* Stream) override {
-    int32_t v;
-    Stream->ReadBuffer(&v, 4);
-    return rtl::Ref<rtl::IInterface>(new IntValue(v));
-  }
-  QString FormatValue(TVyxColumn*, TVyxRecord*, rtl::IInterface*) override { return {}; }
-  void Changed(TVyxColumn*) override {}
 };
 
 int32_t CustomOf(TVyxRecord* Row, int Index) {
