@@ -9,6 +9,8 @@
 // fsync and read back at once, so both directions run against the page cache:
 // memory speed, not disk speed.
 // Target: our load within 3x of the raw fread time.
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -351,14 +353,10 @@ void PrintRatios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Source();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
+  const int result = bench::RunAndReport(argc, argv, [](const bench::TimesReporter&) { PrintRatios(); });
   std::remove(kOurFile);
   std::remove(kSqliteFile);
   std::remove(kRawFile);
-  return 0;
+  return result;
 }

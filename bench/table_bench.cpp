@@ -6,6 +6,8 @@
 // Targets: at least 3x faster than SQLite on every operation; within 2x of
 // Boost.MultiIndex on insert and update (we carry notifications and row
 // images, it carries neither); less memory per row than both.
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -326,11 +328,6 @@ void PrintRatios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TheData();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
-  return 0;
+  return bench::RunAndReport(argc, argv, [](const bench::TimesReporter&) { PrintRatios(); });
 }
