@@ -1,4 +1,5 @@
 #include "table/data_types.h"
+#include "table/image_bytes.h"
 
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
@@ -18,18 +19,6 @@ namespace {
 
 constexpr const char* kInvalidTimeStamp = "'%d.%d' is not a valid timestamp";
 constexpr int32_t kMSecsPerDay = 86400000;
-
-template <class T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void Store(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 template <class T>
 int32_t Order(T a, T b) {
@@ -106,15 +95,15 @@ void StoreText(const QByteArray& text, void* buffer, int& size, int bufferSize) 
 rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
   using namespace table;
   switch (DataType) {
-    case dtBoolean: return rtl::Variant(Load<uint8_t>(Data) != 0);
-    case dtShort: return rtl::Variant(Load<int8_t>(Data));
-    case dtSmall: return rtl::Variant(Load<int16_t>(Data));
-    case dtInteger: return rtl::Variant(Load<int32_t>(Data));
-    case dtByte: return rtl::Variant(Load<uint8_t>(Data));
-    case dtWord: return rtl::Variant(Load<uint16_t>(Data));
-    case dtCardinal: return rtl::Variant(Load<uint32_t>(Data));
+    case dtBoolean: return rtl::Variant(LoadAt<uint8_t>(Data) != 0);
+    case dtShort: return rtl::Variant(LoadAt<int8_t>(Data));
+    case dtSmall: return rtl::Variant(LoadAt<int16_t>(Data));
+    case dtInteger: return rtl::Variant(LoadAt<int32_t>(Data));
+    case dtByte: return rtl::Variant(LoadAt<uint8_t>(Data));
+    case dtWord: return rtl::Variant(LoadAt<uint16_t>(Data));
+    case dtCardinal: return rtl::Variant(LoadAt<uint32_t>(Data));
     case dtInt64:
-    case dtUInt64: return rtl::Variant(Load<int64_t>(Data));
+    case dtUInt64: return rtl::Variant(LoadAt<int64_t>(Data));
     case dtChar: {
       const auto* bytes = static_cast<const uint8_t*>(Data);
       if (Size <= 0 || bytes[0] == 0) return rtl::Variant(QString(QLatin1String("")));
@@ -125,22 +114,22 @@ rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
     case dtMemoString: return rtl::Variant(rtl::AnsiToUnicode(static_cast<const char*>(Data), Size));
     case dtWideString:
       return rtl::Variant::FromWideString(QString(reinterpret_cast<const QChar*>(Data), Size));
-    case dtDouble: return rtl::Variant(Load<double>(Data));
-    case dtCurrency: return rtl::Variant(rtl::Currency::FromScaled(Load<int64_t>(Data)));
-    case dtDateTime: return rtl::Variant::FromDate(Load<double>(Data));
+    case dtDouble: return rtl::Variant(LoadAt<double>(Data));
+    case dtCurrency: return rtl::Variant(rtl::Currency::FromScaled(LoadAt<int64_t>(Data)));
+    case dtDateTime: return rtl::Variant::FromDate(LoadAt<double>(Data));
     case dtDate: {
-      const int32_t day = Load<int32_t>(Data);
+      const int32_t day = LoadAt<int32_t>(Data);
       if (day <= 0) InvalidTimeStamp(day, 0);
       return rtl::Variant::FromDate(double(day - rtl::kDateDelta));
     }
     case dtTime: {
-      const int32_t ms = Load<int32_t>(Data);
+      const int32_t ms = LoadAt<int32_t>(Data);
       if (ms < 0 || ms >= kMSecsPerDay) InvalidTimeStamp(rtl::kDateDelta, ms);
       return rtl::Variant::FromDate(double(ms) / double(kMSecsPerDay));
     }
     case dtFixed: {
       const auto* bytes = static_cast<const char*>(Data);
-      const TFixed value{Load<int64_t>(bytes), Load<int16_t>(bytes + 8)};
+      const TFixed value{LoadAt<int64_t>(bytes), LoadAt<int16_t>(bytes + 8)};
       return rtl::Variant::FromCustom(VarFixedType(), value);
     }
     case dtCustomData: return rtl::Variant(InterfaceAt(Data));
@@ -155,7 +144,7 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
     case dtBoolean: {
       const bool v = Value.ToBoolean();
       CheckRoom(BufferSize, 1);
-      Store<uint8_t>(Buffer, v ? 1 : 0);
+      StoreAt<uint8_t>(Buffer, v ? 1 : 0);
       Size = 1;
       return;
     }
@@ -163,7 +152,7 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
     case dtByte: {
       const int32_t v = Value.ToInteger();
       CheckRoom(BufferSize, 1);
-      Store<uint8_t>(Buffer, uint8_t(v));
+      StoreAt<uint8_t>(Buffer, uint8_t(v));
       Size = 1;
       return;
     }
@@ -171,21 +160,21 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
     case dtWord: {
       const int32_t v = Value.ToInteger();
       CheckRoom(BufferSize, 2);
-      Store<uint16_t>(Buffer, uint16_t(v));
+      StoreAt<uint16_t>(Buffer, uint16_t(v));
       Size = 2;
       return;
     }
     case dtInteger: {
       const int32_t v = Value.ToInteger();
       CheckRoom(BufferSize, 4);
-      Store<int32_t>(Buffer, v);
+      StoreAt<int32_t>(Buffer, v);
       Size = 4;
       return;
     }
     case dtCardinal: {
       const int64_t v = Value.ToInt64();
       CheckRoom(BufferSize, 4);
-      Store<uint32_t>(Buffer, uint32_t(v));
+      StoreAt<uint32_t>(Buffer, uint32_t(v));
       Size = 4;
       return;
     }
@@ -193,7 +182,7 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
     case dtUInt64: {
       const int64_t v = Value.ToInt64();
       CheckRoom(BufferSize, 8);
-      Store<int64_t>(Buffer, v);
+      StoreAt<int64_t>(Buffer, v);
       Size = 8;
       return;
     }
@@ -205,7 +194,7 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
       CheckRoom(BufferSize, 2);
       const int n = int(std::min<qsizetype>(text.size(), BufferSize / 2 - 1));
       std::memcpy(Buffer, text.constData(), size_t(n) * 2);
-      Store<char16_t>(static_cast<char*>(Buffer) + size_t(n) * 2, 0);
+      StoreAt<char16_t>(static_cast<char*>(Buffer) + size_t(n) * 2, 0);
       Size = n;
       return;
     }
@@ -213,14 +202,14 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
     case dtDateTime: {
       const double v = Value.ToDouble();
       CheckRoom(BufferSize, 8);
-      Store<double>(Buffer, v);
+      StoreAt<double>(Buffer, v);
       Size = 8;
       return;
     }
     case dtCurrency: {
       const rtl::Currency v = Value.ToCurrency();
       CheckRoom(BufferSize, 8);
-      Store<int64_t>(Buffer, v.Value);
+      StoreAt<int64_t>(Buffer, v.Value);
       Size = 8;
       return;
     }
@@ -228,22 +217,22 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
       const TimeStamp ts = ToTimeStamp(Value.ToDouble());
       if (ts.date < INT32_MIN || ts.date > INT32_MAX) rtl::VarOverflowError();
       CheckRoom(BufferSize, 4);
-      Store<int32_t>(Buffer, int32_t(ts.date));
+      StoreAt<int32_t>(Buffer, int32_t(ts.date));
       Size = 4;
       return;
     }
     case dtTime: {
       const TimeStamp ts = ToTimeStamp(Value.ToDateTime());
       CheckRoom(BufferSize, 4);
-      Store<int32_t>(Buffer, ts.time);
+      StoreAt<int32_t>(Buffer, ts.time);
       Size = 4;
       return;
     }
     case dtFixed: {
       const TFixed v = VarToFixed(Value);
       CheckRoom(BufferSize, int(kFixedStoredSize));
-      Store<int64_t>(Buffer, v.Value);
-      Store<int16_t>(static_cast<char*>(Buffer) + 8, v.Scale);
+      StoreAt<int64_t>(Buffer, v.Value);
+      StoreAt<int16_t>(static_cast<char*>(Buffer) + 8, v.Scale);
       Size = int(kFixedStoredSize);
       return;
     }
@@ -251,7 +240,7 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
       // The pointer alone: the slot is counted when the record stores it.
       const rtl::Ref<rtl::IInterface> v = Value.ToInterface();
       CheckRoom(BufferSize, 8);
-      Store<rtl::IInterface*>(Buffer, v.get());
+      StoreAt<rtl::IInterface*>(Buffer, v.get());
       Size = 8;
       return;
     }
@@ -263,24 +252,24 @@ int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2,
                     TVyxCompareModes Modes) {
   using namespace table;
   switch (DataType) {
-    case dtBoolean: return int32_t(Load<uint8_t>(Data1)) - int32_t(Load<uint8_t>(Data2));
-    case dtShort: return Order(Load<int8_t>(Data1), Load<int8_t>(Data2));
-    case dtSmall: return Order(Load<int16_t>(Data1), Load<int16_t>(Data2));
+    case dtBoolean: return int32_t(LoadAt<uint8_t>(Data1)) - int32_t(LoadAt<uint8_t>(Data2));
+    case dtShort: return Order(LoadAt<int8_t>(Data1), LoadAt<int8_t>(Data2));
+    case dtSmall: return Order(LoadAt<int16_t>(Data1), LoadAt<int16_t>(Data2));
     case dtInteger:
-    case dtDate: return Order(Load<int32_t>(Data1), Load<int32_t>(Data2));
-    case dtByte: return Order(Load<uint8_t>(Data1), Load<uint8_t>(Data2));
-    case dtWord: return Order(Load<uint16_t>(Data1), Load<uint16_t>(Data2));
-    case dtCardinal: return Order(Load<uint32_t>(Data1), Load<uint32_t>(Data2));
+    case dtDate: return Order(LoadAt<int32_t>(Data1), LoadAt<int32_t>(Data2));
+    case dtByte: return Order(LoadAt<uint8_t>(Data1), LoadAt<uint8_t>(Data2));
+    case dtWord: return Order(LoadAt<uint16_t>(Data1), LoadAt<uint16_t>(Data2));
+    case dtCardinal: return Order(LoadAt<uint32_t>(Data1), LoadAt<uint32_t>(Data2));
     case dtInt64:
     case dtUInt64:
-    case dtCurrency: return Order(Load<int64_t>(Data1), Load<int64_t>(Data2));
+    case dtCurrency: return Order(LoadAt<int64_t>(Data1), LoadAt<int64_t>(Data2));
     case dtDouble: {
       // A NaN has no order: it compares equal to anything.
-      const double a = Load<double>(Data1), b = Load<double>(Data2);
+      const double a = LoadAt<double>(Data1), b = LoadAt<double>(Data2);
       return a < b ? -1 : a > b ? 1 : 0;
     }
-    case dtDateTime: return CompareDateTime(Load<double>(Data1), Load<double>(Data2), Modes.Contains(coPartial));
-    case dtTime: return Order(Load<int32_t>(Data1) / 1000, Load<int32_t>(Data2) / 1000);
+    case dtDateTime: return CompareDateTime(LoadAt<double>(Data1), LoadAt<double>(Data2), Modes.Contains(coPartial));
+    case dtTime: return Order(LoadAt<int32_t>(Data1) / 1000, LoadAt<int32_t>(Data2) / 1000);
     case dtChar:
     case dtAnsiString:
     case dtMemoString: return CompareAnsi(Data1, Data2, Size1, Size2, Modes);
@@ -288,14 +277,14 @@ int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2,
     case dtFixed: {
       const auto* a = static_cast<const char*>(Data1);
       const auto* b = static_cast<const char*>(Data2);
-      return TFixed::Compare(TFixed{Load<int64_t>(a), Load<int16_t>(a + 8)},
-                             TFixed{Load<int64_t>(b), Load<int16_t>(b + 8)});
+      return TFixed::Compare(TFixed{LoadAt<int64_t>(a), LoadAt<int16_t>(a + 8)},
+                             TFixed{LoadAt<int64_t>(b), LoadAt<int16_t>(b + 8)});
     }
     case dtCustomData: {
-      auto* first = Data1 ? Load<rtl::IInterface*>(Data1) : nullptr;
+      auto* first = Data1 ? LoadAt<rtl::IInterface*>(Data1) : nullptr;
       auto* comparable = dynamic_cast<IVyxComparable*>(first);
       if (!comparable) RaiseVyxError(QStringLiteral("CannotCompareValue"));
-      return comparable->CompareTo(Data2 ? Load<rtl::IInterface*>(Data2) : nullptr);
+      return comparable->CompareTo(Data2 ? LoadAt<rtl::IInterface*>(Data2) : nullptr);
     }
     default: RaiseVyxError(QStringLiteral("CannotCompareValue"));
   }
@@ -303,12 +292,12 @@ int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2,
 
 rtl::Ref<rtl::IInterface> InterfaceAt(const void* Data) {
   if (!Data) return rtl::Ref<rtl::IInterface>();
-  return rtl::Ref<rtl::IInterface>(table::Load<rtl::IInterface*>(Data));
+  return rtl::Ref<rtl::IInterface>(LoadAt<rtl::IInterface*>(Data));
 }
 
 void SetInterfaceAt(void* Slot, rtl::IInterface* Value) {
   if (Value) Value->AddRef();
-  rtl::IInterface* old = table::Load<rtl::IInterface*>(Slot);
-  table::Store<rtl::IInterface*>(Slot, Value);
+  rtl::IInterface* old = LoadAt<rtl::IInterface*>(Slot);
+  StoreAt<rtl::IInterface*>(Slot, Value);
   if (old) old->Release();
 }

@@ -1,4 +1,5 @@
 #include "table/record.h"
+#include "table/image_bytes.h"
 
 #include "rtl/format.h"
 #include "table/column.h"
@@ -25,18 +26,6 @@ constexpr const char* kMixedOrder = "How could we fall into rloMixed mode?";
 constexpr const char* kMoveRefused = "Wow! Should never happen!";
 constexpr const char* kStaticDelete = "Not allowed to delete records from mtoStaticData table %s";
 constexpr const char* kNoPrimaryKey = "%s has no primary key";
-
-template <class T>
-T LoadAt(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void StoreAt(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 bool IsTextType(TVyxDataType t) {
   return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;

@@ -2,6 +2,7 @@
 // auto-increment numbers of a new row, and the stored, not-stored and delayed
 // calculated columns.
 #include "rtl/format.h"
+#include "table/image_bytes.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -22,18 +23,6 @@ alignas(16) uint8_t gScratch[2][kScratchSize];
 // The custom value a scratch area points at, kept alive as long as the area.
 rtl::Ref<rtl::IInterface> gScratchValue[2];
 int gScratchTurn = 0;
-
-template <class T>
-T LoadAt(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void StoreAt(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // Room for the stored form of a column's value: text gets a terminator's room
 // over its length, so that nothing longer than the column is kept.

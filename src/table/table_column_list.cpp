@@ -1,4 +1,5 @@
 #include "table/table_column_list.h"
+#include "table/image_bytes.h"
 
 #include "rtl/format.h"
 #include "table/record.h"
@@ -36,18 +37,6 @@ bool IsTextType(TVyxDataType t) {
 bool IsSingleByteText(TVyxDataType t) { return t == dtChar || t == dtAnsiString || t == dtMemoString; }
 
 int Even(int n) { return (n + 1) & ~1; }
-
-template <class T>
-T LoadAt(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void StoreAt(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // Names enter the name index only in 7-bit ASCII; refusing them before the
 // column joins the list keeps a failed insertion from leaving half a layout.
