@@ -267,9 +267,10 @@ void TVyxView::Activate() {
     const int64_t collected = Ticks();
 
     if (fStorage->Records()->Count() > 1 && needSort) {
-      fStorage->Sort({coUseRowID}, fLocking.Contains(vlFilters));
-      if (IsUniqueOrder()) {
-        GetComparer({});
+      const bool distinct = fStorage->SortDistinct({coUseRowID}, fLocking.Contains(vlFilters));
+      if (IsUniqueOrder()) GetComparer({});
+      // Rows the sort found with no two equal need not be compared again.
+      if (IsUniqueOrder() && !distinct) {
         TVyxViewRecords* rows = fStorage->Records();
         const int count = rows->Count();
         TVyxRecord* previous = rows->GetItem(0);

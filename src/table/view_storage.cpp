@@ -278,6 +278,46 @@ void TVyxViewStorageSkip::Search(TVyxRecord* Key, TVyxLocateOptions LocateOption
   HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, fItems);
 }
 
+bool TVyxViewStorageSkip::InSortOrder(bool& Distinct) {
+  // The sort comparer is the comparer without the RowID, the RowIDs deciding a tie.
+  TVyxView* view = fOwner;
+  view->GetComparer({});
+  Distinct = true;
+  const int count = fItems->Count();
+  auto* previous = static_cast<TVyxRecord*>(fItems->Get(0));
+  for (int i = 1; i < count; ++i) {
+    auto* row = static_cast<TVyxRecord*>(fItems->Get(i));
+    const int result = view->CompareRecords(previous, row);
+    if (result > 0) return false;
+    if (result == 0) {
+      if (previous->RowID() >= row->RowID()) return false;
+      Distinct = false;
+    }
+    previous = row;
+  }
+  return true;
+}
+
+bool TVyxViewStorageSkip::SortDistinct(TVyxCompareOptions Options, bool Rebuild) {
+  // Rows that arrive in order (a table loaded in key order) keep their places
+  // under the stable sort. The walk calls the same comparer the sort would, so
+  // it is taken only while that comparer merely reads stored values: no
+  // handler, nothing computed or paged in.
+  const bool plain = Options == TVyxCompareOptions{coUseRowID} && fItems->Count() > 1 &&
+                     !fOwner->OnCompare() && !table::CompareColumnsNeedWork(fOwner);
+  if (plain) {
+    bool distinct = false;
+    const bool ordered = InSortOrder(distinct);
+    fOwner->SortComparer(Options);
+    if (ordered) {
+      CacheValid = false;
+      return distinct;
+    }
+  }
+  Sort(Options, Rebuild);
+  return false;
+}
+
 void TVyxViewStorageSkip::Sort(TVyxCompareOptions Options, bool Rebuild) {
   CacheValid = false;
   TComparator comparer = fOwner->SortComparer(Options);

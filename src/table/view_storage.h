@@ -50,6 +50,12 @@ public:
   virtual void Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions,
                       int& Index, bool& Found);
   virtual void Sort(TVyxCompareOptions Options, bool Rebuild) = 0;
+  // Sort, then whether it is known that no two neighbouring rows compare equal
+  // without the RowID; false when that was not found out.
+  virtual bool SortDistinct(TVyxCompareOptions Options, bool Rebuild) {
+    Sort(Options, Rebuild);
+    return false;
+  }
   virtual void Prepared() {}
 
   TVyxView* Owner() const { return fOwner; }
@@ -118,8 +124,14 @@ public:
   void Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions, int& Index,
               bool& Found) override;
   void Sort(TVyxCompareOptions Options, bool Rebuild) override;
+  bool SortDistinct(TVyxCompareOptions Options, bool Rebuild) override;
 
 private:
+  // Walks the rows once; true when every row sorts before its successor, so the
+  // sort would keep them as they are. Distinct: no neighbours were equal but
+  // for their RowIDs.
+  bool InSortOrder(bool& Distinct);
+
   std::unique_ptr<TVyxViewRecords> fRecords;
   TUnrolledSkipList* fItems = nullptr;  // owned by fRecords
 };

@@ -241,6 +241,61 @@ TEST(View, OrderIsStoredInNormalFormAndTheSameOrderDoesNotRebuild) {
   EXPECT_EQ(view->GetSortMode(table->Columns()->GetName(QStringLiteral("ID"))), 0);
 }
 
+// Rows reach a build in the table's order, which may already be the view's
+// order: the build must still give the sorted order, ties by row age.
+TEST(View, BuildOverRowsInOrNearlyInOrderGivesTheSortedOrder) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> codes;  // row i has ID i + 1
+    const char* orderBy;
+  };
+  const Case cases[] = {
+      {"in order", {"A", "B", "C", "D"}, "Code"},
+      {"in order with ties", {"A", "B", "B", "C", "C"}, "Code"},
+      {"last row out of order", {"B", "C", "D", "A"}, "Code"},
+      {"first row out of order", {"D", "A", "B", "C"}, "Code"},
+      {"descending over ascending rows", {"A", "B", "C"}, "Code desc"},
+      {"descending with ties", {"C", "B", "B", "A"}, "Code desc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TablePtr table = MakeTable();
+    for (size_t i = 0; i < c.codes.size(); ++i) Add(table.get(), int(i) + 1, 1.0, c.codes[i]);
+    ViewPtr view(table->Select(QString::fromLatin1(c.orderBy), QString()));
+    std::vector<int> model(c.codes.size());
+    for (size_t i = 0; i < model.size(); ++i) model[i] = int(i) + 1;
+    const bool descending = std::string(c.orderBy).find("desc") != std::string::npos;
+    std::stable_sort(model.begin(), model.end(), [&](int a, int b) {
+      const int order = std::string(c.codes[a - 1]).compare(c.codes[b - 1]);
+      return descending ? order > 0 : order < 0;
+    });
+    EXPECT_EQ(Ids(view.get()), model);
+    view->Refresh();
+    EXPECT_EQ(Ids(view.get()), model);
+  }
+}
+
+// Keys in order over several storage buckets, one of them repeated (or not).
+TEST(View, UniqueBuildOverRowsInKeyOrderFindsOneRepeatedKey) {
+  for (const int repeated : {-1, 1, 2500, 2999}) {
+    SCOPED_TRACE(repeated);
+    TablePtr table = MakeTable();
+    for (int i = 0; i < 3000; ++i) Add(table.get(), i == repeated ? i - 1 : i, 1.0);
+    if (repeated < 0) {
+      table->SetPrimaryKey(QStringLiteral("ID"));
+      EXPECT_EQ(table->PrimaryView()->Records()->Count(), 3000);
+      EXPECT_EQ(IdOf(table->PrimaryView()->Records()->GetItem(2999)), 2999);
+      continue;
+    }
+    try {
+      table->SetPrimaryKey(QStringLiteral("ID"));
+      FAIL() << "no error";
+    } catch (const EVyxError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Duplicate rows for \"UV_T\""));
+    }
+  }
+}
+
 TEST(View, UniqueViewOverEqualKeysRaisesDuplicateRecords) {
   TablePtr table = MakeTable();
   Add(table.get(), 1, 1.0, "A");
