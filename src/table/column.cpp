@@ -32,10 +32,6 @@ bool IsIntegerType(TVyxDataType t) {
   }
 }
 
-bool IsTextType(TVyxDataType t) {
-  return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;
-}
-
 // Brackets a change with the prepare/confirm pair; the change runs between them.
 template <class F>
 void Changing(TVyxColumn* column, int flag, F&& change) {
@@ -415,3 +411,12 @@ rtl::Variant TVyxProvider::Evaluate(int32_t Index) {
 }
 
 void TVyxProvider::Position(int64_t Row) { fPosition = reinterpret_cast<TVyxRecord*>(static_cast<intptr_t>(Row)); }
+
+QString ColumnTableName(const TVyxColumn* Column) {
+  try {
+    TVyxTable* table = Column ? Column->Table() : nullptr;
+    return table ? table->Name() : QString();
+  } catch (...) {
+    return QString();
+  }
+}

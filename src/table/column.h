@@ -195,6 +195,10 @@ protected:
   int fLookupHint = -1;
 };
 
+// The name of a column's table for the texts of failed ownership checks:
+// empty when the column has no table or it cannot be told.
+QString ColumnTableName(const TVyxColumn* Column);
+
 // A name list of columns: Find gives nullptr for a missing name, GetName raises "NameNotFound".
 class TVyxColumnList : public TVyxNameList {
 public:

@@ -55,6 +55,12 @@ inline constexpr int DataSizeMap[kVyxDataTypeCount] = {0, 1, 1, 2, 4, 8, 1, 2, 4
 // The default length of AnsiString, WideString and MemoString columns.
 inline constexpr int DefaultVariableLength = 32;
 
+// Types whose values are texts of one or two bytes a character.
+inline constexpr bool IsTextType(TVyxDataType t) {
+  return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;
+}
+inline constexpr bool IsSingleByteText(TVyxDataType t) { return t == dtChar || t == dtAnsiString || t == dtMemoString; }
+
 // Reference slots of lookup columns.
 #pragma pack(push, 1)
 struct TVyxStaticLookup {

@@ -27,22 +27,6 @@ constexpr const char* kMoveRefused = "Wow! Should never happen!";
 constexpr const char* kStaticDelete = "Not allowed to delete records from mtoStaticData table %s";
 constexpr const char* kNoPrimaryKey = "%s has no primary key";
 
-bool IsTextType(TVyxDataType t) {
-  return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;
-}
-
-bool IsSingleByteText(TVyxDataType t) { return t == dtChar || t == dtAnsiString || t == dtMemoString; }
-
-// The table name of a column for the texts of failed ownership checks.
-QString ColumnTableName(const TVyxColumn* Column) {
-  try {
-    TVyxTable* table = Column ? Column->Table() : nullptr;
-    return table ? table->Name() : QString();
-  } catch (...) {
-    return QString();
-  }
-}
-
 // The per-column branches of a raw read, tested with one mask.
 constexpr uint16_t kSpecialRead = (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) |
                                   (1u << coVirtualKey);

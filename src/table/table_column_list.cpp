@@ -30,12 +30,6 @@ constexpr int kNotStoredLimit = 1024;
 // Up to this many master records a key is found by a scan instead of a search.
 constexpr int kScanLimit = 10;
 
-bool IsTextType(TVyxDataType t) {
-  return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;
-}
-
-bool IsSingleByteText(TVyxDataType t) { return t == dtChar || t == dtAnsiString || t == dtMemoString; }
-
 int Even(int n) { return (n + 1) & ~1; }
 
 // Names enter the name index only in 7-bit ASCII; refusing them before the

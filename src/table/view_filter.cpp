@@ -83,10 +83,6 @@ namespace table {
 
 namespace {
 
-bool IsTextType(TVyxDataType t) {
-  return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;
-}
-
 // The types whose values a value list can hold in stored form.
 bool IsListType(TVyxDataType t) {
   switch (t) {
@@ -443,21 +439,16 @@ std::unique_ptr<TFilterElement> TParamsFilter::Compile(const TVyxParam* P) const
       e->Data = QByteArray(reinterpret_cast<const char*>(&raw), sizeof(raw));
       e->DataLen = int32_t(sizeof(raw));
       e->IsNull = !raw;
-      e->Column = column;
-      if (columns.size() > 1) e->Columns = std::make_unique<TFilterColumns>(std::move(columns));
-      e->Relation = P->Relation();
-      e->Options = P->Options();
-      e->IsList = isList;
-      return e;
+    } else {
+      const QByteArray first = ToStored(column, P->Value());
+      const QByteArray second = r == prBW ? ToStored(column, P->Addon()) : QByteArray();
+      e->IsNull = first.isEmpty() || (r == prBW && second.isEmpty());
+      // Lengths of wide text count its UTF-16 units, as the row's do.
+      e->DataLen = int32_t(column->DataType() == dtWideString ? first.size() / 2 : first.size());
+      e->Data = first + second;
+      // Wide comparisons read up to a terminating zero unit, as in the row.
+      if (column->DataType() == dtWideString) e->Data.append(2, '\0');
     }
-    const QByteArray first = ToStored(column, P->Value());
-    const QByteArray second = r == prBW ? ToStored(column, P->Addon()) : QByteArray();
-    e->IsNull = first.isEmpty() || (r == prBW && second.isEmpty());
-    // Lengths of wide text count its UTF-16 units, as the row's do.
-    e->DataLen = int32_t(column->DataType() == dtWideString ? first.size() / 2 : first.size());
-    e->Data = first + second;
-    // Wide comparisons read up to a terminating zero unit, as in the row.
-    if (column->DataType() == dtWideString) e->Data.append(2, '\0');
   }
   e->Column = column;
   if (columns.size() > 1) e->Columns = std::make_unique<TFilterColumns>(std::move(columns));
