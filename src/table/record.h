@@ -134,6 +134,9 @@ protected:
   void CheckConstraints();
   // The checks of Delete and of the record list's Delete.
   void CheckDelete();
+  // One of the temporary states (defaults, calculation, forced value) for the
+  // life of the object; both states come back when it ends, also on an error.
+  class TTemporaryState;
   void ApplyDefaults();
   // Every delayed value of a new row counts as stale.
   void StampDelayedStale();

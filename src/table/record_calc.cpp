@@ -36,16 +36,25 @@ int ScratchRoom(const TVyxColumn* Column) {
   }
 }
 
-QString ColumnTableName(const TVyxColumn* Column) {
-  try {
-    TVyxTable* table = Column ? Column->Table() : nullptr;
-    return table ? table->Name() : QString();
-  } catch (...) {
-    return QString();
-  }
-}
-
 }  // namespace
+
+class TVyxRecord::TTemporaryState {
+public:
+  TTemporaryState(TVyxRecord* Row, TVyxRecordState State) : fRow(Row), fBefore(Row->fOldState) {
+    Row->fOldState = Row->fRowState;
+    Row->fRowState = State;
+  }
+  ~TTemporaryState() {
+    fRow->fRowState = fRow->fOldState;
+    fRow->fOldState = fBefore;
+  }
+  TTemporaryState(const TTemporaryState&) = delete;
+  TTemporaryState& operator=(const TTemporaryState&) = delete;
+
+private:
+  TVyxRecord* fRow;
+  TVyxRecordState fBefore;
+};
 
 void TVyxRecord::ApplyDefaults() {
   TVyxTableColumnList* columns = fTable->Columns();
@@ -53,11 +62,9 @@ void TVyxRecord::ApplyDefaults() {
   if (!occ.Contains(coAutoInc) && !occ.Contains(coHasDefault) && !occ.Contains(coExpression) &&
       !occ.Contains(coReference))
     return;
-  const TVyxRecordState before = fOldState;
-  fOldState = fRowState;
-  fRowState = rsDefaults;
   int counted = 0;
-  try {
+  {
+    const TTemporaryState defaults(this, rsDefaults);
     for (int i = columns->Count() - 1; i >= 0; --i) {
       TVyxColumn* column = columns->GetItem(i);
       const TVyxOccurences c = column->fOccurences;
@@ -71,13 +78,7 @@ void TVyxRecord::ApplyDefaults() {
         ++counted;
       }
     }
-  } catch (...) {
-    fRowState = fOldState;
-    fOldState = before;
-    throw;
   }
-  fRowState = fOldState;
-  fOldState = before;
   if (counted > 0) Calculate(true);
 }
 
@@ -131,28 +132,18 @@ bool TVyxRecord::TriggerChanged(TVyxColumn* Trigger) {
 void TVyxRecord::Calculate(bool Force) {
   TVyxTableColumnList* columns = fTable->Columns();
   if (!Force && !columns->Occurences().Contains(coCalculated)) return;
-  const TVyxRecordState before = fOldState;
-  fOldState = fRowState;
-  fRowState = rsCalculate;
-  try {
-    const int count = columns->Count();
-    for (int i = 0; i < count; ++i)
-      if (const auto& evaluator = columns->GetItem(i)->fEvaluator) evaluator->Position(0);
-    for (int i = 0; i < count; ++i) {
-      TVyxColumn* column = columns->GetItem(i);
-      const TVyxOccurences c = column->fOccurences;
-      if (!c.Contains(coCalculated) || c.Contains(coDontStore) || c.Contains(coDelayedCalc)) continue;
-      // Outside a Post a trigger always counts as changed.
-      if (column->fExpressionOrig && fOldState == rsEditing && !TriggerChanged(column->fExpressionOrig)) continue;
-      SetDataC(column, CalculateColumn(column, false));
-    }
-  } catch (...) {
-    fRowState = fOldState;
-    fOldState = before;
-    throw;
+  const TTemporaryState calculation(this, rsCalculate);
+  const int count = columns->Count();
+  for (int i = 0; i < count; ++i)
+    if (const auto& evaluator = columns->GetItem(i)->fEvaluator) evaluator->Position(0);
+  for (int i = 0; i < count; ++i) {
+    TVyxColumn* column = columns->GetItem(i);
+    const TVyxOccurences c = column->fOccurences;
+    if (!c.Contains(coCalculated) || c.Contains(coDontStore) || c.Contains(coDelayedCalc)) continue;
+    // Outside a Post a trigger always counts as changed.
+    if (column->fExpressionOrig && fOldState == rsEditing && !TriggerChanged(column->fExpressionOrig)) continue;
+    SetDataC(column, CalculateColumn(column, false));
   }
-  fRowState = fOldState;
-  fOldState = before;
 }
 
 bool TVyxRecord::ReadNotStored(TVyxColumn* Column, const void*& Data, int& Size) {
@@ -186,19 +177,9 @@ void TVyxRecord::RefreshDelayed(TVyxColumn* Column, uint8_t* Image) {
   rtl::Variant value = rtl::Variant::Null();
   if (Column->fOnGetValue) Column->fOnGetValue(Column, this, value);
   VYX_ASSERT(fRowState == rsDetached || fRowState == rsRegular || fRowState == rsDefaults, kAssertionFailure);
-  const TVyxRecordState before = fOldState;
-  fOldState = fRowState;
-  fRowState = rsForced;
-  try {
-    SetDataC(Column, value);
-  } catch (...) {
-    fRowState = fOldState;
-    fOldState = before;
-    throw;
-  }
+  // Both states come back: a value computed while defaults are applied must
+  // not leave the row in its defaults state.
+  const TTemporaryState forced(this, rsForced);
+  SetDataC(Column, value);
   VYX_ASSERT(fRowState == rsForced, kAssertionFailure);
-  // Both states back: a value computed while defaults are applied must not
-  // leave the row in its defaults state.
-  fRowState = fOldState;
-  fOldState = before;
 }
