@@ -1,4 +1,5 @@
 #include "foundation/xml_styles.h"
+#include "rtl/with_cleanup.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -11,21 +12,6 @@
 namespace foundation {
 
 namespace {
-
-// Runs cleanup after body on every way out; see zarel_style.cpp.
-template <class Body, class Cleanup>
-void WithCleanup(Body body, Cleanup cleanup) {
-  try {
-    body();
-  } catch (...) {
-    try {
-      cleanup();
-    } catch (...) {
-    }
-    throw;
-  }
-  cleanup();
-}
 
 // Window coordinates are 32-bit and wrap as such: a damaged file gives an odd
 // rectangle, never an overflow.
@@ -113,7 +99,7 @@ void XmlWriteMarket(const rtl::XmlNode& Node, table::TVyxMarketType Market) {
 void XmlReadStrings(const rtl::XmlNode& Node, StringList* List, const QString& Name, const QString& ItemName) {
   if (!List) return;
   List->BeginUpdate();
-  WithCleanup(
+  rtl::WithCleanup(
       [&] {
         List->Clear();
         const rtl::XmlNode holder = Node.FirstChild(Name);
@@ -231,7 +217,7 @@ void XmlWriteStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles) {
 void XmlReadStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles) {
   if (!Styles || !Node) return;
   Styles->BeginChanges();
-  WithCleanup(
+  rtl::WithCleanup(
       [&] {
         TZarelStyleValues owns = Styles->Owns();
         if (const rtl::XmlNode color = Node.FirstChild(QStringLiteral("Color"))) {

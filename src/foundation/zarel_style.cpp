@@ -1,4 +1,5 @@
 #include "foundation/zarel_style.h"
+#include "rtl/with_cleanup.h"
 
 #include <QBrush>
 #include <QColor>
@@ -17,23 +18,6 @@ namespace {
 
 constexpr const char* kColorValueNames[] = {"zcvBackColor", "zcvForeColor"};
 constexpr const char* kInvalidPropertyElement = "Invalid property element: %s";
-
-// Runs cleanup after body on every way out. The cleanup reports changes, so
-// it may raise: after a normal body its error passes on, after a failed body
-// the body's error does.
-template <class Body, class Cleanup>
-void WithCleanup(Body body, Cleanup cleanup) {
-  try {
-    body();
-  } catch (...) {
-    try {
-      cleanup();
-    } catch (...) {
-    }
-    throw;
-  }
-  cleanup();
-}
 
 }  // namespace
 
@@ -242,7 +226,7 @@ bool TZarelColorsCollection::Customized() const {
 void TZarelColorsCollection::Borrow(TZarelColorsCollection* Source) {
   fOrigin = Source;
   BeginUpdate();
-  WithCleanup(
+  rtl::WithCleanup(
       [&] {
         Clear();
         if (!Source) return;
@@ -294,13 +278,13 @@ void TZarelCustomStyles::Assign(const rtl::TPersistent* Source) {
   }
   if (source == this) return;
   BeginChanges();
-  WithCleanup(
+  rtl::WithCleanup(
       [&] {
         SetColor(source->fColor);
         SetFont(source->fFont);
         SetOwns(source->fOwns);
         fItems->BeginUpdate();
-        WithCleanup(
+        rtl::WithCleanup(
             [&] {
               for (int i = 0; i < source->fItems->Count(); ++i) {
                 const TZarelCustomColors* item = source->fItems->GetItem(i);
@@ -560,7 +544,7 @@ void TZarelCustomStyler::ApplyStyles() {
   if (fScheme) {
     TZarelCustomStyles* styles = Styles();
     styles->BeginChanges();
-    WithCleanup([&] { styles->Update(fScheme->Styles()); }, [styles] { styles->LeaveChanges(); });
+    rtl::WithCleanup([&] { styles->Update(fScheme->Styles()); }, [styles] { styles->LeaveChanges(); });
   }
   if (fOnChange) fOnChange(this);
   if (fTarget) fTarget->update();
