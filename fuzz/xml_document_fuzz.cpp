@@ -3,6 +3,7 @@
 // read back again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "rtl/xml_document.h"
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rtl::XmlDocument again;
   try {
     again.LoadFromBytes(written);
-  } catch (const rtl::Exception&) {
+  } catch (const rtl::Exception& e) {
+    fprintf(stderr, "written document does not read back: %s\n%s\n", qPrintable(e.Message()), written.constData());
     abort();  // what we wrote must read back
   }
   return 0;

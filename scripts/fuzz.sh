@@ -30,6 +30,7 @@ for t in $targets; do
   case $status in
     0) ;;
     70|124) echo "fuzz target $t: a slow input was found (see build-fuzz/ for the artifact); not a crash" ;;
-    *) echo "fuzz target $t failed"; exit 1 ;;
+    *) grep -B2 -A40 -m1 "ERROR\|written document" "build-fuzz/$t.log" || true
+       echo "fuzz target $t failed"; exit 1 ;;
   esac
 done

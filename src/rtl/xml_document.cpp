@@ -135,9 +135,10 @@ std::string EscapeMarkupCharacters(const std::string& in) {
       case State::Content:
         if (c == '"') { out += "&quot;"; continue; }
         if (c == '<') {
-          if (at(i, "<!--")) state = State::Comment;
-          else if (at(i, "<![CDATA[")) state = State::CData;
-          else state = at(i, "<?") ? State::Instruction : State::Tag;
+          // The opener is copied whole: in "<!-->" its own dashes must not end the comment.
+          if (at(i, "<!--")) { out += "<!--"; i += 3; state = State::Comment; continue; }
+          if (at(i, "<![CDATA[")) { out += "<![CDATA["; i += 8; state = State::CData; continue; }
+          state = at(i, "<?") ? State::Instruction : State::Tag;
         }
         break;
       case State::Tag:

@@ -251,6 +251,21 @@ TEST(XmlDocument, MarkupCharactersAreReferencesInTextAndAttributes) {
   EXPECT_EQ(back.DocumentElement().FirstChild("e").Text(), QString("a\"b>c<d&'\"raw\" > kept"));
 }
 
+TEST(XmlDocument, CommentsStartingWithMarkupReadBack) {
+  // A comment whose text starts with '>' or '->' makes its opener look like "-->".
+  for (const char* encoding : {"UTF-8", "windows-1251"}) {
+    SCOPED_TRACE(encoding);
+    XmlDocument doc;
+    doc.LoadFromBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding +
+                      "\"?><!--><'--><r a=\"v\"><!---> \"x\" >--></r>");
+    XmlDocument back;
+    back.LoadFromBytes(doc.SaveToBytes());
+    EXPECT_EQ(back.Root().ChildNodes()[1].Text(), QString("><'"));
+    EXPECT_EQ(back.DocumentElement().Attribute("a"), QString("v"));
+    EXPECT_EQ(back.DocumentElement().ChildNodes()[0].Text(), QString("-> \"x\" >"));
+  }
+}
+
 TEST(XmlDocument, TextAndCDataNodes) {
   XmlDocument doc("root", "UTF-8");
   XmlNode e = doc.DocumentElement().AppendElement("e");
