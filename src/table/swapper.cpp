@@ -175,15 +175,21 @@ uint8_t* TVyxSwapper::Load(TVyxRecord* Record) {
       for (int i = 0; i < columns->Count(); ++i) {
         TVyxColumn* c = columns->GetItem(i);
         if (c->DataOffset() >= size) break;
+        // Every column has its entry, but a null one keeps nothing read for it:
+        // its slot is not released with the image.
+        const bool null = TVyxTableColumnList::IsNull(image, c);
         if (c->DataType() == dtCustomData && c->CustomData()) {
           rtl::Ref<rtl::IInterface> value = c->CustomData()->ReadValue(c, fStream.get());
+          if (null) continue;
           if (value) value->AddRef();
           SetSlotPointer(image, c, value.get());
         } else if (IsPagedText(c)) {
           int32_t length = 0;
           fStream->ReadBuffer(&length, 4);
           if (length < 0 || length > c->Length()) RaiseVyxError(QStringLiteral("StreamReadError"));
-          if (length > 0) {
+          if (length > 0 && null) {
+            fStream->Seek(length, rtl::soCurrent);
+          } else if (length > 0) {
             std::vector<char> bytes(static_cast<size_t>(length));
             fStream->ReadBuffer(bytes.data(), length);
             table::SharedText text = fTable->Strings()->InternString(c, bytes.data(), length);

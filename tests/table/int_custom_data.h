@@ -1,6 +1,6 @@
 // A custom-data column handler for the snapshot and pager tests: its values
 // are 32-bit integers written as four bytes, a null value as -1, and it counts
-// the values it reads back.
+// the values it reads back. Live counts the values that exist.
 #pragma once
 
 #include "rtl/streams.h"
@@ -14,8 +14,10 @@ namespace tabletest {
 
 class IntValue final : public rtl::RefCounted {
 public:
-  explicit IntValue(int32_t V) : Value(V) {}
+  explicit IntValue(int32_t V) : Value(V) { ++Live; }
+  ~IntValue() override { --Live; }
   int32_t Value;
+  static inline int Live = 0;
 };
 
 class IntHandler final : public IVyxCustomData, public rtl::RefCounted {
@@ -31,11 +33,14 @@ public:
     int32_t v;
     Stream->ReadBuffer(&v, 4);
     ++Reads;
-    return v < 0 ? rtl::Ref<rtl::IInterface>() : rtl::Ref<rtl::IInterface>(new IntValue(v));
+    if (v < 0 && !NoneReadsAsZero) return {};
+    return rtl::Ref<rtl::IInterface>(new IntValue(v < 0 ? 0 : v));
   }
   QString FormatValue(TVyxColumn*, TVyxRecord*, rtl::IInterface*) override { return {}; }
   void Changed(TVyxColumn*) override {}
   int Reads = 0;
+  // Some handlers answer a written none with an empty value rather than none.
+  bool NoneReadsAsZero = false;
 };
 
 }  // namespace tabletest

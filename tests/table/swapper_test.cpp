@@ -178,6 +178,30 @@ void SetCustom(TVyxRecord* Row, TVyxColumn* Column, int32_t Value) {
 
 }  // namespace
 
+TEST(Swapper, ANullCustomColumnKeepsNoValueReadBackForIt) {
+  const int liveBefore = IntValue::Live;
+  {
+    TablePtr t(new TVyxTable(QStringLiteral("C")));
+    t->Columns()->Add(QStringLiteral("N"), dtInteger);
+    auto* handler = new IntHandler;
+    handler->NoneReadsAsZero = true;
+    rtl::Ref<IVyxCustomData> keep(handler);
+    TVyxColumn* v = t->Columns()->Add(QStringLiteral("V"), dtCustomData);
+    v->SetCustomData(keep);
+    t->Swapper()->SetMaxRecordsInMemory(1);
+    for (int i = 0; i < 4; ++i) {
+      TVyxRecord* row = t->NewRow(false);
+      row->SetDataI(0, Int(i));
+      if (i == 1) SetCustom(row, v, 5);
+      t->Records()->Add(row);
+    }
+    ASSERT_EQ(t->Swapper()->CachedRecordsCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(CustomOf(t->Records()->GetRecord(i), v), i == 1 ? 5 : -1) << "row " << i;
+    EXPECT_EQ(handler->Reads, 4);
+  }
+  EXPECT_EQ(IntValue::Live, liveBefore);
+}
+
 TEST(Swapper, CustomDataGoesOutAndComesBackThroughItsHandler) {
   TablePtr t(new TVyxTable(QStringLiteral("C")));
   t->Columns()->Add(QStringLiteral("N"), dtInteger);
