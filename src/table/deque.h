@@ -78,6 +78,11 @@ public:
   // Copies Count items from item Index on into Dest; returns Count.
   int CopyItems(void** Dest, int Index, int Count) const;
 
+  // Grows now if full, so that the next Add or Insert needs no allocation.
+  void MakeRoom() {
+    if (fCount == fCapacity) Grow();
+  }
+
   // Count and Capacity to 0.
   virtual void Clear();
 

@@ -274,9 +274,12 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
   PSkipListBucket target;
   int offset;
 
+  // The bucket's deque grows before any width changes: a failed growth then
+  // leaves the list as it was.
   if (Index == fCount && CountOf(fLast) < kEndSplit) {
     target = fLast;
     offset = Index - (fCount - CountOf(fLast));
+    target->List->MakeRoom();
     for (int l = 0; l < fLast->LevelCount; ++l) {
       ++fLast->Level[l].Width;
       CheckGuard(fLast->Level[l], kBroken);
@@ -284,6 +287,7 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
   } else if (Index == 0 && CountOf(fFirst) < kEndSplit) {
     target = fFirst;
     offset = 0;
+    target->List->MakeRoom();
     for (int l = 0; l < fFirst->LevelCount; ++l) {
       ++fFirst->Level[l].Width;
       CheckGuard(fFirst->Level[l], kBroken);
@@ -363,6 +367,7 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
       KeepLast(old);
       KeepLast(b);
     }
+    target->List->MakeRoom();
     for (int l = 0; l < target->LevelCount; ++l) {
       ++target->Level[l].Width;
       CheckGuard(target->Level[l], kBroken);
