@@ -354,6 +354,7 @@ TVyxView::TChangeOutcome TVyxView::ApplyChange(TVyxRecord* Row, TChangeKind Kind
     return TChangeOutcome::Removed;
   }
   const bool ordered = Ordered();
+  bool searched = false;
   if (!ordered && OldRow >= 0) {
     NewRow = OldRow;
     return TChangeOutcome::Unchanged;
@@ -365,15 +366,23 @@ TVyxView::TChangeOutcome TVyxView::ApplyChange(TVyxRecord* Row, TChangeKind Kind
     NewRow = OldRow;
   } else {
     bool found;
-    SortedSearch(Row, nullptr, -1, {loLastRow, loNearest, loNoKeyRow, loUseRowID}, NewRow, found);
+    // Stepping over the row itself matters only where the view holds it.
+    TVyxLocateOptions options{loLastRow, loNearest, loUseRowID};
+    if (OldRow >= 0) options.Include(loNoKeyRow);
+    SortedSearch(Row, nullptr, -1, options, NewRow, found);
+    searched = true;
   }
-  if (NewRow == OldRow) return TChangeOutcome::Unchanged;
+  if (NewRow == OldRow) {
+    if (searched) fStorage->Renew(OldRow);
+    return TChangeOutcome::Unchanged;
+  }
   if (OldRow < 0) {
     fStorage->Insert(NewRow, Row);
     return TChangeOutcome::Moved;
   }
   if (NewRow > OldRow) --NewRow;
   if (NewRow != OldRow) fStorage->Switch(OldRow, NewRow);
+  else fStorage->Renew(OldRow);
   return TChangeOutcome::Moved;
 }
 

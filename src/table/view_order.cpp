@@ -5,10 +5,14 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "table/column.h"
+#include "table/byte_order.h"
+#include "table/image_bytes.h"
+#include "table/order_key.h"
 #include "table/table_column_list.h"
 #include "table/view_storage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -23,21 +27,22 @@ TVyxCompareOptions CompareOptionsOf(TVyxLocateOptions Options) {
 
 // The raw value a comparison reads, straight from the image for a plain stored
 // column of a row of the column's table held in memory and not being edited:
-// the case of nearly every comparison in a search, kept free of a call. All
-// else (computed, referenced, fixed-length or paged values, other states, a
-// column of another table) goes through GetDataP and its checks.
-inline bool ReadForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*& Data, int& Size) {
+// the case of nearly every comparison in a search, kept free of a call.
+// 1 for a value, 0 for null, -1 for every other case (computed, referenced,
+// fixed-length or paged values, other states, a column of another table),
+// which goes through GetDataP and its checks.
+inline int ReadPlainForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*& Data, int& Size) {
   constexpr uint16_t kSpecialRead =
       (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) | (1u << coVirtualKey);
   if (Row->State() != rsRegular || (Column->Occurences().ToBits() & kSpecialRead) ||
       Row->RowFlags().Contains(rfSwapped) || Column->Owner() != Row->Table()->Columns())
-    return Row->GetDataP(Column, Data, Size);
+    return -1;
   const uint8_t* image = Row->Buffer().Original.Image;
   const uint8_t* slot = image + Column->DataOffset();
   switch (Column->DataType()) {
     case dtChar:
     case dtMemoString:
-      return Row->GetDataP(Column, Data, Size);
+      return -1;
     case dtAnsiString:
     case dtWideString:
       if (TVyxTableColumnList::IsNull(image, Column)) break;
@@ -45,16 +50,22 @@ inline bool ReadForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*& Dat
       std::memcpy(&length, slot, sizeof length);
       Size = length;
       Data = slot + 2;
-      return true;
+      return 1;
     default:
       if (TVyxTableColumnList::IsNull(image, Column)) break;
       Size = Column->DataSize();
       Data = slot;
-      return true;
+      return 1;
   }
   Data = nullptr;
   Size = 0;
-  return false;
+  return 0;
+}
+
+inline bool ReadForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*& Data, int& Size) {
+  const int plain = ReadPlainForCompare(Row, Column, Data, Size);
+  if (plain >= 0) return plain > 0;
+  return Row->GetDataP(Column, Data, Size);
 }
 
 int CompareRowIDs(const TVyxRecord* Row1, const TVyxRecord* Row2) {
@@ -276,4 +287,88 @@ int TVyxView::FindRow(TVyxRecord* Sample, const std::vector<TVyxColumn*>& Column
   if (n == orderCount) Locate(locator, nullptr, -1, Options, index, found);
   else Locate(locator, fColumns.get(), n, Options, index, found);
   return found ? index : -1;
+}
+
+// ---- order keys ---------------------------------------------------------------
+
+bool table::OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
+  Plan = TOrderKeyPlan();
+  TVyxOrderColumnList* columns = View->Columns();
+  if (View->Sorting() != omOrder || View->OnCompare() || !columns || columns->Count() == 0 || !View->Table())
+    return false;
+  TVyxColumn* column = columns->GetItem(0);
+  constexpr uint16_t kSpecialRead =
+      (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) | (1u << coVirtualKey);
+  if ((column->Occurences().ToBits() & kSpecialRead) || column->Owner() != View->Table()->Columns()) return false;
+  switch (column->DataType()) {
+    case dtShort:
+    case dtSmall:
+    case dtInteger:
+    case dtDate:
+    case dtByte:
+    case dtWord:
+    case dtCardinal:
+    case dtInt64:
+    case dtUInt64:
+    case dtCurrency:
+    case dtDouble:
+    case dtAnsiString: break;
+    default: return false;
+  }
+  Plan.Column = column;
+  Plan.Type = column->DataType();
+  Plan.Descends = columns->Descends(0);
+  Plan.Caseless = columns->Caseless(0);
+  return true;
+}
+
+uint64_t table::OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
+  const void* data = nullptr;
+  int size = 0;
+  int read = ReadPlainForCompare(Row, Plan.Column, data, size);
+  if (read < 0) {
+    if (Stored) return 0;
+    read = Row->GetDataP(Plan.Column, data, size) ? 1 : 0;
+  }
+  if (read == 0) return UINT64_MAX;
+  // A number below 2^62 in the column's own order: exact for values of up to 32
+  // bits, the leading 62 bits of wider ones.
+  auto fromSmall = [](int64_t v) { return uint64_t(v + (int64_t(1) << 31)); };
+  auto fromWide = [](uint64_t ordered) { return ordered >> 2; };
+  constexpr uint64_t kSign = uint64_t(1) << 63;
+  uint64_t u = 0;
+  switch (Plan.Type) {
+    case dtShort: u = fromSmall(LoadAt<int8_t>(data)); break;
+    case dtSmall: u = fromSmall(LoadAt<int16_t>(data)); break;
+    case dtInteger:
+    case dtDate: u = fromSmall(LoadAt<int32_t>(data)); break;
+    case dtByte: u = LoadAt<uint8_t>(data); break;
+    case dtWord: u = LoadAt<uint16_t>(data); break;
+    case dtCardinal: u = LoadAt<uint32_t>(data); break;
+    case dtInt64:
+    case dtUInt64:
+    case dtCurrency: u = fromWide(uint64_t(LoadAt<int64_t>(data)) ^ kSign); break;
+    case dtDouble: {
+      double d = LoadAt<double>(data);
+      if (d != d) return 0;  // a NaN compares equal to everything
+      if (d == 0) d = 0;     // and -0 equal to 0
+      const uint64_t bits = std::bit_cast<uint64_t>(d);
+      u = fromWide(bits & kSign ? ~bits : bits | kSign);
+      break;
+    }
+    case dtAnsiString: {
+      // The ranks of the first eight characters; a shorter text ranks as if
+      // followed by byte 0, which keeps it no later than its longer equals.
+      const auto& ranks = Plan.Caseless ? ByteOrderNoCase : ByteOrder;
+      const auto* text = static_cast<const uint8_t*>(data);
+      uint64_t ordered = 0;
+      for (int i = 0; i < 8; ++i) ordered = (ordered << 8) | (i < size ? ranks[text[i]] : 0u);
+      u = fromWide(ordered);
+      break;
+    }
+    default: return 0;
+  }
+  // 0 (no key) stays below every key and the null key above.
+  constexpr uint64_t kTop = (uint64_t(1) << 62) - 1;
+  return 1 + (Plan.Descends ? kTop - u : u);
 }

@@ -52,7 +52,7 @@ bool TVyxViewStorage::CanDescend(TVyxLocateOptions LocateOptions, TVyxCompareOpt
 
 void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOptions,
                                    TVyxCompareOptions CompareOptions, int& Index, bool& Found,
-                                   TUnrolledSkipList* Descent) {
+                                   TUnrolledSkipList* Descent, uint64_t DescentKey) {
   TVyxViewRecords* rows = Records();
   const int count = rows->Count();
   int lo = 0;
@@ -117,10 +117,13 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
       TVyxRecord* keyRow = noKeyRow ? Key : nullptr;
       TVyxView* view = fOwner;
       auto order = [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key); };
+      // Different keys mean different values, so they decide alike for both bounds.
+      auto decide = [DescentKey](uint64_t rowKey) { return table::CompareOrderKeys(rowKey, DescentKey); };
       int bound = 0;
       const bool descended =
-          lastRow ? table::SkipListBound(*Descent, keyRow, [&order](void* row) { return order(row) <= 0; }, bound)
-                  : table::SkipListBound(*Descent, keyRow, [&order](void* row) { return order(row) < 0; }, bound);
+          lastRow
+              ? table::SkipListBound(*Descent, keyRow, decide, [&order](void* row) { return order(row) <= 0; }, bound)
+              : table::SkipListBound(*Descent, keyRow, decide, [&order](void* row) { return order(row) < 0; }, bound);
       if (descended) {
         // The equal row next to the bound, if any: the first (or the last) of them.
         int candidate = lastRow ? bound - 1 : bound;
@@ -228,6 +231,41 @@ void TVyxViewStorageSkip::Clear() {
 
 void TVyxViewStorageSkip::Append(TVyxRecord* Record) { Insert(fItems->Count(), Record); }
 
+uint64_t TVyxViewStorageSkip::StoredKey(const void* Context, void* Item) {
+  return table::OrderKeyOf(static_cast<const TVyxViewStorageSkip*>(Context)->fKeyPlan, static_cast<TVyxRecord*>(Item),
+                           true);
+}
+
+void TVyxViewStorageSkip::FollowOrderKeys() {
+  table::TOrderKeyPlan plan;
+  if (!table::OrderKeyPlanOf(fOwner, plan)) {
+    if (fItems->HasKeys()) fItems->SetKeyFunction(nullptr, nullptr);
+    fKeyPlan = plan;
+    return;
+  }
+  if (fItems->HasKeys() && plan == fKeyPlan) return;
+  fKeyPlan = plan;
+  if (fItems->HasKeys()) fItems->RefreshKeys();
+  else fItems->SetKeyFunction(&StoredKey, this);
+}
+
+uint64_t TVyxViewStorageSkip::SearchKey(TVyxRecord* Key, TVyxCompareOptions CompareOptions) {
+  TVyxView* view = fOwner;
+  // Keys follow the view's own order of its first column, case as the column says.
+  if (CompareOptions.Contains(coNoCase) || CompareOptions.Contains(coPartial) || view->CompareColumnCount() == 0 ||
+      view->CompareColumnList() != view->Columns())
+    return 0;
+  FollowOrderKeys();
+  if (!fItems->HasKeys()) return 0;
+  return table::OrderKeyOf(fKeyPlan, Key, false);
+}
+
+void TVyxViewStorageSkip::Prepared() { FollowOrderKeys(); }
+
+void TVyxViewStorageSkip::Renew(int Position) {
+  if (fItems->HasKeys()) fItems->Put(Position, fItems->Get(Position));
+}
+
 void TVyxViewStorageSkip::Insert(int Position, TVyxRecord* Record) {
   CacheValid = false;
   fItems->Insert(Position, Record);
@@ -253,9 +291,10 @@ int TVyxViewStorageSkip::Find(TVyxRecord* Record) {
   TPreviousValues previous(Record);
   // RowID breaks every tie, so the one row that compares equal is the record
   // itself: the first row not before it is where it stands, if it is held.
+  const uint64_t key = SearchKey(Record, {coUseRowID});
   int index = -1;
   if (!table::SkipListBound(
-          *fItems, nullptr,
+          *fItems, nullptr, [key](uint64_t rowKey) { return table::CompareOrderKeys(rowKey, key); },
           [view, Record](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Record) < 0; },
           index)) {
     const bool found = fItems->Find(Record, index, view->SortComparer({coUseRowID}));
@@ -275,7 +314,7 @@ void TVyxViewStorageSkip::Search(TVyxRecord* Key, TVyxLocateOptions LocateOption
     if (Found) Index = index;
     return;
   }
-  HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, fItems);
+  HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, fItems, SearchKey(Key, CompareOptions));
 }
 
 bool TVyxViewStorageSkip::InSortOrder(bool& Distinct) {

@@ -6,6 +6,7 @@
 
 #include "rtl/ref.h"
 #include "table/list_enumerator.h"
+#include "table/order_key.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/view.h"
@@ -57,6 +58,8 @@ public:
     return false;
   }
   virtual void Prepared() {}
+  // The row at Position changed its order values but keeps its place.
+  virtual void Renew(int /*Position*/) {}
 
   TVyxView* Owner() const { return fOwner; }
   void SetOwner(TVyxView* Value) { fOwner = Value; }
@@ -67,8 +70,10 @@ protected:
   // alone decides (see CanDescend) probes the hint and its neighbour as usual
   // and then finishes by descending that skip list instead of bisecting by
   // position.
+  // DescentKey is the key's order key when the descended list keeps keys of
+  // the same kind (0 otherwise).
   void HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions, int& Index,
-                    bool& Found, TUnrolledSkipList* Descent);
+                    bool& Found, TUnrolledSkipList* Descent, uint64_t DescentKey = 0);
   // Whether every way of bisecting gives the same answer: rows equal to the key
   // are impossible (RowID breaks ties, or a checked primary key compared in
   // full) or the first or last of them is asked for; and reading the compare
@@ -125,12 +130,22 @@ public:
               bool& Found) override;
   void Sort(TVyxCompareOptions Options, bool Rebuild) override;
   bool SortDistinct(TVyxCompareOptions Options, bool Rebuild) override;
+  void Prepared() override;
+  void Renew(int Position) override;
 
 private:
   // Walks the rows once; true when every row sorts before its successor, so the
   // sort would keep them as they are. Distinct: no neighbours were equal but
   // for their RowIDs.
   bool InSortOrder(bool& Distinct);
+  // Keeps the list's order keys made the way the view orders now: switched on,
+  // off, or computed again when the order changed.
+  void FollowOrderKeys();
+  // The key of Key for a search with these options, 0 when keys cannot serve it.
+  uint64_t SearchKey(TVyxRecord* Key, TVyxCompareOptions CompareOptions);
+  static uint64_t StoredKey(const void* Context, void* Item);
+
+  table::TOrderKeyPlan fKeyPlan;
 
   std::unique_ptr<TVyxViewRecords> fRecords;
   TUnrolledSkipList* fItems = nullptr;  // owned by fRecords
