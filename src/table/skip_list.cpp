@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 bool CacheSkipListIndexes = true;
 
@@ -29,6 +30,11 @@ int RandomLevel() {
   int level = 1;
   while (level < TUnrolledSkipList::kMaxLevel && table::Random(4) == 0) ++level;
   return level;
+}
+
+// Grows Deque so that it holds Count items without another allocation.
+void Reserve(TDeque* Deque, int Count) {
+  if (Deque->Capacity() < Count) Deque->SetCapacity(Count);
 }
 
 }  // namespace
@@ -109,19 +115,26 @@ void TUnrolledSkipList::Unregister(TUnrolledSkipListEnumerator* Enumerator) {
 
 // ---- Buckets -----------------------------------------------------------------
 
-PSkipListBucket TUnrolledSkipList::NewBucket(int LevelCount, int Capacity) {
+PSkipListBucket TUnrolledSkipList::NewBucket(int LevelCount, int Capacity, bool Keyed) {
   auto list = std::make_unique<TDeque>();
   if (Capacity > 0) list->SetCapacity(Capacity);
+  std::unique_ptr<TDeque> keys;
+  if (Keyed) {
+    keys = std::make_unique<TDeque>();
+    if (Capacity > 0) keys->SetCapacity(Capacity);
+  }
   void* block = std::calloc(1, sizeof(TSkipListBucket) + sizeof(TBucketLevel) * LevelCount);
   if (!block) throw std::bad_alloc();
   auto b = static_cast<PSkipListBucket>(block);
   b->List = list.release();
+  b->Keys = keys.release();
   b->LevelCount = LevelCount;
   return b;
 }
 
 void TUnrolledSkipList::FreeBucket(PSkipListBucket Bucket) {
   delete Bucket->List;
+  delete Bucket->Keys;
   std::free(Bucket);
 }
 
@@ -132,9 +145,9 @@ using BucketHolder = std::unique_ptr<TSkipListBucket, void (*)(PSkipListBucket)>
 }
 
 TUnrolledSkipList::TUnrolledSkipList() {
-  BucketHolder header(NewBucket(kMaxLevel, 0), FreeBucket);
-  BucketHolder trailer(NewBucket(kMaxLevel, 0), FreeBucket);
-  BucketHolder data(NewBucket(1, kBucketCapacity), FreeBucket);
+  BucketHolder header(NewBucket(kMaxLevel, 0, false), FreeBucket);
+  BucketHolder trailer(NewBucket(kMaxLevel, 0, false), FreeBucket);
+  BucketHolder data(NewBucket(1, kBucketCapacity, false), FreeBucket);
   fHeader = header.release();
   fTrailer = trailer.release();
   InitialState(data.release());
@@ -197,7 +210,7 @@ TUnrolledSkipList::~TUnrolledSkipList() {
 
 void TUnrolledSkipList::Clear() {
   // Made first, so that a failed allocation leaves the list as it was.
-  PSkipListBucket data = NewBucket(1, kBucketCapacity);
+  PSkipListBucket data = NewBucket(1, kBucketCapacity, fKeyOf != nullptr);
   FreeDataBuckets();
   InitialState(data);
   // Their buckets are gone. Each is parked where its next MoveNext gives false
@@ -250,6 +263,7 @@ void TUnrolledSkipList::Put(int Index, void* Value) {
   int offset;
   PSkipListBucket b = BucketFor(Index, offset);
   b->List->Put(offset, Value);
+  if (b->Keys) b->Keys->Put(offset, KeySlotOf(Value));
   KeepLast(b);
 }
 
@@ -273,13 +287,15 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
   static constexpr const char* kBroken = "TSkipList.Insert: guard width broken";
   PSkipListBucket target;
   int offset;
+  void* const keySlot = fKeyOf ? KeySlotOf(Item) : nullptr;
 
-  // The bucket's deque grows before any width changes: a failed growth then
+  // The bucket's deques grow before any width changes: a failed growth then
   // leaves the list as it was.
   if (Index == fCount && CountOf(fLast) < kEndSplit) {
     target = fLast;
     offset = Index - (fCount - CountOf(fLast));
     target->List->MakeRoom();
+    if (target->Keys) target->Keys->MakeRoom();
     for (int l = 0; l < fLast->LevelCount; ++l) {
       ++fLast->Level[l].Width;
       CheckGuard(fLast->Level[l], kBroken);
@@ -288,6 +304,7 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
     target = fFirst;
     offset = 0;
     target->List->MakeRoom();
+    if (target->Keys) target->Keys->MakeRoom();
     for (int l = 0; l < fFirst->LevelCount; ++l) {
       ++fFirst->Level[l].Width;
       CheckGuard(fFirst->Level[l], kBroken);
@@ -319,18 +336,22 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
     if (count >= threshold) {
       const int h = RandomLevel();
       // Everything that can fail is allocated before the structure changes.
-      PSkipListBucket b = NewBucket(h, kBucketCapacity);
+      PSkipListBucket b = NewBucket(h, kBucketCapacity, fKeyOf != nullptr);
       if (Index != 0 && offset < count) {
         const int keep = count / 2;
         try {
           for (int i = keep; i < count; ++i) b->List->Add(target->List->Get(i));
+          if (b->Keys)
+            for (int i = keep; i < count; ++i) b->Keys->Add(target->Keys->Get(i));
         } catch (...) {
           FreeBucket(b);
           throw;
         }
         target->List->SetCount(keep);
+        if (target->Keys) target->Keys->SetCount(keep);
       } else if (Index == 0) {
         std::swap(target->List, b->List);
+        std::swap(target->Keys, b->Keys);
       }
       if (h > fLevel) {
         for (int l = fLevel; l < h; ++l) {
@@ -368,6 +389,7 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
       KeepLast(b);
     }
     target->List->MakeRoom();
+    if (target->Keys) target->Keys->MakeRoom();
     for (int l = 0; l < target->LevelCount; ++l) {
       ++target->Level[l].Width;
       CheckGuard(target->Level[l], kBroken);
@@ -379,6 +401,7 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
   }
 
   target->List->Insert(offset, Item);
+  if (target->Keys) target->Keys->Insert(offset, keySlot);
   KeepLast(target);
   ++fCount;
   SetCache(target, Index - offset, offset);
@@ -441,6 +464,13 @@ void* TUnrolledSkipList::Delete(int Index) {
     const int tCount = CountOf(t);
     if (p != fHeader && CountOf(p) + tCount <= kJoinLimit) {
       const int before = CountOf(p);
+      // Both deques have room before either takes an item, so they stay in step.
+      Reserve(p->List, before + tCount);
+      if (p->Keys) {
+        Reserve(p->Keys, before + tCount);
+        p->Keys->Append(t->Keys);
+        t->Keys->Clear();
+      }
       p->List->Append(t->List);
       t->List->Clear();
       ForEachEnumerator([&](TUnrolledSkipListEnumerator& e) {
@@ -453,6 +483,12 @@ void* TUnrolledSkipList::Delete(int Index) {
       removed = t;
       target = p;
     } else if (n != fTrailer && tCount + CountOf(n) <= kJoinLimit) {
+      Reserve(n->List, CountOf(n) + tCount);
+      if (n->Keys) {
+        Reserve(n->Keys, CountOf(n) + tCount);
+        n->Keys->Prepand(t->Keys);
+        t->Keys->Clear();
+      }
       n->List->Prepand(t->List);
       t->List->Clear();
       for (int l = 0; l < n->LevelCount; ++l) {
@@ -488,6 +524,7 @@ void* TUnrolledSkipList::Delete(int Index) {
 
   void* item = target->List->Get(offset);
   target->List->Delete(offset);
+  if (target->Keys) target->Keys->Delete(offset);
   KeepLast(target);
   --fCount;
   SetCache(target, Index - offset, offset);
@@ -554,7 +591,7 @@ bool TUnrolledSkipList::Find(void* Item, int& Index, TComparator Comparer) {
 // bucket along level 0, one for each end of a partition.
 class SkipListAccess {
 public:
-  explicit SkipListAccess(TUnrolledSkipList& list) {
+  explicit SkipListAccess(TUnrolledSkipList& list) : list_(list) {
     for (auto& c : cursors_) c = {list.fFirst, 0};
   }
   void* Get(int i) {
@@ -564,6 +601,7 @@ public:
   void Put(int i, void* v) {
     Cursor& c = Locate(i);
     c.bucket->List->Put(i - c.base, v);
+    if (c.bucket->Keys) c.bucket->Keys->Put(i - c.base, list_.KeySlotOf(v));
     TUnrolledSkipList::KeepLast(c.bucket);
   }
 
@@ -589,6 +627,7 @@ private:
     }
     return c;
   }
+  TUnrolledSkipList& list_;
   Cursor cursors_[2];
 };
 
@@ -603,8 +642,15 @@ void TUnrolledSkipList::Sort(TComparator Comparer, int MaximumThreadCount) {
   if (fFirst == fLast) {
     // Sorting may lay the ring out anew, which moves the cached run.
     DropCache();
-    fFirst->List->Sort(Comparer, 0);
-    KeepLast(fFirst);
+    // A failing comparator may leave the items moved: the bucket's last item
+    // and keys follow them either way.
+    try {
+      fFirst->List->Sort(Comparer, 0);
+    } catch (...) {
+      RefreshBucketKeys(fFirst);
+      throw;
+    }
+    RefreshBucketKeys(fFirst);
     return;
   }
   SortItems(Comparer, MaximumThreadCount);
@@ -681,6 +727,69 @@ bool TUnrolledSkipList::IsConsistent() const {
   for (PSkipListBucket node = fFirst; node != fTrailer; node = node->Level[0].Next) {
     const TDeque* items = node->List;
     if (node->LastItem != (items->Count() > 0 ? items->Last() : nullptr)) return false;
+    if (!fKeyOf) {
+      if (node->Keys || node->LastKey != 0) return false;
+      continue;
+    }
+    const TDeque* keys = node->Keys;
+    if (!keys || keys->Count() != items->Count()) return false;
+    for (int i = 0; i < items->Count(); ++i)
+      if (KeyOfSlot(keys->Get(i)) != fKeyOf(fKeyContext, items->Get(i))) return false;
+    if (node->LastKey != (items->Count() > 0 ? fKeyOf(fKeyContext, items->Last()) : 0)) return false;
   }
+  if (fHeader->Keys || fTrailer->Keys) return false;
   return true;
+}
+
+// ---- Keys --------------------------------------------------------------------
+
+void TUnrolledSkipList::SetKeyFunction(TSkipListKeyOf KeyOf, const void* Context) {
+  if (!KeyOf) {
+    for (PSkipListBucket b = fFirst; b != fTrailer; b = b->Level[0].Next) {
+      delete b->Keys;
+      b->Keys = nullptr;
+      b->LastKey = 0;
+    }
+    fKeyOf = nullptr;
+    fKeyContext = nullptr;
+    return;
+  }
+  // Every missing key deque is made before any is given, so that a failed
+  // allocation leaves keys as they were.
+  std::vector<std::unique_ptr<TDeque>> made;
+  for (PSkipListBucket b = fFirst; b != fTrailer; b = b->Level[0].Next) {
+    if (b->Keys) continue;
+    auto keys = std::make_unique<TDeque>();
+    keys->SetCapacity(b->List->Capacity());
+    keys->SetCount(CountOf(b));
+    made.push_back(std::move(keys));
+  }
+  size_t next = 0;
+  for (PSkipListBucket b = fFirst; b != fTrailer; b = b->Level[0].Next)
+    if (!b->Keys) b->Keys = made[next++].release();
+  fKeyOf = KeyOf;
+  fKeyContext = Context;
+  RefreshKeys();
+}
+
+void TUnrolledSkipList::RefreshBucketKeys(PSkipListBucket Bucket) {
+  if (Bucket->Keys) {
+    const TDeque* items = Bucket->List;
+    for (int i = 0; i < items->Count(); ++i) Bucket->Keys->Put(i, KeySlotOf(items->Get(i)));
+  }
+  KeepLast(Bucket);
+}
+
+void TUnrolledSkipList::RefreshKeys() {
+  if (!fKeyOf) return;
+  for (PSkipListBucket b = fFirst; b != fTrailer; b = b->Level[0].Next) RefreshBucketKeys(b);
+}
+
+uint64_t TUnrolledSkipList::KeyAt(int Index) {
+  VYX_ASSERT(Index >= 0 && Index < fCount,
+             rtl::Format("TSmartList.KeyAt(%d): index out of range 0-%d", Index, fCount - 1));
+  if (!fKeyOf) return 0;
+  int offset;
+  PSkipListBucket b = BucketFor(Index, offset);
+  return KeyOfSlot(b->Keys->Get(offset));
 }

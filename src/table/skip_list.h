@@ -15,6 +15,14 @@
 struct TSkipListBucket;
 using PSkipListBucket = TSkipListBucket*;
 
+// Computes the key kept beside an item; must not throw.
+using TSkipListKeyOf = uint64_t (*)(const void* Context, void* Item);
+
+static_assert(sizeof(uintptr_t) == sizeof(uint64_t), "a key is kept in a pointer slot");
+// A key as a key deque holds it, and back.
+inline void* KeySlot(uint64_t Key) { return reinterpret_cast<void*>(uintptr_t(Key)); }
+inline uint64_t KeyOfSlot(void* Slot) { return uint64_t(reinterpret_cast<uintptr_t>(Slot)); }
+
 // One link of a bucket at one level. Width counts the items from the first item
 // of this bucket up to, not including, the first item of Next; a link that ends
 // at the trailer carries a guard width far above any index instead.
@@ -27,11 +35,17 @@ struct TBucketLevel {
 // LastItem repeats the last item of List (nullptr when List is empty), so that a
 // search stepping from bucket to bucket reads it here, next to the links,
 // instead of through the deque and its slots.
+// With keys on, Keys->Get(i) holds the key of List->Get(i) (see KeySlot) and
+// LastKey the key of LastItem (0 when the bucket is empty), so that a search
+// compares keys and reads an item only when they tie. Keys is nullptr with keys
+// off, and always in the header and the trailer.
 struct TSkipListBucket {
   TDeque* List;
   PSkipListBucket Prev;
   int32_t LevelCount;
   void* LastItem;
+  TDeque* Keys;
+  uint64_t LastKey;
   TBucketLevel Level[];
 };
 
@@ -75,8 +89,19 @@ public:
   // Live enumerators end at once: their next MoveNext gives false.
   void Clear();
   rtl::Ref<IListEnumerator> GetEnumerator(TListEnumeratorDirection Direction);
-  // Every width against the widths below it and the bucket counts.
+  // Every width against the widths below it and the bucket counts; with keys
+  // on, every key against its item.
   bool IsConsistent() const;
+
+  // Turns keys on (KeyOf not null: every item present gets its key now, and
+  // every item that enters later through Add, Insert or Put gets
+  // KeyOf(Context, item)) or off (nullptr: the key deques are freed).
+  void SetKeyFunction(TSkipListKeyOf KeyOf, const void* Context);
+  bool HasKeys() const { return fKeyOf != nullptr; }
+  // Computes every key again (the owner changed what its function answers).
+  void RefreshKeys();
+  // The key kept for the item at Index (0 with keys off).
+  uint64_t KeyAt(int Index);
 
   // The structure, for inspection.
   PSkipListBucket First() const { return fFirst; }
@@ -97,14 +122,20 @@ private:
   void SetCache(PSkipListBucket Bucket, int Start, int Offset);
   void DropCache();
   PSkipListBucket BucketFor(int Index, int& Offset);
-  static PSkipListBucket NewBucket(int LevelCount, int Capacity);
+  // Keyed: with a key deque of the same capacity beside the items.
+  static PSkipListBucket NewBucket(int LevelCount, int Capacity, bool Keyed);
   static void FreeBucket(PSkipListBucket Bucket);
   static int CountOf(PSkipListBucket Bucket);
-  // Sets LastItem after the bucket's items changed.
+  // Sets LastItem and LastKey after the bucket's items changed.
   static void KeepLast(PSkipListBucket Bucket) {
     const TDeque* items = Bucket->List;
-    Bucket->LastItem = items->Count() > 0 ? items->Last() : nullptr;
+    const bool any = items->Count() > 0;
+    Bucket->LastItem = any ? items->Last() : nullptr;
+    Bucket->LastKey = any && Bucket->Keys ? KeyOfSlot(Bucket->Keys->Last()) : 0;
   }
+  void* KeySlotOf(void* Item) const { return KeySlot(fKeyOf(fKeyContext, Item)); }
+  // Computes the keys of one bucket's items again, and its LastKey.
+  void RefreshBucketKeys(PSkipListBucket Bucket);
   void InitialState(PSkipListBucket Data);
   void FreeDataBuckets();
   void CheckGuard(const TBucketLevel& Link, const char* Text) const;
@@ -130,4 +161,7 @@ private:
   void** fRunItems = nullptr;
   uint32_t fRunFirst = 0;
   uint32_t fRunCount = 0;
+  // Set while keys are on.
+  TSkipListKeyOf fKeyOf = nullptr;
+  const void* fKeyContext = nullptr;
 };

@@ -53,6 +53,46 @@ std::string MessageOf(const std::function<void()>& f) {
   return "(nothing raised)";
 }
 
+// Keys kept beside items: a mix of the item's value and a salt the test may
+// change, so that a key copied from the wrong item, or one left stale, shows.
+uint64_t SaltedKey(const void* Context, void* Item) {
+  uint64_t k = uint64_t(V(Item)) ^ *static_cast<const uint64_t*>(Context);
+  k *= 0x9E3779B97F4A7C15ull;
+  return k ^ (k >> 29);
+}
+
+// Every bucket's keys against its items, read through the structure rather than
+// through IsConsistent, whose key checks are under test too.
+testing::AssertionResult KeysMatch(TUnrolledSkipList& l, const uint64_t& salt) {
+  int index = 0;
+  for (PSkipListBucket b = l.First(); b != l.Trailer(); b = b->Level[0].Next) {
+    const int n = b->List->Count();
+    if (!b->Keys) return testing::AssertionFailure() << "no keys at " << index;
+    if (b->Keys->Count() != n)
+      return testing::AssertionFailure() << b->Keys->Count() << " keys for " << n << " items at " << index;
+    for (int i = 0; i < n; ++i, ++index) {
+      const uint64_t want = SaltedKey(&salt, b->List->Get(i));
+      if (KeyOfSlot(b->Keys->Get(i)) != want) return testing::AssertionFailure() << "key of item " << index;
+      if (l.KeyAt(index) != want) return testing::AssertionFailure() << "KeyAt " << index;
+    }
+    const uint64_t last = n > 0 ? SaltedKey(&salt, b->List->Get(n - 1)) : 0;
+    if (b->LastKey != last) return testing::AssertionFailure() << "LastKey of the bucket ending at " << index;
+  }
+  if (l.Header()->Keys || l.Trailer()->Keys) return testing::AssertionFailure() << "keys in a guard";
+  if (!l.IsConsistent()) return testing::AssertionFailure() << "IsConsistent is false";
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult NoKeys(TUnrolledSkipList& l) {
+  if (l.HasKeys()) return testing::AssertionFailure() << "HasKeys";
+  for (PSkipListBucket b = l.First(); b != l.Trailer(); b = b->Level[0].Next)
+    if (b->Keys || b->LastKey != 0) return testing::AssertionFailure() << "keys left";
+  for (int i = 0; i < l.Count(); i += 97)
+    if (l.KeyAt(i) != 0) return testing::AssertionFailure() << "KeyAt " << i;
+  if (!l.IsConsistent()) return testing::AssertionFailure() << "IsConsistent is false";
+  return testing::AssertionSuccess();
+}
+
 class CacheSwitch {
 public:
   explicit CacheSwitch(bool on) : saved_(CacheSkipListIndexes) { CacheSkipListIndexes = on; }
@@ -64,6 +104,7 @@ private:
 
 struct SkipListAdapter {
   TUnrolledSkipList list;
+  uint64_t salt = 0x5EED;
   static constexpr bool CanPut = true;
   int Count() { return list.Count(); }
   void Insert(int i, void* v) { list.Insert(i, v); }
@@ -74,6 +115,10 @@ struct SkipListAdapter {
   void Clear() { list.Clear(); }
   testing::AssertionResult Check(const std::vector<void*>& model) {
     if (!list.IsConsistent()) return testing::AssertionFailure() << "IsConsistent is false";
+    if (list.HasKeys()) {
+      auto keys = KeysMatch(list, salt);
+      if (!keys) return keys;
+    }
     std::vector<void*> seen;
     PSkipListBucket prev = list.Header();
     for (PSkipListBucket b = list.First(); b != list.Trailer(); prev = b, b = b->Level[0].Next) {
@@ -427,11 +472,15 @@ TEST(UnrolledSkipList, ClearEndsLiveEnumeratorsAndTheyMayOutliveTheList) {
 TEST(UnrolledSkipList, SortIsStableAndRefusedWhileEnumeratorsLive) {
   // Items are pointers into a table of (key, serial) pairs; only the key is compared.
   struct Pair { int key, serial; };
-  for (int n : {2, 700, 5000, 40000}) {
+  const uint64_t salt = 5;
+  for (int n : {2, 700, 5000, 40000})
+  for (bool keys : {false, true}) {
+    SCOPED_TRACE(testing::Message() << n << " keys " << keys);
     std::mt19937 rng(n);
     std::vector<Pair> pairs(n);
     for (int i = 0; i < n; ++i) pairs[i] = {int(rng() % 50), i};
     TUnrolledSkipList l;
+    if (keys) l.SetKeyFunction(SaltedKey, &salt);
     for (auto& p : pairs) l.Insert(rng() % (l.Count() + 1), &p);
     std::vector<Pair*> expect;
     for (int i = 0; i < n; ++i) expect.push_back(static_cast<Pair*>(l.Get(i)));
@@ -447,6 +496,7 @@ TEST(UnrolledSkipList, SortIsStableAndRefusedWhileEnumeratorsLive) {
     for (int i = 0; i < n; ++i) got.push_back(static_cast<Pair*>(l.Get(i)));
     EXPECT_EQ(got, expect) << n;
     EXPECT_TRUE(l.IsConsistent());
+    if (keys) EXPECT_TRUE(KeysMatch(l, salt));
     if (n > 1024) {
       std::vector<int> sizes = BucketSizes(l);
       sizes.pop_back();
@@ -455,34 +505,185 @@ TEST(UnrolledSkipList, SortIsStableAndRefusedWhileEnumeratorsLive) {
   }
 }
 
+// A comparator that fails with anything but out of memory ends the sort with
+// every item still there; out of memory once turns the sort to the in-place
+// fallback, which finishes it.
 TEST(UnrolledSkipList, AFailingComparatorLosesNoItem) {
-  TUnrolledSkipList l;
-  std::mt19937 rng(3);
-  std::vector<void*> items;
-  for (int i = 0; i < 5000; ++i) {
-    items.push_back(P(1 + rng() % 100000));
-    l.Add(items.back());
+  struct Case { int n, failAt; bool outOfMemory, keys; };
+  const Case cases[] = {{5000, 20000, false, false}, {5000, 20000, false, true}, {900, 3000, false, false},
+                        {900, 3000, false, true},    {5000, 20000, true, true},  {900, 3000, true, true}};
+  const uint64_t salt = 9;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " out of memory " << c.outOfMemory << " keys " << c.keys);
+    TUnrolledSkipList l;
+    if (c.keys) l.SetKeyFunction(SaltedKey, &salt);
+    std::mt19937 rng(3);
+    std::vector<void*> items;
+    for (int i = 0; i < c.n; ++i) {
+      items.push_back(P(1 + rng() % 100000));
+      l.Add(items.back());
+    }
+    int calls = 0;
+    auto failing = [&](void* a, void* b) {
+      if (++calls == c.failAt) {
+        if (c.outOfMemory) throw EOutOfMemory("Out of memory");
+        throw EAbort("stop");
+      }
+      return CompareInts(a, b);
+    };
+    if (c.outOfMemory)
+      l.Sort(failing);
+    else
+      EXPECT_THROW(l.Sort(failing), EAbort);
+    ASSERT_EQ(l.Count(), c.n);
+    EXPECT_TRUE(l.IsConsistent());
+    if (c.keys) EXPECT_TRUE(KeysMatch(l, salt));
+    std::vector<void*> after;
+    for (int i = 0; i < l.Count(); ++i) after.push_back(l.Get(i));
+    std::sort(items.begin(), items.end());
+    if (c.outOfMemory) {
+      EXPECT_EQ(after, items);
+    } else {
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, items);
+    }
   }
-  int calls = 0;
-  auto failing = [&calls](void* a, void* b) {
-    if (++calls == 20000) throw EAbort("stop");
-    return CompareInts(a, b);
-  };
-  EXPECT_THROW(l.Sort(failing), EAbort);
-  ASSERT_EQ(l.Count(), 5000);
-  EXPECT_TRUE(l.IsConsistent());
-  std::vector<void*> after;
-  for (int i = 0; i < l.Count(); ++i) after.push_back(l.Get(i));
-  std::sort(items.begin(), items.end());
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, items);
 }
 
 TEST(UnrolledSkipList, AgreesWithAVectorUnderRandomChangesAndLiveEnumerators) {
-  for (bool cache : {true, false}) {
-    SCOPED_TRACE(cache);
-    CacheSwitch sw(cache);
+  struct Case { bool cache, keys; unsigned seed; };
+  const Case cases[] = {{true, false, 1}, {false, false, 2}, {true, true, 3}, {false, true, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cache " << c.cache << " keys " << c.keys);
+    CacheSwitch sw(c.cache);
     SkipListAdapter a;
-    list_model::Run(a, cache ? 1 : 2, 60000, 1000, 1500, 9000);
+    if (c.keys) a.list.SetKeyFunction(SaltedKey, &a.salt);
+    list_model::Run(a, c.seed, 60000, 1000, 1500, 9000);
   }
+}
+
+// Each way a bucket's items change, with keys on: the keys must change with them.
+TEST(UnrolledSkipList, KeysFollowTheirItemsThroughSplitsJoinsAndRemovals) {
+  const uint64_t salt = 77;
+  struct Case {
+    const char* name;
+    std::function<void(TUnrolledSkipList&)> change;
+    std::vector<int> sizes;
+  };
+  const Case cases[] = {
+      {"split at the end", [](TUnrolledSkipList& l) { Append(l, 1025); }, {1024, 1}},
+      {"split at the front",
+       [](TUnrolledSkipList& l) {
+         Append(l, 1024);
+         l.Insert(0, P(-1));
+       },
+       {1, 1024}},
+      {"front inserts into a wrapping ring",
+       [](TUnrolledSkipList& l) {
+         Append(l, 500);
+         for (int i = 0; i < 300; ++i) l.Insert(0, P(-i - 1));
+         l.Delete(l.Count() - 1);
+       },
+       {799}},
+      {"split in the middle",
+       [](TUnrolledSkipList& l) {
+         Append(l, 1024);
+         for (int i = 0; i < 256; ++i) l.Insert(1, P(-2 - i));
+         l.Insert(1000, P(-3));
+       },
+       {640, 641}},
+      {"join into the predecessor",
+       [](TUnrolledSkipList& l) {
+         Append(l, 3 * 1024);
+         ShrinkBucket(l, 1, 200);
+         ShrinkBucket(l, 0, 313);
+         l.Delete(BucketStart(l, 1) + 5);
+       },
+       {512, 1024}},
+      {"join into the successor",
+       [](TUnrolledSkipList& l) {
+         Append(l, 3 * 1024);
+         ShrinkBucket(l, 1, 200);
+         ShrinkBucket(l, 0, 314);
+         while (BucketSizes(l)[2] > 300) l.Delete(l.Count() - 1);
+         l.Delete(BucketStart(l, 1) + 5);
+       },
+       {314, 499}},
+      {"the last bucket removed",
+       [](TUnrolledSkipList& l) {
+         Append(l, 1025);
+         l.Delete(1024);
+       },
+       {1024}},
+      {"the first bucket removed",
+       [](TUnrolledSkipList& l) {
+         Append(l, 1024);
+         l.Insert(0, P(-1));
+         l.Delete(0);
+       },
+       {1024}},
+      {"puts at both ends of buckets",
+       [](TUnrolledSkipList& l) {
+         Append(l, 2100);
+         for (int i : {0, 1023, 1024, 2047, 2048, 2099}) l.Put(i, P(-i - 10));
+       },
+       {1024, 1024, 52}},
+      {"the only item deleted", [](TUnrolledSkipList& l) {
+         l.Add(P(5));
+         l.Delete(0);
+       },
+       {0}},
+      {"cleared", [](TUnrolledSkipList& l) {
+         Append(l, 3000);
+         l.Clear();
+         l.Add(P(9));
+       },
+       {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TUnrolledSkipList l;
+    l.SetKeyFunction(SaltedKey, &salt);
+    c.change(l);
+    EXPECT_EQ(BucketSizes(l), c.sizes);
+    EXPECT_TRUE(KeysMatch(l, salt));
+  }
+}
+
+TEST(UnrolledSkipList, KeysTurnOnAndOffAndFollowTheirFunction) {
+  TUnrolledSkipList l;
+  // Several buckets, some with wrapped rings.
+  for (int i = 0; i < 5000; ++i) l.Insert(i % 3 == 0 ? 0 : l.Count() / 2, P(i + 1));
+  ASSERT_GT(BucketSizes(l).size(), 3u);
+  EXPECT_TRUE(NoKeys(l));
+
+  uint64_t salt = 1;
+  l.SetKeyFunction(SaltedKey, &salt);
+  EXPECT_TRUE(l.HasKeys());
+  EXPECT_TRUE(KeysMatch(l, salt));
+
+  // The function now answers otherwise: the kept keys are stale until refreshed.
+  salt = 2;
+  EXPECT_FALSE(l.IsConsistent());
+  l.RefreshKeys();
+  EXPECT_TRUE(KeysMatch(l, salt));
+
+  // Another context while keys are on computes every key again.
+  uint64_t other = 3;
+  l.SetKeyFunction(SaltedKey, &other);
+  EXPECT_TRUE(KeysMatch(l, other));
+
+  l.SetKeyFunction(nullptr, nullptr);
+  EXPECT_TRUE(NoKeys(l));
+  for (int i = 0; i < 2000; ++i) l.Insert(int(i * 7919 % (l.Count() + 1)), P(-i - 1));
+  l.Delete(10);
+  l.Put(3, P(-9999));
+  EXPECT_TRUE(NoKeys(l));
+
+  l.SetKeyFunction(SaltedKey, &salt);
+  EXPECT_TRUE(KeysMatch(l, salt));
+  l.Clear();
+  EXPECT_TRUE(l.HasKeys());
+  Append(l, 1500);
+  EXPECT_TRUE(KeysMatch(l, salt));
 }
