@@ -65,7 +65,9 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
   int lastProbe = probe;
   int lastResult = 0;
   bool endedAtKey = false;
-  if (Descent) {
+  // With keys, a probe reads its row only when the keys cannot tell.
+  const bool keyed = Descent && DescentKey != 0 && Descent->HasKeys();
+  if (Descent && !keyed) {
     // The neighbour probed next lies on either side of the hint: fetching both
     // lets their cache misses overlap the hint's own.
     if (probe > 0) table::PrefetchRow(Descent->Get(probe - 1));
@@ -85,7 +87,9 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
       }
       row = rows->GetItem(probe);
     }
-    const int result = fOwner->CompareRecords(row, Key);
+    // Different keys mean different first values, which decide as the row would.
+    const int verdict = keyed ? table::CompareOrderKeys(Descent->KeyAt(probe), DescentKey) : 0;
+    const int result = verdict != 0 ? verdict : fOwner->CompareRecords(row, Key);
     lastProbe = probe;
     if (result == 0) {
       int found = probe;
@@ -131,7 +135,8 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
           candidate += lastRow ? -1 : 1;
         if (candidate >= 0 && candidate < count) {
           TVyxRecord* row = rows->GetItem(candidate);
-          if (fOwner->CompareRecords(row, Key) == 0) {
+          const bool differs = keyed && table::CompareOrderKeys(Descent->KeyAt(candidate), DescentKey) != 0;
+          if (!differs && fOwner->CompareRecords(row, Key) == 0) {
             Found = true;
             Index = candidate;
             fSearchHint = candidate;
