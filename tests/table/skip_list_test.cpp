@@ -473,8 +473,10 @@ TEST(UnrolledSkipList, SortIsStableAndRefusedWhileEnumeratorsLive) {
   // Items are pointers into a table of (key, serial) pairs; only the key is compared.
   struct Pair { int key, serial; };
   const uint64_t salt = 5;
-  for (int n : {2, 700, 5000, 40000})
-  for (bool keys : {false, true}) {
+  const int sizes[] = {2, 700, 5000, 40000};
+  for (int run = 0; run < 8; ++run) {
+    const int n = sizes[run / 2];
+    const bool keys = run % 2 == 1;
     SCOPED_TRACE(testing::Message() << n << " keys " << keys);
     std::mt19937 rng(n);
     std::vector<Pair> pairs(n);
@@ -496,7 +498,9 @@ TEST(UnrolledSkipList, SortIsStableAndRefusedWhileEnumeratorsLive) {
     for (int i = 0; i < n; ++i) got.push_back(static_cast<Pair*>(l.Get(i)));
     EXPECT_EQ(got, expect) << n;
     EXPECT_TRUE(l.IsConsistent());
-    if (keys) EXPECT_TRUE(KeysMatch(l, salt));
+    if (keys) {
+      EXPECT_TRUE(KeysMatch(l, salt));
+    }
     if (n > 1024) {
       std::vector<int> sizes = BucketSizes(l);
       sizes.pop_back();
@@ -537,7 +541,9 @@ TEST(UnrolledSkipList, AFailingComparatorLosesNoItem) {
       EXPECT_THROW(l.Sort(failing), EAbort);
     ASSERT_EQ(l.Count(), c.n);
     EXPECT_TRUE(l.IsConsistent());
-    if (c.keys) EXPECT_TRUE(KeysMatch(l, salt));
+    if (c.keys) {
+      EXPECT_TRUE(KeysMatch(l, salt));
+    }
     std::vector<void*> after;
     for (int i = 0; i < l.Count(); ++i) after.push_back(l.Get(i));
     std::sort(items.begin(), items.end());
