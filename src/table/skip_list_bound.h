@@ -10,9 +10,6 @@
 
 namespace table {
 
-// A key as a list keeps it in a deque slot.
-inline uint64_t SkipListKey(const void* Slot) { return uint64_t(reinterpret_cast<uintptr_t>(Slot)); }
-
 // A record and its inline image span two cache lines.
 inline void PrefetchRow(const void* Row) {
   __builtin_prefetch(Row);
@@ -55,7 +52,7 @@ inline bool SkipListBound(TUnrolledSkipList& List, void* KeyRow, Decide decide, 
     if (row != KeyRow) return true;
     if (n < 2) return false;
     row = items->Get(n - 2);
-    if (keyed) key = SkipListKey(bucket->Keys->Get(n - 2));
+    if (keyed) key = KeyOfSlot(bucket->Keys->Get(n - 2));
     return true;
   };
   PSkipListBucket node = List.Header();
@@ -98,7 +95,7 @@ inline bool SkipListBound(TUnrolledSkipList& List, void* KeyRow, Decide decide, 
     if (lo < mid) prefetchSlot((lo + mid) / 2);
     if (mid + 1 < hi) prefetchSlot((mid + 1 + hi) / 2);
   }
-  auto keyAt = [keys](int index) { return keys ? SkipListKey(keys->Get(index)) : uint64_t(0); };
+  auto keyAt = [keys](int index) { return keys ? KeyOfSlot(keys->Get(index)) : uint64_t(0); };
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
     const int left = (lo + mid) / 2;
