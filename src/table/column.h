@@ -128,6 +128,13 @@ public:
   bool IsForeignKey() const { return fOccurences.Contains(coForeignKey); }
   bool IsLookupKey() const { return fOccurences.Contains(coForeignKey) && fOccurences.Contains(coLookupKey); }
   bool IsReference() const { return fOccurences.Contains(coReference); }
+  // Whether a raw read cannot take the value from the image slot as it stands:
+  // computed, delayed, referenced and virtual-key columns.
+  bool ReadsSpecially() const {
+    constexpr uint16_t kSpecial =
+        (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) | (1u << coVirtualKey);
+    return (fOccurences.ToBits() & kSpecial) != 0;
+  }
   bool Visible() const;
   TVyxTable* MasterTable() const { return fMasterTable; }
   TVyxView* MasterIndex() const { return fMasterIndex; }

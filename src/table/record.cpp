@@ -27,10 +27,6 @@ constexpr const char* kMoveRefused = "Wow! Should never happen!";
 constexpr const char* kStaticDelete = "Not allowed to delete records from mtoStaticData table %s";
 constexpr const char* kNoPrimaryKey = "%s has no primary key";
 
-// The per-column branches of a raw read, tested with one mask.
-constexpr uint16_t kSpecialRead = (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) |
-                                  (1u << coVirtualKey);
-
 TVyxCompareModes ModesOf(TVyxCompareOptions Options) {
   TVyxCompareModes modes;
   if (Options.Contains(coNoCase)) modes.Include(coNoCase);
@@ -51,7 +47,7 @@ bool PrimaryKeyUnchanged(const TVyxRecord* Row, TVyxView* Primary) {
   if (!before || !after || keys->Count() == 0) return false;
   for (int i = 0; i < keys->Count(); ++i) {
     const TVyxColumn* column = keys->GetItem(i);
-    if (column->Occurences().ToBits() & kSpecialRead) return false;
+    if (column->ReadsSpecially()) return false;
     const bool null = TVyxTableColumnList::IsNull(before, column);
     if (null != TVyxTableColumnList::IsNull(after, column)) return false;
     if (null) continue;
@@ -237,7 +233,7 @@ bool TVyxRecord::GetDataP(TVyxColumn* Column, const void*& Data, int& Size) {
   Data = nullptr;
   uint8_t* image = CurrentImage();
   const TVyxOccurences occ = Column->fOccurences;
-  if (occ.ToBits() & kSpecialRead) [[unlikely]] {
+  if (Column->ReadsSpecially()) [[unlikely]] {
     if (occ.Contains(coDontStore)) return ReadNotStored(Column, Data, Size);
     if (occ.Contains(coDelayedCalc)) {
       RefreshDelayed(Column, image);

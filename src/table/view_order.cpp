@@ -32,9 +32,7 @@ TVyxCompareOptions CompareOptionsOf(TVyxLocateOptions Options) {
 // fixed-length or paged values, other states, a column of another table),
 // which goes through GetDataP and its checks.
 inline int ReadPlainForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*& Data, int& Size) {
-  constexpr uint16_t kSpecialRead =
-      (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) | (1u << coVirtualKey);
-  if (Row->State() != rsRegular || (Column->Occurences().ToBits() & kSpecialRead) ||
+  if (Row->State() != rsRegular || Column->ReadsSpecially() ||
       Row->RowFlags().Contains(rfSwapped) || Column->Owner() != Row->Table()->Columns())
     return -1;
   const uint8_t* image = Row->Buffer().Original.Image;
@@ -297,9 +295,7 @@ bool table::OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
   if (View->Sorting() != omOrder || View->OnCompare() || !columns || columns->Count() == 0 || !View->Table())
     return false;
   TVyxColumn* column = columns->GetItem(0);
-  constexpr uint16_t kSpecialRead =
-      (1u << coDontStore) | (1u << coDelayedCalc) | (1u << coReference) | (1u << coVirtualKey);
-  if ((column->Occurences().ToBits() & kSpecialRead) || column->Owner() != View->Table()->Columns()) return false;
+  if (column->ReadsSpecially() || column->Owner() != View->Table()->Columns()) return false;
   switch (column->DataType()) {
     case dtShort:
     case dtSmall:
