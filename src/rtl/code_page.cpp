@@ -1,6 +1,8 @@
 #include "rtl/code_page.h"
 
 #include <QChar>
+#include <QStringDecoder>
+#include <cstring>
 #include <array>
 
 namespace rtl {
@@ -66,6 +68,13 @@ QString AnsiToUnicode(const char* text, qsizetype length) {
 }
 
 QString AnsiToUnicode(const QByteArray& text) { return AnsiToUnicode(text.constData(), text.size()); }
+
+QString Utf8ToUnicode(const char* text, qsizetype length) {
+  if (length < 0) length = qsizetype(std::strlen(text));
+  if (length < 3 || std::memcmp(text, "\xEF\xBB\xBF", 3) != 0) return QString::fromUtf8(text, length);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(text, length));
+}
 
 QByteArray UnicodeToAnsi(const QString& text) {
   QByteArray out(text.size(), Qt::Uninitialized);

@@ -19,6 +19,13 @@ QString AnsiToUnicode(const QByteArray& text);
 QString AnsiToUnicode(const char* text, qsizetype length);
 QByteArray UnicodeToAnsi(const QString& text);
 
+// UTF-8 bytes of one value (an XML attribute, a stored string) as text. Unlike
+// QString::fromUtf8 a leading U+FEFF is a character of the value and is kept:
+// only a whole file's first bytes are a byte-order mark. A length of -1 reads
+// up to the terminating zero.
+QString Utf8ToUnicode(const char* text, qsizetype length = -1);
+inline QString Utf8ToUnicode(const QByteArray& text) { return Utf8ToUnicode(text.constData(), text.size()); }
+
 // Upper case of one byte, for Latin and Cyrillic letters alike.
 uint8_t AnsiUpper(uint8_t b);
 uint8_t AnsiLower(uint8_t b);

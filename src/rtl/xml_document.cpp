@@ -25,7 +25,7 @@ constexpr unsigned kSaveFlags = pugi::format_indent;
 constexpr const char* kIndent = "  ";
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
+QString FromUtf8(const char* text) { return Utf8ToUnicode(text); }
 
 pugi::xml_node N(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
 
@@ -270,7 +270,7 @@ QString XmlNode::Text() const {
       std::string text;
       for (pugi::xml_node child : node.children())
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
-      return QString::fromStdString(text);
+      return Utf8ToUnicode(text.data(), qsizetype(text.size()));
     }
     default: return {};
   }

@@ -3,6 +3,7 @@
 // still holds, and never keeps a pointer or reference slot from the file.
 #include "table/table_snapshot.h"
 
+#include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/streams.h"
 #include "table/column.h"
@@ -181,14 +182,14 @@ public:
         const int n = Byte();
         QByteArray b(n, Qt::Uninitialized);
         Bytes(b.data(), n);
-        return QString::fromUtf8(b);
+        return rtl::Utf8ToUnicode(b);
       }
       case kVaLString:
       case kVaUtf8String: {
         const int32_t n = Length();
         QByteArray b(n, Qt::Uninitialized);
         Bytes(b.data(), n);
-        return QString::fromUtf8(b);
+        return rtl::Utf8ToUnicode(b);
       }
       case kVaWString: {
         const int32_t n = Raw32();

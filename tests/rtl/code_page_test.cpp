@@ -22,6 +22,18 @@ TEST(CodePage, KnownCharacters) {
   EXPECT_EQ(rtl::UnicodeToAnsi(QStringLiteral("日")), QByteArray("?"));
 }
 
+TEST(CodePage, Utf8ValuesKeepALeadingByteOrderMark) {
+  struct Case { QByteArray bytes; QString text; };
+  const QChar bom(0xFEFF);
+  const Case cases[] = {{"", ""},
+                        {"\xEF\xBB\xBF", QString(bom)},
+                        {"\xEF\xBB\xBF\xEF\xBB\xBFz", QString(bom) + bom + "z"},
+                        {"a\xEF\xBB\xBF", QString("a") + bom},
+                        {"\xD0\xA6", QStringLiteral("Ц")}};
+  for (const auto& c : cases) EXPECT_EQ(rtl::Utf8ToUnicode(c.bytes), c.text) << c.bytes.toHex().constData();
+  EXPECT_EQ(rtl::Utf8ToUnicode("\xEF\xBB\xBFq"), QString(bom) + "q");
+}
+
 TEST(CodePage, CaseMapsLatinAndCyrillic) {
   EXPECT_EQ(rtl::AnsiUpper('a'), 'A');
   EXPECT_EQ(rtl::AnsiUpper(0xE0), 0xC0);  // а -> А

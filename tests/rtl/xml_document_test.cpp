@@ -266,6 +266,22 @@ TEST(XmlDocument, CommentsStartingWithMarkupReadBack) {
   }
 }
 
+TEST(XmlDocument, ValuesStartingWithAByteOrderMarkKeepIt) {
+  // U+FEFF inside a value is a character like any other: only a file's first
+  // bytes are a byte-order mark.
+  const QString value = QString(QChar(0xFEFF)) + QChar(0xFEFF) + "x";
+  for (const char* encoding : {"UTF-8", "windows-1251"}) {
+    SCOPED_TRACE(encoding);
+    XmlDocument doc("root", encoding);
+    doc.DocumentElement().SetAttribute("a", value);
+    doc.DocumentElement().AppendElement("e").SetText(value);
+    XmlDocument back;
+    back.LoadFromBytes(doc.SaveToBytes());
+    EXPECT_EQ(back.DocumentElement().Attribute("a"), value);
+    EXPECT_EQ(back.DocumentElement().ChildNodes()[0].Text(), value);
+  }
+}
+
 TEST(XmlDocument, TextAndCDataNodes) {
   XmlDocument doc("root", "UTF-8");
   XmlNode e = doc.DocumentElement().AppendElement("e");
