@@ -119,6 +119,17 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+// pugixml reads "<?xml" in any case as a declaration, whose attribute values
+// may hold "?>": it is scanned like a tag, not like an instruction. charAt(k)
+// is the k-th character from the '<', 0 past the end.
+template <typename CharAt>
+bool OpensDeclaration(CharAt charAt) {
+  for (int k = 0; k < 3; ++k)
+    if ((charAt(2 + k) | 0x20) != "xml"[k]) return false;
+  const auto next = charAt(5);
+  return next == '?' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+}
+
 // pugixml leaves '"' bare in text and '>' bare in attribute values; settings
 // files write all four markup characters as references wherever they stand.
 std::string EscapeMarkupCharacters(const std::string& in) {
@@ -138,7 +149,8 @@ std::string EscapeMarkupCharacters(const std::string& in) {
           // The opener is copied whole: in "<!-->" its own dashes must not end the comment.
           if (at(i, "<!--")) { out += "<!--"; i += 3; state = State::Comment; continue; }
           if (at(i, "<![CDATA[")) { out += "<![CDATA["; i += 8; state = State::CData; continue; }
-          state = at(i, "<?") ? State::Instruction : State::Tag;
+          const auto charAt = [&](size_t k) { return i + k < n ? in[i + k] : char(0); };
+          state = at(i, "<?") && !OpensDeclaration(charAt) ? State::Instruction : State::Tag;
         }
         break;
       case State::Tag:
@@ -189,7 +201,8 @@ QByteArray MarkupToAnsi(const QString& text) {
         if (c == '<') {
           if (at(i, "<!--")) { put("<!--"); i += 3; state = State::Comment; continue; }
           if (at(i, "<![CDATA[")) { put("<![CDATA["); i += 8; state = State::CData; continue; }
-          state = at(i, "<?") ? State::Instruction : State::Tag;
+          const auto charAt = [&](qsizetype k) { return i + k < n ? text[i + k].unicode() : char16_t(0); };
+          state = at(i, "<?") && !OpensDeclaration(charAt) ? State::Instruction : State::Tag;
         }
         break;
       case State::Tag:

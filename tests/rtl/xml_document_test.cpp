@@ -282,6 +282,25 @@ TEST(XmlDocument, ValuesStartingWithAByteOrderMarkKeepIt) {
   }
 }
 
+TEST(XmlDocument, DeclarationValuesHoldingTheInstructionEndReadBack) {
+  // pugixml ends a declaration at its first "?>" and reads it as a tag, so a
+  // value can come to hold "?>"; "<?XmL" is a declaration too.
+  for (const char* encoding : {"UTF-8", "windows-1251"}) {
+    SCOPED_TRACE(encoding);
+    XmlDocument doc;
+    doc.LoadFromBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding +
+                      "\" a='x?>y?>z'/><r/><?XmL b='?>?>'/>");
+    const QList<XmlNode> top = doc.Root().ChildNodes();
+    ASSERT_EQ(top.size(), 3);
+    ASSERT_TRUE(top[0].Attribute("a").contains("?>"));
+    ASSERT_TRUE(top[2].Attribute("b").contains("?>"));
+    XmlDocument back;
+    back.LoadFromBytes(doc.SaveToBytes());
+    EXPECT_EQ(back.Root().ChildNodes()[0].Attribute("a"), top[0].Attribute("a"));
+    EXPECT_EQ(back.Root().ChildNodes()[2].Attribute("b"), top[2].Attribute("b"));
+  }
+}
+
 TEST(XmlDocument, TextAndCDataNodes) {
   XmlDocument doc("root", "UTF-8");
   XmlNode e = doc.DocumentElement().AppendElement("e");
