@@ -63,6 +63,13 @@ void ExpectTrickyContent(const XmlDocument& doc) {
   EXPECT_EQ(root.FirstChild("Data").Text(), kTricky + "]]>tail");
 }
 
+// The document read from the bytes it writes.
+XmlDocument ReadBack(const XmlDocument& doc) {
+  XmlDocument back;
+  back.LoadFromBytes(doc.SaveToBytes());
+  return back;
+}
+
 }  // namespace
 
 TEST(XmlDocument, NewDocumentDeclaresVersionAndWindows1251) {
@@ -108,8 +115,7 @@ TEST(XmlDocument, NameOutsideWindows1251IsRefusedNotMangled) {
   doc.DocumentElement().AppendElement(QStringLiteral("日本"));
   EXPECT_THROW(doc.SaveToBytes(), rtl::EXmlError);
   doc.SetEncoding("UTF-8");
-  XmlDocument back;
-  back.LoadFromBytes(doc.SaveToBytes());
+  const XmlDocument back = ReadBack(doc);
   EXPECT_TRUE(back.DocumentElement().FirstChild(QStringLiteral("日本")));
 }
 
@@ -245,8 +251,7 @@ TEST(XmlDocument, MarkupCharactersAreReferencesInTextAndAttributes) {
   EXPECT_EQ(doc.Text(), QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n"
                                 "  <e a=\"x&gt;&quot;y&lt;&amp;'\">a&quot;b&gt;c&lt;d&amp;'<![CDATA[\"raw\" > kept]]>"
                                 "<!-- a \"quote\" > -->\n  </e>\n</r>\n"));
-  XmlDocument back;
-  back.LoadFromBytes(doc.SaveToBytes());
+  const XmlDocument back = ReadBack(doc);
   EXPECT_EQ(back.DocumentElement().FirstChild("e").Attribute("a"), QString("x>\"y<&'"));
   EXPECT_EQ(back.DocumentElement().FirstChild("e").Text(), QString("a\"b>c<d&'\"raw\" > kept"));
 }
@@ -258,8 +263,7 @@ TEST(XmlDocument, CommentsStartingWithMarkupReadBack) {
     XmlDocument doc;
     doc.LoadFromBytes(QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding +
                       "\"?><!--><'--><r a=\"v\"><!---> \"x\" >--></r>");
-    XmlDocument back;
-    back.LoadFromBytes(doc.SaveToBytes());
+    const XmlDocument back = ReadBack(doc);
     EXPECT_EQ(back.Root().ChildNodes()[1].Text(), QString("><'"));
     EXPECT_EQ(back.DocumentElement().Attribute("a"), QString("v"));
     EXPECT_EQ(back.DocumentElement().ChildNodes()[0].Text(), QString("-> \"x\" >"));
@@ -275,8 +279,7 @@ TEST(XmlDocument, ValuesStartingWithAByteOrderMarkKeepIt) {
     XmlDocument doc("root", encoding);
     doc.DocumentElement().SetAttribute("a", value);
     doc.DocumentElement().AppendElement("e").SetText(value);
-    XmlDocument back;
-    back.LoadFromBytes(doc.SaveToBytes());
+    const XmlDocument back = ReadBack(doc);
     EXPECT_EQ(back.DocumentElement().Attribute("a"), value);
     EXPECT_EQ(back.DocumentElement().ChildNodes()[0].Text(), value);
   }
@@ -294,8 +297,7 @@ TEST(XmlDocument, DeclarationValuesHoldingTheInstructionEndReadBack) {
     ASSERT_EQ(top.size(), 3);
     ASSERT_TRUE(top[0].Attribute("a").contains("?>"));
     ASSERT_TRUE(top[2].Attribute("b").contains("?>"));
-    XmlDocument back;
-    back.LoadFromBytes(doc.SaveToBytes());
+    const XmlDocument back = ReadBack(doc);
     EXPECT_EQ(back.Root().ChildNodes()[0].Attribute("a"), top[0].Attribute("a"));
     EXPECT_EQ(back.Root().ChildNodes()[2].Attribute("b"), top[2].Attribute("b"));
   }
