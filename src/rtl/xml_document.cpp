@@ -25,7 +25,6 @@ constexpr unsigned kSaveFlags = pugi::format_indent;
 constexpr const char* kIndent = "  ";
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-QString FromUtf8(const char* text) { return Utf8ToUnicode(text); }
 
 pugi::xml_node N(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
 
@@ -39,7 +38,7 @@ pugi::xml_node FirstElement(pugi::xml_node node) {
 void CheckSingleRoot(pugi::xml_node parent) {
   if (parent.type() != pugi::node_document) return;
   if (const pugi::xml_node existing = FirstElement(parent))
-    throw EXmlError(Format("The document already has the element \"%s\"", FromUtf8(existing.name())));
+    throw EXmlError(Format("The document already has the element \"%s\"", Utf8ToUnicode(existing.name())));
 }
 
 // The XML 1.0 name rule, so that a name we cannot read back is never written.
@@ -262,7 +261,7 @@ XmlNodeKind XmlNode::Kind() const {
   }
 }
 
-QString XmlNode::Name() const { return FromUtf8(N(node_).name()); }
+QString XmlNode::Name() const { return Utf8ToUnicode(N(node_).name()); }
 
 void XmlNode::SetName(const QString& name) const {
   if (!node_) return;
@@ -277,7 +276,7 @@ QString XmlNode::Text() const {
   switch (node.type()) {
     case pugi::node_pcdata:
     case pugi::node_cdata:
-    case pugi::node_comment: return FromUtf8(node.value());
+    case pugi::node_comment: return Utf8ToUnicode(node.value());
     case pugi::node_element:
     case pugi::node_document: {
       std::string text;
@@ -434,13 +433,13 @@ bool XmlNode::HasAttribute(const QString& name) const { return bool(N(node_).att
 
 QStringList XmlNode::AttributeNames() const {
   QStringList names;
-  for (pugi::xml_attribute a : N(node_).attributes()) names.append(FromUtf8(a.name()));
+  for (pugi::xml_attribute a : N(node_).attributes()) names.append(Utf8ToUnicode(a.name()));
   return names;
 }
 
 QString XmlNode::Attribute(const QString& name, const QString& defaultValue) const {
   const pugi::xml_attribute a = N(node_).attribute(Utf8(name).c_str());
-  return a ? FromUtf8(a.value()) : defaultValue;
+  return a ? Utf8ToUnicode(a.value()) : defaultValue;
 }
 
 void XmlNode::SetAttribute(const QString& name, const QString& value) const {
@@ -458,7 +457,7 @@ void XmlNode::SetAttribute(const QString& name, const QString& value) const {
 bool XmlNode::BoolAttribute(const QString& name, bool defaultValue) const {
   const pugi::xml_attribute a = N(node_).attribute(Utf8(name).c_str());
   if (!a) return defaultValue;
-  const QString text = FromUtf8(a.value()).trimmed();
+  const QString text = Utf8ToUnicode(a.value()).trimmed();
   bool ok = false;
   const qlonglong number = text.toLongLong(&ok);
   if (ok) return number != 0;
@@ -475,7 +474,7 @@ int XmlNode::IntAttribute(const QString& name, int defaultValue) const {
   const pugi::xml_attribute a = N(node_).attribute(Utf8(name).c_str());
   if (!a) return defaultValue;
   bool ok = false;
-  const int value = FromUtf8(a.value()).trimmed().toInt(&ok, 10);
+  const int value = Utf8ToUnicode(a.value()).trimmed().toInt(&ok, 10);
   return ok ? value : defaultValue;
 }
 
@@ -524,7 +523,7 @@ XmlNode XmlDocument::DocumentElement() const {
 QString XmlDocument::Encoding() const {
   if (!doc_) return {};
   for (pugi::xml_node child : doc_->children())
-    if (child.type() == pugi::node_declaration) return FromUtf8(child.attribute("encoding").value());
+    if (child.type() == pugi::node_declaration) return Utf8ToUnicode(child.attribute("encoding").value());
   return {};
 }
 
