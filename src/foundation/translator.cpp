@@ -1,5 +1,6 @@
 #include "foundation/translator.h"
 
+#include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
@@ -58,7 +59,9 @@ QStringList ReadSourceLines(rtl::TStream& stream) {
     bytes.resize(static_cast<qsizetype>(stream.Read(bytes.data(), size)));
   }
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  return SplitLines(QString::fromUtf8(bytes));
+  // Only the first mark is the source's: a second one right after it is
+  // content, which Qt's own conversion would drop as well.
+  return SplitLines(rtl::Utf8ToUnicode(bytes));
 }
 
 // Backslash escapes: \n \r \t and \_ (either case) become a line feed, a
@@ -342,7 +345,9 @@ QString TZarelTranslator::ShapeCase(const QString& Name, const QString& Value) c
   // Cyrillic values change case too: the locale of the language decides.
   const QLocale locale(fLocaleName);
   if (!HasAsciiLower(Name)) return locale.toUpper(Value);
-  return locale.toUpper(Value.left(1)) + Value.mid(1);
+  // The first character may be a surrogate pair: it is upper-cased whole.
+  const qsizetype firstLength = Value.size() > 1 && Value.at(0).isHighSurrogate() && Value.at(1).isLowSurrogate() ? 2 : 1;
+  return locale.toUpper(Value.left(firstLength)) + Value.mid(firstLength);
 }
 
 QString TZarelTranslator::ExpandVariables(const QString& Text, const QString& Section, const QString& Key,

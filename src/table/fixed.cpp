@@ -279,11 +279,13 @@ TFixed FixedMultiply(TFixed left, TFixed right, int scale, TFixedRoundingMode mo
 
   // The dropped digits still take part in the rounding: the exact product is
   // divided once, so the result is never rounded twice.
+  // The product at the operands' own scale comes first, with its rounding and
+  // overflow errors, and only then is the target scale checked.
   const int128 exact = static_cast<int128>(left.Value) * d;
-  if (t < 0 && !force) return {Fit(RoundedDivide<int128>(exact, Power128(dropped), mode)), ToScale(pScale)};
+  const int64_t v = Fit(RoundedDivide<int128>(exact, Power128(dropped), mode));
+  if (t < 0 && !force) return {v, ToScale(pScale)};
   if (t > 18 || t < -18) RaiseScale(t > 0 ? t : -t);
   if (t >= 0) return {Fit(RoundedDivide<int128>(exact, Power128(dropped + t), mode)), ToScale(scale)};
-  const int64_t v = Fit(RoundedDivide<int128>(exact, Power128(dropped), mode));
   return {CheckedMul(v, Power(-t)), ToScale(scale)};
 }
 
@@ -312,7 +314,12 @@ TFixed FixedDivide(TFixed left, TFixed right, int scale, TFixedRoundingMode mode
   if (e == 0) {
     v = RoundedDivide<int64_t>(n, d, mode);
   } else if (e > 0) {
-    v = Fit(RoundedDivide<int128>(static_cast<int128>(n) * Power(e), d, mode));
+    // The whole part of the quotient must fit at the target scale before the
+    // places below it are rounded, so an overflow is met before a rounding error.
+    const int64_t power = Power(e);
+    int64_t whole;
+    if (__builtin_mul_overflow(n / d, power, &whole)) RaiseOverflow();
+    v = Fit(RoundedDivide<int128>(static_cast<int128>(n) * power, d, mode));
   } else {
     v = Fit(RoundedDivide<int128>(n, static_cast<int128>(d) * Power(-e), mode));
   }

@@ -437,6 +437,28 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
 namespace {
 
 // Reads one row entry into a detached row (field a onwards).
+// The length of a text read for a column: a text longer than the column is
+// cut to its length when the column trims, and refused otherwise.
+int32_t FitText(const TVyxColumn* C, int32_t Length) {
+  if (Length <= C->Length()) return Length;
+  if (!C->Attributes().Contains(caAutoTrim)) RaiseReadError();
+  return C->Length();
+}
+
+// Reads a framed text of Length bytes into Scratch (which holds the column's
+// length) and gives how much of it the column keeps; the rest is read past.
+int32_t ReadText(Reader& R, const TVyxColumn* C, int32_t Length, std::vector<uint8_t>& Scratch) {
+  const int32_t keep = FitText(C, Length);
+  R.Bytes(Scratch.data(), keep);
+  uint8_t sink[4096];
+  for (int32_t rest = Length - keep; rest > 0;) {
+    const int32_t n = std::min<int32_t>(rest, int32_t(sizeof sink));
+    R.Bytes(sink, n);
+    rest -= n;
+  }
+  return keep;
+}
+
 void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Sets, std::vector<uint8_t>& Scratch) {
   TVyxTableColumnList* columns = Table->Columns();
   const int recordSize = Sets.RecordSize;
@@ -473,11 +495,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   for (TVyxColumn* c : Sets.Memos) {
     if (c->DataOffset() >= size) break;
     const int32_t length = R.Length();
-    if (length > 0) {
-      if (length > c->Length()) RaiseReadError();
-      R.Bytes(Scratch.data(), length);
-      Row->SetDataP(c, Scratch.data(), length);
-    }
+    if (length > 0) Row->SetDataP(c, Scratch.data(), ReadText(R, c, length, Scratch));
   }
 
   for (TVyxColumn* c : Sets.VirtualKeys) {
@@ -488,9 +506,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
     }
     if (c->DataType() == dtMemoString) {
       const int32_t length = R.Length();
-      if (length > c->Length()) RaiseReadError();
-      if (length > 0) R.Bytes(Scratch.data(), length);
-      Row->SetDataP(c, Scratch.data(), std::max(length, 0));
+      Row->SetDataP(c, Scratch.data(), length > 0 ? ReadText(R, c, length, Scratch) : 0);
       continue;
     }
     const int dataSize = c->DataSize();
@@ -502,13 +518,12 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
         length = int(std::find(s, s + dataSize, 0) - s);
         break;
       case dtAnsiString:
-        length = int(std::find(s, s + dataSize, 0) - s);
-        if (length > c->Length()) RaiseReadError();
+        length = FitText(c, int(std::find(s, s + dataSize, 0) - s));
         break;
       case dtWideString: {
         length = 0;
         while (2 * length + 1 < dataSize && (s[2 * length] | s[2 * length + 1]) != 0) ++length;
-        if (length > c->Length()) RaiseReadError();
+        length = FitText(c, length);
         break;
       }
       default:

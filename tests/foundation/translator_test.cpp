@@ -65,7 +65,8 @@ const QByteArray kVariables =
     "[Variables]\n"
     "bankacc=bank\n"
     "empty=\n"
-    "acc=\xD1\x81\xD1\x87\xD1\x91\xD1\x82\n";  // a Cyrillic word, to see the locale's upper case
+    "acc=\xD1\x81\xD1\x87\xD1\x91\xD1\x82\n"  // a Cyrillic word, to see the locale's upper case
+    "des=\xF0\x90\x90\xA8x\n";                  // a first letter outside the Basic Multilingual Plane
 
 void EnsureBaseFormLists() {
   // What the base-form layer registers at start-up.
@@ -85,6 +86,7 @@ TEST(Translator, LanguageSourceLines) {
   const Case cases[] = {
       {"[S]\nKey = Value\n", "S", "Key", "Value"},
       {"\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "A", "1"},                 // byte-order mark, CR LF
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[S]\nA=1\n", "S", "A", kMissing},      // a second mark is content
       {"[S]\rA=1\rB=2", "S", "B", "2"},                                // CR only, no final line end
       {"[S]\n=x\n", "S", "", "x"},                                     // the empty key
       {"[ Name ]\nK=v\n", " Name ", "K", "v"},                         // blanks kept inside brackets
@@ -202,6 +204,8 @@ TEST(Translator, VariablesAndTheirCase) {
       {"${ACC}", "\xD0\xA1\xD0\xA7\xD0\x81\xD0\xA2"},  // Cyrillic upper case
       {"${Acc}", "\xD0\xA1\xD1\x87\xD1\x91\xD1\x82"},
       {"{${bankacc}}", "{bank}"},
+      {"${Des}", "\xF0\x90\x90\x80x"},
+      {"${DES}", "\xF0\x90\x90\x80X"},
   };
   for (const auto& c : cases) {
     bool expanded = false;

@@ -202,6 +202,11 @@ TEST(Fixed, FixedMultiplyRoundsToTheTargetScale) {
   EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({kMax, 0}, {kMax, 0}, 0, rmDown, true); }),
             "19 is not a valid fixed scale");
   EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({kMax, 0}, {kMax, 0}, -18, rmDown, true); }), "Integer overflow");
+  // Where an input fails two ways, the product at the operands' scale (here a
+  // dropped digit that needs rounding) fails before the target scale is checked.
+  EXPECT_EQ(ErrorOf<EMathError>([] { FixedMultiply({kMax, 0}, {3, 0}, -20, rmNone, false); }), "Rounding is necessary");
+  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({kMax, 0}, {3, 0}, -20, rmDown, false); }),
+            "19 is not a valid fixed scale");
 }
 
 TEST(Fixed, FixedDivideRoundsTheExactQuotient) {
@@ -236,6 +241,8 @@ TEST(Fixed, FixedDivideRoundsTheExactQuotient) {
   EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({kMin, 0}, {-1, 0}, 0, rmDown); }), "Integer overflow (range)");
   EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({kMax, 0}, {1, 1}, 0, rmDown); }), "Integer overflow");
   EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({1, 40}, {1, 0}, 0, rmDown); }), "40 is not a valid fixed scale");
+  // The whole part overflowing at the target scale is met before the rounding of the rest.
+  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({kMax, 0}, {3, 0}, 18, rmNone); }), "Integer overflow");
 }
 
 TEST(Fixed, IntegerDivisionTruncates) {

@@ -292,6 +292,39 @@ TEST(Snapshot, DamagedStreamsLeaveAnEmptyTableAndPositionZero) {
   }
 }
 
+TEST(Snapshot, TextLongerThanATrimmingColumnLoadsCut) {
+  TablePtr source(new TVyxTable(QStringLiteral("M")));
+  source->Columns()->Add(QStringLiteral("N"), dtInteger);
+  source->Columns()->Add(QStringLiteral("Memo"), dtMemoString)->SetLength(10);
+  source->Insert({Int(1), Text("0123456789")});
+  source->Insert({Int(2), Text("ab")});
+  const QByteArray bytes = Save(source.get(), false);
+
+  for (const bool trims : {true, false}) {
+    TablePtr t(new TVyxTable(QStringLiteral("M")));
+    t->Columns()->Add(QStringLiteral("N"), dtInteger);
+    TVyxColumn* memo = t->Columns()->Add(QStringLiteral("Memo"), dtMemoString);
+    memo->SetLength(4);
+    if (trims) {
+      TVyxAttributes attributes = memo->Attributes();
+      attributes.Include(caAutoTrim);
+      memo->SetAttributes(attributes);
+    }
+    rtl::TMemoryStream s;
+    Fill(s, bytes);
+    if (!trims) {
+      EXPECT_EQ(ErrorOf([&] { t->LoadFromStream(&s); }), "Cannot load data from stream");
+      continue;
+    }
+    t->LoadFromStream(&s);
+    ASSERT_EQ(t->Records()->Count(), 2);
+    // The bytes past the cut are read past: the next row is in step.
+    EXPECT_EQ(t->Records()->GetRecord(0)->GetDataI(1), Text("0123"));
+    EXPECT_EQ(t->Records()->GetRecord(1)->GetDataI(0), Int(2));
+    EXPECT_EQ(t->Records()->GetRecord(1)->GetDataI(1), Text("ab"));
+  }
+}
+
 TEST(Snapshot, FilterRejectingEveryRowLeavesTheTableEmpty) {
   struct Rejecter {
     int seen = 0;

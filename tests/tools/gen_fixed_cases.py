@@ -120,6 +120,10 @@ def mul_case(lv, ls, rv, rs, s, mode, force):
     exact = number(lv, ls) * number(rv, rs)
     if t < 0 and not force:
         return result(quantized(exact, pscale, mode), pscale)
+    if k > 0:
+        # The product at the operands' own scale, with its errors, comes
+        # before the check of the target scale.
+        result(quantized(exact, pscale, mode), pscale)
     if abs(t) > 18:
         raise Failure("scale")
     return result(quantized(exact, s, mode), s)
@@ -137,6 +141,11 @@ def div_case(lv, ls, rv, rs, s, mode):
     e = s + rs - ns
     if abs(e) > 18:
         raise Failure("scale")
+    if e > 0:
+        # The whole part must fit at the target scale before the rest is rounded.
+        q = abs(nv) // abs(rv) * (1 if (nv < 0) == (rv < 0) else -1)
+        if not in_range(q * 10**e):
+            raise Failure("overflow")
     # A quotient cut at 400 digits rounds like the exact one: the cut never
     # reaches the places that decide the rounding here.
     exact = CTX.divide(number(lv, ls), number(rv, rs))
