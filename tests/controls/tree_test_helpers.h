@@ -37,7 +37,9 @@ void PrintTo(const TRecordedMessage& m, std::ostream* os);
 // view must. Names nodes by a label the test gives them.
 class TMessageRecorder {
 public:
+  // Declare it after the tree: it withdraws its hook when it goes.
   explicit TMessageRecorder(TBaseVirtualTree& Tree);
+  ~TMessageRecorder() { fTree.OnSendMessage = nullptr; }
   std::vector<TRecordedMessage> Take();
   void Name(PVirtualNode Node, const std::string& Label) { fNames.push_back({Node, Label}); }
   // Repaint requests are left out unless asked for.
