@@ -70,7 +70,11 @@ std::string TMessageRecorder::NameOf(PVirtualNode Node) const {
   if (Node == fTree.RootNode()) return "root";
   for (const auto& [node, label] : fNames)
     if (node == Node) return label;
-  return "?";
+  // Unnamed nodes by their path of indexes, as "#1" or "#0.2".
+  std::string path;
+  for (PVirtualNode run = Node; run && run != fTree.RootNode(); run = run->Parent)
+    path = std::to_string(run->Index) + (path.empty() ? "" : ".") + path;
+  return "#" + path;
 }
 
 namespace {

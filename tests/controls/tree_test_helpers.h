@@ -34,7 +34,8 @@ struct TRecordedMessage {
 void PrintTo(const TRecordedMessage& m, std::ostream* os);
 
 // Records every message the tree sends and frees the disposable ones, as a
-// view must. Names nodes by a label the test gives them.
+// view must. Names nodes by a label the test gives them, others by their
+// path of indexes ("#1", "#0.2").
 class TMessageRecorder {
 public:
   // Declare it after the tree: it withdraws its hook when it goes.
