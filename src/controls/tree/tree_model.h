@@ -1,0 +1,375 @@
+// The virtual tree model behind every tree grid: it owns the nodes with their
+// states and row counters, the header and option sets, the selection and
+// focus, and the scroll geometry, but paints nothing. Every visible change
+// goes to the view as a message object (OnSendMessage); the view feeds input
+// back as numbered records (Dispatch). Nodes are bare blocks until an
+// initialising operation reaches them (OnInitNode, OnInitChildren).
+// User-interface thread only; no locks. An event handler that raises leaves
+// the tree as it was at that point: counters are consistent between steps.
+#pragma once
+
+#include "controls/tree/tree_columns.h"
+#include "controls/tree/tree_header.h"
+#include "controls/tree/tree_messages.h"
+#include "controls/tree/tree_node.h"
+#include "controls/tree/tree_options.h"
+#include "controls/tree/tree_types.h"
+#include "rtl/collection.h"
+#include "rtl/exceptions.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace controls {
+
+// A real error of the tree model (misuse is an assertion failure instead).
+class EVirtualTreeError : public rtl::Exception {
+public:
+  EVirtualTreeError(QString Message, int HelpContext) : rtl::Exception(std::move(Message)), fHelpContext(HelpContext) {}
+  int HelpContext() const { return fHelpContext; }
+
+private:
+  int fHelpContext;
+};
+
+using TNodeArray = std::vector<PVirtualNode>;
+
+using TVTOptionsClass = std::unique_ptr<TCustomVirtualTreeOptions> (*)(TBaseVirtualTree* AOwner);
+
+// The classes a tree makes its header and options of. A derived tree passes
+// its own to the protected constructor (a base constructor cannot reach a
+// derived override).
+struct TVirtualTreeClasses {
+  TVTHeaderClass Header = nullptr;
+  TVTOptionsClass Options = nullptr;
+};
+
+class TBaseVirtualTree : public rtl::TPersistent, public TInputMessageTarget {
+public:
+  // ---- events; Sender is always this tree -------------------------------------
+  using TVTChangeEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node)>;
+  using TVTStructureChangeEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TChangeReason Reason)>;
+  using TVTInitChildrenEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, uint32_t& ChildCount)>;
+  using TVTInitNodeEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode ParentNode, PVirtualNode Node,
+                                              TVirtualNodeInitStates& InitialStates)>;
+  using TVTFreeNodeEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node)>;
+  using TVTChangingEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, bool& Allowed)>;
+  using TVTCheckChangingEvent =
+      std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TCheckState& NewState, bool& Allowed)>;
+  using TVTEditChangingEvent =
+      std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column, bool& Allowed)>;
+  using TVTEditCancelEvent = std::function<void(TBaseVirtualTree* Sender, TColumnIndex Column)>;
+  using TVTEditChangeEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column)>;
+  using TVTFocusChangingEvent =
+      std::function<void(TBaseVirtualTree* Sender, PVirtualNode OldNode, PVirtualNode NewNode, TColumnIndex OldColumn,
+                         TColumnIndex NewColumn, bool& Allowed)>;
+  using TVTFocusChangeEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column)>;
+  using TVTGetNodeDataSizeEvent = std::function<void(TBaseVirtualTree* Sender, int32_t& NodeDataSize)>;
+  using TVTUpdatingEvent = std::function<void(TBaseVirtualTree* Sender, TVTUpdateState State)>;
+  using TVTStateChangeEvent =
+      std::function<void(TBaseVirtualTree* Sender, TVirtualTreeStates Enter, TVirtualTreeStates Leave)>;
+  using TVTCompareEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node1, PVirtualNode Node2,
+                                             TColumnIndex Column, int& Result)>;
+
+  TSendMessageEvent OnSendMessage;
+  TVTChangeEvent OnChange;
+  TVTStructureChangeEvent OnStructureChange;
+  TVTInitChildrenEvent OnInitChildren;
+  TVTInitNodeEvent OnInitNode;
+  TVTFreeNodeEvent OnFreeNode;
+  TVTChangingEvent OnExpanding;
+  TVTChangingEvent OnCollapsing;
+  TVTCheckChangingEvent OnChecking;
+  TVTChangeEvent OnExpanded;
+  TVTChangeEvent OnCollapsed;
+  TVTChangeEvent OnChecked;
+  TVTEditChangingEvent OnEditing;
+  TVTEditCancelEvent OnEditCancelled;
+  TVTEditChangeEvent OnEdited;
+  TVTFocusChangingEvent OnFocusChanging;
+  TVTFocusChangeEvent OnFocusChanged;
+  TVTGetNodeDataSizeEvent OnGetNodeDataSize;
+  TVTUpdatingEvent OnUpdating;
+  TVTStateChangeEvent OnStateChange;
+  TVTCompareEvent OnCompareNodes;
+
+  // The root exists only after the first ReserveInternalData; a concrete tree
+  // reserves its internal data (possibly 0 bytes) in its constructor.
+  TBaseVirtualTree();
+  // Deletes every node, read-only or not, so each initialised node is freed
+  // through OnFreeNode.
+  ~TBaseVirtualTree() override;
+
+  // ---- update bracket ----------------------------------------------------------
+  void BeginUpdate();
+  void EndUpdate();
+  uint32_t UpdateCount() const { return FUpdateCount; }
+
+  // ---- structure ----------------------------------------------------------------
+  // Read-only trees return nil. UserData is stored as the first reference of
+  // the user data area (which must hold at least 8 bytes).
+  virtual PVirtualNode AddChild(PVirtualNode Parent, const void* UserData = nullptr);
+  PVirtualNode InsertNode(PVirtualNode Node, TVTNodeAttachMode Mode, const void* UserData = nullptr);
+  void DeleteNode(PVirtualNode Node, bool Reindex = true);
+  void DeleteChildren(PVirtualNode Node, bool ResetHasChildren = false);
+  virtual void DeleteSelectedNodes();
+  virtual void Clear();
+  uint32_t GetChildCount(PVirtualNode Node) const;
+  void SetChildCount(PVirtualNode Node, uint32_t NewChildCount);
+  virtual void ReinitNode(PVirtualNode Node, bool Recursive);
+  virtual void ReinitChildren(PVirtualNode Node, bool Recursive);
+  void ValidateChildren(PVirtualNode Node, bool Recursive);
+  void ValidateNode(PVirtualNode Node, bool Recursive) {}
+  // Start of the user data area; nil for nil and the root.
+  void* GetNodeData(PVirtualNode Node) const;
+  uint32_t GetNodeLevel(PVirtualNode Node) const;
+  // Nodes below the root.
+  uint32_t TotalCount() const;
+  PVirtualNode RootNode() const { return FRoot; }
+  bool HasAsParent(PVirtualNode Node, PVirtualNode PotentialParent) const;
+  PVirtualNode GetVisibleParent(PVirtualNode Node);
+  // The level of Node2 minus the level of Node1.
+  virtual int32_t LevelDifference(PVirtualNode Node1, PVirtualNode Node2) const;
+  // Reserves Size bytes (rounded up to 4) in every node block and returns the
+  // offset of the area inside the block. Only before the first node exists.
+  virtual uint32_t ReserveInternalData(uint32_t Size);
+
+  // ---- expansion and visibility -----------------------------------------------
+  bool GetExpanded(PVirtualNode Node) const;
+  void SetExpanded(PVirtualNode Node, bool Value);
+  bool GetVisible(PVirtualNode Node);
+  void SetVisible(PVirtualNode Node, bool Value);
+  bool GetFullyVisible(PVirtualNode Node) const;
+  void SetFullyVisible(PVirtualNode Node, bool Value);
+  bool GetVisiblePath(PVirtualNode Node) const;
+  void SetVisiblePath(PVirtualNode Node, bool Value);
+  uint32_t GetNodeHeight(PVirtualNode Node);
+  void SetNodeHeight(PVirtualNode Node, uint32_t Value);
+  void ToggleNode(PVirtualNode Node);
+  virtual void FullExpand(PVirtualNode Node = nullptr);
+  virtual void FullCollapse(PVirtualNode Node = nullptr);
+
+  // ---- navigation ---------------------------------------------------------------
+  PVirtualNode GetFirst(bool ConsiderChildrenAbove = false);
+  PVirtualNode GetFirstNoInit(bool ConsiderChildrenAbove = false) const;
+  PVirtualNode GetLast(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = false);
+  PVirtualNode GetLastNoInit(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = false) const;
+  PVirtualNode GetNext(PVirtualNode Node, bool ConsiderChildrenAbove = false);
+  PVirtualNode GetNextNoInit(PVirtualNode Node, bool ConsiderChildrenAbove = false) const;
+  PVirtualNode GetPrevious(PVirtualNode Node, bool ConsiderChildrenAbove = false);
+  PVirtualNode GetPreviousNoInit(PVirtualNode Node, bool ConsiderChildrenAbove = false) const;
+  PVirtualNode GetFirstVisible(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = true);
+  PVirtualNode GetFirstVisibleNoInit(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = true) const;
+  PVirtualNode GetLastVisible(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = true);
+  PVirtualNode GetLastVisibleNoInit(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = true) const;
+  PVirtualNode GetNextVisible(PVirtualNode Node, bool ConsiderChildrenAbove = true);
+  PVirtualNode GetNextVisibleNoInit(PVirtualNode Node, bool ConsiderChildrenAbove = true) const;
+  PVirtualNode GetPreviousVisible(PVirtualNode Node, bool ConsiderChildrenAbove = true);
+  PVirtualNode GetPreviousVisibleNoInit(PVirtualNode Node, bool ConsiderChildrenAbove = true) const;
+  PVirtualNode GetFirstChild(PVirtualNode Node);
+  PVirtualNode GetLastChild(PVirtualNode Node);
+  PVirtualNode GetLastChildNoInit(PVirtualNode Node) const;
+  PVirtualNode GetFirstVisibleChild(PVirtualNode Node);
+  PVirtualNode GetLastVisibleChild(PVirtualNode Node);
+  PVirtualNode GetLastVisibleChildNoInit(PVirtualNode Node) const;
+  PVirtualNode GetNextSibling(PVirtualNode Node);
+  PVirtualNode GetPreviousSibling(PVirtualNode Node);
+  PVirtualNode GetNextVisibleSibling(PVirtualNode Node);
+  PVirtualNode GetPreviousVisibleSibling(PVirtualNode Node);
+  PVirtualNode GetPreviousVisibleSiblingNoInit(PVirtualNode Node) const;
+  PVirtualNode GetFirstSelected(bool ConsiderChildrenAbove = false);
+  PVirtualNode GetNextSelected(PVirtualNode Node, bool ConsiderChildrenAbove = false);
+  // The node shown in a 0-based row; past the last row, the last visible
+  // top-level node; nil for an empty tree.
+  PVirtualNode GetNode(int64_t GlobalRowIndex);
+
+  // ---- selection and focus --------------------------------------------------------
+  virtual void AddToSelection(PVirtualNode Node);
+  virtual void RemoveFromSelection(PVirtualNode Node);
+  void ClearSelection();
+  bool GetSelected(PVirtualNode Node) const { return Node && Node->States.Contains(vsSelected); }
+  int32_t SelectedCount() const { return FSelectionCount; }
+  bool SelectionLocked() const { return FSelectionLocked; }
+  void SetSelectionLocked(bool Value) { FSelectionLocked = Value; }
+  PVirtualNode FocusedNode() const { return FFocusedNode; }
+  void SetFocusedNode(PVirtualNode Value);
+  TColumnIndex FocusedColumn() const { return FFocusedColumn; }
+  void SetFocusedColumn(TColumnIndex Value);
+  // No editor is ever running in the model alone; true means "nothing left running".
+  bool CancelEditNode();
+  bool IsEditing() const { return FStates.Contains(tsEditing); }
+  virtual void Sort(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
+  virtual void SortTree(TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
+
+  // ---- repaint and scroll requests to the view ---------------------------------------
+  void Invalidate();
+  void InvalidateRect(const TRect& R);
+  virtual void InvalidateToBottom(PVirtualNode Node);
+  // Repaints the node's row outside an update bracket and returns its rectangle.
+  virtual TRect InvalidateNode(PVirtualNode Node);
+  virtual void UpdateScrollBars(bool DoRepaint);
+
+  // ---- messages -------------------------------------------------------------------
+  // Hands the message to OnSendMessage, which owns it from then on when
+  // ADispose is true; without a handler a disposable message is freed here.
+  void SendMessage(const rtl::TPersistent* Sender, TMessageBase* AMessage, bool ADispose);
+
+  // ---- properties -------------------------------------------------------------------
+  TVTHeader* Header() const { return FHeader.get(); }
+  TCustomVirtualTreeOptions* TreeOptions() const { return FOptions.get(); }
+  TScrollBarOptions* ScrollBarOptions() const { return FScrollBarOptions.get(); }
+  uint32_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
+  void SetDefaultNodeHeight(uint32_t Value) { FDefaultNodeHeight = Value; }
+  uint32_t Indent() const { return FIndent; }
+  void SetIndent(uint32_t Value) { FIndent = Value; }
+  int32_t Margin() const { return FMargin; }
+  int32_t TextMargin() const { return FTextMargin; }
+  int32_t NodeDataSize() const { return FNodeDataSize; }
+  void SetNodeDataSize(int32_t Value) { FNodeDataSize = Value; }
+  uint32_t VisibleCount() const { return FVisibleCount; }
+  TVirtualTreeStates TreeStates() const { return FStates; }
+  TVTHintMode HintMode() const { return FHintMode; }
+  void SetHintMode(TVTHintMode Value) { FHintMode = Value; }
+  uint32_t EditDelay() const { return FEditDelay; }
+  void SetEditDelay(uint32_t Value) { FEditDelay = Value; }
+  uint32_t AutoScrollDelay() const { return FAutoScrollDelay; }
+  void SetAutoScrollDelay(uint32_t Value) { FAutoScrollDelay = Value; }
+  TVTIncrementalSearch IncrementalSearch() const { return FIncrementalSearch; }
+  void SetIncrementalSearch(TVTIncrementalSearch Value) { FIncrementalSearch = Value; }
+  uint32_t IncrementalSearchTimeout() const { return FSearchTimeout; }
+  void SetIncrementalSearchTimeout(uint32_t Value) { FSearchTimeout = Value; }
+  int32_t OffsetX() const { return FOffsetX; }
+  int32_t OffsetY() const { return FOffsetY; }
+  int32_t EffectiveOffsetX() const { return FEffectiveOffsetX; }
+  uint32_t RangeX() const { return FRangeX; }
+  uint32_t RangeY() const { return FRangeY; }
+  TPointF LastClickPos() const { return FLastClickPos; }
+  // The view's client width; the geometry keeps it.
+  virtual int32_t ClientWidth() const { return 0; }
+  virtual int32_t ClientHeight() const { return 0; }
+  bool IsDestroying() const { return fDestroying; }
+
+  // Enters and leaves tree states, telling OnStateChange when anything changes.
+  virtual void ChangeStates(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
+
+protected:
+  explicit TBaseVirtualTree(const TVirtualTreeClasses& Classes);
+
+  // ---- overridable steps -------------------------------------------------------------
+  virtual void NotePendingChange(bool StructureChange, PVirtualNode Node, TChangeReason Reason);
+  virtual void Change(PVirtualNode Node);
+  virtual uint32_t CountVisibleDescendants(PVirtualNode Node) const;
+  virtual void UpdateHiddenChildrenFlag(PVirtualNode Node);
+  virtual void UpdateAllHiddenChildrenFlags();
+  virtual void DoCancelEdit();
+  virtual void DoChange(PVirtualNode Node);
+  virtual void DoCollapsed(PVirtualNode Node);
+  virtual bool DoCollapsing(PVirtualNode Node);
+  virtual void DoExpanded(PVirtualNode Node);
+  virtual bool DoExpanding(PVirtualNode Node);
+  virtual void DoFocusChanged(PVirtualNode Node, TColumnIndex Column);
+  virtual bool DoFocusChanging(PVirtualNode OldNode, PVirtualNode NewNode, TColumnIndex OldColumn,
+                               TColumnIndex NewColumn);
+  virtual void MoveFocus(PVirtualNode Node, bool Ask);
+  virtual void DoFreeNode(PVirtualNode Node);
+  virtual void DoInitChildren(PVirtualNode Node, uint32_t& ChildCount);
+  virtual void DoInitNode(PVirtualNode Parent, PVirtualNode Node, TVirtualNodeInitStates& InitStates);
+  virtual void DoStructureChange(PVirtualNode Node, TChangeReason Reason);
+  virtual void DoUpdating(TVTUpdateState State);
+  virtual TVirtualTreeColumnClass GetColumnClass() const;
+  virtual void HandleMainColumnChange();
+  virtual void InitChildren(PVirtualNode Node);
+  virtual void InitNode(PVirtualNode Node);
+  virtual void ClearSelectionSilently();
+  virtual void LinkNode(PVirtualNode Node, PVirtualNode Destination, TVTNodeAttachMode Mode);
+  virtual void UnlinkNode(PVirtualNode Node, bool KeepFocus, bool Reindex);
+  virtual void MarkUnselected(PVirtualNode Node);
+  virtual void StructureChange(PVirtualNode Node, TChangeReason Reason);
+  virtual void DoGetNodeDataSize(int32_t& Size);
+
+private:
+  friend class TCustomVirtualTreeOptions;
+  friend class TVTHeader;
+  friend class TVirtualTreeColumns;
+
+  PVirtualNode MakeNewNode();
+  void FreeNodeBlock(PVirtualNode Node);
+  void SetRootValues();
+  // nil stands for the root.
+  PVirtualNode OrRoot(PVirtualNode Node) const { return Node ? Node : FRoot; }
+  bool IsReadOnly() const;
+  bool AutoSortsChildren() const;
+  void StoreUserData(PVirtualNode Node, const void* UserData);
+
+  // Counters.
+  void ChangeSubtreeCount(PVirtualNode Node, int64_t Value, bool Relative);
+  void ChangeSubtreeHeight(PVirtualNode Node, int64_t Value, bool Relative);
+  void AddRowsBeneath(PVirtualNode Parent, int64_t Delta);
+  void ChangeExpandedCount(PVirtualNode Node, int64_t NewCount);
+  uint32_t RowsOf(PVirtualNode Node) const;
+  void RenumberRowsFrom(PVirtualNode Node);
+  PVirtualNode RowAfterSubtree(PVirtualNode Node) const;
+  PVirtualNode PreviousRow(PVirtualNode Node) const;
+  PVirtualNode NextRow(PVirtualNode Node) const;
+
+  // Selection helpers.
+  bool AddNodesToSelection(PVirtualNode* Items, size_t Count, bool Force);
+  void PackArray();
+  ptrdiff_t FindSelectionEntry(PVirtualNode Node) const;
+
+  // Navigation helpers.
+  void EnsureInitialized(PVirtualNode Node);
+  void EnsureChildren(PVirtualNode Node);
+  bool ChildrenAbove(bool ConsiderChildrenAbove) const;
+  PVirtualNode NextVisibleFrom(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
+  PVirtualNode PreviousVisibleFrom(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
+  PVirtualNode LastVisibleBelow(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
+
+  std::unique_ptr<TVTHeader> FHeader;
+  PVirtualNode FRoot = nullptr;
+  uint32_t FDefaultNodeHeight = 18;
+  uint32_t FIndent = 18;
+  std::unique_ptr<TCustomVirtualTreeOptions> FOptions;
+  uint32_t FUpdateCount = 0;
+  int32_t FNodeDataSize = -1;
+  TVirtualTreeStates FStates;
+  PVirtualNode FFocusedNode = nullptr;
+  TColumnIndex FEditColumn = 0;
+  TColumnIndex FFocusedColumn = 0;
+  TChangeReason fStructureChangeReason = crIgnore;
+  PVirtualNode fStructureChangeNode = nullptr;
+  PVirtualNode FLastChangedNode = nullptr;
+  uint32_t FVisibleCount = 0;
+  TNodeArray FSelection;
+  int32_t FSelectionCount = 0;
+  bool FSelectionLocked = false;
+  PVirtualNode FRangeAnchor = nullptr;
+  uint32_t FCheckPropagationCount = 0;
+  int32_t fLastSelectionLevel = -1;
+  TNodeArray FTempNodeCache;
+  uint32_t FTempNodeCount = 0;
+  int32_t FMargin = 4;
+  int32_t FTextMargin = 4;
+  std::unique_ptr<TScrollBarOptions> FScrollBarOptions;
+  uint32_t FAutoScrollDelay = 0;
+  int32_t FOffsetX = 0;
+  int32_t FOffsetY = 0;
+  int32_t FEffectiveOffsetX = 0;
+  uint32_t FRangeX = 0;
+  uint32_t FRangeY = 0;
+  TNodeArray FSingletonNodeArray = TNodeArray(1);
+  TVTIncrementalSearch FIncrementalSearch = isAll;
+  uint32_t FSearchTimeout = 0;
+  uint32_t FTotalInternalDataSize = 0;
+  TPointF FLastClickPos;
+
+  TVTHintMode FHintMode = hmDefault;
+  uint32_t FEditDelay = 1000;
+  uint32_t fToolkitUpdateCount = 0;
+  bool fDestroying = false;
+};
+
+}  // namespace controls

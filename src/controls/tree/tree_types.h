@@ -1,0 +1,167 @@
+// The small value types of the virtual tree model: enumeration sets, the node
+// and tree states, change reasons, attach modes, check kinds and the shift state.
+// Every tree file and the tree grid built on the model read them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace controls {
+
+// A set of enumeration values, bit n for value n, stored in TBits. The tree
+// states need 55 bits, so every shift is done in 64 bits.
+template <class E, class TBits>
+class TVTSet {
+public:
+  constexpr TVTSet() = default;
+  constexpr TVTSet(std::initializer_list<E> Values) {
+    for (E v : Values) Include(v);
+  }
+  static constexpr TVTSet FromBits(TBits Bits) {
+    TVTSet s;
+    s.fBits = Bits;
+    return s;
+  }
+  constexpr TBits Bits() const { return fBits; }
+  constexpr bool Contains(E Value) const { return (uint64_t(fBits) >> unsigned(Value)) & 1u; }
+  constexpr void Include(E Value) { fBits = TBits(uint64_t(fBits) | (uint64_t(1) << unsigned(Value))); }
+  constexpr void Exclude(E Value) { fBits = TBits(uint64_t(fBits) & ~(uint64_t(1) << unsigned(Value))); }
+  constexpr void Include(TVTSet Other) { fBits = TBits(fBits | Other.fBits); }
+  constexpr void Exclude(TVTSet Other) { fBits = TBits(fBits & ~Other.fBits); }
+  // True when any member of Other is in this set.
+  constexpr bool Intersects(TVTSet Other) const { return (fBits & Other.fBits) != 0; }
+  constexpr bool IsEmpty() const { return fBits == 0; }
+  friend constexpr bool operator==(TVTSet a, TVTSet b) = default;
+
+private:
+  TBits fBits = 0;
+};
+
+// An index into the header's columns; -1 means no column, -2 an invalid column.
+using TColumnIndex = int32_t;
+using TColumnPosition = uint32_t;
+inline constexpr TColumnIndex NoColumn = -1;
+inline constexpr TColumnIndex InvalidColumn = -2;
+
+enum TVirtualNodeState : uint8_t {
+  vsInitialized,
+  vsChecking,
+  vsCutOrCopy,
+  vsDisabled,
+  vsDeleting,
+  vsExpanded,
+  vsHasChildren,
+  vsVisible,
+  vsSelected,
+  vsInitialUserData,
+  vsAllChildrenHidden,
+  vsClearing,
+  vsMultiline,
+  vsHeightMeasured,
+  vsToggling,
+};
+using TVirtualNodeStates = TVTSet<TVirtualNodeState, uint16_t>;
+
+enum TVirtualNodeInitState : uint8_t { ivsDisabled, ivsExpanded, ivsHasChildren, ivsMultiline, ivsSelected };
+using TVirtualNodeInitStates = TVTSet<TVirtualNodeInitState, uint8_t>;
+
+// The order is part of the interface: OnStateChange receives the sets whole.
+enum TVirtualTreeState : uint8_t {
+  tsCancelHintAnimation,
+  tsChangePending,
+  tsCheckPropagation,
+  tsCollapsing,
+  tsToggleFocusedSelection,
+  tsClearPending,
+  tsClipboardFlushing,
+  tsCopyPending,
+  tsCutPending,
+  tsDrawSelPending,
+  tsDrawSelecting,
+  tsEditing,
+  tsEditPending,
+  tsExpanding,
+  tsNodeHeightTracking,
+  tsNodeHeightTrackPending,
+  tsHint,
+  tsInAnimation,
+  tsIncrementalSearching,
+  tsIncrementalSearchPending,
+  tsIterating,
+  tsKeyCheckPending,
+  tsLeftButtonDown,
+  tsLeftDblClick,
+  tsMouseCheckPending,
+  tsMiddleButtonDown,
+  tsMiddleDblClick,
+  tsNeedScale,
+  tsNeedRootCountUpdate,
+  tsOLEDragging,
+  tsOLEDragPending,
+  tsPainting,
+  tsRightButtonDown,
+  tsRightDblClick,
+  tsPopupMenuShown,
+  tsScrolling,
+  tsScrollPending,
+  tsSizing,
+  tsStopValidation,
+  tsStructureChangePending,
+  tsSynchMode,
+  tsThumbTracking,
+  tsToggling,
+  tsUpdateHiddenChildrenNeeded,
+  tsUpdating,
+  tsUseCache,
+  tsUserDragObject,
+  tsUseThemes,
+  tsValidating,
+  tsValidationNeeded,
+  tsVCLDragging,
+  tsVCLDragPending,
+  tsWheelPanning,
+  tsWheelScrolling,
+  tsWindowCreating,
+};
+using TVirtualTreeStates = TVTSet<TVirtualTreeState, uint64_t>;
+
+enum TChangeReason : uint8_t { crIgnore, crAccumulated, crChildAdded, crChildDeleted, crNodeAdded };
+
+enum TVTUpdateState : uint8_t { usBegin, usBeginSynch, usSynch, usEndSynch, usUpdate, usEnd };
+
+enum TVTNodeAttachMode : uint8_t { amNoWhere, amInsertBefore, amInsertAfter, amAddChildFirst, amAddChildLast };
+
+enum TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadioButton, ctButton };
+enum TCheckState : uint8_t {
+  csUncheckedNormal,
+  csUncheckedPressed,
+  csCheckedNormal,
+  csCheckedPressed,
+  csMixedNormal,
+  csMixedPressed,
+};
+
+enum TSortDirection : uint8_t { sdAscending, sdDescending };
+
+enum TVTHintMode : uint8_t { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
+enum TVTIncrementalSearch : uint8_t { isAll, isNone, isInitializedOnly, isVisibleOnly };
+
+// The keyboard and mouse modifiers that travel with input records.
+enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TVTSet<TShiftStateItem, uint8_t>;
+
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TPointF {
+  float X = 0;
+  float Y = 0;
+  friend bool operator==(const TPointF&, const TPointF&) = default;
+};
+
+}  // namespace controls
