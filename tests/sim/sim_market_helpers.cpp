@@ -11,7 +11,7 @@ namespace simtest {
 std::string RandomPassword() {
   std::random_device rd;
   std::string s;
-  for (int i = 0; i < 12; ++i) s += "abcdefghijkmnpqrstuvwxyz23456789"[rd() % 32];
+  for (int i = 0; i < 10; ++i) s += "abcdefghijkmnpqrstuvwxyz23456789"[rd() % 32];
   return s;
 }
 
