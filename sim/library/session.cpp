@@ -320,12 +320,13 @@ TZynResult Session::Refresh(PacketFault Fault, TZynMsg** Msg) {
     case PacketFault::TooManyTables: AppendInt32(payload, int32_t(fOpened.size()) + 1); break;
     default: AppendInt32(payload, count); break;
   }
-  if (Fault == PacketFault::UnknownRef) {
-    // A block whose reference the client never gave.
-    std::string stray;
-    AppendBlock(stray, 0x7FFF0001, {});
-    PutInt32At(payload, 0, count + 1);
-    payload += stray;
+  // A block whose reference the client never gave: the first one's, or one more.
+  constexpr int32_t kStrayRef = 0x7FFF0001;
+  if (Fault == PacketFault::UnknownRef && !blocks.empty()) {
+    PutInt32At(blocks, 0, kStrayRef);
+  } else if (Fault == PacketFault::UnknownRef) {
+    AppendBlock(blocks, kStrayRef, {});
+    PutInt32At(payload, 0, 1);
   }
   payload += blocks;
   if (Fault == PacketFault::ShortBlock && !payload.empty()) payload.pop_back();

@@ -85,7 +85,9 @@ std::shared_ptr<MarketState> System::CurrentMarket() {
 void System::LoadMarket(const std::string& Path) {
   auto next = std::make_shared<MarketState>(LoadMarketFile(Path.empty() ? DefaultMarketPath() : Path), Clock);
   std::lock_guard lock(fMutex);
+  // A call still running on a dropped connection keeps its session alive until it returns.
   for (auto& [index, s] : fSessions) s->Lost = true;
+  fSessions.clear();
   fMarket = std::move(next);
 }
 

@@ -271,6 +271,21 @@ TEST_F(ClientLibrary, PlainConnectNamesTheFirmInItsText) {
   EXPECT_EQ(std::string(text), "(12) Invalid password");
   EXPECT_EQ(CallLog().find("wrong"), std::string::npos);
   CALL(ZynDisconnect)(idx);
+
+  // Calls go to the log folder the parameters name, unless logging is off.
+  const fs::path folder = fs::temp_directory_path() / ("sim_log_" + simtest::RandomPassword());
+  fs::create_directories(folder);
+  const std::string logged = "UserId=SIMTRADER01\nPassword=" + fPassword + "\nLogging=4,2\nLogFolder=" +
+                             folder.string() + "\nLogPrefix=HB_\n";
+  const int32_t withLog = CALL(ZynConnect)(logged.c_str(), text);
+  ASSERT_GE(withLog, 0);
+  CALL(ZynDisconnect)(withLog);
+  std::ifstream file(folder / "HB_zynsrl.log");
+  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(content.find("\tZynConnect\t"), std::string::npos);
+  EXPECT_NE(content.find("\tZynDisconnect\t"), std::string::npos);
+  EXPECT_EQ(content.find(fPassword), std::string::npos);
+  fs::remove_all(folder);
 }
 
 TEST_F(ClientLibrary, ChangedPasswordOutlivesTheConnection) {
