@@ -1,0 +1,80 @@
+// Fault switches and link settings, set by the control API or a scenario file.
+// A switch names an entry point (or "*") and a connection index (-1: any) and
+// fires on the next call, on N calls or on every call: it returns a result code
+// and text, loses the connection, holds the call until released or delays it,
+// spoils a refresh packet, shortens external data or leaves out logon replies.
+// Scenario lines:
+//   fault entry=NAME [index=N] [times=N|every] result=CODE [text="..."]
+//   fault entry=NAME ... lost | hold | delay=MS | packet=too-many-tables|unknown-ref|short-block
+//                        | extdata=short|empty | logon=noreplies
+//   set [connected=N] [session=N] [properties=N] [reconnects=N] [cert=ok|expired|revoked|none]
+//       [packetsize=N]
+//   clock YYYY-MM-DDTHH:MM:SS[.uuuuuu] [frozen] | clock system
+// Thread-safe.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class MarketClock;
+
+enum class FaultKind { Result, Lost, Hold, Delay, Packet, ExtData, Logon };
+
+struct Fault {
+  std::string Entry = "*";
+  int32_t Index = -1;
+  int Remaining = 1;  // -1: every call
+  FaultKind Kind = FaultKind::Result;
+  int32_t Result = 0;
+  std::string Text;  // Windows-1251
+  int DelayMs = 0;
+  std::string What;  // packet, external-data or logon variant
+};
+
+struct LinkSettings {
+  std::optional<int32_t> ConnectedTo;
+  std::optional<int32_t> SessionId;
+  uint32_t Properties = 2;  // secure channel
+  int32_t Reconnects = 0;
+  std::string Certificate = "ok";
+  uint32_t QuvoPacketSize = 0;
+};
+
+class Faults {
+public:
+  void Add(Fault F);
+  void Clear();
+  // Consumes one firing of the first armed switch of that kind.
+  std::optional<Fault> Take(const std::string& Entry, int32_t Index, FaultKind Kind);
+  // Runs the hold and delay switches of a call: blocks while held.
+  void Pause(const std::string& Entry, int32_t Index);
+  int Release(const std::string& Entry, int32_t Index);
+  int Held() const;
+
+  LinkSettings Settings() const;
+  void SetSettings(const LinkSettings& S);
+
+private:
+  struct Waiter {
+    std::string Entry;
+    int32_t Index;
+    bool Released = false;
+  };
+  mutable std::mutex fMutex;
+  std::condition_variable fReleased;
+  std::vector<Fault> fFaults;
+  std::list<Waiter> fWaiters;
+  LinkSettings fSettings;
+};
+
+// Applies scenario lines (UTF-8). std::runtime_error names the first bad line.
+void ApplyScenario(const std::string& Lines, Faults& F, MarketClock& Clock);
+
+}  // namespace sim

@@ -1,0 +1,122 @@
+// One connection of the simulated library: the logged-on user, the chosen
+// boards, the opened tables with how far each has been delivered, the tables
+// added to the next refresh, and the buffers handed back to the caller, which
+// live until the next call on the same index. The entry points serialise calls
+// on one index; the statistics are atomics that any thread may read meanwhile.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "market/market.h"
+#include "market/order_engine.h"
+#include "wire/snapshot_format.h"
+#include "zynsrl_api.h"
+
+namespace sim {
+
+// A market and its matching engine; replaced whole when a test loads another market.
+struct MarketState {
+  // Builds the market and rests the seed firm's orders in the books the file names.
+  MarketState(MarketFile File, const MarketClock& Clock);
+  Market M;
+  OrderEngine Engine;
+};
+
+// How a refresh packet is to be spoiled, when a fault switch asks.
+enum class PacketFault { None, TooManyTables, UnknownRef, ShortBlock };
+
+class Session {
+public:
+  Session(int32_t Index, std::shared_ptr<MarketState> State, UserDef& User, std::map<std::string, std::string> Params);
+
+  int32_t Index() const { return fIndex; }
+  const std::string& UserId() const { return fUserId; }
+  const std::string& Firm() const { return fFirm; }
+  MarketState& State() { return *fState; }
+  // A connect parameter by its upper-case key; empty when absent.
+  std::string Param(const std::string& Key) const;
+
+  std::mutex& CallMutex() { return fCallMutex; }
+  std::atomic<bool> Lost{false};
+  std::atomic<uint32_t> SentPackets{0}, RecvPackets{0}, SentBytes{0}, RecvBytes{0};
+
+  // The reply buffer of the last call: a 32-bit length and the payload.
+  TZynMsg* SetMsg(const std::string& Payload);
+  // The next call on this index frees what the last one handed out.
+  void ForgetReturned();
+
+  TZynResult OpenTable(const std::string& Name, const std::string& Params, bool Complete, TZynMsg** Msg);
+  TZynResult CloseTable(int32_t Handle);
+  TZynResult AddTable(int32_t Handle, int32_t Ref);
+  TZynResult Refresh(PacketFault Fault, TZynMsg** Msg);
+  TZynResult SelectBoards(const std::string& List, std::string& Text);
+  Outcome Execute(const std::string& Name, const std::string& Params);
+
+  std::string Snapshot();
+  // 0 when the snapshot belongs to this user and the server's current session
+  // (its tables are open again under their handles); -17 otherwise.
+  TZynResult Restore(const std::string& Bytes, int32_t SessionId, std::string& Text);
+  std::vector<SnapshotTable> SnapshotTables(const std::string& Bytes);
+
+  // Storage that lives until the next call on this index.
+  std::deque<std::string>& Texts() { return fTexts; }
+  std::vector<TZynTransParam>& ReplyParams() { return fReplyParams; }
+  std::vector<TZynTransReply>& Replies() { return fReplies; }
+  std::vector<TZynSnapTable>& SnapTables() { return fSnapTables; }
+  std::string& Bytes() { return fBytes; }
+  std::string& ServerCertBytes() { return fServerCert; }
+  std::string& OwnCertBytes() { return fOwnCert; }
+
+private:
+  struct Opened {
+    std::string Name, Params;
+    LiveTable* Table = nullptr;
+    int64_t Delivered = 0;
+    bool OrderBook = false, SysTime = false;
+    std::string Board, Code;
+    int Depth = 10;
+    uint64_t BookVersion = 0;
+    bool BookSent = false;
+    std::string LastTime;
+    std::vector<std::pair<int, std::string>> Filter;  // output field, canonical value
+    std::deque<std::string> Pending;                 // encoded rows not yet delivered
+  };
+
+  Opened Describe(LiveTable& Table, const std::string& Name, const std::string& Params) const;
+  bool Visible(const Opened& O, const Row& R) const;
+  std::vector<std::string> FullRows(Opened& O);
+  std::vector<std::string> ChangedRows(Opened& O);
+  std::vector<std::string> BookRows(Opened& O);
+  Row SysTimeRow(const Opened& O) const;
+  std::string Encode(const Opened& O, const Row& R, const std::vector<uint8_t>& Fields) const;
+  size_t PacketLimit() const;
+
+  const int32_t fIndex;
+  std::shared_ptr<MarketState> fState;
+  UserDef* fUser;
+  std::string fUserId, fFirm;
+  std::map<std::string, std::string> fParams;
+  std::mutex fCallMutex;
+  std::map<int32_t, Opened> fOpened;
+  int32_t fNextHandle = 0;
+  std::vector<std::pair<int32_t, int32_t>> fAdded;  // handle, reference
+  std::optional<std::set<std::string>> fChosenBoards;
+
+  std::string fMsg;
+  std::deque<std::string> fTexts;
+  std::vector<TZynTransParam> fReplyParams;
+  std::vector<TZynTransReply> fReplies;
+  std::vector<TZynSnapTable> fSnapTables;
+  std::string fBytes, fServerCert, fOwnCert;
+};
+
+}  // namespace sim

@@ -1,0 +1,58 @@
+#include "library/update_list.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sim {
+namespace {
+
+uint32_t Crc32(const std::string& Bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (const char b : Bytes) c = table[(c ^ uint8_t(b)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void Le32(std::string& Out, uint32_t V) {
+  for (int i = 0; i < 4; ++i) Out += char((V >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::string Gzip(const std::string& Bytes) {
+  std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+  size_t pos = 0;
+  do {
+    const size_t n = std::min<size_t>(65535, Bytes.size() - pos);
+    const bool last = pos + n == Bytes.size();
+    out += char(last ? 1 : 0);
+    out += char(n & 0xFF);
+    out += char(n >> 8);
+    out += char(~n & 0xFF);
+    out += char((~n >> 8) & 0xFF);
+    out.append(Bytes, pos, n);
+    pos += n;
+  } while (pos < Bytes.size());
+  Le32(out, Crc32(Bytes));
+  Le32(out, uint32_t(Bytes.size()));
+  return out;
+}
+
+std::optional<std::string> ExternalFile(const std::string& DataSet, const std::string& FileName) {
+  (void)DataSet;
+  if (FileName == "UPG64")
+    return Gzip("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                "<Update><Header Version=\"0.1.0\" BaseVersion=\"0.1.0\" ZipSize=\"0\" ZipCRC=\"0\"/></Update>\r\n");
+  if (FileName == "ZIP64") return std::string();
+  return std::nullopt;
+}
+
+}  // namespace sim

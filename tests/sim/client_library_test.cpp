@@ -1,0 +1,582 @@
+// The library as a client sees it: loaded with dlopen by the binding's rule
+// (its entry points looked up by name, each counted only when it resolves
+// inside that very file), driven through logon, tables, orders and
+// disconnect, with its replies decoded by the tests' own reader.
+#include "sim_market.h"
+#include "wire_reader.h"
+#include "zynsrl_api.h"
+#include "zynsrl_sim_control.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using simtest::RBlock;
+using simtest::RIface;
+
+#define ZYN_NAME(Index, Name, Result, Params) #Name,
+const char* const kNames[kZynEntryPointCount] = {ZYN_ENTRY_POINTS(ZYN_NAME)};
+#undef ZYN_NAME
+
+std::string TestFolder() { return fs::canonical("/proc/self/exe").parent_path().string() + "/"; }
+
+// One loaded library and its entry points, found as the binding finds them.
+class Library {
+public:
+  explicit Library(const std::string& Path) : fPath(fs::canonical(Path)) {
+    fHandle = dlopen(fPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!fHandle) throw std::runtime_error(dlerror());
+    for (int i = 0; i < kZynEntryPointCount; ++i) {
+      void* sym = dlsym(fHandle, kNames[i]);
+      Dl_info info{};
+      if (sym && dladdr(sym, &info) && info.dli_fname && fs::canonical(info.dli_fname) == fPath) fEntries[size_t(i)] = sym;
+      else if (i < kZynRequiredEntryPoints) throw std::runtime_error(std::string(kNames[i]) + " function is not supported");
+    }
+  }
+  bool Has(int Index) const { return fEntries[size_t(Index)] != nullptr; }
+  template <class F>
+  F Fn(int Index) const { return reinterpret_cast<F>(fEntries[size_t(Index)]); }
+  template <class F>
+  F Control(const char* Name) const { return reinterpret_cast<F>(dlsym(fHandle, Name)); }
+
+private:
+  fs::path fPath;
+  void* fHandle = nullptr;
+  std::array<void*, kZynEntryPointCount> fEntries{};
+};
+
+Library& Main() {
+  static Library lib(TestFolder() + "libzynsrl.so");
+  return lib;
+}
+
+#define CALL(Name) Main().Fn<T##Name##Fn>(__COUNTER__ * 0 + Index_##Name)
+enum {
+#define ZYN_INDEX(Index, Name, Result, Params) Index_##Name = Index,
+  ZYN_ENTRY_POINTS(ZYN_INDEX)
+#undef ZYN_INDEX
+};
+
+std::string Payload(const TZynMsg* Msg) {
+  return Msg ? std::string(reinterpret_cast<const char*>(Msg->Data), Msg->DataLen) : std::string();
+}
+
+std::string Pad(const std::string& Text, size_t Size) { return Text + std::string(Size - Text.size(), ' '); }
+std::string Zeros(const std::string& Digits, size_t Size) { return std::string(Size - Digits.size(), '0') + Digits; }
+
+// ORDER's parameter string: price in the security's implied decimals.
+std::string OrderParams(const char* Code, const char* Side, const char* PriceDigits, int Lots, const char* Account) {
+  return "SMST" + Pad(Code, 12) + Side + "L" + " " + " " + Zeros(PriceDigits, 9) + Zeros(std::to_string(Lots), 10) +
+         std::string(10, ' ') + Pad(Account, 12) + std::string(12 + 20 + 1 + 1 + 6 + 12 + 16, ' ');
+}
+
+class ClientLibrary : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fPassword = simtest::RandomPassword();
+    fMarketPath = fs::temp_directory_path() / ("sim_market_" + fPassword + ".txt");
+    std::ofstream(fMarketPath) << simtest::TestMarketText(fPassword, true);
+    ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlLoadMarket")(fMarketPath.c_str()), 0);
+    Main().Control<int32_t (*)()>("SimControlClearFaults")();
+    Main().Control<int32_t (*)(int64_t, int32_t)>("SimControlSetClock")(-1, 0);
+  }
+  void TearDown() override { fs::remove(fMarketPath); }
+
+  std::string Params(const char* User, const std::string& Password) const {
+    return std::string("UserId=") + User + "\r\nPassword=" + Password + "\r\nPacketSize=60000\nLogging=0,0\r\n";
+  }
+  void Scenario(const char* Lines) {
+    ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlScenario")(Lines), 0);
+  }
+  std::string CallLog() { return Main().Control<const char* (*)(int64_t)>("SimControlCallLog")(0); }
+
+  // Logs on with the extended connect; the first reply's parameters by name.
+  int32_t Logon(const char* User, std::map<std::string, std::string>* Reply = nullptr) {
+    TZynExecTransResult r{};
+    const int32_t idx = CALL(ZynConnectEx)(Params(User, fPassword).c_str(), &r);
+    if (Reply && r.ReplyCount > 0)
+      for (int i = 0; i < r.Replies[0].ParamCount; ++i) (*Reply)[r.Replies[0].Params[i].Name] = r.Replies[0].Params[i].Value;
+    return idx;
+  }
+  RIface Structure(int32_t Idx) {
+    TZynMsg* msg = nullptr;
+    EXPECT_EQ(CALL(ZynStructureEx)(Idx, 3, &msg), 0);
+    return simtest::ReadIface(Payload(msg), 3);
+  }
+
+  std::string fPassword;
+  fs::path fMarketPath;
+};
+
+// A client's view of one connection: opened tables by handle and reference.
+struct Client {
+  int32_t Idx;
+  const RIface& Iface;
+  std::map<int32_t, const simtest::RMessage*> ByRef;
+  std::map<std::string, std::pair<int32_t, int32_t>> Opened;  // name -> handle, ref
+  int32_t NextRef = 124;
+
+  RBlock Open(const std::string& Name, const std::string& Params = "") {
+    TZynMsg* msg = nullptr;
+    const int32_t handle = CALL(ZynOpenTable)(Idx, Name.c_str(), Params.c_str(), -1, &msg);
+    EXPECT_GE(handle, 0) << Name << ": " << Payload(msg);
+    const auto& table = Iface.Table(Name);
+    const std::string payload = Payload(msg);
+    size_t pos = 0;
+    RBlock b = simtest::ReadBlock(payload, pos, table);
+    EXPECT_EQ(pos, payload.size());
+    const int32_t ref = NextRef++;
+    ByRef[ref] = &table;
+    Opened[Name] = {handle, ref};
+    return b;
+  }
+  // Refreshes the named tables; blocks by table name.
+  std::map<std::string, RBlock> Refresh(const std::vector<std::string>& Names) {
+    for (const auto& n : Names) EXPECT_EQ(CALL(ZynAddTable)(Idx, Opened.at(n).first, Opened.at(n).second), 0);
+    TZynMsg* msg = nullptr;
+    EXPECT_EQ(CALL(ZynRefresh)(Idx, &msg), 0);
+    std::map<std::string, RBlock> out;
+    for (auto& b : simtest::ReadPacket(Payload(msg), ByRef)) out[ByRef.at(b.Ref)->Name] = std::move(b);
+    return out;
+  }
+};
+
+std::string Exec(int32_t Idx, const char* Name, const std::string& Params, int32_t* Code = nullptr,
+                 std::map<std::string, std::string>* Out = nullptr) {
+  TZynExecTransResult r{};
+  const int32_t code = CALL(ZynExecTransEx)(Idx, Name, Params.c_str(), 0, &r);
+  if (Code) *Code = code;
+  if (r.ReplyCount == 0) return "<no reply>";
+  if (Out)
+    for (int i = 0; i < r.Replies[0].ParamCount; ++i) (*Out)[r.Replies[0].Params[i].Name] = r.Replies[0].Params[i].Value;
+  return r.Replies[0].MsgText;
+}
+
+TEST_F(ClientLibrary, SessionFromLogonToDisconnect) {
+  std::map<std::string, std::string> logon;
+  const int32_t idx = Logon("SIMTRADER01", &logon);
+  ASSERT_GE(idx, 0);
+  EXPECT_EQ(logon["FI"], "MC0001000000");
+  EXPECT_EQ(logon["UR"], "Trader");
+  EXPECT_EQ(logon["UT"], "1");
+  EXPECT_EQ(logon["EXP"], "-1");
+
+  void* info = nullptr;
+  int32_t len = 0;
+  ASSERT_EQ(CALL(ZynGetServInfo)(idx, &info, &len), 0);
+  ASSERT_GT(len, kZynServInfoFixedSize);
+  const auto* si = static_cast<const TZynServInfo*>(info);
+  EXPECT_EQ(si->Connected_To_IVRA, 2);
+  const char* boards = static_cast<const char*>(info) + kZynServInfoFixedSize;
+  ASSERT_GE(len - kZynServInfoFixedSize - int32_t(std::strlen(boards)) - 1, 14);
+  EXPECT_EQ(boards[std::strlen(boards) + 14], 'P');
+
+  const RIface iface = Structure(idx);
+  EXPECT_EQ(iface.Name, "SIMEQ");
+  Client c{idx, iface};
+  EXPECT_EQ(c.Open("MARKETS").Rows.at(0).Values.at("MARKETID"), "FNDT");
+  EXPECT_EQ(c.Open("BOARDS").Rows.size(), 3u);
+  char text[kZynErrorMsgSize] = {};
+  EXPECT_EQ(CALL(ZynSelectBoards)(idx, "SMST,SMBD", text), 0) << text;
+  const RBlock secs = c.Open("SECURITIES");
+  ASSERT_EQ(secs.Rows.size(), 6u);
+  EXPECT_EQ(secs.Rows[0].Values.at("SECCODE"), "SIMA");
+  EXPECT_EQ(secs.Rows[0].Values.at("LAST"), "000010000");
+  EXPECT_EQ(secs.Rows[0].Values.at("MINSTEP"), "0000000.01");
+  EXPECT_TRUE(c.Open("ORDERS").Rows.empty());
+  EXPECT_TRUE(c.Open("TRADES").Rows.empty());
+  c.Open("ALL_TRADES");
+  const RBlock book = c.Open("EXT_ORDERBOOK", "SMST" + Pad("SIMA", 12) + "10 ");
+  ASSERT_EQ(book.Rows.size(), 10u);
+  EXPECT_EQ(book.Rows[0].Values.at("PRICE"), "000010005");  // highest sell first
+  EXPECT_EQ(book.Rows[4].Values.at("PRICE"), "000010001");
+  EXPECT_EQ(book.Rows[5].Values.at("BUYSELL"), "B");
+  EXPECT_EQ(book.Rows[5].Values.at("PRICE"), "000009999");
+
+  // A resting order: a new order row, a new book level and a new bid.
+  std::map<std::string, std::string> reply;
+  int32_t code = -1;
+  EXPECT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "9950", 3, "SIMTA0000001"), &code, &reply).substr(0, 6), "Order ");
+  ASSERT_EQ(code, 0);
+  const std::string resting = reply.at("ORDERNO");
+  auto r1 = c.Refresh({"SECURITIES", "ORDERS", "EXT_ORDERBOOK", "TRADES"});
+  for (auto& [n, b] : r1) for (auto& r : b.Rows) { fprintf(stderr, "%s:", n.c_str()); for (auto& [k, v] : r.Values) fprintf(stderr, " %s=%s", k.c_str(), v.c_str()); fprintf(stderr, "\n"); }
+  ASSERT_EQ(r1["ORDERS"].Rows.size(), 1u);
+  EXPECT_EQ(r1["ORDERS"].Rows[0].Values.at("STATUS"), "O");
+  EXPECT_EQ(r1["ORDERS"].Rows[0].Values.at("BALANCE"), "000000000003");
+  EXPECT_EQ(r1["EXT_ORDERBOOK"].Rows.size(), 11u);
+  ASSERT_EQ(r1["SECURITIES"].Rows.size(), 1u);
+  EXPECT_NE(r1["SECURITIES"].Rows[0].FieldCount, 0);  // an update row carries its keys and what changed
+  EXPECT_EQ(r1["SECURITIES"].Rows[0].Values.at("SECBOARD"), "SMST");
+  EXPECT_EQ(r1["SECURITIES"].Rows[0].Values.at("NUMBIDS"), "0000000006");
+  EXPECT_EQ(r1["SECURITIES"].Rows[0].Values.count("SHORTNAME"), 0u);
+  EXPECT_EQ(r1.count("TRADES"), 0u);
+
+  // A crossing order takes the best offer and rests with the rest.
+  ASSERT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "10001", 15, "SIMTA0000001"), &code, &reply).substr(0, 6), "Order ");
+  const std::string crossing = reply.at("ORDERNO");
+  auto r2 = c.Refresh({"SECURITIES", "ORDERS", "EXT_ORDERBOOK", "TRADES", "ALL_TRADES"});
+  ASSERT_EQ(r2["TRADES"].Rows.size(), 1u);
+  EXPECT_EQ(r2["TRADES"].Rows[0].Values.at("QUANTITY"), "000000000010");
+  EXPECT_EQ(r2["TRADES"].Rows[0].Values.at("CPFIRMID"), "MC0002000000");
+  ASSERT_EQ(r2["ALL_TRADES"].Rows.size(), 1u);
+  EXPECT_EQ(r2["SECURITIES"].Rows[0].Values.at("LAST"), "000010001");
+  EXPECT_EQ(r2["ORDERS"].Rows[0].Values.at("BALANCE"), "000000000005");
+
+  // Withdrawing the partly filled order keeps its balance.
+  const std::string wd = Pad(Zeros(crossing, 12), 12) + "SMST" + Pad("SIMA", 12);
+  EXPECT_EQ(Exec(idx, "WD_ORDER_BY_NUMBER", wd, &code, &reply), "Order " + crossing + " withdrawn");
+  EXPECT_EQ(reply["BALANCE"], "5");
+  auto r3 = c.Refresh({"ORDERS", "EXT_ORDERBOOK"});
+  ASSERT_EQ(r3["ORDERS"].Rows.size(), 1u);
+  EXPECT_EQ(r3["ORDERS"].Rows[0].Values.at("STATUS"), "W");
+  EXPECT_EQ(r3["ORDERS"].Rows[0].Values.count("BALANCE"), 0u);  // unchanged, so not sent
+  EXPECT_EQ(r3["EXT_ORDERBOOK"].Rows.size(), 10u);
+  (void)resting;
+
+  EXPECT_EQ(CALL(ZynDisconnect)(idx), 0);
+  TZynMsg* msg = nullptr;
+  EXPECT_EQ(CALL(ZynRefresh)(idx, &msg), -4);
+  TZynConnStats stats{};
+  stats.Size = sizeof stats;
+  EXPECT_EQ(CALL(ZynConnectionStats)(idx, &stats), -4);
+
+  const std::string log = CallLog();
+  for (const char* entry : {"\tZynConnectEx\t", "\tZynGetServInfo\t", "\tZynStructureEx\t", "\tZynSelectBoards\t",
+                            "\tZynOpenTable\t", "\tZynExecTransEx\t", "\tZynAddTable\t", "\tZynRefresh\t", "\tZynDisconnect\t"})
+    EXPECT_NE(log.find(entry), std::string::npos) << entry;
+  EXPECT_NE(log.find("Password=****"), std::string::npos);
+  EXPECT_EQ(log.find(fPassword), std::string::npos);
+}
+
+TEST_F(ClientLibrary, PlainConnectNamesTheFirmInItsText) {
+  char text[kZynErrorMsgSize] = {};
+  const int32_t idx = CALL(ZynConnect)(Params("SIMTRADER01", fPassword).c_str(), text);
+  ASSERT_GE(idx, 0) << text;
+  const std::string t = text;
+  EXPECT_NE(t.find("(206)"), std::string::npos);
+  EXPECT_NE(t.find("firm: MC0001000000"), std::string::npos) << t;
+  EXPECT_EQ(CALL(ZynConnect)(Params("SIMTRADER01", "wrong").c_str(), text), -3);
+  EXPECT_EQ(std::string(text), "(12) Invalid password");
+  EXPECT_EQ(CallLog().find("wrong"), std::string::npos);
+  CALL(ZynDisconnect)(idx);
+
+  // Calls go to the log folder the parameters name, unless logging is off.
+  const fs::path folder = fs::temp_directory_path() / ("sim_log_" + simtest::RandomPassword());
+  fs::create_directories(folder);
+  const std::string logged = "UserId=SIMTRADER01\nPassword=" + fPassword + "\nLogging=4,2\nLogFolder=" +
+                             folder.string() + "\nLogPrefix=HB_\n";
+  const int32_t withLog = CALL(ZynConnect)(logged.c_str(), text);
+  ASSERT_GE(withLog, 0);
+  CALL(ZynDisconnect)(withLog);
+  std::ifstream file(folder / "HB_zynsrl.log");
+  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(content.find("\tZynConnect\t"), std::string::npos);
+  EXPECT_NE(content.find("\tZynDisconnect\t"), std::string::npos);
+  EXPECT_EQ(content.find(fPassword), std::string::npos);
+  fs::remove_all(folder);
+}
+
+TEST_F(ClientLibrary, ChangedPasswordOutlivesTheConnection) {
+  const int32_t idx = Logon("SIMTRADER01");
+  ASSERT_GE(idx, 0);
+  const std::string next = simtest::RandomPassword();
+  int32_t code = -1;
+  EXPECT_EQ(Exec(idx, "CHANGE_PASSWORD", Pad("nope", 10) + Pad(next, 10), &code), "(12) Invalid password");
+  Exec(idx, "CHANGE_PASSWORD", Pad(fPassword, 10) + Pad(next, 10), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(CallLog().find(next), std::string::npos);
+  CALL(ZynDisconnect)(idx);
+  EXPECT_LT(Logon("SIMTRADER01"), 0);
+  fPassword = next;
+  const int32_t again = Logon("SIMTRADER01");
+  EXPECT_GE(again, 0);
+  CALL(ZynDisconnect)(again);
+}
+
+TEST_F(ClientLibrary, LargeTablesArriveInChunksWhoseLastIsSmall) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string price = std::to_string(9000 + i % 90);
+    ASSERT_EQ(Main().Control<int32_t (*)(const char*, const char*, const char*)>("SimControlExecAs")(
+                  "SIMTRADER01", "ORDER", OrderParams("SIMB", "B", price.c_str(), 1, "SIMTA0000001").c_str()),
+              0);
+  }
+  const int32_t idx = Logon("SIMTRADER01");
+  const RIface iface = Structure(idx);
+  Client c{idx, iface};
+  TZynMsg* msg = nullptr;
+  const int32_t handle = CALL(ZynOpenTable)(idx, "ORDERS", "", -1, &msg);
+  ASSERT_GE(handle, 0);
+  size_t rows = 0;
+  std::vector<uint32_t> sizes{msg->DataLen};
+  size_t pos = 0;
+  const std::string first = Payload(msg);
+  rows += simtest::ReadBlock(first, pos, iface.Table("ORDERS")).Rows.size();
+  c.ByRef[124] = &iface.Table("ORDERS");
+  while (sizes.back() > 14999) {
+    ASSERT_LE(sizes.back(), 60000u);
+    ASSERT_EQ(CALL(ZynAddTable)(idx, handle, 124), 0);
+    ASSERT_EQ(CALL(ZynRefresh)(idx, &msg), 0);
+    sizes.push_back(msg->DataLen);
+    for (const auto& b : simtest::ReadPacket(Payload(msg), c.ByRef)) rows += b.Rows.size();
+    ASSERT_LT(sizes.size(), 100u);
+  }
+  EXPECT_GT(sizes.size(), 2u);
+  EXPECT_EQ(rows, 600u);
+  CALL(ZynDisconnect)(idx);
+}
+
+TEST_F(ClientLibrary, SystemTimeFollowsTheMarketClock) {
+  // 2024-01-15 10:00:00 of market time, frozen.
+  Main().Control<int32_t (*)(int64_t, int32_t)>("SimControlSetClock")(int64_t(1705312800) * 1000000, 0);
+  const int32_t idx = Logon("SIMTRADER01");
+  const RIface iface = Structure(idx);
+  Client c{idx, iface};
+  const RBlock first = c.Open("HBSYSTIME");
+  ASSERT_EQ(first.Rows.size(), 1u);
+  EXPECT_EQ(first.Rows[0].Values.at("DATE"), "20240115");
+  EXPECT_EQ(first.Rows[0].Values.at("TIME"), "100000");
+  EXPECT_TRUE(c.Refresh({"HBSYSTIME"}).empty());
+  Main().Control<int32_t (*)(int64_t, int32_t)>("SimControlSetClock")(int64_t(1705312805) * 1000000, 0);
+  auto next = c.Refresh({"HBSYSTIME"});
+  EXPECT_EQ(next["HBSYSTIME"].Rows.at(0).Values.at("TIME"), "100005");
+  CALL(ZynDisconnect)(idx);
+}
+
+TEST_F(ClientLibrary, SnapshotIsRestoredOnlyInTheSameSession) {
+  int32_t idx = Logon("SIMTRADER01");
+  RIface iface = Structure(idx);
+  {
+    Client c{idx, iface};
+    c.Open("ORDERS");
+  }
+  void* snap = nullptr;
+  int32_t len = 0;
+  ASSERT_EQ(CALL(ZynGetSnapshot)(idx, &snap, &len), 0);
+  ASSERT_GE(len, 17);
+  const std::string bytes(static_cast<const char*>(snap), size_t(len));
+  EXPECT_EQ((uint8_t(bytes[12]) << 24) | (uint8_t(bytes[13]) << 16) | (uint8_t(bytes[14]) << 8) | uint8_t(bytes[15]), 1);
+  CALL(ZynDisconnect)(idx);
+
+  // An order entered meanwhile reaches the restored table with the first refresh.
+  int32_t code = -1;
+  idx = Logon("SIMTRADER01");
+  Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+  ASSERT_EQ(code, 0);
+  char text[kZynErrorMsgSize] = {};
+  ASSERT_EQ(CALL(ZynSetSnapshot)(idx, bytes.data(), int32_t(bytes.size()), text), 0) << text;
+  Client c{idx, iface};
+  c.ByRef[124] = &iface.Table("ORDERS");
+  c.Opened["ORDERS"] = {0, 124};
+  EXPECT_EQ(c.Refresh({"ORDERS"})["ORDERS"].Rows.size(), 1u);
+  CALL(ZynDisconnect)(idx);
+
+  Scenario("set session=2");
+  idx = Logon("SIMTRADER01");
+  EXPECT_EQ(CALL(ZynSetSnapshot)(idx, bytes.data(), int32_t(bytes.size()), text), -17);
+  EXPECT_EQ(CALL(ZynSetSnapshot)(idx, bytes.data(), 10, text), -17);
+  CALL(ZynDisconnect)(idx);
+}
+
+TEST_F(ClientLibrary, FaultSwitchesSpoilWhatTheyName) {
+  const int32_t idx = Logon("SIMTRADER01");
+  const RIface iface = Structure(idx);
+  Client c{idx, iface};
+  c.Open("SECURITIES");
+  c.Open("ORDERS");
+  int32_t code = 0;
+  Scenario("fault entry=ZynExecTransEx result=-8 text=\"(128) Trading is suspended\"");
+  EXPECT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code), "(128) Trading is suspended");
+  EXPECT_EQ(code, -8);
+  EXPECT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code).substr(0, 6), "Order ");
+
+  Scenario("fault entry=ZynAddTable result=-13");
+  EXPECT_EQ(CALL(ZynAddTable)(idx, c.Opened["ORDERS"].first, c.Opened["ORDERS"].second), -13);
+
+  struct Case {
+    const char* scenario;
+    const char* error;
+  };
+  for (const Case k : {Case{"fault entry=ZynRefresh packet=too-many-tables", "invalid number of tables"},
+                       Case{"fault entry=ZynRefresh packet=unknown-ref", "unknown ref"},
+                       Case{"fault entry=ZynRefresh packet=short-block", "read past the end"}}) {
+    Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+    Scenario(k.scenario);
+    ASSERT_EQ(CALL(ZynAddTable)(idx, c.Opened["ORDERS"].first, c.Opened["ORDERS"].second), 0);
+    TZynMsg* msg = nullptr;
+    ASSERT_EQ(CALL(ZynRefresh)(idx, &msg), 0);
+    try {
+      simtest::ReadPacket(Payload(msg), c.ByRef);
+      ADD_FAILURE() << k.scenario;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), k.error);
+    }
+  }
+
+  Scenario("set cert=revoked properties=2");
+  TZynConnCertificate server{};
+  ASSERT_EQ(CALL(ZynConnectionCerts)(idx, nullptr, &server), 0);
+  EXPECT_EQ(server.CertType, 1);
+  EXPECT_NE(server.CertRevoked, 0);
+  ASSERT_GT(server.CertEncoded.len, 100);
+  EXPECT_EQ(server.CertEncoded.buf[0], 0x30);  // a DER sequence
+  EXPECT_EQ(std::string(server.Issuer.Subject), "CN=SIMULATOR");
+
+  Scenario("fault entry=ZynRefresh lost");
+  TZynMsg* msg = nullptr;
+  EXPECT_EQ(CALL(ZynRefresh)(idx, &msg), -20);
+  EXPECT_EQ(CALL(ZynConnectionStatus)(idx), -20);
+  EXPECT_EQ(CALL(ZynDisconnect)(idx), 0);
+
+  Scenario("fault entry=ZynConnectEx logon=noreplies");
+  TZynExecTransResult r{};
+  const int32_t bare = CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r);
+  EXPECT_GE(bare, 0);
+  EXPECT_EQ(r.ReplyCount, 0u);
+  CALL(ZynDisconnect)(bare);
+  Scenario("fault entry=ZynConnectEx result=-3 text=\"(11) Password expired\"");
+  EXPECT_EQ(CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r), -3);
+  ASSERT_EQ(r.ReplyCount, 1u);
+  EXPECT_EQ(std::string(r.Replies[0].MsgText), "(11) Password expired");
+}
+
+TEST_F(ClientLibrary, ExternalDataCarriesTheGzippedUpdateList) {
+  const int32_t idx = Logon("SIMTRADER01");
+  TZynMsg* msg = nullptr;
+  ASSERT_EQ(CALL(ZynGetExtData)(idx, "IFC_Trade56", "UPG64", &msg), 0);
+  const std::string whole = Payload(msg);
+  ASSERT_GT(whole.size(), 18u);
+  EXPECT_EQ(whole.substr(0, 3), std::string("\x1f\x8b\x08", 3));
+  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 10, 20, &msg), 0);
+  EXPECT_EQ(Payload(msg), whole.substr(10, 20));
+  Scenario("fault entry=ZynGetExtDataRange extdata=short\nfault entry=ZynGetExtDataRange extdata=empty");
+  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 0, 20, &msg), 0);
+  EXPECT_EQ(msg->DataLen, 10u);
+  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 0, 20, &msg), 0);
+  EXPECT_EQ(msg->DataLen, 0u);
+  CALL(ZynDisconnect)(idx);
+}
+
+TEST_F(ClientLibrary, TwoConnectionsTradeOnTwoThreadsWhileAThirdReadsStatistics) {
+  const int32_t buyer = Logon("SIMTRADER01");
+  const int32_t seller = Logon("SIMTRADER02");
+  ASSERT_GE(buyer, 0);
+  ASSERT_GE(seller, 0);
+  ASSERT_NE(buyer, seller);
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::thread stats([&] {
+    while (!done) {
+      for (const int32_t idx : {buyer, seller}) {
+        TZynConnStats s{};
+        s.Size = sizeof s;
+        if (CALL(ZynConnectionStats)(idx, &s) == 0 && s.Size == int32_t(sizeof s)) ++reads;
+      }
+    }
+  });
+  constexpr int kOrders = 200;
+  auto trade = [&](int32_t Idx, const char* Side, const char* Account) {
+    const RIface iface = Structure(Idx);
+    Client c{Idx, iface};
+    c.Open("ORDERS");
+    for (int i = 0; i < kOrders; ++i) {
+      int32_t code = -1;
+      Exec(Idx, "ORDER", OrderParams("SIMC", Side, "25000", 1, Account), &code);
+      EXPECT_EQ(code, 0);
+      c.Refresh({"ORDERS"});
+    }
+  };
+  std::thread a(trade, buyer, "B", "SIMTA0000001");
+  std::thread b(trade, seller, "S", "SIMTA0000002");
+  a.join();
+  b.join();
+  // A call held on one index does not hold up statistics of it.
+  Scenario("fault entry=ZynRefresh hold");
+  std::thread held([&] {
+    TZynMsg* msg = nullptr;
+    CALL(ZynRefresh)(buyer, &msg);
+  });
+  while (Main().Control<int32_t (*)()>("SimControlHeldCalls")() == 0) std::this_thread::yield();
+  TZynConnStats s{};
+  s.Size = sizeof s;
+  EXPECT_EQ(CALL(ZynConnectionStats)(buyer, &s), 0);
+  EXPECT_GT(s.RecvPackets, 0u);
+  EXPECT_EQ(Main().Control<int32_t (*)(const char*, int32_t)>("SimControlRelease")("ZynRefresh", -1), 1);
+  held.join();
+  done = true;
+  stats.join();
+  EXPECT_GT(reads.load(), 0);
+
+  // Every buy met a sell at one price: both firms' trades add up to the same lots.
+  auto lots = [&](int32_t Idx) {
+    const RIface iface = Structure(Idx);
+    Client c{Idx, iface};
+    int64_t total = 0;
+    for (const auto& r : c.Open("TRADES").Rows) total += std::stoll(r.Values.at("QUANTITY"));
+    return total;
+  };
+  const int64_t bought = lots(buyer);
+  EXPECT_EQ(bought, lots(seller));
+  EXPECT_GT(bought, 0);
+  CALL(ZynDisconnect)(buyer);
+  CALL(ZynDisconnect)(seller);
+}
+
+std::set<std::string> Exported(const std::string& Path) {
+  std::set<std::string> names;
+  FILE* p = popen(("nm -D --defined-only " + Path).c_str(), "r");
+  char line[512];
+  while (p && std::fgets(line, sizeof line, p)) {
+    std::string s(line);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    names.insert(s.substr(s.rfind(' ') + 1));
+  }
+  if (p) pclose(p);
+  return names;
+}
+
+TEST(ClientLibraryExports, OnlyTheEntryPointsAndTheControlApiAreVisible) {
+  std::set<std::string> expect(std::begin(kNames), std::end(kNames));
+  for (const char* c : {"SimControlLoadMarket", "SimControlScenario", "SimControlClearFaults", "SimControlRelease",
+                        "SimControlHeldCalls", "SimControlSetClock", "SimControlCallLog", "SimControlSeedOrders",
+                        "SimControlExecAs", "SimControlLastError"})
+    expect.insert(c);
+  EXPECT_EQ(Exported(TestFolder() + "libzynsrl.so"), expect);
+  for (const char* sub : {"bridge/", "offline/"}) EXPECT_TRUE(fs::exists(TestFolder() + sub + "libzynsrl.so")) << sub;
+}
+
+TEST(ClientLibraryExports, EachVariantLacksJustItsEntryPoints) {
+  struct Case {
+    const char* folder;
+    std::vector<int> missing;
+  };
+  const Case cases[] = {
+      {"no-connect-ex", {Index_ZynConnectEx}},
+      {"no-structure-ex", {Index_ZynStructureEx}},
+      {"no-connection-status", {Index_ZynConnectionStatus}},
+      {"no-select-boards", {Index_ZynSelectBoards}},
+      {"no-ext-data", {Index_ZynGetExtData, Index_ZynGetExtDataRange}},
+  };
+  for (const auto& c : cases) {
+    const Library lib(std::string(ZYNSRL_VARIANTS_DIR) + "/" + c.folder + "/libzynsrl.so");
+    for (int i = 0; i < kZynEntryPointCount; ++i) {
+      const bool missing = std::find(c.missing.begin(), c.missing.end(), i) != c.missing.end();
+      EXPECT_EQ(lib.Has(i), !missing) << c.folder << " " << kNames[i];
+    }
+  }
+  // Without a required entry point the binding refuses the library altogether.
+  EXPECT_THROW(Library(std::string(ZYNSRL_VARIANTS_DIR) + "/no-free-buffer/libzynsrl.so"), std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// Price-time matching of limit orders on the test market: fills, priorities,
+// withdrawals, the rows they write and a large seeded book.
+#include "library/session.h"
+#include "market/transactions.h"
+#include "sim_market.h"
+#include "wire/param_string.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace sim;
+
+class Matching : public ::testing::Test {
+protected:
+  Matching() : fState(ParseMarketFile(MarketText()), fClock) {}
+
+  // The test market, with a price step of 0.05 on SIMD.
+  static std::string MarketText() {
+    std::string text = simtest::TestMarketText(simtest::RandomPassword(), false);
+    const size_t at = text.find("MINSTEP=0.01", text.find("SECCODE=SIMD "));
+    return text.replace(at, 12, "MINSTEP=0.05");
+  }
+
+  Outcome Exec(const char* User, const char* Trans, std::vector<std::pair<std::string, std::string>> Values) {
+    UserDef* u = fState.M.FindUser(User);
+    const MessageDef* def = fState.M.Iface().FindTransaction(Trans);
+    const std::string params = BuildParamString(def->Input, Values, 2);
+    TransContext ctx{fState.M, fState.Engine, *u, nullptr};
+    return ExecuteTransaction(ctx, Trans, params);
+  }
+  int64_t Order(const char* User, const char* Side, const char* Price, int Lots) {
+    const std::string account = std::string(User) == "SIMTRADER01" ? "SIMTA0000001" : "SIMTA0000002";
+    const Outcome o = Exec(User, "ORDER", {{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"BUYSELL", Side},
+                                           {"MKTLIMIT", "L"}, {"PRICE", Price}, {"QUANTITY", std::to_string(Lots)},
+                                           {"ACCOUNT", account}});
+    EXPECT_EQ(o.Code, 0) << o.Text;
+    return o.Params.empty() ? 0 : std::stoll(o.Params[0].second);
+  }
+  std::string OrderField(int64_t No, const char* Field) {
+    LiveTable& t = *fState.M.FindTable("ORDERS");
+    const auto row = fState.M.Find(t, Row{std::to_string(No)});
+    return row ? t.Rows[*row][size_t(t.Def->OutputIndex(Field))].value_or("") : "?";
+  }
+  std::string Security(const char* Field) {
+    LiveTable& t = *fState.M.FindTable("SECURITIES");
+    return t.Rows[fState.M.Security("SMST", "SIMA")->RowIndex][size_t(t.Def->OutputIndex(Field))].value_or("");
+  }
+  // Trades as (price, lots, buyer's firm) of the TRADES rows of one side.
+  std::vector<std::string> Trades(const char* Side) {
+    LiveTable& t = *fState.M.FindTable("TRADES");
+    std::vector<std::string> out;
+    for (const auto& r : t.Rows)
+      if (r[size_t(t.Def->OutputIndex("BUYSELL"))] == Side)
+        out.push_back(*r[size_t(t.Def->OutputIndex("PRICE"))] + "x" + *r[size_t(t.Def->OutputIndex("QUANTITY"))] +
+                      " order " + *r[size_t(t.Def->OutputIndex("ORDERNO"))]);
+    return out;
+  }
+
+  MarketClock fClock;
+  MarketState fState;
+};
+
+TEST_F(Matching, PartialFillLeavesTheRestOfTheTakerResting) {
+  const int64_t sell = Order("SIMTRADER02", "S", "100.00", 3);
+  const int64_t buy = Order("SIMTRADER01", "B", "100.50", 5);
+  EXPECT_EQ(OrderField(sell, "STATUS"), "M");
+  EXPECT_EQ(OrderField(sell, "BALANCE"), "0");
+  EXPECT_EQ(OrderField(buy, "STATUS"), "O");
+  EXPECT_EQ(OrderField(buy, "BALANCE"), "2");
+  EXPECT_EQ(OrderField(buy, "QUANTITY"), "5");
+  // The trade is at the resting order's price; each side gets its own row.
+  EXPECT_EQ(Trades("B"), std::vector<std::string>{"100.00x3 order " + std::to_string(buy)});
+  EXPECT_EQ(Trades("S"), std::vector<std::string>{"100.00x3 order " + std::to_string(sell)});
+  EXPECT_EQ(fState.M.FindTable("ALL_TRADES")->Rows.size(), 1u);
+  EXPECT_EQ(Security("LAST"), "100.00");
+  EXPECT_EQ(Security("VOLTODAY"), "3");
+  EXPECT_EQ(Security("VALTODAY"), "3000.00");  // 100.00 x 3 lots x 10 shares
+  EXPECT_EQ(Security("BID"), "100.50");
+  EXPECT_EQ(Security("OFFER"), "");
+  EXPECT_EQ(Security("BIDDEPTHT"), "2");
+}
+
+TEST_F(Matching, BetterPriceFirstThenEarlierOrder) {
+  const int64_t first = Order("SIMTRADER02", "S", "101.00", 3);
+  const int64_t second = Order("SIMTRADER02", "S", "101.00", 4);
+  const int64_t better = Order("SIMTRADER02", "S", "100.50", 2);
+  const int64_t buy = Order("SIMTRADER01", "B", "101.00", 6);
+  const std::string b = std::to_string(buy);
+  EXPECT_EQ(Trades("B"), (std::vector<std::string>{"100.50x2 order " + b, "101.00x3 order " + b, "101.00x1 order " + b}));
+  EXPECT_EQ(OrderField(better, "STATUS"), "M");
+  EXPECT_EQ(OrderField(first, "STATUS"), "M");
+  EXPECT_EQ(OrderField(second, "BALANCE"), "3");
+  EXPECT_EQ(OrderField(buy, "STATUS"), "M");
+  EXPECT_EQ(Security("OFFER"), "101.00");
+  EXPECT_EQ(Security("NUMOFFERS"), "1");
+}
+
+TEST_F(Matching, WithdrawingAPartlyFilledOrderKeepsItsBalanceAndEmptiesTheBook) {
+  const int64_t buy = Order("SIMTRADER01", "B", "99.00", 5);
+  Order("SIMTRADER02", "S", "99.00", 2);
+  ASSERT_EQ(OrderField(buy, "BALANCE"), "3");
+  // Another firm cannot withdraw it and does not learn it exists.
+  EXPECT_EQ(Exec("SIMTRADER02", "WD_ORDER_BY_NUMBER", {{"ORDERNO", std::to_string(buy)}}).Text, "(110) Order not found");
+  const Outcome out = Exec("SIMTRADER01", "WD_ORDER_BY_NUMBER", {{"ORDERNO", std::to_string(buy)}});
+  ASSERT_EQ(out.Code, 0) << out.Text;
+  EXPECT_EQ(OrderField(buy, "STATUS"), "W");
+  EXPECT_EQ(OrderField(buy, "BALANCE"), "3");
+  EXPECT_NE(OrderField(buy, "WITHDRAWTIME"), "");
+  EXPECT_EQ(Security("BID"), "");
+  EXPECT_EQ(Security("NUMBIDS"), "0");
+  EXPECT_EQ(fState.Engine.BookRows(*fState.M.FindTable("EXT_ORDERBOOK"), "SMST", "SIMA", 10).size(), 0u);
+  EXPECT_EQ(Exec("SIMTRADER01", "WD_ORDER_BY_NUMBER", {{"ORDERNO", std::to_string(buy)}}).Text,
+            "(111) Order is not active");
+}
+
+TEST_F(Matching, WithdrawsByFilterAndByPacket) {
+  const int64_t a = Order("SIMTRADER01", "B", "98.00", 1);
+  const int64_t b = Order("SIMTRADER01", "S", "102.00", 1);
+  const int64_t c = Order("SIMTRADER01", "B", "97.00", 1);
+  EXPECT_EQ(Exec("SIMTRADER01", "WD_ORDERS", {{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}}).Text,
+            "2 orders withdrawn");
+  EXPECT_EQ(OrderField(a, "STATUS"), "W");
+  EXPECT_EQ(OrderField(b, "STATUS"), "O");
+  EXPECT_EQ(OrderField(c, "STATUS"), "W");
+  const int64_t d = Order("SIMTRADER01", "S", "103.00", 1);
+  EXPECT_EQ(Exec("SIMTRADER01", "WD_ORDERS_PKT", {{"ORDERNO", std::to_string(b) + "\x1f" + std::to_string(d)}}).Text,
+            "2 orders withdrawn");
+  EXPECT_EQ(OrderField(d, "STATUS"), "W");
+}
+
+TEST_F(Matching, RefusalsStartWithTheirCode) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> values;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{"SECBOARD", "SMST"}, {"SECCODE", "SIMD"}, {"BUYSELL", "B"}, {"PRICE", "10.01"}, {"QUANTITY", "1"}, {"ACCOUNT", "SIMTA0000001"}},
+       "(101) Invalid price step"},
+      {{{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}, {"PRICE", "100"}, {"QUANTITY", "1"}, {"ACCOUNT", "SIMTA0000002"}},
+       "(102) Unknown account SIMTA0000002"},
+      {{{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}, {"PRICE", "100"}, {"QUANTITY", "0"}, {"ACCOUNT", "SIMTA0000001"}},
+       "(107) Invalid quantity"},
+      {{{"SECBOARD", "SMST"}, {"SECCODE", "NOPE"}, {"BUYSELL", "B"}, {"PRICE", "100"}, {"QUANTITY", "1"}, {"ACCOUNT", "SIMTA0000001"}},
+       "(104) Unknown security SMST NOPE"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Exec("SIMTRADER01", "ORDER", c.values).Text, c.text);
+  EXPECT_EQ(Exec("SIMTRADER01", "CHANGE_PASSWORD", {{"CURRENTPW", "wrong"}, {"NEWPW", "newpass1"}}).Text,
+            "(12) Invalid password");
+}
+
+TEST_F(Matching, AHundredThousandOrderBookCanBeSeeded) {
+  const auto start = std::chrono::steady_clock::now();
+  fState.Engine.SeedBook(*fState.M.FindUser("SIMTRADER02"), "SIMTA0000002", "SMST", "SIMA", 10000, 500, 1, 100000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(Security("NUMBIDS"), "50000");
+  EXPECT_EQ(Security("OFFERDEPTHT"), "50000");
+  EXPECT_EQ(Security("BID"), "99.99");
+  const auto rows = fState.Engine.BookRows(*fState.M.FindTable("EXT_ORDERBOOK"), "SMST", "SIMA", 10);
+  ASSERT_EQ(rows.size(), 20u);
+  // Each level holds a hundred one-lot orders.
+  EXPECT_EQ(rows[0][4], "100");
+  // A crossing order walks the book in price and time order.
+  Order("SIMTRADER01", "B", "100.01", 150);
+  EXPECT_EQ(Security("OFFER"), "100.02");
+}
+
+}  // namespace

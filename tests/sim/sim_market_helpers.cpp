@@ -1,0 +1,34 @@
+#include "sim_market.h"
+
+#include "market/market_file.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace simtest {
+
+std::string RandomPassword() {
+  std::random_device rd;
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "abcdefghijkmnpqrstuvwxyz23456789"[rd() % 32];
+  return s;
+}
+
+std::string TestMarketText(const std::string& Password, bool KeepBooks) {
+  std::ifstream f(ZYNSRL_MARKET_FILE);
+  std::string line, out;
+  while (std::getline(f, line)) {
+    if (!KeepBooks && line.rfind("book ", 0) == 0) continue;
+    if (line.rfind("user ", 0) == 0) {
+      // The same users, with a password only this run knows.
+      const size_t p = line.find("password=");
+      const size_t end = line.find(' ', p);
+      line = line.substr(0, p) + "password=" + sim::PasswordVerifier("testsalt", Password) + line.substr(end);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace simtest
