@@ -1,4 +1,4 @@
-#include "foundation/consts.h"
+#include "foundation/message_catalogue.h"
 
 #include "foundation/translator.h"
 #include "rtl/exceptions.h"

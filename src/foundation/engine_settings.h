@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "foundation/global_settings.h"
-#include "foundation/hb_connection.h"
+#include "foundation/connection_profiles.h"
 #include "foundation/settings_manager.h"
 #include "foundation/settings_xml.h"
 #include "foundation/small_lists.h"

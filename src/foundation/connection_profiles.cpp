@@ -1,4 +1,4 @@
-#include "foundation/hb_connection.h"
+#include "foundation/connection_profiles.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "foundation/hb_connection.h"
+#include "foundation/connection_profiles.h"
 #include "settings_test_helpers.h"
 #include "vyx_test.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/hb_settings.h"
+#include "foundation/engine_settings.h"
 #include "settings_test_helpers.h"
 #include "vyx_test.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/zarel_style.h"
+#include "foundation/color_schemes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 const TZarelColorValues kBoth{zcvBackColor, zcvForeColor};
 
-class ZarelStyle : public ::testing::Test {
+class ColorSchemes : public ::testing::Test {
 protected:
   void SetUp() override { EnsureQtApplication(); }
 };
@@ -39,7 +39,7 @@ QStringList Names(const TZarelColorsCollection* items) {
 
 }  // namespace
 
-TEST_F(ZarelStyle, SetValueRespectsAvailabilityAndKeepsTheStoredColour) {
+TEST_F(ColorSchemes, SetValueRespectsAvailabilityAndKeepsTheStoredColour) {
   TZarelColors item;
   int changes = 0;
   item.SetOnChange([&changes](TZarelCustomColors*) { ++changes; });
@@ -68,7 +68,7 @@ TEST_F(ZarelStyle, SetValueRespectsAvailabilityAndKeepsTheStoredColour) {
   EXPECT_FALSE(item.SetValue(zcvForeColor, 0xFF00FF00));
 }
 
-TEST_F(ZarelStyle, BorrowedItemCountsOnlyRealCustomisations) {
+TEST_F(ColorSchemes, BorrowedItemCountsOnlyRealCustomisations) {
   TZarelCustomStyles defaults, own;
   AddItem(defaults.Items(), "Buy", 0xFF00FF00, 0xFF000000);
   own.Items()->Borrow(defaults.Items());
@@ -92,7 +92,7 @@ TEST_F(ZarelStyle, BorrowedItemCountsOnlyRealCustomisations) {
   EXPECT_FALSE(own.Items()->Find(QStringLiteral("Buy"))->Customized());
 }
 
-TEST_F(ZarelStyle, FindIsCaseSensitive) {
+TEST_F(ColorSchemes, FindIsCaseSensitive) {
   TZarelCustomStyles styles;
   AddItem(styles.Items(), "Buy", 1, 0);
   EXPECT_NE(styles.Items()->Find(QStringLiteral("Buy")), nullptr);
@@ -100,7 +100,7 @@ TEST_F(ZarelStyle, FindIsCaseSensitive) {
   EXPECT_EQ(styles.Items()->GetName(QStringLiteral("Buy")), styles.Items()->GetItem(0));
 }
 
-TEST_F(ZarelStyle, EffectiveColoursFollowOwnOriginThenBackground) {
+TEST_F(ColorSchemes, EffectiveColoursFollowOwnOriginThenBackground) {
   TZarelCustomStyles defaults, own;
   TZarelCustomColors* origin = AddItem(defaults.Items(), "Sell", 0xFFFF0000, 0xFFFFFFFF);
   origin->SetCaption(QStringLiteral("Sell orders"));
@@ -122,7 +122,7 @@ TEST_F(ZarelStyle, EffectiveColoursFollowOwnOriginThenBackground) {
   EXPECT_EQ(sell->GetColor(zcvBackColor), 0xFF0000FFu);
 }
 
-TEST_F(ZarelStyle, ColourOwnershipFollowsTheSetterButNotACopyFromDefaults) {
+TEST_F(ColorSchemes, ColourOwnershipFollowsTheSetterButNotACopyFromDefaults) {
   TZarelCustomStyles defaults, own;
   defaults.SetColor(0xFFFFFFFF);
   own.SetColor(0xFF000080);
@@ -140,7 +140,7 @@ TEST_F(ZarelStyle, ColourOwnershipFollowsTheSetterButNotACopyFromDefaults) {
   EXPECT_TRUE(own.HasFont());
 }
 
-TEST_F(ZarelStyle, ChangeBracketReportsOnceAtTheOutermostLevel) {
+TEST_F(ColorSchemes, ChangeBracketReportsOnceAtTheOutermostLevel) {
   TZarelCustomStyles styles;
   int changes = 0;
   styles.SetOnChange([&changes](TZarelCustomStyles*) { ++changes; });
@@ -163,7 +163,7 @@ TEST_F(ZarelStyle, ChangeBracketReportsOnceAtTheOutermostLevel) {
   EXPECT_EQ(changes, 2);
 }
 
-TEST_F(ZarelStyle, HandlerThatChangesTheStylesIsNotCalledAgain) {
+TEST_F(ColorSchemes, HandlerThatChangesTheStylesIsNotCalledAgain) {
   TZarelCustomStyles styles;
   int changes = 0;
   styles.SetOnChange([&](TZarelCustomStyles* sender) {
@@ -175,7 +175,7 @@ TEST_F(ZarelStyle, HandlerThatChangesTheStylesIsNotCalledAgain) {
   EXPECT_EQ(styles.Color(), 0xFF000002u);
 }
 
-TEST_F(ZarelStyle, AssignMatchesItemsByName) {
+TEST_F(ColorSchemes, AssignMatchesItemsByName) {
   TZarelCustomStyles source, target;
   AddItem(source.Items(), "A", 0xFF0000AA, 0);
   AddItem(source.Items(), "B", 0xFF0000BB, 0);
@@ -196,7 +196,7 @@ TEST_F(ZarelStyle, AssignMatchesItemsByName) {
   EXPECT_EQ(changes, 1);
 }
 
-TEST_F(ZarelStyle, BackupAndRecallRestoreTheStyles) {
+TEST_F(ColorSchemes, BackupAndRecallRestoreTheStyles) {
   TZarelSimpleScheme scheme;
   TZarelCustomStyles* styles = scheme.Styles();
   EXPECT_EQ(styles->Color(), 0xFFFFFFFFu);
@@ -216,7 +216,7 @@ TEST_F(ZarelStyle, BackupAndRecallRestoreTheStyles) {
   }
 }
 
-TEST_F(ZarelStyle, SchemeCaptionFallsBackToTheName) {
+TEST_F(ColorSchemes, SchemeCaptionFallsBackToTheName) {
   TZarelSimpleScheme scheme;
   scheme.setObjectName(QStringLiteral("GridScheme"));
   EXPECT_EQ(scheme.Caption(), QStringLiteral("GridScheme"));
@@ -227,7 +227,7 @@ TEST_F(ZarelStyle, SchemeCaptionFallsBackToTheName) {
   EXPECT_EQ(scheme.Caption(), QStringLiteral("Other"));
 }
 
-TEST_F(ZarelStyle, StylerFollowsItsScheme) {
+TEST_F(ColorSchemes, StylerFollowsItsScheme) {
   TZarelSimpleScheme scheme;
   TZarelCustomStyler styler;
   int applied = 0;
@@ -247,7 +247,7 @@ TEST_F(ZarelStyle, StylerFollowsItsScheme) {
   EXPECT_EQ(styler.Styles()->Color(), 0xFF000001u);
 }
 
-TEST_F(ZarelStyle, SchemeAndStylerMayGoInEitherOrder) {
+TEST_F(ColorSchemes, SchemeAndStylerMayGoInEitherOrder) {
   auto scheme = std::make_unique<TZarelSimpleScheme>();
   auto styler = std::make_unique<TZarelCustomStyler>();
   styler->SetScheme(scheme.get());
@@ -262,7 +262,7 @@ TEST_F(ZarelStyle, SchemeAndStylerMayGoInEitherOrder) {
   SUCCEED();
 }
 
-TEST_F(ZarelStyle, StylerForgetsADestroyedTarget) {
+TEST_F(ColorSchemes, StylerForgetsADestroyedTarget) {
   TZarelCustomStyler styler;
   auto target = std::make_unique<QWidget>();
   styler.SetTarget(target.get());
@@ -271,7 +271,7 @@ TEST_F(ZarelStyle, StylerForgetsADestroyedTarget) {
   EXPECT_EQ(styler.Target(), nullptr);
 }
 
-TEST_F(ZarelStyle, ApplyCellColorsSetsOnlyWhatTheItemSpecifies) {
+TEST_F(ColorSchemes, ApplyCellColorsSetsOnlyWhatTheItemSpecifies) {
   QImage image(4, 4, QImage::Format_ARGB32);
   QPainter canvas(&image);
   canvas.setBrush(QColor(Qt::yellow));
@@ -290,7 +290,7 @@ TEST_F(ZarelStyle, ApplyCellColorsSetsOnlyWhatTheItemSpecifies) {
   ApplyCellColors(&canvas, nullptr, false);
 }
 
-TEST_F(ZarelStyle, ColorValuesText) {
+TEST_F(ColorSchemes, ColorValuesText) {
   EXPECT_EQ(ColorValuesToText(kBoth), QStringLiteral("zcvBackColor,zcvForeColor"));
   EXPECT_EQ(ColorValuesToText({}), QString());
   EXPECT_EQ(ColorValuesFromText(QStringLiteral("[zcvForeColor, ZCVBACKCOLOR]")), kBoth);

@@ -1,4 +1,4 @@
-#include "foundation/zarel_style.h"
+#include "foundation/color_schemes.h"
 #include "rtl/with_cleanup.h"
 
 #include <QBrush>
