@@ -18,6 +18,7 @@
 #include "foundation/settings_xml.h"
 #include "rtl/collection.h"
 #include "table/data_types.h"
+#include "table_actions/styler.h"
 
 class QPainter;
 class QWidget;
@@ -312,7 +313,7 @@ protected:
 // what these do not define) and re-applies them to its target control
 // whenever either changes. A descendant that overrides DetachTarget clears
 // the target in its own destructor: by the time this one runs, it is gone.
-class TZarelCustomStyler : public QObject {
+class TZarelCustomStyler : public QObject, public table::IVyxStyler {
   Q_OBJECT
 
 public:
@@ -338,7 +339,7 @@ public:
 
   // Updates the styles from the scheme's, tells OnChange and has the target
   // repaint; skipped while already applying.
-  virtual void ApplyStyles();
+  void ApplyStyles() override;
 
 protected:
   // After a new target is set, and before the old one is let go.

@@ -9,7 +9,7 @@
 
 #include "foundation/settings_xml.h"
 #include "rtl/xml_document.h"
-#include "table_actions/context.h"
+#include "table_actions/market_type.h"
 
 namespace foundation {
 

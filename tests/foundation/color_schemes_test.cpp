@@ -247,6 +247,21 @@ TEST_F(ColorSchemes, StylerFollowsItsScheme) {
   EXPECT_EQ(styler.Styles()->Color(), 0xFF000001u);
 }
 
+// A styled context carries the styler as the action layer's interface; the
+// window that receives it reaches the styler itself.
+TEST_F(ColorSchemes, StylerIsCarriedAsTheActionLayersInterface) {
+  TZarelSimpleScheme scheme;
+  TZarelCustomStyler styler;
+  styler.SetScheme(&scheme);
+  int applied = 0;
+  styler.SetOnChange([&applied](TZarelCustomStyler*) { ++applied; });
+
+  table::IVyxStyler* carried = &styler;
+  carried->ApplyStyles();
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(dynamic_cast<TZarelCustomStyler*>(carried), &styler);
+}
+
 TEST_F(ColorSchemes, SchemeAndStylerMayGoInEitherOrder) {
   auto scheme = std::make_unique<TZarelSimpleScheme>();
   auto styler = std::make_unique<TZarelCustomStyler>();

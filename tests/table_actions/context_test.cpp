@@ -95,15 +95,3 @@ TEST(SameContext, MissingContextMatchesNothing) {
   EXPECT_FALSE(SameContext(nullptr, nullptr));
   EXPECT_TRUE(SameContext(a.get(), a.get()));
 }
-
-TEST(MarketTypeName, NamesAndLooksUpEveryType) {
-  for (int i = 0; i < table::kMarketTypeCount; ++i) {
-    const auto market = static_cast<table::TVyxMarketType>(i);
-    table::TVyxMarketType found = table::mktNone;
-    ASSERT_TRUE(table::MarketTypeFromName(table::MarketTypeName(market), found)) << i;
-    EXPECT_EQ(found, market);
-  }
-  EXPECT_EQ(table::MarketTypeName(table::mktFO), QStringLiteral("mktFO"));
-  table::TVyxMarketType found = table::mktNone;
-  EXPECT_FALSE(table::MarketTypeFromName(QStringLiteral("mktBonds"), found));
-}
