@@ -7,7 +7,6 @@
 #include <QPen>
 #include <QScopeGuard>
 #include <QStringList>
-#include <QWidget>
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -523,7 +522,7 @@ void TZarelCustomStyler::SetScheme(TZarelCustomScheme* Value) {
   ApplyStyles();
 }
 
-void TZarelCustomStyler::SetTarget(QWidget* Value) {
+void TZarelCustomStyler::SetTarget(QObject* Value) {
   if (fTarget == Value) return;
   if (fTarget) {
     DetachTarget();
@@ -547,7 +546,14 @@ void TZarelCustomStyler::ApplyStyles() {
     rtl::WithCleanup([&] { styles->Update(fScheme->Styles()); }, [styles] { styles->LeaveChanges(); });
   }
   if (fOnChange) fOnChange(this);
-  if (fTarget) fTarget->update();
+  RepaintTarget();
+}
+
+void TZarelCustomStyler::RepaintTarget() {
+  // A widget repaints through its update() slot, reached by name so that the
+  // styler stays below the widget layer; a target without one has nothing to paint.
+  if (fTarget && fTarget->metaObject()->indexOfMethod("update()") >= 0)
+    QMetaObject::invokeMethod(fTarget, "update", Qt::DirectConnection);
 }
 
 // ---- ApplyCellColors ------------------------------------------------------------------

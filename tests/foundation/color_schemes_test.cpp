@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QWidget>
 #include <memory>
 
 #include "qt_app_helpers.h"
@@ -36,6 +35,20 @@ QStringList Names(const TZarelColorsCollection* items) {
   for (int i = 0; i < items->Count(); ++i) names << items->GetItem(i)->Name();
   return names;
 }
+
+// Counts the repaints a styler asks for, through the slot a widget offers.
+class PaintTarget : public QObject {
+  Q_OBJECT
+
+public:
+  int Repaints() const { return fRepaints; }
+
+public slots:
+  void update() { ++fRepaints; }
+
+private:
+  int fRepaints = 0;
+};
 
 }  // namespace
 
@@ -279,11 +292,30 @@ TEST_F(ColorSchemes, SchemeAndStylerMayGoInEitherOrder) {
 
 TEST_F(ColorSchemes, StylerForgetsADestroyedTarget) {
   TZarelCustomStyler styler;
-  auto target = std::make_unique<QWidget>();
+  auto target = std::make_unique<QObject>();
   styler.SetTarget(target.get());
   EXPECT_EQ(styler.Target(), target.get());
   target.reset();
   EXPECT_EQ(styler.Target(), nullptr);
+}
+
+// A target with an update() slot, as a widget has, is asked to repaint each
+// time the styles are applied; any other object is only held.
+TEST_F(ColorSchemes, StylerRepaintsATargetThatCanRepaint) {
+  TZarelSimpleScheme scheme;
+  TZarelCustomStyler styler;
+  styler.SetScheme(&scheme);
+  PaintTarget target;
+  styler.SetTarget(&target);
+  EXPECT_EQ(target.Repaints(), 1);
+  scheme.Styles()->SetColor(0xFF102030);
+  EXPECT_EQ(target.Repaints(), 2);
+
+  QObject plain;
+  styler.SetTarget(&plain);
+  scheme.Styles()->SetColor(0xFF405060);
+  EXPECT_EQ(target.Repaints(), 2);
+  EXPECT_EQ(styler.Target(), &plain);
 }
 
 TEST_F(ColorSchemes, ApplyCellColorsSetsOnlyWhatTheItemSpecifies) {
@@ -312,3 +344,5 @@ TEST_F(ColorSchemes, ColorValuesText) {
   EXPECT_EQ(ColorValuesFromText(QString()), TZarelColorValues{});
   EXPECT_THROW(ColorValuesFromText(QStringLiteral("zcvBackColor,zcvGlow")), EConvertError);
 }
+
+#include "color_schemes_test.moc"
