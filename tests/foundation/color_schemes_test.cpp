@@ -50,6 +50,12 @@ private:
   int fRepaints = 0;
 };
 
+// A scheme that tells how many listeners its destruction has.
+class ListenedScheme : public TZarelSimpleScheme {
+public:
+  int DestroyedListeners() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+
 }  // namespace
 
 TEST_F(ColorSchemes, SetValueRespectsAvailabilityAndKeepsTheStoredColour) {
@@ -276,18 +282,20 @@ TEST_F(ColorSchemes, StylerIsCarriedAsTheActionLayersInterface) {
 }
 
 TEST_F(ColorSchemes, SchemeAndStylerMayGoInEitherOrder) {
-  auto scheme = std::make_unique<TZarelSimpleScheme>();
+  auto scheme = std::make_unique<ListenedScheme>();
   auto styler = std::make_unique<TZarelCustomStyler>();
   styler->SetScheme(scheme.get());
   scheme.reset();
   EXPECT_EQ(styler->Scheme(), nullptr);
   styler->ApplyStyles();
 
-  scheme = std::make_unique<TZarelSimpleScheme>();
+  scheme = std::make_unique<ListenedScheme>();
   styler->SetScheme(scheme.get());
+  EXPECT_EQ(scheme->DestroyedListeners(), 1);
   styler.reset();
+  EXPECT_EQ(scheme->DestroyedListeners(), 0);  // the styler let go of the scheme
   scheme->Styles()->SetColor(0xFF000001);  // no styler left to re-apply
-  SUCCEED();
+  EXPECT_TRUE(scheme->Modified());
 }
 
 TEST_F(ColorSchemes, StylerForgetsADestroyedTarget) {
