@@ -654,7 +654,9 @@ bool FindLanguageLocale(QString& Language, QByteArray& Code, QString& Name) {
 
 // The foundation's own language sources, compiled in from foundation.qrc. The
 // resource initialiser is called by name: a static library would otherwise
-// drop the unreferenced resource object from the program.
+// drop the unreferenced resource object from the program. The call stands
+// outside our namespaces because Q_INIT_RESOURCE declares the initialiser in
+// the namespace it is used in, and rcc defines it in the global one.
 static void InitFoundationResources() { Q_INIT_RESOURCE(foundation); }
 
 namespace foundation {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace foundation;
+namespace foundation {
 
 TEST(BaseUtils, HintPart) {
   struct Case { const char* text; const char* first; const char* second; };
@@ -34,3 +34,5 @@ TEST(BaseUtils, DebugSwitch) {
   }
   EXPECT_FALSE(DebuggerPresent());
 }
+
+}  // namespace foundation

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace foundation;
+namespace foundation {
 
 TEST(Masks, AllOfTheMasksMustMatch) {
   TMasks masks;
@@ -47,3 +47,5 @@ TEST(Masks, UpdatesAreAnnouncedOncePerBracket) {
   EXPECT_EQ(masks.GetItem(1)->Flags(), 2);
   EXPECT_THROW(masks.GetItem(2), EListError);
 }
+
+}  // namespace foundation

@@ -10,7 +10,7 @@
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -352,5 +352,7 @@ TEST_F(ColorSchemes, ColorValuesText) {
   EXPECT_EQ(ColorValuesFromText(QString()), TZarelColorValues{});
   EXPECT_THROW(ColorValuesFromText(QStringLiteral("zcvBackColor,zcvGlow")), EConvertError);
 }
+
+}  // namespace foundation
 
 #include "color_schemes_test.moc"

@@ -8,7 +8,7 @@
 #include "vyx_test.h"
 #include "xml_test_helpers.h"
 
-using namespace foundation;
+namespace foundation {
 using rtl::XmlDocument;
 using rtl::XmlNode;
 using xml_test::ElementText;
@@ -167,3 +167,5 @@ TEST_F(ColorSchemesXml, ColourItemsWriteOnlyTheirCustomisedColours) {
   XmlReadColors(XmlNode(), &colors);  // a missing node hands both colours back
   EXPECT_EQ(colors.Specified(), TZarelColorValues{});
 }
+
+}  // namespace foundation

@@ -9,7 +9,7 @@
 
 #include "rtl/command_line.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -448,3 +448,5 @@ TEST_F(HBConnectionTest, TestBuildUsesTestTablesAndEnablesSessionsOutsideUserAcc
   QFile::remove(box_.Program() + "version.dat");
   box_.MakeManager();
 }
+
+}  // namespace foundation

@@ -7,7 +7,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -276,3 +276,5 @@ TEST(HBAppTitleKinds, OffersTheEngineCaptionElements) {
   EXPECT_EQ(shown, QStringList({"UserId=User Identifier-", "UserName=User Name+", "UserRole=User Type+",
                                 "ProfileName=Connection Profile Name-", "MarketName=Market Name+"}));
 }
+
+}  // namespace foundation

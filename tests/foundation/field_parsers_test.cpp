@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -204,3 +204,5 @@ TEST(FieldParsers, RandomFieldsAgreeWithReferenceParse) {
     }
   }
 }
+
+}  // namespace foundation

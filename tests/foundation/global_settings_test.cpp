@@ -8,7 +8,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -280,3 +280,5 @@ TEST(GlobalSettings, LogonTellsTheCurrentConnectionProfile) {
   m.SetUserID("");
   EXPECT_EQ(static_cast<Recording*>(m.Globals()->Connections()->Current())->users, QStringList{"TRADER"});
 }
+
+}  // namespace foundation

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -164,3 +164,5 @@ TEST_F(Consts, TranslationsKeepPlaceholdersAndGroups) {
     }
   }
 }
+
+}  // namespace foundation

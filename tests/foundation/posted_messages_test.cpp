@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -237,3 +237,5 @@ TEST(SystemMetrics, KnownIndexes) {
     EXPECT_EQ(e.Message(), QStringLiteral("Metric not implemented (rkFmxConsts, line 703)"));
   }
 }
+
+}  // namespace foundation

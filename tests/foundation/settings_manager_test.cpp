@@ -15,7 +15,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -373,3 +373,5 @@ TEST(SettingsStorage, ComponentsKeepTheNamedPublishedProperties) {
   EXPECT_TRUE(loaded.Replay);
   s.SetManager(nullptr);
 }
+
+}  // namespace foundation

@@ -9,7 +9,7 @@
 #include "vyx_test.h"
 #include "xml_test_helpers.h"
 
-using namespace foundation;
+namespace foundation {
 using rtl::XmlDocument;
 using rtl::XmlNode;
 using xml_test::ElementText;
@@ -290,3 +290,5 @@ TEST_F(SettingsXmlForms, ValueThePropertyCannotTakeRaises) {
   XmlReadProperties(Parse(R"(<S><A/></S>)").DocumentElement(), &sample, QString());
   EXPECT_EQ(sample.a, 1);
 }
+
+}  // namespace foundation

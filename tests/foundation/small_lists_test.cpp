@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-using namespace foundation;
+namespace foundation {
 
 TEST(ObjectStringList, FreesOwnedObjectsLastFirst) {
   std::vector<int> freed;
@@ -74,3 +74,5 @@ TEST(IntegerList, PositionsAndRemoval) {
   EXPECT_THROW(list.GetItem(2), EListError);
   EXPECT_THROW(list.Insert(3, 1), EListError);
 }
+
+}  // namespace foundation

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -114,3 +114,5 @@ TEST(StringList, IndexErrorsAndUpdateBracket) {
     EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (5)"));
   }
 }
+
+}  // namespace foundation

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -451,5 +451,7 @@ TEST(Translator, FileSourcesInAFolderTree) {
   EXPECT_EQ(t->FileCount(), 1);
   EXPECT_FALSE(t->Contains("S", "A"));
 }
+
+}  // namespace foundation
 
 #include "translator_test.moc"

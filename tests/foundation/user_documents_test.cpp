@@ -13,7 +13,7 @@
 #include "foundation/value_sets.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -236,3 +236,5 @@ TEST(ValueSets, NoValueSetsAnywhereGivesAnEmptyFile) {
   EXPECT_EQ(ReadFile(s.UserFile("datasets.xml")), kHead + "<datasets />\n");
   EXPECT_FALSE(s.m->Datasets()->ReadOnly());
 }
+
+}  // namespace foundation

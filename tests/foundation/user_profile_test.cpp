@@ -8,7 +8,7 @@
 #include "foundation/settings_manager.h"
 #include "rtl/date_time.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -240,3 +240,5 @@ TEST(UserProfile, CreationHookSeesTheProfileBeforeItLoads) {
   EXPECT_TRUE(m->Profile()->ChartsTouched);
   EXPECT_TRUE(sawUnloaded);
 }
+
+}  // namespace foundation
