@@ -245,16 +245,16 @@ void TZarelColorsCollection::Borrow(TZarelColorsCollection* Source) {
 // so that its setter leaves the ownership alone.
 class TZarelCustomStyles::CopyingDefaults {
 public:
-  CopyingDefaults(TZarelCustomStyles& styles, TZarelStyleValue value) : styles_(styles), value_(value) {
-    styles_.fLock.Include(value_);
+  CopyingDefaults(TZarelCustomStyles& Styles, TZarelStyleValue Value) : fStyles(Styles), fValue(Value) {
+    fStyles.fLock.Include(fValue);
   }
   CopyingDefaults(const CopyingDefaults&) = delete;
   CopyingDefaults& operator=(const CopyingDefaults&) = delete;
-  ~CopyingDefaults() { styles_.fLock.Exclude(value_); }
+  ~CopyingDefaults() { fStyles.fLock.Exclude(fValue); }
 
 private:
-  TZarelCustomStyles& styles_;
-  TZarelStyleValue value_;
+  TZarelCustomStyles& fStyles;
+  TZarelStyleValue fValue;
 };
 
 TZarelCustomStyles::TZarelCustomStyles(QObject* Owner)

@@ -12,7 +12,7 @@ namespace {
 const QString kName = QStringLiteral("Name");
 const QString kItem = QStringLiteral("Item");
 
-TAlphaColor ColorOf(const rtl::XmlNode& child) { return child ? ColorFromText(child.Text()) : 0; }
+TAlphaColor ColorOf(const rtl::XmlNode& Child) { return Child ? ColorFromText(Child.Text()) : 0; }
 
 }  // namespace
 

@@ -153,7 +153,7 @@ protected:
 template <class TGlobals, class TProfile>
 class THBSettingsManagerOf : public TZarelSettingsManagerOf<TGlobals, TProfile>, public THBSettingsManager {
 public:
-  explicit THBSettingsManagerOf(bool aRelativeAware) : TZarelSettingsManagerOf<TGlobals, TProfile>(aRelativeAware) {}
+  explicit THBSettingsManagerOf(bool ARelativeAware) : TZarelSettingsManagerOf<TGlobals, TProfile>(ARelativeAware) {}
   THBGlobals* GetHBGlobals() override { return this->TypedGlobals(); }
   THBProfile* GetHBProfile() override { return this->TypedProfile(); }
 };

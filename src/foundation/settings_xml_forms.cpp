@@ -13,20 +13,20 @@ namespace {
 
 // Window coordinates are 32-bit and wrap as such: a damaged file gives an odd
 // rectangle, never an overflow.
-int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+int32_t Wrap32(int64_t Value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))); }
 
 // The edges of a QRect with the right and bottom one past the last pixel, so
 // that right − left is the width.
-int64_t RightOf(const QRect& r) { return int64_t(r.right()) + 1; }
-int64_t BottomOf(const QRect& r) { return int64_t(r.bottom()) + 1; }
+int64_t RightOf(const QRect& R) { return int64_t(R.right()) + 1; }
+int64_t BottomOf(const QRect& R) { return int64_t(R.bottom()) + 1; }
 
 const QString kName = QStringLiteral("Name");
 const QString kTag = QStringLiteral("Tag");
 
 // The property of that exact published name; nullptr when the class does not publish it.
-const TPublishedProperty* FindProperty(const QList<TPublishedProperty>& properties, const QString& name) {
-  for (const TPublishedProperty& p : properties)
-    if (p.Name == name) return &p;
+const TPublishedProperty* FindProperty(const QList<TPublishedProperty>& Properties, const QString& Name) {
+  for (const TPublishedProperty& p : Properties)
+    if (p.Name == Name) return &p;
   return nullptr;
 }
 
