@@ -21,18 +21,18 @@ protected:
   void SetUp() override { EnsureQtApplication(); }
 };
 
-TZarelCustomColors* AddItem(TZarelColorsCollection* items, const char* name, TAlphaColor back, TAlphaColor fore) {
-  TZarelCustomColors* item = items->Add();
-  item->SetName(QString::fromLatin1(name));
+TZarelCustomColors* AddItem(TZarelColorsCollection* Items, const char* Name, TAlphaColor Back, TAlphaColor Fore) {
+  TZarelCustomColors* item = Items->Add();
+  item->SetName(QString::fromLatin1(Name));
   item->SetAvailable(kBoth);
-  item->SetValue(zcvBackColor, back);
-  item->SetValue(zcvForeColor, fore);
+  item->SetValue(zcvBackColor, Back);
+  item->SetValue(zcvForeColor, Fore);
   return item;
 }
 
-QStringList Names(const TZarelColorsCollection* items) {
+QStringList Names(const TZarelColorsCollection* Items) {
   QStringList names;
-  for (int i = 0; i < items->Count(); ++i) names << items->GetItem(i)->Name();
+  for (int i = 0; i < Items->Count(); ++i) names << Items->GetItem(i)->Name();
   return names;
 }
 

@@ -37,12 +37,12 @@ public:
   }
 };
 
-TZarelCustomColors* AddItem(TZarelCustomStyles& styles, const char* name, TAlphaColor back, TAlphaColor fore) {
-  TZarelCustomColors* item = styles.Items()->Add();
-  item->SetName(QString::fromLatin1(name));
+TZarelCustomColors* AddItem(TZarelCustomStyles& Styles, const char* Name, TAlphaColor Back, TAlphaColor Fore) {
+  TZarelCustomColors* item = Styles.Items()->Add();
+  item->SetName(QString::fromLatin1(Name));
   item->SetAvailable({zcvBackColor, zcvForeColor});
-  item->SetValue(zcvBackColor, back);
-  item->SetValue(zcvForeColor, fore);
+  item->SetValue(zcvBackColor, Back);
+  item->SetValue(zcvForeColor, Fore);
   return item;
 }
 

@@ -19,27 +19,27 @@ const QStringList kEngineOptionOrder = {
     "BlendInactiveOrders", "BlendingValue",     "ShowCtxActions",      "CacheTables",      "TransValidationFile",
     "SlashInBrokerRef"};
 
-rtl::XmlDocument Parse(const QString& text) {
+rtl::XmlDocument Parse(const QString& Text) {
   rtl::XmlDocument doc;
-  doc.LoadFromText(text);
+  doc.LoadFromText(Text);
   return doc;
 }
 
-QStringList ChildNames(rtl::XmlNode node) {
+QStringList ChildNames(rtl::XmlNode Node) {
   QStringList names;
-  for (const rtl::XmlNode& child : node.Elements()) names << child.Name();
+  for (const rtl::XmlNode& child : Node.Elements()) names << child.Name();
   return names;
 }
 
 // The profile's sections written and read back into a new profile.
-void RoundTripSections(THBProfile& from, THBProfile& to) {
+void RoundTripSections(THBProfile& From, THBProfile& To) {
   rtl::XmlDocument doc = Parse("<profile/>");
-  from.WriteSections(doc.DocumentElement());
-  to.ReadSections(doc.DocumentElement());
+  From.WriteSections(doc.DocumentElement());
+  To.ReadSections(doc.DocumentElement());
 }
 
 struct SettingsHook {
-  explicit SettingsHook(TZarelSettingsManager* m) { OnGetSettings = [m] { return m; }; }
+  explicit SettingsHook(TZarelSettingsManager* M) { OnGetSettings = [M] { return M; }; }
   ~SettingsHook() { OnGetSettings = nullptr; }
 };
 

@@ -22,7 +22,7 @@ protected:
   void TearDown() override { Translator().SetLanguage(QStringLiteral("English")); }
 };
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const char* Utf8) { return QString::fromUtf8(Utf8); }
 
 }  // namespace
 

@@ -13,10 +13,10 @@ namespace foundation {
 TEST(ObjectStringList, FreesOwnedObjectsLastFirst) {
   std::vector<int> freed;
   struct Tracked {
-    Tracked(std::vector<int>& log, int id) : log_(log), id_(id) {}
-    ~Tracked() { log_.push_back(id_); }
-    std::vector<int>& log_;
-    int id_;
+    Tracked(std::vector<int>& Log, int Id) : fLog(Log), fId(Id) {}
+    ~Tracked() { fLog.push_back(fId); }
+    std::vector<int>& fLog;
+    int fId;
   };
   {
     TObjectStringList list(true);

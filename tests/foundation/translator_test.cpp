@@ -22,11 +22,11 @@ namespace {
 // Sources held in memory under names of the compiled-in form ("Russian_Core_lng").
 class MemoryTranslator : public TZarelTranslator {
 public:
-  explicit MemoryTranslator(std::vector<std::pair<QString, QByteArray>> sources) : sources_(std::move(sources)) {}
+  explicit MemoryTranslator(std::vector<std::pair<QString, QByteArray>> Sources) : fSources(std::move(Sources)) {}
 
 protected:
   std::unique_ptr<rtl::TStream> OpenSource(const QString& Name, const QString&) override {
-    for (const auto& [name, bytes] : sources_) {
+    for (const auto& [name, bytes] : fSources) {
       if (name != Name) continue;
       auto stream = std::make_unique<rtl::TMemoryStream>();
       stream->WriteBuffer(bytes.constData(), bytes.size());
@@ -36,7 +36,7 @@ protected:
     throw EFOpenError(Name);
   }
   void ListSources(TTranslateSources& List) override {
-    for (const auto& source : sources_) List << TTranslateSource{source.first, QString()};
+    for (const auto& source : fSources) List << TTranslateSource{source.first, QString()};
   }
   bool SplitSourceName(const QString& Name, QString& Language, QString& Domain) const override {
     const QStringList parts = Name.split(u'_');
@@ -47,14 +47,14 @@ protected:
   }
 
 private:
-  std::vector<std::pair<QString, QByteArray>> sources_;
+  std::vector<std::pair<QString, QByteArray>> fSources;
 };
 
-std::unique_ptr<MemoryTranslator> MakeMemory(std::vector<std::pair<QString, QByteArray>> sources,
-                                             const QString& language = QStringLiteral("English")) {
-  auto translator = std::make_unique<MemoryTranslator>(std::move(sources));
+std::unique_ptr<MemoryTranslator> MakeMemory(std::vector<std::pair<QString, QByteArray>> Sources,
+                                             const QString& Language = QStringLiteral("English")) {
+  auto translator = std::make_unique<MemoryTranslator>(std::move(Sources));
   translator->AfterConstruction();
-  translator->SetLanguage(language);
+  translator->SetLanguage(Language);
   return translator;
 }
 

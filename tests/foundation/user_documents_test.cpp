@@ -20,9 +20,9 @@ namespace {
 
 const QByteArray kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-QString Joined(const StringList& list) {
+QString Joined(const StringList& List) {
   QStringList parts;
-  for (int i = 0; i < list.Count(); ++i) parts << list.Get(i);
+  for (int i = 0; i < List.Count(); ++i) parts << List.Get(i);
   return parts.join(',');
 }
 
@@ -30,7 +30,7 @@ struct LoggedOn {
   SettingsSandbox box;
   std::unique_ptr<TestManager> m = box.MakeManager();
   LoggedOn() { m->SetUserID("U"); }
-  QString UserFile(const QString& name) const { return box.Base() + "Profiles/U/" + name; }
+  QString UserFile(const QString& Name) const { return box.Base() + "Profiles/U/" + Name; }
 };
 
 }  // namespace

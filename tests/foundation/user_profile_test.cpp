@@ -15,14 +15,14 @@ namespace {
 
 const QByteArray kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-QString ProfilePath(const SettingsSandbox& box, const QString& user = "U") {
-  return box.Base() + "Profiles/" + user + "/profile.xml";
+QString ProfilePath(const SettingsSandbox& Box, const QString& User = "U") {
+  return Box.Base() + "Profiles/" + User + "/profile.xml";
 }
 
-QString CaptionOrder(TZarelProfile* p) {
+QString CaptionOrder(TZarelProfile* P) {
   QStringList parts;
-  for (int i = 0; i < p->AppTitleConstants().Count(); ++i) {
-    const TAppTitleConstant* c = p->AppTitleConstants().GetItem(i);
+  for (int i = 0; i < P->AppTitleConstants().Count(); ++i) {
+    const TAppTitleConstant* c = P->AppTitleConstants().GetItem(i);
     parts << c->Key() + (c->Visible ? "+" : "-");
   }
   return parts.join(',');

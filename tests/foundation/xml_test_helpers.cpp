@@ -10,19 +10,19 @@ namespace xml_test {
 
 using rtl::XmlDocument;
 
-XmlDocument Parse(const char* text) {
+XmlDocument Parse(const char* Text) {
   XmlDocument doc;
-  doc.LoadFromText(QString::fromUtf8(text));
+  doc.LoadFromText(QString::fromUtf8(Text));
   return doc;
 }
 
-QString ElementText(const XmlDocument& doc) {
-  QString text = doc.DocumentElement().Clone().Text().trimmed();
+QString ElementText(const XmlDocument& Doc) {
+  QString text = Doc.DocumentElement().Clone().Text().trimmed();
   if (text.startsWith(QLatin1String("<?xml"))) text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
   return text;
 }
 
-void ExpectWellFormed(const XmlDocument& doc) {
+void ExpectWellFormed(const XmlDocument& Doc) {
   const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
   if (xmllint.isEmpty()) {
     GTEST_SKIP() << "xmllint is not installed; the outside well-formedness check is skipped";
@@ -30,7 +30,7 @@ void ExpectWellFormed(const XmlDocument& doc) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("golden.xml"));
-  doc.SaveToFile(path);
+  Doc.SaveToFile(path);
   QProcess lint;
   lint.start(xmllint, {QStringLiteral("--noout"), path});
   ASSERT_TRUE(lint.waitForFinished(30000));

@@ -8,10 +8,10 @@
 
 namespace xml_test {
 
-rtl::XmlDocument Parse(const char* text);
+rtl::XmlDocument Parse(const char* Text);
 // The document element as text, without the declaration.
-QString ElementText(const rtl::XmlDocument& doc);
+QString ElementText(const rtl::XmlDocument& Doc);
 // Well-formed for an outside checker too, when one is installed.
-void ExpectWellFormed(const rtl::XmlDocument& doc);
+void ExpectWellFormed(const rtl::XmlDocument& Doc);
 
 }  // namespace xml_test

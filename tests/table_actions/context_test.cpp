@@ -27,17 +27,17 @@ public:
 
 class Context : public IVyxContext, public rtl::RefCounted {
 public:
-  explicit Context(QString code) : code_(std::move(code)) {}
-  QString GetCaption() override { return code_; }
+  explicit Context(QString Code) : fCode(std::move(Code)) {}
+  QString GetCaption() override { return fCode; }
   table::TVyxMarketType GetMarket() override { return table::mktEquities; }
   TVyxParams* GetParams() override { return &params; }
-  QString GetCode() override { return code_; }
+  QString GetCode() override { return fCode; }
   int32_t GetHelpContext() override { return 0; }
 
   TVyxParams params;
 
 private:
-  QString code_;
+  QString fCode;
 };
 
 }  // namespace
