@@ -7,13 +7,13 @@ namespace foundation {
 void TMask::SetFlags(int64_t Value) {
   if (fFlags == Value) return;
   fFlags = Value;
-  if (collection_) collection_->Changed(this);
+  if (fCollection) fCollection->Changed(this);
 }
 
 void TMask::SetMode(TMaskMode Value) {
   if (fMode == Value) return;
   fMode = Value;
-  if (collection_) collection_->Changed(this);
+  if (fCollection) fCollection->Changed(this);
 }
 
 bool TMask::Match(int64_t Value) const {
@@ -32,7 +32,7 @@ TMask* TMasks::Add(int64_t Flags, TMaskMode Mode) {
   BeginUpdate();
   TMask* mask = nullptr;
   try {
-    mask = items_.emplace_back(std::make_unique<TMask>(this)).get();
+    mask = fItems.emplace_back(std::make_unique<TMask>(this)).get();
     mask->SetFlags(Flags);
     mask->SetMode(Mode);
   } catch (...) {
@@ -44,36 +44,36 @@ TMask* TMasks::Add(int64_t Flags, TMaskMode Mode) {
 }
 
 bool TMasks::Match(int64_t Value) const {
-  if (items_.empty()) return false;
-  for (const auto& mask : items_)
+  if (fItems.empty()) return false;
+  for (const auto& mask : fItems)
     if (!mask->Match(Value)) return false;
   return true;
 }
 
 TMask* TMasks::GetItem(int Index) const {
   if (Index < 0 || Index >= Count()) rtl::RaiseListIndexError(Index);
-  return items_[static_cast<size_t>(Index)].get();
+  return fItems[static_cast<size_t>(Index)].get();
 }
 
 void TMasks::Delete(int Index) {
   if (Index < 0 || Index >= Count()) rtl::RaiseListIndexError(Index);
-  items_.erase(items_.begin() + Index);
+  fItems.erase(fItems.begin() + Index);
   Changed(nullptr);
 }
 
 void TMasks::Clear() {
-  if (items_.empty()) return;
-  items_.clear();
+  if (fItems.empty()) return;
+  fItems.clear();
   Changed(nullptr);
 }
 
 void TMasks::EndUpdate() {
-  if (updateCount_ == 0) return;
-  if (--updateCount_ == 0) Changed(nullptr);
+  if (fUpdateCount == 0) return;
+  if (--fUpdateCount == 0) Changed(nullptr);
 }
 
-void TMasks::Changed(TMask* item) {
-  if (updateCount_ == 0) Update(item);
+void TMasks::Changed(TMask* Item) {
+  if (fUpdateCount == 0) Update(Item);
 }
 
 void TMasks::Update(TMask* Item) {

@@ -16,7 +16,7 @@ class TMasks;
 
 class TMask {
 public:
-  explicit TMask(TMasks* Collection) : collection_(Collection) {}
+  explicit TMask(TMasks* Collection) : fCollection(Collection) {}
 
   int64_t Flags() const { return fFlags; }
   void SetFlags(int64_t Value);
@@ -26,7 +26,7 @@ public:
   bool Match(int64_t Value) const;
 
 private:
-  TMasks* collection_;
+  TMasks* fCollection;
   int64_t fFlags = 0;
   TMaskMode fMode = mmAnyBitSet;
 };
@@ -46,12 +46,12 @@ public:
   // Only a non-empty collection whose every mask matches.
   bool Match(int64_t Value) const;
 
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return static_cast<int>(fItems.size()); }
   TMask* GetItem(int Index) const;
   void Delete(int Index);
   void Clear();
 
-  void BeginUpdate() { ++updateCount_; }
+  void BeginUpdate() { ++fUpdateCount; }
   void EndUpdate();
 
   TNotifyEvent OnUpdate;
@@ -62,10 +62,10 @@ protected:
 
 private:
   friend class TMask;
-  void Changed(TMask* item);
+  void Changed(TMask* Item);
 
-  std::vector<std::unique_ptr<TMask>> items_;
-  int updateCount_ = 0;
+  std::vector<std::unique_ptr<TMask>> fItems;
+  int fUpdateCount = 0;
 };
 
 }  // namespace foundation

@@ -175,10 +175,10 @@ constexpr NamedColor kClassicColors[] = {
 constexpr TAlphaColor kOpaque = 0xFF000000u;
 
 template <size_t N>
-bool FindByName(const NamedColor (&table)[N], const QString& name, TAlphaColor& value) {
-  for (const NamedColor& c : table) {
-    if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
-      value = c.value;
+bool FindByName(const NamedColor (&Table)[N], const QString& Name, TAlphaColor& Value) {
+  for (const NamedColor& c : Table) {
+    if (Name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
+      Value = c.value;
       return true;
     }
   }
@@ -186,25 +186,25 @@ bool FindByName(const NamedColor (&table)[N], const QString& name, TAlphaColor& 
 }
 
 template <size_t N>
-const char* FindByValue(const NamedColor (&table)[N], TAlphaColor value) {
-  for (const NamedColor& c : table)
-    if (c.value == value) return c.name;
+const char* FindByValue(const NamedColor (&Table)[N], TAlphaColor Value) {
+  for (const NamedColor& c : Table)
+    if (c.value == Value) return c.name;
   return nullptr;
 }
 
-bool IsHexDigits(QStringView digits) {
-  for (QChar ch : digits)
+bool IsHexDigits(QStringView Digits) {
+  for (QChar ch : Digits)
     if (!((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('f')) ||
           (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'))))
       return false;
-  return !digits.isEmpty();
+  return !Digits.isEmpty();
 }
 
 // A classic colour identifier as a classic value (red lowest).
-bool ClassicIdentToColor(const QString& text, TAlphaColor& value) {
-  if (FindByName(kClassicColors, text, value)) return true;
-  if (!text.startsWith(QLatin1Char('#'))) return false;
-  const QStringView digits = QStringView(text).mid(1);
+bool ClassicIdentToColor(const QString& Text, TAlphaColor& Value) {
+  if (FindByName(kClassicColors, Text, Value)) return true;
+  if (!Text.startsWith(QLatin1Char('#'))) return false;
+  const QStringView digits = QStringView(Text).mid(1);
   if ((digits.size() != 3 && digits.size() != 6) || !IsHexDigits(digits)) return false;
   const uint32_t rgb = digits.toUInt(nullptr, 16);
   uint32_t r, g, b;
@@ -217,24 +217,24 @@ bool ClassicIdentToColor(const QString& text, TAlphaColor& value) {
     g = (rgb >> 8) & 0xFF;
     b = rgb & 0xFF;
   }
-  value = r | (g << 8) | (b << 16);
+  Value = r | (g << 8) | (b << 16);
   return true;
 }
 
-bool TextToAlphaColor(const QString& text, TAlphaColor& value) {
-  if (text.startsWith(QLatin1String("cla"), Qt::CaseInsensitive) && FindByName(kAlphaColors, text.mid(3), value))
+bool TextToAlphaColor(const QString& Text, TAlphaColor& Value) {
+  if (Text.startsWith(QLatin1String("cla"), Qt::CaseInsensitive) && FindByName(kAlphaColors, Text.mid(3), Value))
     return true;
-  if (FindByName(kAlphaColors, text, value)) return true;
-  if (text.startsWith(QLatin1Char('#')) || text.startsWith(QLatin1Char('$'))) {
-    const QStringView digits = QStringView(text).mid(1);
+  if (FindByName(kAlphaColors, Text, Value)) return true;
+  if (Text.startsWith(QLatin1Char('#')) || Text.startsWith(QLatin1Char('$'))) {
+    const QStringView digits = QStringView(Text).mid(1);
     if (digits.size() > 8 || !IsHexDigits(digits)) return false;
-    value = digits.toUInt(nullptr, 16);
+    Value = digits.toUInt(nullptr, 16);
     return true;
   }
   bool ok = false;
-  const qlonglong number = text.toLongLong(&ok);
+  const qlonglong number = Text.toLongLong(&ok);
   if (!ok || number < -0x80000000LL || number > 0xFFFFFFFFLL) return false;
-  value = static_cast<TAlphaColor>(number);
+  Value = static_cast<TAlphaColor>(number);
   return true;
 }
 

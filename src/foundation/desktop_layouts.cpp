@@ -11,13 +11,13 @@ const QString kName = QStringLiteral("Name");
 const QString kCustom = QStringLiteral("custom");
 const QString kSession = QStringLiteral("session");
 
-bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameText(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
-bool IsCustom(const rtl::XmlNode& layout) { return SameText(layout.Attribute(kType), kCustom); }
+bool IsCustom(const rtl::XmlNode& Layout) { return SameText(Layout.Attribute(kType), kCustom); }
 
 }  // namespace
 
-TZarelLayouts::TZarelLayouts(const QString& aFileName) : TSettingsStorage(aFileName, QStringLiteral("layouts"), true) {}
+TZarelLayouts::TZarelLayouts(const QString& AFileName) : TSettingsStorage(AFileName, QStringLiteral("layouts"), true) {}
 
 TZarelLayouts::~TZarelLayouts() { SetManager(nullptr); }
 
@@ -43,27 +43,27 @@ void TZarelLayouts::Enum(StringList& List) {
   List.EndUpdate();
 }
 
-rtl::XmlNode TZarelLayouts::Find(const QString& aName, bool Force) {
+rtl::XmlNode TZarelLayouts::Find(const QString& AName, bool Force) {
   for (const rtl::XmlNode& layout : Visible()) {
-    if (aName.isEmpty() ? SameText(layout.Attribute(kType), kSession)
-                        : IsCustom(layout) && SameText(layout.Attribute(kName), aName))
+    if (AName.isEmpty() ? SameText(layout.Attribute(kType), kSession)
+                        : IsCustom(layout) && SameText(layout.Attribute(kName), AName))
       return layout;
   }
   if (!Force) return {};
   rtl::XmlNode layout = Document().DocumentElement().AppendElement(kLayout);
-  if (aName.isEmpty()) {
+  if (AName.isEmpty()) {
     layout.SetAttribute(kType, kSession);
   } else {
     layout.SetAttribute(kType, kCustom);
-    layout.SetAttribute(kName, aName);
+    layout.SetAttribute(kName, AName);
   }
   if (!fMode.isEmpty()) layout.SetAttribute(QStringLiteral("Mode"), fMode);
   return layout;
 }
 
-void TZarelLayouts::Drop(const QString& aName) {
-  if (aName.isEmpty()) return;
-  if (rtl::XmlNode layout = Find(aName, false)) Document().DocumentElement().RemoveChild(layout);
+void TZarelLayouts::Drop(const QString& AName) {
+  if (AName.isEmpty()) return;
+  if (rtl::XmlNode layout = Find(AName, false)) Document().DocumentElement().RemoveChild(layout);
 }
 
 }  // namespace foundation

@@ -11,7 +11,7 @@ class StringList;
 
 class TZarelLayouts : public TSettingsStorage {
 public:
-  explicit TZarelLayouts(const QString& aFileName);
+  explicit TZarelLayouts(const QString& AFileName);
   ~TZarelLayouts() override;
 
   const QString& Mode() const { return fMode; }
@@ -21,11 +21,11 @@ public:
   int Count();
   // Clears List and adds the name of every named desktop in file order.
   void Enum(StringList& List);
-  // The named desktop aName, or the session desktop for an empty name; null
+  // The named desktop AName, or the session desktop for an empty name; null
   // when absent unless Force, which appends it.
-  rtl::XmlNode Find(const QString& aName, bool Force);
+  rtl::XmlNode Find(const QString& AName, bool Force);
   // Removes the first named desktop of that name.
-  void Drop(const QString& aName);
+  void Drop(const QString& AName);
 
 private:
   QList<rtl::XmlNode> Visible();

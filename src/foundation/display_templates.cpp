@@ -16,8 +16,8 @@ const QString kCode = QStringLiteral("Code");
 
 }  // namespace
 
-TZarelTemplates::TZarelTemplates(const QString& aFileName, bool aMustExist)
-    : TSettingsStorage(aFileName, QStringLiteral("templates"), false), fMustExist(aMustExist) {}
+TZarelTemplates::TZarelTemplates(const QString& AFileName, bool AMustExist)
+    : TSettingsStorage(AFileName, QStringLiteral("templates"), false), fMustExist(AMustExist) {}
 
 TZarelTemplates::~TZarelTemplates() { SetManager(nullptr); }
 
@@ -28,44 +28,44 @@ void TZarelTemplates::Load() {
   TSettingsStorage::Load();
 }
 
-rtl::XmlNode TZarelTemplates::KindElement(const QString& aKind, const QString& aCode, bool Force) {
+rtl::XmlNode TZarelTemplates::KindElement(const QString& AKind, const QString& ACode, bool Force) {
   rtl::XmlNode root = Document().DocumentElement();
-  if (rtl::XmlNode kind = root.FindChild(aKind, kCode, aCode)) return kind;
+  if (rtl::XmlNode kind = root.FindChild(AKind, kCode, ACode)) return kind;
   if (!Force) return {};
-  rtl::XmlNode kind = root.AppendElement(aKind);
-  kind.SetAttribute(kCode, aCode);
+  rtl::XmlNode kind = root.AppendElement(AKind);
+  kind.SetAttribute(kCode, ACode);
   return kind;
 }
 
-rtl::XmlNode TZarelTemplates::Find(const QString& aKind, const QString& aCode, const QString& aName, bool Default,
+rtl::XmlNode TZarelTemplates::Find(const QString& AKind, const QString& ACode, const QString& AName, bool Default,
                                    bool Force) {
-  rtl::XmlNode kind = KindElement(aKind, aCode, Force);
+  rtl::XmlNode kind = KindElement(AKind, ACode, Force);
   if (!kind) return {};
-  if (Default || aName.isEmpty()) {
+  if (Default || AName.isEmpty()) {
     for (const rtl::XmlNode& t : kind.Elements(kTemplate))
       if (t.BoolAttribute(kDefault, false)) return t;
     if (!Force) return {};
     rtl::XmlNode t = kind.AppendElement(kTemplate);
-    t.SetAttribute(kName, aName.isEmpty() ? kDefault : aName);
+    t.SetAttribute(kName, AName.isEmpty() ? kDefault : AName);
     t.SetBoolAttribute(kDefault, true);
     return t;
   }
-  if (rtl::XmlNode t = kind.FindChild(kTemplate, kName, aName)) return t;
+  if (rtl::XmlNode t = kind.FindChild(kTemplate, kName, AName)) return t;
   if (!Force) return {};
   rtl::XmlNode t = kind.AppendElement(kTemplate);
-  t.SetAttribute(kName, aName);
+  t.SetAttribute(kName, AName);
   t.SetBoolAttribute(kDefault, false);
   return t;
 }
 
-void TZarelTemplates::Enum(const QString& aKind, const QString& aCode, StringList& List, int& Default) {
+void TZarelTemplates::Enum(const QString& AKind, const QString& ACode, StringList& List, int& Default) {
   Default = -1;
   QString defaultName;
   bool marked = false;
   List.BeginUpdate();
   try {
     List.Clear();
-    for (const rtl::XmlNode& t : KindElement(aKind, aCode, false).Elements(kTemplate)) {
+    for (const rtl::XmlNode& t : KindElement(AKind, ACode, false).Elements(kTemplate)) {
       List.Add(t.Attribute(kName));
       if (!marked && t.BoolAttribute(kDefault, false)) {
         marked = true;
@@ -81,10 +81,10 @@ void TZarelTemplates::Enum(const QString& aKind, const QString& aCode, StringLis
   List.EndUpdate();
 }
 
-void TZarelTemplates::Drop(const QString& aKind, const QString& aCode, const QString& aName) {
-  rtl::XmlNode kind = KindElement(aKind, aCode, false);
+void TZarelTemplates::Drop(const QString& AKind, const QString& ACode, const QString& AName) {
+  rtl::XmlNode kind = KindElement(AKind, ACode, false);
   for (const rtl::XmlNode& t : kind.Elements(kTemplate))
-    if (t.Attribute(kName).compare(aName, Qt::CaseInsensitive) == 0) kind.RemoveChild(t);
+    if (t.Attribute(kName).compare(AName, Qt::CaseInsensitive) == 0) kind.RemoveChild(t);
 }
 
 }  // namespace foundation

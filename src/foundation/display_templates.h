@@ -11,7 +11,7 @@ class StringList;
 
 class TZarelTemplates : public TSettingsStorage {
 public:
-  TZarelTemplates(const QString& aFileName, bool aMustExist);
+  TZarelTemplates(const QString& AFileName, bool AMustExist);
   ~TZarelTemplates() override;
 
   // Writes the built-in default when MustExist and the file is missing, then reads.
@@ -20,17 +20,17 @@ public:
   bool MustExist() const { return fMustExist; }
   void SetMustExist(bool Value) { fMustExist = Value; }
 
-  // The sorted names of the kind's templates for aCode, and in Default the
+  // The sorted names of the kind's templates for ACode, and in Default the
   // index of the one marked default (-1 when none is).
-  void Enum(const QString& aKind, const QString& aCode, StringList& List, int& Default);
-  // The default template (Default set or aName empty) or the one named aName;
+  void Enum(const QString& AKind, const QString& ACode, StringList& List, int& Default);
+  // The default template (Default set or AName empty) or the one named AName;
   // appended when missing and Force, null otherwise.
-  rtl::XmlNode Find(const QString& aKind, const QString& aCode, const QString& aName, bool Default, bool Force);
+  rtl::XmlNode Find(const QString& AKind, const QString& ACode, const QString& AName, bool Default, bool Force);
   // Removes every template of that name (letter case ignored).
-  void Drop(const QString& aKind, const QString& aCode, const QString& aName);
+  void Drop(const QString& AKind, const QString& ACode, const QString& AName);
 
 private:
-  rtl::XmlNode KindElement(const QString& aKind, const QString& aCode, bool Force);
+  rtl::XmlNode KindElement(const QString& AKind, const QString& ACode, bool Force);
 
   bool fMustExist = false;
 };

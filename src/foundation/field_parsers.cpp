@@ -6,18 +6,18 @@ namespace foundation {
 
 namespace {
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 // Leading blanks are the field's filler; only code 32 counts, so a tab or a
 // zero byte makes the field bad rather than being read past.
-inline const char* SkipBlanks(const char* p, const char* end) {
-  while (p < end && *p == ' ') ++p;
-  return p;
+inline const char* SkipBlanks(const char* P, const char* End) {
+  while (P < End && *P == ' ') ++P;
+  return P;
 }
 
-inline const char* SkipZeros(const char* p, const char* end) {
-  while (p < end && *p == '0') ++p;
-  return p;
+inline const char* SkipZeros(const char* P, const char* End) {
+  while (P < End && *P == '0') ++P;
+  return P;
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ void TZarelConnection::SetUser(const QString&) {}
 
 // ---- TZarelConnections ----------------------------------------------------------
 
-TZarelConnections::TZarelConnections(rtl::TPersistent* aOwner, ItemFactory aItemClass)
-    : rtl::TOwnedCollection(aOwner, std::move(aItemClass)) {
+TZarelConnections::TZarelConnections(rtl::TPersistent* AOwner, ItemFactory AItemClass)
+    : rtl::TOwnedCollection(AOwner, std::move(AItemClass)) {
   AddDefault();
   fActive = 0;
 }
@@ -95,9 +95,9 @@ void TZarelConnections::Notify(rtl::TCollectionItem* Item, rtl::TCollectionNotif
 
 namespace {
 
-QString StorageFile(const TSettingsStorage* storage) {
-  VYX_ASSERT(storage, "Connection list without a settings storage");
-  return storage->FilePath() + storage->FileName();
+QString StorageFile(const TSettingsStorage* Storage) {
+  VYX_ASSERT(Storage, "Connection list without a settings storage");
+  return Storage->FilePath() + Storage->FileName();
 }
 
 struct ReloadingScope {
@@ -194,7 +194,7 @@ TZarelGlobals::TZarelGlobals()
 
 TZarelGlobals::~TZarelGlobals() { SetManager(nullptr); }
 
-void TZarelGlobals::InitFileName(const QString& aFileName) { InitStorage(aFileName, QStringLiteral("config"), false); }
+void TZarelGlobals::InitFileName(const QString& AFileName) { InitStorage(AFileName, QStringLiteral("config"), false); }
 
 bool TZarelGlobals::IsLatin() const { return fLanguage.compare(QLatin1String("English"), Qt::CaseInsensitive) == 0; }
 

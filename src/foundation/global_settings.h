@@ -43,7 +43,7 @@ private:
 class TZarelConnections : public rtl::TOwnedCollection {
 public:
   // Starts with the default profile, which is current.
-  TZarelConnections(rtl::TPersistent* aOwner, ItemFactory aItemClass);
+  TZarelConnections(rtl::TPersistent* AOwner, ItemFactory AItemClass);
 
   // A new empty list of the same class, with its constructor's content.
   virtual std::unique_ptr<TZarelConnections> Create() const = 0;
@@ -103,7 +103,7 @@ public:
   virtual TZarelConnections* GetConnections() const = 0;
 
   // "config.xml" with the root "config", shared by all users.
-  void InitFileName(const QString& aFileName);
+  void InitFileName(const QString& AFileName);
   // The language is "English" (ASCII letter case ignored).
   bool IsLatin() const;
 

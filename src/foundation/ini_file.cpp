@@ -15,7 +15,7 @@ IniFile::IniFile(const QString& Path) {
 }
 
 void IniFile::LoadFromBytes(const QByteArray& Bytes) {
-  sections_.clear();
+  fSections.clear();
   static const QByteArray kUtf8Bom("\xEF\xBB\xBF");
   const QString text =
       Bytes.startsWith(kUtf8Bom) ? QString::fromUtf8(Bytes.mid(kUtf8Bom.size())) : rtl::AnsiToUnicode(Bytes);
@@ -27,8 +27,8 @@ void IniFile::LoadFromBytes(const QByteArray& Bytes) {
     if (line.startsWith(u'[')) {
       const qsizetype close = line.indexOf(u']');
       if (close < 0) continue;
-      sections_.append({line.mid(1, close - 1).trimmed(), {}});
-      current = &sections_.last();
+      fSections.append({line.mid(1, close - 1).trimmed(), {}});
+      current = &fSections.last();
       continue;
     }
     const qsizetype eq = line.indexOf(u'=');
@@ -39,7 +39,7 @@ void IniFile::LoadFromBytes(const QByteArray& Bytes) {
 }
 
 const IniFile::Section* IniFile::FindSection(const QString& Name) const {
-  for (const Section& s : sections_)
+  for (const Section& s : fSections)
     if (CompareAsciiNoCase(s.name, Name) == 0) return &s;
   return nullptr;
 }
@@ -60,7 +60,7 @@ QList<IniFile::Entry> IniFile::SectionValues(const QString& Section) const {
 
 QList<QString> IniFile::SectionNames() const {
   QList<QString> names;
-  for (const Section& s : sections_) names.append(s.name);
+  for (const Section& s : fSections) names.append(s.name);
   return names;
 }
 

@@ -38,7 +38,7 @@ private:
   };
   const Section* FindSection(const QString& Name) const;
 
-  QList<Section> sections_;
+  QList<Section> fSections;
 };
 
 }  // namespace foundation

@@ -23,25 +23,25 @@ public:
     return type;
   }
 
-  PostedMessage(rtl::Ref<IPostMessageListener> listener, QObject* receiver, uint32_t msg, uint64_t wParam,
-                int64_t lParam)
-      : QEvent(Type()), listener_(std::move(listener)), receiver_(receiver), msg_(msg), wParam_(wParam),
-        lParam_(lParam) {}
+  PostedMessage(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint32_t Msg, uint64_t WParam,
+                int64_t LParam)
+      : QEvent(Type()), fListener(std::move(Listener)), fReceiver(Receiver), fMsg(Msg), fWParam(WParam),
+        fLParam(LParam) {}
 
   void Deliver() {
-    TMessage message{msg_, wParam_, lParam_, 0};
-    if (listener_)
-      listener_->WndProc(message);
-    else if (QObject* receiver = receiver_.data())
+    TMessage message{fMsg, fWParam, fLParam, 0};
+    if (fListener)
+      fListener->WndProc(message);
+    else if (QObject* receiver = fReceiver.data())
       DispatchMessage(receiver, message);
   }
 
 private:
-  rtl::Ref<IPostMessageListener> listener_;
-  QPointer<QObject> receiver_;
-  uint32_t msg_;
-  uint64_t wParam_;
-  int64_t lParam_;
+  rtl::Ref<IPostMessageListener> fListener;
+  QPointer<QObject> fReceiver;
+  uint32_t fMsg;
+  uint64_t fWParam;
+  int64_t fLParam;
 };
 
 // Every posted message goes through this one object of the user-interface
@@ -49,9 +49,9 @@ private:
 // so all messages keep their posting order, whatever their target.
 class PostOffice : public QObject {
 public:
-  bool event(QEvent* e) override {
-    if (e->type() != PostedMessage::Type()) return QObject::event(e);
-    static_cast<PostedMessage*>(e)->Deliver();
+  bool event(QEvent* E) override {
+    if (E->type() != PostedMessage::Type()) return QObject::event(E);
+    static_cast<PostedMessage*>(E)->Deliver();
     return true;
   }
 };
@@ -66,9 +66,9 @@ QObject* Office() {
   return office;
 }
 
-void Post(rtl::Ref<IPostMessageListener> listener, QObject* receiver, uint32_t msg, uint64_t wParam,
-          int64_t lParam) {
-  QCoreApplication::postEvent(Office(), new PostedMessage(std::move(listener), receiver, msg, wParam, lParam));
+void Post(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint32_t Msg, uint64_t WParam,
+          int64_t LParam) {
+  QCoreApplication::postEvent(Office(), new PostedMessage(std::move(Listener), Receiver, Msg, WParam, LParam));
 }
 
 std::atomic<TFindFormByHandle> windowService{nullptr};
@@ -88,49 +88,49 @@ int64_t DispatchMessage(QObject* Receiver, TMessage& Message) {
   return Message.Result;
 }
 
-void PostMessage(const rtl::Ref<IPostMessageListener>& aListener, uint32_t aMsg, uint64_t WParam, int64_t LParam) {
-  if (!aListener) return;
-  Post(aListener, nullptr, aMsg, WParam, LParam);
+void PostMessage(const rtl::Ref<IPostMessageListener>& AListener, uint32_t AMsg, uint64_t WParam, int64_t LParam) {
+  if (!AListener) return;
+  Post(AListener, nullptr, AMsg, WParam, LParam);
 }
 
-void PostMessage(QObject* aReceiver, uint32_t aMsg, uint64_t WParam, int64_t LParam) {
-  if (aReceiver == nullptr) return;
-  Post(nullptr, aReceiver, aMsg, WParam, LParam);
+void PostMessage(QObject* AReceiver, uint32_t AMsg, uint64_t WParam, int64_t LParam) {
+  if (AReceiver == nullptr) return;
+  Post(nullptr, AReceiver, AMsg, WParam, LParam);
 }
 
 void SetWindowService(TFindFormByHandle Service) { windowService.store(Service); }
 
-void PostMessage(quintptr Handle, uint32_t aMsg, uint64_t WParam, int64_t LParam) {
+void PostMessage(quintptr Handle, uint32_t AMsg, uint64_t WParam, int64_t LParam) {
   const TFindFormByHandle service = windowService.load();
   if (service == nullptr)
     throw EUnsupportedPlatformService(rtl::Format("Unsupported platform service: %s", "IFMXWindowService"));
   QObject* form = service(Handle);
   if (form == nullptr) throw EInvalidWindowHandle(QStringLiteral("Form not found for Handle"));
-  PostMessage(form, aMsg, WParam, LParam);
+  PostMessage(form, AMsg, WParam, LParam);
 }
 
-TListenTimer::TListenTimer(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint64_t nIDEvent)
-    : QTimer(nullptr), fCode(nIDEvent), fListener(std::move(Listener)), fReceiver(Receiver) {
+TListenTimer::TListenTimer(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint64_t IDEvent)
+    : QTimer(nullptr), fCode(IDEvent), fListener(std::move(Listener)), fReceiver(Receiver) {
   connect(this, &QTimer::timeout, this, &TListenTimer::Tick);
 }
 
 void TListenTimer::SetEnabled(bool Value) {
-  if (enabled_ == Value) return;
-  enabled_ = Value;
+  if (fEnabled == Value) return;
+  fEnabled = Value;
   Restart();
 }
 
 void TListenTimer::SetInterval(uint32_t Value) {
-  if (interval_ == Value) return;
-  interval_ = Value;
+  if (fInterval == Value) return;
+  fInterval = Value;
   Restart();
 }
 
 void TListenTimer::Restart() {
   // An interval of zero means a stopped timer, not one that fires on every
   // pass of the event loop.
-  if (enabled_ && interval_ > 0)
-    start(static_cast<int>(std::min<uint32_t>(interval_, INT_MAX)));
+  if (fEnabled && fInterval > 0)
+    start(static_cast<int>(std::min<uint32_t>(fInterval, INT_MAX)));
   else
     stop();
 }
@@ -143,15 +143,15 @@ void TListenTimer::Tick() {
     DispatchMessage(receiver, message);
 }
 
-std::unique_ptr<TListenTimer> SetTimer(QObject* aReceiver, uint64_t nIDEvent, uint32_t Interval, bool Enabled) {
-  auto timer = std::make_unique<TListenTimer>(nullptr, aReceiver, nIDEvent);
+std::unique_ptr<TListenTimer> SetTimer(QObject* AReceiver, uint64_t IDEvent, uint32_t Interval, bool Enabled) {
+  auto timer = std::make_unique<TListenTimer>(nullptr, AReceiver, IDEvent);
   timer->SetInterval(Interval);
   timer->SetEnabled(Enabled);
   return timer;
 }
 
-int GetSystemMetrics(int nIndex) {
-  switch (nIndex) {
+int GetSystemMetrics(int Index) {
+  switch (Index) {
     case 2: case 3: case 20: case 21:
       return 17;
     case 32: case 33:

@@ -38,13 +38,13 @@ public:
 // handling (finally QObject's, which ignores it) is the default handler.
 class TMessageEvent : public QEvent {
 public:
-  explicit TMessageEvent(const TMessage& Message) : QEvent(EventType()), message_(Message) {}
+  explicit TMessageEvent(const TMessage& Message) : QEvent(EventType()), fMessage(Message) {}
 
   static QEvent::Type EventType();
-  TMessage& Message() { return message_; }
+  TMessage& Message() { return fMessage; }
 
 private:
-  TMessage message_;
+  TMessage fMessage;
 };
 
 // Delivers a message to an object at once, on the calling thread, which must
@@ -55,8 +55,8 @@ int64_t DispatchMessage(QObject* Receiver, TMessage& Message);
 // message posted on the user-interface thread is never delivered in place.
 // Messages arrive in posting order with Result 0. A message to an object that
 // is destroyed before delivery is dropped.
-void PostMessage(const rtl::Ref<IPostMessageListener>& aListener, uint32_t aMsg, uint64_t WParam, int64_t LParam);
-void PostMessage(QObject* aReceiver, uint32_t aMsg, uint64_t WParam, int64_t LParam);
+void PostMessage(const rtl::Ref<IPostMessageListener>& AListener, uint32_t AMsg, uint64_t WParam, int64_t LParam);
+void PostMessage(QObject* AReceiver, uint32_t AMsg, uint64_t WParam, int64_t LParam);
 
 // The window service of the platform: the form (a top-level window object)
 // that owns a native window handle, or none. The widget layer installs it.
@@ -69,7 +69,7 @@ VYX_DECLARE_EXCEPTION(EInvalidWindowHandle, rtl::Exception)
 // Finds the form of a window handle at once, then posts to it as above.
 // Raises EUnsupportedPlatformService without a window service and
 // EInvalidWindowHandle "Form not found for Handle" when no form owns it.
-void PostMessage(quintptr Handle, uint32_t aMsg, uint64_t WParam, int64_t LParam);
+void PostMessage(quintptr Handle, uint32_t AMsg, uint64_t WParam, int64_t LParam);
 
 // A timer whose every tick delivers {275, its identifier, 0} at once, on the
 // user-interface thread: to the listener when it has one, otherwise to the
@@ -77,11 +77,11 @@ void PostMessage(quintptr Handle, uint32_t aMsg, uint64_t WParam, int64_t LParam
 // receiver destroyed meanwhile gets nothing.
 class TListenTimer : public QTimer {
 public:
-  TListenTimer(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint64_t nIDEvent);
+  TListenTimer(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint64_t IDEvent);
 
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return fEnabled; }
   void SetEnabled(bool Value);
-  uint32_t Interval() const { return interval_; }
+  uint32_t Interval() const { return fInterval; }
   void SetInterval(uint32_t Value);
 
 private:
@@ -91,18 +91,18 @@ private:
   uint64_t fCode;
   rtl::Ref<IPostMessageListener> fListener;
   QPointer<QObject> fReceiver;
-  bool enabled_ = false;
-  uint32_t interval_ = 0;
+  bool fEnabled = false;
+  uint32_t fInterval = 0;
 };
 
 // A timer for Receiver with the given identifier, interval (ms) and enabled
 // state; the caller owns it and stops it by disabling or destroying it.
-std::unique_ptr<TListenTimer> SetTimer(QObject* aReceiver, uint64_t nIDEvent, uint32_t Interval, bool Enabled);
+std::unique_ptr<TListenTimer> SetTimer(QObject* AReceiver, uint64_t IDEvent, uint32_t Interval, bool Enabled);
 
 // The few window-system metrics the grids and dialogs ask for: 17 for the
 // scroll-bar sizes (2, 3, 20, 21), 4 for the sizing frame (32, 33), 15 for the
 // menu check mark (71). Any other index is a programming error and raises
 // EAssertionFailed "Metric not implemented".
-int GetSystemMetrics(int nIndex);
+int GetSystemMetrics(int Index);
 
 }  // namespace foundation

@@ -47,10 +47,10 @@ void WriteFileSafely(const QString& Path, const QByteArray& Bytes) {
   temp.setAutoRemove(false);
 }
 
-ScopedSafeWriteFault::ScopedSafeWriteFault(qint64 failAfterBytes) : saved_(gFailAfterBytes) {
-  gFailAfterBytes = failAfterBytes;
+ScopedSafeWriteFault::ScopedSafeWriteFault(qint64 FailAfterBytes) : fSaved(gFailAfterBytes) {
+  gFailAfterBytes = FailAfterBytes;
 }
 
-ScopedSafeWriteFault::~ScopedSafeWriteFault() { gFailAfterBytes = saved_; }
+ScopedSafeWriteFault::~ScopedSafeWriteFault() { gFailAfterBytes = fSaved; }
 
 }  // namespace foundation

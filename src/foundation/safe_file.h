@@ -17,13 +17,13 @@ void WriteFileSafely(const QString& Path, const QByteArray& Bytes);
 // file, as a crash or a full disk would, for the life of the object (tests).
 class ScopedSafeWriteFault {
 public:
-  explicit ScopedSafeWriteFault(qint64 failAfterBytes);
+  explicit ScopedSafeWriteFault(qint64 FailAfterBytes);
   ~ScopedSafeWriteFault();
   ScopedSafeWriteFault(const ScopedSafeWriteFault&) = delete;
   ScopedSafeWriteFault& operator=(const ScopedSafeWriteFault&) = delete;
 
 private:
-  qint64 saved_;
+  qint64 fSaved;
 };
 
 }  // namespace foundation

@@ -16,7 +16,7 @@ const QString kName = QStringLiteral("Name");
 
 }  // namespace
 
-TZarelFilters::TZarelFilters(const QString& aFileName) : TSettingsStorage(aFileName, QStringLiteral("filters"), false) {}
+TZarelFilters::TZarelFilters(const QString& AFileName) : TSettingsStorage(AFileName, QStringLiteral("filters"), false) {}
 
 TZarelFilters::~TZarelFilters() { SetManager(nullptr); }
 
@@ -27,26 +27,26 @@ void TZarelFilters::Load() {
   TSettingsStorage::Load();
 }
 
-rtl::XmlNode TZarelFilters::Find(const QString& aCode, const QString& aName, bool Force) {
+rtl::XmlNode TZarelFilters::Find(const QString& ACode, const QString& AName, bool Force) {
   rtl::XmlNode root = Document().DocumentElement();
-  rtl::XmlNode table = root.FindChild(kTable, kCode, aCode);
+  rtl::XmlNode table = root.FindChild(kTable, kCode, ACode);
   if (!table) {
     if (!Force) return {};
     table = root.AppendElement(kTable);
-    table.SetAttribute(kCode, aCode);
+    table.SetAttribute(kCode, ACode);
   }
-  if (rtl::XmlNode filter = table.FindChild(kFilter, kName, aName)) return filter;
+  if (rtl::XmlNode filter = table.FindChild(kFilter, kName, AName)) return filter;
   if (!Force) return {};
   rtl::XmlNode filter = table.AppendElement(kFilter);
-  filter.SetAttribute(kName, aName);
+  filter.SetAttribute(kName, AName);
   return filter;
 }
 
-void TZarelFilters::Enum(const QString& aCode, StringList& List) {
+void TZarelFilters::Enum(const QString& ACode, StringList& List) {
   List.BeginUpdate();
   try {
     List.Clear();
-    for (const rtl::XmlNode& f : Document().DocumentElement().FindChild(kTable, kCode, aCode).Elements(kFilter))
+    for (const rtl::XmlNode& f : Document().DocumentElement().FindChild(kTable, kCode, ACode).Elements(kFilter))
       List.Add(f.Attribute(kName));
     List.Sort();
   } catch (...) {
@@ -56,11 +56,11 @@ void TZarelFilters::Enum(const QString& aCode, StringList& List) {
   List.EndUpdate();
 }
 
-void TZarelFilters::Drop(const QString& aCode, const QString& aName) {
+void TZarelFilters::Drop(const QString& ACode, const QString& AName) {
   rtl::XmlNode root = Document().DocumentElement();
-  rtl::XmlNode table = root.FindChild(kTable, kCode, aCode);
+  rtl::XmlNode table = root.FindChild(kTable, kCode, ACode);
   if (!table) return;
-  table.RemoveChild(table.FindChild(kFilter, kName, aName));
+  table.RemoveChild(table.FindChild(kFilter, kName, AName));
   if (!table.HasChildNodes()) root.RemoveChild(table);
 }
 

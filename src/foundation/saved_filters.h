@@ -11,19 +11,19 @@ class StringList;
 
 class TZarelFilters : public TSettingsStorage {
 public:
-  explicit TZarelFilters(const QString& aFileName);
+  explicit TZarelFilters(const QString& AFileName);
   ~TZarelFilters() override;
 
   // Writes the built-in default when the file is missing, then reads.
   void Load() override;
 
   // The sorted names of the table's filters.
-  void Enum(const QString& aCode, StringList& List);
-  // The filter aName of table aCode; appended (with its table) when missing
+  void Enum(const QString& ACode, StringList& List);
+  // The filter AName of table ACode; appended (with its table) when missing
   // and Force, null otherwise.
-  rtl::XmlNode Find(const QString& aCode, const QString& aName, bool Force);
+  rtl::XmlNode Find(const QString& ACode, const QString& AName, bool Force);
   // Removes the filter, and its table when nothing is left in it.
-  void Drop(const QString& aCode, const QString& aName);
+  void Drop(const QString& ACode, const QString& AName);
 };
 
 }  // namespace foundation

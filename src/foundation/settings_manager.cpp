@@ -26,9 +26,9 @@ bool gTestVersion = false;
 bool gDemoMode = false;
 QString gProgramFolder;
 
-QString WithSlash(const QString& folder) {
-  if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder;
-  return folder + QLatin1Char('/');
+QString WithSlash(const QString& Folder) {
+  if (Folder.isEmpty() || Folder.endsWith(QLatin1Char('/'))) return Folder;
+  return Folder + QLatin1Char('/');
 }
 
 QString HomeFolder() {
@@ -65,7 +65,7 @@ QString PublicShareFolder() {
 
 // ---- TSettingsManager -----------------------------------------------------------
 
-TSettingsManager::TSettingsManager(bool aRelativeAware) : fRelativeAware(aRelativeAware) {
+TSettingsManager::TSettingsManager(bool ARelativeAware) : fRelativeAware(ARelativeAware) {
   fApplicationTitle = QCoreApplication::applicationName();
   fApplicationID = fApplicationTitle;
 }
@@ -138,15 +138,15 @@ void TSettingsManager::SetUserID(const QString& Value) {
   Load(true);
 }
 
-void TSettingsManager::AddStore(TSettingsStorage* aStorage) {
-  if (aStorage && !fStores.contains(aStorage)) fStores.append(aStorage);
+void TSettingsManager::AddStore(TSettingsStorage* AStorage) {
+  if (AStorage && !fStores.contains(AStorage)) fStores.append(AStorage);
 }
 
-void TSettingsManager::RemoveStore(TSettingsStorage* aStorage) { fStores.removeOne(aStorage); }
+void TSettingsManager::RemoveStore(TSettingsStorage* AStorage) { fStores.removeOne(AStorage); }
 
 // ---- TZarelSettingsManager ------------------------------------------------------
 
-TZarelSettingsManager::TZarelSettingsManager(bool aRelativeAware) : TSettingsManager(aRelativeAware) {
+TZarelSettingsManager::TZarelSettingsManager(bool ARelativeAware) : TSettingsManager(ARelativeAware) {
   gTestVersion = QFile::exists(ProgramFolder() + QStringLiteral("version.dat"));
   gDemoMode = rtl::FindCmdLineSwitch(QStringLiteral("demo"));
 }
@@ -193,12 +193,12 @@ QString TZarelSettingsManager::GetAppDataFolder(TUserProfileType ProfileType) co
   return WithSlash(root) + rtl::Format("%s/%s/", vendor, product.trimmed());
 }
 
-QString TZarelSettingsManager::VyxCacheFolder(const QString& aUserId) const {
-  return UserPath(GetAppDataFolder(upfLocal), aUserId.isEmpty() ? UserID() : aUserId) + QStringLiteral("VYX/");
+QString TZarelSettingsManager::VyxCacheFolder(const QString& AUserId) const {
+  return UserPath(GetAppDataFolder(upfLocal), AUserId.isEmpty() ? UserID() : AUserId) + QStringLiteral("VYX/");
 }
 
-QString TZarelSettingsManager::GlobalCacheFolder(const QString& aUserId) const {
-  return UserPath(GetAppDataFolder(upfRoaming), aUserId.isEmpty() ? UserID() : aUserId) + QStringLiteral("Tables/");
+QString TZarelSettingsManager::GlobalCacheFolder(const QString& AUserId) const {
+  return UserPath(GetAppDataFolder(upfRoaming), AUserId.isEmpty() ? UserID() : AUserId) + QStringLiteral("Tables/");
 }
 
 TZarelLayouts* TZarelSettingsManager::Layouts() {

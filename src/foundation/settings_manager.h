@@ -25,7 +25,7 @@ enum TUserProfileType { upfRoaming, upfLocal, upfCommon };
 
 class TSettingsManager {
 public:
-  TSettingsManager(bool aRelativeAware);
+  TSettingsManager(bool ARelativeAware);
   // Frees the attached storages from the last to the first; each saves itself
   // when its folder exists.
   virtual ~TSettingsManager();
@@ -58,8 +58,8 @@ public:
   void Save(bool ARelative);
 
   // Called by TSettingsStorage::SetManager; the list owns what it holds.
-  void AddStore(TSettingsStorage* aStorage);
-  void RemoveStore(TSettingsStorage* aStorage);
+  void AddStore(TSettingsStorage* AStorage);
+  void RemoveStore(TSettingsStorage* AStorage);
 
 protected:
   // Detaches and frees the storages, last first. The most derived manager
@@ -86,7 +86,7 @@ class TZarelSettingsManager : public TSettingsManager {
 public:
   // Decides the test-build flag ("version.dat" beside the program) and the
   // demo flag (the switch "demo") for the rest of the run.
-  TZarelSettingsManager(bool aRelativeAware);
+  TZarelSettingsManager(bool ARelativeAware);
   ~TZarelSettingsManager() override;
 
   // With " (test)" in a test build.
@@ -102,9 +102,9 @@ public:
   // Home (or ~/.cache, or the public-share folder) + "ZAREL/" + the product
   // folder formed from the application id, ending with "/".
   QString GetAppDataFolder(TUserProfileType ProfileType) const;
-  // For aUserId, or the logged-on user when it is empty.
-  QString VyxCacheFolder(const QString& aUserId = QString()) const;
-  QString GlobalCacheFolder(const QString& aUserId = QString()) const;
+  // For AUserId, or the logged-on user when it is empty.
+  QString VyxCacheFolder(const QString& AUserId = QString()) const;
+  QString GlobalCacheFolder(const QString& AUserId = QString()) const;
   const QString& TestApplicationTitle() const;
 
   // Made, attached (which loads them) and kept on first use; when attaching
@@ -119,7 +119,7 @@ protected:
   // Attaches a new storage to this manager and returns it, or frees it and
   // passes the error on.
   template <class T>
-  T* AttachNew(std::unique_ptr<T> storage);
+  T* AttachNew(std::unique_ptr<T> Storage);
 
 private:
   mutable QString fTestApplicationTitle;
@@ -135,7 +135,7 @@ private:
 template <class TGlobals, class TProfile>
 class TZarelSettingsManagerOf : public TZarelSettingsManager {
 public:
-  explicit TZarelSettingsManagerOf(bool aRelativeAware) : TZarelSettingsManager(aRelativeAware) {}
+  explicit TZarelSettingsManagerOf(bool ARelativeAware) : TZarelSettingsManager(ARelativeAware) {}
   ~TZarelSettingsManagerOf() override { FreeStores(); }
 
   TZarelGlobals* GetGlobals() override;
@@ -188,11 +188,11 @@ protected:
 namespace foundation {
 
 template <class T>
-T* TZarelSettingsManager::AttachNew(std::unique_ptr<T> storage) {
+T* TZarelSettingsManager::AttachNew(std::unique_ptr<T> Storage) {
   // A failed attach has already taken the storage out of the list again, so
   // the unique_ptr frees it here and the next call tries anew.
-  storage->SetManager(this);
-  return storage.release();
+  Storage->SetManager(this);
+  return Storage.release();
 }
 
 template <class TGlobals, class TProfile>

@@ -17,10 +17,10 @@ namespace {
 
 bool gTerminating = false;
 
-bool SameAsciiText(const QString& a, const QString& b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    char16_t x = a[i].unicode(), y = b[i].unicode();
+bool SameAsciiText(const QString& A, const QString& B) {
+  if (A.size() != B.size()) return false;
+  for (qsizetype i = 0; i < A.size(); ++i) {
+    char16_t x = A[i].unicode(), y = B[i].unicode();
     if (x >= 'a' && x <= 'z') x = char16_t(x - 32);
     if (y >= 'a' && y <= 'z') y = char16_t(y - 32);
     if (x != y) return false;
@@ -35,8 +35,8 @@ TSettingsSaveErrorHandler OnSettingsSaveError;
 bool ApplicationTerminating() { return gTerminating || QCoreApplication::closingDown(); }
 void SetApplicationTerminating(bool Value) { gTerminating = Value; }
 
-TSettingsStorage::TSettingsStorage(const QString& aFileName, const QString& aRootName, bool aRelative) {
-  InitStorage(aFileName, aRootName, aRelative);
+TSettingsStorage::TSettingsStorage(const QString& AFileName, const QString& ARootName, bool ARelative) {
+  InitStorage(AFileName, ARootName, ARelative);
 }
 
 TSettingsStorage::~TSettingsStorage() {
@@ -47,10 +47,10 @@ TSettingsStorage::~TSettingsStorage() {
   }
 }
 
-void TSettingsStorage::InitStorage(const QString& aFileName, const QString& aRootName, bool aRelative) {
-  fFileName = aFileName.mid(aFileName.lastIndexOf(QLatin1Char('/')) + 1);
-  fRootName = aRootName;
-  fRelative = aRelative;
+void TSettingsStorage::InitStorage(const QString& AFileName, const QString& ARootName, bool ARelative) {
+  fFileName = AFileName.mid(AFileName.lastIndexOf(QLatin1Char('/')) + 1);
+  fRootName = ARootName;
+  fRelative = ARelative;
 }
 
 QString TSettingsStorage::GetFilePath() const {
@@ -63,13 +63,13 @@ bool TSettingsStorage::GetRelative() const {
   return fRelative && fManager->RelativeAware();
 }
 
-bool TSettingsStorage::Exists(bool aRelativeOnly) const {
-  if (aRelativeOnly && !GetRelative()) return false;
+bool TSettingsStorage::Exists(bool ARelativeOnly) const {
+  if (ARelativeOnly && !GetRelative()) return false;
   return FolderAvailable();
 }
 
-bool TSettingsStorage::HasDocument(bool aRelativeOnly) {
-  if (aRelativeOnly && !GetRelative()) return false;
+bool TSettingsStorage::HasDocument(bool ARelativeOnly) {
+  if (ARelativeOnly && !GetRelative()) return false;
   Document();
   return FolderAvailable();
 }
@@ -133,12 +133,12 @@ void TSettingsStorage::Save() {
   }
 }
 
-void TSettingsStorage::SetManager(TSettingsManager* aManager) {
-  if (aManager == fManager) return;
+void TSettingsStorage::SetManager(TSettingsManager* AManager) {
+  if (AManager == fManager) return;
   if (HasDocument(false)) Save();
   if (fManager) fManager->RemoveStore(this);
   fDocument.reset();
-  fManager = aManager;
+  fManager = AManager;
   if (!fManager) return;
   try {
     fManager->AddStore(this);
@@ -152,14 +152,14 @@ void TSettingsStorage::SetManager(TSettingsManager* aManager) {
   }
 }
 
-void TSettingsStorage::CopyFromFolder(const QString& aFolder, bool aKeepExisting) {
+void TSettingsStorage::CopyFromFolder(const QString& AFolder, bool AKeepExisting) {
   try {
-    QString source = aFolder;
+    QString source = AFolder;
     if (!source.isEmpty() && !source.endsWith(QLatin1Char('/'))) source += QLatin1Char('/');
     source += fFileName;
     const QString target = GetFilePath() + fFileName;
     if (!QFileInfo(source).isFile()) return;
-    if (aKeepExisting && QFile::exists(target)) return;
+    if (AKeepExisting && QFile::exists(target)) return;
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) return;
     WriteFileSafely(target, file.readAll());

@@ -29,22 +29,22 @@ void SetApplicationTerminating(bool Value);
 
 class TSettingsStorage : public rtl::TPersistent {
 public:
-  // A detached storage; no file is touched. Only the part of aFileName after
+  // A detached storage; no file is touched. Only the part of AFileName after
   // the last "/" is kept.
-  TSettingsStorage(const QString& aFileName, const QString& aRootName, bool aRelative);
+  TSettingsStorage(const QString& AFileName, const QString& ARootName, bool ARelative);
   // Detaches (which saves when the folder exists). A class that overrides Save
   // detaches in its own destructor, so that its own Save still runs.
   ~TSettingsStorage() override;
 
-  void InitStorage(const QString& aFileName, const QString& aRootName, bool aRelative);
+  void InitStorage(const QString& AFileName, const QString& ARootName, bool ARelative);
 
   // The folder of the file, ending with "/": the user's folder for a per-user
   // storage, else the manager's base folder.
   virtual QString GetFilePath() const;
   // Per user, and the manager keeps per-user folders. Asserts a manager.
   virtual bool GetRelative() const;
-  virtual bool Exists(bool aRelativeOnly) const;
-  virtual bool HasDocument(bool aRelativeOnly);
+  virtual bool Exists(bool ARelativeOnly) const;
+  virtual bool HasDocument(bool ARelativeOnly);
   // A silent read of the file.
   virtual void Load();
   // Writes the document in UTF-8 with a byte-order mark through a temporary
@@ -67,9 +67,9 @@ public:
   bool LoadFromFile(bool Silent);
   // Attaches to a manager (which then owns the storage) or detaches (nullptr):
   // saves first when the folder exists, then loads from the new place.
-  void SetManager(TSettingsManager* aManager);
-  // Copies the file of this name from aFolder over ours; failures are ignored.
-  void CopyFromFolder(const QString& aFolder, bool aKeepExisting);
+  void SetManager(TSettingsManager* AManager);
+  // Copies the file of this name from AFolder over ours; failures are ignored.
+  void CopyFromFolder(const QString& AFolder, bool AKeepExisting);
 
   // Published properties of Obj in the child Path of the document element;
   // Props is a comma-separated list of names, empty for all.

@@ -88,8 +88,8 @@ void WriteStoredValue(rtl::XmlNode Node, const rtl::Variant& Value) {
 
 namespace {
 
-bool IsNamed(const QString& Props, const QString& Name, bool skipNameAndTag) {
-  if (Props.isEmpty()) return !(skipNameAndTag && (Name == QLatin1String("Name") || Name == QLatin1String("Tag")));
+bool IsNamed(const QString& Props, const QString& Name, bool SkipNameAndTag) {
+  if (Props.isEmpty()) return !(SkipNameAndTag && (Name == QLatin1String("Name") || Name == QLatin1String("Tag")));
   // Names are separated by "," without blanks: "A, B" does not name B.
   return Props.split(QLatin1Char(',')).contains(Name);
 }
@@ -132,14 +132,14 @@ void ReadPublishedProperties(rtl::XmlNode Node, IPublishedObject* Obj, const QSt
 
 // ---- Parameter sets -----------------------------------------------------------
 
-TSettingsParams::TSettingsParams() : xml_(QStringLiteral("Params"), QString::fromLatin1(rtl::kXmlUtf8Encoding)) {}
+TSettingsParams::TSettingsParams() : fXml(QStringLiteral("Params"), QString::fromLatin1(rtl::kXmlUtf8Encoding)) {}
 
-TSettingsParams::TSettingsParams(const TSettingsParams& other) : xml_(other.xml_.Clone()), enabled_(other.enabled_) {}
+TSettingsParams::TSettingsParams(const TSettingsParams& Other) : fXml(Other.fXml.Clone()), fEnabled(Other.fEnabled) {}
 
-TSettingsParams& TSettingsParams::operator=(const TSettingsParams& other) {
-  if (this != &other) {
-    xml_ = other.xml_.Clone();
-    enabled_ = other.enabled_;
+TSettingsParams& TSettingsParams::operator=(const TSettingsParams& Other) {
+  if (this != &Other) {
+    fXml = Other.fXml.Clone();
+    fEnabled = Other.fEnabled;
   }
   return *this;
 }
@@ -157,7 +157,7 @@ void TSettingsParams::Write(rtl::XmlNode Node, const QString& Name) const {
   } else {
     container.RemoveChildren();
   }
-  if (!enabled_) container.SetBoolAttribute(QStringLiteral("Enabled"), false);
+  if (!fEnabled) container.SetBoolAttribute(QStringLiteral("Enabled"), false);
   for (const rtl::XmlNode& param : Params().Elements(QStringLiteral("Param"))) container.AppendCopy(param);
 }
 
@@ -175,7 +175,7 @@ void TSettingsParams::Read(rtl::XmlNode Node, const QString& Name) {
     params.AppendCopy(param);
     any = true;
   }
-  if (any) enabled_ = container.BoolAttribute(QStringLiteral("Enabled"), true);
+  if (any) fEnabled = container.BoolAttribute(QStringLiteral("Enabled"), true);
 }
 
 }  // namespace foundation

@@ -83,15 +83,15 @@ void ReadPublishedProperties(rtl::XmlNode Node, IPublishedObject* Obj, const QSt
 class TSettingsParams {
 public:
   TSettingsParams();
-  TSettingsParams(const TSettingsParams& other);
-  TSettingsParams& operator=(const TSettingsParams& other);
+  TSettingsParams(const TSettingsParams& Other);
+  TSettingsParams& operator=(const TSettingsParams& Other);
 
   int Count() const;
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool value) { enabled_ = value; }
+  bool Enabled() const { return fEnabled; }
+  void SetEnabled(bool Value) { fEnabled = Value; }
   void Clear();
   // The "Param" elements, for the owners that fill or read them.
-  rtl::XmlNode Params() const { return xml_.DocumentElement(); }
+  rtl::XmlNode Params() const { return fXml.DocumentElement(); }
 
   // Writes into the child Name of Node (Node itself when Name is empty) only
   // when the set holds a parameter: the container is emptied, gets "Enabled" =
@@ -102,8 +102,8 @@ public:
   void Read(rtl::XmlNode Node, const QString& Name);
 
 private:
-  rtl::XmlDocument xml_;
-  bool enabled_ = true;
+  rtl::XmlDocument fXml;
+  bool fEnabled = true;
 };
 
 }  // namespace foundation

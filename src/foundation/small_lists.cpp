@@ -6,7 +6,7 @@
 
 namespace foundation {
 
-TObjectStringList::TObjectStringList(bool aOwnsObjects) { SetOwnsObjects(aOwnsObjects); }
+TObjectStringList::TObjectStringList(bool AOwnsObjects) { SetOwnsObjects(AOwnsObjects); }
 
 TObjectStringList::~TObjectStringList() {
   // Nobody hears a list that is going away.
@@ -28,44 +28,44 @@ int TEnabledStringList::CompareStrings(const QString& S1, const QString& S2) con
   return CompareOrdinal(S1, S2);
 }
 
-void TIntegerList::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) rtl::RaiseListIndexError(index);
+void TIntegerList::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count()) rtl::RaiseListIndexError(Index);
 }
 
 int TIntegerList::Add(int32_t Item) {
-  items_.push_back(Item);
+  fItems.push_back(Item);
   return Count() - 1;
 }
 
 int TIntegerList::IndexOf(int32_t Item) const {
-  const auto it = std::find(items_.begin(), items_.end(), Item);
-  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+  const auto it = std::find(fItems.begin(), fItems.end(), Item);
+  return it == fItems.end() ? -1 : static_cast<int>(it - fItems.begin());
 }
 
 void TIntegerList::Insert(int Index, int32_t Item) {
   if (Index < 0 || Index > Count()) rtl::RaiseListIndexError(Index);
-  items_.insert(items_.begin() + Index, Item);
+  fItems.insert(fItems.begin() + Index, Item);
 }
 
 int TIntegerList::Remove(int32_t Item) {
   const int index = IndexOf(Item);
-  if (index >= 0) items_.erase(items_.begin() + index);
+  if (index >= 0) fItems.erase(fItems.begin() + index);
   return index;
 }
 
 void TIntegerList::Delete(int Index) {
   CheckIndex(Index);
-  items_.erase(items_.begin() + Index);
+  fItems.erase(fItems.begin() + Index);
 }
 
 int32_t TIntegerList::GetItem(int Index) const {
   CheckIndex(Index);
-  return items_[static_cast<size_t>(Index)];
+  return fItems[static_cast<size_t>(Index)];
 }
 
 void TIntegerList::SetItem(int Index, int32_t Value) {
   CheckIndex(Index);
-  items_[static_cast<size_t>(Index)] = Value;
+  fItems[static_cast<size_t>(Index)] = Value;
 }
 
 }  // namespace foundation

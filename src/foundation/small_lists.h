@@ -13,7 +13,7 @@ namespace foundation {
 // Frees its lines' objects, last line first, when it owns them.
 class TObjectStringList : public StringList {
 public:
-  explicit TObjectStringList(bool aOwnsObjects);
+  explicit TObjectStringList(bool AOwnsObjects);
   ~TObjectStringList() override;
 };
 
@@ -36,7 +36,7 @@ private:
 
 class TIntegerList {
 public:
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return static_cast<int>(fItems.size()); }
   int Add(int32_t Item);
   // The first index of Item, -1 when absent.
   int IndexOf(int32_t Item) const;
@@ -44,15 +44,15 @@ public:
   // Removes the first Item; the index it had, -1 when absent.
   int Remove(int32_t Item);
   void Delete(int Index);
-  void Clear() { items_.clear(); }
+  void Clear() { fItems.clear(); }
   int32_t GetItem(int Index) const;
   void SetItem(int Index, int32_t Value);
   int32_t operator[](int Index) const { return GetItem(Index); }
 
 private:
-  void CheckIndex(int index) const;
+  void CheckIndex(int Index) const;
 
-  std::vector<int32_t> items_;
+  std::vector<int32_t> fItems;
 };
 
 }  // namespace foundation

@@ -38,7 +38,7 @@ void TZarelStorageItem::SetParams(const TSettingsParams& Value) {
   *fParams = Value;
 }
 
-TZarelStorage::TZarelStorage(const QString& aFileName) : TSettingsStorage(aFileName, QStringLiteral("storage"), true) {
+TZarelStorage::TZarelStorage(const QString& AFileName) : TSettingsStorage(AFileName, QStringLiteral("storage"), true) {
   fItems.SetSorted(true);
   fItems.SetCaseSensitive(false);
   fItems.SetOwnsObjects(true);

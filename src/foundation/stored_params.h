@@ -13,7 +13,7 @@ namespace foundation {
 
 enum TZarelStorageOption { zsoAlternativeSecuritySelectionMode };
 using TZarelStorageOptions = uint8_t;  // bit per TZarelStorageOption
-inline constexpr TZarelStorageOptions StorageOption(TZarelStorageOption o) { return TZarelStorageOptions(1u << o); }
+inline constexpr TZarelStorageOptions StorageOption(TZarelStorageOption Option) { return TZarelStorageOptions(1u << Option); }
 
 class TZarelStorageItem {
 public:
@@ -31,7 +31,7 @@ private:
 
 class TZarelStorage : public TSettingsStorage {
 public:
-  explicit TZarelStorage(const QString& aFileName);
+  explicit TZarelStorage(const QString& AFileName);
   ~TZarelStorage() override;
 
   void Load() override;

@@ -24,49 +24,49 @@ int CompareAsciiNoCase(const QString& S1, const QString& S2) {
 }
 
 StringList::~StringList() {
-  if (ownsObjects_)
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) FreeObject(*it);
+  if (fOwnsObjects)
+    for (auto it = fItems.rbegin(); it != fItems.rend(); ++it) FreeObject(*it);
 }
 
-void StringList::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) rtl::RaiseListIndexError(index);
+void StringList::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count()) rtl::RaiseListIndexError(Index);
 }
 
 const QString& StringList::Get(int Index) const {
   CheckIndex(Index);
-  return items_[static_cast<size_t>(Index)].text;
+  return fItems[static_cast<size_t>(Index)].text;
 }
 
 void StringList::Put(int Index, const QString& S) {
-  if (sorted_) throw EListError(kSortedListError);
+  if (fSorted) throw EListError(kSortedListError);
   CheckIndex(Index);
   Changing();
-  items_[static_cast<size_t>(Index)].text = S;
+  fItems[static_cast<size_t>(Index)].text = S;
   Changed();
 }
 
 void* StringList::GetObject(int Index) const {
   CheckIndex(Index);
-  return items_[static_cast<size_t>(Index)].object;
+  return fItems[static_cast<size_t>(Index)].object;
 }
 
-void StringList::SetObject(int index, void* object, Deleter deleter) {
-  CheckIndex(index);
+void StringList::SetObject(int Index, void* Object, Deleter Free) {
+  CheckIndex(Index);
   Changing();
-  Item& item = items_[static_cast<size_t>(index)];
-  item.object = object;
-  item.deleter = deleter;
+  Item& item = fItems[static_cast<size_t>(Index)];
+  item.object = Object;
+  item.deleter = Free;
   Changed();
 }
 
-void StringList::FreeObject(Item& item) {
-  if (item.object && item.deleter) item.deleter(std::exchange(item.object, nullptr));
+void StringList::FreeObject(Item& Entry) {
+  if (Entry.object && Entry.deleter) Entry.deleter(std::exchange(Entry.object, nullptr));
 }
 
-int StringList::AddItem(const QString& S, void* object, Deleter deleter) {
+int StringList::AddItem(const QString& S, void* Object, Deleter Free) {
   int index = Count();
-  if (sorted_ && Find(S, index)) {
-    switch (duplicates_) {
+  if (fSorted && Find(S, index)) {
+    switch (fDuplicates) {
       // The object of a refused line is not taken: it stays the caller's.
       case dupIgnore:
         return index;
@@ -76,46 +76,46 @@ int StringList::AddItem(const QString& S, void* object, Deleter deleter) {
         break;
     }
   }
-  InsertItem(index, S, object, deleter);
+  InsertItem(index, S, Object, Free);
   return index;
 }
 
-void StringList::InsertChecked(int index, const QString& S, void* object, Deleter deleter) {
-  if (sorted_) throw EListError(kSortedListError);
-  if (index < 0 || index > Count()) rtl::RaiseListIndexError(index);
-  InsertItem(index, S, object, deleter);
+void StringList::InsertChecked(int Index, const QString& S, void* Object, Deleter Free) {
+  if (fSorted) throw EListError(kSortedListError);
+  if (Index < 0 || Index > Count()) rtl::RaiseListIndexError(Index);
+  InsertItem(Index, S, Object, Free);
 }
 
-void StringList::InsertItem(int index, const QString& S, void* object, Deleter deleter) {
+void StringList::InsertItem(int Index, const QString& S, void* Object, Deleter Free) {
   Changing();
-  items_.insert(items_.begin() + index, Item{S, object, deleter});
+  fItems.insert(fItems.begin() + Index, Item{S, Object, Free});
   Changed();
 }
 
 void StringList::Delete(int Index) {
   CheckIndex(Index);
   Changing();
-  if (ownsObjects_) FreeObject(items_[static_cast<size_t>(Index)]);
-  items_.erase(items_.begin() + Index);
+  if (fOwnsObjects) FreeObject(fItems[static_cast<size_t>(Index)]);
+  fItems.erase(fItems.begin() + Index);
   Changed();
 }
 
 void StringList::Clear() {
-  if (items_.empty()) return;
+  if (fItems.empty()) return;
   Changing();
-  if (ownsObjects_)
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) FreeObject(*it);
-  items_.clear();
+  if (fOwnsObjects)
+    for (auto it = fItems.rbegin(); it != fItems.rend(); ++it) FreeObject(*it);
+  fItems.clear();
   Changed();
 }
 
 int StringList::IndexOf(const QString& S) const {
-  if (sorted_) {
+  if (fSorted) {
     int index = 0;
     return Find(S, index) ? index : -1;
   }
   for (int i = 0; i < Count(); ++i)
-    if (CompareStrings(items_[static_cast<size_t>(i)].text, S) == 0) return i;
+    if (CompareStrings(fItems[static_cast<size_t>(i)].text, S) == 0) return i;
   return -1;
 }
 
@@ -123,55 +123,55 @@ bool StringList::Find(const QString& S, int& Index) const {
   int lo = 0, hi = Count();
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (CompareStrings(items_[static_cast<size_t>(mid)].text, S) < 0)
+    if (CompareStrings(fItems[static_cast<size_t>(mid)].text, S) < 0)
       lo = mid + 1;
     else
       hi = mid;
   }
   Index = lo;
-  return lo < Count() && CompareStrings(items_[static_cast<size_t>(lo)].text, S) == 0;
+  return lo < Count() && CompareStrings(fItems[static_cast<size_t>(lo)].text, S) == 0;
 }
 
 void StringList::Sort() {
-  if (items_.size() < 2) return;
+  if (fItems.size() < 2) return;
   Changing();
-  std::stable_sort(items_.begin(), items_.end(),
+  std::stable_sort(fItems.begin(), fItems.end(),
                    [this](const Item& a, const Item& b) { return CompareStrings(a.text, b.text) < 0; });
   Changed();
 }
 
 void StringList::SetSorted(bool Value) {
-  if (sorted_ == Value) return;
+  if (fSorted == Value) return;
   if (Value) Sort();
-  sorted_ = Value;
+  fSorted = Value;
 }
 
 void StringList::SetCaseSensitive(bool Value) {
-  if (caseSensitive_ == Value) return;
-  caseSensitive_ = Value;
-  if (sorted_) Sort();
+  if (fCaseSensitive == Value) return;
+  fCaseSensitive = Value;
+  if (fSorted) Sort();
 }
 
 void StringList::BeginUpdate() {
-  if (updateCount_ == 0) Changing();
-  ++updateCount_;
+  if (fUpdateCount == 0) Changing();
+  ++fUpdateCount;
 }
 
 void StringList::EndUpdate() {
-  if (updateCount_ == 0) return;
-  if (--updateCount_ == 0) Changed();
+  if (fUpdateCount == 0) return;
+  if (--fUpdateCount == 0) Changed();
 }
 
 void StringList::Changing() {
-  if (updateCount_ == 0 && OnChanging) OnChanging(*this);
+  if (fUpdateCount == 0 && OnChanging) OnChanging(*this);
 }
 
 void StringList::Changed() {
-  if (updateCount_ == 0 && OnChange) OnChange(*this);
+  if (fUpdateCount == 0 && OnChange) OnChange(*this);
 }
 
 int StringList::CompareStrings(const QString& S1, const QString& S2) const {
-  if (caseSensitive_) return QString::localeAwareCompare(S1, S2);
+  if (fCaseSensitive) return QString::localeAwareCompare(S1, S2);
   return QString::localeAwareCompare(S1.toLower(), S2.toLower());
 }
 

@@ -28,7 +28,7 @@ public:
   // Frees the owned objects (see OwnsObjects).
   virtual ~StringList();
 
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return static_cast<int>(fItems.size()); }
   const QString& Get(int Index) const;
   const QString& operator[](int Index) const { return Get(Index); }
   // Replaces a line; a sorted list refuses it.
@@ -62,20 +62,20 @@ public:
   virtual bool Find(const QString& S, int& Index) const;
   void Sort();
 
-  bool Sorted() const { return sorted_; }
+  bool Sorted() const { return fSorted; }
   void SetSorted(bool Value);
-  bool CaseSensitive() const { return caseSensitive_; }
+  bool CaseSensitive() const { return fCaseSensitive; }
   void SetCaseSensitive(bool Value);
-  TDuplicates Duplicates() const { return duplicates_; }
-  void SetDuplicates(TDuplicates Value) { duplicates_ = Value; }
-  bool OwnsObjects() const { return ownsObjects_; }
-  void SetOwnsObjects(bool Value) { ownsObjects_ = Value; }
+  TDuplicates Duplicates() const { return fDuplicates; }
+  void SetDuplicates(TDuplicates Value) { fDuplicates = Value; }
+  bool OwnsObjects() const { return fOwnsObjects; }
+  void SetOwnsObjects(bool Value) { fOwnsObjects = Value; }
 
   // OnChanging fires before a change and OnChange after it; inside an update
   // bracket they fire once, at its outermost BeginUpdate and EndUpdate.
   void BeginUpdate();
   void EndUpdate();
-  int UpdateCount() const { return updateCount_; }
+  int UpdateCount() const { return fUpdateCount; }
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
 
@@ -99,19 +99,19 @@ private:
     return [](void* p) { delete static_cast<T*>(p); };
   }
 
-  int AddItem(const QString& S, void* object, Deleter deleter);
-  void InsertChecked(int index, const QString& S, void* object, Deleter deleter);
-  void InsertItem(int index, const QString& S, void* object, Deleter deleter);
-  void SetObject(int index, void* object, Deleter deleter);
-  void FreeObject(Item& item);
-  void CheckIndex(int index) const;
+  int AddItem(const QString& S, void* Object, Deleter Free);
+  void InsertChecked(int Index, const QString& S, void* Object, Deleter Free);
+  void InsertItem(int Index, const QString& S, void* Object, Deleter Free);
+  void SetObject(int Index, void* Object, Deleter Free);
+  void FreeObject(Item& Entry);
+  void CheckIndex(int Index) const;
 
-  std::vector<Item> items_;
-  int updateCount_ = 0;
-  bool sorted_ = false;
-  bool caseSensitive_ = false;
-  bool ownsObjects_ = false;
-  TDuplicates duplicates_ = dupIgnore;
+  std::vector<Item> fItems;
+  int fUpdateCount = 0;
+  bool fSorted = false;
+  bool fCaseSensitive = false;
+  bool fOwnsObjects = false;
+  TDuplicates fDuplicates = dupIgnore;
 };
 
 // Three-way comparisons shared by the sorted lists and the translator: code

@@ -24,39 +24,39 @@ namespace {
 
 constexpr char16_t kVariablesSection[] = u"Variables";
 
-bool SameAsciiText(const QString& a, const QString& b) { return CompareAsciiNoCase(a, b) == 0; }
+bool SameAsciiText(const QString& A, const QString& B) { return CompareAsciiNoCase(A, B) == 0; }
 
 // Blanks and control characters at both ends, and nothing else: a non-breaking
 // space in a text is meant.
-QString TrimControls(const QString& s) {
-  qsizetype begin = 0, end = s.size();
-  while (begin < end && s.at(begin).unicode() <= 32) ++begin;
-  while (end > begin && s.at(end - 1).unicode() <= 32) --end;
-  return begin == 0 && end == s.size() ? s : s.mid(begin, end - begin);
+QString TrimControls(const QString& S) {
+  qsizetype begin = 0, end = S.size();
+  while (begin < end && S.at(begin).unicode() <= 32) ++begin;
+  while (end > begin && S.at(end - 1).unicode() <= 32) --end;
+  return begin == 0 && end == S.size() ? S : S.mid(begin, end - begin);
 }
 
 // Lines ended by CR LF, LF or CR.
-QStringList SplitLines(const QString& text) {
+QStringList SplitLines(const QString& Text) {
   QStringList lines;
   qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const QChar c = Text.at(i);
     if (c != u'\r' && c != u'\n') continue;
-    lines << text.mid(start, i - start);
-    if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+    lines << Text.mid(start, i - start);
+    if (c == u'\r' && i + 1 < Text.size() && Text.at(i + 1) == u'\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines << text.mid(start);
+  if (start < Text.size()) lines << Text.mid(start);
   return lines;
 }
 
 // The lines of a source: UTF-8 with or without a byte-order mark.
-QStringList ReadSourceLines(rtl::TStream& stream) {
+QStringList ReadSourceLines(rtl::TStream& Stream) {
   QByteArray bytes;
-  const int64_t size = stream.Size() - stream.Position();
+  const int64_t size = Stream.Size() - Stream.Position();
   if (size > 0) {
     bytes.resize(static_cast<qsizetype>(size));
-    bytes.resize(static_cast<qsizetype>(stream.Read(bytes.data(), size)));
+    bytes.resize(static_cast<qsizetype>(Stream.Read(bytes.data(), size)));
   }
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
   // Only the first mark is the source's: a second one right after it is
@@ -66,17 +66,17 @@ QStringList ReadSourceLines(rtl::TStream& stream) {
 
 // Backslash escapes: \n \r \t and \_ (either case) become a line feed, a
 // carriage return, a tab and a blank, \\ a backslash; anything else stays.
-QString Unescape(const QString& s) {
-  if (!s.contains(u'\\')) return s;
+QString Unescape(const QString& S) {
+  if (!S.contains(u'\\')) return S;
   QString out;
-  out.reserve(s.size());
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    const QChar c = s.at(i);
-    if (c != u'\\' || i + 1 >= s.size()) {
+  out.reserve(S.size());
+  for (qsizetype i = 0; i < S.size(); ++i) {
+    const QChar c = S.at(i);
+    if (c != u'\\' || i + 1 >= S.size()) {
       out += c;
       continue;
     }
-    switch (s.at(i + 1).unicode()) {
+    switch (S.at(i + 1).unicode()) {
       case u'n': case u'N': out += u'\n'; ++i; break;
       case u'r': case u'R': out += u'\r'; ++i; break;
       case u't': case u'T': out += u'\t'; ++i; break;
@@ -88,52 +88,52 @@ QString Unescape(const QString& s) {
   return out;
 }
 
-bool IsAsciiUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
-bool HasAsciiLower(const QString& s) {
-  for (QChar c : s)
+bool IsAsciiUpper(QChar C) { return C >= u'A' && C <= u'Z'; }
+bool HasAsciiLower(const QString& S) {
+  for (QChar c : S)
     if (c >= u'a' && c <= u'z') return true;
   return false;
 }
 
 // Splits a source name at the first and second separator.
-bool SplitName(const QString& name, QChar separator, QString& language, QString& domain) {
-  const qsizetype first = name.indexOf(separator);
+bool SplitName(const QString& Name, QChar Separator, QString& Language, QString& Domain) {
+  const qsizetype first = Name.indexOf(Separator);
   if (first < 0) return false;
-  const qsizetype second = name.indexOf(separator, first + 1);
+  const qsizetype second = Name.indexOf(Separator, first + 1);
   if (second < 0) return false;
-  language = name.left(first);
-  domain = name.mid(first + 1, second - first - 1);
+  Language = Name.left(first);
+  Domain = Name.mid(first + 1, second - first - 1);
   return true;
 }
 
-QString ClassNameOf(const QMetaObject* meta) {
+QString ClassNameOf(const QMetaObject* Meta) {
   // Our classes live in namespaces; their sections are named after the class alone.
-  QString name = QString::fromLatin1(meta->className());
+  QString name = QString::fromLatin1(Meta->className());
   const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
   return colons < 0 ? name : name.mid(colons + 2);
 }
 
 // Property names are compared as component properties always were: ignoring
 // the case of ASCII letters.
-int FindProperty(const QMetaObject* meta, const QString& name) {
-  for (int i = 0; i < meta->propertyCount(); ++i)
-    if (SameAsciiText(QString::fromLatin1(meta->property(i).name()), name)) return i;
+int FindProperty(const QMetaObject* Meta, const QString& Name) {
+  for (int i = 0; i < Meta->propertyCount(); ++i)
+    if (SameAsciiText(QString::fromLatin1(Meta->property(i).name()), Name)) return i;
   return -1;
 }
 
-bool IsStringProperty(const QMetaProperty& p) { return p.metaType().id() == QMetaType::QString; }
-bool IsStringListProperty(const QMetaProperty& p) { return p.metaType().id() == QMetaType::QStringList; }
-bool IsObjectProperty(const QMetaProperty& p) {
-  return (p.metaType().flags() & QMetaType::PointerToQObject) != 0;
+bool IsStringProperty(const QMetaProperty& P) { return P.metaType().id() == QMetaType::QString; }
+bool IsStringListProperty(const QMetaProperty& P) { return P.metaType().id() == QMetaType::QStringList; }
+bool IsObjectProperty(const QMetaProperty& P) {
+  return (P.metaType().flags() & QMetaType::PointerToQObject) != 0;
 }
 
 // The component Owner holds under Name: its children first, then theirs.
-QObject* FindOwnedComponent(QObject* owner, const QString& name) {
-  QList<QObject*> level = owner->children();
+QObject* FindOwnedComponent(QObject* Owner, const QString& Name) {
+  QList<QObject*> level = Owner->children();
   while (!level.isEmpty()) {
     QList<QObject*> next;
     for (QObject* child : level) {
-      if (SameAsciiText(child->objectName(), name)) return child;
+      if (SameAsciiText(child->objectName(), Name)) return child;
       next += child->children();
     }
     level = std::move(next);
@@ -143,9 +143,9 @@ QObject* FindOwnedComponent(QObject* owner, const QString& name) {
 
 // A collection item's key: its display name without anything but ASCII
 // letters, digits and underscores.
-QString ItemKey(const QString& displayName) {
+QString ItemKey(const QString& DisplayName) {
   QString key;
-  for (QChar c : displayName)
+  for (QChar c : DisplayName)
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_') key += c;
   return key;
 }
@@ -159,52 +159,52 @@ TZarelTranslateList::TZarelTranslateList() : fList(dupIgnore) { fList.SetOwnsObj
 
 TZarelTranslateList::~TZarelTranslateList() = default;
 
-bool TZarelTranslateList::Contains(const QString& aName) const {
+bool TZarelTranslateList::Contains(const QString& AName) const {
   int index = 0;
-  return fList.Find(aName, index);
+  return fList.Find(AName, index);
 }
 
-void TZarelTranslateList::Delete(const QString& aName) {
+void TZarelTranslateList::Delete(const QString& AName) {
   int index = 0;
-  if (fList.Find(aName, index)) fList.Delete(index);
+  if (fList.Find(AName, index)) fList.Delete(index);
 }
 
 void TZarelTranslateList::Clear() { fList.Clear(); }
 
-TZarelTranslateSection::TZarelTranslateSection(QString aName) : fName(std::move(aName)) {}
+TZarelTranslateSection::TZarelTranslateSection(QString AName) : fName(std::move(AName)) {}
 
-const QString& TZarelTranslateSection::GetValue(int aIndex) const {
-  return fList.Object<TZarelTranslateValue>(aIndex)->Value();
+const QString& TZarelTranslateSection::GetValue(int AIndex) const {
+  return fList.Object<TZarelTranslateValue>(AIndex)->Value();
 }
 
-TZarelTranslateSection::TZarelTranslateValue* TZarelTranslateSection::FindValue(const QString& aName) const {
+TZarelTranslateSection::TZarelTranslateValue* TZarelTranslateSection::FindValue(const QString& AName) const {
   int index = 0;
-  return fList.Find(aName, index) ? fList.Object<TZarelTranslateValue>(index) : nullptr;
+  return fList.Find(AName, index) ? fList.Object<TZarelTranslateValue>(index) : nullptr;
 }
 
-QString TZarelTranslateSection::SetValue(const QString& aName, const QString& aValue) {
-  if (TZarelTranslateValue* entry = FindValue(aName)) {
+QString TZarelTranslateSection::SetValue(const QString& AName, const QString& AValue) {
+  if (TZarelTranslateValue* entry = FindValue(AName)) {
     QString previous = entry->Value();
-    entry->SetValue(aValue);
+    entry->SetValue(AValue);
     return previous;
   }
-  auto entry = std::make_unique<TZarelTranslateValue>(aValue);
-  fList.AddObject(aName, entry.get());
+  auto entry = std::make_unique<TZarelTranslateValue>(AValue);
+  fList.AddObject(AName, entry.get());
   entry.release();
   return QString();
 }
 
-bool TZarelTranslateSections::FindSection(const QString& aName, TZarelTranslateSection*& aSection) const {
+bool TZarelTranslateSections::FindSection(const QString& AName, TZarelTranslateSection*& ASection) const {
   int index = 0;
-  aSection = fList.Find(aName, index) ? fList.Object<TZarelTranslateSection>(index) : nullptr;
-  return aSection != nullptr;
+  ASection = fList.Find(AName, index) ? fList.Object<TZarelTranslateSection>(index) : nullptr;
+  return ASection != nullptr;
 }
 
-TZarelTranslateSection* TZarelTranslateSections::NeedSection(const QString& aName) {
+TZarelTranslateSection* TZarelTranslateSections::NeedSection(const QString& AName) {
   TZarelTranslateSection* section = nullptr;
-  if (FindSection(aName, section)) return section;
-  auto created = std::make_unique<TZarelTranslateSection>(aName);
-  fList.AddObject(aName, created.get());
+  if (FindSection(AName, section)) return section;
+  auto created = std::make_unique<TZarelTranslateSection>(AName);
+  fList.AddObject(AName, created.get());
   return created.release();
 }
 
@@ -223,17 +223,17 @@ void TZarelTranslateSections::SetStrings(const QStringList& List) {
   }
 }
 
-QString TZarelTranslateSections::ReadString(const QString& aSection, const QString& aName,
-                                            const QString& aDefault) const {
+QString TZarelTranslateSections::ReadString(const QString& ASection, const QString& AName,
+                                            const QString& ADefault) const {
   TZarelTranslateSection* section = nullptr;
-  if (!FindSection(aSection, section)) return aDefault;
-  const auto* entry = section->FindValue(aName);
-  return entry ? entry->Value() : aDefault;
+  if (!FindSection(ASection, section)) return ADefault;
+  const auto* entry = section->FindValue(AName);
+  return entry ? entry->Value() : ADefault;
 }
 
-QString TZarelTranslateSections::ReplaceString(const QString& aSection, const QString& aName,
-                                               const QString& aNewText) {
-  return NeedSection(aSection)->SetValue(aName, aNewText);
+QString TZarelTranslateSections::ReplaceString(const QString& ASection, const QString& AName,
+                                               const QString& ANewText) {
+  return NeedSection(ASection)->SetValue(AName, ANewText);
 }
 
 // ---------------------------------------------------------------------------
@@ -243,7 +243,7 @@ TZarelTranslator::TZarelTranslator() : fSections(std::make_unique<TZarelTranslat
 
 TZarelTranslator::~TZarelTranslator() = default;
 
-void TZarelTranslator::AfterConstruction() { ListSources(FileList); }
+void TZarelTranslator::AfterConstruction() { ListSources(fFileList); }
 
 StringList& TZarelTranslator::Prefixes() {
   static StringList list;
@@ -281,7 +281,7 @@ void TZarelTranslator::Update() {
   if (fLanguage.isEmpty()) return;
   TTranslateSources sources;
   QStringList domains;
-  for (const TTranslateSource& source : FileList) {
+  for (const TTranslateSource& source : fFileList) {
     QString language, domain;
     if (SplitSourceName(source.Name, language, domain) && SameAsciiText(language, fLanguage)) {
       sources << source;
@@ -519,7 +519,7 @@ void TZarelTranslator::Enumerate(StringList& Languages) const {
     Languages.Clear();
     QStringList seen{QStringLiteral("English")};
     Languages.Add(seen.first());
-    for (const TTranslateSource& source : FileList) {
+    for (const TTranslateSource& source : fFileList) {
       QString language, domain;
       QByteArray code;
       QString name;
@@ -659,7 +659,9 @@ bool FindLanguageLocale(QString& Language, QByteArray& Code, QString& Name) {
 
 // The foundation's own language sources, compiled in from foundation.qrc. The
 // resource initialiser is called by name: a static library would otherwise
-// drop the unreferenced resource object from the program.
+// drop the unreferenced resource object from the program. The call stands
+// outside our namespaces because Q_INIT_RESOURCE declares the initialiser in
+// the namespace it is used in, and rcc defines it in the global one.
 static void InitFoundationResources() { Q_INIT_RESOURCE(foundation); }
 
 namespace foundation {

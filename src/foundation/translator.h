@@ -32,8 +32,8 @@ public:
   TZarelTranslateList& operator=(const TZarelTranslateList&) = delete;
 
   int Count() const { return fList.Count(); }
-  bool Contains(const QString& aName) const;
-  void Delete(const QString& aName);
+  bool Contains(const QString& AName) const;
+  void Delete(const QString& AName);
   void Clear();
 
 protected:
@@ -45,25 +45,25 @@ class TZarelTranslateSection : public TZarelTranslateList {
 public:
   class TZarelTranslateValue {
   public:
-    explicit TZarelTranslateValue(QString aValue) : fValue(std::move(aValue)) {}
+    explicit TZarelTranslateValue(QString AValue) : fValue(std::move(AValue)) {}
     const QString& Value() const { return fValue; }
-    void SetValue(const QString& aValue) { fValue = aValue; }
+    void SetValue(const QString& AValue) { fValue = AValue; }
 
   private:
     QString fValue;
   };
 
-  explicit TZarelTranslateSection(QString aName);
+  explicit TZarelTranslateSection(QString AName);
 
   const QString& Name() const { return fName; }
-  const QString& GetName(int aIndex) const { return fList.Get(aIndex); }
-  const QString& GetValue(int aIndex) const;
+  const QString& GetName(int AIndex) const { return fList.Get(AIndex); }
+  const QString& GetValue(int AIndex) const;
 
   // The entry of a key, or none.
-  TZarelTranslateValue* FindValue(const QString& aName) const;
+  TZarelTranslateValue* FindValue(const QString& AName) const;
   // Sets a key's text, adding the key when missing; the previous text, empty
   // for a new key.
-  QString SetValue(const QString& aName, const QString& aValue);
+  QString SetValue(const QString& AName, const QString& AValue);
 
 private:
   QString fName;
@@ -73,12 +73,12 @@ class TZarelTranslateSections : public TZarelTranslateList {
 public:
   // Merges the lines of one source into the sections.
   void SetStrings(const QStringList& List);
-  // The text of a key, or aDefault when the section or the key is missing.
-  QString ReadString(const QString& aSection, const QString& aName, const QString& aDefault) const;
+  // The text of a key, or ADefault when the section or the key is missing.
+  QString ReadString(const QString& ASection, const QString& AName, const QString& ADefault) const;
   // Stores a text, creating the section and key when missing; the previous text.
-  QString ReplaceString(const QString& aSection, const QString& aName, const QString& aNewText);
-  bool FindSection(const QString& aName, TZarelTranslateSection*& aSection) const;
-  TZarelTranslateSection* NeedSection(const QString& aName);
+  QString ReplaceString(const QString& ASection, const QString& AName, const QString& ANewText);
+  bool FindSection(const QString& AName, TZarelTranslateSection*& ASection) const;
+  TZarelTranslateSection* NeedSection(const QString& AName);
 };
 
 // A language source known to the translator: its name and where it lives (the
@@ -120,7 +120,7 @@ public:
   const QByteArray& LocaleId() const { return fLocaleId; }
   const QString& LocaleName() const { return fLocaleName; }
   int FileCount() const { return fFileCount; }
-  const TTranslateSources& Sources() const { return FileList; }
+  const TTranslateSources& Sources() const { return fFileList; }
   const TZarelTranslateSections& Sections() const { return *fSections; }
 
   // Reloads the sections of the current language from its sources.
@@ -157,7 +157,7 @@ protected:
   virtual void ListSources(TTranslateSources& List) = 0;
   virtual bool SplitSourceName(const QString& Name, QString& Language, QString& Domain) const = 0;
 
-  TTranslateSources& Files() { return FileList; }
+  TTranslateSources& Files() { return fFileList; }
 
 private:
   QString ShapeCase(const QString& Name, const QString& Value) const;
@@ -168,7 +168,7 @@ private:
   QString fLanguage;
   QByteArray fLocaleId;
   QString fLocaleName;
-  TTranslateSources FileList;
+  TTranslateSources fFileList;
   int fFileCount = 0;
 };
 

@@ -12,17 +12,17 @@ namespace foundation {
 namespace {
 
 // "1899-12-30T17:00:00": only the time of day of a signal's start is used.
-QString TimeOfDayText(rtl::TDateTime value) {
+QString TimeOfDayText(rtl::TDateTime Value) {
   int hour, minute, second, msec;
-  rtl::DecodeTime(value, hour, minute, second, msec);
+  rtl::DecodeTime(Value, hour, minute, second, msec);
   return rtl::Format("1899-12-30T%.2d:%.2d:%.2d", hour, minute, second);
 }
 
-bool ReadTimeOfDay(const QString& text, rtl::TDateTime& value) {
+bool ReadTimeOfDay(const QString& Text, rtl::TDateTime& Value) {
   static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T(\\d{2}):(\\d{2}):(\\d{2})$"));
-  const QRegularExpressionMatch m = form.match(text.trimmed());
+  const QRegularExpressionMatch m = form.match(Text.trimmed());
   if (!m.hasMatch()) return false;
-  return rtl::TryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 0, value);
+  return rtl::TryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 0, Value);
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ void TShaderSettings::Save(rtl::XmlNode Node) { WritePublishedProperties(Node, t
 
 // ---- TSignalItemSettings --------------------------------------------------------
 
-TSignalItemSettings::TSignalItemSettings(const QString& aName, const QString& aCaption, const QString& aHint)
-    : Name(aName), Caption(aCaption), Hint(aHint), Options(SignalItemOption(sioEditable)) {
+TSignalItemSettings::TSignalItemSettings(const QString& AName, const QString& ACaption, const QString& AHint)
+    : Name(AName), Caption(ACaption), Hint(AHint), Options(SignalItemOption(sioEditable)) {
   SetDefaults();
 }
 
@@ -164,8 +164,8 @@ void TAppTitleKind::AssignTo(rtl::TPersistent* Dest) const {
   rtl::TCollectionItem::AssignTo(Dest);
 }
 
-TAppTitleKinds::TAppTitleKinds(rtl::TPersistent* aOwner)
-    : rtl::TOwnedCollection(aOwner, FactoryOf<TAppTitleKind>()) {}
+TAppTitleKinds::TAppTitleKinds(rtl::TPersistent* AOwner)
+    : rtl::TOwnedCollection(AOwner, FactoryOf<TAppTitleKind>()) {}
 
 void TAppTitleKinds::AddKinds() {
   AddKind(QStringLiteral("UserId"), QStringLiteral("User Identifier"), true);
@@ -203,10 +203,10 @@ void TAppTitleConstant::AssignTo(rtl::TPersistent* Dest) const {
   rtl::TCollectionItem::AssignTo(Dest);
 }
 
-void TAppTitleConstant::InitKind(const TAppTitleKind* aKind) {
-  if (!aKind) return;
+void TAppTitleConstant::InitKind(const TAppTitleKind* AKind) {
+  if (!AKind) return;
   if (!fKind) fKind = std::make_unique<TAppTitleKind>();
-  fKind->Assign(aKind);
+  fKind->Assign(AKind);
 }
 
 QString TAppTitleConstant::Name() const {
@@ -214,14 +214,14 @@ QString TAppTitleConstant::Name() const {
   return Translator().Translate(QStringLiteral("AppTitleConsts"), fKind->Key, fKind->DefaultCaption);
 }
 
-TAppTitleConstants::TAppTitleConstants(rtl::TPersistent* aOwner)
-    : rtl::TOwnedCollection(aOwner, FactoryOf<TAppTitleConstant>()) {
+TAppTitleConstants::TAppTitleConstants(rtl::TPersistent* AOwner)
+    : rtl::TOwnedCollection(AOwner, FactoryOf<TAppTitleConstant>()) {
   AddMissingKinds();
 }
 
-TAppTitleConstant* TAppTitleConstants::Find(const QString& aKindKey) const {
+TAppTitleConstant* TAppTitleConstants::Find(const QString& AKindKey) const {
   for (int i = 0; i < Count(); ++i)
-    if (GetItem(i)->Key() == aKindKey) return GetItem(i);
+    if (GetItem(i)->Key() == AKindKey) return GetItem(i);
   return nullptr;
 }
 
@@ -275,7 +275,7 @@ TZarelProfile::TZarelProfile() : TSettingsStorage(QString(), QStringLiteral("pro
 
 TZarelProfile::~TZarelProfile() { SetManager(nullptr); }
 
-void TZarelProfile::InitFileName(const QString& aFileName) { InitStorage(aFileName, QStringLiteral("profile"), true); }
+void TZarelProfile::InitFileName(const QString& AFileName) { InitStorage(AFileName, QStringLiteral("profile"), true); }
 
 std::unique_ptr<TSignalSettings> TZarelProfile::CreateSignalSettings() { return std::make_unique<TSignalSettings>(); }
 

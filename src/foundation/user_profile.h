@@ -37,14 +37,14 @@ private:
 
 enum TSignalItemOption { sioEditable };
 using TSignalItemOptions = uint8_t;  // bit per TSignalItemOption
-inline constexpr TSignalItemOptions SignalItemOption(TSignalItemOption o) { return TSignalItemOptions(1u << o); }
+inline constexpr TSignalItemOptions SignalItemOption(TSignalItemOption Option) { return TSignalItemOptions(1u << Option); }
 
 // The settings of one signal: an event the terminal signals to the user. In
 // the file it is the element named after it: its text is Enabled, "Remind"
 // an attribute, and "Startup" (time of day) and "Interval" follow when Remind is on.
 class TSignalItemSettings : public rtl::TPersistent, public IPublishedObject {
 public:
-  TSignalItemSettings(const QString& aName, const QString& aCaption, const QString& aHint);
+  TSignalItemSettings(const QString& AName, const QString& ACaption, const QString& AHint);
 
   virtual void SetDefaults();
   virtual void Load(rtl::XmlNode Node);
@@ -113,7 +113,7 @@ public:
 // the class's AddKinds once the object is complete.
 class TAppTitleKinds : public rtl::TOwnedCollection {
 public:
-  explicit TAppTitleKinds(rtl::TPersistent* aOwner = nullptr);
+  explicit TAppTitleKinds(rtl::TPersistent* AOwner = nullptr);
   // "UserId" and "ProfileName", both visible.
   virtual void AddKinds();
   // Nothing for an empty key.
@@ -140,7 +140,7 @@ TAppTitleKinds& AppTitleKinds();
 class TAppTitleConstant : public rtl::TCollectionItem {
 public:
   void AssignTo(rtl::TPersistent* Dest) const override;
-  void InitKind(const TAppTitleKind* aKind);
+  void InitKind(const TAppTitleKind* AKind);
 
   const TAppTitleKind* Kind() const { return fKind.get(); }
   QString Key() const { return fKind ? fKind->Key : QString(); }
@@ -155,10 +155,10 @@ private:
 // The user's caption elements in caption order: one per offered kind at first.
 class TAppTitleConstants : public rtl::TOwnedCollection {
 public:
-  explicit TAppTitleConstants(rtl::TPersistent* aOwner = nullptr);
+  explicit TAppTitleConstants(rtl::TPersistent* AOwner = nullptr);
 
   TAppTitleConstant* Add() { return static_cast<TAppTitleConstant*>(rtl::TOwnedCollection::Add()); }
-  TAppTitleConstant* Find(const QString& aKindKey) const;
+  TAppTitleConstant* Find(const QString& AKindKey) const;
   TAppTitleConstant* GetItem(int Index) const { return static_cast<TAppTitleConstant*>(Items(Index)); }
   // The "const" children in order, dropping keys no kind offers, then every
   // offered kind still missing at the end with its default visibility.
@@ -185,7 +185,7 @@ public:
   virtual std::unique_ptr<TSignalSettings> CreateSignalSettings();
 
   // "profile.xml" with the root "profile", per user.
-  void InitFileName(const QString& aFileName);
+  void InitFileName(const QString& AFileName);
 
   bool ShowUrgentMessages = true;
   TShaderSettings& ShaderSettings() { return fShaderSettings; }

@@ -8,13 +8,13 @@
 
 namespace foundation {
 
-TZarelDatasets::TZarelDatasets(const QString& aFileName)
-    : TSettingsStorage(aFileName, QStringLiteral("datasets"), true) {}
+TZarelDatasets::TZarelDatasets(const QString& AFileName)
+    : TSettingsStorage(AFileName, QStringLiteral("datasets"), true) {}
 
 TZarelDatasets::~TZarelDatasets() { SetManager(nullptr); }
 
-void TZarelDatasets::InitFileName(const QString& aFileName) {
-  InitStorage(aFileName, QStringLiteral("datasets"), true);
+void TZarelDatasets::InitFileName(const QString& AFileName) {
+  InitStorage(AFileName, QStringLiteral("datasets"), true);
 }
 
 void TZarelDatasets::Load() {

@@ -9,11 +9,11 @@ namespace foundation {
 
 class TZarelDatasets : public TSettingsStorage {
 public:
-  explicit TZarelDatasets(const QString& aFileName);
+  explicit TZarelDatasets(const QString& AFileName);
   ~TZarelDatasets() override;
 
   // "datasets.xml"-style name with the root "datasets", per user.
-  void InitFileName(const QString& aFileName);
+  void InitFileName(const QString& AFileName);
   // Without a file, creates it from the profile's "ValueSets"; the profile
   // gives them up only once the new file was written and read back whole.
   void Load() override;

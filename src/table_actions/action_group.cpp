@@ -65,10 +65,10 @@ QString TVyxActionItem::GetDisplayName() const {
 
 // ---- TVyxActionItems -------------------------------------------------------------
 
-TVyxActionItems::TVyxActionItems(QObject* aOwner)
+TVyxActionItems::TVyxActionItems(QObject* AOwner)
     : rtl::TOwnedCollection(nullptr, FactoryOf<TVyxActionItem>()),
       fNexus(std::make_unique<TRemoveNotifier>()),
-      fOwner(aOwner) {
+      fOwner(AOwner) {
   fNexus->SetOnRemove([this](QObject* Sender) { ActionRemoved(Sender); });
 }
 
@@ -104,7 +104,7 @@ void TVyxActionItems::ActionRemoved(QObject* Sender) {
 
 // ---- TVyxActionGroup -------------------------------------------------------------
 
-TVyxActionGroup::TVyxActionGroup(QObject* aOwner) : QObject(aOwner), fItems(std::make_unique<TVyxActionItems>(this)) {}
+TVyxActionGroup::TVyxActionGroup(QObject* AOwner) : QObject(AOwner), fItems(std::make_unique<TVyxActionItems>(this)) {}
 
 TVyxActionGroup::~TVyxActionGroup() = default;
 

@@ -32,7 +32,7 @@ class TRemoveNotifier : public QObject {
 public:
   using TRemoveEvent = std::function<void(QObject* Sender)>;
 
-  explicit TRemoveNotifier(QObject* parent = nullptr) : QObject(parent) {}
+  explicit TRemoveNotifier(QObject* Parent = nullptr) : QObject(Parent) {}
 
   // One subscription per call, so that several holders of the same component
   // can each drop their own without cutting off the others.
@@ -83,7 +83,7 @@ private:
 class TVyxActionItems : public rtl::TOwnedCollection {
 public:
   // The owner (a group, an action, or none) is only reported.
-  explicit TVyxActionItems(QObject* aOwner = nullptr);
+  explicit TVyxActionItems(QObject* AOwner = nullptr);
   // The items go first, then the notifier.
   ~TVyxActionItems() override;
 
@@ -111,7 +111,7 @@ class TVyxActionGroup : public QObject {
   Q_OBJECT
 
 public:
-  explicit TVyxActionGroup(QObject* aOwner = nullptr);
+  explicit TVyxActionGroup(QObject* AOwner = nullptr);
   ~TVyxActionGroup() override;
 
   TVyxActionItems* Items() const { return fItems.get(); }

@@ -14,7 +14,7 @@ class TContainedAction : public QAction {
 public:
   using TUpdateEvent = std::function<void(TContainedAction* Sender)>;
 
-  explicit TContainedAction(QObject* parent = nullptr) : QAction(parent) {}
+  explicit TContainedAction(QObject* Parent = nullptr) : QAction(Parent) {}
 
   // Runs OnUpdate; true when a handler took part, so that a caller can tell an
   // action that manages its own state from one that nobody looks after.

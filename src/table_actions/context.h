@@ -14,6 +14,7 @@
 
 #include "rtl/ref.h"
 #include "table/data_types.h"
+#include "table_actions/market_type.h"
 
 class TVyxColumn;
 class TVyxRecord;
@@ -21,33 +22,15 @@ class TVyxStore;
 class TVyxTable;
 class TVyxView;
 
-namespace foundation {
-class TZarelCustomStyler;
-}
-
 namespace table {
 
+class IVyxStyler;
 class TVyxActionItems;
 class TVyxFilter;
 class TVyxGridBookmarks;
 class TVyxParams;
 
-// The meaning of market types and options lies with the windows and actions that read them.
-enum TVyxMarketType : uint8_t {
-  mktAnything,
-  mktNone,
-  mktEquities,
-  mktCurrency,
-  mktFO,
-  mktCommodity,
-  mktGko,
-  mktDeposits,
-  mktAuction,
-  mktClearing,
-};
-inline constexpr int kMarketTypeCount = mktClearing + 1;
-using TVyxMarketTypes = TEnumSet<TVyxMarketType, uint16_t>;
-
+// The meaning of the options lies with the windows and actions that read them.
 enum TVyxBrowseOption : uint8_t {
   boNoSorting,
   boNoRowCount,
@@ -70,11 +53,6 @@ using TVyxExecuteOptions = TEnumSet<TVyxExecuteOption, uint8_t>;
 // Called when an executed transaction is done; Job identifies the execution.
 using TExecuteDoneEvent = std::function<void(QObject* Sender, void* Job)>;
 
-// The value name of a market type ("mktFO"), and the type of a value name in
-// any letter case, as identifiers are; false when no type has that name.
-QString MarketTypeName(TVyxMarketType Market);
-bool MarketTypeFromName(const QString& Name, TVyxMarketType& Market);
-
 // Contexts are counted: an action builds one, the handler and the window it
 // opens share it. The identifiers name each interface to peers that ask by
 // identifier; in this program `dynamic_cast` answers whether an object offers one.
@@ -95,7 +73,7 @@ class IVyxStyledContext : public virtual IVyxContext {
 public:
   static constexpr const char* IID = "{A626D97E-4AF1-482F-B990-14DBEC1D2178}";
   // Passed through to the window; the library holds no logic of it.
-  virtual foundation::TZarelCustomStyler* GetStyler() = 0;
+  virtual IVyxStyler* GetStyler() = 0;
 };
 
 // Marks a context that opens a window.

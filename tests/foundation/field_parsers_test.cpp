@@ -12,12 +12,12 @@
 #include <random>
 #include <string>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
-int32_t IntOf(const std::string& s, int32_t def = -99) {
-  return AnsiToIntDef(s.data(), static_cast<int>(s.size()), def);
+int32_t IntOf(const std::string& S, int32_t Def = -99) {
+  return AnsiToIntDef(S.data(), static_cast<int>(S.size()), Def);
 }
 
 }  // namespace
@@ -122,10 +122,10 @@ namespace {
 
 // Reference reading of a field, written from the field rules with the
 // standard parser doing the digits.
-std::optional<int32_t> ReferenceInt(const std::string& field) {
-  size_t i = field.find_first_not_of(' ');
+std::optional<int32_t> ReferenceInt(const std::string& Field) {
+  size_t i = Field.find_first_not_of(' ');
   if (i == std::string::npos) return std::nullopt;
-  std::string body = field.substr(i);
+  std::string body = Field.substr(i);
   const bool negative = body[0] == '-';
   if (body[0] == '+' || body[0] == '-') body.erase(0, 1);
   if (body.empty() || body.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -138,10 +138,10 @@ std::optional<int32_t> ReferenceInt(const std::string& field) {
   return static_cast<int32_t>(v);
 }
 
-std::optional<std::pair<int64_t, int16_t>> ReferenceFixed(const std::string& field) {
-  size_t i = field.find_first_not_of(' ');
+std::optional<std::pair<int64_t, int16_t>> ReferenceFixed(const std::string& Field) {
+  size_t i = Field.find_first_not_of(' ');
   if (i == std::string::npos) return std::nullopt;
-  std::string body = field.substr(i);
+  std::string body = Field.substr(i);
   bool negative = false;
   if (body[0] == '+' || body[0] == '-') {
     negative = body[0] == '-';
@@ -166,18 +166,18 @@ std::optional<std::pair<int64_t, int16_t>> ReferenceFixed(const std::string& fie
   return std::make_pair(static_cast<int64_t>(m), decimals);
 }
 
-std::string RandomField(std::mt19937_64& rng) {
+std::string RandomField(std::mt19937_64& Rng) {
   static const char alphabet[] = "0123456789 -+.,x";
   std::uniform_int_distribution<int> length(0, 22), pick(0, 100);
   std::string s;
-  const int n = length(rng);
+  const int n = length(Rng);
   for (int i = 0; i < n; ++i) {
-    const int p = pick(rng);
+    const int p = pick(Rng);
     // Mostly digits, so that many fields are valid and reach the range checks.
     s += p < 80 ? static_cast<char>('0' + p % 10) : alphabet[p % (sizeof alphabet - 1)];
   }
-  if (pick(rng) < 30) s.insert(0, std::string(pick(rng) % 4, ' '));
-  if (pick(rng) < 20) s.insert(s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '), "-");
+  if (pick(Rng) < 30) s.insert(0, std::string(pick(Rng) % 4, ' '));
+  if (pick(Rng) < 20) s.insert(s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '), "-");
   return s;
 }
 
@@ -204,3 +204,5 @@ TEST(FieldParsers, RandomFieldsAgreeWithReferenceParse) {
     }
   }
 }
+
+}  // namespace foundation

@@ -8,7 +8,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -16,8 +16,8 @@ namespace {
 const QByteArray kBom = "\xEF\xBB\xBF";
 const QString kGuid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 
-QByteArray ConfigWith(const QByteArray& options, const QByteArray& networks = "") {
-  return kBom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n  <options>" + options + "</options>" + networks +
+QByteArray ConfigWith(const QByteArray& Options, const QByteArray& Networks = "") {
+  return kBom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n  <options>" + Options + "</options>" + Networks +
          "\n</config>\n";
 }
 
@@ -265,7 +265,7 @@ TEST(GlobalSettings, LogonTellsTheCurrentConnectionProfile) {
     QStringList users;
   };
   struct RecordingList : TestConnections {
-    explicit RecordingList(rtl::TPersistent* o = nullptr) : TestConnections(o) {
+    explicit RecordingList(rtl::TPersistent* O = nullptr) : TestConnections(O) {
       BeginUpdate();
       Clear();
       EndUpdate();
@@ -280,3 +280,5 @@ TEST(GlobalSettings, LogonTellsTheCurrentConnectionProfile) {
   m.SetUserID("");
   EXPECT_EQ(static_cast<Recording*>(m.Globals()->Connections()->Current())->users, QStringList{"TRADER"});
 }
+
+}  // namespace foundation

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace foundation;
+namespace foundation {
 
 TEST(IniFile, KeepsTheFileOrderAndFindsNamesIgnoringCase) {
   IniFile ini;
@@ -42,3 +42,5 @@ TEST(IniFile, AMissingFileIsEmpty) {
   EXPECT_FALSE(ini.HasSection("QUVO"));
   EXPECT_EQ(ini.ReadString("QUVO", "Server", "d"), QString("d"));
 }
+
+}  // namespace foundation

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -23,30 +23,30 @@ struct Received {
 
 class RecordingListener : public rtl::RefCounted, public IPostMessageListener {
 public:
-  explicit RecordingListener(bool* destroyed = nullptr) : destroyed_(destroyed) {}
+  explicit RecordingListener(bool* Destroyed = nullptr) : fDestroyed(Destroyed) {}
   ~RecordingListener() override {
-    if (destroyed_) *destroyed_ = true;
+    if (fDestroyed) *fDestroyed = true;
   }
   void WndProc(TMessage& Message) override { received.push_back({Message, QThread::currentThread()}); }
 
   std::vector<Received> received;
 
 private:
-  bool* destroyed_;
+  bool* fDestroyed;
 };
 
 // Handles 1024 itself and leaves every other event to QObject.
 class BaseReceiver : public QObject {
 public:
-  bool event(QEvent* e) override {
-    if (e->type() != TMessageEvent::EventType()) return QObject::event(e);
-    TMessage& m = static_cast<TMessageEvent*>(e)->Message();
+  bool event(QEvent* E) override {
+    if (E->type() != TMessageEvent::EventType()) return QObject::event(E);
+    TMessage& m = static_cast<TMessageEvent*>(E)->Message();
     received.push_back({m, QThread::currentThread()});
     if (m.Msg == 1024) {
       m.Result = 1;
       return true;
     }
-    return QObject::event(e);
+    return QObject::event(E);
   }
   std::vector<Received> received;
 };
@@ -54,25 +54,25 @@ public:
 // A descendant's handler comes first and passes what it does not handle on.
 class DerivedReceiver : public BaseReceiver {
 public:
-  bool event(QEvent* e) override {
-    if (e->type() == TMessageEvent::EventType()) {
-      TMessage& m = static_cast<TMessageEvent*>(e)->Message();
+  bool event(QEvent* E) override {
+    if (E->type() == TMessageEvent::EventType()) {
+      TMessage& m = static_cast<TMessageEvent*>(E)->Message();
       if (m.Msg == 1025) {
         m.Result = 2;
         return true;
       }
     }
-    return BaseReceiver::event(e);
+    return BaseReceiver::event(E);
   }
 };
 
-// Runs the event loop until done() or the time is up.
-template <class Done>
-bool RunUntil(Done done, int milliseconds = 5000) {
+// Runs the event loop until Done() or the time is up.
+template <class TDone>
+bool RunUntil(TDone Done, int Milliseconds = 5000) {
   QElapsedTimer clock;
   clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
+  while (!Done()) {
+    if (clock.elapsed() > Milliseconds) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
@@ -237,3 +237,5 @@ TEST(SystemMetrics, KnownIndexes) {
     EXPECT_EQ(e.Message(), QStringLiteral("Metric not implemented (rkFmxConsts, line 703)"));
   }
 }
+
+}  // namespace foundation

@@ -1,15 +1,15 @@
 #include "qt_app_helpers.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 
-QApplication* EnsureQtApplication() {
+QGuiApplication* EnsureQtApplication() {
   if (QCoreApplication::instance() == nullptr) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "foundation_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static QGuiApplication app(argc, argv);
   }
-  return qobject_cast<QApplication*>(QCoreApplication::instance());
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
 }

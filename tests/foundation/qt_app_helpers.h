@@ -1,8 +1,8 @@
-// The one Qt application object the foundation tests share: a QApplication on
-// the offscreen platform, made by the first test that needs an event loop or
-// widgets and kept for the rest of the run.
+// The one Qt application object the foundation tests share: a QGuiApplication
+// on the offscreen platform, made by the first test that needs an event loop,
+// fonts or painting, and kept for the rest of the run.
 #pragma once
 
-class QApplication;
+class QGuiApplication;
 
-QApplication* EnsureQtApplication();
+QGuiApplication* EnsureQtApplication();

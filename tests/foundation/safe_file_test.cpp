@@ -11,12 +11,12 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
+QByteArray ReadAll(const QString& Path) {
+  QFile f(Path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList FolderEntries(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+QStringList FolderEntries(const QString& Folder) { return QDir(Folder).entryList(QDir::Files | QDir::Hidden); }
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 // A per-user storage that counts its loads and saves.
 class CountingStorage : public TSettingsStorage {
 public:
-  CountingStorage(const QString& file, bool relative) : TSettingsStorage(file, "counted", relative) {}
+  CountingStorage(const QString& File, bool Relative) : TSettingsStorage(File, "counted", Relative) {}
   ~CountingStorage() override { SetManager(nullptr); }
   void Load() override {
     ++loads;
@@ -188,12 +188,12 @@ TEST(SettingsManager, FreeingTheManagerSavesEachStorageOnce) {
     m->Layouts();
     // Count through the destructor: the storages are gone afterwards.
     struct Spy : CountingStorage {
-      Spy(int* out) : CountingStorage("spy.xml", true), out_(out) {}
+      Spy(int* Out) : CountingStorage("spy.xml", true), fOut(Out) {}
       ~Spy() override {
         SetManager(nullptr);
-        *out_ = saves;
+        *fOut = saves;
       }
-      int* out_;
+      int* fOut;
     };
     (new Spy(&saves[0]))->SetManager(m.get());
     (void)a;
@@ -373,3 +373,5 @@ TEST(SettingsStorage, ComponentsKeepTheNamedPublishedProperties) {
   EXPECT_TRUE(loaded.Replay);
   s.SetManager(nullptr);
 }
+
+}  // namespace foundation

@@ -28,8 +28,8 @@ void TestConnection::AssignTo(rtl::TPersistent* Dest) const {
   }
 }
 
-TestConnections::TestConnections(rtl::TPersistent* aOwner)
-    : foundation::TZarelConnections(aOwner, FactoryOf<TestConnection>()) {}
+TestConnections::TestConnections(rtl::TPersistent* AOwner)
+    : foundation::TZarelConnections(AOwner, FactoryOf<TestConnection>()) {}
 
 std::unique_ptr<foundation::TZarelConnections> TestConnections::Create() const {
   return std::make_unique<TestConnections>();
@@ -66,10 +66,10 @@ QString TestConnections::Names() const {
   return names.join(',');
 }
 
-SettingsSandbox::SettingsSandbox() : savedHome_(qgetenv("HOME")) {
-  qputenv("HOME", home_.path().toUtf8());
+SettingsSandbox::SettingsSandbox() : fSavedHome(qgetenv("HOME")) {
+  qputenv("HOME", fHome.path().toUtf8());
   QCoreApplication::setApplicationName("DRUN Trade KV");
-  foundation::SetProgramFolder(program_.path());
+  foundation::SetProgramFolder(fProgram.path());
   foundation::MainBplInstance = &foundation::FoundationResources();
 }
 
@@ -78,7 +78,7 @@ SettingsSandbox::~SettingsSandbox() {
   foundation::OnSettingsSaveError = nullptr;
   foundation::OnAfterCreateSettingsProfile = nullptr;
   foundation::SetApplicationTerminating(false);
-  qputenv("HOME", savedHome_);
+  qputenv("HOME", fSavedHome);
 }
 
 QString SettingsSandbox::Base() const { return Home() + "/ZAREL/Trade KV/"; }
@@ -89,22 +89,22 @@ std::unique_ptr<TestManager> SettingsSandbox::MakeManager() const {
   return manager;
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
+QByteArray ReadFile(const QString& Path) {
+  QFile f(Path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+void WriteFile(const QString& Path, const QByteArray& Bytes) {
+  QDir().mkpath(QFileInfo(Path).absolutePath());
+  QFile f(Path);
+  if (f.open(QIODevice::WriteOnly)) f.write(Bytes);
 }
 
-QString XmlLint(const QString& path, bool* skipped) {
-  *skipped = QStandardPaths::findExecutable("xmllint").isEmpty();
-  if (*skipped) return {};
+QString XmlLint(const QString& Path, bool* Skipped) {
+  *Skipped = QStandardPaths::findExecutable("xmllint").isEmpty();
+  if (*Skipped) return {};
   QProcess lint;
-  lint.start("xmllint", {"--noout", path});
+  lint.start("xmllint", {"--noout", Path});
   lint.waitForFinished(30000);
   if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0) return {};
   return QString::fromLocal8Bit(lint.readAllStandardError());

@@ -27,11 +27,11 @@ public:
 // Profiles as "network" elements with "Name", "Server" and "Active".
 class TestConnections : public foundation::TZarelConnections {
 public:
-  explicit TestConnections(rtl::TPersistent* aOwner = nullptr);
+  explicit TestConnections(rtl::TPersistent* AOwner = nullptr);
   std::unique_ptr<foundation::TZarelConnections> Create() const override;
   void Load(rtl::XmlNode Source) override;
   void Save(rtl::XmlNode Target) override;
-  TestConnection* Item(int i) const { return static_cast<TestConnection*>(GetItem(i)); }
+  TestConnection* Item(int I) const { return static_cast<TestConnection*>(GetItem(I)); }
   QString Names() const;  // "A,B,C"
 };
 
@@ -45,22 +45,22 @@ public:
   SettingsSandbox();
   ~SettingsSandbox();
 
-  QString Home() const { return home_.path(); }
-  QString Program() const { return program_.path() + "/"; }
+  QString Home() const { return fHome.path(); }
+  QString Program() const { return fProgram.path() + "/"; }
   // Home + "/ZAREL/Trade KV/".
   QString Base() const;
   // A manager as the edition makes it: per-user folders, the roaming folder.
   std::unique_ptr<TestManager> MakeManager() const;
 
 private:
-  QTemporaryDir home_;
-  QTemporaryDir program_;
-  QByteArray savedHome_;
+  QTemporaryDir fHome;
+  QTemporaryDir fProgram;
+  QByteArray fSavedHome;
 };
 
-QByteArray ReadFile(const QString& path);
-void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& Path);
+void WriteFile(const QString& Path, const QByteArray& Bytes);
 // Empty when xmllint accepts the file (or is missing: then *skipped is set).
-QString XmlLint(const QString& path, bool* skipped);
+QString XmlLint(const QString& Path, bool* Skipped);
 
 }  // namespace settings_test

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
-QStringList Lines(const StringList& list) {
+QStringList Lines(const StringList& List) {
   QStringList lines;
-  for (int i = 0; i < list.Count(); ++i) lines << list[i];
+  for (int i = 0; i < List.Count(); ++i) lines << List[i];
   return lines;
 }
 
@@ -59,9 +59,9 @@ TEST(SortedStringList, DuplicatePolicies) {
 
 TEST(SortedStringList, OwnedObjectsAreFreedWithTheirLines) {
   struct Counted {
-    explicit Counted(int& alive) : alive_(alive) { ++alive_; }
-    ~Counted() { --alive_; }
-    int& alive_;
+    explicit Counted(int& Alive) : fAlive(Alive) { ++fAlive; }
+    ~Counted() { --fAlive; }
+    int& fAlive;
   };
   int alive = 0;
   {
@@ -74,7 +74,7 @@ TEST(SortedStringList, OwnedObjectsAreFreedWithTheirLines) {
     EXPECT_EQ(alive, 3);
     list.Delete(0);
     EXPECT_EQ(alive, 2);
-    EXPECT_EQ(list.Object<Counted>(0)->alive_, 2);
+    EXPECT_EQ(list.Object<Counted>(0)->fAlive, 2);
   }
   EXPECT_EQ(alive, 0);
 }
@@ -114,3 +114,5 @@ TEST(StringList, IndexErrorsAndUpdateBracket) {
     EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (5)"));
   }
 }
+
+}  // namespace foundation

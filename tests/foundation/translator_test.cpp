@@ -5,11 +5,8 @@
 #include "rtl/streams.h"
 #include "vyx_test.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPropertyAnimation>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,18 +15,18 @@
 #include <utility>
 #include <vector>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
 // Sources held in memory under names of the compiled-in form ("Russian_Core_lng").
 class MemoryTranslator : public TZarelTranslator {
 public:
-  explicit MemoryTranslator(std::vector<std::pair<QString, QByteArray>> sources) : sources_(std::move(sources)) {}
+  explicit MemoryTranslator(std::vector<std::pair<QString, QByteArray>> Sources) : fSources(std::move(Sources)) {}
 
 protected:
   std::unique_ptr<rtl::TStream> OpenSource(const QString& Name, const QString&) override {
-    for (const auto& [name, bytes] : sources_) {
+    for (const auto& [name, bytes] : fSources) {
       if (name != Name) continue;
       auto stream = std::make_unique<rtl::TMemoryStream>();
       stream->WriteBuffer(bytes.constData(), bytes.size());
@@ -39,7 +36,7 @@ protected:
     throw EFOpenError(Name);
   }
   void ListSources(TTranslateSources& List) override {
-    for (const auto& source : sources_) List << TTranslateSource{source.first, QString()};
+    for (const auto& source : fSources) List << TTranslateSource{source.first, QString()};
   }
   bool SplitSourceName(const QString& Name, QString& Language, QString& Domain) const override {
     const QStringList parts = Name.split(u'_');
@@ -50,14 +47,14 @@ protected:
   }
 
 private:
-  std::vector<std::pair<QString, QByteArray>> sources_;
+  std::vector<std::pair<QString, QByteArray>> fSources;
 };
 
-std::unique_ptr<MemoryTranslator> MakeMemory(std::vector<std::pair<QString, QByteArray>> sources,
-                                             const QString& language = QStringLiteral("English")) {
-  auto translator = std::make_unique<MemoryTranslator>(std::move(sources));
+std::unique_ptr<MemoryTranslator> MakeMemory(std::vector<std::pair<QString, QByteArray>> Sources,
+                                             const QString& Language = QStringLiteral("English")) {
+  auto translator = std::make_unique<MemoryTranslator>(std::move(Sources));
   translator->AfterConstruction();
-  translator->SetLanguage(language);
+  translator->SetLanguage(Language);
   return translator;
 }
 
@@ -291,23 +288,60 @@ TEST(Translator, LanguageNames) {
 
 namespace {
 
+// Stand-ins for a form and its controls: objects with the string properties
+// the translator sets (it works on any object's properties, widgets or not).
+class Control : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString text READ Text WRITE SetText)
+  Q_PROPERTY(QString toolTip READ ToolTip WRITE SetToolTip)
+  Q_PROPERTY(QString statusTip READ StatusTip WRITE SetStatusTip)
+  Q_PROPERTY(QString windowTitle READ WindowTitle WRITE SetWindowTitle)
+  Q_PROPERTY(int minimumWidth READ MinimumWidth WRITE SetMinimumWidth)
+
+public:
+  explicit Control(QObject* Parent = nullptr) : QObject(Parent) {}
+  QString Text() const { return fText; }
+  void SetText(const QString& Value) { fText = Value; }
+  QString ToolTip() const { return fToolTip; }
+  void SetToolTip(const QString& Value) { fToolTip = Value; }
+  QString StatusTip() const { return fStatusTip; }
+  void SetStatusTip(const QString& Value) { fStatusTip = Value; }
+  QString WindowTitle() const { return fWindowTitle; }
+  void SetWindowTitle(const QString& Value) { fWindowTitle = Value; }
+  int MinimumWidth() const { return fMinimumWidth; }
+  void SetMinimumWidth(int Value) { fMinimumWidth = Value; }
+
+private:
+  QString fText, fToolTip, fStatusTip, fWindowTitle;
+  int fMinimumWidth = 0;
+};
+
+class Form : public Control {
+  Q_OBJECT
+
+public:
+  using Control::Control;
+};
+
 // A grid's column list as the translator sees a collection.
 class Columns : public QObject, public ITranslatableCollection {
 public:
-  explicit Columns(const QStringList& names) {
-    for (const QString& name : names) {
-      items_.emplace_back(std::make_unique<QLabel>(name));
-      names_ << name;
+  explicit Columns(const QStringList& Names) {
+    for (const QString& name : Names) {
+      auto label = std::make_unique<Control>();
+      label->SetText(name);
+      fItems.push_back(std::move(label));
+      fNames << name;
     }
   }
-  int ItemCount() const override { return static_cast<int>(items_.size()); }
-  QObject* ItemAt(int Index) const override { return items_[static_cast<size_t>(Index)].get(); }
-  QString ItemDisplayName(int Index) const override { return names_[Index]; }
-  QLabel* Label(int Index) const { return items_[static_cast<size_t>(Index)].get(); }
+  int ItemCount() const override { return static_cast<int>(fItems.size()); }
+  QObject* ItemAt(int Index) const override { return fItems[static_cast<size_t>(Index)].get(); }
+  QString ItemDisplayName(int Index) const override { return fNames[Index]; }
+  Control* Label(int Index) const { return fItems[static_cast<size_t>(Index)].get(); }
 
 private:
-  std::vector<std::unique_ptr<QLabel>> items_;
-  QStringList names_;
+  std::vector<std::unique_ptr<Control>> fItems;
+  QStringList fNames;
 };
 
 }  // namespace
@@ -315,10 +349,10 @@ private:
 TEST(Translator, LocalizeSetsPropertiesByPath) {
   EnsureQtApplication();
   auto t = MakeMemory({{"English_Core_lng",
-                        "[QWidget]\n"
+                        "[Control]\n"
                         "windowTitle=from widget\n"
                         "toolTip=widget tip\n"
-                        "[QDialog]\n"
+                        "[Form]\n"
                         "windowTitle=Orders of ${bankacc}\n"
                         "Ok.Caption=Fine\n"
                         "Ok.text=Set\\_directly\n"
@@ -330,11 +364,11 @@ TEST(Translator, LocalizeSetsPropertiesByPath) {
                         "Ok.minimumWidth=500\n"
                         "Label.Caption=Label text\n" +
                             kVariables}});
-  QDialog form;
-  auto* ok = new QLabel(&form);
+  Form form;
+  auto* ok = new Control(&form);
   ok->setObjectName("OK");  // component names fold like keys
-  auto* inner = new QWidget(&form);
-  auto* label = new QLabel(inner);  // owned deeper down
+  auto* inner = new Control(&form);
+  auto* label = new Control(inner);  // owned deeper down
   label->setObjectName("Label");
   Columns columns({"Price", "Qty", "Sec Code"});
   auto* grid = new QPropertyAnimation(&form);
@@ -342,26 +376,26 @@ TEST(Translator, LocalizeSetsPropertiesByPath) {
   grid->setTargetObject(&columns);
 
   t->Localize(&form);
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Orders of bank"));  // the descendant's key wins
-  EXPECT_EQ(form.toolTip(), QStringLiteral("widget tip"));
+  EXPECT_EQ(form.WindowTitle(), QStringLiteral("Orders of bank"));  // the descendant's key wins
+  EXPECT_EQ(form.ToolTip(), QStringLiteral("widget tip"));
   // Keys go in sorted order: "Ok.Caption" (through Text) first, then "Ok.text".
-  EXPECT_EQ(ok->text(), QStringLiteral("Set directly"));
-  EXPECT_EQ(ok->minimumWidth(), 0);  // not a string property
-  EXPECT_EQ(label->text(), QStringLiteral("Label text"));
-  EXPECT_EQ(columns.Label(0)->text(), QStringLiteral("Price title"));
-  EXPECT_EQ(columns.Label(1)->text(), QStringLiteral("Qty"));
-  EXPECT_EQ(columns.Label(2)->text(), QStringLiteral("Third"));
-  EXPECT_EQ(columns.Label(2)->toolTip(), QStringLiteral("code tip"));
+  EXPECT_EQ(ok->Text(), QStringLiteral("Set directly"));
+  EXPECT_EQ(ok->MinimumWidth(), 0);  // not a string property
+  EXPECT_EQ(label->Text(), QStringLiteral("Label text"));
+  EXPECT_EQ(columns.Label(0)->Text(), QStringLiteral("Price title"));
+  EXPECT_EQ(columns.Label(1)->Text(), QStringLiteral("Qty"));
+  EXPECT_EQ(columns.Label(2)->Text(), QStringLiteral("Third"));
+  EXPECT_EQ(columns.Label(2)->ToolTip(), QStringLiteral("code tip"));
 
-  // From QDialog down only: the QWidget section is not read.
-  QDialog second;
-  t->Localize(&second, &QDialog::staticMetaObject);
-  EXPECT_EQ(second.toolTip(), QString());
-  EXPECT_EQ(second.windowTitle(), QStringLiteral("Orders of bank"));
+  // From Form down only: the Control section is not read.
+  Form second;
+  t->Localize(&second, &Form::staticMetaObject);
+  EXPECT_EQ(second.ToolTip(), QString());
+  EXPECT_EQ(second.WindowTitle(), QStringLiteral("Orders of bank"));
 
   QObject plain;
   try {
-    t->Localize(&plain, &QWidget::staticMetaObject);
+    t->Localize(&plain, &Control::staticMetaObject);
     FAIL() << "no assertion";
   } catch (const EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().contains(u"(Translate, line 664)")) << e.Message().toStdString();
@@ -371,23 +405,23 @@ TEST(Translator, LocalizeSetsPropertiesByPath) {
 TEST(Translator, ExpandClassVarsFillsHeldTexts) {
   EnsureQtApplication();
   auto t = MakeMemory({{"English_Core_lng", kVariables}});
-  QLabel label;
+  Control label;
   label.setObjectName("Title ${bankacc}");
-  label.setText("Send to ${Bankacc}");
-  label.setToolTip("${nosuch} stays");
-  label.setStatusTip("plain");
+  label.SetText("Send to ${Bankacc}");
+  label.SetToolTip("${nosuch} stays");
+  label.SetStatusTip("plain");
   Columns columns({"A"});
-  columns.Label(0)->setText("${BANKACC}");
+  columns.Label(0)->SetText("${BANKACC}");
   QPropertyAnimation holder;
   holder.setTargetObject(&columns);
 
   t->ExpandClassVars(&label);
   t->ExpandClassVars(&holder);
-  EXPECT_EQ(label.text(), QStringLiteral("Send to Bank"));
-  EXPECT_EQ(label.toolTip(), QStringLiteral("${nosuch} stays"));
-  EXPECT_EQ(label.statusTip(), QStringLiteral("plain"));
+  EXPECT_EQ(label.Text(), QStringLiteral("Send to Bank"));
+  EXPECT_EQ(label.ToolTip(), QStringLiteral("${nosuch} stays"));
+  EXPECT_EQ(label.StatusTip(), QStringLiteral("plain"));
   EXPECT_EQ(label.objectName(), QStringLiteral("Title ${bankacc}"));  // the name is never touched
-  EXPECT_EQ(columns.Label(0)->text(), QStringLiteral("BANK"));
+  EXPECT_EQ(columns.Label(0)->Text(), QStringLiteral("BANK"));
 }
 
 TEST(Translator, FileSourcesInAFolderTree) {
@@ -421,3 +455,7 @@ TEST(Translator, FileSourcesInAFolderTree) {
   EXPECT_EQ(t->FileCount(), 1);
   EXPECT_FALSE(t->Contains("S", "A"));
 }
+
+}  // namespace foundation
+
+#include "translator_test.moc"

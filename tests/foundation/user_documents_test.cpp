@@ -13,16 +13,16 @@
 #include "foundation/value_sets.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
 
 const QByteArray kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-QString Joined(const StringList& list) {
+QString Joined(const StringList& List) {
   QStringList parts;
-  for (int i = 0; i < list.Count(); ++i) parts << list.Get(i);
+  for (int i = 0; i < List.Count(); ++i) parts << List.Get(i);
   return parts.join(',');
 }
 
@@ -30,7 +30,7 @@ struct LoggedOn {
   SettingsSandbox box;
   std::unique_ptr<TestManager> m = box.MakeManager();
   LoggedOn() { m->SetUserID("U"); }
-  QString UserFile(const QString& name) const { return box.Base() + "Profiles/U/" + name; }
+  QString UserFile(const QString& Name) const { return box.Base() + "Profiles/U/" + Name; }
 };
 
 }  // namespace
@@ -236,3 +236,5 @@ TEST(ValueSets, NoValueSetsAnywhereGivesAnEmptyFile) {
   EXPECT_EQ(ReadFile(s.UserFile("datasets.xml")), kHead + "<datasets />\n");
   EXPECT_FALSE(s.m->Datasets()->ReadOnly());
 }
+
+}  // namespace foundation

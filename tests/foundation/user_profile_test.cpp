@@ -8,21 +8,21 @@
 #include "foundation/settings_manager.h"
 #include "rtl/date_time.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
 
 const QByteArray kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-QString ProfilePath(const SettingsSandbox& box, const QString& user = "U") {
-  return box.Base() + "Profiles/" + user + "/profile.xml";
+QString ProfilePath(const SettingsSandbox& Box, const QString& User = "U") {
+  return Box.Base() + "Profiles/" + User + "/profile.xml";
 }
 
-QString CaptionOrder(TZarelProfile* p) {
+QString CaptionOrder(TZarelProfile* P) {
   QStringList parts;
-  for (int i = 0; i < p->AppTitleConstants().Count(); ++i) {
-    const TAppTitleConstant* c = p->AppTitleConstants().GetItem(i);
+  for (int i = 0; i < P->AppTitleConstants().Count(); ++i) {
+    const TAppTitleConstant* c = P->AppTitleConstants().GetItem(i);
     parts << c->Key() + (c->Visible ? "+" : "-");
   }
   return parts.join(',');
@@ -240,3 +240,5 @@ TEST(UserProfile, CreationHookSeesTheProfileBeforeItLoads) {
   EXPECT_TRUE(m->Profile()->ChartsTouched);
   EXPECT_TRUE(sawUnloaded);
 }
+
+}  // namespace foundation

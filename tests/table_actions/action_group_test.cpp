@@ -35,6 +35,19 @@ protected:
   }
 };
 
+// An action that tells how many listeners its destruction still has, and
+// notes that number when it is destroyed.
+class ListenedAction : public TContainedAction {
+public:
+  explicit ListenedAction(int* ListenersAtDeath, QObject* Parent = nullptr)
+      : TContainedAction(Parent), fListenersAtDeath(ListenersAtDeath) {}
+  ~ListenedAction() override { *fListenersAtDeath = DestroyedListeners(); }
+  int DestroyedListeners() const { return receivers(SIGNAL(destroyed(QObject*))); }
+
+private:
+  int* fListenersAtDeath;
+};
+
 }  // namespace
 
 TEST_F(ActionGroup, DestroyedActionLeavesEveryItemHoldingIt) {
@@ -160,16 +173,23 @@ TEST_F(ActionGroup, ItemRefusesToAssignIntoOtherKinds) {
 // The group goes before an action it listed (and the reverse): neither order
 // may leave a subscription pointing at freed memory.
 TEST_F(ActionGroup, GroupAndActionMayGoInEitherOrder) {
-  auto action = std::make_unique<TContainedAction>();
+  int listenersAtDeath = -1;
+  auto action = std::make_unique<ListenedAction>(&listenersAtDeath);
   {
     TVyxActionGroup group;
     group.Items()->Add()->SetAction(action.get());
+    EXPECT_EQ(action->DestroyedListeners(), 1);
   }
+  EXPECT_EQ(action->DestroyedListeners(), 0);  // the group's item let go of it
   action.reset();
+  EXPECT_EQ(listenersAtDeath, 0);
 
+  listenersAtDeath = -1;
   auto group = std::make_unique<TVyxActionGroup>();
-  auto* owned = new TContainedAction(group.get());  // owned by the group as its child
+  auto* owned = new ListenedAction(&listenersAtDeath, group.get());  // owned by the group as its child
   group->Items()->Add()->SetAction(owned);
+  EXPECT_EQ(owned->DestroyedListeners(), 1);
   group.reset();
-  SUCCEED();
+  // The items went before the group's children: nobody was left to hear the action go.
+  EXPECT_EQ(listenersAtDeath, 0);
 }

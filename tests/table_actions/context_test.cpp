@@ -27,17 +27,17 @@ public:
 
 class Context : public IVyxContext, public rtl::RefCounted {
 public:
-  explicit Context(QString code) : code_(std::move(code)) {}
-  QString GetCaption() override { return code_; }
+  explicit Context(QString Code) : fCode(std::move(Code)) {}
+  QString GetCaption() override { return fCode; }
   table::TVyxMarketType GetMarket() override { return table::mktEquities; }
   TVyxParams* GetParams() override { return &params; }
-  QString GetCode() override { return code_; }
+  QString GetCode() override { return fCode; }
   int32_t GetHelpContext() override { return 0; }
 
   TVyxParams params;
 
 private:
-  QString code_;
+  QString fCode;
 };
 
 }  // namespace
@@ -94,16 +94,4 @@ TEST(SameContext, MissingContextMatchesNothing) {
   EXPECT_FALSE(SameContext(a.get(), nullptr));
   EXPECT_FALSE(SameContext(nullptr, nullptr));
   EXPECT_TRUE(SameContext(a.get(), a.get()));
-}
-
-TEST(MarketTypeName, NamesAndLooksUpEveryType) {
-  for (int i = 0; i < table::kMarketTypeCount; ++i) {
-    const auto market = static_cast<table::TVyxMarketType>(i);
-    table::TVyxMarketType found = table::mktNone;
-    ASSERT_TRUE(table::MarketTypeFromName(table::MarketTypeName(market), found)) << i;
-    EXPECT_EQ(found, market);
-  }
-  EXPECT_EQ(table::MarketTypeName(table::mktFO), QStringLiteral("mktFO"));
-  table::TVyxMarketType found = table::mktNone;
-  EXPECT_FALSE(table::MarketTypeFromName(QStringLiteral("mktBonds"), found));
 }

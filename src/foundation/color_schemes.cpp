@@ -1,4 +1,4 @@
-#include "foundation/zarel_style.h"
+#include "foundation/color_schemes.h"
 #include "rtl/with_cleanup.h"
 
 #include <QBrush>
@@ -7,7 +7,6 @@
 #include <QPen>
 #include <QScopeGuard>
 #include <QStringList>
-#include <QWidget>
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -246,16 +245,16 @@ void TZarelColorsCollection::Borrow(TZarelColorsCollection* Source) {
 // so that its setter leaves the ownership alone.
 class TZarelCustomStyles::CopyingDefaults {
 public:
-  CopyingDefaults(TZarelCustomStyles& styles, TZarelStyleValue value) : styles_(styles), value_(value) {
-    styles_.fLock.Include(value_);
+  CopyingDefaults(TZarelCustomStyles& Styles, TZarelStyleValue Value) : fStyles(Styles), fValue(Value) {
+    fStyles.fLock.Include(fValue);
   }
   CopyingDefaults(const CopyingDefaults&) = delete;
   CopyingDefaults& operator=(const CopyingDefaults&) = delete;
-  ~CopyingDefaults() { styles_.fLock.Exclude(value_); }
+  ~CopyingDefaults() { fStyles.fLock.Exclude(fValue); }
 
 private:
-  TZarelCustomStyles& styles_;
-  TZarelStyleValue value_;
+  TZarelCustomStyles& fStyles;
+  TZarelStyleValue fValue;
 };
 
 TZarelCustomStyles::TZarelCustomStyles(QObject* Owner)
@@ -523,7 +522,7 @@ void TZarelCustomStyler::SetScheme(TZarelCustomScheme* Value) {
   ApplyStyles();
 }
 
-void TZarelCustomStyler::SetTarget(QWidget* Value) {
+void TZarelCustomStyler::SetTarget(QObject* Value) {
   if (fTarget == Value) return;
   if (fTarget) {
     DetachTarget();
@@ -547,7 +546,14 @@ void TZarelCustomStyler::ApplyStyles() {
     rtl::WithCleanup([&] { styles->Update(fScheme->Styles()); }, [styles] { styles->LeaveChanges(); });
   }
   if (fOnChange) fOnChange(this);
-  if (fTarget) fTarget->update();
+  RepaintTarget();
+}
+
+void TZarelCustomStyler::RepaintTarget() {
+  // A widget repaints through its update() slot, reached by name so that the
+  // styler stays below the widget layer; a target without one has nothing to paint.
+  if (fTarget && fTarget->metaObject()->indexOfMethod("update()") >= 0)
+    QMetaObject::invokeMethod(fTarget, "update", Qt::DirectConnection);
 }
 
 // ---- ApplyCellColors ------------------------------------------------------------------

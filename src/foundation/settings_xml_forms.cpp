@@ -1,12 +1,10 @@
-#include "foundation/xml_styles.h"
+#include "foundation/settings_xml_forms.h"
 #include "rtl/with_cleanup.h"
 
 #include <QStringList>
 #include <cstdint>
 
-#include "foundation/color_text.h"
 #include "foundation/string_list.h"
-#include "foundation/zarel_style.h"
 #include "table/xml_params.h"
 
 namespace foundation {
@@ -15,25 +13,22 @@ namespace {
 
 // Window coordinates are 32-bit and wrap as such: a damaged file gives an odd
 // rectangle, never an overflow.
-int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+int32_t Wrap32(int64_t Value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))); }
 
 // The edges of a QRect with the right and bottom one past the last pixel, so
 // that right − left is the width.
-int64_t RightOf(const QRect& r) { return int64_t(r.right()) + 1; }
-int64_t BottomOf(const QRect& r) { return int64_t(r.bottom()) + 1; }
+int64_t RightOf(const QRect& R) { return int64_t(R.right()) + 1; }
+int64_t BottomOf(const QRect& R) { return int64_t(R.bottom()) + 1; }
 
 const QString kName = QStringLiteral("Name");
 const QString kTag = QStringLiteral("Tag");
-const QString kItem = QStringLiteral("Item");
 
 // The property of that exact published name; nullptr when the class does not publish it.
-const TPublishedProperty* FindProperty(const QList<TPublishedProperty>& properties, const QString& name) {
-  for (const TPublishedProperty& p : properties)
-    if (p.Name == name) return &p;
+const TPublishedProperty* FindProperty(const QList<TPublishedProperty>& Properties, const QString& Name) {
+  for (const TPublishedProperty& p : Properties)
+    if (p.Name == Name) return &p;
   return nullptr;
 }
-
-TAlphaColor ColorOf(const rtl::XmlNode& child) { return child ? ColorFromText(child.Text()) : 0; }
 
 }  // namespace
 
@@ -171,87 +166,6 @@ void XmlWriteProperty(const rtl::XmlNode& Node, IPublishedObject* Obj, const TPu
   }
   if (!P.Get) return;
   table::XmlWriteVariant(Node.AppendElement(P.Name), P.Get());
-}
-
-// ---- Styles --------------------------------------------------------------------------
-
-void XmlWriteColors(const rtl::XmlNode& Node, const TZarelCustomColors* Colors) {
-  if (!Colors) return;
-  if (const TAlphaColor back = Colors->GetValue(zcvBackColor))
-    Node.AppendElement(QStringLiteral("BackColor")).SetText(AlphaColorToText(back));
-  if (const TAlphaColor fore = Colors->GetValue(zcvForeColor))
-    Node.AppendElement(QStringLiteral("ForeColor")).SetText(AlphaColorToText(fore));
-}
-
-void XmlReadColors(const rtl::XmlNode& Node, TZarelCustomColors* Colors) {
-  if (!Colors) return;
-  // A missing node reads as two missing colours: both are handed back.
-  Colors->SetValue(zcvBackColor, ColorOf(Node.FirstChild(QStringLiteral("BackColor"))));
-  Colors->SetValue(zcvForeColor, ColorOf(Node.FirstChild(QStringLiteral("ForeColor"))));
-}
-
-void XmlWriteStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles) {
-  if (!Styles || !Node) return;
-  Node.Clear();
-  if (Styles->HasColor()) Node.AppendElement(QStringLiteral("Color")).SetText(ClassicColorToText(Styles->Color()));
-  if (Styles->HasFont()) Node.AppendElement(QStringLiteral("Font"));
-  if (auto* published = dynamic_cast<IPublishedObject*>(Styles)) {
-    for (const TPublishedProperty& p : published->PublishedProperties()) {
-      const auto* colors = dynamic_cast<TZarelCustomColors*>(p.Object);
-      if (!colors || !colors->Customized()) continue;
-      const rtl::XmlNode item = Node.EnsureElement(QStringLiteral("Extent")).AppendElement(kItem);
-      item.SetAttribute(kName, p.Name);
-      XmlWriteColors(item, colors);
-    }
-  }
-  TZarelColorsCollection* items = Styles->Items();
-  for (int i = 0; i < items->Count(); ++i) {
-    const TZarelCustomColors* colors = items->GetItem(i);
-    if (!colors->Customized()) continue;
-    const rtl::XmlNode item = Node.EnsureElement(QStringLiteral("Items")).AppendElement(kItem);
-    item.SetAttribute(kName, colors->Name());
-    XmlWriteColors(item, colors);
-  }
-}
-
-void XmlReadStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles) {
-  if (!Styles || !Node) return;
-  Styles->BeginChanges();
-  rtl::WithCleanup(
-      [&] {
-        TZarelStyleValues owns = Styles->Owns();
-        if (const rtl::XmlNode color = Node.FirstChild(QStringLiteral("Color"))) {
-          Styles->SetColor(ColorFromText(color.Text()));
-          owns = Styles->Owns();
-          owns.Include(zsvColor);
-        } else {
-          owns.Exclude(zsvColor);
-        }
-        Styles->SetOwns(owns);
-        // The font itself is not kept; the element only says the styles own one.
-        owns = Styles->Owns();
-        if (Node.FirstChild(QStringLiteral("Font")))
-          owns.Include(zsvFont);
-        else
-          owns.Exclude(zsvFont);
-        Styles->SetOwns(owns);
-
-        if (const rtl::XmlNode extent = Node.FirstChild(QStringLiteral("Extent"))) {
-          if (auto* published = dynamic_cast<IPublishedObject*>(Styles)) {
-            for (const TPublishedProperty& p : published->PublishedProperties())
-              if (auto* colors = dynamic_cast<TZarelCustomColors*>(p.Object))
-                XmlReadColors(extent.FindChild(kItem, kName, p.Name), colors);
-          }
-        }
-        if (const rtl::XmlNode items = Node.FirstChild(QStringLiteral("Items"))) {
-          for (const rtl::XmlNode& item : items.Elements(kItem))
-            if (TZarelCustomColors* colors = Styles->Items()->Find(item.Attribute(kName))) XmlReadColors(item, colors);
-        }
-      },
-      [Styles] {
-        Styles->ForceChanged();
-        Styles->LeaveChanges();
-      });
 }
 
 }  // namespace foundation

@@ -19,7 +19,7 @@ enum TWordGender : uint8_t { wgMale, wgFemale, wgNeutral, wgplural };
 // catalogue with its own section and Instance, and registers its keys with SetValue.
 class TConsts {
 public:
-  explicit TConsts(QString aSection);
+  explicit TConsts(QString ASection);
   virtual ~TConsts();
   TConsts(const TConsts&) = delete;
   TConsts& operator=(const TConsts&) = delete;
@@ -35,7 +35,7 @@ public:
   void SetValue(const QString& Name, const QString& Value);
 
 private:
-  int IndexOf(const QString& name) const;
+  int IndexOf(const QString& Name) const;
 
   QString fSection;
   // Key and text, in registration order; keys are found ignoring letter case.

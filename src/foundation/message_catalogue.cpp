@@ -1,4 +1,4 @@
-#include "foundation/consts.h"
+#include "foundation/message_catalogue.h"
 
 #include "foundation/translator.h"
 #include "rtl/exceptions.h"
@@ -142,23 +142,23 @@ constexpr GroupKind kGenderGroup{u'(', u')', 4, "Cannot genderize folded string 
 
 // Finds the first complete group and lets Choose pick a form by the number of
 // forms; S itself when no group is closed.
-template <class Choose>
-QString ResolveGroup(const QString& S, const GroupKind& kind, Choose choose) {
+template <class TChoose>
+QString ResolveGroup(const QString& S, const GroupKind& Kind, TChoose Choose) {
   int forms = 0;
   qsizetype percent = -1;
   qsizetype bounds[5];  // the opening bracket, then each separator
   for (qsizetype i = 0; i < S.size(); ++i) {
     const QChar c = S.at(i);
-    if (c == kind.open && i > 0 && S.at(i - 1) == u'%') {
-      if (forms > 0) throw rtl::Exception(rtl::Format(QString::fromLatin1(kind.foldedError), S));
+    if (c == Kind.open && i > 0 && S.at(i - 1) == u'%') {
+      if (forms > 0) throw rtl::Exception(rtl::Format(QString::fromLatin1(Kind.foldedError), S));
       percent = i - 1;
       bounds[0] = i;
       forms = 1;
-    } else if (forms > 0 && c == u';' && forms < kind.maxForms) {
+    } else if (forms > 0 && c == u';' && forms < Kind.maxForms) {
       bounds[forms++] = i;
-    } else if (forms > 0 && c == kind.close) {
+    } else if (forms > 0 && c == Kind.close) {
       bounds[forms] = i;
-      const int form = choose(forms);
+      const int form = Choose(forms);
       const qsizetype from = bounds[form] + 1;
       QString result = S.left(percent);
       result += QStringView(S).mid(from, bounds[form + 1] - from);
@@ -169,13 +169,13 @@ QString ResolveGroup(const QString& S, const GroupKind& kind, Choose choose) {
   return S;
 }
 
-int PluralForm(int forms, int count) {
-  switch (forms) {
+int PluralForm(int Forms, int Count) {
+  switch (Forms) {
     case 2:
       // The remainder keeps the sign of the count: negative counts take the plural.
-      return count % 10 == 1 && count != 11 ? 0 : 1;
+      return Count % 10 == 1 && Count != 11 ? 0 : 1;
     case 3: {
-      const int64_t m = std::llabs(static_cast<int64_t>(count));
+      const int64_t m = std::llabs(static_cast<int64_t>(Count));
       const int64_t units = m % 10, tens = m % 100;
       if (m == 0 || (tens >= 10 && tens <= 14) || units == 0 || units >= 5) return 2;
       return units == 1 ? 0 : 1;
@@ -187,7 +187,7 @@ int PluralForm(int forms, int count) {
 
 }  // namespace
 
-TConsts::TConsts(QString aSection) : fSection(std::move(aSection)) {}
+TConsts::TConsts(QString ASection) : fSection(std::move(ASection)) {}
 
 TConsts::~TConsts() = default;
 
@@ -201,9 +201,9 @@ TConsts& TConsts::Instance() {
   return *shared;
 }
 
-int TConsts::IndexOf(const QString& name) const {
+int TConsts::IndexOf(const QString& Name) const {
   for (qsizetype i = 0; i < fItems.size(); ++i)
-    if (fItems[i].first.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    if (fItems[i].first.compare(Name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
   return -1;
 }
 

@@ -18,9 +18,9 @@
 #include "foundation/settings_xml.h"
 #include "rtl/collection.h"
 #include "table/data_types.h"
+#include "table_actions/styler.h"
 
 class QPainter;
-class QWidget;
 
 namespace foundation {
 
@@ -310,9 +310,10 @@ protected:
 
 // Holds styles derived from a scheme (the scheme's styles are the defaults of
 // what these do not define) and re-applies them to its target control
-// whenever either changes. A descendant that overrides DetachTarget clears
+// whenever either changes. The target is any object: a widget is asked to
+// repaint through its update() slot, so this layer needs no widget library. A descendant that overrides DetachTarget clears
 // the target in its own destructor: by the time this one runs, it is gone.
-class TZarelCustomStyler : public QObject {
+class TZarelCustomStyler : public QObject, public table::IVyxStyler {
   Q_OBJECT
 
 public:
@@ -329,8 +330,8 @@ public:
   // Made on first use by CreateStyles.
   TZarelCustomStyles* Styles() const;
   void SetStyles(const TZarelCustomStyles* Value) { Styles()->Assign(Value); }
-  QWidget* Target() const { return fTarget; }
-  void SetTarget(QWidget* Value);
+  QObject* Target() const { return fTarget; }
+  void SetTarget(QObject* Value);
   qintptr Tag() const { return fTag; }
   void SetTag(qintptr Value) { fTag = Value; }
   const TNotifyEvent& OnChange() const { return fOnChange; }
@@ -338,7 +339,7 @@ public:
 
   // Updates the styles from the scheme's, tells OnChange and has the target
   // repaint; skipped while already applying.
-  virtual void ApplyStyles();
+  void ApplyStyles() override;
 
 protected:
   // After a new target is set, and before the old one is let go.
@@ -348,11 +349,12 @@ protected:
 
 private:
   void EnsureStyles() const;
+  void RepaintTarget();
 
   bool fLocked = false;
   TZarelCustomScheme* fScheme = nullptr;
   mutable std::unique_ptr<TZarelCustomStyles> fStyles;
-  QWidget* fTarget = nullptr;
+  QObject* fTarget = nullptr;
   TNotifyEvent fOnChange;
   qintptr fTag = 0;
   QMetaObject::Connection fSchemeWatch;

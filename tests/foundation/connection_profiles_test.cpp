@@ -1,4 +1,4 @@
-#include "foundation/hb_connection.h"
+#include "foundation/connection_profiles.h"
 #include "settings_test_helpers.h"
 #include "vyx_test.h"
 
@@ -9,7 +9,7 @@
 
 #include "rtl/command_line.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -20,9 +20,9 @@ using Connections = THBConnections<THBConnection>;
 // that the legacy ini is "drun.ini" there, with known default tables for "HB".
 class HBConnectionTest : public ::testing::Test {
 protected:
-  HBConnectionTest() : command_({box_.Program() + "drun.exe"}) {
+  HBConnectionTest() : fCommand({fBox.Program() + "drun.exe"}) {
     // Fixes the test-build flag (off: no "version.dat") for this test.
-    box_.MakeManager();
+    fBox.MakeManager();
     TDefaultHBConfigManager::QuvoDefaultServerProd().SetItem("HB", "DEF_SRV");
     TDefaultHBConfigManager::QuvoDefaultServiceProd().SetItem("HB", "DEF_SVC");
     QuvoBroadcastManager().SetDefaultBroadcastProd("HB", "10.0.0.255, 10.0.1.255");
@@ -41,21 +41,21 @@ protected:
     CryptoConfigClass = nullptr;
   }
 
-  void WriteIni(const QByteArray& text) { WriteFile(box_.Program() + "drun.ini", text); }
+  void WriteIni(const QByteArray& Text) { WriteFile(fBox.Program() + "drun.ini", Text); }
 
-  SettingsSandbox box_;
-  rtl::ScopedCommandLine command_;
+  SettingsSandbox fBox;
+  rtl::ScopedCommandLine fCommand;
 };
 
-rtl::XmlDocument Parse(const QString& text) {
+rtl::XmlDocument Parse(const QString& Text) {
   rtl::XmlDocument doc;
-  doc.LoadFromText(text);
+  doc.LoadFromText(Text);
   return doc;
 }
 
 // The document's text after loading it into a list and saving the list back.
-QString Resaved(const QString& text) {
-  rtl::XmlDocument doc = Parse(text);
+QString Resaved(const QString& Text) {
+  rtl::XmlDocument doc = Parse(Text);
   Connections list;
   list.Load(doc.DocumentElement());
   rtl::XmlDocument out = Parse("<config/>");
@@ -434,8 +434,8 @@ TEST_F(HBConnectionTest, ClearingSessionWithMultiConnectSupport) {
 }
 
 TEST_F(HBConnectionTest, TestBuildUsesTestTablesAndEnablesSessionsOutsideUserAcceptance) {
-  WriteFile(box_.Program() + "version.dat", "1");
-  box_.MakeManager();
+  WriteFile(fBox.Program() + "version.dat", "1");
+  fBox.MakeManager();
   ASSERT_TRUE(IsTestVersion());
   TDefaultHBConfigManager::QuvoDefaultServerTest().SetItem("HB", "TEST_SRV");
   THBConnection p;
@@ -445,6 +445,8 @@ TEST_F(HBConnectionTest, TestBuildUsesTestTablesAndEnablesSessionsOutsideUserAcc
   p.Ivra()->QUVO()->SetServer("TEST_UAT");
   EXPECT_FALSE(p.DefaultSessionEnabled("quotes"));
   EXPECT_TRUE(p.DefaultSessionEnabled("AUX"));
-  QFile::remove(box_.Program() + "version.dat");
-  box_.MakeManager();
+  QFile::remove(fBox.Program() + "version.dat");
+  fBox.MakeManager();
 }
+
+}  // namespace foundation

@@ -1,45 +1,64 @@
-#include "foundation/zarel_style.h"
+#include "foundation/color_schemes.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
-#include <QWidget>
 #include <memory>
 
 #include "qt_app_helpers.h"
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
 const TZarelColorValues kBoth{zcvBackColor, zcvForeColor};
 
-class ZarelStyle : public ::testing::Test {
+class ColorSchemes : public ::testing::Test {
 protected:
   void SetUp() override { EnsureQtApplication(); }
 };
 
-TZarelCustomColors* AddItem(TZarelColorsCollection* items, const char* name, TAlphaColor back, TAlphaColor fore) {
-  TZarelCustomColors* item = items->Add();
-  item->SetName(QString::fromLatin1(name));
+TZarelCustomColors* AddItem(TZarelColorsCollection* Items, const char* Name, TAlphaColor Back, TAlphaColor Fore) {
+  TZarelCustomColors* item = Items->Add();
+  item->SetName(QString::fromLatin1(Name));
   item->SetAvailable(kBoth);
-  item->SetValue(zcvBackColor, back);
-  item->SetValue(zcvForeColor, fore);
+  item->SetValue(zcvBackColor, Back);
+  item->SetValue(zcvForeColor, Fore);
   return item;
 }
 
-QStringList Names(const TZarelColorsCollection* items) {
+QStringList Names(const TZarelColorsCollection* Items) {
   QStringList names;
-  for (int i = 0; i < items->Count(); ++i) names << items->GetItem(i)->Name();
+  for (int i = 0; i < Items->Count(); ++i) names << Items->GetItem(i)->Name();
   return names;
 }
 
+// Counts the repaints a styler asks for, through the slot a widget offers.
+class PaintTarget : public QObject {
+  Q_OBJECT
+
+public:
+  int Repaints() const { return fRepaints; }
+
+public slots:
+  void update() { ++fRepaints; }
+
+private:
+  int fRepaints = 0;
+};
+
+// A scheme that tells how many listeners its destruction has.
+class ListenedScheme : public TZarelSimpleScheme {
+public:
+  int DestroyedListeners() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+
 }  // namespace
 
-TEST_F(ZarelStyle, SetValueRespectsAvailabilityAndKeepsTheStoredColour) {
+TEST_F(ColorSchemes, SetValueRespectsAvailabilityAndKeepsTheStoredColour) {
   TZarelColors item;
   int changes = 0;
   item.SetOnChange([&changes](TZarelCustomColors*) { ++changes; });
@@ -68,7 +87,7 @@ TEST_F(ZarelStyle, SetValueRespectsAvailabilityAndKeepsTheStoredColour) {
   EXPECT_FALSE(item.SetValue(zcvForeColor, 0xFF00FF00));
 }
 
-TEST_F(ZarelStyle, BorrowedItemCountsOnlyRealCustomisations) {
+TEST_F(ColorSchemes, BorrowedItemCountsOnlyRealCustomisations) {
   TZarelCustomStyles defaults, own;
   AddItem(defaults.Items(), "Buy", 0xFF00FF00, 0xFF000000);
   own.Items()->Borrow(defaults.Items());
@@ -92,7 +111,7 @@ TEST_F(ZarelStyle, BorrowedItemCountsOnlyRealCustomisations) {
   EXPECT_FALSE(own.Items()->Find(QStringLiteral("Buy"))->Customized());
 }
 
-TEST_F(ZarelStyle, FindIsCaseSensitive) {
+TEST_F(ColorSchemes, FindIsCaseSensitive) {
   TZarelCustomStyles styles;
   AddItem(styles.Items(), "Buy", 1, 0);
   EXPECT_NE(styles.Items()->Find(QStringLiteral("Buy")), nullptr);
@@ -100,7 +119,7 @@ TEST_F(ZarelStyle, FindIsCaseSensitive) {
   EXPECT_EQ(styles.Items()->GetName(QStringLiteral("Buy")), styles.Items()->GetItem(0));
 }
 
-TEST_F(ZarelStyle, EffectiveColoursFollowOwnOriginThenBackground) {
+TEST_F(ColorSchemes, EffectiveColoursFollowOwnOriginThenBackground) {
   TZarelCustomStyles defaults, own;
   TZarelCustomColors* origin = AddItem(defaults.Items(), "Sell", 0xFFFF0000, 0xFFFFFFFF);
   origin->SetCaption(QStringLiteral("Sell orders"));
@@ -122,7 +141,7 @@ TEST_F(ZarelStyle, EffectiveColoursFollowOwnOriginThenBackground) {
   EXPECT_EQ(sell->GetColor(zcvBackColor), 0xFF0000FFu);
 }
 
-TEST_F(ZarelStyle, ColourOwnershipFollowsTheSetterButNotACopyFromDefaults) {
+TEST_F(ColorSchemes, ColourOwnershipFollowsTheSetterButNotACopyFromDefaults) {
   TZarelCustomStyles defaults, own;
   defaults.SetColor(0xFFFFFFFF);
   own.SetColor(0xFF000080);
@@ -140,7 +159,7 @@ TEST_F(ZarelStyle, ColourOwnershipFollowsTheSetterButNotACopyFromDefaults) {
   EXPECT_TRUE(own.HasFont());
 }
 
-TEST_F(ZarelStyle, ChangeBracketReportsOnceAtTheOutermostLevel) {
+TEST_F(ColorSchemes, ChangeBracketReportsOnceAtTheOutermostLevel) {
   TZarelCustomStyles styles;
   int changes = 0;
   styles.SetOnChange([&changes](TZarelCustomStyles*) { ++changes; });
@@ -163,7 +182,7 @@ TEST_F(ZarelStyle, ChangeBracketReportsOnceAtTheOutermostLevel) {
   EXPECT_EQ(changes, 2);
 }
 
-TEST_F(ZarelStyle, HandlerThatChangesTheStylesIsNotCalledAgain) {
+TEST_F(ColorSchemes, HandlerThatChangesTheStylesIsNotCalledAgain) {
   TZarelCustomStyles styles;
   int changes = 0;
   styles.SetOnChange([&](TZarelCustomStyles* sender) {
@@ -175,7 +194,7 @@ TEST_F(ZarelStyle, HandlerThatChangesTheStylesIsNotCalledAgain) {
   EXPECT_EQ(styles.Color(), 0xFF000002u);
 }
 
-TEST_F(ZarelStyle, AssignMatchesItemsByName) {
+TEST_F(ColorSchemes, AssignMatchesItemsByName) {
   TZarelCustomStyles source, target;
   AddItem(source.Items(), "A", 0xFF0000AA, 0);
   AddItem(source.Items(), "B", 0xFF0000BB, 0);
@@ -196,7 +215,7 @@ TEST_F(ZarelStyle, AssignMatchesItemsByName) {
   EXPECT_EQ(changes, 1);
 }
 
-TEST_F(ZarelStyle, BackupAndRecallRestoreTheStyles) {
+TEST_F(ColorSchemes, BackupAndRecallRestoreTheStyles) {
   TZarelSimpleScheme scheme;
   TZarelCustomStyles* styles = scheme.Styles();
   EXPECT_EQ(styles->Color(), 0xFFFFFFFFu);
@@ -216,7 +235,7 @@ TEST_F(ZarelStyle, BackupAndRecallRestoreTheStyles) {
   }
 }
 
-TEST_F(ZarelStyle, SchemeCaptionFallsBackToTheName) {
+TEST_F(ColorSchemes, SchemeCaptionFallsBackToTheName) {
   TZarelSimpleScheme scheme;
   scheme.setObjectName(QStringLiteral("GridScheme"));
   EXPECT_EQ(scheme.Caption(), QStringLiteral("GridScheme"));
@@ -227,7 +246,7 @@ TEST_F(ZarelStyle, SchemeCaptionFallsBackToTheName) {
   EXPECT_EQ(scheme.Caption(), QStringLiteral("Other"));
 }
 
-TEST_F(ZarelStyle, StylerFollowsItsScheme) {
+TEST_F(ColorSchemes, StylerFollowsItsScheme) {
   TZarelSimpleScheme scheme;
   TZarelCustomStyler styler;
   int applied = 0;
@@ -247,31 +266,67 @@ TEST_F(ZarelStyle, StylerFollowsItsScheme) {
   EXPECT_EQ(styler.Styles()->Color(), 0xFF000001u);
 }
 
-TEST_F(ZarelStyle, SchemeAndStylerMayGoInEitherOrder) {
-  auto scheme = std::make_unique<TZarelSimpleScheme>();
+// A styled context carries the styler as the action layer's interface; the
+// window that receives it reaches the styler itself.
+TEST_F(ColorSchemes, StylerIsCarriedAsTheActionLayersInterface) {
+  TZarelSimpleScheme scheme;
+  TZarelCustomStyler styler;
+  styler.SetScheme(&scheme);
+  int applied = 0;
+  styler.SetOnChange([&applied](TZarelCustomStyler*) { ++applied; });
+
+  table::IVyxStyler* carried = &styler;
+  carried->ApplyStyles();
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(dynamic_cast<TZarelCustomStyler*>(carried), &styler);
+}
+
+TEST_F(ColorSchemes, SchemeAndStylerMayGoInEitherOrder) {
+  auto scheme = std::make_unique<ListenedScheme>();
   auto styler = std::make_unique<TZarelCustomStyler>();
   styler->SetScheme(scheme.get());
   scheme.reset();
   EXPECT_EQ(styler->Scheme(), nullptr);
   styler->ApplyStyles();
 
-  scheme = std::make_unique<TZarelSimpleScheme>();
+  scheme = std::make_unique<ListenedScheme>();
   styler->SetScheme(scheme.get());
+  EXPECT_EQ(scheme->DestroyedListeners(), 1);
   styler.reset();
+  EXPECT_EQ(scheme->DestroyedListeners(), 0);  // the styler let go of the scheme
   scheme->Styles()->SetColor(0xFF000001);  // no styler left to re-apply
-  SUCCEED();
+  EXPECT_TRUE(scheme->Modified());
 }
 
-TEST_F(ZarelStyle, StylerForgetsADestroyedTarget) {
+TEST_F(ColorSchemes, StylerForgetsADestroyedTarget) {
   TZarelCustomStyler styler;
-  auto target = std::make_unique<QWidget>();
+  auto target = std::make_unique<QObject>();
   styler.SetTarget(target.get());
   EXPECT_EQ(styler.Target(), target.get());
   target.reset();
   EXPECT_EQ(styler.Target(), nullptr);
 }
 
-TEST_F(ZarelStyle, ApplyCellColorsSetsOnlyWhatTheItemSpecifies) {
+// A target with an update() slot, as a widget has, is asked to repaint each
+// time the styles are applied; any other object is only held.
+TEST_F(ColorSchemes, StylerRepaintsATargetThatCanRepaint) {
+  TZarelSimpleScheme scheme;
+  TZarelCustomStyler styler;
+  styler.SetScheme(&scheme);
+  PaintTarget target;
+  styler.SetTarget(&target);
+  EXPECT_EQ(target.Repaints(), 1);
+  scheme.Styles()->SetColor(0xFF102030);
+  EXPECT_EQ(target.Repaints(), 2);
+
+  QObject plain;
+  styler.SetTarget(&plain);
+  scheme.Styles()->SetColor(0xFF405060);
+  EXPECT_EQ(target.Repaints(), 2);
+  EXPECT_EQ(styler.Target(), &plain);
+}
+
+TEST_F(ColorSchemes, ApplyCellColorsSetsOnlyWhatTheItemSpecifies) {
   QImage image(4, 4, QImage::Format_ARGB32);
   QPainter canvas(&image);
   canvas.setBrush(QColor(Qt::yellow));
@@ -290,10 +345,14 @@ TEST_F(ZarelStyle, ApplyCellColorsSetsOnlyWhatTheItemSpecifies) {
   ApplyCellColors(&canvas, nullptr, false);
 }
 
-TEST_F(ZarelStyle, ColorValuesText) {
+TEST_F(ColorSchemes, ColorValuesText) {
   EXPECT_EQ(ColorValuesToText(kBoth), QStringLiteral("zcvBackColor,zcvForeColor"));
   EXPECT_EQ(ColorValuesToText({}), QString());
   EXPECT_EQ(ColorValuesFromText(QStringLiteral("[zcvForeColor, ZCVBACKCOLOR]")), kBoth);
   EXPECT_EQ(ColorValuesFromText(QString()), TZarelColorValues{});
   EXPECT_THROW(ColorValuesFromText(QStringLiteral("zcvBackColor,zcvGlow")), EConvertError);
 }
+
+}  // namespace foundation
+
+#include "color_schemes_test.moc"

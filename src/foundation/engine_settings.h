@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "foundation/global_settings.h"
-#include "foundation/hb_connection.h"
+#include "foundation/connection_profiles.h"
 #include "foundation/settings_manager.h"
 #include "foundation/settings_xml.h"
 #include "foundation/small_lists.h"
@@ -153,7 +153,7 @@ protected:
 template <class TGlobals, class TProfile>
 class THBSettingsManagerOf : public TZarelSettingsManagerOf<TGlobals, TProfile>, public THBSettingsManager {
 public:
-  explicit THBSettingsManagerOf(bool aRelativeAware) : TZarelSettingsManagerOf<TGlobals, TProfile>(aRelativeAware) {}
+  explicit THBSettingsManagerOf(bool ARelativeAware) : TZarelSettingsManagerOf<TGlobals, TProfile>(ARelativeAware) {}
   THBGlobals* GetHBGlobals() override { return this->TypedGlobals(); }
   THBProfile* GetHBProfile() override { return this->TypedProfile(); }
 };

@@ -1,4 +1,4 @@
-#include "foundation/hb_connection.h"
+#include "foundation/connection_profiles.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,12 +18,12 @@ const QString kBridge = QStringLiteral("bridge");
 const QString kHB = QStringLiteral("HB");
 const QString kActive = QStringLiteral("active");
 
-bool SameAscii(const QString& a, const QString& b) { return CompareAsciiNoCase(a, b) == 0; }
+bool SameAscii(const QString& A, const QString& B) { return CompareAsciiNoCase(A, B) == 0; }
 
-QString AsciiLower(QString s) {
-  for (QChar& c : s)
+QString AsciiLower(QString S) {
+  for (QChar& c : S)
     if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-  return s;
+  return S;
 }
 
 QString IniSection(const QString& EngineID) {
@@ -283,7 +283,7 @@ void THBSessionConfig::AssignTo(rtl::TPersistent* Dest) const {
   rtl::TPersistent::AssignTo(Dest);
 }
 
-THBSessionConfigList::THBSessionConfigList(THBConnection* aOwner) : fOwner(aOwner), fList(dupIgnore) {
+THBSessionConfigList::THBSessionConfigList(THBConnection* AOwner) : fOwner(AOwner), fList(dupIgnore) {
   fList.SetCaseSensitive(false);
   fList.SetOwnsObjects(true);
 }

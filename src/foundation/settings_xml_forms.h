@@ -1,7 +1,7 @@
 // The smaller XML forms of the settings documents: node helpers that copy,
 // clone and remove elements; window bounds with docking to the parent's right
-// and bottom edges; market types; string lists; the published properties of
-// an object; and colour styles with their colour items.
+// and bottom edges; market types; string lists; and the published properties
+// of an object. The colour styles have their own forms (color_schemes_xml.h).
 #pragma once
 
 #include <QRect>
@@ -9,13 +9,11 @@
 
 #include "foundation/settings_xml.h"
 #include "rtl/xml_document.h"
-#include "table_actions/context.h"
+#include "table_actions/market_type.h"
 
 namespace foundation {
 
 class StringList;
-class TZarelCustomColors;
-class TZarelCustomStyles;
 
 // ---- Node helpers ---------------------------------------------------------------
 
@@ -66,19 +64,5 @@ void XmlWriteProperties(const rtl::XmlNode& Node, IPublishedObject* Obj, const Q
 // raises the conversion error to the caller.
 void XmlReadProperty(const rtl::XmlNode& Node, IPublishedObject* Obj, const TPublishedProperty& P);
 void XmlWriteProperty(const rtl::XmlNode& Node, IPublishedObject* Obj, const TPublishedProperty& P);
-
-// ---- Styles --------------------------------------------------------------------------
-
-// "Color" (the background, classic colour text) when the styles own it, an
-// empty "Font" when they own their font, "Extent" with an "Item" per
-// customised colour-item property, "Items" with an "Item" per customised item.
-// Writing clears Node first; reading reports one change at the end.
-void XmlReadStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles);
-void XmlWriteStyles(const rtl::XmlNode& Node, TZarelCustomStyles* Styles);
-// "BackColor" and "ForeColor", each only when the item customises it. Reading
-// sets each from its child, 0 (not specified) when the child is missing or
-// unreadable, and both to 0 for a missing node.
-void XmlReadColors(const rtl::XmlNode& Node, TZarelCustomColors* Colors);
-void XmlWriteColors(const rtl::XmlNode& Node, const TZarelCustomColors* Colors);
 
 }  // namespace foundation

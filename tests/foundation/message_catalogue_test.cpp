@@ -1,4 +1,4 @@
-#include "foundation/consts.h"
+#include "foundation/message_catalogue.h"
 
 #include "foundation/translator.h"
 #include "rtl/exceptions.h"
@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using namespace foundation;
+namespace foundation {
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
   void TearDown() override { Translator().SetLanguage(QStringLiteral("English")); }
 };
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Text(const char* Utf8) { return QString::fromUtf8(Utf8); }
 
 }  // namespace
 
@@ -164,3 +164,5 @@ TEST_F(Consts, TranslationsKeepPlaceholdersAndGroups) {
     }
   }
 }
+
+}  // namespace foundation

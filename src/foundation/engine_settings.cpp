@@ -1,4 +1,4 @@
-#include "foundation/hb_settings.h"
+#include "foundation/engine_settings.h"
 
 #include <QRegularExpression>
 
@@ -162,18 +162,18 @@ namespace {
 // The firm filter's published switch, in the property form of its section.
 class FirmFilterSwitch : public IPublishedObject {
 public:
-  explicit FirmFilterSwitch(TEnabledStringList& aList) : list(aList) {}
+  explicit FirmFilterSwitch(TEnabledStringList& AList) : fList(AList) {}
   QList<TPublishedProperty> PublishedProperties() override {
     return {{QStringLiteral("Enabled"),
-             [this] { return rtl::Variant(list.Enabled() ? QStringLiteral("True") : QStringLiteral("False")); },
+             [this] { return rtl::Variant(fList.Enabled() ? QStringLiteral("True") : QStringLiteral("False")); },
              [this](const rtl::Variant& v) {
-               if (const auto b = TextToBoolean(v.ToString())) list.SetEnabled(*b);
+               if (const auto b = TextToBoolean(v.ToString())) fList.SetEnabled(*b);
              },
              nullptr}};
   }
 
 private:
-  TEnabledStringList& list;
+  TEnabledStringList& fList;
 };
 
 std::unique_ptr<TEnabledStringList> SortedEnabledList() {

@@ -167,7 +167,7 @@ private:
 // The further sessions of a profile by name (ASCII letter case ignored), sorted.
 class THBSessionConfigList : public rtl::TPersistent {
 public:
-  explicit THBSessionConfigList(THBConnection* aOwner);
+  explicit THBSessionConfigList(THBConnection* AOwner);
   ~THBSessionConfigList() override;
 
   void AssignTo(rtl::TPersistent* Dest) const override;
@@ -241,7 +241,7 @@ private:
 template <class T>
 class TZarelConnectionsOf : public TZarelConnections {
 public:
-  explicit TZarelConnectionsOf(rtl::TPersistent* aOwner = nullptr) : TZarelConnections(aOwner, FactoryOf<T>()) {}
+  explicit TZarelConnectionsOf(rtl::TPersistent* AOwner = nullptr) : TZarelConnections(AOwner, FactoryOf<T>()) {}
   T* Add() { return static_cast<T*>(TZarelConnections::Add()); }
   T* GetItem(int Index) const { return static_cast<T*>(TZarelConnections::GetItem(Index)); }
   T* Find(const QString& Name) const { return static_cast<T*>(TZarelConnections::Find(Name)); }
@@ -252,7 +252,7 @@ public:
 template <class T>
 class THBConnections : public TZarelConnectionsOf<T> {
 public:
-  explicit THBConnections(rtl::TPersistent* aOwner = nullptr) : TZarelConnectionsOf<T>(aOwner) {}
+  explicit THBConnections(rtl::TPersistent* AOwner = nullptr) : TZarelConnectionsOf<T>(AOwner) {}
 
   std::unique_ptr<TZarelConnections> Create() const override { return std::make_unique<THBConnections<T>>(); }
   void Load(rtl::XmlNode Source) override;

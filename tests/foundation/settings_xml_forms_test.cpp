@@ -1,57 +1,27 @@
-#include "foundation/xml_styles.h"
+#include "foundation/settings_xml_forms.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
+#include "foundation/color_schemes.h"
 #include "foundation/string_list.h"
-#include "foundation/zarel_style.h"
 #include "qt_app_helpers.h"
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
+#include "xml_test_helpers.h"
 
-using namespace foundation;
+namespace foundation {
 using rtl::XmlDocument;
 using rtl::XmlNode;
+using xml_test::ElementText;
+using xml_test::ExpectWellFormed;
+using xml_test::Parse;
 
 namespace {
 
-class XmlStyles : public ::testing::Test {
+class SettingsXmlForms : public ::testing::Test {
 protected:
   void SetUp() override { EnsureQtApplication(); }
 };
-
-XmlDocument Parse(const char* text) {
-  XmlDocument doc;
-  doc.LoadFromText(QString::fromUtf8(text));
-  return doc;
-}
-
-// The document element as text, without the declaration.
-QString ElementText(const XmlDocument& doc) {
-  QString text = doc.DocumentElement().Clone().Text().trimmed();
-  if (text.startsWith(QLatin1String("<?xml"))) text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
-  return text;
-}
-
-// Well-formed for an outside checker too, when one is installed.
-void ExpectWellFormed(const XmlDocument& doc) {
-  const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-  if (xmllint.isEmpty()) {
-    GTEST_SKIP() << "xmllint is not installed; the outside well-formedness check is skipped";
-  }
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath(QStringLiteral("golden.xml"));
-  doc.SaveToFile(path);
-  QProcess lint;
-  lint.start(xmllint, {QStringLiteral("--noout"), path});
-  ASSERT_TRUE(lint.waitForFinished(30000));
-  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
-}
 
 // Publishes a few properties of every kind the stored form knows.
 class Sample : public IPublishedObject {
@@ -87,35 +57,11 @@ public:
   }
 };
 
-// Grid-like styles: two colour-item properties besides the items.
-class GridStyles : public TZarelSimpleStyles {
-public:
-  GridStyles() {
-    for (TZarelColors* c : {&Fixed, &Focus}) c->SetAvailable({zcvBackColor, zcvForeColor});
-  }
-  TZarelColors Fixed, Focus;
-  QList<TPublishedProperty> PublishedProperties() override {
-    QList<TPublishedProperty> list = TZarelSimpleStyles::PublishedProperties();
-    list.append({QStringLiteral("Fixed"), nullptr, nullptr, &Fixed});
-    list.append({QStringLiteral("Focus"), nullptr, nullptr, &Focus});
-    return list;
-  }
-};
-
-TZarelCustomColors* AddItem(TZarelCustomStyles& styles, const char* name, TAlphaColor back, TAlphaColor fore) {
-  TZarelCustomColors* item = styles.Items()->Add();
-  item->SetName(QString::fromLatin1(name));
-  item->SetAvailable({zcvBackColor, zcvForeColor});
-  item->SetValue(zcvBackColor, back);
-  item->SetValue(zcvForeColor, fore);
-  return item;
-}
-
 }  // namespace
 
 // ---- Node helpers ---------------------------------------------------------------
 
-TEST_F(XmlStyles, CloneCopiesTextOrTheWholeSubtree) {
+TEST_F(SettingsXmlForms, CloneCopiesTextOrTheWholeSubtree) {
   XmlDocument doc = Parse(R"(<Root><Leaf a="1">text</Leaf><Tree b="2"><X>1</X><Y><Z/></Y></Tree></Root>)");
   const XmlNode root = doc.DocumentElement();
   EXPECT_EQ(ElementText(XmlCloneNode(root.FirstChild(QStringLiteral("Leaf")))), QStringLiteral(R"(<Leaf a="1">text</Leaf>)"));
@@ -134,7 +80,7 @@ TEST_F(XmlStyles, CloneCopiesTextOrTheWholeSubtree) {
 
 // ---- Bounds -----------------------------------------------------------------------
 
-TEST_F(XmlStyles, WritesBoundsWithAndWithoutThePosition) {
+TEST_F(SettingsXmlForms, WritesBoundsWithAndWithoutThePosition) {
   const QRect r(QPoint(10, 20), QPoint(109, 69));  // left 10, top 20, right 110, bottom 70
   XmlDocument doc(QStringLiteral("Form"));
   XmlWriteBounds(doc.DocumentElement(), r, true);
@@ -150,7 +96,7 @@ TEST_F(XmlStyles, WritesBoundsWithAndWithoutThePosition) {
   EXPECT_EQ(back, r);
 }
 
-TEST_F(XmlStyles, SnappedBoundsReachTheParentEdgeButNotBelowAQuarter) {
+TEST_F(SettingsXmlForms, SnappedBoundsReachTheParentEdgeButNotBelowAQuarter) {
   struct Case {
     const char* xml;
     int parentEdge;  // the parent's right (or bottom) edge, relative to the window's left (top)
@@ -175,7 +121,7 @@ TEST_F(XmlStyles, SnappedBoundsReachTheParentEdgeButNotBelowAQuarter) {
   }
 }
 
-TEST_F(XmlStyles, ReadBoundsKeepsWhatIsMissing) {
+TEST_F(SettingsXmlForms, ReadBoundsKeepsWhatIsMissing) {
   const XmlDocument doc = Parse(R"(<F x="5" y="6" snapright="1"/>)");
   QRect r(10, 20, 30, 40);
   XmlReadBounds(doc.DocumentElement(), r, false);  // no parent: no snapping
@@ -188,7 +134,7 @@ TEST_F(XmlStyles, ReadBoundsKeepsWhatIsMissing) {
 
 // A damaged file may carry any numbers: they wrap like the 32-bit fields they
 // are, and never overflow.
-TEST_F(XmlStyles, ExtremeBoundsDoNotOverflow) {
+TEST_F(SettingsXmlForms, ExtremeBoundsDoNotOverflow) {
   const XmlDocument doc = Parse(R"(<F x="2147483647" y="-2147483648" w="2147483647" h="-2147483648" snapright="1" snapbottom="1"/>)");
   QRect r;
   const QRect parent(-2147483647 - 1, -2147483647 - 1, 10, 10);
@@ -201,7 +147,7 @@ TEST_F(XmlStyles, ExtremeBoundsDoNotOverflow) {
 
 // ---- Market ------------------------------------------------------------------------
 
-TEST_F(XmlStyles, MarketIsItsNameWithoutThePrefix) {
+TEST_F(SettingsXmlForms, MarketIsItsNameWithoutThePrefix) {
   XmlDocument doc(QStringLiteral("Action"));
   XmlWriteMarket(doc.DocumentElement(), table::mktFO);
   EXPECT_EQ(ElementText(doc), QStringLiteral(R"(<Action Market="FO" />)"));
@@ -228,7 +174,7 @@ TEST_F(XmlStyles, MarketIsItsNameWithoutThePrefix) {
 
 // ---- String lists ------------------------------------------------------------------
 
-TEST_F(XmlStyles, StringListGoldenFormReadsBackEqual) {
+TEST_F(SettingsXmlForms, StringListGoldenFormReadsBackEqual) {
   PublishedList list;
   for (const char* s : {"SECCODE", "<&\"'>", "LAST"}) list.Add(QString::fromUtf8(s));
   XmlDocument doc(QStringLiteral("Window"));
@@ -249,7 +195,7 @@ TEST_F(XmlStyles, StringListGoldenFormReadsBackEqual) {
   EXPECT_EQ(changes, 1);  // one update bracket
 }
 
-TEST_F(XmlStyles, EmptyListRemovesTheElementAndMissingElementEmptiesTheList) {
+TEST_F(SettingsXmlForms, EmptyListRemovesTheElementAndMissingElementEmptiesTheList) {
   XmlDocument doc = Parse("<Window><Fields><Field>A</Field></Fields><Other/></Window>");
   StringList empty;
   XmlWriteStrings(doc.DocumentElement(), &empty, QStringLiteral("Fields"), QStringLiteral("Field"));
@@ -266,7 +212,7 @@ TEST_F(XmlStyles, EmptyListRemovesTheElementAndMissingElementEmptiesTheList) {
 // ---- Published properties ----------------------------------------------------------
 
 // Nested objects are written whole too, so they lose their "Name" as well.
-TEST_F(XmlStyles, AllPropertiesLeaveOutNameAndTag) {
+TEST_F(SettingsXmlForms, AllPropertiesLeaveOutNameAndTag) {
   Sample sample;
   sample.colors.SetAvailable({zcvBackColor});
   sample.colors.SetName(QStringLiteral("Fixed"));
@@ -285,7 +231,7 @@ TEST_F(XmlStyles, AllPropertiesLeaveOutNameAndTag) {
   EXPECT_EQ(ElementText(named), QStringLiteral("<Sample>\n  <Name text=\"sample\" />\n  <B text=\"two\" />\n</Sample>"));
 }
 
-TEST_F(XmlStyles, PropertiesReadBackEqual) {
+TEST_F(SettingsXmlForms, PropertiesReadBackEqual) {
   Sample sample;
   sample.a = 42;
   sample.b = QStringLiteral("123");  // a string that looks like a number stays a string
@@ -306,7 +252,7 @@ TEST_F(XmlStyles, PropertiesReadBackEqual) {
   EXPECT_EQ(back.name, QStringLiteral("sample"));  // not written, so not read
 }
 
-TEST_F(XmlStyles, ReadsOnlyTheNamedPublishedProperties) {
+TEST_F(SettingsXmlForms, ReadsOnlyTheNamedPublishedProperties) {
   const char* xml = R"(<S><A value="5"/><B text="five"/><C text="True"/><Secret text="stolen"/><Name text="evil"/></S>)";
   struct Case {
     const char* names;
@@ -333,7 +279,7 @@ TEST_F(XmlStyles, ReadsOnlyTheNamedPublishedProperties) {
   EXPECT_EQ(all.name, QStringLiteral("evil"));  // Name is published, so reading all takes it
 }
 
-TEST_F(XmlStyles, ValueThePropertyCannotTakeRaises) {
+TEST_F(SettingsXmlForms, ValueThePropertyCannotTakeRaises) {
   Sample sample;
   EXPECT_THROW(XmlReadProperties(Parse(R"(<S><A text="many"/></S>)").DocumentElement(), &sample, QString()),
                rtl::Exception);
@@ -345,124 +291,4 @@ TEST_F(XmlStyles, ValueThePropertyCannotTakeRaises) {
   EXPECT_EQ(sample.a, 1);
 }
 
-// ---- Styles --------------------------------------------------------------------------
-
-TEST_F(XmlStyles, StylesGoldenFormReadsBackEqual) {
-  GridStyles styles;
-  styles.SetColor(0xFFFFFFFF);
-  styles.SetOwns({zsvColor, zsvFont});
-  styles.Fixed.SetValue(zcvBackColor, 0xFFFF0000);
-  styles.Fixed.SetValue(zcvForeColor, 0xFF123456);
-  AddItem(styles, "Buy", 0xFF00FF00, 0);
-  AddItem(styles, "Plain", 0, 0);  // not customised: left out
-  AddItem(styles, "Sell", 0, 0xFF0000FF);
-
-  XmlDocument doc(QStringLiteral("Styles"));
-  XmlWriteStyles(doc.DocumentElement(), &styles);
-  const QString golden = QStringLiteral(
-      "<Styles>\n"
-      "  <Color>$ffffffff</Color>\n"
-      "  <Font />\n"
-      "  <Extent>\n"
-      "    <Item Name=\"Fixed\">\n"
-      "      <BackColor>Red</BackColor>\n"
-      "      <ForeColor>#FF123456</ForeColor>\n"
-      "    </Item>\n"
-      "  </Extent>\n"
-      "  <Items>\n"
-      "    <Item Name=\"Buy\">\n"
-      "      <BackColor>Lime</BackColor>\n"
-      "    </Item>\n"
-      "    <Item Name=\"Sell\">\n"
-      "      <ForeColor>Blue</ForeColor>\n"
-      "    </Item>\n"
-      "  </Items>\n"
-      "</Styles>");
-  EXPECT_EQ(ElementText(doc), golden);
-  ExpectWellFormed(doc);
-
-  GridStyles back;
-  for (const char* name : {"Buy", "Plain", "Sell"}) AddItem(back, name, 0, 0);
-  int changes = 0;
-  back.SetOnChange([&changes](TZarelCustomStyles*) { ++changes; });
-  XmlReadStyles(doc.DocumentElement(), &back);
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(back.Color(), 0xFFFFFFFFu);
-  EXPECT_EQ(back.Owns(), styles.Owns());
-  EXPECT_EQ(back.Fixed.GetValue(zcvBackColor), 0xFFFF0000u);
-  EXPECT_EQ(back.Fixed.GetValue(zcvForeColor), 0xFF123456u);
-
-  XmlDocument again(QStringLiteral("Styles"));
-  XmlWriteStyles(again.DocumentElement(), &back);
-  EXPECT_EQ(ElementText(again), golden);
-}
-
-TEST_F(XmlStyles, ReadingStylesResetsOrKeepsColourProperties) {
-  struct Case {
-    const char* xml;
-    bool fixedKept, focusKept;
-  };
-  const Case cases[] = {
-      // "Extent" without an "Item" for Focus: Focus loses both colours
-      {R"(<S><Extent><Item Name="Fixed"><BackColor>Red</BackColor><ForeColor>Blue</ForeColor></Item></Extent></S>)", true, false},
-      // no "Extent": every colour property stays as it was
-      {R"(<S/>)", true, true},
-  };
-  const TZarelColorValues both{zcvBackColor, zcvForeColor}, none;
-  for (const Case& c : cases) {
-    GridStyles styles;
-    for (TZarelColors* colors : {&styles.Fixed, &styles.Focus}) {
-      colors->SetValue(zcvBackColor, 0xFFFF0000);
-      colors->SetValue(zcvForeColor, 0xFF0000FF);
-    }
-    XmlReadStyles(Parse(c.xml).DocumentElement(), &styles);
-    EXPECT_EQ(styles.Fixed.Specified(), c.fixedKept ? both : none) << c.xml;
-    EXPECT_EQ(styles.Focus.Specified(), c.focusKept ? both : none) << c.xml;
-  }
-}
-
-TEST_F(XmlStyles, ReadingStylesSetsOwnershipFromTheElementsPresent) {
-  GridStyles styles;
-  styles.SetColor(0xFF123456);
-  XmlReadStyles(Parse(R"(<S><Font/></S>)").DocumentElement(), &styles);
-  EXPECT_EQ(styles.Owns(), TZarelStyleValues{zsvFont});
-  EXPECT_EQ(styles.Color(), 0xFF123456u);  // the value stays, only the ownership goes
-
-  XmlReadStyles(Parse(R"(<S><Color>clRed</Color></S>)").DocumentElement(), &styles);
-  EXPECT_EQ(styles.Owns(), TZarelStyleValues{zsvColor});
-  EXPECT_EQ(styles.Color(), 0xFFFF0000u);
-
-  XmlReadStyles(Parse(R"(<S><Color>no colour</Color></S>)").DocumentElement(), &styles);
-  EXPECT_EQ(styles.Color(), 0u);
-  EXPECT_TRUE(styles.HasColor());
-}
-
-TEST_F(XmlStyles, ItemsAreMatchedByNameAndUnknownOnesSkipped) {
-  GridStyles styles;
-  AddItem(styles, "Buy", 0xFF010101, 0xFF020202);
-  AddItem(styles, "Sell", 0xFF030303, 0);
-  XmlReadStyles(Parse(R"(<S><Items><Item Name="Ghost"><BackColor>Red</BackColor></Item>)"
-                      R"(<Item Name="Buy"><ForeColor>#FF123456</ForeColor></Item></Items></S>)")
-                    .DocumentElement(),
-                &styles);
-  const TZarelCustomColors* buy = styles.Items()->Find(QStringLiteral("Buy"));
-  EXPECT_EQ(buy->GetValue(zcvBackColor), 0u);  // missing child: no longer specified
-  EXPECT_EQ(buy->GetValue(zcvForeColor), 0xFF123456u);
-  EXPECT_EQ(styles.Items()->Find(QStringLiteral("Sell"))->GetValue(zcvBackColor), 0xFF030303u);
-  EXPECT_EQ(styles.Items()->Count(), 2);
-}
-
-TEST_F(XmlStyles, ColourItemsWriteOnlyTheirCustomisedColours) {
-  TZarelColors colors;
-  colors.SetAvailable({zcvBackColor, zcvForeColor});
-  XmlDocument doc(QStringLiteral("Item"));
-  XmlWriteColors(doc.DocumentElement(), &colors);
-  EXPECT_EQ(doc.DocumentElement().ElementCount(), 0);
-
-  colors.SetValue(zcvForeColor, 0xFF123456);
-  XmlWriteColors(doc.DocumentElement(), &colors);
-  EXPECT_EQ(ElementText(doc), QStringLiteral("<Item>\n  <ForeColor>#FF123456</ForeColor>\n</Item>"));
-
-  XmlReadColors(XmlNode(), &colors);  // a missing node hands both colours back
-  EXPECT_EQ(colors.Specified(), TZarelColorValues{});
-}
+}  // namespace foundation

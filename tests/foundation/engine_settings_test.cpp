@@ -1,4 +1,4 @@
-#include "foundation/hb_settings.h"
+#include "foundation/engine_settings.h"
 #include "settings_test_helpers.h"
 #include "vyx_test.h"
 
@@ -7,7 +7,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 
-using namespace foundation;
+namespace foundation {
 using namespace settings_test;
 
 namespace {
@@ -19,27 +19,27 @@ const QStringList kEngineOptionOrder = {
     "BlendInactiveOrders", "BlendingValue",     "ShowCtxActions",      "CacheTables",      "TransValidationFile",
     "SlashInBrokerRef"};
 
-rtl::XmlDocument Parse(const QString& text) {
+rtl::XmlDocument Parse(const QString& Text) {
   rtl::XmlDocument doc;
-  doc.LoadFromText(text);
+  doc.LoadFromText(Text);
   return doc;
 }
 
-QStringList ChildNames(rtl::XmlNode node) {
+QStringList ChildNames(rtl::XmlNode Node) {
   QStringList names;
-  for (const rtl::XmlNode& child : node.Elements()) names << child.Name();
+  for (const rtl::XmlNode& child : Node.Elements()) names << child.Name();
   return names;
 }
 
 // The profile's sections written and read back into a new profile.
-void RoundTripSections(THBProfile& from, THBProfile& to) {
+void RoundTripSections(THBProfile& From, THBProfile& To) {
   rtl::XmlDocument doc = Parse("<profile/>");
-  from.WriteSections(doc.DocumentElement());
-  to.ReadSections(doc.DocumentElement());
+  From.WriteSections(doc.DocumentElement());
+  To.ReadSections(doc.DocumentElement());
 }
 
 struct SettingsHook {
-  explicit SettingsHook(TZarelSettingsManager* m) { OnGetSettings = [m] { return m; }; }
+  explicit SettingsHook(TZarelSettingsManager* M) { OnGetSettings = [M] { return M; }; }
   ~SettingsHook() { OnGetSettings = nullptr; }
 };
 
@@ -276,3 +276,5 @@ TEST(HBAppTitleKinds, OffersTheEngineCaptionElements) {
   EXPECT_EQ(shown, QStringList({"UserId=User Identifier-", "UserName=User Name+", "UserRole=User Type+",
                                 "ProfileName=Connection Profile Name-", "MarketName=Market Name+"}));
 }
+
+}  // namespace foundation
