@@ -32,38 +32,38 @@ private:
     explicit Name(QString message) : Base(std::move(message)) {} \
   };
 
-// A silent abort: caught by the top level and shown to nobody.
-VYX_DECLARE_EXCEPTION(EAbort, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EAssertionFailed, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EConvertError, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EListError, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EArgumentError, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EInvalidOperation, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EOutOfMemory, rtl::Exception)
+namespace rtl {
 
-VYX_DECLARE_EXCEPTION(EVariantError, rtl::Exception)
+// A silent abort: caught by the top level and shown to nobody.
+VYX_DECLARE_EXCEPTION(EAbort, Exception)
+VYX_DECLARE_EXCEPTION(EAssertionFailed, Exception)
+VYX_DECLARE_EXCEPTION(EConvertError, Exception)
+VYX_DECLARE_EXCEPTION(EListError, Exception)
+VYX_DECLARE_EXCEPTION(EArgumentError, Exception)
+VYX_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+VYX_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+
+VYX_DECLARE_EXCEPTION(EVariantError, Exception)
 VYX_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError)
 VYX_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)
 VYX_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError)
 VYX_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError)
 
-VYX_DECLARE_EXCEPTION(EIntError, rtl::Exception)
+VYX_DECLARE_EXCEPTION(EIntError, Exception)
 VYX_DECLARE_EXCEPTION(EIntOverflow, EIntError)
 VYX_DECLARE_EXCEPTION(EDivByZero, EIntError)
 VYX_DECLARE_EXCEPTION(ERangeError, EIntError)
-VYX_DECLARE_EXCEPTION(EMathError, rtl::Exception)
+VYX_DECLARE_EXCEPTION(EMathError, Exception)
 VYX_DECLARE_EXCEPTION(EZeroDivide, EMathError)
 VYX_DECLARE_EXCEPTION(EOverflow, EMathError)
 VYX_DECLARE_EXCEPTION(EUnderflow, EMathError)
 VYX_DECLARE_EXCEPTION(EInvalidOp, EMathError)
 
-VYX_DECLARE_EXCEPTION(EStreamError, rtl::Exception)
+VYX_DECLARE_EXCEPTION(EStreamError, Exception)
 VYX_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 VYX_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 VYX_DECLARE_EXCEPTION(EReadError, EStreamError)
 VYX_DECLARE_EXCEPTION(EWriteError, EStreamError)
-
-namespace rtl {
 
 // Standard texts of the run-time errors.
 inline constexpr const char* kInvalidVarCast = "Invalid variant type conversion";
@@ -80,6 +80,36 @@ inline constexpr const char* kAssignError = "Cannot assign a %s to a %s";
 [[noreturn]] void RaiseListIndexError(qint64 index);
 
 }  // namespace rtl
+
+// Code of the layers above still names these errors without rtl::. The
+// declarations only make the names visible; the classes live in rtl, and these
+// lines go once every use is qualified.
+using rtl::EAbort;
+using rtl::EAssertionFailed;
+using rtl::EConvertError;
+using rtl::EListError;
+using rtl::EArgumentError;
+using rtl::EInvalidOperation;
+using rtl::EOutOfMemory;
+using rtl::EVariantError;
+using rtl::EVariantTypeCastError;
+using rtl::EVariantOverflowError;
+using rtl::EVariantInvalidOpError;
+using rtl::EVariantBadIndexError;
+using rtl::EIntError;
+using rtl::EIntOverflow;
+using rtl::EDivByZero;
+using rtl::ERangeError;
+using rtl::EMathError;
+using rtl::EZeroDivide;
+using rtl::EOverflow;
+using rtl::EUnderflow;
+using rtl::EInvalidOp;
+using rtl::EStreamError;
+using rtl::EFCreateError;
+using rtl::EFOpenError;
+using rtl::EReadError;
+using rtl::EWriteError;
 
 // Always on. The text is optional; with it the message reads "text (file, line N)".
 #define VYX_ASSERT(cond, ...)                                                     \

@@ -12,7 +12,7 @@
 
 namespace rtl {
 
-namespace variant_detail {
+namespace detail {
 
 // A one-dimensional array, shared between copies of a Variant until one of
 // them writes (copy on write).
@@ -23,9 +23,9 @@ struct ArrayBlock {
   std::vector<Variant> items;
 };
 
-}  // namespace variant_detail
+}  // namespace detail
 
-using variant_detail::ArrayBlock;
+using detail::ArrayBlock;
 
 namespace {
 
@@ -56,12 +56,12 @@ void VarOverflowError() { throw EVariantOverflowError(QString::fromLatin1(kVarOv
 
 void VarBadIndexError() { throw EVariantBadIndexError(QString::fromLatin1(kVarArrayBounds)); }
 
-namespace variant_detail {
+namespace detail {
 void ConversionOverflow(VarType from, VarType to) {
   throw EVariantOverflowError(
       Format(kVarOverflowConverting, VarTypeAsText(from), VarTypeAsText(to)));
 }
-}  // namespace variant_detail
+}  // namespace detail
 
 [[noreturn]] static void InvalidArgument() { throw EVariantInvalidArgError(QString::fromLatin1(kVarInvalidArgument)); }
 
@@ -278,14 +278,14 @@ IInterface* Variant::RawInterface() const {
   return data_.iface;
 }
 
-namespace variant_detail {
+namespace detail {
 bool IsSignedKind(uint16_t type) {
   return type == varShortInt || type == varSmallint || type == varInteger || type == varInt64;
 }
 bool IsUnsignedKind(uint16_t type) {
   return type == varByte || type == varWord || type == varLongWord || type == varUInt64;
 }
-}  // namespace variant_detail
+}  // namespace detail
 
 // ---- arrays --------------------------------------------------------------------
 

@@ -18,9 +18,9 @@
 #include <new>
 #include <type_traits>
 
-VYX_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError)
-
 namespace rtl {
+
+VYX_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError)
 
 enum VarType : uint16_t {
   varEmpty = 0x0000,
@@ -97,7 +97,7 @@ enum TVariantRelationship : uint8_t { vrEqual, vrLessThan, vrGreaterThan, vrNotE
 class Variant;
 class TCustomVariantType;
 
-namespace variant_detail {
+namespace detail {
 struct ArrayBlock;
 
 template <class T>
@@ -113,7 +113,7 @@ constexpr VarType IntegerVarType() {
   else if constexpr (sizeof(T) == 4) return std::is_signed_v<T> ? varInteger : varLongWord;
   else return std::is_signed_v<T> ? varInt64 : varUInt64;
 }
-}  // namespace variant_detail
+}  // namespace detail
 
 // Largest custom payload kept inline: enough for {int64 Value; int16 Scale}.
 inline constexpr size_t kVariantCustomSize = 16;
@@ -164,8 +164,8 @@ public:
   // Every integer width maps to its kind: int8_t varShortInt, uint8_t varByte,
   // int16_t varSmallint, uint16_t varWord, int32_t varInteger, uint32_t
   // varLongWord, int64_t varInt64, uint64_t varUInt64.
-  template <class T, std::enable_if_t<variant_detail::kIsPlainInteger<T>, int> = 0>
-  Variant(T value) noexcept : type_(variant_detail::IntegerVarType<T>()) {
+  template <class T, std::enable_if_t<detail::kIsPlainInteger<T>, int> = 0>
+  Variant(T value) noexcept : type_(detail::IntegerVarType<T>()) {
     if constexpr (std::is_signed_v<T>) data_.i64 = value;
     else data_.u64 = value;
   }
@@ -343,7 +343,7 @@ private:
     float f32;
     double f64;
     IInterface* iface;
-    variant_detail::ArrayBlock* array;
+    detail::ArrayBlock* array;
     alignas(int64_t) unsigned char custom[kVariantCustomSize];
     alignas(QString) unsigned char text[sizeof(QString) > sizeof(QByteArray) ? sizeof(QString) : sizeof(QByteArray)];
   } data_;

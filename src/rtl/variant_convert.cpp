@@ -13,7 +13,11 @@
 
 namespace rtl {
 
-using namespace variant_detail;
+using detail::ConversionOverflow;
+using detail::IntegerOf;
+using detail::IntegerRange;
+using detail::MakeInteger;
+using detail::TextToInteger;
 
 namespace {
 
@@ -53,7 +57,7 @@ Int128 RoundToInteger(long double value, VarType from, VarType target) {
 
 }  // namespace
 
-namespace variant_detail {
+namespace detail {
 
 bool TextToInteger(const QString& text, Int128& value) {
   qsizetype i = 0, end = text.size();
@@ -140,7 +144,7 @@ Int128 IntegerOf(const Variant& v, VarType target) {
   }
 }
 
-}  // namespace variant_detail
+}  // namespace detail
 
 // ---- conversions by name ---------------------------------------------------
 

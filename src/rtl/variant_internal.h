@@ -22,7 +22,7 @@ struct VariantAccess {
   }
 };
 
-namespace variant_detail {
+namespace detail {
 
 bool IsSignedKind(uint16_t type);
 bool IsUnsignedKind(uint16_t type);
@@ -42,5 +42,5 @@ bool TextToInteger(const QString& text, Int128& value);
 // Raises the overflow error naming both kinds.
 [[noreturn]] void ConversionOverflow(VarType from, VarType to);
 
-}  // namespace variant_detail
+}  // namespace detail
 }  // namespace rtl

@@ -10,7 +10,9 @@
 
 namespace rtl {
 
-using namespace variant_detail;
+using detail::IntegerOf;
+using detail::IntegerRange;
+using detail::MakeInteger;
 
 namespace {
 
