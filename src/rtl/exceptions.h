@@ -11,16 +11,16 @@ namespace rtl {
 
 class Exception : public std::exception {
 public:
-  explicit Exception(QString message) : message_(std::move(message)) {}
+  explicit Exception(QString Text) : fMessage(std::move(Text)) {}
   ~Exception() override = default;
 
-  const QString& Message() const noexcept { return message_; }
-  void SetMessage(QString message) { message_ = std::move(message); utf8_.clear(); }
+  const QString& Message() const noexcept { return fMessage; }
+  void SetMessage(QString Text) { fMessage = std::move(Text); fUtf8.clear(); }
   const char* what() const noexcept override;
 
 private:
-  QString message_;
-  mutable std::string utf8_;
+  QString fMessage;
+  mutable std::string fUtf8;
 };
 
 }  // namespace rtl
@@ -29,7 +29,7 @@ private:
 #define VYX_DECLARE_EXCEPTION(Name, Base)           \
   class Name : public Base {                        \
   public:                                           \
-    explicit Name(QString message) : Base(std::move(message)) {} \
+    explicit Name(QString Text) : Base(std::move(Text)) {}       \
   };
 
 namespace rtl {
@@ -76,8 +76,8 @@ inline constexpr const char* kZeroDivide = "Floating point division by zero";
 inline constexpr const char* kListIndexError = "List index out of bounds (%d)";
 inline constexpr const char* kAssignError = "Cannot assign a %s to a %s";
 
-[[noreturn]] void RaiseAssertion(const char* file, int line, const QString& text);
-[[noreturn]] void RaiseListIndexError(qint64 index);
+[[noreturn]] void RaiseAssertion(const char* File, int Line, const QString& Text);
+[[noreturn]] void RaiseListIndexError(qint64 Index);
 
 }  // namespace rtl
 
@@ -119,7 +119,7 @@ using rtl::EWriteError;
   } while (0)
 
 namespace rtl {
-inline QString AssertText(const char* cond) { return QString::fromLatin1("Assertion failed: %1").arg(QLatin1String(cond)); }
-inline QString AssertText(const char*, const QString& text) { return text; }
-inline QString AssertText(const char*, const char* text) { return QString::fromUtf8(text); }
+inline QString AssertText(const char* Cond) { return QString::fromLatin1("Assertion failed: %1").arg(QLatin1String(Cond)); }
+inline QString AssertText(const char*, const QString& Text) { return Text; }
+inline QString AssertText(const char*, const char* Text) { return QString::fromUtf8(Text); }
 }  // namespace rtl
