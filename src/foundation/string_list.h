@@ -4,6 +4,8 @@
 // Sorted descendants choose their comparison by overriding CompareStrings.
 #pragma once
 
+#include "rtl/duplicates.h"
+
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,10 @@
 namespace foundation {
 
 // What a sorted list does with a line equal to one it holds.
-#include "rtl/duplicates.h"
+using rtl::TDuplicates;
+using rtl::dupIgnore;
+using rtl::dupAccept;
+using rtl::dupError;
 
 inline constexpr const char* kDuplicateString = "String list does not allow duplicates";
 inline constexpr const char* kSortedListError = "Operation not allowed on sorted list";

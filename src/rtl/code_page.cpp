@@ -21,70 +21,75 @@ constexpr char16_t kHigh[64] = {
 };
 
 struct Tables {
-  std::array<char16_t, 256> toUnicode{};
-  std::array<uint8_t, 0x2200> fromUnicode{};  // every mapped character is below U+2200
-  std::array<uint8_t, 256> upper{};
-  std::array<uint8_t, 256> lower{};
+  std::array<char16_t, 256> fToUnicode{};
+  std::array<uint8_t, 0x2200> fFromUnicode{};  // every mapped character is below U+2200
+  std::array<uint8_t, 256> fUpper{};
+  std::array<uint8_t, 256> fLower{};
 
   Tables() {
     for (int b = 0; b < 256; ++b) {
       char16_t c = b < 0x80 ? char16_t(b) : b < 0xC0 ? kHigh[b - 0x80] : char16_t(0x0410 + (b - 0xC0));
-      toUnicode[b] = c;
+      fToUnicode[b] = c;
     }
-    fromUnicode.fill(0);
+    fFromUnicode.fill(0);
     for (int b = 1; b < 256; ++b)
-      if (toUnicode[b] != 0xFFFD) fromUnicode[toUnicode[b]] = uint8_t(b);
+      if (fToUnicode[b] != 0xFFFD) fFromUnicode[fToUnicode[b]] = uint8_t(b);
     for (int b = 0; b < 256; ++b) {
-      const QChar c(toUnicode[b]);
-      upper[b] = Map(c.toUpper().unicode(), b);
-      lower[b] = Map(c.toLower().unicode(), b);
+      const QChar c(fToUnicode[b]);
+      fUpper[b] = Map(c.toUpper().unicode(), b);
+      fLower[b] = Map(c.toLower().unicode(), b);
     }
   }
-  uint8_t Map(char16_t c, int fallback) const {
-    if (c < fromUnicode.size() && (c == 0 || fromUnicode[c] != 0)) return fromUnicode[c];
-    return uint8_t(fallback);
+  uint8_t Map(char16_t Character, int Fallback) const {
+    if (Character < fFromUnicode.size() && (Character == 0 || fFromUnicode[Character] != 0))
+      return fFromUnicode[Character];
+    return uint8_t(Fallback);
   }
 };
 
 const Tables& T() {
-  static const Tables tables;
-  return tables;
+  static const Tables kTables;
+  return kTables;
 }
 
 }  // namespace
 
-char16_t AnsiCharToUnicode(uint8_t b) { return T().toUnicode[b]; }
+char16_t AnsiCharToUnicode(uint8_t Byte) { return T().fToUnicode[Byte]; }
 
-bool IsAnsiChar(char16_t c) { return c == 0 || (c < T().fromUnicode.size() && T().fromUnicode[c] != 0); }
+bool IsAnsiChar(char16_t Character) {
+  return Character == 0 || (Character < T().fFromUnicode.size() && T().fFromUnicode[Character] != 0);
+}
 
-uint8_t UnicodeCharToAnsi(char16_t c) { return IsAnsiChar(c) ? T().fromUnicode[c] : uint8_t('?'); }
+uint8_t UnicodeCharToAnsi(char16_t Character) {
+  return IsAnsiChar(Character) ? T().fFromUnicode[Character] : uint8_t('?');
+}
 
-QString AnsiToUnicode(const char* text, qsizetype length) {
-  QString out(length, Qt::Uninitialized);
+QString AnsiToUnicode(const char* Text, qsizetype Length) {
+  QString out(Length, Qt::Uninitialized);
   char16_t* d = reinterpret_cast<char16_t*>(out.data());
-  const auto& map = T().toUnicode;
-  for (qsizetype i = 0; i < length; ++i) d[i] = map[uint8_t(text[i])];
+  const auto& map = T().fToUnicode;
+  for (qsizetype i = 0; i < Length; ++i) d[i] = map[uint8_t(Text[i])];
   return out;
 }
 
-QString AnsiToUnicode(const QByteArray& text) { return AnsiToUnicode(text.constData(), text.size()); }
+QString AnsiToUnicode(const QByteArray& Text) { return AnsiToUnicode(Text.constData(), Text.size()); }
 
-QString Utf8ToUnicode(const char* text, qsizetype length) {
-  if (length < 0) length = qsizetype(std::strlen(text));
-  if (length < 3 || std::memcmp(text, "\xEF\xBB\xBF", 3) != 0) return QString::fromUtf8(text, length);
+QString Utf8ToUnicode(const char* Text, qsizetype Length) {
+  if (Length < 0) Length = qsizetype(std::strlen(Text));
+  if (Length < 3 || std::memcmp(Text, "\xEF\xBB\xBF", 3) != 0) return QString::fromUtf8(Text, Length);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  return decoder.decode(QByteArrayView(text, length));
+  return decoder.decode(QByteArrayView(Text, Length));
 }
 
-QByteArray UnicodeToAnsi(const QString& text) {
-  QByteArray out(text.size(), Qt::Uninitialized);
+QByteArray UnicodeToAnsi(const QString& Text) {
+  QByteArray out(Text.size(), Qt::Uninitialized);
   char* d = out.data();
-  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
-  for (qsizetype i = 0; i < text.size(); ++i) d[i] = char(UnicodeCharToAnsi(s[i]));
+  const char16_t* s = reinterpret_cast<const char16_t*>(Text.constData());
+  for (qsizetype i = 0; i < Text.size(); ++i) d[i] = char(UnicodeCharToAnsi(s[i]));
   return out;
 }
 
-uint8_t AnsiUpper(uint8_t b) { return T().upper[b]; }
-uint8_t AnsiLower(uint8_t b) { return T().lower[b]; }
+uint8_t AnsiUpper(uint8_t Byte) { return T().fUpper[Byte]; }
+uint8_t AnsiLower(uint8_t Byte) { return T().fLower[Byte]; }
 
 }  // namespace rtl

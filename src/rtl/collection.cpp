@@ -21,15 +21,15 @@ QString TPersistent::ClassName() const {
   return scope >= 0 ? name.mid(scope + 2) : name;
 }
 
-void TPersistent::Assign(const TPersistent* source) {
-  if (!source) AssignError(nullptr);
-  source->AssignTo(this);
+void TPersistent::Assign(const TPersistent* Source) {
+  if (!Source) AssignError(nullptr);
+  Source->AssignTo(this);
 }
 
-void TPersistent::AssignTo(TPersistent* dest) const { dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
 
-void TPersistent::AssignError(const TPersistent* source) const {
-  const QString sourceName = source ? source->ClassName() : QStringLiteral("nil");
+void TPersistent::AssignError(const TPersistent* Source) const {
+  const QString sourceName = Source ? Source->ClassName() : QStringLiteral("nil");
   throw EConvertError(Format(kAssignError, sourceName, ClassName()));
 }
 
@@ -45,71 +45,71 @@ TCollectionItem::~TCollectionItem() {
   }
 }
 
-void TCollectionItem::SetCollection(TCollection* collection) {
-  if (collection_ == collection) return;
-  if (collection_) collection_->RemoveItem(this);
-  if (collection) collection->InsertItem(this);
+void TCollectionItem::SetCollection(TCollection* NewCollection) {
+  if (fCollection == NewCollection) return;
+  if (fCollection) fCollection->RemoveItem(this);
+  if (NewCollection) NewCollection->InsertItem(this);
 }
 
-int TCollectionItem::Index() const { return collection_ ? static_cast<int>(collection_->items_.indexOf(this)) : -1; }
+int TCollectionItem::Index() const { return fCollection ? static_cast<int>(fCollection->fItems.indexOf(this)) : -1; }
 
-void TCollectionItem::SetIndex(int index) {
+void TCollectionItem::SetIndex(int NewIndex) {
   const int current = Index();
-  if (current < 0 || current == index) return;
-  if (index < 0 || index >= collection_->Count()) RaiseListIndexError(index);
-  collection_->items_.move(current, index);
+  if (current < 0 || current == NewIndex) return;
+  if (NewIndex < 0 || NewIndex >= fCollection->Count()) RaiseListIndexError(NewIndex);
+  fCollection->fItems.move(current, NewIndex);
   Changed(true);
 }
 
-TPersistent* TCollectionItem::GetOwner() const { return collection_; }
+TPersistent* TCollectionItem::GetOwner() const { return fCollection; }
 
-void TCollectionItem::Changed(bool allItems) {
-  if (collection_ && collection_->updateCount_ == 0) collection_->Update(allItems ? nullptr : this);
+void TCollectionItem::Changed(bool AllItems) {
+  if (fCollection && fCollection->fUpdateCount == 0) fCollection->Update(AllItems ? nullptr : this);
 }
 
 QString TCollectionItem::GetDisplayName() const { return ClassName(); }
 
 // ---- TCollection ----------------------------------------------------------------
 
-TCollection::TCollection(ItemFactory factory) : factory_(std::move(factory)) {}
+TCollection::TCollection(ItemFactory Factory) : fFactory(std::move(Factory)) {}
 
 TCollection::~TCollection() { DestroyItems(); }
 
 void TCollection::DestroyItems() {
   // A collection on its way out raises no updates: the bracket is never closed.
-  updateCount_ = 1;
-  while (!items_.isEmpty()) delete items_.last();
+  fUpdateCount = 1;
+  while (!fItems.isEmpty()) delete fItems.last();
 }
 
-void TCollection::DeleteDetached(TCollectionItem* item) {
-  std::unique_ptr<TCollectionItem> owned(item);
-  item->SetCollection(nullptr);
+void TCollection::DeleteDetached(TCollectionItem* Item) {
+  std::unique_ptr<TCollectionItem> owned(Item);
+  Item->SetCollection(nullptr);
 }
 
 TCollectionItem* TCollection::Add() {
-  std::unique_ptr<TCollectionItem> item = factory_();
+  std::unique_ptr<TCollectionItem> item = fFactory();
   item->SetCollection(this);
   return item.release();  // owned by this collection from here on
 }
 
-TCollectionItem* TCollection::Insert(int index) {
-  if (index < 0 || index > Count()) RaiseListIndexError(index);
+TCollectionItem* TCollection::Insert(int Index) {
+  if (Index < 0 || Index > Count()) RaiseListIndexError(Index);
   TCollectionItem* item = Add();
-  item->SetIndex(index);
+  item->SetIndex(Index);
   return item;
 }
 
-void TCollection::Delete(int index) {
-  TCollectionItem* item = Items(index);
+void TCollection::Delete(int Index) {
+  TCollectionItem* item = Items(Index);
   Notify(item, cnDeleting);
   DeleteDetached(item);
 }
 
 void TCollection::Clear() {
-  if (items_.isEmpty()) return;
+  if (fItems.isEmpty()) return;
   BeginUpdate();
   try {
-    while (!items_.isEmpty()) DeleteDetached(items_.last());
+    while (!fItems.isEmpty()) DeleteDetached(fItems.last());
   } catch (...) {
     EndUpdate();
     throw;
@@ -117,37 +117,37 @@ void TCollection::Clear() {
   EndUpdate();
 }
 
-TCollectionItem* TCollection::Items(int index) const {
-  if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return items_[index];
+TCollectionItem* TCollection::Items(int Index) const {
+  if (Index < 0 || Index >= Count()) RaiseListIndexError(Index);
+  return fItems[Index];
 }
 
-void TCollection::SetItem(int index, const TCollectionItem* value) { Items(index)->Assign(value); }
+void TCollection::SetItem(int Index, const TCollectionItem* Value) { Items(Index)->Assign(Value); }
 
-TCollectionItem* TCollection::FindItemID(int id) const {
-  for (TCollectionItem* item : items_)
-    if (item->id_ == id) return item;
+TCollectionItem* TCollection::FindItemID(int Id) const {
+  for (TCollectionItem* item : fItems)
+    if (item->fId == Id) return item;
   return nullptr;
 }
 
-void TCollection::BeginUpdate() { ++updateCount_; }
+void TCollection::BeginUpdate() { ++fUpdateCount; }
 
 void TCollection::EndUpdate() {
-  --updateCount_;
+  --fUpdateCount;
   Changed();
 }
 
-void TCollection::Assign(const TPersistent* source) {
-  const auto* other = dynamic_cast<const TCollection*>(source);
+void TCollection::Assign(const TPersistent* Source) {
+  const auto* other = dynamic_cast<const TCollection*>(Source);
   if (!other) {
-    TPersistent::Assign(source);
+    TPersistent::Assign(Source);
     return;
   }
   if (other == this) return;
   BeginUpdate();
   try {
     Clear();
-    for (TCollectionItem* item : other->items_) Add()->Assign(item);
+    for (TCollectionItem* item : other->fItems) Add()->Assign(item);
   } catch (...) {
     EndUpdate();
     throw;
@@ -160,25 +160,25 @@ void TCollection::Update(TCollectionItem*) {}
 void TCollection::Notify(TCollectionItem*, TCollectionNotification) {}
 
 void TCollection::Changed() {
-  if (updateCount_ == 0) Update(nullptr);
+  if (fUpdateCount == 0) Update(nullptr);
 }
 
-void TCollection::InsertItem(TCollectionItem* item) {
-  items_.append(item);
-  item->collection_ = this;
-  item->id_ = nextId_++;
-  Notify(item, cnAdded);
+void TCollection::InsertItem(TCollectionItem* Item) {
+  fItems.append(Item);
+  Item->fCollection = this;
+  Item->fId = fNextId++;
+  Notify(Item, cnAdded);
   Changed();
 }
 
-void TCollection::RemoveItem(TCollectionItem* item) {
+void TCollection::RemoveItem(TCollectionItem* Item) {
   auto detach = [&] {
-    if (!items_.isEmpty() && items_.last() == item) items_.removeLast();
-    else items_.removeOne(item);
-    item->collection_ = nullptr;
+    if (!fItems.isEmpty() && fItems.last() == Item) fItems.removeLast();
+    else fItems.removeOne(Item);
+    Item->fCollection = nullptr;
   };
   try {
-    Notify(item, cnExtracting);
+    Notify(Item, cnExtracting);
   } catch (...) {
     // The item leaves whatever its listeners say: a deleted item left in the list would dangle.
     detach();

@@ -24,9 +24,9 @@ public:
   virtual ~TPersistent() = default;
 
   // A null source raises the error too, naming "nil".
-  virtual void Assign(const TPersistent* source);
+  virtual void Assign(const TPersistent* Source);
   // Default: the assignment error.
-  virtual void AssignTo(TPersistent* dest) const;
+  virtual void AssignTo(TPersistent* Dest) const;
   // Who owns this object, for the collections that need to know; nullptr by default.
   virtual TPersistent* GetOwner() const { return nullptr; }
 
@@ -34,7 +34,7 @@ public:
   QString ClassName() const;
 
 protected:
-  [[noreturn]] void AssignError(const TPersistent* source) const;
+  [[noreturn]] void AssignError(const TPersistent* Source) const;
 };
 
 // An item of a collection. Create it without a collection and let the
@@ -48,30 +48,30 @@ public:
   // Leaves the collection (which notifies it) before the item goes.
   ~TCollectionItem() override;
 
-  TCollection* Collection() const { return collection_; }
+  TCollection* Collection() const { return fCollection; }
   // Leaves the old collection and joins the new one; nullptr only leaves.
-  void SetCollection(TCollection* collection);
+  void SetCollection(TCollection* NewCollection);
   // The position in the collection, -1 without one.
   int Index() const;
   // Moves the item; the whole collection counts as changed.
-  void SetIndex(int index);
+  void SetIndex(int NewIndex);
   // Unique within the collection for its lifetime, in order of joining.
-  int ID() const { return id_; }
+  int ID() const { return fId; }
   QString DisplayName() const { return GetDisplayName(); }
 
   TPersistent* GetOwner() const override;
 
 protected:
-  // Tells the collection: this item (or, with allItems, everything) changed.
+  // Tells the collection: this item (or, with AllItems, everything) changed.
   // Dropped while the collection's update bracket is open.
-  void Changed(bool allItems);
+  void Changed(bool AllItems);
   // Default: the class name.
   virtual QString GetDisplayName() const;
 
 private:
   friend class TCollection;
-  TCollection* collection_ = nullptr;
-  int id_ = 0;
+  TCollection* fCollection = nullptr;
+  int fId = 0;
 };
 
 enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
@@ -85,38 +85,38 @@ public:
     return [] { return std::unique_ptr<TCollectionItem>(std::make_unique<T>()); };
   }
 
-  explicit TCollection(ItemFactory factory);
+  explicit TCollection(ItemFactory Factory);
   // Deletes the items without raising updates.
   ~TCollection() override;
 
   // A new item from the factory, appended.
   TCollectionItem* Add();
-  // A new item at index (0..Count).
-  TCollectionItem* Insert(int index);
-  void Delete(int index);
+  // A new item at Index (0..Count).
+  TCollectionItem* Insert(int Index);
+  void Delete(int Index);
   void Clear();
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return static_cast<int>(fItems.size()); }
   // Out of range: EListError "List index out of bounds (%d)".
-  TCollectionItem* Items(int index) const;
-  // Assigns value into the item at index.
-  void SetItem(int index, const TCollectionItem* value);
-  TCollectionItem* FindItemID(int id) const;
+  TCollectionItem* Items(int Index) const;
+  // Assigns Value into the item at Index.
+  void SetItem(int Index, const TCollectionItem* Value);
+  TCollectionItem* FindItemID(int Id) const;
 
   // Updates are collected while a bracket is open; closing the outermost one
   // raises one Update for the whole collection.
   virtual void BeginUpdate();
   virtual void EndUpdate();
-  int UpdateCount() const { return updateCount_; }
+  int UpdateCount() const { return fUpdateCount; }
 
   // From another collection: inside one bracket, clears this one and adds a
   // new item assigned from each source item. Other sources go to TPersistent.
-  void Assign(const TPersistent* source) override;
+  void Assign(const TPersistent* Source) override;
 
 protected:
   // Item changed, or nullptr when the whole collection did. Raised per change
   // outside brackets and once when the outermost bracket closes.
-  virtual void Update(TCollectionItem* item);
-  virtual void Notify(TCollectionItem* item, TCollectionNotification action);
+  virtual void Update(TCollectionItem* Item);
+  virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
   // Raises Update(nullptr) unless a bracket is open.
   void Changed();
   // Deletes every item without raising updates; for destructors of derived
@@ -125,25 +125,25 @@ protected:
 
 private:
   friend class TCollectionItem;
-  void InsertItem(TCollectionItem* item);
-  void RemoveItem(TCollectionItem* item);
+  void InsertItem(TCollectionItem* Item);
+  void RemoveItem(TCollectionItem* Item);
   // Takes the item out (its handlers' errors pass on), then deletes it.
-  void DeleteDetached(TCollectionItem* item);
+  void DeleteDetached(TCollectionItem* Item);
 
-  ItemFactory factory_;
-  QList<TCollectionItem*> items_;
-  int updateCount_ = 0;
-  int nextId_ = 0;
+  ItemFactory fFactory;
+  QList<TCollectionItem*> fItems;
+  int fUpdateCount = 0;
+  int fNextId = 0;
 };
 
 // A collection that answers who owns it.
 class TOwnedCollection : public TCollection {
 public:
-  TOwnedCollection(TPersistent* owner, ItemFactory factory) : TCollection(std::move(factory)), owner_(owner) {}
-  TPersistent* GetOwner() const override { return owner_; }
+  TOwnedCollection(TPersistent* Owner, ItemFactory Factory) : TCollection(std::move(Factory)), fOwner(Owner) {}
+  TPersistent* GetOwner() const override { return fOwner; }
 
 private:
-  TPersistent* owner_;
+  TPersistent* fOwner;
 };
 
 }  // namespace rtl

@@ -17,13 +17,15 @@ std::optional<QStringList>& ExplicitArguments() {
   return arguments;
 }
 
-std::optional<QStringList> SwapExplicit(std::optional<QStringList> next) {
+std::optional<QStringList> SwapExplicit(std::optional<QStringList> Next) {
   std::lock_guard guard(ArgumentsLock());
-  std::swap(ExplicitArguments(), next);
-  return next;
+  std::swap(ExplicitArguments(), Next);
+  return Next;
 }
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+char16_t FoldAscii(char16_t Character) {
+  return Character >= u'A' && Character <= u'Z' ? char16_t(Character + (u'a' - u'A')) : Character;
+}
 
 }  // namespace
 
@@ -36,7 +38,7 @@ QStringList CommandLineArguments() {
   return {};
 }
 
-void SetCommandLineArguments(const QStringList& arguments) { SwapExplicit(arguments); }
+void SetCommandLineArguments(const QStringList& Arguments) { SwapExplicit(Arguments); }
 
 void ResetCommandLineArguments() { SwapExplicit(std::nullopt); }
 
@@ -79,8 +81,8 @@ bool FindCmdLineSwitch(const QString& Name, QString& Value) {
   return false;
 }
 
-ScopedCommandLine::ScopedCommandLine(const QStringList& arguments) : saved_(SwapExplicit(arguments)) {}
+ScopedCommandLine::ScopedCommandLine(const QStringList& Arguments) : fSaved(SwapExplicit(Arguments)) {}
 
-ScopedCommandLine::~ScopedCommandLine() { SwapExplicit(std::move(saved_)); }
+ScopedCommandLine::~ScopedCommandLine() { SwapExplicit(std::move(fSaved)); }
 
 }  // namespace rtl

@@ -12,7 +12,7 @@ namespace rtl {
 // The process arguments, the program itself at index 0.
 QStringList CommandLineArguments();
 // Replaces the captured arguments; used before anything reads a switch.
-void SetCommandLineArguments(const QStringList& arguments);
+void SetCommandLineArguments(const QStringList& Arguments);
 // Goes back to reading the running QCoreApplication's arguments.
 void ResetCommandLineArguments();
 
@@ -35,13 +35,13 @@ bool FindCmdLineSwitch(const QString& Name, QString& Value);
 // ones afterwards; for tests.
 class ScopedCommandLine {
 public:
-  explicit ScopedCommandLine(const QStringList& arguments);
+  explicit ScopedCommandLine(const QStringList& Arguments);
   ~ScopedCommandLine();
   ScopedCommandLine(const ScopedCommandLine&) = delete;
   ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
 
 private:
-  std::optional<QStringList> saved_;
+  std::optional<QStringList> fSaved;
 };
 
 }  // namespace rtl

@@ -27,21 +27,21 @@ constexpr int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 // day is the absolute fraction: -1.25 is the day before the epoch at 06:00.
 // Rounding to the millisecond may carry into the next day.
 struct TimeStamp {
-  qint64 day = 0;
-  qint64 msec = 0;
+  qint64 fDay = 0;
+  qint64 fMsec = 0;
 };
 
-bool ToTimeStamp(TDateTime value, TimeStamp& stamp) {
-  if (!std::isfinite(value) || std::fabs(value) > 1e9) return false;
-  const qint64 total = std::llround(value * kMSecsPerDay);
-  stamp.day = kDateDelta + total / kMSecsPerDayInt;
-  stamp.msec = (total < 0 ? -total : total) % kMSecsPerDayInt;
+bool ToTimeStamp(TDateTime Value, TimeStamp& Stamp) {
+  if (!std::isfinite(Value) || std::fabs(Value) > 1e9) return false;
+  const qint64 total = std::llround(Value * kMSecsPerDay);
+  Stamp.fDay = kDateDelta + total / kMSecsPerDayInt;
+  Stamp.fMsec = (total < 0 ? -total : total) % kMSecsPerDayInt;
   return true;
 }
 
 // A date before the epoch carries its time of day as a negative fraction.
-TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
-  return date < 0 ? date - time : date + time;
+TDateTime ComposeDateTime(TDateTime DatePart, TDateTime TimePart) {
+  return DatePart < 0 ? DatePart - TimePart : DatePart + TimePart;
 }
 
 int CurrentYear() { return QDate::currentDate().year(); }
@@ -51,17 +51,17 @@ int CurrentYear() { return QDate::currentDate().year(); }
 
 class DateTimeWriter {
 public:
-  DateTimeWriter(TDateTime value, const TFormatSettings& settings) : value_(value), fs_(settings) {}
+  DateTimeWriter(TDateTime Value, const TFormatSettings& Settings) : fValue(Value), fSettings(Settings) {}
 
-  void Append(const QString& pattern, int level) {
+  void Append(const QString& Pattern, int Level) {
     // A pattern that names "c", "ddddd" or "t" pulls in a settings pattern;
     // one level of that is enough and stops a settings pattern from looping.
-    if (level >= 2) return;
-    const qsizetype n = pattern.size();
+    if (Level >= 2) return;
+    const qsizetype n = Pattern.size();
     QChar lastToken = u' ';
     qsizetype i = 0;
     while (i < n) {
-      const QChar starter = pattern[i];
+      const QChar starter = Pattern[i];
       char16_t token = starter.unicode();
       if (token >= u'a' && token <= u'z') token -= 32;
       if (token >= u'A' && token <= u'Z') {
@@ -72,7 +72,7 @@ public:
       // Repeats of the same character as written (case included) widen a field.
       auto count = [&]() {
         int c = 1;
-        while (i < n && pattern[i] == starter) {
+        while (i < n && Pattern[i] == starter) {
           ++i;
           ++c;
         }
@@ -83,22 +83,22 @@ public:
           const int c = count();
           DecodeDateParts();
           if (c <= 2)
-            AppendNumber(year_ % 100, 2);
+            AppendNumber(fYear % 100, 2);
           else
-            AppendNumber(year_, 4);
+            AppendNumber(fYear, 4);
           break;
         }
         case u'M': {
           const int c = count();
           DecodeDateParts();
-          if (month_ < 1) {
-            AppendNumber(month_, c > 2 ? 2 : c);
+          if (fMonth < 1) {
+            AppendNumber(fMonth, c > 2 ? 2 : c);
           } else if (c <= 2) {
-            AppendNumber(month_, c);
+            AppendNumber(fMonth, c);
           } else if (c == 3) {
-            out_ += fs_.ShortMonthNames[month_ - 1];
+            fOut += fSettings.ShortMonthNames[fMonth - 1];
           } else {
-            out_ += fs_.LongMonthNames[month_ - 1];
+            fOut += fSettings.LongMonthNames[fMonth - 1];
           }
           break;
         }
@@ -106,22 +106,23 @@ public:
           const int c = count();
           if (c <= 2) {
             DecodeDateParts();
-            AppendNumber(day_, c);
+            AppendNumber(fDay, c);
           } else if (c <= 4) {
-            const int dow = DayOfWeek(value_);
-            if (dow >= 1 && dow <= 7) out_ += c == 3 ? fs_.ShortDayNames[dow - 1] : fs_.LongDayNames[dow - 1];
+            const int dow = DayOfWeek(fValue);
+            if (dow >= 1 && dow <= 7)
+              fOut += c == 3 ? fSettings.ShortDayNames[dow - 1] : fSettings.LongDayNames[dow - 1];
           } else if (c == 5) {
-            Append(fs_.ShortDateFormat, level + 1);
+            Append(fSettings.ShortDateFormat, Level + 1);
           } else {
-            Append(fs_.LongDateFormat, level + 1);
+            Append(fSettings.LongDateFormat, Level + 1);
           }
           break;
         }
         case u'H': {
           const int c = count();
           DecodeTimeParts();
-          int h = hour_;
-          if (TwelveHourClockAhead(pattern, i)) {
+          int h = fHour;
+          if (TwelveHourClockAhead(Pattern, i)) {
             if (h == 0)
               h = 12;
             else if (h > 12)
@@ -133,92 +134,92 @@ public:
         case u'N': {
           const int c = count();
           DecodeTimeParts();
-          AppendNumber(minute_, c > 2 ? 2 : c);
+          AppendNumber(fMinute, c > 2 ? 2 : c);
           break;
         }
         case u'S': {
           const int c = count();
           DecodeTimeParts();
-          AppendNumber(second_, c > 2 ? 2 : c);
+          AppendNumber(fSecond, c > 2 ? 2 : c);
           break;
         }
         case u'Z': {
           const int c = count();
           DecodeTimeParts();
-          AppendNumber(msec_, c > 3 ? 3 : c);
+          AppendNumber(fMsec, c > 3 ? 3 : c);
           break;
         }
         case u'T': {
           const int c = count();
-          Append(c == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, level + 1);
+          Append(c == 1 ? fSettings.ShortTimeFormat : fSettings.LongTimeFormat, Level + 1);
           break;
         }
         case u'C': {
           count();
-          Append(fs_.ShortDateFormat, level + 1);
+          Append(fSettings.ShortDateFormat, Level + 1);
           DecodeTimeParts();
-          if (hour_ != 0 || minute_ != 0 || second_ != 0 || msec_ != 0) {
-            out_ += u' ';
-            Append(fs_.LongTimeFormat, level + 1);
+          if (fHour != 0 || fMinute != 0 || fSecond != 0 || fMsec != 0) {
+            fOut += u' ';
+            Append(fSettings.LongTimeFormat, Level + 1);
           }
           break;
         }
         case u'A': {
           DecodeTimeParts();
           const qsizetype at = i - 1;
-          if (MatchesAt(pattern, at, u"am/pm")) {
+          if (MatchesAt(Pattern, at, u"am/pm")) {
             // The half is written in the letter case of the pattern.
-            out_ += pattern.mid(hour_ >= 12 ? at + 3 : at, 2);
+            fOut += Pattern.mid(fHour >= 12 ? at + 3 : at, 2);
             i = at + 5;
-          } else if (MatchesAt(pattern, at, u"a/p")) {
-            out_ += pattern.mid(hour_ >= 12 ? at + 2 : at, 1);
+          } else if (MatchesAt(Pattern, at, u"a/p")) {
+            fOut += Pattern.mid(fHour >= 12 ? at + 2 : at, 1);
             i = at + 3;
-          } else if (MatchesAt(pattern, at, u"ampm")) {
-            out_ += hour_ < 12 ? fs_.TimeAMString : fs_.TimePMString;
+          } else if (MatchesAt(Pattern, at, u"ampm")) {
+            fOut += fHour < 12 ? fSettings.TimeAMString : fSettings.TimePMString;
             i = at + 4;
           } else {
-            out_ += starter;
+            fOut += starter;
           }
           break;
         }
         case u'/':
-          if (!fs_.DateSeparator.isNull()) out_ += fs_.DateSeparator;
+          if (!fSettings.DateSeparator.isNull()) fOut += fSettings.DateSeparator;
           break;
         case u':':
-          if (!fs_.TimeSeparator.isNull()) out_ += fs_.TimeSeparator;
+          if (!fSettings.TimeSeparator.isNull()) fOut += fSettings.TimeSeparator;
           break;
         case u'"':
         case u'\'': {
           const qsizetype from = i;
-          while (i < n && pattern[i] != starter) ++i;
-          out_ += QStringView(pattern).mid(from, i - from);
+          while (i < n && Pattern[i] != starter) ++i;
+          fOut += QStringView(Pattern).mid(from, i - from);
           if (i < n) ++i;
           break;
         }
         default:
-          out_ += starter;
+          fOut += starter;
       }
     }
   }
 
-  QString Result() const { return out_; }
+  QString Result() const { return fOut; }
 
 private:
-  static bool MatchesAt(const QString& pattern, qsizetype at, QStringView word) {
-    return pattern.size() - at >= word.size() &&
-           QStringView(pattern).mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+  static bool MatchesAt(const QString& Pattern, qsizetype At, QStringView Word) {
+    return Pattern.size() - At >= Word.size() &&
+           QStringView(Pattern).mid(At, Word.size()).compare(Word, Qt::CaseInsensitive) == 0;
   }
 
   // An hour is on the twelve-hour clock when the first "a" after it (outside
   // quotes, before the next hour) starts an am/pm marker.
-  static bool TwelveHourClockAhead(const QString& pattern, qsizetype from) {
+  static bool TwelveHourClockAhead(const QString& Pattern, qsizetype From) {
     bool quoted = false;
-    for (qsizetype p = from; p < pattern.size(); ++p) {
-      const QChar c = pattern[p];
+    for (qsizetype p = From; p < Pattern.size(); ++p) {
+      const QChar c = Pattern[p];
       if (c == u'"' || c == u'\'') {
         quoted = !quoted;
       } else if (!quoted && (c == u'a' || c == u'A')) {
-        return MatchesAt(pattern, p, u"am/pm") || MatchesAt(pattern, p, u"a/p") || MatchesAt(pattern, p, u"ampm");
+        return MatchesAt(Pattern, p, u"am/pm") || MatchesAt(Pattern, p, u"a/p") || MatchesAt(Pattern, p, u"ampm");
       } else if (c == u'h' || c == u'H') {
         return false;
       }
@@ -226,26 +227,26 @@ private:
     return false;
   }
 
-  void AppendNumber(int number, int digits) { out_ += QString::number(number).rightJustified(digits, u'0'); }
+  void AppendNumber(int Number, int Digits) { fOut += QString::number(Number).rightJustified(Digits, u'0'); }
 
   void DecodeDateParts() {
-    if (dateDecoded_) return;
-    DecodeDate(value_, year_, month_, day_);
-    dateDecoded_ = true;
+    if (fDateDecoded) return;
+    DecodeDate(fValue, fYear, fMonth, fDay);
+    fDateDecoded = true;
   }
   void DecodeTimeParts() {
-    if (timeDecoded_) return;
-    DecodeTime(value_, hour_, minute_, second_, msec_);
-    timeDecoded_ = true;
+    if (fTimeDecoded) return;
+    DecodeTime(fValue, fHour, fMinute, fSecond, fMsec);
+    fTimeDecoded = true;
   }
 
-  TDateTime value_;
-  const TFormatSettings& fs_;
-  QString out_;
-  bool dateDecoded_ = false;
-  bool timeDecoded_ = false;
-  int year_ = 0, month_ = 0, day_ = 0;
-  int hour_ = 0, minute_ = 0, second_ = 0, msec_ = 0;
+  TDateTime fValue;
+  const TFormatSettings& fSettings;
+  QString fOut;
+  bool fDateDecoded = false;
+  bool fTimeDecoded = false;
+  int fYear = 0, fMonth = 0, fDay = 0;
+  int fHour = 0, fMinute = 0, fSecond = 0, fMsec = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -253,63 +254,63 @@ private:
 
 class DateTimeScanner {
 public:
-  DateTimeScanner(const QString& text, const TFormatSettings& settings) : s_(text), fs_(settings) {}
+  DateTimeScanner(const QString& Text, const TFormatSettings& Settings) : fText(Text), fSettings(Settings) {}
 
-  bool AtEnd() const { return pos_ >= s_.size(); }
-  void Rewind() { pos_ = 0; }
+  bool AtEnd() const { return fPos >= fText.size(); }
+  void Rewind() { fPos = 0; }
 
   void SkipBlanks() {
-    while (pos_ < s_.size() && s_[pos_] == u' ') ++pos_;
+    while (fPos < fText.size() && fText[fPos] == u' ') ++fPos;
   }
 
-  bool Char(QChar c) {
+  bool Char(QChar Character) {
     SkipBlanks();
-    if (pos_ < s_.size() && s_[pos_] == c) {
-      ++pos_;
+    if (fPos < fText.size() && fText[fPos] == Character) {
+      ++fPos;
       return true;
     }
     return false;
   }
 
-  bool Word(const QString& word) {
+  bool Word(const QString& Expected) {
     SkipBlanks();
-    if (word.isEmpty() || s_.size() - pos_ < word.size()) return false;
-    if (QStringView(s_).mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0) return false;
-    pos_ += word.size();
+    if (Expected.isEmpty() || fText.size() - fPos < Expected.size()) return false;
+    if (QStringView(fText).mid(fPos, Expected.size()).compare(Expected, Qt::CaseInsensitive) != 0) return false;
+    fPos += Expected.size();
     return true;
   }
 
   // Up to four digits: a longer run is no part of a date or time (so a date
   // glued to a time, "01.02.202410:30", is refused rather than misread).
-  bool Number(int& value, int& length) {
+  bool Number(int& Value, int& Length) {
     SkipBlanks();
-    qsizetype i = pos_;
+    qsizetype i = fPos;
     int n = 0;
-    while (i < s_.size() && s_[i] >= u'0' && s_[i] <= u'9') {
-      if (i - pos_ >= 4) return false;
-      n = n * 10 + (s_[i].unicode() - u'0');
+    while (i < fText.size() && fText[i] >= u'0' && fText[i] <= u'9') {
+      if (i - fPos >= 4) return false;
+      n = n * 10 + (fText[i].unicode() - u'0');
       ++i;
     }
-    if (i == pos_) return false;
-    length = static_cast<int>(i - pos_);
-    pos_ = i;
-    value = n;
+    if (i == fPos) return false;
+    Length = static_cast<int>(i - fPos);
+    fPos = i;
+    Value = n;
     return true;
   }
 
-  bool ScanDate(TDateTime& date) {
+  bool ScanDate(TDateTime& Result) {
     enum Order { MDY, DMY, YMD };
     Order order = MDY;
-    for (QChar c : fs_.ShortDateFormat) {
+    for (QChar c : fSettings.ShortDateFormat) {
       const char16_t u = c.toUpper().unicode();
       if (u == u'Y' || u == u'E') { order = YMD; break; }
       if (u == u'M') { order = MDY; break; }
       if (u == u'D') { order = DMY; break; }
     }
     int n1, n2, n3, l1, l2, l3;
-    if (!(Number(n1, l1) && Char(fs_.DateSeparator) && Number(n2, l2))) return false;
+    if (!(Number(n1, l1) && Char(fSettings.DateSeparator) && Number(n2, l2))) return false;
     int y, m, d;
-    if (Char(fs_.DateSeparator)) {
+    if (Char(fSettings.DateSeparator)) {
       if (!Number(n3, l3)) return false;
       int yearLength;
       switch (order) {
@@ -319,7 +320,7 @@ public:
       }
       if (yearLength <= 2) {
         // Two-digit years fall in the window of years around the current one.
-        const int window = fs_.TwoDigitYearCenturyWindow;
+        const int window = fSettings.TwoDigitYearCenturyWindow;
         const int base = CurrentYear() - window;
         y += base / 100 * 100;
         if (window > 0 && y < base) y += 100;
@@ -334,31 +335,31 @@ public:
         d = n2;
       }
     }
-    Char(fs_.DateSeparator);
+    Char(fSettings.DateSeparator);
     SkipBlanks();
-    return TryEncodeDate(y, m, d, date);
+    return TryEncodeDate(y, m, d, Result);
   }
 
-  bool ScanTime(TDateTime& time) {
+  bool ScanTime(TDateTime& Result) {
     int baseHour = -1;
-    if (Word(fs_.TimeAMString) || Word(QStringLiteral("AM")))
+    if (Word(fSettings.TimeAMString) || Word(QStringLiteral("AM")))
       baseHour = 0;
-    else if (Word(fs_.TimePMString) || Word(QStringLiteral("PM")))
+    else if (Word(fSettings.TimePMString) || Word(QStringLiteral("PM")))
       baseHour = 12;
     if (baseHour >= 0) SkipBlanks();
     int hour, minute = 0, second = 0, msec = 0, length;
     if (!Number(hour, length)) return false;
-    if (Char(fs_.TimeSeparator)) {
+    if (Char(fSettings.TimeSeparator)) {
       if (!Number(minute, length)) return false;
-      if (Char(fs_.TimeSeparator)) {
+      if (Char(fSettings.TimeSeparator)) {
         if (!Number(second, length)) return false;
-        if (Char(fs_.DecimalSeparator) && !Number(msec, length)) return false;
+        if (Char(fSettings.DecimalSeparator) && !Number(msec, length)) return false;
       }
     }
     if (baseHour < 0) {
-      if (Word(fs_.TimeAMString) || Word(QStringLiteral("AM")))
+      if (Word(fSettings.TimeAMString) || Word(QStringLiteral("AM")))
         baseHour = 0;
-      else if (Word(fs_.TimePMString) || Word(QStringLiteral("PM")))
+      else if (Word(fSettings.TimePMString) || Word(QStringLiteral("PM")))
         baseHour = 12;
     }
     if (baseHour >= 0) {
@@ -367,63 +368,63 @@ public:
       hour += baseHour;
     }
     SkipBlanks();
-    return TryEncodeTime(hour, minute, second, msec, time);
+    return TryEncodeTime(hour, minute, second, msec, Result);
   }
 
 private:
-  const QString& s_;
-  const TFormatSettings& fs_;
-  qsizetype pos_ = 0;
+  const QString& fText;
+  const TFormatSettings& fSettings;
+  qsizetype fPos = 0;
 };
 
-[[noreturn]] void RaiseNotValid(const char* text, const QString& value) { throw EConvertError(Format(text, value)); }
+[[noreturn]] void RaiseNotValid(const char* Text, const QString& Value) { throw EConvertError(Format(Text, Value)); }
 
 }  // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int Year) { return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0); }
 
-int DaysInMonth(int year, int month) {
-  if (month < 1 || month > 12) return 0;
-  return kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
+int DaysInMonth(int Year, int Month) {
+  if (Month < 1 || Month > 12) return 0;
+  return kMonthDays[IsLeapYear(Year) ? 1 : 0][Month - 1];
 }
 
-bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result) {
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
     return false;
-  const int* table = kMonthDays[IsLeapYear(year) ? 1 : 0];
-  for (int m = 0; m < month - 1; ++m) day += table[m];
-  const int y = year - 1;
-  result = static_cast<double>(y * 365 + y / 4 - y / 100 + y / 400 + day - kDateDelta);
+  const int* table = kMonthDays[IsLeapYear(Year) ? 1 : 0];
+  for (int m = 0; m < Month - 1; ++m) Day += table[m];
+  const int y = Year - 1;
+  Result = static_cast<double>(y * 365 + y / 4 - y / 100 + y / 400 + Day - kDateDelta);
   return true;
 }
 
-TDateTime EncodeDate(int year, int month, int day) {
+TDateTime EncodeDate(int Year, int Month, int Day) {
   TDateTime result;
-  if (!TryEncodeDate(year, month, day, result)) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+  if (!TryEncodeDate(Year, Month, Day, result)) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
   return result;
 }
 
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result) {
-  if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 || msec < 0 || msec >= 1000)
+bool TryEncodeTime(int Hour, int Minute, int Second, int Msec, TDateTime& Result) {
+  if (Hour < 0 || Hour >= 24 || Minute < 0 || Minute >= 60 || Second < 0 || Second >= 60 || Msec < 0 || Msec >= 1000)
     return false;
-  result = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / kMSecsPerDay;
+  Result = (Hour * 3600000.0 + Minute * 60000.0 + Second * 1000.0 + Msec) / kMSecsPerDay;
   return true;
 }
 
-TDateTime EncodeTime(int hour, int minute, int second, int msec) {
+TDateTime EncodeTime(int Hour, int Minute, int Second, int Msec) {
   TDateTime result;
-  if (!TryEncodeTime(hour, minute, second, msec, result))
+  if (!TryEncodeTime(Hour, Minute, Second, Msec, result))
     throw EConvertError(QStringLiteral("Invalid argument to time encode"));
   return result;
 }
 
-void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day) {
   TimeStamp stamp;
-  if (!ToTimeStamp(value, stamp) || stamp.day <= 0 || stamp.day > kMaxDateDay) {
-    year = month = day = 0;
+  if (!ToTimeStamp(Value, stamp) || stamp.fDay <= 0 || stamp.fDay > kMaxDateDay) {
+    Year = Month = Day = 0;
     return;
   }
-  qint64 t = stamp.day - 1;
+  qint64 t = stamp.fDay - 1;
   int y = 1 + static_cast<int>(t / kDaysPer400Years) * 400;
   t %= kDaysPer400Years;
   qint64 i = t / kDaysPer100Years;
@@ -445,30 +446,30 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
   const int* table = kMonthDays[IsLeapYear(y) ? 1 : 0];
   int m = 0;
   while (d >= table[m]) d -= table[m++];
-  year = y;
-  month = m + 1;
-  day = static_cast<int>(d) + 1;
+  Year = y;
+  Month = m + 1;
+  Day = static_cast<int>(d) + 1;
 }
 
-void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec) {
+void DecodeTime(TDateTime Value, int& Hour, int& Minute, int& Second, int& Msec) {
   TimeStamp stamp;
-  if (!ToTimeStamp(value, stamp)) {
-    hour = minute = second = msec = 0;
+  if (!ToTimeStamp(Value, stamp)) {
+    Hour = Minute = Second = Msec = 0;
     return;
   }
-  qint64 t = stamp.msec;
-  msec = static_cast<int>(t % 1000);
+  qint64 t = stamp.fMsec;
+  Msec = static_cast<int>(t % 1000);
   t /= 1000;
-  second = static_cast<int>(t % 60);
+  Second = static_cast<int>(t % 60);
   t /= 60;
-  minute = static_cast<int>(t % 60);
-  hour = static_cast<int>(t / 60);
+  Minute = static_cast<int>(t % 60);
+  Hour = static_cast<int>(t / 60);
 }
 
-int DayOfWeek(TDateTime value) {
+int DayOfWeek(TDateTime Value) {
   TimeStamp stamp;
-  if (!ToTimeStamp(value, stamp) || stamp.day <= 0) return 0;
-  return static_cast<int>(stamp.day % 7) + 1;
+  if (!ToTimeStamp(Value, stamp) || stamp.fDay <= 0) return 0;
+  return static_cast<int>(stamp.fDay % 7) + 1;
 }
 
 TDateTime Now() { return FromQDateTime(QDateTime::currentDateTime()); }
@@ -483,93 +484,93 @@ TDateTime Time() {
   return EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
-QString FormatDateTime(const QString& pattern, TDateTime value, const TFormatSettings& settings) {
-  DateTimeWriter writer(value, settings);
-  writer.Append(pattern.isEmpty() ? QStringLiteral("c") : pattern, 0);
+QString FormatDateTime(const QString& Pattern, TDateTime Value, const TFormatSettings& Settings) {
+  DateTimeWriter writer(Value, Settings);
+  writer.Append(Pattern.isEmpty() ? QStringLiteral("c") : Pattern, 0);
   return writer.Result();
 }
 
-QString FormatDateTime(const QString& pattern, TDateTime value) {
-  return FormatDateTime(pattern, value, FormatSettings());
+QString FormatDateTime(const QString& Pattern, TDateTime Value) {
+  return FormatDateTime(Pattern, Value, FormatSettings());
 }
 
-QString DateTimeToStr(TDateTime value, const TFormatSettings& settings) {
-  return FormatDateTime(QStringLiteral("c"), value, settings);
+QString DateTimeToStr(TDateTime Value, const TFormatSettings& Settings) {
+  return FormatDateTime(QStringLiteral("c"), Value, Settings);
 }
 
-QString DateTimeToStr(TDateTime value) { return DateTimeToStr(value, FormatSettings()); }
+QString DateTimeToStr(TDateTime Value) { return DateTimeToStr(Value, FormatSettings()); }
 
-QString DateToStr(TDateTime value) {
+QString DateToStr(TDateTime Value) {
   const TFormatSettings& fs = FormatSettings();
-  return FormatDateTime(fs.ShortDateFormat, value, fs);
+  return FormatDateTime(fs.ShortDateFormat, Value, fs);
 }
 
-QString TimeToStr(TDateTime value) {
+QString TimeToStr(TDateTime Value) {
   const TFormatSettings& fs = FormatSettings();
-  return FormatDateTime(fs.LongTimeFormat, value, fs);
+  return FormatDateTime(fs.LongTimeFormat, Value, fs);
 }
 
-bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings) {
-  DateTimeScanner scan(text, settings);
+bool TryStrToDate(const QString& Text, TDateTime& Value, const TFormatSettings& Settings) {
+  DateTimeScanner scan(Text, Settings);
   TDateTime date;
   if (!scan.ScanDate(date) || !scan.AtEnd()) return false;
-  value = date;
+  Value = date;
   return true;
 }
 
-bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings) {
-  DateTimeScanner scan(text, settings);
+bool TryStrToTime(const QString& Text, TDateTime& Value, const TFormatSettings& Settings) {
+  DateTimeScanner scan(Text, Settings);
   TDateTime time;
   if (!scan.ScanTime(time) || !scan.AtEnd()) return false;
-  value = time;
+  Value = time;
   return true;
 }
 
-bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettings& settings) {
-  DateTimeScanner scan(text, settings);
+bool TryStrToDateTime(const QString& Text, TDateTime& Value, const TFormatSettings& Settings) {
+  DateTimeScanner scan(Text, Settings);
   TDateTime date;
   TDateTime time = 0;
   if (scan.ScanDate(date) && (scan.AtEnd() || (scan.ScanTime(time) && scan.AtEnd()))) {
-    value = ComposeDateTime(date, time);
+    Value = ComposeDateTime(date, time);
     return true;
   }
-  return TryStrToTime(text, value, settings);
+  return TryStrToTime(Text, Value, Settings);
 }
 
-bool TryStrToDateTime(const QString& text, TDateTime& value) {
-  return TryStrToDateTime(text, value, FormatSettings());
+bool TryStrToDateTime(const QString& Text, TDateTime& Value) {
+  return TryStrToDateTime(Text, Value, FormatSettings());
 }
 
-TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings) {
+TDateTime StrToDateTime(const QString& Text, const TFormatSettings& Settings) {
   TDateTime value;
-  if (!TryStrToDateTime(text, value, settings)) RaiseNotValid("'%s' is not a valid date and time", text);
+  if (!TryStrToDateTime(Text, value, Settings)) RaiseNotValid("'%s' is not a valid date and time", Text);
   return value;
 }
 
-TDateTime StrToDateTime(const QString& text) { return StrToDateTime(text, FormatSettings()); }
+TDateTime StrToDateTime(const QString& Text) { return StrToDateTime(Text, FormatSettings()); }
 
-TDateTime StrToDate(const QString& text) {
+TDateTime StrToDate(const QString& Text) {
   TDateTime value;
-  if (!TryStrToDate(text, value, FormatSettings())) RaiseNotValid("'%s' is not a valid date", text);
+  if (!TryStrToDate(Text, value, FormatSettings())) RaiseNotValid("'%s' is not a valid date", Text);
   return value;
 }
 
-TDateTime StrToTime(const QString& text) {
+TDateTime StrToTime(const QString& Text) {
   TDateTime value;
-  if (!TryStrToTime(text, value, FormatSettings())) RaiseNotValid("'%s' is not a valid time", text);
+  if (!TryStrToTime(Text, value, FormatSettings())) RaiseNotValid("'%s' is not a valid time", Text);
   return value;
 }
 
-QDateTime ToQDateTime(TDateTime value) {
+QDateTime ToQDateTime(TDateTime Value) {
   int y, m, d, h, n, s, ms;
-  DecodeDate(value, y, m, d);
-  DecodeTime(value, h, n, s, ms);
+  DecodeDate(Value, y, m, d);
+  DecodeTime(Value, h, n, s, ms);
   return QDateTime(QDate(y, m, d), QTime(h, n, s, ms));
 }
 
-TDateTime FromQDateTime(const QDateTime& value) {
-  if (!value.isValid()) return 0;
-  const QDateTime local = value.toLocalTime();
+TDateTime FromQDateTime(const QDateTime& Value) {
+  if (!Value.isValid()) return 0;
+  const QDateTime local = Value.toLocalTime();
   const QDate d = local.date();
   const QTime t = local.time();
   TDateTime date, time;

@@ -16,19 +16,19 @@ inline constexpr double kMSecsPerDay = 86400000.0;
 // Days from 0001-01-01 to 1899-12-30.
 inline constexpr int kDateDelta = 693594;
 
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);
+bool IsLeapYear(int Year);
+int DaysInMonth(int Year, int Month);
 
-bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result);
 // Raises EConvertError "Invalid argument to date encode".
-TDateTime EncodeDate(int year, int month, int day);
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
+TDateTime EncodeDate(int Year, int Month, int Day);
+bool TryEncodeTime(int Hour, int Minute, int Second, int Msec, TDateTime& Result);
 // Raises EConvertError "Invalid argument to time encode".
-TDateTime EncodeTime(int hour, int minute, int second, int msec);
-void DecodeDate(TDateTime value, int& year, int& month, int& day);
-void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+TDateTime EncodeTime(int Hour, int Minute, int Second, int Msec);
+void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
+void DecodeTime(TDateTime Value, int& Hour, int& Minute, int& Second, int& Msec);
 // 1 = Sunday .. 7 = Saturday.
-int DayOfWeek(TDateTime value);
+int DayOfWeek(TDateTime Value);
 
 TDateTime Now();
 TDateTime Date();
@@ -36,27 +36,27 @@ TDateTime Time();
 
 // Patterns: c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss
 // z zzz t tt am/pm a/p ampm / : "literal" 'literal'; m after h means minutes.
-QString FormatDateTime(const QString& pattern, TDateTime value);
-QString FormatDateTime(const QString& pattern, TDateTime value, const TFormatSettings& settings);
-QString DateTimeToStr(TDateTime value);
-QString DateTimeToStr(TDateTime value, const TFormatSettings& settings);
-QString DateToStr(TDateTime value);
-QString TimeToStr(TDateTime value);
+QString FormatDateTime(const QString& Pattern, TDateTime Value);
+QString FormatDateTime(const QString& Pattern, TDateTime Value, const TFormatSettings& Settings);
+QString DateTimeToStr(TDateTime Value);
+QString DateTimeToStr(TDateTime Value, const TFormatSettings& Settings);
+QString DateToStr(TDateTime Value);
+QString TimeToStr(TDateTime Value);
 
 // Text in the order of the short date pattern with the date separator, and/or a
 // time with the time separator (and am/pm).
-bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettings& settings);
-bool TryStrToDateTime(const QString& text, TDateTime& value);
-bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings);
-bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings);
+bool TryStrToDateTime(const QString& Text, TDateTime& Value, const TFormatSettings& Settings);
+bool TryStrToDateTime(const QString& Text, TDateTime& Value);
+bool TryStrToDate(const QString& Text, TDateTime& Value, const TFormatSettings& Settings);
+bool TryStrToTime(const QString& Text, TDateTime& Value, const TFormatSettings& Settings);
 // Raise EConvertError "'%s' is not a valid date and time" / "... date" / "... time".
-TDateTime StrToDateTime(const QString& text);
-TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings);
-TDateTime StrToDate(const QString& text);
-TDateTime StrToTime(const QString& text);
+TDateTime StrToDateTime(const QString& Text);
+TDateTime StrToDateTime(const QString& Text, const TFormatSettings& Settings);
+TDateTime StrToDate(const QString& Text);
+TDateTime StrToTime(const QString& Text);
 
 // Local wall-clock time both ways, to the millisecond.
-QDateTime ToQDateTime(TDateTime value);
-TDateTime FromQDateTime(const QDateTime& value);
+QDateTime ToQDateTime(TDateTime Value);
+TDateTime FromQDateTime(const QDateTime& Value);
 
 }  // namespace rtl

@@ -18,36 +18,36 @@ public:
 
   // Two delegates are equal when both the object and the member function are the same.
   template <class T>
-  Delegate(T* object, R (T::*method)(A...)) : object_(object) {
-    static_assert(sizeof(method) <= sizeof(method_));
-    std::memcpy(method_, &method, sizeof(method));
-    invoke_ = [](const Delegate& self, A... args) -> R {
+  Delegate(T* Target, R (T::*Method)(A...)) : fObject(Target) {
+    static_assert(sizeof(Method) <= sizeof(fMethod));
+    std::memcpy(fMethod, &Method, sizeof(Method));
+    fInvoke = [](const Delegate& self, A... args) -> R {
       R (T::*fn)(A...);
-      std::memcpy(&fn, self.method_, sizeof(fn));
-      return (static_cast<T*>(self.object_)->*fn)(std::forward<A>(args)...);
+      std::memcpy(&fn, self.fMethod, sizeof(fn));
+      return (static_cast<T*>(self.fObject)->*fn)(std::forward<A>(args)...);
     };
   }
 
-  explicit operator bool() const { return invoke_ != nullptr; }
-  void* Object() const { return object_; }
+  explicit operator bool() const { return fInvoke != nullptr; }
+  void* Object() const { return fObject; }
 
-  R operator()(A... args) const { return invoke_(*this, std::forward<A>(args)...); }
+  R operator()(A... Args) const { return fInvoke(*this, std::forward<A>(Args)...); }
 
-  friend bool operator==(const Delegate& a, const Delegate& b) {
-    return a.object_ == b.object_ && a.invoke_ == b.invoke_ &&
-           std::memcmp(a.method_, b.method_, sizeof a.method_) == 0;
+  friend bool operator==(const Delegate& Left, const Delegate& Right) {
+    return Left.fObject == Right.fObject && Left.fInvoke == Right.fInvoke &&
+           std::memcmp(Left.fMethod, Right.fMethod, sizeof Left.fMethod) == 0;
   }
 
 private:
-  void* object_ = nullptr;
-  R (*invoke_)(const Delegate&, A...) = nullptr;
-  alignas(void*) unsigned char method_[2 * sizeof(void*)] = {};
+  void* fObject = nullptr;
+  R (*fInvoke)(const Delegate&, A...) = nullptr;
+  alignas(void*) unsigned char fMethod[2 * sizeof(void*)] = {};
 };
 
 // Delegate<void(int)>(this, &Me::OnChange) reads as MakeDelegate(this, &Me::OnChange).
 template <class T, class R, class... A>
-Delegate<R(A...)> MakeDelegate(T* object, R (T::*method)(A...)) {
-  return Delegate<R(A...)>(object, method);
+Delegate<R(A...)> MakeDelegate(T* Target, R (T::*Method)(A...)) {
+  return Delegate<R(A...)>(Target, Method);
 }
 
 }  // namespace rtl

@@ -5,24 +5,24 @@
 namespace rtl {
 
 const char* Exception::what() const noexcept {
-  if (utf8_.empty()) {
+  if (fUtf8.empty()) {
     try {
-      utf8_ = message_.toStdString();
+      fUtf8 = fMessage.toStdString();
     } catch (...) {
       return "exception";
     }
   }
-  return utf8_.c_str();
+  return fUtf8.c_str();
 }
 
-void RaiseAssertion(const char* file, int line, const QString& text) {
+void RaiseAssertion(const char* File, int Line, const QString& Text) {
   // Only the file's own name: the message must not depend on where the tree was built.
-  const char* name = file;
-  for (const char* p = file; *p; ++p)
+  const char* name = File;
+  for (const char* p = File; *p; ++p)
     if (*p == '/' || *p == '\\') name = p + 1;
-  throw EAssertionFailed(Format("%s (%s, line %d)", text, QString::fromUtf8(name), line));
+  throw EAssertionFailed(Format("%s (%s, line %d)", Text, QString::fromUtf8(name), Line));
 }
 
-void RaiseListIndexError(qint64 index) { throw EListError(Format(kListIndexError, index)); }
+void RaiseListIndexError(qint64 Index) { throw EListError(Format(kListIndexError, Index)); }
 
 }  // namespace rtl

@@ -11,16 +11,16 @@ namespace rtl {
 
 class Exception : public std::exception {
 public:
-  explicit Exception(QString message) : message_(std::move(message)) {}
+  explicit Exception(QString Text) : fMessage(std::move(Text)) {}
   ~Exception() override = default;
 
-  const QString& Message() const noexcept { return message_; }
-  void SetMessage(QString message) { message_ = std::move(message); utf8_.clear(); }
+  const QString& Message() const noexcept { return fMessage; }
+  void SetMessage(QString Text) { fMessage = std::move(Text); fUtf8.clear(); }
   const char* what() const noexcept override;
 
 private:
-  QString message_;
-  mutable std::string utf8_;
+  QString fMessage;
+  mutable std::string fUtf8;
 };
 
 }  // namespace rtl
@@ -29,41 +29,41 @@ private:
 #define VYX_DECLARE_EXCEPTION(Name, Base)           \
   class Name : public Base {                        \
   public:                                           \
-    explicit Name(QString message) : Base(std::move(message)) {} \
+    explicit Name(QString Text) : Base(std::move(Text)) {}       \
   };
 
-// A silent abort: caught by the top level and shown to nobody.
-VYX_DECLARE_EXCEPTION(EAbort, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EAssertionFailed, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EConvertError, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EListError, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EArgumentError, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EInvalidOperation, rtl::Exception)
-VYX_DECLARE_EXCEPTION(EOutOfMemory, rtl::Exception)
+namespace rtl {
 
-VYX_DECLARE_EXCEPTION(EVariantError, rtl::Exception)
+// A silent abort: caught by the top level and shown to nobody.
+VYX_DECLARE_EXCEPTION(EAbort, Exception)
+VYX_DECLARE_EXCEPTION(EAssertionFailed, Exception)
+VYX_DECLARE_EXCEPTION(EConvertError, Exception)
+VYX_DECLARE_EXCEPTION(EListError, Exception)
+VYX_DECLARE_EXCEPTION(EArgumentError, Exception)
+VYX_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+VYX_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+
+VYX_DECLARE_EXCEPTION(EVariantError, Exception)
 VYX_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError)
 VYX_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)
 VYX_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError)
 VYX_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError)
 
-VYX_DECLARE_EXCEPTION(EIntError, rtl::Exception)
+VYX_DECLARE_EXCEPTION(EIntError, Exception)
 VYX_DECLARE_EXCEPTION(EIntOverflow, EIntError)
 VYX_DECLARE_EXCEPTION(EDivByZero, EIntError)
 VYX_DECLARE_EXCEPTION(ERangeError, EIntError)
-VYX_DECLARE_EXCEPTION(EMathError, rtl::Exception)
+VYX_DECLARE_EXCEPTION(EMathError, Exception)
 VYX_DECLARE_EXCEPTION(EZeroDivide, EMathError)
 VYX_DECLARE_EXCEPTION(EOverflow, EMathError)
 VYX_DECLARE_EXCEPTION(EUnderflow, EMathError)
 VYX_DECLARE_EXCEPTION(EInvalidOp, EMathError)
 
-VYX_DECLARE_EXCEPTION(EStreamError, rtl::Exception)
+VYX_DECLARE_EXCEPTION(EStreamError, Exception)
 VYX_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 VYX_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 VYX_DECLARE_EXCEPTION(EReadError, EStreamError)
 VYX_DECLARE_EXCEPTION(EWriteError, EStreamError)
-
-namespace rtl {
 
 // Standard texts of the run-time errors.
 inline constexpr const char* kInvalidVarCast = "Invalid variant type conversion";
@@ -76,10 +76,40 @@ inline constexpr const char* kZeroDivide = "Floating point division by zero";
 inline constexpr const char* kListIndexError = "List index out of bounds (%d)";
 inline constexpr const char* kAssignError = "Cannot assign a %s to a %s";
 
-[[noreturn]] void RaiseAssertion(const char* file, int line, const QString& text);
-[[noreturn]] void RaiseListIndexError(qint64 index);
+[[noreturn]] void RaiseAssertion(const char* File, int Line, const QString& Text);
+[[noreturn]] void RaiseListIndexError(qint64 Index);
 
 }  // namespace rtl
+
+// Code of the layers above still names these errors without rtl::. The
+// declarations only make the names visible; the classes live in rtl, and these
+// lines go once every use is qualified.
+using rtl::EAbort;
+using rtl::EAssertionFailed;
+using rtl::EConvertError;
+using rtl::EListError;
+using rtl::EArgumentError;
+using rtl::EInvalidOperation;
+using rtl::EOutOfMemory;
+using rtl::EVariantError;
+using rtl::EVariantTypeCastError;
+using rtl::EVariantOverflowError;
+using rtl::EVariantInvalidOpError;
+using rtl::EVariantBadIndexError;
+using rtl::EIntError;
+using rtl::EIntOverflow;
+using rtl::EDivByZero;
+using rtl::ERangeError;
+using rtl::EMathError;
+using rtl::EZeroDivide;
+using rtl::EOverflow;
+using rtl::EUnderflow;
+using rtl::EInvalidOp;
+using rtl::EStreamError;
+using rtl::EFCreateError;
+using rtl::EFOpenError;
+using rtl::EReadError;
+using rtl::EWriteError;
 
 // Always on. The text is optional; with it the message reads "text (file, line N)".
 #define VYX_ASSERT(cond, ...)                                                     \
@@ -89,7 +119,7 @@ inline constexpr const char* kAssignError = "Cannot assign a %s to a %s";
   } while (0)
 
 namespace rtl {
-inline QString AssertText(const char* cond) { return QString::fromLatin1("Assertion failed: %1").arg(QLatin1String(cond)); }
-inline QString AssertText(const char*, const QString& text) { return text; }
-inline QString AssertText(const char*, const char* text) { return QString::fromUtf8(text); }
+inline QString AssertText(const char* Cond) { return QString::fromLatin1("Assertion failed: %1").arg(QLatin1String(Cond)); }
+inline QString AssertText(const char*, const QString& Text) { return Text; }
+inline QString AssertText(const char*, const char* Text) { return QString::fromUtf8(Text); }
 }  // namespace rtl

@@ -21,31 +21,31 @@ struct TFloatRec {
 };
 // Precision 1..21; Decimals: when 9999 or more, Precision counts significant
 // digits; otherwise rounding happens Decimals places after the point, within Precision.
-void FloatToDecimal(TFloatRec& rec, long double value, int precision, int decimals);
+void FloatToDecimal(TFloatRec& Rec, long double Value, int Precision, int Decimals);
 // The rounding of FloatToDecimal over exact digits of another source: Digits
 // holds Count digits ('0'..'9', overwritten) of the magnitude
-// 0.Digits x 10^Exponent, and rec its sign. Keeps Precision significant digits,
+// 0.Digits x 10^Exponent, and Rec its sign. Keeps Precision significant digits,
 // or rounds Decimals places after the point (within Precision) when Decimals
 // is below 9999. A value that rounds to nothing leaves rec zero, unsigned.
-void RoundDecimalDigits(TFloatRec& rec, char* Digits, int Count, int Exponent, int Precision, int Decimals);
+void RoundDecimalDigits(TFloatRec& Rec, char* Digits, int Count, int Exponent, int Precision, int Decimals);
 
 // Precision is clamped to 2..18 for ffGeneral/ffExponent (the digits of an
 // extended value), Digits to 0..18 for the fixed forms, 0..4 for exponents.
-QString FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
-QString FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
-                    const TFormatSettings& settings);
+QString FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits);
+QString FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits,
+                    const TFormatSettings& Settings);
 // General form with 15 significant digits.
-QString FloatToStr(long double value);
-QString FloatToStr(long double value, const TFormatSettings& settings);
+QString FloatToStr(long double Value);
+QString FloatToStr(long double Value, const TFormatSettings& Settings);
 
 // Reads an optional sign, digits with at most one decimal separator, and an
 // optional exponent ("E" or "e", sign, digits), allowing blanks at either end.
 // No thousands separators. Returns false for anything else or an out-of-range value.
-bool TextToFloat(const QString& text, long double& value, QChar decimalSeparator);
-bool TryStrToFloat(const QString& text, double& value);
-bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& settings);
+bool TextToFloat(const QString& Text, long double& Value, QChar DecimalSeparator);
+bool TryStrToFloat(const QString& Text, double& Value);
+bool TryStrToFloat(const QString& Text, double& Value, const TFormatSettings& Settings);
 // Raises EConvertError "'%s' is not a valid floating point value".
-double StrToFloat(const QString& text);
-double StrToFloat(const QString& text, const TFormatSettings& settings);
+double StrToFloat(const QString& Text);
+double StrToFloat(const QString& Text, const TFormatSettings& Settings);
 
 }  // namespace rtl

@@ -7,89 +7,89 @@
 namespace rtl {
 namespace {
 
-[[noreturn]] void Invalid(const QString& pattern) {
-  throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(pattern));
+[[noreturn]] void Invalid(const QString& Pattern) {
+  throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(Pattern));
 }
 
-QString PadZeros(QString digits, int precision) {
-  while (digits.size() < precision) digits.prepend(u'0');
-  return digits;
+QString PadZeros(QString Digits, int Precision) {
+  while (Digits.size() < Precision) Digits.prepend(u'0');
+  return Digits;
 }
 
 }  // namespace
 
-QString FormatList(const QString& pattern, std::initializer_list<FormatArg> list) {
-  const FormatArg* args = list.begin();
-  const int count = static_cast<int>(list.size());
+QString FormatList(const QString& Pattern, std::initializer_list<FormatArg> List) {
+  const FormatArg* args = List.begin();
+  const int count = static_cast<int>(List.size());
   QString out;
-  out.reserve(pattern.size() + 16 * count);
+  out.reserve(Pattern.size() + 16 * count);
   int next = 0;
-  const qsizetype len = pattern.size();
+  const qsizetype len = Pattern.size();
   auto takeInt = [&](int& value) {
-    if (next >= count) throw EConvertError(QStringLiteral("No argument for format '%1'").arg(pattern));
+    if (next >= count) throw EConvertError(QStringLiteral("No argument for format '%1'").arg(Pattern));
     const FormatArg& a = args[next++];
     if (a.kind() == FormatArg::Kind::Int) value = static_cast<int>(a.AsInt());
     else if (a.kind() == FormatArg::Kind::UInt) value = static_cast<int>(a.AsUInt());
-    else Invalid(pattern);
+    else Invalid(Pattern);
   };
   for (qsizetype i = 0; i < len; ++i) {
-    const QChar c = pattern[i];
+    const QChar c = Pattern[i];
     if (c != u'%') {
       out += c;
       continue;
     }
-    if (++i >= len) Invalid(pattern);
-    if (pattern[i] == u'%') {
+    if (++i >= len) Invalid(Pattern);
+    if (Pattern[i] == u'%') {
       out += u'%';
       continue;
     }
     // [index:]
     qsizetype j = i;
     int number = -1;
-    while (j < len && pattern[j].isDigit()) {
-      number = (number < 0 ? 0 : number) * 10 + pattern[j].digitValue();
-      if (number > 1000000) Invalid(pattern);
+    while (j < len && Pattern[j].isDigit()) {
+      number = (number < 0 ? 0 : number) * 10 + Pattern[j].digitValue();
+      if (number > 1000000) Invalid(Pattern);
       ++j;
     }
-    if (j < len && pattern[j] == u':' && number >= 0) {
+    if (j < len && Pattern[j] == u':' && number >= 0) {
       next = number;
       i = j + 1;
     }
     bool left = false;
-    if (i < len && pattern[i] == u'-') {
+    if (i < len && Pattern[i] == u'-') {
       left = true;
       ++i;
     }
     int width = -1;
-    if (i < len && pattern[i] == u'*') {
+    if (i < len && Pattern[i] == u'*') {
       takeInt(width);
       ++i;
     } else {
-      while (i < len && pattern[i].isDigit()) {
-        width = (width < 0 ? 0 : width) * 10 + pattern[i].digitValue();
-        if (width > 100000) Invalid(pattern);
+      while (i < len && Pattern[i].isDigit()) {
+        width = (width < 0 ? 0 : width) * 10 + Pattern[i].digitValue();
+        if (width > 100000) Invalid(Pattern);
         ++i;
       }
     }
     int precision = -1;
-    if (i < len && pattern[i] == u'.') {
+    if (i < len && Pattern[i] == u'.') {
       ++i;
       precision = 0;
-      if (i < len && pattern[i] == u'*') {
+      if (i < len && Pattern[i] == u'*') {
         takeInt(precision);
         ++i;
       } else {
-        while (i < len && pattern[i].isDigit()) {
-          precision = precision * 10 + pattern[i].digitValue();
-          if (precision > 100000) Invalid(pattern);
+        while (i < len && Pattern[i].isDigit()) {
+          precision = precision * 10 + Pattern[i].digitValue();
+          if (precision > 100000) Invalid(Pattern);
           ++i;
         }
       }
     }
-    if (i >= len) Invalid(pattern);
-    if (next >= count) throw EConvertError(QStringLiteral("No argument for format '%1'").arg(pattern));
+    if (i >= len) Invalid(Pattern);
+    if (next >= count) throw EConvertError(QStringLiteral("No argument for format '%1'").arg(Pattern));
     const FormatArg& a = args[next++];
-    const char16_t type = pattern[i].toLower().unicode();
+    const char16_t type = Pattern[i].toLower().unicode();
     QString piece;
     switch (type) {
       case u'd':
@@ -102,7 +102,7 @@ QString FormatList(const QString& pattern, std::initializer_list<FormatArg> list
         } else if (a.kind() == FormatArg::Kind::UInt) {
           piece = PadZeros(QString::number(a.AsUInt()), precision);
         } else {
-          Invalid(pattern);
+          Invalid(Pattern);
         }
         break;
       }
@@ -117,18 +117,18 @@ QString FormatList(const QString& pattern, std::initializer_list<FormatArg> list
         } else if (a.kind() == FormatArg::Kind::Pointer) {
           v = reinterpret_cast<uintptr_t>(a.AsPointer());
         } else {
-          Invalid(pattern);
+          Invalid(Pattern);
         }
         piece = PadZeros(QString::number(v, 16).toUpper(), precision);
         break;
       }
       case u'p': {
-        if (a.kind() != FormatArg::Kind::Pointer) Invalid(pattern);
+        if (a.kind() != FormatArg::Kind::Pointer) Invalid(Pattern);
         piece = PadZeros(QString::number(reinterpret_cast<uintptr_t>(a.AsPointer()), 16).toUpper(), 16);
         break;
       }
       case u's': {
-        if (a.kind() != FormatArg::Kind::Text) Invalid(pattern);
+        if (a.kind() != FormatArg::Kind::Text) Invalid(Pattern);
         piece = precision >= 0 ? a.AsText().left(precision) : a.AsText();
         break;
       }
@@ -141,7 +141,7 @@ QString FormatList(const QString& pattern, std::initializer_list<FormatArg> list
         if (a.kind() == FormatArg::Kind::Float) v = a.AsFloat();
         else if (a.kind() == FormatArg::Kind::Int) v = static_cast<long double>(a.AsInt());
         else if (a.kind() == FormatArg::Kind::UInt) v = static_cast<long double>(a.AsUInt());
-        else Invalid(pattern);
+        else Invalid(Pattern);
         const TFormatSettings& fs = FormatSettings();
         switch (type) {
           case u'e': piece = FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3, fs); break;
@@ -153,7 +153,7 @@ QString FormatList(const QString& pattern, std::initializer_list<FormatArg> list
         break;
       }
       default:
-        Invalid(pattern);
+        Invalid(Pattern);
     }
     if (width > piece.size()) {
       const QString pad(width - piece.size(), u' ');

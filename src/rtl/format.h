@@ -17,52 +17,52 @@ public:
   enum class Kind : uint8_t { Int, UInt, Float, Text, Pointer };
 
   template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
-  FormatArg(T v) : kind_(Kind::Int) { i_ = v; }
+  FormatArg(T Value) : fKind(Kind::Int) { fInt = Value; }
   template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_signed_v<T> && !std::is_same_v<T, bool>, int> = 0>
-  FormatArg(T v) : kind_(Kind::UInt) { u_ = v; }
-  FormatArg(bool v) : kind_(Kind::Int) { i_ = v ? 1 : 0; }
-  FormatArg(double v) : kind_(Kind::Float) { f_ = v; }
-  FormatArg(long double v) : kind_(Kind::Float) { f_ = v; }
-  FormatArg(float v) : kind_(Kind::Float) { f_ = v; }
-  FormatArg(const QString& v) : kind_(Kind::Text), text_(&v) {}
-  FormatArg(const char* v) : kind_(Kind::Text), owned_(QString::fromUtf8(v)) { text_ = &owned_; }
-  FormatArg(const void* v) : kind_(Kind::Pointer) { p_ = v; }
-  FormatArg(const FormatArg& o) : kind_(o.kind_), owned_(o.owned_) {
-    i_ = o.i_; u_ = o.u_; f_ = o.f_; p_ = o.p_;
-    text_ = o.text_ == &o.owned_ ? &owned_ : o.text_;
+  FormatArg(T Value) : fKind(Kind::UInt) { fUInt = Value; }
+  FormatArg(bool Value) : fKind(Kind::Int) { fInt = Value ? 1 : 0; }
+  FormatArg(double Value) : fKind(Kind::Float) { fFloat = Value; }
+  FormatArg(long double Value) : fKind(Kind::Float) { fFloat = Value; }
+  FormatArg(float Value) : fKind(Kind::Float) { fFloat = Value; }
+  FormatArg(const QString& Value) : fKind(Kind::Text), fText(&Value) {}
+  FormatArg(const char* Value) : fKind(Kind::Text), fOwned(QString::fromUtf8(Value)) { fText = &fOwned; }
+  FormatArg(const void* Value) : fKind(Kind::Pointer) { fPointer = Value; }
+  FormatArg(const FormatArg& Other) : fKind(Other.fKind), fOwned(Other.fOwned) {
+    fInt = Other.fInt; fUInt = Other.fUInt; fFloat = Other.fFloat; fPointer = Other.fPointer;
+    fText = Other.fText == &Other.fOwned ? &fOwned : Other.fText;
   }
   FormatArg& operator=(const FormatArg&) = delete;
 
-  Kind kind() const { return kind_; }
-  int64_t AsInt() const { return i_; }
-  uint64_t AsUInt() const { return u_; }
-  long double AsFloat() const { return f_; }
-  const QString& AsText() const { return *text_; }
-  const void* AsPointer() const { return p_; }
+  Kind kind() const { return fKind; }
+  int64_t AsInt() const { return fInt; }
+  uint64_t AsUInt() const { return fUInt; }
+  long double AsFloat() const { return fFloat; }
+  const QString& AsText() const { return *fText; }
+  const void* AsPointer() const { return fPointer; }
 
 private:
-  Kind kind_;
-  int64_t i_ = 0;
-  uint64_t u_ = 0;
-  long double f_ = 0;
-  const void* p_ = nullptr;
-  QString owned_;
-  const QString* text_ = nullptr;
+  Kind fKind;
+  int64_t fInt = 0;
+  uint64_t fUInt = 0;
+  long double fFloat = 0;
+  const void* fPointer = nullptr;
+  QString fOwned;
+  const QString* fText = nullptr;
 };
 
 // Formats "%[index:][-][width][.precision]type" with type one of
 // d u x s g f e n m p, and "%%". "*" takes a width or precision from the arguments.
 // Integers in %d and %x are padded to the precision with zeros; %s is cut to it.
 // Floating types use the process format settings' decimal separator.
-QString FormatList(const QString& pattern, std::initializer_list<FormatArg> args);
+QString FormatList(const QString& Pattern, std::initializer_list<FormatArg> Args);
 
 template <class... A>
-QString Format(const QString& pattern, const A&... args) {
-  return FormatList(pattern, {FormatArg(args)...});
+QString Format(const QString& Pattern, const A&... Args) {
+  return FormatList(Pattern, {FormatArg(Args)...});
 }
 template <class... A>
-QString Format(const char* pattern, const A&... args) {
-  return FormatList(QString::fromUtf8(pattern), {FormatArg(args)...});
+QString Format(const char* Pattern, const A&... Args) {
+  return FormatList(QString::fromUtf8(Pattern), {FormatArg(Args)...});
 }
 
 }  // namespace rtl

@@ -14,11 +14,11 @@ const char* const kLongDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "T
 
 // Qt writes "M" for month and "m" for minute; our patterns write "m" for month
 // (minutes when after an hour) and "n" for minute, and "AMPM" for the day half.
-QString FromQtPattern(const QString& qt) {
+QString FromQtPattern(const QString& QtPattern) {
   QString out;
   bool quoted = false;
-  for (qsizetype i = 0; i < qt.size(); ++i) {
-    QChar c = qt[i];
+  for (qsizetype i = 0; i < QtPattern.size(); ++i) {
+    QChar c = QtPattern[i];
     if (c == u'\'') {
       quoted = !quoted;
       out += u'"';
@@ -35,7 +35,7 @@ QString FromQtPattern(const QString& qt) {
       case u'A':
       case u'a':
         out += QStringLiteral("AMPM");
-        if (i + 1 < qt.size() && (qt[i + 1] == u'P' || qt[i + 1] == u'p')) ++i;
+        if (i + 1 < QtPattern.size() && (QtPattern[i + 1] == u'P' || QtPattern[i + 1] == u'p')) ++i;
         break;
       case u't': break;  // time zone: not shown
       default: out += c;
@@ -44,10 +44,10 @@ QString FromQtPattern(const QString& qt) {
   return out.trimmed();
 }
 
-QChar FirstSeparator(const QString& pattern, QChar fallback) {
-  for (QChar c : pattern)
+QChar FirstSeparator(const QString& Pattern, QChar Fallback) {
+  for (QChar c : Pattern)
     if (!c.isLetter() && c != u'"' && c != u'\'' && !c.isSpace()) return c;
-  return fallback;
+  return Fallback;
 }
 
 TFormatSettings& Current() {
@@ -85,9 +85,9 @@ TFormatSettings TFormatSettings::Invariant() {
   return s;
 }
 
-TFormatSettings TFormatSettings::FromLocale(const QString& localeName) {
+TFormatSettings TFormatSettings::FromLocale(const QString& LocaleName) {
   TFormatSettings s = Invariant();
-  const QLocale locale(localeName);
+  const QLocale locale(LocaleName);
   if (locale.language() == QLocale::C) return s;
   const QString dp = locale.decimalPoint();
   const QString gs = locale.groupSeparator();
@@ -125,12 +125,12 @@ TFormatSettings TFormatSettings::FromLocale(const QString& localeName) {
 
 const TFormatSettings& FormatSettings() { return Current(); }
 
-void SetFormatSettings(const TFormatSettings& settings) { Current() = settings; }
+void SetFormatSettings(const TFormatSettings& Settings) { Current() = Settings; }
 
-ScopedFormatSettings::ScopedFormatSettings(const TFormatSettings& settings) : saved_(Current()) {
-  Current() = settings;
+ScopedFormatSettings::ScopedFormatSettings(const TFormatSettings& Settings) : fSaved(Current()) {
+  Current() = Settings;
 }
 
-ScopedFormatSettings::~ScopedFormatSettings() { Current() = saved_; }
+ScopedFormatSettings::~ScopedFormatSettings() { Current() = fSaved; }
 
 }  // namespace rtl

@@ -38,23 +38,23 @@ struct TFormatSettings {
   static TFormatSettings Invariant();
   // Settings filled from a Qt locale name ("ru_RU", "en_US"...), independent of
   // what the system has installed.
-  static TFormatSettings FromLocale(const QString& localeName);
+  static TFormatSettings FromLocale(const QString& LocaleName);
 };
 
 // The process-wide default, used wherever no settings are passed.
 const TFormatSettings& FormatSettings();
-void SetFormatSettings(const TFormatSettings& settings);
+void SetFormatSettings(const TFormatSettings& Settings);
 
 // Replaces the process default for the life of the object (tests).
 class ScopedFormatSettings {
 public:
-  explicit ScopedFormatSettings(const TFormatSettings& settings);
+  explicit ScopedFormatSettings(const TFormatSettings& Settings);
   ~ScopedFormatSettings();
   ScopedFormatSettings(const ScopedFormatSettings&) = delete;
   ScopedFormatSettings& operator=(const ScopedFormatSettings&) = delete;
 
 private:
-  TFormatSettings saved_;
+  TFormatSettings fSaved;
 };
 
 }  // namespace rtl

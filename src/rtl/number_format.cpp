@@ -20,298 +20,299 @@ constexpr int kCurrencyPrecision = 19;
 constexpr int kMaxDecimals = 9998;
 
 struct SectionRange {
-  qsizetype begin = 0;
-  qsizetype end = 0;
-  bool empty() const { return begin == end; }
+  qsizetype fBegin = 0;
+  qsizetype fEnd = 0;
+  bool empty() const { return fBegin == fEnd; }
 };
 
 // Skips a quoted literal starting at i (the quote); returns the index behind it.
-qsizetype SkipQuoted(const QString& p, qsizetype i) {
-  const QChar quote = p[i++];
-  while (i < p.size() && p[i] != quote) ++i;
-  return i < p.size() ? i + 1 : i;
+qsizetype SkipQuoted(const QString& Pattern, qsizetype Pos) {
+  const QChar quote = Pattern[Pos++];
+  while (Pos < Pattern.size() && Pattern[Pos] != quote) ++Pos;
+  return Pos < Pattern.size() ? Pos + 1 : Pos;
 }
 
 // Up to three sections; text behind a third ";" is never used.
-int SplitSections(const QString& p, SectionRange (&sections)[3]) {
+int SplitSections(const QString& Pattern, SectionRange (&Sections)[3]) {
   int count = 0;
   qsizetype start = 0;
   qsizetype i = 0;
-  while (i < p.size()) {
-    const QChar c = p[i];
+  while (i < Pattern.size()) {
+    const QChar c = Pattern[i];
     if (c == u'"' || c == u'\'') {
-      i = SkipQuoted(p, i);
+      i = SkipQuoted(Pattern, i);
     } else if (c == u';') {
-      sections[count++] = {start, i};
+      Sections[count++] = {start, i};
       if (count == 3) return count;
       start = ++i;
     } else {
       ++i;
     }
   }
-  sections[count++] = {start, p.size()};
+  Sections[count++] = {start, Pattern.size()};
   return count;
 }
 
 // What a section asks for, found in one pass before anything is written.
 struct SectionShape {
-  int digitCount = 0;      // "0" and "#" placeholders
-  int decimalIndex = -1;   // placeholders before the first "."
-  int firstZero = -1;      // index of the first "0" placeholder
-  int lastZeroEnd = 0;     // index behind the last "0" placeholder
-  bool thousands = false;
-  bool scientific = false;
+  int fDigitCount = 0;      // "0" and "#" placeholders
+  int fDecimalIndex = -1;   // placeholders before the first "."
+  int fFirstZero = -1;      // index of the first "0" placeholder
+  int fLastZeroEnd = 0;     // index behind the last "0" placeholder
+  bool fThousands = false;
+  bool fScientific = false;
 };
 
-bool IsExponentAt(const QString& p, qsizetype i, qsizetype end) {
-  return (p[i] == u'E' || p[i] == u'e') && i + 1 < end && (p[i + 1] == u'+' || p[i + 1] == u'-');
+bool IsExponentAt(const QString& Pattern, qsizetype Pos, qsizetype End) {
+  return (Pattern[Pos] == u'E' || Pattern[Pos] == u'e') && Pos + 1 < End &&
+         (Pattern[Pos + 1] == u'+' || Pattern[Pos + 1] == u'-');
 }
 
-SectionShape ScanSection(const QString& p, SectionRange r) {
+SectionShape ScanSection(const QString& Pattern, SectionRange Range) {
   SectionShape s;
-  qsizetype i = r.begin;
-  while (i < r.end) {
-    const QChar c = p[i];
+  qsizetype i = Range.fBegin;
+  while (i < Range.fEnd) {
+    const QChar c = Pattern[i];
     if (c == u'"' || c == u'\'') {
-      i = std::min(SkipQuoted(p, i), r.end);
+      i = std::min(SkipQuoted(Pattern, i), Range.fEnd);
       continue;
     }
-    if (IsExponentAt(p, i, r.end)) {
-      s.scientific = true;
+    if (IsExponentAt(Pattern, i, Range.fEnd)) {
+      s.fScientific = true;
       i += 2;
-      while (i < r.end && p[i] == u'0') ++i;
+      while (i < Range.fEnd && Pattern[i] == u'0') ++i;
       continue;
     }
     switch (c.unicode()) {
       case u'0':
-        if (s.firstZero < 0) s.firstZero = s.digitCount;
-        ++s.digitCount;
-        s.lastZeroEnd = s.digitCount;
+        if (s.fFirstZero < 0) s.fFirstZero = s.fDigitCount;
+        ++s.fDigitCount;
+        s.fLastZeroEnd = s.fDigitCount;
         break;
-      case u'#': ++s.digitCount; break;
+      case u'#': ++s.fDigitCount; break;
       case u'.':
-        if (s.decimalIndex < 0) s.decimalIndex = s.digitCount;
+        if (s.fDecimalIndex < 0) s.fDecimalIndex = s.fDigitCount;
         break;
-      case u',': s.thousands = true; break;
+      case u',': s.fThousands = true; break;
       default: break;
     }
     ++i;
   }
-  if (s.decimalIndex < 0) s.decimalIndex = s.digitCount;
+  if (s.fDecimalIndex < 0) s.fDecimalIndex = s.fDigitCount;
   return s;
 }
 
 // The decimal digits of a currency amount, rounded as FloatToDecimal rounds.
-void CurrencyToDecimal(TFloatRec& rec, int64_t value, int precision, int decimals) {
-  rec = TFloatRec{};
-  if (value == 0) return;
-  rec.Negative = value < 0;
+void CurrencyToDecimal(TFloatRec& Rec, int64_t Value, int Precision, int Decimals) {
+  Rec = TFloatRec{};
+  if (Value == 0) return;
+  Rec.Negative = Value < 0;
   // The magnitude of the most negative amount still fits an unsigned mantissa.
-  uint64_t magnitude = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  uint64_t magnitude = Value < 0 ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
   char digits[24];
   const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
-  RoundDecimalDigits(rec, digits, n, n - 4, precision, decimals);  // four decimals
+  RoundDecimalDigits(Rec, digits, n, n - 4, Precision, Decimals);  // four decimals
 }
 
 // The number to be written: one source of digits for floats and currencies.
 class NumberSource {
 public:
   virtual ~NumberSource() = default;
-  virtual void ToDecimal(TFloatRec& rec, int precision, int decimals) const = 0;
+  virtual void ToDecimal(TFloatRec& Rec, int SignificantDigits, int Decimals) const = 0;
   virtual int Sign() const = 0;
   virtual int Precision() const = 0;
 };
 
 class FloatSource final : public NumberSource {
 public:
-  explicit FloatSource(long double v) : v_(v) {}
-  void ToDecimal(TFloatRec& rec, int precision, int decimals) const override {
-    FloatToDecimal(rec, v_, precision, decimals);
+  explicit FloatSource(long double Value) : fValue(Value) {}
+  void ToDecimal(TFloatRec& Rec, int SignificantDigits, int Decimals) const override {
+    FloatToDecimal(Rec, fValue, SignificantDigits, Decimals);
   }
-  int Sign() const override { return v_ > 0 ? 1 : v_ < 0 ? -1 : 0; }
+  int Sign() const override { return fValue > 0 ? 1 : fValue < 0 ? -1 : 0; }
   int Precision() const override { return kFloatPrecision; }
 
 private:
-  long double v_;
+  long double fValue;
 };
 
 class CurrencySource final : public NumberSource {
 public:
-  explicit CurrencySource(int64_t v) : v_(v) {}
-  void ToDecimal(TFloatRec& rec, int precision, int decimals) const override {
-    CurrencyToDecimal(rec, v_, precision, decimals);
+  explicit CurrencySource(int64_t Value) : fValue(Value) {}
+  void ToDecimal(TFloatRec& Rec, int SignificantDigits, int Decimals) const override {
+    CurrencyToDecimal(Rec, fValue, SignificantDigits, Decimals);
   }
-  int Sign() const override { return v_ > 0 ? 1 : v_ < 0 ? -1 : 0; }
+  int Sign() const override { return fValue > 0 ? 1 : fValue < 0 ? -1 : 0; }
   int Precision() const override { return kCurrencyPrecision; }
 
 private:
-  int64_t v_;
+  int64_t fValue;
 };
 
-void Round(const NumberSource& number, const SectionShape& shape, TFloatRec& rec) {
-  if (shape.scientific) {
-    number.ToDecimal(rec, std::clamp(shape.digitCount, 1, number.Precision()), 9999);
+void Round(const NumberSource& Number, const SectionShape& Shape, TFloatRec& Rec) {
+  if (Shape.fScientific) {
+    Number.ToDecimal(Rec, std::clamp(Shape.fDigitCount, 1, Number.Precision()), 9999);
   } else {
-    number.ToDecimal(rec, number.Precision(), std::min(shape.digitCount - shape.decimalIndex, kMaxDecimals));
+    Number.ToDecimal(Rec, Number.Precision(), std::min(Shape.fDigitCount - Shape.fDecimalIndex, kMaxDecimals));
   }
 }
 
 class SectionWriter {
 public:
-  SectionWriter(const QString& p, SectionRange r, const SectionShape& shape, const TFloatRec& rec,
-                const TFormatSettings& fs)
-      : p_(p), r_(r), shape_(shape), fs_(fs) {
-    const QByteArray digits(rec.Digits);
+  SectionWriter(const QString& Pattern, SectionRange Range, const SectionShape& Shape, const TFloatRec& Rec,
+                const TFormatSettings& Settings)
+      : fPattern(Pattern), fRange(Range), fShape(Shape), fSettings(Settings) {
+    const QByteArray digits(Rec.Digits);
     const int n = static_cast<int>(digits.size());
-    const int e = rec.Exponent;
-    if (shape.scientific) {
+    const int e = Rec.Exponent;
+    if (Shape.fScientific) {
       // The first placeholders before the point take the leading digits and the
       // exponent makes up the rest.
-      exponent_ = n == 0 ? 0 : e - shape.decimalIndex;
+      fExponent = n == 0 ? 0 : e - Shape.fDecimalIndex;
       if (n > 0) {
-        int_ = digits.left(shape.decimalIndex);
-        int_ = int_.leftJustified(shape.decimalIndex, '0');
-        frac_ = digits.mid(shape.decimalIndex);
+        fInt = digits.left(Shape.fDecimalIndex);
+        fInt = fInt.leftJustified(Shape.fDecimalIndex, '0');
+        fFrac = digits.mid(Shape.fDecimalIndex);
       }
     } else {
-      if (e > 0) int_ = digits.left(e).leftJustified(e, '0');
-      frac_ = e >= 0 ? digits.mid(e) : QByteArray(-e, '0') + digits;
+      if (e > 0) fInt = digits.left(e).leftJustified(e, '0');
+      fFrac = e >= 0 ? digits.mid(e) : QByteArray(-e, '0') + digits;
     }
     // "0" placeholders force digits from the first of them to the point, and
     // from the point to the last of them.
-    const int minInt = shape.firstZero >= 0 && shape.firstZero < shape.decimalIndex
-                           ? shape.decimalIndex - shape.firstZero
+    const int minInt = Shape.fFirstZero >= 0 && Shape.fFirstZero < Shape.fDecimalIndex
+                           ? Shape.fDecimalIndex - Shape.fFirstZero
                            : 0;
-    if (int_.size() < minInt) int_ = QByteArray(minInt - int_.size(), '0') + int_;
-    const int minFrac = std::max(0, shape.lastZeroEnd - shape.decimalIndex);
-    if (frac_.size() < minFrac) frac_ = frac_.leftJustified(minFrac, '0');
+    if (fInt.size() < minInt) fInt = QByteArray(minInt - fInt.size(), '0') + fInt;
+    const int minFrac = std::max(0, Shape.fLastZeroEnd - Shape.fDecimalIndex);
+    if (fFrac.size() < minFrac) fFrac = fFrac.leftJustified(minFrac, '0');
   }
 
-  void Write(QString& out) {
+  void Write(QString& Out) {
     int placeholder = 0;
-    qsizetype i = r_.begin;
-    while (i < r_.end) {
-      const QChar c = p_[i];
+    qsizetype i = fRange.fBegin;
+    while (i < fRange.fEnd) {
+      const QChar c = fPattern[i];
       if (c == u'"' || c == u'\'') {
         qsizetype j = i + 1;
-        while (j < r_.end && p_[j] != c) ++j;
-        out += QStringView(p_).mid(i + 1, j - i - 1);
-        i = j < r_.end ? j + 1 : j;
+        while (j < fRange.fEnd && fPattern[j] != c) ++j;
+        Out += QStringView(fPattern).mid(i + 1, j - i - 1);
+        i = j < fRange.fEnd ? j + 1 : j;
         continue;
       }
-      if (IsExponentAt(p_, i, r_.end)) {
-        i = WriteExponent(out, i);
+      if (IsExponentAt(fPattern, i, fRange.fEnd)) {
+        i = WriteExponent(Out, i);
         continue;
       }
       switch (c.unicode()) {
         case u'0':
         case u'#':
-          WritePlaceholder(out, placeholder++);
+          WritePlaceholder(Out, placeholder++);
           break;
         case u'.':
         case u',':
           break;
-        default: out += c;
+        default: Out += c;
       }
       ++i;
     }
   }
 
 private:
-  void WritePlaceholder(QString& out, int index) {
-    if (index < shape_.decimalIndex) {
+  void WritePlaceholder(QString& Out, int Index) {
+    if (Index < fShape.fDecimalIndex) {
       // Placeholder index stands for the integer digit (decimalIndex - index)
       // places before the point; the first one also takes any extra digits.
-      const int place = shape_.decimalIndex - index;
-      const int total = static_cast<int>(int_.size());
-      const int from = index == 0 ? 0 : total - place;
+      const int place = fShape.fDecimalIndex - Index;
+      const int total = static_cast<int>(fInt.size());
+      const int from = Index == 0 ? 0 : total - place;
       const int to = total - place + 1;
       for (int k = std::max(from, 0); k < to; ++k) {
-        out += QLatin1Char(int_[k]);
+        Out += QLatin1Char(fInt[k]);
         const int remaining = total - k - 1;
-        if (shape_.thousands && remaining > 0 && remaining % 3 == 0 && !fs_.ThousandSeparator.isNull())
-          out += fs_.ThousandSeparator;
+        if (fShape.fThousands && remaining > 0 && remaining % 3 == 0 && !fSettings.ThousandSeparator.isNull())
+          Out += fSettings.ThousandSeparator;
       }
       return;
     }
-    const int k = index - shape_.decimalIndex;
-    if (k >= frac_.size()) return;
-    if (!pointWritten_) {
-      out += fs_.DecimalSeparator;
-      pointWritten_ = true;
+    const int k = Index - fShape.fDecimalIndex;
+    if (k >= fFrac.size()) return;
+    if (!fPointWritten) {
+      Out += fSettings.DecimalSeparator;
+      fPointWritten = true;
     }
-    out += QLatin1Char(frac_[k]);
+    Out += QLatin1Char(fFrac[k]);
   }
 
-  qsizetype WriteExponent(QString& out, qsizetype i) {
-    out += p_[i];
-    const bool always = p_[i + 1] == u'+';
-    i += 2;
+  qsizetype WriteExponent(QString& Out, qsizetype Pos) {
+    Out += fPattern[Pos];
+    const bool always = fPattern[Pos + 1] == u'+';
+    Pos += 2;
     int width = 0;
-    while (i < r_.end && p_[i] == u'0') {
+    while (Pos < fRange.fEnd && fPattern[Pos] == u'0') {
       ++width;
-      ++i;
+      ++Pos;
     }
-    if (exponent_ < 0)
-      out += u'-';
+    if (fExponent < 0)
+      Out += u'-';
     else if (always)
-      out += u'+';
-    out += QString::number(std::abs(exponent_)).rightJustified(std::min(width, 4), u'0');
-    return i;
+      Out += u'+';
+    Out += QString::number(std::abs(fExponent)).rightJustified(std::min(width, 4), u'0');
+    return Pos;
   }
 
-  const QString& p_;
-  SectionRange r_;
-  const SectionShape& shape_;
-  const TFormatSettings& fs_;
-  QByteArray int_;
-  QByteArray frac_;
-  int exponent_ = 0;
-  bool pointWritten_ = false;
+  const QString& fPattern;
+  SectionRange fRange;
+  const SectionShape& fShape;
+  const TFormatSettings& fSettings;
+  QByteArray fInt;
+  QByteArray fFrac;
+  int fExponent = 0;
+  bool fPointWritten = false;
 };
 
-QString FormatNumber(const QString& pattern, const NumberSource& number, const TFormatSettings& fs) {
+QString FormatNumber(const QString& Pattern, const NumberSource& Number, const TFormatSettings& Settings) {
   SectionRange sections[3];
-  const int count = SplitSections(pattern, sections);
+  const int count = SplitSections(Pattern, sections);
   auto present = [&](int s) { return s < count && !sections[s].empty(); };
 
   int section = 0;
-  if (number.Sign() < 0 && present(1)) section = 1;
-  if (number.Sign() == 0 && present(2)) section = 2;
-  SectionShape shape = ScanSection(pattern, sections[section]);
+  if (Number.Sign() < 0 && present(1)) section = 1;
+  if (Number.Sign() == 0 && present(2)) section = 2;
+  SectionShape shape = ScanSection(Pattern, sections[section]);
   TFloatRec rec;
-  Round(number, shape, rec);
+  Round(Number, shape, rec);
   if (rec.Digits[0] == 0 && section != 2 && present(2)) {
     // Rounded to nothing: the zero section speaks for it.
     section = 2;
-    shape = ScanSection(pattern, sections[section]);
+    shape = ScanSection(Pattern, sections[section]);
     rec = TFloatRec{};
   }
 
   QString out;
   // Without a section of its own a negative number is signed in front.
   if (section == 0 && rec.Negative && rec.Digits[0] != 0) out += u'-';
-  SectionWriter(pattern, sections[section], shape, rec, fs).Write(out);
+  SectionWriter(Pattern, sections[section], shape, rec, Settings).Write(out);
   return out;
 }
 
 }  // namespace
 
-QString FormatFloat(const QString& pattern, long double value, const TFormatSettings& settings) {
-  if (pattern.isEmpty() || std::isnan(value) || std::isinf(value))
-    return FloatToStrF(value, ffGeneral, 15, 0, settings);
-  return FormatNumber(pattern, FloatSource(value), settings);
+QString FormatFloat(const QString& Pattern, long double Value, const TFormatSettings& Settings) {
+  if (Pattern.isEmpty() || std::isnan(Value) || std::isinf(Value))
+    return FloatToStrF(Value, ffGeneral, 15, 0, Settings);
+  return FormatNumber(Pattern, FloatSource(Value), Settings);
 }
 
-QString FormatFloat(const QString& pattern, long double value) {
-  return FormatFloat(pattern, value, FormatSettings());
+QString FormatFloat(const QString& Pattern, long double Value) {
+  return FormatFloat(Pattern, Value, FormatSettings());
 }
 
-QString FormatCurr(const QString& pattern, Currency value, const TFormatSettings& settings) {
-  if (pattern.isEmpty()) return FloatToStrF(value.ToExtended(), ffGeneral, 15, 0, settings);
-  return FormatNumber(pattern, CurrencySource(value.Value), settings);
+QString FormatCurr(const QString& Pattern, Currency Value, const TFormatSettings& Settings) {
+  if (Pattern.isEmpty()) return FloatToStrF(Value.ToExtended(), ffGeneral, 15, 0, Settings);
+  return FormatNumber(Pattern, CurrencySource(Value.Value), Settings);
 }
 
-QString FormatCurr(const QString& pattern, Currency value) { return FormatCurr(pattern, value, FormatSettings()); }
+QString FormatCurr(const QString& Pattern, Currency Value) { return FormatCurr(Pattern, Value, FormatSettings()); }
 
 }  // namespace rtl

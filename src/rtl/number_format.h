@@ -13,10 +13,10 @@ struct TFormatSettings;
 
 // An empty pattern gives the general form with 15 significant digits, as do
 // not-a-number and the infinities.
-QString FormatFloat(const QString& pattern, long double value);
-QString FormatFloat(const QString& pattern, long double value, const TFormatSettings& settings);
+QString FormatFloat(const QString& Pattern, long double Value);
+QString FormatFloat(const QString& Pattern, long double Value, const TFormatSettings& Settings);
 // The same patterns over the exact four-decimal amount.
-QString FormatCurr(const QString& pattern, Currency value);
-QString FormatCurr(const QString& pattern, Currency value, const TFormatSettings& settings);
+QString FormatCurr(const QString& Pattern, Currency Value);
+QString FormatCurr(const QString& Pattern, Currency Value, const TFormatSettings& Settings);
 
 }  // namespace rtl

@@ -21,11 +21,11 @@ protected:
 // The usual implementation of the count; the object deletes itself at zero.
 class RefCounted : public virtual IInterface {
 public:
-  void AddRef() const noexcept override { count_.fetch_add(1, std::memory_order_relaxed); }
+  void AddRef() const noexcept override { fCount.fetch_add(1, std::memory_order_relaxed); }
   void Release() const noexcept override {
-    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (fCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  int RefCount() const noexcept { return count_.load(std::memory_order_relaxed); }
+  int RefCount() const noexcept { return fCount.load(std::memory_order_relaxed); }
 
 protected:
   RefCounted() = default;
@@ -34,7 +34,7 @@ protected:
   ~RefCounted() override = default;
 
 private:
-  mutable std::atomic<int> count_{0};
+  mutable std::atomic<int> fCount{0};
 };
 
 template <class T>
@@ -42,39 +42,39 @@ class Ref {
 public:
   Ref() noexcept = default;
   Ref(std::nullptr_t) noexcept {}
-  Ref(T* p) noexcept : p_(p) { if (p_) p_->AddRef(); }
-  Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->AddRef(); }
-  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  Ref(T* Object) noexcept : fObject(Object) { if (fObject) fObject->AddRef(); }
+  Ref(const Ref& Other) noexcept : fObject(Other.fObject) { if (fObject) fObject->AddRef(); }
+  Ref(Ref&& Other) noexcept : fObject(std::exchange(Other.fObject, nullptr)) {}
   template <class U>
-  Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->AddRef(); }
-  ~Ref() { if (p_) p_->Release(); }
+  Ref(const Ref<U>& Other) noexcept : fObject(Other.get()) { if (fObject) fObject->AddRef(); }
+  ~Ref() { if (fObject) fObject->Release(); }
 
-  Ref& operator=(Ref o) noexcept {
-    std::swap(p_, o.p_);
+  Ref& operator=(Ref Other) noexcept {
+    std::swap(fObject, Other.fObject);
     return *this;
   }
 
-  T* get() const noexcept { return p_; }
-  T* operator->() const noexcept { return p_; }
-  T& operator*() const noexcept { return *p_; }
-  explicit operator bool() const noexcept { return p_ != nullptr; }
+  T* get() const noexcept { return fObject; }
+  T* operator->() const noexcept { return fObject; }
+  T& operator*() const noexcept { return *fObject; }
+  explicit operator bool() const noexcept { return fObject != nullptr; }
   void reset() noexcept { Ref().swap(*this); }
-  void swap(Ref& o) noexcept { std::swap(p_, o.p_); }
+  void swap(Ref& Other) noexcept { std::swap(fObject, Other.fObject); }
 
   // "Does it offer this interface": a counted reference of another type, or null.
   template <class U>
-  Ref<U> As() const noexcept { return Ref<U>(dynamic_cast<U*>(p_)); }
+  Ref<U> As() const noexcept { return Ref<U>(dynamic_cast<U*>(fObject)); }
 
-  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
-  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+  friend bool operator==(const Ref& Left, const Ref& Right) noexcept { return Left.fObject == Right.fObject; }
+  friend bool operator==(const Ref& Left, std::nullptr_t) noexcept { return Left.fObject == nullptr; }
 
 private:
-  T* p_ = nullptr;
+  T* fObject = nullptr;
 };
 
 template <class T, class... A>
-Ref<T> MakeRef(A&&... args) {
-  return Ref<T>(new T(std::forward<A>(args)...));
+Ref<T> MakeRef(A&&... Args) {
+  return Ref<T>(new T(std::forward<A>(Args)...));
 }
 
 }  // namespace rtl

@@ -28,7 +28,7 @@ constexpr const char* kFOpenError = "Cannot open file \"%s\". %s";
 constexpr const char* kSetSizeError = "Cannot change the size of file \"%s\". %s";
 constexpr int64_t kMemoryDelta = 8192;
 
-QString SystemReason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+QString SystemReason(int Error) { return QString::fromStdString(std::generic_category().message(Error)); }
 
 }  // namespace
 
@@ -41,171 +41,171 @@ int64_t TStream::Size() {
   return size;
 }
 
-void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw EReadError(QString::fromLatin1(kReadError));
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError(QString::fromLatin1(kReadError));
 }
 
-void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError(QString::fromLatin1(kWriteError));
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError(QString::fromLatin1(kWriteError));
 }
 
 // ---------------------------------------------------------------- TMemoryStream
 
-TMemoryStream::~TMemoryStream() { std::free(memory_); }
+TMemoryStream::~TMemoryStream() { std::free(fMemory); }
 
-int64_t TMemoryStream::RoundUp(int64_t value, int64_t step) {
-  if (value > std::numeric_limits<int64_t>::max() - (step - 1))
+int64_t TMemoryStream::RoundUp(int64_t Value, int64_t Step) {
+  if (Value > std::numeric_limits<int64_t>::max() - (Step - 1))
     throw EStreamError(QString::fromLatin1(kMemoryStreamError));
-  return (value + (step - 1)) & ~(step - 1);
+  return (Value + (Step - 1)) & ~(Step - 1);
 }
 
-void TMemoryStream::ResizeBlock(int64_t capacity) {
-  if (capacity == 0) {
-    std::free(memory_);
-    memory_ = nullptr;
+void TMemoryStream::ResizeBlock(int64_t NewCapacity) {
+  if (NewCapacity == 0) {
+    std::free(fMemory);
+    fMemory = nullptr;
   } else {
-    if (uint64_t(capacity) > std::numeric_limits<size_t>::max())
+    if (uint64_t(NewCapacity) > std::numeric_limits<size_t>::max())
       throw EStreamError(QString::fromLatin1(kMemoryStreamError));
-    void* block = std::realloc(memory_, size_t(capacity));
+    void* block = std::realloc(fMemory, size_t(NewCapacity));
     if (!block) throw EStreamError(QString::fromLatin1(kMemoryStreamError));
-    memory_ = static_cast<char*>(block);
+    fMemory = static_cast<char*>(block);
   }
-  capacity_ = capacity;
+  fCapacity = NewCapacity;
 }
 
-void TMemoryStream::Realloc(int64_t& capacity) {
-  if (capacity > 0 && capacity != size_) capacity = RoundUp(capacity, kMemoryDelta);
-  if (capacity != capacity_) ResizeBlock(capacity);
+void TMemoryStream::Realloc(int64_t& NewCapacity) {
+  if (NewCapacity > 0 && NewCapacity != fSize) NewCapacity = RoundUp(NewCapacity, kMemoryDelta);
+  if (NewCapacity != fCapacity) ResizeBlock(NewCapacity);
 }
 
-void TMemoryStream::SetCapacity(int64_t capacity) {
-  if (capacity < 0) throw EStreamError(QString::fromLatin1(kMemoryStreamError));
-  Realloc(capacity);
+void TMemoryStream::SetCapacity(int64_t NewCapacity) {
+  if (NewCapacity < 0) throw EStreamError(QString::fromLatin1(kMemoryStreamError));
+  Realloc(NewCapacity);
 }
 
-void TMemoryStream::SetSize(int64_t size) {
-  if (size < 0) throw EStreamError(QString::fromLatin1(kMemoryStreamError));
-  const int64_t oldPosition = position_;
-  const int64_t oldSize = size_;
-  SetCapacity(size);
+void TMemoryStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) throw EStreamError(QString::fromLatin1(kMemoryStreamError));
+  const int64_t oldPosition = fPosition;
+  const int64_t oldSize = fSize;
+  SetCapacity(NewSize);
   // Bytes that become part of the stream start as zeros, never as whatever
   // the allocator left there: they may end up in a file.
-  if (size > oldSize) std::memset(memory_ + oldSize, 0, size_t(size - oldSize));
-  size_ = size;
-  if (oldPosition > size) position_ = size;
+  if (NewSize > oldSize) std::memset(fMemory + oldSize, 0, size_t(NewSize - oldSize));
+  fSize = NewSize;
+  if (oldPosition > NewSize) fPosition = NewSize;
 }
 
 void TMemoryStream::Clear() {
   SetCapacity(0);
-  size_ = 0;
-  position_ = 0;
+  fSize = 0;
+  fPosition = 0;
 }
 
-int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  if (position_ < 0 || count <= 0) return 0;
-  int64_t n = size_ - position_;
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  if (fPosition < 0 || Count <= 0) return 0;
+  int64_t n = fSize - fPosition;
   if (n <= 0) return 0;
-  if (n > count) n = count;
-  std::memcpy(buffer, memory_ + position_, size_t(n));
-  position_ += n;
+  if (n > Count) n = Count;
+  std::memcpy(Buffer, fMemory + fPosition, size_t(n));
+  fPosition += n;
   return n;
 }
 
-int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   // A position before the start writes nothing, so WriteBuffer reports it
   // instead of the bytes landing in front of the block.
-  if (position_ < 0 || count <= 0) return 0;
-  if (count > std::numeric_limits<int64_t>::max() - position_)
+  if (fPosition < 0 || Count <= 0) return 0;
+  if (Count > std::numeric_limits<int64_t>::max() - fPosition)
     throw EStreamError(QString::fromLatin1(kMemoryStreamError));
-  const int64_t end = position_ + count;
-  if (end > size_) {
-    if (end > capacity_) SetCapacity(end);
-    if (position_ > size_) std::memset(memory_ + size_, 0, size_t(position_ - size_));
-    size_ = end;
+  const int64_t end = fPosition + Count;
+  if (end > fSize) {
+    if (end > fCapacity) SetCapacity(end);
+    if (fPosition > fSize) std::memset(fMemory + fSize, 0, size_t(fPosition - fSize));
+    fSize = end;
   }
-  std::memcpy(memory_ + position_, buffer, size_t(count));
-  position_ = end;
-  return count;
+  std::memcpy(fMemory + fPosition, Buffer, size_t(Count));
+  fPosition = end;
+  return Count;
 }
 
-int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = size_ + offset; break;
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case soBeginning: fPosition = Offset; break;
+    case soCurrent: fPosition += Offset; break;
+    case soEnd: fPosition = fSize + Offset; break;
   }
-  return position_;
+  return fPosition;
 }
 
-void TMemoryStream::LoadFromStream(TStream& source) {
-  source.SetPosition(0);
-  const int64_t count = source.Size();
+void TMemoryStream::LoadFromStream(TStream& Source) {
+  Source.SetPosition(0);
+  const int64_t count = Source.Size();
   SetSize(count);
-  if (count != 0) source.ReadBuffer(memory_, count);
+  if (count != 0) Source.ReadBuffer(fMemory, count);
 }
 
-void TMemoryStream::SaveToStream(TStream& target) {
-  if (size_ != 0) target.WriteBuffer(memory_, size_);
+void TMemoryStream::SaveToStream(TStream& Target) {
+  if (fSize != 0) Target.WriteBuffer(fMemory, fSize);
 }
 
-void TMemoryStream::LoadFromFile(const QString& fileName) {
-  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+void TMemoryStream::LoadFromFile(const QString& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(file);
 }
 
-void TMemoryStream::SaveToFile(const QString& fileName) {
-  TFileStream file(fileName, fmCreate);
+void TMemoryStream::SaveToFile(const QString& FileName) {
+  TFileStream file(FileName, fmCreate);
   SaveToStream(file);
 }
 
 // ---------------------------------------------------------------- TFileStream
 
-TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fileName) {
-  const QByteArray path = QFile::encodeName(fileName);
-  const bool create = (mode & fmCreate) == fmCreate;
+TFileStream::TFileStream(const QString& Path, uint16_t Mode) : fFileName(Path) {
+  const QByteArray path = QFile::encodeName(Path);
+  const bool create = (Mode & fmCreate) == fmCreate;
   int flags = O_CLOEXEC;
   if (create) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
-    switch (mode & 3) {
+    switch (Mode & 3) {
       case fmOpenWrite: flags |= O_WRONLY; break;
       case fmOpenReadWrite: flags |= O_RDWR; break;
       default: flags |= O_RDONLY; break;
     }
   }
-  fd_ = path.isEmpty() ? -1 : ::open(path.constData(), flags, 0666);
-  if (fd_ < 0) {
+  fHandle = path.isEmpty() ? -1 : ::open(path.constData(), flags, 0666);
+  if (fHandle < 0) {
     const int error = path.isEmpty() ? ENOENT : errno;
-    if (create) throw EFCreateError(Format(kFCreateError, fileName, SystemReason(error)));
-    throw EFOpenError(Format(kFOpenError, fileName, SystemReason(error)));
+    if (create) throw EFCreateError(Format(kFCreateError, Path, SystemReason(error)));
+    throw EFOpenError(Format(kFOpenError, Path, SystemReason(error)));
   }
   int lock = 0;
-  switch (mode & 0xF0) {
+  switch (Mode & 0xF0) {
     case fmShareExclusive:
     case fmShareDenyRead: lock = LOCK_EX; break;
     case fmShareDenyWrite: lock = LOCK_SH; break;
     default: break;
   }
-  if (lock != 0 && ::flock(fd_, lock | LOCK_NB) != 0) {
+  if (lock != 0 && ::flock(fHandle, lock | LOCK_NB) != 0) {
     const int error = errno;
-    ::close(fd_);
-    fd_ = -1;
-    if (create) throw EFCreateError(Format(kFCreateError, fileName, SystemReason(error)));
-    throw EFOpenError(Format(kFOpenError, fileName, SystemReason(error)));
+    ::close(fHandle);
+    fHandle = -1;
+    if (create) throw EFCreateError(Format(kFCreateError, Path, SystemReason(error)));
+    throw EFOpenError(Format(kFOpenError, Path, SystemReason(error)));
   }
 }
 
-TFileStream::TFileStream(int fd, QString fileName, bool removeOnClose)
-    : fd_(fd), fileName_(std::move(fileName)), removeOnClose_(removeOnClose) {}
+TFileStream::TFileStream(int Descriptor, QString Path, bool RemoveOnClose)
+    : fHandle(Descriptor), fFileName(std::move(Path)), fRemoveOnClose(RemoveOnClose) {}
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-  if (removeOnClose_) ::unlink(QFile::encodeName(fileName_).constData());
+  if (fHandle >= 0) ::close(fHandle);
+  if (fRemoveOnClose) ::unlink(QFile::encodeName(fFileName).constData());
 }
 
-std::unique_ptr<TFileStream> TFileStream::CreateTemporary(const QString& directory, const QString& prefix) {
-  const QString folder = directory.isEmpty() ? QDir::tempPath() : directory;
-  QByteArray pattern = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
+std::unique_ptr<TFileStream> TFileStream::CreateTemporary(const QString& Directory, const QString& Prefix) {
+  const QString folder = Directory.isEmpty() ? QDir::tempPath() : Directory;
+  QByteArray pattern = QFile::encodeName(QDir(folder).filePath(Prefix + QStringLiteral("XXXXXX")));
   // mkostemp creates the name with O_EXCL and mode 0600: no race with a file or
   // link planted under the same name, and no other user can read the pages.
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -216,11 +216,11 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary(const QString& directo
   return std::unique_ptr<TFileStream>(new TFileStream(fd, QFile::decodeName(pattern), true));
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count) {
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
   int64_t done = 0;
-  char* out = static_cast<char*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, size_t(count - done));
+  char* out = static_cast<char*>(Buffer);
+  while (done < Count) {
+    const ssize_t n = ::read(fHandle, out + done, size_t(Count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return done > 0 ? done : n;
     done += n;
@@ -228,11 +228,11 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   return done;
 }
 
-int64_t TFileStream::Write(const void* buffer, int64_t count) {
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
   int64_t done = 0;
-  const char* in = static_cast<const char*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::write(fd_, in + done, size_t(count - done));
+  const char* in = static_cast<const char*>(Buffer);
+  while (done < Count) {
+    const ssize_t n = ::write(fHandle, in + done, size_t(Count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return done > 0 ? done : n;
     done += n;
@@ -240,18 +240,18 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   return done;
 }
 
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-  return ::lseek(fd_, off_t(offset), whence);
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  return ::lseek(fHandle, off_t(Offset), whence);
 }
 
-void TFileStream::SetSize(int64_t size) {
+void TFileStream::SetSize(int64_t NewSize) {
   const int64_t position = Position();
-  if (size < 0 || ::ftruncate(fd_, off_t(size)) != 0) {
-    const int error = size < 0 ? EINVAL : errno;
-    throw EStreamError(Format(kSetSizeError, fileName_, SystemReason(error)));
+  if (NewSize < 0 || ::ftruncate(fHandle, off_t(NewSize)) != 0) {
+    const int error = NewSize < 0 ? EINVAL : errno;
+    throw EStreamError(Format(kSetSizeError, fFileName, SystemReason(error)));
   }
-  if (position > size) Seek(size, soBeginning);
+  if (position > NewSize) Seek(NewSize, soBeginning);
 }
 
 }  // namespace rtl

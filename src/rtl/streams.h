@@ -15,21 +15,21 @@ class TStream {
 public:
   virtual ~TStream() = default;
 
-  // At most count bytes from the position on; the number actually moved.
-  virtual int64_t Read(void* buffer, int64_t count) = 0;
-  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  // At most Count bytes from the position on; the number actually moved.
+  virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
   // The new position.
-  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
 
   int64_t Position() { return Seek(0, soCurrent); }
-  void SetPosition(int64_t position) { Seek(position, soBeginning); }
+  void SetPosition(int64_t NewPosition) { Seek(NewPosition, soBeginning); }
   virtual int64_t Size();
-  virtual void SetSize(int64_t size) = 0;
+  virtual void SetSize(int64_t NewSize) = 0;
 
-  // Exactly count bytes, or EReadError "Stream read error" / EWriteError
+  // Exactly Count bytes, or EReadError "Stream read error" / EWriteError
   // "Stream write error": a short read or write is never taken as success.
-  void ReadBuffer(void* buffer, int64_t count);
-  void WriteBuffer(const void* buffer, int64_t count);
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
 
 protected:
   TStream() = default;
@@ -44,42 +44,42 @@ public:
   TMemoryStream() = default;
   ~TMemoryStream() override;
 
-  int64_t Read(void* buffer, int64_t count) override;
-  int64_t Write(const void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override { return size_; }
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return fSize; }
   // The capacity follows the size; a position beyond the new end moves to it.
-  void SetSize(int64_t size) override;
+  void SetSize(int64_t NewSize) override;
 
-  void* Memory() const { return memory_; }
-  int64_t Capacity() const { return capacity_; }
+  void* Memory() const { return fMemory; }
+  int64_t Capacity() const { return fCapacity; }
   void Clear();
 
   // The whole of source, from its start, replaces the contents.
-  void LoadFromStream(TStream& source);
-  void SaveToStream(TStream& target);
-  void LoadFromFile(const QString& fileName);
-  void SaveToFile(const QString& fileName);
+  void LoadFromStream(TStream& Source);
+  void SaveToStream(TStream& Target);
+  void LoadFromFile(const QString& FileName);
+  void SaveToFile(const QString& FileName);
 
 protected:
-  void SetCapacity(int64_t capacity);
-  // Gives the block room for `capacity` bytes: rounds the request up to the
+  void SetCapacity(int64_t NewCapacity);
+  // Gives the block room for `NewCapacity` bytes: rounds the request up to the
   // stream's step (8 KiB here) unless it is 0 or the current size, and
   // resizes the block when the rounded value differs from the capacity.
-  // On return `capacity` holds the capacity the block now has.
-  virtual void Realloc(int64_t& capacity);
-  // Resizes the block to exactly `capacity` bytes, keeping what fits; 0 frees
+  // On return `NewCapacity` holds the capacity the block now has.
+  virtual void Realloc(int64_t& NewCapacity);
+  // Resizes the block to exactly `NewCapacity` bytes, keeping what fits; 0 frees
   // it. Raises EStreamError "Out of memory while expanding memory stream".
-  void ResizeBlock(int64_t capacity);
-  // `value` rounded up to a multiple of `step` (a power of two); raises the
+  void ResizeBlock(int64_t NewCapacity);
+  // `Value` rounded up to a multiple of `Step` (a power of two); raises the
   // out-of-memory stream error when that does not fit in 63 bits.
-  static int64_t RoundUp(int64_t value, int64_t step);
+  static int64_t RoundUp(int64_t Value, int64_t Step);
 
 private:
-  char* memory_ = nullptr;
-  int64_t size_ = 0;
-  int64_t position_ = 0;
-  int64_t capacity_ = 0;
+  char* fMemory = nullptr;
+  int64_t fSize = 0;
+  int64_t fPosition = 0;
+  int64_t fCapacity = 0;
 };
 
 // Open modes: one access mode or fmCreate, combined with one share mode.
@@ -101,30 +101,30 @@ class TFileStream : public TStream {
 public:
   // Raises EFCreateError "Cannot create file "%s". %s" for fmCreate and
   // EFOpenError "Cannot open file "%s". %s" otherwise, with the system's reason.
-  TFileStream(const QString& fileName, uint16_t mode);
+  TFileStream(const QString& Path, uint16_t Mode);
   ~TFileStream() override;
 
-  // A new, empty file with a unique name in `directory` (the system's
+  // A new, empty file with a unique name in `Directory` (the system's
   // temporary folder when empty), readable and writable by the user alone and
   // created without following any name an attacker could have planted. The
   // file is removed when the stream is destroyed. Raises EFCreateError.
-  static std::unique_ptr<TFileStream> CreateTemporary(const QString& directory = QString(),
-                                      const QString& prefix = QStringLiteral("vyx"));
+  static std::unique_ptr<TFileStream> CreateTemporary(const QString& Directory = QString(),
+                                      const QString& Prefix = QStringLiteral("vyx"));
 
-  int64_t Read(void* buffer, int64_t count) override;
-  int64_t Write(const void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  void SetSize(int64_t size) override;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
 
-  const QString& FileName() const { return fileName_; }
-  int Handle() const { return fd_; }
+  const QString& FileName() const { return fFileName; }
+  int Handle() const { return fHandle; }
 
 private:
-  TFileStream(int fd, QString fileName, bool removeOnClose);
+  TFileStream(int Descriptor, QString Path, bool RemoveOnClose);
 
-  int fd_ = -1;
-  QString fileName_;
-  bool removeOnClose_ = false;
+  int fHandle = -1;
+  QString fFileName;
+  bool fRemoveOnClose = false;
 };
 
 }  // namespace rtl

@@ -12,20 +12,20 @@
 
 namespace rtl {
 
-namespace variant_detail {
+namespace detail {
 
 // A one-dimensional array, shared between copies of a Variant until one of
 // them writes (copy on write).
 struct ArrayBlock {
-  std::atomic<int> refs{1};
-  int low = 0;
-  VarType elementType = varVariant;
-  std::vector<Variant> items;
+  std::atomic<int> fRefs{1};
+  int fLow = 0;
+  VarType fElementType = varVariant;
+  std::vector<Variant> fItems;
 };
 
-}  // namespace variant_detail
+}  // namespace detail
 
-using variant_detail::ArrayBlock;
+using detail::ArrayBlock;
 
 namespace {
 
@@ -36,18 +36,18 @@ std::array<std::atomic<TCustomVariantType*>, kMaxCustomTypes> gCustomTypes{};
 
 
 // The value a new array element of a typed array starts with.
-Variant EmptyElement(VarType type) {
-  if (type == varVariant) return Variant();
-  return VarAsType(Variant(), type);
+Variant EmptyElement(VarType Type) {
+  if (Type == varVariant) return Variant();
+  return VarAsType(Variant(), Type);
 }
 
 }  // namespace
 
 // ---- errors ----------------------------------------------------------------
 
-void VarCastError(VarType from, VarType to) {
+void VarCastError(VarType From, VarType To) {
   throw EVariantTypeCastError(
-      Format(kVarCouldNotConvert, VarTypeAsText(from), VarTypeAsText(to)));
+      Format(kVarCouldNotConvert, VarTypeAsText(From), VarTypeAsText(To)));
 }
 
 void VarInvalidOp() { throw EVariantInvalidOpError(QString::fromLatin1(kInvalidVarOp)); }
@@ -56,18 +56,18 @@ void VarOverflowError() { throw EVariantOverflowError(QString::fromLatin1(kVarOv
 
 void VarBadIndexError() { throw EVariantBadIndexError(QString::fromLatin1(kVarArrayBounds)); }
 
-namespace variant_detail {
-void ConversionOverflow(VarType from, VarType to) {
+namespace detail {
+void ConversionOverflow(VarType From, VarType To) {
   throw EVariantOverflowError(
-      Format(kVarOverflowConverting, VarTypeAsText(from), VarTypeAsText(to)));
+      Format(kVarOverflowConverting, VarTypeAsText(From), VarTypeAsText(To)));
 }
-}  // namespace variant_detail
+}  // namespace detail
 
 [[noreturn]] static void InvalidArgument() { throw EVariantInvalidArgError(QString::fromLatin1(kVarInvalidArgument)); }
 
-QString VarTypeAsText(VarType type) {
-  if (type & varArray) return QStringLiteral("Array of ") + VarTypeAsText(static_cast<VarType>(type & varTypeMask));
-  switch (type) {
+QString VarTypeAsText(VarType Type) {
+  if (Type & varArray) return QStringLiteral("Array of ") + VarTypeAsText(static_cast<VarType>(Type & varTypeMask));
+  switch (Type) {
     case varEmpty: return QStringLiteral("Empty");
     case varNull: return QStringLiteral("Null");
     case varSmallint: return QStringLiteral("Smallint");
@@ -92,28 +92,28 @@ QString VarTypeAsText(VarType type) {
     case varUString: return QStringLiteral("UnicodeString");
     default: break;
   }
-  if (TCustomVariantType* custom = FindCustomVariantType(type)) return custom->Name();
-  return Format("Unknown type $%x", static_cast<unsigned>(type));
+  if (TCustomVariantType* custom = FindCustomVariantType(Type)) return custom->Name();
+  return Format("Unknown type $%x", static_cast<unsigned>(Type));
 }
 
 bool NullStrictConvert() { return gNullStrictConvert.load(std::memory_order_relaxed); }
-void SetNullStrictConvert(bool strict) { gNullStrictConvert.store(strict, std::memory_order_relaxed); }
+void SetNullStrictConvert(bool Strict) { gNullStrictConvert.store(Strict, std::memory_order_relaxed); }
 
 // ---- currency --------------------------------------------------------------
 
-bool TryFloatToCurrency(long double value, Currency& result) {
-  if (!std::isfinite(value)) return false;
-  const long double scaled = std::nearbyint(value * 10000.0L);
+bool TryFloatToCurrency(long double Value, Currency& Result) {
+  if (!std::isfinite(Value)) return false;
+  const long double scaled = std::nearbyint(Value * 10000.0L);
   // 2^63 is exactly representable; anything at or beyond it does not fit.
   if (scaled >= 9223372036854775808.0L || scaled < -9223372036854775808.0L) return false;
-  result.Value = static_cast<int64_t>(scaled);
+  Result.Value = static_cast<int64_t>(scaled);
   return true;
 }
 
-QString CurrencyToText(Currency value, QChar decimalSeparator) {
-  const bool negative = value.Value < 0;
+QString CurrencyToText(Currency Value, QChar DecimalSeparator) {
+  const bool negative = Value.Value < 0;
   // Through unsigned so that the lowest amount negates safely.
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value.Value) : static_cast<uint64_t>(value.Value);
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(Value.Value) : static_cast<uint64_t>(Value.Value);
   QString text = QString::number(magnitude / 10000);
   uint64_t fraction = magnitude % 10000;
   if (fraction != 0) {
@@ -122,7 +122,7 @@ QString CurrencyToText(Currency value, QChar decimalSeparator) {
       fraction /= 10;
       --digits;
     }
-    text += decimalSeparator;
+    text += DecimalSeparator;
     text += QString::number(fraction).rightJustified(digits, u'0');
   }
   if (negative) text.prepend(u'-');
@@ -131,122 +131,122 @@ QString CurrencyToText(Currency value, QChar decimalSeparator) {
 
 // ---- lifecycle ---------------------------------------------------------------
 
-Variant& Variant::AssignSlow(const Variant& other) {
-  if (this != &other) {
-    Variant copy(other);
+Variant& Variant::AssignSlow(const Variant& Other) {
+  if (this != &Other) {
+    Variant copy(Other);
     Swap(copy);
   }
   return *this;
 }
 
-Variant Variant::FromWideString(QString value) {
-  Variant v(std::move(value));
-  v.type_ = varOleStr;
+Variant Variant::FromWideString(QString Value) {
+  Variant v(std::move(Value));
+  v.fType = varOleStr;
   return v;
 }
 
-Variant Variant::FromInterface(Ref<IInterface> iface, VarType type) {
-  VYX_ASSERT(type == varUnknown || type == varDispatch, "Not an interface kind");
+Variant Variant::FromInterface(Ref<IInterface> Iface, VarType Kind) {
+  VYX_ASSERT(Kind == varUnknown || Kind == varDispatch, "Not an interface kind");
   Variant v;
-  v.type_ = type;
-  v.data_.iface = iface.get();
-  if (v.data_.iface) v.data_.iface->AddRef();
+  v.fType = Kind;
+  v.fData.fInterface = Iface.get();
+  if (v.fData.fInterface) v.fData.fInterface->AddRef();
   return v;
 }
 
 void Variant::Release() noexcept {
-  switch (type_) {
+  switch (fType) {
     case varOleStr:
-    case varUString: VariantAccess::Text(data_).~QString(); break;
-    case varString: VariantAccess::Bytes(data_).~QByteArray(); break;
+    case varUString: VariantAccess::Text(fData).~QString(); break;
+    case varString: VariantAccess::Bytes(fData).~QByteArray(); break;
     case varUnknown:
     case varDispatch:
-      if (data_.iface) data_.iface->Release();
+      if (fData.fInterface) fData.fInterface->Release();
       break;
     default:
-      if (type_ & varArray) {
-        if (data_.array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete data_.array;
+      if (fType & varArray) {
+        if (fData.fArray->fRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete fData.fArray;
       }
       // Custom payloads are plain data: nothing to release.
       break;
   }
-  type_ = varEmpty;
-  data_.u64 = 0;
+  fType = varEmpty;
+  fData.fUnsigned = 0;
 }
 
-void Variant::CopyFrom(const Variant& other) {
+void Variant::CopyFrom(const Variant& Other) {
   // This Variant is empty here.
-  switch (other.type_) {
+  switch (Other.fType) {
     case varOleStr:
-    case varUString: new (data_.text) QString(VariantAccess::Text(other.data_)); break;
-    case varString: new (data_.text) QByteArray(VariantAccess::Bytes(other.data_)); break;
+    case varUString: new (fData.fText) QString(VariantAccess::Text(Other.fData)); break;
+    case varString: new (fData.fText) QByteArray(VariantAccess::Bytes(Other.fData)); break;
     case varUnknown:
     case varDispatch:
-      data_.iface = other.data_.iface;
-      if (data_.iface) data_.iface->AddRef();
+      fData.fInterface = Other.fData.fInterface;
+      if (fData.fInterface) fData.fInterface->AddRef();
       break;
     default:
-      if (other.type_ & varArray) {
-        data_.array = other.data_.array;
-        data_.array->refs.fetch_add(1, std::memory_order_relaxed);
-      } else if (other.IsCustom()) {
-        if (TCustomVariantType* custom = other.CustomType()) {
-          custom->Copy(*this, other, false);
+      if (Other.fType & varArray) {
+        fData.fArray = Other.fData.fArray;
+        fData.fArray->fRefs.fetch_add(1, std::memory_order_relaxed);
+      } else if (Other.IsCustom()) {
+        if (TCustomVariantType* custom = Other.CustomType()) {
+          custom->Copy(*this, Other, false);
           return;
         }
-        std::memcpy(data_.custom, other.data_.custom, sizeof data_.custom);
+        std::memcpy(fData.fCustom, Other.fData.fCustom, sizeof fData.fCustom);
       } else {
-        std::memcpy(&data_, &other.data_, sizeof(int64_t));
+        std::memcpy(&fData, &Other.fData, sizeof(int64_t));
       }
       break;
   }
-  type_ = other.type_;
+  fType = Other.fType;
 }
 
-void Variant::MoveFrom(Variant& other) noexcept {
+void Variant::MoveFrom(Variant& Other) noexcept {
   // This Variant is empty here. Qt's strings relocate bitwise.
-  std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
-  type_ = other.type_;
-  other.type_ = varEmpty;
-  other.data_.u64 = 0;
+  std::memcpy(static_cast<void*>(&fData), &Other.fData, sizeof fData);
+  fType = Other.fType;
+  Other.fType = varEmpty;
+  Other.fData.fUnsigned = 0;
 }
 
-void Variant::Swap(Variant& other) noexcept {
+void Variant::Swap(Variant& Other) noexcept {
   Data tmp;
-  std::memcpy(static_cast<void*>(&tmp), &data_, sizeof data_);
-  std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
-  std::memcpy(static_cast<void*>(&other.data_), &tmp, sizeof data_);
-  std::swap(type_, other.type_);
+  std::memcpy(static_cast<void*>(&tmp), &fData, sizeof fData);
+  std::memcpy(static_cast<void*>(&fData), &Other.fData, sizeof fData);
+  std::memcpy(static_cast<void*>(&Other.fData), &tmp, sizeof fData);
+  std::swap(fType, Other.fType);
 }
 
 void Variant::Clear() {
   if (IsCustom()) {
     if (TCustomVariantType* custom = CustomType()) custom->Clear(*this);
-    type_ = varEmpty;
-    data_.u64 = 0;
+    fType = varEmpty;
+    fData.fUnsigned = 0;
     return;
   }
   if (NeedsRelease()) Release();
-  type_ = varEmpty;
-  data_.u64 = 0;
+  fType = varEmpty;
+  fData.fUnsigned = 0;
 }
 
-void Variant::SetCustomType(VarType type) {
-  VYX_ASSERT(IsCustom() && type >= varFirstCustom && type <= varLastCustom, "Not a custom variant type");
-  type_ = type;
+void Variant::SetCustomType(VarType Kind) {
+  VYX_ASSERT(IsCustom() && Kind >= varFirstCustom && Kind <= varLastCustom, "Not a custom variant type");
+  fType = Kind;
 }
 
 // ---- queries -----------------------------------------------------------------
 
 bool Variant::IsClear() const {
-  if (type_ == varEmpty || type_ == varNull) return true;
+  if (fType == varEmpty || fType == varNull) return true;
   if (IsCustom())
     if (TCustomVariantType* custom = CustomType()) return custom->IsClear(*this);
   return false;
 }
 
 bool Variant::IsOrdinal() const noexcept {
-  switch (type_) {
+  switch (fType) {
     case varShortInt: case varByte: case varSmallint: case varWord:
     case varInteger: case varLongWord: case varInt64: case varUInt64:
       return true;
@@ -256,7 +256,7 @@ bool Variant::IsOrdinal() const noexcept {
 }
 
 bool Variant::IsFloat() const noexcept {
-  return type_ == varSingle || type_ == varDouble || type_ == varCurrency;
+  return fType == varSingle || fType == varDouble || fType == varCurrency;
 }
 
 bool Variant::IsNumeric() const noexcept { return IsOrdinal() || IsFloat(); }
@@ -266,190 +266,190 @@ TCustomVariantType* Variant::CustomType() const { return IsCustom() ? FindCustom
 // ---- raw access ----------------------------------------------------------------
 
 const QString& Variant::RawString() const {
-  VYX_ASSERT(type_ == varUString || type_ == varOleStr, "Variant is not a Unicode string");
-  return VariantAccess::Text(data_);
+  VYX_ASSERT(fType == varUString || fType == varOleStr, "Variant is not a Unicode string");
+  return VariantAccess::Text(fData);
 }
 const QByteArray& Variant::RawAnsi() const {
-  VYX_ASSERT(type_ == varString, "Variant is not an 8-bit string");
-  return VariantAccess::Bytes(data_);
+  VYX_ASSERT(fType == varString, "Variant is not an 8-bit string");
+  return VariantAccess::Bytes(fData);
 }
 IInterface* Variant::RawInterface() const {
   VYX_ASSERT(IsInterface(), "Variant is not an interface");
-  return data_.iface;
+  return fData.fInterface;
 }
 
-namespace variant_detail {
-bool IsSignedKind(uint16_t type) {
-  return type == varShortInt || type == varSmallint || type == varInteger || type == varInt64;
+namespace detail {
+bool IsSignedKind(uint16_t Type) {
+  return Type == varShortInt || Type == varSmallint || Type == varInteger || Type == varInt64;
 }
-bool IsUnsignedKind(uint16_t type) {
-  return type == varByte || type == varWord || type == varLongWord || type == varUInt64;
+bool IsUnsignedKind(uint16_t Type) {
+  return Type == varByte || Type == varWord || Type == varLongWord || Type == varUInt64;
 }
-}  // namespace variant_detail
+}  // namespace detail
 
 // ---- arrays --------------------------------------------------------------------
 
-Variant VarArrayCreate(int lowBound, int highBound, VarType elementType) {
-  const VarType element = static_cast<VarType>(elementType & varTypeMask);
-  if (highBound < lowBound - 1 || (elementType & varArray) || element == varNull || element == varEmpty)
+Variant VarArrayCreate(int LowBound, int HighBound, VarType ElementType) {
+  const VarType element = static_cast<VarType>(ElementType & varTypeMask);
+  if (HighBound < LowBound - 1 || (ElementType & varArray) || element == varNull || element == varEmpty)
     InvalidArgument();
   auto block = std::make_unique<ArrayBlock>();
-  block->low = lowBound;
-  block->elementType = element;
-  const int64_t count = static_cast<int64_t>(highBound) - lowBound + 1;
-  block->items.assign(static_cast<size_t>(count), EmptyElement(element));
+  block->fLow = LowBound;
+  block->fElementType = element;
+  const int64_t count = static_cast<int64_t>(HighBound) - LowBound + 1;
+  block->fItems.assign(static_cast<size_t>(count), EmptyElement(element));
   Variant v;
-  VariantAccess::Data(v).array = block.release();
+  VariantAccess::Data(v).fArray = block.release();
   VariantAccess::Type(v) = static_cast<uint16_t>(varArray | element);
   return v;
 }
 
-Variant VarArrayOf(std::initializer_list<Variant> values) {
-  Variant v = VarArrayCreate(0, static_cast<int>(values.size()) - 1, varVariant);
-  ArrayBlock* block = VariantAccess::Data(v).array;
+Variant VarArrayOf(std::initializer_list<Variant> Values) {
+  Variant v = VarArrayCreate(0, static_cast<int>(Values.size()) - 1, varVariant);
+  ArrayBlock* block = VariantAccess::Data(v).fArray;
   size_t i = 0;
-  for (const Variant& value : values) block->items[i++] = value;
+  for (const Variant& value : Values) block->fItems[i++] = value;
   return v;
 }
 
 int Variant::ArrayLowBound() const {
   if (!IsArray()) InvalidArgument();
-  return data_.array->low;
+  return fData.fArray->fLow;
 }
 
 int Variant::ArrayHighBound() const {
   if (!IsArray()) InvalidArgument();
-  return data_.array->low + static_cast<int>(data_.array->items.size()) - 1;
+  return fData.fArray->fLow + static_cast<int>(fData.fArray->fItems.size()) - 1;
 }
 
 int Variant::ArrayCount() const {
   if (!IsArray()) InvalidArgument();
-  return static_cast<int>(data_.array->items.size());
+  return static_cast<int>(fData.fArray->fItems.size());
 }
 
 VarType Variant::ArrayElementType() const {
   if (!IsArray()) InvalidArgument();
-  return data_.array->elementType;
+  return fData.fArray->fElementType;
 }
 
-const Variant& Variant::GetElement(int index) const {
+const Variant& Variant::GetElement(int Index) const {
   if (!IsArray()) InvalidArgument();
-  const int64_t i = static_cast<int64_t>(index) - data_.array->low;
-  if (i < 0 || i >= static_cast<int64_t>(data_.array->items.size())) VarBadIndexError();
-  return data_.array->items[static_cast<size_t>(i)];
+  const int64_t i = static_cast<int64_t>(Index) - fData.fArray->fLow;
+  if (i < 0 || i >= static_cast<int64_t>(fData.fArray->fItems.size())) VarBadIndexError();
+  return fData.fArray->fItems[static_cast<size_t>(i)];
 }
 
-void Variant::PutElement(int index, const Variant& value) {
+void Variant::PutElement(int Index, const Variant& Value) {
   if (!IsArray()) InvalidArgument();
-  const int64_t i = static_cast<int64_t>(index) - data_.array->low;
-  if (i < 0 || i >= static_cast<int64_t>(data_.array->items.size())) VarBadIndexError();
+  const int64_t i = static_cast<int64_t>(Index) - fData.fArray->fLow;
+  if (i < 0 || i >= static_cast<int64_t>(fData.fArray->fItems.size())) VarBadIndexError();
   // Convert before detaching: a failed conversion leaves the array as it was.
-  Variant stored = data_.array->elementType == varVariant || value.Type() == data_.array->elementType
-                       ? value
-                       : VarAsType(value, data_.array->elementType);
-  if (data_.array->refs.load(std::memory_order_acquire) > 1) {
+  Variant stored = fData.fArray->fElementType == varVariant || Value.Type() == fData.fArray->fElementType
+                       ? Value
+                       : VarAsType(Value, fData.fArray->fElementType);
+  if (fData.fArray->fRefs.load(std::memory_order_acquire) > 1) {
     auto copy = std::make_unique<ArrayBlock>();
-    copy->low = data_.array->low;
-    copy->elementType = data_.array->elementType;
-    copy->items = data_.array->items;
+    copy->fLow = fData.fArray->fLow;
+    copy->fElementType = fData.fArray->fElementType;
+    copy->fItems = fData.fArray->fItems;
     Release();
-    data_.array = copy.get();
-    type_ = static_cast<uint16_t>(varArray | copy->elementType);
+    fData.fArray = copy.get();
+    fType = static_cast<uint16_t>(varArray | copy->fElementType);
     copy.release();
   }
-  data_.array->items[static_cast<size_t>(i)] = std::move(stored);
+  fData.fArray->fItems[static_cast<size_t>(i)] = std::move(stored);
 }
 
-void Variant::Redim(int highBound) {
+void Variant::Redim(int HighBound) {
   if (!IsArray()) InvalidArgument();
-  if (highBound < data_.array->low - 1) InvalidArgument();
-  const size_t count = static_cast<size_t>(static_cast<int64_t>(highBound) - data_.array->low + 1);
+  if (HighBound < fData.fArray->fLow - 1) InvalidArgument();
+  const size_t count = static_cast<size_t>(static_cast<int64_t>(HighBound) - fData.fArray->fLow + 1);
   auto copy = std::make_unique<ArrayBlock>();
-  copy->low = data_.array->low;
-  copy->elementType = data_.array->elementType;
-  copy->items = data_.array->items;
-  copy->items.resize(count, EmptyElement(copy->elementType));
+  copy->fLow = fData.fArray->fLow;
+  copy->fElementType = fData.fArray->fElementType;
+  copy->fItems = fData.fArray->fItems;
+  copy->fItems.resize(count, EmptyElement(copy->fElementType));
   Release();
-  data_.array = copy.get();
-  type_ = static_cast<uint16_t>(varArray | copy->elementType);
+  fData.fArray = copy.get();
+  fType = static_cast<uint16_t>(varArray | copy->fElementType);
   copy.release();
 }
 
-int VarArrayDimCount(const Variant& v) { return v.IsArray() ? 1 : 0; }
+int VarArrayDimCount(const Variant& Array) { return Array.IsArray() ? 1 : 0; }
 
-int VarArrayLowBound(const Variant& v, int dim) {
-  if (dim != 1) VarBadIndexError();
-  return v.ArrayLowBound();
+int VarArrayLowBound(const Variant& Array, int Dim) {
+  if (Dim != 1) VarBadIndexError();
+  return Array.ArrayLowBound();
 }
 
-int VarArrayHighBound(const Variant& v, int dim) {
-  if (dim != 1) VarBadIndexError();
-  return v.ArrayHighBound();
+int VarArrayHighBound(const Variant& Array, int Dim) {
+  if (Dim != 1) VarBadIndexError();
+  return Array.ArrayHighBound();
 }
 
-Variant VarArrayGet(const Variant& v, int index) { return v.GetElement(index); }
-void VarArrayPut(Variant& v, const Variant& value, int index) { v.PutElement(index, value); }
-void VarArrayRedim(Variant& v, int highBound) { v.Redim(highBound); }
+Variant VarArrayGet(const Variant& Array, int Index) { return Array.GetElement(Index); }
+void VarArrayPut(Variant& Array, const Variant& Value, int Index) { Array.PutElement(Index, Value); }
+void VarArrayRedim(Variant& Array, int HighBound) { Array.Redim(HighBound); }
 
 // ---- custom types ----------------------------------------------------------------
 
-VarType RegisterCustomVariantType(TCustomVariantType* type) {
+VarType RegisterCustomVariantType(TCustomVariantType* Type) {
   for (int i = 0; i < kMaxCustomTypes; ++i) {
     TCustomVariantType* expected = nullptr;
-    if (gCustomTypes[i].compare_exchange_strong(expected, type)) return static_cast<VarType>(varFirstCustom + i);
+    if (gCustomTypes[i].compare_exchange_strong(expected, Type)) return static_cast<VarType>(varFirstCustom + i);
   }
   throw EVariantError(QString::fromLatin1(kVarTooManyCustomTypes));
 }
 
-void UnregisterCustomVariantType(TCustomVariantType* type) {
+void UnregisterCustomVariantType(TCustomVariantType* Type) {
   for (auto& slot : gCustomTypes) {
-    TCustomVariantType* expected = type;
+    TCustomVariantType* expected = Type;
     if (slot.compare_exchange_strong(expected, nullptr)) return;
   }
 }
 
-TCustomVariantType* FindCustomVariantType(VarType type) {
-  if (type < varFirstCustom || type > varLastCustom) return nullptr;
-  return gCustomTypes[type - varFirstCustom].load(std::memory_order_acquire);
+TCustomVariantType* FindCustomVariantType(VarType Type) {
+  if (Type < varFirstCustom || Type > varLastCustom) return nullptr;
+  return gCustomTypes[Type - varFirstCustom].load(std::memory_order_acquire);
 }
 
-TCustomVariantType::TCustomVariantType(QString name) : name_(std::move(name)), code_(varEmpty) {
-  code_ = RegisterCustomVariantType(this);
+TCustomVariantType::TCustomVariantType(QString TypeName) : fName(std::move(TypeName)), fCode(varEmpty) {
+  fCode = RegisterCustomVariantType(this);
 }
 
 TCustomVariantType::~TCustomVariantType() { UnregisterCustomVariantType(this); }
 
 bool TCustomVariantType::IsClear(const Variant&) const { return false; }
 
-void TCustomVariantType::Clear(Variant& v) const {
-  VariantAccess::Type(v) = varEmpty;
-  VariantAccess::Data(v).u64 = 0;
+void TCustomVariantType::Clear(Variant& Value) const {
+  VariantAccess::Type(Value) = varEmpty;
+  VariantAccess::Data(Value).fUnsigned = 0;
 }
 
-void TCustomVariantType::Copy(Variant& dest, const Variant& source, bool) const {
-  if (&dest == &source) return;
-  dest.Clear();
-  std::memcpy(VariantAccess::Data(dest).custom, VariantAccess::Data(source).custom, kVariantCustomSize);
-  VariantAccess::Type(dest) = source.Type();
+void TCustomVariantType::Copy(Variant& Dest, const Variant& Source, bool) const {
+  if (&Dest == &Source) return;
+  Dest.Clear();
+  std::memcpy(VariantAccess::Data(Dest).fCustom, VariantAccess::Data(Source).fCustom, kVariantCustomSize);
+  VariantAccess::Type(Dest) = Source.Type();
 }
 
-void TCustomVariantType::Cast(Variant&, const Variant& source) const { VarCastError(source.Type(), code_); }
+void TCustomVariantType::Cast(Variant&, const Variant& Source) const { VarCastError(Source.Type(), fCode); }
 
-void TCustomVariantType::CastTo(Variant& dest, const Variant& source, VarType type) const {
-  if (type == source.Type()) {
-    dest = source;
+void TCustomVariantType::CastTo(Variant& Dest, const Variant& Source, VarType Type) const {
+  if (Type == Source.Type()) {
+    Dest = Source;
     return;
   }
-  VarCastError(source.Type(), type);
+  VarCastError(Source.Type(), Type);
 }
 
-bool TCustomVariantType::LeftPromotion(const Variant&, TVarOp, VarType& requiredType) const {
-  requiredType = code_;
+bool TCustomVariantType::LeftPromotion(const Variant&, TVarOp, VarType& RequiredType) const {
+  RequiredType = fCode;
   return true;
 }
 
-bool TCustomVariantType::RightPromotion(const Variant&, TVarOp, VarType& requiredType) const {
-  requiredType = code_;
+bool TCustomVariantType::RightPromotion(const Variant&, TVarOp, VarType& RequiredType) const {
+  RequiredType = fCode;
   return true;
 }
 
@@ -457,9 +457,9 @@ void TCustomVariantType::BinaryOp(Variant&, const Variant&, TVarOp) const { VarI
 
 void TCustomVariantType::UnaryOp(Variant&, TVarOp) const { VarInvalidOp(); }
 
-bool TCustomVariantType::CompareOp(const Variant& left, const Variant& right, TVarOp op) const {
-  const TVariantRelationship r = Compare(left, right);
-  switch (op) {
+bool TCustomVariantType::CompareOp(const Variant& Left, const Variant& Right, TVarOp Op) const {
+  const TVariantRelationship r = Compare(Left, Right);
+  switch (Op) {
     case opCmpEQ: return r == vrEqual;
     case opCmpNE: return r != vrEqual;
     case opCmpLT: return r == vrLessThan;

@@ -18,9 +18,9 @@
 #include <new>
 #include <type_traits>
 
-VYX_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError)
-
 namespace rtl {
+
+VYX_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError)
 
 enum VarType : uint16_t {
   varEmpty = 0x0000,
@@ -55,19 +55,19 @@ enum VarType : uint16_t {
 struct Currency {
   int64_t Value = 0;
 
-  static constexpr Currency FromScaled(int64_t scaled) { return Currency{scaled}; }
+  static constexpr Currency FromScaled(int64_t Scaled) { return Currency{Scaled}; }
   long double ToExtended() const { return static_cast<long double>(Value) / 10000.0L; }
   double ToDouble() const { return static_cast<double>(ToExtended()); }
 
-  friend constexpr bool operator==(Currency a, Currency b) = default;
-  friend constexpr auto operator<=>(Currency a, Currency b) = default;
+  friend constexpr bool operator==(Currency Left, Currency Right) = default;
+  friend constexpr auto operator<=>(Currency Left, Currency Right) = default;
 };
 
-// The amount nearest to value, ties to even; false when it does not fit.
-bool TryFloatToCurrency(long double value, Currency& result);
+// The amount nearest to Value, ties to even; false when it does not fit.
+bool TryFloatToCurrency(long double Value, Currency& Result);
 // "12.5", "-0.0001", "100": the amount with up to four decimals and the given
 // decimal separator, no trailing zeros.
-QString CurrencyToText(Currency value, QChar decimalSeparator);
+QString CurrencyToText(Currency Value, QChar DecimalSeparator);
 
 enum TVarOp : uint8_t {
   opAdd,
@@ -97,7 +97,7 @@ enum TVariantRelationship : uint8_t { vrEqual, vrLessThan, vrGreaterThan, vrNotE
 class Variant;
 class TCustomVariantType;
 
-namespace variant_detail {
+namespace detail {
 struct ArrayBlock;
 
 template <class T>
@@ -113,102 +113,102 @@ constexpr VarType IntegerVarType() {
   else if constexpr (sizeof(T) == 4) return std::is_signed_v<T> ? varInteger : varLongWord;
   else return std::is_signed_v<T> ? varInt64 : varUInt64;
 }
-}  // namespace variant_detail
+}  // namespace detail
 
 // Largest custom payload kept inline: enough for {int64 Value; int16 Scale}.
 inline constexpr size_t kVariantCustomSize = 16;
 
 class Variant {
 public:
-  Variant() noexcept : type_(varEmpty) { data_.u64 = 0; }
+  Variant() noexcept : fType(varEmpty) { fData.fUnsigned = 0; }
   // Scalars copy and move bitwise inline: calculated columns and filters copy
   // values per row, and an out-of-line call per copy dominated their cost.
-  Variant(const Variant& other) : type_(other.type_) {
-    if (other.NeedsRelease()) {
-      type_ = varEmpty;
-      data_.u64 = 0;
-      CopyFrom(other);
+  Variant(const Variant& Other) : fType(Other.fType) {
+    if (Other.NeedsRelease()) {
+      fType = varEmpty;
+      fData.fUnsigned = 0;
+      CopyFrom(Other);
     } else {
-      std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
+      std::memcpy(static_cast<void*>(&fData), &Other.fData, sizeof fData);
     }
   }
   // Qt's strings, interface and array pointers all relocate bitwise.
-  Variant(Variant&& other) noexcept : type_(other.type_) {
-    std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
-    other.type_ = varEmpty;
-    other.data_.u64 = 0;
+  Variant(Variant&& Other) noexcept : fType(Other.fType) {
+    std::memcpy(static_cast<void*>(&fData), &Other.fData, sizeof fData);
+    Other.fType = varEmpty;
+    Other.fData.fUnsigned = 0;
   }
   ~Variant() {
     if (NeedsRelease()) Release();
   }
-  Variant& operator=(const Variant& other) {
-    if (!NeedsRelease() && !other.NeedsRelease()) {
-      type_ = other.type_;
-      std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
+  Variant& operator=(const Variant& Other) {
+    if (!NeedsRelease() && !Other.NeedsRelease()) {
+      fType = Other.fType;
+      std::memcpy(static_cast<void*>(&fData), &Other.fData, sizeof fData);
       return *this;
     }
-    return AssignSlow(other);
+    return AssignSlow(Other);
   }
-  Variant& operator=(Variant&& other) noexcept {
-    if (this != &other) {
+  Variant& operator=(Variant&& Other) noexcept {
+    if (this != &Other) {
       if (NeedsRelease()) Release();
-      type_ = other.type_;
-      std::memcpy(static_cast<void*>(&data_), &other.data_, sizeof data_);
-      other.type_ = varEmpty;
-      other.data_.u64 = 0;
+      fType = Other.fType;
+      std::memcpy(static_cast<void*>(&fData), &Other.fData, sizeof fData);
+      Other.fType = varEmpty;
+      Other.fData.fUnsigned = 0;
     }
     return *this;
   }
 
-  Variant(bool value) noexcept : type_(varBoolean) { data_.u64 = 0; data_.b = value; }
+  Variant(bool Value) noexcept : fType(varBoolean) { fData.fUnsigned = 0; fData.fBoolean = Value; }
   // Every integer width maps to its kind: int8_t varShortInt, uint8_t varByte,
   // int16_t varSmallint, uint16_t varWord, int32_t varInteger, uint32_t
   // varLongWord, int64_t varInt64, uint64_t varUInt64.
-  template <class T, std::enable_if_t<variant_detail::kIsPlainInteger<T>, int> = 0>
-  Variant(T value) noexcept : type_(variant_detail::IntegerVarType<T>()) {
-    if constexpr (std::is_signed_v<T>) data_.i64 = value;
-    else data_.u64 = value;
+  template <class T, std::enable_if_t<detail::kIsPlainInteger<T>, int> = 0>
+  Variant(T Value) noexcept : fType(detail::IntegerVarType<T>()) {
+    if constexpr (std::is_signed_v<T>) fData.fSigned = Value;
+    else fData.fUnsigned = Value;
   }
-  Variant(float value) noexcept : type_(varSingle) { data_.u64 = 0; data_.f32 = value; }
-  Variant(double value) noexcept : type_(varDouble) { data_.f64 = value; }
-  Variant(long double value) noexcept : type_(varDouble) { data_.f64 = static_cast<double>(value); }
-  Variant(Currency value) noexcept : type_(varCurrency) { data_.i64 = value.Value; }
+  Variant(float Value) noexcept : fType(varSingle) { fData.fUnsigned = 0; fData.fSingle = Value; }
+  Variant(double Value) noexcept : fType(varDouble) { fData.fDouble = Value; }
+  Variant(long double Value) noexcept : fType(varDouble) { fData.fDouble = static_cast<double>(Value); }
+  Variant(Currency Value) noexcept : fType(varCurrency) { fData.fSigned = Value.Value; }
   // Text: the Unicode string kind.
-  Variant(const QString& value) : type_(varUString) { new (data_.text) QString(value); }
-  Variant(QString&& value) noexcept : type_(varUString) { new (data_.text) QString(std::move(value)); }
-  Variant(const char* utf8) : Variant(QString::fromUtf8(utf8)) {}
-  Variant(const char16_t* text) : Variant(QString::fromUtf16(text)) {}
-  Variant(QLatin1String text) : Variant(QString(text)) {}
+  Variant(const QString& Value) : fType(varUString) { new (fData.fText) QString(Value); }
+  Variant(QString&& Value) noexcept : fType(varUString) { new (fData.fText) QString(std::move(Value)); }
+  Variant(const char* Utf8) : Variant(QString::fromUtf8(Utf8)) {}
+  Variant(const char16_t* Text) : Variant(QString::fromUtf16(Text)) {}
+  Variant(QLatin1String Text) : Variant(QString(Text)) {}
   // Bytes: the 8-bit (Windows-1251) string kind.
-  Variant(const QByteArray& ansi) : type_(varString) { new (data_.text) QByteArray(ansi); }
-  Variant(QByteArray&& ansi) noexcept : type_(varString) { new (data_.text) QByteArray(std::move(ansi)); }
+  Variant(const QByteArray& Ansi) : fType(varString) { new (fData.fText) QByteArray(Ansi); }
+  Variant(QByteArray&& Ansi) noexcept : fType(varString) { new (fData.fText) QByteArray(std::move(Ansi)); }
   // An interface reference (varUnknown); a null reference is kept as such.
   template <class T>
-  Variant(const Ref<T>& iface) : Variant(FromInterface(Ref<IInterface>(iface.get()))) {}
+  Variant(const Ref<T>& Iface) : Variant(FromInterface(Ref<IInterface>(Iface.get()))) {}
   // Pointers other than text would silently become Booleans.
   template <class T>
   Variant(T*) = delete;
 
-  static Variant Null() noexcept { Variant v; v.type_ = varNull; return v; }
-  static Variant FromDate(TDateTime value) noexcept { Variant v; v.type_ = varDate; v.data_.f64 = value; return v; }
-  static Variant FromWideString(QString value);
-  static Variant FromAnsi(QByteArray value) { return Variant(std::move(value)); }
-  static Variant FromInterface(Ref<IInterface> iface, VarType type = varUnknown);
-  static Variant FromError(int32_t code) noexcept { Variant v; v.type_ = varError; v.data_.i64 = code; return v; }
+  static Variant Null() noexcept { Variant v; v.fType = varNull; return v; }
+  static Variant FromDate(TDateTime Value) noexcept { Variant v; v.fType = varDate; v.fData.fDouble = Value; return v; }
+  static Variant FromWideString(QString Value);
+  static Variant FromAnsi(QByteArray Value) { return Variant(std::move(Value)); }
+  static Variant FromInterface(Ref<IInterface> Iface, VarType Kind = varUnknown);
+  static Variant FromError(int32_t Code) noexcept { Variant v; v.fType = varError; v.fData.fSigned = Code; return v; }
   // A custom value of a registered type; the payload is copied inline.
   template <class T>
-  static Variant FromCustom(VarType type, const T& payload) {
+  static Variant FromCustom(VarType Kind, const T& Payload) {
     Variant v;
-    v.SetCustom(type, payload);
+    v.SetCustom(Kind, Payload);
     return v;
   }
 
-  VarType Type() const noexcept { return static_cast<VarType>(type_); }
-  bool IsEmpty() const noexcept { return type_ == varEmpty; }
-  bool IsNull() const noexcept { return type_ == varNull; }
+  VarType Type() const noexcept { return static_cast<VarType>(fType); }
+  bool IsEmpty() const noexcept { return fType == varEmpty; }
+  bool IsNull() const noexcept { return fType == varNull; }
   // Empty, null, or a custom value its type calls clear.
   bool IsClear() const;
-  bool IsArray() const noexcept { return (type_ & varArray) != 0; }
+  bool IsArray() const noexcept { return (fType & varArray) != 0; }
   // Integers of every width, single, double and currency (not date, not Boolean).
   bool IsNumeric() const noexcept;
   // Integers of every width.
@@ -216,9 +216,9 @@ public:
   // Single, double and currency.
   bool IsFloat() const noexcept;
   // The three string kinds.
-  bool IsStr() const noexcept { return type_ == varOleStr || type_ == varUString || type_ == varString; }
-  bool IsCustom() const noexcept { return type_ >= varFirstCustom && type_ <= varLastCustom; }
-  bool IsInterface() const noexcept { return type_ == varUnknown || type_ == varDispatch; }
+  bool IsStr() const noexcept { return fType == varOleStr || fType == varUString || fType == varString; }
+  bool IsCustom() const noexcept { return fType >= varFirstCustom && fType <= varLastCustom; }
+  bool IsInterface() const noexcept { return fType == varUnknown || fType == varDispatch; }
   // The handler of a custom value, or nullptr.
   TCustomVariantType* CustomType() const;
 
@@ -245,34 +245,34 @@ public:
 
   // Direct access for code that has checked the kind; a wrong kind fails an assertion.
   bool RawBoolean() const {
-    VYX_ASSERT(type_ == varBoolean, "Variant is not a Boolean");
-    return data_.b;
+    VYX_ASSERT(fType == varBoolean, "Variant is not a Boolean");
+    return fData.fBoolean;
   }
   // varShortInt, varSmallint, varInteger, varInt64, varError
   int64_t RawSigned() const {
-    VYX_ASSERT(type_ == varShortInt || type_ == varSmallint || type_ == varInteger || type_ == varInt64 ||
-                   type_ == varError,
+    VYX_ASSERT(fType == varShortInt || fType == varSmallint || fType == varInteger || fType == varInt64 ||
+                   fType == varError,
                "Variant is not a signed integer");
-    return data_.i64;
+    return fData.fSigned;
   }
   // varByte, varWord, varLongWord, varUInt64
   uint64_t RawUnsigned() const {
-    VYX_ASSERT(type_ == varByte || type_ == varWord || type_ == varLongWord || type_ == varUInt64,
+    VYX_ASSERT(fType == varByte || fType == varWord || fType == varLongWord || fType == varUInt64,
                "Variant is not an unsigned integer");
-    return data_.u64;
+    return fData.fUnsigned;
   }
   float RawSingle() const {
-    VYX_ASSERT(type_ == varSingle, "Variant is not a single");
-    return data_.f32;
+    VYX_ASSERT(fType == varSingle, "Variant is not a single");
+    return fData.fSingle;
   }
   // varDouble, varDate
   double RawDouble() const {
-    VYX_ASSERT(type_ == varDouble || type_ == varDate, "Variant is not a double");
-    return data_.f64;
+    VYX_ASSERT(fType == varDouble || fType == varDate, "Variant is not a double");
+    return fData.fDouble;
   }
   Currency RawCurrency() const {
-    VYX_ASSERT(type_ == varCurrency, "Variant is not a currency");
-    return Currency{data_.i64};
+    VYX_ASSERT(fType == varCurrency, "Variant is not a currency");
+    return Currency{fData.fSigned};
   }
   const QString& RawString() const;      // varOleStr, varUString
   const QByteArray& RawAnsi() const;     // varString
@@ -285,39 +285,39 @@ public:
   int ArrayHighBound() const;
   int ArrayCount() const;
   VarType ArrayElementType() const;
-  const Variant& GetElement(int index) const;
+  const Variant& GetElement(int Index) const;
   // The value is converted to the element type unless that is varVariant.
-  void PutElement(int index, const Variant& value);
+  void PutElement(int Index, const Variant& Value);
   // New high bound; added elements start as the empty value of the element type.
-  void Redim(int highBound);
+  void Redim(int HighBound);
 
   // Custom payloads are plain data of at most kVariantCustomSize bytes.
   template <class T>
   const T& CustomPayload() const {
     CheckPayload<T>();
     VYX_ASSERT(IsCustom(), "Variant holds no custom value");
-    return *std::launder(reinterpret_cast<const T*>(data_.custom));
+    return *std::launder(reinterpret_cast<const T*>(fData.fCustom));
   }
   template <class T>
   T& CustomPayload() {
     CheckPayload<T>();
     VYX_ASSERT(IsCustom(), "Variant holds no custom value");
-    return *std::launder(reinterpret_cast<T*>(data_.custom));
+    return *std::launder(reinterpret_cast<T*>(fData.fCustom));
   }
   template <class T>
-  void SetCustom(VarType type, const T& payload) {
+  void SetCustom(VarType Kind, const T& Payload) {
     CheckPayload<T>();
-    VYX_ASSERT(type >= varFirstCustom && type <= varLastCustom, "Not a custom variant type");
+    VYX_ASSERT(Kind >= varFirstCustom && Kind <= varLastCustom, "Not a custom variant type");
     Clear();
-    std::memset(data_.custom, 0, sizeof data_.custom);
-    std::memcpy(data_.custom, &payload, sizeof(T));
-    type_ = type;
+    std::memset(fData.fCustom, 0, sizeof fData.fCustom);
+    std::memcpy(fData.fCustom, &Payload, sizeof(T));
+    fType = Kind;
   }
   // Sets the kind only, keeping the payload bytes: for custom types that
   // rewrite a value in place.
-  void SetCustomType(VarType type);
+  void SetCustomType(VarType Kind);
 
-  void Swap(Variant& other) noexcept;
+  void Swap(Variant& Other) noexcept;
 
 private:
   friend struct VariantAccess;
@@ -327,26 +327,26 @@ private:
     static_assert(sizeof(T) <= kVariantCustomSize && alignof(T) <= alignof(int64_t));
   }
   bool NeedsRelease() const noexcept {
-    return type_ == varOleStr || type_ == varUString || type_ == varString || type_ == varUnknown ||
-           type_ == varDispatch || (type_ & varArray) || IsCustom();
+    return fType == varOleStr || fType == varUString || fType == varString || fType == varUnknown ||
+           fType == varDispatch || (fType & varArray) || IsCustom();
   }
   void Release() noexcept;
-  Variant& AssignSlow(const Variant& other);
-  void CopyFrom(const Variant& other);
-  void MoveFrom(Variant& other) noexcept;
+  Variant& AssignSlow(const Variant& Other);
+  void CopyFrom(const Variant& Other);
+  void MoveFrom(Variant& Other) noexcept;
 
-  uint16_t type_;
+  uint16_t fType;
   union Data {
-    bool b;
-    int64_t i64;
-    uint64_t u64;
-    float f32;
-    double f64;
-    IInterface* iface;
-    variant_detail::ArrayBlock* array;
-    alignas(int64_t) unsigned char custom[kVariantCustomSize];
-    alignas(QString) unsigned char text[sizeof(QString) > sizeof(QByteArray) ? sizeof(QString) : sizeof(QByteArray)];
-  } data_;
+    bool fBoolean;
+    int64_t fSigned;
+    uint64_t fUnsigned;
+    float fSingle;
+    double fDouble;
+    IInterface* fInterface;
+    detail::ArrayBlock* fArray;
+    alignas(int64_t) unsigned char fCustom[kVariantCustomSize];
+    alignas(QString) unsigned char fText[sizeof(QString) > sizeof(QByteArray) ? sizeof(QString) : sizeof(QByteArray)];
+  } fData;
 };
 
 static_assert(sizeof(Variant) <= 32);
@@ -354,42 +354,42 @@ static_assert(sizeof(Variant) <= 32);
 // Converting null raises the cast error while this is on (the default); off,
 // null converts like empty. Process-wide; set at start-up or in tests.
 bool NullStrictConvert();
-void SetNullStrictConvert(bool strict);
+void SetNullStrictConvert(bool Strict);
 
 // Kind names for messages: "Integer", "UnicodeString", "Array of Variant", a custom type's name.
-QString VarTypeAsText(VarType type);
+QString VarTypeAsText(VarType Type);
 
 // The value converted to another kind (see the conversions by name); custom
 // kinds go through their type's Cast and CastTo.
-Variant VarAsType(const Variant& value, VarType type);
-void VarCast(Variant& dest, const Variant& source, VarType type);
+Variant VarAsType(const Variant& Value, VarType Type);
+void VarCast(Variant& Dest, const Variant& Source, VarType Type);
 
-inline bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
-inline bool VarIsNull(const Variant& v) { return v.IsNull(); }
-inline bool VarIsClear(const Variant& v) { return v.IsClear(); }
-inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
-inline bool VarIsStr(const Variant& v) { return v.IsStr(); }
-inline bool VarIsNumeric(const Variant& v) { return v.IsNumeric(); }
-inline bool VarIsOrdinal(const Variant& v) { return v.IsOrdinal(); }
-inline bool VarIsFloat(const Variant& v) { return v.IsFloat(); }
-inline bool VarIsType(const Variant& v, VarType type) { return v.Type() == type; }
+inline bool VarIsEmpty(const Variant& Value) { return Value.IsEmpty(); }
+inline bool VarIsNull(const Variant& Value) { return Value.IsNull(); }
+inline bool VarIsClear(const Variant& Value) { return Value.IsClear(); }
+inline bool VarIsArray(const Variant& Value) { return Value.IsArray(); }
+inline bool VarIsStr(const Variant& Value) { return Value.IsStr(); }
+inline bool VarIsNumeric(const Variant& Value) { return Value.IsNumeric(); }
+inline bool VarIsOrdinal(const Variant& Value) { return Value.IsOrdinal(); }
+inline bool VarIsFloat(const Variant& Value) { return Value.IsFloat(); }
+inline bool VarIsType(const Variant& Value, VarType Type) { return Value.Type() == Type; }
 inline Variant Unassigned() { return Variant(); }
 inline Variant Null() { return Variant::Null(); }
-inline Variant VarFromDateTime(TDateTime value) { return Variant::FromDate(value); }
+inline Variant VarFromDateTime(TDateTime Value) { return Variant::FromDate(Value); }
 
 // The text of a value; null gives the empty text whatever NullStrictConvert says.
-QString VarToStr(const Variant& v);
-QString VarToStrDef(const Variant& v, const QString& def);
+QString VarToStr(const Variant& Value);
+QString VarToStrDef(const Variant& Value, const QString& Def);
 
 // Arrays.
-Variant VarArrayCreate(int lowBound, int highBound, VarType elementType = varVariant);
-Variant VarArrayOf(std::initializer_list<Variant> values);
-int VarArrayDimCount(const Variant& v);  // 1 for an array, 0 otherwise
-int VarArrayLowBound(const Variant& v, int dim = 1);
-int VarArrayHighBound(const Variant& v, int dim = 1);
-Variant VarArrayGet(const Variant& v, int index);
-void VarArrayPut(Variant& v, const Variant& value, int index);
-void VarArrayRedim(Variant& v, int highBound);
+Variant VarArrayCreate(int LowBound, int HighBound, VarType ElementType = varVariant);
+Variant VarArrayOf(std::initializer_list<Variant> Values);
+int VarArrayDimCount(const Variant& Array);  // 1 for an array, 0 otherwise
+int VarArrayLowBound(const Variant& Array, int Dim = 1);
+int VarArrayHighBound(const Variant& Array, int Dim = 1);
+Variant VarArrayGet(const Variant& Array, int Index);
+void VarArrayPut(Variant& Array, const Variant& Value, int Index);
+void VarArrayRedim(Variant& Array, int HighBound);
 
 // Operations. Null in any operand of an arithmetic or bitwise operation gives
 // null; empty acts as zero, false or the empty text. Two integers give an
@@ -397,35 +397,35 @@ void VarArrayRedim(Variant& v, int highBound);
 // "/" always gives a double; "+" of two strings joins them. Unsupported kinds
 // raise EVariantInvalidOpError, text that is no number EVariantTypeCastError,
 // integer division by zero EDivByZero, floating division by zero EZeroDivide.
-Variant VarBinaryOp(const Variant& left, const Variant& right, TVarOp op);
-Variant VarUnaryOp(const Variant& value, TVarOp op);
+Variant VarBinaryOp(const Variant& Left, const Variant& Right, TVarOp Op);
+Variant VarUnaryOp(const Variant& Value, TVarOp Op);
 // opCmpEQ..opCmpGE. Null equals only null; any other comparison with null is false.
-bool VarCompareOp(const Variant& left, const Variant& right, TVarOp op);
+bool VarCompareOp(const Variant& Left, const Variant& Right, TVarOp Op);
 // vrNotEqual when exactly one side is null, or when the values have no order.
-TVariantRelationship VarCompareValue(const Variant& left, const Variant& right);
+TVariantRelationship VarCompareValue(const Variant& Left, const Variant& Right);
 // Same kind of emptiness (both empty, both null) or equal values; a value never
 // equals empty or null. Conversion errors of the equality pass through.
-bool VarSameValue(const Variant& left, const Variant& right);
+bool VarSameValue(const Variant& Left, const Variant& Right);
 
-Variant operator+(const Variant& a, const Variant& b);
-Variant operator-(const Variant& a, const Variant& b);
-Variant operator*(const Variant& a, const Variant& b);
-Variant operator/(const Variant& a, const Variant& b);
-Variant operator%(const Variant& a, const Variant& b);
-Variant operator&(const Variant& a, const Variant& b);
-Variant operator|(const Variant& a, const Variant& b);
-Variant operator^(const Variant& a, const Variant& b);
-Variant operator<<(const Variant& a, const Variant& b);
-Variant operator>>(const Variant& a, const Variant& b);
-Variant operator-(const Variant& a);
-Variant operator~(const Variant& a);
-Variant VarIntDiv(const Variant& a, const Variant& b);
-bool operator==(const Variant& a, const Variant& b);
-bool operator!=(const Variant& a, const Variant& b);
-bool operator<(const Variant& a, const Variant& b);
-bool operator<=(const Variant& a, const Variant& b);
-bool operator>(const Variant& a, const Variant& b);
-bool operator>=(const Variant& a, const Variant& b);
+Variant operator+(const Variant& Left, const Variant& Right);
+Variant operator-(const Variant& Left, const Variant& Right);
+Variant operator*(const Variant& Left, const Variant& Right);
+Variant operator/(const Variant& Left, const Variant& Right);
+Variant operator%(const Variant& Left, const Variant& Right);
+Variant operator&(const Variant& Left, const Variant& Right);
+Variant operator|(const Variant& Left, const Variant& Right);
+Variant operator^(const Variant& Left, const Variant& Right);
+Variant operator<<(const Variant& Left, const Variant& Right);
+Variant operator>>(const Variant& Left, const Variant& Right);
+Variant operator-(const Variant& Operand);
+Variant operator~(const Variant& Operand);
+Variant VarIntDiv(const Variant& Left, const Variant& Right);
+bool operator==(const Variant& Left, const Variant& Right);
+bool operator!=(const Variant& Left, const Variant& Right);
+bool operator<(const Variant& Left, const Variant& Right);
+bool operator<=(const Variant& Left, const Variant& Right);
+bool operator>(const Variant& Left, const Variant& Right);
+bool operator>=(const Variant& Left, const Variant& Right);
 
 // Texts of the Variant errors (besides those in exceptions.h).
 inline constexpr const char* kVarCouldNotConvert = "Could not convert variant of type (%s) into type (%s)";
@@ -436,7 +436,7 @@ inline constexpr const char* kFloatOverflow = "Floating point overflow";
 inline constexpr const char* kFloatInvalidOp = "Invalid floating point operation";
 
 // Error raising shared with custom types.
-[[noreturn]] void VarCastError(VarType from, VarType to);
+[[noreturn]] void VarCastError(VarType From, VarType To);
 [[noreturn]] void VarInvalidOp();
 [[noreturn]] void VarOverflowError();
 [[noreturn]] void VarBadIndexError();
@@ -451,44 +451,44 @@ inline constexpr const char* kFloatInvalidOp = "Invalid floating point operation
 // left operand as the result.
 class TCustomVariantType {
 public:
-  explicit TCustomVariantType(QString name);
+  explicit TCustomVariantType(QString TypeName);
   virtual ~TCustomVariantType();
   TCustomVariantType(const TCustomVariantType&) = delete;
   TCustomVariantType& operator=(const TCustomVariantType&) = delete;
 
-  VarType TypeCode() const { return code_; }
-  const QString& Name() const { return name_; }
+  VarType TypeCode() const { return fCode; }
+  const QString& Name() const { return fName; }
 
-  virtual bool IsClear(const Variant& v) const;
+  virtual bool IsClear(const Variant& Value) const;
   // Default: the value becomes empty.
-  virtual void Clear(Variant& v) const;
-  // Default: dest becomes a copy of the payload.
-  virtual void Copy(Variant& dest, const Variant& source, bool indirect) const;
-  // Dest becomes a value of this type converted from source (any other kind).
+  virtual void Clear(Variant& Value) const;
+  // Default: Dest becomes a copy of the payload.
+  virtual void Copy(Variant& Dest, const Variant& Source, bool Indirect) const;
+  // Dest becomes a value of this type converted from Source (any other kind).
   // Default: the cast error.
-  virtual void Cast(Variant& dest, const Variant& source) const;
-  // Dest becomes source (a value of this type) converted to type.
+  virtual void Cast(Variant& Dest, const Variant& Source) const;
+  // Dest becomes Source (a value of this type) converted to Type.
   // Default: a copy for this type, the cast error otherwise.
-  virtual void CastTo(Variant& dest, const Variant& source, VarType type) const;
-  virtual bool LeftPromotion(const Variant& v, TVarOp op, VarType& requiredType) const;
-  virtual bool RightPromotion(const Variant& v, TVarOp op, VarType& requiredType) const;
-  // Result in left. Default: the invalid-operation error.
-  virtual void BinaryOp(Variant& left, const Variant& right, TVarOp op) const;
+  virtual void CastTo(Variant& Dest, const Variant& Source, VarType Type) const;
+  virtual bool LeftPromotion(const Variant& Value, TVarOp Op, VarType& RequiredType) const;
+  virtual bool RightPromotion(const Variant& Value, TVarOp Op, VarType& RequiredType) const;
+  // Result in Left. Default: the invalid-operation error.
+  virtual void BinaryOp(Variant& Left, const Variant& Right, TVarOp Op) const;
   // Result in place. Default: the invalid-operation error.
-  virtual void UnaryOp(Variant& right, TVarOp op) const;
+  virtual void UnaryOp(Variant& Right, TVarOp Op) const;
   // opCmpEQ..opCmpGE; default: from Compare.
-  virtual bool CompareOp(const Variant& left, const Variant& right, TVarOp op) const;
+  virtual bool CompareOp(const Variant& Left, const Variant& Right, TVarOp Op) const;
   // Default: the invalid-operation error.
-  virtual TVariantRelationship Compare(const Variant& left, const Variant& right) const;
+  virtual TVariantRelationship Compare(const Variant& Left, const Variant& Right) const;
 
 private:
-  QString name_;
-  VarType code_;
+  QString fName;
+  VarType fCode;
 };
 
 // Called by the TCustomVariantType constructor and destructor.
-VarType RegisterCustomVariantType(TCustomVariantType* type);
-void UnregisterCustomVariantType(TCustomVariantType* type);
-TCustomVariantType* FindCustomVariantType(VarType type);
+VarType RegisterCustomVariantType(TCustomVariantType* Type);
+void UnregisterCustomVariantType(TCustomVariantType* Type);
+TCustomVariantType* FindCustomVariantType(VarType Type);
 
 }  // namespace rtl

@@ -13,161 +13,165 @@
 
 namespace rtl {
 
-using namespace variant_detail;
+using detail::ConversionOverflow;
+using detail::IntegerOf;
+using detail::IntegerRange;
+using detail::MakeInteger;
+using detail::TextToInteger;
 
 namespace {
 
-[[noreturn]] void NullCastError(VarType to) { VarCastError(varNull, to); }
+[[noreturn]] void NullCastError(VarType To) { VarCastError(varNull, To); }
 
 // A custom value converted to a standard kind by its own type.
-Variant CustomTo(const Variant& v, VarType target) {
-  TCustomVariantType* custom = v.CustomType();
-  if (!custom) VarCastError(v.Type(), target);
+Variant CustomTo(const Variant& Value, VarType Target) {
+  TCustomVariantType* custom = Value.CustomType();
+  if (!custom) VarCastError(Value.Type(), Target);
   Variant result;
-  custom->CastTo(result, v, target);
-  if (result.Type() != target) VarCastError(v.Type(), target);
+  custom->CastTo(result, Value, Target);
+  if (result.Type() != Target) VarCastError(Value.Type(), Target);
   return result;
 }
 
-const QString& TextOf(const Variant& v) { return VariantAccess::Text(VariantAccess::Data(v)); }
+const QString& TextOf(const Variant& Value) { return VariantAccess::Text(VariantAccess::Data(Value)); }
 
-QString StringOf(const Variant& v) {
-  if (v.Type() == varString) return AnsiToUnicode(VariantAccess::Bytes(VariantAccess::Data(v)));
-  return TextOf(v);
+QString StringOf(const Variant& Value) {
+  if (Value.Type() == varString) return AnsiToUnicode(VariantAccess::Bytes(VariantAccess::Data(Value)));
+  return TextOf(Value);
 }
 
-bool TextToNumber(const QString& text, long double& value) {
-  return TextToFloat(text, value, FormatSettings().DecimalSeparator);
+bool TextToNumber(const QString& Text, long double& Value) {
+  return TextToFloat(Text, Value, FormatSettings().DecimalSeparator);
 }
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar Character) { return Character == u' ' || Character == u'\t'; }
 
 // Nearest integer, ties to even; beyond 64 bits is an overflow.
-Int128 RoundToInteger(long double value, VarType from, VarType target) {
-  if (!std::isfinite(value)) ConversionOverflow(from, target);
-  const long double rounded = std::nearbyint(value);
-  if (rounded >= 18446744073709551616.0L || rounded < -9223372036854775808.0L) ConversionOverflow(from, target);
+Int128 RoundToInteger(long double Value, VarType From, VarType Target) {
+  if (!std::isfinite(Value)) ConversionOverflow(From, Target);
+  const long double rounded = std::nearbyint(Value);
+  if (rounded >= 18446744073709551616.0L || rounded < -9223372036854775808.0L) ConversionOverflow(From, Target);
   if (rounded < 0) return static_cast<Int128>(static_cast<int64_t>(rounded));
   return static_cast<Int128>(static_cast<uint64_t>(rounded));
 }
 
 }  // namespace
 
-namespace variant_detail {
+namespace detail {
 
-bool TextToInteger(const QString& text, Int128& value) {
-  qsizetype i = 0, end = text.size();
-  while (i < end && IsBlank(text[i])) ++i;
-  while (end > i && IsBlank(text[end - 1])) --end;
+bool TextToInteger(const QString& Text, Int128& Value) {
+  qsizetype i = 0, end = Text.size();
+  while (i < end && IsBlank(Text[i])) ++i;
+  while (end > i && IsBlank(Text[end - 1])) --end;
   bool negative = false;
-  if (i < end && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  if (i < end && (Text[i] == u'+' || Text[i] == u'-')) negative = Text[i++] == u'-';
   if (i == end) return false;
   Int128 result = 0;
   for (; i < end; ++i) {
-    const char16_t c = text[i].unicode();
+    const char16_t c = Text[i].unicode();
     if (c < u'0' || c > u'9') return false;
     result = result * 10 + (c - u'0');
     // Beyond 2^64 no kind can hold it; stop before the 128 bits overflow.
     if (result > (static_cast<Int128>(1) << 66)) return false;
   }
-  value = negative ? -result : result;
+  Value = negative ? -result : result;
   return true;
 }
 
-void IntegerRange(VarType type, Int128& low, Int128& high) {
-  switch (type) {
-    case varShortInt: low = INT8_MIN; high = INT8_MAX; return;
-    case varByte: low = 0; high = UINT8_MAX; return;
-    case varSmallint: low = INT16_MIN; high = INT16_MAX; return;
-    case varWord: low = 0; high = UINT16_MAX; return;
-    case varInteger: low = INT32_MIN; high = INT32_MAX; return;
-    case varLongWord: low = 0; high = UINT32_MAX; return;
-    case varInt64: low = INT64_MIN; high = INT64_MAX; return;
-    case varUInt64: low = 0; high = UINT64_MAX; return;
+void IntegerRange(VarType Type, Int128& Low, Int128& High) {
+  switch (Type) {
+    case varShortInt: Low = INT8_MIN; High = INT8_MAX; return;
+    case varByte: Low = 0; High = UINT8_MAX; return;
+    case varSmallint: Low = INT16_MIN; High = INT16_MAX; return;
+    case varWord: Low = 0; High = UINT16_MAX; return;
+    case varInteger: Low = INT32_MIN; High = INT32_MAX; return;
+    case varLongWord: Low = 0; High = UINT32_MAX; return;
+    case varInt64: Low = INT64_MIN; High = INT64_MAX; return;
+    case varUInt64: Low = 0; High = UINT64_MAX; return;
     default: VYX_ASSERT(false, "Not an integer kind");
   }
 }
 
-Variant MakeInteger(VarType type, Int128 value) {
-  switch (type) {
-    case varShortInt: return Variant(static_cast<int8_t>(value));
-    case varByte: return Variant(static_cast<uint8_t>(value));
-    case varSmallint: return Variant(static_cast<int16_t>(value));
-    case varWord: return Variant(static_cast<uint16_t>(value));
-    case varInteger: return Variant(static_cast<int32_t>(value));
-    case varLongWord: return Variant(static_cast<uint32_t>(value));
-    case varInt64: return Variant(static_cast<int64_t>(value));
-    case varUInt64: return Variant(static_cast<uint64_t>(value));
+Variant MakeInteger(VarType Type, Int128 Value) {
+  switch (Type) {
+    case varShortInt: return Variant(static_cast<int8_t>(Value));
+    case varByte: return Variant(static_cast<uint8_t>(Value));
+    case varSmallint: return Variant(static_cast<int16_t>(Value));
+    case varWord: return Variant(static_cast<uint16_t>(Value));
+    case varInteger: return Variant(static_cast<int32_t>(Value));
+    case varLongWord: return Variant(static_cast<uint32_t>(Value));
+    case varInt64: return Variant(static_cast<int64_t>(Value));
+    case varUInt64: return Variant(static_cast<uint64_t>(Value));
     default: VYX_ASSERT(false, "Not an integer kind");
   }
   return Variant();
 }
 
-Int128 IntegerOf(const Variant& v, VarType target) {
-  const auto& d = VariantAccess::Data(v);
-  switch (v.Type()) {
+Int128 IntegerOf(const Variant& Value, VarType Target) {
+  const auto& d = VariantAccess::Data(Value);
+  switch (Value.Type()) {
     case varEmpty: return 0;
     case varNull:
-      if (NullStrictConvert()) NullCastError(target);
+      if (NullStrictConvert()) NullCastError(Target);
       return 0;
-    case varBoolean: return d.b ? -1 : 0;
-    case varShortInt: case varSmallint: case varInteger: case varInt64: return d.i64;
-    case varByte: case varWord: case varLongWord: case varUInt64: return d.u64;
-    case varSingle: return RoundToInteger(d.f32, v.Type(), target);
-    case varDouble: case varDate: return RoundToInteger(d.f64, v.Type(), target);
+    case varBoolean: return d.fBoolean ? -1 : 0;
+    case varShortInt: case varSmallint: case varInteger: case varInt64: return d.fSigned;
+    case varByte: case varWord: case varLongWord: case varUInt64: return d.fUnsigned;
+    case varSingle: return RoundToInteger(d.fSingle, Value.Type(), Target);
+    case varDouble: case varDate: return RoundToInteger(d.fDouble, Value.Type(), Target);
     case varCurrency: {
       // Amount / 10000, ties to even, exactly.
-      const Int128 q = d.i64 / 10000;
-      const Int128 r = d.i64 % 10000;
+      const Int128 q = d.fSigned / 10000;
+      const Int128 r = d.fSigned % 10000;
       const Int128 twice = (r < 0 ? -r : r) * 2;
       if (twice > 10000 || (twice == 10000 && (q & 1))) return r < 0 ? q - 1 : q + 1;
       return q;
     }
     case varOleStr: case varUString: case varString: {
-      const QString text = StringOf(v);
+      const QString text = StringOf(Value);
       Int128 value;
       if (TextToInteger(text, value)) return value;
       long double number;
-      if (TextToNumber(text, number)) return RoundToInteger(number, v.Type(), target);
-      VarCastError(v.Type(), target);
+      if (TextToNumber(text, number)) return RoundToInteger(number, Value.Type(), Target);
+      VarCastError(Value.Type(), Target);
     }
     default:
-      if (v.IsCustom()) {
-        const VarType via = target == varUInt64 ? varUInt64 : varInt64;
-        return IntegerOf(CustomTo(v, via), target);
+      if (Value.IsCustom()) {
+        const VarType via = Target == varUInt64 ? varUInt64 : varInt64;
+        return IntegerOf(CustomTo(Value, via), Target);
       }
-      VarCastError(v.Type(), target);
+      VarCastError(Value.Type(), Target);
   }
 }
 
-}  // namespace variant_detail
+}  // namespace detail
 
 // ---- conversions by name ---------------------------------------------------
 
 namespace {
 
-Int128 RangedInteger(const Variant& v, VarType target) {
-  const Int128 value = IntegerOf(v, target);
+Int128 RangedInteger(const Variant& Value, VarType Target) {
+  const Int128 value = IntegerOf(Value, Target);
   Int128 low, high;
-  IntegerRange(target, low, high);
-  if (value < low || value > high) ConversionOverflow(v.Type(), target);
+  IntegerRange(Target, low, high);
+  if (value < low || value > high) ConversionOverflow(Value.Type(), Target);
   return value;
 }
 
 }  // namespace
 
 bool Variant::ToBoolean() const {
-  switch (type_) {
+  switch (fType) {
     case varEmpty: return false;
     case varNull:
       if (NullStrictConvert()) NullCastError(varBoolean);
       return false;
-    case varBoolean: return data_.b;
-    case varShortInt: case varSmallint: case varInteger: case varInt64: return data_.i64 != 0;
-    case varByte: case varWord: case varLongWord: case varUInt64: return data_.u64 != 0;
-    case varSingle: return data_.f32 != 0;
-    case varDouble: case varDate: return data_.f64 != 0;
-    case varCurrency: return data_.i64 != 0;
+    case varBoolean: return fData.fBoolean;
+    case varShortInt: case varSmallint: case varInteger: case varInt64: return fData.fSigned != 0;
+    case varByte: case varWord: case varLongWord: case varUInt64: return fData.fUnsigned != 0;
+    case varSingle: return fData.fSingle != 0;
+    case varDouble: case varDate: return fData.fDouble != 0;
+    case varCurrency: return fData.fSigned != 0;
     case varOleStr: case varUString: case varString: {
       const QString text = StringOf(*this).trimmed();
       if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
@@ -177,18 +181,18 @@ bool Variant::ToBoolean() const {
       VarCastError(Type(), varBoolean);
     }
     default:
-      if (IsCustom()) return CustomTo(*this, varBoolean).data_.b;
+      if (IsCustom()) return CustomTo(*this, varBoolean).fData.fBoolean;
       VarCastError(Type(), varBoolean);
   }
 }
 
 int32_t Variant::ToInteger() const {
-  if (type_ == varInteger) return static_cast<int32_t>(data_.i64);
+  if (fType == varInteger) return static_cast<int32_t>(fData.fSigned);
   return static_cast<int32_t>(RangedInteger(*this, varInteger));
 }
 
 int64_t Variant::ToInt64() const {
-  if (type_ == varInt64 || type_ == varInteger) return data_.i64;
+  if (fType == varInt64 || fType == varInteger) return fData.fSigned;
   return static_cast<int64_t>(RangedInteger(*this, varInt64));
 }
 
@@ -197,30 +201,30 @@ uint64_t Variant::ToUInt64() const { return static_cast<uint64_t>(RangedInteger(
 uint32_t Variant::ToCardinal() const { return static_cast<uint32_t>(RangedInteger(*this, varLongWord)); }
 
 long double Variant::ToExtended() const {
-  switch (type_) {
+  switch (fType) {
     case varEmpty: return 0;
     case varNull:
       if (NullStrictConvert()) NullCastError(varDouble);
       return 0;
-    case varBoolean: return data_.b ? -1 : 0;
-    case varShortInt: case varSmallint: case varInteger: case varInt64: return static_cast<long double>(data_.i64);
-    case varByte: case varWord: case varLongWord: case varUInt64: return static_cast<long double>(data_.u64);
-    case varSingle: return data_.f32;
-    case varDouble: case varDate: return data_.f64;
-    case varCurrency: return Currency{data_.i64}.ToExtended();
+    case varBoolean: return fData.fBoolean ? -1 : 0;
+    case varShortInt: case varSmallint: case varInteger: case varInt64: return static_cast<long double>(fData.fSigned);
+    case varByte: case varWord: case varLongWord: case varUInt64: return static_cast<long double>(fData.fUnsigned);
+    case varSingle: return fData.fSingle;
+    case varDouble: case varDate: return fData.fDouble;
+    case varCurrency: return Currency{fData.fSigned}.ToExtended();
     case varOleStr: case varUString: case varString: {
       long double number;
       if (TextToNumber(StringOf(*this), number)) return number;
       VarCastError(Type(), varDouble);
     }
     default:
-      if (IsCustom()) return CustomTo(*this, varDouble).data_.f64;
+      if (IsCustom()) return CustomTo(*this, varDouble).fData.fDouble;
       VarCastError(Type(), varDouble);
   }
 }
 
 double Variant::ToDouble() const {
-  if (type_ == varDouble) return data_.f64;
+  if (fType == varDouble) return fData.fDouble;
   const long double value = ToExtended();
   if (std::isfinite(value) && std::fabs(value) > static_cast<long double>(DBL_MAX))
     ConversionOverflow(Type(), varDouble);
@@ -228,8 +232,8 @@ double Variant::ToDouble() const {
 }
 
 Currency Variant::ToCurrency() const {
-  switch (type_) {
-    case varCurrency: return Currency{data_.i64};
+  switch (fType) {
+    case varCurrency: return Currency{fData.fSigned};
     case varShortInt: case varSmallint: case varInteger: case varInt64:
     case varByte: case varWord: case varLongWord: case varUInt64:
     case varBoolean: case varEmpty: case varNull: {
@@ -247,8 +251,8 @@ Currency Variant::ToCurrency() const {
 }
 
 TDateTime Variant::ToDateTime() const {
-  switch (type_) {
-    case varDate: case varDouble: return data_.f64;
+  switch (fType) {
+    case varDate: case varDouble: return fData.fDouble;
     case varBoolean: VarCastError(Type(), varDate);
     case varOleStr: case varUString: case varString: {
       const QString text = StringOf(*this);
@@ -260,27 +264,27 @@ TDateTime Variant::ToDateTime() const {
       VarCastError(Type(), varDate);
     }
     default:
-      if (IsCustom()) return CustomTo(*this, varDate).data_.f64;
-      if (type_ == varNull && NullStrictConvert()) NullCastError(varDate);
+      if (IsCustom()) return CustomTo(*this, varDate).fData.fDouble;
+      if (fType == varNull && NullStrictConvert()) NullCastError(varDate);
       return ToDouble();
   }
 }
 
 QString Variant::ToString() const {
-  switch (type_) {
+  switch (fType) {
     case varEmpty: return QString();
     case varNull:
       if (NullStrictConvert()) NullCastError(varUString);
       return QString();
-    case varBoolean: return data_.b ? QStringLiteral("True") : QStringLiteral("False");
-    case varShortInt: case varSmallint: case varInteger: case varInt64: return QString::number(data_.i64);
-    case varByte: case varWord: case varLongWord: case varUInt64: return QString::number(data_.u64);
-    case varSingle: return FloatToStrF(data_.f32, ffGeneral, 7, 0);
-    case varDouble: return FloatToStr(data_.f64);
-    case varCurrency: return CurrencyToText(Currency{data_.i64}, FormatSettings().DecimalSeparator);
-    case varDate: return DateTimeToStr(data_.f64);
+    case varBoolean: return fData.fBoolean ? QStringLiteral("True") : QStringLiteral("False");
+    case varShortInt: case varSmallint: case varInteger: case varInt64: return QString::number(fData.fSigned);
+    case varByte: case varWord: case varLongWord: case varUInt64: return QString::number(fData.fUnsigned);
+    case varSingle: return FloatToStrF(fData.fSingle, ffGeneral, 7, 0);
+    case varDouble: return FloatToStr(fData.fDouble);
+    case varCurrency: return CurrencyToText(Currency{fData.fSigned}, FormatSettings().DecimalSeparator);
+    case varDate: return DateTimeToStr(fData.fDouble);
     case varOleStr: case varUString: return TextOf(*this);
-    case varString: return AnsiToUnicode(VariantAccess::Bytes(data_));
+    case varString: return AnsiToUnicode(VariantAccess::Bytes(fData));
     default:
       if (IsCustom()) return TextOf(CustomTo(*this, varUString));
       VarCastError(Type(), varUString);
@@ -288,61 +292,61 @@ QString Variant::ToString() const {
 }
 
 QByteArray Variant::ToAnsiString() const {
-  if (type_ == varString) return VariantAccess::Bytes(data_);
+  if (fType == varString) return VariantAccess::Bytes(fData);
   if (IsCustom()) return CustomTo(*this, varString).RawAnsi();
-  if (type_ == varNull && NullStrictConvert()) NullCastError(varString);
+  if (fType == varNull && NullStrictConvert()) NullCastError(varString);
   return UnicodeToAnsi(ToString());
 }
 
 Ref<IInterface> Variant::ToInterface() const {
-  if (IsInterface()) return Ref<IInterface>(data_.iface);
-  if (type_ == varEmpty) return Ref<IInterface>();
+  if (IsInterface()) return Ref<IInterface>(fData.fInterface);
+  if (fType == varEmpty) return Ref<IInterface>();
   if (IsCustom()) return CustomTo(*this, varUnknown).ToInterface();
   VarCastError(Type(), varUnknown);
 }
 
-QString VarToStr(const Variant& v) { return v.IsNull() ? QString() : v.ToString(); }
+QString VarToStr(const Variant& Value) { return Value.IsNull() ? QString() : Value.ToString(); }
 
-QString VarToStrDef(const Variant& v, const QString& def) { return v.IsNull() ? def : v.ToString(); }
+QString VarToStrDef(const Variant& Value, const QString& Def) { return Value.IsNull() ? Def : Value.ToString(); }
 
 // ---- VarAsType -------------------------------------------------------------
 
-void VarCast(Variant& dest, const Variant& source, VarType type) {
-  dest = VarAsType(source, type);
+void VarCast(Variant& Dest, const Variant& Source, VarType Type) {
+  Dest = VarAsType(Source, Type);
 }
 
-Variant VarAsType(const Variant& value, VarType type) {
-  const VarType from = value.Type();
-  if (from == type || type == varVariant) return value;
-  if (type >= varFirstCustom && type <= varLastCustom) {
-    TCustomVariantType* custom = FindCustomVariantType(type);
-    if (!custom) VarCastError(from, type);
+Variant VarAsType(const Variant& Value, VarType Type) {
+  const VarType from = Value.Type();
+  if (from == Type || Type == varVariant) return Value;
+  if (Type >= varFirstCustom && Type <= varLastCustom) {
+    TCustomVariantType* custom = FindCustomVariantType(Type);
+    if (!custom) VarCastError(from, Type);
     Variant result;
-    custom->Cast(result, value);
+    custom->Cast(result, Value);
     return result;
   }
-  if (value.IsCustom()) return CustomTo(value, type);
-  if ((type & varArray) || value.IsArray()) VarCastError(from, type);
-  switch (type) {
+  if (Value.IsCustom()) return CustomTo(Value, Type);
+  if ((Type & varArray) || Value.IsArray()) VarCastError(from, Type);
+  switch (Type) {
     case varEmpty: return Variant();
     case varNull: return Variant::Null();
     case varShortInt: case varByte: case varSmallint: case varWord:
     case varInteger: case varLongWord: case varInt64: case varUInt64:
-      return MakeInteger(type, RangedInteger(value, type));
+      return MakeInteger(Type, RangedInteger(Value, Type));
     case varSingle: {
-      const double d = value.ToDouble();
-      if (std::isfinite(d) && std::fabs(d) > FLT_MAX) ConversionOverflow(from, type);
+      const double d = Value.ToDouble();
+      if (std::isfinite(d) && std::fabs(d) > FLT_MAX) ConversionOverflow(from, Type);
       return Variant(static_cast<float>(d));
     }
-    case varDouble: return Variant(value.ToDouble());
-    case varCurrency: return Variant(value.ToCurrency());
-    case varDate: return Variant::FromDate(value.ToDateTime());
-    case varBoolean: return Variant(value.ToBoolean());
-    case varOleStr: return Variant::FromWideString(value.ToString());
-    case varUString: return Variant(value.ToString());
-    case varString: return Variant(value.ToAnsiString());
-    case varUnknown: case varDispatch: return Variant::FromInterface(value.ToInterface(), type);
-    default: VarCastError(from, type);
+    case varDouble: return Variant(Value.ToDouble());
+    case varCurrency: return Variant(Value.ToCurrency());
+    case varDate: return Variant::FromDate(Value.ToDateTime());
+    case varBoolean: return Variant(Value.ToBoolean());
+    case varOleStr: return Variant::FromWideString(Value.ToString());
+    case varUString: return Variant(Value.ToString());
+    case varString: return Variant(Value.ToAnsiString());
+    case varUnknown: case varDispatch: return Variant::FromInterface(Value.ToInterface(), Type);
+    default: VarCastError(from, Type);
   }
 }
 

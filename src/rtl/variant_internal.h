@@ -11,36 +11,38 @@ using Int128 = __int128;
 
 struct VariantAccess {
   using Storage = Variant::Data;
-  static uint16_t& Type(Variant& v) { return v.type_; }
-  static Storage& Data(Variant& v) { return v.data_; }
-  static const Storage& Data(const Variant& v) { return v.data_; }
-  static QString& Text(Storage& d) { return *std::launder(reinterpret_cast<QString*>(d.text)); }
-  static const QString& Text(const Storage& d) { return *std::launder(reinterpret_cast<const QString*>(d.text)); }
-  static QByteArray& Bytes(Storage& d) { return *std::launder(reinterpret_cast<QByteArray*>(d.text)); }
-  static const QByteArray& Bytes(const Storage& d) {
-    return *std::launder(reinterpret_cast<const QByteArray*>(d.text));
+  static uint16_t& Type(Variant& Value) { return Value.fType; }
+  static Storage& Data(Variant& Value) { return Value.fData; }
+  static const Storage& Data(const Variant& Value) { return Value.fData; }
+  static QString& Text(Storage& Store) { return *std::launder(reinterpret_cast<QString*>(Store.fText)); }
+  static const QString& Text(const Storage& Store) {
+    return *std::launder(reinterpret_cast<const QString*>(Store.fText));
+  }
+  static QByteArray& Bytes(Storage& Store) { return *std::launder(reinterpret_cast<QByteArray*>(Store.fText)); }
+  static const QByteArray& Bytes(const Storage& Store) {
+    return *std::launder(reinterpret_cast<const QByteArray*>(Store.fText));
   }
 };
 
-namespace variant_detail {
+namespace detail {
 
-bool IsSignedKind(uint16_t type);
-bool IsUnsignedKind(uint16_t type);
+bool IsSignedKind(uint16_t Type);
+bool IsUnsignedKind(uint16_t Type);
 
-// The value as an exact integer for a conversion to target: floating values
+// The value as an exact integer for a conversion to Target: floating values
 // round to nearest (ties to even), text is read as an integer or a number.
 // Raises the cast error for kinds without an integer reading and the overflow
 // error for values beyond 64 bits.
-Int128 IntegerOf(const Variant& v, VarType target);
+Int128 IntegerOf(const Variant& Value, VarType Target);
 // The value range of an integer kind.
-void IntegerRange(VarType type, Int128& low, Int128& high);
+void IntegerRange(VarType Type, Int128& Low, Int128& High);
 // An integer Variant of the given kind; the caller has checked the range.
-Variant MakeInteger(VarType type, Int128 value);
+Variant MakeInteger(VarType Type, Int128 Value);
 // Text read as an integer (surrounding blanks allowed); false otherwise.
-bool TextToInteger(const QString& text, Int128& value);
+bool TextToInteger(const QString& Text, Int128& Value);
 
 // Raises the overflow error naming both kinds.
-[[noreturn]] void ConversionOverflow(VarType from, VarType to);
+[[noreturn]] void ConversionOverflow(VarType From, VarType To);
 
-}  // namespace variant_detail
+}  // namespace detail
 }  // namespace rtl

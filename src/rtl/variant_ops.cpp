@@ -10,7 +10,9 @@
 
 namespace rtl {
 
-using namespace variant_detail;
+using detail::IntegerOf;
+using detail::IntegerRange;
+using detail::MakeInteger;
 
 namespace {
 
@@ -60,8 +62,8 @@ constexpr bool TableIsSymmetric() {
 }
 static_assert(TableIsSymmetric(), "an operation's kind must not depend on the order of its operands");
 
-Cls ClassOf(const Variant& v) {
-  switch (v.Type()) {
+Cls ClassOf(const Variant& Value) {
+  switch (Value.Type()) {
     case varEmpty: return Em;
     case varNull: return Nu;
     case varBoolean: return Bo;
@@ -82,8 +84,8 @@ Cls ClassOf(const Variant& v) {
   }
 }
 
-VarType IntegerKind(Common c) {
-  switch (c) {
+VarType IntegerKind(Common Character) {
+  switch (Character) {
     case W: return varLongWord;
     case L: return varInt64;
     case Q: return varUInt64;
@@ -92,72 +94,72 @@ VarType IntegerKind(Common c) {
 }
 
 // An exact integer result in kind, or the next kind up that holds it.
-Variant FitInteger(Int128 value, VarType kind) {
+Variant FitInteger(Int128 Value, VarType Kind) {
   static constexpr VarType kLadder[] = {varInt64, varUInt64};
   Int128 low, high;
-  IntegerRange(kind, low, high);
-  if (value >= low && value <= high) return MakeInteger(kind, value);
+  IntegerRange(Kind, low, high);
+  if (Value >= low && Value <= high) return MakeInteger(Kind, Value);
   for (VarType next : kLadder) {
-    if (next == kind) continue;
+    if (next == Kind) continue;
     IntegerRange(next, low, high);
-    if (value >= low && value <= high) return MakeInteger(next, value);
+    if (Value >= low && Value <= high) return MakeInteger(next, Value);
   }
   VarOverflowError();
 }
 
 // A floating result; finite operands that give an infinite or undefined
 // result raise, while values that were already infinite or NaN pass on.
-Variant FloatResult(long double value, bool single, bool operandsFinite) {
-  if (!std::isfinite(value) && operandsFinite) {
-    if (std::isnan(value)) throw EInvalidOp(QString::fromLatin1(kFloatInvalidOp));
+Variant FloatResult(long double Value, bool Single, bool OperandsFinite) {
+  if (!std::isfinite(Value) && OperandsFinite) {
+    if (std::isnan(Value)) throw EInvalidOp(QString::fromLatin1(kFloatInvalidOp));
     throw EOverflow(QString::fromLatin1(kFloatOverflow));
   }
-  if (single && (!std::isfinite(value) || std::fabs(value) <= FLT_MAX)) return Variant(static_cast<float>(value));
-  if (std::isfinite(value) && std::fabs(value) > DBL_MAX) throw EOverflow(QString::fromLatin1(kFloatOverflow));
-  return Variant(static_cast<double>(value));
+  if (Single && (!std::isfinite(Value) || std::fabs(Value) <= FLT_MAX)) return Variant(static_cast<float>(Value));
+  if (std::isfinite(Value) && std::fabs(Value) > DBL_MAX) throw EOverflow(QString::fromLatin1(kFloatOverflow));
+  return Variant(static_cast<double>(Value));
 }
 
-bool BothFinite(long double x, long double y) { return std::isfinite(x) && std::isfinite(y); }
+bool BothFinite(long double Left, long double Right) { return std::isfinite(Left) && std::isfinite(Right); }
 
 // Currency amounts of both operands as exact scaled integers.
-Int128 ScaledOf(const Variant& v) {
-  if (v.Type() == varCurrency) return v.RawCurrency().Value;
-  if (v.IsOrdinal() || v.IsEmpty() || v.Type() == varBoolean) return IntegerOf(v, varCurrency) * 10000;
-  return v.ToCurrency().Value;
+Int128 ScaledOf(const Variant& Value) {
+  if (Value.Type() == varCurrency) return Value.RawCurrency().Value;
+  if (Value.IsOrdinal() || Value.IsEmpty() || Value.Type() == varBoolean) return IntegerOf(Value, varCurrency) * 10000;
+  return Value.ToCurrency().Value;
 }
 
-Variant CurrencyResult(Int128 scaled) {
-  if (scaled < INT64_MIN || scaled > INT64_MAX) VarOverflowError();
-  return Variant(Currency{static_cast<int64_t>(scaled)});
+Variant CurrencyResult(Int128 Scaled) {
+  if (Scaled < INT64_MIN || Scaled > INT64_MAX) VarOverflowError();
+  return Variant(Currency{static_cast<int64_t>(Scaled)});
 }
 
 // Half to even division of a scaled product by 10000.
-Int128 DivideScaled(Int128 value) {
-  Int128 q = value / 10000, r = value % 10000;
+Int128 DivideScaled(Int128 Value) {
+  Int128 q = Value / 10000, r = Value % 10000;
   const Int128 twice = (r < 0 ? -r : r) * 2;
   if (twice > 10000 || (twice == 10000 && (q & 1))) q += r < 0 ? -1 : 1;
   return q;
 }
 
-VarType StringKind(const Variant& a, const Variant& b) {
-  if (a.IsEmpty()) return b.Type();
-  if (b.IsEmpty()) return a.Type();
-  return a.Type() == b.Type() ? a.Type() : varUString;
+VarType StringKind(const Variant& Left, const Variant& Right) {
+  if (Left.IsEmpty()) return Right.Type();
+  if (Right.IsEmpty()) return Left.Type();
+  return Left.Type() == Right.Type() ? Left.Type() : varUString;
 }
 
-Variant Concat(const Variant& a, const Variant& b) {
-  const VarType kind = StringKind(a, b);
-  if (kind == varString) return Variant(a.ToAnsiString() + b.ToAnsiString());
-  QString text = a.ToString() + b.ToString();
+Variant Concat(const Variant& Left, const Variant& Right) {
+  const VarType kind = StringKind(Left, Right);
+  if (kind == varString) return Variant(Left.ToAnsiString() + Right.ToAnsiString());
+  QString text = Left.ToString() + Right.ToString();
   return kind == varOleStr ? Variant::FromWideString(std::move(text)) : Variant(std::move(text));
 }
 
-bool IsComparison(TVarOp op) { return op >= opCmpEQ && op <= opCmpGE; }
+bool IsComparison(TVarOp Op) { return Op >= opCmpEQ && Op <= opCmpGE; }
 
 // ---- custom kinds ------------------------------------------------------------
 
-TCustomVariantType* HandlerOf(const Variant& v) {
-  TCustomVariantType* custom = v.CustomType();
+TCustomVariantType* HandlerOf(const Variant& Value) {
+  TCustomVariantType* custom = Value.CustomType();
   if (!custom) VarInvalidOp();
   return custom;
 }
@@ -165,49 +167,49 @@ TCustomVariantType* HandlerOf(const Variant& v) {
 // Brings a pair with at least one custom operand to the form its type's
 // BinaryOp or Compare expects: the custom operand's type decides what the
 // other operand becomes. Returns the type that handles the operation.
-TCustomVariantType* PromotePair(Variant& left, Variant& right, TVarOp op) {
-  if (left.IsCustom()) {
-    TCustomVariantType* custom = HandlerOf(left);
+TCustomVariantType* PromotePair(Variant& Left, Variant& Right, TVarOp Op) {
+  if (Left.IsCustom()) {
+    TCustomVariantType* custom = HandlerOf(Left);
     VarType required;
-    if (custom->RightPromotion(right, op, required)) {
-      if (right.Type() != required) right = VarAsType(right, required);
+    if (custom->RightPromotion(Right, Op, required)) {
+      if (Right.Type() != required) Right = VarAsType(Right, required);
       return custom;
     }
-    if (!right.IsCustom()) VarInvalidOp();
+    if (!Right.IsCustom()) VarInvalidOp();
   }
-  TCustomVariantType* custom = HandlerOf(right);
+  TCustomVariantType* custom = HandlerOf(Right);
   VarType required;
-  if (!custom->LeftPromotion(left, op, required)) VarInvalidOp();
-  if (left.Type() != required) left = VarAsType(left, required);
+  if (!custom->LeftPromotion(Left, Op, required)) VarInvalidOp();
+  if (Left.Type() != required) Left = VarAsType(Left, required);
   // The promoted left operand now decides, as the left operand of the operation.
-  if (left.IsCustom()) return HandlerOf(left);
+  if (Left.IsCustom()) return HandlerOf(Left);
   VarInvalidOp();
 }
 
 // ---- comparison ----------------------------------------------------------------
 
 template <class T>
-TVariantRelationship Order(const T& a, const T& b) {
-  if (a < b) return vrLessThan;
-  if (b < a) return vrGreaterThan;
-  if (a == b) return vrEqual;
+TVariantRelationship Order(const T& Left, const T& Right) {
+  if (Left < Right) return vrLessThan;
+  if (Right < Left) return vrGreaterThan;
+  if (Left == Right) return vrEqual;
   return vrNotEqual;  // NaN
 }
 
-TVariantRelationship CompareStandard(const Variant& a, const Variant& b) {
-  const Cls ca = ClassOf(a), cb = ClassOf(b);
+TVariantRelationship CompareStandard(const Variant& Left, const Variant& Right) {
+  const Cls ca = ClassOf(Left), cb = ClassOf(Right);
   if (ca == Xx || cb == Xx) VarInvalidOp();
   if (ca == Nu || cb == Nu) return ca == cb ? vrEqual : vrNotEqual;
   if (ca == Em && cb == Em) return vrEqual;
   switch (kCommon[ca][cb]) {
-    case B: return Order(a.ToBoolean(), b.ToBoolean());
+    case B: return Order(Left.ToBoolean(), Right.ToBoolean());
     case I: case W: case L: case Q:
-      return Order(IntegerOf(a, varInt64), IntegerOf(b, varInt64));
-    case S: case D: return Order(a.ToExtended(), b.ToExtended());
-    case C: return Order(ScaledOf(a), ScaledOf(b));
-    case T: return Order(a.ToDateTime(), b.ToDateTime());
+      return Order(IntegerOf(Left, varInt64), IntegerOf(Right, varInt64));
+    case S: case D: return Order(Left.ToExtended(), Right.ToExtended());
+    case C: return Order(ScaledOf(Left), ScaledOf(Right));
+    case T: return Order(Left.ToDateTime(), Right.ToDateTime());
     case X: {
-      const int r = a.ToString().compare(b.ToString(), Qt::CaseSensitive);
+      const int r = Left.ToString().compare(Right.ToString(), Qt::CaseSensitive);
       return r < 0 ? vrLessThan : r > 0 ? vrGreaterThan : vrEqual;
     }
     case N: break;
@@ -215,115 +217,117 @@ TVariantRelationship CompareStandard(const Variant& a, const Variant& b) {
   VarInvalidOp();
 }
 
-bool RelationHolds(TVariantRelationship r, TVarOp op) {
-  switch (op) {
-    case opCmpEQ: return r == vrEqual;
-    case opCmpNE: return r != vrEqual;
-    case opCmpLT: return r == vrLessThan;
-    case opCmpLE: return r == vrLessThan || r == vrEqual;
-    case opCmpGT: return r == vrGreaterThan;
-    case opCmpGE: return r == vrGreaterThan || r == vrEqual;
+bool RelationHolds(TVariantRelationship Relation, TVarOp Op) {
+  switch (Op) {
+    case opCmpEQ: return Relation == vrEqual;
+    case opCmpNE: return Relation != vrEqual;
+    case opCmpLT: return Relation == vrLessThan;
+    case opCmpLE: return Relation == vrLessThan || Relation == vrEqual;
+    case opCmpGT: return Relation == vrGreaterThan;
+    case opCmpGE: return Relation == vrGreaterThan || Relation == vrEqual;
     default: VarInvalidOp();
   }
 }
 
 // ---- arithmetic ------------------------------------------------------------------
 
-Variant IntegerOp(Int128 a, Int128 b, TVarOp op, VarType kind) {
+Variant IntegerOp(Int128 Left, Int128 Right, TVarOp Op, VarType Kind) {
   Int128 r = 0;
-  switch (op) {
-    case opAdd: r = a + b; break;
-    case opSubtract: r = a - b; break;
+  switch (Op) {
+    case opAdd: r = Left + Right; break;
+    case opSubtract: r = Left - Right; break;
     case opMultiply:
-      if (__builtin_mul_overflow(a, b, &r)) VarOverflowError();
+      if (__builtin_mul_overflow(Left, Right, &r)) VarOverflowError();
       break;
     case opIntDivide:
     case opModulus:
-      if (b == 0) throw EDivByZero(QString::fromLatin1(kDivByZero));
-      r = op == opIntDivide ? a / b : a % b;  // truncated toward zero; the remainder has the dividend's sign
+      if (Right == 0) throw EDivByZero(QString::fromLatin1(kDivByZero));
+      // Truncated toward zero; the remainder has the dividend's sign.
+      r = Op == opIntDivide ? Left / Right : Left % Right;
       break;
     case opAnd: case opOr: case opXor: {
       // The operands fit the kind, so do their bitwise combinations.
-      const uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
-      const uint64_t z = op == opAnd ? (x & y) : op == opOr ? (x | y) : (x ^ y);
-      r = kind == varUInt64 || kind == varLongWord ? static_cast<Int128>(z) : static_cast<Int128>(static_cast<int64_t>(z));
-      return MakeInteger(kind, r);
+      const uint64_t x = static_cast<uint64_t>(Left), y = static_cast<uint64_t>(Right);
+      const uint64_t z = Op == opAnd ? (x & y) : Op == opOr ? (x | y) : (x ^ y);
+      r = Kind == varUInt64 || Kind == varLongWord ? static_cast<Int128>(z)
+                                                   : static_cast<Int128>(static_cast<int64_t>(z));
+      return MakeInteger(Kind, r);
     }
     case opShiftLeft: case opShiftRight: {
       // Shifts stay inside the kind's width: bits move out, nothing is promoted;
       // right shifts fill with zeros.
-      const bool wide = kind == varInt64 || kind == varUInt64;
-      const unsigned count = static_cast<unsigned>(static_cast<uint64_t>(b) & (wide ? 63u : 31u));
+      const bool wide = Kind == varInt64 || Kind == varUInt64;
+      const unsigned count = static_cast<unsigned>(static_cast<uint64_t>(Right) & (wide ? 63u : 31u));
       if (wide) {
-        const uint64_t x = static_cast<uint64_t>(a);
-        const uint64_t z = op == opShiftLeft ? x << count : x >> count;
-        return kind == varUInt64 ? Variant(z) : Variant(static_cast<int64_t>(z));
+        const uint64_t x = static_cast<uint64_t>(Left);
+        const uint64_t z = Op == opShiftLeft ? x << count : x >> count;
+        return Kind == varUInt64 ? Variant(z) : Variant(static_cast<int64_t>(z));
       }
-      const uint32_t x = static_cast<uint32_t>(a);
-      const uint32_t z = op == opShiftLeft ? x << count : x >> count;
-      return kind == varLongWord ? Variant(z) : Variant(static_cast<int32_t>(z));
+      const uint32_t x = static_cast<uint32_t>(Left);
+      const uint32_t z = Op == opShiftLeft ? x << count : x >> count;
+      return Kind == varLongWord ? Variant(z) : Variant(static_cast<int32_t>(z));
     }
     default: VarInvalidOp();
   }
-  return FitInteger(r, kind);
+  return FitInteger(r, Kind);
 }
 
-bool IsBitwiseOp(TVarOp op) {
-  return op == opIntDivide || op == opModulus || op == opShiftLeft || op == opShiftRight || op == opAnd ||
-         op == opOr || op == opXor;
+bool IsBitwiseOp(TVarOp Op) {
+  return Op == opIntDivide || Op == opModulus || Op == opShiftLeft || Op == opShiftRight || Op == opAnd ||
+         Op == opOr || Op == opXor;
 }
 
-Variant StandardBinary(const Variant& a, const Variant& b, TVarOp op) {
-  const Cls ca = ClassOf(a), cb = ClassOf(b);
+Variant StandardBinary(const Variant& Left, const Variant& Right, TVarOp Op) {
+  const Cls ca = ClassOf(Left), cb = ClassOf(Right);
   if (ca == Xx || cb == Xx) VarInvalidOp();
   Common common = kCommon[ca][cb];
   if (common == N) return Variant::Null();
-  if (op == opDivide) {
-    const long double x = a.ToExtended(), y = b.ToExtended();
+  if (Op == opDivide) {
+    const long double x = Left.ToExtended(), y = Right.ToExtended();
     if (y == 0) {
       if (x == 0 || std::isnan(x)) throw EInvalidOp(QString::fromLatin1(kFloatInvalidOp));
       throw EZeroDivide(QString::fromLatin1(kZeroDivide));
     }
     return FloatResult(x / y, false, BothFinite(x, y));
   }
-  if (IsBitwiseOp(op)) {
-    if (common == B && (op == opAnd || op == opOr || op == opXor)) {
-      const bool x = a.ToBoolean(), y = b.ToBoolean();
-      return Variant(op == opAnd ? (x && y) : op == opOr ? (x || y) : (x != y));
+  if (IsBitwiseOp(Op)) {
+    if (common == B && (Op == opAnd || Op == opOr || Op == opXor)) {
+      const bool x = Left.ToBoolean(), y = Right.ToBoolean();
+      return Variant(Op == opAnd ? (x && y) : Op == opOr ? (x || y) : (x != y));
     }
     // Integer-only operations read floating values, currency, dates and text
     // as Int64 (rounded), Booleans as Integer.
     if (common != I && common != W && common != L && common != Q) common = common == B ? I : L;
     const VarType kind = IntegerKind(common);
-    return IntegerOp(IntegerOf(a, kind), IntegerOf(b, kind), op, kind);
+    return IntegerOp(IntegerOf(Left, kind), IntegerOf(Right, kind), Op, kind);
   }
-  if (op != opAdd && op != opSubtract && op != opMultiply) VarInvalidOp();
+  if (Op != opAdd && Op != opSubtract && Op != opMultiply) VarInvalidOp();
   switch (common) {
-    case B: return IntegerOp(IntegerOf(a, varInteger), IntegerOf(b, varInteger), op, varInteger);
+    case B: return IntegerOp(IntegerOf(Left, varInteger), IntegerOf(Right, varInteger), Op, varInteger);
     case I: case W: case L: case Q: {
       const VarType kind = IntegerKind(common);
-      return IntegerOp(IntegerOf(a, kind), IntegerOf(b, kind), op, kind);
+      return IntegerOp(IntegerOf(Left, kind), IntegerOf(Right, kind), Op, kind);
     }
     case S: case D: {
-      const long double x = a.ToExtended(), y = b.ToExtended();
-      const long double r = op == opAdd ? x + y : op == opSubtract ? x - y : x * y;
+      const long double x = Left.ToExtended(), y = Right.ToExtended();
+      const long double r = Op == opAdd ? x + y : Op == opSubtract ? x - y : x * y;
       return FloatResult(r, common == S, BothFinite(x, y));
     }
     case C: {
-      const Int128 x = ScaledOf(a), y = ScaledOf(b);
-      if (op == opMultiply) return CurrencyResult(DivideScaled(x * y));
-      return CurrencyResult(op == opAdd ? x + y : x - y);
+      const Int128 x = ScaledOf(Left), y = ScaledOf(Right);
+      if (Op == opMultiply) return CurrencyResult(DivideScaled(x * y));
+      return CurrencyResult(Op == opAdd ? x + y : x - y);
     }
     case T: {
-      const long double x = a.ToDateTime(), y = b.ToDateTime();
-      if (op == opMultiply) return FloatResult(x * y, false, BothFinite(x, y));
-      const Variant r = FloatResult(op == opAdd ? x + y : x - y, false, BothFinite(x, y));
+      const long double x = Left.ToDateTime(), y = Right.ToDateTime();
+      if (Op == opMultiply) return FloatResult(x * y, false, BothFinite(x, y));
+      const Variant r = FloatResult(Op == opAdd ? x + y : x - y, false, BothFinite(x, y));
       return Variant::FromDate(r.RawDouble());
     }
     case X: {
-      if (op == opAdd) return Concat(a, b);
-      const long double x = a.ToExtended(), y = b.ToExtended();
-      return FloatResult(op == opSubtract ? x - y : x * y, false, BothFinite(x, y));
+      if (Op == opAdd) return Concat(Left, Right);
+      const long double x = Left.ToExtended(), y = Right.ToExtended();
+      return FloatResult(Op == opSubtract ? x - y : x * y, false, BothFinite(x, y));
     }
     case N: break;
   }
@@ -334,108 +338,108 @@ Variant StandardBinary(const Variant& a, const Variant& b, TVarOp op) {
 
 // ---- public operations -----------------------------------------------------------
 
-Variant VarBinaryOp(const Variant& left, const Variant& right, TVarOp op) {
-  if (IsComparison(op)) return Variant(VarCompareOp(left, right, op));
-  if (op == opCompare || op == opNegate || op == opNot) VarInvalidOp();
+Variant VarBinaryOp(const Variant& Left, const Variant& Right, TVarOp Op) {
+  if (IsComparison(Op)) return Variant(VarCompareOp(Left, Right, Op));
+  if (Op == opCompare || Op == opNegate || Op == opNot) VarInvalidOp();
   // The null rule holds before any kind is consulted, custom kinds included.
-  if (left.IsNull() || right.IsNull()) {
-    if (left.IsArray() || right.IsArray()) VarInvalidOp();
+  if (Left.IsNull() || Right.IsNull()) {
+    if (Left.IsArray() || Right.IsArray()) VarInvalidOp();
     return Variant::Null();
   }
-  if (left.IsCustom() || right.IsCustom()) {
-    Variant a = left, b = right;
-    TCustomVariantType* custom = PromotePair(a, b, op);
-    custom->BinaryOp(a, b, op);
+  if (Left.IsCustom() || Right.IsCustom()) {
+    Variant a = Left, b = Right;
+    TCustomVariantType* custom = PromotePair(a, b, Op);
+    custom->BinaryOp(a, b, Op);
     return a;
   }
-  return StandardBinary(left, right, op);
+  return StandardBinary(Left, Right, Op);
 }
 
-Variant VarUnaryOp(const Variant& value, TVarOp op) {
-  if (op != opNegate && op != opNot) VarInvalidOp();
-  if (value.IsNull()) return Variant::Null();
-  if (value.IsCustom()) {
-    Variant result = value;
-    HandlerOf(value)->UnaryOp(result, op);
+Variant VarUnaryOp(const Variant& Value, TVarOp Op) {
+  if (Op != opNegate && Op != opNot) VarInvalidOp();
+  if (Value.IsNull()) return Variant::Null();
+  if (Value.IsCustom()) {
+    Variant result = Value;
+    HandlerOf(Value)->UnaryOp(result, Op);
     return result;
   }
-  const Cls c = ClassOf(value);
+  const Cls c = ClassOf(Value);
   if (c == Xx) VarInvalidOp();
   Common common = kCommon[c][c];
-  if (op == opNot) {
-    if (common == B) return Variant(!value.ToBoolean());
+  if (Op == opNot) {
+    if (common == B) return Variant(!Value.ToBoolean());
     if (common == X) {
-      const QString text = value.ToString().trimmed();
+      const QString text = Value.ToString().trimmed();
       if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
           text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return Variant(!value.ToBoolean());
+        return Variant(!Value.ToBoolean());
     }
     if (common != I && common != W && common != L && common != Q) common = L;
     const VarType kind = IntegerKind(common);
-    return IntegerOp(IntegerOf(value, kind), -1, opXor, kind);
+    return IntegerOp(IntegerOf(Value, kind), -1, opXor, kind);
   }
   switch (common) {
     case B: case I: case W: case L: case Q: {
       const VarType kind = common == B ? varInteger : IntegerKind(common);
-      return FitInteger(-IntegerOf(value, kind), kind);
+      return FitInteger(-IntegerOf(Value, kind), kind);
     }
-    case S: return Variant(-value.RawSingle());
-    case D: return Variant(-value.ToDouble());
-    case C: return CurrencyResult(-static_cast<Int128>(value.RawCurrency().Value));
-    case T: return Variant::FromDate(-value.RawDouble());
-    case X: return FloatResult(-value.ToExtended(), false, true);
+    case S: return Variant(-Value.RawSingle());
+    case D: return Variant(-Value.ToDouble());
+    case C: return CurrencyResult(-static_cast<Int128>(Value.RawCurrency().Value));
+    case T: return Variant::FromDate(-Value.RawDouble());
+    case X: return FloatResult(-Value.ToExtended(), false, true);
     case N: break;
   }
   VarInvalidOp();
 }
 
-TVariantRelationship VarCompareValue(const Variant& left, const Variant& right) {
-  if (left.IsNull() || right.IsNull()) return left.IsNull() && right.IsNull() ? vrEqual : vrNotEqual;
-  if (left.IsCustom() || right.IsCustom()) {
-    Variant a = left, b = right;
+TVariantRelationship VarCompareValue(const Variant& Left, const Variant& Right) {
+  if (Left.IsNull() || Right.IsNull()) return Left.IsNull() && Right.IsNull() ? vrEqual : vrNotEqual;
+  if (Left.IsCustom() || Right.IsCustom()) {
+    Variant a = Left, b = Right;
     TCustomVariantType* custom = PromotePair(a, b, opCompare);
     return custom->Compare(a, b);
   }
-  return CompareStandard(left, right);
+  return CompareStandard(Left, Right);
 }
 
-bool VarCompareOp(const Variant& left, const Variant& right, TVarOp op) {
-  if (!IsComparison(op)) VarInvalidOp();
+bool VarCompareOp(const Variant& Left, const Variant& Right, TVarOp Op) {
+  if (!IsComparison(Op)) VarInvalidOp();
   // Null equals null (so null <= null holds too); beside a value it is only unequal.
-  if (left.IsNull() || right.IsNull()) return RelationHolds(left.IsNull() && right.IsNull() ? vrEqual : vrNotEqual, op);
-  if (left.IsCustom() || right.IsCustom()) {
-    Variant a = left, b = right;
+  if (Left.IsNull() || Right.IsNull()) return RelationHolds(Left.IsNull() && Right.IsNull() ? vrEqual : vrNotEqual, Op);
+  if (Left.IsCustom() || Right.IsCustom()) {
+    Variant a = Left, b = Right;
     TCustomVariantType* custom = PromotePair(a, b, opCompare);
-    return custom->CompareOp(a, b, op);
+    return custom->CompareOp(a, b, Op);
   }
-  return RelationHolds(CompareStandard(left, right), op);
+  return RelationHolds(CompareStandard(Left, Right), Op);
 }
 
-bool VarSameValue(const Variant& left, const Variant& right) {
-  if (left.IsEmpty()) return right.IsEmpty();
-  if (left.IsNull()) return right.IsNull();
-  if (right.IsEmpty() || right.IsNull()) return false;
-  return VarCompareOp(left, right, opCmpEQ);
+bool VarSameValue(const Variant& Left, const Variant& Right) {
+  if (Left.IsEmpty()) return Right.IsEmpty();
+  if (Left.IsNull()) return Right.IsNull();
+  if (Right.IsEmpty() || Right.IsNull()) return false;
+  return VarCompareOp(Left, Right, opCmpEQ);
 }
 
-Variant operator+(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opAdd); }
-Variant operator-(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opSubtract); }
-Variant operator*(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opMultiply); }
-Variant operator/(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opDivide); }
-Variant operator%(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opModulus); }
-Variant operator&(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opAnd); }
-Variant operator|(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opOr); }
-Variant operator^(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opXor); }
-Variant operator<<(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opShiftLeft); }
-Variant operator>>(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opShiftRight); }
-Variant operator-(const Variant& a) { return VarUnaryOp(a, opNegate); }
-Variant operator~(const Variant& a) { return VarUnaryOp(a, opNot); }
-Variant VarIntDiv(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opIntDivide); }
-bool operator==(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpEQ); }
-bool operator!=(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpNE); }
-bool operator<(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpLT); }
-bool operator<=(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpLE); }
-bool operator>(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpGT); }
-bool operator>=(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpGE); }
+Variant operator+(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opAdd); }
+Variant operator-(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opSubtract); }
+Variant operator*(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opMultiply); }
+Variant operator/(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opDivide); }
+Variant operator%(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opModulus); }
+Variant operator&(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opAnd); }
+Variant operator|(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opOr); }
+Variant operator^(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opXor); }
+Variant operator<<(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opShiftLeft); }
+Variant operator>>(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opShiftRight); }
+Variant operator-(const Variant& Operand) { return VarUnaryOp(Operand, opNegate); }
+Variant operator~(const Variant& Operand) { return VarUnaryOp(Operand, opNot); }
+Variant VarIntDiv(const Variant& Left, const Variant& Right) { return VarBinaryOp(Left, Right, opIntDivide); }
+bool operator==(const Variant& Left, const Variant& Right) { return VarCompareOp(Left, Right, opCmpEQ); }
+bool operator!=(const Variant& Left, const Variant& Right) { return VarCompareOp(Left, Right, opCmpNE); }
+bool operator<(const Variant& Left, const Variant& Right) { return VarCompareOp(Left, Right, opCmpLT); }
+bool operator<=(const Variant& Left, const Variant& Right) { return VarCompareOp(Left, Right, opCmpLE); }
+bool operator>(const Variant& Left, const Variant& Right) { return VarCompareOp(Left, Right, opCmpGT); }
+bool operator>=(const Variant& Left, const Variant& Right) { return VarCompareOp(Left, Right, opCmpGE); }
 
 }  // namespace rtl

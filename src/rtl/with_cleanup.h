@@ -4,18 +4,18 @@
 
 namespace rtl {
 
-template <class Body, class Cleanup>
-void WithCleanup(Body body, Cleanup cleanup) {
+template <class BodyFn, class CleanupFn>
+void WithCleanup(BodyFn Body, CleanupFn Cleanup) {
   try {
-    body();
+    Body();
   } catch (...) {
     try {
-      cleanup();
+      Cleanup();
     } catch (...) {
     }
     throw;
   }
-  cleanup();
+  Cleanup();
 }
 
 }  // namespace rtl

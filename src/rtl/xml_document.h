@@ -43,78 +43,78 @@ class XmlNode {
 public:
   XmlNode() = default;
 
-  bool IsNull() const { return node_ == nullptr; }
-  explicit operator bool() const { return node_ != nullptr; }
-  bool operator==(const XmlNode& other) const { return node_ == other.node_; }
+  bool IsNull() const { return fNode == nullptr; }
+  explicit operator bool() const { return fNode != nullptr; }
+  bool operator==(const XmlNode& Other) const { return fNode == Other.fNode; }
   XmlNodeKind Kind() const;
   bool IsElement() const { return Kind() == XmlNodeKind::Element; }
 
   QString Name() const;
-  void SetName(const QString& name) const;
+  void SetName(const QString& NewName) const;
   XmlNode Parent() const;
 
   // An element's text is the text and CDATA of its direct children joined; a
   // text, CDATA or comment node answers its own value.
   QString Text() const;
   // Replaces every child by one text node (none for an empty text).
-  void SetText(const QString& text) const;
+  void SetText(const QString& NewText) const;
   // The typed value: the text as a string, null for "{{null}}", empty for a null handle.
   Variant Value() const;
   // Sets the text to the value in the form settings files use, whatever the
   // locale: Boolean "1"/"0", date-times "yyyy-mm-ddThh:nn:ss", null "{{null}}",
   // numbers with "." as the decimal separator; an empty value clears the text.
-  void SetValue(const Variant& value) const;
+  void SetValue(const Variant& NewValue) const;
 
   // Child elements, all of them or only those with the name (exact comparison).
   QList<XmlNode> Elements() const;
-  QList<XmlNode> Elements(const QString& name) const;
+  QList<XmlNode> Elements(const QString& ElementName) const;
   int ElementCount() const;
-  XmlNode Element(int index) const;
+  XmlNode Element(int Index) const;
   // Every child node: elements, text, CDATA and comments.
   QList<XmlNode> ChildNodes() const;
   bool HasChildNodes() const;
 
-  XmlNode FirstChild(const QString& name) const;
-  // The first child element `name` whose attribute `attribute` equals `value` exactly.
-  XmlNode FindChild(const QString& name, const QString& attribute, const QString& value) const;
+  XmlNode FirstChild(const QString& ElementName) const;
+  // The first child element `ElementName` whose attribute `AttributeName` equals `AttributeValue` exactly.
+  XmlNode FindChild(const QString& ElementName, const QString& AttributeName, const QString& AttributeValue) const;
 
-  XmlNode AppendElement(const QString& name) const;
-  // The first child element `name`, appended when there is none.
-  XmlNode EnsureElement(const QString& name) const;
-  XmlNode AppendText(const QString& text) const;
-  XmlNode AppendCData(const QString& text) const;
-  XmlNode AppendComment(const QString& text) const;
-  // Appends a deep copy of `source`, which may live in another document.
-  XmlNode AppendCopy(const XmlNode& source) const;
+  XmlNode AppendElement(const QString& ElementName) const;
+  // The first child element `ElementName`, appended when there is none.
+  XmlNode EnsureElement(const QString& ElementName) const;
+  XmlNode AppendText(const QString& Content) const;
+  XmlNode AppendCData(const QString& Content) const;
+  XmlNode AppendComment(const QString& Content) const;
+  // Appends a deep copy of `Source`, which may live in another document.
+  XmlNode AppendCopy(const XmlNode& Source) const;
 
-  bool RemoveChild(const XmlNode& child) const;
-  // Removes the first child element `name`; false when there is none.
-  bool RemoveChild(const QString& name) const;
+  bool RemoveChild(const XmlNode& Child) const;
+  // Removes the first child element `ElementName`; false when there is none.
+  bool RemoveChild(const QString& ElementName) const;
   void RemoveChildren() const;
   void RemoveAttributes() const;
   // Children and attributes alike.
   void Clear() const;
 
-  bool HasAttribute(const QString& name) const;
+  bool HasAttribute(const QString& AttributeName) const;
   QStringList AttributeNames() const;
-  QString Attribute(const QString& name, const QString& defaultValue = QString()) const;
-  void SetAttribute(const QString& name, const QString& value) const;
+  QString Attribute(const QString& AttributeName, const QString& DefaultValue = QString()) const;
+  void SetAttribute(const QString& AttributeName, const QString& AttributeValue) const;
   // Written as "1" or "0". Read back: "1"/"0", any integer (zero is false) and
   // "True"/"False" in any letter case; anything else gives the default.
-  bool BoolAttribute(const QString& name, bool defaultValue) const;
-  void SetBoolAttribute(const QString& name, bool value) const;
+  bool BoolAttribute(const QString& AttributeName, bool DefaultValue) const;
+  void SetBoolAttribute(const QString& AttributeName, bool AttributeValue) const;
   // Decimal, optional sign and surrounding blanks; anything else gives the default.
-  int IntAttribute(const QString& name, int defaultValue) const;
-  void SetIntAttribute(const QString& name, qint64 value) const;
-  bool RemoveAttribute(const QString& name) const;
+  int IntAttribute(const QString& AttributeName, int DefaultValue) const;
+  void SetIntAttribute(const QString& AttributeName, qint64 AttributeValue) const;
+  bool RemoveAttribute(const QString& AttributeName) const;
 
   // A new document whose only child is a deep copy of this node.
   XmlDocument Clone() const;
 
 private:
   friend class XmlDocument;
-  explicit XmlNode(pugi::xml_node_struct* node) : node_(node) {}
-  pugi::xml_node_struct* node_ = nullptr;
+  explicit XmlNode(pugi::xml_node_struct* Node) : fNode(Node) {}
+  pugi::xml_node_struct* fNode = nullptr;
 };
 
 // An owned document. Moving is cheap; copying goes through Clone.
@@ -123,7 +123,7 @@ public:
   // Empty: no declaration and no document element.
   XmlDocument();
   // Declaration version "1.0" with the encoding, and the document element.
-  explicit XmlDocument(const QString& rootName, const QString& encoding = QString::fromLatin1(kXmlDefaultEncoding));
+  explicit XmlDocument(const QString& RootName, const QString& EncodingName = QString::fromLatin1(kXmlDefaultEncoding));
   XmlDocument(XmlDocument&&) noexcept;
   XmlDocument& operator=(XmlDocument&&) noexcept;
   ~XmlDocument();
@@ -137,31 +137,31 @@ public:
   // The encoding the declaration names; empty without a declaration or attribute.
   QString Encoding() const;
   // Sets the declared encoding, adding a version "1.0" declaration when missing.
-  void SetEncoding(const QString& encoding);
+  void SetEncoding(const QString& EncodingName);
 
   // Each load replaces the content; on failure the document is left empty and
   // EXmlError names the cause and the position.
-  void LoadFromText(const QString& text);
+  void LoadFromText(const QString& XmlText);
   // Bytes as they lie in a file: a byte-order mark, else the declaration, else UTF-8.
-  void LoadFromBytes(const QByteArray& bytes);
+  void LoadFromBytes(const QByteArray& Bytes);
   // EFOpenError when the file cannot be read.
-  void LoadFromFile(const QString& path);
+  void LoadFromFile(const QString& Path);
 
   // The document as text, indented by two blanks, declaration included as it stands.
   QString Text() const;
   // The bytes in the declared encoding (UTF-8 without a declaration).
-  QByteArray SaveToBytes(bool withBom = false) const;
+  QByteArray SaveToBytes(bool WithBom = false) const;
   // Writes through a temporary file renamed over the old one; EFCreateError on failure.
-  void SaveToFile(const QString& path, bool withBom = false) const;
+  void SaveToFile(const QString& Path, bool WithBom = false) const;
 
   XmlDocument Clone() const;
   void Clear();
 
 private:
-  std::unique_ptr<pugi::xml_document> doc_;
+  std::unique_ptr<pugi::xml_document> fDoc;
 };
 
 // True when the encoding name is one the document reads and writes.
-bool IsSupportedXmlEncoding(const QString& encoding);
+bool IsSupportedXmlEncoding(const QString& Encoding);
 
 }  // namespace rtl

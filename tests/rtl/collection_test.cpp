@@ -12,21 +12,21 @@ namespace {
 
 class NumberItem : public TCollectionItem {
 public:
-  int number = 0;
+  int fNumber = 0;
 
   // Leaves while still whole, so that the collection's listeners can read it.
   ~NumberItem() override { SetCollection(nullptr); }
 
-  void SetNumber(int value) {
-    number = value;
+  void SetNumber(int Value) {
+    fNumber = Value;
     Changed(false);
   }
-  void AssignTo(TPersistent* dest) const override {
-    if (auto* item = dynamic_cast<NumberItem*>(dest)) {
-      item->number = number;
+  void AssignTo(TPersistent* Dest) const override {
+    if (auto* item = dynamic_cast<NumberItem*>(Dest)) {
+      item->fNumber = fNumber;
       return;
     }
-    TCollectionItem::AssignTo(dest);
+    TCollectionItem::AssignTo(Dest);
   }
 };
 
@@ -35,29 +35,29 @@ class Plain : public TPersistent {};
 // Records what the collection tells its descendants, in order.
 class Recorder : public TOwnedCollection {
 public:
-  explicit Recorder(TPersistent* owner = nullptr) : TOwnedCollection(owner, FactoryOf<NumberItem>()) {}
+  explicit Recorder(TPersistent* Owner = nullptr) : TOwnedCollection(Owner, FactoryOf<NumberItem>()) {}
 
-  NumberItem* AddNumber(int n) {
+  NumberItem* AddNumber(int Number) {
     auto* item = static_cast<NumberItem*>(Add());
-    item->number = n;
+    item->fNumber = Number;
     return item;
   }
   std::vector<int> Numbers() const {
     std::vector<int> out;
-    for (int i = 0; i < Count(); ++i) out.push_back(static_cast<NumberItem*>(Items(i))->number);
+    for (int i = 0; i < Count(); ++i) out.push_back(static_cast<NumberItem*>(Items(i))->fNumber);
     return out;
   }
 
-  std::vector<std::string>* log = &events;
-  std::vector<std::string> events;
+  std::vector<std::string>* fLog = &fEvents;
+  std::vector<std::string> fEvents;
 
 protected:
-  void Update(TCollectionItem* item) override {
-    if (log) log->push_back(item ? "update " + std::to_string(static_cast<NumberItem*>(item)->number) : "update all");
+  void Update(TCollectionItem* Item) override {
+    if (fLog) fLog->push_back(Item ? "update " + std::to_string(static_cast<NumberItem*>(Item)->fNumber) : "update all");
   }
-  void Notify(TCollectionItem* item, TCollectionNotification action) override {
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
     static const char* names[] = {"added", "extracting", "deleting"};
-    if (log) log->push_back(std::string(names[action]) + " " + std::to_string(static_cast<NumberItem*>(item)->number));
+    if (fLog) fLog->push_back(std::string(names[Action]) + " " + std::to_string(static_cast<NumberItem*>(Item)->fNumber));
   }
 };
 
@@ -127,16 +127,16 @@ TEST(Collection, UpdatesArePerItemOutsideBracketsAndOnceAtTheOutermostEnd) {
   for (const auto& k : cases) {
     Recorder c;
     for (int n : {1, 2, 3}) c.AddNumber(n);
-    c.events.clear();
+    c.fEvents.clear();
     k.act(c);
-    EXPECT_EQ(c.events, k.expect) << k.what;
+    EXPECT_EQ(c.fEvents, k.expect) << k.what;
   }
 }
 
 TEST(Collection, InsertAndMovePlaceItems) {
   Recorder c;
   for (int n : {1, 2, 3}) c.AddNumber(n);
-  static_cast<NumberItem*>(c.Insert(1))->number = 9;
+  static_cast<NumberItem*>(c.Insert(1))->fNumber = 9;
   EXPECT_EQ(c.Numbers(), (std::vector<int>{1, 9, 2, 3}));
   c.Items(0)->SetIndex(3);
   EXPECT_EQ(c.Numbers(), (std::vector<int>{9, 2, 3, 1}));
@@ -146,10 +146,10 @@ TEST(Collection, AssignClearsAndCopiesItemByItemInOneBracket) {
   Recorder source, dest;
   for (int n : {1, 2}) source.AddNumber(n);
   dest.AddNumber(9);
-  dest.events.clear();
+  dest.fEvents.clear();
   dest.Assign(&source);
   EXPECT_EQ(dest.Numbers(), (std::vector<int>{1, 2}));
-  EXPECT_EQ(dest.events, (Events{"extracting 9", "added 0", "added 0", "update all"}));
+  EXPECT_EQ(dest.fEvents, (Events{"extracting 9", "added 0", "added 0", "update all"}));
   dest.SetItem(0, source.Items(1));
   EXPECT_EQ(dest.Numbers(), (std::vector<int>{2, 2}));
 }

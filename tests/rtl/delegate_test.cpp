@@ -5,14 +5,14 @@
 
 namespace {
 struct Listener {
-  int hits = 0;
-  void OnA(int n) { hits += n; }
-  void OnB(int n) { hits -= n; }
+  int fHits = 0;
+  void OnA(int Amount) { fHits += Amount; }
+  void OnB(int Amount) { fHits -= Amount; }
 };
 struct Counted : rtl::RefCounted {
-  static inline int alive = 0;
-  Counted() { ++alive; }
-  ~Counted() override { --alive; }
+  static inline int fAlive = 0;
+  Counted() { ++fAlive; }
+  ~Counted() override { --fAlive; }
 };
 }  // namespace
 
@@ -23,7 +23,7 @@ TEST(Delegate, EqualOnlyForSameObjectAndMethod) {
   EXPECT_FALSE(a == rtl::MakeDelegate(&x, &Listener::OnB));
   EXPECT_FALSE(a == rtl::MakeDelegate(&y, &Listener::OnA));
   a(5);
-  EXPECT_EQ(x.hits, 5);
+  EXPECT_EQ(x.fHits, 5);
   EXPECT_FALSE(rtl::Delegate<void(int)>());
 }
 
@@ -33,7 +33,7 @@ TEST(Ref, FreesAtTheLastRelease) {
     rtl::Ref<Counted> b = a;
     EXPECT_EQ(a->RefCount(), 2);
     a.reset();
-    EXPECT_EQ(Counted::alive, 1);
+    EXPECT_EQ(Counted::fAlive, 1);
   }
-  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(Counted::fAlive, 0);
 }

@@ -63,7 +63,9 @@ TEST(FloatText, ParsesWithTheGivenSeparatorOnly) {
   for (const auto& c : cases) {
     long double v = 0;
     EXPECT_EQ(rtl::TextToFloat(QString(c.text), v, c.sep), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.expect) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.expect) << c.text;
+    }
   }
 }
 

@@ -13,33 +13,33 @@ using namespace rtl;
 
 namespace {
 
-std::string Describe(const Variant& v) {
+std::string Describe(const Variant& Value) {
   QString text;
   try {
-    text = v.IsArray() ? QStringLiteral("[array]") : VarToStr(v);
+    text = Value.IsArray() ? QStringLiteral("[array]") : VarToStr(Value);
   } catch (const rtl::Exception&) {
     text = QStringLiteral("?");
   }
-  return (VarTypeAsText(v.Type()) + QStringLiteral(":") + text).toStdString();
+  return (VarTypeAsText(Value.Type()) + QStringLiteral(":") + text).toStdString();
 }
 
 // Same kind and same value.
-::testing::AssertionResult Identical(const Variant& actual, const Variant& expected) {
-  if (actual.Type() == expected.Type() && VarSameValue(actual, expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << Describe(actual) << ", expected " << Describe(expected);
+::testing::AssertionResult Identical(const Variant& Actual, const Variant& Expected) {
+  if (Actual.Type() == Expected.Type() && VarSameValue(Actual, Expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << Describe(Actual) << ", expected " << Describe(Expected);
 }
 
 class VariantTest : public ::testing::Test {
 protected:
-  ScopedFormatSettings pin_{TFormatSettings::Invariant()};
+  ScopedFormatSettings fPinned{TFormatSettings::Invariant()};
 };
 
 enum class Fails { No, Cast, Overflow, InvalidOp, DivByZero, ZeroDivide, FloatOverflow };
 
 template <class F>
-Fails Outcome(F&& f) {
+Fails Outcome(F&& Body) {
   try {
-    f();
+    Body();
   } catch (const EVariantTypeCastError&) {
     return Fails::Cast;
   } catch (const EVariantOverflowError&) {
@@ -456,41 +456,41 @@ namespace {
 // Tenths: an amount in units of 0.1, enough to exercise promotion, cast,
 // operations and comparison of a registered kind.
 struct Tenths {
-  int64_t units;
+  int64_t fUnits;
 };
 
 class TenthsType : public TCustomVariantType {
 public:
   TenthsType() : TCustomVariantType(QStringLiteral("Tenths")) {}
 
-  void Cast(Variant& dest, const Variant& source) const override {
-    if (source.Type() == varBoolean || source.Type() == varDate) VarCastError(source.Type(), TypeCode());
-    dest.SetCustom(TypeCode(), Tenths{static_cast<int64_t>(std::llround(source.ToDouble() * 10))});
+  void Cast(Variant& Dest, const Variant& Source) const override {
+    if (Source.Type() == varBoolean || Source.Type() == varDate) VarCastError(Source.Type(), TypeCode());
+    Dest.SetCustom(TypeCode(), Tenths{static_cast<int64_t>(std::llround(Source.ToDouble() * 10))});
   }
-  void CastTo(Variant& dest, const Variant& source, VarType type) const override {
-    const int64_t units = source.CustomPayload<Tenths>().units;
-    switch (type) {
-      case varDouble: dest = Variant(units / 10.0); return;
-      case varInt64: dest = Variant(int64_t(units / 10)); return;
-      case varUString: dest = Variant(QString::number(units / 10.0)); return;
-      default: TCustomVariantType::CastTo(dest, source, type);
+  void CastTo(Variant& Dest, const Variant& Source, VarType Type) const override {
+    const int64_t units = Source.CustomPayload<Tenths>().fUnits;
+    switch (Type) {
+      case varDouble: Dest = Variant(units / 10.0); return;
+      case varInt64: Dest = Variant(int64_t(units / 10)); return;
+      case varUString: Dest = Variant(QString::number(units / 10.0)); return;
+      default: TCustomVariantType::CastTo(Dest, Source, Type);
     }
   }
-  void BinaryOp(Variant& left, const Variant& right, TVarOp op) const override {
-    Tenths& l = left.CustomPayload<Tenths>();
-    const Tenths& r = right.CustomPayload<Tenths>();
-    switch (op) {
-      case opAdd: l.units += r.units; return;
-      case opSubtract: l.units -= r.units; return;
+  void BinaryOp(Variant& Left, const Variant& Right, TVarOp Op) const override {
+    Tenths& l = Left.CustomPayload<Tenths>();
+    const Tenths& r = Right.CustomPayload<Tenths>();
+    switch (Op) {
+      case opAdd: l.fUnits += r.fUnits; return;
+      case opSubtract: l.fUnits -= r.fUnits; return;
       default: VarInvalidOp();
     }
   }
-  void UnaryOp(Variant& v, TVarOp op) const override {
-    if (op != opNegate) VarInvalidOp();
-    v.CustomPayload<Tenths>().units = -v.CustomPayload<Tenths>().units;
+  void UnaryOp(Variant& Value, TVarOp Op) const override {
+    if (Op != opNegate) VarInvalidOp();
+    Value.CustomPayload<Tenths>().fUnits = -Value.CustomPayload<Tenths>().fUnits;
   }
-  TVariantRelationship Compare(const Variant& a, const Variant& b) const override {
-    const int64_t x = a.CustomPayload<Tenths>().units, y = b.CustomPayload<Tenths>().units;
+  TVariantRelationship Compare(const Variant& Left, const Variant& Right) const override {
+    const int64_t x = Left.CustomPayload<Tenths>().fUnits, y = Right.CustomPayload<Tenths>().fUnits;
     return x < y ? vrLessThan : x > y ? vrGreaterThan : vrEqual;
   }
 };
@@ -500,11 +500,11 @@ const TenthsType& Tenth() {
   return type;
 }
 
-Variant MakeTenths(int64_t units) { return Variant::FromCustom(Tenth().TypeCode(), Tenths{units}); }
+Variant MakeTenths(int64_t Units) { return Variant::FromCustom(Tenth().TypeCode(), Tenths{Units}); }
 
-int64_t UnitsOf(const Variant& v) {
-  EXPECT_EQ(v.Type(), Tenth().TypeCode());
-  return v.CustomPayload<Tenths>().units;
+int64_t UnitsOf(const Variant& Value) {
+  EXPECT_EQ(Value.Type(), Tenth().TypeCode());
+  return Value.CustomPayload<Tenths>().fUnits;
 }
 
 }  // namespace

@@ -16,22 +16,22 @@ using rtl::XmlNode;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
+QByteArray ReadAll(const QString& Path) {
+  QFile f(Path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
+void WriteAll(const QString& Path, const QByteArray& Bytes) {
+  QFile f(Path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
+  f.write(Bytes);
 }
 
 // Runs xmllint --noout on the bytes; empty when it accepts them, its complaint otherwise.
-QString XmlLintComplaint(const QByteArray& bytes) {
+QString XmlLintComplaint(const QByteArray& Bytes) {
   QTemporaryDir dir;
   const QString path = dir.filePath("doc.xml");
-  WriteAll(path, bytes);
+  WriteAll(path, Bytes);
   QProcess lint;
   lint.start("xmllint", {"--noout", path});
   lint.waitForFinished(30000);
@@ -45,8 +45,8 @@ bool HaveXmlLint() { return !QStandardPaths::findExecutable("xmllint").isEmpty()
 // character outside Windows-1251 and one outside the basic plane.
 const QString kTricky = QStringLiteral("Цена & <\"кавычки\"> 'x' € 日 😀");
 
-XmlDocument TrickyDocument(const QString& encoding) {
-  XmlDocument doc("Документ", encoding);
+XmlDocument TrickyDocument(const QString& Encoding) {
+  XmlDocument doc("Документ", Encoding);
   XmlNode root = doc.DocumentElement();
   root.SetAttribute("Имя", kTricky);
   root.AppendElement("Text").SetText(kTricky);
@@ -55,8 +55,8 @@ XmlDocument TrickyDocument(const QString& encoding) {
   return doc;
 }
 
-void ExpectTrickyContent(const XmlDocument& doc) {
-  const XmlNode root = doc.DocumentElement();
+void ExpectTrickyContent(const XmlDocument& Doc) {
+  const XmlNode root = Doc.DocumentElement();
   EXPECT_EQ(root.Name(), QStringLiteral("Документ"));
   EXPECT_EQ(root.Attribute("Имя"), kTricky);
   EXPECT_EQ(root.FirstChild("Text").Text(), kTricky);
@@ -64,9 +64,9 @@ void ExpectTrickyContent(const XmlDocument& doc) {
 }
 
 // The document read from the bytes it writes.
-XmlDocument ReadBack(const XmlDocument& doc) {
+XmlDocument ReadBack(const XmlDocument& Doc) {
   XmlDocument back;
-  back.LoadFromBytes(doc.SaveToBytes());
+  back.LoadFromBytes(Doc.SaveToBytes());
   return back;
 }
 
