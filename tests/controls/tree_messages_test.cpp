@@ -226,9 +226,9 @@ TEST(TreeInput, KeyAndSizeRecordsCarryTheirValues) {
 
 TEST(TreeInput, TheTreeIsADispatchTarget) {
   TTestTree tree;
-  bool handled = true;
+  bool handled = false;
   DispatchWheelMessage(&tree, kMsgMouseWheel, {}, 120, handled);
-  EXPECT_FALSE(handled) << "the model alone answers no wheel";
+  EXPECT_TRUE(handled) << "the model answers every wheel turn the toolkit left unanswered";
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ public:
     if (DataSize >= 0) OnGetNodeDataSize = [DataSize](TBaseVirtualTree*, int32_t& Size) { Size = DataSize; };
   }
   int SortTreeCalls = 0;
-  void SortTree(TColumnIndex, TSortDirection, bool) override { ++SortTreeCalls; }
+  void SortTree(TColumnIndex Column, TSortDirection Direction, bool DoInit) override {
+    ++SortTreeCalls;
+    TBaseVirtualTree::SortTree(Column, Direction, DoInit);
+  }
 };
 
 // One message the model sent: its class, its payload in words, the dispose flag.

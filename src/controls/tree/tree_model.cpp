@@ -45,6 +45,7 @@ TBaseVirtualTree::~TBaseVirtualTree() {
   misc.Exclude(toReadOnly);
   FOptions->FMiscOptions = misc;  // directly: a dying tree tells its view nothing more
   CancelEditNode();
+  FEditLink.reset();
   fDestroying = true;
   try {
     Clear();
@@ -253,6 +254,7 @@ void TBaseVirtualTree::DoFreeNode(PVirtualNode Node) {
   // The block is gone after this call whatever the handler does.
   auto freeBlock = qScopeGuard([&] { FreeNodeBlock(Node); });
   if (Node == FLastChangedNode) FLastChangedNode = nullptr;
+  if (Node == FHeightTrackNode) FHeightTrackNode = nullptr;
   // A structure change still pending for this node now concerns its parent:
   // the view must never be handed a freed node.
   if (Node == fStructureChangeNode) fStructureChangeNode = Node->Parent == FRoot ? nullptr : Node->Parent;
@@ -279,10 +281,6 @@ void TBaseVirtualTree::DoExpanded(PVirtualNode Node) {
 void TBaseVirtualTree::DoCollapsed(PVirtualNode Node) {
   if (OnCollapsed) OnCollapsed(this, Node);
   SendMessage(this, new TToggleMessage(Node), true);
-}
-
-void TBaseVirtualTree::DoCancelEdit() {
-  if (OnEditCancelled) OnEditCancelled(this, FEditColumn);
 }
 
 void TBaseVirtualTree::HandleMainColumnChange() { CancelEditNode(); }
@@ -953,6 +951,7 @@ void TBaseVirtualTree::ToggleNode(PVirtualNode Node) {
 
   bool changed = false;
   bool collapsed = false;
+  int64_t addedHeight = 0;
   if (IsExpanded(Node)) {
     if (DoCollapsing(Node)) {
       changed = collapsed = true;
@@ -972,7 +971,6 @@ void TBaseVirtualTree::ToggleNode(PVirtualNode Node) {
     if (Node->States.Contains(vsHasChildren) && Node->ChildCount == 0) InitChildren(Node);
     if (Node->ChildCount > 0 && !IsExpanded(Node)) {
       changed = true;
-      int64_t addedHeight = 0;
       for (PVirtualNode child = Node->FirstChild; child; child = child->NextSibling)
         if (IsVisible(child)) addedHeight += child->TotalHeight;
       ChangeSubtreeHeight(Node, addedHeight, true);
@@ -987,12 +985,24 @@ void TBaseVirtualTree::ToggleNode(PVirtualNode Node) {
   if (!changed) return;
 
   if (FUpdateCount > 0) {
-    UpdateScrollBars(false);
+    UpdateRanges();
   } else if (Node->ChildCount > 0) {
-    UpdateScrollBars(false);
-    // Every kind of toggle repaints the whole tree unless a full expand or a
-    // paint is running; where the view scrolls to is the geometry's business.
-    const bool fullRepaint = !FStates.Intersects({tsExpanding, tsPainting});
+    UpdateRanges();
+    bool fullRepaint = false;
+    if (!FStates.Intersects({tsExpanding, tsPainting})) {
+      const TVTAutoOptions autoOptions = FOptions->AutoOptions();
+      const bool childrenAbove = FOptions->PaintOptions().Contains(toChildrenAbove);
+      const bool autoScroll = autoOptions.Contains(toAutoScrollOnExpand);
+      fullRepaint = true;
+      if (collapsed) {
+        if (childrenAbove) SetOffsetY(FOffsetY);
+      } else if (childrenAbove) {
+        // The new rows appear above the node: keep the node where it was.
+        if (!autoScroll) SetOffsetY(int32_t(std::max<int64_t>(int64_t(FOffsetY) - addedHeight, INT32_MIN)));
+      } else if (autoScroll) {
+        SetTopNode(Node);
+      }
+    }
     UpdateScrollBars(true);
     if (fullRepaint)
       Invalidate();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "controls/tree/tree_columns.h"
+#include "controls/tree/tree_edit_link.h"
 #include "controls/tree/tree_header.h"
 #include "controls/tree/tree_messages.h"
 #include "controls/tree/tree_node.h"
@@ -24,6 +25,14 @@
 #include <vector>
 
 namespace controls {
+
+// What a view's canvas offers the model: the width of a text in the font it
+// paints with. The model has no canvas of its own; a view may lend one.
+class TVTTextCanvas {
+public:
+  virtual ~TVTTextCanvas() = default;
+  virtual double TextWidth(const QString& Text) const = 0;
+};
 
 // A real error of the tree model (misuse is an assertion failure instead).
 class EVirtualTreeError : public rtl::Exception {
@@ -73,6 +82,8 @@ public:
       std::function<void(TBaseVirtualTree* Sender, TVirtualTreeStates Enter, TVirtualTreeStates Leave)>;
   using TVTCompareEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node1, PVirtualNode Node2,
                                              TColumnIndex Column, int& Result)>;
+  using TVTCreateEditorEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column,
+                                                  rtl::Ref<IVTEditLink>& EditLink)>;
 
   TSendMessageEvent OnSendMessage;
   TVTChangeEvent OnChange;
@@ -95,6 +106,7 @@ public:
   TVTUpdatingEvent OnUpdating;
   TVTStateChangeEvent OnStateChange;
   TVTCompareEvent OnCompareNodes;
+  TVTCreateEditorEvent OnCreateEditor;
 
   // The root exists only after the first ReserveInternalData; a concrete tree
   // reserves its internal data (possibly 0 bytes) in its constructor.
@@ -186,23 +198,97 @@ public:
   // top-level node; nil for an empty tree.
   PVirtualNode GetNode(int64_t GlobalRowIndex);
 
-  // ---- selection and focus --------------------------------------------------------
+  // ---- selection ----------------------------------------------------------------------
+  // Nothing while the selection is locked; nil is an assertion failure.
   virtual void AddToSelection(PVirtualNode Node);
+  // A single added item is told like the one-node form; several repaint the
+  // whole view and report a change without a node.
+  virtual void AddToSelection(PVirtualNode* Items, size_t Count, bool Force);
   virtual void RemoveFromSelection(PVirtualNode Node);
   void ClearSelection();
   bool GetSelected(PVirtualNode Node) const { return Node && Node->States.Contains(vsSelected); }
+  void SetSelected(PVirtualNode Node, bool Value);
+  // Only with toMultiSelect.
+  void SelectAll(bool VisibleOnly);
+  // The selected nodes in display order; Resolve leaves out those whose
+  // ancestor is selected too.
+  TNodeArray GetSortedSelection(bool Resolve);
+  // Selects the rows between the two nodes (Shift ranges); without AddOnly the
+  // old selection goes first.
+  virtual void SelectRange(PVirtualNode StartNode, PVirtualNode EndNode, bool AddOnly);
+  // Flips the rows between the two nodes; the range anchor stays selected.
+  virtual void ToggleRangeSelection(PVirtualNode StartNode, PVirtualNode EndNode);
+  // The anchor becomes the focused node and the selection level is unbound.
+  virtual void AnchorAtFocus();
+  // Includes entries taken out inside an update bracket until EndUpdate packs them.
   int32_t SelectedCount() const { return FSelectionCount; }
   bool SelectionLocked() const { return FSelectionLocked; }
   void SetSelectionLocked(bool Value) { FSelectionLocked = Value; }
+  PVirtualNode RangeAnchor() const { return FRangeAnchor; }
+
+  // ---- focus ----------------------------------------------------------------------------
   PVirtualNode FocusedNode() const { return FFocusedNode; }
+  // Asks (OnFocusChanging), moves, then reports (OnFocusChanged).
   void SetFocusedNode(PVirtualNode Value);
   TColumnIndex FocusedColumn() const { return FFocusedColumn; }
   void SetFocusedColumn(TColumnIndex Value);
-  // No editor is ever running in the model alone; true means "nothing left running".
+  virtual void FocusNodeAndColumn(PVirtualNode Node, TColumnIndex Column);
+
+  // ---- check marks ----------------------------------------------------------------------
+  TCheckState GetCheckState(PVirtualNode Node) const { return Node ? Node->CheckState : csUncheckedNormal; }
+  // Asks OnChecking, then applies the state with tri-state and radio rules.
+  void SetCheckState(PVirtualNode Node, TCheckState Value);
+
+  // ---- editing --------------------------------------------------------------------------
+  virtual bool CanEdit(PVirtualNode Node, TColumnIndex Column);
+  // Focuses the node and starts an editor from OnCreateEditor; true when an
+  // edit runs afterwards.
+  virtual bool EditNode(PVirtualNode Node, TColumnIndex Column);
+  // True at once when neither an edit nor a pending edit start exists.
   bool CancelEditNode();
+  bool EndEditNode();
   bool IsEditing() const { return FStates.Contains(tsEditing); }
+  const rtl::Ref<IVTEditLink>& EditLink() const { return FEditLink; }
+  TColumnIndex EditColumn() const { return FEditColumn; }
+
+  // ---- sorting --------------------------------------------------------------------------
+  // A stable merge sort of Node's children (nil: the top level) by OnCompareNodes.
   virtual void Sort(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
+  // Every initialised level; a column of -2 sorts nothing.
   virtual void SortTree(TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
+
+  // ---- geometry and hit testing -----------------------------------------------------------
+  // The row of a fully visible node, or its content (TextOnly), in client
+  // coordinates; the empty rectangle for a node that is not a row.
+  TRect GetDisplayRect(PVirtualNode Node, TColumnIndex Column, bool TextOnly, bool Unclipped = false,
+                       bool ApplyCellContentMargin = false);
+  // The row at height Y of the client area (X is not used).
+  PVirtualNode GetNodeAt(int32_t X, int32_t Y);
+  // Relative: Y is a client position, else a content position. NodeTop gets
+  // the row's top in the same coordinates.
+  PVirtualNode GetNodeAt(int32_t X, int32_t Y, bool Relative, int32_t& NodeTop);
+  virtual void GetHitTestInfoAt(int32_t X, int32_t Y, bool Relative, THitInfo& HitInfo);
+  // The row at the top of the client area.
+  PVirtualNode TopNode();
+  // Expands the node's collapsed ancestors; does not scroll.
+  void SetTopNode(PVirtualNode Node);
+  PVirtualNode BottomNode() const { return nullptr; }
+  void SetBottomNode(PVirtualNode Node) {}
+  // True when a scroll was asked for.
+  bool ScrollIntoView(PVirtualNode Node, bool Center, bool Horizontally = false);
+  bool ScrollIntoView(TColumnIndex Column, bool Center);
+  // The width of a node's content in a column; the base tree has no content.
+  virtual int32_t GetNodeWidth(PVirtualNode Node, TColumnIndex Column, const TVTTextCanvas* Canvas = nullptr);
+  // The base tree shows nothing in any cell.
+  virtual bool IsCellEmpty(PVirtualNode Node, TColumnIndex Column);
+  void BeginDrag(bool Immediate, int Threshold = -1) {}
+
+  // ---- input from the view --------------------------------------------------------------------
+  void Dispatch(TWMMouseMessage& Message) override;
+  void Dispatch(TWMScrollMessage& Message) override;
+  void Dispatch(TWMKey& Message) override;
+  void Dispatch(TCMMouseWheel& Message) override;
+  void Dispatch(TWMSize& Message) override;
 
   // ---- repaint and scroll requests to the view ---------------------------------------
   void Invalidate();
@@ -210,7 +296,13 @@ public:
   virtual void InvalidateToBottom(PVirtualNode Node);
   // Repaints the node's row outside an update bracket and returns its rectangle.
   virtual TRect InvalidateNode(PVirtualNode Node);
+  void InvalidateChildren(PVirtualNode Node, bool Recursive);
+  void InvalidateColumn(TColumnIndex Column);
+  // Recompute the scroll ranges and, outside an update bracket, clamp the
+  // offsets into them. DoRepaint has no effect.
   virtual void UpdateScrollBars(bool DoRepaint);
+  void UpdateHorizontalScrollBar(bool DoRepaint);
+  void UpdateVerticalScrollBar(bool DoRepaint);
 
   // ---- messages -------------------------------------------------------------------
   // Hands the message to OnSendMessage, which owns it from then on when
@@ -222,9 +314,11 @@ public:
   TCustomVirtualTreeOptions* TreeOptions() const { return FOptions.get(); }
   TScrollBarOptions* ScrollBarOptions() const { return FScrollBarOptions.get(); }
   uint32_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
-  void SetDefaultNodeHeight(uint32_t Value) { FDefaultNodeHeight = Value; }
+  // 0 means 18. The root follows, the focused node is kept in view and the
+  // view hears of the new height (TUpdateRowHeigthMessage).
+  void SetDefaultNodeHeight(uint32_t Value);
   uint32_t Indent() const { return FIndent; }
-  void SetIndent(uint32_t Value) { FIndent = Value; }
+  void SetIndent(uint32_t Value);
   int32_t Margin() const { return FMargin; }
   int32_t TextMargin() const { return FTextMargin; }
   int32_t NodeDataSize() const { return FNodeDataSize; }
@@ -243,13 +337,24 @@ public:
   void SetIncrementalSearchTimeout(uint32_t Value) { FSearchTimeout = Value; }
   int32_t OffsetX() const { return FOffsetX; }
   int32_t OffsetY() const { return FOffsetY; }
+  TPoint OffsetXY() const { return TPoint{FOffsetX, FOffsetY}; }
+  // Each write goes through the clamp of SetOffsets.
+  void SetOffsetX(int32_t Value) { SetOffsets(Value, FOffsetY); }
+  void SetOffsetY(int32_t Value) { SetOffsets(FOffsetX, Value); }
+  void SetOffsetXY(TPoint Value) { SetOffsets(Value.X, Value.Y); }
   int32_t EffectiveOffsetX() const { return FEffectiveOffsetX; }
   uint32_t RangeX() const { return FRangeX; }
   uint32_t RangeY() const { return FRangeY; }
   TPointF LastClickPos() const { return FLastClickPos; }
-  // The view's client width; the geometry keeps it.
-  virtual int32_t ClientWidth() const { return 0; }
-  virtual int32_t ClientHeight() const { return 0; }
+  // The client size in whole pixels; the view writes it when it lays the
+  // tree out, then sends the size message.
+  virtual int32_t ClientWidth() const { return fClientWidth; }
+  virtual int32_t ClientHeight() const { return fClientHeight; }
+  void SetClientWidth(int32_t Value) { fClientWidth = Value; }
+  void SetClientHeight(int32_t Value) { fClientHeight = Value; }
+  // Whether the control takes input; editing needs it.
+  bool Enabled() const { return fEnabled; }
+  void SetEnabled(bool Value) { fEnabled = Value; }
   bool IsDestroying() const { return fDestroying; }
 
   // Enters and leaves tree states, telling OnStateChange when anything changes.
@@ -264,7 +369,31 @@ protected:
   virtual uint32_t CountVisibleDescendants(PVirtualNode Node) const;
   virtual void UpdateHiddenChildrenFlag(PVirtualNode Node);
   virtual void UpdateAllHiddenChildrenFlags();
-  virtual void DoCancelEdit();
+  // Leaves a pending edit start; cancels a running edit when its editor
+  // agrees (OnEditCancelled). True when it was cancelled.
+  virtual bool DoCancelEdit();
+  virtual void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed);
+  // The editor from OnCreateEditor; a handler that supplies none is an error.
+  virtual rtl::Ref<IVTEditLink> DoCreateEditor(PVirtualNode Node, TColumnIndex Column);
+  virtual void StartEdit();
+  // Ends a running edit when its editor agrees (OnEdited); true when it ended.
+  virtual bool FinishEdit();
+  virtual int DoCompareNodes(PVirtualNode Node1, PVirtualNode Node2, TColumnIndex Column);
+  virtual bool DoChecking(PVirtualNode Node, TCheckState& NewState);
+  virtual void DoChecked(PVirtualNode Node);
+  virtual void ApplyCheckState(PVirtualNode Node, TCheckState Value);
+  // Derives the parent's state from Node's siblings (Node counted with
+  // NewState) and applies it; false when the parent refused.
+  virtual bool UpdateParentCheckState(PVirtualNode Node, TCheckState NewState);
+  bool ChangeCheckState(PVirtualNode Node, TCheckState Value);
+  virtual void HandleClickSelection(PVirtualNode LastFocused, PVirtualNode NewNode, TShiftState Shift,
+                                    bool DragPending);
+  virtual void HandleButtonDown(TWMMouseMessage& Message, THitInfo& HitInfo);
+  virtual void ClassifyHitPosition(THitInfo& HitInfo, int32_t Offset, int32_t Right, TAlignment Alignment);
+  virtual bool AcceptKey(uint16_t& Key, TShiftState Shift) { return true; }
+  // Clamps both offsets into the ranges; true when either changed.
+  virtual bool SetOffsets(int32_t X, int32_t Y);
+  virtual uint32_t MeasureVisibleWidth();
   virtual void DoChange(PVirtualNode Node);
   virtual void DoCollapsed(PVirtualNode Node);
   virtual bool DoCollapsing(PVirtualNode Node);
@@ -319,6 +448,29 @@ private:
   bool AddNodesToSelection(PVirtualNode* Items, size_t Count, bool Force);
   void PackArray();
   ptrdiff_t FindSelectionEntry(PVirtualNode Node) const;
+  void CacheNode(PVirtualNode Node);
+  void ClearTempCache();
+  // Negative when Node1 comes first in display order.
+  int CompareNodePositions(PVirtualNode Node1, PVirtualNode Node2, bool ConsiderChildrenAbove) const;
+
+  // Sorting helpers.
+  PVirtualNode MergeSortChain(PVirtualNode Head, uint32_t Count, TColumnIndex Column, TSortDirection Direction);
+
+  // Geometry helpers.
+  // Top of a fully visible node's row in content coordinates.
+  int64_t RowTop(PVirtualNode Node) const;
+  // The row holding content height Y (at least 0) and its top; nil below the last row.
+  PVirtualNode RowAtContentY(int64_t Y, int64_t& Top) const;
+  // Row rectangle of column -1 without initialising anything.
+  TRect RowRect(PVirtualNode Node) const;
+  void UpdateRanges();
+  int32_t FixedColumnsWidth() const;
+  bool CenterOnFocus() const;
+
+  // Input helpers.
+  void HandleMouseDown(TWMMouseMessage& Message);
+  void HandleKeyDown(TWMKey& Message);
+  void HandleScroll(TWMScrollMessage& Message, bool Horizontal);
 
   // Navigation helpers.
   void EnsureInitialized(PVirtualNode Node);
@@ -365,6 +517,16 @@ private:
   uint32_t FSearchTimeout = 0;
   uint32_t FTotalInternalDataSize = 0;
   TPointF FLastClickPos;
+  rtl::Ref<IVTEditLink> FEditLink;
+  PVirtualNode FHeightTrackNode = nullptr;
+  TColumnIndex FHeightTrackColumn = NoColumn;
+  TPoint FHeightTrackPoint;
+  TShiftState FDrawSelShiftState;
+  TRect FNewSelRect;
+  TRect FLastSelRect;
+  int32_t fClientWidth = 0;
+  int32_t fClientHeight = 0;
+  bool fEnabled = true;
 
   TVTHintMode FHintMode = hmDefault;
   uint32_t FEditDelay = 1000;

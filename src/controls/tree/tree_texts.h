@@ -15,6 +15,12 @@ inline constexpr const char* kDeleteWhileIterating = "Deleting nodes during tree
 inline constexpr const char* kBothNodesAssigned = "Both nodes must be Assigned.";
 inline constexpr const char* kNodeDataSizeNotInitialized = "NodeDataSize not initialized.";
 inline constexpr const char* kSelectionNodeIsNil = "Node must not be nil!";
+inline constexpr const char* kNodesNeverNil = "Nodes must never be nil.";
+inline constexpr const char* kEndNodeIsNil = "EndNode must not be nil!";
+inline constexpr const char* kInvalidEditColumn = "Column must be a valid column index (-1 if no header is shown).";
+inline constexpr const char* kEditLinkIsNil = "Edit link must not be nil.";
+inline constexpr int kEditLinkHelpContext = 2000;
+inline constexpr const char* kNoDefaultEditLink = "No default Edit link";
 inline constexpr const char* kCannotSetUserData =
     "Cannot set initial user data because there is not enough user data space allocated.";
 inline constexpr int kUserDataHelpContext = 2008;

@@ -158,10 +158,47 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+struct TPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
 struct TPointF {
   float X = 0;
   float Y = 0;
   friend bool operator==(const TPointF&, const TPointF&) = default;
+};
+
+// Where a point lies relative to a row and its parts; the order is part of the
+// interface (the set travels as 32 bits).
+enum THitPosition : uint8_t {
+  hiAbove,
+  hiBelow,
+  hiNowhere,
+  hiOnItem,
+  hiOnItemButton,
+  hiOnItemButtonExact,
+  hiOnItemCheckbox,
+  hiOnItemIndent,
+  hiOnItemLabel,
+  hiOnItemLeft,
+  hiOnItemRight,
+  hiOnNormalIcon,
+  hiOnStateIcon,
+  hiToLeft,
+  hiToRight,
+  hiUpperSplitter,
+  hiLowerSplitter,
+};
+using THitPositions = TVTSet<THitPosition, uint32_t>;
+
+struct TVirtualNode;
+
+struct THitInfo {
+  TVirtualNode* HitNode = nullptr;
+  THitPositions HitPositions;
+  TColumnIndex HitColumn = NoColumn;
 };
 
 }  // namespace controls
