@@ -1,7 +1,76 @@
 # A layer is one static library made of every .cpp file in its folder, so that
 # adding a subject never means editing a list of sources.
+
+# Headers from outside the project that most files use, precompiled once per
+# target. Only standard and Qt headers go here, never one of ours, so a file
+# that forgets to include one of our headers still fails to build; the fuzz
+# build compiles without precompiled headers and catches a forgotten standard
+# or Qt include in the layers it builds.
+set(VYX_PCH_STD
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <limits>
+  <map> <memory> <optional> <string> <utility> <vector>)
+set(VYX_PCH_QT_CORE
+  <QByteArray> <QFile> <QHash> <QList> <QObject> <QString> <QStringList> <QVariant>)
+set(VYX_PCH_QT_GUI <QAction> <QColor> <QFont>)
+set(VYX_PCH_QT_WIDGETS <QWidget>)
+set(VYX_PCH_TESTS <gtest/gtest.h>)
+
+# Whether a target links the given target, directly or through the layers it links.
+function(vyx_links_transitively target wanted out)
+  set(seen "")
+  set(queue ${target})
+  set(found FALSE)
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current STREQUAL wanted)
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(links ${current} LINK_LIBRARIES)
+    get_target_property(ilinks ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS links ilinks)
+      if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<")
+        list(APPEND queue ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Precompiled standard and Qt headers for a target, limited to the Qt modules it
+# links, so the header of a module above the target never reaches its files.
+function(vyx_precompile target)
+  if(NOT VYX_PCH)
+    return()
+  endif()
+  set(headers ${VYX_PCH_STD} ${VYX_PCH_QT_CORE})
+  vyx_links_transitively(${target} Qt6::Gui hasGui)
+  if(hasGui)
+    list(APPEND headers ${VYX_PCH_QT_GUI})
+  endif()
+  vyx_links_transitively(${target} Qt6::Widgets hasWidgets)
+  if(hasWidgets)
+    list(APPEND headers ${VYX_PCH_QT_WIDGETS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers} ${ARGN})
+endfunction()
+
+# Unity builds compile a target's files in batches, sharing the parsing of the
+# headers they have in common. A target opts in with UNITY once its files can be
+# merged: no two of them may define the same name in their unnamed namespaces or
+# as file-local statics. VYX_UNITY=OFF turns every target back to one file at a time.
+function(vyx_unity target)
+  if(VYX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VYX_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(vyx_layer name)
-  cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(L "UNITY" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -15,11 +84,15 @@ function(vyx_layer name)
   target_link_libraries(${name} PUBLIC ${L_LINKS})
   # moc runs only on headers that declare Q_OBJECT.
   set_target_properties(${name} PROPERTIES AUTORCC ON AUTOMOC ON)
+  vyx_precompile(${name})
+  if(L_UNITY)
+    vyx_unity(${name})
+  endif()
 endfunction()
 
 # One GoogleTest binary per layer, from every *_test.cpp in the folder.
 function(vyx_layer_tests name)
-  cmake_parse_arguments(T "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(T "UNITY" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
   if(NOT sources)
     return()
@@ -28,6 +101,10 @@ function(vyx_layer_tests name)
   target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE VYX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  vyx_precompile(${name} ${VYX_PCH_TESTS})
+  if(T_UNITY)
+    vyx_unity(${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libboost-dev
   clang libclang-rt-14-dev libxml2-utils
+  python3 ccache lld
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,8 +7,10 @@ if ! ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "no fuzz targets"
   exit 0
 fi
+# Without precompiled headers or unity batches: this build also shows a file of
+# the layers it compiles that forgets to include a standard or Qt header.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVYX_FUZZ=ON -DVYX_WIDGETS=OFF -DVYX_TESTS=OFF -DVYX_BENCH=OFF
+  -DVYX_FUZZ=ON -DVYX_WIDGETS=OFF -DVYX_TESTS=OFF -DVYX_BENCH=OFF -DVYX_PCH=OFF -DVYX_UNITY=OFF
 targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 cmake --build build-fuzz -j "$(nproc)" --target $targets
 for t in $targets; do

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header from above its own layer.
+
+    scripts/check_layers.py [--root DIR] [--qt-include DIR | --no-qt]
+
+Rules, for every .h/.cpp under src/ and sim/:
+  * a file in src/<layer>/ (sub-folders included) includes headers of its own
+    layer and of the layers below it only, in the order of LAYERS;
+  * a sub-folder of a layer that is its own target (it has a CMakeLists.txt)
+    sits below that layer's root folder, so it never includes the root's files;
+  * sim/ includes nothing of ours but rtl;
+  * a Qt module's headers are included only from the lowest layer that links
+    it (QT_MODULES); Qt's include folder is asked of qmake6 when not given.
+
+Prints one line per offending include and exits 1; exits 0 when all is well.
+Only the text of #include lines is read, so it runs in well under a second
+and needs no build.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# Bottom to top; a layer may include its own headers and those to its left.
+LAYERS = [
+    "rtl", "table", "table_actions", "foundation", "forms", "controls",
+    "marketdata", "connection", "windows", "transactions", "risk",
+    "elements", "shell", "admin", "quotes", "edition",
+]
+LEVEL = {name: i for i, name in enumerate(LAYERS)}
+
+# sim/ is a separate library written against the run-time services only.
+SIM_LEVEL = LEVEL["rtl"]
+
+# The lowest layer that links each Qt module; modules not named here are not checked.
+QT_MODULES = {
+    "QtCore": "rtl",
+    "QtGui": "table_actions",
+    "QtWidgets": "forms",
+    "QtOpenGLWidgets": "forms",
+    "QtPrintSupport": "forms",
+}
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+def find_qt_include():
+    qmake = shutil.which("qmake6")
+    if qmake:
+        try:
+            out = subprocess.run([qmake, "-query", "QT_INSTALL_HEADERS"],
+                                 capture_output=True, text=True, check=True).stdout.strip()
+            if os.path.isdir(out):
+                return out
+        except (OSError, subprocess.CalledProcessError):
+            pass
+    for base in ("/usr/include/x86_64-linux-gnu/qt6", "/usr/include/aarch64-linux-gnu/qt6",
+                 "/usr/include/qt6"):
+        if os.path.isdir(base):
+            return base
+    return None
+
+
+def qt_header_modules(qt_include):
+    """Maps both spellings of a Qt header (<QWidget>, <QtWidgets/QWidget>) to its module."""
+    modules = {}
+    for module in QT_MODULES:
+        folder = os.path.join(qt_include, module)
+        if not os.path.isdir(folder):
+            continue
+        modules[module] = module  # <QtWidgets>, the whole module
+        for name in os.listdir(folder):
+            modules.setdefault(name, module)
+            modules[module + "/" + name] = module
+    return modules
+
+
+class Checker:
+    def __init__(self, root, qt_modules):
+        self.root = os.path.abspath(root)
+        self.src = os.path.join(self.root, "src")
+        self.qt_modules = qt_modules
+        self.errors = []
+
+    def rel(self, path):
+        return os.path.relpath(path, self.root)
+
+    def sub_target(self, layer, parts):
+        """The sub-folder of a layer a file belongs to when that sub-folder is its own
+        target, else None (the file belongs to the layer's root target)."""
+        if len(parts) < 2:
+            return None
+        folder = os.path.join(self.src, layer, parts[0])
+        return parts[0] if os.path.isfile(os.path.join(folder, "CMakeLists.txt")) else None
+
+    def place(self, path):
+        """(layer, sub-target) of a path under src/, or None outside src/."""
+        rel = os.path.relpath(path, self.src)
+        if rel.startswith(".."):
+            return None
+        parts = rel.split(os.sep)
+        if len(parts) < 2:
+            return None
+        return parts[0], self.sub_target(parts[0], parts[1:])
+
+    def resolve(self, includer, spelling, text):
+        """The path an include names inside the tree, or None for outside headers."""
+        if spelling == '"':
+            local = os.path.normpath(os.path.join(os.path.dirname(includer), text))
+            if os.path.exists(local):
+                return local
+        first = text.split("/", 1)[0]
+        if "/" in text and (first in LEVEL or os.path.isdir(os.path.join(self.src, first))):
+            return os.path.normpath(os.path.join(self.src, text))
+        return None
+
+    def check_file(self, path, own_level, own_place):
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                lines = f.readlines()
+        except OSError as e:
+            self.errors.append(f"{self.rel(path)}: cannot read: {e}")
+            return
+        in_comment = False
+        for number, line in enumerate(lines, 1):
+            stripped = line.strip()
+            if in_comment:
+                in_comment = "*/" not in stripped
+                continue
+            if stripped.startswith("/*") and "*/" not in stripped:
+                in_comment = True
+                continue
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            spelling, text = m.group(1), m.group(2).strip()
+            where = f"{self.rel(path)}:{number}"
+            self.check_include(where, path, own_level, own_place, spelling, text)
+
+    def check_include(self, where, path, own_level, own_place, spelling, text):
+        own_name = own_place[0] if own_place else "sim"
+        module = self.qt_modules.get(text) if spelling == "<" else None
+        if module:
+            lowest = QT_MODULES[module]
+            if own_level < LEVEL[lowest]:
+                self.errors.append(
+                    f"{where}: <{text}> is {module}, which starts at {lowest}; {own_name} is below it")
+            return
+        target = self.resolve(path, spelling, text)
+        if target is None:
+            return
+        place = self.place(target)
+        if place is None:
+            return
+        layer, sub = place
+        if layer not in LEVEL:
+            self.errors.append(f"{where}: includes \"{text}\" from src/{layer}, which is not a known layer")
+            return
+        if LEVEL[layer] > own_level:
+            self.errors.append(
+                f"{where}: {own_name} includes \"{text}\" from {layer}, a layer above it")
+        elif own_place and layer == own_place[0] and own_place[1] and sub is None:
+            self.errors.append(
+                f"{where}: {own_place[0]}/{own_place[1]} includes \"{text}\" from the root of "
+                f"{layer}, which is built on top of it")
+
+    def run(self):
+        if os.path.isdir(self.src):
+            for layer in sorted(os.listdir(self.src)):
+                folder = os.path.join(self.src, layer)
+                if not os.path.isdir(folder):
+                    continue
+                if layer not in LEVEL:
+                    self.errors.append(f"src/{layer}: not a known layer (add it to LAYERS in {os.path.basename(__file__)})")
+                    continue
+                for path in self.sources(folder):
+                    self.check_file(path, LEVEL[layer], self.place(path))
+        sim = os.path.join(self.root, "sim")
+        if os.path.isdir(sim):
+            for path in self.sources(sim):
+                self.check_file(path, SIM_LEVEL, None)
+        return self.errors
+
+    @staticmethod
+    def sources(folder):
+        for base, dirs, files in os.walk(folder):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.join(base, name)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    parser.add_argument("--qt-include", help="Qt's include folder (default: asked of qmake6)")
+    parser.add_argument("--no-qt", action="store_true", help="skip the Qt module rule")
+    args = parser.parse_args()
+
+    qt_modules = {}
+    if not args.no_qt:
+        qt_include = args.qt_include or find_qt_include()
+        if qt_include is None:
+            print("check_layers: Qt headers not found; the Qt module rule is skipped", file=sys.stderr)
+        else:
+            qt_modules = qt_header_modules(qt_include)
+
+    errors = Checker(args.root, qt_modules).run()
+    for e in errors:
+        print(e)
+    if errors:
+        print(f"check_layers: {len(errors)} include(s) cross a layer boundary", file=sys.stderr)
+        return 1
+    print("check_layers: every include stays within its layer or below")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

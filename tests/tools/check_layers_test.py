@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Runs scripts/check_layers.py over small made-up trees: a clean tree passes,
+and each kind of upward include fails naming the offending line."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_layers.py")
+
+# A tree that keeps every rule, including both spellings of a local include.
+CLEAN = {
+    "src/rtl/variant.h": '#include <QString>\n#include <vector>\n',
+    "src/rtl/variant.cpp": '#include "rtl/variant.h"\n#include "variant.h"\n',
+    "src/table/pager.h": '#include "rtl/variant.h"\n#include "table/containers/list.h"\n',
+    "src/table/containers/CMakeLists.txt": "",
+    "src/table/containers/list.h": '#include "rtl/variant.h"\n#include "sort.h"\n',
+    "src/table/containers/sort.h": "#pragma once\n",
+    "src/table_actions/group.h": '#include <QtGui/QAction>\n#include "table/pager.h"\n',
+    "src/forms/form.h": '#include <QWidget>\n#include "table_actions/group.h"\n',
+    "sim/market.cpp": '#include "rtl/variant.h"\n#include <QString>\n',
+    # Commented-out lines are not includes.
+    "src/rtl/notes.h": '/*\n#include "forms/form.h"\n*/\n',
+}
+
+QT = {
+    "QtCore/QString": "", "QtGui/QAction": "", "QtGui/QColor": "",
+    "QtWidgets/QWidget": "",
+}
+
+
+def write(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+
+def check(files):
+    with tempfile.TemporaryDirectory() as tmp:
+        tree, qt = os.path.join(tmp, "tree"), os.path.join(tmp, "qt")
+        write(tree, files)
+        write(qt, QT)
+        run = subprocess.run([sys.executable, SCRIPT, "--root", tree, "--qt-include", qt],
+                             capture_output=True, text=True)
+        return run.returncode, run.stdout
+
+
+class CheckLayers(unittest.TestCase):
+    def test_clean_tree_passes(self):
+        status, out = check(CLEAN)
+        self.assertEqual(status, 0, out)
+
+    def test_each_upward_include_fails_naming_its_line(self):
+        cases = [
+            # (file, text, expected start of the report)
+            ("src/rtl/bad.cpp", '#include "table/pager.h"\n', "src/rtl/bad.cpp:1:"),
+            ("src/table/containers/bad.h", '\n#include "table_actions/group.h"\n',
+             "src/table/containers/bad.h:2:"),
+            ("src/table/containers/bad.h", '#include "table/pager.h"\n', "src/table/containers/bad.h:1:"),
+            ("src/table/containers/bad.h", '#include "../pager.h"\n', "src/table/containers/bad.h:1:"),
+            ("sim/bad.cpp", '#include "table/pager.h"\n', "sim/bad.cpp:1:"),
+            ("src/table/bad.h", "#include <QtGui/QColor>\n", "src/table/bad.h:1:"),
+            ("src/table_actions/bad.h", "#include <QWidget>\n", "src/table_actions/bad.h:1:"),
+            ("src/rtl/bad.h", '  #  include <forms/form.h>\n', "src/rtl/bad.h:1:"),
+            ("src/plugins/bad.h", "#pragma once\n", "src/plugins:"),
+        ]
+        for rel, text, report in cases:
+            with self.subTest(file=rel, include=text.strip()):
+                status, out = check({**CLEAN, rel: text})
+                self.assertEqual(status, 1, out)
+                self.assertTrue(out.startswith(report), out)
+                self.assertEqual(len(out.splitlines()), 1, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
