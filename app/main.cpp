@@ -1,12 +1,36 @@
-// The program's entry point. The main window arrives with the desktop shell;
-// until then the program only says what it is.
-#include <QApplication>
+// The program's entry point: the application object first, then the
+// start-up registrations in the order the layers rely on. The main window
+// arrives with the desktop shell; until then the program only says what it
+// is. The switch "selftest" runs the start-up and ends quietly.
+#include "forms/application.h"
+#include "forms/base_form.h"
+#include "foundation/engine_settings.h"
+#include "rtl/command_line.h"
+#include "table/byte_order.h"
+
+#include <QLocale>
 #include <QMessageBox>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // Made before anything sorts: it settles the process locale that the
+  // collation tables are rebuilt from.
+  forms::TerminalApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DRUN Trade KV"));
-  QMessageBox::information(nullptr, QStringLiteral("DRUN Trade KV"),
-                           QStringLiteral("DRUN Trade KV: the main window is not built yet."));
-  return 0;
+  QLocale::setDefault(QLocale::system());
+  InitByteOrderTables();
+  foundation::RegisterHBSettings();
+  forms::RegisterFormTranslation();
+  forms::InstallFormServices();
+
+  if (rtl::FindCmdLineSwitch(QStringLiteral("selftest"))) {
+    std::puts("DRUN Trade KV: start-up complete.");
+    return 0;
+  }
+  if (forms::MainForm() == nullptr) {
+    QMessageBox::information(nullptr, QStringLiteral("DRUN Trade KV"),
+                             QStringLiteral("DRUN Trade KV: the main window is not built yet."));
+    return 0;
+  }
+  return QApplication::exec();
 }
