@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 constexpr int kStrings = 1 << 20;

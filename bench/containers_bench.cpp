@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 constexpr int kOps = 1000;

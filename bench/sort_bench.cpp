@@ -19,6 +19,8 @@
 
 #include "table/parallel_sort.h"
 
+using namespace table;
+
 namespace {
 
 constexpr int kItems = 1000000;

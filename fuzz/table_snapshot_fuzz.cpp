@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace table;
+
 namespace {
 
 // Reads a value as one byte count and that many bytes, as a handler of its own format would.

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace table {
+
 namespace {
 
 constexpr const char* kSortedListError = "Operation not allowed on sorted list";
@@ -133,8 +134,6 @@ int AnsiCompareStr(const char* S1, int Len1, const char* S2, int Len2) {
 int AnsiCompareText(const char* S1, int Len1, const char* S2, int Len2) {
   return Collate(TheCollators().noCase(), S1, Len1, S2, Len2);
 }
-
-}  // namespace table
 
 using table::ListError;
 
@@ -871,3 +870,5 @@ void TAnsiStringList::SetCaseSensitive(bool Value) {
     SetSorted(true);
   }
 }
+
+}  // namespace table

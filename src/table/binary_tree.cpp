@@ -5,6 +5,7 @@
 #include "table/random_source.h"
 
 namespace table {
+
 namespace {
 
 // In-order walking over parent links, so that neither a deep unbalanced tree nor
@@ -44,7 +45,6 @@ void FreeSubtree(Node* n, Node* nil, F&& Free) {
 }
 
 }  // namespace
-}  // namespace table
 
 // ---- TBinaryTree -----------------------------------------------------------
 
@@ -414,3 +414,5 @@ void TCartesianTree::Handle(const TBinaryTreeHandler& Handler) {
   const PCartesianNode nil = nullptr;
   for (PCartesianNode n = table::Leftmost(fRoot, nil); n; n = table::InOrderNext(n, nil)) Handler(n);
 }
+
+}  // namespace table

@@ -11,6 +11,8 @@
 // What inserting a value equal to a stored one does.
 #include "rtl/duplicates.h"
 
+namespace table {
+
 using TBinaryTreeCompare = std::function<int(void* Item1, void* Item2)>;
 // Called with each node (a PRedBlackNode or a PCartesianNode) in order.
 using TBinaryTreeHandler = std::function<void(void* Node)>;
@@ -154,3 +156,5 @@ private:
   int CacheByIndexIndex = 0;
   PCartesianNode CacheByIndexValue = nullptr;
 };
+
+}  // namespace table

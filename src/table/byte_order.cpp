@@ -6,6 +6,7 @@
 #include <cstring>
 
 namespace table {
+
 namespace {
 
 constexpr std::array<uint8_t, 256> IdentityTable() {
@@ -46,7 +47,6 @@ int CompareByteStrings(TAnsiStringList* list, int index1, int index2) {
 }
 
 }  // namespace
-}  // namespace table
 
 std::array<QString, 256> ByteText;
 constinit std::array<uint8_t, 256> ByteUpper = table::AsciiUpperTable();
@@ -73,13 +73,11 @@ void InitByteOrderTables() {
   for (int b = 0; b < 256; ++b) ByteOrderNoCase[size_t(b)] = ByteOrder[ByteUpper[size_t(b)]];
 }
 
-namespace table {
 namespace {
 // The tables are ready before main; the application rebuilds them after it
 // has settled the locale.
 [[maybe_unused]] const bool kTablesBuilt = (InitByteOrderTables(), true);
 }  // namespace
-}  // namespace table
 
 int CompareBytes(const void* P1, const void* P2, int Len1, int Len2) {
   if (P1 == P2) return 0;
@@ -151,11 +149,9 @@ int FindSortedBytes(const TAnsiStringList& List, const void* Key, int KeyLen) {
 
 // ---------------------------------------------------------------- UTF-16
 
-namespace table {
 namespace {
 inline int FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
 }  // namespace
-}  // namespace table
 
 int WideStrLen(const char16_t* P) {
   const char16_t* e = P;
@@ -189,3 +185,5 @@ int WideStrLIComp(const char16_t* P1, const char16_t* P2, int Count) {
   }
   return 0;
 }
+
+}  // namespace table

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace table {
+
 class TAnsiStringList;
 
 // Entry b: the one-character Unicode string of byte b (empty for 0).
@@ -63,3 +65,5 @@ int WideStrComp(const char16_t* P1, const char16_t* P2);
 int WideStrLComp(const char16_t* P1, const char16_t* P2, int Count);
 int WideStrIComp(const char16_t* P1, const char16_t* P2);
 int WideStrLIComp(const char16_t* P1, const char16_t* P2, int Count);
+
+}  // namespace table

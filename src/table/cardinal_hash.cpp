@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace table {
+
 namespace {
 constexpr int kBucketGrowth = 16;
 }
@@ -104,3 +106,5 @@ int TCardinalHash::Count() const {
   for (int b = 0; b < fBucketCount; ++b) total += fCounts[b];
   return total;
 }
+
+}  // namespace table

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace table {
+
 struct TCardinalBucketItem {
   uint32_t Code;
   void* Data;
@@ -55,3 +57,5 @@ private:
   uint32_t CacheCode = 0;
   void* CacheData = nullptr;
 };
+
+}  // namespace table

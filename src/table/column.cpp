@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace table {
+
 namespace {
 
 // The attributes whose change may change the layout or the calculation.
@@ -420,3 +422,5 @@ QString ColumnTableName(const TVyxColumn* Column) {
     return QString();
   }
 }
+
+}  // namespace table

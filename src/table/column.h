@@ -14,12 +14,15 @@
 #include <QString>
 #include <cstdint>
 
+namespace rtl { class TStream; }
+
+namespace table {
+
 class TVyxColumn;
 class TVyxDictionary;
 class TVyxRecord;
 class TVyxTable;
 class TVyxView;
-namespace rtl { class TStream; }
 
 // The value handler of a CustomData column.
 class IVyxCustomData : public virtual rtl::IInterface {
@@ -234,3 +237,5 @@ private:
   TVyxColumnList* fColumns;
   TVyxRecord* fPosition = nullptr;
 };
+
+}  // namespace table

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace table {
+
 // A comparison of two items: negative when Item1 sorts first, zero when equal,
 // positive when after; only the sign counts. It is a borrowed reference to a
 // function or a bound method, two words wide and called through one pointer, so
@@ -60,3 +62,5 @@ private:
   Target target_{nullptr};
   Thunk thunk_ = nullptr;
 };
+
+}  // namespace table

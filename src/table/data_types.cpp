@@ -15,6 +15,7 @@
 #include <cstring>
 
 namespace table {
+
 namespace {
 
 constexpr const char* kInvalidTimeStamp = "'%d.%d' is not a valid timestamp";
@@ -90,10 +91,8 @@ void StoreText(const QByteArray& text, void* buffer, int& size, int bufferSize) 
 }
 
 }  // namespace
-}  // namespace table
 
 rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
-  using namespace table;
   switch (DataType) {
     case dtBoolean: return rtl::Variant(LoadAt<uint8_t>(Data) != 0);
     case dtShort: return rtl::Variant(LoadAt<int8_t>(Data));
@@ -138,7 +137,6 @@ rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
 }
 
 void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffer, int& Size, int BufferSize) {
-  using namespace table;
   if (Value.IsNull() || Value.IsEmpty()) return;
   switch (DataType) {
     case dtBoolean: {
@@ -250,7 +248,6 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
 
 int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2, int Size1, int Size2,
                     TVyxCompareModes Modes) {
-  using namespace table;
   switch (DataType) {
     case dtBoolean: return int32_t(LoadAt<uint8_t>(Data1)) - int32_t(LoadAt<uint8_t>(Data2));
     case dtShort: return Order(LoadAt<int8_t>(Data1), LoadAt<int8_t>(Data2));
@@ -301,3 +298,5 @@ void SetInterfaceAt(void* Slot, rtl::IInterface* Value) {
   StoreAt<rtl::IInterface*>(Slot, Value);
   if (old) old->Release();
 }
+
+}  // namespace table

@@ -7,11 +7,14 @@
 
 #include "rtl/ref.h"
 #include "rtl/variant.h"
+#include "table/enum_set.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <initializer_list>
+
+namespace table {
 
 // The ordinal is stored in snapshots and settings.
 enum TVyxDataType : uint8_t {
@@ -72,8 +75,6 @@ struct TVyxNormalLookup {
 };
 #pragma pack(pop)
 static_assert(sizeof(TVyxStaticLookup) == 2 && sizeof(TVyxNormalLookup) == 8);
-
-#include "table/enum_set.h"
 
 enum TVyxCompareOption : uint8_t { coNoCase, coPartial, coUseRowID };
 // coNoCase..coPartial: the modes CompareData takes.
@@ -179,3 +180,5 @@ int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2,
 rtl::Ref<rtl::IInterface> InterfaceAt(const void* Data);
 // Stores Value into the slot, counting the new reference and releasing the old.
 void SetInterfaceAt(void* Slot, rtl::IInterface* Value);
+
+}  // namespace table

@@ -15,7 +15,6 @@ static_assert(std::bit_cast<uint64_t>(kDecimalRoundMaxRelErr) == 0x3CC3C0000001E
 static_assert(sizeof(long double) >= 10 && __LDBL_MANT_DIG__ == 64,
               "decimal rounding relies on the 64-bit mantissa of extended precision");
 
-
 // -2^63 and 2^63 - 1 are both exact in extended precision.
 constexpr long double kLowest = -9223372036854775808.0L;
 constexpr long double kHighest = 9223372036854775807.0L;

@@ -11,6 +11,7 @@
 #include "table/positional_sort.h"
 
 namespace table {
+
 namespace {
 
 constexpr int kMinGrowth = 16;
@@ -20,9 +21,6 @@ inline void MovePointers(void** dest, void** src, int count) {
 }
 
 }  // namespace
-}  // namespace table
-
-using namespace table;
 
 TDeque::~TDeque() { TDeque::Clear(); }
 
@@ -321,3 +319,5 @@ void TDeque::Clear() {
   fCount = 0;
   fCapacity = 0;
 }
+
+}  // namespace table

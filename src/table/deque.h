@@ -8,6 +8,8 @@
 
 #include "table/parallel_sort.h"
 
+namespace table {
+
 class TDeque {
 public:
   // The most slots a deque may have.
@@ -114,3 +116,5 @@ private:
   int fCount = 0;
   int fCapacity = 0;
 };
+
+}  // namespace table

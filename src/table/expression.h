@@ -12,10 +12,10 @@
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 
+namespace table {
+
 // The one error of the parser and of evaluation; the message is the whole of it.
 VYX_DECLARE_EXCEPTION(EExpressionError, rtl::Exception)
-
-namespace table {
 
 enum TOperatorType : uint8_t {
   zopLess,

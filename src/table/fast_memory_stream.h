@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace table {
+
 class TFastMemoryStream : public rtl::TMemoryStream {
 public:
   // How many times the block was allocated, grown, shrunk or freed.
@@ -18,3 +20,5 @@ protected:
 private:
   uint32_t FReallocCount = 0;
 };
+
+}  // namespace table

@@ -7,11 +7,11 @@
 #include "table/pointer_set.h"
 #include "table/table.h"
 
+namespace table {
+
 class TVyxViewLink;
 class TVyxRecord;
 class TVyxView;
-
-namespace table {
 
 class IZarelBookmarks : public virtual rtl::IInterface {
 public:

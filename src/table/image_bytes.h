@@ -3,6 +3,8 @@
 #pragma once
 #include <cstring>
 
+namespace table {
+
 template <class T>
 inline T LoadAt(const void* p) {
   T v;
@@ -14,3 +16,5 @@ template <class T>
 inline void StoreAt(void* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
+
+}  // namespace table

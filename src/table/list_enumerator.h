@@ -5,6 +5,8 @@
 
 #include "rtl/ref.h"
 
+namespace table {
+
 enum TListEnumeratorDirection { ledForward, ledReverse };
 
 // Stands before the first item (forward) or after the last (reverse) until the
@@ -20,3 +22,5 @@ public:
 
   void* Current() { return GetCurrent(); }
 };
+
+}  // namespace table

@@ -2,6 +2,8 @@
 
 #include "table/sort_text.h"
 
+namespace table {
+
 void TVyxOrderColumnList::Clear() {
   TVyxColumnList::Clear();
   fCaseless.clear();
@@ -53,3 +55,5 @@ TVyxIndexMatch TVyxOrderColumnList::Match(const TVyxOrderColumnList* Other, int 
   }
   return result;
 }
+
+}  // namespace table

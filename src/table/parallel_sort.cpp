@@ -75,9 +75,6 @@ int LowerBound(const TSortingTasks& tasks, void* key, int lo, int hi) {
 }
 
 }  // namespace
-}  // namespace table
-
-using namespace table;
 
 // A worker of one sort: sorts its chunk, takes part in the merges of its groups,
 // then merges the pieces it is given until it is told to stop.
@@ -139,7 +136,6 @@ private:
   std::thread fThread;  // last: starts once the events exist
 };
 
-namespace table {
 namespace {
 
 void DoOwnMerge(TSortingTasks& tasks, int index) {
@@ -271,8 +267,6 @@ int MaxSortingThreadsAtStartUp(int processorCount) {
 
 void SetMaxSortingThreads(int count) { gMaxSortingThreads.store(std::max(count, 1)); }
 
-}  // namespace table
-
 void TSortingThread::Execute() {
   try {
     const TSortingTask& own = fTasks->Threads[fIndex];
@@ -379,3 +373,5 @@ int GetMaxSortingThreads() {
   }
   return n;
 }
+
+}  // namespace table

@@ -6,6 +6,8 @@
 #include "table/comparator.h"
 #include "table/timsort.h"
 
+namespace table {
+
 // Sorts Items[Lo..Hi] (Hi inclusive) in place, stably. A range of 16384 items or
 // more runs on one thread per 8192 items, the calling thread included, at most
 // GetMaxSortingThreads(), at most 16 and, when MaximumThreadCount is positive, at
@@ -27,9 +29,7 @@ int GetMaxSortingThreads();
 // The pieces of a sort on several threads, open to the tests.
 
 class TSortingThread;
-namespace table {
 struct SortSignals;
-}
 
 // One thread's entry: the run its current group holds, and the merge piece its
 // group leader assigned to it (MergeBase1 + MergeLen1 = MergeBase2; a MergeLen2
@@ -44,7 +44,6 @@ struct TSortingTask {
   TSortingThread* Thread = nullptr;  // none in the calling thread's entry
 };
 
-namespace table {
 // The chunk sort and the piece merge of one comparator type, called once per
 // chunk or piece, so that the threads need not know the type.
 struct SortOps {
@@ -52,7 +51,6 @@ struct SortOps {
   void (*SortRange)(const void* compare, void** items, int lo, int hi) = nullptr;
   void (*MergeRuns)(const void* compare, void** items, int base1, int len1, int base2, int len2) = nullptr;
 };
-}  // namespace table
 
 // Shared by all threads of one sort; entry ThreadCount - 1 is the calling thread's.
 struct TSortingTasks {
@@ -69,8 +67,6 @@ using PSortingTasks = TSortingTasks*;
 // member of the group and lays the pieces out so that each piece's two parts
 // are adjacent; afterwards every entry of the group describes the merged run.
 void SplitMerge(TSortingTasks& Tasks, int First, int Last);
-
-namespace table {
 
 // The number of threads for n items: one per 8192, at most maxSortingThreads
 // (at least 1), at most 16 and at most a positive maximumThreadCount.
@@ -118,8 +114,6 @@ bool IsSortedRange(void** items, int lo, int hi, const Compare& compare) {
   return true;
 }
 
-}  // namespace table
-
 template <class Compare>
 void ParallelSort(void** Items, int Lo, int Hi, const Compare& Comparer, int MaximumThreadCount) {
   table::CheckSortArguments(Items, Lo, Hi, table::IsAssignedComparer(Comparer));
@@ -130,3 +124,5 @@ void ParallelSort(void** Items, int Lo, int Hi, const Compare& Comparer, int Max
     table::SortOnThreads(Items, Lo, Hi, threads, TComparator(Comparer), table::SortOpsOf(Comparer));
   if (!table::IsSortedRange(Items, Lo, Hi, Comparer)) table::RaiseNotSorted();
 }
+
+}  // namespace table

@@ -6,6 +6,7 @@
 #include "rtl/format.h"
 
 namespace table {
+
 namespace {
 
 constexpr int kSmallestSize = 89;
@@ -22,9 +23,6 @@ inline int64_t ThreeQuarters(int size) { return int64_t(size) * 3 / 4; }
 constexpr const char* kAssertionFailure = "Assertion failure";
 
 }  // namespace
-}  // namespace table
-
-using namespace table;
 
 TPointerSet::TPointerSet(int InitialSize) {
   fInitialSize = kSmallestSize;
@@ -181,3 +179,5 @@ void TPointerSet::Rebuild(int NewSize) {
     fItems[size_t(slot)] = p;
   }
 }
+
+}  // namespace table

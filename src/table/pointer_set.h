@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+namespace table {
+
 using TForEachCallback = std::function<void(void* Item)>;
 
 class TPointerSet {
@@ -47,3 +49,5 @@ private:
   // Deleted slots count toward the load, so a probe always meets an empty slot.
   int fDeleted = 0;
 };
+
+}  // namespace table

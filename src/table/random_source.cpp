@@ -5,6 +5,7 @@
 #include <cstdint>
 
 namespace table {
+
 namespace {
 
 uint64_t ClockSeed() {

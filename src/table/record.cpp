@@ -20,6 +20,8 @@
 #include <new>
 #include <exception>
 
+namespace table {
+
 namespace {
 
 constexpr const char* kMixedOrder = "How could we fall into rloMixed mode?";
@@ -913,3 +915,5 @@ void TVyxTableRecordList::Notification(TNotification& N) {
   }
   pagerStep();
 }
+
+}  // namespace table

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace table {
+
 namespace {
 
 constexpr const char* kAssertionFailure = "Assertion failure";
@@ -183,3 +185,5 @@ void TVyxRecord::RefreshDelayed(TVyxColumn* Column, uint8_t* Image) {
   SetDataC(Column, value);
   VYX_ASSERT(fRowState == rsForced, kAssertionFailure);
 }
+
+}  // namespace table

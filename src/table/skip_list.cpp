@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace table {
+
 bool CacheSkipListIndexes = true;
 
 namespace {
@@ -793,3 +795,5 @@ uint64_t TUnrolledSkipList::KeyAt(int Index) {
   PSkipListBucket b = BucketFor(Index, offset);
   return KeyOfSlot(b->Keys->Get(offset));
 }
+
+}  // namespace table

@@ -12,6 +12,9 @@
 #include "table/parallel_sort.h"
 
 #include <cstdint>
+
+namespace table {
+
 struct TSkipListBucket;
 using PSkipListBucket = TSkipListBucket*;
 
@@ -165,3 +168,5 @@ private:
   TSkipListKeyOf fKeyOf = nullptr;
   const void* fKeyContext = nullptr;
 };
+
+}  // namespace table

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace table {
+
 class TSmartListEnumerator final : public rtl::RefCounted, public IListEnumerator {
 public:
   TSmartListEnumerator(TSmartList* Items, TListEnumeratorDirection Order)
@@ -278,3 +280,5 @@ void TSmartList::Clear() {
   if (fEnums)
     for (TSmartListEnumerator* e : *fEnums) e->Bucket = nullptr;
 }
+
+}  // namespace table

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace table {
+
 // One bucket: a growable item array and the links of the chain.
 struct TListBucket {
   std::vector<void*> Items;
@@ -65,3 +67,5 @@ private:
   int fBucketDefaultLength;
   int fBucketReleaseLength;
 };
+
+}  // namespace table

@@ -9,8 +9,6 @@ QString TrimControls(const QString& Text) {
   return Text.mid(b, e - b);
 }
 
-}  // namespace table
-
 QString SortSpecText(const QString& Name, TVyxSortOptions Options) {
   QString s = table::TrimControls(Name);
   if (Options.Contains(soNoCase)) s += QStringLiteral(" nocase");
@@ -82,3 +80,5 @@ QString JoinText(const QStringList& List, const QString& Separator) {
   }
   return out;
 }
+
+}  // namespace table

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace table {
+
 using TVyxSortOptions = table::TEnumSet<TVyxSortOption, uint8_t>;
 
 // The name trimmed, then " nocase", " desc", " nolook" for the options present.
@@ -22,7 +24,7 @@ void SplitText(const QString& Text, QStringList& List, const QString& Separator)
 // The non-empty strings of List with Separator between them.
 QString JoinText(const QStringList& List, const QString& Separator);
 
-namespace table {
 // Blanks and control characters off both ends.
 QString TrimControls(const QString& Text);
+
 }  // namespace table

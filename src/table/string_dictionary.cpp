@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace table {
+
 // ---- TVyxDictionary ---------------------------------------------------------
 
 TVyxDictionary::TVyxDictionary(uint32_t Size) : fBuckets(Size, nullptr) {}
@@ -212,3 +214,5 @@ table::SharedText TVyxStringManager::InternString(TVyxColumn* Column, const void
 void TVyxStringManager::ReleaseString(TVyxColumn* Column, table::SharedText& S) {
   ReleaseString(Column->fDictionary, Column->fVocabulary, S);
 }
+
+}  // namespace table

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace table {
+
 class TVyxColumn;
 
 struct THashItem {
@@ -109,3 +111,5 @@ public:
 private:
   TVyxStringList fDictionaries{false};
 };
+
+}  // namespace table

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+namespace table {
+
 namespace {
 
 bool IsPagedText(const TVyxColumn* C) {
@@ -92,7 +94,6 @@ void WriteOut(TVyxTable* Table, std::unique_ptr<rtl::TFileStream>& Stream, QStri
 }
 
 }  // namespace
-
 
 TVyxSwapper::TVyxSwapper(TVyxTable* aTable) : fTable(aTable) {}
 
@@ -262,7 +263,7 @@ void TVyxSwapper::SetMaxRecordsInMemory(int Value) {
   fMaxRecordsInMemory = Value;
 }
 
-bool table::ReadsPagedOutRows(const TVyxTable* Table, const TVyxColumn* Column) {
+bool ReadsPagedOutRows(const TVyxTable* Table, const TVyxColumn* Column) {
   auto pages = [](const TVyxTable* T) { return T && T->Swapper() && T->Swapper()->CachedRecordsCount() > 0; };
   if (pages(Table)) return true;
   // A chain of references is short; the bound only guards against a cycle.
@@ -272,3 +273,5 @@ bool table::ReadsPagedOutRows(const TVyxTable* Table, const TVyxColumn* Column) 
   }
   return false;
 }
+
+}  // namespace table

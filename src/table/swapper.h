@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <memory>
 
+namespace rtl { class TFileStream; }
+
+namespace table {
+
 class TVyxColumn;
 class TVyxRecord;
 class TVyxTable;
-namespace rtl { class TFileStream; }
 
 class TVyxSwapper {
 public:
@@ -57,8 +60,6 @@ private:
   int fCachedRecordsBatch = 1024;
   int fCachedRecordsCount = 0;
 };
-
-namespace table {
 
 // Whether reading Table's rows, or the master rows that the reference Column
 // reads through, may go to a page file. Such reads share their pager's cache,

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <exception>
 
+namespace table {
+
 namespace {
 
 constexpr const char* kOneAcceptMethod = "Only one accept method should be used";
@@ -628,3 +630,5 @@ TVyxStoreList* VyxStores() {
   static VyxPtr<TVyxStoreList> stores(new TVyxStoreList());
   return stores.get();
 }
+
+}  // namespace table

@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+namespace rtl { class TStream; }
+
+namespace table {
+
 class TVyxColumn;
 class TVyxStore;
 class TVyxStringList;
@@ -30,7 +34,6 @@ class TVyxTableColumnList;
 class TVyxView;
 class TVyxViewList;
 class TVyxViewStorage;
-namespace rtl { class TStream; }
 
 enum TVyxTableOption : uint8_t { mtoSkipPKCheck, mtoOnceLoaded, mtoStaticData, mtoStripNulls };
 using TVyxTableOptions = table::TEnumSet<TVyxTableOption, uint8_t>;
@@ -275,3 +278,5 @@ public:
 
 // The single store list, made on first use and freed at the library's shutdown.
 TVyxStoreList* VyxStores();
+
+}  // namespace table

@@ -17,6 +17,8 @@
 #include <new>
 #include <utility>
 
+namespace table {
+
 namespace {
 
 constexpr const char* kSingleColumnDeletion =
@@ -580,3 +582,5 @@ int TVyxTableColumnList::ResolveLookupKey(TVyxColumn* Column, const void* Data, 
   }
   return position;
 }
+
+}  // namespace table

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+namespace table {
+
 // A loaded row takes its flags as they were saved, without the announcement
 // SetRowFlags makes for a change.
 class TVyxSnapshotAccess {
@@ -24,7 +26,6 @@ public:
   static void SetFlags(TVyxRecord* R, TVyxRecordFlags F) { R->fRowFlags = F; }
 };
 
-namespace table {
 namespace {
 
 constexpr int kBufferSize = 65536;
@@ -292,7 +293,6 @@ void CheckStructure(Reader& R, TVyxTable* Table) {
     if (R.Compact() != c->Length()) RaiseReadError();
   }
 }
-
 
 rtl::IInterface* SlotInterface(const void* Data) {
   rtl::IInterface* value;
@@ -661,8 +661,6 @@ void SaveTableToFile(TVyxTable* Table, const QString& FileName, bool SaveStructu
   SaveTableToStream(Table, &file, SaveStructure, nullptr);
 }
 
-}  // namespace table
-
 // The cache writes its snapshots with their structure, so that a file from a
 // table of another shape is refused rather than misread.
 void TVyxTable::SaveToStream(rtl::TStream* Stream, bool SaveStructure, IProgressIndicator* Progress) {
@@ -682,3 +680,5 @@ void TVyxTable::LoadFromFile(const QString& FileName) {
   rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
   table::LoadTableFromStream(this, &file, {}, nullptr);
 }
+
+}  // namespace table

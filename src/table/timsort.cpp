@@ -2,6 +2,8 @@
 
 #include "rtl/format.h"
 
+namespace table {
+
 int MinRunLength(int n) {
   VYX_ASSERT(n >= 0);
   int r = 0;
@@ -12,8 +14,6 @@ int MinRunLength(int n) {
   return n + r;
 }
 
-namespace table {
-
 void RaiseContractViolation() { throw EArgumentError("Comparison method violates its general contract!"); }
 
 void RaiseBufferTooSmall(int wanted, int allocated) {
@@ -21,9 +21,9 @@ void RaiseBufferTooSmall(int wanted, int allocated) {
                       rtl::Format("TTimSort.EnsureCapacity(%d) allocated only %d elements", wanted, allocated));
 }
 
-}  // namespace table
-
 // The comparator of the containers and views, compiled once here.
 template class TTimSort<TComparator>;
 template void TimSortRange<TComparator>(void**, int, int, const TComparator&);
 template void MergeAdjacentRuns<TComparator>(void**, int, int, int, int, const TComparator&);
+
+}  // namespace table

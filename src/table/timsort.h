@@ -15,11 +15,11 @@
 #include "rtl/exceptions.h"
 #include "table/comparator.h"
 
+namespace table {
+
 // The shortest natural run worth extending by insertion for a range of n items
 // (16 to 32 for every n of 32 or more).
 int MinRunLength(int n);
-
-namespace table {
 
 constexpr int kMinMerge = 32;        // ranges below this use binary insertion alone
 constexpr int kMinGallop = 7;        // consecutive wins of one run that start galloping
@@ -175,7 +175,6 @@ int GallopRight(void* key, void** a, int base, int len, int hint, const Compare&
 }
 
 }  // namespace timsort
-}  // namespace table
 
 // The state of one sort: the merge buffer, the galloping threshold and the stack
 // of pending runs. Used by one thread at a time.
@@ -559,3 +558,5 @@ void MergeAdjacentRuns(void** Items, int Base1, int Len1, int Base2, int Len2, c
 extern template class TTimSort<TComparator>;
 extern template void TimSortRange<TComparator>(void**, int, int, const TComparator&);
 extern template void MergeAdjacentRuns<TComparator>(void**, int, int, int, int, const TComparator&);
+
+}  // namespace table

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 
+namespace table {
+
 namespace {
 
 // Durations of builds are kept in units of 100 ns of a monotonic clock.
@@ -604,3 +606,5 @@ bool OptionsMatch(TVyxViewOptions ViewOptions, TVyxViewOptions Required, TVyxVie
   const uint8_t excluded = widen(Excluded).ToBits();
   return (view & required) == required && (view & excluded) == 0;
 }
+
+}  // namespace table

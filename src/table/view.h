@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace table {
+
 class TVyxViewLink;
 class TVyxViewRecords;
 class TVyxViewStorage;
@@ -237,3 +239,5 @@ public:
 TVyxIndexMatch IndexMatch(TVyxView* View, const QString& OrderBy, TVyxViewOptions Required,
                           TVyxViewOptions Excluded);
 bool OptionsMatch(TVyxViewOptions ViewOptions, TVyxViewOptions Required, TVyxViewOptions Excluded);
+
+}  // namespace table

@@ -74,12 +74,7 @@ void TVyxFilter::AssignTo(rtl::TPersistent* Dest) const {
   target->LeaveChanges();
 }
 
-}  // namespace table
-
 // ---- row filters ----------------------------------------------------------
-
-
-namespace table {
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include <bit>
 #include <cstring>
 
+namespace table {
+
 namespace {
 
 TVyxCompareOptions CompareOptionsOf(TVyxLocateOptions Options) {
@@ -289,7 +291,7 @@ int TVyxView::FindRow(TVyxRecord* Sample, const std::vector<TVyxColumn*>& Column
 
 // ---- order keys ---------------------------------------------------------------
 
-bool table::OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
+bool OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
   Plan = TOrderKeyPlan();
   TVyxOrderColumnList* columns = View->Columns();
   if (View->Sorting() != omOrder || View->OnCompare() || !columns || columns->Count() == 0 || !View->Table())
@@ -318,7 +320,7 @@ bool table::OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
   return true;
 }
 
-uint64_t table::OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
+uint64_t OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
   const void* data = nullptr;
   int size = 0;
   int read = ReadPlainForCompare(Row, Plan.Column, data, size);
@@ -368,3 +370,5 @@ uint64_t table::OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stor
   constexpr uint64_t kTop = (uint64_t(1) << 62) - 1;
   return 1 + (Plan.Descends ? kTop - u : u);
 }
+
+}  // namespace table

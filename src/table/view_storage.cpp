@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace table {
+
 // ---- the base: previous values and the hinted bisection ---------------------
 
 TVyxViewStorage::TPreviousValues::TPreviousValues(TVyxRecord* Record)
@@ -27,13 +29,11 @@ void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, T
   HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, nullptr);
 }
 
-namespace table {
 namespace {
 
 bool CompareColumnsNeedWork(TVyxView* View);
 
 }  // namespace
-}  // namespace table
 
 bool TVyxViewStorage::CanDescend(TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions) const {
   TVyxView* view = fOwner;
@@ -169,7 +169,6 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
   if (LocateOptions.Contains(loNearest)) Index = insertAt;
 }
 
-namespace table {
 namespace {
 
 // Whether reading a compare column may compute or resolve something, or read
@@ -200,7 +199,6 @@ struct SkipCacheRestore {
 };
 
 }  // namespace
-}  // namespace table
 
 // ---- skip storage -----------------------------------------------------------
 
@@ -722,3 +720,5 @@ void TVyxViewStorageLite::Sort(TVyxCompareOptions Options, bool Rebuild) {
 int TVyxStorageFactory::ExpectedCount(TVyxTable* Table) { return Table->Records()->Count(); }
 
 TVyxViewStorage* TVyxStorageFactory::CreateStorage(TVyxTable* Table) { return new TVyxViewStorageSkip; }
+
+}  // namespace table

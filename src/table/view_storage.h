@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace table {
+
 class TCardinalHash;
 class TCartesianTree;
 class TSmartList;
@@ -221,3 +223,5 @@ public:
   virtual int ExpectedCount(TVyxTable* Table);
   TVyxViewStorage* CreateStorage(TVyxTable* Table) override;
 };
+
+}  // namespace table

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace table {
+
 namespace {
 
 struct ErrorText {
@@ -68,7 +69,6 @@ const std::vector<ErrorText>& SortedErrorTexts() {
 }
 
 }  // namespace
-}  // namespace table
 
 QString GetVyxErrorText(const QString& Ident) {
   const auto& texts = table::SortedErrorTexts();
@@ -90,3 +90,5 @@ IProgressIndicator* FindProgressIndicator(QObject* Component) {
     if (auto* indicator = dynamic_cast<IProgressIndicator*>(o)) return indicator;
   return nullptr;
 }
+
+}  // namespace table

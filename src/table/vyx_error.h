@@ -10,6 +10,8 @@
 
 class QObject;
 
+namespace table {
+
 VYX_DECLARE_EXCEPTION(EVyxError, rtl::Exception)
 
 // The message of an identifier, looked up without case; an identifier that is
@@ -45,3 +47,5 @@ protected:
 // The first of Component and its owners, nearest first, that offers the
 // indicator; nullptr when none does or Component is nullptr. Borrowed.
 IProgressIndicator* FindProgressIndicator(QObject* Component);
+
+}  // namespace table

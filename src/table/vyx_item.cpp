@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace table {
+
 // ---- TVyxItem --------------------------------------------------------------
 
 TVyxItem::~TVyxItem() {
@@ -227,7 +229,6 @@ bool TVyxListEnumerator::MoveNext() {
 
 // ---- names -----------------------------------------------------------------
 
-namespace table {
 namespace {
 
 bool IsAscii(const QString& s) {
@@ -259,8 +260,6 @@ bool SameNames(const QString& A, const QString& B) {
   if (IsAscii(A) && IsAscii(B)) return A.compare(B, Qt::CaseInsensitive) == 0;
   return NameCollator().compare(A, B) == 0;
 }
-
-}  // namespace table
 
 void TVyxName::SetName(const QString& Value) {
   if (Value == fName) return;
@@ -431,3 +430,5 @@ void TVyxActiveItem::BeforeDestruction() {
   SetActive(false);
   TVyxName::BeforeDestruction();
 }
+
+}  // namespace table

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace table {
+
 class TVyxItem;
 class TVyxTable;
 
@@ -168,10 +170,8 @@ protected:
 
 // Names compare without case through the user's locale. Names are 7-bit ASCII
 // by rule, for which this is a plain case-insensitive comparison.
-namespace table {
 int CompareNames(const QString& A, const QString& B);
 bool SameNames(const QString& A, const QString& B);
-}  // namespace table
 
 class TVyxNameList : public TVyxList {
 public:
@@ -249,3 +249,5 @@ protected:
   TVyxActiveList* fGroup = nullptr;
   TVyxTable* fTable = nullptr;
 };
+
+}  // namespace table

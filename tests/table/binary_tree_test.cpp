@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 void* P(intptr_t v) { return reinterpret_cast<void*>(v); }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }

@@ -9,6 +9,8 @@
 #include <map>
 #include <random>
 
+using namespace table;
+
 namespace {
 void* P(uintptr_t v) { return reinterpret_cast<void*>(v); }
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

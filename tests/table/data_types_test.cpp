@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace table;
+
 using rtl::Variant;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "sort_fixtures.h"
 #include "vyx_test.h"
 
+using namespace table;
 using namespace sort_fixtures;
 
 namespace {

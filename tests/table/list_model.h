@@ -16,8 +16,8 @@
 namespace list_model {
 
 struct Tracker {
-  rtl::Ref<IListEnumerator> e;
-  TListEnumeratorDirection dir = ledForward;
+  rtl::Ref<table::IListEnumerator> e;
+  table::TListEnumeratorDirection dir = table::ledForward;
   void* on = nullptr;       // the live item it stands on, when known
   bool fresh = true;        // made and nothing changed since: the first item is exact
   bool cleared = false;     // alive across Clear: it has ended
@@ -76,7 +76,7 @@ void Run(Adapter& list, unsigned seed, int steps, int batch, int Low, int High) 
         if (t.on == gone) {
           t.on = nullptr;
           t.pending = true;
-          if (t.dir == ledForward)
+          if (t.dir == table::ledForward)
             t.pendingNext = at < int(model.size()) ? model[at] : nullptr;
           else
             t.pendingNext = at > 0 ? model[at - 1] : nullptr;
@@ -96,7 +96,7 @@ void Run(Adapter& list, unsigned seed, int steps, int batch, int Low, int High) 
     } else if (op < 97) {
       if (trackers.size() < 8 && rng() % 3 == 0) {
         Tracker t;
-        t.dir = rng() % 2 ? ledForward : ledReverse;
+        t.dir = rng() % 2 ? table::ledForward : table::ledReverse;
         t.e = list.Enumerator(t.dir);
         trackers.push_back(std::move(t));
       }
@@ -110,7 +110,7 @@ void Run(Adapter& list, unsigned seed, int steps, int batch, int Low, int High) 
       const int m = int(model.size());
       if (t.on) {
         const int k = index_of(t.on);
-        const int want = t.dir == ledForward ? k + 1 : k - 1;
+        const int want = t.dir == table::ledForward ? k + 1 : k - 1;
         if (want < 0 || want >= m) {
           ASSERT_FALSE(moved);
           ASSERT_EQ(t.e->GetCurrent(), t.on);  // a failed MoveNext stays where it was
@@ -119,7 +119,7 @@ void Run(Adapter& list, unsigned seed, int steps, int batch, int Low, int High) 
         ASSERT_TRUE(moved);
         ASSERT_EQ(t.e->GetCurrent(), model[want]);
       } else if (t.fresh || t.pending) {
-        void* want = t.fresh ? (m == 0 ? nullptr : t.dir == ledForward ? model[0] : model[m - 1]) : t.pendingNext;
+        void* want = t.fresh ? (m == 0 ? nullptr : t.dir == table::ledForward ? model[0] : model[m - 1]) : t.pendingNext;
         ASSERT_EQ(moved, want != nullptr);
         if (moved) {
           ASSERT_EQ(t.e->GetCurrent(), want);

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 using viewtest::TablePtr;

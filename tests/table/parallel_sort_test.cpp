@@ -18,7 +18,7 @@ namespace {
 // Stands in for the number of processors the sort may use.
 class ScopedSortingThreads {
 public:
-  explicit ScopedSortingThreads(int n) : saved_(GetMaxSortingThreads()) { table::SetMaxSortingThreads(n); }
+  explicit ScopedSortingThreads(int n) : saved_(table::GetMaxSortingThreads()) { table::SetMaxSortingThreads(n); }
   ~ScopedSortingThreads() { table::SetMaxSortingThreads(saved_); }
 
 private:
@@ -49,7 +49,7 @@ TEST(ParallelSort, MatchesStableSortForEverySizeShapeAndThreadCount) {
       for (Shape shape : kShapes) {
         auto rows = MakeRows(n, shape, uint32_t(n + threads));
         auto items = PointersTo(rows);
-        ParallelSort(items.data(), 0, n - 1, TComparator(&CompareKeys), threads);
+        table::ParallelSort(items.data(), 0, n - 1, table::TComparator(&CompareKeys), threads);
         ASSERT_TRUE(items == StableSorted(PointersTo(rows)))
             << n << " items, " << ShapeName(shape) << ", " << threads << " threads";
       }
@@ -65,7 +65,7 @@ TEST(ParallelSort, KnownComparatorTypeSortsTheSame) {
       for (Shape shape : kShapes) {
         auto rows = MakeRows(n, shape, uint32_t(n * threads));
         auto items = PointersTo(rows);
-        ParallelSort(items.data(), 0, n - 1, byKey, threads);
+        table::ParallelSort(items.data(), 0, n - 1, byKey, threads);
         ASSERT_TRUE(items == StableSorted(PointersTo(rows)))
             << n << " items, " << ShapeName(shape) << ", " << threads << " threads";
       }
@@ -78,7 +78,7 @@ TEST(ParallelSort, SortsASubRangeOnSeveralThreads) {
   const int n = 5 * 8192 + 77;
   auto rows = MakeRows(n + 20, Shape::ManyDuplicates);
   auto items = PointersTo(rows);
-  ParallelSort(items.data(), 10, 10 + n - 1, TComparator(&CompareKeys), 5);
+  table::ParallelSort(items.data(), 10, 10 + n - 1, table::TComparator(&CompareKeys), 5);
   auto expect = PointersTo(rows);
   std::vector<void*> middle(expect.begin() + 10, expect.begin() + 10 + n);
   middle = StableSorted(middle);
@@ -93,7 +93,7 @@ TEST(ParallelSort, ComparisonsOnSortedInputAreTwoPasses) {
     auto rows = MakeRows(n, Shape::Sorted);
     auto items = PointersTo(rows);
     CountingCompare compare;
-    ParallelSort(items.data(), 0, n - 1, TComparator(compare), 0);
+    table::ParallelSort(items.data(), 0, n - 1, table::TComparator(compare), 0);
     EXPECT_EQ(compare.calls.load(), 2 * int64_t(n - 1)) << n;
   }
 }
@@ -120,7 +120,7 @@ TEST(ParallelSort, ChunksGiveTheRestToTheLastThread) {
       {100, 100 + 3 * 8192 + 1, 3, {{100, 8192}, {100 + 8192, 8192}, {100 + 2 * 8192, 8194}}},
   };
   for (const auto& c : cases) {
-    TSortingTasks tasks;
+    table::TSortingTasks tasks;
     tasks.ThreadCount = c.threads;
     table::PlanSortingChunks(tasks, c.lo, c.hi);
     for (int i = 0; i < c.threads; ++i) {
@@ -138,7 +138,7 @@ TEST(ParallelSort, UsesAsManyThreadsAsPlanned) {
     auto rows = MakeRows(c.n, Shape::Random);
     auto items = PointersTo(rows);
     ThreadRecordingCompare compare;
-    ParallelSort(items.data(), 0, c.n - 1, TComparator(compare), c.callerMax);
+    table::ParallelSort(items.data(), 0, c.n - 1, table::TComparator(compare), c.callerMax);
     EXPECT_EQ(compare.threads.size(), c.threads) << c.n << " items on " << c.processors;
     EXPECT_TRUE(compare.threads.count(std::this_thread::get_id())) << "the calling thread takes part";
   }
@@ -181,30 +181,32 @@ namespace {
 struct GroupFixture {
   std::vector<Row> rows;
   std::vector<void*> items;
-  TSortingTasks tasks;
+  table::TSortingTasks tasks;
 
   GroupFixture(std::vector<int> leftKeys, std::vector<int> rightKeys, int K) {
     for (int k : leftKeys) rows.push_back({k, int(rows.size())});
     for (int k : rightKeys) rows.push_back({k, int(rows.size())});
     items = PointersTo(rows);
     tasks.Items = items.data();
-    tasks.Comparer = TComparator(&CompareKeys);
+    tasks.Comparer = table::TComparator(&CompareKeys);
     tasks.ThreadCount = K;
     tasks.Threads[0] = {0, int(leftKeys.size())};
     tasks.Threads[K - 1] = {int(leftKeys.size()), int(rightKeys.size())};
   }
   void MergeEveryPiece() {
     for (int i = 0; i < tasks.ThreadCount; ++i) {
-      const TSortingTask& t = tasks.Threads[i];
+      const table::TSortingTask& t = tasks.Threads[i];
       if (t.MergeLen2 > 0) MergeAdjacentRunsForTest(t);
     }
   }
-  void MergeAdjacentRunsForTest(const TSortingTask& t);
+  void MergeAdjacentRunsForTest(const table::TSortingTask& t);
 };
 
 }  // namespace
 
 #include "table/timsort.h"
+
+using namespace table;
 
 void GroupFixture::MergeAdjacentRunsForTest(const TSortingTask& t) {
   MergeAdjacentRuns(items.data(), t.MergeBase1, t.MergeLen1, t.MergeBase2, t.MergeLen2, TComparator(&CompareKeys));

@@ -9,6 +9,8 @@
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
 
+using namespace table;
+
 namespace {
 
 void* P(uintptr_t n) { return reinterpret_cast<void*>(n); }

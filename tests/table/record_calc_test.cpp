@@ -10,6 +10,7 @@
 
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 void* P(intptr_t v) { return reinterpret_cast<void*>(v); }

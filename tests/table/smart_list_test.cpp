@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 void* P(intptr_t v) { return reinterpret_cast<void*>(v); }

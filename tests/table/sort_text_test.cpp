@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace table;
+
 TEST(SortSpec, ParsesTrailingWordsInAnyOrderAndCase) {
   struct Case { const char* text; const char* name; TVyxSortOptions options; };
   const Case cases[] = {

@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

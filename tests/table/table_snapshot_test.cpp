@@ -15,6 +15,7 @@
 
 #include <QTemporaryDir>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 using namespace viewtest;

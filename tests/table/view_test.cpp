@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 using namespace viewtest;

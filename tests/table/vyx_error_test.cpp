@@ -5,6 +5,8 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+using namespace table;
+
 TEST(VyxError, EveryIdentifierHasItsText) {
   struct Case { const char* ident; const char* text; };
   const Case cases[] = {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 // A root that records every notification reaching it, as "sender action target index".

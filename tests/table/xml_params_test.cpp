@@ -8,6 +8,8 @@
 #include "table/variant_helpers.h"
 #include "vyx_test.h"
 
+using namespace table;
+
 using rtl::Variant;
 using rtl::XmlDocument;
 using rtl::XmlNode;
