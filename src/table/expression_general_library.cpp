@@ -36,7 +36,7 @@ bool TGeneralLibrary::Validate(int32_t index, const TExpressionArguments* argume
     case fnNot: {
       if (count != 1) return false;
       const Variant x = Argument(arguments, 0);
-      return x.Type() == rtl::varBoolean || table::VarIsNumeric(x);
+      return x.Type() == rtl::varBoolean || table::VarIsNumericOrFixed(x);
     }
     case fnIif: return count == 3 && Argument(arguments, 0).Type() == rtl::varBoolean;
     case fnNvl: return count >= 1;

@@ -24,13 +24,13 @@ bool VarIsInteger(const rtl::Variant& v) {
   }
 }
 
-bool VarIsOrdinal(const rtl::Variant& v) { return table::VarIsInteger(v) || v.Type() == rtl::varBoolean; }
+bool VarIsIntegerOrBoolean(const rtl::Variant& v) { return table::VarIsInteger(v) || v.Type() == rtl::varBoolean; }
 
-bool VarIsFloat(const rtl::Variant& v) {
+bool VarIsFloatOrFixed(const rtl::Variant& v) {
   const rtl::VarType t = v.Type();
   return t == rtl::varSingle || t == rtl::varDouble || t == rtl::varCurrency || IsFixedKind(t);
 }
 
-bool VarIsNumeric(const rtl::Variant& v) { return table::VarIsInteger(v) || table::VarIsFloat(v); }
+bool VarIsNumericOrFixed(const rtl::Variant& v) { return table::VarIsInteger(v) || table::VarIsFloatOrFixed(v); }
 
 }  // namespace table

@@ -1,6 +1,6 @@
 // Kind tests over Variants as the expression functions see them: the fixed-
 // point number counts as a float, a date-time as no number at all. Call them
-// qualified (table::VarIsNumeric): rtl has tests of the same names that leave
+// qualified (table::VarIsNumericOrFixed): rtl has tests of the same names that leave
 // the fixed-point number out.
 #pragma once
 
@@ -13,11 +13,11 @@ bool VarIsText(const rtl::Variant& v);
 // Signed 8..64, byte, unsigned 16 and 32 (not unsigned 64).
 bool VarIsInteger(const rtl::Variant& v);
 // VarIsInteger or Boolean.
-bool VarIsOrdinal(const rtl::Variant& v);
+bool VarIsIntegerOrBoolean(const rtl::Variant& v);
 // Single, double, currency or fixed-point.
-bool VarIsFloat(const rtl::Variant& v);
-// VarIsInteger or VarIsFloat.
-bool VarIsNumeric(const rtl::Variant& v);
+bool VarIsFloatOrFixed(const rtl::Variant& v);
+// VarIsInteger or VarIsFloatOrFixed.
+bool VarIsNumericOrFixed(const rtl::Variant& v);
 
 // Whether the kind is the registered fixed-point kind.
 bool IsFixedKind(rtl::VarType type);

@@ -68,13 +68,13 @@ bool TMathLibrary::Validate(int32_t index, const TExpressionArguments* arguments
     case fnMax:
       if (count < 1) return false;
       for (int32_t i = 0; i < count; ++i)
-        if (!table::VarIsNumeric(Argument(arguments, i))) return false;
+        if (!table::VarIsNumericOrFixed(Argument(arguments, i))) return false;
       return true;
     case fnRound:
-      if (count < 1 || count > 2 || !table::VarIsNumeric(Argument(arguments, 0))) return false;
+      if (count < 1 || count > 2 || !table::VarIsNumericOrFixed(Argument(arguments, 0))) return false;
       return count == 1 || table::VarIsInteger(Argument(arguments, 1));
     default:
-      return index >= 0 && index < fnCount && count == 1 && table::VarIsNumeric(Argument(arguments, 0));
+      return index >= 0 && index < fnCount && count == 1 && table::VarIsNumericOrFixed(Argument(arguments, 0));
   }
 }
 

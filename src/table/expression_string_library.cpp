@@ -70,7 +70,7 @@ bool TStringLibrary::Validate(int32_t index, const TExpressionArguments* argumen
     case fnStr: return count == 1;
     case fnFormatFloat:
     case fnFormatCurr:
-      return count == 2 && table::VarIsText(Argument(arguments, 0)) && table::VarIsNumeric(Argument(arguments, 1));
+      return count == 2 && table::VarIsText(Argument(arguments, 0)) && table::VarIsNumericOrFixed(Argument(arguments, 1));
     case fnFormatDateTime:
       return count == 2 && table::VarIsText(Argument(arguments, 0)) && Argument(arguments, 1).Type() == rtl::varDate;
   }

@@ -9,6 +9,7 @@
 
 #include "table/expression.h"
 #include "table/expression_kinds.h"
+#include "table/fixed_variant.h"
 #include "vyx_test.h"
 
 using namespace rtl;
@@ -128,7 +129,7 @@ TEST(ExpressionLibrary, RegistryTakesRegistrationsFromManyThreads) {
 }
 
 TEST(ExpressionKinds, TestsOverEveryKind) {
-  struct Case { Variant value; const char* name; bool text, integer, ordinal, isFloat, numeric; };
+  struct Case { Variant value; const char* name; bool text, integer, integerOrBoolean, floatOrFixed, numericOrFixed; };
   const Case cases[] = {
       {Variant(QStringLiteral("x")), "ustring", true, false, false, false, false},
       {Variant::FromWideString(QStringLiteral("x")), "olestr", true, false, false, false, false},
@@ -142,6 +143,7 @@ TEST(ExpressionKinds, TestsOverEveryKind) {
       {Variant(1.5f), "single", false, false, false, true, true},
       {Variant(1.5), "double", false, false, false, true, true},
       {Variant(Currency::FromScaled(15000)), "currency", false, false, false, true, true},
+      {Variant(TFixed{15, 1}), "fixed", false, false, false, true, true},
       {Variant::FromDate(1.5), "date", false, false, false, false, false},
       {Variant::Null(), "null", false, false, false, false, false},
       {Variant(), "empty", false, false, false, false, false},
@@ -149,8 +151,8 @@ TEST(ExpressionKinds, TestsOverEveryKind) {
   for (const auto& c : cases) {
     EXPECT_EQ(table::VarIsText(c.value), c.text) << c.name;
     EXPECT_EQ(table::VarIsInteger(c.value), c.integer) << c.name;
-    EXPECT_EQ(table::VarIsOrdinal(c.value), c.ordinal) << c.name;
-    EXPECT_EQ(table::VarIsFloat(c.value), c.isFloat) << c.name;
-    EXPECT_EQ(table::VarIsNumeric(c.value), c.numeric) << c.name;
+    EXPECT_EQ(table::VarIsIntegerOrBoolean(c.value), c.integerOrBoolean) << c.name;
+    EXPECT_EQ(table::VarIsFloatOrFixed(c.value), c.floatOrFixed) << c.name;
+    EXPECT_EQ(table::VarIsNumericOrFixed(c.value), c.numericOrFixed) << c.name;
   }
 }
