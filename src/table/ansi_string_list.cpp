@@ -4,7 +4,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
-#include "table/random_source.h"
+#include "table/containers/random_source.h"
 
 #include <QFileInfo>
 #include <QObject>

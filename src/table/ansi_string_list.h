@@ -6,7 +6,7 @@
 #pragma once
 
 #include "rtl/collection.h"
-#include "table/binary_tree.h"  // TDuplicates, shared with the ordered containers
+#include "table/containers/binary_tree.h"  // TDuplicates, shared with the ordered containers
 
 #include <QByteArray>
 #include <QStringConverter>

@@ -8,7 +8,7 @@
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/data_types.h"
-#include "table/expression.h"
+#include "table/expression/expression.h"
 #include "table/vyx_item.h"
 
 #include <QString>

@@ -6,8 +6,8 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "table/byte_order.h"
-#include "table/fixed.h"
-#include "table/fixed_variant.h"
+#include "table/fixed/fixed.h"
+#include "table/fixed/fixed_variant.h"
 #include "table/vyx_error.h"
 
 #include <algorithm>

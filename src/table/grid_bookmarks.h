@@ -4,7 +4,7 @@
 #pragma once
 
 #include "rtl/ref.h"
-#include "table/pointer_set.h"
+#include "table/containers/pointer_set.h"
 #include "table/table.h"
 
 namespace table {

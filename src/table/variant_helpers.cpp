@@ -4,8 +4,8 @@
 #include "rtl/float_text.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
-#include "table/fixed_text.h"
-#include "table/fixed_variant.h"
+#include "table/fixed/fixed_text.h"
+#include "table/fixed/fixed_variant.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
-#include "table/expression.h"
+#include "table/expression/expression.h"
 #include "table/sort_text.h"
 #include "table/table_column_list.h"
 #include "table/view_link.h"

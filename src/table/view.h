@@ -5,7 +5,7 @@
 // comparer, Locate, SortedSearch and the public Find family.
 #pragma once
 
-#include "table/comparator.h"
+#include "table/containers/comparator.h"
 #include "table/order_column_list.h"
 #include "table/record.h"
 #include "table/table.h"

@@ -4,7 +4,7 @@
 #include "rtl/format.h"
 #include "table/byte_order.h"
 #include "table/column.h"
-#include "table/fixed_variant.h"
+#include "table/fixed/fixed_variant.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
 #include "table/vyx_error.h"

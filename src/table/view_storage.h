@@ -5,7 +5,7 @@
 #pragma once
 
 #include "rtl/ref.h"
-#include "table/list_enumerator.h"
+#include "table/containers/list_enumerator.h"
 #include "table/order_key.h"
 #include "table/record.h"
 #include "table/table.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "rtl/ref.h"
-#include "table/list_enumerator.h"
+#include "table/containers/list_enumerator.h"
 
 #include <QString>
 #include <cstdint>

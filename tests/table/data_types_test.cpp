@@ -2,7 +2,7 @@
 
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
-#include "table/fixed_variant.h"
+#include "table/fixed/fixed_variant.h"
 #include "table/vyx_error.h"
 #include "vyx_test.h"
 

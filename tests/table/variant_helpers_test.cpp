@@ -2,7 +2,7 @@
 
 #include "rtl/date_time.h"
 #include "rtl/format_settings.h"
-#include "table/fixed_variant.h"
+#include "table/fixed/fixed_variant.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>

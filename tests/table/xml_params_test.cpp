@@ -4,7 +4,7 @@
 
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
-#include "table/fixed.h"
+#include "table/fixed/fixed.h"
 #include "table/variant_helpers.h"
 #include "vyx_test.h"
 

@@ -1,0 +1,83 @@
+#include "table/expression/expression_library.h"
+
+#include <mutex>
+#include <vector>
+
+#include "table/expression/expression_builtin_libraries.h"
+
+namespace table {
+
+bool TExpressionLibrary::Contains(const QString& name, int32_t& index) {
+  index = -1;
+  const int32_t count = Get_Count();
+  for (int32_t i = 0; i < count; ++i) {
+    if (name.compare(Get_Items(i), Qt::CaseInsensitive) == 0) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+rtl::Variant TExpressionLibrary::Evaluate(int32_t index) { return Compute(index, nullptr); }
+
+void TExpressionLibrary::Position(int64_t) {}
+
+int32_t TExpressionLibrary::ArgumentCount(const TExpressionArguments* arguments) {
+  return arguments ? arguments->Count() : 0;
+}
+
+rtl::Variant TExpressionLibrary::Argument(const TExpressionArguments* arguments, int32_t index) {
+  VYX_ASSERT(arguments != nullptr, "TExpressionLibrary: no argument list");
+  return arguments->Get_Items(index)->Get_Value();
+}
+
+namespace {
+
+class Registry {
+public:
+  Registry() {
+    // Built-ins first, so that on a clash of names a built-in function wins.
+    libraries_.emplace_back(rtl::MakeRef<TGeneralLibrary>());
+    libraries_.emplace_back(rtl::MakeRef<TMathLibrary>());
+    libraries_.emplace_back(rtl::MakeRef<TConstantLibrary>());
+    libraries_.emplace_back(rtl::MakeRef<TStringLibrary>());
+    libraries_.emplace_back(rtl::MakeRef<TDateTimeLibrary>());
+  }
+
+  void Add(const rtl::Ref<IExpressionLibrary>& library) {
+    std::lock_guard lock(mutex_);
+    libraries_.push_back(library);
+  }
+  int32_t Count() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int32_t>(libraries_.size());
+  }
+  rtl::Ref<IExpressionLibrary> Get(int32_t index) {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || static_cast<size_t>(index) >= libraries_.size()) return nullptr;
+    return libraries_[static_cast<size_t>(index)];
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<rtl::Ref<IExpressionLibrary>> libraries_;
+};
+
+Registry& TheRegistry() {
+  // Made on first use (thread-safe); lives until the program ends.
+  static Registry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterExpressionLibrary(const rtl::Ref<IExpressionLibrary>& library) {
+  if (library) TheRegistry().Add(library);
+}
+
+int32_t ExpressionLibraryCount() { return TheRegistry().Count(); }
+
+rtl::Ref<IExpressionLibrary> ExpressionLibrary(int32_t index) { return TheRegistry().Get(index); }
+
+}  // namespace table

@@ -1,0 +1,207 @@
+// The nodes of a parsed expression: constants, variables read through a
+// provider (once per position), function calls into a library and the
+// two-operand operators. Nodes are counted; the root keeps the whole tree,
+// its providers and libraries alive.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "rtl/ref.h"
+#include "rtl/variant.h"
+#include "table/expression/expression.h"
+
+namespace table {
+
+class TExpressionElement : public rtl::RefCounted, public IExpressionEvaluator {
+public:
+  bool Contains(const QString& name) override;
+  rtl::Variant Get_Value() override;
+  void Position(int64_t value) override;
+  void Set_Value(const rtl::Variant& value) override;
+};
+
+namespace expression_detail {
+
+// A value on its way from a node to the operator above it. The two kinds that
+// row-by-row arithmetic reads most (32-bit integers and doubles) travel
+// unboxed; every other value travels as a Variant. Either way it holds exactly
+// what the Variant would: Box gives it back unchanged.
+struct TOperand {
+  rtl::VarType type = rtl::varEmpty;
+  union {
+    int64_t integer;
+    double real;
+  };
+  // Made only for the other kinds, so that plain numbers never build or
+  // destroy a Variant on their way up.
+  std::optional<rtl::Variant> boxed;
+
+  bool Unboxed() const { return type == rtl::varInteger || type == rtl::varDouble; }
+  void SetInteger(int64_t value) {
+    type = rtl::varInteger;
+    integer = value;
+  }
+  void SetReal(double value) {
+    type = rtl::varDouble;
+    real = value;
+  }
+  void Take(const rtl::Variant& value) {
+    type = value.Type();
+    if (type == rtl::varInteger) integer = value.RawSigned();
+    else if (type == rtl::varDouble) real = value.RawDouble();
+    else TakeBoxed(value);
+  }
+  void Take(rtl::Variant&& value) {
+    type = value.Type();
+    if (type == rtl::varInteger) integer = value.RawSigned();
+    else if (type == rtl::varDouble) real = value.RawDouble();
+    else TakeBoxed(std::move(value));
+  }
+  void TakeBoxed(const rtl::Variant& value);
+  void TakeBoxed(rtl::Variant&& value);
+  rtl::Variant Box() && {
+    if (type == rtl::varInteger) return rtl::Variant(static_cast<int32_t>(integer));
+    if (type == rtl::varDouble) return rtl::Variant(real);
+    return boxed ? std::move(*boxed) : rtl::Variant();
+  }
+};
+
+// How an operator reaches an operand: our own node classes are called
+// directly; anything else through the interface. Variable is a variable with
+// a source (one without answers empty through the interface).
+enum class TNodeAccess : uint8_t { Interface, Constant, Variable, Operator };
+
+}  // namespace expression_detail
+
+class TExpressionConstant : public TExpressionElement {
+public:
+  explicit TExpressionConstant(rtl::Variant value) : fValue(std::move(value)) {}
+  rtl::Variant Get_Value() override;
+  void Set_Value(const rtl::Variant& value) override;
+
+  const rtl::Variant& Value() const { return fValue; }
+
+private:
+  rtl::Variant fValue;
+};
+
+class TExpressionVariable : public TExpressionElement {
+public:
+  TExpressionVariable(QString name, rtl::Ref<IExpressionProvider> source, int32_t index);
+  bool Contains(const QString& name) override;
+  rtl::Variant Get_Value() override;
+  void Position(int64_t value) override;
+
+  const QString& Name() const { return fName; }
+
+  // The value at the current position, read from the source at most once;
+  // the node must have a source. Raises on a circular read.
+  const rtl::Variant& Read() {
+    if (evaluating_) RaiseCircular();
+    if (!cached_) Fetch();
+    return fCache;
+  }
+  bool HasSource() const { return bool(fSource); }
+  void Forget(int64_t value) {
+    cached_ = false;
+    if (fSource) fSource->Position(value);
+  }
+  // Forget for a node known to have a source.
+  void ForgetAtSource(int64_t value) {
+    cached_ = false;
+    fSource->Position(value);
+  }
+
+  // Read with the provider's call made in place: for the operator's leaves.
+  const rtl::Variant& ReadInPlace();
+
+protected:
+  [[noreturn]] void RaiseCircular() const;
+  void Fetch();
+  void FetchInPlace();
+
+  int32_t fIndex;
+  QString fName;
+  rtl::Ref<IExpressionProvider> fSource;
+  rtl::Variant fCache;
+  bool cached_ = false;
+  bool evaluating_ = false;
+};
+
+class TExpressionFunction : public TExpressionVariable {
+public:
+  TExpressionFunction(QString name, rtl::Ref<IExpressionProvider> source, int32_t index);
+  bool Contains(const QString& name) override;
+  rtl::Variant Get_Value() override;
+  void Position(int64_t value) override;
+
+  TExpressionArguments& Arguments() { return fArguments; }
+
+private:
+  class TArgumentValue;
+  class TReadScope;
+
+  TExpressionArguments fArguments;
+  // The source seen as a library; nullptr when it is a plain provider.
+  IExpressionLibrary* library_ = nullptr;
+  // What Validate and Compute are given: each argument behind a holder that
+  // evaluates it once per read of this function, however often the library
+  // asks. Without it every nested call would read its arguments twice, once
+  // for Validate and once for Compute, and a chain of nested calls would cost
+  // two to the power of its depth.
+  TExpressionArguments heldArguments_;
+  std::vector<TArgumentValue*> holders_;
+  // Reads of this node in progress (a provider may come back into the tree).
+  int reading_ = 0;
+};
+
+class TExpressionOperator : public TExpressionElement {
+public:
+  TExpressionOperator(TOperatorType task, rtl::Ref<IExpressionEvaluator> left, rtl::Ref<IExpressionEvaluator> right);
+  bool Contains(const QString& name) override;
+  rtl::Variant Get_Value() override;
+  void Position(int64_t value) override;
+
+  // Get_Value without boxing a plain number: what operators above call.
+  expression_detail::TOperand Evaluate();
+  void Reposition(int64_t value);
+
+private:
+  // Both operands are constants or variables with a source: the shape of most
+  // calculated columns and filters, read without the general operand walk.
+  // Out is a TOperand or, for the root, the Variant it answers.
+  template <class Out>
+  Out EvaluateLeaves();
+  expression_detail::TOperand EvaluateNodes();
+  // The leaves' general cases: the right operand is no plain number, or the
+  // two plain numbers need more than the short arithmetic.
+  [[gnu::noinline]] expression_detail::TOperand EvaluateAfterLeft(rtl::VarType type, int64_t integer, double real);
+  [[gnu::noinline]] expression_detail::TOperand EvaluatePlainBoxed(rtl::VarType type, int64_t integer, double real,
+                                                                   const rtl::Variant& right);
+  expression_detail::TOperand Combine(expression_detail::TOperand&& left, expression_detail::TOperand&& right);
+  [[gnu::noinline]] expression_detail::TOperand EvaluateBoxed(expression_detail::TOperand&& left,
+                                                              expression_detail::TOperand&& right);
+
+  TOperatorType fTask;
+  rtl::Ref<IExpressionEvaluator> fLeft;
+  rtl::Ref<IExpressionEvaluator> fRight;
+  expression_detail::TNodeAccess leftAccess_;
+  expression_detail::TNodeAccess rightAccess_;
+  bool leaves_ = false;
+  // For leaves: the variable, or else the constant's value (which an
+  // assignment replaces in place).
+  TExpressionVariable* leftVariable_ = nullptr;
+  TExpressionVariable* rightVariable_ = nullptr;
+  const rtl::Variant* leftConstant_ = nullptr;
+  const rtl::Variant* rightConstant_ = nullptr;
+};
+
+// The meaning of an operator over two values already read: the null rule, the
+// date arithmetic, the logical and bitwise checks, then the Variant's own
+// operation. Values of kinds the language does not take give empty.
+rtl::Variant ApplyExpressionOperator(TOperatorType task, const rtl::Variant& left, const rtl::Variant& right);
+
+}  // namespace table

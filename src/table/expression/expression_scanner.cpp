@@ -1,0 +1,184 @@
+#include "table/expression/expression_scanner.h"
+
+#include "table/expression/expression_errors.h"
+
+namespace table {
+
+const TOperatorForm kOperatorForms[kOperatorFormCount] = {
+    {u"<<", zopShl},          {u"SHL", zopShl},        {u">>", zopShr},          {u"SHR", zopShr},
+    {u"<>", zopUnequal},      {u"!=", zopUnequal},     {u"<=", zopLessOrEqual},  {u"<", zopLess},
+    {u">=", zopGreaterOrEqual}, {u">", zopGreater},    {u"==", zopEqual},        {u"=", zopEqual},
+    {u"+", zopAdd},           {u"-", zopSub},          {u"OR", zopLogicalOr},    {u"||", zopLogicalOr},
+    {u"AND", zopLogicalAnd},  {u"&&", zopLogicalAnd},  {u"|", zopBitwiseOr},     {u"&", zopBitwiseAnd},
+    {u"XOR", zopBitwiseXor},  {u"*", zopMul},          {u"/", zopDiv},           {u"%", zopMod},
+    {u"^", zopPower},         {u":=", zopAssign},
+};
+
+int OperatorLevel(TOperatorType op) {
+  switch (op) {
+    case zopAssign: return 0;
+    case zopLess:
+    case zopLessOrEqual:
+    case zopGreater:
+    case zopGreaterOrEqual:
+    case zopEqual:
+    case zopUnequal: return 1;
+    case zopLogicalOr:
+    case zopLogicalAnd: return 2;
+    case zopAdd:
+    case zopSub: return 3;
+    case zopMul:
+    case zopDiv:
+    case zopMod: return 4;
+    case zopPower: return 5;
+    case zopBitwiseOr:
+    case zopBitwiseAnd:
+    case zopBitwiseXor: return 6;
+    case zopShl:
+    case zopShr: return 7;
+  }
+  return 0;
+}
+
+bool IsIdentifierStart(QChar c) {
+  const char16_t u = c.unicode();
+  if (u == u'_' || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) return true;
+  // The Cyrillic alphabet with Ё/ё but without Й/й.
+  if (u == 0x0401 || u == 0x0451) return true;
+  if (u == 0x0419 || u == 0x0439) return false;
+  return u >= 0x0410 && u <= 0x044F;
+}
+
+bool IsIdentifierPart(QChar c) { return IsIdentifierStart(c) || c == u'.' || (c >= u'0' && c <= u'9'); }
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
+}  // namespace
+
+bool TExpressionScanner::FormMatchesWord(int index, qsizetype length) const {
+  const char16_t* form = kOperatorForms[index].Form;
+  qsizetype n = 0;
+  while (form[n]) ++n;
+  if (n != length) return false;
+  for (qsizetype i = 0; i < n; ++i)
+    if (FoldAscii(text_[Start + i].unicode()) != form[i]) return false;
+  return true;
+}
+
+bool TExpressionScanner::FormStartsHere(int index) const {
+  const char16_t* form = kOperatorForms[index].Form;
+  for (qsizetype i = 0; form[i]; ++i) {
+    if (Start + i >= text_.size() || FoldAscii(text_[Start + i].unicode()) != form[i]) return false;
+  }
+  return true;
+}
+
+TTokenKind TExpressionScanner::Next() {
+  Saved = Start;
+  while (Start < text_.size() && text_[Start] == u' ') ++Start;
+  Current = Start;
+  OperatorIndex = -1;
+  Text.clear();
+  if (Start >= text_.size()) return Kind = TTokenKind::End;
+
+  const QChar c = text_[Start];
+  if (IsIdentifierStart(c)) {
+    while (Current < text_.size() && IsIdentifierPart(text_[Current])) ++Current;
+    Kind = TTokenKind::Identifier;
+    // OR, And, xor, shl written as words are operators; ORDER or ANDX are names.
+    for (int i = 0; i < kOperatorFormCount; ++i) {
+      if (FormMatchesWord(i, Current - Start)) {
+        Kind = TTokenKind::Operator;
+        OperatorIndex = i;
+        break;
+      }
+    }
+    Text = text_.mid(Start, Current - Start);
+    Start = Current;
+    return Kind;
+  }
+  for (int i = 0; i < kOperatorFormCount; ++i) {
+    if (FormStartsHere(i)) {
+      qsizetype n = 0;
+      while (kOperatorForms[i].Form[n]) ++n;
+      OperatorIndex = i;
+      Text = text_.mid(Start, n);
+      Start += n;
+      Current = Start;
+      return Kind = TTokenKind::Operator;
+    }
+  }
+  if (c == u'#' || c == u'\'') {
+    ReadString();
+    return Kind = TTokenKind::String;
+  }
+  if (IsDigit(c)) {
+    ReadNumber();
+    return Kind;
+  }
+  Text = c;
+  ++Start;
+  Current = Start;
+  return Kind = TTokenKind::Char;
+}
+
+void TExpressionScanner::ReadString() {
+  // Pieces follow each other without spaces: 'Line'#13#10'next'.
+  while (Start < text_.size()) {
+    const QChar c = text_[Start];
+    if (c == u'#') {
+      ++Start;
+      const qsizetype from = Start;
+      while (Start < text_.size() && IsDigit(text_[Start])) ++Start;
+      const QString digits = text_.mid(from, Start - from);
+      bool ok = false;
+      int code = digits.isEmpty() ? -1 : digits.toInt(&ok);
+      if (!ok) code = -1;
+      if (code < 0 || code > 254) RaiseExpressionError(sInvalidCharacterCode, digits);
+      Text += QChar(static_cast<char16_t>(code));
+    } else if (c == u'\'') {
+      ++Start;
+      const qsizetype from = Start;
+      while (Start < text_.size() && text_[Start] != u'\'') ++Start;
+      if (Start >= text_.size()) RaiseExpressionError(sUnterminatedString);
+      Text += QStringView(text_).mid(from, Start - from);
+      ++Start;
+      // A doubled quote stands for one quote; the second one opens the next piece.
+      if (Start < text_.size() && text_[Start] == u'\'') Text += u'\'';
+    } else {
+      break;
+    }
+  }
+  Current = Start;
+}
+
+void TExpressionScanner::ReadNumber() {
+  Kind = TTokenKind::Integer;
+  auto digits = [&] {
+    while (Current < text_.size() && IsDigit(text_[Current])) ++Current;
+  };
+  digits();
+  if (Current < text_.size() && text_[Current] == u'.') {
+    ++Current;
+    digits();
+    Kind = TTokenKind::Float;
+  }
+  // No sign after the exponent letter: 1E-5 is the token 1E and then "-".
+  if (Current < text_.size() && (text_[Current] == u'E' || text_[Current] == u'e')) {
+    ++Current;
+    digits();
+    if (Current < text_.size() && text_[Current] == u'.') {
+      ++Current;
+      digits();
+    }
+    Kind = TTokenKind::Float;
+  }
+  Text = text_.mid(Start, Current - Start);
+  Start = Current;
+}
+
+}  // namespace table
