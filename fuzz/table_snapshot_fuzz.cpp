@@ -5,8 +5,8 @@
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/record.h"
+#include "table/record_pager.h"
 #include "table/table.h"
-#include "table/swapper.h"
 #include "table/table_column_list.h"
 #include "table/table_snapshot.h"
 

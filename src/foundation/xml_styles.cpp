@@ -7,7 +7,7 @@
 #include "foundation/color_text.h"
 #include "foundation/string_list.h"
 #include "foundation/zarel_style.h"
-#include "table/xml_params.h"
+#include "table/xml_variant.h"
 
 namespace foundation {
 

@@ -4,15 +4,16 @@
 #include "rtl/float_text.h"
 #include "rtl/format_settings.h"
 #include "rtl/number_format.h"
+#include "table/error.h"
 #include "table/fixed/fixed_text.h"
 #include "table/fixed/fixed_variant.h"
 #include "table/record.h"
-#include "table/sort_text.h"
+#include "table/separated_text.h"
+#include "table/sort_spec.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 

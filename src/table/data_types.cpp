@@ -5,10 +5,10 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "table/byte_order.h"
+#include "table/collation.h"
+#include "table/error.h"
 #include "table/fixed/fixed.h"
 #include "table/fixed/fixed_variant.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "table/order_column_list.h"
 
-#include "table/sort_text.h"
+#include "table/separated_text.h"
+#include "table/sort_spec.h"
 
 namespace table {
 

@@ -2,7 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "table/variant_helpers.h"
+#include "table/canonical_text.h"
 
 #include <cmath>
 

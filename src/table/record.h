@@ -7,7 +7,7 @@
 
 #include "rtl/variant.h"
 #include "table/data_types.h"
-#include "table/vyx_item.h"
+#include "table/item.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,12 +2,12 @@
 // auto-increment numbers of a new row, and the stored, not-stored and delayed
 // calculated columns.
 #include "rtl/format.h"
-#include "table/image_bytes.h"
 #include "table/column.h"
+#include "table/error.h"
+#include "table/image_bytes.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,9 +10,9 @@
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/data_types.h"
+#include "table/item.h"
 #include "table/record.h"
 #include "table/table_snapshot.h"
-#include "table/vyx_item.h"
 
 #include <QObject>
 #include <QString>

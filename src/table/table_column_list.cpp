@@ -2,13 +2,14 @@
 #include "table/image_bytes.h"
 
 #include "rtl/format.h"
+#include "table/ascii_name_list.h"
+#include "table/error.h"
 #include "table/record.h"
 #include "table/shared_text.h"
 #include "table/string_dictionary.h"
 #include "table/table.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstdlib>

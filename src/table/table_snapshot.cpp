@@ -7,11 +7,11 @@
 #include "rtl/exceptions.h"
 #include "rtl/streams.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/record.h"
-#include "table/swapper.h"
+#include "table/record_pager.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,12 +3,12 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/expression/expression.h"
-#include "table/sort_text.h"
+#include "table/sort_spec.h"
 #include "table/table_column_list.h"
 #include "table/view_link.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <chrono>

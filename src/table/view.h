@@ -6,10 +6,10 @@
 #pragma once
 
 #include "table/containers/comparator.h"
+#include "table/item.h"
 #include "table/order_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
-#include "table/vyx_item.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,12 +2,12 @@
 
 #include "rtl/code_page.h"
 #include "rtl/format.h"
-#include "table/byte_order.h"
+#include "table/collation.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/fixed/fixed_variant.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "table/collation.h"
 #include "table/column.h"
-#include "table/byte_order.h"
 #include "table/image_bytes.h"
 #include "table/order_key.h"
 #include "table/table_column_list.h"

@@ -1,12 +1,12 @@
 #include "table/view_storage.h"
 
+#include "table/column.h"
 #include "table/containers/binary_tree.h"
 #include "table/containers/cardinal_hash.h"
-#include "table/column.h"
 #include "table/containers/skip_list.h"
 #include "table/containers/skip_list_bound.h"
 #include "table/containers/smart_list.h"
-#include "table/swapper.h"
+#include "table/record_pager.h"
 #include "table/table_column_list.h"
 
 #include <algorithm>

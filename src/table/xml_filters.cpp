@@ -1,7 +1,7 @@
 #include "table/xml_filters.h"
 
 #include "table/view_filter.h"
-#include "table/xml_params.h"
+#include "table/xml_variant.h"
 
 namespace table {
 

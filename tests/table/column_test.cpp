@@ -1,8 +1,8 @@
 #include "rtl/format_settings.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/fixed/fixed.h"
 #include "table/fixed/fixed_variant.h"
-#include "table/vyx_error.h"
 #include "table_fixtures.h"
 #include "vyx_test.h"
 

@@ -1,5 +1,5 @@
 #include "rtl/exceptions.h"
-#include "table/vyx_error.h"
+#include "table/error.h"
 #include "view_test_helpers.h"
 #include "vyx_test.h"
 

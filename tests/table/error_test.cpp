@@ -1,4 +1,4 @@
-#include "table/vyx_error.h"
+#include "table/error.h"
 
 #include "vyx_test.h"
 

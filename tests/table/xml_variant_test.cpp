@@ -1,11 +1,11 @@
-#include "table/xml_params.h"
+#include "table/xml_variant.h"
 
 #include <gtest/gtest.h>
 
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
+#include "table/canonical_text.h"
 #include "table/fixed/fixed.h"
-#include "table/variant_helpers.h"
 #include "vyx_test.h"
 
 using namespace table;

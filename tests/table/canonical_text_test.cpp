@@ -1,4 +1,4 @@
-#include "table/variant_helpers.h"
+#include "table/canonical_text.h"
 
 #include "rtl/date_time.h"
 #include "rtl/format_settings.h"

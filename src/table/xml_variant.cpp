@@ -1,6 +1,6 @@
-#include "table/xml_params.h"
+#include "table/xml_variant.h"
 
-#include "table/variant_helpers.h"
+#include "table/canonical_text.h"
 
 namespace table {
 

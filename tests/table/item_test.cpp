@@ -1,5 +1,5 @@
-#include "table/vyx_error.h"
-#include "table/vyx_item.h"
+#include "table/error.h"
+#include "table/item.h"
 #include "vyx_test.h"
 
 #include <QStringList>

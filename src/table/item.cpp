@@ -1,7 +1,7 @@
-#include "table/vyx_item.h"
+#include "table/item.h"
 
 #include "rtl/exceptions.h"
-#include "table/vyx_error.h"
+#include "table/error.h"
 
 #include <QCollator>
 #include <algorithm>

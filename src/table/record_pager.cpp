@@ -1,17 +1,17 @@
 // The record pager. Entries are appended to one owner-only temporary file and
 // known only by their start; an image read back stays cached until another
 // record is read, and a record in edit owns its image until Post or Cancel.
-#include "table/swapper.h"
+#include "table/record_pager.h"
 
 #include "rtl/exceptions.h"
 #include "rtl/streams.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/record.h"
 #include "table/shared_text.h"
 #include "table/string_dictionary.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 
 #include <QFile>
 #include <algorithm>

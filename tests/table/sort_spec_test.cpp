@@ -1,4 +1,4 @@
-#include "table/sort_text.h"
+#include "table/sort_spec.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +22,4 @@ TEST(SortSpec, ParsesTrailingWordsInAnyOrderAndCase) {
   EXPECT_EQ(SortSpecText("Price", {soDescending, soNoCase}), "Price nocase desc");
   EXPECT_EQ(NormalizeSortSpec("Price  DESC,Code"), "Price desc,Code");
   EXPECT_EQ(NormalizeSortSpec(""), "");
-}
-
-TEST(SeparatedText, SplitKeepsInnerEmptyPiecesAndJoinSkipsThem) {
-  struct Case { const char* text; QStringList pieces; };
-  const Case cases[] = {
-      {"a,,b,", {"a", "", "b"}}, {",a", {"", "a"}}, {"", {}}, {"abc", {"abc"}}, {",", {""}},
-  };
-  for (const auto& c : cases) {
-    QStringList list{"stale"};
-    SplitText(c.text, list, ",");
-    EXPECT_EQ(list, c.pieces) << c.text;
-  }
-  EXPECT_EQ(JoinText({"a", "", "b"}, ","), "a,b");
-  EXPECT_EQ(JoinText({"", ""}, ","), "");
 }

@@ -2,14 +2,14 @@
 // texts and custom values included), editing a paged-out record, deleting one,
 // sorting views over paged-out records, the settings' refusals, and the file's
 // removal by Clear.
-#include "table/swapper.h"
+#include "table/record_pager.h"
 
+#include "int_custom_data.h"
 #include "rtl/streams.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
-#include "int_custom_data.h"
 #include "table_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "table/byte_order.h"
+#include "table/collation.h"
 
 #include "table/ansi_string_list.h"
 #include "table/fast_memory_stream.h"
