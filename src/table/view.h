@@ -187,6 +187,27 @@ protected:
   void RaiseEvent(TVyxEventReason Reason, int OldRow, int NewRow, TVyxRecord* Origin);
   void FireEvent();
 
+private:
+  // The phases of Activate, in order. Each may raise; Activate then leaves
+  // the view without rows.
+  // The filter text parsed against the table's columns, or no evaluator.
+  void CompileFilter();
+  // The order columns from the order text (unless locked); a unique order
+  // needs columns and makes its key columns not-null.
+  void SetUpOrder();
+  // The built default view whose order this view's equals (imDirect) or
+  // reverses (imReverse), whose rows can be walked instead of sorted; nullptr
+  // and imNothing when there is none.
+  TVyxView* FindOrderedSource(TVyxIndexMatch& Match);
+  // The accepted rows into the storage: from Source in its or the reverse
+  // order, else from the table in row order.
+  void CollectRows(TVyxView* Source, TVyxIndexMatch Match);
+  // Sorts the storage; a unique order raises "DuplicateRecords" on two equal rows.
+  void SortRows();
+  // The build's times into the view's statistics.
+  void CountBuild(int64_t Start, int64_t Collected);
+
+protected:
   VyxPtr<TVyxOrderColumnList> fColumns;
   uint32_t fChangeCount = 0;
   rtl::Ref<table::IExpressionEvaluator> fEvaluator;
