@@ -6,7 +6,7 @@
 #pragma once
 
 #include "rtl/collection.h"
-#include "table/containers/binary_tree.h"  // TDuplicates, shared with the ordered containers
+#include "rtl/duplicates.h"
 
 #include <QByteArray>
 #include <QStringConverter>

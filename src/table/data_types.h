@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace table {
 

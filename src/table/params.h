@@ -14,7 +14,6 @@
 #include <functional>
 #include "table/enum_set.h"
 
-#include <initializer_list>
 #include <memory>
 
 namespace table {

@@ -8,8 +8,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace table {

@@ -14,7 +14,6 @@
 #include "table/record.h"
 #include "table/table_snapshot.h"
 
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>

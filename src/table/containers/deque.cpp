@@ -8,6 +8,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "table/containers/parallel_sort.h"
 #include "table/containers/positional_sort.h"
 
 namespace table {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "table/containers/parallel_sort.h"
+#include "table/containers/comparator.h"
 
 namespace table {
 

@@ -4,9 +4,7 @@
 // void Put(int, void*); it is expected to reach neighbouring positions cheaply.
 #pragma once
 
-#include "table/containers/parallel_sort.h"
-
-#include <utility>
+#include "table/containers/comparator.h"
 
 namespace table {
 

@@ -3,6 +3,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "table/containers/deque.h"
+#include "table/containers/parallel_sort.h"
 #include "table/containers/positional_sort.h"
 #include "table/containers/random_source.h"
 

@@ -9,7 +9,7 @@
 #include "rtl/ref.h"
 #include "table/containers/deque.h"
 #include "table/containers/list_enumerator.h"
-#include "table/containers/parallel_sort.h"
+#include "table/containers/comparator.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "rtl/ref.h"
 #include "table/containers/list_enumerator.h"
-#include "table/containers/parallel_sort.h"
+#include "table/containers/comparator.h"
 
 #include <memory>
 #include <vector>
