@@ -39,15 +39,15 @@ public:
     // The C and POSIX locales say nothing about language: use the neutral
     // order rather than ICU's POSIX tailoring, which puts all capitals first.
     if (!name || std::strncmp(name, "en_US_POSIX", 11) == 0 || std::strcmp(name, "c") == 0) name = "";
-    caseSensitive_ = Open(name, UCOL_TERTIARY);
-    noCase_ = Open(name, UCOL_SECONDARY);
+    fCaseSensitive = Open(name, UCOL_TERTIARY);
+    fNoCase = Open(name, UCOL_SECONDARY);
   }
   ~Collators() {
-    ucol_close(caseSensitive_);
-    ucol_close(noCase_);
+    ucol_close(fCaseSensitive);
+    ucol_close(fNoCase);
   }
-  const UCollator* caseSensitive() const { return caseSensitive_; }
-  const UCollator* noCase() const { return noCase_; }
+  const UCollator* caseSensitive() const { return fCaseSensitive; }
+  const UCollator* noCase() const { return fNoCase; }
 
 private:
   static UCollator* Open(const char* locale, UCollationStrength strength) {
@@ -61,8 +61,8 @@ private:
     ucol_setStrength(c, strength);
     return c;
   }
-  UCollator* caseSensitive_ = nullptr;
-  UCollator* noCase_ = nullptr;
+  UCollator* fCaseSensitive = nullptr;
+  UCollator* fNoCase = nullptr;
 };
 
 const Collators& TheCollators() {
@@ -74,23 +74,23 @@ const Collators& TheCollators() {
 class Utf16Run {
 public:
   Utf16Run(const char* s, int len) {
-    UChar* out = small_;
-    if (len > int(std::size(small_))) {
-      large_.resize(size_t(len));
-      out = large_.data();
+    UChar* out = fSmall;
+    if (len > int(std::size(fSmall))) {
+      fLarge.resize(size_t(len));
+      out = fLarge.data();
     }
     for (int i = 0; i < len; ++i) out[i] = UChar(rtl::AnsiCharToUnicode(uint8_t(s[i])));
-    data_ = out;
-    len_ = len;
+    fData = out;
+    fLen = len;
   }
-  const UChar* data() const { return data_; }
-  int32_t size() const { return len_; }
+  const UChar* data() const { return fData; }
+  int32_t size() const { return fLen; }
 
 private:
-  UChar small_[128];
-  std::vector<UChar> large_;
-  const UChar* data_ = nullptr;
-  int32_t len_ = 0;
+  UChar fSmall[128];
+  std::vector<UChar> fLarge;
+  const UChar* fData = nullptr;
+  int32_t fLen = 0;
 };
 
 int Collate(const UCollator* c, const char* s1, int len1, const char* s2, int len2) {

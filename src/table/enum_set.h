@@ -16,19 +16,19 @@ public:
   }
   static constexpr TEnumSet FromBits(TBits bits) {
     TEnumSet s;
-    s.bits_ = bits;
+    s.fBits = bits;
     return s;
   }
-  constexpr TBits ToBits() const { return bits_; }
-  constexpr TBits Bits() const { return bits_; }
-  constexpr bool Contains(E v) const { return (bits_ >> unsigned(v)) & 1u; }
-  constexpr void Include(E v) { bits_ = TBits(bits_ | (1u << unsigned(v))); }
-  constexpr void Exclude(E v) { bits_ = TBits(bits_ & ~(1u << unsigned(v))); }
-  constexpr bool IsEmpty() const { return bits_ == 0; }
+  constexpr TBits ToBits() const { return fBits; }
+  constexpr TBits Bits() const { return fBits; }
+  constexpr bool Contains(E v) const { return (fBits >> unsigned(v)) & 1u; }
+  constexpr void Include(E v) { fBits = TBits(fBits | (1u << unsigned(v))); }
+  constexpr void Exclude(E v) { fBits = TBits(fBits & ~(1u << unsigned(v))); }
+  constexpr bool IsEmpty() const { return fBits == 0; }
   friend constexpr bool operator==(TEnumSet a, TEnumSet b) = default;
 
 private:
-  TBits bits_ = 0;
+  TBits fBits = 0;
 };
 
 }  // namespace table

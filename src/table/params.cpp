@@ -96,22 +96,22 @@ void TVyxValues::Update(rtl::TCollectionItem* Item) {
 
 class TVyxParam::Frozen {
 public:
-  explicit Frozen(TVyxParam* p) : p_(p) { p_->Freeze(); }
+  explicit Frozen(TVyxParam* p) : fP(p) { fP->Freeze(); }
   ~Frozen() noexcept(false) {
     // An error already on its way wins; the freeze count is restored either way.
-    if (std::uncaught_exceptions() > uncaught_) {
-      --p_->IsLocked;
-      if (p_->IsLocked == 0) p_->ChangeNo = 0;
+    if (std::uncaught_exceptions() > fUncaught) {
+      --fP->IsLocked;
+      if (fP->IsLocked == 0) fP->ChangeNo = 0;
       return;
     }
-    p_->Unlock();
+    fP->Unlock();
   }
   Frozen(const Frozen&) = delete;
   Frozen& operator=(const Frozen&) = delete;
 
 private:
-  TVyxParam* p_;
-  int uncaught_ = std::uncaught_exceptions();
+  TVyxParam* fP;
+  int fUncaught = std::uncaught_exceptions();
 };
 
 TVyxParam::TVyxParam(rtl::TCollection* Collection) : fItems(std::make_unique<TVyxValues>(this)) {

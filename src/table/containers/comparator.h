@@ -16,15 +16,15 @@ public:
   TComparator() = default;
 
   // A plain function, called directly.
-  TComparator(int (*function)(void* Item1, void* Item2)) { target_.function = function; }
+  TComparator(int (*function)(void* Item1, void* Item2)) { fTarget.function = function; }
 
   // Any callable object (a lambda, a functor); the caller keeps it alive while
   // the comparator is in use, which is why temporaries are refused.
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, TComparator> &&
              std::is_invocable_r_v<int, F&, void*, void*>)
-  TComparator(F& callable) : thunk_(&CallObject<F>) {
-    target_.object = const_cast<void*>(static_cast<const void*>(&callable));
+  TComparator(F& callable) : fThunk(&CallObject<F>) {
+    fTarget.object = const_cast<void*>(static_cast<const void*>(&callable));
   }
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, TComparator> && !std::is_lvalue_reference_v<F> &&
@@ -35,8 +35,8 @@ public:
   template <auto M, class T>
   static TComparator Method(T* object) {
     TComparator c;
-    c.target_.object = const_cast<void*>(static_cast<const void*>(object));
-    c.thunk_ = [](const Target& t, void* a, void* b) -> int {
+    c.fTarget.object = const_cast<void*>(static_cast<const void*>(object));
+    c.fThunk = [](const Target& t, void* a, void* b) -> int {
       return (static_cast<T*>(t.object)->*M)(a, b);
     };
     return c;
@@ -44,9 +44,9 @@ public:
 
   // A plain function needs no thunk: one indirect call per comparison either way.
   int operator()(void* Item1, void* Item2) const {
-    return thunk_ ? thunk_(target_, Item1, Item2) : target_.function(Item1, Item2);
+    return fThunk ? fThunk(fTarget, Item1, Item2) : fTarget.function(Item1, Item2);
   }
-  explicit operator bool() const { return thunk_ != nullptr || target_.function != nullptr; }
+  explicit operator bool() const { return fThunk != nullptr || fTarget.function != nullptr; }
 
 private:
   union Target {
@@ -58,8 +58,8 @@ private:
   template <class F>
   static int CallObject(const Target& t, void* a, void* b) { return (*static_cast<F*>(t.object))(a, b); }
 
-  Target target_{nullptr};
-  Thunk thunk_ = nullptr;
+  Target fTarget{nullptr};
+  Thunk fThunk = nullptr;
 };
 
 }  // namespace table

@@ -594,8 +594,8 @@ bool TUnrolledSkipList::Find(void* Item, int& Index, TComparator Comparer) {
 // bucket along level 0, one for each end of a partition.
 class SkipListAccess {
 public:
-  explicit SkipListAccess(TUnrolledSkipList& list) : list_(list) {
-    for (auto& c : cursors_) c = {list.fFirst, 0};
+  explicit SkipListAccess(TUnrolledSkipList& list) : fList(list) {
+    for (auto& c : fCursors) c = {list.fFirst, 0};
   }
   void* Get(int i) {
     Cursor& c = Locate(i);
@@ -604,7 +604,7 @@ public:
   void Put(int i, void* v) {
     Cursor& c = Locate(i);
     c.bucket->List->Put(i - c.base, v);
-    if (c.bucket->Keys) c.bucket->Keys->Put(i - c.base, list_.KeySlotOf(v));
+    if (c.bucket->Keys) c.bucket->Keys->Put(i - c.base, fList.KeySlotOf(v));
     TUnrolledSkipList::KeepLast(c.bucket);
   }
 
@@ -619,7 +619,7 @@ private:
     return i >= end ? i - end + 1 : 0;
   }
   Cursor& Locate(int i) {
-    Cursor& c = Distance(cursors_[0], i) <= Distance(cursors_[1], i) ? cursors_[0] : cursors_[1];
+    Cursor& c = Distance(fCursors[0], i) <= Distance(fCursors[1], i) ? fCursors[0] : fCursors[1];
     while (i < c.base) {
       c.bucket = c.bucket->Prev;
       c.base -= c.bucket->List->Count();
@@ -630,8 +630,8 @@ private:
     }
     return c;
   }
-  TUnrolledSkipList& list_;
-  Cursor cursors_[2];
+  TUnrolledSkipList& fList;
+  Cursor fCursors[2];
 };
 
 void TUnrolledSkipList::QuickSortInPlace(TComparator Comparer) {

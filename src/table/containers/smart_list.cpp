@@ -219,7 +219,7 @@ namespace {
 class SmartListAccess {
 public:
   SmartListAccess(TListBucket* head) {
-    for (auto& c : cursors_) c = {head, 0};
+    for (auto& c : fCursors) c = {head, 0};
   }
   void* Get(int i) { return Locate(i); }
   void Put(int i, void* v) { Locate(i) = v; }
@@ -235,7 +235,7 @@ private:
     return i >= end ? i - end + 1 : 0;
   }
   void*& Locate(int i) {
-    Cursor& c = Distance(cursors_[0], i) <= Distance(cursors_[1], i) ? cursors_[0] : cursors_[1];
+    Cursor& c = Distance(fCursors[0], i) <= Distance(fCursors[1], i) ? fCursors[0] : fCursors[1];
     while (i < c.base) {
       c.bucket = c.bucket->fPrev;
       c.base -= int(c.bucket->Items.size());
@@ -246,7 +246,7 @@ private:
     }
     return c.bucket->Items[i - c.base];
   }
-  Cursor cursors_[2];
+  Cursor fCursors[2];
 };
 
 }  // namespace

@@ -63,13 +63,13 @@ public:
 // The arguments of one call in source order; holds its elements.
 class TExpressionArguments {
 public:
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
   // Index 0..Count-1; anything else is an assertion failure.
   IExpressionEvaluator* Get_Items(int32_t index) const;
-  void Add(rtl::Ref<IExpressionEvaluator> item) { items_.push_back(std::move(item)); }
+  void Add(rtl::Ref<IExpressionEvaluator> item) { fItems.push_back(std::move(item)); }
 
 private:
-  std::vector<rtl::Ref<IExpressionEvaluator>> items_;
+  std::vector<rtl::Ref<IExpressionEvaluator>> fItems;
 };
 
 // A set of functions. As a provider, Contains finds a function by name and

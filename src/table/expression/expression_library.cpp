@@ -38,30 +38,30 @@ class Registry {
 public:
   Registry() {
     // Built-ins first, so that on a clash of names a built-in function wins.
-    libraries_.emplace_back(rtl::MakeRef<TGeneralLibrary>());
-    libraries_.emplace_back(rtl::MakeRef<TMathLibrary>());
-    libraries_.emplace_back(rtl::MakeRef<TConstantLibrary>());
-    libraries_.emplace_back(rtl::MakeRef<TStringLibrary>());
-    libraries_.emplace_back(rtl::MakeRef<TDateTimeLibrary>());
+    fLibraries.emplace_back(rtl::MakeRef<TGeneralLibrary>());
+    fLibraries.emplace_back(rtl::MakeRef<TMathLibrary>());
+    fLibraries.emplace_back(rtl::MakeRef<TConstantLibrary>());
+    fLibraries.emplace_back(rtl::MakeRef<TStringLibrary>());
+    fLibraries.emplace_back(rtl::MakeRef<TDateTimeLibrary>());
   }
 
   void Add(const rtl::Ref<IExpressionLibrary>& library) {
-    std::lock_guard lock(mutex_);
-    libraries_.push_back(library);
+    std::lock_guard lock(fMutex);
+    fLibraries.push_back(library);
   }
   int32_t Count() {
-    std::lock_guard lock(mutex_);
-    return static_cast<int32_t>(libraries_.size());
+    std::lock_guard lock(fMutex);
+    return static_cast<int32_t>(fLibraries.size());
   }
   rtl::Ref<IExpressionLibrary> Get(int32_t index) {
-    std::lock_guard lock(mutex_);
-    if (index < 0 || static_cast<size_t>(index) >= libraries_.size()) return nullptr;
-    return libraries_[static_cast<size_t>(index)];
+    std::lock_guard lock(fMutex);
+    if (index < 0 || static_cast<size_t>(index) >= fLibraries.size()) return nullptr;
+    return fLibraries[static_cast<size_t>(index)];
   }
 
 private:
-  std::mutex mutex_;
-  std::vector<rtl::Ref<IExpressionLibrary>> libraries_;
+  std::mutex fMutex;
+  std::vector<rtl::Ref<IExpressionLibrary>> fLibraries;
 };
 
 Registry& TheRegistry() {

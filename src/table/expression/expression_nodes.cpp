@@ -172,7 +172,7 @@ void TExpressionVariable::RaiseCircular() const { RaiseExpressionError(sCircular
 [[gnu::always_inline]] inline void TExpressionVariable::FetchInPlace() {
   // Set while the provider is asked: a provider whose value of this name
   // depends, through another expression, on this very node comes back here.
-  evaluating_ = true;
+  fEvaluating = true;
   // The provider's answer is built straight in the cache: moving a freshly
   // returned Variant costs more than the multiplication it feeds. Nothing
   // reads the cache while the provider runs (a read would be circular).
@@ -183,18 +183,18 @@ void TExpressionVariable::RaiseCircular() const { RaiseExpressionError(sCircular
     ::new (static_cast<void*>(&fCache)) Variant(fSource->Evaluate(fIndex));
   } catch (...) {
     ::new (static_cast<void*>(&fCache)) Variant();
-    evaluating_ = false;
+    fEvaluating = false;
     throw;
   }
-  evaluating_ = false;
-  cached_ = true;
+  fEvaluating = false;
+  fCached = true;
 }
 
 void TExpressionVariable::Fetch() { FetchInPlace(); }
 
 [[gnu::always_inline]] inline const Variant& TExpressionVariable::ReadInPlace() {
-  if (evaluating_) RaiseCircular();
-  if (!cached_) FetchInPlace();
+  if (fEvaluating) RaiseCircular();
+  if (!fCached) FetchInPlace();
   return fCache;
 }
 
@@ -202,7 +202,7 @@ void TExpressionVariable::Fetch() { FetchInPlace(); }
 
 TExpressionFunction::TExpressionFunction(QString name, rtl::Ref<IExpressionProvider> source, int32_t index)
     : TExpressionVariable(std::move(name), std::move(source), index),
-      library_(dynamic_cast<IExpressionLibrary*>(fSource.get())) {}
+      fLibrary(dynamic_cast<IExpressionLibrary*>(fSource.get())) {}
 
 bool TExpressionFunction::Contains(const QString& name) {
   for (int32_t i = 0; i < fArguments.Count(); ++i)
@@ -217,41 +217,41 @@ bool TExpressionFunction::Contains(const QString& name) {
 // request evaluates the argument again, as it now stands.
 class TExpressionFunction::TArgumentValue : public TExpressionElement {
 public:
-  explicit TArgumentValue(rtl::Ref<IExpressionEvaluator> argument) : argument_(std::move(argument)) {}
+  explicit TArgumentValue(rtl::Ref<IExpressionEvaluator> argument) : fArgument(std::move(argument)) {}
 
   Variant Get_Value() override {
-    if (held_) return value_;
-    const uint32_t moves = moves_;
-    Variant value = argument_->Get_Value();
-    if (moves != moves_) return value;
-    value_ = value;
-    held_ = true;
+    if (fHeld) return fValue;
+    const uint32_t moves = fMoves;
+    Variant value = fArgument->Get_Value();
+    if (moves != fMoves) return value;
+    fValue = value;
+    fHeld = true;
     return value;
   }
   void Set_Value(const Variant& value) override {
     Drop();
-    argument_->Set_Value(value);
+    fArgument->Set_Value(value);
   }
-  bool Contains(const QString& name) override { return argument_->Contains(name); }
+  bool Contains(const QString& name) override { return fArgument->Contains(name); }
   void Position(int64_t value) override {
     Moved();
-    argument_->Position(value);
+    fArgument->Position(value);
   }
 
   void Moved() {
-    ++moves_;
-    held_ = false;
+    ++fMoves;
+    fHeld = false;
   }
   void Drop() {
-    value_ = Variant();
-    held_ = false;
+    fValue = Variant();
+    fHeld = false;
   }
 
 private:
-  rtl::Ref<IExpressionEvaluator> argument_;
-  Variant value_;
-  bool held_ = false;
-  uint32_t moves_ = 0;
+  rtl::Ref<IExpressionEvaluator> fArgument;
+  Variant fValue;
+  bool fHeld = false;
+  uint32_t fMoves = 0;
 };
 
 // Brackets one read of the function; the held values are dropped when the
@@ -260,38 +260,38 @@ private:
 // long as no Position came in between, and a Position drops them.
 class TExpressionFunction::TReadScope {
 public:
-  explicit TReadScope(TExpressionFunction& function) : function_(function) { ++function_.reading_; }
+  explicit TReadScope(TExpressionFunction& function) : fFunction(function) { ++fFunction.fReading; }
   ~TReadScope() {
-    if (--function_.reading_ > 0) return;
-    for (TArgumentValue* holder : function_.holders_) holder->Drop();
+    if (--fFunction.fReading > 0) return;
+    for (TArgumentValue* holder : fFunction.fHolders) holder->Drop();
   }
   TReadScope(const TReadScope&) = delete;
   TReadScope& operator=(const TReadScope&) = delete;
 
 private:
-  TExpressionFunction& function_;
+  TExpressionFunction& fFunction;
 };
 
 Variant TExpressionFunction::Get_Value() {
-  if (!library_) return TExpressionVariable::Get_Value();
-  if (holders_.size() != static_cast<size_t>(fArguments.Count())) {
-    heldArguments_ = TExpressionArguments();
-    holders_.clear();
+  if (!fLibrary) return TExpressionVariable::Get_Value();
+  if (fHolders.size() != static_cast<size_t>(fArguments.Count())) {
+    fHeldArguments = TExpressionArguments();
+    fHolders.clear();
     for (int32_t i = 0; i < fArguments.Count(); ++i) {
       auto holder = rtl::MakeRef<TArgumentValue>(rtl::Ref<IExpressionEvaluator>(fArguments.Get_Items(i)));
-      holders_.push_back(holder.get());
-      heldArguments_.Add(std::move(holder));
+      fHolders.push_back(holder.get());
+      fHeldArguments.Add(std::move(holder));
     }
   }
   // Not cached: a function's arguments may change within one position.
   TReadScope read(*this);
-  if (!library_->Validate(fIndex, &heldArguments_)) RaiseExpressionError(sInvalidFunctionArguments, fName);
-  return library_->Compute(fIndex, &heldArguments_);
+  if (!fLibrary->Validate(fIndex, &fHeldArguments)) RaiseExpressionError(sInvalidFunctionArguments, fName);
+  return fLibrary->Compute(fIndex, &fHeldArguments);
 }
 
 void TExpressionFunction::Position(int64_t value) {
   TExpressionVariable::Position(value);
-  for (TArgumentValue* holder : holders_) holder->Moved();
+  for (TArgumentValue* holder : fHolders) holder->Moved();
   for (int32_t i = 0; i < fArguments.Count(); ++i) fArguments.Get_Items(i)->Position(value);
 }
 
@@ -343,18 +343,18 @@ TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressio
                                          rtl::Ref<IExpressionEvaluator> right)
     : fTask(task), fLeft(std::move(left)), fRight(std::move(right)) {
   VYX_ASSERT(fLeft && fRight, "TExpressionOperator needs both operands");
-  leftAccess_ = AccessOf(fLeft.get());
-  rightAccess_ = AccessOf(fRight.get());
+  fLeftAccess = AccessOf(fLeft.get());
+  fRightAccess = AccessOf(fRight.get());
   const auto leaf = [](TNodeAccess access) { return access == TNodeAccess::Constant || access == TNodeAccess::Variable; };
-  leaves_ = leaf(leftAccess_) && leaf(rightAccess_);
-  if (!leaves_) return;
+  fLeaves = leaf(fLeftAccess) && leaf(fRightAccess);
+  if (!fLeaves) return;
   const auto bind = [](TNodeAccess access, IExpressionEvaluator* node, TExpressionVariable*& variable,
                        const Variant*& constant) {
     if (access == TNodeAccess::Variable) variable = static_cast<TExpressionVariable*>(node);
     else constant = &static_cast<TExpressionConstant*>(node)->Value();
   };
-  bind(leftAccess_, fLeft.get(), leftVariable_, leftConstant_);
-  bind(rightAccess_, fRight.get(), rightVariable_, rightConstant_);
+  bind(fLeftAccess, fLeft.get(), fLeftVariable, fLeftConstant);
+  bind(fRightAccess, fRight.get(), fRightVariable, fRightConstant);
 }
 
 bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains(name) || fRight->Contains(name); }
@@ -362,14 +362,14 @@ bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains
 void TExpressionOperator::Position(int64_t value) { Reposition(value); }
 
 void TExpressionOperator::Reposition(int64_t value) {
-  if (leaves_) {
+  if (fLeaves) {
     // Constants have no position; the variables keep the order of the calls.
-    if (leftVariable_) leftVariable_->ForgetAtSource(value);
-    if (rightVariable_) rightVariable_->ForgetAtSource(value);
+    if (fLeftVariable) fLeftVariable->ForgetAtSource(value);
+    if (fRightVariable) fRightVariable->ForgetAtSource(value);
     return;
   }
-  PositionOperand(leftAccess_, fLeft.get(), value);
-  PositionOperand(rightAccess_, fRight.get(), value);
+  PositionOperand(fLeftAccess, fLeft.get(), value);
+  PositionOperand(fRightAccess, fRight.get(), value);
 }
 
 namespace {
@@ -439,14 +439,14 @@ struct TDeliver<Variant> {
 template <class Out>
 [[gnu::always_inline]] inline Out TExpressionOperator::EvaluateLeaves() {
   using Deliver = TDeliver<Out>;
-  const Variant& a = LeafValue(leftVariable_, leftConstant_);
+  const Variant& a = LeafValue(fLeftVariable, fLeftConstant);
   const VarType ta = a.Type();
   // Nothing has run since the read, so reading the leaf again answers the same.
   if (!IsPlain(ta)) return Deliver::General(EvaluateNodes());
   const bool leftInteger = ta == rtl::varInteger;
   const int64_t ai = leftInteger ? a.RawSigned() : 0;
   const double ad = leftInteger ? 0.0 : a.RawDouble();
-  const Variant& b = LeafValue(rightVariable_, rightConstant_);
+  const Variant& b = LeafValue(fRightVariable, fRightConstant);
   const VarType tb = b.Type();
   if (!IsPlain(tb)) return Deliver::General(EvaluateAfterLeft(ta, ai, ad));
   if (leftInteger && tb == rtl::varInteger) {
@@ -462,7 +462,7 @@ template <class Out>
 }
 
 TOperand TExpressionOperator::EvaluateAfterLeft(VarType type, int64_t integer, double real) {
-  TOperand right = ReadOperand(rightAccess_, fRight.get());
+  TOperand right = ReadOperand(fRightAccess, fRight.get());
   return Combine(PlainOperand(type, integer, real), std::move(right));
 }
 
@@ -474,18 +474,18 @@ TOperand TExpressionOperator::EvaluatePlainBoxed(VarType type, int64_t integer, 
 
 TOperand TExpressionOperator::EvaluateNodes() {
   // Both sides are always read, left first: no operator short-circuits.
-  TOperand left = ReadOperand(leftAccess_, fLeft.get());
-  TOperand right = ReadOperand(rightAccess_, fRight.get());
+  TOperand left = ReadOperand(fLeftAccess, fLeft.get());
+  TOperand right = ReadOperand(fRightAccess, fRight.get());
   return Combine(std::move(left), std::move(right));
 }
 
 Variant TExpressionOperator::Get_Value() {
-  if (leaves_) return EvaluateLeaves<Variant>();
+  if (fLeaves) return EvaluateLeaves<Variant>();
   return EvaluateNodes().Box();
 }
 
 TOperand TExpressionOperator::Evaluate() {
-  if (leaves_) return EvaluateLeaves<TOperand>();
+  if (fLeaves) return EvaluateLeaves<TOperand>();
   return EvaluateNodes();
 }
 
@@ -585,7 +585,7 @@ Variant Apply(TOperatorType task, const Variant& left, const Variant& right, Var
 
 IExpressionEvaluator* TExpressionArguments::Get_Items(int32_t index) const {
   VYX_ASSERT(index >= 0 && index < Count(), rtl::Format(rtl::kListIndexError, index));
-  return items_[static_cast<size_t>(index)].get();
+  return fItems[static_cast<size_t>(index)].get();
 }
 
 }  // namespace table

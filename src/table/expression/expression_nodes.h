@@ -100,18 +100,18 @@ public:
   // The value at the current position, read from the source at most once;
   // the node must have a source. Raises on a circular read.
   const rtl::Variant& Read() {
-    if (evaluating_) RaiseCircular();
-    if (!cached_) Fetch();
+    if (fEvaluating) RaiseCircular();
+    if (!fCached) Fetch();
     return fCache;
   }
   bool HasSource() const { return bool(fSource); }
   void Forget(int64_t value) {
-    cached_ = false;
+    fCached = false;
     if (fSource) fSource->Position(value);
   }
   // Forget for a node known to have a source.
   void ForgetAtSource(int64_t value) {
-    cached_ = false;
+    fCached = false;
     fSource->Position(value);
   }
 
@@ -127,8 +127,8 @@ protected:
   QString fName;
   rtl::Ref<IExpressionProvider> fSource;
   rtl::Variant fCache;
-  bool cached_ = false;
-  bool evaluating_ = false;
+  bool fCached = false;
+  bool fEvaluating = false;
 };
 
 class TExpressionFunction : public TExpressionVariable {
@@ -146,16 +146,16 @@ private:
 
   TExpressionArguments fArguments;
   // The source seen as a library; nullptr when it is a plain provider.
-  IExpressionLibrary* library_ = nullptr;
+  IExpressionLibrary* fLibrary = nullptr;
   // What Validate and Compute are given: each argument behind a holder that
   // evaluates it once per read of this function, however often the library
   // asks. Without it every nested call would read its arguments twice, once
   // for Validate and once for Compute, and a chain of nested calls would cost
   // two to the power of its depth.
-  TExpressionArguments heldArguments_;
-  std::vector<TArgumentValue*> holders_;
+  TExpressionArguments fHeldArguments;
+  std::vector<TArgumentValue*> fHolders;
   // Reads of this node in progress (a provider may come back into the tree).
-  int reading_ = 0;
+  int fReading = 0;
 };
 
 class TExpressionOperator : public TExpressionElement {
@@ -188,15 +188,15 @@ private:
   TOperatorType fTask;
   rtl::Ref<IExpressionEvaluator> fLeft;
   rtl::Ref<IExpressionEvaluator> fRight;
-  expression_detail::TNodeAccess leftAccess_;
-  expression_detail::TNodeAccess rightAccess_;
-  bool leaves_ = false;
+  expression_detail::TNodeAccess fLeftAccess;
+  expression_detail::TNodeAccess fRightAccess;
+  bool fLeaves = false;
   // For leaves: the variable, or else the constant's value (which an
   // assignment replaces in place).
-  TExpressionVariable* leftVariable_ = nullptr;
-  TExpressionVariable* rightVariable_ = nullptr;
-  const rtl::Variant* leftConstant_ = nullptr;
-  const rtl::Variant* rightConstant_ = nullptr;
+  TExpressionVariable* fLeftVariable = nullptr;
+  TExpressionVariable* fRightVariable = nullptr;
+  const rtl::Variant* fLeftConstant = nullptr;
+  const rtl::Variant* fRightConstant = nullptr;
 };
 
 // The meaning of an operator over two values already read: the null rule, the

@@ -35,15 +35,15 @@ struct Parsed {
 class ParseRun {
 public:
   ParseRun(const QString& text, const Ref<IExpressionProvider>& provider)
-      : text_(text), scan_(text), provider_(provider) {}
+      : fText(text), fScan(text), fProvider(provider) {}
 
   Parsed Run() {
     Parsed root = Expression(0, true);
-    if (!scan_.AtEnd()) RaiseExpressionError(sInvalidExpression, text_);
+    if (!fScan.AtEnd()) RaiseExpressionError(sInvalidExpression, fText);
     return root;
   }
 
-  int ProviderUses() const { return providerUses_; }
+  int ProviderUses() const { return fProviderUses; }
 
 private:
   Parsed Operand(int level, bool signAllowed) {
@@ -54,13 +54,13 @@ private:
     Parsed left = Operand(level, signAllowed);
     if (!left) return {};
     for (;;) {
-      scan_.Next();
-      if (scan_.Kind != TTokenKind::Operator || OperatorLevel(scan_.Operator()) != level) {
-        scan_.PushBack();
+      fScan.Next();
+      if (fScan.Kind != TTokenKind::Operator || OperatorLevel(fScan.Operator()) != level) {
+        fScan.PushBack();
         return left;
       }
-      const TOperatorType op = scan_.Operator();
-      const QString written = scan_.Text;
+      const TOperatorType op = fScan.Operator();
+      const QString written = fScan.Text;
       Parsed right = Operand(level, false);
       // "A +" would leave an operator without its right side.
       if (!right) RaiseExpressionError(sMissingArgument, written);
@@ -75,7 +75,7 @@ private:
   }
 
   void CheckDepth(int depth) {
-    if (depth > kMaxExpressionDepth) RaiseExpressionError(sInvalidExpression, text_);
+    if (depth > kMaxExpressionDepth) RaiseExpressionError(sInvalidExpression, fText);
   }
 
   static Parsed Constant(Variant value) { return {rtl::MakeRef<TExpressionConstant>(std::move(value)), 1}; }
@@ -84,62 +84,62 @@ private:
     struct Nesting {
       int& n;
       ~Nesting() { --n; }
-    } nesting{++nesting_};
-    CheckDepth(nesting_);
+    } nesting{++fNesting};
+    CheckDepth(fNesting);
 
-    switch (scan_.Next()) {
+    switch (fScan.Next()) {
       case TTokenKind::End: return {};
-      case TTokenKind::String: return Constant(Variant(scan_.Text));
+      case TTokenKind::String: return Constant(Variant(fScan.Text));
       case TTokenKind::Integer: return IntegerConstant();
       case TTokenKind::Float: return FloatConstant();
       case TTokenKind::Operator: return Signed(signAllowed);
       case TTokenKind::Identifier:
-        if (scan_.Text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) return Negation(scan_.Text);
-        return CallForm(Resolve(scan_.Text, true));
+        if (fScan.Text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) return Negation(fScan.Text);
+        return CallForm(Resolve(fScan.Text, true));
       case TTokenKind::Char: break;
     }
-    if (scan_.Is(u'!')) return Negation(QStringLiteral("NOT"));
-    if (scan_.Is(u'(')) {
+    if (fScan.Is(u'!')) return Negation(QStringLiteral("NOT"));
+    if (fScan.Is(u'(')) {
       Parsed inner = Expression(0, true);
-      scan_.Next();
-      if (!scan_.Is(u')')) RaiseExpressionError(sMissingCloseBracket, QStringLiteral(")"));
+      fScan.Next();
+      if (!fScan.Is(u')')) RaiseExpressionError(sMissingCloseBracket, QStringLiteral(")"));
       return inner;
     }
-    if (scan_.Is(u'[')) {
+    if (fScan.Is(u'[')) {
       // Only the provider is asked: [DATE] is a column, not the constant.
-      if (scan_.Next() != TTokenKind::Identifier) RaiseExpressionError(sInvalidBracketUsage, QStringLiteral("["));
-      Parsed variable = Resolve(scan_.Text, false);
-      scan_.Next();
-      if (!scan_.Is(u']')) RaiseExpressionError(sMissingCloseBracket, QStringLiteral("]"));
+      if (fScan.Next() != TTokenKind::Identifier) RaiseExpressionError(sInvalidBracketUsage, QStringLiteral("["));
+      Parsed variable = Resolve(fScan.Text, false);
+      fScan.Next();
+      if (!fScan.Is(u']')) RaiseExpressionError(sMissingCloseBracket, QStringLiteral("]"));
       return variable;
     }
-    if (scan_.Is(u'{')) return DateLiteral();
-    RaiseExpressionError(sTokenNotSupported, scan_.Text);
+    if (fScan.Is(u'{')) return DateLiteral();
+    RaiseExpressionError(sTokenNotSupported, fScan.Text);
   }
 
   Parsed IntegerConstant() {
     bool ok = false;
-    const int32_t value = scan_.Text.toInt(&ok);
-    if (!ok) RaiseExpressionError(sInvalidNumberFormat, scan_.Text);
+    const int32_t value = fScan.Text.toInt(&ok);
+    if (!ok) RaiseExpressionError(sInvalidNumberFormat, fScan.Text);
     return Constant(Variant(value));
   }
 
   // The language always writes "."; the conversion reads the settings' separator.
   Parsed FloatConstant() {
     const rtl::TFormatSettings& fs = rtl::FormatSettings();
-    QString text = scan_.Text;
+    QString text = fScan.Text;
     if (fs.DecimalSeparator != u'.') text.replace(u'.', fs.DecimalSeparator);
     double value;
-    if (!rtl::TryStrToFloat(text, value, fs)) RaiseExpressionError(sInvalidNumberFormat, scan_.Text);
+    if (!rtl::TryStrToFloat(text, value, fs)) RaiseExpressionError(sInvalidNumberFormat, fScan.Text);
     return Constant(Variant(value));
   }
 
   // A sign where an operand is expected. The operand of a sign is read at the
   // additive level, so -A + B is 0 - (A + B).
   Parsed Signed(bool signAllowed) {
-    const QString written = scan_.Text;
+    const QString written = fScan.Text;
     if (!signAllowed) RaiseExpressionError(sIllegalUnaryToken, written);
-    const TOperatorType op = scan_.Operator();
+    const TOperatorType op = fScan.Operator();
     if (op == zopAdd) return Expression(3, false);
     if (op != zopSub) RaiseExpressionError(sIllegalUnaryToken, written);
     Parsed operand = Expression(3, false);
@@ -170,9 +170,9 @@ private:
           return {rtl::MakeRef<TExpressionFunction>(upper, Ref<IExpressionProvider>(library.get()), index), 1};
       }
     }
-    if (provider_ && provider_->Contains(upper, index)) {
-      ++providerUses_;
-      return {rtl::MakeRef<TExpressionVariable>(upper, provider_, index), 1};
+    if (fProvider && fProvider->Contains(upper, index)) {
+      ++fProviderUses;
+      return {rtl::MakeRef<TExpressionVariable>(upper, fProvider, index), 1};
     }
     RaiseExpressionError(sCannotResolveEntry, name);
   }
@@ -181,17 +181,17 @@ private:
   Parsed CallForm(Parsed call) {
     auto* function = dynamic_cast<TExpressionFunction*>(call.node.get());
     if (!function) return call;
-    scan_.Next();
-    if (!scan_.Is(u'(')) {
-      scan_.PushBack();
+    fScan.Next();
+    if (!fScan.Is(u'(')) {
+      fScan.PushBack();
       return call;
     }
     TExpressionArguments& arguments = function->Arguments();
     for (;;) {
-      if (scan_.Next() == TTokenKind::End || scan_.Is(u')')) break;
-      if (arguments.Count() == 0 && scan_.Is(u',')) RaiseExpressionError(sMissingArgument, function->Name());
+      if (fScan.Next() == TTokenKind::End || fScan.Is(u')')) break;
+      if (arguments.Count() == 0 && fScan.Is(u',')) RaiseExpressionError(sMissingArgument, function->Name());
       // The comma between arguments is optional: IIF(A B C) has three.
-      if (!scan_.Is(u',')) scan_.PushBack();
+      if (!fScan.Is(u',')) fScan.PushBack();
       Parsed argument = Expression(0, true);
       // Only the end of the text yields nothing here; the bracket check below reports it.
       if (!argument) continue;
@@ -199,7 +199,7 @@ private:
       CheckDepth(call.depth);
       arguments.Add(std::move(argument.node));
     }
-    if (!scan_.Is(u')')) RaiseExpressionError(sMissingCloseBracket, QStringLiteral(")"));
+    if (!fScan.Is(u')')) RaiseExpressionError(sMissingCloseBracket, QStringLiteral(")"));
     return call;
   }
 
@@ -208,20 +208,20 @@ private:
   Parsed DateLiteral() {
     QString joined;
     for (;;) {
-      if (scan_.Next() == TTokenKind::End) RaiseExpressionError(sMissingCloseBracket, QStringLiteral("}"));
-      if (scan_.Is(u'}')) break;
-      joined += scan_.Text;
+      if (fScan.Next() == TTokenKind::End) RaiseExpressionError(sMissingCloseBracket, QStringLiteral("}"));
+      if (fScan.Is(u'}')) break;
+      joined += fScan.Text;
     }
     rtl::TDateTime value;
     if (!rtl::TryStrToDateTime(joined, value)) RaiseExpressionError(sInvalidDateFormat, joined);
     return Constant(Variant::FromDate(value));
   }
 
-  const QString& text_;
-  TExpressionScanner scan_;
-  const Ref<IExpressionProvider>& provider_;
-  int providerUses_ = 0;
-  int nesting_ = 0;
+  const QString& fText;
+  TExpressionScanner fScan;
+  const Ref<IExpressionProvider>& fProvider;
+  int fProviderUses = 0;
+  int fNesting = 0;
 };
 
 }  // namespace

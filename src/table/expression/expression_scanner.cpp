@@ -65,29 +65,29 @@ bool TExpressionScanner::FormMatchesWord(int index, qsizetype length) const {
   while (form[n]) ++n;
   if (n != length) return false;
   for (qsizetype i = 0; i < n; ++i)
-    if (FoldAscii(text_[Start + i].unicode()) != form[i]) return false;
+    if (FoldAscii(fText[Start + i].unicode()) != form[i]) return false;
   return true;
 }
 
 bool TExpressionScanner::FormStartsHere(int index) const {
   const char16_t* form = kOperatorForms[index].Form;
   for (qsizetype i = 0; form[i]; ++i) {
-    if (Start + i >= text_.size() || FoldAscii(text_[Start + i].unicode()) != form[i]) return false;
+    if (Start + i >= fText.size() || FoldAscii(fText[Start + i].unicode()) != form[i]) return false;
   }
   return true;
 }
 
 TTokenKind TExpressionScanner::Next() {
   Saved = Start;
-  while (Start < text_.size() && text_[Start] == u' ') ++Start;
+  while (Start < fText.size() && fText[Start] == u' ') ++Start;
   Current = Start;
   OperatorIndex = -1;
   Text.clear();
-  if (Start >= text_.size()) return Kind = TTokenKind::End;
+  if (Start >= fText.size()) return Kind = TTokenKind::End;
 
-  const QChar c = text_[Start];
+  const QChar c = fText[Start];
   if (IsIdentifierStart(c)) {
-    while (Current < text_.size() && IsIdentifierPart(text_[Current])) ++Current;
+    while (Current < fText.size() && IsIdentifierPart(fText[Current])) ++Current;
     Kind = TTokenKind::Identifier;
     // OR, And, xor, shl written as words are operators; ORDER or ANDX are names.
     for (int i = 0; i < kOperatorFormCount; ++i) {
@@ -97,7 +97,7 @@ TTokenKind TExpressionScanner::Next() {
         break;
       }
     }
-    Text = text_.mid(Start, Current - Start);
+    Text = fText.mid(Start, Current - Start);
     Start = Current;
     return Kind;
   }
@@ -106,7 +106,7 @@ TTokenKind TExpressionScanner::Next() {
       qsizetype n = 0;
       while (kOperatorForms[i].Form[n]) ++n;
       OperatorIndex = i;
-      Text = text_.mid(Start, n);
+      Text = fText.mid(Start, n);
       Start += n;
       Current = Start;
       return Kind = TTokenKind::Operator;
@@ -128,13 +128,13 @@ TTokenKind TExpressionScanner::Next() {
 
 void TExpressionScanner::ReadString() {
   // Pieces follow each other without spaces: 'Line'#13#10'next'.
-  while (Start < text_.size()) {
-    const QChar c = text_[Start];
+  while (Start < fText.size()) {
+    const QChar c = fText[Start];
     if (c == u'#') {
       ++Start;
       const qsizetype from = Start;
-      while (Start < text_.size() && IsDigit(text_[Start])) ++Start;
-      const QString digits = text_.mid(from, Start - from);
+      while (Start < fText.size() && IsDigit(fText[Start])) ++Start;
+      const QString digits = fText.mid(from, Start - from);
       bool ok = false;
       int code = digits.isEmpty() ? -1 : digits.toInt(&ok);
       if (!ok) code = -1;
@@ -143,12 +143,12 @@ void TExpressionScanner::ReadString() {
     } else if (c == u'\'') {
       ++Start;
       const qsizetype from = Start;
-      while (Start < text_.size() && text_[Start] != u'\'') ++Start;
-      if (Start >= text_.size()) RaiseExpressionError(sUnterminatedString);
-      Text += QStringView(text_).mid(from, Start - from);
+      while (Start < fText.size() && fText[Start] != u'\'') ++Start;
+      if (Start >= fText.size()) RaiseExpressionError(sUnterminatedString);
+      Text += QStringView(fText).mid(from, Start - from);
       ++Start;
       // A doubled quote stands for one quote; the second one opens the next piece.
-      if (Start < text_.size() && text_[Start] == u'\'') Text += u'\'';
+      if (Start < fText.size() && fText[Start] == u'\'') Text += u'\'';
     } else {
       break;
     }
@@ -159,25 +159,25 @@ void TExpressionScanner::ReadString() {
 void TExpressionScanner::ReadNumber() {
   Kind = TTokenKind::Integer;
   auto digits = [&] {
-    while (Current < text_.size() && IsDigit(text_[Current])) ++Current;
+    while (Current < fText.size() && IsDigit(fText[Current])) ++Current;
   };
   digits();
-  if (Current < text_.size() && text_[Current] == u'.') {
+  if (Current < fText.size() && fText[Current] == u'.') {
     ++Current;
     digits();
     Kind = TTokenKind::Float;
   }
   // No sign after the exponent letter: 1E-5 is the token 1E and then "-".
-  if (Current < text_.size() && (text_[Current] == u'E' || text_[Current] == u'e')) {
+  if (Current < fText.size() && (fText[Current] == u'E' || fText[Current] == u'e')) {
     ++Current;
     digits();
-    if (Current < text_.size() && text_[Current] == u'.') {
+    if (Current < fText.size() && fText[Current] == u'.') {
       ++Current;
       digits();
     }
     Kind = TTokenKind::Float;
   }
-  Text = text_.mid(Start, Current - Start);
+  Text = fText.mid(Start, Current - Start);
   Start = Current;
 }
 

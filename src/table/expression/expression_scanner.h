@@ -28,14 +28,14 @@ bool IsIdentifierPart(QChar c);
 
 class TExpressionScanner {
 public:
-  explicit TExpressionScanner(const QString& text) : text_(text) {}
+  explicit TExpressionScanner(const QString& text) : fText(text) {}
 
   // Reads the next token into Kind, Text and OperatorIndex. Raises
   // EExpressionError for a bad character code or an unterminated string.
   TTokenKind Next();
   // The next Next reads the last token again, spaces in front of it included.
   void PushBack() { Start = Saved; }
-  bool AtEnd() const { return Start >= text_.size(); }
+  bool AtEnd() const { return Start >= fText.size(); }
 
   qsizetype Start = 0;
   qsizetype Current = 0;
@@ -55,7 +55,7 @@ private:
   bool FormMatchesWord(int index, qsizetype length) const;
   bool FormStartsHere(int index) const;
 
-  const QString& text_;
+  const QString& fText;
 };
 
 }  // namespace table
