@@ -17,47 +17,47 @@ using rtl::Variant;
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
 
 // Exactly count ASCII digits at pos.
-bool ReadDigits(const QString& s, qsizetype& pos, int count, int& value) {
-  if (pos + count > s.size()) return false;
-  value = 0;
-  for (int i = 0; i < count; ++i) {
-    const QChar c = s[pos + i];
+bool ReadDigits(const QString& S, qsizetype& Pos, int Count, int& Value) {
+  if (Pos + Count > S.size()) return false;
+  Value = 0;
+  for (int i = 0; i < Count; ++i) {
+    const QChar c = S[Pos + i];
     if (!IsDigit(c)) return false;
-    value = value * 10 + (c.unicode() - u'0');
+    Value = Value * 10 + (c.unicode() - u'0');
   }
-  pos += count;
+  Pos += Count;
   return true;
 }
 
-bool ReadChar(const QString& s, qsizetype& pos, QChar a, QChar b) {
-  if (pos >= s.size() || (s[pos] != a && s[pos] != b)) return false;
-  ++pos;
+bool ReadChar(const QString& S, qsizetype& Pos, QChar A, QChar B) {
+  if (Pos >= S.size() || (S[Pos] != A && S[Pos] != B)) return false;
+  ++Pos;
   return true;
 }
 
 // "yyyy-mm-dd", each separator "-" or ".".
-bool ReadDate(const QString& s, qsizetype& pos, rtl::TDateTime& date) {
+bool ReadDate(const QString& S, qsizetype& Pos, rtl::TDateTime& Date) {
   int y, m, d;
-  return ReadDigits(s, pos, 4, y) && ReadChar(s, pos, u'-', u'.') && ReadDigits(s, pos, 2, m) &&
-         ReadChar(s, pos, u'-', u'.') && ReadDigits(s, pos, 2, d) && rtl::TryEncodeDate(y, m, d, date);
+  return ReadDigits(S, Pos, 4, y) && ReadChar(S, Pos, u'-', u'.') && ReadDigits(S, Pos, 2, m) &&
+         ReadChar(S, Pos, u'-', u'.') && ReadDigits(S, Pos, 2, d) && rtl::TryEncodeDate(y, m, d, Date);
 }
 
 // "hh:nn:ss".
-bool ReadTime(const QString& s, qsizetype& pos, rtl::TDateTime& time) {
+bool ReadTime(const QString& S, qsizetype& Pos, rtl::TDateTime& Time) {
   int h, n, sec;
-  return ReadDigits(s, pos, 2, h) && ReadChar(s, pos, u':', u':') && ReadDigits(s, pos, 2, n) &&
-         ReadChar(s, pos, u':', u':') && ReadDigits(s, pos, 2, sec) && rtl::TryEncodeTime(h, n, sec, 0, time);
+  return ReadDigits(S, Pos, 2, h) && ReadChar(S, Pos, u':', u':') && ReadDigits(S, Pos, 2, n) &&
+         ReadChar(S, Pos, u':', u':') && ReadDigits(S, Pos, 2, sec) && rtl::TryEncodeTime(h, n, sec, 0, Time);
 }
 
 // "%today%" with its ASCII letters in any case; no other character folds to them.
-bool StartsWithToday(const QString& s) {
+bool StartsWithToday(const QString& S) {
   static constexpr char16_t kToday[] = u"%today%";
-  if (s.size() < 7) return false;
+  if (S.size() < 7) return false;
   for (int i = 0; i < 7; ++i) {
-    char16_t c = s[i].unicode();
+    char16_t c = S[i].unicode();
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
     if (c != kToday[i]) return false;
   }
@@ -65,92 +65,92 @@ bool StartsWithToday(const QString& s) {
 }
 
 // A day before day zero counts its time of day backwards from the day.
-rtl::TDateTime Combine(rtl::TDateTime date, rtl::TDateTime time) { return date < 0 ? date - time : date + time; }
+rtl::TDateTime Combine(rtl::TDateTime Date, rtl::TDateTime Time) { return Date < 0 ? Date - Time : Date + Time; }
 
 // Optional sign and decimal digits within 32 bits.
-bool ReadInt32(const QString& s, int32_t& value) {
+bool ReadInt32(const QString& S, int32_t& Value) {
   qsizetype i = 0;
   bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  if (i == s.size()) return false;
+  if (i < S.size() && (S[i] == u'+' || S[i] == u'-')) negative = S[i++] == u'-';
+  if (i == S.size()) return false;
   int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (!IsDigit(s[i])) return false;
-    v = v * 10 + (s[i].unicode() - u'0');
+  for (; i < S.size(); ++i) {
+    if (!IsDigit(S[i])) return false;
+    v = v * 10 + (S[i].unicode() - u'0');
     if (v > static_cast<int64_t>(INT32_MAX) + 1) return false;
   }
   if (negative) v = -v;
   if (v < INT32_MIN || v > INT32_MAX) return false;
-  value = static_cast<int32_t>(v);
+  Value = static_cast<int32_t>(v);
   return true;
 }
 
-Variant ScanCanonical(const QString& s) {
-  const Variant asText(s);
+Variant ScanCanonical(const QString& S) {
+  const Variant asText(S);
   qsizetype pos = 0;
   rtl::TDateTime date = 0;
   bool haveDate = false;
-  if (StartsWithToday(s)) {
+  if (StartsWithToday(S)) {
     date = rtl::Date();
     pos = 7;
     haveDate = true;
   } else {
-    haveDate = ReadDate(s, pos, date);
+    haveDate = ReadDate(S, pos, date);
     if (!haveDate) pos = 0;
   }
   if (haveDate) {
-    if (pos == s.size()) return Variant::FromDate(date);
-    if (s[pos] == u' ' || s[pos] == u'T') {
+    if (pos == S.size()) return Variant::FromDate(date);
+    if (S[pos] == u' ' || S[pos] == u'T') {
       ++pos;
       rtl::TDateTime time;
-      if (ReadTime(s, pos, time) && pos == s.size()) return Variant::FromDate(Combine(date, time));
+      if (ReadTime(S, pos, time) && pos == S.size()) return Variant::FromDate(Combine(date, time));
     }
     return asText;
   }
   rtl::TDateTime time;
-  if (ReadTime(s, pos, time)) return pos == s.size() ? Variant::FromDate(time) : asText;
-  const QChar first = s[0];
+  if (ReadTime(S, pos, time)) return pos == S.size() ? Variant::FromDate(time) : asText;
+  const QChar first = S[0];
   if (first != u'+' && first != u'-' && !IsDigit(first)) return asText;
-  if (s.back() <= u' ') return asText;  // blanks or control characters at the end
+  if (S.back() <= u' ') return asText;  // blanks or control characters at the end
   long double x;
-  if (!rtl::TextToFloat(s, x, u'.') || !std::isfinite(x) || std::fabs(x) > static_cast<long double>(DBL_MAX))
+  if (!rtl::TextToFloat(S, x, u'.') || !std::isfinite(x) || std::fabs(x) > static_cast<long double>(DBL_MAX))
     return asText;
   int32_t i;
-  if (ReadInt32(s, i)) return Variant(i);
+  if (ReadInt32(S, i)) return Variant(i);
   return Variant(static_cast<double>(x));
 }
 
 }  // namespace
 
-bool VarHasValue(const Variant& v) { return !v.IsEmpty() && !v.IsNull(); }
+bool VarHasValue(const Variant& V) { return !V.IsEmpty() && !V.IsNull(); }
 
-bool SafeVarSameValue(const Variant& a, const Variant& b) {
+bool SafeVarSameValue(const Variant& A, const Variant& B) {
   try {
-    if (VarHasValue(a) && VarHasValue(b) && a.Type() != b.Type())
-      return rtl::VarSameValue(a, rtl::VarAsType(b, a.Type()));
-    return rtl::VarSameValue(a, b);
+    if (VarHasValue(A) && VarHasValue(B) && A.Type() != B.Type())
+      return rtl::VarSameValue(A, rtl::VarAsType(B, A.Type()));
+    return rtl::VarSameValue(A, B);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-QString FormatCanonicalFloat(int precision, long double x) {
+QString FormatCanonicalFloat(int Precision, long double X) {
   rtl::TFormatSettings settings = rtl::FormatSettings();
   settings.DecimalSeparator = u'.';
   settings.ThousandSeparator = QChar(0);
-  return rtl::FloatToStrF(x, rtl::ffGeneral, precision, 0, settings);
+  return rtl::FloatToStrF(X, rtl::ffGeneral, Precision, 0, settings);
 }
 
-QString VarToCanonicalText(const Variant& v) {
-  switch (v.Type()) {
+QString VarToCanonicalText(const Variant& V) {
+  switch (V.Type()) {
     case rtl::varEmpty:
     case rtl::varNull: return QString();
-    case rtl::varSingle: return FormatCanonicalFloat(8, v.RawSingle());
-    case rtl::varDouble: return FormatCanonicalFloat(16, v.RawDouble());
-    case rtl::varCurrency: return FormatCanonicalFloat(18, v.RawCurrency().ToExtended());
-    case rtl::varBoolean: return v.RawBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+    case rtl::varSingle: return FormatCanonicalFloat(8, V.RawSingle());
+    case rtl::varDouble: return FormatCanonicalFloat(16, V.RawDouble());
+    case rtl::varCurrency: return FormatCanonicalFloat(18, V.RawCurrency().ToExtended());
+    case rtl::varBoolean: return V.RawBoolean() ? QStringLiteral("1") : QStringLiteral("0");
     case rtl::varDate: {
-      const double value = v.RawDouble();
+      const double value = V.RawDouble();
       double days = std::trunc(value);
       const double timeOfDay = std::fabs(value - days);
       // Whole milliseconds first, as every date-time is decoded; then the
@@ -172,17 +172,17 @@ QString VarToCanonicalText(const Variant& v) {
     default:
       // A fixed-point number is written with "." whatever the locale: settings
       // written under one language must read back as numbers under another.
-      if (VarIsFixed(v)) return FixedToStrFS(VarToFixed(v), rtl::TFormatSettings::Invariant());
-      return v.ToString();
+      if (VarIsFixed(V)) return FixedToStrFS(VarToFixed(V), rtl::TFormatSettings::Invariant());
+      return V.ToString();
   }
 }
 
-Variant CanonicalTextToVar(const QString& s) {
-  if (s.isEmpty()) return Variant::Null();
-  Variant result = ScanCanonical(s);
+Variant CanonicalTextToVar(const QString& S) {
+  if (S.isEmpty()) return Variant::Null();
+  Variant result = ScanCanonical(S);
   // Only a text that reads back exactly may change kind: "007", "1.0" and
   // "+5" stay text. Dates are exempt: "2024.03.15" is still that day.
-  if (result.Type() != rtl::varDate && !result.IsStr() && VarToCanonicalText(result) != s) return Variant(s);
+  if (result.Type() != rtl::varDate && !result.IsStr() && VarToCanonicalText(result) != S) return Variant(S);
   return result;
 }
 

@@ -26,10 +26,10 @@ constexpr std::array<uint8_t, 256> AsciiUpperTable() {
 // the byte text benchmark). Different bytes can share a rank only in the
 // no-case table, so that one goes on after a tie.
 template <bool kMayTie>
-inline int CompareThrough(const std::array<uint8_t, 256>& table, const uint8_t* a, const uint8_t* b, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;
-    const int x = table[a[i]], y = table[b[i]];
+inline int CompareThrough(const std::array<uint8_t, 256>& Table, const uint8_t* A, const uint8_t* B, int N) {
+  for (int i = 0; i < N; ++i) {
+    if (A[i] == B[i]) continue;
+    const int x = Table[A[i]], y = Table[B[i]];
     if (kMayTie && x == y) continue;
     return x > y ? 1 : -1;
   }
@@ -38,9 +38,9 @@ inline int CompareThrough(const std::array<uint8_t, 256>& table, const uint8_t* 
 
 // Ties of the locale (characters its collation ignores, such as most control
 // characters) are broken by the byte, so the order is the same on every run.
-int CompareByteStrings(TAnsiStringList* list, int index1, int index2) {
-  const QByteArray& a = list->List()[index1].FAnsiString;
-  const QByteArray& b = list->List()[index2].FAnsiString;
+int CompareByteStrings(TAnsiStringList* list, int Index1, int Index2) {
+  const QByteArray& a = list->List()[Index1].FAnsiString;
+  const QByteArray& b = list->List()[Index2].FAnsiString;
   const int c = list->CompareStrings(a, b);
   if (c != 0) return c;
   return int(uint8_t(a[0])) - int(uint8_t(b[0]));
@@ -150,7 +150,7 @@ int FindSortedBytes(const TAnsiStringList& List, const void* Key, int KeyLen) {
 // ---------------------------------------------------------------- UTF-16
 
 namespace {
-inline int FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
+inline int FoldAscii(char16_t C) { return C >= u'a' && C <= u'z' ? C - 32 : C; }
 }  // namespace
 
 int WideStrLen(const char16_t* P) {

@@ -58,10 +58,10 @@ inline constexpr int DataSizeMap[kVyxDataTypeCount] = {0, 1, 1, 2, 4, 8, 1, 2, 4
 inline constexpr int DefaultVariableLength = 32;
 
 // Types whose values are texts of one or two bytes a character.
-inline constexpr bool IsTextType(TVyxDataType t) {
-  return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;
+inline constexpr bool IsTextType(TVyxDataType T) {
+  return T == dtChar || T == dtAnsiString || T == dtWideString || T == dtMemoString;
 }
-inline constexpr bool IsSingleByteText(TVyxDataType t) { return t == dtChar || t == dtAnsiString || t == dtMemoString; }
+inline constexpr bool IsSingleByteText(TVyxDataType T) { return T == dtChar || T == dtAnsiString || T == dtMemoString; }
 
 // Reference slots of lookup columns.
 #pragma pack(push, 1)

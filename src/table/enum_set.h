@@ -11,19 +11,19 @@ template <class E, class TBits>
 class TEnumSet {
 public:
   constexpr TEnumSet() = default;
-  constexpr TEnumSet(std::initializer_list<E> values) {
-    for (E v : values) Include(v);
+  constexpr TEnumSet(std::initializer_list<E> Values) {
+    for (E v : Values) Include(v);
   }
-  static constexpr TEnumSet FromBits(TBits bits) {
+  static constexpr TEnumSet FromBits(TBits Bits) {
     TEnumSet s;
-    s.fBits = bits;
+    s.fBits = Bits;
     return s;
   }
   constexpr TBits ToBits() const { return fBits; }
   constexpr TBits Bits() const { return fBits; }
-  constexpr bool Contains(E v) const { return (fBits >> unsigned(v)) & 1u; }
-  constexpr void Include(E v) { fBits = TBits(fBits | (1u << unsigned(v))); }
-  constexpr void Exclude(E v) { fBits = TBits(fBits & ~(1u << unsigned(v))); }
+  constexpr bool Contains(E V) const { return (fBits >> unsigned(V)) & 1u; }
+  constexpr void Include(E V) { fBits = TBits(fBits | (1u << unsigned(V))); }
+  constexpr void Exclude(E V) { fBits = TBits(fBits & ~(1u << unsigned(V))); }
   constexpr bool IsEmpty() const { return fBits == 0; }
   friend constexpr bool operator==(TEnumSet a, TEnumSet b) = default;
 

@@ -54,7 +54,7 @@ constexpr std::array<ErrorText, 33> kErrorTexts = {{
     {"MaximumCapacity", QT_TRANSLATE_NOOP("VyxErrors", "List size limit exceeded")},
 }};
 
-int CompareIdent(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive); }
+int CompareIdent(const QString& A, const char* B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive); }
 
 // Built on the first lookup and sorted by identifier, so later lookups bisect.
 const std::vector<ErrorText>& SortedErrorTexts() {

@@ -15,7 +15,7 @@ public:
   uint32_t ReallocCount() const { return FReallocCount; }
 
 protected:
-  void Realloc(int64_t& capacity) override;
+  void Realloc(int64_t& Capacity) override;
 
 private:
   uint32_t FReallocCount = 0;

@@ -231,8 +231,8 @@ bool TVyxListEnumerator::MoveNext() {
 
 namespace {
 
-bool IsAscii(const QString& s) {
-  for (QChar c : s)
+bool IsAscii(const QString& S) {
+  for (QChar c : S)
     if (c.unicode() >= 0x80) return false;
   return true;
 }

@@ -5,15 +5,15 @@
 
 namespace table {
 
-SharedText::SharedText(const char* data, int length) {
-  if (length <= 0) return;
-  void* block = std::malloc(sizeof(Rep) + static_cast<size_t>(length));
+SharedText::SharedText(const char* Data, int Length) {
+  if (Length <= 0) return;
+  void* block = std::malloc(sizeof(Rep) + static_cast<size_t>(Length));
   if (!block) throw std::bad_alloc();
   fRep = static_cast<Rep*>(block);
   fRep->refs = 1;
-  fRep->length = length;
-  std::memcpy(fRep->data, data, static_cast<size_t>(length));
-  fRep->data[length] = 0;
+  fRep->length = Length;
+  std::memcpy(fRep->data, Data, static_cast<size_t>(Length));
+  fRep->data[Length] = 0;
 }
 
 void SharedText::Release() noexcept {
@@ -21,16 +21,16 @@ void SharedText::Release() noexcept {
   fRep = nullptr;
 }
 
-SharedText SharedText::FromSlot(const void* slot) noexcept {
+SharedText SharedText::FromSlot(const void* Slot) noexcept {
   SharedText t;
-  t.fRep = static_cast<Rep*>(const_cast<void*>(slot));
+  t.fRep = static_cast<Rep*>(const_cast<void*>(Slot));
   if (t.fRep) ++t.fRep->refs;
   return t;
 }
 
-SharedText SharedText::AdoptSlot(const void* slot) noexcept {
+SharedText SharedText::AdoptSlot(const void* Slot) noexcept {
   SharedText t;
-  t.fRep = static_cast<Rep*>(const_cast<void*>(slot));
+  t.fRep = static_cast<Rep*>(const_cast<void*>(Slot));
   return t;
 }
 

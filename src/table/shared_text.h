@@ -13,10 +13,10 @@ namespace table {
 class SharedText {
 public:
   SharedText() noexcept = default;
-  SharedText(const char* data, int length);
-  explicit SharedText(const QByteArray& bytes) : SharedText(bytes.constData(), static_cast<int>(bytes.size())) {}
-  SharedText(const SharedText& o) noexcept : fRep(o.fRep) { if (fRep) ++fRep->refs; }
-  SharedText(SharedText&& o) noexcept : fRep(std::exchange(o.fRep, nullptr)) {}
+  SharedText(const char* Data, int Length);
+  explicit SharedText(const QByteArray& Bytes) : SharedText(Bytes.constData(), static_cast<int>(Bytes.size())) {}
+  SharedText(const SharedText& O) noexcept : fRep(O.fRep) { if (fRep) ++fRep->refs; }
+  SharedText(SharedText&& O) noexcept : fRep(std::exchange(O.fRep, nullptr)) {}
   SharedText& operator=(SharedText o) noexcept {
     std::swap(fRep, o.fRep);
     return *this;
@@ -34,8 +34,8 @@ public:
   // The raw form kept in a row image slot. FromSlot takes a new reference;
   // AdoptSlot takes over the reference the slot held; Detach hands ours over.
   const void* Slot() const noexcept { return fRep; }
-  static SharedText FromSlot(const void* slot) noexcept;
-  static SharedText AdoptSlot(const void* slot) noexcept;
+  static SharedText FromSlot(const void* Slot) noexcept;
+  static SharedText AdoptSlot(const void* Slot) noexcept;
   const void* Detach() noexcept { return std::exchange(fRep, nullptr); }
 
   friend bool operator==(const SharedText& a, const SharedText& b) noexcept {

@@ -33,7 +33,7 @@ constexpr int kNotStoredLimit = 1024;
 // Up to this many master records a key is found by a scan instead of a search.
 constexpr int kScanLimit = 10;
 
-int Even(int n) { return (n + 1) & ~1; }
+int Even(int N) { return (N + 1) & ~1; }
 
 // Names enter the name index only in 7-bit ASCII; refusing them before the
 // column joins the list keeps a failed insertion from leaving half a layout.

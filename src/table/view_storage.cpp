@@ -399,37 +399,37 @@ public:
 // Median of three, short ranges by insertion; guarded so that a comparer that
 // is not consistent cannot walk outside the range.
 template <class Less>
-void QuickSortRows(TVyxItem** items, int lo, int hi, Less less) {
-  while (hi - lo >= 4) {
-    const int mid = lo + (hi - lo) / 2;
-    if (less(items[mid], items[lo])) std::swap(items[mid], items[lo]);
-    if (less(items[hi], items[lo])) std::swap(items[hi], items[lo]);
-    if (less(items[hi], items[mid])) std::swap(items[hi], items[mid]);
-    TVyxItem* pivot = items[mid];
-    int i = lo, j = hi;
+void QuickSortRows(TVyxItem** Items, int Lo, int Hi, Less less) {
+  while (Hi - Lo >= 4) {
+    const int mid = Lo + (Hi - Lo) / 2;
+    if (less(Items[mid], Items[Lo])) std::swap(Items[mid], Items[Lo]);
+    if (less(Items[Hi], Items[Lo])) std::swap(Items[Hi], Items[Lo]);
+    if (less(Items[Hi], Items[mid])) std::swap(Items[Hi], Items[mid]);
+    TVyxItem* pivot = Items[mid];
+    int i = Lo, j = Hi;
     while (i <= j) {
-      while (i < hi && less(items[i], pivot)) ++i;
-      while (j > lo && less(pivot, items[j])) --j;
+      while (i < Hi && less(Items[i], pivot)) ++i;
+      while (j > Lo && less(pivot, Items[j])) --j;
       if (i <= j) {
-        std::swap(items[i], items[j]);
+        std::swap(Items[i], Items[j]);
         ++i;
         --j;
       }
     }
     // Recurse into the smaller part, loop over the larger one.
-    if (j - lo < hi - i) {
-      QuickSortRows(items, lo, j, less);
-      lo = i;
+    if (j - Lo < Hi - i) {
+      QuickSortRows(Items, Lo, j, less);
+      Lo = i;
     } else {
-      QuickSortRows(items, i, hi, less);
-      hi = j;
+      QuickSortRows(Items, i, Hi, less);
+      Hi = j;
     }
   }
-  for (int i = lo + 1; i <= hi; ++i) {
-    TVyxItem* item = items[i];
+  for (int i = Lo + 1; i <= Hi; ++i) {
+    TVyxItem* item = Items[i];
     int j = i;
-    for (; j > lo && less(item, items[j - 1]); --j) items[j] = items[j - 1];
-    items[j] = item;
+    for (; j > Lo && less(item, Items[j - 1]); --j) Items[j] = Items[j - 1];
+    Items[j] = item;
   }
 }
 

@@ -17,12 +17,12 @@ struct OptionAttribute {
 constexpr OptionAttribute kOptionAttributes[] = {
     {poNoLookup, "NoLookup"}, {poFirmId, "FirmId"}, {poPartial, "Partial"}, {poAuxiliary, "Auxiliary"}};
 
-QString S(const char* text) { return QString::fromLatin1(text); }
+QString S(const char* Text) { return QString::fromLatin1(Text); }
 
 // Keeps a parameter frozen, or a set or filter inside its bracket, on every way out.
 class ParamFreeze {
 public:
-  explicit ParamFreeze(TVyxParam* p) : fP(p) { fP->Freeze(); }
+  explicit ParamFreeze(TVyxParam* P) : fP(P) { fP->Freeze(); }
   ~ParamFreeze() { fP->Unlock(); }
   ParamFreeze(const ParamFreeze&) = delete;
   ParamFreeze& operator=(const ParamFreeze&) = delete;
@@ -33,7 +33,7 @@ private:
 
 class UpdateBracket {
 public:
-  explicit UpdateBracket(TVyxParams* p) : fP(p) { fP->BeginUpdate(); }
+  explicit UpdateBracket(TVyxParams* P) : fP(P) { fP->BeginUpdate(); }
   ~UpdateBracket() { fP->EndUpdate(); }
   UpdateBracket(const UpdateBracket&) = delete;
   UpdateBracket& operator=(const UpdateBracket&) = delete;
@@ -44,7 +44,7 @@ private:
 
 class ChangeBracket {
 public:
-  explicit ChangeBracket(TVyxFilter* f) : fF(f) { fF->EnterChanges(); }
+  explicit ChangeBracket(TVyxFilter* F) : fF(F) { fF->EnterChanges(); }
   ~ChangeBracket() { fF->LeaveChanges(); }
   ChangeBracket(const ChangeBracket&) = delete;
   ChangeBracket& operator=(const ChangeBracket&) = delete;

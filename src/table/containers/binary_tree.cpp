@@ -11,17 +11,17 @@ namespace {
 // In-order walking over parent links, so that neither a deep unbalanced tree nor
 // a long list can exhaust the stack. Nil is the tree's end-of-branch marker.
 template <class Node>
-Node* Leftmost(Node* n, Node* nil) {
-  while (n->Left != nil) n = n->Left;
-  return n;
+Node* Leftmost(Node* N, Node* Nil) {
+  while (N->Left != Nil) N = N->Left;
+  return N;
 }
 
 template <class Node>
-Node* InOrderNext(Node* n, Node* nil) {
-  if (n->Right != nil) return Leftmost(n->Right, nil);
-  Node* p = n->Parent;
-  while (p != nil && n == p->Right) {
-    n = p;
+Node* InOrderNext(Node* N, Node* Nil) {
+  if (N->Right != Nil) return Leftmost(N->Right, Nil);
+  Node* p = N->Parent;
+  while (p != Nil && N == p->Right) {
+    N = p;
     p = p->Parent;
   }
   return p;
@@ -29,17 +29,17 @@ Node* InOrderNext(Node* n, Node* nil) {
 
 // Frees a whole tree bottom-up without recursion; Free gets each node once.
 template <class Node, class F>
-void FreeSubtree(Node* n, Node* nil, F&& Free) {
-  while (n != nil) {
-    if (n->Left != nil) {
-      n = n->Left;
-    } else if (n->Right != nil) {
-      n = n->Right;
+void FreeSubtree(Node* N, Node* Nil, F&& Free) {
+  while (N != Nil) {
+    if (N->Left != Nil) {
+      N = N->Left;
+    } else if (N->Right != Nil) {
+      N = N->Right;
     } else {
-      Node* p = n->Parent;
-      if (p != nil) (p->Left == n ? p->Left : p->Right) = nil;
-      Free(n);
-      n = p;
+      Node* p = N->Parent;
+      if (p != Nil) (p->Left == N ? p->Left : p->Right) = Nil;
+      Free(N);
+      N = p;
     }
   }
 }
@@ -82,34 +82,34 @@ void TRedBlackTree::SetBalanced(bool Value) {
   fBalanced = Value;
 }
 
-void TRedBlackTree::RotateLeft(PRedBlackNode x) {
-  PRedBlackNode y = x->Right;
-  x->Right = y->Left;
-  if (y->Left != &fNil) y->Left->Parent = x;
-  y->Parent = x->Parent;
-  if (x->Parent == &fNil)
+void TRedBlackTree::RotateLeft(PRedBlackNode X) {
+  PRedBlackNode y = X->Right;
+  X->Right = y->Left;
+  if (y->Left != &fNil) y->Left->Parent = X;
+  y->Parent = X->Parent;
+  if (X->Parent == &fNil)
     fRoot = y;
-  else if (x == x->Parent->Left)
-    x->Parent->Left = y;
+  else if (X == X->Parent->Left)
+    X->Parent->Left = y;
   else
-    x->Parent->Right = y;
-  y->Left = x;
-  x->Parent = y;
+    X->Parent->Right = y;
+  y->Left = X;
+  X->Parent = y;
 }
 
-void TRedBlackTree::RotateRight(PRedBlackNode x) {
-  PRedBlackNode y = x->Left;
-  x->Left = y->Right;
-  if (y->Right != &fNil) y->Right->Parent = x;
-  y->Parent = x->Parent;
-  if (x->Parent == &fNil)
+void TRedBlackTree::RotateRight(PRedBlackNode X) {
+  PRedBlackNode y = X->Left;
+  X->Left = y->Right;
+  if (y->Right != &fNil) y->Right->Parent = X;
+  y->Parent = X->Parent;
+  if (X->Parent == &fNil)
     fRoot = y;
-  else if (x == x->Parent->Right)
-    x->Parent->Right = y;
+  else if (X == X->Parent->Right)
+    X->Parent->Right = y;
   else
-    x->Parent->Left = y;
-  y->Right = x;
-  x->Parent = y;
+    X->Parent->Left = y;
+  y->Right = X;
+  X->Parent = y;
 }
 
 void TRedBlackTree::Insert(void* Value) {
@@ -139,9 +139,9 @@ void TRedBlackTree::Insert(void* Value) {
   if (fBalanced) InsertFixup(z);
 }
 
-void TRedBlackTree::InsertFixup(PRedBlackNode z) {
-  while (z != fRoot && z->Parent->Color == ncRed) {
-    PRedBlackNode p = z->Parent;
+void TRedBlackTree::InsertFixup(PRedBlackNode Z) {
+  while (Z != fRoot && Z->Parent->Color == ncRed) {
+    PRedBlackNode p = Z->Parent;
     PRedBlackNode g = p->Parent;
     if (p == g->Left) {
       PRedBlackNode uncle = g->Right;
@@ -149,15 +149,15 @@ void TRedBlackTree::InsertFixup(PRedBlackNode z) {
         p->Color = ncBlack;
         uncle->Color = ncBlack;
         g->Color = ncRed;
-        z = g;
+        Z = g;
       } else {
-        if (z == p->Right) {
-          z = p;
-          RotateLeft(z);
+        if (Z == p->Right) {
+          Z = p;
+          RotateLeft(Z);
         }
-        z->Parent->Color = ncBlack;
-        z->Parent->Parent->Color = ncRed;
-        RotateRight(z->Parent->Parent);
+        Z->Parent->Color = ncBlack;
+        Z->Parent->Parent->Color = ncRed;
+        RotateRight(Z->Parent->Parent);
       }
     } else {
       PRedBlackNode uncle = g->Left;
@@ -165,15 +165,15 @@ void TRedBlackTree::InsertFixup(PRedBlackNode z) {
         p->Color = ncBlack;
         uncle->Color = ncBlack;
         g->Color = ncRed;
-        z = g;
+        Z = g;
       } else {
-        if (z == p->Left) {
-          z = p;
-          RotateRight(z);
+        if (Z == p->Left) {
+          Z = p;
+          RotateRight(Z);
         }
-        z->Parent->Color = ncBlack;
-        z->Parent->Parent->Color = ncRed;
-        RotateLeft(z->Parent->Parent);
+        Z->Parent->Color = ncBlack;
+        Z->Parent->Parent->Color = ncRed;
+        RotateLeft(Z->Parent->Parent);
       }
     }
   }
@@ -194,8 +194,8 @@ void TRedBlackTree::Remove(void* Value) {
   if (PRedBlackNode z = Search(Value)) RemoveNode(z);
 }
 
-void TRedBlackTree::RemoveNode(PRedBlackNode z) {
-  PRedBlackNode y = (z->Left == &fNil || z->Right == &fNil) ? z : table::Leftmost(z->Right, &fNil);
+void TRedBlackTree::RemoveNode(PRedBlackNode Z) {
+  PRedBlackNode y = (Z->Left == &fNil || Z->Right == &fNil) ? Z : table::Leftmost(Z->Right, &fNil);
   PRedBlackNode x = y->Left != &fNil ? y->Left : y->Right;
   x->Parent = y->Parent;  // may be the sentinel's, for the fix-up below
   if (y->Parent == &fNil)
@@ -204,8 +204,8 @@ void TRedBlackTree::RemoveNode(PRedBlackNode z) {
     y->Parent->Left = x;
   else
     y->Parent->Right = x;
-  void* removed = z->Value;
-  if (y != z) z->Value = y->Value;
+  void* removed = Z->Value;
+  if (y != Z) Z->Value = y->Value;
   if (fBalanced && y->Color == ncBlack) DeleteFixup(x);
   fNil.Parent = nullptr;
   delete y;
@@ -213,10 +213,10 @@ void TRedBlackTree::RemoveNode(PRedBlackNode z) {
   FreeOwnedValue(removed);
 }
 
-void TRedBlackTree::DeleteFixup(PRedBlackNode x) {
-  while (x != fRoot && x->Color == ncBlack) {
-    PRedBlackNode p = x->Parent;
-    if (x == p->Left) {
+void TRedBlackTree::DeleteFixup(PRedBlackNode X) {
+  while (X != fRoot && X->Color == ncBlack) {
+    PRedBlackNode p = X->Parent;
+    if (X == p->Left) {
       PRedBlackNode w = p->Right;
       if (w->Color == ncRed) {
         w->Color = ncBlack;
@@ -226,7 +226,7 @@ void TRedBlackTree::DeleteFixup(PRedBlackNode x) {
       }
       if (w->Left->Color == ncBlack && w->Right->Color == ncBlack) {
         w->Color = ncRed;
-        x = p;
+        X = p;
       } else {
         if (w->Right->Color == ncBlack) {
           w->Left->Color = ncBlack;
@@ -238,7 +238,7 @@ void TRedBlackTree::DeleteFixup(PRedBlackNode x) {
         p->Color = ncBlack;
         w->Right->Color = ncBlack;
         RotateLeft(p);
-        x = fRoot;
+        X = fRoot;
       }
     } else {
       PRedBlackNode w = p->Left;
@@ -250,7 +250,7 @@ void TRedBlackTree::DeleteFixup(PRedBlackNode x) {
       }
       if (w->Right->Color == ncBlack && w->Left->Color == ncBlack) {
         w->Color = ncRed;
-        x = p;
+        X = p;
       } else {
         if (w->Left->Color == ncBlack) {
           w->Right->Color = ncBlack;
@@ -262,11 +262,11 @@ void TRedBlackTree::DeleteFixup(PRedBlackNode x) {
         p->Color = ncBlack;
         w->Left->Color = ncBlack;
         RotateRight(p);
-        x = fRoot;
+        X = fRoot;
       }
     }
   }
-  x->Color = ncBlack;
+  X->Color = ncBlack;
 }
 
 void TRedBlackTree::Handle(const TBinaryTreeHandler& Handler) {
@@ -296,21 +296,21 @@ void TCartesianTree::Clear() {
 }
 
 // Recursion depth is the treap's depth, O(log n) expected.
-void TCartesianTree::Split(PCartesianNode Node, int k, PCartesianNode& Left, PCartesianNode& Right) {
+void TCartesianTree::Split(PCartesianNode Node, int K, PCartesianNode& Left, PCartesianNode& Right) {
   if (!Node) {
     Left = Right = nullptr;
     return;
   }
   const int l = CountOf(Node->Left);
-  if (k <= l) {
+  if (K <= l) {
     PCartesianNode rest;
-    Split(Node->Left, k, Left, rest);
+    Split(Node->Left, K, Left, rest);
     Node->Left = rest;
     if (rest) rest->Parent = Node;
     Right = Node;
   } else {
     PCartesianNode rest;
-    Split(Node->Right, k - l - 1, rest, Right);
+    Split(Node->Right, K - l - 1, rest, Right);
     Node->Right = rest;
     if (rest) rest->Parent = Node;
     Left = Node;

@@ -91,11 +91,11 @@ public:
   PRedBlackNode Root() { return fRoot; }
 
 private:
-  void RotateLeft(PRedBlackNode x);
-  void RotateRight(PRedBlackNode x);
-  void InsertFixup(PRedBlackNode z);
-  void DeleteFixup(PRedBlackNode x);
-  void RemoveNode(PRedBlackNode z);
+  void RotateLeft(PRedBlackNode X);
+  void RotateRight(PRedBlackNode X);
+  void InsertFixup(PRedBlackNode Z);
+  void DeleteFixup(PRedBlackNode X);
+  void RemoveNode(PRedBlackNode Z);
 
   bool fBalanced = true;
   TDuplicates fDuplicates = dupError;
@@ -140,7 +140,7 @@ public:
   PCartesianNode Root() { return fRoot; }
 
 private:
-  static void Split(PCartesianNode Node, int k, PCartesianNode& Left, PCartesianNode& Right);
+  static void Split(PCartesianNode Node, int K, PCartesianNode& Left, PCartesianNode& Right);
   static PCartesianNode Merge(PCartesianNode A, PCartesianNode B);
   void DropCaches() {
     CacheIndexOfValid = false;

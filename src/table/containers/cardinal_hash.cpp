@@ -24,9 +24,9 @@ TCardinalHash::~TCardinalHash() = default;
 
 // Keys are ordered as unsigned numbers. The first probe is the last item, so a
 // key above every key of its bucket (RowIDs arrive rising) costs one comparison.
-int TCardinalHash::SearchBucket(const TCardinalBucketItem* Items, int n, uint32_t Code, bool ExactOnly) {
+int TCardinalHash::SearchBucket(const TCardinalBucketItem* Items, int N, uint32_t Code, bool ExactOnly) {
   int lo = 0;
-  int hi = n - 1;
+  int hi = N - 1;
   int mid = hi;
   while (lo <= hi) {
     const uint32_t c = Items[mid].Code;
@@ -39,7 +39,7 @@ int TCardinalHash::SearchBucket(const TCardinalBucketItem* Items, int n, uint32_
     mid = (lo + hi) / 2;
   }
   if (ExactOnly) return -1;
-  if (lo >= n) return n;
+  if (lo >= N) return N;
   if (hi < 0) return 0;
   return Items[mid].Code < Code ? mid + 1 : mid;
 }

@@ -46,7 +46,7 @@ private:
     int Length = 0;
   };
 
-  static int SearchBucket(const TCardinalBucketItem* Items, int n, uint32_t Code, bool ExactOnly);
+  static int SearchBucket(const TCardinalBucketItem* Items, int N, uint32_t Code, bool ExactOnly);
 
   std::unique_ptr<TCardinalBucketArray[]> fArrays;
   std::unique_ptr<int[]> fCounts;

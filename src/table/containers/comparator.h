@@ -23,19 +23,19 @@ public:
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, TComparator> &&
              std::is_invocable_r_v<int, F&, void*, void*>)
-  TComparator(F& callable) : fThunk(&CallObject<F>) {
-    fTarget.object = const_cast<void*>(static_cast<const void*>(&callable));
+  TComparator(F& Callable) : fThunk(&CallObject<F>) {
+    fTarget.object = const_cast<void*>(static_cast<const void*>(&Callable));
   }
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, TComparator> && !std::is_lvalue_reference_v<F> &&
              !std::is_convertible_v<F, int (*)(void*, void*)>)
-  TComparator(F&& callable) = delete;
+  TComparator(F&& Callable) = delete;
 
   // A method bound to its object: TComparator::Method<&TRowView::CompareRows>(this).
   template <auto M, class T>
-  static TComparator Method(T* object) {
+  static TComparator Method(T* Object) {
     TComparator c;
-    c.fTarget.object = const_cast<void*>(static_cast<const void*>(object));
+    c.fTarget.object = const_cast<void*>(static_cast<const void*>(Object));
     c.fThunk = [](const Target& t, void* a, void* b) -> int {
       return (static_cast<T*>(t.object)->*M)(a, b);
     };
@@ -56,7 +56,7 @@ private:
   using Thunk = int (*)(const Target&, void*, void*);
 
   template <class F>
-  static int CallObject(const Target& t, void* a, void* b) { return (*static_cast<F*>(t.object))(a, b); }
+  static int CallObject(const Target& T, void* A, void* B) { return (*static_cast<F*>(T.object))(A, B); }
 
   Target fTarget{nullptr};
   Thunk fThunk = nullptr;

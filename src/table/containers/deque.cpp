@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kMinGrowth = 16;
 
-inline void MovePointers(void** dest, void** src, int count) {
-  std::memmove(dest, src, size_t(count) * sizeof(void*));
+inline void MovePointers(void** Dest, void** Src, int Count) {
+  std::memmove(Dest, Src, size_t(Count) * sizeof(void*));
 }
 
 }  // namespace
@@ -127,40 +127,40 @@ void TDeque::Prepand(const TDeque* Source) {
 
 // Each of count items from ring slot fromSlot on moves to the slot before its
 // own (slot 0 to the last slot), in blocks that do not cross the ring's end.
-void TDeque::ShiftBack(int fromSlot, int count) {
+void TDeque::ShiftBack(int FromSlot, int Count) {
   void** list = fList.get();
-  int s = fromSlot;
-  while (count > 0) {
+  int s = FromSlot;
+  while (Count > 0) {
     if (s == 0) {
       list[fCapacity - 1] = list[0];
       s = 1 % fCapacity;
-      --count;
+      --Count;
       continue;
     }
-    const int chunk = std::min(count, fCapacity - s);
+    const int chunk = std::min(Count, fCapacity - s);
     MovePointers(list + s - 1, list + s, chunk);
     s = (s + chunk) % fCapacity;
-    count -= chunk;
+    Count -= chunk;
   }
 }
 
 // Each of count items from ring slot fromSlot on moves to the slot after its own
 // (the last slot to slot 0), the last item first.
-void TDeque::ShiftForward(int fromSlot, int count) {
-  if (count <= 0) return;
+void TDeque::ShiftForward(int FromSlot, int Count) {
+  if (Count <= 0) return;
   void** list = fList.get();
-  int e = (fromSlot + count - 1) % fCapacity;
-  while (count > 0) {
+  int e = (FromSlot + Count - 1) % fCapacity;
+  while (Count > 0) {
     if (e == fCapacity - 1) {
       list[0] = list[fCapacity - 1];
       e = fCapacity - 2;
-      --count;
+      --Count;
       continue;
     }
-    const int chunk = std::min(count, e + 1);
+    const int chunk = std::min(Count, e + 1);
     MovePointers(list + e - chunk + 2, list + e - chunk + 1, chunk);
     e = (e - chunk + fCapacity) % fCapacity;
-    count -= chunk;
+    Count -= chunk;
   }
 }
 
@@ -274,8 +274,8 @@ bool TDeque::Find(void* Item, int& Index, TComparator Comparer) const {
 void TDeque::QuickSort(int Start, int End, const TComparator& Comparer) {
   struct Access {
     TDeque& d;
-    void* Get(int i) const { return d.fList[d.Slot(i)]; }
-    void Put(int i, void* v) const { d.fList[d.Slot(i)] = v; }
+    void* Get(int I) const { return d.fList[d.Slot(I)]; }
+    void Put(int I, void* V) const { d.fList[d.Slot(I)] = V; }
   } access{*this};
   table::QuickSortPositions(access, Start, End, Comparer);
 }

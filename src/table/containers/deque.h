@@ -106,8 +106,8 @@ private:
   }
   void Grow();
   void Reallocate(int NewCapacity);
-  void ShiftBack(int fromSlot, int count);
-  void ShiftForward(int fromSlot, int count);
+  void ShiftBack(int FromSlot, int Count);
+  void ShiftForward(int FromSlot, int Count);
   void QuickSort(int Start, int End, const TComparator& Comparer);
 
   // Plain malloc'ed storage so that growth can extend it in place.

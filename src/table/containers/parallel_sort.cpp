@@ -28,10 +28,10 @@ struct SortSignals {
   bool aborted = false;
   std::exception_ptr failure;  // the first failure, rethrown on the calling thread
 
-  void Abort(std::exception_ptr error) {
+  void Abort(std::exception_ptr Error) {
     {
       std::lock_guard guard(lock);
-      if (!failure) failure = std::move(error);
+      if (!failure) failure = std::move(Error);
       aborted = true;
     }
     changed.notify_all();
@@ -45,33 +45,33 @@ struct SortAborted {};
 
 std::atomic<int> gMaxSortingThreads{0};  // 0 until settled
 
-int NextPowerOfTwo(int n) {
+int NextPowerOfTwo(int N) {
   int p = 1;
-  while (p < n) p <<= 1;
+  while (p < N) p <<= 1;
   return p;
 }
 
 // -1 when the switch is missing or its value is not a number.
-int FindSwitchValue(const QString& name) {
+int FindSwitchValue(const QString& Name) {
   QString value;
-  if (!rtl::FindCmdLineSwitch(name, value)) return -1;
+  if (!rtl::FindCmdLineSwitch(Name, value)) return -1;
   bool ok = false;
   const int n = value.toInt(&ok);
   return ok ? n : -1;
 }
 
 // The first position in [lo, hi) whose item is not less than key.
-int LowerBound(const TSortingTasks& tasks, void* key, int lo, int hi) {
-  VYX_ASSERT(lo <= hi);
-  while (lo < hi) {
-    const int mid = int((unsigned(lo) + unsigned(hi)) >> 1);
-    if (tasks.Comparer(key, tasks.Items[mid]) > 0)
-      lo = mid + 1;
+int LowerBound(const TSortingTasks& Tasks, void* Key, int Lo, int Hi) {
+  VYX_ASSERT(Lo <= Hi);
+  while (Lo < Hi) {
+    const int mid = int((unsigned(Lo) + unsigned(Hi)) >> 1);
+    if (Tasks.Comparer(Key, Tasks.Items[mid]) > 0)
+      Lo = mid + 1;
     else
-      hi = mid;
+      Hi = mid;
   }
-  VYX_ASSERT(lo == hi);
-  return lo;
+  VYX_ASSERT(Lo == Hi);
+  return Lo;
 }
 
 }  // namespace
@@ -111,21 +111,21 @@ private:
   void Execute();
   SortSignals& Signals() const { return *fTasks->Signals; }
 
-  void Signal(bool& event) {
+  void Signal(bool& Event) {
     SortSignals& s = Signals();
     {
       std::lock_guard guard(s.lock);
-      event = true;
+      Event = true;
     }
     s.changed.notify_all();
   }
   // The event resets itself when the wait consumes it.
-  void Wait(bool& event) {
+  void Wait(bool& Event) {
     SortSignals& s = Signals();
     std::unique_lock guard(s.lock);
-    s.changed.wait(guard, [&] { return event || s.aborted; });
+    s.changed.wait(guard, [&] { return Event || s.aborted; });
     if (s.aborted) throw SortAborted{};
-    event = false;
+    Event = false;
   }
 
   PSortingTasks fTasks;
@@ -138,41 +138,41 @@ private:
 
 namespace {
 
-void DoOwnMerge(TSortingTasks& tasks, int index) {
-  const TSortingTask& t = tasks.Threads[index];
+void DoOwnMerge(TSortingTasks& Tasks, int Index) {
+  const TSortingTask& t = Tasks.Threads[Index];
   if (t.MergeLen2 > 0)
-    tasks.Ops.MergeRuns(tasks.Ops.Compare, tasks.Items, t.MergeBase1, t.MergeLen1, t.MergeBase2, t.MergeLen2);
+    Tasks.Ops.MergeRuns(Tasks.Ops.Compare, Tasks.Items, t.MergeBase1, t.MergeLen1, t.MergeBase2, t.MergeLen2);
 }
 
-void MergePhase(TSortingTasks& tasks, int index) {
-  const int maxStep = NextPowerOfTwo(tasks.ThreadCount);
+void MergePhase(TSortingTasks& Tasks, int Index) {
+  const int maxStep = NextPowerOfTwo(Tasks.ThreadCount);
   int lastFirst = -1;
   for (int step = 2; step <= maxStep; step *= 2) {
     int first = 0, last = 0;
-    if (!LeadsMergeStep(index, step, tasks.ThreadCount, lastFirst, first, last)) continue;
+    if (!LeadsMergeStep(Index, step, Tasks.ThreadCount, lastFirst, first, last)) continue;
     lastFirst = first;
-    for (int m = last - 1; m >= first; --m) tasks.Threads[m].Thread->WaitWorkDone();
-    SplitMerge(tasks, first, last);
-    for (int m = first; m < last; ++m) tasks.Threads[m].Thread->AddMoreWork();
+    for (int m = last - 1; m >= first; --m) Tasks.Threads[m].Thread->WaitWorkDone();
+    SplitMerge(Tasks, first, last);
+    for (int m = first; m < last; ++m) Tasks.Threads[m].Thread->AddMoreWork();
     // The other members' pieces are covered by the waits of the next step.
-    DoOwnMerge(tasks, index);
+    DoOwnMerge(Tasks, Index);
   }
 }
 
 // The worker passes itself: its own entry's pointer is stored by the calling
 // thread only after the worker has started.
-void WorkerLoop(TSortingTasks& tasks, int index, TSortingThread& self) {
-  while (self.ReadyToWork()) DoOwnMerge(tasks, index);
+void WorkerLoop(TSortingTasks& Tasks, int Index, TSortingThread& Self) {
+  while (Self.ReadyToWork()) DoOwnMerge(Tasks, Index);
 }
 
-void StopWorkers(TSortingTasks& tasks) {
-  const int workers = tasks.ThreadCount - 1;
-  for (int i = 0; i < workers; ++i) tasks.Threads[i].Thread->WaitWorkDone();
-  for (int i = 0; i < workers; ++i) tasks.Threads[i].Thread->NoMoreWork();
-  for (int i = 0; i < workers; ++i) tasks.Threads[i].Thread->Join();
+void StopWorkers(TSortingTasks& Tasks) {
+  const int workers = Tasks.ThreadCount - 1;
+  for (int i = 0; i < workers; ++i) Tasks.Threads[i].Thread->WaitWorkDone();
+  for (int i = 0; i < workers; ++i) Tasks.Threads[i].Thread->NoMoreWork();
+  for (int i = 0; i < workers; ++i) Tasks.Threads[i].Thread->Join();
   for (int i = 0; i < workers; ++i) {
-    delete tasks.Threads[i].Thread;
-    tasks.Threads[i].Thread = nullptr;
+    delete Tasks.Threads[i].Thread;
+    Tasks.Threads[i].Thread = nullptr;
   }
 }
 
@@ -180,61 +180,61 @@ void StopWorkers(TSortingTasks& tasks) {
 // doing, leaves, and is joined here before the shared record goes away.
 // Every thread is joined before any is freed: a worker still leading a group
 // reaches the other members through their entries until it leaves.
-void JoinAfterFailure(TSortingTasks& tasks) {
-  for (auto& entry : tasks.Threads)
+void JoinAfterFailure(TSortingTasks& Tasks) {
+  for (auto& entry : Tasks.Threads)
     if (entry.Thread) entry.Thread->Join();
-  for (auto& entry : tasks.Threads) {
+  for (auto& entry : Tasks.Threads) {
     delete entry.Thread;
     entry.Thread = nullptr;
   }
 }
 
-void RunSortingThreads(TSortingTasks& tasks, int lo, int hi) {
+void RunSortingThreads(TSortingTasks& Tasks, int lo, int Hi) {
   SortSignals sortSignals;
-  tasks.Signals = &sortSignals;
-  const int caller = tasks.ThreadCount - 1;
+  Tasks.Signals = &sortSignals;
+  const int caller = Tasks.ThreadCount - 1;
   try {
-    for (int i = 0; i < caller; ++i) tasks.Threads[i].Thread = new TSortingThread(&tasks, i);
-    const TSortingTask& own = tasks.Threads[caller];
-    tasks.Ops.SortRange(tasks.Ops.Compare, tasks.Items, own.Lo, own.Lo + own.Count - 1);
-    MergePhase(tasks, caller);
-    StopWorkers(tasks);
+    for (int i = 0; i < caller; ++i) Tasks.Threads[i].Thread = new TSortingThread(&Tasks, i);
+    const TSortingTask& own = Tasks.Threads[caller];
+    Tasks.Ops.SortRange(Tasks.Ops.Compare, Tasks.Items, own.Lo, own.Lo + own.Count - 1);
+    MergePhase(Tasks, caller);
+    StopWorkers(Tasks);
   } catch (...) {
     sortSignals.Abort(std::current_exception());
-    JoinAfterFailure(tasks);
-    tasks.Signals = nullptr;
+    JoinAfterFailure(Tasks);
+    Tasks.Signals = nullptr;
     std::rethrow_exception(sortSignals.failure);
   }
-  tasks.Signals = nullptr;
-  const TSortingTask& result = tasks.Threads[caller];
-  VYX_ASSERT(result.Lo == lo && result.Lo + result.Count == hi + 1);
+  Tasks.Signals = nullptr;
+  const TSortingTask& result = Tasks.Threads[caller];
+  VYX_ASSERT(result.Lo == lo && result.Lo + result.Count == Hi + 1);
 }
 
 }  // namespace
 
-void SortOnThreads(void** Items, int Lo, int Hi, int threads, TComparator cuts, const SortOps& ops) {
+void SortOnThreads(void** Items, int Lo, int Hi, int Threads, TComparator Cuts, const SortOps& ops) {
   auto tasks = std::make_unique<TSortingTasks>();
   tasks->Items = Items;
-  tasks->Comparer = cuts;
-  tasks->ThreadCount = threads;
+  tasks->Comparer = Cuts;
+  tasks->ThreadCount = Threads;
   tasks->Ops = ops;
   PlanSortingChunks(*tasks, Lo, Hi);
   RunSortingThreads(*tasks, Lo, Hi);
 }
 
-void CheckSortArguments(void** Items, int Lo, int Hi, bool hasComparer) {
+void CheckSortArguments(void** Items, int Lo, int Hi, bool HasComparer) {
   VYX_ASSERT(Items != nullptr);
   VYX_ASSERT(Hi >= Lo && Lo >= 0);
-  VYX_ASSERT(hasComparer);
+  VYX_ASSERT(HasComparer);
 }
 
 void RaiseNotSorted() { rtl::RaiseAssertion(__FILE__, __LINE__, "Not sorted list after sorting!"); }
 
-int SortingThreadCount(int n, int maxSortingThreads, int maximumThreadCount) {
-  int t = n / kItemsPerThread;
-  if (t > maxSortingThreads) t = std::max(maxSortingThreads, 1);
+int SortingThreadCount(int N, int MaxSortingThreads, int MaximumThreadCount) {
+  int t = N / kItemsPerThread;
+  if (t > MaxSortingThreads) t = std::max(MaxSortingThreads, 1);
   if (t > kMostSortingThreads) t = kMostSortingThreads;
-  if (maximumThreadCount > 0 && t > maximumThreadCount) t = maximumThreadCount;
+  if (MaximumThreadCount > 0 && t > MaximumThreadCount) t = MaximumThreadCount;
   return t;
 }
 
@@ -259,13 +259,13 @@ bool LeadsMergeStep(int Index, int Step, int ThreadCount, int LastFirst, int& Fi
   return First != Last && First != LastFirst && Last == Index;
 }
 
-int MaxSortingThreadsAtStartUp(int processorCount) {
+int MaxSortingThreadsAtStartUp(int ProcessorCount) {
   int n = FindSwitchValue(kMaxSortingThreadsSwitch);
-  if (n <= 0) n = processorCount;
+  if (n <= 0) n = ProcessorCount;
   return std::max(n, 1);
 }
 
-void SetMaxSortingThreads(int count) { gMaxSortingThreads.store(std::max(count, 1)); }
+void SetMaxSortingThreads(int Count) { gMaxSortingThreads.store(std::max(Count, 1)); }
 
 void TSortingThread::Execute() {
   try {

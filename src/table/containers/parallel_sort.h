@@ -70,7 +70,7 @@ void SplitMerge(TSortingTasks& Tasks, int First, int Last);
 
 // The number of threads for n items: one per 8192, at most maxSortingThreads
 // (at least 1), at most 16 and at most a positive maximumThreadCount.
-int SortingThreadCount(int n, int maxSortingThreads, int maximumThreadCount);
+int SortingThreadCount(int N, int MaxSortingThreads, int MaximumThreadCount);
 
 // Gives entries 0 .. ThreadCount - 1 their chunks of Lo..Hi; the last takes the rest.
 void PlanSortingChunks(TSortingTasks& Tasks, int Lo, int Hi);
@@ -81,21 +81,21 @@ bool LeadsMergeStep(int Index, int Step, int ThreadCount, int LastFirst, int& Fi
 
 // The start-up value for the given number of processors: the switch
 // "maxsortingthreads" if positive, else processorCount, and never below 1.
-int MaxSortingThreadsAtStartUp(int processorCount);
+int MaxSortingThreadsAtStartUp(int ProcessorCount);
 
 // Replaces the process-wide setting; count is raised to 1. For tests and for
 // a program that settles it itself.
-void SetMaxSortingThreads(int count);
+void SetMaxSortingThreads(int Count);
 
-void CheckSortArguments(void** Items, int Lo, int Hi, bool hasComparer);
+void CheckSortArguments(void** Items, int Lo, int Hi, bool HasComparer);
 // Sorts Lo..Hi on `threads` threads, the calling thread included.
-void SortOnThreads(void** Items, int Lo, int Hi, int threads, TComparator cuts, const SortOps& ops);
+void SortOnThreads(void** Items, int Lo, int Hi, int Threads, TComparator Cuts, const SortOps& Ops);
 [[noreturn]] void RaiseNotSorted();
 
 template <class Compare>
-SortOps SortOpsOf(const Compare& c) {
+SortOps SortOpsOf(const Compare& C) {
   SortOps ops;
-  ops.Compare = &c;
+  ops.Compare = &C;
   ops.SortRange = [](const void* p, void** items, int lo, int hi) {
     TimSortRange(items, lo, hi, *static_cast<const Compare*>(p));
   };
@@ -108,9 +108,9 @@ SortOps SortOpsOf(const Compare& c) {
 // Every neighbouring pair in order: the last line of defence against a
 // comparator that is not consistent.
 template <class Compare>
-bool IsSortedRange(void** items, int lo, int hi, const Compare& compare) {
-  for (int i = lo + 1; i <= hi; ++i)
-    if (compare(items[i - 1], items[i]) > 0) return false;
+bool IsSortedRange(void** Items, int Lo, int Hi, const Compare& compare) {
+  for (int i = Lo + 1; i <= Hi; ++i)
+    if (compare(Items[i - 1], Items[i]) > 0) return false;
   return true;
 }
 

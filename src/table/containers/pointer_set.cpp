@@ -15,10 +15,10 @@ constexpr uint32_t kHashMultiplier = 2654435761u;  // $9E3779B1
 void* const kEmpty = nullptr;
 void* const kDeleted = reinterpret_cast<void*>(uintptr_t(1));
 
-inline bool IsMember(void* slot) { return uintptr_t(slot) > 1; }
+inline bool IsMember(void* Slot) { return uintptr_t(Slot) > 1; }
 
 // Three quarters of a size, without overflowing for large tables.
-inline int64_t ThreeQuarters(int size) { return int64_t(size) * 3 / 4; }
+inline int64_t ThreeQuarters(int Size) { return int64_t(Size) * 3 / 4; }
 
 constexpr const char* kAssertionFailure = "Assertion failure";
 
@@ -102,7 +102,7 @@ bool TPointerSet::Contains(void* Item) const { return IsMember(Item) && FindSlot
 void TPointerSet::ForEach(const TForEachCallback& Callback) {
   struct Lock {
     bool& flag;
-    explicit Lock(bool& f) : flag(f) { flag = true; }
+    explicit Lock(bool& F) : flag(F) { flag = true; }
     ~Lock() { flag = false; }
   };
   {

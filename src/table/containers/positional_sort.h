@@ -9,39 +9,39 @@
 namespace table {
 
 template <class Access>
-void QuickSortPositions(Access& a, int Start, int End, const TComparator& Comparer) {
-  auto exchange = [&a](int i, int j) {
-    void* t = a.Get(i);
-    a.Put(i, a.Get(j));
-    a.Put(j, t);
+void QuickSortPositions(Access& A, int Start, int End, const TComparator& Comparer) {
+  auto exchange = [&A](int i, int j) {
+    void* t = A.Get(i);
+    A.Put(i, A.Get(j));
+    A.Put(j, t);
   };
   for (;;) {
     if (End - Start < 5) {
       for (int i = Start + 1; i <= End; ++i) {
-        void* x = a.Get(i);
+        void* x = A.Get(i);
         int j = i;
         for (; j > Start; --j) {
-          void* y = a.Get(j - 1);
+          void* y = A.Get(j - 1);
           if (Comparer(y, x) <= 0) break;
-          a.Put(j, y);
+          A.Put(j, y);
         }
-        if (j != i) a.Put(j, x);
+        if (j != i) A.Put(j, x);
       }
       return;
     }
     const int mid = (Start + End) / 2;
-    if (Comparer(a.Get(Start), a.Get(mid)) > 0) exchange(Start, mid);
-    if (Comparer(a.Get(Start), a.Get(End)) > 0) exchange(Start, End);
-    if (Comparer(a.Get(mid), a.Get(End)) > 0) exchange(mid, End);
+    if (Comparer(A.Get(Start), A.Get(mid)) > 0) exchange(Start, mid);
+    if (Comparer(A.Get(Start), A.Get(End)) > 0) exchange(Start, End);
+    if (Comparer(A.Get(mid), A.Get(End)) > 0) exchange(mid, End);
     exchange(mid, End - 1);
-    void* pivot = a.Get(End - 1);
+    void* pivot = A.Get(End - 1);
     int i = Start;
     int j = End - 1;
     for (;;) {
       ++i;
-      while (i <= End && Comparer(a.Get(i), pivot) < 0) ++i;
+      while (i <= End && Comparer(A.Get(i), pivot) < 0) ++i;
       --j;
-      while (j >= Start && Comparer(a.Get(j), pivot) > 0) --j;
+      while (j >= Start && Comparer(A.Get(j), pivot) > 0) --j;
       if (j < i) break;
       exchange(i, j);
     }
@@ -49,10 +49,10 @@ void QuickSortPositions(Access& a, int Start, int End, const TComparator& Compar
     // The two ranges are independent: recursing into the smaller one and looping
     // on the larger keeps the stack shallow on unlucky inputs, same result.
     if (j - Start < End - (i + 1)) {
-      QuickSortPositions(a, Start, j, Comparer);
+      QuickSortPositions(A, Start, j, Comparer);
       Start = i + 1;
     } else {
-      QuickSortPositions(a, i + 1, End, Comparer);
+      QuickSortPositions(A, i + 1, End, Comparer);
       End = j;
     }
   }

@@ -594,17 +594,17 @@ bool TUnrolledSkipList::Find(void* Item, int& Index, TComparator Comparer) {
 // bucket along level 0, one for each end of a partition.
 class SkipListAccess {
 public:
-  explicit SkipListAccess(TUnrolledSkipList& list) : fList(list) {
-    for (auto& c : fCursors) c = {list.fFirst, 0};
+  explicit SkipListAccess(TUnrolledSkipList& List) : fList(List) {
+    for (auto& c : fCursors) c = {List.fFirst, 0};
   }
-  void* Get(int i) {
-    Cursor& c = Locate(i);
-    return c.bucket->List->Get(i - c.base);
+  void* Get(int I) {
+    Cursor& c = Locate(I);
+    return c.bucket->List->Get(I - c.base);
   }
-  void Put(int i, void* v) {
-    Cursor& c = Locate(i);
-    c.bucket->List->Put(i - c.base, v);
-    if (c.bucket->Keys) c.bucket->Keys->Put(i - c.base, fList.KeySlotOf(v));
+  void Put(int I, void* V) {
+    Cursor& c = Locate(I);
+    c.bucket->List->Put(I - c.base, V);
+    if (c.bucket->Keys) c.bucket->Keys->Put(I - c.base, fList.KeySlotOf(V));
     TUnrolledSkipList::KeepLast(c.bucket);
   }
 
@@ -613,18 +613,18 @@ private:
     PSkipListBucket bucket;
     int base;
   };
-  static int Distance(const Cursor& c, int i) {
-    if (i < c.base) return c.base - i;
-    const int end = c.base + c.bucket->List->Count();
-    return i >= end ? i - end + 1 : 0;
+  static int Distance(const Cursor& C, int I) {
+    if (I < C.base) return C.base - I;
+    const int end = C.base + C.bucket->List->Count();
+    return I >= end ? I - end + 1 : 0;
   }
-  Cursor& Locate(int i) {
-    Cursor& c = Distance(fCursors[0], i) <= Distance(fCursors[1], i) ? fCursors[0] : fCursors[1];
-    while (i < c.base) {
+  Cursor& Locate(int I) {
+    Cursor& c = Distance(fCursors[0], I) <= Distance(fCursors[1], I) ? fCursors[0] : fCursors[1];
+    while (I < c.base) {
       c.bucket = c.bucket->Prev;
       c.base -= c.bucket->List->Count();
     }
-    while (i >= c.base + c.bucket->List->Count()) {
+    while (I >= c.base + c.bucket->List->Count()) {
       c.base += c.bucket->List->Count();
       c.bucket = c.bucket->Level[0].Next;
     }

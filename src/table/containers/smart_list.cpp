@@ -218,33 +218,33 @@ namespace {
 // partition, each stepping bucket by bucket to the position asked for.
 class SmartListAccess {
 public:
-  SmartListAccess(TListBucket* head) {
-    for (auto& c : fCursors) c = {head, 0};
+  SmartListAccess(TListBucket* Head) {
+    for (auto& c : fCursors) c = {Head, 0};
   }
-  void* Get(int i) { return Locate(i); }
-  void Put(int i, void* v) { Locate(i) = v; }
+  void* Get(int I) { return Locate(I); }
+  void Put(int I, void* V) { Locate(I) = V; }
 
 private:
   struct Cursor {
     TListBucket* bucket;
     int base;
   };
-  static int Distance(const Cursor& c, int i) {
-    if (i < c.base) return c.base - i;
-    const int end = c.base + int(c.bucket->Items.size());
-    return i >= end ? i - end + 1 : 0;
+  static int Distance(const Cursor& C, int I) {
+    if (I < C.base) return C.base - I;
+    const int end = C.base + int(C.bucket->Items.size());
+    return I >= end ? I - end + 1 : 0;
   }
-  void*& Locate(int i) {
-    Cursor& c = Distance(fCursors[0], i) <= Distance(fCursors[1], i) ? fCursors[0] : fCursors[1];
-    while (i < c.base) {
+  void*& Locate(int I) {
+    Cursor& c = Distance(fCursors[0], I) <= Distance(fCursors[1], I) ? fCursors[0] : fCursors[1];
+    while (I < c.base) {
       c.bucket = c.bucket->fPrev;
       c.base -= int(c.bucket->Items.size());
     }
-    while (i >= c.base + int(c.bucket->Items.size())) {
+    while (I >= c.base + int(c.bucket->Items.size())) {
       c.base += int(c.bucket->Items.size());
       c.bucket = c.bucket->fNext;
     }
-    return c.bucket->Items[i - c.base];
+    return c.bucket->Items[I - c.base];
   }
   Cursor fCursors[2];
 };

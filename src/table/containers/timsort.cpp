@@ -4,21 +4,21 @@
 
 namespace table {
 
-int MinRunLength(int n) {
-  VYX_ASSERT(n >= 0);
+int MinRunLength(int N) {
+  VYX_ASSERT(N >= 0);
   int r = 0;
-  while (n >= table::kMinMerge) {
-    r |= n & 1;
-    n >>= 1;
+  while (N >= table::kMinMerge) {
+    r |= N & 1;
+    N >>= 1;
   }
-  return n + r;
+  return N + r;
 }
 
 void RaiseContractViolation() { throw EArgumentError("Comparison method violates its general contract!"); }
 
-void RaiseBufferTooSmall(int wanted, int allocated) {
+void RaiseBufferTooSmall(int Wanted, int Allocated) {
   rtl::RaiseAssertion(__FILE__, __LINE__,
-                      rtl::Format("TTimSort.EnsureCapacity(%d) allocated only %d elements", wanted, allocated));
+                      rtl::Format("TTimSort.EnsureCapacity(%d) allocated only %d elements", Wanted, Allocated));
 }
 
 // The comparator of the containers and views, compiled once here.

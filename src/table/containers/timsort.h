@@ -19,20 +19,20 @@ namespace table {
 
 // The shortest natural run worth extending by insertion for a range of n items
 // (16 to 32 for every n of 32 or more).
-int MinRunLength(int n);
+int MinRunLength(int N);
 
 constexpr int kMinMerge = 32;        // ranges below this use binary insertion alone
 constexpr int kMinGallop = 7;        // consecutive wins of one run that start galloping
 constexpr int kInitialTmpLen = 256;  // merge buffer of ranges of 512 items or more
 
 [[noreturn]] void RaiseContractViolation();
-[[noreturn]] void RaiseBufferTooSmall(int wanted, int allocated);
+[[noreturn]] void RaiseBufferTooSmall(int Wanted, int Allocated);
 
 // Whether a comparator is set; only TComparator and function pointers can be empty.
 template <class Compare>
-bool IsAssignedComparer(const Compare& c) {
+bool IsAssignedComparer(const Compare& C) {
   if constexpr (std::is_constructible_v<bool, const Compare&>)
-    return bool(c);
+    return bool(C);
   else
     return true;
 }
@@ -40,96 +40,96 @@ bool IsAssignedComparer(const Compare& c) {
 namespace timsort {
 
 // Pointer runs move as blocks; memmove because source and destination may overlap.
-inline void MovePointers(void** dest, void** src, int count) {
-  std::memmove(dest, src, size_t(count) * sizeof(void*));
+inline void MovePointers(void** Dest, void** Src, int Count) {
+  std::memmove(Dest, Src, size_t(Count) * sizeof(void*));
 }
-inline void CopyPointers(void** dest, void** src, int count) {
-  std::memcpy(dest, src, size_t(count) * sizeof(void*));
+inline void CopyPointers(void** Dest, void** Src, int Count) {
+  std::memcpy(Dest, Src, size_t(Count) * sizeof(void*));
 }
 
-inline int Midpoint(int a, int b) { return int((unsigned(a) + unsigned(b)) >> 1); }
+inline int Midpoint(int A, int B) { return int((unsigned(A) + unsigned(B)) >> 1); }
 
 // The next galloping offset 2 ofs + 1, or maxOfs when that leaves the Integer range.
-inline int NextOffset(int ofs, int maxOfs) {
-  const int64_t next = int64_t(ofs) * 2 + 1;
-  return next > INT_MAX ? maxOfs : int(next);
+inline int NextOffset(int Ofs, int MaxOfs) {
+  const int64_t next = int64_t(Ofs) * 2 + 1;
+  return next > INT_MAX ? MaxOfs : int(next);
 }
 
-inline void ReverseRange(void** a, int lo, int hi) {
-  while (lo < hi) std::swap(a[lo++], a[hi--]);
+inline void ReverseRange(void** A, int Lo, int Hi) {
+  while (Lo < Hi) std::swap(A[Lo++], A[Hi--]);
 }
 
 template <class Compare>
-int CountRunAndMakeAscending(void** a, int lo, int hi, const Compare& compare) {
-  VYX_ASSERT(lo <= hi);
-  int runHi = lo + 1;
-  if (runHi > hi) return 1;
-  if (compare(a[runHi++], a[lo]) < 0) {
+int CountRunAndMakeAscending(void** A, int Lo, int Hi, const Compare& compare) {
+  VYX_ASSERT(Lo <= Hi);
+  int runHi = Lo + 1;
+  if (runHi > Hi) return 1;
+  if (compare(A[runHi++], A[Lo]) < 0) {
     // Strictly descending only: reversing a stretch with equal neighbours would
     // swap them and break stability.
-    while (runHi <= hi && compare(a[runHi], a[runHi - 1]) < 0) ++runHi;
-    ReverseRange(a, lo, runHi - 1);
+    while (runHi <= Hi && compare(A[runHi], A[runHi - 1]) < 0) ++runHi;
+    ReverseRange(A, Lo, runHi - 1);
   } else {
-    while (runHi <= hi && compare(a[runHi], a[runHi - 1]) >= 0) ++runHi;
+    while (runHi <= Hi && compare(A[runHi], A[runHi - 1]) >= 0) ++runHi;
   }
-  return runHi - lo;
+  return runHi - Lo;
 }
 
 template <class Compare>
-void BinarySort(void** a, int lo, int hi, int start, const Compare& compare) {
-  VYX_ASSERT(lo <= start && start <= hi + 1);
-  if (start == lo) ++start;
-  for (; start <= hi; ++start) {
-    void* pivot = a[start];
-    int left = lo;
-    int right = start;
+void BinarySort(void** A, int Lo, int Hi, int Start, const Compare& compare) {
+  VYX_ASSERT(Lo <= Start && Start <= Hi + 1);
+  if (Start == Lo) ++Start;
+  for (; Start <= Hi; ++Start) {
+    void* pivot = A[Start];
+    int left = Lo;
+    int right = Start;
     while (left < right) {
       const int mid = Midpoint(left, right);
-      if (compare(pivot, a[mid]) < 0)
+      if (compare(pivot, A[mid]) < 0)
         right = mid;
       else
         left = mid + 1;  // after every equal item: stable
     }
-    const int n = start - left;
+    const int n = Start - left;
     switch (n) {
-      case 2: a[left + 2] = a[left + 1]; [[fallthrough]];
-      case 1: a[left + 1] = a[left]; break;
-      default: MovePointers(a + left + 1, a + left, n);
+      case 2: A[left + 2] = A[left + 1]; [[fallthrough]];
+      case 1: A[left + 1] = A[left]; break;
+      default: MovePointers(A + left + 1, A + left, n);
     }
-    a[left] = pivot;
+    A[left] = pivot;
   }
 }
 
 // The leftmost place for key in a[base, base + len): a[base + k - 1] < key <= a[base + k].
 template <class Compare>
-int GallopLeft(void* key, void** a, int base, int len, int hint, const Compare& compare) {
+int GallopLeft(void* Key, void** A, int Base, int Len, int Hint, const Compare& compare) {
   int lastOfs = 0;
   int ofs = 1;
-  if (compare(key, a[base + hint]) > 0) {
-    const int maxOfs = len - hint;
-    while (ofs < maxOfs && compare(key, a[base + hint + ofs]) > 0) {
+  if (compare(Key, A[Base + Hint]) > 0) {
+    const int maxOfs = Len - Hint;
+    while (ofs < maxOfs && compare(Key, A[Base + Hint + ofs]) > 0) {
       lastOfs = ofs;
       ofs = NextOffset(ofs, maxOfs);
     }
     if (ofs > maxOfs) ofs = maxOfs;
-    lastOfs += hint;
-    ofs += hint;
+    lastOfs += Hint;
+    ofs += Hint;
   } else {
-    const int maxOfs = hint + 1;
-    while (ofs < maxOfs && compare(key, a[base + hint - ofs]) <= 0) {
+    const int maxOfs = Hint + 1;
+    while (ofs < maxOfs && compare(Key, A[Base + Hint - ofs]) <= 0) {
       lastOfs = ofs;
       ofs = NextOffset(ofs, maxOfs);
     }
     if (ofs > maxOfs) ofs = maxOfs;
     const int tmp = lastOfs;
-    lastOfs = hint - ofs;
-    ofs = hint - tmp;
+    lastOfs = Hint - ofs;
+    ofs = Hint - tmp;
   }
-  VYX_ASSERT(-1 <= lastOfs && lastOfs < ofs && ofs <= len);
+  VYX_ASSERT(-1 <= lastOfs && lastOfs < ofs && ofs <= Len);
   ++lastOfs;
   while (lastOfs < ofs) {
     const int m = lastOfs + ((ofs - lastOfs) >> 1);
-    if (compare(key, a[base + m]) > 0)
+    if (compare(Key, A[Base + m]) > 0)
       lastOfs = m + 1;
     else
       ofs = m;
@@ -139,34 +139,34 @@ int GallopLeft(void* key, void** a, int base, int len, int hint, const Compare& 
 
 // The rightmost place for key in a[base, base + len): a[base + k - 1] <= key < a[base + k].
 template <class Compare>
-int GallopRight(void* key, void** a, int base, int len, int hint, const Compare& compare) {
+int GallopRight(void* Key, void** A, int Base, int Len, int Hint, const Compare& compare) {
   int lastOfs = 0;
   int ofs = 1;
-  if (compare(key, a[base + hint]) < 0) {
-    const int maxOfs = hint + 1;
-    while (ofs < maxOfs && compare(key, a[base + hint - ofs]) < 0) {
+  if (compare(Key, A[Base + Hint]) < 0) {
+    const int maxOfs = Hint + 1;
+    while (ofs < maxOfs && compare(Key, A[Base + Hint - ofs]) < 0) {
       lastOfs = ofs;
       ofs = NextOffset(ofs, maxOfs);
     }
     if (ofs > maxOfs) ofs = maxOfs;
     const int tmp = lastOfs;
-    lastOfs = hint - ofs;
-    ofs = hint - tmp;
+    lastOfs = Hint - ofs;
+    ofs = Hint - tmp;
   } else {
-    const int maxOfs = len - hint;
-    while (ofs < maxOfs && compare(key, a[base + hint + ofs]) >= 0) {
+    const int maxOfs = Len - Hint;
+    while (ofs < maxOfs && compare(Key, A[Base + Hint + ofs]) >= 0) {
       lastOfs = ofs;
       ofs = NextOffset(ofs, maxOfs);
     }
     if (ofs > maxOfs) ofs = maxOfs;
-    lastOfs += hint;
-    ofs += hint;
+    lastOfs += Hint;
+    ofs += Hint;
   }
-  VYX_ASSERT(-1 <= lastOfs && lastOfs < ofs && ofs <= len);
+  VYX_ASSERT(-1 <= lastOfs && lastOfs < ofs && ofs <= Len);
   ++lastOfs;
   while (lastOfs < ofs) {
     const int m = lastOfs + ((ofs - lastOfs) >> 1);
-    if (compare(key, a[base + m]) < 0)
+    if (compare(Key, A[Base + m]) < 0)
       ofs = m;
     else
       lastOfs = m + 1;
@@ -191,13 +191,13 @@ public:
   TTimSort(const TTimSort&) = delete;
   TTimSort& operator=(const TTimSort&) = delete;
 
-  void PushRun(int base, int len);
+  void PushRun(int Base, int Len);
   // Restores the stack invariant after a push, looking at the top three runs.
   void MergeCollapse();
   // Merges every pending run into one, at the end of a sort.
   void MergeForceCollapse();
   // Merges two adjacent sorted runs in place.
-  void MergeRuns(int base1, int len1, int base2, int len2);
+  void MergeRuns(int Base1, int Len1, int Base2, int Len2);
 
   int TmpLen() const { return fTmpLen; }
   int StackLen() const { return fStackLen; }
@@ -205,10 +205,10 @@ public:
   int MinGallop() const { return fMinGallop; }
 
 private:
-  void MergeAt(int i);
-  void MergeLo(int base1, int len1, int base2, int len2);
-  void MergeHi(int base1, int len1, int base2, int len2);
-  void** EnsureCapacity(int m);
+  void MergeAt(int I);
+  void MergeLo(int Base1, int Len1, int Base2, int Len2);
+  void MergeHi(int Base1, int Len1, int Base2, int Len2);
+  void** EnsureCapacity(int M);
 
   // Room for the pending runs of any range an Integer can count. The three-run
   // collapse rule does not always keep run lengths growing like Fibonacci
@@ -229,10 +229,10 @@ private:
 };
 
 template <class Compare>
-void TTimSort<Compare>::PushRun(int base, int len) {
+void TTimSort<Compare>::PushRun(int Base, int Len) {
   VYX_ASSERT(fStackSize < kRunStackRoom);
-  fRunBase[fStackSize] = base;
-  fRunLen[fStackSize] = len;
+  fRunBase[fStackSize] = Base;
+  fRunLen[fStackSize] = Len;
   ++fStackSize;
 }
 
@@ -261,58 +261,58 @@ void TTimSort<Compare>::MergeForceCollapse() {
 }
 
 template <class Compare>
-void TTimSort<Compare>::MergeAt(int i) {
+void TTimSort<Compare>::MergeAt(int I) {
   VYX_ASSERT(fStackSize >= 2);
-  VYX_ASSERT(i >= 0);
-  VYX_ASSERT(i == fStackSize - 2 || i == fStackSize - 3);
-  const int base1 = fRunBase[i];
-  const int len1 = fRunLen[i];
-  const int base2 = fRunBase[i + 1];
-  const int len2 = fRunLen[i + 1];
+  VYX_ASSERT(I >= 0);
+  VYX_ASSERT(I == fStackSize - 2 || I == fStackSize - 3);
+  const int base1 = fRunBase[I];
+  const int len1 = fRunLen[I];
+  const int base2 = fRunBase[I + 1];
+  const int len2 = fRunLen[I + 1];
   VYX_ASSERT(len1 > 0 && len2 > 0);
   VYX_ASSERT(base1 + len1 == base2);
-  fRunLen[i] = len1 + len2;
-  if (i == fStackSize - 3) {
-    fRunBase[i + 1] = fRunBase[i + 2];
-    fRunLen[i + 1] = fRunLen[i + 2];
+  fRunLen[I] = len1 + len2;
+  if (I == fStackSize - 3) {
+    fRunBase[I + 1] = fRunBase[I + 2];
+    fRunLen[I + 1] = fRunLen[I + 2];
   }
   --fStackSize;
   MergeRuns(base1, len1, base2, len2);
 }
 
 template <class Compare>
-void TTimSort<Compare>::MergeRuns(int base1, int len1, int base2, int len2) {
+void TTimSort<Compare>::MergeRuns(int Base1, int Len1, int Base2, int Len2) {
   using namespace table::timsort;
-  VYX_ASSERT(len1 > 0 && len2 > 0);
-  VYX_ASSERT(base1 + len1 == base2);
+  VYX_ASSERT(Len1 > 0 && Len2 > 0);
+  VYX_ASSERT(Base1 + Len1 == Base2);
   void** a = fItems;
   // Items of run 1 not greater than run 2's first item are already in place.
-  const int k = GallopRight(a[base2], a, base1, len1, 0, fComparer);
-  base1 += k;
-  len1 -= k;
-  if (len1 == 0) return;
+  const int k = GallopRight(a[Base2], a, Base1, Len1, 0, fComparer);
+  Base1 += k;
+  Len1 -= k;
+  if (Len1 == 0) return;
   // Items of run 2 not less than run 1's last item are already in place.
-  len2 = GallopLeft(a[base1 + len1 - 1], a, base2, len2, len2 - 1, fComparer);
-  if (len2 == 0) return;
-  if (len1 <= len2)
-    MergeLo(base1, len1, base2, len2);
+  Len2 = GallopLeft(a[Base1 + Len1 - 1], a, Base2, Len2, Len2 - 1, fComparer);
+  if (Len2 == 0) return;
+  if (Len1 <= Len2)
+    MergeLo(Base1, Len1, Base2, Len2);
   else
-    MergeHi(base1, len1, base2, len2);
+    MergeHi(Base1, Len1, Base2, Len2);
 }
 
 template <class Compare>
-void** TTimSort<Compare>::EnsureCapacity(int m) {
-  if (fTmpLen < m) {
-    uint32_t size = uint32_t(m);
+void** TTimSort<Compare>::EnsureCapacity(int M) {
+  if (fTmpLen < M) {
+    uint32_t size = uint32_t(M);
     size |= size >> 1;
     size |= size >> 2;
     size |= size >> 4;
     size |= size >> 8;
     size |= size >> 16;
     ++size;
-    const int newSize = size > uint32_t(INT_MAX) ? m : std::min(int(size), fItemsLen);
+    const int newSize = size > uint32_t(INT_MAX) ? M : std::min(int(size), fItemsLen);
     fTmpLen = newSize;
-    if (fTmpLen < m) table::RaiseBufferTooSmall(m, fTmpLen);
+    if (fTmpLen < M) table::RaiseBufferTooSmall(M, fTmpLen);
     fTmp = std::make_unique_for_overwrite<void*[]>(size_t(newSize));
   }
   return fTmp.get();
@@ -323,24 +323,24 @@ void** TTimSort<Compare>::EnsureCapacity(int m) {
 // when the comparator raises, copying that part into the gap keeps every item
 // in the range once.
 template <class Compare>
-void TTimSort<Compare>::MergeLo(int base1, int len1, int base2, int len2) {
+void TTimSort<Compare>::MergeLo(int Base1, int Len1, int Base2, int Len2) {
   using namespace table::timsort;
-  VYX_ASSERT(len1 > 0 && len2 > 0 && base1 + len1 == base2);
+  VYX_ASSERT(Len1 > 0 && Len2 > 0 && Base1 + Len1 == Base2);
   void** a = fItems;
-  void** tmp = EnsureCapacity(len1);
-  CopyPointers(tmp, a + base1, len1);
+  void** tmp = EnsureCapacity(Len1);
+  CopyPointers(tmp, a + Base1, Len1);
   int c1 = 0;
-  int c2 = base2;
-  int dest = base1;
+  int c2 = Base2;
+  int dest = Base1;
 
   a[dest++] = a[c2++];
-  if (--len2 == 0) {
-    CopyPointers(a + dest, tmp + c1, len1);
+  if (--Len2 == 0) {
+    CopyPointers(a + dest, tmp + c1, Len1);
     return;
   }
-  if (len1 == 1) {
-    MovePointers(a + dest, a + c2, len2);
-    a[dest + len2] = tmp[c1];
+  if (Len1 == 1) {
+    MovePointers(a + dest, a + c2, Len2);
+    a[dest + Len2] = tmp[c1];
     return;
   }
 
@@ -355,59 +355,59 @@ void TTimSort<Compare>::MergeLo(int base1, int len1, int base2, int len2) {
           a[dest++] = a[c2++];
           ++count2;
           count1 = 0;
-          if (--len2 == 0) goto done;
+          if (--Len2 == 0) goto done;
         } else {
           a[dest++] = tmp[c1++];
           ++count1;
           count2 = 0;
-          if (--len1 == 1) goto done;
+          if (--Len1 == 1) goto done;
         }
       } while ((count1 | count2) < minGallop);
 
       do {
-        count1 = GallopRight(a[c2], tmp, c1, len1, 0, fComparer);
+        count1 = GallopRight(a[c2], tmp, c1, Len1, 0, fComparer);
         if (count1 != 0) {
           CopyPointers(a + dest, tmp + c1, count1);
           dest += count1;
           c1 += count1;
-          len1 -= count1;
-          if (len1 <= 1) goto done;
+          Len1 -= count1;
+          if (Len1 <= 1) goto done;
         }
         a[dest++] = a[c2++];
-        if (--len2 == 0) goto done;
+        if (--Len2 == 0) goto done;
 
-        count2 = GallopLeft(tmp[c1], a, c2, len2, 0, fComparer);
+        count2 = GallopLeft(tmp[c1], a, c2, Len2, 0, fComparer);
         if (count2 != 0) {
           MovePointers(a + dest, a + c2, count2);
           dest += count2;
           c2 += count2;
-          len2 -= count2;
-          if (len2 == 0) goto done;
+          Len2 -= count2;
+          if (Len2 == 0) goto done;
         }
         a[dest++] = tmp[c1++];
-        if (--len1 == 1) goto done;
+        if (--Len1 == 1) goto done;
         --minGallop;
       } while (count1 >= table::kMinGallop || count2 >= table::kMinGallop);
       if (minGallop < 0) minGallop = 0;
       minGallop += 2;
     }
   } catch (...) {
-    CopyPointers(a + dest, tmp + c1, len1);
+    CopyPointers(a + dest, tmp + c1, Len1);
     fMinGallop = minGallop < 1 ? 1 : minGallop;
     throw;
   }
 done:
   fMinGallop = minGallop < 1 ? 1 : minGallop;
-  if (len1 == 1) {
-    VYX_ASSERT(len2 > 0);
-    MovePointers(a + dest, a + c2, len2);
-    a[dest + len2] = tmp[c1];
-  } else if (len1 == 0) {
+  if (Len1 == 1) {
+    VYX_ASSERT(Len2 > 0);
+    MovePointers(a + dest, a + c2, Len2);
+    a[dest + Len2] = tmp[c1];
+  } else if (Len1 == 0) {
     table::RaiseContractViolation();
   } else {
-    VYX_ASSERT(len2 == 0);
-    VYX_ASSERT(len1 > 1);
-    CopyPointers(a + dest, tmp + c1, len1);
+    VYX_ASSERT(Len2 == 0);
+    VYX_ASSERT(Len1 > 1);
+    CopyPointers(a + dest, tmp + c1, Len1);
   }
 }
 
@@ -415,25 +415,25 @@ done:
 // downwards. The gap a(c1, dest] always matches tmp[0, len2), which is put back
 // when the comparator raises.
 template <class Compare>
-void TTimSort<Compare>::MergeHi(int base1, int len1, int base2, int len2) {
+void TTimSort<Compare>::MergeHi(int Base1, int Len1, int Base2, int Len2) {
   using namespace table::timsort;
-  VYX_ASSERT(len1 > 0 && len2 > 0 && base1 + len1 == base2);
+  VYX_ASSERT(Len1 > 0 && Len2 > 0 && Base1 + Len1 == Base2);
   void** a = fItems;
-  void** tmp = EnsureCapacity(len2);
-  CopyPointers(tmp, a + base2, len2);
-  int c1 = base1 + len1 - 1;
-  int c2 = len2 - 1;
-  int dest = base2 + len2 - 1;
+  void** tmp = EnsureCapacity(Len2);
+  CopyPointers(tmp, a + Base2, Len2);
+  int c1 = Base1 + Len1 - 1;
+  int c2 = Len2 - 1;
+  int dest = Base2 + Len2 - 1;
 
   a[dest--] = a[c1--];
-  if (--len1 == 0) {
-    CopyPointers(a + dest - (len2 - 1), tmp, len2);
+  if (--Len1 == 0) {
+    CopyPointers(a + dest - (Len2 - 1), tmp, Len2);
     return;
   }
-  if (len2 == 1) {
-    dest -= len1;
-    c1 -= len1;
-    MovePointers(a + dest + 1, a + c1 + 1, len1);
+  if (Len2 == 1) {
+    dest -= Len1;
+    c1 -= Len1;
+    MovePointers(a + dest + 1, a + c1 + 1, Len1);
     a[dest] = tmp[c2];
     return;
   }
@@ -448,61 +448,61 @@ void TTimSort<Compare>::MergeHi(int base1, int len1, int base2, int len2) {
           a[dest--] = a[c1--];
           ++count1;
           count2 = 0;
-          if (--len1 == 0) goto done;
+          if (--Len1 == 0) goto done;
         } else {
           a[dest--] = tmp[c2--];
           ++count2;
           count1 = 0;
-          if (--len2 == 1) goto done;
+          if (--Len2 == 1) goto done;
         }
       } while ((count1 | count2) < minGallop);
 
       do {
-        count1 = len1 - GallopRight(tmp[c2], a, base1, len1, len1 - 1, fComparer);
+        count1 = Len1 - GallopRight(tmp[c2], a, Base1, Len1, Len1 - 1, fComparer);
         if (count1 != 0) {
           dest -= count1;
           c1 -= count1;
-          len1 -= count1;
+          Len1 -= count1;
           MovePointers(a + dest + 1, a + c1 + 1, count1);
-          if (len1 == 0) goto done;
+          if (Len1 == 0) goto done;
         }
         a[dest--] = tmp[c2--];
-        if (--len2 == 1) goto done;
+        if (--Len2 == 1) goto done;
 
-        count2 = len2 - GallopLeft(a[c1], tmp, 0, len2, len2 - 1, fComparer);
+        count2 = Len2 - GallopLeft(a[c1], tmp, 0, Len2, Len2 - 1, fComparer);
         if (count2 != 0) {
           dest -= count2;
           c2 -= count2;
-          len2 -= count2;
+          Len2 -= count2;
           CopyPointers(a + dest + 1, tmp + c2 + 1, count2);
-          if (len2 <= 1) goto done;
+          if (Len2 <= 1) goto done;
         }
         a[dest--] = a[c1--];
-        if (--len1 == 0) goto done;
+        if (--Len1 == 0) goto done;
         --minGallop;
       } while (count1 >= table::kMinGallop || count2 >= table::kMinGallop);
       if (minGallop < 0) minGallop = 0;
       minGallop += 2;
     }
   } catch (...) {
-    CopyPointers(a + dest - (len2 - 1), tmp, len2);
+    CopyPointers(a + dest - (Len2 - 1), tmp, Len2);
     fMinGallop = minGallop < 1 ? 1 : minGallop;
     throw;
   }
 done:
   fMinGallop = minGallop < 1 ? 1 : minGallop;
-  if (len2 == 1) {
-    VYX_ASSERT(len1 > 0);
-    dest -= len1;
-    c1 -= len1;
-    MovePointers(a + dest + 1, a + c1 + 1, len1);
+  if (Len2 == 1) {
+    VYX_ASSERT(Len1 > 0);
+    dest -= Len1;
+    c1 -= Len1;
+    MovePointers(a + dest + 1, a + c1 + 1, Len1);
     a[dest] = tmp[c2];
-  } else if (len2 == 0) {
+  } else if (Len2 == 0) {
     table::RaiseContractViolation();
   } else {
-    VYX_ASSERT(len1 == 0);
-    VYX_ASSERT(len2 > 0);
-    CopyPointers(a + dest - (len2 - 1), tmp, len2);
+    VYX_ASSERT(Len1 == 0);
+    VYX_ASSERT(Len2 > 0);
+    CopyPointers(a + dest - (Len2 - 1), tmp, Len2);
   }
 }
 

@@ -45,19 +45,19 @@ enum TOperatorType : uint8_t {
 class IExpressionEvaluator : public virtual rtl::IInterface {
 public:
   virtual rtl::Variant Get_Value() = 0;
-  virtual void Set_Value(const rtl::Variant& value) = 0;
+  virtual void Set_Value(const rtl::Variant& Value) = 0;
   // Whether the subtree names the variable; evaluates nothing.
-  virtual bool Contains(const QString& name) = 0;
+  virtual bool Contains(const QString& Name) = 0;
   // For table expressions a reference to the current row, 0 for none.
-  virtual void Position(int64_t value) = 0;
+  virtual void Position(int64_t Value) = 0;
 };
 
 // Supplies the values of the names it knows; the parser asks with upper-case names.
 class IExpressionProvider : public virtual rtl::IInterface {
 public:
-  virtual bool Contains(const QString& name, int32_t& index) = 0;
-  virtual rtl::Variant Evaluate(int32_t index) = 0;
-  virtual void Position(int64_t value) = 0;
+  virtual bool Contains(const QString& Name, int32_t& Index) = 0;
+  virtual rtl::Variant Evaluate(int32_t Index) = 0;
+  virtual void Position(int64_t Value) = 0;
 };
 
 // The arguments of one call in source order; holds its elements.
@@ -65,8 +65,8 @@ class TExpressionArguments {
 public:
   int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
   // Index 0..Count-1; anything else is an assertion failure.
-  IExpressionEvaluator* Get_Items(int32_t index) const;
-  void Add(rtl::Ref<IExpressionEvaluator> item) { fItems.push_back(std::move(item)); }
+  IExpressionEvaluator* Get_Items(int32_t Index) const;
+  void Add(rtl::Ref<IExpressionEvaluator> Item) { fItems.push_back(std::move(Item)); }
 
 private:
   std::vector<rtl::Ref<IExpressionEvaluator>> fItems;
@@ -78,9 +78,9 @@ private:
 class IExpressionLibrary : public virtual IExpressionProvider {
 public:
   virtual int32_t Get_Count() = 0;
-  virtual QString Get_Items(int32_t index) = 0;
-  virtual bool Validate(int32_t index, const TExpressionArguments* arguments) = 0;
-  virtual rtl::Variant Compute(int32_t index, const TExpressionArguments* arguments) = 0;
+  virtual QString Get_Items(int32_t Index) = 0;
+  virtual bool Validate(int32_t Index, const TExpressionArguments* Arguments) = 0;
+  virtual rtl::Variant Compute(int32_t Index, const TExpressionArguments* Arguments) = 0;
 };
 
 enum TParserStatus : uint8_t { psEmpty, psParse, psReady };
@@ -90,9 +90,9 @@ enum TParserStatus : uint8_t { psEmpty, psParse, psReady };
 class IExpressionParser : public virtual rtl::IInterface {
 public:
   virtual QString Get_Expression() = 0;
-  virtual void Set_Expression(const QString& value) = 0;
+  virtual void Set_Expression(const QString& Value) = 0;
   virtual rtl::Ref<IExpressionProvider> Get_Provider() = 0;
-  virtual void Set_Provider(const rtl::Ref<IExpressionProvider>& value) = 0;
+  virtual void Set_Provider(const rtl::Ref<IExpressionProvider>& Value) = 0;
   // The root of the tree, or nullptr when the text holds nothing to evaluate.
   virtual rtl::Ref<IExpressionEvaluator> Parse() = 0;
 };

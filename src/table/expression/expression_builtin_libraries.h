@@ -10,41 +10,41 @@ namespace table {
 class TGeneralLibrary : public TExpressionLibrary {
 public:
   int32_t Get_Count() override;
-  QString Get_Items(int32_t index) override;
-  bool Validate(int32_t index, const TExpressionArguments* arguments) override;
-  rtl::Variant Compute(int32_t index, const TExpressionArguments* arguments) override;
+  QString Get_Items(int32_t Index) override;
+  bool Validate(int32_t Index, const TExpressionArguments* Arguments) override;
+  rtl::Variant Compute(int32_t Index, const TExpressionArguments* Arguments) override;
 };
 
 class TMathLibrary : public TExpressionLibrary {
 public:
   int32_t Get_Count() override;
-  QString Get_Items(int32_t index) override;
-  bool Validate(int32_t index, const TExpressionArguments* arguments) override;
-  rtl::Variant Compute(int32_t index, const TExpressionArguments* arguments) override;
+  QString Get_Items(int32_t Index) override;
+  bool Validate(int32_t Index, const TExpressionArguments* Arguments) override;
+  rtl::Variant Compute(int32_t Index, const TExpressionArguments* Arguments) override;
 };
 
 class TConstantLibrary : public TExpressionLibrary {
 public:
   int32_t Get_Count() override;
-  QString Get_Items(int32_t index) override;
-  bool Validate(int32_t index, const TExpressionArguments* arguments) override;
-  rtl::Variant Compute(int32_t index, const TExpressionArguments* arguments) override;
+  QString Get_Items(int32_t Index) override;
+  bool Validate(int32_t Index, const TExpressionArguments* Arguments) override;
+  rtl::Variant Compute(int32_t Index, const TExpressionArguments* Arguments) override;
 };
 
 class TStringLibrary : public TExpressionLibrary {
 public:
   int32_t Get_Count() override;
-  QString Get_Items(int32_t index) override;
-  bool Validate(int32_t index, const TExpressionArguments* arguments) override;
-  rtl::Variant Compute(int32_t index, const TExpressionArguments* arguments) override;
+  QString Get_Items(int32_t Index) override;
+  bool Validate(int32_t Index, const TExpressionArguments* Arguments) override;
+  rtl::Variant Compute(int32_t Index, const TExpressionArguments* Arguments) override;
 };
 
 class TDateTimeLibrary : public TExpressionLibrary {
 public:
   int32_t Get_Count() override;
-  QString Get_Items(int32_t index) override;
-  bool Validate(int32_t index, const TExpressionArguments* arguments) override;
-  rtl::Variant Compute(int32_t index, const TExpressionArguments* arguments) override;
+  QString Get_Items(int32_t Index) override;
+  bool Validate(int32_t Index, const TExpressionArguments* Arguments) override;
+  rtl::Variant Compute(int32_t Index, const TExpressionArguments* Arguments) override;
 };
 
 }  // namespace table

@@ -17,17 +17,17 @@ const char* const kNames[fnCount] = {"True", "False", "Date", "Pi", "Null", "Tim
 
 int32_t TConstantLibrary::Get_Count() { return fnCount; }
 
-QString TConstantLibrary::Get_Items(int32_t index) {
-  VYX_ASSERT(index >= 0 && index < fnCount, rtl::Format(rtl::kListIndexError, index));
-  return QString::fromLatin1(kNames[index]);
+QString TConstantLibrary::Get_Items(int32_t Index) {
+  VYX_ASSERT(Index >= 0 && Index < fnCount, rtl::Format(rtl::kListIndexError, Index));
+  return QString::fromLatin1(kNames[Index]);
 }
 
-bool TConstantLibrary::Validate(int32_t index, const TExpressionArguments* arguments) {
-  return index >= 0 && index < fnCount && ArgumentCount(arguments) == 0;
+bool TConstantLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments) {
+  return Index >= 0 && Index < fnCount && ArgumentCount(Arguments) == 0;
 }
 
-Variant TConstantLibrary::Compute(int32_t index, const TExpressionArguments*) {
-  switch (index) {
+Variant TConstantLibrary::Compute(int32_t Index, const TExpressionArguments*) {
+  switch (Index) {
     case fnTrue: return Variant(true);
     case fnFalse: return Variant(false);
     case fnDate: return Variant::FromDate(rtl::Date());
@@ -35,7 +35,7 @@ Variant TConstantLibrary::Compute(int32_t index, const TExpressionArguments*) {
     case fnNull: return Variant::Null();
     case fnTime: return Variant::FromDate(rtl::Time());
   }
-  VYX_ASSERT(false, rtl::Format(rtl::kListIndexError, index));
+  VYX_ASSERT(false, rtl::Format(rtl::kListIndexError, Index));
   return Variant();
 }
 

@@ -5,10 +5,10 @@
 
 namespace table {
 
-void RaiseExpressionError(const char* message) { throw EExpressionError(QString::fromUtf8(message)); }
+void RaiseExpressionError(const char* Message) { throw EExpressionError(QString::fromUtf8(Message)); }
 
-void RaiseExpressionError(const char* message, const QString& argument) {
-  throw EExpressionError(rtl::Format(message, argument));
+void RaiseExpressionError(const char* Message, const QString& Argument) {
+  throw EExpressionError(rtl::Format(Message, Argument));
 }
 
 }  // namespace table

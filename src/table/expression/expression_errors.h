@@ -28,7 +28,7 @@ inline constexpr const char* sIllegalBitwiseOperation = "Illegal arguments for b
 inline constexpr const char* sBooleanTrue = "Y";
 inline constexpr const char* sBooleanFalse = "N";
 
-[[noreturn]] void RaiseExpressionError(const char* message);
-[[noreturn]] void RaiseExpressionError(const char* message, const QString& argument);
+[[noreturn]] void RaiseExpressionError(const char* Message);
+[[noreturn]] void RaiseExpressionError(const char* Message, const QString& Argument);
 
 }  // namespace table

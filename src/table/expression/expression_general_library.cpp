@@ -15,8 +15,8 @@ const char* const kNames[fnCount] = {"NOT", "IIF", "NVL"};
 
 // NOT of a floating amount works on its integer: 32 bits when the complement
 // fits, 64 otherwise.
-Variant NotOfFloat(const Variant& v) {
-  const int64_t result = ~v.ToInt64();
+Variant NotOfFloat(const Variant& V) {
+  const int64_t result = ~V.ToInt64();
   if (result >= INT32_MIN && result <= INT32_MAX) return Variant(static_cast<int32_t>(result));
   return Variant(result);
 }
@@ -25,29 +25,29 @@ Variant NotOfFloat(const Variant& v) {
 
 int32_t TGeneralLibrary::Get_Count() { return fnCount; }
 
-QString TGeneralLibrary::Get_Items(int32_t index) {
-  VYX_ASSERT(index >= 0 && index < fnCount, rtl::Format(rtl::kListIndexError, index));
-  return QString::fromLatin1(kNames[index]);
+QString TGeneralLibrary::Get_Items(int32_t Index) {
+  VYX_ASSERT(Index >= 0 && Index < fnCount, rtl::Format(rtl::kListIndexError, Index));
+  return QString::fromLatin1(kNames[Index]);
 }
 
-bool TGeneralLibrary::Validate(int32_t index, const TExpressionArguments* arguments) {
-  const int32_t count = ArgumentCount(arguments);
-  switch (index) {
+bool TGeneralLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments) {
+  const int32_t count = ArgumentCount(Arguments);
+  switch (Index) {
     case fnNot: {
       if (count != 1) return false;
-      const Variant x = Argument(arguments, 0);
+      const Variant x = Argument(Arguments, 0);
       return x.Type() == rtl::varBoolean || table::VarIsNumericOrFixed(x);
     }
-    case fnIif: return count == 3 && Argument(arguments, 0).Type() == rtl::varBoolean;
+    case fnIif: return count == 3 && Argument(Arguments, 0).Type() == rtl::varBoolean;
     case fnNvl: return count >= 1;
   }
   return false;
 }
 
-Variant TGeneralLibrary::Compute(int32_t index, const TExpressionArguments* arguments) {
-  switch (index) {
+Variant TGeneralLibrary::Compute(int32_t Index, const TExpressionArguments* Arguments) {
+  switch (Index) {
     case fnNot: {
-      const Variant x = Argument(arguments, 0);
+      const Variant x = Argument(Arguments, 0);
       // Integers are complemented in their own width: NOT of a Byte column is a byte.
       switch (x.Type()) {
         case rtl::varBoolean: return Variant(!x.RawBoolean());
@@ -64,18 +64,18 @@ Variant TGeneralLibrary::Compute(int32_t index, const TExpressionArguments* argu
         default: return rtl::VarUnaryOp(x, rtl::opNot);  // the fixed-point type's own
       }
     }
-    case fnIif: return Argument(arguments, Argument(arguments, 0).ToBoolean() ? 1 : 2);
+    case fnIif: return Argument(Arguments, Argument(Arguments, 0).ToBoolean() ? 1 : 2);
     case fnNvl: {
-      const int32_t count = ArgumentCount(arguments);
+      const int32_t count = ArgumentCount(Arguments);
       Variant value;
       for (int32_t i = 0; i < count; ++i) {
-        value = Argument(arguments, i);
+        value = Argument(Arguments, i);
         if (!value.IsEmpty() && !value.IsNull()) break;
       }
       return value;
     }
   }
-  VYX_ASSERT(false, rtl::Format(rtl::kListIndexError, index));
+  VYX_ASSERT(false, rtl::Format(rtl::kListIndexError, Index));
   return Variant();
 }
 

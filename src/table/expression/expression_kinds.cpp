@@ -4,15 +4,15 @@
 
 namespace table {
 
-bool IsFixedKind(rtl::VarType type) { return type == VarFixedType(); }
+bool IsFixedKind(rtl::VarType Type) { return Type == VarFixedType(); }
 
-bool VarIsText(const rtl::Variant& v) {
-  const rtl::VarType t = v.Type();
+bool VarIsText(const rtl::Variant& V) {
+  const rtl::VarType t = V.Type();
   return t == rtl::varOleStr || t == rtl::varString || t == rtl::varUString;
 }
 
-bool VarIsInteger(const rtl::Variant& v) {
-  switch (v.Type()) {
+bool VarIsInteger(const rtl::Variant& V) {
+  switch (V.Type()) {
     case rtl::varShortInt:
     case rtl::varSmallint:
     case rtl::varInteger:
@@ -24,13 +24,13 @@ bool VarIsInteger(const rtl::Variant& v) {
   }
 }
 
-bool VarIsIntegerOrBoolean(const rtl::Variant& v) { return table::VarIsInteger(v) || v.Type() == rtl::varBoolean; }
+bool VarIsIntegerOrBoolean(const rtl::Variant& V) { return table::VarIsInteger(V) || V.Type() == rtl::varBoolean; }
 
-bool VarIsFloatOrFixed(const rtl::Variant& v) {
-  const rtl::VarType t = v.Type();
+bool VarIsFloatOrFixed(const rtl::Variant& V) {
+  const rtl::VarType t = V.Type();
   return t == rtl::varSingle || t == rtl::varDouble || t == rtl::varCurrency || IsFixedKind(t);
 }
 
-bool VarIsNumericOrFixed(const rtl::Variant& v) { return table::VarIsInteger(v) || table::VarIsFloatOrFixed(v); }
+bool VarIsNumericOrFixed(const rtl::Variant& V) { return table::VarIsInteger(V) || table::VarIsFloatOrFixed(V); }
 
 }  // namespace table

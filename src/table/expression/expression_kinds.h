@@ -9,17 +9,17 @@
 namespace table {
 
 // Wide, 8-bit and Unicode strings.
-bool VarIsText(const rtl::Variant& v);
+bool VarIsText(const rtl::Variant& V);
 // Signed 8..64, byte, unsigned 16 and 32 (not unsigned 64).
-bool VarIsInteger(const rtl::Variant& v);
+bool VarIsInteger(const rtl::Variant& V);
 // VarIsInteger or Boolean.
-bool VarIsIntegerOrBoolean(const rtl::Variant& v);
+bool VarIsIntegerOrBoolean(const rtl::Variant& V);
 // Single, double, currency or fixed-point.
-bool VarIsFloatOrFixed(const rtl::Variant& v);
+bool VarIsFloatOrFixed(const rtl::Variant& V);
 // VarIsInteger or VarIsFloatOrFixed.
-bool VarIsNumericOrFixed(const rtl::Variant& v);
+bool VarIsNumericOrFixed(const rtl::Variant& V);
 
 // Whether the kind is the registered fixed-point kind.
-bool IsFixedKind(rtl::VarType type);
+bool IsFixedKind(rtl::VarType Type);
 
 }  // namespace table

@@ -7,29 +7,29 @@
 
 namespace table {
 
-bool TExpressionLibrary::Contains(const QString& name, int32_t& index) {
-  index = -1;
+bool TExpressionLibrary::Contains(const QString& Name, int32_t& Index) {
+  Index = -1;
   const int32_t count = Get_Count();
   for (int32_t i = 0; i < count; ++i) {
-    if (name.compare(Get_Items(i), Qt::CaseInsensitive) == 0) {
-      index = i;
+    if (Name.compare(Get_Items(i), Qt::CaseInsensitive) == 0) {
+      Index = i;
       return true;
     }
   }
   return false;
 }
 
-rtl::Variant TExpressionLibrary::Evaluate(int32_t index) { return Compute(index, nullptr); }
+rtl::Variant TExpressionLibrary::Evaluate(int32_t Index) { return Compute(Index, nullptr); }
 
 void TExpressionLibrary::Position(int64_t) {}
 
-int32_t TExpressionLibrary::ArgumentCount(const TExpressionArguments* arguments) {
-  return arguments ? arguments->Count() : 0;
+int32_t TExpressionLibrary::ArgumentCount(const TExpressionArguments* Arguments) {
+  return Arguments ? Arguments->Count() : 0;
 }
 
-rtl::Variant TExpressionLibrary::Argument(const TExpressionArguments* arguments, int32_t index) {
-  VYX_ASSERT(arguments != nullptr, "TExpressionLibrary: no argument list");
-  return arguments->Get_Items(index)->Get_Value();
+rtl::Variant TExpressionLibrary::Argument(const TExpressionArguments* Arguments, int32_t Index) {
+  VYX_ASSERT(Arguments != nullptr, "TExpressionLibrary: no argument list");
+  return Arguments->Get_Items(Index)->Get_Value();
 }
 
 namespace {
@@ -45,18 +45,18 @@ public:
     fLibraries.emplace_back(rtl::MakeRef<TDateTimeLibrary>());
   }
 
-  void Add(const rtl::Ref<IExpressionLibrary>& library) {
+  void Add(const rtl::Ref<IExpressionLibrary>& Library) {
     std::lock_guard lock(fMutex);
-    fLibraries.push_back(library);
+    fLibraries.push_back(Library);
   }
   int32_t Count() {
     std::lock_guard lock(fMutex);
     return static_cast<int32_t>(fLibraries.size());
   }
-  rtl::Ref<IExpressionLibrary> Get(int32_t index) {
+  rtl::Ref<IExpressionLibrary> Get(int32_t Index) {
     std::lock_guard lock(fMutex);
-    if (index < 0 || static_cast<size_t>(index) >= fLibraries.size()) return nullptr;
-    return fLibraries[static_cast<size_t>(index)];
+    if (Index < 0 || static_cast<size_t>(Index) >= fLibraries.size()) return nullptr;
+    return fLibraries[static_cast<size_t>(Index)];
   }
 
 private:
@@ -72,12 +72,12 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-void RegisterExpressionLibrary(const rtl::Ref<IExpressionLibrary>& library) {
-  if (library) TheRegistry().Add(library);
+void RegisterExpressionLibrary(const rtl::Ref<IExpressionLibrary>& Library) {
+  if (Library) TheRegistry().Add(Library);
 }
 
 int32_t ExpressionLibraryCount() { return TheRegistry().Count(); }
 
-rtl::Ref<IExpressionLibrary> ExpressionLibrary(int32_t index) { return TheRegistry().Get(index); }
+rtl::Ref<IExpressionLibrary> ExpressionLibrary(int32_t Index) { return TheRegistry().Get(Index); }
 
 }  // namespace table

@@ -15,27 +15,27 @@ namespace table {
 class TExpressionLibrary : public rtl::RefCounted, public IExpressionLibrary {
 public:
   // The first function whose name equals name, ignoring case; index -1 when none.
-  bool Contains(const QString& name, int32_t& index) override;
+  bool Contains(const QString& Name, int32_t& Index) override;
   // The function computed without an argument list (the constants).
-  rtl::Variant Evaluate(int32_t index) override;
-  void Position(int64_t value) override;
+  rtl::Variant Evaluate(int32_t Index) override;
+  void Position(int64_t Value) override;
 
   // Descriptive only: nothing searches them.
   const QString& Name() const { return fName; }
-  void SetName(const QString& value) { fName = value; }
+  void SetName(const QString& Value) { fName = Value; }
   const QString& Description() const { return fDescription; }
-  void SetDescription(const QString& value) { fDescription = value; }
+  void SetDescription(const QString& Value) { fDescription = Value; }
   const QString& Vendor() const { return fVendor; }
-  void SetVendor(const QString& value) { fVendor = value; }
+  void SetVendor(const QString& Value) { fVendor = Value; }
 
   int32_t Count() { return Get_Count(); }
-  QString Items(int32_t index) { return Get_Items(index); }
+  QString Items(int32_t Index) { return Get_Items(Index); }
 
 protected:
   // Helpers for Validate and Compute: a missing list counts as no arguments.
-  static int32_t ArgumentCount(const TExpressionArguments* arguments);
+  static int32_t ArgumentCount(const TExpressionArguments* Arguments);
   // The value of argument index, read anew on every call.
-  static rtl::Variant Argument(const TExpressionArguments* arguments, int32_t index);
+  static rtl::Variant Argument(const TExpressionArguments* Arguments, int32_t Index);
 
 private:
   QString fName;
@@ -45,9 +45,9 @@ private:
 
 // Appends to the registry; nothing is checked, so a library registered twice
 // is asked twice and on a clash of names the earlier one wins.
-void RegisterExpressionLibrary(const rtl::Ref<IExpressionLibrary>& library);
+void RegisterExpressionLibrary(const rtl::Ref<IExpressionLibrary>& Library);
 int32_t ExpressionLibraryCount();
 // nullptr for an index outside the registry.
-rtl::Ref<IExpressionLibrary> ExpressionLibrary(int32_t index);
+rtl::Ref<IExpressionLibrary> ExpressionLibrary(int32_t Index);
 
 }  // namespace table

@@ -20,16 +20,16 @@ enum { fnInt, fnFrac, fnSqrt, fnAbs, fnSin, fnCos, fnTan, fnAtn, fnExp, fnLn, fn
 const char* const kNames[fnCount] = {"Int", "Frac", "SQRT", "Abs", "Sin", "Cos", "Tan",
                                      "Atn", "Exp",  "Ln",   "Round", "Min", "Max", "Float"};
 
-Variant AsDouble(long double v) { return Variant(static_cast<double>(v)); }
+Variant AsDouble(long double V) { return Variant(static_cast<double>(V)); }
 
 // Rounding to digits places, half away from zero. The scale 10^digits is
 // computed in single precision on purpose: stored formulas were written
 // against that result, e.g. Round(1234.5678, -2) = 1200.0000268220908.
-Variant RoundValue(long double v, int digits) {
+Variant RoundValue(long double V, int digits) {
   const long double power = std::pow(10.0L, static_cast<long double>(digits));
   // Beyond the single range the scale is infinite (a cast there would be undefined).
   const double scale = power > FLT_MAX ? HUGE_VAL : static_cast<double>(static_cast<float>(power));
-  const long double scaled = v * static_cast<long double>(scale);
+  const long double scaled = V * static_cast<long double>(scale);
   if (!std::isfinite(scaled)) return AsDouble(scaled / scale);
   rtl::TFloatRec rec;
   rtl::FloatToDecimal(rec, scaled, 18, 0);
@@ -42,12 +42,12 @@ Variant RoundValue(long double v, int digits) {
   return AsDouble(whole / scale);
 }
 
-Variant MinMax(const TExpressionArguments* arguments, int32_t count, bool wantMax) {
-  Variant best = arguments->Get_Items(0)->Get_Value();
-  for (int32_t i = 1; i < count; ++i) {
-    Variant v = arguments->Get_Items(i)->Get_Value();
+Variant MinMax(const TExpressionArguments* Arguments, int32_t Count, bool WantMax) {
+  Variant best = Arguments->Get_Items(0)->Get_Value();
+  for (int32_t i = 1; i < Count; ++i) {
+    Variant v = Arguments->Get_Items(i)->Get_Value();
     // On equal values the earlier argument stays.
-    if (rtl::VarCompareOp(v, best, wantMax ? rtl::opCmpGT : rtl::opCmpLT)) best = std::move(v);
+    if (rtl::VarCompareOp(v, best, WantMax ? rtl::opCmpGT : rtl::opCmpLT)) best = std::move(v);
   }
   return best;
 }
@@ -56,34 +56,34 @@ Variant MinMax(const TExpressionArguments* arguments, int32_t count, bool wantMa
 
 int32_t TMathLibrary::Get_Count() { return fnCount; }
 
-QString TMathLibrary::Get_Items(int32_t index) {
-  VYX_ASSERT(index >= 0 && index < fnCount, rtl::Format(rtl::kListIndexError, index));
-  return QString::fromLatin1(kNames[index]);
+QString TMathLibrary::Get_Items(int32_t Index) {
+  VYX_ASSERT(Index >= 0 && Index < fnCount, rtl::Format(rtl::kListIndexError, Index));
+  return QString::fromLatin1(kNames[Index]);
 }
 
-bool TMathLibrary::Validate(int32_t index, const TExpressionArguments* arguments) {
-  const int32_t count = ArgumentCount(arguments);
-  switch (index) {
+bool TMathLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments) {
+  const int32_t count = ArgumentCount(Arguments);
+  switch (Index) {
     case fnMin:
     case fnMax:
       if (count < 1) return false;
       for (int32_t i = 0; i < count; ++i)
-        if (!table::VarIsNumericOrFixed(Argument(arguments, i))) return false;
+        if (!table::VarIsNumericOrFixed(Argument(Arguments, i))) return false;
       return true;
     case fnRound:
-      if (count < 1 || count > 2 || !table::VarIsNumericOrFixed(Argument(arguments, 0))) return false;
-      return count == 1 || table::VarIsInteger(Argument(arguments, 1));
+      if (count < 1 || count > 2 || !table::VarIsNumericOrFixed(Argument(Arguments, 0))) return false;
+      return count == 1 || table::VarIsInteger(Argument(Arguments, 1));
     default:
-      return index >= 0 && index < fnCount && count == 1 && table::VarIsNumericOrFixed(Argument(arguments, 0));
+      return Index >= 0 && Index < fnCount && count == 1 && table::VarIsNumericOrFixed(Argument(Arguments, 0));
   }
 }
 
-Variant TMathLibrary::Compute(int32_t index, const TExpressionArguments* arguments) {
-  const int32_t count = ArgumentCount(arguments);
-  if (index == fnMin || index == fnMax) return MinMax(arguments, count, index == fnMax);
-  const Variant v = Argument(arguments, 0);
+Variant TMathLibrary::Compute(int32_t Index, const TExpressionArguments* Arguments) {
+  const int32_t count = ArgumentCount(Arguments);
+  if (Index == fnMin || Index == fnMax) return MinMax(Arguments, count, Index == fnMax);
+  const Variant v = Argument(Arguments, 0);
   const bool integer = table::VarIsInteger(v);
-  switch (index) {
+  switch (Index) {
     case fnInt: return integer ? Variant(v.ToInt64()) : AsDouble(std::trunc(v.ToExtended()));
     case fnFrac: {
       if (integer) return Variant(uint8_t(0));
@@ -105,10 +105,10 @@ Variant TMathLibrary::Compute(int32_t index, const TExpressionArguments* argumen
     case fnLn: return AsDouble(std::log(v.ToExtended()));
     case fnRound:
       if (integer) return Variant(v.ToInt64());
-      return RoundValue(v.ToExtended(), count > 1 ? Argument(arguments, 1).ToInteger() : 0);
+      return RoundValue(v.ToExtended(), count > 1 ? Argument(Arguments, 1).ToInteger() : 0);
     case fnFloat: return Variant(v.ToDouble());
   }
-  VYX_ASSERT(false, rtl::Format(rtl::kListIndexError, index));
+  VYX_ASSERT(false, rtl::Format(rtl::kListIndexError, Index));
   return Variant();
 }
 

@@ -22,8 +22,8 @@ namespace {
 
 // Kinds an operator takes at all; any other operand (empty among them) makes
 // the result empty without an error, and that empty spreads upwards.
-bool IsAccepted(VarType t) {
-  switch (t) {
+bool IsAccepted(VarType T) {
+  switch (T) {
     case rtl::varNull:
     case rtl::varShortInt:
     case rtl::varSmallint:
@@ -40,13 +40,13 @@ bool IsAccepted(VarType t) {
     case rtl::varBoolean:
     case rtl::varString:
     case rtl::varUString: return true;
-    default: return IsFixedKind(t);
+    default: return IsFixedKind(T);
   }
 }
 
 // Byte is deliberately none of these: a Byte column takes part in neither.
-bool IsBitwiseKind(VarType t) {
-  switch (t) {
+bool IsBitwiseKind(VarType T) {
+  switch (T) {
     case rtl::varShortInt:
     case rtl::varSmallint:
     case rtl::varInteger:
@@ -57,13 +57,13 @@ bool IsBitwiseKind(VarType t) {
   }
 }
 
-bool IsDateArithmeticKind(VarType t) {
-  return IsBitwiseKind(t) || t == rtl::varSingle || t == rtl::varDouble || t == rtl::varDate;
+bool IsDateArithmeticKind(VarType T) {
+  return IsBitwiseKind(T) || T == rtl::varSingle || T == rtl::varDouble || T == rtl::varDate;
 }
 
 // What a null operand becomes beside a value of kind t.
-Variant ZeroOf(VarType t) {
-  switch (t) {
+Variant ZeroOf(VarType T) {
+  switch (T) {
     case rtl::varShortInt:
     case rtl::varSmallint:
     case rtl::varInteger:
@@ -78,51 +78,51 @@ Variant ZeroOf(VarType t) {
     case rtl::varString:
     case rtl::varUString: return Variant(QString());
     case rtl::varBoolean: return Variant(false);
-    default: return IsFixedKind(t) ? Variant(uint8_t(0)) : Variant::Null();
+    default: return IsFixedKind(T) ? Variant(uint8_t(0)) : Variant::Null();
   }
 }
 
-Variant Apply(TOperatorType task, const Variant& left, const Variant& right, VarType kL, VarType kR);
+Variant Apply(TOperatorType Task, const Variant& Left, const Variant& Right, VarType KL, VarType KR);
 
 // Prices times quantities, per row: doubles and 32-bit integers skip the
 // general dispatch when the result is plainly in range. Anything unusual
 // (overflow, NaN, division by zero, every other kind) answers false here and
 // takes the general path. The caller builds the result where it returns it:
 // this runs once per row and operator.
-bool FastInteger(TOperatorType task, int64_t x, int64_t y, int32_t& result) {
+bool FastInteger(TOperatorType Task, int64_t X, int64_t Y, int32_t& Result) {
   int64_t r;
-  switch (task) {
-    case zopAdd: r = x + y; break;
-    case zopSub: r = x - y; break;
-    case zopMul: r = x * y; break;
+  switch (Task) {
+    case zopAdd: r = X + Y; break;
+    case zopSub: r = X - Y; break;
+    case zopMul: r = X * Y; break;
     default: return false;
   }
   if (r < INT32_MIN || r > INT32_MAX) return false;
-  result = static_cast<int32_t>(r);
+  Result = static_cast<int32_t>(r);
   return true;
 }
 
 // Computed in extended precision, as the general path does, and kept only
 // when a double holds the result.
-bool FastFloat(TOperatorType task, long double x, long double y, double& result) {
+bool FastFloat(TOperatorType Task, long double X, long double Y, double& Result) {
   long double r;
-  switch (task) {
-    case zopAdd: r = x + y; break;
-    case zopSub: r = x - y; break;
-    case zopMul: r = x * y; break;
+  switch (Task) {
+    case zopAdd: r = X + Y; break;
+    case zopSub: r = X - Y; break;
+    case zopMul: r = X * Y; break;
     case zopDiv:
-      if (y == 0) return false;
-      r = x / y;
+      if (Y == 0) return false;
+      r = X / Y;
       break;
     default: return false;
   }
   if (!(std::fabs(r) <= DBL_MAX)) return false;
-  result = static_cast<double>(r);
+  Result = static_cast<double>(r);
   return true;
 }
 
-rtl::TVarOp CompareOp(TOperatorType task) {
-  switch (task) {
+rtl::TVarOp CompareOp(TOperatorType Task) {
+  switch (Task) {
     case zopLess: return rtl::opCmpLT;
     case zopLessOrEqual: return rtl::opCmpLE;
     case zopGreater: return rtl::opCmpGT;
@@ -142,17 +142,17 @@ void TExpressionElement::Position(int64_t) {}
 void TExpressionElement::Set_Value(const Variant&) {}
 
 Variant TExpressionConstant::Get_Value() { return fValue; }
-void TExpressionConstant::Set_Value(const Variant& value) { fValue = value; }
+void TExpressionConstant::Set_Value(const Variant& Value) { fValue = Value; }
 
 // ---------------------------------------------------------------------------
 
-TExpressionVariable::TExpressionVariable(QString name, rtl::Ref<IExpressionProvider> source, int32_t index)
-    : fIndex(index), fName(std::move(name)), fSource(std::move(source)) {}
+TExpressionVariable::TExpressionVariable(QString Name, rtl::Ref<IExpressionProvider> Source, int32_t Index)
+    : fIndex(Index), fName(std::move(Name)), fSource(std::move(Source)) {}
 
-bool TExpressionVariable::Contains(const QString& name) {
-  if (name.size() != fName.size()) return false;
-  for (qsizetype i = 0; i < name.size(); ++i) {
-    char16_t a = name[i].unicode(), b = fName[i].unicode();
+bool TExpressionVariable::Contains(const QString& Name) {
+  if (Name.size() != fName.size()) return false;
+  for (qsizetype i = 0; i < Name.size(); ++i) {
+    char16_t a = Name[i].unicode(), b = fName[i].unicode();
     if (a >= u'a' && a <= u'z') a -= 32;
     if (b >= u'a' && b <= u'z') b -= 32;
     if (a != b) return false;
@@ -165,7 +165,7 @@ Variant TExpressionVariable::Get_Value() {
   return Read();
 }
 
-void TExpressionVariable::Position(int64_t value) { Forget(value); }
+void TExpressionVariable::Position(int64_t Value) { Forget(Value); }
 
 void TExpressionVariable::RaiseCircular() const { RaiseExpressionError(sCircularReference, fName); }
 
@@ -200,13 +200,13 @@ void TExpressionVariable::Fetch() { FetchInPlace(); }
 
 // ---------------------------------------------------------------------------
 
-TExpressionFunction::TExpressionFunction(QString name, rtl::Ref<IExpressionProvider> source, int32_t index)
-    : TExpressionVariable(std::move(name), std::move(source), index),
+TExpressionFunction::TExpressionFunction(QString Name, rtl::Ref<IExpressionProvider> Source, int32_t Index)
+    : TExpressionVariable(std::move(Name), std::move(Source), Index),
       fLibrary(dynamic_cast<IExpressionLibrary*>(fSource.get())) {}
 
-bool TExpressionFunction::Contains(const QString& name) {
+bool TExpressionFunction::Contains(const QString& Name) {
   for (int32_t i = 0; i < fArguments.Count(); ++i)
-    if (fArguments.Get_Items(i)->Contains(name)) return true;
+    if (fArguments.Get_Items(i)->Contains(Name)) return true;
   return false;
 }
 
@@ -217,7 +217,7 @@ bool TExpressionFunction::Contains(const QString& name) {
 // request evaluates the argument again, as it now stands.
 class TExpressionFunction::TArgumentValue : public TExpressionElement {
 public:
-  explicit TArgumentValue(rtl::Ref<IExpressionEvaluator> argument) : fArgument(std::move(argument)) {}
+  explicit TArgumentValue(rtl::Ref<IExpressionEvaluator> Argument) : fArgument(std::move(Argument)) {}
 
   Variant Get_Value() override {
     if (fHeld) return fValue;
@@ -228,14 +228,14 @@ public:
     fHeld = true;
     return value;
   }
-  void Set_Value(const Variant& value) override {
+  void Set_Value(const Variant& Value) override {
     Drop();
-    fArgument->Set_Value(value);
+    fArgument->Set_Value(Value);
   }
-  bool Contains(const QString& name) override { return fArgument->Contains(name); }
-  void Position(int64_t value) override {
+  bool Contains(const QString& Name) override { return fArgument->Contains(Name); }
+  void Position(int64_t Value) override {
     Moved();
-    fArgument->Position(value);
+    fArgument->Position(Value);
   }
 
   void Moved() {
@@ -260,7 +260,7 @@ private:
 // long as no Position came in between, and a Position drops them.
 class TExpressionFunction::TReadScope {
 public:
-  explicit TReadScope(TExpressionFunction& function) : fFunction(function) { ++fFunction.fReading; }
+  explicit TReadScope(TExpressionFunction& Function) : fFunction(Function) { ++fFunction.fReading; }
   ~TReadScope() {
     if (--fFunction.fReading > 0) return;
     for (TArgumentValue* holder : fFunction.fHolders) holder->Drop();
@@ -289,25 +289,25 @@ Variant TExpressionFunction::Get_Value() {
   return fLibrary->Compute(fIndex, &fHeldArguments);
 }
 
-void TExpressionFunction::Position(int64_t value) {
-  TExpressionVariable::Position(value);
+void TExpressionFunction::Position(int64_t Value) {
+  TExpressionVariable::Position(Value);
   for (TArgumentValue* holder : fHolders) holder->Moved();
-  for (int32_t i = 0; i < fArguments.Count(); ++i) fArguments.Get_Items(i)->Position(value);
+  for (int32_t i = 0; i < fArguments.Count(); ++i) fArguments.Get_Items(i)->Position(Value);
 }
 
 // ---------------------------------------------------------------------------
 
-void expression_detail::TOperand::TakeBoxed(const Variant& value) { boxed.emplace(value); }
-void expression_detail::TOperand::TakeBoxed(Variant&& value) { boxed.emplace(std::move(value)); }
+void expression_detail::TOperand::TakeBoxed(const Variant& Value) { boxed.emplace(Value); }
+void expression_detail::TOperand::TakeBoxed(Variant&& Value) { boxed.emplace(std::move(Value)); }
 
 namespace {
 
 // Only the exact classes: a class derived from them may answer differently.
-TNodeAccess AccessOf(IExpressionEvaluator* node) {
-  const std::type_info& type = typeid(*node);
+TNodeAccess AccessOf(IExpressionEvaluator* Node) {
+  const std::type_info& type = typeid(*Node);
   if (type == typeid(TExpressionConstant)) return TNodeAccess::Constant;
   if (type == typeid(TExpressionVariable))
-    return static_cast<TExpressionVariable*>(node)->HasSource() ? TNodeAccess::Variable : TNodeAccess::Interface;
+    return static_cast<TExpressionVariable*>(Node)->HasSource() ? TNodeAccess::Variable : TNodeAccess::Interface;
   if (type == typeid(TExpressionOperator)) return TNodeAccess::Operator;
   return TNodeAccess::Interface;
 }
@@ -315,33 +315,33 @@ TNodeAccess AccessOf(IExpressionEvaluator* node) {
 // What node->Get_Value() answers, without the virtual call and the Variant
 // copy where the node is one of ours. Forced inline: the operator calls it
 // twice per row, and the compiler will not inline into a recursion by itself.
-[[gnu::always_inline]] inline TOperand ReadOperand(TNodeAccess access, IExpressionEvaluator* node) {
+[[gnu::always_inline]] inline TOperand ReadOperand(TNodeAccess Access, IExpressionEvaluator* Node) {
   TOperand out;
-  switch (access) {
-    case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(node)->Value()); return out;
-    case TNodeAccess::Variable: out.Take(static_cast<TExpressionVariable*>(node)->Read()); return out;
-    case TNodeAccess::Operator: return static_cast<TExpressionOperator*>(node)->Evaluate();
+  switch (Access) {
+    case TNodeAccess::Constant: out.Take(static_cast<TExpressionConstant*>(Node)->Value()); return out;
+    case TNodeAccess::Variable: out.Take(static_cast<TExpressionVariable*>(Node)->Read()); return out;
+    case TNodeAccess::Operator: return static_cast<TExpressionOperator*>(Node)->Evaluate();
     case TNodeAccess::Interface: break;
   }
-  out.Take(node->Get_Value());
+  out.Take(Node->Get_Value());
   return out;
 }
 
-[[gnu::always_inline]] inline void PositionOperand(TNodeAccess access, IExpressionEvaluator* node, int64_t value) {
-  switch (access) {
+[[gnu::always_inline]] inline void PositionOperand(TNodeAccess Access, IExpressionEvaluator* Node, int64_t Value) {
+  switch (Access) {
     case TNodeAccess::Constant: return;  // a constant has no position
-    case TNodeAccess::Variable: static_cast<TExpressionVariable*>(node)->Forget(value); return;
-    case TNodeAccess::Operator: static_cast<TExpressionOperator*>(node)->Reposition(value); return;
+    case TNodeAccess::Variable: static_cast<TExpressionVariable*>(Node)->Forget(Value); return;
+    case TNodeAccess::Operator: static_cast<TExpressionOperator*>(Node)->Reposition(Value); return;
     case TNodeAccess::Interface: break;
   }
-  node->Position(value);
+  Node->Position(Value);
 }
 
 }  // namespace
 
-TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressionEvaluator> left,
-                                         rtl::Ref<IExpressionEvaluator> right)
-    : fTask(task), fLeft(std::move(left)), fRight(std::move(right)) {
+TExpressionOperator::TExpressionOperator(TOperatorType Task, rtl::Ref<IExpressionEvaluator> Left,
+                                         rtl::Ref<IExpressionEvaluator> Right)
+    : fTask(Task), fLeft(std::move(Left)), fRight(std::move(Right)) {
   VYX_ASSERT(fLeft && fRight, "TExpressionOperator needs both operands");
   fLeftAccess = AccessOf(fLeft.get());
   fRightAccess = AccessOf(fRight.get());
@@ -357,34 +357,34 @@ TExpressionOperator::TExpressionOperator(TOperatorType task, rtl::Ref<IExpressio
   bind(fRightAccess, fRight.get(), fRightVariable, fRightConstant);
 }
 
-bool TExpressionOperator::Contains(const QString& name) { return fLeft->Contains(name) || fRight->Contains(name); }
+bool TExpressionOperator::Contains(const QString& Name) { return fLeft->Contains(Name) || fRight->Contains(Name); }
 
-void TExpressionOperator::Position(int64_t value) { Reposition(value); }
+void TExpressionOperator::Position(int64_t Value) { Reposition(Value); }
 
-void TExpressionOperator::Reposition(int64_t value) {
+void TExpressionOperator::Reposition(int64_t Value) {
   if (fLeaves) {
     // Constants have no position; the variables keep the order of the calls.
-    if (fLeftVariable) fLeftVariable->ForgetAtSource(value);
-    if (fRightVariable) fRightVariable->ForgetAtSource(value);
+    if (fLeftVariable) fLeftVariable->ForgetAtSource(Value);
+    if (fRightVariable) fRightVariable->ForgetAtSource(Value);
     return;
   }
-  PositionOperand(fLeftAccess, fLeft.get(), value);
-  PositionOperand(fRightAccess, fRight.get(), value);
+  PositionOperand(fLeftAccess, fLeft.get(), Value);
+  PositionOperand(fRightAccess, fRight.get(), Value);
 }
 
 namespace {
 
 // A leaf operand's value: the variable's at the position, or the constant's.
-[[gnu::always_inline]] inline const Variant& LeafValue(TExpressionVariable* variable, const Variant* constant) {
-  return variable ? variable->ReadInPlace() : *constant;
+[[gnu::always_inline]] inline const Variant& LeafValue(TExpressionVariable* Variable, const Variant* Constant) {
+  return Variable ? Variable->ReadInPlace() : *Constant;
 }
 
-bool IsPlain(VarType type) { return type == rtl::varInteger || type == rtl::varDouble; }
+bool IsPlain(VarType Type) { return Type == rtl::varInteger || Type == rtl::varDouble; }
 
-TOperand PlainOperand(VarType type, int64_t integer, double real) {
+TOperand PlainOperand(VarType Type, int64_t Integer, double Real) {
   TOperand operand;
-  if (type == rtl::varInteger) operand.SetInteger(integer);
-  else operand.SetReal(real);
+  if (Type == rtl::varInteger) operand.SetInteger(Integer);
+  else operand.SetReal(Real);
   return operand;
 }
 
@@ -395,40 +395,40 @@ struct TDeliver;
 
 template <>
 struct TDeliver<TOperand> {
-  static TOperand Integer(int32_t value) {
+  static TOperand Integer(int32_t Value) {
     TOperand out;
-    out.SetInteger(value);
+    out.SetInteger(Value);
     return out;
   }
-  static TOperand Real(double value) {
+  static TOperand Real(double Value) {
     TOperand out;
-    out.SetReal(value);
+    out.SetReal(Value);
     return out;
   }
-  static TOperand General(TOperand&& value) { return std::move(value); }
+  static TOperand General(TOperand&& Value) { return std::move(Value); }
 };
 
 template <>
 struct TDeliver<Variant> {
-  static Variant Integer(int32_t value) { return Variant(value); }
-  static Variant Real(double value) { return Variant(value); }
-  static Variant General(TOperand&& value) { return std::move(value).Box(); }
+  static Variant Integer(int32_t Value) { return Variant(Value); }
+  static Variant Real(double Value) { return Variant(Value); }
+  static Variant General(TOperand&& Value) { return std::move(Value).Box(); }
 };
 
 }  // namespace
 
 // The short paths of ApplyExpressionOperator, taken before anything is boxed.
-[[gnu::always_inline]] inline TOperand TExpressionOperator::Combine(TOperand&& left, TOperand&& right) {
-  if (left.type == rtl::varInteger && right.type == rtl::varInteger) {
+[[gnu::always_inline]] inline TOperand TExpressionOperator::Combine(TOperand&& Left, TOperand&& Right) {
+  if (Left.type == rtl::varInteger && Right.type == rtl::varInteger) {
     int32_t r;
-    if (FastInteger(fTask, left.integer, right.integer, r)) return TDeliver<TOperand>::Integer(r);
-  } else if (left.Unboxed() && right.Unboxed()) {
-    const long double x = left.type == rtl::varDouble ? left.real : left.integer;
-    const long double y = right.type == rtl::varDouble ? right.real : right.integer;
+    if (FastInteger(fTask, Left.integer, Right.integer, r)) return TDeliver<TOperand>::Integer(r);
+  } else if (Left.Unboxed() && Right.Unboxed()) {
+    const long double x = Left.type == rtl::varDouble ? Left.real : Left.integer;
+    const long double y = Right.type == rtl::varDouble ? Right.real : Right.integer;
     double r;
     if (FastFloat(fTask, x, y, r)) return TDeliver<TOperand>::Real(r);
   }
-  return EvaluateBoxed(std::move(left), std::move(right));
+  return EvaluateBoxed(std::move(Left), std::move(Right));
 }
 
 // Reads each leaf once, left first, as EvaluateNodes does, with the short
@@ -461,15 +461,15 @@ template <class Out>
   return Deliver::General(EvaluatePlainBoxed(ta, ai, ad, b));
 }
 
-TOperand TExpressionOperator::EvaluateAfterLeft(VarType type, int64_t integer, double real) {
+TOperand TExpressionOperator::EvaluateAfterLeft(VarType Type, int64_t Integer, double Real) {
   TOperand right = ReadOperand(fRightAccess, fRight.get());
-  return Combine(PlainOperand(type, integer, real), std::move(right));
+  return Combine(PlainOperand(Type, Integer, Real), std::move(right));
 }
 
-TOperand TExpressionOperator::EvaluatePlainBoxed(VarType type, int64_t integer, double real, const Variant& right) {
+TOperand TExpressionOperator::EvaluatePlainBoxed(VarType Type, int64_t Integer, double Real, const Variant& Right) {
   TOperand r;
-  r.Take(right);
-  return EvaluateBoxed(PlainOperand(type, integer, real), std::move(r));
+  r.Take(Right);
+  return EvaluateBoxed(PlainOperand(Type, Integer, Real), std::move(r));
 }
 
 TOperand TExpressionOperator::EvaluateNodes() {
@@ -491,9 +491,9 @@ TOperand TExpressionOperator::Evaluate() {
 
 // Everything but plain integer and double arithmetic: kept out of Evaluate so
 // that the per-row path stays small.
-TOperand TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right) {
-  const Variant l = std::move(left).Box();
-  const Variant r = std::move(right).Box();
+TOperand TExpressionOperator::EvaluateBoxed(TOperand&& Left, TOperand&& Right) {
+  const Variant l = std::move(Left).Box();
+  const Variant r = std::move(Right).Box();
   Variant value = ApplyExpressionOperator(fTask, l, r);
   if (fTask == zopAssign && !value.IsEmpty()) fLeft->Set_Value(value);
   TOperand result;
@@ -501,70 +501,70 @@ TOperand TExpressionOperator::EvaluateBoxed(TOperand&& left, TOperand&& right) {
   return result;
 }
 
-Variant ApplyExpressionOperator(TOperatorType task, const Variant& left, const Variant& right) {
-  const VarType kL = left.Type();
-  const VarType kR = right.Type();
+Variant ApplyExpressionOperator(TOperatorType Task, const Variant& Left, const Variant& Right) {
+  const VarType kL = Left.Type();
+  const VarType kR = Right.Type();
   if (kL == rtl::varInteger && kR == rtl::varInteger) {
     int32_t r;
-    if (FastInteger(task, left.RawSigned(), right.RawSigned(), r)) return Variant(r);
+    if (FastInteger(Task, Left.RawSigned(), Right.RawSigned(), r)) return Variant(r);
   } else if ((kL == rtl::varDouble || kL == rtl::varInteger) && (kR == rtl::varDouble || kR == rtl::varInteger)) {
-    const long double x = kL == rtl::varDouble ? left.RawDouble() : left.RawSigned();
-    const long double y = kR == rtl::varDouble ? right.RawDouble() : right.RawSigned();
+    const long double x = kL == rtl::varDouble ? Left.RawDouble() : Left.RawSigned();
+    const long double y = kR == rtl::varDouble ? Right.RawDouble() : Right.RawSigned();
     double r;
-    if (FastFloat(task, x, y, r)) return Variant(r);
+    if (FastFloat(Task, x, y, r)) return Variant(r);
   }
   if (!IsAccepted(kL) || !IsAccepted(kR)) return Variant();
   // The checks below look at the kinds as read: a replaced null still counts as null.
-  if (kL == rtl::varNull && kR != rtl::varNull) return Apply(task, ZeroOf(kR), right, kL, kR);
-  if (kR == rtl::varNull && kL != rtl::varNull) return Apply(task, left, ZeroOf(kL), kL, kR);
-  return Apply(task, left, right, kL, kR);
+  if (kL == rtl::varNull && kR != rtl::varNull) return Apply(Task, ZeroOf(kR), Right, kL, kR);
+  if (kR == rtl::varNull && kL != rtl::varNull) return Apply(Task, Left, ZeroOf(kL), kL, kR);
+  return Apply(Task, Left, Right, kL, kR);
 }
 
 namespace {
 
-Variant Apply(TOperatorType task, const Variant& left, const Variant& right, VarType kL, VarType kR) {
-  const bool date = kL == rtl::varDate || kR == rtl::varDate;
+Variant Apply(TOperatorType Task, const Variant& Left, const Variant& Right, VarType KL, VarType KR) {
+  const bool date = KL == rtl::varDate || KR == rtl::varDate;
 
-  switch (task) {
+  switch (Task) {
     case zopLess:
     case zopLessOrEqual:
     case zopGreater:
     case zopGreaterOrEqual:
     case zopEqual:
-    case zopUnequal: return Variant(rtl::VarCompareOp(left, right, CompareOp(task)));
+    case zopUnequal: return Variant(rtl::VarCompareOp(Left, Right, CompareOp(Task)));
     case zopLogicalOr:
     case zopLogicalAnd:
-      if (kL != rtl::varBoolean || kR != rtl::varBoolean) RaiseExpressionError(sIllegalLogicOperation);
-      return Variant(task == zopLogicalOr ? left.RawBoolean() || right.RawBoolean()
-                                          : left.RawBoolean() && right.RawBoolean());
+      if (KL != rtl::varBoolean || KR != rtl::varBoolean) RaiseExpressionError(sIllegalLogicOperation);
+      return Variant(Task == zopLogicalOr ? Left.RawBoolean() || Right.RawBoolean()
+                                          : Left.RawBoolean() && Right.RawBoolean());
     case zopAdd:
     case zopSub:
       if (date) {
-        if (!IsDateArithmeticKind(kL) || !IsDateArithmeticKind(kR)) RaiseExpressionError(sIllegalDateOperation);
-        const double l = left.ToDouble();
-        const double r = right.ToDouble();
-        return Variant::FromDate(task == zopAdd ? l + r : l - r);
+        if (!IsDateArithmeticKind(KL) || !IsDateArithmeticKind(KR)) RaiseExpressionError(sIllegalDateOperation);
+        const double l = Left.ToDouble();
+        const double r = Right.ToDouble();
+        return Variant::FromDate(Task == zopAdd ? l + r : l - r);
       }
-      return rtl::VarBinaryOp(left, right, task == zopAdd ? rtl::opAdd : rtl::opSubtract);
+      return rtl::VarBinaryOp(Left, Right, Task == zopAdd ? rtl::opAdd : rtl::opSubtract);
     case zopMul:
     case zopDiv:
     case zopMod:
       if (date) RaiseExpressionError(sIllegalDateOperation);
-      return rtl::VarBinaryOp(left, right,
-                              task == zopMul ? rtl::opMultiply : task == zopDiv ? rtl::opDivide : rtl::opModulus);
+      return rtl::VarBinaryOp(Left, Right,
+                              Task == zopMul ? rtl::opMultiply : Task == zopDiv ? rtl::opDivide : rtl::opModulus);
     case zopPower:
       if (date) RaiseExpressionError(sIllegalDateOperation);
-      return Variant(static_cast<double>(std::pow(left.ToExtended(), right.ToExtended())));
+      return Variant(static_cast<double>(std::pow(Left.ToExtended(), Right.ToExtended())));
     case zopBitwiseOr:
     case zopBitwiseAnd:
     case zopBitwiseXor:
     case zopShl:
     case zopShr: {
-      if (!IsBitwiseKind(kL) || !IsBitwiseKind(kR)) RaiseExpressionError(sIllegalBitwiseOperation);
-      const uint32_t l = static_cast<uint32_t>(left.ToInteger());
-      const uint32_t r = static_cast<uint32_t>(right.ToInteger());
+      if (!IsBitwiseKind(KL) || !IsBitwiseKind(KR)) RaiseExpressionError(sIllegalBitwiseOperation);
+      const uint32_t l = static_cast<uint32_t>(Left.ToInteger());
+      const uint32_t r = static_cast<uint32_t>(Right.ToInteger());
       uint32_t result;
-      switch (task) {
+      switch (Task) {
         case zopBitwiseOr: result = l | r; break;
         case zopBitwiseAnd: result = l & r; break;
         case zopBitwiseXor: result = l ^ r; break;
@@ -574,7 +574,7 @@ Variant Apply(TOperatorType task, const Variant& left, const Variant& right, Var
       }
       return Variant(static_cast<int32_t>(result));
     }
-    case zopAssign: return right;
+    case zopAssign: return Right;
   }
   return Variant();
 }
@@ -583,9 +583,9 @@ Variant Apply(TOperatorType task, const Variant& left, const Variant& right, Var
 
 // ---------------------------------------------------------------------------
 
-IExpressionEvaluator* TExpressionArguments::Get_Items(int32_t index) const {
-  VYX_ASSERT(index >= 0 && index < Count(), rtl::Format(rtl::kListIndexError, index));
-  return fItems[static_cast<size_t>(index)].get();
+IExpressionEvaluator* TExpressionArguments::Get_Items(int32_t Index) const {
+  VYX_ASSERT(Index >= 0 && Index < Count(), rtl::Format(rtl::kListIndexError, Index));
+  return fItems[static_cast<size_t>(Index)].get();
 }
 
 }  // namespace table

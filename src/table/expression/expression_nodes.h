@@ -17,10 +17,10 @@ namespace table {
 
 class TExpressionElement : public rtl::RefCounted, public IExpressionEvaluator {
 public:
-  bool Contains(const QString& name) override;
+  bool Contains(const QString& Name) override;
   rtl::Variant Get_Value() override;
-  void Position(int64_t value) override;
-  void Set_Value(const rtl::Variant& value) override;
+  void Position(int64_t Value) override;
+  void Set_Value(const rtl::Variant& Value) override;
 };
 
 namespace expression_detail {
@@ -40,28 +40,28 @@ struct TOperand {
   std::optional<rtl::Variant> boxed;
 
   bool Unboxed() const { return type == rtl::varInteger || type == rtl::varDouble; }
-  void SetInteger(int64_t value) {
+  void SetInteger(int64_t Value) {
     type = rtl::varInteger;
-    integer = value;
+    integer = Value;
   }
-  void SetReal(double value) {
+  void SetReal(double Value) {
     type = rtl::varDouble;
-    real = value;
+    real = Value;
   }
-  void Take(const rtl::Variant& value) {
-    type = value.Type();
-    if (type == rtl::varInteger) integer = value.RawSigned();
-    else if (type == rtl::varDouble) real = value.RawDouble();
-    else TakeBoxed(value);
+  void Take(const rtl::Variant& Value) {
+    type = Value.Type();
+    if (type == rtl::varInteger) integer = Value.RawSigned();
+    else if (type == rtl::varDouble) real = Value.RawDouble();
+    else TakeBoxed(Value);
   }
-  void Take(rtl::Variant&& value) {
-    type = value.Type();
-    if (type == rtl::varInteger) integer = value.RawSigned();
-    else if (type == rtl::varDouble) real = value.RawDouble();
-    else TakeBoxed(std::move(value));
+  void Take(rtl::Variant&& Value) {
+    type = Value.Type();
+    if (type == rtl::varInteger) integer = Value.RawSigned();
+    else if (type == rtl::varDouble) real = Value.RawDouble();
+    else TakeBoxed(std::move(Value));
   }
-  void TakeBoxed(const rtl::Variant& value);
-  void TakeBoxed(rtl::Variant&& value);
+  void TakeBoxed(const rtl::Variant& Value);
+  void TakeBoxed(rtl::Variant&& Value);
   rtl::Variant Box() && {
     if (type == rtl::varInteger) return rtl::Variant(static_cast<int32_t>(integer));
     if (type == rtl::varDouble) return rtl::Variant(real);
@@ -78,9 +78,9 @@ enum class TNodeAccess : uint8_t { Interface, Constant, Variable, Operator };
 
 class TExpressionConstant : public TExpressionElement {
 public:
-  explicit TExpressionConstant(rtl::Variant value) : fValue(std::move(value)) {}
+  explicit TExpressionConstant(rtl::Variant Value) : fValue(std::move(Value)) {}
   rtl::Variant Get_Value() override;
-  void Set_Value(const rtl::Variant& value) override;
+  void Set_Value(const rtl::Variant& Value) override;
 
   const rtl::Variant& Value() const { return fValue; }
 
@@ -90,10 +90,10 @@ private:
 
 class TExpressionVariable : public TExpressionElement {
 public:
-  TExpressionVariable(QString name, rtl::Ref<IExpressionProvider> source, int32_t index);
-  bool Contains(const QString& name) override;
+  TExpressionVariable(QString Name, rtl::Ref<IExpressionProvider> Source, int32_t Index);
+  bool Contains(const QString& Name) override;
   rtl::Variant Get_Value() override;
-  void Position(int64_t value) override;
+  void Position(int64_t Value) override;
 
   const QString& Name() const { return fName; }
 
@@ -105,14 +105,14 @@ public:
     return fCache;
   }
   bool HasSource() const { return bool(fSource); }
-  void Forget(int64_t value) {
+  void Forget(int64_t Value) {
     fCached = false;
-    if (fSource) fSource->Position(value);
+    if (fSource) fSource->Position(Value);
   }
   // Forget for a node known to have a source.
-  void ForgetAtSource(int64_t value) {
+  void ForgetAtSource(int64_t Value) {
     fCached = false;
-    fSource->Position(value);
+    fSource->Position(Value);
   }
 
   // Read with the provider's call made in place: for the operator's leaves.
@@ -133,10 +133,10 @@ protected:
 
 class TExpressionFunction : public TExpressionVariable {
 public:
-  TExpressionFunction(QString name, rtl::Ref<IExpressionProvider> source, int32_t index);
-  bool Contains(const QString& name) override;
+  TExpressionFunction(QString Name, rtl::Ref<IExpressionProvider> Source, int32_t Index);
+  bool Contains(const QString& Name) override;
   rtl::Variant Get_Value() override;
-  void Position(int64_t value) override;
+  void Position(int64_t Value) override;
 
   TExpressionArguments& Arguments() { return fArguments; }
 
@@ -160,14 +160,14 @@ private:
 
 class TExpressionOperator : public TExpressionElement {
 public:
-  TExpressionOperator(TOperatorType task, rtl::Ref<IExpressionEvaluator> left, rtl::Ref<IExpressionEvaluator> right);
-  bool Contains(const QString& name) override;
+  TExpressionOperator(TOperatorType Task, rtl::Ref<IExpressionEvaluator> Left, rtl::Ref<IExpressionEvaluator> Right);
+  bool Contains(const QString& Name) override;
   rtl::Variant Get_Value() override;
-  void Position(int64_t value) override;
+  void Position(int64_t Value) override;
 
   // Get_Value without boxing a plain number: what operators above call.
   expression_detail::TOperand Evaluate();
-  void Reposition(int64_t value);
+  void Reposition(int64_t Value);
 
 private:
   // Both operands are constants or variables with a source: the shape of most
@@ -178,12 +178,12 @@ private:
   expression_detail::TOperand EvaluateNodes();
   // The leaves' general cases: the right operand is no plain number, or the
   // two plain numbers need more than the short arithmetic.
-  [[gnu::noinline]] expression_detail::TOperand EvaluateAfterLeft(rtl::VarType type, int64_t integer, double real);
-  [[gnu::noinline]] expression_detail::TOperand EvaluatePlainBoxed(rtl::VarType type, int64_t integer, double real,
-                                                                   const rtl::Variant& right);
-  expression_detail::TOperand Combine(expression_detail::TOperand&& left, expression_detail::TOperand&& right);
-  [[gnu::noinline]] expression_detail::TOperand EvaluateBoxed(expression_detail::TOperand&& left,
-                                                              expression_detail::TOperand&& right);
+  [[gnu::noinline]] expression_detail::TOperand EvaluateAfterLeft(rtl::VarType Type, int64_t Integer, double Real);
+  [[gnu::noinline]] expression_detail::TOperand EvaluatePlainBoxed(rtl::VarType Type, int64_t Integer, double Real,
+                                                                   const rtl::Variant& Right);
+  expression_detail::TOperand Combine(expression_detail::TOperand&& Left, expression_detail::TOperand&& Right);
+  [[gnu::noinline]] expression_detail::TOperand EvaluateBoxed(expression_detail::TOperand&& Left,
+                                                              expression_detail::TOperand&& Right);
 
   TOperatorType fTask;
   rtl::Ref<IExpressionEvaluator> fLeft;
@@ -202,6 +202,6 @@ private:
 // The meaning of an operator over two values already read: the null rule, the
 // date arithmetic, the logical and bitwise checks, then the Variant's own
 // operation. Values of kinds the language does not take give empty.
-rtl::Variant ApplyExpressionOperator(TOperatorType task, const rtl::Variant& left, const rtl::Variant& right);
+rtl::Variant ApplyExpressionOperator(TOperatorType Task, const rtl::Variant& Left, const rtl::Variant& Right);
 
 }  // namespace table

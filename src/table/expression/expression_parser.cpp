@@ -18,11 +18,11 @@ using rtl::Variant;
 namespace {
 
 // Every character up to the space is cut at both ends (tabs and line breaks too).
-QString TrimExpression(const QString& s) {
-  qsizetype from = 0, to = s.size();
-  while (from < to && s[from].unicode() <= u' ') ++from;
-  while (to > from && s[to - 1].unicode() <= u' ') --to;
-  return s.mid(from, to - from);
+QString TrimExpression(const QString& S) {
+  qsizetype from = 0, to = S.size();
+  while (from < to && S[from].unicode() <= u' ') ++from;
+  while (to > from && S[to - 1].unicode() <= u' ') --to;
+  return S.mid(from, to - from);
 }
 
 struct Parsed {
@@ -34,8 +34,8 @@ struct Parsed {
 // One run of Parse over one text.
 class ParseRun {
 public:
-  ParseRun(const QString& text, const Ref<IExpressionProvider>& provider)
-      : fText(text), fScan(text), fProvider(provider) {}
+  ParseRun(const QString& Text, const Ref<IExpressionProvider>& Provider)
+      : fText(Text), fScan(Text), fProvider(Provider) {}
 
   Parsed Run() {
     Parsed root = Expression(0, true);
@@ -46,41 +46,41 @@ public:
   int ProviderUses() const { return fProviderUses; }
 
 private:
-  Parsed Operand(int level, bool signAllowed) {
-    return level == 7 ? Primary(signAllowed) : Expression(level + 1, signAllowed);
+  Parsed Operand(int Level, bool SignAllowed) {
+    return Level == 7 ? Primary(SignAllowed) : Expression(Level + 1, SignAllowed);
   }
 
-  Parsed Expression(int level, bool signAllowed) {
-    Parsed left = Operand(level, signAllowed);
+  Parsed Expression(int Level, bool SignAllowed) {
+    Parsed left = Operand(Level, SignAllowed);
     if (!left) return {};
     for (;;) {
       fScan.Next();
-      if (fScan.Kind != TTokenKind::Operator || OperatorLevel(fScan.Operator()) != level) {
+      if (fScan.Kind != TTokenKind::Operator || OperatorLevel(fScan.Operator()) != Level) {
         fScan.PushBack();
         return left;
       }
       const TOperatorType op = fScan.Operator();
       const QString written = fScan.Text;
-      Parsed right = Operand(level, false);
+      Parsed right = Operand(Level, false);
       // "A +" would leave an operator without its right side.
       if (!right) RaiseExpressionError(sMissingArgument, written);
       left = MakeOperator(op, std::move(left), std::move(right));
     }
   }
 
-  Parsed MakeOperator(TOperatorType op, Parsed left, Parsed right) {
-    const int depth = std::max(left.depth, right.depth) + 1;
+  Parsed MakeOperator(TOperatorType Op, Parsed Left, Parsed Right) {
+    const int depth = std::max(Left.depth, Right.depth) + 1;
     CheckDepth(depth);
-    return {rtl::MakeRef<TExpressionOperator>(op, std::move(left.node), std::move(right.node)), depth};
+    return {rtl::MakeRef<TExpressionOperator>(Op, std::move(Left.node), std::move(Right.node)), depth};
   }
 
-  void CheckDepth(int depth) {
-    if (depth > kMaxExpressionDepth) RaiseExpressionError(sInvalidExpression, fText);
+  void CheckDepth(int Depth) {
+    if (Depth > kMaxExpressionDepth) RaiseExpressionError(sInvalidExpression, fText);
   }
 
-  static Parsed Constant(Variant value) { return {rtl::MakeRef<TExpressionConstant>(std::move(value)), 1}; }
+  static Parsed Constant(Variant Value) { return {rtl::MakeRef<TExpressionConstant>(std::move(Value)), 1}; }
 
-  Parsed Primary(bool signAllowed) {
+  Parsed Primary(bool SignAllowed) {
     struct Nesting {
       int& n;
       ~Nesting() { --n; }
@@ -92,7 +92,7 @@ private:
       case TTokenKind::String: return Constant(Variant(fScan.Text));
       case TTokenKind::Integer: return IntegerConstant();
       case TTokenKind::Float: return FloatConstant();
-      case TTokenKind::Operator: return Signed(signAllowed);
+      case TTokenKind::Operator: return Signed(SignAllowed);
       case TTokenKind::Identifier:
         if (fScan.Text.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) return Negation(fScan.Text);
         return CallForm(Resolve(fScan.Text, true));
@@ -136,9 +136,9 @@ private:
 
   // A sign where an operand is expected. The operand of a sign is read at the
   // additive level, so -A + B is 0 - (A + B).
-  Parsed Signed(bool signAllowed) {
+  Parsed Signed(bool SignAllowed) {
     const QString written = fScan.Text;
-    if (!signAllowed) RaiseExpressionError(sIllegalUnaryToken, written);
+    if (!SignAllowed) RaiseExpressionError(sIllegalUnaryToken, written);
     const TOperatorType op = fScan.Operator();
     if (op == zopAdd) return Expression(3, false);
     if (op != zopSub) RaiseExpressionError(sIllegalUnaryToken, written);
@@ -148,21 +148,21 @@ private:
   }
 
   // NOT X and !X: the library function NOT over one primary, so NOT A = B is (NOT A) = B.
-  Parsed Negation(QString written) {
+  Parsed Negation(QString Written) {
     Parsed call = Resolve(QStringLiteral("NOT"), true);
     auto* function = dynamic_cast<TExpressionFunction*>(call.node.get());
-    if (!function) RaiseExpressionError(sCannotResolveEntry, written);
+    if (!function) RaiseExpressionError(sCannotResolveEntry, Written);
     Parsed operand = Primary(false);
-    if (!operand) RaiseExpressionError(sMissingArgument, written);
+    if (!operand) RaiseExpressionError(sMissingArgument, Written);
     function->Arguments().Add(std::move(operand.node));
     call.depth = operand.depth + 1;
     return call;
   }
 
-  Parsed Resolve(QString name, bool functionsAllowed) {
-    const QString upper = name.toUpper();
+  Parsed Resolve(QString Name, bool FunctionsAllowed) {
+    const QString upper = Name.toUpper();
     int32_t index = -1;
-    if (functionsAllowed) {
+    if (FunctionsAllowed) {
       const int32_t count = ExpressionLibraryCount();
       for (int32_t i = 0; i < count; ++i) {
         Ref<IExpressionLibrary> library = ExpressionLibrary(i);
@@ -174,17 +174,17 @@ private:
       ++fProviderUses;
       return {rtl::MakeRef<TExpressionVariable>(upper, fProvider, index), 1};
     }
-    RaiseExpressionError(sCannotResolveEntry, name);
+    RaiseExpressionError(sCannotResolveEntry, Name);
   }
 
   // After a function name: an argument list in brackets, or none at all (Now, Pi).
-  Parsed CallForm(Parsed call) {
-    auto* function = dynamic_cast<TExpressionFunction*>(call.node.get());
-    if (!function) return call;
+  Parsed CallForm(Parsed Call) {
+    auto* function = dynamic_cast<TExpressionFunction*>(Call.node.get());
+    if (!function) return Call;
     fScan.Next();
     if (!fScan.Is(u'(')) {
       fScan.PushBack();
-      return call;
+      return Call;
     }
     TExpressionArguments& arguments = function->Arguments();
     for (;;) {
@@ -195,12 +195,12 @@ private:
       Parsed argument = Expression(0, true);
       // Only the end of the text yields nothing here; the bracket check below reports it.
       if (!argument) continue;
-      call.depth = std::max(call.depth, argument.depth + 1);
-      CheckDepth(call.depth);
+      Call.depth = std::max(Call.depth, argument.depth + 1);
+      CheckDepth(Call.depth);
       arguments.Add(std::move(argument.node));
     }
     if (!fScan.Is(u')')) RaiseExpressionError(sMissingCloseBracket, QStringLiteral(")"));
-    return call;
+    return Call;
   }
 
   // {01.02.2024}: the tokens up to "}" joined without the spaces between them,
@@ -228,8 +228,8 @@ private:
 
 QString TExpressionParser::Get_Expression() { return fExpression; }
 
-void TExpressionParser::Set_Expression(const QString& value) {
-  const QString trimmed = TrimExpression(value);
+void TExpressionParser::Set_Expression(const QString& Value) {
+  const QString trimmed = TrimExpression(Value);
   if (trimmed == fExpression) return;
   fExpression = trimmed;
   Reset();
@@ -237,9 +237,9 @@ void TExpressionParser::Set_Expression(const QString& value) {
 
 Ref<IExpressionProvider> TExpressionParser::Get_Provider() { return fProvider; }
 
-void TExpressionParser::Set_Provider(const Ref<IExpressionProvider>& value) {
-  if (value == fProvider) return;
-  fProvider = value;
+void TExpressionParser::Set_Provider(const Ref<IExpressionProvider>& Value) {
+  if (Value == fProvider) return;
+  fProvider = Value;
   if (fUsage > 0) Reset();
 }
 

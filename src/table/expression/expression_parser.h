@@ -15,10 +15,10 @@ class TExpressionParser : public rtl::RefCounted, public IExpressionParser {
 public:
   QString Get_Expression() override;
   // Stored trimmed; a different text drops the tree.
-  void Set_Expression(const QString& value) override;
+  void Set_Expression(const QString& Value) override;
   rtl::Ref<IExpressionProvider> Get_Provider() override;
   // A different provider drops a tree that reads variables from the old one.
-  void Set_Provider(const rtl::Ref<IExpressionProvider>& value) override;
+  void Set_Provider(const rtl::Ref<IExpressionProvider>& Value) override;
   // Raises EExpressionError; after an error the status stays psParse.
   rtl::Ref<IExpressionEvaluator> Parse() override;
 

@@ -14,8 +14,8 @@ const TOperatorForm kOperatorForms[kOperatorFormCount] = {
     {u"^", zopPower},         {u":=", zopAssign},
 };
 
-int OperatorLevel(TOperatorType op) {
-  switch (op) {
+int OperatorLevel(TOperatorType Op) {
+  switch (Op) {
     case zopAssign: return 0;
     case zopLess:
     case zopLessOrEqual:
@@ -40,8 +40,8 @@ int OperatorLevel(TOperatorType op) {
   return 0;
 }
 
-bool IsIdentifierStart(QChar c) {
-  const char16_t u = c.unicode();
+bool IsIdentifierStart(QChar C) {
+  const char16_t u = C.unicode();
   if (u == u'_' || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) return true;
   // The Cyrillic alphabet with Ё/ё but without Й/й.
   if (u == 0x0401 || u == 0x0451) return true;
@@ -49,28 +49,28 @@ bool IsIdentifierStart(QChar c) {
   return u >= 0x0410 && u <= 0x044F;
 }
 
-bool IsIdentifierPart(QChar c) { return IsIdentifierStart(c) || c == u'.' || (c >= u'0' && c <= u'9'); }
+bool IsIdentifierPart(QChar C) { return IsIdentifierStart(C) || C == u'.' || (C >= u'0' && C <= u'9'); }
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
 
-char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+char16_t FoldAscii(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
 
 }  // namespace
 
-bool TExpressionScanner::FormMatchesWord(int index, qsizetype length) const {
-  const char16_t* form = kOperatorForms[index].Form;
+bool TExpressionScanner::FormMatchesWord(int Index, qsizetype Length) const {
+  const char16_t* form = kOperatorForms[Index].Form;
   qsizetype n = 0;
   while (form[n]) ++n;
-  if (n != length) return false;
+  if (n != Length) return false;
   for (qsizetype i = 0; i < n; ++i)
     if (FoldAscii(fText[Start + i].unicode()) != form[i]) return false;
   return true;
 }
 
-bool TExpressionScanner::FormStartsHere(int index) const {
-  const char16_t* form = kOperatorForms[index].Form;
+bool TExpressionScanner::FormStartsHere(int Index) const {
+  const char16_t* form = kOperatorForms[Index].Form;
   for (qsizetype i = 0; form[i]; ++i) {
     if (Start + i >= fText.size() || FoldAscii(fText[Start + i].unicode()) != form[i]) return false;
   }

@@ -21,14 +21,14 @@ inline constexpr int kOperatorFormCount = 26;
 extern const TOperatorForm kOperatorForms[kOperatorFormCount];
 
 // 0 (":=") to 7 (shifts); a higher level binds tighter.
-int OperatorLevel(TOperatorType op);
+int OperatorLevel(TOperatorType Op);
 
-bool IsIdentifierStart(QChar c);
-bool IsIdentifierPart(QChar c);
+bool IsIdentifierStart(QChar C);
+bool IsIdentifierPart(QChar C);
 
 class TExpressionScanner {
 public:
-  explicit TExpressionScanner(const QString& text) : fText(text) {}
+  explicit TExpressionScanner(const QString& Text) : fText(Text) {}
 
   // Reads the next token into Kind, Text and OperatorIndex. Raises
   // EExpressionError for a bad character code or an unterminated string.
@@ -47,13 +47,13 @@ public:
 
   TOperatorType Operator() const { return kOperatorForms[OperatorIndex].Operator; }
   // A single-character token of that character.
-  bool Is(char16_t c) const { return Kind == TTokenKind::Char && Text.size() == 1 && Text[0] == c; }
+  bool Is(char16_t C) const { return Kind == TTokenKind::Char && Text.size() == 1 && Text[0] == C; }
 
 private:
   void ReadString();
   void ReadNumber();
-  bool FormMatchesWord(int index, qsizetype length) const;
-  bool FormStartsHere(int index) const;
+  bool FormMatchesWord(int Index, qsizetype Length) const;
+  bool FormStartsHere(int Index) const;
 
   const QString& fText;
 };

@@ -35,10 +35,10 @@ inline constexpr double kDecimalRoundMaxRelErr = 5.481726184209375e-16;
 // Infinities, not-a-number, drNone, |ndfd| >= 19 and values whose scaled form
 // leaves the 64-bit range come back unchanged. maxRelErr must be above zero.
 // Everything is computed in 80-bit extended precision.
-long double DecimalRound(long double value, int ndfd, double maxRelErr, tDecimalRoundingCtrl ctrl);
-long double DecimalRoundDouble(double value, int ndfd, tDecimalRoundingCtrl ctrl);
-long double DecimalRoundExtended(long double value, int ndfd, tDecimalRoundingCtrl ctrl);
+long double DecimalRound(long double Value, int Ndfd, double MaxRelErr, tDecimalRoundingCtrl Ctrl);
+long double DecimalRoundDouble(double Value, int Ndfd, tDecimalRoundingCtrl Ctrl);
+long double DecimalRoundExtended(long double Value, int Ndfd, tDecimalRoundingCtrl Ctrl);
 // ndfd must be at most 4, the places a currency holds.
-long double DecimalRoundCur(rtl::Currency value, int ndfd, tDecimalRoundingCtrl ctrl);
+long double DecimalRoundCur(rtl::Currency Value, int Ndfd, tDecimalRoundingCtrl Ctrl);
 
 }  // namespace table

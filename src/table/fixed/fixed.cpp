@@ -55,64 +55,64 @@ constexpr long double kExtendedPowers[19] = {
 
 using int128 = __int128;
 
-constexpr int128 Power128(int n) {
+constexpr int128 Power128(int N) {
   int128 p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
+  for (int i = 0; i < N; ++i) p *= 10;
   return p;
 }
 
 [[noreturn]] void RaiseOverflow() { throw EIntOverflow(QString::fromLatin1(rtl::kIntOverflow)); }
-[[noreturn]] void RaiseScale(int index) { throw EIntOverflow(rtl::Format(kFixedScaleError, index)); }
+[[noreturn]] void RaiseScale(int Index) { throw EIntOverflow(rtl::Format(kFixedScaleError, Index)); }
 [[noreturn]] void RaiseRounding() { throw EMathError(QString::fromLatin1(kFixedRoundingNecessary)); }
 [[noreturn]] void RaiseInvalidFloat() { throw EInvalidOp(QString::fromLatin1(kInvalidFloatOperation)); }
 
-int16_t ToScale(int scale) {
-  if (scale < std::numeric_limits<int16_t>::min() || scale > std::numeric_limits<int16_t>::max()) [[unlikely]]
+int16_t ToScale(int Scale) {
+  if (Scale < std::numeric_limits<int16_t>::min() || Scale > std::numeric_limits<int16_t>::max()) [[unlikely]]
     RaiseOverflow();
-  return static_cast<int16_t>(scale);
+  return static_cast<int16_t>(Scale);
 }
 
-int64_t Power(int index) {
-  if (index < 0 || index > 18) [[unlikely]]
-    RaiseScale(index);
-  return kPowers[index];
+int64_t Power(int Index) {
+  if (Index < 0 || Index > 18) [[unlikely]]
+    RaiseScale(Index);
+  return kPowers[Index];
 }
 
-int64_t CheckedMul(int64_t a, int64_t b) {
+int64_t CheckedMul(int64_t A, int64_t B) {
   int64_t r;
-  if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
+  if (__builtin_mul_overflow(A, B, &r)) [[unlikely]]
     RaiseOverflow();
   return r;
 }
 
-int64_t CheckedAdd(int64_t a, int64_t b) {
+int64_t CheckedAdd(int64_t A, int64_t B) {
   int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) [[unlikely]]
+  if (__builtin_add_overflow(A, B, &r)) [[unlikely]]
     RaiseOverflow();
   return r;
 }
 
-int64_t Fit(int128 v) {
-  if (v < kMin || v > kMax) [[unlikely]]
+int64_t Fit(int128 V) {
+  if (V < kMin || V > kMax) [[unlikely]]
     RaiseOverflow();
-  return static_cast<int64_t>(v);
+  return static_cast<int64_t>(V);
 }
 
-uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+uint64_t Magnitude(int64_t V) { return V < 0 ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V); }
 
-int Sign(int64_t v) { return (v > 0) - (v < 0); }
+int Sign(int64_t V) { return (V > 0) - (V < 0); }
 
 // a / b rounded by mode; b != 0 and the quotient fits. The rounding decision
 // looks at the whole quotient, so a tie under rmHalfEven goes to the even
 // neighbour of the result itself.
 template <class T>
-T RoundedDivide(T a, T b, TFixedRoundingMode mode) {
-  const T q = a / b;
-  const T r = a % b;
+T RoundedDivide(T A, T B, TFixedRoundingMode Mode) {
+  const T q = A / B;
+  const T r = A % B;
   if (r == 0) return q;
-  const T away = ((a < 0) == (b < 0)) ? 1 : -1;
+  const T away = ((A < 0) == (B < 0)) ? 1 : -1;
   bool add = false;
-  switch (mode) {
+  switch (Mode) {
     case rmNone: RaiseRounding();
     case rmCeiling: add = away > 0; break;
     case rmDown: add = false; break;
@@ -123,9 +123,9 @@ T RoundedDivide(T a, T b, TFixedRoundingMode mode) {
     case rmHalfUp: {
       // 2|r| against |b|, written so that it cannot overflow.
       const T ar = r < 0 ? -r : r;
-      const T rest = (b < 0 ? -b : b) - ar;
+      const T rest = (B < 0 ? -B : B) - ar;
       if (ar > rest) add = true;
-      else if (ar == rest) add = mode == rmHalfUp || (mode == rmHalfEven && (q & 1) != 0);
+      else if (ar == rest) add = Mode == rmHalfUp || (Mode == rmHalfEven && (q & 1) != 0);
       break;
     }
   }
@@ -134,76 +134,76 @@ T RoundedDivide(T a, T b, TFixedRoundingMode mode) {
 
 // value moved by places: positive places divide (rounded by mode), negative
 // ones multiply with the overflow check.
-int64_t ShiftRound(int64_t value, int places, TFixedRoundingMode mode) {
-  if (places == 0) return value;
-  if (places > 0) return RoundedDivide<int64_t>(value, Power(places), mode);
-  return CheckedMul(value, Power(-places));
+int64_t ShiftRound(int64_t Value, int Places, TFixedRoundingMode Mode) {
+  if (Places == 0) return Value;
+  if (Places > 0) return RoundedDivide<int64_t>(Value, Power(Places), Mode);
+  return CheckedMul(Value, Power(-Places));
 }
 
 // The same, truncating toward zero.
-int64_t Shift(int64_t value, int places) {
-  if (places == 0) return value;
-  if (places > 0) return value / Power(places);
-  return CheckedMul(value, Power(-places));
+int64_t Shift(int64_t Value, int Places) {
+  if (Places == 0) return Value;
+  if (Places > 0) return Value / Power(Places);
+  return CheckedMul(Value, Power(-Places));
 }
 
 // The right operand of a product or quotient keeps at most 18 digits so that
 // the rounding arithmetic stays inside 64 bits; the 19th digit is given up.
-void ReduceDivisor(int64_t& value, int& scale) {
-  if (value == kMin || Magnitude(value) > static_cast<uint64_t>(kLimits[1])) {
-    value /= 10;
-    --scale;
+void ReduceDivisor(int64_t& Value, int& Scale) {
+  if (Value == kMin || Magnitude(Value) > static_cast<uint64_t>(kLimits[1])) {
+    Value /= 10;
+    --Scale;
   }
 }
 
 }  // namespace
 
-int64_t FixedPowerOfTen(int index) { return Power(index); }
+int64_t FixedPowerOfTen(int Index) { return Power(Index); }
 
-int64_t FixedMantissaLimit(int index) {
-  if (index < 0 || index > 18) [[unlikely]]
-    RaiseScale(index);
-  return kLimits[index];
+int64_t FixedMantissaLimit(int Index) {
+  if (Index < 0 || Index > 18) [[unlikely]]
+    RaiseScale(Index);
+  return kLimits[Index];
 }
 
 // --- comparison -------------------------------------------------------------
 
 void FixedRaiseOverflow() { RaiseOverflow(); }
 
-int FixedCompareScaled(TFixed left, TFixed right) {
-  if (left.Scale == right.Scale) return (left.Value > right.Value) - (left.Value < right.Value);
-  if (left.Value == 0) return -Sign(right.Value);
-  if (right.Value == 0) return Sign(left.Value);
-  const int d = left.Scale - right.Scale;
+int FixedCompareScaled(TFixed Left, TFixed Right) {
+  if (Left.Scale == Right.Scale) return (Left.Value > Right.Value) - (Left.Value < Right.Value);
+  if (Left.Value == 0) return -Sign(Right.Value);
+  if (Right.Value == 0) return Sign(Left.Value);
+  const int d = Left.Scale - Right.Scale;
   if (d > 0) {
     const int64_t p = Power(d);
-    const int64_t q = left.Value / p;
-    if (q != right.Value) return q > right.Value ? 1 : -1;
-    return Sign(left.Value % p);
+    const int64_t q = Left.Value / p;
+    if (q != Right.Value) return q > Right.Value ? 1 : -1;
+    return Sign(Left.Value % p);
   }
   const int64_t p = Power(-d);
-  const int64_t q = right.Value / p;
-  if (left.Value != q) return left.Value > q ? 1 : -1;
-  return -Sign(right.Value % p);
+  const int64_t q = Right.Value / p;
+  if (Left.Value != q) return Left.Value > q ? 1 : -1;
+  return -Sign(Right.Value % p);
 }
 
-TFixed FixedMin(TFixed a, TFixed b) { return TFixed::Compare(a, b) == -1 ? a : b; }
+TFixed FixedMin(TFixed A, TFixed B) { return TFixed::Compare(A, B) == -1 ? A : B; }
 
 // --- scale ------------------------------------------------------------------
 
-TFixed TFixed::Normalize(int32_t minScale) const {
-  if (Value == 0) return {0, minScale == std::numeric_limits<int16_t>::min() ? int16_t(0) : ToScale(minScale)};
+TFixed TFixed::Normalize(int32_t MinScale) const {
+  if (Value == 0) return {0, MinScale == std::numeric_limits<int16_t>::min() ? int16_t(0) : ToScale(MinScale)};
   int64_t v = Value;
   int s = Scale;
-  while (v % 10 == 0 && s > minScale) {
+  while (v % 10 == 0 && s > MinScale) {
     v /= 10;
     --s;
   }
   return {v, ToScale(s)};
 }
 
-TFixed TFixed::Rescale(int16_t newScale, TFixedRoundingMode mode) const {
-  return {ShiftRound(Value, Scale - newScale, mode), newScale};
+TFixed TFixed::Rescale(int16_t NewScale, TFixedRoundingMode Mode) const {
+  return {ShiftRound(Value, Scale - NewScale, Mode), NewScale};
 }
 
 // --- addition and negation -------------------------------------------------
@@ -216,12 +216,12 @@ TFixed operator-(TFixed value) {
 
 TFixed FixedAbs(TFixed value) { return value.Value < 0 ? -value : value; }
 
-TFixed FixedAddScaled(TFixed left, TFixed right) {
-  if (left.Scale == right.Scale) return {CheckedAdd(left.Value, right.Value), left.Scale};
+TFixed FixedAddScaled(TFixed Left, TFixed Right) {
+  if (Left.Scale == Right.Scale) return {CheckedAdd(Left.Value, Right.Value), Left.Scale};
   // The operand with more places gives up its trailing zeros first, so the sum
   // carries the larger scale only where that operand needs it.
-  const TFixed& high = left.Scale > right.Scale ? left : right;
-  const TFixed& other = left.Scale > right.Scale ? right : left;
+  const TFixed& high = Left.Scale > Right.Scale ? Left : Right;
+  const TFixed& other = Left.Scale > Right.Scale ? Right : Left;
   const TFixed n = high.Normalize(other.Scale);
   const int k = n.Scale - other.Scale;
   return {CheckedAdd(n.Value, CheckedMul(other.Value, Power(k))), n.Scale};
@@ -247,21 +247,21 @@ TFixed operator*(TFixed left, TFixed right) {
   return {CheckedMul(left.Value, right.Value), ToScale(left.Scale + right.Scale)};
 }
 
-TFixed FixedMultiply(TFixed left, TFixed right, int scale, TFixedRoundingMode mode, bool force) {
-  if (left.Value == 0 || right.Value == 0) return {0, ToScale(scale)};
-  int64_t d = right.Value;
-  int dScale = right.Scale;
+TFixed FixedMultiply(TFixed Left, TFixed Right, int scale, TFixedRoundingMode Mode, bool Force) {
+  if (Left.Value == 0 || Right.Value == 0) return {0, ToScale(scale)};
+  int64_t d = Right.Value;
+  int dScale = Right.Scale;
   ReduceDivisor(d, dScale);
 
   int64_t product;
   int dropped = 0;
-  const bool overflow = __builtin_mul_overflow(left.Value, d, &product);
+  const bool overflow = __builtin_mul_overflow(Left.Value, d, &product);
   if (overflow || product == kMin) {
     // Digits of the left operand are given up until the product fits; the
     // lowest mantissa counts as above every limit except the largest one.
     const uint64_t limit = static_cast<uint64_t>(kMax) / Magnitude(d);
-    if (!(left.Value == kMin && limit == static_cast<uint64_t>(kMax))) {
-      uint64_t n = Magnitude(left.Value);
+    if (!(Left.Value == kMin && limit == static_cast<uint64_t>(kMax))) {
+      uint64_t n = Magnitude(Left.Value);
       while (n > limit) {
         n /= 10;
         ++dropped;
@@ -269,37 +269,37 @@ TFixed FixedMultiply(TFixed left, TFixed right, int scale, TFixedRoundingMode mo
     }
     if (dropped == 0 && overflow) RaiseOverflow();
   }
-  const int pScale = left.Scale - dropped + dScale;
+  const int pScale = Left.Scale - dropped + dScale;
   const int t = pScale - scale;
 
   if (dropped == 0) {
-    if (t < 0 && !force) return {product, ToScale(pScale)};
-    return {ShiftRound(product, t, mode), ToScale(scale)};
+    if (t < 0 && !Force) return {product, ToScale(pScale)};
+    return {ShiftRound(product, t, Mode), ToScale(scale)};
   }
 
   // The dropped digits still take part in the rounding: the exact product is
   // divided once, so the result is never rounded twice.
-  const int128 exact = static_cast<int128>(left.Value) * d;
-  if (t < 0 && !force) return {Fit(RoundedDivide<int128>(exact, Power128(dropped), mode)), ToScale(pScale)};
+  const int128 exact = static_cast<int128>(Left.Value) * d;
+  if (t < 0 && !Force) return {Fit(RoundedDivide<int128>(exact, Power128(dropped), Mode)), ToScale(pScale)};
   if (t > 18 || t < -18) RaiseScale(t > 0 ? t : -t);
-  if (t >= 0) return {Fit(RoundedDivide<int128>(exact, Power128(dropped + t), mode)), ToScale(scale)};
-  const int64_t v = Fit(RoundedDivide<int128>(exact, Power128(dropped), mode));
+  if (t >= 0) return {Fit(RoundedDivide<int128>(exact, Power128(dropped + t), Mode)), ToScale(scale)};
+  const int64_t v = Fit(RoundedDivide<int128>(exact, Power128(dropped), Mode));
   return {CheckedMul(v, Power(-t)), ToScale(scale)};
 }
 
 // --- quotients ---------------------------------------------------------------
 
-TFixed FixedDivide(TFixed left, TFixed right, int scale, TFixedRoundingMode mode) {
-  if (right.Value == 0) throw EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
-  if (left.Value == kMin && right.Value == -1) throw EIntOverflow(QString::fromLatin1(kFixedRangeOverflow));
-  if (left.Value == 0) return {0, ToScale(scale)};
-  int64_t d = right.Value;
-  int dScale = right.Scale;
+TFixed FixedDivide(TFixed Left, TFixed Right, int scale, TFixedRoundingMode Mode) {
+  if (Right.Value == 0) throw EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
+  if (Left.Value == kMin && Right.Value == -1) throw EIntOverflow(QString::fromLatin1(kFixedRangeOverflow));
+  if (Left.Value == 0) return {0, ToScale(scale)};
+  int64_t d = Right.Value;
+  int dScale = Right.Scale;
   ReduceDivisor(d, dScale);
 
   // The dividend is widened by as many places as fit, at most 18.
-  int64_t n = left.Value;
-  int nScale = left.Scale;
+  int64_t n = Left.Value;
+  int nScale = Left.Scale;
   int k = std::min(scale + dScale - nScale, 18);
   while (k > 0 && (n == kMin || Magnitude(n) > static_cast<uint64_t>(kLimits[k]))) --k;
   if (k > 0) {
@@ -310,28 +310,28 @@ TFixed FixedDivide(TFixed left, TFixed right, int scale, TFixedRoundingMode mode
   const int e = scale + dScale - nScale;
   int64_t v;
   if (e == 0) {
-    v = RoundedDivide<int64_t>(n, d, mode);
+    v = RoundedDivide<int64_t>(n, d, Mode);
   } else if (e > 0) {
-    v = Fit(RoundedDivide<int128>(static_cast<int128>(n) * Power(e), d, mode));
+    v = Fit(RoundedDivide<int128>(static_cast<int128>(n) * Power(e), d, Mode));
   } else {
-    v = Fit(RoundedDivide<int128>(n, static_cast<int128>(d) * Power(-e), mode));
+    v = Fit(RoundedDivide<int128>(n, static_cast<int128>(d) * Power(-e), Mode));
   }
   return {v, ToScale(scale)};
 }
 
-int64_t FixedDivideToInteger(TFixed left, TFixed right) { return FixedDivide(left, right, 0, rmDown).Value; }
+int64_t FixedDivideToInteger(TFixed Left, TFixed Right) { return FixedDivide(Left, Right, 0, rmDown).Value; }
 
 int64_t operator/(TFixed left, TFixed right) { return FixedDivideToInteger(left, right); }
 
-TFixed TFixed::DivideByInt(int64_t n) const {
-  if (n > 0) {
-    for (int i = 0; i <= 18 && kPowers[i] <= n; ++i)
-      if (kPowers[i] == n) return {Value, ToScale(Scale + i)};
+TFixed TFixed::DivideByInt(int64_t N) const {
+  if (N > 0) {
+    for (int i = 0; i <= 18 && kPowers[i] <= N; ++i)
+      if (kPowers[i] == N) return {Value, ToScale(Scale + i)};
   }
   // Left open by the floating division; a zero divisor is refused like any
   // other division by zero rather than turned into an infinity.
-  if (n == 0) throw EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
-  const long double q = static_cast<long double>(Value) / static_cast<long double>(n);
+  if (N == 0) throw EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
+  const long double q = static_cast<long double>(Value) / static_cast<long double>(N);
   const TFixed r = DoubleToFixed(static_cast<double>(q));
   return {r.Value, ToScale(r.Scale + Scale)};
 }
@@ -366,7 +366,7 @@ double TFixed::ToDouble() const {
   return static_cast<double>(m * p);
 }
 
-TFixed::TFixed(double value) : TFixed(DoubleToFixed(value)) {}
+TFixed::TFixed(double Value) : TFixed(DoubleToFixed(Value)) {}
 
 TFixed::TFixed(rtl::Currency value) : Value(value.Value), Scale(4) {}
 
@@ -376,12 +376,12 @@ rtl::Currency FixedToCurrency(TFixed value) { return rtl::Currency::FromScaled(S
 
 TFixed::operator rtl::Currency() const { return FixedToCurrency(*this); }
 
-TFixed DoubleToFixed(double value) {
-  if (!std::isfinite(value)) throw EConvertError(rtl::Format(kFixedInvalidDouble, value));
-  if (value == 0) return {0, 0};
+TFixed DoubleToFixed(double Value) {
+  if (!std::isfinite(Value)) throw EConvertError(rtl::Format(kFixedInvalidDouble, Value));
+  if (Value == 0) return {0, 0};
   // Fifteen significant digits, correctly rounded: "d.dddddddddddddde[+-]x".
   char buffer[40];
-  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::scientific, 14);
   const char* p = buffer;
   const bool negative = *p == '-';
   if (negative) ++p;
@@ -402,13 +402,13 @@ TFixed DoubleToFixed(double value) {
   return {negative ? -mantissa : mantissa, ToScale(significant - (exponent + 1))};
 }
 
-TFixed DoubleToFixedScale(int16_t scale, double value) {
-  VYX_ASSERT(scale >= 0, kFixedInvalidPrecision);
-  if (scale > 18) RaiseScale(scale);
+TFixed DoubleToFixedScale(int16_t Scale, double Value) {
+  VYX_ASSERT(Scale >= 0, kFixedInvalidPrecision);
+  if (Scale > 18) RaiseScale(Scale);
   // nearbyint follows the unit's rounding mode, which is to nearest, ties to even.
-  const long double y = std::nearbyint(static_cast<long double>(value) * kExtendedPowers[scale]);
+  const long double y = std::nearbyint(static_cast<long double>(Value) * kExtendedPowers[Scale]);
   if (!(y >= -9223372036854775808.0L && y < 9223372036854775808.0L)) RaiseInvalidFloat();
-  return {static_cast<int64_t>(y), scale};
+  return {static_cast<int64_t>(y), Scale};
 }
 
 }  // namespace table

@@ -51,23 +51,23 @@ struct TFixed {
   template <std::unsigned_integral U>
   TFixed(U) = delete;
   // DoubleToFixed.
-  TFixed(double value);
+  TFixed(double Value);
   // FixedFromCurrency.
-  TFixed(rtl::Currency value);
+  TFixed(rtl::Currency Value);
   // VarToFixed. Explicit, so that a comparison or sum of a number and a
   // Variant is never ambiguous; the way back to a Variant is implicit.
-  explicit TFixed(const rtl::Variant& value);
+  explicit TFixed(const rtl::Variant& Value);
 
-  static constexpr TFixed Create(int64_t value, int16_t scale) noexcept { return {value, scale}; }
-  static constexpr TFixed Create(int64_t value) noexcept { return {value, 0}; }
-  static constexpr TFixed Create(TFixed value) noexcept { return value; }
+  static constexpr TFixed Create(int64_t Value, int16_t Scale) noexcept { return {Value, Scale}; }
+  static constexpr TFixed Create(int64_t Value) noexcept { return {Value, 0}; }
+  static constexpr TFixed Create(TFixed Value) noexcept { return Value; }
   // A double would silently become its integer part here; DoubleToFixed converts it.
   static TFixed Create(double) = delete;
   static constexpr TFixed Zero() noexcept { return {0, 0}; }
 
   // -1, 0 or 1, exact across scales. Fails with the scale error when both
   // mantissas are non-zero and the scales are more than 18 apart.
-  static inline int Compare(const TFixed& left, const TFixed& right);
+  static inline int Compare(const TFixed& Left, const TFixed& Right);
 
   bool IsZero() const noexcept { return Value == 0; }
   // The integer part, toward zero.
@@ -78,16 +78,16 @@ struct TFixed {
   double ToDouble() const;
   // Trailing zeros removed while the scale stays above minScale. minScale
   // -32768 means no lower bound, and then zero becomes {0, 0}.
-  TFixed Normalize(int32_t minScale) const;
-  TFixed Rescale(int16_t newScale, TFixedRoundingMode mode) const;
+  TFixed Normalize(int32_t MinScale) const;
+  TFixed Rescale(int16_t NewScale, TFixedRoundingMode Mode) const;
   // A power of ten only raises the scale; any other divisor goes through
   // floating point and keeps at most 15 significant digits.
-  TFixed DivideByInt(int64_t n) const;
+  TFixed DivideByInt(int64_t N) const;
 
   // Text with the process format settings, or the given ones. Parse raises
   // EConvertError "'%s' is not a valid fixed value".
-  void Parse(const QString& text);
-  void Parse(const QString& text, const rtl::TFormatSettings& settings);
+  void Parse(const QString& Text);
+  void Parse(const QString& Text, const rtl::TFormatSettings& Settings);
   QString ToString() const;
 
   explicit operator int64_t() const { return Trunc(); }
@@ -117,45 +117,45 @@ inline constexpr const char* kInvalidFloatOperation = "Invalid floating point op
 
 // 10^index and 9223372036854775807 div 10^index for index 0..18; any other
 // index raises the scale error. These are the only guards of the scale range.
-int64_t FixedPowerOfTen(int index);
-int64_t FixedMantissaLimit(int index);
+int64_t FixedPowerOfTen(int Index);
+int64_t FixedMantissaLimit(int Index);
 
-constexpr TFixed MakeFixed(int64_t value, int16_t scale) noexcept { return {value, scale}; }
-constexpr TFixed FixedFromInt64(int64_t value) noexcept { return {value, 0}; }
+constexpr TFixed MakeFixed(int64_t Value, int16_t Scale) noexcept { return {Value, Scale}; }
+constexpr TFixed FixedFromInt64(int64_t Value) noexcept { return {Value, 0}; }
 // The currency's count of ten-thousandths at scale 4.
-TFixed FixedFromCurrency(rtl::Currency value);
+TFixed FixedFromCurrency(rtl::Currency Value);
 // The mantissa brought to scale 4: extra places cut off toward zero.
-rtl::Currency FixedToCurrency(TFixed value);
+rtl::Currency FixedToCurrency(TFixed Value);
 // The shortest decimal form of at most 15 significant digits: 0.1 -> {1, 1},
 // 100 -> {1, -2}. EConvertError for infinities and not-a-number.
-TFixed DoubleToFixed(double value);
+TFixed DoubleToFixed(double Value);
 // value x 10^scale rounded to an integer, ties to even, in extended precision.
-TFixed DoubleToFixedScale(int16_t scale, double value);
+TFixed DoubleToFixedScale(int16_t Scale, double Value);
 
-TFixed FixedAbs(TFixed value);
+TFixed FixedAbs(TFixed Value);
 // a when a < b, otherwise b (so equal values give b).
-TFixed FixedMin(TFixed a, TFixed b);
+TFixed FixedMin(TFixed A, TFixed B);
 
 // The product at a target scale. Low-order digits of the operands are given
 // up instead of overflowing (at most one of the right operand). When the
 // product has fewer places than asked and force is false, it keeps its own.
-TFixed FixedMultiply(TFixed left, TFixed right, int scale, TFixedRoundingMode mode, bool force);
+TFixed FixedMultiply(TFixed Left, TFixed Right, int Scale, TFixedRoundingMode Mode, bool Force);
 // The quotient at a target scale, rounded by mode. EZeroDivide "Divide by zero".
-TFixed FixedDivide(TFixed left, TFixed right, int scale, TFixedRoundingMode mode);
+TFixed FixedDivide(TFixed Left, TFixed Right, int Scale, TFixedRoundingMode Mode);
 // The quotient truncated toward zero.
-int64_t FixedDivideToInteger(TFixed left, TFixed right);
+int64_t FixedDivideToInteger(TFixed Left, TFixed Right);
 
 // The slow halves of comparison and addition, for operands of different scales.
-int FixedCompareScaled(TFixed left, TFixed right);
-TFixed FixedAddScaled(TFixed left, TFixed right);
+int FixedCompareScaled(TFixed Left, TFixed Right);
+TFixed FixedAddScaled(TFixed Left, TFixed Right);
 [[noreturn]] void FixedRaiseOverflow();
 
 // Comparison and addition of equal scales are inline: they run per row in
 // sorting, filtering and totals.
-inline int TFixed::Compare(const TFixed& left, const TFixed& right) {
-  if (left.Scale == right.Scale) [[likely]]
-    return (left.Value > right.Value) - (left.Value < right.Value);
-  return FixedCompareScaled(left, right);
+inline int TFixed::Compare(const TFixed& Left, const TFixed& Right) {
+  if (Left.Scale == Right.Scale) [[likely]]
+    return (Left.Value > Right.Value) - (Left.Value < Right.Value);
+  return FixedCompareScaled(Left, Right);
 }
 
 inline bool operator==(const TFixed& left, const TFixed& right) {

@@ -12,20 +12,20 @@ namespace {
 
 // Digits are gathered unsigned, so that the lowest mantissa, whose magnitude
 // has no positive counterpart, can still be read.
-bool ParseFixed(QStringView text, QChar decimalSeparator, QChar thousandSeparator, TFixed& result) {
-  const qsizetype length = text.size();
+bool ParseFixed(QStringView Text, QChar DecimalSeparator, QChar ThousandSeparator, TFixed& Result) {
+  const qsizetype length = Text.size();
   if (length == 0) return false;
   qsizetype i = 0;
   bool negative = false;
-  if (text[0] == u'+' || text[0] == u'-') {
-    negative = text[0] == u'-';
+  if (Text[0] == u'+' || Text[0] == u'-') {
+    negative = Text[0] == u'-';
     ++i;
   }
   uint64_t value = 0;
   int scale = 0;
   bool decimalSeen = false;
   for (; i < length; ++i) {
-    const QChar c = text[i];
+    const QChar c = Text[i];
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9') {
       if (value > 922337203685477580ULL) return false;
@@ -35,10 +35,10 @@ bool ParseFixed(QStringView text, QChar decimalSeparator, QChar thousandSeparato
         if (scale == std::numeric_limits<int16_t>::max()) return false;
         ++scale;
       }
-    } else if (c == decimalSeparator) {
+    } else if (c == DecimalSeparator) {
       if (decimalSeen) return false;
       decimalSeen = true;
-    } else if (c == thousandSeparator) {
+    } else if (c == ThousandSeparator) {
       if (decimalSeen) return false;
     } else {
       return false;
@@ -46,53 +46,53 @@ bool ParseFixed(QStringView text, QChar decimalSeparator, QChar thousandSeparato
   }
   constexpr uint64_t kHighest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (value > kHighest + (negative ? 1 : 0)) return false;
-  result.Value = negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
-  result.Scale = static_cast<int16_t>(scale);
+  Result.Value = negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+  Result.Scale = static_cast<int16_t>(scale);
   return true;
 }
 
-[[noreturn]] void RaiseInvalidText(const QString& text) { throw EConvertError(rtl::Format(kFixedInvalidText, text)); }
+[[noreturn]] void RaiseInvalidText(const QString& Text) { throw EConvertError(rtl::Format(kFixedInvalidText, Text)); }
 
 }  // namespace
 
-bool TryStrToFixed(QStringView text, TFixed& value) { return TryStrToFixed(text, value, rtl::FormatSettings()); }
+bool TryStrToFixed(QStringView Text, TFixed& Value) { return TryStrToFixed(Text, Value, rtl::FormatSettings()); }
 
-bool TryStrToFixed(QStringView text, TFixed& value, const rtl::TFormatSettings& settings) {
-  return ParseFixed(text, settings.DecimalSeparator, settings.ThousandSeparator, value);
+bool TryStrToFixed(QStringView Text, TFixed& Value, const rtl::TFormatSettings& Settings) {
+  return ParseFixed(Text, Settings.DecimalSeparator, Settings.ThousandSeparator, Value);
 }
 
-TFixed StrToFixed(const QString& text) { return StrToFixed(text, rtl::FormatSettings()); }
+TFixed StrToFixed(const QString& Text) { return StrToFixed(Text, rtl::FormatSettings()); }
 
-TFixed StrToFixed(const QString& text, const rtl::TFormatSettings& settings) {
+TFixed StrToFixed(const QString& Text, const rtl::TFormatSettings& Settings) {
   TFixed value;
-  if (!TryStrToFixed(text, value, settings)) RaiseInvalidText(text);
+  if (!TryStrToFixed(Text, value, Settings)) RaiseInvalidText(Text);
   return value;
 }
 
-TFixed StrToFixedDef(QStringView text, TFixed fallback) { return StrToFixedDef(text, fallback, rtl::FormatSettings()); }
+TFixed StrToFixedDef(QStringView Text, TFixed Fallback) { return StrToFixedDef(Text, Fallback, rtl::FormatSettings()); }
 
-TFixed StrToFixedDef(QStringView text, TFixed fallback, const rtl::TFormatSettings& settings) {
+TFixed StrToFixedDef(QStringView Text, TFixed Fallback, const rtl::TFormatSettings& Settings) {
   TFixed value;
-  return TryStrToFixed(text, value, settings) ? value : fallback;
+  return TryStrToFixed(Text, value, Settings) ? value : Fallback;
 }
 
-void TFixed::Parse(const QString& text) { *this = StrToFixed(text); }
+void TFixed::Parse(const QString& Text) { *this = StrToFixed(Text); }
 
-void TFixed::Parse(const QString& text, const rtl::TFormatSettings& settings) { *this = StrToFixed(text, settings); }
+void TFixed::Parse(const QString& Text, const rtl::TFormatSettings& Settings) { *this = StrToFixed(Text, Settings); }
 
 QString TFixed::ToString() const { return FixedToStr(*this); }
 
-QString FixedToStr(TFixed value) { return FixedToStrF(value, rtl::FormatSettings(), false, -1); }
+QString FixedToStr(TFixed Value) { return FixedToStrF(Value, rtl::FormatSettings(), false, -1); }
 
-QString FixedToStrFS(TFixed value, const rtl::TFormatSettings& settings) {
-  return FixedToStrF(value, settings, false, -1);
+QString FixedToStrFS(TFixed Value, const rtl::TFormatSettings& Settings) {
+  return FixedToStrF(Value, Settings, false, -1);
 }
 
-QString FixedToStrThousands(TFixed value, const rtl::TFormatSettings& settings, bool thousands) {
-  return FixedToStrF(value, settings, thousands, -1);
+QString FixedToStrThousands(TFixed Value, const rtl::TFormatSettings& Settings, bool Thousands) {
+  return FixedToStrF(Value, Settings, Thousands, -1);
 }
 
-QString FixedToStrF(TFixed value, const rtl::TFormatSettings& settings, bool thousands, int decimals) {
+QString FixedToStrF(TFixed value, const rtl::TFormatSettings& Settings, bool Thousands, int Decimals) {
   // The magnitude's digits, most significant first, after one spare leading
   // place that a carry of the rounding may fill.
   char digits[22];
@@ -110,9 +110,9 @@ QString FixedToStrF(TFixed value, const rtl::TFormatSettings& settings, bool tho
   // Rounding half away from zero: five is added in the place after the last
   // one written, and the places beyond are cut off below. Done on the digits,
   // so that rounding a number that fills the mantissa cannot overflow.
-  if (decimals >= 0 && decimals < scale && end > first) {
+  if (Decimals >= 0 && Decimals < scale && end > first) {
     // The digit d[i] (i from first) weighs 10^((end - 1 - i) - scale).
-    const int at = end - 1 - scale + decimals + 1;
+    const int at = end - 1 - scale + Decimals + 1;
     if (at >= first && digits[at] >= '5') {
       int i = at - 1;
       while (i >= first && digits[i] == '9') digits[i--] = '0';
@@ -131,9 +131,9 @@ QString FixedToStrF(TFixed value, const rtl::TFormatSettings& settings, bool tho
   const int sign = negative ? 1 : 0;
   int intDigits = n > 0 ? n - scale : 0;
   if (intDigits < 0) intDigits = 0;
-  const int dec = decimals >= 0 ? decimals : (scale >= 0 ? scale : 0);
-  const QChar thousand = settings.ThousandSeparator;
-  const bool grouping = thousands && thousand != QChar(u'\0');
+  const int dec = Decimals >= 0 ? Decimals : (scale >= 0 ? scale : 0);
+  const QChar thousand = Settings.ThousandSeparator;
+  const bool grouping = Thousands && thousand != QChar(u'\0');
   const int64_t length = int64_t(sign) + intDigits + (grouping ? (intDigits - 1) / 3 : 0) + dec + (dec > 0 ? 1 : 0) +
                          (intDigits == 0 ? 1 : 0);
   if (length > kFixedTextLimit) return QString();
@@ -156,7 +156,7 @@ QString FixedToStrF(TFixed value, const rtl::TFormatSettings& settings, bool tho
     }
   }
   if (dec > 0) {
-    out[w++] = settings.DecimalSeparator;
+    out[w++] = Settings.DecimalSeparator;
     for (int f = 1; f <= dec; ++f) out[w++] = digitAt(-f);
   }
   VYX_ASSERT(w == length, rtl::Format("Length mismatch: %d, expected %d", w, length));

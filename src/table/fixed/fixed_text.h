@@ -24,20 +24,20 @@ inline constexpr const char* kFixedInvalidText = "'%s' is not a valid fixed valu
 // after the separator raises the scale (1.50 is {150, 2}). Text without a
 // digit reads as {0, 0}; the empty text and digits beyond the signed 64-bit
 // range fail.
-bool TryStrToFixed(QStringView text, TFixed& value);
-bool TryStrToFixed(QStringView text, TFixed& value, const rtl::TFormatSettings& settings);
+bool TryStrToFixed(QStringView Text, TFixed& Value);
+bool TryStrToFixed(QStringView Text, TFixed& Value, const rtl::TFormatSettings& Settings);
 // EConvertError "'%s' is not a valid fixed value" with the whole text.
-TFixed StrToFixed(const QString& text);
-TFixed StrToFixed(const QString& text, const rtl::TFormatSettings& settings);
-TFixed StrToFixedDef(QStringView text, TFixed fallback);
-TFixed StrToFixedDef(QStringView text, TFixed fallback, const rtl::TFormatSettings& settings);
+TFixed StrToFixed(const QString& Text);
+TFixed StrToFixed(const QString& Text, const rtl::TFormatSettings& Settings);
+TFixed StrToFixedDef(QStringView Text, TFixed Fallback);
+TFixed StrToFixedDef(QStringView Text, TFixed Fallback, const rtl::TFormatSettings& Settings);
 
 // As many decimals as the scale, no grouping.
-QString FixedToStr(TFixed value);
-QString FixedToStrFS(TFixed value, const rtl::TFormatSettings& settings);
-QString FixedToStrThousands(TFixed value, const rtl::TFormatSettings& settings, bool thousands);
+QString FixedToStr(TFixed Value);
+QString FixedToStrFS(TFixed Value, const rtl::TFormatSettings& Settings);
+QString FixedToStrThousands(TFixed Value, const rtl::TFormatSettings& Settings, bool Thousands);
 // decimals >= 0 writes that many, rounded half away from zero; -1 writes as
 // many as the scale. Grouping needs a thousand separator other than #0.
-QString FixedToStrF(TFixed value, const rtl::TFormatSettings& settings, bool thousands, int decimals);
+QString FixedToStrF(TFixed Value, const rtl::TFormatSettings& Settings, bool Thousands, int Decimals);
 
 }  // namespace table
