@@ -2,7 +2,7 @@
 // routines against plain loops written here (memcmp for the byte order, a
 // strncasecmp-style folding loop for the case-blind forms). Prints the ratio
 // ours / peer per pair with its target after the run.
-#include "table/byte_order.h"
+#include "table/collation.h"
 
 #include "ratio_reporter.h"
 
@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace table;
 
 namespace {
 

@@ -5,7 +5,7 @@
 // Targets at 1M items: random insert and delete at least 20 times faster than
 // std::vector (ratio ours / vector at most 0.05); sequential get within 3 times
 // of std::vector (ratio at most 3). The ratios are printed after the run.
-#include "table/skip_list.h"
+#include "table/containers/skip_list.h"
 
 #include "ratio_reporter.h"
 
@@ -19,6 +19,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace table;
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "rtl/ref.h"
 #include "rtl/variant.h"
-#include "table/expression.h"
+#include "table/expression/expression.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // here, on the same data in the same run. Targets: nothing allocates except
 // the result string of formatting; compare and add of equal scales within 2x
 // of plain int64 arithmetic.
-#include "table/fixed.h"
-#include "table/fixed_text.h"
+#include "table/fixed/fixed.h"
+#include "table/fixed/fixed_text.h"
 
 #include "rtl/format_settings.h"
 

@@ -37,6 +37,8 @@
 #include "table/table_column_list.h"
 #include "table/table_snapshot.h"
 
+using namespace table;
+
 namespace {
 
 // VYX_SNAPSHOT_BENCH_ROWS scales the table down for a quick look or a profile.

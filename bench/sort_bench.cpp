@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "table/parallel_sort.h"
+#include "table/containers/parallel_sort.h"
+
+using namespace table;
 
 namespace {
 

@@ -37,6 +37,8 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 
+using namespace table;
+
 namespace {
 
 // VYX_TABLE_BENCH_ROWS scales every phase down for a quick look or a profile.

@@ -8,7 +8,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
-#include "table/expression.h"
+#include "table/expression/expression.h"
 
 namespace {
 

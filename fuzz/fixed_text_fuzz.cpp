@@ -1,8 +1,8 @@
 // Fixed-point text from untrusted input (entry fields, settings, imported
 // files): parsing must never crash, and every number it accepts must format
 // and parse back to the same mantissa and scale.
-#include "table/fixed.h"
-#include "table/fixed_text.h"
+#include "table/fixed/fixed.h"
+#include "table/fixed/fixed_text.h"
 
 #include "rtl/format_settings.h"
 

@@ -5,13 +5,15 @@
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/record.h"
+#include "table/record_pager.h"
 #include "table/table.h"
-#include "table/swapper.h"
 #include "table/table_column_list.h"
 #include "table/table_snapshot.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using namespace table;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/string_list.h"
-#include "table/xml_params.h"
+#include "table/xml_variant.h"
 
 namespace foundation {
 

@@ -4,7 +4,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
-#include "table/random_source.h"
+#include "table/containers/random_source.h"
 
 #include <QFileInfo>
 #include <QObject>
@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace table {
+
 namespace {
 
 constexpr const char* kSortedListError = "Operation not allowed on sorted list";
@@ -27,7 +28,7 @@ constexpr const char* kListCapacityError = "List capacity out of bounds (%d)";
 constexpr const char* kDuplicateString = "String list does not allow duplicates";
 constexpr int kMaxListSize = 134217726;
 
-[[noreturn]] void ListError(const char* text) { throw EListError(QString::fromLatin1(text)); }
+[[noreturn]] void ListError(const char* Text) { throw EListError(QString::fromLatin1(Text)); }
 
 // One collator per strength for the life of the process. ICU collators may be
 // shared by threads for comparing, so the sorting threads can use them too.
@@ -38,30 +39,30 @@ public:
     // The C and POSIX locales say nothing about language: use the neutral
     // order rather than ICU's POSIX tailoring, which puts all capitals first.
     if (!name || std::strncmp(name, "en_US_POSIX", 11) == 0 || std::strcmp(name, "c") == 0) name = "";
-    caseSensitive_ = Open(name, UCOL_TERTIARY);
-    noCase_ = Open(name, UCOL_SECONDARY);
+    fCaseSensitive = Open(name, UCOL_TERTIARY);
+    fNoCase = Open(name, UCOL_SECONDARY);
   }
   ~Collators() {
-    ucol_close(caseSensitive_);
-    ucol_close(noCase_);
+    ucol_close(fCaseSensitive);
+    ucol_close(fNoCase);
   }
-  const UCollator* caseSensitive() const { return caseSensitive_; }
-  const UCollator* noCase() const { return noCase_; }
+  const UCollator* caseSensitive() const { return fCaseSensitive; }
+  const UCollator* noCase() const { return fNoCase; }
 
 private:
-  static UCollator* Open(const char* locale, UCollationStrength strength) {
+  static UCollator* Open(const char* Locale, UCollationStrength Strength) {
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* c = ucol_open(locale, &status);
+    UCollator* c = ucol_open(Locale, &status);
     if (U_FAILURE(status) || !c) {
       status = U_ZERO_ERROR;
       c = ucol_open("", &status);
     }
     VYX_ASSERT(c != nullptr && U_SUCCESS(status), "No collator for the root locale");
-    ucol_setStrength(c, strength);
+    ucol_setStrength(c, Strength);
     return c;
   }
-  UCollator* caseSensitive_ = nullptr;
-  UCollator* noCase_ = nullptr;
+  UCollator* fCaseSensitive = nullptr;
+  UCollator* fNoCase = nullptr;
 };
 
 const Collators& TheCollators() {
@@ -72,29 +73,29 @@ const Collators& TheCollators() {
 // The UTF-16 form of a byte run; short runs stay on the stack.
 class Utf16Run {
 public:
-  Utf16Run(const char* s, int len) {
-    UChar* out = small_;
-    if (len > int(std::size(small_))) {
-      large_.resize(size_t(len));
-      out = large_.data();
+  Utf16Run(const char* S, int Len) {
+    UChar* out = fSmall;
+    if (Len > int(std::size(fSmall))) {
+      fLarge.resize(size_t(Len));
+      out = fLarge.data();
     }
-    for (int i = 0; i < len; ++i) out[i] = UChar(rtl::AnsiCharToUnicode(uint8_t(s[i])));
-    data_ = out;
-    len_ = len;
+    for (int i = 0; i < Len; ++i) out[i] = UChar(rtl::AnsiCharToUnicode(uint8_t(S[i])));
+    fData = out;
+    fLen = Len;
   }
-  const UChar* data() const { return data_; }
-  int32_t size() const { return len_; }
+  const UChar* data() const { return fData; }
+  int32_t size() const { return fLen; }
 
 private:
-  UChar small_[128];
-  std::vector<UChar> large_;
-  const UChar* data_ = nullptr;
-  int32_t len_ = 0;
+  UChar fSmall[128];
+  std::vector<UChar> fLarge;
+  const UChar* fData = nullptr;
+  int32_t fLen = 0;
 };
 
-int Collate(const UCollator* c, const char* s1, int len1, const char* s2, int len2) {
-  const Utf16Run a(s1, len1), b(s2, len2);
-  return int(ucol_strcoll(c, a.data(), a.size(), b.data(), b.size()));
+int Collate(const UCollator* C, const char* S1, int Len1, const char* S2, int Len2) {
+  const Utf16Run a(S1, Len1), b(S2, Len2);
+  return int(ucol_strcoll(C, a.data(), a.size(), b.data(), b.size()));
 }
 
 QByteArray Preamble(QStringConverter::Encoding encoding) {
@@ -112,17 +113,17 @@ QByteArray Preamble(QStringConverter::Encoding encoding) {
   }
 }
 
-QByteArray ReadRest(rtl::TStream& stream) {
-  const int64_t count = stream.Size() - stream.Position();
+QByteArray ReadRest(rtl::TStream& Stream) {
+  const int64_t count = Stream.Size() - Stream.Position();
   QByteArray bytes;
   if (count > 0) {
     bytes.resize(qsizetype(count));
-    stream.ReadBuffer(bytes.data(), count);
+    Stream.ReadBuffer(bytes.data(), count);
   }
   return bytes;
 }
 
-bool IsBlank(char c) { return c >= 1 && c <= ' '; }
+bool IsBlank(char C) { return C >= 1 && C <= ' '; }
 
 }  // namespace
 
@@ -133,8 +134,6 @@ int AnsiCompareStr(const char* S1, int Len1, const char* S2, int Len2) {
 int AnsiCompareText(const char* S1, int Len1, const char* S2, int Len2) {
   return Collate(TheCollators().noCase(), S1, Len1, S2, Len2);
 }
-
-}  // namespace table
 
 using table::ListError;
 
@@ -871,3 +870,5 @@ void TAnsiStringList::SetCaseSensitive(bool Value) {
     SetSorted(true);
   }
 }
+
+}  // namespace table

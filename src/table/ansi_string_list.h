@@ -6,7 +6,7 @@
 #pragma once
 
 #include "rtl/collection.h"
-#include "table/binary_tree.h"  // TDuplicates, shared with the ordered containers
+#include "rtl/duplicates.h"
 
 #include <QByteArray>
 #include <QStringConverter>
@@ -21,6 +21,8 @@ class QObject;
 namespace rtl {
 class TStream;
 }
+
+namespace table {
 
 // Which of the five text settings of a list have been given a value.
 enum TStringsDefinedItem : uint8_t { sdDelimiter, sdQuoteChar, sdNameValueSeparator, sdLineBreak, sdStrictDelimiter };
@@ -226,8 +228,6 @@ private:
   TNotifyEvent FOnChanging;
   bool FOwnsObject = false;
 };
-
-namespace table {
 
 // The locale's collation of two Windows-1251 strings: negative, zero or
 // positive. The user's locale decides; the C locale means the neutral order.

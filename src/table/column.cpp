@@ -4,17 +4,20 @@
 #include "rtl/float_text.h"
 #include "rtl/format_settings.h"
 #include "rtl/number_format.h"
-#include "table/fixed_text.h"
-#include "table/fixed_variant.h"
+#include "table/error.h"
+#include "table/fixed/fixed_text.h"
+#include "table/fixed/fixed_variant.h"
 #include "table/record.h"
-#include "table/sort_text.h"
+#include "table/separated_text.h"
+#include "table/sort_spec.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
+
+namespace table {
 
 namespace {
 
@@ -22,8 +25,8 @@ namespace {
 constexpr TVyxAttribute kStructural[] = {caCalculated, caCaseless,  caDelayedCalc,
                                          caVirtualKey, caDontStore, caLazyLookup};
 
-bool IsIntegerType(TVyxDataType t) {
-  switch (t) {
+bool IsIntegerType(TVyxDataType T) {
+  switch (T) {
     case dtShort: case dtSmall: case dtInteger: case dtInt64:
     case dtByte: case dtWord: case dtCardinal: case dtUInt64:
       return true;
@@ -34,18 +37,18 @@ bool IsIntegerType(TVyxDataType t) {
 
 // Brackets a change with the prepare/confirm pair; the change runs between them.
 template <class F>
-void Changing(TVyxColumn* column, int flag, F&& change) {
-  column->Notify(acPrepareUpdate, nullptr, flag);
-  change();
-  column->Notify(acConfirmUpdate, nullptr, flag);
+void Changing(TVyxColumn* Column, int Flag, F&& Change) {
+  Column->Notify(acPrepareUpdate, nullptr, Flag);
+  Change();
+  Column->Notify(acConfirmUpdate, nullptr, Flag);
 }
 
 // A Boolean mask "Yes;No": the text before and after the first semicolon; a
 // mask without one splits at its length, so true shows all but its last character.
-void SplitBooleanMask(const QString& mask, QString& yes, QString& no) {
-  const qsizetype split = mask.contains(u';') ? mask.indexOf(u';') : mask.size();
-  yes = mask.left(split > 0 && !mask.contains(u';') ? split - 1 : split);
-  no = mask.contains(u';') ? mask.mid(split + 1) : QString();
+void SplitBooleanMask(const QString& Mask, QString& Yes, QString& No) {
+  const qsizetype split = Mask.contains(u';') ? Mask.indexOf(u';') : Mask.size();
+  Yes = Mask.left(split > 0 && !Mask.contains(u';') ? split - 1 : split);
+  No = Mask.contains(u';') ? Mask.mid(split + 1) : QString();
 }
 
 }  // namespace
@@ -115,10 +118,10 @@ void TVyxColumn::SetAttributes(TVyxAttributes Value) {
 }
 
 namespace {
-TVyxAttributes With(TVyxAttributes set, TVyxAttribute a, bool on) {
-  if (on) set.Include(a);
-  else set.Exclude(a);
-  return set;
+TVyxAttributes With(TVyxAttributes Set, TVyxAttribute A, bool On) {
+  if (On) Set.Include(A);
+  else Set.Exclude(A);
+  return Set;
 }
 }  // namespace
 
@@ -170,14 +173,14 @@ void TVyxColumn::SetDisplayMask(const QString& Value) {
 
 namespace {
 // Calculated when an expression or a handler gives the value.
-TVyxAttributes CalculatedBy(TVyxAttributes set, bool calculated) {
-  if (calculated) {
-    set.Include(caCalculated);
-    set.Exclude(caReadOnly);
+TVyxAttributes CalculatedBy(TVyxAttributes Set, bool Calculated) {
+  if (Calculated) {
+    Set.Include(caCalculated);
+    Set.Exclude(caReadOnly);
   } else {
-    set.Exclude(caCalculated);
+    Set.Exclude(caCalculated);
   }
-  return set;
+  return Set;
 }
 }  // namespace
 
@@ -420,3 +423,5 @@ QString ColumnTableName(const TVyxColumn* Column) {
     return QString();
   }
 }
+
+}  // namespace table

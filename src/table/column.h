@@ -8,18 +8,21 @@
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/data_types.h"
-#include "table/expression.h"
-#include "table/vyx_item.h"
+#include "table/expression/expression.h"
+#include "table/item.h"
 
 #include <QString>
 #include <cstdint>
+
+namespace rtl { class TStream; }
+
+namespace table {
 
 class TVyxColumn;
 class TVyxDictionary;
 class TVyxRecord;
 class TVyxTable;
 class TVyxView;
-namespace rtl { class TStream; }
 
 // The value handler of a CustomData column.
 class IVyxCustomData : public virtual rtl::IInterface {
@@ -234,3 +237,5 @@ private:
   TVyxColumnList* fColumns;
   TVyxRecord* fPosition = nullptr;
 };
+
+}  // namespace table

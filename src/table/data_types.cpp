@@ -5,28 +5,29 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "table/byte_order.h"
-#include "table/fixed.h"
-#include "table/fixed_variant.h"
-#include "table/vyx_error.h"
+#include "table/collation.h"
+#include "table/error.h"
+#include "table/fixed/fixed.h"
+#include "table/fixed/fixed_variant.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace table {
+
 namespace {
 
 constexpr const char* kInvalidTimeStamp = "'%d.%d' is not a valid timestamp";
 constexpr int32_t kMSecsPerDay = 86400000;
 
 template <class T>
-int32_t Order(T a, T b) {
-  return a < b ? -1 : a > b ? 1 : 0;
+int32_t Order(T A, T B) {
+  return A < B ? -1 : A > B ? 1 : 0;
 }
 
-void CheckRoom(int bufferSize, int needed) {
-  VYX_ASSERT(bufferSize >= needed, rtl::Format("Stored value needs %d bytes, the buffer has %d", needed, bufferSize));
+void CheckRoom(int BufferSize, int Needed) {
+  VYX_ASSERT(BufferSize >= Needed, rtl::Format("Stored value needs %d bytes, the buffer has %d", Needed, BufferSize));
 }
 
 // A date-time as day number (1 = 0001-01-01) and milliseconds of the day,
@@ -38,42 +39,42 @@ struct TimeStamp {
   int32_t time;
 };
 
-TimeStamp ToTimeStamp(double value) {
-  const double ms = std::round(value * double(kMSecsPerDay));
+TimeStamp ToTimeStamp(double Value) {
+  const double ms = std::round(Value * double(kMSecsPerDay));
   // Beyond this the day number would not fit its 32-bit slot.
   if (!std::isfinite(ms) || std::fabs(ms) > 9.2e16) rtl::VarOverflowError();
   const int64_t total = int64_t(ms);
   return {rtl::kDateDelta + total / kMSecsPerDay, int32_t((total < 0 ? -total : total) % kMSecsPerDay)};
 }
 
-[[noreturn]] void InvalidTimeStamp(int64_t date, int64_t time) {
-  throw EConvertError(rtl::Format(kInvalidTimeStamp, date, time));
+[[noreturn]] void InvalidTimeStamp(int64_t Date, int64_t Time) {
+  throw EConvertError(rtl::Format(kInvalidTimeStamp, Date, Time));
 }
 
-int32_t CompareAnsi(const void* data1, const void* data2, int size1, int size2, TVyxCompareModes modes) {
-  if (modes.Contains(coPartial) && size2 < size1) size1 = size2;
-  const bool noCase = modes.Contains(coNoCase);
+int32_t CompareAnsi(const void* Data1, const void* Data2, int Size1, int Size2, TVyxCompareModes Modes) {
+  if (Modes.Contains(coPartial) && Size2 < Size1) Size1 = Size2;
+  const bool noCase = Modes.Contains(coNoCase);
   // Single characters take the short path: one lookup each.
-  if (size1 == 1 && size2 == 1) {
-    const uint8_t a = *static_cast<const uint8_t*>(data1), b = *static_cast<const uint8_t*>(data2);
+  if (Size1 == 1 && Size2 == 1) {
+    const uint8_t a = *static_cast<const uint8_t*>(Data1), b = *static_cast<const uint8_t*>(Data2);
     return noCase ? CompareCharOrderNoCase(a, b) : CompareCharOrder(a, b);
   }
-  return noCase ? CompareAnsiOrderNoCase(data1, data2, size1, size2) : CompareAnsiOrder(data1, data2, size1, size2);
+  return noCase ? CompareAnsiOrderNoCase(Data1, Data2, Size1, Size2) : CompareAnsiOrder(Data1, Data2, Size1, Size2);
 }
 
-int32_t CompareWide(const void* data1, const void* data2, int size1, int size2, TVyxCompareModes modes) {
-  const auto* a = static_cast<const char16_t*>(data1);
-  const auto* b = static_cast<const char16_t*>(data2);
-  const bool noCase = modes.Contains(coNoCase);
-  if (modes.Contains(coPartial) && size1 != size2) return noCase ? WideStrLIComp(a, b, size2) : WideStrLComp(a, b, size2);
+int32_t CompareWide(const void* Data1, const void* Data2, int Size1, int Size2, TVyxCompareModes Modes) {
+  const auto* a = static_cast<const char16_t*>(Data1);
+  const auto* b = static_cast<const char16_t*>(Data2);
+  const bool noCase = Modes.Contains(coNoCase);
+  if (Modes.Contains(coPartial) && Size1 != Size2) return noCase ? WideStrLIComp(a, b, Size2) : WideStrLComp(a, b, Size2);
   return noCase ? WideStrIComp(a, b) : WideStrComp(a, b);
 }
 
-int32_t CompareDateTime(double a, double b, bool partial) {
-  if (partial) return Order(std::trunc(a), std::trunc(b));
+int32_t CompareDateTime(double A, double B, bool Partial) {
+  if (Partial) return Order(std::trunc(A), std::trunc(B));
   // Whole days first, then whole seconds: values within one second are equal.
   // Done in doubles so that no value, however odd, leaves integer range.
-  const double ma = std::round(a * double(kMSecsPerDay)), mb = std::round(b * double(kMSecsPerDay));
+  const double ma = std::round(A * double(kMSecsPerDay)), mb = std::round(B * double(kMSecsPerDay));
   const double da = std::trunc(ma / kMSecsPerDay), db = std::trunc(mb / kMSecsPerDay);
   if (da != db) return Order(da, db);
   const double sa = std::trunc(std::fmod(std::fabs(ma), double(kMSecsPerDay)) / 1000.0);
@@ -81,19 +82,17 @@ int32_t CompareDateTime(double a, double b, bool partial) {
   return Order(sa, sb);
 }
 
-void StoreText(const QByteArray& text, void* buffer, int& size, int bufferSize) {
-  CheckRoom(bufferSize, 1);
-  const int n = int(std::min<qsizetype>(text.size(), bufferSize - 1));
-  std::memcpy(buffer, text.constData(), size_t(n));
-  static_cast<char*>(buffer)[n] = 0;
-  size = n;
+void StoreText(const QByteArray& Text, void* Buffer, int& Size, int BufferSize) {
+  CheckRoom(BufferSize, 1);
+  const int n = int(std::min<qsizetype>(Text.size(), BufferSize - 1));
+  std::memcpy(Buffer, Text.constData(), size_t(n));
+  static_cast<char*>(Buffer)[n] = 0;
+  Size = n;
 }
 
 }  // namespace
-}  // namespace table
 
 rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
-  using namespace table;
   switch (DataType) {
     case dtBoolean: return rtl::Variant(LoadAt<uint8_t>(Data) != 0);
     case dtShort: return rtl::Variant(LoadAt<int8_t>(Data));
@@ -138,7 +137,6 @@ rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
 }
 
 void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffer, int& Size, int BufferSize) {
-  using namespace table;
   if (Value.IsNull() || Value.IsEmpty()) return;
   switch (DataType) {
     case dtBoolean: {
@@ -250,7 +248,6 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
 
 int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2, int Size1, int Size2,
                     TVyxCompareModes Modes) {
-  using namespace table;
   switch (DataType) {
     case dtBoolean: return int32_t(LoadAt<uint8_t>(Data1)) - int32_t(LoadAt<uint8_t>(Data2));
     case dtShort: return Order(LoadAt<int8_t>(Data1), LoadAt<int8_t>(Data2));
@@ -301,3 +298,5 @@ void SetInterfaceAt(void* Slot, rtl::IInterface* Value) {
   StoreAt<rtl::IInterface*>(Slot, Value);
   if (old) old->Release();
 }
+
+}  // namespace table

@@ -7,11 +7,13 @@
 
 #include "rtl/ref.h"
 #include "rtl/variant.h"
+#include "table/enum_set.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <initializer_list>
+
+namespace table {
 
 // The ordinal is stored in snapshots and settings.
 enum TVyxDataType : uint8_t {
@@ -56,10 +58,10 @@ inline constexpr int DataSizeMap[kVyxDataTypeCount] = {0, 1, 1, 2, 4, 8, 1, 2, 4
 inline constexpr int DefaultVariableLength = 32;
 
 // Types whose values are texts of one or two bytes a character.
-inline constexpr bool IsTextType(TVyxDataType t) {
-  return t == dtChar || t == dtAnsiString || t == dtWideString || t == dtMemoString;
+inline constexpr bool IsTextType(TVyxDataType T) {
+  return T == dtChar || T == dtAnsiString || T == dtWideString || T == dtMemoString;
 }
-inline constexpr bool IsSingleByteText(TVyxDataType t) { return t == dtChar || t == dtAnsiString || t == dtMemoString; }
+inline constexpr bool IsSingleByteText(TVyxDataType T) { return T == dtChar || T == dtAnsiString || T == dtMemoString; }
 
 // Reference slots of lookup columns.
 #pragma pack(push, 1)
@@ -72,8 +74,6 @@ struct TVyxNormalLookup {
 };
 #pragma pack(pop)
 static_assert(sizeof(TVyxStaticLookup) == 2 && sizeof(TVyxNormalLookup) == 8);
-
-#include "table/enum_set.h"
 
 enum TVyxCompareOption : uint8_t { coNoCase, coPartial, coUseRowID };
 // coNoCase..coPartial: the modes CompareData takes.
@@ -179,3 +179,5 @@ int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2,
 rtl::Ref<rtl::IInterface> InterfaceAt(const void* Data);
 // Stores Value into the slot, counting the new reference and releasing the old.
 void SetInterfaceAt(void* Slot, rtl::IInterface* Value);
+
+}  // namespace table

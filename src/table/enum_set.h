@@ -11,24 +11,24 @@ template <class E, class TBits>
 class TEnumSet {
 public:
   constexpr TEnumSet() = default;
-  constexpr TEnumSet(std::initializer_list<E> values) {
-    for (E v : values) Include(v);
+  constexpr TEnumSet(std::initializer_list<E> Values) {
+    for (E v : Values) Include(v);
   }
-  static constexpr TEnumSet FromBits(TBits bits) {
+  static constexpr TEnumSet FromBits(TBits Bits) {
     TEnumSet s;
-    s.bits_ = bits;
+    s.fBits = Bits;
     return s;
   }
-  constexpr TBits ToBits() const { return bits_; }
-  constexpr TBits Bits() const { return bits_; }
-  constexpr bool Contains(E v) const { return (bits_ >> unsigned(v)) & 1u; }
-  constexpr void Include(E v) { bits_ = TBits(bits_ | (1u << unsigned(v))); }
-  constexpr void Exclude(E v) { bits_ = TBits(bits_ & ~(1u << unsigned(v))); }
-  constexpr bool IsEmpty() const { return bits_ == 0; }
+  constexpr TBits ToBits() const { return fBits; }
+  constexpr TBits Bits() const { return fBits; }
+  constexpr bool Contains(E V) const { return (fBits >> unsigned(V)) & 1u; }
+  constexpr void Include(E V) { fBits = TBits(fBits | (1u << unsigned(V))); }
+  constexpr void Exclude(E V) { fBits = TBits(fBits & ~(1u << unsigned(V))); }
+  constexpr bool IsEmpty() const { return fBits == 0; }
   friend constexpr bool operator==(TEnumSet a, TEnumSet b) = default;
 
 private:
-  TBits bits_ = 0;
+  TBits fBits = 0;
 };
 
 }  // namespace table

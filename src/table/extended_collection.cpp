@@ -4,8 +4,8 @@
 
 namespace table {
 
-TExtendedCollection::TExtendedCollection(rtl::TPersistent* owner, ItemFactory factory)
-    : rtl::TOwnedCollection(owner, std::move(factory)) {}
+TExtendedCollection::TExtendedCollection(rtl::TPersistent* Owner, ItemFactory Factory)
+    : rtl::TOwnedCollection(Owner, std::move(Factory)) {}
 
 TExtendedCollection::~TExtendedCollection() { DestroyItems(); }
 

@@ -17,7 +17,7 @@ using TCollectionEvent = rtl::Delegate<void(rtl::TCollection* Sender, rtl::TColl
 
 class TExtendedCollection : public rtl::TOwnedCollection {
 public:
-  TExtendedCollection(rtl::TPersistent* owner, ItemFactory factory);
+  TExtendedCollection(rtl::TPersistent* Owner, ItemFactory Factory);
   // The items go first, then the handler list.
   ~TExtendedCollection() override;
 
@@ -26,7 +26,7 @@ public:
   void RemoveHandler(const TCollectionEvent& Handler);
 
   const TCollectionEvent& OnUpdate() const { return fOnUpdate; }
-  void SetOnUpdate(const TCollectionEvent& value) { fOnUpdate = value; }
+  void SetOnUpdate(const TCollectionEvent& Value) { fOnUpdate = Value; }
 
 protected:
   // The inherited handling, then every handler in registration order, then OnUpdate.

@@ -1,5 +1,7 @@
 #include "table/fast_memory_stream.h"
 
+namespace table {
+
 void TFastMemoryStream::Realloc(int64_t& capacity) {
   if (capacity > 0 && capacity != Size()) {
     // The step doubles with each doubling of the capacity from 256 KiB on:
@@ -12,3 +14,5 @@ void TFastMemoryStream::Realloc(int64_t& capacity) {
   ++FReallocCount;
   ResizeBlock(capacity);
 }
+
+}  // namespace table

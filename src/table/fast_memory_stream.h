@@ -7,14 +7,18 @@
 
 #include <cstdint>
 
+namespace table {
+
 class TFastMemoryStream : public rtl::TMemoryStream {
 public:
   // How many times the block was allocated, grown, shrunk or freed.
   uint32_t ReallocCount() const { return FReallocCount; }
 
 protected:
-  void Realloc(int64_t& capacity) override;
+  void Realloc(int64_t& Capacity) override;
 
 private:
   uint32_t FReallocCount = 0;
 };
+
+}  // namespace table

@@ -22,15 +22,15 @@ void TVyxGridBookmarks::Watch() {
   WatchTable(view ? view->Table() : nullptr);
 }
 
-void TVyxGridBookmarks::WatchTable(TVyxTable* table) {
-  if (table == fWatched) return;
+void TVyxGridBookmarks::WatchTable(TVyxTable* Table) {
+  if (Table == fWatched) return;
   // Rows of the table left behind could be freed unheard: drop them.
   if (fWatched) {
     fList.Clear();
     fWatched->RemoveDeacon(rtl::Ref<IVyxSexton>(this));
     fWatched->RemoveSexton(rtl::Ref<IVyxSexton>(this));
   }
-  fWatched = table;
+  fWatched = Table;
   if (fWatched) {
     fWatched->AppendDeacon(rtl::Ref<IVyxSexton>(this));
     fWatched->AppendSexton(rtl::Ref<IVyxSexton>(this));

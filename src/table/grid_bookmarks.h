@@ -4,14 +4,14 @@
 #pragma once
 
 #include "rtl/ref.h"
-#include "table/pointer_set.h"
+#include "table/containers/pointer_set.h"
 #include "table/table.h"
+
+namespace table {
 
 class TVyxViewLink;
 class TVyxRecord;
 class TVyxView;
-
-namespace table {
 
 class IZarelBookmarks : public virtual rtl::IInterface {
 public:

@@ -3,14 +3,18 @@
 #pragma once
 #include <cstring>
 
+namespace table {
+
 template <class T>
-inline T LoadAt(const void* p) {
+inline T LoadAt(const void* P) {
   T v;
-  std::memcpy(&v, p, sizeof v);
+  std::memcpy(&v, P, sizeof v);
   return v;
 }
 
 template <class T>
-inline void StoreAt(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
+inline void StoreAt(void* P, T V) {
+  std::memcpy(P, &V, sizeof V);
 }
+
+}  // namespace table

@@ -1,6 +1,9 @@
 #include "table/order_column_list.h"
 
-#include "table/sort_text.h"
+#include "table/separated_text.h"
+#include "table/sort_spec.h"
+
+namespace table {
 
 void TVyxOrderColumnList::Clear() {
   TVyxColumnList::Clear();
@@ -53,3 +56,5 @@ TVyxIndexMatch TVyxOrderColumnList::Match(const TVyxOrderColumnList* Other, int 
   }
   return result;
 }
+
+}  // namespace table

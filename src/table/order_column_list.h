@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace table {
+
 enum TVyxIndexMatch : uint8_t { imNothing, imDirect, imReverse };
 
 class TVyxOrderColumnList : public TVyxColumnList {
@@ -30,3 +32,5 @@ private:
   std::vector<bool> fCaseless;
   std::vector<bool> fDescends;
 };
+
+}  // namespace table

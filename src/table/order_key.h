@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
+namespace table {
+
 class TVyxColumn;
 class TVyxRecord;
 class TVyxView;
-
-namespace table {
 
 // What a view's keys are made of.
 struct TOrderKeyPlan {

@@ -2,7 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "table/variant_helpers.h"
+#include "table/canonical_text.h"
 
 #include <cmath>
 
@@ -14,10 +14,10 @@ namespace {
 
 // Names compare with the ASCII letters folded and nothing else: trading-system
 // field names are ASCII, and other letters must match exactly.
-bool SameNameAscii(const QString& a, const QString& b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    char16_t x = a[i].unicode(), y = b[i].unicode();
+bool SameNameAscii(const QString& A, const QString& B) {
+  if (A.size() != B.size()) return false;
+  for (qsizetype i = 0; i < A.size(); ++i) {
+    char16_t x = A[i].unicode(), y = B[i].unicode();
     if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
     if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
     if (x != y) return false;
@@ -25,25 +25,25 @@ bool SameNameAscii(const QString& a, const QString& b) {
   return true;
 }
 
-QString RelationText(TVyxRelation relation) {
-  if (relation < kRelationCount) return QString::fromLatin1(RelationNames[relation]);
-  return QString::number(relation);
+QString RelationText(TVyxRelation Relation) {
+  if (Relation < kRelationCount) return QString::fromLatin1(RelationNames[Relation]);
+  return QString::number(Relation);
 }
 
 // The same instant with the milliseconds set to zero.
-double WithoutMilliseconds(double value) {
-  const double days = std::trunc(value);
-  int64_t ms = std::llround(std::fabs(value - days) * rtl::kMSecsPerDay);
+double WithoutMilliseconds(double Value) {
+  const double days = std::trunc(Value);
+  int64_t ms = std::llround(std::fabs(Value - days) * rtl::kMSecsPerDay);
   ms -= ms % 1000;
   const double time = static_cast<double>(ms) / rtl::kMSecsPerDay;
-  return value < 0 ? days - time : days + time;
+  return Value < 0 ? days - time : days + time;
 }
 
-bool Counts(const TVyxParam* p, TVyxParamsCompareMode mode) {
-  switch (mode) {
+bool Counts(const TVyxParam* P, TVyxParamsCompareMode Mode) {
+  switch (Mode) {
     case cmAll: return true;
-    case cmVisible: return p->Visible();
-    case cmComparable: return p->Visible() && !p->Options().Contains(poNoCompare);
+    case cmVisible: return P->Visible();
+    case cmComparable: return P->Visible() && !P->Options().Contains(poNoCompare);
   }
   return false;
 }
@@ -58,9 +58,9 @@ TVyxValue::TVyxValue(rtl::TCollection* Collection) {
 
 TVyxValue::~TVyxValue() { SetCollection(nullptr); }
 
-void TVyxValue::SetValue(const Variant& value) {
-  if (SafeVarSameValue(fValue, value)) return;
-  fValue = value;
+void TVyxValue::SetValue(const Variant& Value) {
+  if (SafeVarSameValue(fValue, Value)) return;
+  fValue = Value;
   Changed(false);
 }
 
@@ -96,22 +96,22 @@ void TVyxValues::Update(rtl::TCollectionItem* Item) {
 
 class TVyxParam::Frozen {
 public:
-  explicit Frozen(TVyxParam* p) : p_(p) { p_->Freeze(); }
+  explicit Frozen(TVyxParam* P) : fP(P) { fP->Freeze(); }
   ~Frozen() noexcept(false) {
     // An error already on its way wins; the freeze count is restored either way.
-    if (std::uncaught_exceptions() > uncaught_) {
-      --p_->IsLocked;
-      if (p_->IsLocked == 0) p_->ChangeNo = 0;
+    if (std::uncaught_exceptions() > fUncaught) {
+      --fP->IsLocked;
+      if (fP->IsLocked == 0) fP->ChangeNo = 0;
       return;
     }
-    p_->Unlock();
+    fP->Unlock();
   }
   Frozen(const Frozen&) = delete;
   Frozen& operator=(const Frozen&) = delete;
 
 private:
-  TVyxParam* p_;
-  int uncaught_ = std::uncaught_exceptions();
+  TVyxParam* fP;
+  int fUncaught = std::uncaught_exceptions();
 };
 
 TVyxParam::TVyxParam(rtl::TCollection* Collection) : fItems(std::make_unique<TVyxValues>(this)) {
@@ -145,46 +145,46 @@ void TVyxParam::Unlock() {
   }
 }
 
-void TVyxParam::SetValue(const Variant& value) {
+void TVyxParam::SetValue(const Variant& Value) {
   Frozen frozen(this);
   fItems->Clear();
-  if (value.IsArray()) {
-    for (int i = value.ArrayLowBound(), high = value.ArrayHighBound(); i <= high; ++i)
-      fItems->Add()->SetValue(value.GetElement(i));
+  if (Value.IsArray()) {
+    for (int i = Value.ArrayLowBound(), high = Value.ArrayHighBound(); i <= high; ++i)
+      fItems->Add()->SetValue(Value.GetElement(i));
     fValue.Clear();
     fAddon.Clear();
     Change();
-  } else if (!SafeVarSameValue(fValue, value)) {
-    fValue = value.Type() == rtl::varDate ? Variant::FromDate(WithoutMilliseconds(value.RawDouble())) : value;
+  } else if (!SafeVarSameValue(fValue, Value)) {
+    fValue = Value.Type() == rtl::varDate ? Variant::FromDate(WithoutMilliseconds(Value.RawDouble())) : Value;
     Change();
   }
 }
 
-void TVyxParam::SetAddon(const Variant& value) {
-  if (SafeVarSameValue(fAddon, value)) return;
-  fAddon = value;
+void TVyxParam::SetAddon(const Variant& Value) {
+  if (SafeVarSameValue(fAddon, Value)) return;
+  fAddon = Value;
   Change();
 }
 
-void TVyxParam::SetAlias(const QString& value) { fAlias = value == fName ? QString() : value; }
+void TVyxParam::SetAlias(const QString& Value) { fAlias = Value == fName ? QString() : Value; }
 
-void TVyxParam::SetEnabled(bool value) {
-  if (fEnabled == value) return;
-  fEnabled = value;
+void TVyxParam::SetEnabled(bool Value) {
+  if (fEnabled == Value) return;
+  fEnabled = Value;
   Change();
 }
 
-void TVyxParam::SetItems(const TVyxValues* value) { fItems->Assign(value); }
+void TVyxParam::SetItems(const TVyxValues* Value) { fItems->Assign(Value); }
 
-void TVyxParam::SetName(const QString& value) {
-  if (fName == value) return;
-  fName = value;
-  if (fAlias == value) fAlias.clear();
+void TVyxParam::SetName(const QString& Value) {
+  if (fName == Value) return;
+  fName = Value;
+  if (fAlias == Value) fAlias.clear();
 }
 
-void TVyxParam::SetRelation(TVyxRelation value) {
-  if (fRelation == value) return;
-  fRelation = value;
+void TVyxParam::SetRelation(TVyxRelation Value) {
+  if (fRelation == Value) return;
+  fRelation = Value;
   Change();
 }
 

@@ -14,7 +14,6 @@
 #include <functional>
 #include "table/enum_set.h"
 
-#include <initializer_list>
 #include <memory>
 
 namespace table {
@@ -80,9 +79,9 @@ public:
 
   const rtl::Variant& Value() const { return fValue; }
   // Notifies the list (as one changed item) only when the value is not the same.
-  void SetValue(const rtl::Variant& value);
+  void SetValue(const rtl::Variant& Value);
   bool Visible() const { return fVisible; }
-  void SetVisible(bool value) { fVisible = value; }
+  void SetVisible(bool Value) { fVisible = Value; }
 
   // Into another TVyxValue: Value through its writer, then Visible.
   void AssignTo(rtl::TPersistent* Dest) const override;
@@ -106,7 +105,7 @@ public:
   void SetItem(int Index, const TVyxValue* Value) { rtl::TOwnedCollection::SetItem(Index, Value); }
 
   const TNotifyEvent& OnUpdate() const { return fOnUpdate; }
-  void SetOnUpdate(TNotifyEvent value) { fOnUpdate = std::move(value); }
+  void SetOnUpdate(TNotifyEvent Value) { fOnUpdate = std::move(Value); }
 
 protected:
   void Update(rtl::TCollectionItem* Item) override;
@@ -124,26 +123,26 @@ public:
 
   // Published properties.
   const rtl::Variant& Addon() const { return fAddon; }
-  void SetAddon(const rtl::Variant& value);
+  void SetAddon(const rtl::Variant& Value);
   // The alias, or the name when there is none.
   QString Alias() const { return fAlias.isEmpty() ? fName : fAlias; }
-  void SetAlias(const QString& value);
+  void SetAlias(const QString& Value);
   bool Enabled() const { return fEnabled; }
-  void SetEnabled(bool value);
+  void SetEnabled(bool Value);
   TVyxValues* Items() const { return fItems.get(); }
-  void SetItems(const TVyxValues* value);
+  void SetItems(const TVyxValues* Value);
   const QString& Name() const { return fName; }
-  void SetName(const QString& value);
+  void SetName(const QString& Value);
   TVyxParamOptions Options() const { return fOptions; }
-  void SetOptions(TVyxParamOptions value) { fOptions = value; }
+  void SetOptions(TVyxParamOptions Value) { fOptions = Value; }
   TVyxRelation Relation() const { return fRelation; }
-  void SetRelation(TVyxRelation value);
+  void SetRelation(TVyxRelation Value);
   const rtl::Variant& Value() const { return fValue; }
   // An array fills the value list and clears Value and Addon; any other
   // value empties the list. A date-time is kept without its milliseconds.
-  void SetValue(const rtl::Variant& value);
+  void SetValue(const rtl::Variant& Value);
   bool Visible() const { return fVisible; }
-  void SetVisible(bool value) { fVisible = value; }
+  void SetVisible(bool Value) { fVisible = Value; }
 
   // When the platform's property streaming writes each property.
   bool IsAddonStored() const { return fItems->Count() == 0 && fRelation == prBW; }
@@ -153,9 +152,9 @@ public:
 
   // Public only.
   void* Data() const { return fData; }
-  void SetData(void* value) { fData = value; }
+  void SetData(void* Value) { fData = Value; }
   const TNotifyEvent& OnChange() const { return fOnChange; }
-  void SetOnChange(TNotifyEvent value) { fOnChange = std::move(value); }
+  void SetOnChange(TNotifyEvent Value) { fOnChange = std::move(Value); }
 
   // While frozen, changes are only counted; the last Unlock signals one.
   void Freeze() { ++IsLocked; }

@@ -3,22 +3,24 @@
 
 #include "rtl/format.h"
 #include "table/column.h"
+#include "table/containers/skip_list.h"
+#include "table/containers/skip_list_bound.h"
+#include "table/error.h"
+#include "table/record_pager.h"
 #include "table/shared_text.h"
-#include "table/skip_list.h"
-#include "table/skip_list_bound.h"
 #include "table/string_dictionary.h"
-#include "table/swapper.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <exception>
+
+namespace table {
 
 namespace {
 
@@ -913,3 +915,5 @@ void TVyxTableRecordList::Notification(TNotification& N) {
   }
   pagerStep();
 }
+
+}  // namespace table

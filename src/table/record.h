@@ -7,13 +7,15 @@
 
 #include "rtl/variant.h"
 #include "table/data_types.h"
-#include "table/vyx_item.h"
+#include "table/item.h"
 
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <vector>
+
+namespace table {
 
 class TVyxColumn;
 class TVyxTable;
@@ -25,8 +27,9 @@ using TVyxRecordFlags = table::TEnumSet<TVyxRecordFlag, uint8_t>;
 using TVyxCompareOptions = table::TEnumSet<TVyxCompareOption, uint8_t>;
 
 // Positional values: one per column in column order; an empty element leaves
-// the column unchanged, a null element stores null.
-using TVyxValues = std::initializer_list<rtl::Variant>;
+// the column unchanged, a null element stores null. (TVyxValues is the value
+// list of a parameter, a different thing.)
+using TVyxPositionalValues = std::initializer_list<rtl::Variant>;
 
 // The image pair. While the row is paged out the place of Original holds the
 // row's offset in the page file.
@@ -58,7 +61,7 @@ public:
   void Cancel();
   void Delete();
   void SetValues(const std::vector<rtl::Variant>& Values);
-  void SetValues(TVyxValues Values) { SetValues(std::vector<rtl::Variant>(Values)); }
+  void SetValues(TVyxPositionalValues Values) { SetValues(std::vector<rtl::Variant>(Values)); }
 
   int Compare(TVyxColumn* Column, TVyxRecord* Peer, TVyxCompareOptions Options);
   void CopyValueC(TVyxColumn* TargetColumn, TVyxRecord* SourceRow, TVyxColumn* SourceColumn);
@@ -238,3 +241,5 @@ private:
   TVyxRecordListOrder fOrder = rloRowID;
   TVyxTable* fTable;
 };
+
+}  // namespace table

@@ -2,15 +2,17 @@
 // auto-increment numbers of a new row, and the stored, not-stored and delayed
 // calculated columns.
 #include "rtl/format.h"
-#include "table/image_bytes.h"
 #include "table/column.h"
+#include "table/error.h"
+#include "table/image_bytes.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace table {
 
 namespace {
 
@@ -183,3 +185,5 @@ void TVyxRecord::RefreshDelayed(TVyxColumn* Column, uint8_t* Image) {
   SetDataC(Column, value);
   VYX_ASSERT(fRowState == rsForced, kAssertionFailure);
 }
+
+}  // namespace table

@@ -5,32 +5,32 @@
 
 namespace table {
 
-SharedText::SharedText(const char* data, int length) {
-  if (length <= 0) return;
-  void* block = std::malloc(sizeof(Rep) + static_cast<size_t>(length));
+SharedText::SharedText(const char* Data, int Length) {
+  if (Length <= 0) return;
+  void* block = std::malloc(sizeof(Rep) + static_cast<size_t>(Length));
   if (!block) throw std::bad_alloc();
-  rep_ = static_cast<Rep*>(block);
-  rep_->refs = 1;
-  rep_->length = length;
-  std::memcpy(rep_->data, data, static_cast<size_t>(length));
-  rep_->data[length] = 0;
+  fRep = static_cast<Rep*>(block);
+  fRep->refs = 1;
+  fRep->length = Length;
+  std::memcpy(fRep->data, Data, static_cast<size_t>(Length));
+  fRep->data[Length] = 0;
 }
 
 void SharedText::Release() noexcept {
-  if (rep_ && --rep_->refs == 0) std::free(rep_);
-  rep_ = nullptr;
+  if (fRep && --fRep->refs == 0) std::free(fRep);
+  fRep = nullptr;
 }
 
-SharedText SharedText::FromSlot(const void* slot) noexcept {
+SharedText SharedText::FromSlot(const void* Slot) noexcept {
   SharedText t;
-  t.rep_ = static_cast<Rep*>(const_cast<void*>(slot));
-  if (t.rep_) ++t.rep_->refs;
+  t.fRep = static_cast<Rep*>(const_cast<void*>(Slot));
+  if (t.fRep) ++t.fRep->refs;
   return t;
 }
 
-SharedText SharedText::AdoptSlot(const void* slot) noexcept {
+SharedText SharedText::AdoptSlot(const void* Slot) noexcept {
   SharedText t;
-  t.rep_ = static_cast<Rep*>(const_cast<void*>(slot));
+  t.fRep = static_cast<Rep*>(const_cast<void*>(Slot));
   return t;
 }
 

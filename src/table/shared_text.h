@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,30 +13,30 @@ namespace table {
 class SharedText {
 public:
   SharedText() noexcept = default;
-  SharedText(const char* data, int length);
-  explicit SharedText(const QByteArray& bytes) : SharedText(bytes.constData(), static_cast<int>(bytes.size())) {}
-  SharedText(const SharedText& o) noexcept : rep_(o.rep_) { if (rep_) ++rep_->refs; }
-  SharedText(SharedText&& o) noexcept : rep_(std::exchange(o.rep_, nullptr)) {}
+  SharedText(const char* Data, int Length);
+  explicit SharedText(const QByteArray& Bytes) : SharedText(Bytes.constData(), static_cast<int>(Bytes.size())) {}
+  SharedText(const SharedText& O) noexcept : fRep(O.fRep) { if (fRep) ++fRep->refs; }
+  SharedText(SharedText&& O) noexcept : fRep(std::exchange(O.fRep, nullptr)) {}
   SharedText& operator=(SharedText o) noexcept {
-    std::swap(rep_, o.rep_);
+    std::swap(fRep, o.fRep);
     return *this;
   }
   ~SharedText() { Release(); }
 
-  bool IsEmpty() const noexcept { return rep_ == nullptr; }
-  int Length() const noexcept { return rep_ ? rep_->length : 0; }
+  bool IsEmpty() const noexcept { return fRep == nullptr; }
+  int Length() const noexcept { return fRep ? fRep->length : 0; }
   // Always terminated by a zero byte.
-  const char* Data() const noexcept { return rep_ ? rep_->data : ""; }
+  const char* Data() const noexcept { return fRep ? fRep->data : ""; }
   // How many holders share the text (0 for the empty text).
-  int RefCount() const noexcept { return rep_ ? rep_->refs : 0; }
+  int RefCount() const noexcept { return fRep ? fRep->refs : 0; }
   QByteArray ToByteArray() const { return QByteArray(Data(), Length()); }
 
   // The raw form kept in a row image slot. FromSlot takes a new reference;
   // AdoptSlot takes over the reference the slot held; Detach hands ours over.
-  const void* Slot() const noexcept { return rep_; }
-  static SharedText FromSlot(const void* slot) noexcept;
-  static SharedText AdoptSlot(const void* slot) noexcept;
-  const void* Detach() noexcept { return std::exchange(rep_, nullptr); }
+  const void* Slot() const noexcept { return fRep; }
+  static SharedText FromSlot(const void* Slot) noexcept;
+  static SharedText AdoptSlot(const void* Slot) noexcept;
+  const void* Detach() noexcept { return std::exchange(fRep, nullptr); }
 
   friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
     return a.Length() == b.Length() && std::memcmp(a.Data(), b.Data(), a.Length()) == 0;
@@ -53,7 +52,7 @@ private:
   };
   void Release() noexcept;
 
-  Rep* rep_ = nullptr;
+  Rep* fRep = nullptr;
 };
 
 }  // namespace table

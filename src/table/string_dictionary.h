@@ -1,16 +1,16 @@
 // String dictionaries: MemoString columns keep each distinct text once per
 // dictionary (a fixed-size hash set of shared 8-bit texts), and the string
-// manager of a store holds its named dictionaries. Also the name index list
-// that refuses names outside 7-bit ASCII.
+// manager of a store holds its named dictionaries.
 #pragma once
 
+#include "table/ascii_name_list.h"
 #include "table/shared_text.h"
 
 #include <QString>
 #include <cstdint>
-#include <memory>
-#include <utility>
 #include <vector>
+
+namespace table {
 
 class TVyxColumn;
 
@@ -54,31 +54,6 @@ private:
   int fStringMemory = 0;
 };
 
-// A sorted list of names with objects. Case-insensitive lists fold only a to z,
-// ordinally; a name with a character of code 128 or more is refused.
-class TVyxStringList {
-public:
-  explicit TVyxStringList(bool CaseSensitive = false) : fCaseSensitive(CaseSensitive) {}
-
-  int CompareStrings(const QString& S1, const QString& S2) const;
-  // Raises EVyxError "Object name cannot contain '%s' character"; returns the index.
-  int AddObject(const QString& S, void* Object);
-  int Add(const QString& S) { return AddObject(S, nullptr); }
-  // Binary search: true and the index when found, else false and where it would go.
-  bool Find(const QString& S, int& Index) const;
-  int IndexOf(const QString& S) const;
-  int IndexOfObject(const void* Object) const;
-  void Delete(int Index);
-  void Clear() { fItems.clear(); }
-  int Count() const { return static_cast<int>(fItems.size()); }
-  const QString& Strings(int Index) const;
-  void* Objects(int Index) const;
-
-private:
-  bool fCaseSensitive;
-  std::vector<std::pair<QString, void*>> fItems;
-};
-
 class TVyxStringManager {
 public:
   TVyxStringManager() = default;
@@ -109,3 +84,5 @@ public:
 private:
   TVyxStringList fDictionaries{false};
 };
+
+}  // namespace table

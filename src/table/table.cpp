@@ -1,19 +1,22 @@
 #include "table/table.h"
 
 #include "rtl/format.h"
+#include "table/ascii_name_list.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/order_column_list.h"
 #include "table/record.h"
+#include "table/record_pager.h"
 #include "table/string_dictionary.h"
-#include "table/swapper.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+
+namespace table {
 
 namespace {
 
@@ -628,3 +631,5 @@ TVyxStoreList* VyxStores() {
   static VyxPtr<TVyxStoreList> stores(new TVyxStoreList());
   return stores.get();
 }
+
+}  // namespace table

@@ -10,15 +10,18 @@
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/data_types.h"
+#include "table/item.h"
 #include "table/record.h"
 #include "table/table_snapshot.h"
-#include "table/vyx_item.h"
 
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace rtl { class TStream; }
+
+namespace table {
 
 class TVyxColumn;
 class TVyxStore;
@@ -30,7 +33,6 @@ class TVyxTableColumnList;
 class TVyxView;
 class TVyxViewList;
 class TVyxViewStorage;
-namespace rtl { class TStream; }
 
 enum TVyxTableOption : uint8_t { mtoSkipPKCheck, mtoOnceLoaded, mtoStaticData, mtoStripNulls };
 using TVyxTableOptions = table::TEnumSet<TVyxTableOption, uint8_t>;
@@ -275,3 +277,5 @@ public:
 
 // The single store list, made on first use and freed at the library's shutdown.
 TVyxStoreList* VyxStores();
+
+}  // namespace table

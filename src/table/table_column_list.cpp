@@ -2,13 +2,14 @@
 #include "table/image_bytes.h"
 
 #include "rtl/format.h"
+#include "table/ascii_name_list.h"
+#include "table/error.h"
 #include "table/record.h"
 #include "table/shared_text.h"
 #include "table/string_dictionary.h"
 #include "table/table.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <exception>
 #include <new>
 #include <utility>
+
+namespace table {
 
 namespace {
 
@@ -30,7 +33,7 @@ constexpr int kNotStoredLimit = 1024;
 // Up to this many master records a key is found by a scan instead of a search.
 constexpr int kScanLimit = 10;
 
-int Even(int n) { return (n + 1) & ~1; }
+int Even(int N) { return (N + 1) & ~1; }
 
 // Names enter the name index only in 7-bit ASCII; refusing them before the
 // column joins the list keeps a failed insertion from leaving half a layout.
@@ -580,3 +583,5 @@ int TVyxTableColumnList::ResolveLookupKey(TVyxColumn* Column, const void* Data, 
   }
   return position;
 }
+
+}  // namespace table

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace table {
+
 class TVyxRecord;
 class TVyxStringList;
 class TVyxTable;
@@ -130,3 +132,5 @@ private:
   std::exception_ptr fLayoutError;
   mutable bool fShrunkAny = false;
 };
+
+}  // namespace table

@@ -7,15 +7,17 @@
 #include "rtl/exceptions.h"
 #include "rtl/streams.h"
 #include "table/column.h"
+#include "table/error.h"
 #include "table/record.h"
-#include "table/swapper.h"
+#include "table/record_pager.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+namespace table {
 
 // A loaded row takes its flags as they were saved, without the announcement
 // SetRowFlags makes for a change.
@@ -24,7 +26,6 @@ public:
   static void SetFlags(TVyxRecord* R, TVyxRecordFlags F) { R->fRowFlags = F; }
 };
 
-namespace table {
 namespace {
 
 constexpr int kBufferSize = 65536;
@@ -292,7 +293,6 @@ void CheckStructure(Reader& R, TVyxTable* Table) {
     if (R.Compact() != c->Length()) RaiseReadError();
   }
 }
-
 
 rtl::IInterface* SlotInterface(const void* Data) {
   rtl::IInterface* value;
@@ -676,8 +676,6 @@ void SaveTableToFile(TVyxTable* Table, const QString& FileName, bool SaveStructu
   SaveTableToStream(Table, &file, SaveStructure, nullptr);
 }
 
-}  // namespace table
-
 // The cache writes its snapshots with their structure, so that a file from a
 // table of another shape is refused rather than misread.
 void TVyxTable::SaveToStream(rtl::TStream* Stream, bool SaveStructure, IProgressIndicator* Progress) {
@@ -697,3 +695,5 @@ void TVyxTable::LoadFromFile(const QString& FileName) {
   rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
   table::LoadTableFromStream(this, &file, {}, nullptr);
 }
+
+}  // namespace table

@@ -9,15 +9,16 @@
 #include <QString>
 #include <cstdint>
 
+namespace rtl { class TStream; }
+
+namespace table {
+
 class IProgressIndicator;
 class TVyxRecord;
 class TVyxTable;
-namespace rtl { class TStream; }
 
 // procedure (Sender: table; const Row; var Accept) of object.
 using TVyxFilterRecordEvent = rtl::Delegate<void(TVyxTable*, const TVyxRecord*, bool&)>;
-
-namespace table {
 
 inline constexpr int kSnapshotVersion = 16;
 

@@ -3,16 +3,18 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
-#include "table/expression.h"
-#include "table/sort_text.h"
+#include "table/error.h"
+#include "table/expression/expression.h"
+#include "table/sort_spec.h"
 #include "table/table_column_list.h"
 #include "table/view_link.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+namespace table {
 
 namespace {
 
@@ -184,114 +186,23 @@ void TVyxView::Deactivate() {
 void TVyxView::Activate() {
   const int64_t start = Ticks();
   try {
-    if (fFilter.isEmpty()) {
-      fEvaluator.reset();
-      fProvider.reset();
-    } else {
-      rtl::Ref<table::IExpressionProvider> provider(new TVyxProvider(fTable->Columns()));
-      rtl::Ref<table::IExpressionParser> parser = table::CoExpressionParser::Create();
-      parser->Set_Expression(fFilter);
-      parser->Set_Provider(provider);
-      fEvaluator = parser->Parse();
-      fProvider = provider;
-    }
-
-    if (!fLocking.Contains(vlOrderBy)) {
-      if (fOrderBy.isEmpty()) {
-        fSorting = omRowID;
-        fColumns->Clear();
-      } else {
-        fSorting = omOrder;
-        fColumns->Setup(fTable->Columns(), fOrderBy);
-      }
-      if (IsUniqueOrder()) {
-        if (fColumns->Count() == 0) RaiseVyxError(QStringLiteral("InvalidUniqueKey"));
-        // The view's own change of its key columns must not switch it off.
-        fTouchingColumns = true;
-        struct Touching {
-          bool& flag;
-          ~Touching() { flag = false; }
-        } touching{fTouchingColumns};
-        for (int i = 0; i < fColumns->Count(); ++i) {
-          TVyxColumn* column = fColumns->GetItem(i);
-          if (!column->Attributes().Contains(caAutoInc)) column->SetAllowNull(false);
-        }
-      }
-    }
-
-    // A view whose order equals or reverses the default view's is filled by
-    // walking that view instead of sorting. A view that takes every row (the
-    // primary view) cannot take its rows from a view that applies the table's
-    // accept filters, and a view that is not built holds no rows to walk.
-    TVyxView* source = nullptr;
+    CompileFilter();
+    SetUpOrder();
     TVyxIndexMatch match = imNothing;
-    if (fSorting == omOrder) {
-      TVyxView* candidate = fTable->GetDefaultView(0);
-      if (candidate && candidate != this && candidate->Actual() &&
-          !(IsPrimaryView() && fTable->Filters() && !candidate->IsPrimaryView())) {
-        match = candidate->OrderMatch(fColumns.get(), fColumns->Count());
-        if (match != imNothing) source = candidate;
-      }
-    }
+    TVyxView* source = FindOrderedSource(match);
     const bool needSort =
         source ? (fColumns->Count() != source->Columns()->Count() || fOnCompare) : (Ordered());
 
     fRebuilds = true;
     const bool keepRows = fLocking.Contains(vlFilters) && fSorting == omOrder && !source;
-    if (!keepRows) {
-      fStorage->Clear();
-      if (source) {
-        TVyxViewRecords* rows = source->Records();
-        const int count = rows->Count();
-        int next = 0;
-        if (match == imDirect) {
-          for (int i = 0; i < count; ++i) {
-            TVyxRecord* row = rows->GetItem(i);
-            if (AcceptRecord(row)) fStorage->Insert(next++, row);
-          }
-        } else {
-          for (int i = count - 1; i >= 0; --i) {
-            TVyxRecord* row = rows->GetItem(i);
-            if (AcceptRecord(row)) fStorage->Insert(next++, row);
-          }
-        }
-      } else {
-        TVyxTableRecordList* records = fTable->Records();
-        const int count = records->Count();
-        for (int i = 0; i < count; ++i) {
-          TVyxRecord* row = records->GetRecord(i);
-          if (AcceptRecord(row)) fStorage->Append(row);
-        }
-      }
-    }
+    if (!keepRows) CollectRows(source, match);
     const int64_t collected = Ticks();
 
-    if (fStorage->Records()->Count() > 1 && needSort) {
-      const bool distinct = fStorage->SortDistinct({coUseRowID}, fLocking.Contains(vlFilters));
-      if (IsUniqueOrder()) GetComparer({});
-      // Rows the sort found with no two equal need not be compared again.
-      if (IsUniqueOrder() && !distinct) {
-        TVyxViewRecords* rows = fStorage->Records();
-        const int count = rows->Count();
-        TVyxRecord* previous = rows->GetItem(0);
-        for (int i = 1; i < count; ++i) {
-          TVyxRecord* row = rows->GetItem(i);
-          if (CompareRecords(previous, row) == 0) RaiseVyxErrorFmt(QStringLiteral("DuplicateRecords"), fName);
-          previous = row;
-        }
-      }
-    }
+    if (fStorage->Records()->Count() > 1 && needSort) SortRows();
 
     fRebuilds = false;
     fStorage->Prepared();
-
-    const int64_t end = Ticks();
-    fStats.UpdateTime = rtl::Now();
-    ++fStats.UpdateCount;
-    fStats.LastUpdate = end - start;
-    fStats.LastFilter = collected - start;
-    fStats.LastSort = end - collected;
-    fStats.TotalUpdate += fStats.LastUpdate;
+    CountBuild(start, collected);
   } catch (...) {
     // A failed build holds no rows, also when the refresh meant to keep them:
     // rows kept by a view that is not built would no longer follow the table.
@@ -299,6 +210,111 @@ void TVyxView::Activate() {
     fStorage->Clear();
     throw;
   }
+}
+
+void TVyxView::CompileFilter() {
+  if (fFilter.isEmpty()) {
+    fEvaluator.reset();
+    fProvider.reset();
+    return;
+  }
+  rtl::Ref<table::IExpressionProvider> provider(new TVyxProvider(fTable->Columns()));
+  rtl::Ref<table::IExpressionParser> parser = table::CoExpressionParser::Create();
+  parser->Set_Expression(fFilter);
+  parser->Set_Provider(provider);
+  fEvaluator = parser->Parse();
+  fProvider = provider;
+}
+
+void TVyxView::SetUpOrder() {
+  if (fLocking.Contains(vlOrderBy)) return;
+  if (fOrderBy.isEmpty()) {
+    fSorting = omRowID;
+    fColumns->Clear();
+  } else {
+    fSorting = omOrder;
+    fColumns->Setup(fTable->Columns(), fOrderBy);
+  }
+  if (!IsUniqueOrder()) return;
+  if (fColumns->Count() == 0) RaiseVyxError(QStringLiteral("InvalidUniqueKey"));
+  // The view's own change of its key columns must not switch it off.
+  fTouchingColumns = true;
+  struct Touching {
+    bool& flag;
+    ~Touching() { flag = false; }
+  } touching{fTouchingColumns};
+  for (int i = 0; i < fColumns->Count(); ++i) {
+    TVyxColumn* column = fColumns->GetItem(i);
+    if (!column->Attributes().Contains(caAutoInc)) column->SetAllowNull(false);
+  }
+}
+
+TVyxView* TVyxView::FindOrderedSource(TVyxIndexMatch& Match) {
+  // A view whose order equals or reverses the default view's is filled by
+  // walking that view instead of sorting. A view that takes every row (the
+  // primary view) cannot take its rows from a view that applies the table's
+  // accept filters, and a view that is not built holds no rows to walk.
+  Match = imNothing;
+  if (fSorting != omOrder) return nullptr;
+  TVyxView* candidate = fTable->GetDefaultView(0);
+  if (!candidate || candidate == this || !candidate->Actual() ||
+      (IsPrimaryView() && fTable->Filters() && !candidate->IsPrimaryView()))
+    return nullptr;
+  Match = candidate->OrderMatch(fColumns.get(), fColumns->Count());
+  return Match != imNothing ? candidate : nullptr;
+}
+
+void TVyxView::CollectRows(TVyxView* Source, TVyxIndexMatch Match) {
+  fStorage->Clear();
+  if (Source) {
+    TVyxViewRecords* rows = Source->Records();
+    const int count = rows->Count();
+    int next = 0;
+    if (Match == imDirect) {
+      for (int i = 0; i < count; ++i) {
+        TVyxRecord* row = rows->GetItem(i);
+        if (AcceptRecord(row)) fStorage->Insert(next++, row);
+      }
+    } else {
+      for (int i = count - 1; i >= 0; --i) {
+        TVyxRecord* row = rows->GetItem(i);
+        if (AcceptRecord(row)) fStorage->Insert(next++, row);
+      }
+    }
+    return;
+  }
+  TVyxTableRecordList* records = fTable->Records();
+  const int count = records->Count();
+  for (int i = 0; i < count; ++i) {
+    TVyxRecord* row = records->GetRecord(i);
+    if (AcceptRecord(row)) fStorage->Append(row);
+  }
+}
+
+void TVyxView::SortRows() {
+  const bool distinct = fStorage->SortDistinct({coUseRowID}, fLocking.Contains(vlFilters));
+  if (!IsUniqueOrder()) return;
+  GetComparer({});
+  // Rows the sort found with no two equal need not be compared again.
+  if (distinct) return;
+  TVyxViewRecords* rows = fStorage->Records();
+  const int count = rows->Count();
+  TVyxRecord* previous = rows->GetItem(0);
+  for (int i = 1; i < count; ++i) {
+    TVyxRecord* row = rows->GetItem(i);
+    if (CompareRecords(previous, row) == 0) RaiseVyxErrorFmt(QStringLiteral("DuplicateRecords"), fName);
+    previous = row;
+  }
+}
+
+void TVyxView::CountBuild(int64_t Start, int64_t Collected) {
+  const int64_t end = Ticks();
+  fStats.UpdateTime = rtl::Now();
+  ++fStats.UpdateCount;
+  fStats.LastUpdate = end - Start;
+  fStats.LastFilter = Collected - Start;
+  fStats.LastSort = end - Collected;
+  fStats.TotalUpdate += fStats.LastUpdate;
 }
 
 // ---- following the table ------------------------------------------------------------------
@@ -604,3 +620,5 @@ bool OptionsMatch(TVyxViewOptions ViewOptions, TVyxViewOptions Required, TVyxVie
   const uint8_t excluded = widen(Excluded).ToBits();
   return (view & required) == required && (view & excluded) == 0;
 }
+
+}  // namespace table

@@ -5,17 +5,19 @@
 // comparer, Locate, SortedSearch and the public Find family.
 #pragma once
 
-#include "table/comparator.h"
+#include "table/containers/comparator.h"
+#include "table/item.h"
 #include "table/order_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
-#include "table/vyx_item.h"
 
 #include <QString>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
+
+namespace table {
 
 class TVyxViewLink;
 class TVyxViewRecords;
@@ -185,6 +187,27 @@ protected:
   void RaiseEvent(TVyxEventReason Reason, int OldRow, int NewRow, TVyxRecord* Origin);
   void FireEvent();
 
+private:
+  // The phases of Activate, in order. Each may raise; Activate then leaves
+  // the view without rows.
+  // The filter text parsed against the table's columns, or no evaluator.
+  void CompileFilter();
+  // The order columns from the order text (unless locked); a unique order
+  // needs columns and makes its key columns not-null.
+  void SetUpOrder();
+  // The built default view whose order this view's equals (imDirect) or
+  // reverses (imReverse), whose rows can be walked instead of sorted; nullptr
+  // and imNothing when there is none.
+  TVyxView* FindOrderedSource(TVyxIndexMatch& Match);
+  // The accepted rows into the storage: from Source in its or the reverse
+  // order, else from the table in row order.
+  void CollectRows(TVyxView* Source, TVyxIndexMatch Match);
+  // Sorts the storage; a unique order raises "DuplicateRecords" on two equal rows.
+  void SortRows();
+  // The build's times into the view's statistics.
+  void CountBuild(int64_t Start, int64_t Collected);
+
+protected:
   VyxPtr<TVyxOrderColumnList> fColumns;
   uint32_t fChangeCount = 0;
   rtl::Ref<table::IExpressionEvaluator> fEvaluator;
@@ -237,3 +260,5 @@ public:
 TVyxIndexMatch IndexMatch(TVyxView* View, const QString& OrderBy, TVyxViewOptions Required,
                           TVyxViewOptions Excluded);
 bool OptionsMatch(TVyxViewOptions ViewOptions, TVyxViewOptions Required, TVyxViewOptions Excluded);
+
+}  // namespace table

@@ -2,12 +2,12 @@
 
 #include "rtl/code_page.h"
 #include "rtl/format.h"
-#include "table/byte_order.h"
+#include "table/collation.h"
 #include "table/column.h"
-#include "table/fixed_variant.h"
+#include "table/error.h"
+#include "table/fixed/fixed_variant.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,18 +74,13 @@ void TVyxFilter::AssignTo(rtl::TPersistent* Dest) const {
   target->LeaveChanges();
 }
 
-}  // namespace table
-
 // ---- row filters ----------------------------------------------------------
-
-
-namespace table {
 
 namespace {
 
 // The types whose values a value list can hold in stored form.
-bool IsListType(TVyxDataType t) {
-  switch (t) {
+bool IsListType(TVyxDataType T) {
+  switch (T) {
     case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord:
     case dtCardinal: case dtUInt64: case dtChar: case dtAnsiString: case dtMemoString: case dtWideString:
       return true;
@@ -94,8 +89,8 @@ bool IsListType(TVyxDataType t) {
   }
 }
 
-int TypeFamily(TVyxDataType t) {
-  switch (t) {
+int TypeFamily(TVyxDataType T) {
+  switch (T) {
     case dtChar: case dtAnsiString: case dtWideString: case dtMemoString:
       return 1000;
     case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord:
@@ -104,7 +99,7 @@ int TypeFamily(TVyxDataType t) {
     case dtDateTime: case dtDate: case dtTime:
       return 1002;
     default:
-      return int(t);
+      return int(T);
   }
 }
 
@@ -119,10 +114,10 @@ int64_t ClampedInt64(const rtl::Variant& V) {
 
 // V as a 32-bit integer, or the limits of the column's type when it overflows
 // that conversion; a value that fits keeps its low-order bytes in narrower columns.
-int64_t IntegerForColumn(TVyxDataType t, const rtl::Variant& V) {
+int64_t IntegerForColumn(TVyxDataType T, const rtl::Variant& V) {
   struct Limits { int64_t lo, hi; };
   Limits limits{};
-  switch (t) {
+  switch (T) {
     case dtShort: limits = {-128, 127}; break;
     case dtByte: limits = {0, 255}; break;
     case dtSmall: limits = {-32768, 32767}; break;
@@ -132,26 +127,26 @@ int64_t IntegerForColumn(TVyxDataType t, const rtl::Variant& V) {
     default: return ClampedInt64(V);
   }
   try {
-    return t == dtCardinal ? V.ToInt64() : int64_t(V.ToInteger());
+    return T == dtCardinal ? V.ToInt64() : int64_t(V.ToInteger());
   } catch (const EVariantOverflowError&) {
     return V.ToDouble() < 0 ? limits.lo : limits.hi;
   }
 }
 
 // Wide text is kept as the row keeps it: UTF-16 code units, lengths in units.
-QByteArray WideBytes(const QString& s) {
-  return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
+QByteArray WideBytes(const QString& S) {
+  return QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * qsizetype(sizeof(char16_t)));
 }
 
-char16_t FoldAsciiCase(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+char16_t FoldAsciiCase(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
 
 // Wide text ignores the case of a..z only.
-bool WideContainsNoCase(const char16_t* text, int n, const char16_t* pattern, int m) {
-  if (m <= 0 || !text || m > n) return false;
-  for (int i = 0; i + m <= n; ++i) {
+bool WideContainsNoCase(const char16_t* Text, int N, const char16_t* Pattern, int M) {
+  if (M <= 0 || !Text || M > N) return false;
+  for (int i = 0; i + M <= N; ++i) {
     int k = 0;
-    while (k < m && FoldAsciiCase(text[i + k]) == FoldAsciiCase(pattern[k])) ++k;
-    if (k == m) return true;
+    while (k < M && FoldAsciiCase(Text[i + k]) == FoldAsciiCase(Pattern[k])) ++k;
+    if (k == M) return true;
   }
   return false;
 }
@@ -197,112 +192,112 @@ bool ZeroEmpty(TVyxColumn* Column, const void* Data, int Size, TVyxCompareModes 
   return CompareData(Column->DataType(), Data, zero, Size, Size, Modes) == 0;
 }
 
-bool Decide(TVyxRelation r, int c) {
-  switch (r) {
-    case prEQ: case prEE: return c == 0;
-    case prNE: return c != 0;
-    case prGT: return c > 0;
-    case prGE: return c >= 0;
-    case prLT: return c < 0;
-    case prLE: return c <= 0;
+bool Decide(TVyxRelation R, int C) {
+  switch (R) {
+    case prEQ: case prEE: return C == 0;
+    case prNE: return C != 0;
+    case prGT: return C > 0;
+    case prGE: return C >= 0;
+    case prLT: return C < 0;
+    case prLE: return C <= 0;
     default: return false;
   }
 }
 
 // One column of one test: sets R or leaves it as it stands.
-void TestColumn(const TFilterElement& e, TVyxColumn* column, TVyxRecord* row, bool& R) {
+void TestColumn(const TFilterElement& E, TVyxColumn* Column, TVyxRecord* Row, bool& R) {
   const void* data = nullptr;
   int size = 0;
-  const bool present = row->GetDataP(column, data, size);
-  const bool listEq = e.IsList && e.Relation == prEQ, listNe = e.IsList && e.Relation == prNE;
+  const bool present = Row->GetDataP(Column, data, size);
+  const bool listEq = E.IsList && E.Relation == prEQ, listNe = E.IsList && E.Relation == prNE;
   if (!present) {
-    switch (e.Relation) {
-      case prEQ: case prGE: case prLE: case prCS: R = listEq ? e.IsEmpty : e.IsNull; break;
-      case prNE: case prNS: R = listNe ? !e.IsEmpty : !e.IsNull; break;
+    switch (E.Relation) {
+      case prEQ: case prGE: case prLE: case prCS: R = listEq ? E.IsEmpty : E.IsNull; break;
+      case prNE: case prNS: R = listNe ? !E.IsEmpty : !E.IsNull; break;
       case prGT: case prLT: case prNN: case prBW: R = false; break;
       case prEN: break;
       case prEE: R = true; break;
     }
     return;
   }
-  const TVyxCompareModes modes = e.Options.Contains(poPartial) ? TVyxCompareModes{coPartial} : TVyxCompareModes{};
-  const TVyxDataType t = column->DataType();
-  if (e.Relation == prEN || e.Relation == prNN) {
-    const bool empty = ZeroEmpty(column, data, size, modes);
-    R = e.Relation == prEN ? empty : !empty;
+  const TVyxCompareModes modes = E.Options.Contains(poPartial) ? TVyxCompareModes{coPartial} : TVyxCompareModes{};
+  const TVyxDataType t = Column->DataType();
+  if (E.Relation == prEN || E.Relation == prNN) {
+    const bool empty = ZeroEmpty(Column, data, size, modes);
+    R = E.Relation == prEN ? empty : !empty;
     return;
   }
-  if (e.IsNull) return;
-  if (e.Relation == prEE && ZeroEmpty(column, data, size, modes)) {
+  if (E.IsNull) return;
+  if (E.Relation == prEE && ZeroEmpty(Column, data, size, modes)) {
     R = true;
     return;
   }
-  if (t == dtCustomData && (e.IsList || e.Relation == prCS || e.Relation == prNS)) {
+  if (t == dtCustomData && (E.IsList || E.Relation == prCS || E.Relation == prNS)) {
     const rtl::Ref<rtl::IInterface> value = InterfaceAt(data);
     auto* comparable = dynamic_cast<IVyxComparable*>(value.get());
     const bool match =
-        comparable && comparable->Matches(e.Custom.get(), e.Relation == prCS || e.Relation == prNS);
-    R = (e.Relation == prNE || e.Relation == prNS) ? !match : match;
+        comparable && comparable->Matches(E.Custom.get(), E.Relation == prCS || E.Relation == prNS);
+    R = (E.Relation == prNE || E.Relation == prNS) ? !match : match;
     return;
   }
-  if (e.IsList) {
-    VYX_ASSERT(e.Relation == prEQ || e.Relation == prNE || e.Relation == prEE,
+  if (E.IsList) {
+    VYX_ASSERT(E.Relation == prEQ || E.Relation == prNE || E.Relation == prEE,
                QStringLiteral("Only = and <> relations are supported for string lists"));
     bool found = false;
     if (!IsListType(t))
       found = false;
-    else if (t == dtChar && column->Length() == 1)
-      found = size > 0 && e.CharList.contains(*static_cast<const char*>(data));
+    else if (t == dtChar && Column->Length() == 1)
+      found = size > 0 && E.CharList.contains(*static_cast<const char*>(data));
     else
-      found = e.Strings && FindSortedBytes(*e.Strings, data, t == dtWideString ? size * 2 : size) >= 0;
+      found = E.Strings && FindSortedBytes(*E.Strings, data, t == dtWideString ? size * 2 : size) >= 0;
     if (!IsListType(t)) {
       R = false;
       return;
     }
-    R = e.Relation == prNE ? !found : found;
+    R = E.Relation == prNE ? !found : found;
     return;
   }
   if (t == dtChar || t == dtAnsiString || t == dtMemoString) {
-    VYX_ASSERT(e.Relation <= prNS || e.Relation == prEE, rtl::Format("Unhandled relation: %s", RelationNames[e.Relation]));
-    if (e.Relation == prCS || e.Relation == prNS) {
-      const bool found = SearchBytesNoCase(e.Data.constData(), data, e.DataLen, size) != nullptr;
-      R = e.Relation == prCS ? found : !found;
+    VYX_ASSERT(E.Relation <= prNS || E.Relation == prEE, rtl::Format("Unhandled relation: %s", RelationNames[E.Relation]));
+    if (E.Relation == prCS || E.Relation == prNS) {
+      const bool found = SearchBytesNoCase(E.Data.constData(), data, E.DataLen, size) != nullptr;
+      R = E.Relation == prCS ? found : !found;
       return;
     }
-    R = Decide(e.Relation, CompareAnsiOrder(data, e.Data.constData(), size, e.DataLen));
+    R = Decide(E.Relation, CompareAnsiOrder(data, E.Data.constData(), size, E.DataLen));
     return;
   }
   if (t == dtWideString) {
-    VYX_ASSERT(e.Relation <= prNS || e.Relation == prEE, rtl::Format("Unhandled relation: %s", RelationNames[e.Relation]));
-    if (e.Relation == prCS || e.Relation == prNS) {
+    VYX_ASSERT(E.Relation <= prNS || E.Relation == prEE, rtl::Format("Unhandled relation: %s", RelationNames[E.Relation]));
+    if (E.Relation == prCS || E.Relation == prNS) {
       const bool found = WideContainsNoCase(static_cast<const char16_t*>(data), size,
-                                            reinterpret_cast<const char16_t*>(e.Data.constData()), e.DataLen);
-      R = e.Relation == prCS ? found : !found;
+                                            reinterpret_cast<const char16_t*>(E.Data.constData()), E.DataLen);
+      R = E.Relation == prCS ? found : !found;
       return;
     }
-    R = Decide(e.Relation, CompareData(t, data, e.Data.constData(), size, e.DataLen, {}));
+    R = Decide(E.Relation, CompareData(t, data, E.Data.constData(), size, E.DataLen, {}));
     return;
   }
-  VYX_ASSERT(e.Relation <= prLE || e.Relation == prEE || e.Relation == prBW, rtl::Format("Unhandled relation: %s",
-             RelationNames[e.Relation]));
-  if (e.Relation == prBW) {
-    const char* lo = e.Data.constData();
-    const int hiLen = int(e.Data.size()) - e.DataLen;
-    R = CompareData(t, data, lo, size, e.DataLen, modes) >= 0 &&
-        CompareData(t, data, lo + e.DataLen, size, hiLen, modes) <= 0;
+  VYX_ASSERT(E.Relation <= prLE || E.Relation == prEE || E.Relation == prBW, rtl::Format("Unhandled relation: %s",
+             RelationNames[E.Relation]));
+  if (E.Relation == prBW) {
+    const char* lo = E.Data.constData();
+    const int hiLen = int(E.Data.size()) - E.DataLen;
+    R = CompareData(t, data, lo, size, E.DataLen, modes) >= 0 &&
+        CompareData(t, data, lo + E.DataLen, size, hiLen, modes) <= 0;
     return;
   }
-  R = Decide(e.Relation, CompareData(t, data, e.Data.constData(), size, e.DataLen, modes));
+  R = Decide(E.Relation, CompareData(t, data, E.Data.constData(), size, E.DataLen, modes));
 }
 
-bool TestElement(const TFilterElement& e, TVyxRecord* row, bool R) {
-  auto stop = [&] { return e.Relation == prNS ? !R : R; };
-  if (!e.Columns) {
-    TestColumn(e, e.Column, row, R);
+bool TestElement(const TFilterElement& E, TVyxRecord* Row, bool R) {
+  auto stop = [&] { return E.Relation == prNS ? !R : R; };
+  if (!E.Columns) {
+    TestColumn(E, E.Column, Row, R);
     return R;
   }
-  for (TVyxColumn* c : *e.Columns) {
-    TestColumn(e, c, row, R);
+  for (TVyxColumn* c : *E.Columns) {
+    TestColumn(E, c, Row, R);
     if (stop()) break;
   }
   return R;

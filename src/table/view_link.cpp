@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace table {
+
 // ---- TVyxViewLink -----------------------------------------------------------------
 
 TVyxViewLink::~TVyxViewLink() {
@@ -99,3 +101,5 @@ bool TVyxAccept::Accept(TVyxView* Sender, TVyxRecord* Row) {
   if (accept && fOnAccept) fOnAccept(Sender, Row, accept);
   return accept;
 }
+
+}  // namespace table

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+namespace table {
+
 class TVyxViewLink {
 public:
   TVyxViewLink() = default;
@@ -71,3 +73,5 @@ private:
   TVyxTable* fTable = nullptr;
   TVyxAcceptRecordEvent fOnAccept;
 };
+
+}  // namespace table

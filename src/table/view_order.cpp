@@ -4,8 +4,8 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "table/collation.h"
 #include "table/column.h"
-#include "table/byte_order.h"
 #include "table/image_bytes.h"
 #include "table/order_key.h"
 #include "table/table_column_list.h"
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+namespace table {
 
 namespace {
 
@@ -289,7 +291,7 @@ int TVyxView::FindRow(TVyxRecord* Sample, const std::vector<TVyxColumn*>& Column
 
 // ---- order keys ---------------------------------------------------------------
 
-bool table::OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
+bool OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
   Plan = TOrderKeyPlan();
   TVyxOrderColumnList* columns = View->Columns();
   if (View->Sorting() != omOrder || View->OnCompare() || !columns || columns->Count() == 0 || !View->Table())
@@ -318,7 +320,7 @@ bool table::OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
   return true;
 }
 
-uint64_t table::OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
+uint64_t OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
   const void* data = nullptr;
   int size = 0;
   int read = ReadPlainForCompare(Row, Plan.Column, data, size);
@@ -368,3 +370,5 @@ uint64_t table::OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stor
   constexpr uint64_t kTop = (uint64_t(1) << 62) - 1;
   return 1 + (Plan.Descends ? kTop - u : u);
 }
+
+}  // namespace table

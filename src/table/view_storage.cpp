@@ -1,15 +1,17 @@
 #include "table/view_storage.h"
 
-#include "table/binary_tree.h"
-#include "table/cardinal_hash.h"
 #include "table/column.h"
-#include "table/skip_list.h"
-#include "table/skip_list_bound.h"
-#include "table/smart_list.h"
-#include "table/swapper.h"
+#include "table/containers/binary_tree.h"
+#include "table/containers/cardinal_hash.h"
+#include "table/containers/skip_list.h"
+#include "table/containers/skip_list_bound.h"
+#include "table/containers/smart_list.h"
+#include "table/record_pager.h"
 #include "table/table_column_list.h"
 
 #include <algorithm>
+
+namespace table {
 
 // ---- the base: previous values and the hinted bisection ---------------------
 
@@ -27,13 +29,11 @@ void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, T
   HintedSearch(Key, LocateOptions, CompareOptions, Index, Found, nullptr);
 }
 
-namespace table {
 namespace {
 
 bool CompareColumnsNeedWork(TVyxView* View);
 
 }  // namespace
-}  // namespace table
 
 bool TVyxViewStorage::CanDescend(TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions) const {
   TVyxView* view = fOwner;
@@ -169,7 +169,6 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
   if (LocateOptions.Contains(loNearest)) Index = insertAt;
 }
 
-namespace table {
 namespace {
 
 // Whether reading a compare column may compute or resolve something, or read
@@ -200,7 +199,6 @@ struct SkipCacheRestore {
 };
 
 }  // namespace
-}  // namespace table
 
 // ---- skip storage -----------------------------------------------------------
 
@@ -401,37 +399,37 @@ public:
 // Median of three, short ranges by insertion; guarded so that a comparer that
 // is not consistent cannot walk outside the range.
 template <class Less>
-void QuickSortRows(TVyxItem** items, int lo, int hi, Less less) {
-  while (hi - lo >= 4) {
-    const int mid = lo + (hi - lo) / 2;
-    if (less(items[mid], items[lo])) std::swap(items[mid], items[lo]);
-    if (less(items[hi], items[lo])) std::swap(items[hi], items[lo]);
-    if (less(items[hi], items[mid])) std::swap(items[hi], items[mid]);
-    TVyxItem* pivot = items[mid];
-    int i = lo, j = hi;
+void QuickSortRows(TVyxItem** Items, int Lo, int Hi, Less less) {
+  while (Hi - Lo >= 4) {
+    const int mid = Lo + (Hi - Lo) / 2;
+    if (less(Items[mid], Items[Lo])) std::swap(Items[mid], Items[Lo]);
+    if (less(Items[Hi], Items[Lo])) std::swap(Items[Hi], Items[Lo]);
+    if (less(Items[Hi], Items[mid])) std::swap(Items[Hi], Items[mid]);
+    TVyxItem* pivot = Items[mid];
+    int i = Lo, j = Hi;
     while (i <= j) {
-      while (i < hi && less(items[i], pivot)) ++i;
-      while (j > lo && less(pivot, items[j])) --j;
+      while (i < Hi && less(Items[i], pivot)) ++i;
+      while (j > Lo && less(pivot, Items[j])) --j;
       if (i <= j) {
-        std::swap(items[i], items[j]);
+        std::swap(Items[i], Items[j]);
         ++i;
         --j;
       }
     }
     // Recurse into the smaller part, loop over the larger one.
-    if (j - lo < hi - i) {
-      QuickSortRows(items, lo, j, less);
-      lo = i;
+    if (j - Lo < Hi - i) {
+      QuickSortRows(Items, Lo, j, less);
+      Lo = i;
     } else {
-      QuickSortRows(items, i, hi, less);
-      hi = j;
+      QuickSortRows(Items, i, Hi, less);
+      Hi = j;
     }
   }
-  for (int i = lo + 1; i <= hi; ++i) {
-    TVyxItem* item = items[i];
+  for (int i = Lo + 1; i <= Hi; ++i) {
+    TVyxItem* item = Items[i];
     int j = i;
-    for (; j > lo && less(item, items[j - 1]); --j) items[j] = items[j - 1];
-    items[j] = item;
+    for (; j > Lo && less(item, Items[j - 1]); --j) Items[j] = Items[j - 1];
+    Items[j] = item;
   }
 }
 
@@ -722,3 +720,5 @@ void TVyxViewStorageLite::Sort(TVyxCompareOptions Options, bool Rebuild) {
 int TVyxStorageFactory::ExpectedCount(TVyxTable* Table) { return Table->Records()->Count(); }
 
 TVyxViewStorage* TVyxStorageFactory::CreateStorage(TVyxTable* Table) { return new TVyxViewStorageSkip; }
+
+}  // namespace table

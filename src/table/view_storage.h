@@ -5,7 +5,7 @@
 #pragma once
 
 #include "rtl/ref.h"
-#include "table/list_enumerator.h"
+#include "table/containers/list_enumerator.h"
 #include "table/order_key.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace table {
 
 class TCardinalHash;
 class TCartesianTree;
@@ -221,3 +223,5 @@ public:
   virtual int ExpectedCount(TVyxTable* Table);
   TVyxViewStorage* CreateStorage(TVyxTable* Table) override;
 };
+
+}  // namespace table

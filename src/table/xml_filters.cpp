@@ -1,7 +1,7 @@
 #include "table/xml_filters.h"
 
 #include "table/view_filter.h"
-#include "table/xml_params.h"
+#include "table/xml_variant.h"
 
 namespace table {
 
@@ -17,40 +17,40 @@ struct OptionAttribute {
 constexpr OptionAttribute kOptionAttributes[] = {
     {poNoLookup, "NoLookup"}, {poFirmId, "FirmId"}, {poPartial, "Partial"}, {poAuxiliary, "Auxiliary"}};
 
-QString S(const char* text) { return QString::fromLatin1(text); }
+QString S(const char* Text) { return QString::fromLatin1(Text); }
 
 // Keeps a parameter frozen, or a set or filter inside its bracket, on every way out.
 class ParamFreeze {
 public:
-  explicit ParamFreeze(TVyxParam* p) : p_(p) { p_->Freeze(); }
-  ~ParamFreeze() { p_->Unlock(); }
+  explicit ParamFreeze(TVyxParam* P) : fP(P) { fP->Freeze(); }
+  ~ParamFreeze() { fP->Unlock(); }
   ParamFreeze(const ParamFreeze&) = delete;
   ParamFreeze& operator=(const ParamFreeze&) = delete;
 
 private:
-  TVyxParam* p_;
+  TVyxParam* fP;
 };
 
 class UpdateBracket {
 public:
-  explicit UpdateBracket(TVyxParams* p) : p_(p) { p_->BeginUpdate(); }
-  ~UpdateBracket() { p_->EndUpdate(); }
+  explicit UpdateBracket(TVyxParams* P) : fP(P) { fP->BeginUpdate(); }
+  ~UpdateBracket() { fP->EndUpdate(); }
   UpdateBracket(const UpdateBracket&) = delete;
   UpdateBracket& operator=(const UpdateBracket&) = delete;
 
 private:
-  TVyxParams* p_;
+  TVyxParams* fP;
 };
 
 class ChangeBracket {
 public:
-  explicit ChangeBracket(TVyxFilter* f) : f_(f) { f_->EnterChanges(); }
-  ~ChangeBracket() { f_->LeaveChanges(); }
+  explicit ChangeBracket(TVyxFilter* F) : fF(F) { fF->EnterChanges(); }
+  ~ChangeBracket() { fF->LeaveChanges(); }
   ChangeBracket(const ChangeBracket&) = delete;
   ChangeBracket& operator=(const ChangeBracket&) = delete;
 
 private:
-  TVyxFilter* f_;
+  TVyxFilter* fF;
 };
 
 // The container a writer fills: the child Name ensured and cleared, or Node

@@ -1,7 +1,7 @@
 // The XML of parameter sets and filters inside the settings documents: the
 // "Param" element, the set container with its "Enabled" switch, the filter
 // container with its "Active" switch, and a set kept as text under "Params".
-// One value in the attributes of an element lives in xml_params.h.
+// One value in the attributes of an element lives in xml_variant.h.
 #pragma once
 
 #include "rtl/variant.h"

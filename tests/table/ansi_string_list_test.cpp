@@ -10,6 +10,8 @@
 
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 QList<QByteArray> Items(const TAnsiStrings& list) {

@@ -1,8 +1,8 @@
 #include "rtl/format_settings.h"
 #include "table/column.h"
-#include "table/fixed.h"
-#include "table/fixed_variant.h"
-#include "table/vyx_error.h"
+#include "table/error.h"
+#include "table/fixed/fixed.h"
+#include "table/fixed/fixed_variant.h"
 #include "table_fixtures.h"
 #include "vyx_test.h"
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
-#include "table/fixed_variant.h"
-#include "table/vyx_error.h"
+#include "table/error.h"
+#include "table/fixed/fixed_variant.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+using namespace table;
 
 using rtl::Variant;
 

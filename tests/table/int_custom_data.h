@@ -20,24 +20,24 @@ public:
   static inline int Live = 0;
 };
 
-class IntHandler final : public IVyxCustomData, public rtl::RefCounted {
+class IntHandler final : public table::IVyxCustomData, public rtl::RefCounted {
 public:
-  rtl::Variant GetValue(TVyxColumn*, TVyxRecord*) override { return {}; }
-  rtl::Ref<rtl::IInterface> CreateComparable(TVyxColumn*, const rtl::Variant&) override { return {}; }
+  rtl::Variant GetValue(table::TVyxColumn*, table::TVyxRecord*) override { return {}; }
+  rtl::Ref<rtl::IInterface> CreateComparable(table::TVyxColumn*, const rtl::Variant&) override { return {}; }
   // The pager hands null values over too, as none.
-  void WriteValue(TVyxColumn*, rtl::IInterface* Value, rtl::TStream* Stream) override {
+  void WriteValue(table::TVyxColumn*, rtl::IInterface* Value, rtl::TStream* Stream) override {
     const int32_t v = Value ? dynamic_cast<IntValue*>(Value)->Value : -1;
     Stream->WriteBuffer(&v, 4);
   }
-  rtl::Ref<rtl::IInterface> ReadValue(TVyxColumn*, rtl::TStream* Stream) override {
+  rtl::Ref<rtl::IInterface> ReadValue(table::TVyxColumn*, rtl::TStream* Stream) override {
     int32_t v;
     Stream->ReadBuffer(&v, 4);
     ++Reads;
     if (v < 0 && !NoneReadsAsZero) return {};
     return rtl::Ref<rtl::IInterface>(new IntValue(v < 0 ? 0 : v));
   }
-  QString FormatValue(TVyxColumn*, TVyxRecord*, rtl::IInterface*) override { return {}; }
-  void Changed(TVyxColumn*) override {}
+  QString FormatValue(table::TVyxColumn*, table::TVyxRecord*, rtl::IInterface*) override { return {}; }
+  void Changed(table::TVyxColumn*) override {}
   int Reads = 0;
   // Some handlers answer a written none with an empty value rather than none.
   bool NoneReadsAsZero = false;

@@ -1,14 +1,16 @@
 #include "table/order_column_list.h"
 
+#include "table/error.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 #include "view_test_helpers.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace table;
 
 namespace {
 

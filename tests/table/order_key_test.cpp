@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+using namespace table;
+
 namespace {
 
 using namespace viewtest;

@@ -2,8 +2,8 @@
 
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
+#include "table/canonical_text.h"
 #include "table/extended_collection.h"
-#include "table/variant_helpers.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>

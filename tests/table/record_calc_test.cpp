@@ -1,8 +1,8 @@
 #include "table/column.h"
+#include "table/error.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/vyx_error.h"
 #include "table_fixtures.h"
 #include "vyx_test.h"
 
@@ -10,6 +10,7 @@
 
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

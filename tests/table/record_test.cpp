@@ -1,7 +1,7 @@
 #include "rtl/date_time.h"
 #include "table/column.h"
-#include "table/fixed.h"
-#include "table/fixed_variant.h"
+#include "table/fixed/fixed.h"
+#include "table/fixed/fixed_variant.h"
 #include "table/record.h"
 #include "table/string_dictionary.h"
 #include "table/table.h"
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

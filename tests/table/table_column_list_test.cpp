@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 TEST(Layout, OffsetsAreEvenAfterTheNullArea) {

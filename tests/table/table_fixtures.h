@@ -24,17 +24,17 @@
 
 namespace tabletest {
 
-using TablePtr = VyxPtr<TVyxTable>;
-using StorePtr = VyxPtr<TVyxStore>;
-using ViewPtr = VyxPtr<TVyxView>;
+using TablePtr = table::VyxPtr<table::TVyxTable>;
+using StorePtr = table::VyxPtr<table::TVyxStore>;
+using ViewPtr = table::VyxPtr<table::TVyxView>;
 
 inline rtl::Variant Null() { return rtl::Variant::Null(); }
 inline rtl::Variant Empty() { return rtl::Variant(); }
 inline rtl::Variant Int(int32_t v) { return rtl::Variant(v); }
 inline rtl::Variant Text(const char* s) { return rtl::Variant(QString::fromUtf8(s)); }
 
-const char* ActionName(TVyxAction Action);
-const char* ReasonName(TVyxEventReason Reason);
+const char* ActionName(table::TVyxAction Action);
+const char* ReasonName(table::TVyxEventReason Reason);
 
 // The message of what F raises, or "no error".
 QString ErrorOf(const std::function<void()>& F);
@@ -48,12 +48,12 @@ struct Log {
 };
 
 // "<name> <action>" for every data notification of a table.
-class ObserverSpy final : public IVyxObserver, public rtl::RefCounted {
+class ObserverSpy final : public table::IVyxObserver, public rtl::RefCounted {
 public:
   ObserverSpy(Log* aLog, std::string aName) : fLog(aLog), fName(std::move(aName)) {}
-  void DataChanged(TNotification& N) override;
+  void DataChanged(table::TNotification& N) override;
   // Runs after the line is written (to raise, to read the row ...).
-  std::function<void(TNotification&)> Also;
+  std::function<void(table::TNotification&)> Also;
 
 private:
   Log* fLog;
@@ -61,7 +61,7 @@ private:
 };
 
 // "<name> gone" for every subject destroyed.
-class SextonSpy final : public IVyxSexton, public rtl::RefCounted {
+class SextonSpy final : public table::IVyxSexton, public rtl::RefCounted {
 public:
   SextonSpy(Log* aLog, std::string aName) : fLog(aLog), fName(std::move(aName)) {}
   void SubjectDestroyed(void* Sender) override;
@@ -73,12 +73,12 @@ private:
 };
 
 // "<name> <reason> <old> <new>" for every event of a view.
-class LinkSpy final : public TVyxViewLink {
+class LinkSpy final : public table::TVyxViewLink {
 public:
-  LinkSpy(Log* aLog, std::string aName, TVyxView* View, TVyxCallTime Call = ctNormal);
+  LinkSpy(Log* aLog, std::string aName, table::TVyxView* View, table::TVyxCallTime Call = table::ctNormal);
   ~LinkSpy() override { SetView(nullptr); }
-  void HandleEvent(PVyxEvent Event) override;
-  std::function<void(PVyxEvent)> Also;
+  void HandleEvent(table::PVyxEvent Event) override;
+  std::function<void(table::PVyxEvent)> Also;
   bool Quiet = false;  // attachment events are not logged while set
 
 private:
@@ -87,15 +87,15 @@ private:
 };
 
 // A table outside any store with the given columns.
-TablePtr MakeTable(const QString& Name, std::initializer_list<std::pair<const char*, TVyxDataType>> Columns);
+TablePtr MakeTable(const QString& Name, std::initializer_list<std::pair<const char*, table::TVyxDataType>> Columns);
 
 // A store with a unique name, freed (and unregistered) with the pointer.
 StorePtr MakeStore(const char* Name);
 
 // The image bytes of a row as hex pairs, up to the record size.
-QByteArray ImageHex(TVyxRecord* Row);
+QByteArray ImageHex(table::TVyxRecord* Row);
 
 // The integer values of one column over a view's rows.
-std::vector<int> Column(TVyxView* View, const char* Name);
+std::vector<int> Column(table::TVyxView* View, const char* Name);
 
 }  // namespace tabletest

@@ -2,6 +2,8 @@
 
 #include "table/view_storage.h"
 
+using namespace table;
+
 namespace tabletest {
 
 const char* ActionName(TVyxAction Action) {

@@ -4,17 +4,18 @@
 // its start.
 #include "table/table_snapshot.h"
 
-#include "rtl/streams.h"
-#include "table/swapper.h"
-#include "table/view_storage.h"
-#include "table/vyx_error.h"
 #include "int_custom_data.h"
+#include "rtl/streams.h"
+#include "table/error.h"
+#include "table/record_pager.h"
+#include "table/view_storage.h"
 #include "table_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

@@ -1,4 +1,5 @@
 #include "table/column.h"
+#include "table/error.h"
 #include "table/record.h"
 #include "table/string_dictionary.h"
 #include "table/table.h"
@@ -6,7 +7,6 @@
 #include "table/view.h"
 #include "table/view_link.h"
 #include "table/view_storage.h"
-#include "table/vyx_error.h"
 #include "table_fixtures.h"
 #include "vyx_test.h"
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using namespace table;
 using namespace tabletest;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "table/view_link.h"
 
-#include "table/vyx_error.h"
+#include "table/error.h"
 #include "view_test_helpers.h"
 #include "vyx_test.h"
 
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace table;
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "rtl/exceptions.h"
-#include "table/vyx_error.h"
+#include "table/error.h"
 #include "view_test_helpers.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace table;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "table/view_storage.h"
 
-#include "table/skip_list.h"
+#include "table/containers/skip_list.h"
 #include "view_test_helpers.h"
 #include "vyx_test.h"
 
@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+using namespace table;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "table/view.h"
 
 #include "rtl/exceptions.h"
-#include "table/vyx_error.h"
+#include "table/error.h"
 #include "view_test_helpers.h"
 #include "vyx_test.h"
 
@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace table;
 
 namespace {
 

@@ -18,25 +18,25 @@
 
 namespace viewtest {
 
-using TablePtr = VyxPtr<TVyxTable>;
-using ViewPtr = VyxPtr<TVyxView>;
+using TablePtr = table::VyxPtr<table::TVyxTable>;
+using ViewPtr = table::VyxPtr<table::TVyxView>;
 
 // "T": ID Integer, Price Double, Code AnsiString(10).
 inline TablePtr MakeTable(const QString& Name = QStringLiteral("T")) {
-  TablePtr table(new TVyxTable(Name));
-  table->Columns()->Add(QStringLiteral("ID"), dtInteger);
-  table->Columns()->Add(QStringLiteral("Price"), dtDouble);
-  table->Columns()->Add(QStringLiteral("Code"), dtAnsiString)->SetLength(10);
+  TablePtr table(new table::TVyxTable(Name));
+  table->Columns()->Add(QStringLiteral("ID"), table::dtInteger);
+  table->Columns()->Add(QStringLiteral("Price"), table::dtDouble);
+  table->Columns()->Add(QStringLiteral("Code"), table::dtAnsiString)->SetLength(10);
   return table;
 }
 
 inline rtl::Variant Null() { return rtl::Variant::Null(); }
 
-inline TVyxRecord* Add(TVyxTable* Table, int Id, const rtl::Variant& Price, const char* Code = "") {
+inline table::TVyxRecord* Add(table::TVyxTable* Table, int Id, const rtl::Variant& Price, const char* Code = "") {
   return Table->Insert({rtl::Variant(Id), Price, rtl::Variant(QByteArray(Code))});
 }
 
-inline void Set(TVyxRecord* Row, const char* Column, const rtl::Variant& Value) {
+inline void Set(table::TVyxRecord* Row, const char* Column, const rtl::Variant& Value) {
   Row->Edit();
   try {
     Row->SetDataN(QString::fromLatin1(Column), Value);
@@ -47,31 +47,31 @@ inline void Set(TVyxRecord* Row, const char* Column, const rtl::Variant& Value) 
   }
 }
 
-inline int IdOf(TVyxRecord* Row) { return Row->GetDataN(QStringLiteral("ID")).ToInteger(); }
+inline int IdOf(table::TVyxRecord* Row) { return Row->GetDataN(QStringLiteral("ID")).ToInteger(); }
 
-inline std::vector<int> Ids(TVyxView* View) {
+inline std::vector<int> Ids(table::TVyxView* View) {
   std::vector<int> ids;
-  TVyxViewRecords* rows = View->Records();
+  table::TVyxViewRecords* rows = View->Records();
   for (int i = 0; i < rows->Count(); ++i) ids.push_back(IdOf(rows->GetItem(i)));
   return ids;
 }
 
-inline const char* ReasonText(TVyxEventReason Reason) {
+inline const char* ReasonText(table::TVyxEventReason Reason) {
   static const char* const names[] = {"source", "status", "fields", "insert", "delete", "update", "signal"};
   return names[Reason];
 }
 
 // Records what it hears; Also runs after the record (to raise, detach ...).
-class EventLog : public TVyxViewLink {
+class EventLog : public table::TVyxViewLink {
 public:
-  explicit EventLog(TVyxView* View = nullptr, TVyxCallTime Call = ctNormal) {
+  explicit EventLog(table::TVyxView* View = nullptr, table::TVyxCallTime Call = table::ctNormal) {
     SetCall(Call);
     SetView(View);
     Lines.clear();
   }
   ~EventLog() override { SetView(nullptr); }
 
-  void HandleEvent(PVyxEvent Event) override {
+  void HandleEvent(table::PVyxEvent Event) override {
     Lines.push_back(std::string(ReasonText(Event->Reason)) + " " + std::to_string(Event->OldRow) + " " +
                     std::to_string(Event->NewRow));
     if (Also) Also(Event);
@@ -79,55 +79,55 @@ public:
   std::vector<std::string> Take() { return std::exchange(Lines, {}); }
 
   std::vector<std::string> Lines;
-  std::function<void(PVyxEvent)> Also;
+  std::function<void(table::PVyxEvent)> Also;
 };
 
-inline std::vector<TVyxRecord*> Rows(TVyxView* View) {
-  std::vector<TVyxRecord*> rows;
-  TVyxViewRecords* records = View->Records();
+inline std::vector<table::TVyxRecord*> Rows(table::TVyxView* View) {
+  std::vector<table::TVyxRecord*> rows;
+  table::TVyxViewRecords* records = View->Records();
   for (int i = 0; i < records->Count(); ++i) rows.push_back(records->GetItem(i));
   return rows;
 }
 
 // Follows a view only through its events, as a grid does: a change applied
 // at the wrong position, or not told, leaves Rows different from the view.
-class MirrorLink : public TVyxViewLink {
+class MirrorLink : public table::TVyxViewLink {
 public:
-  explicit MirrorLink(TVyxView* View, TVyxCallTime Call = ctNormal) {
+  explicit MirrorLink(table::TVyxView* View, table::TVyxCallTime Call = table::ctNormal) {
     SetCall(Call);
     SetView(View);
   }
   ~MirrorLink() override { SetView(nullptr); }
 
-  void HandleEvent(PVyxEvent Event) override {
+  void HandleEvent(table::PVyxEvent Event) override {
     const int size = static_cast<int>(Rows.size());
     switch (Event->Reason) {
-      case evRecordInsert:
+      case table::evRecordInsert:
         if (Event->NewRow < 0 || Event->NewRow > size) return void(Broken = true);
         Rows.insert(Rows.begin() + Event->NewRow, Event->Origin);
         break;
-      case evRecordDelete:
+      case table::evRecordDelete:
         if (Event->OldRow < 0 || Event->OldRow >= size || Rows[Event->OldRow] != Event->Origin)
           return void(Broken = true);
         Rows.erase(Rows.begin() + Event->OldRow);
         break;
-      case evRecordUpdate:
+      case table::evRecordUpdate:
         if (Event->OldRow < 0 || Event->OldRow >= size || Rows[Event->OldRow] != Event->Origin ||
             Event->NewRow < 0 || Event->NewRow >= size)
           return void(Broken = true);
         Rows.erase(Rows.begin() + Event->OldRow);
         Rows.insert(Rows.begin() + Event->NewRow, Event->Origin);
         break;
-      case evSourceChange:
-      case evStatusChange:
-        Rows = View() ? viewtest::Rows(View()) : std::vector<TVyxRecord*>();
+      case table::evSourceChange:
+      case table::evStatusChange:
+        Rows = View() ? viewtest::Rows(View()) : std::vector<table::TVyxRecord*>();
         break;
       default:
         break;
     }
   }
 
-  std::vector<TVyxRecord*> Rows;
+  std::vector<table::TVyxRecord*> Rows;
   bool Broken = false;
 };
 
@@ -143,21 +143,21 @@ inline const char* KindName(StorageKind Kind) {
   return "?";
 }
 
-inline TVyxViewStorage* NewStorage(StorageKind Kind) {
+inline table::TVyxViewStorage* NewStorage(StorageKind Kind) {
   switch (Kind) {
-    case StorageKind::Skip: return new TVyxViewStorageSkip;
-    case StorageKind::List: return new TVyxViewStorageList;
-    case StorageKind::Tree: return new TVyxViewStorageTree(16);
-    case StorageKind::Lite: return new TVyxViewStorageLite;
+    case StorageKind::Skip: return new table::TVyxViewStorageSkip;
+    case StorageKind::List: return new table::TVyxViewStorageList;
+    case StorageKind::Tree: return new table::TVyxViewStorageTree(16);
+    case StorageKind::Lite: return new table::TVyxViewStorageLite;
   }
   return nullptr;
 }
 
 // Makes the storage kind set in Next for each new view of a table.
-class KindFactory final : public IVyxStorageFactory, public rtl::RefCounted {
+class KindFactory final : public table::IVyxStorageFactory, public rtl::RefCounted {
 public:
   explicit KindFactory(StorageKind Kind) : Next(Kind) {}
-  TVyxViewStorage* CreateStorage(TVyxTable*) override { return NewStorage(Next); }
+  table::TVyxViewStorage* CreateStorage(table::TVyxTable*) override { return NewStorage(Next); }
   StorageKind Next;
 };
 

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "rtl/xml_document.h"
-#include "table/fixed.h"
-#include "table/variant_helpers.h"
+#include "table/canonical_text.h"
+#include "table/fixed/fixed.h"
 #include "table/view_filter.h"
 #include "vyx_test.h"
 
