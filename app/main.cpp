@@ -6,7 +6,7 @@
 #include "forms/base_form.h"
 #include "foundation/engine_settings.h"
 #include "rtl/command_line.h"
-#include "table/byte_order.h"
+#include "table/collation.h"
 
 #include <QLocale>
 #include <QMessageBox>
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
   forms::TerminalApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("DRUN Trade KV"));
   QLocale::setDefault(QLocale::system());
-  InitByteOrderTables();
+  table::InitByteOrderTables();
   foundation::RegisterHBSettings();
   forms::RegisterFormTranslation();
   forms::InstallFormServices();

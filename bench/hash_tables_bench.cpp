@@ -17,8 +17,8 @@
 // fill benchmarks (MapBuild, SetMark).
 // Target: each of ours at most 1.0 of the faster peer on every operation its
 // callers perform, at every size. The ratios are printed after the run.
-#include "table/cardinal_hash.h"
-#include "table/pointer_set.h"
+#include "table/containers/cardinal_hash.h"
+#include "table/containers/pointer_set.h"
 
 #include "ratio_reporter.h"
 
@@ -42,6 +42,9 @@
 #include <vector>
 
 namespace {
+
+using table::TCardinalHash;
+using table::TPointerSet;
 
 constexpr int kOps = 1000;
 // The tree view storage's bucket count when its creator names none.

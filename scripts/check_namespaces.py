@@ -38,8 +38,9 @@ QT_NAME = re.compile(r"^(Q[A-Z_]|Qt[A-Z]?|q[A-Z_]|qt_|qHash$|qobject_cast$)")
 ICU_NAME = re.compile(r"^icu_\d+$")
 OURS_ALLOWED = re.compile(r"^(main$|VYX_|vyx_)")
 # Unmangled names the toolchain makes: .LC0, _GLOBAL__sub_I_x.cpp, __tcf_0,
-# CSWTCH.12 switch tables, DW.ref.* personality references, sanitizer metadata.
-GENERATED = re.compile(r"^(\.|_|CSWTCH\.|DW\.ref\.|qt_|qInitResources|qCleanupResources)")
+# CSWTCH.12 switch tables, C.0.1 constant arrays behind initializer lists,
+# DW.ref.* personality references, sanitizer metadata.
+GENERATED = re.compile(r"^(\.|_|CSWTCH\.|C\.\d+\.\d+$|DW\.ref\.|qt_|qInitResources|qCleanupResources)")
 
 # Types nm -P prints for symbols worth checking ('n' marks comdat group names,
 # which repeat a real symbol's name with a D5/C5 suffix).

@@ -25,7 +25,7 @@ bool TerminalApplication::notify(QObject* Receiver, QEvent* Event) {
 }
 
 void HandleException(const std::exception& E) {
-  if (dynamic_cast<const EAbort*>(&E) != nullptr) return;
+  if (dynamic_cast<const rtl::EAbort*>(&E) != nullptr) return;
   try {
     if (OnException)
       OnException(E);

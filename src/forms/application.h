@@ -20,7 +20,7 @@ public:
   bool notify(QObject* Receiver, QEvent* Event) override;
 };
 
-// What happens to an exception caught at the top: a silent abort (EAbort) is
+// What happens to an exception caught at the top: a silent abort (rtl::EAbort) is
 // dropped, anything else goes to OnException, by default ShowException.
 using TExceptionEvent = std::function<void(const std::exception& E)>;
 extern TExceptionEvent OnException;

@@ -41,7 +41,7 @@ TZarelColorValues ColorValuesFromText(const QString& Text) {
         found = true;
       }
     }
-    if (!found) throw EConvertError(rtl::Format(kInvalidPropertyElement, name));
+    if (!found) throw rtl::EConvertError(rtl::Format(kInvalidPropertyElement, name));
   }
   return result;
 }

@@ -34,7 +34,7 @@ class TZarelCustomStyles;
 
 // The published text of the two sets: value names joined by ",", as
 // "zcvBackColor,zcvForeColor". Reading takes the names in any letter case,
-// with or without brackets and blanks; an unknown name raises EConvertError.
+// with or without brackets and blanks; an unknown name raises rtl::EConvertError.
 QString ColorValuesToText(TZarelColorValues Values);
 TZarelColorValues ColorValuesFromText(const QString& Text);
 

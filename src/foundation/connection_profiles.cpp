@@ -283,7 +283,7 @@ void THBSessionConfig::AssignTo(rtl::TPersistent* Dest) const {
   rtl::TPersistent::AssignTo(Dest);
 }
 
-THBSessionConfigList::THBSessionConfigList(THBConnection* AOwner) : fOwner(AOwner), fList(dupIgnore) {
+THBSessionConfigList::THBSessionConfigList(THBConnection* AOwner) : fOwner(AOwner), fList(rtl::dupIgnore) {
   fList.SetCaseSensitive(false);
   fList.SetOwnsObjects(true);
 }
@@ -322,7 +322,7 @@ void THBSessionConfigList::AssignTo(rtl::TPersistent* Dest) const {
 
 // ---- The profile ----------------------------------------------------------------
 
-THBConnection::THBConnection() : fUsers(dupIgnore) {
+THBConnection::THBConnection() : fUsers(rtl::dupIgnore) {
   fIvra = std::make_unique<THBSessionConfig>(kHB);
   fKind = fIvra->QUVO()->Broadcast().isEmpty() && !fIvra->Bridge()->Hosts().isEmpty() ? dllBridge : dllLocal;
   fRisk = std::make_unique<THBSessionConfig>(QStringLiteral("RE"));

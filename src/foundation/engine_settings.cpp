@@ -117,7 +117,7 @@ void ReadListSection(rtl::XmlNode Root, const QString& Section, const QString& I
 }
 
 std::unique_ptr<TSortedStringList> SortedList(bool CaseSensitive) {
-  auto list = std::make_unique<TSortedStringList>(dupIgnore);
+  auto list = std::make_unique<TSortedStringList>(rtl::dupIgnore);
   list->SetCaseSensitive(CaseSensitive);
   return list;
 }
@@ -303,7 +303,7 @@ void THBProfile::WriteSections(rtl::XmlNode Root) {
 }
 
 QStringList THBProfile::SelectBoardsOnce(const QString& BoardList, bool Forget) {
-  TSortedStringList once(dupIgnore);
+  TSortedStringList once(rtl::dupIgnore);
   once.SetCaseSensitive(true);
   SetCommaText(once, OnceSelectedBoards);
   QStringList result;

@@ -102,7 +102,7 @@ std::unique_ptr<TListenTimer> SetTimer(QObject* AReceiver, uint64_t IDEvent, uin
 // The few window-system metrics the grids and dialogs ask for: 17 for the
 // scroll-bar sizes (2, 3, 20, 21), 4 for the sizing frame (32, 33), 15 for the
 // menu check mark (71). Any other index is a programming error and raises
-// EAssertionFailed "Metric not implemented".
+// rtl::EAssertionFailed "Metric not implemented".
 int GetSystemMetrics(int Index);
 
 }  // namespace foundation

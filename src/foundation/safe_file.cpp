@@ -24,7 +24,7 @@ void WriteFileSafely(const QString& Path, const QByteArray& Bytes) {
   // file system and is atomic.
   QTemporaryFile temp(target.absolutePath() + QLatin1Char('/') + target.fileName() + QLatin1String(".XXXXXX.tmp"));
   if (!temp.open())
-    throw EFCreateError(rtl::Format("Cannot create file \"%s\". %s", Path, temp.errorString()));
+    throw rtl::EFCreateError(rtl::Format("Cannot create file \"%s\". %s", Path, temp.errorString()));
 
   qint64 toWrite = Bytes.size();
   bool faulted = false;
@@ -34,15 +34,15 @@ void WriteFileSafely(const QString& Path, const QByteArray& Bytes) {
   }
   const bool written = temp.write(Bytes.constData(), toWrite) == toWrite && temp.flush();
   if (!written || faulted)
-    throw EWriteError(rtl::Format("Error writing file \"%s\". %s", Path,
+    throw rtl::EWriteError(rtl::Format("Error writing file \"%s\". %s", Path,
                                   faulted ? QStringLiteral("Simulated write failure") : temp.errorString()));
   if (::fsync(temp.handle()) != 0)
-    throw EWriteError(rtl::Format("Error writing file \"%s\". %s", Path, QString::fromLocal8Bit(strerror(errno))));
+    throw rtl::EWriteError(rtl::Format("Error writing file \"%s\". %s", Path, QString::fromLocal8Bit(strerror(errno))));
   // A settings file keeps the permissions of the one it replaces.
   if (target.exists()) temp.setPermissions(QFile::permissions(Path));
   temp.close();
   if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(Path).constData()) != 0)
-    throw EFCreateError(rtl::Format("Cannot create file \"%s\". %s", Path, QString::fromLocal8Bit(strerror(errno))));
+    throw rtl::EFCreateError(rtl::Format("Cannot create file \"%s\". %s", Path, QString::fromLocal8Bit(strerror(errno))));
   // Renamed away: nothing left for the temporary file's destructor to remove.
   temp.setAutoRemove(false);
 }

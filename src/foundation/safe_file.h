@@ -9,7 +9,7 @@
 namespace foundation {
 
 // Replaces the file at Path by Bytes. On any failure the old file is left as it
-// was, the temporary file is removed, and EFCreateError or EWriteError says
+// was, the temporary file is removed, and rtl::EFCreateError or rtl::EWriteError says
 // what went wrong.
 void WriteFileSafely(const QString& Path, const QByteArray& Bytes);
 

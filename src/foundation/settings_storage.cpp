@@ -98,7 +98,7 @@ bool TSettingsStorage::LoadFromFile(bool Silent) {
     doc->LoadFromFile(path);
     fDocument = std::move(doc);
     if (SameAsciiText(fDocument->DocumentElement().Name(), fRootName)) return true;
-    if (!Silent) throw EStreamError(QStringLiteral("Invalid stream format"));
+    if (!Silent) throw rtl::EStreamError(QStringLiteral("Invalid stream format"));
   } catch (const rtl::Exception& e) {
     // Whatever went wrong, the storage goes on from an empty document, so that
     // every option reads its default.

@@ -2,7 +2,7 @@
 
 namespace foundation {
 
-TSortedStringList::TSortedStringList(TDuplicates ADuplicates) {
+TSortedStringList::TSortedStringList(rtl::TDuplicates ADuplicates) {
   SetDuplicates(ADuplicates);
   SetSorted(true);
 }

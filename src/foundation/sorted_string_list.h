@@ -12,7 +12,7 @@ namespace foundation {
 // 'abc' finds 'ABC' while 'Ä' still sorts after 'Z'.
 class TSortedStringList : public StringList {
 public:
-  explicit TSortedStringList(TDuplicates ADuplicates);
+  explicit TSortedStringList(rtl::TDuplicates ADuplicates);
 
 protected:
   int CompareStrings(const QString& S1, const QString& S2) const override;

@@ -38,7 +38,7 @@ const QString& StringList::Get(int Index) const {
 }
 
 void StringList::Put(int Index, const QString& S) {
-  if (fSorted) throw EListError(kSortedListError);
+  if (fSorted) throw rtl::EListError(kSortedListError);
   CheckIndex(Index);
   Changing();
   fItems[static_cast<size_t>(Index)].text = S;
@@ -68,11 +68,11 @@ int StringList::AddItem(const QString& S, void* Object, Deleter Free) {
   if (fSorted && Find(S, index)) {
     switch (fDuplicates) {
       // The object of a refused line is not taken: it stays the caller's.
-      case dupIgnore:
+      case rtl::dupIgnore:
         return index;
-      case dupError:
-        throw EListError(kDuplicateString);
-      case dupAccept:
+      case rtl::dupError:
+        throw rtl::EListError(kDuplicateString);
+      case rtl::dupAccept:
         break;
     }
   }
@@ -81,7 +81,7 @@ int StringList::AddItem(const QString& S, void* Object, Deleter Free) {
 }
 
 void StringList::InsertChecked(int Index, const QString& S, void* Object, Deleter Free) {
-  if (fSorted) throw EListError(kSortedListError);
+  if (fSorted) throw rtl::EListError(kSortedListError);
   if (Index < 0 || Index > Count()) rtl::RaiseListIndexError(Index);
   InsertItem(Index, S, Object, Free);
 }

@@ -71,8 +71,8 @@ public:
   void SetSorted(bool Value);
   bool CaseSensitive() const { return fCaseSensitive; }
   void SetCaseSensitive(bool Value);
-  TDuplicates Duplicates() const { return fDuplicates; }
-  void SetDuplicates(TDuplicates Value) { fDuplicates = Value; }
+  rtl::TDuplicates Duplicates() const { return fDuplicates; }
+  void SetDuplicates(rtl::TDuplicates Value) { fDuplicates = Value; }
   bool OwnsObjects() const { return fOwnsObjects; }
   void SetOwnsObjects(bool Value) { fOwnsObjects = Value; }
 
@@ -116,7 +116,7 @@ private:
   bool fSorted = false;
   bool fCaseSensitive = false;
   bool fOwnsObjects = false;
-  TDuplicates fDuplicates = dupIgnore;
+  rtl::TDuplicates fDuplicates = rtl::dupIgnore;
 };
 
 // Three-way comparisons shared by the sorted lists and the translator: code

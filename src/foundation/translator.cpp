@@ -155,7 +155,7 @@ QString ItemKey(const QString& DisplayName) {
 // ---------------------------------------------------------------------------
 // Sections
 
-TZarelTranslateList::TZarelTranslateList() : fList(dupIgnore) { fList.SetOwnsObjects(true); }
+TZarelTranslateList::TZarelTranslateList() : fList(rtl::dupIgnore) { fList.SetOwnsObjects(true); }
 
 TZarelTranslateList::~TZarelTranslateList() = default;
 
@@ -601,7 +601,7 @@ void TZarelResourceTranslator::ListSources(TTranslateSources& List) { List += Re
 
 std::unique_ptr<rtl::TStream> TZarelResourceTranslator::OpenSource(const QString& Name, const QString& Tag) {
   QFile file(Tag + u'/' + Name);
-  if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(rtl::Format("Resource %s not found", Name));
+  if (!file.open(QIODevice::ReadOnly)) throw rtl::EFOpenError(rtl::Format("Resource %s not found", Name));
   const QByteArray bytes = file.readAll();
   auto stream = std::make_unique<rtl::TMemoryStream>();
   stream->WriteBuffer(bytes.constData(), bytes.size());

@@ -9,10 +9,3 @@ namespace rtl {
 enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 
 }  // namespace rtl
-
-// The table library's containers still name the policy without rtl::. The
-// declarations only make the names visible; they go once every use is qualified.
-using rtl::TDuplicates;
-using rtl::dupIgnore;
-using rtl::dupAccept;
-using rtl::dupError;

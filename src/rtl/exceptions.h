@@ -81,36 +81,6 @@ inline constexpr const char* kAssignError = "Cannot assign a %s to a %s";
 
 }  // namespace rtl
 
-// Code of the layers above still names these errors without rtl::. The
-// declarations only make the names visible; the classes live in rtl, and these
-// lines go once every use is qualified.
-using rtl::EAbort;
-using rtl::EAssertionFailed;
-using rtl::EConvertError;
-using rtl::EListError;
-using rtl::EArgumentError;
-using rtl::EInvalidOperation;
-using rtl::EOutOfMemory;
-using rtl::EVariantError;
-using rtl::EVariantTypeCastError;
-using rtl::EVariantOverflowError;
-using rtl::EVariantInvalidOpError;
-using rtl::EVariantBadIndexError;
-using rtl::EIntError;
-using rtl::EIntOverflow;
-using rtl::EDivByZero;
-using rtl::ERangeError;
-using rtl::EMathError;
-using rtl::EZeroDivide;
-using rtl::EOverflow;
-using rtl::EUnderflow;
-using rtl::EInvalidOp;
-using rtl::EStreamError;
-using rtl::EFCreateError;
-using rtl::EFOpenError;
-using rtl::EReadError;
-using rtl::EWriteError;
-
 // Always on. The text is optional; with it the message reads "text (file, line N)".
 #define VYX_ASSERT(cond, ...)                                                     \
   do {                                                                            \

@@ -28,7 +28,7 @@ constexpr const char* kListCapacityError = "List capacity out of bounds (%d)";
 constexpr const char* kDuplicateString = "String list does not allow duplicates";
 constexpr int kMaxListSize = 134217726;
 
-[[noreturn]] void ListError(const char* Text) { throw EListError(QString::fromLatin1(Text)); }
+[[noreturn]] void ListError(const char* Text) { throw rtl::EListError(QString::fromLatin1(Text)); }
 
 // One collator per strength for the life of the process. ICU collators may be
 // shared by threads for comparing, so the sorting threads can use them too.
@@ -683,7 +683,7 @@ void TAnsiStringList::PutObject(int Index, QObject* AObject) {
 
 void TAnsiStringList::SetCapacity(int NewCapacity) {
   if (NewCapacity < FCount || NewCapacity > table::kMaxListSize)
-    throw EListError(rtl::Format(table::kListCapacityError, NewCapacity));
+    throw rtl::EListError(rtl::Format(table::kListCapacityError, NewCapacity));
   if (NewCapacity == FCapacity) return;
   std::unique_ptr<TAnsiStringItem[]> list;
   if (NewCapacity > 0) {
@@ -708,8 +708,8 @@ int TAnsiStringList::Add(const QByteArray& S) { return AddObject(S, nullptr); }
 int TAnsiStringList::AddObject(const QByteArray& S, QObject* AObject) {
   int result = FCount;
   if (FSorted && Find(S, result)) {
-    if (FDuplicates == dupIgnore) return result;
-    if (FDuplicates == dupError) ListError(table::kDuplicateString);
+    if (FDuplicates == rtl::dupIgnore) return result;
+    if (FDuplicates == rtl::dupError) ListError(table::kDuplicateString);
   }
   InsertItem(result, S, AObject);
   return result;
@@ -813,7 +813,7 @@ bool TAnsiStringList::Find(const QByteArray& S, int& Index) const {
       h = i - 1;
       if (c == 0) {
         result = true;
-        if (FDuplicates != dupAccept) l = i;
+        if (FDuplicates != rtl::dupAccept) l = i;
       }
     }
   }

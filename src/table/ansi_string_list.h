@@ -187,15 +187,15 @@ public:
 
   // Bisection over the whole list (the caller keeps it sorted). True when an
   // equal string was met; Index is then that string (the first of the equal
-  // ones with dupAccept), else the insertion point.
+  // ones with rtl::dupAccept), else the insertion point.
   virtual bool Find(const QByteArray& S, int& Index) const;
   virtual void Sort();
   virtual void CustomSort(TAnsiStringListSortCompare Compare);
 
   PAnsiStringItemList List() const { return FList.get(); }
 
-  TDuplicates Duplicates() const { return FDuplicates; }
-  void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
+  rtl::TDuplicates Duplicates() const { return FDuplicates; }
+  void SetDuplicates(rtl::TDuplicates Value) { FDuplicates = Value; }
   bool Sorted() const { return FSorted; }
   void SetSorted(bool Value);
   bool CaseSensitive() const { return FCaseSensitive; }
@@ -222,7 +222,7 @@ private:
   int FCount = 0;
   int FCapacity = 0;
   bool FSorted = false;
-  TDuplicates FDuplicates = dupIgnore;
+  rtl::TDuplicates FDuplicates = rtl::dupIgnore;
   bool FCaseSensitive = false;
   TNotifyEvent FOnChange;
   TNotifyEvent FOnChanging;

@@ -62,7 +62,7 @@ TVyxColumn::~TVyxColumn() = default;
 TVyxTable* TVyxColumn::Table() const {
   if (!fOwner) return nullptr;
   auto* list = dynamic_cast<TVyxTableColumnList*>(fOwner);
-  if (!list) throw EConvertError(QStringLiteral("Invalid class typecast"));
+  if (!list) throw rtl::EConvertError(QStringLiteral("Invalid class typecast"));
   return list->Table();
 }
 

@@ -48,7 +48,7 @@ TimeStamp ToTimeStamp(double Value) {
 }
 
 [[noreturn]] void InvalidTimeStamp(int64_t Date, int64_t Time) {
-  throw EConvertError(rtl::Format(kInvalidTimeStamp, Date, Time));
+  throw rtl::EConvertError(rtl::Format(kInvalidTimeStamp, Date, Time));
 }
 
 int32_t CompareAnsi(const void* Data1, const void* Data2, int Size1, int Size2, TVyxCompareModes Modes) {

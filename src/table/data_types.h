@@ -155,7 +155,7 @@ public:
 // Size 8-bit characters, WideString Size UTF-16 characters; CustomData reads
 // the interface slot at Data (nullptr Data: a null reference). Raises
 // "DataTypeUnsupported" for Unknown, Extended and codes above 21, and
-// EConvertError for a Date below day 1 or a Time outside the day.
+// rtl::EConvertError for a Date below day 1 or a Time outside the day.
 rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size);
 
 // Writes the stored form of Value into Buffer, BufferSize bytes long, and its

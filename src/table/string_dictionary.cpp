@@ -23,7 +23,7 @@ uint32_t TVyxDictionary::Hash(const void* Data, int Len) {
 }
 
 uint32_t TVyxDictionary::Bucket(const void* Data, int Len) const {
-  if (fBuckets.empty()) throw EDivByZero(QString::fromLatin1(rtl::kDivByZero));
+  if (fBuckets.empty()) throw rtl::EDivByZero(QString::fromLatin1(rtl::kDivByZero));
   return Hash(Data, Len) % static_cast<uint32_t>(fBuckets.size());
 }
 

@@ -25,7 +25,7 @@ inline constexpr uint32_t kDefaultDictionarySize = 11027;
 
 class TVyxDictionary {
 public:
-  // A dictionary of 0 buckets raises EDivByZero on its first use.
+  // A dictionary of 0 buckets raises rtl::EDivByZero on its first use.
   explicit TVyxDictionary(uint32_t Size);
   ~TVyxDictionary();
   TVyxDictionary(const TVyxDictionary&) = delete;

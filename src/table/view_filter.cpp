@@ -107,7 +107,7 @@ int TypeFamily(TVyxDataType T) {
 int64_t ClampedInt64(const rtl::Variant& V) {
   try {
     return V.ToInt64();
-  } catch (const EVariantOverflowError&) {
+  } catch (const rtl::EVariantOverflowError&) {
     return V.ToDouble() < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   }
 }
@@ -128,7 +128,7 @@ int64_t IntegerForColumn(TVyxDataType T, const rtl::Variant& V) {
   }
   try {
     return T == dtCardinal ? V.ToInt64() : int64_t(V.ToInteger());
-  } catch (const EVariantOverflowError&) {
+  } catch (const rtl::EVariantOverflowError&) {
     return V.ToDouble() < 0 ? limits.lo : limits.hi;
   }
 }
@@ -308,7 +308,7 @@ bool TestElement(const TFilterElement& E, TVyxRecord* Row, bool R) {
 TByteOrderStringList::TByteOrderStringList(TVyxColumn* Column) : fColumn(Column) {
   fItemSize = IsTextType(Column->DataType()) ? 0 : Column->DataSize();
   SetCaseSensitive(true);
-  SetDuplicates(dupIgnore);
+  SetDuplicates(rtl::dupIgnore);
   SetSorted(true);
 }
 

@@ -61,7 +61,7 @@ TEST(StringTree, ANodeIsInitialisedBeforeItsTextIsAsked) {
   try {
     tree.GetText(nullptr, 0);
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Node must not be nil.")) << e.what();
   }
 }
@@ -147,7 +147,7 @@ TEST(StringTree, WithoutAnEditorHandlerEditingIsMisuse) {
   try {
     tree.EditNode(node, -1);
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("No default Edit link")) << e.what();
   }
   EXPECT_FALSE(tree.IsEditing());

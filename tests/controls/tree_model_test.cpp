@@ -63,7 +63,7 @@ TEST(TreeNode, ReservingAfterNodesExistIsRefused) {
   try {
     tree.ReserveInternalData(4);
     FAIL() << "no assertion";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Internal data allocation must be done before any node is created.")) << e.what();
   }
 }
@@ -89,7 +89,7 @@ TEST(TreeNode, WithoutADataSizeUserDataFailsAfterTheNodeIsLinked) {
   try {
     tree.GetNodeData(node);
     FAIL() << "no assertion";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("NodeDataSize not initialized.")) << e.what();
   }
   tree.AddChild(nullptr);
@@ -405,7 +405,7 @@ TEST(TreeAssertions, MisuseRaisesTheFixedTexts) {
     try {
       c.call();
       ADD_FAILURE() << "no assertion for " << c.text;
-    } catch (const EAssertionFailed& e) {
+    } catch (const rtl::EAssertionFailed& e) {
       EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.text))) << e.what();
     }
   }

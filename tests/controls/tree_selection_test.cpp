@@ -232,13 +232,13 @@ TEST(TreeSelection, NilNodesAreAssertionFailures) {
   try {
     t.tree.AddToSelection(static_cast<PVirtualNode>(nullptr));
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Node must not be nil!")) << e.what();
   }
   try {
     t.tree.SelectRange(t.A, nullptr, false);
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("EndNode must not be nil!")) << e.what();
   }
 }

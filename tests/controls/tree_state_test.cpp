@@ -207,7 +207,7 @@ TEST(TreeEdit, ColumnMinusOneIsAllowedAndFiveOfThreeIsMisuse) {
   try {
     t.tree.EditNode(t.node, 5);
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Column must be a valid column index (-1 if no header is shown)."));
   }
 }

@@ -59,7 +59,7 @@ TEST(TerminalApplication, SilentAbortIsShownToNobody) {
   EnsureFormsApplication();
   int reported = 0;
   forms::OnException = [&reported](const std::exception&) { ++reported; };
-  forms::HandleException(EAbort(QStringLiteral("quiet")));
+  forms::HandleException(rtl::EAbort(QStringLiteral("quiet")));
   forms::HandleException(rtl::Exception(QStringLiteral("loud")));
   forms::OnException = nullptr;
   EXPECT_EQ(reported, 1);

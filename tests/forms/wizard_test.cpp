@@ -67,7 +67,7 @@ TEST(WizardProcess, EmptyWizardIsAnAssertionFailure) {
   try {
     process.Execute();
     FAIL() << "no assertion";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().contains(QStringLiteral("Nothing to be done by wizard!")));
   }
 }

@@ -45,7 +45,7 @@ TEST(Masks, UpdatesAreAnnouncedOncePerBracket) {
   masks.EndUpdate();
   EXPECT_EQ(updates, 3);
   EXPECT_EQ(masks.GetItem(1)->Flags(), 2);
-  EXPECT_THROW(masks.GetItem(2), EListError);
+  EXPECT_THROW(masks.GetItem(2), rtl::EListError);
 }
 
 }  // namespace foundation

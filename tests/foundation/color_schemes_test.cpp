@@ -350,7 +350,7 @@ TEST_F(ColorSchemes, ColorValuesText) {
   EXPECT_EQ(ColorValuesToText({}), QString());
   EXPECT_EQ(ColorValuesFromText(QStringLiteral("[zcvForeColor, ZCVBACKCOLOR]")), kBoth);
   EXPECT_EQ(ColorValuesFromText(QString()), TZarelColorValues{});
-  EXPECT_THROW(ColorValuesFromText(QStringLiteral("zcvBackColor,zcvGlow")), EConvertError);
+  EXPECT_THROW(ColorValuesFromText(QStringLiteral("zcvBackColor,zcvGlow")), rtl::EConvertError);
 }
 
 }  // namespace foundation

@@ -164,12 +164,12 @@ TEST(ConnectionList, ActiveFollowsDeletesAndGuardsTheCurrentProfile) {
   list.Delete(0);  // before the current one
   EXPECT_EQ(list.Active(), 1);
   EXPECT_EQ(list.Current()->Name(), QString("B"));
-  EXPECT_THROW(list.Delete(1), EAssertionFailed);  // the current one
+  EXPECT_THROW(list.Delete(1), rtl::EAssertionFailed);  // the current one
   EXPECT_EQ(list.Names(), QString("A,B"));
   list.Remove(list.Find("A"));
   EXPECT_EQ(list.Current()->Name(), QString("B"));
-  EXPECT_THROW(list.SetActive(5), EAssertionFailed);
-  EXPECT_THROW(list.InitCurrent(nullptr), EAssertionFailed);
+  EXPECT_THROW(list.SetActive(5), rtl::EAssertionFailed);
+  EXPECT_THROW(list.InitCurrent(nullptr), rtl::EAssertionFailed);
   EXPECT_EQ(list.Find("b"), nullptr);  // exact names
 }
 

@@ -233,7 +233,7 @@ TEST(SystemMetrics, KnownIndexes) {
   try {
     GetSystemMetrics(0);
     FAIL() << "no assertion";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Metric not implemented (rkFmxConsts, line 703)"));
   }
 }

@@ -35,7 +35,7 @@ TEST(SafeFile, AFailedWriteLeavesTheOldFileWhole) {
   foundation::WriteFileSafely(path, "the previous settings");
   for (qint64 failAfter : {0, 3, 10}) {
     foundation::ScopedSafeWriteFault fault(failAfter);
-    EXPECT_THROW(foundation::WriteFileSafely(path, "new settings that never arrive"), EWriteError) << failAfter;
+    EXPECT_THROW(foundation::WriteFileSafely(path, "new settings that never arrive"), rtl::EWriteError) << failAfter;
     EXPECT_EQ(ReadAll(path), QByteArray("the previous settings")) << failAfter;
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{"profile.xml"}) << failAfter;
   }
@@ -45,7 +45,7 @@ TEST(SafeFile, AFailedWriteLeavesTheOldFileWhole) {
 
 TEST(SafeFile, MissingFolderIsACreateError) {
   QTemporaryDir dir;
-  EXPECT_THROW(foundation::WriteFileSafely(dir.filePath("gone/config.xml"), "x"), EFCreateError);
+  EXPECT_THROW(foundation::WriteFileSafely(dir.filePath("gone/config.xml"), "x"), rtl::EFCreateError);
 }
 
 TEST(SafeFile, KeepsThePermissionsOfTheFileItReplaces) {

@@ -120,7 +120,7 @@ TEST(SettingsManager, PerUserStorageNeedsALogon) {
   try {
     storage->SetManager(m.get());
     FAIL() << "attached";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("User specific settings storage (CountingStorage) created without user logged on"))
         << e.Message().toStdString();
   }
@@ -135,7 +135,7 @@ TEST(SettingsManager, PerUserStorageNeedsALogon) {
   try {
     detached.GetRelative();
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Manager must be initialized")) << e.Message().toStdString();
   }
 }

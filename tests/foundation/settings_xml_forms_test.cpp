@@ -285,7 +285,7 @@ TEST_F(SettingsXmlForms, ValueThePropertyCannotTakeRaises) {
                rtl::Exception);
   EXPECT_THROW(XmlReadProperties(Parse(R"(<S><Colors><Specified text="zcvGlow"/></Colors></S>)").DocumentElement(),
                                  &sample, QString()),
-               EConvertError);
+               rtl::EConvertError);
   // An element without a value re-reads the current one.
   XmlReadProperties(Parse(R"(<S><A/></S>)").DocumentElement(), &sample, QString());
   EXPECT_EQ(sample.a, 1);

@@ -71,8 +71,8 @@ TEST(IntegerList, PositionsAndRemoval) {
   EXPECT_EQ(list.Remove(42), -1);
   list.SetItem(0, std::numeric_limits<int32_t>::min());
   EXPECT_EQ(list.GetItem(0), std::numeric_limits<int32_t>::min());
-  EXPECT_THROW(list.GetItem(2), EListError);
-  EXPECT_THROW(list.Insert(3, 1), EListError);
+  EXPECT_THROW(list.GetItem(2), rtl::EListError);
+  EXPECT_THROW(list.Insert(3, 1), rtl::EListError);
 }
 
 }  // namespace foundation

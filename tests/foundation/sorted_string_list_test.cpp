@@ -20,7 +20,7 @@ QStringList Lines(const StringList& List) {
 }  // namespace
 
 TEST(SortedStringList, CaseInsensitiveFoldsOnlyAsciiLetters) {
-  TSortedStringList list(dupIgnore);
+  TSortedStringList list(rtl::dupIgnore);
   list.Add(QStringLiteral("Z"));
   list.Add(QString::fromUtf8("Ä"));
   list.Add(QStringLiteral("abc"));
@@ -31,7 +31,7 @@ TEST(SortedStringList, CaseInsensitiveFoldsOnlyAsciiLetters) {
 }
 
 TEST(SortedStringList, CaseSensitiveIsOrdinal) {
-  TSortedStringList list(dupIgnore);
+  TSortedStringList list(rtl::dupIgnore);
   list.SetCaseSensitive(true);
   for (const char* s : {"b", "B", "a", "A"}) list.Add(QString::fromLatin1(s));
   EXPECT_EQ(Lines(list), (QStringList{"A", "B", "a", "b"}));
@@ -40,21 +40,21 @@ TEST(SortedStringList, CaseSensitiveIsOrdinal) {
 }
 
 TEST(SortedStringList, DuplicatePolicies) {
-  TSortedStringList accept(dupAccept);
+  TSortedStringList accept(rtl::dupAccept);
   accept.Add(QStringLiteral("abc"));
   accept.Add(QStringLiteral("ABC"));
   EXPECT_EQ(accept.Count(), 2);
 
-  TSortedStringList error(dupError);
+  TSortedStringList error(rtl::dupError);
   error.Add(QStringLiteral("abc"));
   try {
     error.Add(QStringLiteral("ABC"));
     FAIL() << "a duplicate was accepted";
-  } catch (const EListError& e) {
+  } catch (const rtl::EListError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("String list does not allow duplicates"));
   }
   EXPECT_EQ(error.Count(), 1);
-  EXPECT_THROW(error.Insert(0, QStringLiteral("x")), EListError);  // positional insert on a sorted list
+  EXPECT_THROW(error.Insert(0, QStringLiteral("x")), rtl::EListError);  // positional insert on a sorted list
 }
 
 TEST(SortedStringList, OwnedObjectsAreFreedWithTheirLines) {
@@ -65,7 +65,7 @@ TEST(SortedStringList, OwnedObjectsAreFreedWithTheirLines) {
   };
   int alive = 0;
   {
-    TSortedStringList list(dupIgnore);
+    TSortedStringList list(rtl::dupIgnore);
     list.SetOwnsObjects(true);
     list.AddObject(QStringLiteral("b"), new Counted(alive));
     list.AddObject(QStringLiteral("a"), new Counted(alive));
@@ -110,7 +110,7 @@ TEST(StringList, IndexErrorsAndUpdateBracket) {
   try {
     list.Get(5);
     FAIL();
-  } catch (const EListError& e) {
+  } catch (const rtl::EListError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (5)"));
   }
 }

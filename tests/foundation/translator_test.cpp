@@ -33,7 +33,7 @@ protected:
       stream->SetPosition(0);
       return stream;
     }
-    throw EFOpenError(Name);
+    throw rtl::EFOpenError(Name);
   }
   void ListSources(TTranslateSources& List) override {
     for (const auto& source : fSources) List << TTranslateSource{source.first, QString()};
@@ -397,7 +397,7 @@ TEST(Translator, LocalizeSetsPropertiesByPath) {
   try {
     t->Localize(&plain, &Control::staticMetaObject);
     FAIL() << "no assertion";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().contains(u"(Translate, line 664)")) << e.Message().toStdString();
   }
 }

@@ -86,7 +86,7 @@ TEST(Templates, BuiltInDefaultIsWrittenWhenMissingAndMainModuleIsRequired) {
   try {
     orphan.SetManager(m.get());
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Main BPL Instance not initialized"));
   }
   MainBplInstance = &FoundationResources();

@@ -91,12 +91,12 @@ TEST(Collection, IndexOutOfBoundsRaisesTheListError) {
   try {
     c.Items(5);
     FAIL();
-  } catch (const EListError& e) {
+  } catch (const rtl::EListError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (5)"));
   }
-  EXPECT_THROW(c.Items(-1), EListError);
-  EXPECT_THROW(c.Delete(1), EListError);
-  EXPECT_THROW(c.Insert(3), EListError);
+  EXPECT_THROW(c.Items(-1), rtl::EListError);
+  EXPECT_THROW(c.Delete(1), rtl::EListError);
+  EXPECT_THROW(c.Insert(3), rtl::EListError);
 }
 
 TEST(Collection, UpdatesArePerItemOutsideBracketsAndOnceAtTheOutermostEnd) {
@@ -177,7 +177,7 @@ TEST(Persistent, ImpossibleAssignmentNamesBothClasses) {
     try {
       k.dest->Assign(k.source);
       ADD_FAILURE() << k.message;
-    } catch (const EConvertError& e) {
+    } catch (const rtl::EConvertError& e) {
       EXPECT_EQ(e.Message(), QString::fromUtf8(k.message));
     }
   }

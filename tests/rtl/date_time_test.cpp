@@ -60,7 +60,7 @@ TEST(DateTime, EncodeRefusesDatesAndTimesOffTheCalendar) {
     try {
       EncodeDate(c.y, c.m, c.d);
       ADD_FAILURE() << c.y << "-" << c.m << "-" << c.d;
-    } catch (const EConvertError& e) {
+    } catch (const rtl::EConvertError& e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Invalid argument to date encode"));
     }
   }
@@ -70,7 +70,7 @@ TEST(DateTime, EncodeRefusesDatesAndTimesOffTheCalendar) {
     try {
       EncodeTime(c.h, c.n, c.s, c.ms);
       ADD_FAILURE() << c.h << ":" << c.n << ":" << c.s << "." << c.ms;
-    } catch (const EConvertError& e) {
+    } catch (const rtl::EConvertError& e) {
       EXPECT_EQ(e.Message(), QStringLiteral("Invalid argument to time encode"));
     }
   }
@@ -231,7 +231,7 @@ TEST(DateTime, StrToRaisesWithTheText) {
     try {
       c.fn(QString::fromUtf8(c.text));
       ADD_FAILURE() << c.text;
-    } catch (const EConvertError& e) {
+    } catch (const rtl::EConvertError& e) {
       EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
     }
   }

@@ -30,11 +30,11 @@ TEST(Format, OutsideTextIsNeverReadAsAPattern) {
 }
 
 TEST(Format, MismatchedArgumentsRaiseInsteadOfReadingPastThem) {
-  EXPECT_THROW(Format("%d"), EConvertError);
-  EXPECT_THROW(Format("%d", QString("x")), EConvertError);
-  EXPECT_THROW(Format("%s", 5), EConvertError);
-  EXPECT_THROW(Format("%q", 5), EConvertError);
-  EXPECT_THROW(Format("trailing %"), EConvertError);
+  EXPECT_THROW(Format("%d"), rtl::EConvertError);
+  EXPECT_THROW(Format("%d", QString("x")), rtl::EConvertError);
+  EXPECT_THROW(Format("%s", 5), rtl::EConvertError);
+  EXPECT_THROW(Format("%q", 5), rtl::EConvertError);
+  EXPECT_THROW(Format("trailing %"), rtl::EConvertError);
 }
 
 TEST(FloatText, FormsFollowTheirRules) {
@@ -73,7 +73,7 @@ TEST(Assert, NamesFileAndLine) {
   try {
     VYX_ASSERT(1 == 2, "List index out of bounds (5)");
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("List index out of bounds (5) (format_test.cpp, line ")) << e.Message().toStdString();
   }
 }

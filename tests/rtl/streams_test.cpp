@@ -23,7 +23,7 @@ TEST(MemoryStream, WritesGrowAndReadsStopAtTheEnd) {
   EXPECT_EQ(m.Read(buf, 8), 2);
   EXPECT_EQ(QByteArray(buf, 2), QByteArray("lo"));
   m.SetPosition(3);
-  EXPECT_THROW(m.ReadBuffer(buf, 3), EReadError);
+  EXPECT_THROW(m.ReadBuffer(buf, 3), rtl::EReadError);
 }
 
 TEST(MemoryStream, WritingPastTheEndFillsTheGapWithZeros) {
@@ -39,7 +39,7 @@ TEST(MemoryStream, NegativePositionWritesNothing) {
   TMemoryStream m;
   m.WriteBuffer("ab", 2);
   m.Seek(-10, soCurrent);
-  EXPECT_THROW(m.WriteBuffer("x", 1), EWriteError);
+  EXPECT_THROW(m.WriteBuffer("x", 1), rtl::EWriteError);
   EXPECT_EQ(m.Size(), 2);
 }
 
@@ -69,11 +69,11 @@ TEST(FileStream, RoundTripThroughAFileAndOpenErrors) {
   try {
     TFileStream missing(dir.filePath("none.bin"), fmOpenRead);
     FAIL() << "opened a missing file";
-  } catch (const EFOpenError& e) {
+  } catch (const rtl::EFOpenError& e) {
     EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot open file \"") + dir.filePath("none.bin") + "\". "))
         << e.Message().toStdString();
   }
-  EXPECT_THROW(TFileStream(dir.filePath("no/such/folder.bin"), fmCreate), EFCreateError);
+  EXPECT_THROW(TFileStream(dir.filePath("no/such/folder.bin"), fmCreate), rtl::EFCreateError);
 }
 
 TEST(FileStream, ReadOnlyStreamRefusesWrites) {
@@ -82,10 +82,10 @@ TEST(FileStream, ReadOnlyStreamRefusesWrites) {
   { TFileStream f(name, fmCreate); f.WriteBuffer("abc", 3); }
   TFileStream f(name, fmOpenRead);
   EXPECT_EQ(f.Size(), 3);
-  EXPECT_THROW(f.WriteBuffer("x", 1), EWriteError);
+  EXPECT_THROW(f.WriteBuffer("x", 1), rtl::EWriteError);
   char buf[4];
   f.ReadBuffer(buf, 3);
-  EXPECT_THROW(f.ReadBuffer(buf, 1), EReadError);
+  EXPECT_THROW(f.ReadBuffer(buf, 1), rtl::EReadError);
 }
 
 TEST(FileStream, ExclusiveShareRefusesASecondOpener) {
@@ -93,7 +93,7 @@ TEST(FileStream, ExclusiveShareRefusesASecondOpener) {
   const QString name = dir.filePath("x.bin");
   { TFileStream f(name, fmCreate); }
   TFileStream first(name, fmOpenReadWrite | fmShareExclusive);
-  EXPECT_THROW(TFileStream(name, fmOpenRead | fmShareDenyWrite), EFOpenError);
+  EXPECT_THROW(TFileStream(name, fmOpenRead | fmShareDenyWrite), rtl::EFOpenError);
   TFileStream unlocked(name, fmOpenRead);  // without a share mode nothing is asked
 }
 
@@ -117,5 +117,5 @@ TEST(FileStream, TemporaryFileIsPrivateUniqueAndRemovedWithItsStream) {
     EXPECT_EQ(QByteArray(buf, 4), QByteArray("page"));
   }
   EXPECT_FALSE(QFile::exists(name));
-  EXPECT_THROW(TFileStream::CreateTemporary(dir.filePath("missing")), EFCreateError);
+  EXPECT_THROW(TFileStream::CreateTemporary(dir.filePath("missing")), rtl::EFCreateError);
 }

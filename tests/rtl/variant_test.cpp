@@ -40,17 +40,17 @@ template <class F>
 Fails Outcome(F&& Body) {
   try {
     Body();
-  } catch (const EVariantTypeCastError&) {
+  } catch (const rtl::EVariantTypeCastError&) {
     return Fails::Cast;
-  } catch (const EVariantOverflowError&) {
+  } catch (const rtl::EVariantOverflowError&) {
     return Fails::Overflow;
-  } catch (const EVariantInvalidOpError&) {
+  } catch (const rtl::EVariantInvalidOpError&) {
     return Fails::InvalidOp;
-  } catch (const EDivByZero&) {
+  } catch (const rtl::EDivByZero&) {
     return Fails::DivByZero;
-  } catch (const EZeroDivide&) {
+  } catch (const rtl::EZeroDivide&) {
     return Fails::ZeroDivide;
-  } catch (const EOverflow&) {
+  } catch (const rtl::EOverflow&) {
     return Fails::FloatOverflow;
   }
   return Fails::No;
@@ -194,7 +194,7 @@ TEST_F(VariantTest, CastErrorNamesBothKinds) {
   try {
     (void)Variant("abc").ToInteger();
     FAIL();
-  } catch (const EVariantTypeCastError& e) {
+  } catch (const rtl::EVariantTypeCastError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Could not convert variant of type (UnicodeString) into type (Integer)"));
   }
 }
@@ -204,7 +204,7 @@ TEST_F(VariantTest, NullConvertsLikeEmptyWhenStrictnessIsOff) {
   EXPECT_EQ(Variant::Null().ToInteger(), 0);
   EXPECT_EQ(Variant::Null().ToString(), QString());
   SetNullStrictConvert(true);
-  EXPECT_THROW((void)Variant::Null().ToInteger(), EVariantTypeCastError);
+  EXPECT_THROW((void)Variant::Null().ToInteger(), rtl::EVariantTypeCastError);
   EXPECT_EQ(VarToStr(Variant::Null()), QString());
 }
 
@@ -214,7 +214,7 @@ TEST_F(VariantTest, DatesConvertThroughTheFormatSettings) {
   EXPECT_EQ(text, DateTimeToStr(day));
   EXPECT_DOUBLE_EQ(Variant(text).ToDateTime(), day);
   EXPECT_DOUBLE_EQ(Variant("45000.5").ToDateTime(), 45000.5);
-  EXPECT_THROW((void)Variant("not a date").ToDateTime(), EVariantTypeCastError);
+  EXPECT_THROW((void)Variant("not a date").ToDateTime(), rtl::EVariantTypeCastError);
 }
 
 TEST_F(VariantTest, VarAsTypeReachesEveryStandardKind) {
@@ -355,7 +355,7 @@ TEST_F(VariantTest, UnaryOperations) {
       {uint32_t(0), opNot, uint32_t(0xFFFFFFFFu)},
   };
   for (const auto& c : cases) EXPECT_TRUE(Identical(VarUnaryOp(c.v, c.op), c.expect)) << Describe(c.v);
-  EXPECT_THROW((void)VarUnaryOp(Variant(Currency{INT64_MIN}), opNegate), EVariantOverflowError);
+  EXPECT_THROW((void)VarUnaryOp(Variant(Currency{INT64_MIN}), opNegate), rtl::EVariantOverflowError);
 }
 
 TEST_F(VariantTest, ComparisonsAcrossKinds) {
@@ -414,7 +414,7 @@ TEST_F(VariantTest, SameValueKeepsEmptyAndNullApart) {
   EXPECT_FALSE(VarSameValue(0, Variant()));
   EXPECT_FALSE(VarSameValue("", Variant::Null()));
   EXPECT_TRUE(VarSameValue(5, "5"));
-  EXPECT_THROW((void)VarSameValue(5, "abc"), EVariantTypeCastError);
+  EXPECT_THROW((void)VarSameValue(5, "abc"), rtl::EVariantTypeCastError);
 }
 
 TEST_F(VariantTest, ArraysHaveBoundsAndCopyOnWrite) {
@@ -428,8 +428,8 @@ TEST_F(VariantTest, ArraysHaveBoundsAndCopyOnWrite) {
   b.PutElement(2, 7);
   EXPECT_EQ(a.GetElement(2).ToString(), QStringLiteral("x"));
   EXPECT_EQ(b.GetElement(2).ToInteger(), 7);
-  EXPECT_THROW((void)a.GetElement(0), EVariantBadIndexError);
-  EXPECT_THROW(a.PutElement(4, 1), EVariantBadIndexError);
+  EXPECT_THROW((void)a.GetElement(0), rtl::EVariantBadIndexError);
+  EXPECT_THROW(a.PutElement(4, 1), rtl::EVariantBadIndexError);
   EXPECT_THROW((void)VarArrayLowBound(Variant(5)), EVariantInvalidArgError);
   b.Redim(4);
   EXPECT_EQ(b.ArrayCount(), 4);
@@ -445,7 +445,7 @@ TEST_F(VariantTest, TypedArraysConvertWhatIsPut) {
   EXPECT_TRUE(Identical(a.GetElement(0), 0));
   a.PutElement(1, "42");
   EXPECT_TRUE(Identical(a.GetElement(1), 42));
-  EXPECT_THROW(a.PutElement(1, "abc"), EVariantTypeCastError);
+  EXPECT_THROW(a.PutElement(1, "abc"), rtl::EVariantTypeCastError);
   EXPECT_TRUE(Identical(a.GetElement(1), 42));
 }
 
@@ -528,9 +528,9 @@ TEST_F(VariantTest, CustomKindPromotesTheOtherOperandOnEitherSide) {
   EXPECT_EQ(UnitsOf(Variant(1) + MakeTenths(25)), 35);
   EXPECT_EQ(UnitsOf(Variant("1.5") - MakeTenths(5)), 10);
   EXPECT_EQ(UnitsOf(-MakeTenths(25)), -25);
-  EXPECT_THROW((void)(MakeTenths(1) * MakeTenths(1)), EVariantInvalidOpError);
-  EXPECT_THROW((void)(~MakeTenths(1)), EVariantInvalidOpError);
-  EXPECT_THROW((void)(MakeTenths(1) + Variant(true)), EVariantTypeCastError);
+  EXPECT_THROW((void)(MakeTenths(1) * MakeTenths(1)), rtl::EVariantInvalidOpError);
+  EXPECT_THROW((void)(~MakeTenths(1)), rtl::EVariantInvalidOpError);
+  EXPECT_THROW((void)(MakeTenths(1) + Variant(true)), rtl::EVariantTypeCastError);
   EXPECT_TRUE((MakeTenths(1) + Variant::Null()).IsNull());
 }
 
@@ -543,6 +543,6 @@ TEST_F(VariantTest, CustomKindComparesAndConverts) {
   EXPECT_EQ(MakeTenths(25).ToString(), QStringLiteral("2.5"));
   EXPECT_EQ(MakeTenths(25).ToInt64(), 2);
   EXPECT_EQ(UnitsOf(VarAsType(Variant(3), Tenth().TypeCode())), 30);
-  EXPECT_THROW((void)MakeTenths(25).ToBoolean(), EVariantTypeCastError);
+  EXPECT_THROW((void)MakeTenths(25).ToBoolean(), rtl::EVariantTypeCastError);
   EXPECT_TRUE(VarSameValue(MakeTenths(10), 1));
 }

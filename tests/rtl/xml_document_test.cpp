@@ -423,9 +423,9 @@ TEST(XmlDocument, FilesRoundTripAndMissingFileIsOpenError) {
   back.LoadFromFile(path);
   ExpectTrickyContent(back);
   EXPECT_EQ(ReadAll(path), TrickyDocument("windows-1251").SaveToBytes());
-  EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.xml")), EFOpenError);
+  EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.xml")), rtl::EFOpenError);
   EXPECT_TRUE(back.DocumentElement().IsNull());
-  EXPECT_THROW(TrickyDocument("UTF-8").SaveToFile(dir.filePath("no/such/dir/doc.xml")), EFCreateError);
+  EXPECT_THROW(TrickyDocument("UTF-8").SaveToFile(dir.filePath("no/such/dir/doc.xml")), rtl::EFCreateError);
 }
 
 TEST(XmlDocument, TextFormLoadsBackIgnoringTheDeclaredBytes) {

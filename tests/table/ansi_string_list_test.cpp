@@ -135,13 +135,13 @@ TEST(AnsiStringList, TextSplitsAtCrLfAndJoinsWithLineBreak) {
 
 TEST(AnsiStringList, SortedListAppliesItsDuplicatesPolicy) {
   struct Case {
-    TDuplicates policy;
+    rtl::TDuplicates policy;
     int index;
     QList<QByteArray> items;
   };
   const Case cases[] = {
-      {dupIgnore, 0, {"ABC"}},
-      {dupAccept, 0, {"abc", "ABC"}},
+      {rtl::dupIgnore, 0, {"ABC"}},
+      {rtl::dupAccept, 0, {"abc", "ABC"}},
   };
   for (const auto& c : cases) {
     TAnsiStringList list;
@@ -152,13 +152,13 @@ TEST(AnsiStringList, SortedListAppliesItsDuplicatesPolicy) {
     r.Attach(list);
     EXPECT_EQ(list.Add("abc"), c.index);
     EXPECT_EQ(Items(list), c.items);
-    EXPECT_EQ(r.log, c.policy == dupIgnore ? QByteArray() : QByteArray("<>"));
+    EXPECT_EQ(r.log, c.policy == rtl::dupIgnore ? QByteArray() : QByteArray("<>"));
   }
   TAnsiStringList list;
   list.SetSorted(true);
-  list.SetDuplicates(dupError);
+  list.SetDuplicates(rtl::dupError);
   list.Add("ABC");
-  EXPECT_EQ(MessageOf<EListError>([&] { list.Add("abc"); }), QStringLiteral("String list does not allow duplicates"));
+  EXPECT_EQ(MessageOf<rtl::EListError>([&] { list.Add("abc"); }), QStringLiteral("String list does not allow duplicates"));
   EXPECT_EQ(list.Count(), 1);
 }
 
@@ -189,10 +189,10 @@ TEST(AnsiStringList, CaseSensitivityDecidesEqualityAndResortsASortedList) {
   sorted.SetCaseSensitive(true);
   Fill(sorted, {"b", "a", "B"});
   sorted.SetSorted(true);
-  sorted.SetDuplicates(dupError);
+  sorted.SetDuplicates(rtl::dupError);
   sorted.SetCaseSensitive(false);
   EXPECT_EQ(sorted.Get(0), QByteArray("a"));
-  EXPECT_THROW(sorted.Add("A"), EListError);
+  EXPECT_THROW(sorted.Add("A"), rtl::EListError);
 }
 
 TEST(AnsiStringList, NameValuePairs) {
@@ -218,7 +218,7 @@ TEST(AnsiStringList, SetValueOnASortedListAddsTheEmptyItemThenRefuses) {
   TAnsiStringList list;
   list.SetSorted(true);
   list.Add("b");
-  EXPECT_EQ(MessageOf<EListError>([&] { list.SetValue("k", "v"); }),
+  EXPECT_EQ(MessageOf<rtl::EListError>([&] { list.SetValue("k", "v"); }),
             QStringLiteral("Operation not allowed on sorted list"));
   EXPECT_EQ(Items(list), (QList<QByteArray>{"", "b"}));
 }
@@ -242,7 +242,7 @@ TEST(AnsiStringList, IndexAndCapacityErrorsNameTheValue) {
       {[&] { list.SetCapacity(2); }, "List capacity out of bounds (2)"},
       {[&] { list.SetCapacity(134217727); }, "List capacity out of bounds (134217727)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(MessageOf<EListError>(c.call), c.text);
+  for (const auto& c : cases) EXPECT_EQ(MessageOf<rtl::EListError>(c.call), c.text);
   EXPECT_EQ(r.log, QByteArray());
   list.SetCapacity(3);
   EXPECT_EQ(list.Capacity(), 3);
@@ -255,7 +255,7 @@ TEST(AnsiStringList, SortedListRefusesPositionalChanges) {
   list.SetSorted(true);
   Fill(list, {"b", "a"});
   for (auto call : std::initializer_list<std::function<void()>>{[&] { list.Put(0, "z"); }, [&] { list.Insert(0, "z"); }})
-    EXPECT_EQ(MessageOf<EListError>(call), QStringLiteral("Operation not allowed on sorted list"));
+    EXPECT_EQ(MessageOf<rtl::EListError>(call), QStringLiteral("Operation not allowed on sorted list"));
   list.Exchange(0, 1);  // allowed, even though it breaks the order
   EXPECT_EQ(Items(list), (QList<QByteArray>{"b", "a"}));
 }
@@ -332,7 +332,7 @@ TEST(AnsiStringList, MoveOnASortedOwningListTakesTheItemOutWithoutLeaking) {
   list.AddObject("a", o);
   list.Add("b");
   list.SetSorted(true);
-  EXPECT_THROW(list.Move(0, 1), EListError);
+  EXPECT_THROW(list.Move(0, 1), rtl::EListError);
   EXPECT_EQ(Items(list), (QList<QByteArray>{"b"}));
   EXPECT_EQ(freed, 1);
 }
@@ -358,7 +358,7 @@ TEST(AnsiStringList, AssignCopiesSettingsAndItemsAndEqualsComparesBytes) {
   target.Assign(asPersistent);
   EXPECT_TRUE(target.Equals(source));
   rtl::TPersistent other;
-  EXPECT_THROW(target.Assign(&other), EConvertError);
+  EXPECT_THROW(target.Assign(&other), rtl::EConvertError);
 
   target.Assign(QStringList{QStringLiteral("Цена"), QStringLiteral("日")});
   EXPECT_EQ(Items(target), (QList<QByteArray>{"\xD6\xE5\xED\xE0", "?"}));
@@ -424,7 +424,7 @@ TEST(AnsiStringList, LoadingAMissingFile) {
   list.Add("kept");
   list.LoadFromFile(dir.filePath("missing.txt"), true);
   EXPECT_EQ(Items(list), (QList<QByteArray>{"kept"}));
-  EXPECT_THROW(list.LoadFromFile(dir.filePath("missing.txt"), false), EFOpenError);
-  EXPECT_THROW(list.LoadFromFile(dir.filePath("missing.txt")), EFOpenError);
+  EXPECT_THROW(list.LoadFromFile(dir.filePath("missing.txt"), false), rtl::EFOpenError);
+  EXPECT_THROW(list.LoadFromFile(dir.filePath("missing.txt")), rtl::EFOpenError);
   EXPECT_EQ(Items(list), (QList<QByteArray>{"kept"}));
 }

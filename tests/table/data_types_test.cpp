@@ -166,7 +166,7 @@ TEST(DataTypes, TextIsTerminatedAndCutToTheBuffer) {
   EXPECT_EQ(size, 3);
   EXPECT_EQ(QByteArray(buffer, 8), QByteArray("A\0B\0C\0\0\0", 8));
   EXPECT_EQ(Stored(dtAnsiString, Variant(QString())), QByteArray());
-  EXPECT_THROW(VariantToData(dtInteger, Variant(1), buffer, size, 2), EAssertionFailed);
+  EXPECT_THROW(VariantToData(dtInteger, Variant(1), buffer, size, 2), rtl::EAssertionFailed);
 }
 
 TEST(DataTypes, ErrorsOfTheConversions) {
@@ -182,16 +182,16 @@ TEST(DataTypes, ErrorsOfTheConversions) {
   }
   std::memcpy(buffer, "keep", 4);
   size = 9;
-  EXPECT_THROW(VariantToData(dtInteger, Variant(QStringLiteral("abc")), buffer, size, 16), EVariantTypeCastError);
+  EXPECT_THROW(VariantToData(dtInteger, Variant(QStringLiteral("abc")), buffer, size, 16), rtl::EVariantTypeCastError);
   EXPECT_EQ(QByteArray(buffer, 4), QByteArray("keep"));
   EXPECT_EQ(size, 9);
 
   const int32_t badDay = 0, badTime = 86400000, negativeTime = -1;
-  EXPECT_EQ(MessageOf<EConvertError>([&] { DataToVariant(dtDate, &badDay, 4); }),
+  EXPECT_EQ(MessageOf<rtl::EConvertError>([&] { DataToVariant(dtDate, &badDay, 4); }),
             QStringLiteral("'0.0' is not a valid timestamp"));
-  EXPECT_THROW(DataToVariant(dtTime, &badTime, 4), EConvertError);
-  EXPECT_THROW(DataToVariant(dtTime, &negativeTime, 4), EConvertError);
-  EXPECT_THROW(VariantToData(dtDate, Variant(1e300), buffer, size, 16), EVariantOverflowError);
+  EXPECT_THROW(DataToVariant(dtTime, &badTime, 4), rtl::EConvertError);
+  EXPECT_THROW(DataToVariant(dtTime, &negativeTime, 4), rtl::EConvertError);
+  EXPECT_THROW(VariantToData(dtDate, Variant(1e300), buffer, size, 16), rtl::EVariantOverflowError);
 }
 
 TEST(DataTypes, CompareFixedSizeValues) {

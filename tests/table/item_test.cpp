@@ -134,9 +134,9 @@ TEST(VyxList, IndexChecksAndMoves) {
   list.Move(0, 2);
   EXPECT_EQ(list.Get(2), &a);
   EXPECT_EQ(list.Get(0), &b);
-  EXPECT_THROW(list.Get(3), EAssertionFailed);
-  EXPECT_THROW(list.Insert(5, &a), EAssertionFailed);
-  EXPECT_THROW(list.Move(0, 3), EAssertionFailed);
+  EXPECT_THROW(list.Get(3), rtl::EAssertionFailed);
+  EXPECT_THROW(list.Insert(5, &a), rtl::EAssertionFailed);
+  EXPECT_THROW(list.Move(0, 3), rtl::EAssertionFailed);
   EXPECT_EQ(list.Remove(nullptr), -1);
 
   std::vector<void*> seen;

@@ -554,7 +554,7 @@ TEST(Params, AddThatFailsFreesTheNewParameter) {
   class Fragile : public rtl::TCustomVariantType {
   public:
     Fragile() : rtl::TCustomVariantType(QStringLiteral("Fragile")) {}
-    void Copy(Variant&, const Variant&, bool) const override { throw EConvertError(QStringLiteral("no copies")); }
+    void Copy(Variant&, const Variant&, bool) const override { throw rtl::EConvertError(QStringLiteral("no copies")); }
   };
   Fragile fragile;
   TVyxParams set;

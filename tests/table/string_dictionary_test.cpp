@@ -43,7 +43,7 @@ TEST(StringDictionary, NamedDictionariesAreSharedAndSizesMustAgree) {
   try {
     strings.ColumnDictionary("Codes:500", c);
     FAIL();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Dictionary \"Codes:500\" size mismatch")) << e.Message().toStdString();
   }
   EXPECT_EQ(strings.ColumnDictionary("Names:x", d)->BucketCount(), 11027u);
@@ -70,5 +70,5 @@ TEST(StringDictionary, LookupComparesWholeTexts) {
   dict.Remove(dict.FindSlot("zz", 2));  // the nil link: nothing happens
   EXPECT_EQ(dict.Count(), 2);
   TVyxDictionary broken(0);
-  EXPECT_THROW(broken.Add(SharedText("a", 1)), EDivByZero);
+  EXPECT_THROW(broken.Add(SharedText("a", 1)), rtl::EDivByZero);
 }

@@ -152,7 +152,7 @@ TEST(ParamsFilter, UnsupportedRelationFailsOnTheFirstRowWithAValue) {
   TParamsFilter f(r.table.get());
   f.Setup(&set);
   EXPECT_NO_THROW(f.Match(r.rows[0]));
-  EXPECT_THROW(f.Match(r.rows[1]), EAssertionFailed);
+  EXPECT_THROW(f.Match(r.rows[1]), rtl::EAssertionFailed);
 }
 
 TEST(ParamsFilter, ForgetsItsTestsWhenTheTableGoes) {
@@ -165,7 +165,7 @@ TEST(ParamsFilter, ForgetsItsTestsWhenTheTableGoes) {
   r.reset();
   EXPECT_EQ(f.Table(), nullptr);
   EXPECT_FALSE(f.Active());
-  EXPECT_THROW(f.Setup(&set), EAssertionFailed);
+  EXPECT_THROW(f.Setup(&set), rtl::EAssertionFailed);
 }
 
 TEST(FilterLists, AllAnyAndComplexCombine) {

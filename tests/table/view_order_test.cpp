@@ -112,8 +112,8 @@ TEST_F(FindFixture, FindOfARecordAndIndexOf) {
 }
 
 TEST_F(FindFixture, RefusesSearchOptionsOfItsOwnAndAnswersNothingWhenNotBuilt) {
-  EXPECT_THROW(view->Find(TVyxRowValues{"A"}, TVyxLocateOptions{loNoKeyRow}), EAssertionFailed);
-  EXPECT_THROW(view->Find(TVyxRowValues{"A"}, TVyxLocateOptions{loUseRowID}), EAssertionFailed);
+  EXPECT_THROW(view->Find(TVyxRowValues{"A"}, TVyxLocateOptions{loNoKeyRow}), rtl::EAssertionFailed);
+  EXPECT_THROW(view->Find(TVyxRowValues{"A"}, TVyxLocateOptions{loUseRowID}), rtl::EAssertionFailed);
   view->SetActive(false);
   EXPECT_EQ(view->Find(TVyxRowValues{"A"}), -1);
 }

@@ -167,7 +167,7 @@ TEST_F(ActionGroup, AssignedItemsWatchTheirActionsToo) {
 TEST_F(ActionGroup, ItemRefusesToAssignIntoOtherKinds) {
   TVyxActionItems items;
   TVyxActionItems other;
-  EXPECT_THROW(other.Assign(items.Add()), EConvertError);
+  EXPECT_THROW(other.Assign(items.Add()), rtl::EConvertError);
 }
 
 // The group goes before an action it listed (and the reverse): neither order

@@ -5,6 +5,7 @@ name left at global scope fails, named in the report.
 
 The compiler is $CXX, else c++."""
 
+import importlib.util
 import os
 import shutil
 import subprocess
@@ -79,6 +80,15 @@ class CheckNamespaces(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             run = subprocess.run([sys.executable, SCRIPT, tmp], capture_output=True, text=True)
             self.assertNotEqual(run.returncode, 0)
+
+    def test_toolchain_names_pass_and_look_alikes_do_not(self):
+        spec = importlib.util.spec_from_file_location("check_namespaces", SCRIPT)
+        script = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(script)
+        for sym, passes in [("C.0.0", True), ("C.12.3", True), ("CSWTCH.7", True), (".LC0", True),
+                            ("C", False), ("C.0", False), ("Counter", False)]:
+            with self.subTest(sym=sym):
+                self.assertEqual(script.offence(sym) is None, passes)
 
 
 if __name__ == "__main__":

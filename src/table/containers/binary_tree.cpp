@@ -78,7 +78,7 @@ void TRedBlackTree::Clear() {
 }
 
 void TRedBlackTree::SetBalanced(bool Value) {
-  if (Value && !fBalanced && fRoot != &fNil) throw EListError("Invalid operation on a non-empty tree");
+  if (Value && !fBalanced && fRoot != &fNil) throw rtl::EListError("Invalid operation on a non-empty tree");
   fBalanced = Value;
 }
 
@@ -120,10 +120,10 @@ void TRedBlackTree::Insert(void* Value) {
     parent = x;
     c = Compare(Value, x->Value);
     if (c == 0) {
-      if (fDuplicates == dupIgnore) return;
-      if (fDuplicates == dupError)
-        throw EListError(rtl::Format("List does not allow duplicates ($0%x)", reinterpret_cast<quintptr>(Value)));
-      x = x->Right;  // dupAccept: after the equal values already stored
+      if (fDuplicates == rtl::dupIgnore) return;
+      if (fDuplicates == rtl::dupError)
+        throw rtl::EListError(rtl::Format("List does not allow duplicates ($0%x)", reinterpret_cast<quintptr>(Value)));
+      x = x->Right;  // rtl::dupAccept: after the equal values already stored
     } else {
       x = c < 0 ? x->Left : x->Right;
     }

@@ -71,7 +71,7 @@ public:
   int GetCount() const override { return fCount; }
   void Clear() override;
 
-  // dupError refuses an equal value with EListError; dupAccept places it after
+  // rtl::dupError refuses an equal value with rtl::EListError; rtl::dupAccept places it after
   // the equal values already stored.
   void Insert(void* Value);
   // Removes the node that Search finds; nothing when there is none.
@@ -83,8 +83,8 @@ public:
   bool Balanced() const { return fBalanced; }
   // Balancing may be switched on only while the tree is empty (or already balanced).
   void SetBalanced(bool Value);
-  TDuplicates Duplicates() const { return fDuplicates; }
-  void SetDuplicates(TDuplicates Value) { fDuplicates = Value; }
+  rtl::TDuplicates Duplicates() const { return fDuplicates; }
+  void SetDuplicates(rtl::TDuplicates Value) { fDuplicates = Value; }
 
   // The end-of-branch marker of this tree: absent children point to it.
   PRedBlackNode Nil() { return &fNil; }
@@ -98,7 +98,7 @@ private:
   void RemoveNode(PRedBlackNode Z);
 
   bool fBalanced = true;
-  TDuplicates fDuplicates = dupError;
+  rtl::TDuplicates fDuplicates = rtl::dupError;
   int fCount = 0;
   PRedBlackNode fRoot;
   // Each tree has its own sentinel: a removal writes its Parent, which must never

@@ -299,7 +299,7 @@ void TDeque::Sort(TComparator Comparer, int MaximumThreadCount) {
     ParallelSort(fList.get(), 0, fCount - 1, Comparer, MaximumThreadCount);
   } catch (const std::bad_alloc&) {
     QuickSort(0, fCount - 1, Comparer);
-  } catch (const EOutOfMemory&) {
+  } catch (const rtl::EOutOfMemory&) {
     QuickSort(0, fCount - 1, Comparer);
   }
 }

@@ -671,7 +671,7 @@ void TUnrolledSkipList::SortItems(TComparator Comparer, int MaximumThreadCount) 
   } catch (const std::bad_alloc&) {
     QuickSortInPlace(Comparer);
     return;
-  } catch (const EOutOfMemory&) {
+  } catch (const rtl::EOutOfMemory&) {
     QuickSortInPlace(Comparer);
     return;
   }
@@ -692,7 +692,7 @@ void TUnrolledSkipList::SortItems(TComparator Comparer, int MaximumThreadCount) 
     for (int i = 0; i < n; ++i) Insert(fCount, items[i]);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
-  } catch (const EOutOfMemory&) {
+  } catch (const rtl::EOutOfMemory&) {
     outOfMemory = true;
   } catch (...) {
     restore();

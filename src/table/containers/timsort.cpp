@@ -14,7 +14,7 @@ int MinRunLength(int N) {
   return N + r;
 }
 
-void RaiseContractViolation() { throw EArgumentError("Comparison method violates its general contract!"); }
+void RaiseContractViolation() { throw rtl::EArgumentError("Comparison method violates its general contract!"); }
 
 void RaiseBufferTooSmall(int Wanted, int Allocated) {
   rtl::RaiseAssertion(__FILE__, __LINE__,

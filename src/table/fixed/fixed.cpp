@@ -61,10 +61,10 @@ constexpr int128 Power128(int N) {
   return p;
 }
 
-[[noreturn]] void RaiseOverflow() { throw EIntOverflow(QString::fromLatin1(rtl::kIntOverflow)); }
-[[noreturn]] void RaiseScale(int Index) { throw EIntOverflow(rtl::Format(kFixedScaleError, Index)); }
-[[noreturn]] void RaiseRounding() { throw EMathError(QString::fromLatin1(kFixedRoundingNecessary)); }
-[[noreturn]] void RaiseInvalidFloat() { throw EInvalidOp(QString::fromLatin1(kInvalidFloatOperation)); }
+[[noreturn]] void RaiseOverflow() { throw rtl::EIntOverflow(QString::fromLatin1(rtl::kIntOverflow)); }
+[[noreturn]] void RaiseScale(int Index) { throw rtl::EIntOverflow(rtl::Format(kFixedScaleError, Index)); }
+[[noreturn]] void RaiseRounding() { throw rtl::EMathError(QString::fromLatin1(kFixedRoundingNecessary)); }
+[[noreturn]] void RaiseInvalidFloat() { throw rtl::EInvalidOp(QString::fromLatin1(kInvalidFloatOperation)); }
 
 int16_t ToScale(int Scale) {
   if (Scale < std::numeric_limits<int16_t>::min() || Scale > std::numeric_limits<int16_t>::max()) [[unlikely]]
@@ -292,8 +292,8 @@ TFixed FixedMultiply(TFixed Left, TFixed Right, int scale, TFixedRoundingMode Mo
 // --- quotients ---------------------------------------------------------------
 
 TFixed FixedDivide(TFixed Left, TFixed Right, int scale, TFixedRoundingMode Mode) {
-  if (Right.Value == 0) throw EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
-  if (Left.Value == kMin && Right.Value == -1) throw EIntOverflow(QString::fromLatin1(kFixedRangeOverflow));
+  if (Right.Value == 0) throw rtl::EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
+  if (Left.Value == kMin && Right.Value == -1) throw rtl::EIntOverflow(QString::fromLatin1(kFixedRangeOverflow));
   if (Left.Value == 0) return {0, ToScale(scale)};
   int64_t d = Right.Value;
   int dScale = Right.Scale;
@@ -337,7 +337,7 @@ TFixed TFixed::DivideByInt(int64_t N) const {
   }
   // Left open by the floating division; a zero divisor is refused like any
   // other division by zero rather than turned into an infinity.
-  if (N == 0) throw EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
+  if (N == 0) throw rtl::EZeroDivide(QString::fromLatin1(kFixedDivideByZero));
   const long double q = static_cast<long double>(Value) / static_cast<long double>(N);
   const TFixed r = DoubleToFixed(static_cast<double>(q));
   return {r.Value, ToScale(r.Scale + Scale)};
@@ -384,7 +384,7 @@ rtl::Currency FixedToCurrency(TFixed value) { return rtl::Currency::FromScaled(S
 TFixed::operator rtl::Currency() const { return FixedToCurrency(*this); }
 
 TFixed DoubleToFixed(double Value) {
-  if (!std::isfinite(Value)) throw EConvertError(rtl::Format(kFixedInvalidDouble, Value));
+  if (!std::isfinite(Value)) throw rtl::EConvertError(rtl::Format(kFixedInvalidDouble, Value));
   if (Value == 0) return {0, 0};
   // Fifteen significant digits, correctly rounded: "d.dddddddddddddde[+-]x".
   char buffer[40];

@@ -33,7 +33,7 @@ enum TFixedRoundingMode : uint8_t {
 // back: {15, 1} and {150, 2} are both 1.5 and compare equal. The scale may be
 // negative ({1, -2} is 100). Any 16-bit scale can be held, but every operation
 // that needs a power of ten for a scale or a difference of scales accepts
-// 0..18 only and raises EIntOverflow "%d is not a valid fixed scale" otherwise.
+// 0..18 only and raises rtl::EIntOverflow "%d is not a valid fixed scale" otherwise.
 //
 // Conversions from numbers are implicit; conversions to numbers are explicit,
 // so that mixed expressions never pick the narrowing direction by accident.
@@ -85,13 +85,13 @@ struct TFixed {
   TFixed DivideByInt(int64_t N) const;
 
   // Text with the process format settings, or the given ones. Parse raises
-  // EConvertError "'%s' is not a valid fixed value".
+  // rtl::EConvertError "'%s' is not a valid fixed value".
   void Parse(const QString& Text);
   void Parse(const QString& Text, const rtl::TFormatSettings& Settings);
   QString ToString() const;
 
   explicit operator int64_t() const { return Trunc(); }
-  // The integer part; EIntOverflow when it does not fit 32 bits.
+  // The integer part; rtl::EIntOverflow when it does not fit 32 bits.
   explicit operator int32_t() const;
   explicit operator double() const { return ToDouble(); }
   explicit operator rtl::Currency() const;
@@ -127,7 +127,7 @@ TFixed FixedFromCurrency(rtl::Currency Value);
 // The mantissa brought to scale 4: extra places cut off toward zero.
 rtl::Currency FixedToCurrency(TFixed Value);
 // The shortest decimal form of at most 15 significant digits: 0.1 -> {1, 1},
-// 100 -> {1, -2}. EConvertError for infinities and not-a-number.
+// 100 -> {1, -2}. rtl::EConvertError for infinities and not-a-number.
 TFixed DoubleToFixed(double Value);
 // value x 10^scale rounded to an integer, ties to even, in extended precision.
 TFixed DoubleToFixedScale(int16_t Scale, double Value);
@@ -140,7 +140,7 @@ TFixed FixedMin(TFixed A, TFixed B);
 // up instead of overflowing (at most one of the right operand). When the
 // product has fewer places than asked and force is false, it keeps its own.
 TFixed FixedMultiply(TFixed Left, TFixed Right, int Scale, TFixedRoundingMode Mode, bool Force);
-// The quotient at a target scale, rounded by mode. EZeroDivide "Divide by zero".
+// The quotient at a target scale, rounded by mode. rtl::EZeroDivide "Divide by zero".
 TFixed FixedDivide(TFixed Left, TFixed Right, int Scale, TFixedRoundingMode Mode);
 // The quotient truncated toward zero.
 int64_t FixedDivideToInteger(TFixed Left, TFixed Right);

@@ -51,7 +51,7 @@ bool ParseFixed(QStringView Text, QChar DecimalSeparator, QChar ThousandSeparato
   return true;
 }
 
-[[noreturn]] void RaiseInvalidText(const QString& Text) { throw EConvertError(rtl::Format(kFixedInvalidText, Text)); }
+[[noreturn]] void RaiseInvalidText(const QString& Text) { throw rtl::EConvertError(rtl::Format(kFixedInvalidText, Text)); }
 
 }  // namespace
 

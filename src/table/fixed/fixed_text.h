@@ -26,7 +26,7 @@ inline constexpr const char* kFixedInvalidText = "'%s' is not a valid fixed valu
 // range fail.
 bool TryStrToFixed(QStringView Text, TFixed& Value);
 bool TryStrToFixed(QStringView Text, TFixed& Value, const rtl::TFormatSettings& Settings);
-// EConvertError "'%s' is not a valid fixed value" with the whole text.
+// rtl::EConvertError "'%s' is not a valid fixed value" with the whole text.
 TFixed StrToFixed(const QString& Text);
 TFixed StrToFixed(const QString& Text, const rtl::TFormatSettings& Settings);
 TFixed StrToFixedDef(QStringView Text, TFixed Fallback);

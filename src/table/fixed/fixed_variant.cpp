@@ -144,7 +144,7 @@ TFixed VarToFixed(const rtl::Variant& Value) {
       bool offered = true;
       try {
         other->CastTo(converted, Value, VarFixedType());
-      } catch (const EVariantTypeCastError&) {
+      } catch (const rtl::EVariantTypeCastError&) {
         offered = false;
       }
       if (offered && converted.Type() == VarFixedType()) return PayloadOf(converted);

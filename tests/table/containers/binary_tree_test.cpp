@@ -101,7 +101,7 @@ TEST(CartesianTree, IndexErrorsNameTheIndex) {
   EXPECT_EQ(MessageOf([&] { t.Insert(5, P(9)); }), "List index out of bounds (5)");
   EXPECT_EQ(MessageOf([&] { t.Insert(-1, P(9)); }), "List index out of bounds (-1)");
   EXPECT_EQ(MessageOf([&] { t.Delete(3); }), "List index out of bounds (3)");
-  EXPECT_THROW(t.ByIndex(3), EListError);
+  EXPECT_THROW(t.ByIndex(3), rtl::EListError);
   EXPECT_EQ(InOrder(t), (std::vector<intptr_t>{1, 2, 3}));
 }
 
@@ -186,7 +186,7 @@ TEST(RedBlackTree, DuplicatesFollowTheSetting) {
 
   TRedBlackTree ignores(false);
   ignores.SetOnCompare(CompareTens);
-  ignores.SetDuplicates(dupIgnore);
+  ignores.SetDuplicates(rtl::dupIgnore);
   ignores.Insert(P(10));
   ignores.Insert(P(11));
   EXPECT_EQ(ignores.Count(), 1);
@@ -194,7 +194,7 @@ TEST(RedBlackTree, DuplicatesFollowTheSetting) {
 
   TRedBlackTree accepts(false);
   accepts.SetOnCompare(CompareTens);
-  accepts.SetDuplicates(dupAccept);
+  accepts.SetDuplicates(rtl::dupAccept);
   for (intptr_t v : {21, 11, 20, 12, 13, 22, 10}) accepts.Insert(P(v));
   EXPECT_EQ(InOrder(accepts), (std::vector<intptr_t>{11, 12, 13, 10, 21, 20, 22}));
 }
@@ -202,7 +202,7 @@ TEST(RedBlackTree, DuplicatesFollowTheSetting) {
 TEST(RedBlackTree, WithoutACompareEventEveryValueIsEqual) {
   TRedBlackTree t(false);
   t.Insert(P(1));
-  EXPECT_THROW(t.Insert(P(2)), EListError);
+  EXPECT_THROW(t.Insert(P(2)), rtl::EListError);
   EXPECT_EQ(t.Search(P(99)), t.Root());
 }
 
@@ -266,7 +266,7 @@ TEST(RedBlackTree, AgreesWithAMultisetOverRandomOperations) {
     TRedBlackTree t(false);
     t.SetOnCompare(CompareInts);
     t.SetBalanced(balanced);
-    t.SetDuplicates(dupAccept);
+    t.SetDuplicates(rtl::dupAccept);
     std::multiset<intptr_t> model;
     for (int step = 0; step < 20000; ++step) {
       const intptr_t v = 1 + rng() % 500;

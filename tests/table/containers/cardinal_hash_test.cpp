@@ -27,7 +27,7 @@ TEST(CardinalHash, BucketCountIsAPowerOfTwo) {
     try {
       TCardinalHash h(bad);
       ADD_FAILURE() << bad;
-    } catch (const EAssertionFailed& e) {
+    } catch (const rtl::EAssertionFailed& e) {
       EXPECT_THAT(e.Message().toStdString(), testing::StartsWith("Bucket number should be power of 2")) << bad;
     }
   }

@@ -47,7 +47,7 @@ std::vector<void*> WrappedModel(int front, int back) {
 QString FailureText(const std::function<void()>& call) {
   try {
     call();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     return e.Message();
   }
   return "no assertion";
@@ -339,7 +339,7 @@ TEST(Deque, SortFallsBackToQuickSortWhenMemoryRunsOut) {
   for (auto& r : rows) d.Add(&r);
   int64_t calls = 0;
   auto compare = [&](void* a, void* b) {
-    if (++calls == 20000) throw EOutOfMemory("Out of memory");
+    if (++calls == 20000) throw rtl::EOutOfMemory("Out of memory");
     return CompareKeys(a, b);
   };
   d.Sort(TComparator(compare), 1);

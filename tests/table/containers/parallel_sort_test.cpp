@@ -317,7 +317,7 @@ TEST(ParallelSortFailure, UnsortedResultIsAnAssertion) {
     try {
       ParallelSort(items.data(), 0, n - 1, TComparator(compare), 0);
       FAIL() << "no assertion";
-    } catch (const EAssertionFailed& e) {
+    } catch (const rtl::EAssertionFailed& e) {
       EXPECT_TRUE(e.Message().startsWith("Not sorted list after sorting!")) << e.what();
     }
   }
@@ -325,7 +325,7 @@ TEST(ParallelSortFailure, UnsortedResultIsAnAssertion) {
 
 TEST(ParallelSortFailure, BrokenPreconditionsAreAssertions) {
   std::vector<void*> items(4, nullptr);
-  EXPECT_THROW(ParallelSort(nullptr, 0, 3, TComparator(&CompareKeys)), EAssertionFailed);
-  EXPECT_THROW(ParallelSort(items.data(), 3, 2, TComparator(&CompareKeys)), EAssertionFailed);
-  EXPECT_THROW(ParallelSort(items.data(), 0, 3, TComparator()), EAssertionFailed);
+  EXPECT_THROW(ParallelSort(nullptr, 0, 3, TComparator(&CompareKeys)), rtl::EAssertionFailed);
+  EXPECT_THROW(ParallelSort(items.data(), 3, 2, TComparator(&CompareKeys)), rtl::EAssertionFailed);
+  EXPECT_THROW(ParallelSort(items.data(), 0, 3, TComparator()), rtl::EAssertionFailed);
 }

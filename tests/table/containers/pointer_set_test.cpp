@@ -137,7 +137,7 @@ TEST(PointerSet, GetItemOutsideTheMembersIsAnOrdinaryError) {
     try {
       s.GetItem(index);
       FAIL() << index;
-    } catch (const EAssertionFailed&) {
+    } catch (const rtl::EAssertionFailed&) {
       FAIL() << "an assertion, not an ordinary error";
     } catch (const rtl::Exception& e) {
       EXPECT_EQ(e.Message(), QString("Invalid index in TPointerSet.GetItem(%1). Valid range 0..4").arg(index));
@@ -166,7 +166,7 @@ TEST(PointerSet, ForEachRefusesAppendsAndUnlocksWhenTheCallbackRaises) {
   try {
     s.ForEach([&](void*) { s.Append(Member(2)); });
     FAIL() << "no assertion";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("Appending is not allowed while in ForEach")) << e.what();
   }
   EXPECT_TRUE(s.Append(Member(2)));
@@ -196,8 +196,8 @@ TEST(PointerSet, SizeMakesRoomAhead) {
 
 TEST(PointerSet, MarkerValuesCannotBeMembers) {
   TPointerSet s;
-  EXPECT_THROW(s.Append(nullptr), EAssertionFailed);
-  EXPECT_THROW(s.Append(P(1)), EAssertionFailed);
+  EXPECT_THROW(s.Append(nullptr), rtl::EAssertionFailed);
+  EXPECT_THROW(s.Append(P(1)), rtl::EAssertionFailed);
   EXPECT_FALSE(s.Contains(nullptr));
   EXPECT_FALSE(s.Remove(P(1)));
   EXPECT_EQ(s.Count(), 0);

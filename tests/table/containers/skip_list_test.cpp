@@ -173,7 +173,7 @@ TEST(UnrolledSkipList, IndexErrorsNameTheOperation) {
     try {
       c.call();
       ADD_FAILURE() << c.message;
-    } catch (const EAssertionFailed& e) {
+    } catch (const rtl::EAssertionFailed& e) {
       EXPECT_THAT(e.Message().toStdString(), testing::StartsWith(c.message));
     }
   }
@@ -396,7 +396,7 @@ TEST(UnrolledSkipList, EnumeratorsFollowTheirItem) {
   TUnrolledSkipList l;
   Append(l, 1024);
   auto f = l.GetEnumerator(ledForward);
-  EXPECT_THROW(f->GetCurrent(), EAssertionFailed);  // before the first MoveNext
+  EXPECT_THROW(f->GetCurrent(), rtl::EAssertionFailed);  // before the first MoveNext
   for (int i = 0; i < 900; ++i) f->MoveNext();
   ASSERT_EQ(f->GetCurrent(), P(900));
   for (int i = 0; i < 256; ++i) l.Insert(10, P(-1));
@@ -460,7 +460,7 @@ TEST(UnrolledSkipList, ClearEndsLiveEnumeratorsAndTheyMayOutliveTheList) {
     EXPECT_TRUE(l.IsConsistent());
     EXPECT_FALSE(f->MoveNext());
     EXPECT_FALSE(r->MoveNext());
-    EXPECT_THROW(f->GetCurrent(), EAssertionFailed);
+    EXPECT_THROW(f->GetCurrent(), rtl::EAssertionFailed);
     Append(l, 5);
     EXPECT_FALSE(f->MoveNext());
     EXPECT_FALSE(r->MoveNext());
@@ -468,7 +468,7 @@ TEST(UnrolledSkipList, ClearEndsLiveEnumeratorsAndTheyMayOutliveTheList) {
     EXPECT_TRUE(fresh->MoveNext());
   }
   EXPECT_FALSE(survivor->MoveNext());
-  EXPECT_THROW(survivor->GetCurrent(), EAssertionFailed);
+  EXPECT_THROW(survivor->GetCurrent(), rtl::EAssertionFailed);
 }
 
 TEST(UnrolledSkipList, SortIsStableAndRefusedWhileEnumeratorsLive) {
@@ -532,15 +532,15 @@ TEST(UnrolledSkipList, AFailingComparatorLosesNoItem) {
     int calls = 0;
     auto failing = [&](void* a, void* b) {
       if (++calls == c.failAt) {
-        if (c.outOfMemory) throw EOutOfMemory("Out of memory");
-        throw EAbort("stop");
+        if (c.outOfMemory) throw rtl::EOutOfMemory("Out of memory");
+        throw rtl::EAbort("stop");
       }
       return CompareInts(a, b);
     };
     if (c.outOfMemory)
       l.Sort(failing);
     else
-      EXPECT_THROW(l.Sort(failing), EAbort);
+      EXPECT_THROW(l.Sort(failing), rtl::EAbort);
     ASSERT_EQ(l.Count(), c.n);
     EXPECT_TRUE(l.IsConsistent());
     if (c.keys) {

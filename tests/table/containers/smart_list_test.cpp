@@ -106,7 +106,7 @@ TEST(SmartList, IndexErrorsLeaveTheListAlone) {
     try {
       c.call();
       ADD_FAILURE() << c.message;
-    } catch (const EAssertionFailed& e) {
+    } catch (const rtl::EAssertionFailed& e) {
       EXPECT_THAT(e.Message().toStdString(), testing::StartsWith(c.message));
     }
   }
@@ -183,7 +183,7 @@ TEST(SmartList, EnumeratorsKeepTheirItem) {
   Fill(l, "abc");
   auto e = l.GetEnumerator(ledReverse);
   EXPECT_EQ(MessageOf([&] { e->GetCurrent(); }), "List index out of bounds (3)");
-  EXPECT_THROW(e->GetCurrent(), EListError);
+  EXPECT_THROW(e->GetCurrent(), rtl::EListError);
   e->MoveNext();
   e->MoveNext();
   ASSERT_EQ(e->GetCurrent(), P('b'));
@@ -218,7 +218,7 @@ TEST(SmartList, ClearEndsLiveEnumeratorsAndTheyMayOutliveTheList) {
     EXPECT_EQ(l.Count(), 0);
     EXPECT_EQ(BucketSizes(l), (std::vector<int>{0}));
     EXPECT_FALSE(e->MoveNext());
-    EXPECT_THROW(e->GetCurrent(), EListError);
+    EXPECT_THROW(e->GetCurrent(), rtl::EListError);
     Fill(l, "xy");
     EXPECT_FALSE(e->MoveNext());
     EXPECT_EQ(Walk(*l.GetEnumerator(ledForward)), "xy");

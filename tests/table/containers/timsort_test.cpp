@@ -108,7 +108,7 @@ TEST(TimSort, BufferNeverGrowsBeyondTheRangeLength) {
   try {
     sort.MergeRuns(0, 600, 600, 600);
     FAIL() << "no assertion";
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("TTimSort.EnsureCapacity(600) allocated only 500 elements")) << e.what();
   }
   EXPECT_EQ(items, before);
@@ -230,7 +230,7 @@ TEST(TimSort, InconsistentComparatorIsReported) {
     auto coin = [&](void*, void*) { return int(random() % 3) - 1; };
     try {
       TimSortRange(items.data(), 0, 2999, TComparator(coin));
-    } catch (const EArgumentError& e) {
+    } catch (const rtl::EArgumentError& e) {
       EXPECT_EQ(e.Message(), QString("Comparison method violates its general contract!"));
       ++raised;
     }
@@ -260,5 +260,5 @@ TEST(TimSort, BrokenPreconditionsAreAssertions) {
       {"runs apart", [&] { MergeAdjacentRuns(items.data(), 0, 3, 4, 5, ByKey()); }},
       {"merge without comparator", [&] { MergeAdjacentRuns(items.data(), 0, 3, 3, 5, TComparator()); }},
   };
-  for (const auto& [name, call] : cases) EXPECT_THROW(call(), EAssertionFailed) << name;
+  for (const auto& [name, call] : cases) EXPECT_THROW(call(), rtl::EAssertionFailed) << name;
 }

@@ -20,7 +20,7 @@ template <class F>
 QString AssertionOf(F f) {
   try {
     f();
-  } catch (const EAssertionFailed& e) {
+  } catch (const rtl::EAssertionFailed& e) {
     return e.Message();
   }
   return QStringLiteral("no assertion");

@@ -42,10 +42,10 @@ QString Text(TFixed v) { return QString::number(v.Value) + u' ' + QString::numbe
 QString Outcome(const std::function<TFixed()>& op) {
   try {
     return Text(op());
-  } catch (const EIntOverflow& e) {
+  } catch (const rtl::EIntOverflow& e) {
     return e.Message().endsWith("is not a valid fixed scale") ? QStringLiteral("error:scale")
                                                                : QStringLiteral("error:overflow");
-  } catch (const EMathError& e) {
+  } catch (const rtl::EMathError& e) {
     return e.Message() == "Rounding is necessary" ? QStringLiteral("error:rounding") : "error:" + e.Message();
   }
 }

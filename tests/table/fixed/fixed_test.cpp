@@ -62,8 +62,8 @@ TEST(Fixed, PowerTablesAcceptZeroToEighteenOnly) {
   EXPECT_EQ(FixedMantissaLimit(1), 922337203685477580LL);
   EXPECT_EQ(FixedMantissaLimit(2), 92233720368547758LL);
   EXPECT_EQ(FixedMantissaLimit(18), 9);
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedPowerOfTen(19); }), "19 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMantissaLimit(-1); }), "-1 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedPowerOfTen(19); }), "19 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedMantissaLimit(-1); }), "-1 is not a valid fixed scale");
 }
 
 TEST(Fixed, CompareIsExactAcrossScales) {
@@ -85,7 +85,7 @@ TEST(Fixed, CompareIsExactAcrossScales) {
     EXPECT_EQ(c.left > c.right, c.expect > 0);
     EXPECT_EQ(c.left >= c.right, c.expect >= 0);
   }
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { TFixed::Compare({1, 19}, {1, 0}); }), "19 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { TFixed::Compare({1, 19}, {1, 0}); }), "19 is not a valid fixed scale");
 }
 
 TEST(Fixed, AdditionKeepsTheLargerScaleOnlyWhereNeeded) {
@@ -100,10 +100,10 @@ TEST(Fixed, AdditionKeepsTheLargerScaleOnlyWhereNeeded) {
       {{-25, 1}, {5, 0}, {25, 1}},
   };
   for (const auto& c : cases) EXPECT_FIXED(c.left + c.right, c.expect);
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)(TFixed{1, 19} + TFixed{1, 0}); }), "19 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)(TFixed{kMax, 0} + TFixed{1, 0}); }), "Integer overflow");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)(TFixed{kMax, 1} + TFixed{1, 0}); }), "Integer overflow");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)(TFixed{1, 1} + TFixed{kMax, 0}); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)(TFixed{1, 19} + TFixed{1, 0}); }), "19 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)(TFixed{kMax, 0} + TFixed{1, 0}); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)(TFixed{kMax, 1} + TFixed{1, 0}); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)(TFixed{1, 1} + TFixed{kMax, 0}); }), "Integer overflow");
 }
 
 TEST(Fixed, SubtractionNegationAndSteps) {
@@ -121,9 +121,9 @@ TEST(Fixed, SubtractionNegationAndSteps) {
   TFixed ten{10, 1};
   EXPECT_FIXED(++ten, TFixed(2, 0));  // the trailing zero goes first
 
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)-TFixed(kMin, 0); }), "Integer overflow");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)FixedAbs({kMin, 3}); }), "Integer overflow");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)(TFixed(1, 0) - TFixed(kMin, 0)); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)-TFixed(kMin, 0); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)FixedAbs({kMin, 3}); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)(TFixed(1, 0) - TFixed(kMin, 0)); }), "Integer overflow");
 }
 
 TEST(Fixed, PlainProductAddsTheScales) {
@@ -131,9 +131,9 @@ TEST(Fixed, PlainProductAddsTheScales) {
   EXPECT_FIXED(TFixed(15, 1) * 3, TFixed(45, 1));
   EXPECT_FIXED(3 * TFixed(15, 1), TFixed(45, 1));
   EXPECT_FIXED(TFixed(-2, -3) * TFixed(3, 5), TFixed(-6, 2));
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)(TFixed(kMax, 0) * TFixed(2, 0)); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)(TFixed(kMax, 0) * TFixed(2, 0)); }), "Integer overflow");
   // A scale beyond 16 bits would wrap to a different number.
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)(TFixed(1, 20000) * TFixed(1, 20000)); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)(TFixed(1, 20000) * TFixed(1, 20000)); }), "Integer overflow");
 }
 
 TEST(Fixed, RescaleRoundsInEveryMode) {
@@ -154,10 +154,10 @@ TEST(Fixed, RescaleRoundsInEveryMode) {
     EXPECT_FIXED(c.from.Rescale(c.expect.Scale, c.mode), c.expect) << c.from.Value << " " << kModeNames[c.mode];
   EXPECT_FIXED(TFixed(125, 2).Rescale(4, rmNone), TFixed(12500, 4));
   EXPECT_FIXED(TFixed(125, -2).Rescale(0, rmNone), TFixed(12500, 0));
-  EXPECT_EQ(ErrorOf<EMathError>([] { TFixed(125, 2).Rescale(1, rmNone); }), "Rounding is necessary");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { TFixed(125, 2).Rescale(25, rmNone); }), "23 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { TFixed(125, 21).Rescale(0, rmDown); }), "21 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { TFixed(kMax, 0).Rescale(1, rmDown); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EMathError>([] { TFixed(125, 2).Rescale(1, rmNone); }), "Rounding is necessary");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { TFixed(125, 2).Rescale(25, rmNone); }), "23 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { TFixed(125, 21).Rescale(0, rmDown); }), "21 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { TFixed(kMax, 0).Rescale(1, rmDown); }), "Integer overflow");
 }
 
 TEST(Fixed, NormalizeRemovesTrailingZerosDownToTheMinimum) {
@@ -195,17 +195,17 @@ TEST(Fixed, FixedMultiplyRoundsToTheTargetScale) {
   for (const auto& c : cases)
     EXPECT_FIXED(FixedMultiply(c.left, c.right, c.scale, c.mode, c.force), c.expect)
         << c.left.Value << " x " << c.right.Value << " " << kModeNames[c.mode];
-  EXPECT_EQ(ErrorOf<EMathError>([] { FixedMultiply({123, 2}, {456, 2}, 2, rmNone, false); }), "Rounding is necessary");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({kMin, 0}, {-1, 0}, 0, rmDown, false); }), "Integer overflow");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({5, 1}, {3, 0}, 30, rmDown, true); }),
+  EXPECT_EQ(ErrorOf<rtl::EMathError>([] { FixedMultiply({123, 2}, {456, 2}, 2, rmNone, false); }), "Rounding is necessary");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedMultiply({kMin, 0}, {-1, 0}, 0, rmDown, false); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedMultiply({5, 1}, {3, 0}, 30, rmDown, true); }),
             "29 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({kMax, 0}, {kMax, 0}, 0, rmDown, true); }),
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedMultiply({kMax, 0}, {kMax, 0}, 0, rmDown, true); }),
             "19 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({kMax, 0}, {kMax, 0}, -18, rmDown, true); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedMultiply({kMax, 0}, {kMax, 0}, -18, rmDown, true); }), "Integer overflow");
   // Where an input fails two ways, the product at the operands' scale (here a
   // dropped digit that needs rounding) fails before the target scale is checked.
-  EXPECT_EQ(ErrorOf<EMathError>([] { FixedMultiply({kMax, 0}, {3, 0}, -20, rmNone, false); }), "Rounding is necessary");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedMultiply({kMax, 0}, {3, 0}, -20, rmDown, false); }),
+  EXPECT_EQ(ErrorOf<rtl::EMathError>([] { FixedMultiply({kMax, 0}, {3, 0}, -20, rmNone, false); }), "Rounding is necessary");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedMultiply({kMax, 0}, {3, 0}, -20, rmDown, false); }),
             "19 is not a valid fixed scale");
 }
 
@@ -236,20 +236,20 @@ TEST(Fixed, FixedDivideRoundsTheExactQuotient) {
   for (const auto& c : cases)
     EXPECT_FIXED(FixedDivide(c.left, c.right, c.scale, c.mode), c.expect)
         << c.left.Value << " / " << c.right.Value << " " << kModeNames[c.mode];
-  EXPECT_EQ(ErrorOf<EZeroDivide>([] { FixedDivide({1, 0}, {0, 3}, 2, rmHalfUp); }), "Divide by zero");
-  EXPECT_EQ(ErrorOf<EMathError>([] { FixedDivide({12399, 4}, {1, 0}, 2, rmNone); }), "Rounding is necessary");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({kMin, 0}, {-1, 0}, 0, rmDown); }), "Integer overflow (range)");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({kMax, 0}, {1, 1}, 0, rmDown); }), "Integer overflow");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({1, 40}, {1, 0}, 0, rmDown); }), "40 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EZeroDivide>([] { FixedDivide({1, 0}, {0, 3}, 2, rmHalfUp); }), "Divide by zero");
+  EXPECT_EQ(ErrorOf<rtl::EMathError>([] { FixedDivide({12399, 4}, {1, 0}, 2, rmNone); }), "Rounding is necessary");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedDivide({kMin, 0}, {-1, 0}, 0, rmDown); }), "Integer overflow (range)");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedDivide({kMax, 0}, {1, 1}, 0, rmDown); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedDivide({1, 40}, {1, 0}, 0, rmDown); }), "40 is not a valid fixed scale");
   // The whole part overflowing at the target scale is met before the rounding of the rest.
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedDivide({kMax, 0}, {3, 0}, 18, rmNone); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedDivide({kMax, 0}, {3, 0}, 18, rmNone); }), "Integer overflow");
 }
 
 TEST(Fixed, IntegerDivisionTruncates) {
   EXPECT_EQ(TFixed(7, 0) / TFixed(2, 0), 3);
   EXPECT_EQ(TFixed(-7, 0) / TFixed(2, 0), -3);
   EXPECT_EQ(FixedDivideToInteger({75, 1}, {25, 2}), 30);
-  EXPECT_EQ(ErrorOf<EZeroDivide>([] { (void)(TFixed(7, 0) / TFixed(0, 0)); }), "Divide by zero");
+  EXPECT_EQ(ErrorOf<rtl::EZeroDivide>([] { (void)(TFixed(7, 0) / TFixed(0, 0)); }), "Divide by zero");
 }
 
 TEST(Fixed, DivideByIntRaisesTheScaleForPowersOfTen) {
@@ -257,7 +257,7 @@ TEST(Fixed, DivideByIntRaisesTheScaleForPowersOfTen) {
   EXPECT_FIXED(TFixed(5, 1).DivideByInt(1), TFixed(5, 1));
   EXPECT_FIXED(TFixed(1, 0).DivideByInt(3), TFixed(333333333333333, 15));
   EXPECT_FIXED(TFixed(1, 2).DivideByInt(-4), TFixed(-25, 4));
-  EXPECT_EQ(ErrorOf<EZeroDivide>([] { TFixed(1, 0).DivideByInt(0); }), "Divide by zero");
+  EXPECT_EQ(ErrorOf<rtl::EZeroDivide>([] { TFixed(1, 0).DivideByInt(0); }), "Divide by zero");
 }
 
 TEST(Fixed, FixedMinPrefersTheSecondOfEqualValues) {
@@ -280,9 +280,9 @@ TEST(Fixed, DoubleToFixedTakesFifteenSignificantDigits) {
   }
   EXPECT_EQ(DoubleToFixed(100).Trunc(), 100);
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(ErrorOf<EConvertError>([&] { DoubleToFixed(inf); }), "INF is not a valid double value");
-  EXPECT_EQ(ErrorOf<EConvertError>([&] { DoubleToFixed(-inf); }), "-INF is not a valid double value");
-  EXPECT_EQ(ErrorOf<EConvertError>([] { DoubleToFixed(std::nan("")); }), "NAN is not a valid double value");
+  EXPECT_EQ(ErrorOf<rtl::EConvertError>([&] { DoubleToFixed(inf); }), "INF is not a valid double value");
+  EXPECT_EQ(ErrorOf<rtl::EConvertError>([&] { DoubleToFixed(-inf); }), "-INF is not a valid double value");
+  EXPECT_EQ(ErrorOf<rtl::EConvertError>([] { DoubleToFixed(std::nan("")); }), "NAN is not a valid double value");
 }
 
 TEST(Fixed, DoubleToFixedScaleRoundsHalfToEven) {
@@ -290,9 +290,9 @@ TEST(Fixed, DoubleToFixedScaleRoundsHalfToEven) {
   EXPECT_FIXED(DoubleToFixedScale(2, 0.375), TFixed(38, 2));
   EXPECT_FIXED(DoubleToFixedScale(0, -2.5), TFixed(-2, 0));
   EXPECT_FIXED(DoubleToFixedScale(3, 1.2345), TFixed(1234, 3));  // 1.2344999... in binary
-  EXPECT_TRUE(ErrorOf<EAssertionFailed>([] { DoubleToFixedScale(-1, 1.0); }).startsWith("Invalid precision"));
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { DoubleToFixedScale(19, 1.0); }), "19 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EInvalidOp>([] { DoubleToFixedScale(2, 1e18); }), "Invalid floating point operation");
+  EXPECT_TRUE(ErrorOf<rtl::EAssertionFailed>([] { DoubleToFixedScale(-1, 1.0); }).startsWith("Invalid precision"));
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { DoubleToFixedScale(19, 1.0); }), "19 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EInvalidOp>([] { DoubleToFixedScale(2, 1e18); }), "Invalid floating point operation");
 }
 
 TEST(Fixed, IntegerConversions) {
@@ -304,11 +304,11 @@ TEST(Fixed, IntegerConversions) {
   EXPECT_EQ(TFixed(1, -2).Trunc(), 100);
   EXPECT_EQ(static_cast<int64_t>(TFixed(-99, 1)), -9);
   EXPECT_EQ(static_cast<int32_t>(TFixed(-25, 1)), -2);
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { TFixed(1, 19).Trunc(); }), "19 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { TFixed(1, -19).Trunc(); }), "19 is not a valid fixed scale");
-  EXPECT_EQ(ErrorOf<EInvalidOp>([] { TFixed(1, -19).Round(); }), "Invalid floating point operation");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { TFixed(1, 19).Trunc(); }), "19 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { TFixed(1, -19).Trunc(); }), "19 is not a valid fixed scale");
+  EXPECT_EQ(ErrorOf<rtl::EInvalidOp>([] { TFixed(1, -19).Round(); }), "Invalid floating point operation");
   // Five thousand million does not fit 32 bits; its low bits would be another number.
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { (void)static_cast<int32_t>(TFixed(5000000000LL, 0)); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { (void)static_cast<int32_t>(TFixed(5000000000LL, 0)); }), "Integer overflow");
 }
 
 TEST(Fixed, CurrencyAndDoubleConversions) {
@@ -318,7 +318,7 @@ TEST(Fixed, CurrencyAndDoubleConversions) {
   EXPECT_EQ(static_cast<rtl::Currency>(TFixed(1, -2)).Value, 1000000);
   EXPECT_FIXED(FixedFromCurrency(rtl::Currency::FromScaled(123450)), TFixed(123450, 4));
   EXPECT_FIXED(TFixed(rtl::Currency::FromScaled(-5)), TFixed(-5, 4));
-  EXPECT_EQ(ErrorOf<EIntOverflow>([] { FixedToCurrency({kMax, 0}); }), "Integer overflow");
+  EXPECT_EQ(ErrorOf<rtl::EIntOverflow>([] { FixedToCurrency({kMax, 0}); }), "Integer overflow");
 
   EXPECT_EQ(TFixed(15, 1).ToDouble(), 1.5);
   EXPECT_EQ(TFixed(1, -2).ToDouble(), 100.0);

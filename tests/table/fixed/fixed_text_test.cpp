@@ -74,7 +74,7 @@ TEST(FixedText, ErrorNamesTheWholeText) {
   const auto messageOf = [](const QString& text) {
     try {
       StrToFixed(text, kDot);
-    } catch (const EConvertError& e) {
+    } catch (const rtl::EConvertError& e) {
       return e.Message();
     }
     return QStringLiteral("no error");
@@ -83,7 +83,7 @@ TEST(FixedText, ErrorNamesTheWholeText) {
   EXPECT_EQ(messageOf(QStringLiteral(" 1.5")), "' 1.5' is not a valid fixed value");
   EXPECT_EQ(messageOf(QStringLiteral("%s%d")), "'%s%d' is not a valid fixed value");
   TFixed v;
-  EXPECT_THROW(v.Parse(QString(), kDot), EConvertError);
+  EXPECT_THROW(v.Parse(QString(), kDot), rtl::EConvertError);
 }
 
 TEST(FixedText, FormatsAsManyDecimalsAsTheScale) {

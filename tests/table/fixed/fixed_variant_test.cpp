@@ -67,18 +67,18 @@ TEST_F(FixedVariant, VarToFixedFromEveryKind) {
 }
 
 TEST_F(FixedVariant, VarToFixedRefusesDatesBooleansAndBadText) {
-  EXPECT_THROW(VarToFixed(Variant(true)), EVariantTypeCastError);
-  EXPECT_THROW(VarToFixed(Variant::FromDate(45000.5)), EVariantTypeCastError);
+  EXPECT_THROW(VarToFixed(Variant(true)), rtl::EVariantTypeCastError);
+  EXPECT_THROW(VarToFixed(Variant::FromDate(45000.5)), rtl::EVariantTypeCastError);
   try {
     VarToFixed(Variant(QStringLiteral("1,5x")));
     FAIL() << "no error";
-  } catch (const EConvertError& e) {
+  } catch (const rtl::EConvertError& e) {
     EXPECT_EQ(e.Message(), "'1,5x' is not a valid fixed value");
   }
 }
 
 TEST_F(FixedVariant, NullFollowsTheStrictConversionSetting) {
-  EXPECT_THROW(VarToFixed(Variant::Null()), EVariantTypeCastError);
+  EXPECT_THROW(VarToFixed(Variant::Null()), rtl::EVariantTypeCastError);
   rtl::SetNullStrictConvert(false);
   const TFixed f = VarToFixed(Variant::Null());
   rtl::SetNullStrictConvert(true);
@@ -99,16 +99,16 @@ TEST_F(FixedVariant, CastsToStandardKinds) {
   EXPECT_EQ(Variant(TFixed{123456, 5}).ToCurrency().Value, 12345);
   EXPECT_EQ(rtl::VarAsType(v, rtl::varSingle).RawSingle(), 2.5f);
   EXPECT_EQ(rtl::VarAsType(v, rtl::varByte).RawUnsigned(), 2u);
-  EXPECT_THROW(v.ToDateTime(), EVariantTypeCastError);
+  EXPECT_THROW(v.ToDateTime(), rtl::EVariantTypeCastError);
   // An integer kind too narrow for the value: an error, never the low bits.
-  EXPECT_THROW(rtl::VarAsType(Variant(TFixed{300, 0}), rtl::varByte), EVariantOverflowError);
-  EXPECT_THROW(rtl::VarAsType(Variant(TFixed{-1, 0}), rtl::varLongWord), EVariantOverflowError);
+  EXPECT_THROW(rtl::VarAsType(Variant(TFixed{300, 0}), rtl::varByte), rtl::EVariantOverflowError);
+  EXPECT_THROW(rtl::VarAsType(Variant(TFixed{-1, 0}), rtl::varLongWord), rtl::EVariantOverflowError);
 }
 
 TEST_F(FixedVariant, CastFromOtherKindsMakesAFixedVariant) {
   EXPECT_HOLDS(rtl::VarAsType(Variant(QStringLiteral("12.50")), VarFixedType()), TFixed(1250, 2));
   EXPECT_HOLDS(rtl::VarAsType(Variant(7), VarFixedType()), TFixed(7, 0));
-  EXPECT_THROW(rtl::VarAsType(Variant(false), VarFixedType()), EVariantTypeCastError);
+  EXPECT_THROW(rtl::VarAsType(Variant(false), VarFixedType()), rtl::EVariantTypeCastError);
 }
 
 TEST_F(FixedVariant, Arithmetic) {
@@ -120,13 +120,13 @@ TEST_F(FixedVariant, Arithmetic) {
   EXPECT_HOLDS(-Variant(TFixed{25, 1}), TFixed(-25, 1));
   EXPECT_TRUE((Variant(TFixed{25, 1}) + Variant::Null()).IsNull());
 
-  EXPECT_THROW(Variant(TFixed{25, 1}) / Variant(TFixed{5, 1}), EVariantInvalidOpError);
-  EXPECT_THROW(Variant(TFixed{25, 1}) % Variant(TFixed{5, 1}), EVariantInvalidOpError);
-  EXPECT_THROW(rtl::VarUnaryOp(Variant(TFixed{25, 1}), rtl::opNot), EVariantInvalidOpError);
+  EXPECT_THROW(Variant(TFixed{25, 1}) / Variant(TFixed{5, 1}), rtl::EVariantInvalidOpError);
+  EXPECT_THROW(Variant(TFixed{25, 1}) % Variant(TFixed{5, 1}), rtl::EVariantInvalidOpError);
+  EXPECT_THROW(rtl::VarUnaryOp(Variant(TFixed{25, 1}), rtl::opNot), rtl::EVariantInvalidOpError);
   // The arithmetic errors of the number pass through unchanged.
-  EXPECT_THROW(rtl::VarIntDiv(Variant(TFixed{1, 0}), Variant(TFixed{0, 0})), EZeroDivide);
-  EXPECT_THROW(Variant(TFixed{INT64_MAX, 0}) + Variant(1), EIntOverflow);
-  EXPECT_THROW(-Variant(TFixed{INT64_MIN, 0}), EIntOverflow);
+  EXPECT_THROW(rtl::VarIntDiv(Variant(TFixed{1, 0}), Variant(TFixed{0, 0})), rtl::EZeroDivide);
+  EXPECT_THROW(Variant(TFixed{INT64_MAX, 0}) + Variant(1), rtl::EIntOverflow);
+  EXPECT_THROW(-Variant(TFixed{INT64_MIN, 0}), rtl::EIntOverflow);
 }
 
 TEST_F(FixedVariant, ComparesByValueAcrossScales) {
