@@ -203,33 +203,25 @@ void BM_MapResort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// kOps lookups of the keys Probes names: rows in the view, or rows outside it.
 template <class M>
-void BM_MapFindHit(benchmark::State& state) {
+void MapFind(benchmark::State& state, std::vector<uint32_t> RowData::*Probes) {
   const int n = int(state.range(0));
   const RowData& d = RowDataFor(n);
   M m(n);
   FillView(m, d);
   for (auto _ : state) {
     uintptr_t sum = 0;
-    for (uint32_t k : d.hits) sum += uintptr_t(m.Get(k));
+    for (uint32_t k : d.*Probes) sum += uintptr_t(m.Get(k));
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kOps);
 }
 
 template <class M>
-void BM_MapFindMiss(benchmark::State& state) {
-  const int n = int(state.range(0));
-  const RowData& d = RowDataFor(n);
-  M m(n);
-  FillView(m, d);
-  for (auto _ : state) {
-    uintptr_t sum = 0;
-    for (uint32_t k : d.misses) sum += uintptr_t(m.Get(k));
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kOps);
-}
+void BM_MapFindHit(benchmark::State& state) { MapFind<M>(state, &RowData::hits); }
+template <class M>
+void BM_MapFindMiss(benchmark::State& state) { MapFind<M>(state, &RowData::misses); }
 
 // A moved row: its RowID is put again with its new node.
 template <class M>
@@ -383,31 +375,24 @@ void BM_SetMark(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// kOps membership tests of the rows Probes names: marked rows, or unmarked ones.
 template <class S>
-void BM_SetContainsHit(benchmark::State& state) {
+void SetContains(benchmark::State& state, std::vector<void*> MarkData::*Probes) {
   const MarkData& d = MarkDataFor(int(state.range(0)));
   S s;
   FillMarks(s, d);
   for (auto _ : state) {
     int found = 0;
-    for (void* p : d.hits) found += s.Contains(p);
+    for (void* p : d.*Probes) found += s.Contains(p);
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * kOps);
 }
 
 template <class S>
-void BM_SetContainsMiss(benchmark::State& state) {
-  const MarkData& d = MarkDataFor(int(state.range(0)));
-  S s;
-  FillMarks(s, d);
-  for (auto _ : state) {
-    int found = 0;
-    for (void* p : d.misses) found += s.Contains(p);
-    benchmark::DoNotOptimize(found);
-  }
-  state.SetItemsProcessed(state.iterations() * kOps);
-}
+void BM_SetContainsHit(benchmark::State& state) { SetContains<S>(state, &MarkData::hits); }
+template <class S>
+void BM_SetContainsMiss(benchmark::State& state) { SetContains<S>(state, &MarkData::misses); }
 
 // Every mark once: by index for ours, as its callers walk it; by iterator for the peers.
 template <class S>
