@@ -159,7 +159,8 @@ void TCustomDrunGrid::PaintHeaderRow(TDrunCanvas& Canvas, const QRect& Clip, IZa
     Canvas.ForgetPainterState();
     info.Index = TPoint{column.Index, -1};
     info.States = CellStates(column.Index, -1);
-    CellPainter->Paint(info, item);
+    // The header cell proper; the item also covers the column line.
+    CellPainter->Paint(info, TRect{column.Left, 0, column.Right, height});
     if (ComboButtonShown(column.Index)) {
       info.States.Include(vyxSkipRendering);
       CellPainter->Paint(info, ComboButtonRect(item));
