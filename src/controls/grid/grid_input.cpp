@@ -57,12 +57,16 @@ uint16_t VirtualKey(int QtKey) {
     case Qt::Key_Down: return vkDown;
     case Qt::Key_Insert: return vkInsert;
     case Qt::Key_Delete: return vkDelete;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
     default: break;
   }
   if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return uint16_t(QtKey);
   if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return uint16_t(QtKey);
   if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return uint16_t(vkF1 + (QtKey - Qt::Key_F1));
-  return uint16_t(QtKey & 0xFFFF);
+  // Other keys travel by their character alone.
+  return 0;
 }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton) {
