@@ -236,3 +236,108 @@ TEST_F(GridInteraction, HeaderClickIsACellClickOnRowMinusOne) {
 
 }  // namespace
 }  // namespace controls::testing
+
+namespace controls::testing {
+namespace {
+
+class GridHeader : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureGridApplication();
+    grid = std::make_unique<TTestGrid>();
+    first = grid->AddColumn("Code", 100);
+    second = grid->AddColumn("Name", 100);
+    grid->resize(400, 300);
+    grid->show();
+    grid->SetupRows(40, false);
+    grid->Log.clear();
+  }
+  QPoint HeaderEdge(int Col) {
+    const TRect r = grid->GetActualCellBounds(TPoint{Col, -1});
+    return QPoint(r.Right, (r.Top + r.Bottom) / 2);
+  }
+  QPoint HeaderCentre(int Col) {
+    const TRect r = grid->GetActualCellBounds(TPoint{Col, -1});
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+
+  std::unique_ptr<TTestGrid> grid;
+  TSortableColumn* first = nullptr;
+  TSortableColumn* second = nullptr;
+};
+
+TEST_F(GridHeader, DraggingTheGripperSizesWithinTheBounds) {
+  std::vector<int> sized;
+  grid->OnColumnSized = [&](TCustomDrunGrid*, int Index) { sized.push_back(Index); };
+  first->SetMinWidth(60);
+  const QPoint edge = HeaderEdge(0);
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+  QTest::mouseMove(grid->viewport(), edge + QPoint(30, 0));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, edge + QPoint(30, 0));
+  EXPECT_EQ(first->Width(), 130);
+  EXPECT_EQ(sized, std::vector<int>{0});
+  const QPoint moved = HeaderEdge(0);
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, moved);
+  QTest::mouseMove(grid->viewport(), moved - QPoint(120, 0));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, moved - QPoint(120, 0));
+  EXPECT_EQ(first->Width(), 60) << "clamped to the minimum";
+  EXPECT_EQ(grid->TakeLog().find("ClickCell"), std::string::npos) << "sizing is no header click";
+}
+
+TEST_F(GridHeader, DoubleClickOnTheGripperTakesTheOptimalWidth) {
+  first->Optimal = 150;
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, HeaderEdge(0));
+  EXPECT_EQ(first->Width(), 150);
+}
+
+TEST_F(GridHeader, DraggingAnItemMovesTheColumn) {
+  std::vector<int> moved;
+  grid->OnColumnMoved = [&](TCustomDrunGrid*, int Index) { moved.push_back(Index); };
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, HeaderCentre(0));
+  QTest::mouseMove(grid->viewport(), HeaderCentre(1));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, HeaderCentre(1));
+  EXPECT_EQ(grid->ColumnByCell(0), second);
+  EXPECT_EQ(grid->ColumnByCell(1), first);
+  EXPECT_EQ(first->Index(), 1);
+  EXPECT_EQ(moved, std::vector<int>{1});
+}
+
+TEST_F(GridHeader, ComboButtonShowsWhenActiveAndReportsItsClick) {
+  std::vector<int> clicked;
+  grid->OnColComboActive = [](TCustomDrunGrid*, int Index, bool& Allow) { Allow = Index == 1; };
+  grid->OnColumnCombo = [&](TCustomDrunGrid*, int Index) { clicked.push_back(Index); };
+  grid->Header()->SetOptions(TDrunHeaderOptions{dhoVisible, dhoCombobox});
+  const TRect item = grid->GetActualCellBounds(TPoint{1, -1});
+  const QPoint button(item.Right + 1 - 18 + 7, item.Bottom - 18 + 7);
+  const QImage image = grid->Snapshot();
+  int blue = 0;
+  for (int y = item.Bottom - 18; y < item.Bottom - 3; ++y)
+    for (int x = item.Right + 1 - 18; x < item.Right + 1 - 3; ++x) blue += IsMarkBlue(image.pixel(x, y));
+  EXPECT_GT(blue, 0) << "the combo arrow";
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+  EXPECT_EQ(clicked, std::vector<int>{1});
+  EXPECT_EQ(grid->TakeLog(), "") << "a combo click is no header click";
+  grid->OnCanColCombo = [](TCustomDrunGrid*, int, bool& Allow) { Allow = false; };
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+  EXPECT_EQ(clicked.size(), 1u) << "a column that may not have one has none";
+}
+
+TEST_F(GridHeader, WrappedCaptionsGrowTheHeader) {
+  const int plain = grid->RowAxis().BodyOffset;
+  first->SetDefaultCaption("A caption long enough to wrap over several lines of this column");
+  grid->Header()->SetOptions(TDrunHeaderOptions{dhoVisible, dhoWordWrap});
+  EXPECT_GT(grid->RowAxis().BodyOffset, plain + 10);
+  EXPECT_TRUE(grid->Model()->Column(0)->HeaderWordWrap);
+  EXPECT_EQ(grid->GetActualRowBounds(0).Top, grid->RowAxis().BodyOffset);
+}
+
+TEST_F(GridHeader, ScrollEventOnlyWhenThePositionMoves) {
+  int scrolls = 0;
+  grid->OnScroll = [&](TCustomDrunGrid*) { ++scrolls; };
+  grid->verticalScrollBar()->setValue(40);
+  grid->verticalScrollBar()->setValue(40);
+  EXPECT_EQ(scrolls, 1);
+}
+
+}  // namespace
+}  // namespace controls::testing

@@ -134,6 +134,8 @@ public:
   static constexpr int kTinyHeaderHeight = 5;
   static constexpr int kDefaultColumnWidth = 64;
   static constexpr uint32_t kSearchPause = 2000;
+  // Pixels a pressed header item must travel before it is being dragged.
+  static constexpr int kHeaderDragDistance = 4;
 
   explicit TCustomDrunGrid(QWidget* Parent = nullptr);
   ~TCustomDrunGrid() override;
@@ -376,6 +378,8 @@ private:
   int fSizingStartX = 0;
   int fSizingStartWidth = 0;
   int fPressedHeader = -1;
+  int fHeaderPressX = 0;
+  bool fHeaderDragging = false;
   int fPressedCombo = -1;
   int fHoverHeader = -1;
   TPoint fLastViewportPosition;

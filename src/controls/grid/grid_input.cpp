@@ -382,6 +382,8 @@ bool TCustomDrunGrid::HeaderMousePress(QMouseEvent* Event, TShiftState Shift) {
     return true;
   }
   fPressedHeader = col;
+  fHeaderPressX = point.X;
+  fHeaderDragging = false;
   InvalidateRow(-1);
   return true;
 }
@@ -393,6 +395,9 @@ bool TCustomDrunGrid::HeaderMouseMove(QMouseEvent* Event) {
     ColumnSized(fModel->Column(fSizingColumn), size);
     return true;
   }
+  if (fPressedHeader >= 0 && !fHeaderDragging && fModel->Options().Contains(TGridOption::ColumnMove) &&
+      std::abs(point.X - fHeaderPressX) > kHeaderDragDistance)
+    fHeaderDragging = true;
   const int hover = (point.Y >= 0 && point.Y < fRowAxis.BodyOffset) ? GetCellAtPoint(point).X : -1;
   if (hover != fHoverHeader) {
     fHoverHeader = hover;
@@ -418,6 +423,13 @@ bool TCustomDrunGrid::HeaderMouseRelease(QMouseEvent* Event) {
     const int col = fPressedHeader;
     fPressedHeader = -1;
     InvalidateRow(-1);
+    if (fHeaderDragging) {
+      // The user dragged the item: the column goes where the release lands.
+      fHeaderDragging = false;
+      const int target = GetColAtPoint(point);
+      if (target >= 0 && target != col) ModelColumnMoved(fModel->Column(col), target);
+      return true;
+    }
     if (GetCellAtPoint(point) == TPoint{col, -1} && fModel->Options().Contains(TGridOption::HeaderClick))
       RouteHeaderClick(col);
     return true;
