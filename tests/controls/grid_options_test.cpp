@@ -138,9 +138,14 @@ TEST_F(GridOptions, HiddenColumnHasNoActualWidth) {
   TTestGrid grid;
   TDrunGridColumn* column = grid.AddColumn("A", 80);
   EXPECT_EQ(column->ActualWidth(), 80);
+  const int extent = grid.ColumnAxis().FullExtent;
+  int sized = 0;
+  grid.OnColumnSized = [&](TCustomDrunGrid*, int) { ++sized; };
   column->SetOptions(TDrunColumnOptions{dcoResizable});
   EXPECT_EQ(column->ActualWidth(), 0);
   EXPECT_FALSE(column->GridModelColumn()->Visible);
+  EXPECT_EQ(grid.ColumnAxis().FullExtent, extent - 81) << "the layout follows";
+  EXPECT_EQ(sized, 0) << "hiding is no sizing";
 }
 
 TEST_F(GridOptions, CaptionEqualToDefaultClearsOverride) {

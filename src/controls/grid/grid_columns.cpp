@@ -186,11 +186,9 @@ void TDrunGridColumn::SetOptions(TDrunColumnOptions Value) {
     fModelColumn->Visible = Value.Contains(dcoVisible);
     fModelColumn->ReadOnly = Value.Contains(dcoReadOnly);
   }
-  // A column that appears or goes changes every extent after it.
-  if (visibilityChanged && fBoundGrid)
-    fBoundGrid->ColumnWidthChanged(this);
-  else
-    Changed(false);
+  // A column that appears or goes changes every extent after it; it is no user's sizing.
+  if (visibilityChanged && fBoundGrid) fBoundGrid->Relayout();
+  Changed(false);
 }
 
 int TDrunGridColumn::Width() const { return fModelColumn ? static_cast<int>(std::lround(fModelColumn->Width)) : 0; }

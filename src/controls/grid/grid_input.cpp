@@ -367,6 +367,10 @@ bool TCustomDrunGrid::HeaderMousePress(QMouseEvent* Event, TShiftState Shift) {
   const TPoint point = PointOf(Event);
   if (point.Y >= fRowAxis.BodyOffset || point.Y < 0) return false;
   fModel->SetHeaderShiftState(Shift);
+  if (Event->button() == Qt::RightButton) {
+    if (QMenu* menu = fModel->HeaderPopupMenu()) menu->popup(Event->globalPosition().toPoint());
+    return true;
+  }
   if (Event->button() != Qt::LeftButton) return true;
   const int gripper = HeaderGripperAt(point);
   if (gripper >= 0) {
