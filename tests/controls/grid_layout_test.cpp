@@ -266,3 +266,40 @@ TEST_F(GridLayout, FixedColumnsStayWhenScrolledSideways) {
 
 }  // namespace
 }  // namespace controls::testing
+
+namespace controls::testing {
+namespace {
+
+// With the focus on the first row or in the middle, new rows leave it where it is.
+TEST(GridRows, KeepOnLastLeavesAFocusAwayFromTheEnd) {
+  EnsureGridApplication();
+  struct Case {
+    int focused;
+    int selectedBefore;  // rows selected before the change, from the focused one
+    int expectSelected;
+  };
+  const Case cases[] = {{0, 1, 1}, {0, 2, 2}, {10, 1, 1}};
+  for (const Case& c : cases) {
+    TTestGrid grid;
+    grid.SetOptions(TDrunGridOptions{dgoRowLines, dgoKeepOnLast, dgoMultiSelect});
+    grid.AddColumn("A", 50);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.resize(200, 150);
+    grid.show();
+    grid.SetupRows(50, false);
+    grid.MoveFocusTo(TPoint{0, c.focused}, true, {smAnchor, smClear, smSelect});
+    for (int i = 1; i < c.selectedBefore; ++i) grid.SetRowSelected(c.focused + i, true);
+    grid.verticalScrollBar()->setValue(c.focused == 0 ? 40 : 60);
+    const int screenTop = grid.GetActualRowBounds(c.focused).Top;
+    grid.SetupRows(55, false);
+    EXPECT_EQ(grid.Current().Y, c.focused);
+    if (c.focused == 0)
+      EXPECT_EQ(grid.verticalScrollBar()->value(), 0) << "the first row is scrolled to the top";
+    else
+      EXPECT_EQ(grid.GetActualRowBounds(c.focused).Top, screenTop) << "the focused row keeps its place";
+    EXPECT_EQ(grid.Selection()->Count(), c.expectSelected);
+  }
+}
+
+}  // namespace
+}  // namespace controls::testing
