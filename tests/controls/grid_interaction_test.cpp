@@ -331,6 +331,19 @@ TEST_F(GridHeader, WrappedCaptionsGrowTheHeader) {
   EXPECT_EQ(grid->GetActualRowBounds(0).Top, grid->RowAxis().BodyOffset);
 }
 
+TEST_F(GridHeader, FittingWithWrappedCaptionsMeasuresTheHeaderAgain) {
+  first->SetDefaultCaption("A caption long enough to wrap over several lines of this column");
+  grid->Header()->SetOptions(TDrunHeaderOptions{dhoVisible, dhoWordWrap});
+  const int narrow = grid->RowAxis().BodyOffset;
+  TDrunGridOptions options = grid->Options();
+  options.Include(dgoFitWidth);
+  grid->SetOptions(options);
+  EXPECT_GT(first->Width(), 150) << "the columns were stretched to the width";
+  EXPECT_LT(grid->RowAxis().BodyOffset, narrow) << "wider columns wrap into fewer lines";
+  EXPECT_EQ(grid->RowAxis().BodyOffset, grid->Model()->HeaderHeight());
+  EXPECT_EQ(grid->RowAxis().FullExtent, grid->RowAxis().BodyOffset + 40 * (grid->Model()->RowHeight() + 1));
+}
+
 TEST_F(GridHeader, ScrollEventOnlyWhenThePositionMoves) {
   int scrolls = 0;
   grid->OnScroll = [&](TCustomDrunGrid*) { ++scrolls; };

@@ -45,6 +45,14 @@ TEST_F(GridOptions, FlavoursFollowOptionsButRowHilightNeverSetsRowSelect) {
   EXPECT_TRUE(grid.Model()->Options().Contains(TGridOption::AlwaysShowSelection)) << "focus not hidden";
 }
 
+TEST_F(GridOptions, HidingTheHeaderTakesTheHeaderOptionOffTheModel) {
+  TDrunGrid grid;
+  grid.Header()->SetOptions(TDrunHeaderOptions{});
+  EXPECT_FALSE(grid.Model()->Options().Contains(TGridOption::Header)) << "the flavours alone did not change";
+  grid.Header()->SetOptions(TDrunHeaderOptions{dhoVisible});
+  EXPECT_TRUE(grid.Model()->Options().Contains(TGridOption::Header));
+}
+
 TEST_F(GridOptions, BaseGridCannotTakeRecordSetOptionsAndKeepsThemStored) {
   struct Case {
     TDrunGridOption option;
