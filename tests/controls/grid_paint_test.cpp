@@ -5,6 +5,7 @@
 
 #include "controls/grid/paint_colors.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,21 @@ TEST_F(GridPaint, FocusStatesFollowTheHideFocusRule) {
   grid.SetOptions(options);
   EXPECT_EQ(grid.CellStates(0, 1), (TZarelDrawStates{vyxCurrent, vyxPressed}));
   EXPECT_EQ(grid.CellStates(1, 1), (TZarelDrawStates{vyxCurrent, vyxPressed})) << "focused cell of an unfocused grid";
+}
+
+TEST_F(GridPaint, FocusedCellOfAFocusedGridKeepsItsPlainBackground) {
+  TTestGrid grid;
+  Prepare(grid, TDrunGridOptions{dgoMultiSelect, dgoHideFocus});
+  grid.MoveFocusTo(TPoint{1, 2}, false, {smAnchor, smClear, smSelect});
+  grid.activateWindow();
+  grid.setFocus();
+  QApplication::processEvents();
+  if (!grid.hasFocus()) GTEST_SKIP() << "the platform gives no input focus";
+  EXPECT_EQ(grid.CellStates(1, 2), (TZarelDrawStates{vyxCurrent, vyxFocused, vyxPressed}));
+  const QImage image = grid.Snapshot();
+  const QRgb tint = QColor::fromRgba(AverageColor(0xFFFFFFFF, 0xFFAAD5FF)).rgba();
+  EXPECT_EQ(CellPixel(grid, image, 1, 2), 0xFFFFFFFFu) << "the presentation draws the focus";
+  EXPECT_EQ(CellPixel(grid, image, 0, 2), tint) << "the rest of the selected row is tinted";
 }
 
 TEST_F(GridPaint, FormatStepRunsTwicePerCellAndRenderOnce) {

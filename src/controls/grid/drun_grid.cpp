@@ -95,8 +95,13 @@ void TCustomVclCompatibleEventsDrunGrid::RouteViewportPositionChanged(const TPoi
 
 // ---- creation -----------------------------------------------------------------
 
-TCustomDrunGrid::TCustomDrunGrid(QWidget* Parent) : TCustomVclCompatibleEventsDrunGrid(Parent) {
-  fModel = std::make_unique<TDrunGridModel>(this);
+TCustomDrunGrid::TCustomDrunGrid(QWidget* Parent)
+    : TCustomDrunGrid(Parent, [](TCustomDrunGrid* Grid) { return std::make_unique<TDrunGridModel>(Grid); }) {}
+
+TCustomDrunGrid::TCustomDrunGrid(QWidget* Parent, const ModelFactory& MakeModel)
+    : TCustomVclCompatibleEventsDrunGrid(Parent) {
+  fModel = MakeModel(this);
+  VYX_ASSERT(fModel != nullptr && fModel->Grid() == this, "A grid needs a model of its own");
   fPresentation = std::make_unique<TStyledDrunGrid>(this);
   fDefaultColumnWidth = kDefaultColumnWidth;
   fColor = 0xFFFFFFFF;

@@ -257,6 +257,11 @@ public:
   TZarelDrawStates CellStates(int Column, int Row);
 
 protected:
+  // For descendants with a model of their own (a base constructor cannot reach
+  // a derived override). Model must have been made for this grid.
+  using ModelFactory = std::function<std::unique_ptr<TDrunGridModel>(TCustomDrunGrid* Grid)>;
+  TCustomDrunGrid(QWidget* Parent, const ModelFactory& MakeModel);
+
   virtual void CreateSelection() {}
   virtual void DeleteSelection() {}
   virtual void CreateCheckList() {}
