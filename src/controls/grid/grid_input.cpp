@@ -5,12 +5,14 @@
 #include "controls/grid/drun_grid.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -344,6 +346,16 @@ void TCustomDrunGrid::leaveEvent(QEvent* Event) {
 }
 
 bool TCustomDrunGrid::viewportEvent(QEvent* Event) {
+  if (Event->type() == QEvent::ToolTip) {
+    // A header item shows its column's hint, as the column's own header would.
+    auto* help = static_cast<QHelpEvent*>(Event);
+    const TPoint cell = GetCellAtPoint(TPoint{help->pos().x(), help->pos().y()});
+    if (cell.Y == -1 && cell.X >= 0 && !fModel->Column(cell.X)->Hint.isEmpty())
+      QToolTip::showText(help->globalPos(), fModel->Column(cell.X)->Hint, viewport());
+    else
+      QToolTip::hideText();
+    return true;
+  }
   if (Event->type() == QEvent::Leave && fHoverHeader >= 0) {
     fHoverHeader = -1;
     InvalidateRow(-1);
