@@ -356,6 +356,8 @@ bool TCustomDrunGrid::viewportEvent(QEvent* Event) {
       QToolTip::hideText();
     return true;
   }
+  // The viewport shrinks when a scroll bar appears: the other bar's range follows.
+  if (Event->type() == QEvent::Resize) UpdateScrollBars();
   if (Event->type() == QEvent::Leave && fHoverHeader >= 0) {
     fHoverHeader = -1;
     InvalidateRow(-1);
