@@ -115,6 +115,7 @@ TEST_F(GridLayout, SetupRowsWithKeepOnLast) {
       {false, 0, 50, -1, 49, true},
       {true, 0, 50, -1, 0, false},
       {false, 50, 51, 49, 50, true},
+      {true, 50, 51, 49, 0, false},
   };
   for (const Case& c : cases) {
     TTestGrid grid;
