@@ -215,6 +215,7 @@ TEST_F(LogonTest, OptionsCollapseAndExpandTheFormByThePanelsHeight) {
     int panel;
   };
   const Case cases[] = {{{}, false, 54}, {{"-allowsnapshot"}, true, 72}};
+  connection::LogonMainWindow().SupportCaption = [] { return QStringLiteral("Technical support"); };
   for (const Case& c : cases) {
     rtl::ScopedCommandLine line(Argv(c.arguments));
     auto dialog = CreateDialog();
@@ -393,6 +394,16 @@ TEST_F(LogonTest, DeletingAUserAsksFirstThenRemovesItsFolderAndProfileEntry) {
   EXPECT_TRUE(dialog->cbUser()->currentText().isEmpty());
 }
 
+TEST_F(LogonTest, DeletingTheUserNowLoggedOnKeepsItsFolder) {
+  foundation::THBConnection* profile = AddProfile(QStringLiteral("Office"), {"ACTIVE"});
+  Globals()->Connections()->InitCurrent(profile);
+  const QString folder = MakeUserFolder(QStringLiteral("ACTIVE"));
+  fManager->SetUserID(QStringLiteral("ACTIVE"));
+  connection::DeleteUserProfile(QStringLiteral("ACTIVE"));
+  EXPECT_TRUE(QDir(folder).exists());
+  EXPECT_FALSE(profile->Users().Count() > 0 && profile->HasUser(QStringLiteral("ACTIVE")));
+}
+
 TEST_F(LogonTest, DeleteConfirmationIsAWarningWithTheUserInItsDetails) {
   rtl::ScopedCommandLine line(Argv({}));
   auto dialog = CreateDialog();
@@ -419,6 +430,7 @@ TEST_F(LogonTest, DeleteConfirmationIsAWarningWithTheUserInItsDetails) {
 
 TEST_F(LogonTest, LoadOfflineAsksForTheSavedSessionFolder) {
   Globals()->OfflineDir = QStringLiteral("/saved/sessions");
+  const connection::TSelectFolder platformDialog = connection::SelectSnapshotFolder;
   for (const QString& chosen : {QString(), QStringLiteral("/saved/sessions/monday")}) {
     QString title, start;
     connection::SelectSnapshotFolder = [&](QWidget*, const QString& Title, const QString& Start) {
@@ -435,7 +447,7 @@ TEST_F(LogonTest, LoadOfflineAsksForTheSavedSessionFolder) {
     EXPECT_EQ(dialog->OfflinePath(), chosen);
     EXPECT_EQ(dialog->result() == forms::mrOk, !chosen.isEmpty());
   }
-  connection::SelectSnapshotFolder = nullptr;
+  connection::SelectSnapshotFolder = platformDialog;
 }
 
 TEST_F(LogonTest, SetupReloadsProfilesAndALanguageChangeClosesAsCancelled) {
