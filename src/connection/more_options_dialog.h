@@ -1,8 +1,9 @@
 // An OK/Cancel dialog whose lower part, the options panel, is collapsed and
 // expanded by an options button; the form's height follows the panel's. The
 // logon dialog and the server information dialog build on it.
-// The panel keeps its distance to the form's bottom edge, as do the controls
-// a descendant anchors there (AnchorBottom). User-interface thread only.
+// A descendant places the panel and the button and anchors them, with the
+// controls below the panel, to the bottom edge (AnchorBottom), so that they
+// follow the form's height. User-interface thread only.
 #pragma once
 
 #include "forms/base_dialog.h"
