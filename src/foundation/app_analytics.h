@@ -51,7 +51,7 @@ public:
   virtual void PersistData(bool Synchronous) = 0;
   virtual void ClearData() = 0;
   virtual void AddEvent(const QString& Event) = 0;
-  // An index outside the cache raises rtl::ERangeError.
+  // An index outside the cache raises rtl::EListError.
   virtual void RemoveEventAtIndex(int Index) = 0;
   virtual QString GetEventAtIndex(int Index) = 0;
   virtual TNotifyEvent OnDataCacheFull() = 0;

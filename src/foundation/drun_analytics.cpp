@@ -153,6 +153,12 @@ void PostTelemetryBatch(const QString& Url, const QByteArray& Body, const QStrin
            TimeoutMs);
 }
 
+TTelemetrySender DefaultTelemetrySender() {
+  return [](const QString& Url, const QByteArray& Body, const QString& Token, int TimeoutMs) {
+    PostTelemetryBatch(Url, Body, Token, TimeoutMs);
+  };
+}
+
 // ---- the cache ------------------------------------------------------------------
 
 TDrunAnalyticsCacheManager::TDrunAnalyticsCacheManager(QString AppID, QString UserID, QString SessionID,

@@ -46,6 +46,8 @@ bool TelemetryURLAllowed(const QString& Url);
 using TTelemetrySender =
     std::function<void(const QString& Url, const QByteArray& Body, const QString& Token, int TimeoutMs)>;
 void PostTelemetryBatch(const QString& Url, const QByteArray& Body, const QString& Token, int TimeoutMs);
+// PostTelemetryBatch as a sender.
+TTelemetrySender DefaultTelemetrySender();
 
 // A JSON string literal: quotation marks, backslashes and control characters escaped.
 QString JsonString(const QString& Text);
@@ -87,7 +89,7 @@ public:
   QString TakeBatch();
 
   QString Certificate;
-  TTelemetrySender Sender = &PostTelemetryBatch;
+  TTelemetrySender Sender = DefaultTelemetrySender();
   int SyncTimeoutMs = 3000;
   int AsyncTimeoutMs = 30000;
 
@@ -177,7 +179,7 @@ private:
   int fServerPort = 443;
   QString fCertificate;
   int fSyncTimeoutMs = 3000;
-  TTelemetrySender fSender = &PostTelemetryBatch;
+  TTelemetrySender fSender = DefaultTelemetrySender();
   rtl::Ref<TDrunAnalyticsListener> fListener;
   rtl::Ref<TDrunAnalyticsCacheManager> fCacheManager;
 };

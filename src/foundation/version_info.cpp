@@ -106,6 +106,12 @@ QByteArray VersionResourceBytes(uint64_t Module) {
   return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
 }
 
+TVersionResourceStream::TVersionResourceStream(uint64_t Module) {
+  const QByteArray bytes = VersionResourceBytes(Module);
+  if (!bytes.isEmpty()) WriteBuffer(bytes.constData(), bytes.size());
+  SetPosition(0);
+}
+
 TFileVersionInfo::TFileVersionInfo(uint64_t aModule) : fModule(aModule) {}
 
 std::unique_ptr<TFileVersionInfo> TFileVersionInfo::FromBytes(QByteArray Bytes) {
@@ -130,7 +136,12 @@ void TFileVersionInfo::Parse() {
   fLanguages->SetCaseSensitive(false);
   fLanguages->SetDuplicates(dupError);
   fLanguages->SetOwnsObjects(true);
-  ParseBytes(fHasBytes ? fBytes : VersionResourceBytes(fModule));
+  if (fHasBytes) return ParseBytes(fBytes);
+  // The resource is copied into a byte array and read from there.
+  TVersionResourceStream stream(fModule);
+  QByteArray bytes(qsizetype(stream.Size()), '\0');
+  if (!bytes.isEmpty()) stream.ReadBuffer(bytes.data(), bytes.size());
+  ParseBytes(bytes);
 }
 
 void TFileVersionInfo::ParseBytes(const QByteArray& Bytes) {

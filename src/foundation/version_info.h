@@ -9,6 +9,7 @@
 #pragma once
 
 #include "rtl/exceptions.h"
+#include "rtl/streams.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,6 +65,13 @@ VYX_DECLARE_EXCEPTION(EFileVersionInfoError, rtl::Exception)
 // version data gives empty bytes.
 inline constexpr const char* kProgramVersionResource = ":/version/VS_VERSION_INFO";
 QByteArray VersionResourceBytes(uint64_t Module);
+
+// The version data of a module as a stream, positioned at its start; empty
+// when the module has none. Read it, do not write it.
+class TVersionResourceStream : public rtl::TMemoryStream {
+public:
+  explicit TVersionResourceStream(uint64_t Module);
+};
 
 class TFileVersionInfo {
 public:

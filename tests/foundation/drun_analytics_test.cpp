@@ -2,10 +2,12 @@
 
 #include "foundation/http_client.h"
 #include "qt_app_helpers.h"
+#include "settings_test_helpers.h"
 #include "vyx_test.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -295,6 +297,31 @@ TEST(DrunAnalytics, EnablingNeedsAnApplicationIdAndConsent) {
   // An empty user id becomes a new GUID text.
   EXPECT_EQ(analytics.UserID().size(), 38);
   EXPECT_EQ(AnalyticsManager().ListenerCount(), 1);
+}
+
+TEST(DrunAnalytics, MainWindowTurnsItOnOnlyInATestBuildWithTheOption) {
+  EnsureQtApplication();
+  settings_test::SettingsSandbox box;
+  struct Case { bool testBuild, option, enabled; };
+  const Case cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    if (c.testBuild) settings_test::WriteFile(box.Program() + "version.dat", "");
+    auto manager = box.MakeManager();
+    manager->Globals()->SetAnalyticsEnabled(c.option);
+    Outbox outbox;
+    TDrunAnalytics analytics;
+    analytics.SetSender(outbox.Sender());
+    ConfigureDrunAnalytics(analytics, *manager);
+    EXPECT_EQ(analytics.Enabled(), c.enabled) << c.testBuild << c.option;
+    EXPECT_EQ(analytics.ApplicationID(), manager->GetApplicationID());
+    EXPECT_EQ(analytics.UserID(), manager->Globals()->AnalyticsID());
+    EXPECT_TRUE(analytics.Options().Contains(TAppActivity::Custom));
+    EXPECT_FALSE(analytics.Options().Contains(TAppActivity::ControlFocused));
+    analytics.SetEnabled(false);
+    EXPECT_EQ(outbox.Count(), c.enabled ? 1u : 0u);
+    QFile::remove(box.Program() + "version.dat");
+  }
+  settings_test::TestManager reset(true);
 }
 
 TEST(DrunAnalytics, MissingHttpLibraryLoadsNothing) {

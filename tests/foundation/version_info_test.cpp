@@ -175,6 +175,7 @@ TEST(VersionInfo, MalformedDataRaisesOnceAndLeavesNoData) {
 TEST(VersionInfo, ModuleWithoutVersionDataFailsToParse) {
   EXPECT_TRUE(VersionResourceBytes(0).isEmpty());
   EXPECT_TRUE(VersionResourceBytes(12345).isEmpty());
+  EXPECT_EQ(TVersionResourceStream(0).Size(), 0);
   TFileVersionInfo info(0);
   EXPECT_EQ(ErrorOf([&] { info.GetStringFileInfo(viProductName); }), QString::fromLatin1(kVersionInfoParseError));
   EXPECT_EQ(info.GetStringFileInfo(viProductName), QString());
