@@ -166,8 +166,9 @@ void TFileVersionInfo::ParseBytes(const QByteArray& Bytes) {
         if (table.key.size() != 8 || table.valueLength != 0) RaiseParseError();
         r.Align();
         auto strings = std::make_unique<TStringTable>();
-        TStringTable* target = strings.get();
-        fLanguages->AddObject(table.key.left(4), strings.release());
+        // A refused table (a second one of the language) stays ours to free.
+        fLanguages->AddObject(table.key.left(4), strings.get());
+        TStringTable* target = strings.release();
         while (r.Position() < table.end) {
           const auto entry = r.Block();
           const QString value = entry.valueLength != 0 ? r.String() : QString();
