@@ -100,7 +100,12 @@ TEST_F(TextExport, WithoutAListTakesVisibleColumnsInBuildOrderLessTheHiddenOnes)
   TablePtr table = Trades();
   Column(table.get(), "Price")->SetIndex(0);  // moved, but exported where it was built
   Column(table.get(), "Name")->SetVisibility(table::viNothing);
-  table->Insert({Variant(2.0), Variant(1), Variant(QByteArray("n")), Variant(int64_t(3))});
+  table::TVyxRecord* row = table->NewRow(false);
+  row->SetDataN(QStringLiteral("ID"), Variant(1));
+  row->SetDataN(QStringLiteral("Name"), Variant(QByteArray("n")));
+  row->SetDataN(QStringLiteral("Price"), Variant(2.0));
+  row->SetDataN(QStringLiteral("Qty"), Variant(int64_t(3)));
+  table->Records()->Add(row);
   ViewPtr view = AllRows(table.get());
   const QStringList hidden{QStringLiteral("QTY")};
   TVyxTextExporter exporter(view.get(), nullptr, &hidden);
