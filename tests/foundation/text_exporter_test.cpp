@@ -315,3 +315,51 @@ TEST_F(TextExport, PythonCsvReadsBackEveryValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A detail table whose firm name is looked up through its firm code.
+struct Lookup {
+  table::VyxPtr<table::TVyxStore> store{new table::TVyxStore(QStringLiteral("ExportLookup"))};
+  table::TVyxTable* master;
+  table::TVyxTable* detail;
+  Lookup() {
+    master = store->Tables()->Add(QStringLiteral("Firms"));
+    master->Columns()->Add(QStringLiteral("ID"), table::dtInteger);
+    master->Columns()->Add(QStringLiteral("Name"), table::dtAnsiString)->SetLength(10);
+    master->SetPrimaryKey(QStringLiteral("ID"));
+    detail = store->Tables()->Add(QStringLiteral("Orders"));
+    detail->Columns()->Add(QStringLiteral("No"), table::dtInteger);
+    detail->Columns()->Add(QStringLiteral("FirmID"), table::dtInteger);
+    detail->Columns()->Add(QStringLiteral("Firm"), QStringLiteral("Firms"), QStringLiteral("FirmID"), QStringLiteral("ID"),
+                           QStringLiteral("Name"));
+    master->Insert({Variant(7), Variant(QByteArray("Alpha"))});
+    detail->Insert({Variant(1), Variant(7)});
+  }
+};
+
+TEST_F(TextExport, ReferenceColumnsAreExportedThroughTheirKeyColumn) {
+  struct Case { bool keyVisible; const char* hidden; const char* expect; };
+  const Case cases[] = {
+      {true, "", "No;FirmID\n1;7\r\n"},
+      {false, "", "No;FirmID\n1;7\r\n"},
+      {false, "FirmID", "No\n1\r\n"},
+      {true, "Firm", "No;FirmID\n1;7\r\n"},
+  };
+  for (const Case& c : cases) {
+    Lookup l;
+    Column(l.detail, "FirmID")->SetVisibility(c.keyVisible ? table::viRegular : table::viNothing);
+    ViewPtr view = AllRows(l.detail);
+    const QStringList hidden{QString::fromLatin1(c.hidden)};
+    TVyxTextExporter exporter(view.get(), nullptr, &hidden);
+    EXPECT_EQ(Export(exporter), QByteArray(c.expect)) << c.keyVisible << " " << c.hidden;
+  }
+  // Listed by name, a reference column is taken as it is.
+  Lookup l;
+  ViewPtr view = AllRows(l.detail);
+  const QStringList fields{QStringLiteral("Firm")};
+  TVyxTextExporter exporter(view.get(), &fields);
+  EXPECT_EQ(Export(exporter), QByteArray("Firm\nAlpha\r\n"));
+}
+
+}  // namespace
