@@ -46,12 +46,6 @@ T LoadAt(const void* Data) {
 int WriteSigned(char* Out, int64_t Value) { return int(std::to_chars(Out, Out + 24, Value).ptr - Out); }
 int WriteUnsigned(char* Out, uint64_t Value) { return int(std::to_chars(Out, Out + 24, Value).ptr - Out); }
 
-int AppendText(TExportBuffer& Out, const QString& Text) {
-  const QByteArray bytes = rtl::UnicodeToAnsi(Text);
-  Out.Append(bytes.constData(), size_t(bytes.size()));
-  return int(bytes.size());
-}
-
 // A file written through QSaveFile: the bytes go to a temporary file beside
 // the target, which replaces the target only on Commit.
 class TSaveFileStream final : public rtl::TStream {
@@ -302,6 +296,34 @@ int TVyxExporter::FormatText(TExportBuffer& Out, const char* Text, int Size) {
   return int(p - start);
 }
 
+int TVyxExporter::DateText(TExportBuffer& Out, table::TVyxDataType DataType, const void* Data) {
+  using namespace table;
+  const rtl::TFormatSettings& fs = fFormatSettings;
+  uint64_t bits = 0;
+  std::memcpy(&bits, Data, DataType == dtDateTime ? 8 : 4);
+  TDateCache& cache = fDateCache;
+  if (cache.Type != DataType || cache.Bits != bits || cache.DateFormat != fs.ShortDateFormat ||
+      cache.TimeFormat != fs.LongTimeFormat) {
+    QString text;
+    if (DataType == dtDateTime) {
+      const double value = LoadAt<double>(Data);
+      text = rtl::FormatDateTime(fs.ShortDateFormat, value, fs);
+      if (value != std::trunc(value)) text += u' ' + rtl::FormatDateTime(fs.LongTimeFormat, value, fs);
+    } else if (DataType == dtDate) {
+      text = rtl::FormatDateTime(fs.ShortDateFormat, double(LoadAt<int32_t>(Data) - rtl::kDateDelta), fs);
+    } else {
+      text = rtl::FormatDateTime(fs.LongTimeFormat, double(LoadAt<int32_t>(Data)) / rtl::kMSecsPerDay, fs);
+    }
+    cache.Type = DataType;
+    cache.Bits = bits;
+    cache.DateFormat = fs.ShortDateFormat;
+    cache.TimeFormat = fs.LongTimeFormat;
+    cache.Text = rtl::UnicodeToAnsi(text);
+  }
+  Out.Append(cache.Text.constData(), size_t(cache.Text.size()));
+  return int(cache.Text.size());
+}
+
 int TVyxExporter::FormatValue(TExportBuffer& Out, const void* Data, int Size, table::TVyxDataType DataType,
                               TPlaces Places) {
   using namespace table;
@@ -341,16 +363,9 @@ int TVyxExporter::FormatValue(TExportBuffer& Out, const void* Data, int Size, ta
         return ExportFixedText(p, LoadAt<int64_t>(bytes), LoadAt<int16_t>(bytes + 8), Places.Precision,
                                Places.Decimals, DecimalByte());
       });
-    case dtDateTime: {
-      const double value = LoadAt<double>(Data);
-      QString text = rtl::FormatDateTime(fs.ShortDateFormat, value, fs);
-      if (value != std::trunc(value)) text += u' ' + rtl::FormatDateTime(fs.LongTimeFormat, value, fs);
-      return AppendText(Out, text);
-    }
+    case dtDateTime:
     case dtDate:
-      return AppendText(Out, rtl::FormatDateTime(fs.ShortDateFormat, double(LoadAt<int32_t>(Data) - rtl::kDateDelta), fs));
-    case dtTime:
-      return AppendText(Out, rtl::FormatDateTime(fs.LongTimeFormat, double(LoadAt<int32_t>(Data)) / rtl::kMSecsPerDay, fs));
+    case dtTime: return DateText(Out, DataType, Data);
     case dtCustomData: {
       const rtl::Ref<rtl::IInterface> value = table::InterfaceAt(Data);
       auto* exportable = dynamic_cast<IVyxExportable*>(value.get());

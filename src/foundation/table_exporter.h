@@ -188,6 +188,18 @@ protected:
   rtl::TStream* fStream = nullptr;
   int fRowLo = 0;
   int fRowHi = -1;
+
+private:
+  // The text of the last date or time formatted: exports repeat the same
+  // trade and settlement dates row after row.
+  int DateText(TExportBuffer& Out, table::TVyxDataType DataType, const void* Data);
+  struct TDateCache {
+    table::TVyxDataType Type = table::dtUnknown;
+    uint64_t Bits = 0;
+    QString DateFormat;
+    QString TimeFormat;
+    QByteArray Text;
+  } fDateCache;
 };
 
 }  // namespace foundation

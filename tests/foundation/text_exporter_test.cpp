@@ -15,6 +15,7 @@
 #include "table/error.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "table/table_column_list.h"
 #include "table/view.h"
 #include "vyx_test.h"
 
