@@ -6,6 +6,7 @@
 
 #include "foundation/oem_code_page.h"
 #include "rtl/code_page.h"
+#include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "rtl/streams.h"
 #include "table/column.h"
@@ -189,7 +190,18 @@ void TVyxDBaseExporter::WriteValue(int Index, table::TVyxColumn* Column, table::
     TPlaces places;
     places.Precision = field.len;
     places.Decimals = 0;
-    if (field.what == 'D') {
+    if (field.what == 'D' && type == table::dtDate) {
+      // "yyyymmdd" straight from the day number: the one pattern of a D field.
+      int32_t day;
+      std::memcpy(&day, data, 4);
+      int year, month, dayOfMonth;
+      rtl::DecodeDate(double(day - rtl::kDateDelta), year, month, dayOfMonth);
+      char* p = fScratch.Room(8);
+      const int digits[] = {year / 1000 % 10, year / 100 % 10, year / 10 % 10, year % 10,
+                            month / 10, month % 10, dayOfMonth / 10, dayOfMonth % 10};
+      for (int d : digits) *p++ = char('0' + d);
+      fScratch.Advance(8);
+    } else if (field.what == 'D') {
       const QString saved = fFormatSettings.ShortDateFormat;
       auto restore = qScopeGuard([&] { fFormatSettings.ShortDateFormat = saved; });
       fFormatSettings.ShortDateFormat = QStringLiteral("yyyymmdd");
