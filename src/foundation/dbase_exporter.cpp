@@ -115,6 +115,7 @@ void TVyxDBaseExporter::WriteHeader() {
   // The count of the rows to be written; corrected at the end when rows are refused.
   fHeader.numRecs = uint32_t(std::max(fRowHi - fRowLo + 1, 0));
   fRecordsWritten = 0;
+  FlushBytes();
   fHeaderOffset = fStream->Position();
   WriteBytes(&fHeader, sizeof fHeader);
   fRecord.assign(fHeader.recLen, ' ');
@@ -140,10 +141,12 @@ void TVyxDBaseExporter::WriteFooter() {
   WriteBytes("\x1A", 1);
   if (fRecordsWritten == fHeader.numRecs) return;
   fHeader.numRecs = fRecordsWritten;
+  FlushBytes();
   const int64_t end = fStream->Position();
   if (fStream->Seek(fHeaderOffset + 4, rtl::soBeginning) != fHeaderOffset + 4)
     throw rtl::EWriteError(QStringLiteral("Stream write error"));
   WriteBytes(&fHeader.numRecs, sizeof fHeader.numRecs);
+  FlushBytes();
   fStream->Seek(end, rtl::soBeginning);
 }
 

@@ -35,6 +35,7 @@ namespace {
 // long apart, before the save gives up.
 constexpr int kWriteRetries = 300;
 constexpr auto kWriteRetryPause = std::chrono::milliseconds(100);
+constexpr size_t kPendingBlock = 64 * 1024;
 
 template <class T>
 T LoadAt(const void* Data) {
@@ -159,8 +160,18 @@ void TVyxExporter::SaveToFile(const QString& FileName, int FromIndex, int ToInde
 void TVyxExporter::SaveToStream(rtl::TStream* Stream, int FromIndex, int ToIndex) {
   fStream = Stream;
   bool started = false;
+  fPending.clear();
+  fPending.reserve(kPendingBlock);
   auto cleanUp = qScopeGuard([&] {
     if (started && fIndicator) fIndicator->Stop();
+    if (fStream) {
+      // A failed save still leaves what it wrote before the failure in the
+      // stream; a second write error here would only hide the first one.
+      try {
+        FlushBytes();
+      } catch (const std::exception&) {
+      }
+    }
     fStream = nullptr;
   });
   const int count = fSource->Records()->Count();
@@ -199,10 +210,32 @@ void TVyxExporter::SaveToStream(rtl::TStream* Stream, int FromIndex, int ToIndex
     fIndicator->Stop();
   }
   WriteFooter();
+  FlushBytes();
+  fStream = nullptr;
 }
 
 void TVyxExporter::WriteBytes(const void* Bytes, int64_t Count) {
-  const char* p = static_cast<const char*>(Bytes);
+  if (Count <= 0) return;
+  if (fPending.size() + size_t(Count) > kPendingBlock) FlushBytes();
+  if (size_t(Count) >= kPendingBlock) {
+    StreamWrite(static_cast<const char*>(Bytes), Count);
+    return;
+  }
+  const char* bytes = static_cast<const char*>(Bytes);
+  fPending.insert(fPending.end(), bytes, bytes + Count);
+}
+
+void TVyxExporter::FlushBytes() {
+  if (fPending.empty()) return;
+  // Emptied first: a failing write is not tried again by a later flush.
+  std::vector<char> block;
+  block.swap(fPending);
+  fPending.reserve(kPendingBlock);
+  StreamWrite(block.data(), int64_t(block.size()));
+}
+
+void TVyxExporter::StreamWrite(const char* Bytes, int64_t Count) {
+  const char* p = Bytes;
   int retries = 0;
   while (Count > 0) {
     errno = 0;

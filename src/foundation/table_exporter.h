@@ -171,10 +171,13 @@ protected:
   char QuoteByte() const { return char(fQuoteCharacter.unicode() & 0xFF); }
   char DecimalByte() const;
 
-  // Writes all Count bytes, retrying a write that the system interrupted or
-  // could not take yet; raises "Stream write error" otherwise.
+  // Queues Count bytes for the stream; they reach it in blocks (FlushBytes).
   void WriteBytes(const void* Bytes, int64_t Count);
   void WriteBytes(const QByteArray& Bytes) { WriteBytes(Bytes.constData(), Bytes.size()); }
+  // Hands the queued bytes to the stream, retrying a write that the system
+  // interrupted or could not take yet; raises "Stream write error" otherwise.
+  // Runs at the end of a save (also a failed one) and before any seek.
+  void FlushBytes();
 
   TVyxExportColumns fFields;
   const QStringList* fNaming = nullptr;
@@ -190,6 +193,12 @@ protected:
   int fRowHi = -1;
 
 private:
+  void StreamWrite(const char* Bytes, int64_t Count);
+
+  // Bytes on their way to the stream: one write per block instead of one per
+  // record keeps the cost of the stream's calls out of the per-row time.
+  std::vector<char> fPending;
+
   // The text of the last date or time formatted: exports repeat the same
   // trade and settlement dates row after row.
   int DateText(TExportBuffer& Out, table::TVyxDataType DataType, const void* Data);
