@@ -9,7 +9,7 @@ namespace forms {
 void ShowExportWarning(const QString& Message) { TaskMessageDlg(Message, mtWarning, {mrOk}, 0, mrOk, nullptr, QString()); }
 
 void InstallExportServices() {
-  foundation::OnExportWarning = &ShowExportWarning;
+  foundation::OnExportWarning = [](const QString& Message) { ShowExportWarning(Message); };
   foundation::RegisterQelLayoutVersions();
 }
 
