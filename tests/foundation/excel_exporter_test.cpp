@@ -103,3 +103,39 @@ TEST_F(ExcelExport, RowsBeyondTheSheetAreDroppedWithOneWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExcelExport, LibreOfficeOpensTheFile) {
+  if (!HaveTool(QStringLiteral("soffice"))) GTEST_SKIP() << "LibreOffice is not installed: the spreadsheet is not opened in it";
+  TablePtr table = MakeTable({{"ID", table::dtInteger}, {"Px", table::dtDouble}, {"Name", table::dtAnsiString, 10}});
+  table->Insert({Variant(1), Variant(12.5), Variant(QByteArray("x"))});
+  ViewPtr view = AllRows(table.get());
+  TVyxExcelExporter exporter(view.get());
+  QTemporaryDir dir;
+  exporter.SaveToFile(dir.filePath(QStringLiteral("t.xls")));
+  const ToolResult r = RunTool(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                           QStringLiteral("csv"), QStringLiteral("--outdir"), dir.path(),
+                                                           dir.filePath(QStringLiteral("t.xls"))});
+  ASSERT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(ReadFile(dir.filePath(QStringLiteral("t.csv"))).contains("1,12.5,x"));
+}
+
+TEST_F(ExcelExport, CustomAndFormatterColumnsBecomeTextCells) {
+  struct Exportable : table::IVyxExportable, rtl::RefCounted {
+    QString ExportText() override { return QStringLiteral("5 lots"); }
+    Variant ExportValue() override { return Variant(5); }
+  };
+  struct Side : table::IVyxFormat, rtl::RefCounted {
+    QString Format(table::TVyxColumn*, table::TVyxRecord*, const Variant&) override { return QStringLiteral("Buy"); }
+  };
+  TablePtr table = MakeTable({{"V", table::dtCustomData}, {"S", table::dtChar, 1}});
+  Column(table.get(), "S")->SetFormatter(rtl::Ref<table::IVyxFormat>(new Side));
+  table->Insert({Variant(rtl::Ref<table::IVyxExportable>(new Exportable)), Variant(QByteArray("B"))});
+  ViewPtr view = AllRows(table.get());
+  TVyxExcelExporter exporter(view.get());
+  exporter.SetOptions({});
+  EXPECT_EQ(Export(exporter), Bof() + Text(1, 0, "5 lots") + Text(1, 1, "Buy") + Eof());
+}
+
+}  // namespace

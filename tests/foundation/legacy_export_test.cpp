@@ -6,6 +6,8 @@
 
 #include "export_test_helpers.h"
 #include "foundation/engine_settings.h"
+#include "foundation/oem_code_page.h"
+#include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
@@ -209,6 +211,39 @@ TEST_F(LegacyExport, DBaseTakesItsDescriptorsFromTheLayout) {
   // ORDERNO N10, PRICE N12.2, AMOUNT N4 = formula 37.5, NOTE C10 empty, DAY D8.
   EXPECT_EQ(bytes.mid(head, 1 + 10 + 12 + 4 + 10 + 8),
             QByteArray(" ") + "      1001" + "       12.50" + "37.5" + "          " + "20240315");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LegacyExport, DBaseFormulaDatesUseTheUsersSeparatorsAndAmountsTheCurrencyForm) {
+  const QByteArray layout = R"(<r><Tables><Table Name="T" Version="1" Count="4" Fields="F"/></Tables>
+    <Fields Name="F">
+      <Field Name="AT" Type="C" Length="19" Expression="Settle + 0.5"/>
+      <Field Name="DAY" Type="C" Length="10" Expression="Settle"/>
+      <Field Name="SUM" Type="N" Length="10" Decimals="1" Expression="Amount * 2"/>
+      <Field Name="Q" Type="N" Length="6" Expression="Qty * 2"/>
+    </Fields></r>)";
+  rtl::TFormatSettings user = TestSettings();
+  user.DateSeparator = u'/';
+  user.TimeSeparator = u'-';
+  rtl::ScopedFormatSettings scoped(user);
+  TablePtr table = Orders();
+  ViewPtr view = AllRows(table.get());
+  PQelTableMapping mapping = FindQelTableMappingIn(layout, QStringLiteral("T"), QStringLiteral("1"));
+  ASSERT_NE(mapping, nullptr);
+  TQelDBaseExporter exporter(view.get(), mapping);
+  const QByteArray bytes = Export(exporter);
+  const int head = exporter.Header().headLen;
+  // The column "Settle" is copied with the export's own date form; the
+  // formula's date uses the user's separators.
+  QByteArray sum = rtl::UnicodeToAnsi(QString::fromUtf8("0.0р."));
+  foundation::AnsiToOemInPlace(sum.data(), size_t(sum.size()));
+  EXPECT_EQ(bytes.mid(head + 1, 19), QByteArray("15/03/2024 12-00-00"));
+  EXPECT_EQ(bytes.mid(head + 20, 10), QByteArray("15.03.2024"));
+  EXPECT_EQ(bytes.mid(head + 30, 10), QByteArray(10 - sum.size(), ' ') + sum);
+  EXPECT_EQ(bytes.mid(head + 40, 6), QByteArray("     6"));
 }
 
 }  // namespace

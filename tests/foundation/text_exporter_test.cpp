@@ -364,3 +364,26 @@ TEST_F(TextExport, ReferenceColumnsAreExportedThroughTheirKeyColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Exportable : table::IVyxExportable, rtl::RefCounted {
+  explicit Exportable(QString T) : text(std::move(T)) {}
+  QString ExportText() override { return text; }
+  Variant ExportValue() override { return Variant(text); }
+  QString text;
+};
+struct Opaque : rtl::RefCounted {};
+
+TEST_F(TextExport, CustomValuesWriteTheirExportTextQuotedForTheDelimiterOrQuote) {
+  TablePtr table = MakeTable({{"ID", table::dtInteger}, {"V", table::dtCustomData}});
+  table->Insert({Variant(1), Variant(rtl::Ref<table::IVyxExportable>(new Exportable(QStringLiteral("10 @ 5"))))});
+  table->Insert({Variant(2), Variant(rtl::Ref<table::IVyxExportable>(new Exportable(QStringLiteral("a;b \"c\""))))});
+  table->Insert({Variant(3), Variant(rtl::Ref<rtl::IInterface>(new Opaque))});
+  ViewPtr view = AllRows(table.get());
+  TVyxTextExporter exporter(view.get());
+  exporter.SetOptions({});
+  EXPECT_EQ(Export(exporter), QByteArray("1;10 @ 5\r\n2;\"a;b \"\"c\"\"\"\r\n3;\r\n"));
+}
+
+}  // namespace
