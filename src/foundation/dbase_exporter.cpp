@@ -183,7 +183,7 @@ void TVyxDBaseExporter::WriteValue(int Index, table::TVyxColumn* Column, table::
   if (IsNumberField(field.what)) {
     TPlaces places;
     places.Precision = field.len;
-    places.Decimals = int8_t(field.places);
+    places.Decimals = int8_t(std::min<int>(field.places, 40));
     FormatValue(fScratch, data, size, type, places);
   } else if (type == table::dtWideString) {
     const QByteArray text = rtl::UnicodeToAnsi(QString(reinterpret_cast<const QChar*>(data), std::max(size, 0)));

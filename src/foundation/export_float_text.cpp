@@ -161,9 +161,28 @@ int ExportCurrencyText(char* Out, int64_t Scaled, int Precision, int Decimals, c
 
 int ExportFixedText(char* Out, int64_t Value, int Scale, int Precision, int Decimals, char DecimalSeparator) {
   if (Decimals < 0) Decimals = std::max(Scale, 0);
+  Precision = std::clamp(Precision, 2, 17);
   TExactDigits d;
   IntegerDigits(Value, Scale, d);
-  return WriteDigits(Out, d, std::clamp(Precision, 2, 17), std::min(Decimals, 40), DecimalSeparator);
+  if (Value != 0 && d.Exponent > 30000) {
+    // Beyond the rounding's exponent range (a tiny value rounds to zero before
+    // it matters): rounded around a neutral exponent,
+    // then written in the scientific form, which the general form gives for
+    // any value this large or small.
+    TExactDigits unit = d;
+    unit.Exponent = 1;
+    rtl::TFloatRec rec;
+    Round(rec, unit, Precision, kNoDecimals);
+    const int shift = rec.Exponent - 1;
+    rec.Exponent = 1;
+    char* p = Out + FormatExportGeneral(Out, rec, Precision, DecimalSeparator);
+    const int x = d.Exponent - 1 + shift;
+    *p++ = 'E';
+    if (x < 0) *p++ = '-';
+    p += WriteUnsigned(p, unsigned(x < 0 ? -x : x));
+    return int(p - Out);
+  }
+  return WriteDigits(Out, d, Precision, std::min(Decimals, 40), DecimalSeparator);
 }
 
 }  // namespace foundation

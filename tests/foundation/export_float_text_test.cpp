@@ -96,3 +96,14 @@ TEST(ExportFloatText, AgreesWithTheReferenceOnThousandsOfValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportFloatText, ExtremeScalesAndDecimalsStayInsideTheirRoom) {
+  EXPECT_EQ(FixedText(INT64_MAX, -32768, 17, 0), "9.2233720368547758E32786");
+  EXPECT_EQ(FixedText(1, 32767, 17, -1).size(), 42u);  // 0. and 40 decimals: the most it writes
+  EXPECT_EQ(DoubleText(-1.0 / 3, 17, 127).size(), 43u);
+  EXPECT_EQ(CurrencyText(INT64_MIN, 19, 127).size(), 57u);
+}
+
+}  // namespace
