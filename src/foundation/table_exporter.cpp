@@ -194,6 +194,8 @@ void TVyxExporter::SaveToStream(rtl::TStream* Stream, int FromIndex, int ToIndex
   }
   table::TVyxViewRecords* records = fSource->Records();
   for (int row = fRowLo; row <= fRowHi; ++row) {
+    // Without the clamping a caller's range must lie inside the view.
+    VYX_ASSERT(row >= 0 && row < count, QStringLiteral("Export row %1 is outside the view").arg(row));
     if (AcceptRecord(row)) {
       table::TVyxRecord* record = records->GetItem(row);
       BeginRecord(row);

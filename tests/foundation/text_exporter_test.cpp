@@ -387,3 +387,17 @@ TEST_F(TextExport, CustomValuesWriteTheirExportTextQuotedForTheDelimiterOrQuote)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextExport, UnclampedRangeOutsideTheViewIsRefused) {
+  TablePtr table = MakeTable({{"ID", table::dtInteger}});
+  table->Insert({Variant(1)});
+  ViewPtr view = AllRows(table.get());
+  TVyxTextExporter exporter(view.get());
+  exporter.SetCheckRowRange(false);
+  EXPECT_EQ(Export(exporter, 0, 0), QByteArray("ID\n1\r\n"));
+  EXPECT_THROW(Export(exporter, 0, 1), rtl::EAssertionFailed);
+}
+
+}  // namespace
