@@ -119,7 +119,14 @@ void TVyxDBaseExporter::WriteHeader() {
   fHeaderOffset = fStream->Position();
   WriteBytes(&fHeader, sizeof fHeader);
   fRecord.assign(fHeader.recLen, ' ');
-  if (fFields.Count() == 0 && fOptions.Contains(eoColumnNames)) WriteBytes("\r", 1);
+  // The descriptors belong to the header: written here when the save loop
+  // will not announce the columns, so the file stays readable.
+  if (!fOptions.Contains(eoColumnNames)) {
+    for (const TDbfField& field : fFieldDefs) WriteBytes(&field, sizeof field);
+    WriteBytes("\r", 1);
+  } else if (fFields.Count() == 0) {
+    WriteBytes("\r", 1);
+  }
 }
 
 void TVyxDBaseExporter::WriteColumnName(int Index, table::TVyxColumn* Column) {

@@ -96,6 +96,10 @@ TEST_F(DBaseExport, EmptyViewCountsNoRecords) {
   ViewPtr view = AllRows(table.get());
   TVyxDBaseExporter exporter(view.get());
   EXPECT_EQ(Export(exporter), Header(0, 65, 7) + Descriptor("ID", 'N', 6, 0) + "\r\x1a");
+  // Without the column announcements the header still carries its descriptors.
+  TVyxDBaseExporter bare(view.get());
+  bare.SetOptions({});
+  EXPECT_EQ(Export(bare), Header(0, 65, 7) + Descriptor("ID", 'N', 6, 0) + "\r\x1a");
 }
 
 TEST_F(DBaseExport, LongNamesGetCountersAndLengthsStayValid) {
