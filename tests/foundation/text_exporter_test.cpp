@@ -401,3 +401,18 @@ TEST_F(TextExport, UnclampedRangeOutsideTheViewIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextExport, LookupKeyCaptionsCarryTheSuffixWhenAsked) {
+  Lookup l;
+  ViewPtr view = AllRows(l.detail);
+  const QStringList fields{QStringLiteral("No"), QStringLiteral("FirmID")};
+  TVyxTextExporter exporter(view.get(), &fields);
+  exporter.SetOptions({eoColumnNames, eoPrettyNames, eoLookupSuffix});
+  EXPECT_EQ(Export(exporter), QByteArray("No;FirmID (ID)\n1;7\r\n"));
+  exporter.SetOptions({eoColumnNames, eoPrettyNames});
+  EXPECT_EQ(Export(exporter), QByteArray("No;FirmID\n1;7\r\n"));
+}
+
+}  // namespace
