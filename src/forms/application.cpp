@@ -1,5 +1,6 @@
 #include "forms/application.h"
 
+#include "forms/export_services.h"
 #include "forms/task_dialog.h"
 #include "foundation/posted_messages.h"
 #include "foundation/settings_storage.h"
@@ -57,6 +58,7 @@ void InstallFormServices() {
     return TaskMessageDlg(Message, mtError, {mrRetry, mrClose}, 0, mrRetry, nullptr, Details) != mrClose;
   };
   foundation::SetWindowService(&FindFormByHandle);
+  InstallExportServices();
 }
 
 }  // namespace forms

@@ -30,7 +30,7 @@ void ShowException(const std::exception& E);
 
 // Once at start-up, after the application object exists: the task dialog
 // answers the settings' failed writes and forms are found by their native
-// window handles for the posted messages.
+// window handles for the posted messages; the exporters' services are installed.
 void InstallFormServices();
 
 }  // namespace forms
