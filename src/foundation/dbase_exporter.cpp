@@ -4,7 +4,7 @@
 #include <QScopeGuard>
 #include <cstring>
 
-#include "foundation/oem_code_page.h"
+#include "rtl/oem_code_page.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
@@ -169,7 +169,7 @@ void TVyxDBaseExporter::PutField(const TDbfField& Field, const char* Bytes, size
   }
   Count = std::min(Count, length);
   std::memcpy(target, Bytes, Count);
-  AnsiToOemInPlace(target, Count);
+  rtl::AnsiToOemInPlace(target, Count);
 }
 
 void TVyxDBaseExporter::WriteValue(int Index, table::TVyxColumn* Column, table::TVyxRecord* Row) {

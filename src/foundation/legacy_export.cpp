@@ -7,7 +7,7 @@
 
 #include "foundation/engine_settings.h"
 #include "foundation/export_float_text.h"
-#include "foundation/oem_code_page.h"
+#include "rtl/oem_code_page.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
@@ -421,14 +421,14 @@ void TQelDBaseExporter::WriteResult(const TDbfField& Field, const rtl::Variant& 
     const size_t n = std::min<size_t>(size_t(Bytes.size()), Field.len);
     char* target = fRecord.data() + fPosition;
     std::memcpy(target, Bytes.constData(), n);
-    AnsiToOemInPlace(target, n);
+    rtl::AnsiToOemInPlace(target, n);
   };
   const rtl::VarType type = Value.Type();
   if (type == rtl::varCurrency) {
     count = ExportCurrencyText(number, Value.RawCurrency().Value, 19, Field.places, DecimalByte());
     const QByteArray symbol = rtl::UnicodeToAnsi(fFormatSettings.CurrencyString);
     QByteArray text = QByteArray(number, count) + symbol;
-    AnsiToOemInPlace(text.data(), size_t(text.size()));
+    rtl::AnsiToOemInPlace(text.data(), size_t(text.size()));
     putNumber(text.constData(), size_t(text.size()));
     return;
   }

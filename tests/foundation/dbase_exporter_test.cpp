@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "export_test_helpers.h"
-#include "foundation/oem_code_page.h"
+#include "rtl/oem_code_page.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "table/column.h"
@@ -32,7 +32,7 @@ protected:
 
 QByteArray Oem(const char* Utf8) {
   QByteArray bytes = rtl::UnicodeToAnsi(QString::fromUtf8(Utf8));
-  AnsiToOemInPlace(bytes.data(), size_t(bytes.size()));
+  rtl::AnsiToOemInPlace(bytes.data(), size_t(bytes.size()));
   return bytes;
 }
 
@@ -59,15 +59,15 @@ QByteArray Header(uint32_t Records, uint16_t HeadLen, uint16_t RecLen) {
 }
 
 TEST(OemCodePage, ReencodesCyrillicAndMarksWhatItLacks) {
-  EXPECT_EQ(AnsiToOemByte(0xC0), 0x80);  // А
-  EXPECT_EQ(AnsiToOemByte(0xFF), 0xEF);  // я
-  EXPECT_EQ(AnsiToOemByte(0xA8), 0xF0);  // Ё
-  EXPECT_EQ(AnsiToOemByte(0xB9), 0xFC);  // №
-  EXPECT_EQ(AnsiToOemByte(0x88), '?');   // €
-  EXPECT_EQ(AnsiToOemByte('A'), 'A');
+  EXPECT_EQ(rtl::AnsiToOemByte(0xC0), 0x80);  // А
+  EXPECT_EQ(rtl::AnsiToOemByte(0xFF), 0xEF);  // я
+  EXPECT_EQ(rtl::AnsiToOemByte(0xA8), 0xF0);  // Ё
+  EXPECT_EQ(rtl::AnsiToOemByte(0xB9), 0xFC);  // №
+  EXPECT_EQ(rtl::AnsiToOemByte(0x88), '?');   // €
+  EXPECT_EQ(rtl::AnsiToOemByte('A'), 'A');
   for (int b = 0x80; b < 0x100; ++b)
-    if (AnsiToOemByte(uint8_t(b)) != '?') {
-      EXPECT_EQ(OemCharToUnicode(AnsiToOemByte(uint8_t(b))), rtl::AnsiCharToUnicode(uint8_t(b))) << b;
+    if (rtl::AnsiToOemByte(uint8_t(b)) != '?') {
+      EXPECT_EQ(rtl::OemCharToUnicode(rtl::AnsiToOemByte(uint8_t(b))), rtl::AnsiCharToUnicode(uint8_t(b))) << b;
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "export_test_helpers.h"
 #include "foundation/engine_settings.h"
-#include "foundation/oem_code_page.h"
+#include "rtl/oem_code_page.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
@@ -239,7 +239,7 @@ TEST_F(LegacyExport, DBaseFormulaDatesUseTheUsersSeparatorsAndAmountsTheCurrency
   // The column "Settle" is copied with the export's own date form; the
   // formula's date uses the user's separators.
   QByteArray sum = rtl::UnicodeToAnsi(QString::fromUtf8("0.0р."));
-  foundation::AnsiToOemInPlace(sum.data(), size_t(sum.size()));
+  rtl::AnsiToOemInPlace(sum.data(), size_t(sum.size()));
   EXPECT_EQ(bytes.mid(head + 1, 19), QByteArray("15/03/2024 12-00-00"));
   EXPECT_EQ(bytes.mid(head + 20, 10), QByteArray("15.03.2024"));
   EXPECT_EQ(bytes.mid(head + 30, 10), QByteArray(10 - sum.size(), ' ') + sum);

@@ -1,13 +1,11 @@
 // Code page 866, the 8-bit text of dBase files: its characters, and the byte
 // map from the tables' Windows-1251 text into it that the dBase exporters use.
-// Belongs beside the Windows-1251 code page of the run-time layer; it lives
-// here until that layer takes it over.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace foundation {
+namespace rtl {
 
 // The character of one code page 866 byte.
 char16_t OemCharToUnicode(uint8_t Byte);
@@ -17,4 +15,4 @@ uint8_t AnsiToOemByte(uint8_t Byte);
 // Converts Count Windows-1251 bytes in place.
 void AnsiToOemInPlace(char* Text, size_t Count);
 
-}  // namespace foundation
+}  // namespace rtl

@@ -1,10 +1,10 @@
-#include "foundation/oem_code_page.h"
+#include "rtl/oem_code_page.h"
 
 #include <array>
 
 #include "rtl/code_page.h"
 
-namespace foundation {
+namespace rtl {
 namespace {
 
 // The upper half of code page 866; the lower half is ASCII.
@@ -62,4 +62,4 @@ void AnsiToOemInPlace(char* Text, size_t Count) {
   for (size_t i = 0; i < Count; ++i) Text[i] = char(map[uint8_t(Text[i])]);
 }
 
-}  // namespace foundation
+}  // namespace rtl
