@@ -1,5 +1,5 @@
-// The transactions the simulated market carries out: entering and withdrawing
-// orders and changing the password. A refusal's text starts with its code in
+// The transactions the simulated market carries out: entering, amending and
+// withdrawing orders and changing the password. A refusal's text starts with its code in
 // parentheses, "(12) Invalid password" and the like. Runs under the market's lock.
 #pragma once
 
