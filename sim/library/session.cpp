@@ -239,6 +239,28 @@ std::vector<std::string> Session::ChangedRows(Opened& O) {
 }
 
 TZynResult Session::OpenTable(const std::string& Name, const std::string& Params, bool Complete, TZynMsg** Msg) {
+  // Every reply is complete as far as the client is concerned: a large table
+  // goes on in the refreshes, which the client then asks for at once.
+  (void)Complete;
+  return Open(Name, Params, std::nullopt, Msg);
+}
+
+TZynResult Session::OpenTableAt(const std::string& Name, const std::string& Params, const std::string& Snapshot,
+                                int32_t SessionId, TZynMsg** Msg) {
+  std::optional<int64_t> delivered;
+  try {
+    const SessionSnapshot s = DecodeSnapshot(Snapshot);
+    if (s.SessionId == SessionId && SameName(s.UserId, fUserId))
+      for (const auto& t : s.Tables)
+        if (SameName(t.Name, Name) && t.Params == Params) delivered = t.Delivered;
+  } catch (const WireError&) {
+    // Not a snapshot of ours: the table opens whole.
+  }
+  return Open(Name, Params, delivered, Msg);
+}
+
+TZynResult Session::Open(const std::string& Name, const std::string& Params, std::optional<int64_t> Delivered,
+                         TZynMsg** Msg) {
   std::lock_guard lock(fState->M.Mutex());
   LiveTable* table = fState->M.FindTable(Name);
   if (!table) {
@@ -246,19 +268,27 @@ TZynResult Session::OpenTable(const std::string& Name, const std::string& Params
     return kUnknownTable;
   }
   Opened o = Describe(*table, Name, Params);
-  std::vector<std::string> rows = FullRows(o);
-  // The reply carries what fits one packet; the rest follows with the refreshes.
+  std::vector<std::string> rows;
+  if (Delivered && *Delivered <= fState->M.LastSeq()) {
+    o.Delivered = *Delivered;
+    rows = ChangedRows(o);
+  } else {
+    rows = FullRows(o);
+  }
+  return Reply(std::move(o), std::move(rows), Msg);
+}
+
+TZynResult Session::Reply(Opened O, std::vector<std::string> Rows, TZynMsg** Msg) {
   const size_t limit = PacketLimit();
   size_t size = 4 + kBlockHeaderSize;
   size_t fit = 0;
-  while (fit < rows.size() && size + rows[fit].size() <= limit) size += rows[fit++].size();
-  if (fit == 0 && !rows.empty()) fit = 1;
+  while (fit < Rows.size() && size + Rows[fit].size() <= limit) size += Rows[fit++].size();
+  if (fit == 0 && !Rows.empty()) fit = 1;
   const int32_t handle = fNextHandle++;
   std::string payload;
-  AppendBlock(payload, handle, std::vector<std::string>(rows.begin(), rows.begin() + long(fit)));
-  o.Pending.assign(std::make_move_iterator(rows.begin() + long(fit)), std::make_move_iterator(rows.end()));
-  (void)Complete;
-  fOpened.emplace(handle, std::move(o));
+  AppendBlock(payload, handle, std::vector<std::string>(Rows.begin(), Rows.begin() + long(fit)));
+  O.Pending.assign(std::make_move_iterator(Rows.begin() + long(fit)), std::make_move_iterator(Rows.end()));
+  fOpened.emplace(handle, std::move(O));
   *Msg = SetMsg(payload);
   return handle;
 }

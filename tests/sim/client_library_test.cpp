@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -100,6 +102,12 @@ protected:
     ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlScenario")(Lines), 0);
   }
   std::string CallLog() { return Main().Control<const char* (*)(int64_t)>("SimControlCallLog")(0); }
+  // A range of the update list: the result and the number of bytes that came.
+  std::string ExtDataRange(int32_t Idx, uint32_t Offset, uint32_t Size) {
+    TZynMsg* msg = nullptr;
+    const int32_t code = CALL(ZynGetExtDataRange)(Idx, "IFC_Trade56", "UPG64", Offset, Size, &msg);
+    return std::to_string(code) + " " + std::to_string(msg ? msg->DataLen : 0);
+  }
 
   // Logs on with the extended connect; the first reply's parameters by name.
   int32_t Logon(const char* User, std::map<std::string, std::string>* Reply = nullptr) {
@@ -121,6 +129,7 @@ protected:
 
 // A client's view of one connection: opened tables by handle and reference.
 struct Client {
+  Client(int32_t Index, const RIface& Description) : Idx(Index), Iface(Description) {}
   int32_t Idx;
   const RIface& Iface;
   std::map<int32_t, const simtest::RMessage*> ByRef;
@@ -211,7 +220,6 @@ TEST_F(ClientLibrary, SessionFromLogonToDisconnect) {
   ASSERT_EQ(code, 0);
   const std::string resting = reply.at("ORDERNO");
   auto r1 = c.Refresh({"SECURITIES", "ORDERS", "EXT_ORDERBOOK", "TRADES"});
-  for (auto& [n, b] : r1) for (auto& r : b.Rows) { fprintf(stderr, "%s:", n.c_str()); for (auto& [k, v] : r.Values) fprintf(stderr, " %s=%s", k.c_str(), v.c_str()); fprintf(stderr, "\n"); }
   ASSERT_EQ(r1["ORDERS"].Rows.size(), 1u);
   EXPECT_EQ(r1["ORDERS"].Rows[0].Values.at("STATUS"), "O");
   EXPECT_EQ(r1["ORDERS"].Rows[0].Values.at("BALANCE"), "000000000003");
@@ -390,65 +398,261 @@ TEST_F(ClientLibrary, SnapshotIsRestoredOnlyInTheSameSession) {
 }
 
 TEST_F(ClientLibrary, FaultSwitchesSpoilWhatTheyName) {
-  const int32_t idx = Logon("SIMTRADER01");
-  const RIface iface = Structure(idx);
-  Client c{idx, iface};
-  c.Open("SECURITIES");
-  c.Open("ORDERS");
-  int32_t code = 0;
-  Scenario("fault entry=ZynExecTransEx result=-8 text=\"(128) Trading is suspended\"");
-  EXPECT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code), "(128) Trading is suspended");
-  EXPECT_EQ(code, -8);
-  EXPECT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code).substr(0, 6), "Order ");
-
-  Scenario("fault entry=ZynAddTable result=-13");
-  EXPECT_EQ(CALL(ZynAddTable)(idx, c.Opened["ORDERS"].first, c.Opened["ORDERS"].second), -13);
+  const int32_t probe = Logon("SIMTRADER01");
+  const RIface iface = Structure(probe);
+  CALL(ZynDisconnect)(probe);
+  const std::string order = OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001");
+  auto exec = [&](int32_t Idx) {
+    int32_t code = 1;
+    const std::string text = Exec(Idx, "ORDER", order, &code);
+    return std::to_string(code) + " " + (code == 0 ? "ok" : text);
+  };
+  auto spoiledPacket = [&](int32_t Idx, Client& C) -> std::string {
+    exec(Idx);  // something to deliver
+    EXPECT_EQ(CALL(ZynAddTable)(Idx, C.Opened["ORDERS"].first, C.Opened["ORDERS"].second), 0);
+    TZynMsg* msg = nullptr;
+    EXPECT_EQ(CALL(ZynRefresh)(Idx, &msg), 0);
+    try {
+      simtest::ReadPacket(Payload(msg), C.ByRef);
+      return "readable";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  };
+  auto stats = [&](int32_t Idx) {
+    TZynConnStats s{};
+    s.Size = sizeof s;
+    const int32_t code = CALL(ZynConnectionStats)(Idx, &s);
+    return std::to_string(code) + " secure=" + std::to_string(s.Properties & kZynConnSecure) +
+           " reconnects=" + std::to_string(s.ReconnectCount);
+  };
+  auto serverInfo = [&](int32_t Idx) {
+    void* info = nullptr;
+    int32_t len = 0;
+    EXPECT_EQ(CALL(ZynGetServInfo)(Idx, &info, &len), 0);
+    const auto* si = static_cast<const TZynServInfo*>(info);
+    return "connected=" + std::to_string(si->Connected_To_IVRA) + " session=" + std::to_string(si->Session_Id);
+  };
+  auto certificate = [&](int32_t Idx) {
+    TZynConnCertificate own{}, server{};
+    EXPECT_EQ(CALL(ZynConnectionCerts)(Idx, &own, &server), 0);
+    std::string out = "type=" + std::to_string(server.CertType) + " expired=" + std::to_string(server.CertExpired) +
+                      " revoked=" + std::to_string(server.CertRevoked);
+    if (server.CertType != 0) {
+      EXPECT_GT(server.CertEncoded.len, 100);
+      EXPECT_EQ(server.CertEncoded.buf[0], 0x30);  // a DER sequence
+      EXPECT_EQ(std::string(server.Issuer.Subject), "CN=SIMULATOR");
+      EXPECT_EQ(std::string(own.Owner.Surname), "SIMTRADER01");
+    }
+    return out;
+  };
+  auto setSnapshot = [&](int32_t Idx, Client&) {
+    char text[kZynErrorMsgSize] = {};
+    const std::string junk(20, 'x');
+    return std::to_string(CALL(ZynSetSnapshot)(Idx, junk.data(), int32_t(junk.size()), text)) + " " + text;
+  };
+  auto refreshTakes = [&](int32_t Idx) {
+    const auto start = std::chrono::steady_clock::now();
+    TZynMsg* msg = nullptr;
+    const int32_t code = CALL(ZynRefresh)(Idx, &msg);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return std::to_string(code) + (ms.count() >= 150 ? " slow" : " fast");
+  };
 
   struct Case {
     const char* scenario;
-    const char* error;
+    std::function<std::string(int32_t, Client&)> probe;
+    std::vector<std::string> expect;  // what the probe gives on consecutive calls
   };
-  for (const Case k : {Case{"fault entry=ZynRefresh packet=too-many-tables", "invalid number of tables"},
-                       Case{"fault entry=ZynRefresh packet=unknown-ref", "unknown ref"},
-                       Case{"fault entry=ZynRefresh packet=short-block", "read past the end"}}) {
-    Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+  const Case cases[] = {
+      // A result and text for the next call, for N calls, for every call, or for another index only.
+      {"fault entry=ZynExecTransEx result=-8 text=\"(128) Trading is suspended\"",
+       [&](int32_t I, Client&) { return exec(I); }, {"-8 (128) Trading is suspended", "0 ok"}},
+      {"fault entry=ZynExecTransEx times=2 result=-18 text=\"(186) Busy\"", [&](int32_t I, Client&) { return exec(I); },
+       {"-18 (186) Busy", "-18 (186) Busy", "0 ok"}},
+      {"fault entry=ZynExecTransEx times=every result=-8", [&](int32_t I, Client&) { return exec(I); },
+       {"-8 Trading system refused the request", "-8 Trading system refused the request",
+        "-8 Trading system refused the request"}},
+      {"fault entry=ZynExecTransEx index=15 result=-8", [&](int32_t I, Client&) { return exec(I); }, {"0 ok"}},
+      {"fault entry=* result=-18", [&](int32_t I, Client&) { return exec(I); }, {"-18 Request timed out", "0 ok"}},
+      {"fault entry=ZynAddTable result=-13",
+       [&](int32_t I, Client& C) {
+         return std::to_string(CALL(ZynAddTable)(I, C.Opened["ORDERS"].first, C.Opened["ORDERS"].second));
+       },
+       {"-13", "0"}},
+      // What the client's snapshot cache meets; without a switch a foreign snapshot is not used.
+      {"", setSnapshot, {"-17 Snapshot is not usable: not a session snapshot"}},
+      {"fault entry=ZynSetSnapshot result=0", setSnapshot, {"0 Success"}},
+      {"fault entry=ZynSetSnapshot result=-8", setSnapshot, {"-8 Trading system refused the request"}},
+      {"fault entry=ZynSetSnapshot result=-5 text=\"(55) Snapshot store failed\"", setSnapshot,
+       {"-5 (55) Snapshot store failed"}},
+      // Lost, delayed.
+      {"fault entry=ZynRefresh lost",
+       [&](int32_t I, Client&) {
+         TZynMsg* msg = nullptr;
+         const int32_t refresh = CALL(ZynRefresh)(I, &msg);
+         const int32_t status = CALL(ZynConnectionStatus)(I);
+         return std::to_string(refresh) + " " + std::to_string(status) + " " + exec(I);
+       },
+       {"-20 -20 -20 Connection to Trading System lost"}},
+      {"fault entry=ZynRefresh delay=150", [&](int32_t I, Client&) { return refreshTakes(I); }, {"0 slow", "0 fast"}},
+      // Spoiled refresh packets.
+      {"fault entry=ZynRefresh packet=too-many-tables", spoiledPacket, {"invalid number of tables", "readable"}},
+      {"fault entry=ZynRefresh packet=unknown-ref", spoiledPacket, {"unknown ref"}},
+      {"fault entry=ZynRefresh packet=short-block", spoiledPacket, {"read past the end"}},
+      // The link's settings.
+      {"", [&](int32_t I, Client&) { return serverInfo(I); }, {"connected=2 session=1"}},
+      {"set connected=1 session=7", [&](int32_t I, Client&) { return serverInfo(I); }, {"connected=1 session=7"}},
+      {"", [&](int32_t I, Client&) { return stats(I); }, {"0 secure=2 reconnects=0"}},
+      {"set properties=0 reconnects=3", [&](int32_t I, Client&) { return stats(I); }, {"0 secure=0 reconnects=3"}},
+      {"", [&](int32_t I, Client&) { return certificate(I); }, {"type=1 expired=0 revoked=0"}},
+      {"set cert=expired", [&](int32_t I, Client&) { return certificate(I); }, {"type=1 expired=1 revoked=0"}},
+      {"set cert=revoked", [&](int32_t I, Client&) { return certificate(I); }, {"type=1 expired=0 revoked=1"}},
+      {"set cert=none", [&](int32_t I, Client&) { return certificate(I); }, {"type=0 expired=0 revoked=0"}},
+      // Short and empty external data; never without a switch.
+      {"", [&](int32_t I, Client&) { return ExtDataRange(I, 0, 20); }, {"0 20"}},
+      {"fault entry=ZynGetExtDataRange extdata=short", [&](int32_t I, Client&) { return ExtDataRange(I, 0, 20); },
+       {"0 10", "0 20"}},
+      {"fault entry=ZynGetExtDataRange extdata=empty", [&](int32_t I, Client&) { return ExtDataRange(I, 0, 20); },
+       {"0 0", "0 20"}},
+  };
+  for (const auto& k : cases) {
+    Main().Control<int32_t (*)()>("SimControlClearFaults")();
+    const int32_t idx = Logon("SIMTRADER01");
+    ASSERT_GE(idx, 0);
+    Client c{idx, iface};
+    c.Open("ORDERS");
     Scenario(k.scenario);
-    ASSERT_EQ(CALL(ZynAddTable)(idx, c.Opened["ORDERS"].first, c.Opened["ORDERS"].second), 0);
-    TZynMsg* msg = nullptr;
-    ASSERT_EQ(CALL(ZynRefresh)(idx, &msg), 0);
-    try {
-      simtest::ReadPacket(Payload(msg), c.ByRef);
-      ADD_FAILURE() << k.scenario;
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), k.error);
-    }
+    for (size_t call = 0; call < k.expect.size(); ++call)
+      EXPECT_EQ(k.probe(idx, c), k.expect[call]) << k.scenario << ", call " << call + 1;
+    CALL(ZynDisconnect)(idx);
   }
+}
 
-  Scenario("set cert=revoked properties=2");
-  TZynConnCertificate server{};
-  ASSERT_EQ(CALL(ZynConnectionCerts)(idx, nullptr, &server), 0);
-  EXPECT_EQ(server.CertType, 1);
-  EXPECT_NE(server.CertRevoked, 0);
-  ASSERT_GT(server.CertEncoded.len, 100);
-  EXPECT_EQ(server.CertEncoded.buf[0], 0x30);  // a DER sequence
-  EXPECT_EQ(std::string(server.Issuer.Subject), "CN=SIMULATOR");
+TEST_F(ClientLibrary, LogonSwitchesLeaveOutTheFirmOrRefuse) {
+  struct Case {
+    const char* scenario;
+    bool extended;
+    std::string expect;  // result, then the text; "+" for an index
+  };
+  const Case cases[] = {
+      {"", true, "+ replies=1 (206)"},
+      {"fault entry=ZynConnectEx logon=noreplies", true, "+ replies=0"},
+      {"fault entry=ZynConnectEx logon=expired", true, "-3 replies=1 (11) Password expired"},
+      {"fault entry=ZynConnectEx logon=badpassword", true, "-3 replies=1 (12) Invalid password"},
+      {"fault entry=ZynConnectEx result=-3 text=\"(11) Password expires today\"", true,
+       "-3 replies=1 (11) Password expires today"},
+      {"", false, "+ (206) firm: MC0001000000"},
+      {"fault entry=ZynConnect logon=noreplies", false, "+ no firm"},
+      {"fault entry=ZynConnect logon=badpassword", false, "-3 (12) Invalid password"},
+  };
+  for (const auto& k : cases) {
+    Main().Control<int32_t (*)()>("SimControlClearFaults")();
+    Scenario(k.scenario);
+    std::string got;
+    int32_t idx = -1;
+    if (k.extended) {
+      TZynExecTransResult r{};
+      idx = CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r);
+      got = (idx >= 0 ? "+" : std::to_string(idx)) + " replies=" + std::to_string(r.ReplyCount);
+      if (r.ReplyCount > 0) {
+        const std::string text = r.Replies[0].MsgText;
+        got += " " + (idx >= 0 ? text.substr(0, 5) : text);
+      }
+    } else {
+      char text[kZynErrorMsgSize] = {};
+      idx = CALL(ZynConnect)(Params("SIMTRADER01", fPassword).c_str(), text);
+      const std::string t = text;
+      const size_t firm = t.find("firm: ");
+      got = (idx >= 0 ? "+ " : std::to_string(idx) + " ") +
+            (idx < 0                        ? t
+             : firm == std::string::npos    ? std::string(t.find("(206)") == std::string::npos ? "no firm" : "206 only")
+                                            : t.substr(0, 5) + " " + t.substr(firm, 18));
+    }
+    EXPECT_EQ(got, k.expect) << k.scenario;
+    if (idx >= 0) CALL(ZynDisconnect)(idx);
+  }
+}
 
-  Scenario("fault entry=ZynRefresh lost");
+TEST_F(ClientLibrary, SoftConnectWaitsForTheLogon) {
+  char text[kZynErrorMsgSize] = {};
+  const int32_t idx = CALL(ZynSoftConnect)(Params("SIMTRADER01", fPassword).c_str(), text);
+  ASSERT_GE(idx, 0) << text;
   TZynMsg* msg = nullptr;
-  EXPECT_EQ(CALL(ZynRefresh)(idx, &msg), -20);
-  EXPECT_EQ(CALL(ZynConnectionStatus)(idx), -20);
-  EXPECT_EQ(CALL(ZynDisconnect)(idx), 0);
+  EXPECT_EQ(CALL(ZynOpenTable)(idx, "MARKETS", "", -1, &msg), -11);
+  void* info = nullptr;
+  int32_t len = 0;
+  EXPECT_EQ(CALL(ZynGetServInfo)(idx, &info, &len), 0);
+  EXPECT_EQ(CALL(ZynLogon)(idx, 5000), 0);
+  EXPECT_GE(CALL(ZynOpenTable)(idx, "MARKETS", "", -1, &msg), 0);
+  EXPECT_EQ(CALL(ZynLogon)(idx, 0), 0);
+  CALL(ZynDisconnect)(idx);
 
-  Scenario("fault entry=ZynConnectEx logon=noreplies");
-  TZynExecTransResult r{};
-  const int32_t bare = CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r);
-  EXPECT_GE(bare, 0);
-  EXPECT_EQ(r.ReplyCount, 0u);
-  CALL(ZynDisconnect)(bare);
-  Scenario("fault entry=ZynConnectEx result=-3 text=\"(11) Password expired\"");
-  EXPECT_EQ(CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r), -3);
-  ASSERT_EQ(r.ReplyCount, 1u);
-  EXPECT_EQ(std::string(r.Replies[0].MsgText), "(11) Password expired");
+  // A wrong password is found out by the logon; the link stays unusable.
+  const int32_t wrong = CALL(ZynSoftConnect)(Params("SIMTRADER01", "wrong").c_str(), text);
+  ASSERT_GE(wrong, 0);
+  EXPECT_EQ(CALL(ZynLogon)(wrong, 0), -3);
+  EXPECT_EQ(CALL(ZynOpenTable)(wrong, "MARKETS", "", -1, &msg), -11);
+  CALL(ZynDisconnect)(wrong);
+  EXPECT_EQ(CALL(ZynSoftConnect)(Params("NOBODY", fPassword).c_str(), text), -3);
+  EXPECT_EQ(CallLog().find(fPassword), std::string::npos);
+  EXPECT_EQ(CallLog().find("wrong"), std::string::npos);
+}
+
+TEST_F(ClientLibrary, TableOpenedAtASnapshotCarriesOnlyWhatChangedSince) {
+  int32_t code = -1;
+  int32_t idx = Logon("SIMTRADER01");
+  const RIface iface = Structure(idx);
+  Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+  ASSERT_EQ(code, 0);
+  {
+    Client c{idx, iface};
+    ASSERT_EQ(c.Open("ORDERS").Rows.size(), 1u);
+  }
+  void* snap = nullptr;
+  int32_t len = 0;
+  ASSERT_EQ(CALL(ZynGetSnapshot)(idx, &snap, &len), 0);
+  const std::string bytes(static_cast<const char*>(snap), size_t(len));
+  CALL(ZynDisconnect)(idx);
+
+  idx = Logon("SIMTRADER01");
+  std::map<std::string, std::string> reply;
+  Exec(idx, "ORDER", OrderParams("SIMA", "B", "9100", 2, "SIMTA0000001"), &code, &reply);
+  auto openAt = [&](const std::string& Snapshot) {
+    TZynMsg* msg = nullptr;
+    const int32_t handle =
+        CALL(ZynOpenTableAtSnapshot)(idx, "ORDERS", "", Snapshot.data(), int32_t(Snapshot.size()), &msg);
+    EXPECT_GE(handle, 0);
+    size_t pos = 0;
+    return simtest::ReadBlock(Payload(msg), pos, iface.Table("ORDERS"));
+  };
+  const RBlock since = openAt(bytes);
+  ASSERT_EQ(since.Rows.size(), 1u);
+  EXPECT_EQ(since.Rows[0].Values.at("ORDERNO"), Zeros(reply.at("ORDERNO"), 12));
+  EXPECT_EQ(openAt("not a snapshot").Rows.size(), 2u);
+  CALL(ZynDisconnect)(idx);
+
+  Scenario("set session=2");
+  idx = Logon("SIMTRADER01");
+  EXPECT_EQ(openAt(bytes).Rows.size(), 2u);  // another session's snapshot: the whole table
+  CALL(ZynDisconnect)(idx);
+}
+
+TEST_F(ClientLibrary, TransactionsFromABridgeLogTheClientAddress) {
+  const int32_t idx = Logon("SIMTRADER01");
+  char text[kZynErrorMsgSize] = {};
+  EXPECT_EQ(CALL(ZynExecTransIP)(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001").c_str(), text,
+                                 int32_t(0x0A000001)),
+            0)
+      << text;
+  EXPECT_EQ(std::string(text).substr(0, 6), "Order ");
+  const std::string next = simtest::RandomPassword();
+  EXPECT_EQ(CALL(ZynExecTrans)(idx, "CHANGE_PASSWORD", (Pad(fPassword, 10) + Pad(next, 10)).c_str(), text), 0) << text;
+  CALL(ZynDisconnect)(idx);
+  const std::string log = CallLog();
+  EXPECT_NE(log.find(" from 10.0.0.1\t"), std::string::npos) << log;
+  EXPECT_EQ(log.find(fPassword), std::string::npos);
+  EXPECT_EQ(log.find(next), std::string::npos);
 }
 
 TEST_F(ClientLibrary, ExternalDataCarriesTheGzippedUpdateList) {
@@ -460,11 +664,6 @@ TEST_F(ClientLibrary, ExternalDataCarriesTheGzippedUpdateList) {
   EXPECT_EQ(whole.substr(0, 3), std::string("\x1f\x8b\x08", 3));
   ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 10, 20, &msg), 0);
   EXPECT_EQ(Payload(msg), whole.substr(10, 20));
-  Scenario("fault entry=ZynGetExtDataRange extdata=short\nfault entry=ZynGetExtDataRange extdata=empty");
-  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 0, 20, &msg), 0);
-  EXPECT_EQ(msg->DataLen, 10u);
-  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 0, 20, &msg), 0);
-  EXPECT_EQ(msg->DataLen, 0u);
   CALL(ZynDisconnect)(idx);
 }
 
