@@ -101,7 +101,15 @@ protected:
   void Scenario(const char* Lines) {
     ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlScenario")(Lines), 0);
   }
-  std::string CallLog() { return Main().Control<const char* (*)(int64_t)>("SimControlCallLog")(0); }
+  std::string CallLog(int64_t AfterSeq = 0) {
+    return Main().Control<const char* (*)(int64_t)>("SimControlCallLog")(AfterSeq);
+  }
+  // The sequence number of the last call-log record so far.
+  int64_t LogEnd() {
+    const std::string log = CallLog();
+    const size_t last = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+    return log.empty() ? 0 : std::stoll(log.substr(last == std::string::npos ? 0 : last + 1));
+  }
   // A range of the update list: the result and the number of bytes that came.
   std::string ExtDataRange(int32_t Idx, uint32_t Offset, uint32_t Size) {
     TZynMsg* msg = nullptr;
@@ -173,6 +181,7 @@ std::string Exec(int32_t Idx, const char* Name, const std::string& Params, int32
 }
 
 TEST_F(ClientLibrary, SessionFromLogonToDisconnect) {
+  const int64_t logStart = LogEnd();
   std::map<std::string, std::string> logon;
   const int32_t idx = Logon("SIMTRADER01", &logon);
   ASSERT_GE(idx, 0);
@@ -260,11 +269,46 @@ TEST_F(ClientLibrary, SessionFromLogonToDisconnect) {
   stats.Size = sizeof stats;
   EXPECT_EQ(CALL(ZynConnectionStats)(idx, &stats), -4);
 
-  const std::string log = CallLog();
-  for (const char* entry : {"\tZynConnectEx\t", "\tZynGetServInfo\t", "\tZynStructureEx\t", "\tZynSelectBoards\t",
-                            "\tZynOpenTable\t", "\tZynExecTransEx\t", "\tZynAddTable\t", "\tZynRefresh\t", "\tZynDisconnect\t"})
-    EXPECT_NE(log.find(entry), std::string::npos) << entry;
-  EXPECT_NE(log.find("Password=****"), std::string::npos);
+  // The call log: one record a call, in call order, with the index, arguments, result, thread and time.
+  const std::string log = CallLog(logStart);
+  std::vector<std::vector<std::string>> records;
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::vector<std::string> f;
+    const std::string line = log.substr(at, end - at);
+    for (size_t p = 0, q; p <= line.size(); p = q + 1) {
+      q = line.find('\t', p);
+      if (q == std::string::npos) q = line.size();
+      f.push_back(line.substr(p, q - p));
+    }
+    ASSERT_EQ(f.size(), 7u) << line;
+    EXPECT_GT(std::stoll(f[5]), 0) << line;  // thread
+    EXPECT_GE(std::stoll(f[6]), 0) << line;  // microseconds
+    records.push_back(std::move(f));
+  }
+  size_t next = 0;
+  auto expectNext = [&](const char* Entry, const std::string& Args, const std::string& Result) {
+    while (next < records.size() && !(records[next][1] == Entry && records[next][3].find(Args) != std::string::npos)) ++next;
+    ASSERT_LT(next, records.size()) << Entry << " " << Args << " not found in order";
+    EXPECT_EQ(records[next][2], std::to_string(idx)) << Entry;
+    if (!Result.empty()) {
+      EXPECT_EQ(records[next][4], Result) << Entry << " " << Args;
+    }
+    ++next;
+  };
+  expectNext("ZynConnectEx", "Password=****", std::to_string(idx));
+  expectNext("ZynGetServInfo", "", "0");
+  expectNext("ZynStructureEx", "version 3", "0");
+  expectNext("ZynOpenTable", "MARKETS", "");
+  expectNext("ZynOpenTable", "BOARDS", "");
+  expectNext("ZynSelectBoards", "SMST,SMBD", "0");
+  expectNext("ZynOpenTable", "SECURITIES", "");
+  expectNext("ZynOpenTable", "EXT_ORDERBOOK 'SMST", "");
+  expectNext("ZynExecTransEx", "ORDER SMSTSIMA", "0");
+  expectNext("ZynAddTable", "", "0");
+  expectNext("ZynRefresh", "", "0");
+  expectNext("ZynExecTransEx", "WD_ORDER_BY_NUMBER", "0");
+  expectNext("ZynDisconnect", "", "0");
+  expectNext("ZynRefresh", "", "-4");
   EXPECT_EQ(log.find(fPassword), std::string::npos);
 }
 
@@ -730,6 +774,25 @@ TEST_F(ClientLibrary, TwoConnectionsTradeOnTwoThreadsWhileAThirdReadsStatistics)
   EXPECT_GT(bought, 0);
   CALL(ZynDisconnect)(buyer);
   CALL(ZynDisconnect)(seller);
+}
+
+TEST(ClientLibraryScenarioFile, SwitchesComeFromTheFileTheEnvironmentNames) {
+  // A library image of its own, loaded first here, reads the file when it starts.
+  const fs::path file = fs::temp_directory_path() / ("sim_scenario_" + simtest::RandomPassword() + ".txt");
+  std::ofstream(file) << "# a production server for a test terminal\n"
+                         "fault entry=ZynConnect result=-21 text=\"(21) Test terminal on a production server\"\n";
+  ASSERT_EQ(setenv("ZYNSRL_SIM_SCENARIO", file.c_str(), 1), 0);
+  const std::string path = std::string(ZYNSRL_VARIANTS_DIR) + "/no-connection-status/libzynsrl.so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  const auto connect = reinterpret_cast<TZynConnectFn>(dlsym(handle, "ZynConnect"));
+  char text[kZynErrorMsgSize] = {};
+  const int32_t first = connect("UserId=SIMTRADER01\nPassword=x\n", text);
+  unsetenv("ZYNSRL_SIM_SCENARIO");
+  fs::remove(file);
+  EXPECT_EQ(first, -21);
+  EXPECT_EQ(std::string(text), "(21) Test terminal on a production server");
+  EXPECT_EQ(connect("UserId=SIMTRADER01\nPassword=x\n", text), -3);  // the switch was for one call
 }
 
 std::set<std::string> Exported(const std::string& Path) {
