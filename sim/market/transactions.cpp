@@ -191,11 +191,18 @@ Outcome WithdrawMatching(TransContext& Ctx, const Params& P) {
         differs("ACCOUNT", "ACCOUNT") || differs("CLIENTCODE", "CLIENTCODE") || differs("TRADERID", "USERID"))
       continue;
     if (const auto wantNo = ToInt(P.Text("ORDERNO")); wantNo && *wantNo != 0 && *wantNo != no) continue;
+    // PRICE with CONDITION: the order's price equals it ("=" or none), is above (">") or below ("<") it.
     const SecurityInfo* sec = Ctx.M.Security(Get(orders, *row, "SECBOARD"), Get(orders, *row, "SECCODE"));
     if (sec && !P.Text("PRICE").empty()) {
       const auto want = P.Price("PRICE", sec->Decimals);
       const auto have = ParseDecimal(Get(orders, *row, "PRICE"));
-      if (want && (!have || Rescale(*have, sec->Decimals) != *want)) continue;
+      if (want) {
+        if (!have) continue;
+        const int64_t price = Rescale(*have, sec->Decimals);
+        const std::string condition = P.Text("CONDITION");
+        const bool passes = condition == ">" ? price > *want : condition == "<" ? price < *want : price == *want;
+        if (!passes) continue;
+      }
     }
     if (Ctx.Engine.Withdraw(Ctx.User, no).Code == 0) ++count;
   }

@@ -132,6 +132,17 @@ TEST_F(Matching, WithdrawsByFilterAndByPacket) {
   EXPECT_EQ(OrderField(a, "STATUS"), "W");
   EXPECT_EQ(OrderField(b, "STATUS"), "O");
   EXPECT_EQ(OrderField(c, "STATUS"), "W");
+  // A price condition: above, below or equal.
+  const int64_t e = Order("SIMTRADER01", "B", "95.00", 1);
+  const int64_t f = Order("SIMTRADER01", "B", "96.00", 1);
+  EXPECT_EQ(Exec("SIMTRADER01", "WD_ORDERS", {{"BUYSELL", "B"}, {"CONDITION", ">"}, {"PRICE", "95.00"}}).Text,
+            "1 orders withdrawn");
+  EXPECT_EQ(OrderField(f, "STATUS"), "W");
+  EXPECT_EQ(Exec("SIMTRADER01", "WD_ORDERS", {{"BUYSELL", "B"}, {"CONDITION", "<"}, {"PRICE", "95.00"}}).Text,
+            "0 orders withdrawn");
+  EXPECT_EQ(Exec("SIMTRADER01", "WD_ORDERS", {{"BUYSELL", "B"}, {"CONDITION", "="}, {"PRICE", "95.00"}}).Text,
+            "1 orders withdrawn");
+  EXPECT_EQ(OrderField(e, "STATUS"), "W");
   const int64_t d = Order("SIMTRADER01", "S", "103.00", 1);
   EXPECT_EQ(Exec("SIMTRADER01", "WD_ORDERS_PKT", {{"ORDERNO", std::to_string(b) + "\x1f" + std::to_string(d)}}).Text,
             "2 orders withdrawn");
