@@ -89,21 +89,28 @@ bool IsSecretField(const FieldDef& F) {
 // A transaction's parameter string with its secret fields (passwords) starred out.
 std::string MaskTransParams(const std::string& Name, const std::string& Params) {
   std::string out = Params;
+  // A transaction no interface describes may carry anything: only its length is told.
+  const std::string untold = "<" + std::to_string(Params.size()) + " bytes>";
   std::shared_ptr<MarketState> market;
   try {
     market = System::Instance().CurrentMarket();
   } catch (const std::exception&) {
-    return out;
+    return untold;
   }
-  const MessageDef* def = market->M.Iface().FindTransaction(Name);
-  if (!def) return out;
-  size_t offset = 0;
-  for (const auto& f : def->Input) {
-    if (IsSecretField(f))
-      for (size_t i = offset; i < offset + size_t(f.Size) && i < out.size(); ++i) out[i] = '*';
-    offset += size_t(f.Size);
+  bool described = false;
+  // Whichever interface describes the transaction: masking more is harmless.
+  for (size_t iface = 0; iface < market->M.InterfaceCount(); ++iface) {
+    const MessageDef* def = market->M.Iface(iface).FindTransaction(Name);
+    if (!def) continue;
+    described = true;
+    size_t offset = 0;
+    for (const auto& f : def->Input) {
+      if (IsSecretField(f))
+        for (size_t i = offset; i < offset + size_t(f.Size) && i < out.size(); ++i) out[i] = '*';
+      offset += size_t(f.Size);
+    }
   }
-  return out;
+  return described ? out : untold;
 }
 
 struct ReplyParts {
@@ -357,7 +364,14 @@ ZYN_API TZynResult ZynConnectEx(const char* Params, TZynExecTransResult* Reply) 
   const LogonOutcome out = Logon("ZynConnectEx", text, false);
   if (out.Code >= 0 && !out.NoReplies) {
     const UserDef& u = out.User;
-    std::string iface = u.IfaceId;
+    // The interface the session was given, as the market file names it.
+    std::string iface;
+    {
+      MarketState& state = out.Connection->State();
+      std::lock_guard lock(state.M.Mutex());
+      iface = state.M.InterfaceId(out.Connection->Interface());
+    }
+    if (iface.empty()) iface = u.IfaceId;
     if (iface.empty()) iface = out.Connection->Param("INTERFACE").substr(0, out.Connection->Param("INTERFACE").find(','));
     FillReply({out.Connection->Texts(), out.Connection->ReplyParams(), out.Connection->Replies()}, Reply, 0, 206,
               out.Text,
@@ -402,7 +416,7 @@ static TZynResult StructureOf(const char* Entry, int32_t Idx, int32_t Version, T
       return kNotSupported;
     }
     std::lock_guard lock(S.State().M.Mutex());
-    *Msg = S.SetMsg(S.State().M.Description(v == 1 ? 1 : 3));
+    *Msg = S.SetMsg(S.State().M.Description(S.Interface(), v == 1 ? 1 : 3));
     return kOk;
   });
 }

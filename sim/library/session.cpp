@@ -41,7 +41,10 @@ MarketState::MarketState(MarketFile File, const MarketClock& Clock) : M(std::mov
 Session::Session(int32_t Index, std::shared_ptr<MarketState> State, UserDef& User,
                  std::map<std::string, std::string> Params)
     : fIndex(Index), fState(std::move(State)), fUser(&User), fUserId(User.Id), fFirm(User.Firm),
-      fParams(std::move(Params)) {}
+      fParams(std::move(Params)) {
+  std::lock_guard lock(fState->M.Mutex());
+  fIface = fState->M.ChooseInterface(Param("INTERFACE"));
+}
 
 std::string Session::Param(const std::string& Key) const {
   const auto it = fParams.find(Key);
@@ -262,7 +265,7 @@ TZynResult Session::OpenTableAt(const std::string& Name, const std::string& Para
 TZynResult Session::Open(const std::string& Name, const std::string& Params, std::optional<int64_t> Delivered,
                          TZynMsg** Msg) {
   std::lock_guard lock(fState->M.Mutex());
-  LiveTable* table = fState->M.FindTable(Name);
+  LiveTable* table = fState->M.FindTable(fIface, Name);
   if (!table) {
     *Msg = SetMsg("Table " + Name + " is not known");
     return kUnknownTable;
@@ -395,7 +398,8 @@ TZynResult Session::SelectBoards(const std::string& List, std::string& Text) {
 
 Outcome Session::Execute(const std::string& Name, const std::string& Params) {
   std::lock_guard lock(fState->M.Mutex());
-  TransContext ctx{fState->M, fState->Engine, *fUser, fChosenBoards ? &*fChosenBoards : nullptr};
+  TransContext ctx{fState->M, fState->Engine, *fUser, fChosenBoards ? &*fChosenBoards : nullptr,
+                   &fState->M.Iface(fIface)};
   return ExecuteTransaction(ctx, Name, Params);
 }
 
@@ -426,7 +430,7 @@ TZynResult Session::Restore(const std::string& Bytes, int32_t SessionId, std::st
   std::lock_guard lock(fState->M.Mutex());
   std::map<int32_t, Opened> restored;
   for (const auto& t : s.Tables) {
-    LiveTable* table = fState->M.FindTable(t.Name);
+    LiveTable* table = fState->M.FindTable(fIface, t.Name);
     if (!table || t.Delivered > fState->M.LastSeq()) {
       Text = "Snapshot does not match the market";
       return kSnapshotUnused;

@@ -42,6 +42,8 @@ public:
   const std::string& UserId() const { return fUserId; }
   const std::string& Firm() const { return fFirm; }
   MarketState& State() { return *fState; }
+  // The interface the connection asked for (0: the principal one).
+  size_t Interface() const { return fIface; }
   // A connect parameter by its upper-case key; empty when absent.
   std::string Param(const std::string& Key) const;
 
@@ -120,6 +122,7 @@ private:
   UserDef* fUser;
   std::string fUserId, fFirm;
   std::map<std::string, std::string> fParams;
+  size_t fIface = 0;
   std::mutex fCallMutex;
   std::map<int32_t, Opened> fOpened;
   int32_t fNextHandle = 0;

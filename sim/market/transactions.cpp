@@ -240,7 +240,7 @@ bool AcceptablePassword(const std::string& Password) {
 }
 
 Outcome ExecuteTransaction(TransContext& Ctx, const std::string& Name, const std::string& ParamText) {
-  const MessageDef* def = Ctx.M.Iface().FindTransaction(Name);
+  const MessageDef* def = (Ctx.Iface ? *Ctx.Iface : Ctx.M.Iface()).FindTransaction(Name);
   if (!def) return {-9, "(9) Transaction " + Name + " is not known", {}};
   const Params p(*def, ParamText);
   try {

@@ -16,6 +16,7 @@ struct TransContext {
   OrderEngine& Engine;
   UserDef& User;
   const std::set<std::string>* ChosenBoards = nullptr;  // null: every board
+  const InterfaceDef* Iface = nullptr;                  // whose transactions; null: the principal one
 };
 
 // The transaction's result: code 0 and its text and reply parameters, or a

@@ -682,6 +682,50 @@ TEST_F(ClientLibrary, TableOpenedAtASnapshotCarriesOnlyWhatChangedSince) {
   CALL(ZynDisconnect)(idx);
 }
 
+TEST_F(ClientLibrary, AClearingInterfaceGoesToTheSessionsThatAskForIt) {
+  std::ofstream(fMarketPath) << simtest::TestMarketText(fPassword, true)
+                             << "interface SIMRE id=IFC_Trade56R caption=\"Simulated clearing\"\n"
+                                "table FIRMS flags=1\n"
+                                "out FIRMID C12 k\n"
+                                "out FIRMNAME C60\n"
+                                "row FIRMID=MC0001000000 FIRMNAME=\"Sim Broker (clearing)\"\n"
+                                "table RESYSTIME flags=3\n"
+                                "out DATE D\n"
+                                "out TIME T\n";
+  ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlLoadMarket")(fMarketPath.c_str()), 0);
+  struct Case {
+    const char* interfaceParam;
+    const char* ifc;
+    const char* description;
+    const char* firmName;
+  };
+  const Case cases[] = {
+      {"IFC_Trade56R", "IFC_Trade56R", "SIMRE", "Sim Broker (clearing)"},
+      {"IFC_Trade56,IFC_Trade55", "IFC_Trade56", "SIMEQ", "Sim Broker"},
+      {"", "IFC_Trade56", "SIMEQ", "Sim Broker"},
+  };
+  for (const auto& k : cases) {
+    TZynExecTransResult r{};
+    const std::string params = Params("SIMTRADER01", fPassword) + "Interface=" + k.interfaceParam + "\n";
+    const int32_t idx = CALL(ZynConnectEx)(params.c_str(), &r);
+    ASSERT_GE(idx, 0) << k.interfaceParam;
+    std::map<std::string, std::string> reply;
+    for (int i = 0; i < r.Replies[0].ParamCount; ++i) reply[r.Replies[0].Params[i].Name] = r.Replies[0].Params[i].Value;
+    EXPECT_EQ(reply["IFC"], k.ifc) << k.interfaceParam;
+    const RIface iface = Structure(idx);
+    EXPECT_EQ(iface.Name, k.description) << k.interfaceParam;
+    Client c{idx, iface};
+    EXPECT_EQ(c.Open("FIRMS").Rows.at(0).Values.at("FIRMNAME"), k.firmName) << k.interfaceParam;
+    TZynMsg* msg = nullptr;
+    const bool clearing = std::string(k.description) == "SIMRE";
+    EXPECT_EQ(CALL(ZynOpenTable)(idx, "ORDERS", "", -1, &msg) < 0, clearing) << k.interfaceParam;
+    int32_t code = 0;
+    Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+    EXPECT_EQ(code, clearing ? -9 : 0) << k.interfaceParam;
+    CALL(ZynDisconnect)(idx);
+  }
+}
+
 TEST_F(ClientLibrary, TransactionsFromABridgeLogTheClientAddress) {
   const int32_t idx = Logon("SIMTRADER01");
   char text[kZynErrorMsgSize] = {};
