@@ -839,6 +839,28 @@ TEST(ClientLibraryScenarioFile, SwitchesComeFromTheFileTheEnvironmentNames) {
   EXPECT_EQ(connect("UserId=SIMTRADER01\nPassword=x\n", text), -3);  // the switch was for one call
 }
 
+TEST(ClientLibraryLifetime, TheMarketOutlivesAnUnload) {
+  // An image of its own: the market it builds must survive dlclose and the next dlopen.
+  const std::string path = std::string(ZYNSRL_VARIANTS_DIR) + "/no-select-boards/libzynsrl.so";
+  auto execAs = [&](void* Handle, const char* Trans, const std::string& Params) {
+    const auto exec = reinterpret_cast<int32_t (*)(const char*, const char*, const char*)>(dlsym(Handle, "SimControlExecAs"));
+    const auto lastError = reinterpret_cast<const char* (*)()>(dlsym(Handle, "SimControlLastError"));
+    const int32_t code = exec("SIMTRADER01", Trans, Params.c_str());
+    return std::to_string(code) + " " + lastError();
+  };
+  void* first = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(first, nullptr) << dlerror();
+  const std::string entered = execAs(first, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"));
+  ASSERT_EQ(entered.substr(0, 8), "0 Order ") << entered;
+  const std::string orderNo = entered.substr(8, entered.find(' ', 8) - 8);
+  dlclose(first);
+  void* second = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(second, nullptr) << dlerror();
+  EXPECT_EQ(execAs(second, "WD_ORDER_BY_NUMBER", Zeros(orderNo, 12) + "SMST" + Pad("SIMA", 12)),
+            "0 Order " + orderNo + " withdrawn");
+  dlclose(second);
+}
+
 std::set<std::string> Exported(const std::string& Path) {
   std::set<std::string> names;
   FILE* p = popen(("nm -D --defined-only " + Path).c_str(), "r");
