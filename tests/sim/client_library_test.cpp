@@ -340,6 +340,16 @@ TEST_F(ClientLibrary, PlainConnectNamesTheFirmInItsText) {
   fs::remove_all(folder);
 }
 
+TEST_F(ClientLibrary, TheDefaultMarketTakesTheDocumentedFirstPassword) {
+  ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlLoadMarket")(""), 0);
+  char text[kZynErrorMsgSize] = {};
+  for (const char* user : {"SIMTRADER01", "SIMTRADER02"}) {
+    const int32_t idx = CALL(ZynConnect)(Params(user, "simtrade").c_str(), text);
+    EXPECT_GE(idx, 0) << user << ": " << text;
+    CALL(ZynDisconnect)(idx);
+  }
+}
+
 TEST_F(ClientLibrary, ChangedPasswordOutlivesTheConnection) {
   const int32_t idx = Logon("SIMTRADER01");
   ASSERT_GE(idx, 0);
