@@ -337,6 +337,18 @@ TEST_F(ClientLibrary, PlainConnectNamesTheFirmInItsText) {
   EXPECT_NE(content.find("\tZynConnect\t"), std::string::npos);
   EXPECT_NE(content.find("\tZynDisconnect\t"), std::string::npos);
   EXPECT_EQ(content.find(fPassword), std::string::npos);
+
+  // Logging "0,0" writes nothing; a prefix cannot lead out of the log folder.
+  for (const char* extra : {"Logging=0,0\nLogPrefix=OFF_\n", "Logging=4,2\nLogPrefix=../up/HB_\n"}) {
+    const std::string more = "UserId=SIMTRADER01\nPassword=" + fPassword + "\nLogFolder=" + folder.string() + "\n" + extra;
+    const int32_t idx = CALL(ZynConnect)(more.c_str(), text);
+    ASSERT_GE(idx, 0) << text;
+    CALL(ZynDisconnect)(idx);
+  }
+  std::set<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.insert(e.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"HB_zynsrl.log", ".._up_HB_zynsrl.log"}));
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "up"));
   fs::remove_all(folder);
 }
 
