@@ -441,6 +441,11 @@ TEST_F(ClientLibrary, SnapshotIsRestoredOnlyInTheSameSession) {
   ASSERT_GE(len, 17);
   const std::string bytes(static_cast<const char*>(snap), size_t(len));
   EXPECT_EQ((uint8_t(bytes[12]) << 24) | (uint8_t(bytes[13]) << 16) | (uint8_t(bytes[14]) << 8) | uint8_t(bytes[15]), 1);
+  TZynSnapTable* tables = nullptr;
+  ASSERT_EQ(CALL(ZynGetTablesFromSnapshot)(idx, bytes.data(), int32_t(bytes.size()), &tables), 1);
+  EXPECT_EQ(tables[0].HTable, 0);
+  EXPECT_EQ(std::string(tables[0].TableName), "ORDERS");
+  EXPECT_EQ(std::string(tables[0].Params), "");
   CALL(ZynDisconnect)(idx);
 
   // An order entered meanwhile reaches the restored table with the first refresh.
