@@ -763,11 +763,16 @@ TEST_F(ClientLibrary, TransactionsFromABridgeLogTheClientAddress) {
   EXPECT_EQ(std::string(text).substr(0, 6), "Order ");
   const std::string next = simtest::RandomPassword();
   EXPECT_EQ(CALL(ZynExecTrans)(idx, "CHANGE_PASSWORD", (Pad(fPassword, 10) + Pad(next, 10)).c_str(), text), 0) << text;
+  // A transaction the market does not describe is logged by its length only.
+  const std::string unknownSecret = simtest::RandomPassword();
+  EXPECT_EQ(CALL(ZynExecTrans)(idx, "SET_USER_PASSWORD", ("SIMTRADER02  " + unknownSecret).c_str(), text), -9);
   CALL(ZynDisconnect)(idx);
   const std::string log = CallLog();
   EXPECT_NE(log.find(" from 10.0.0.1\t"), std::string::npos) << log;
   EXPECT_EQ(log.find(fPassword), std::string::npos);
   EXPECT_EQ(log.find(next), std::string::npos);
+  EXPECT_EQ(log.find(unknownSecret), std::string::npos);
+  EXPECT_NE(log.find("SET_USER_PASSWORD <23 bytes>"), std::string::npos);
 }
 
 TEST_F(ClientLibrary, ExternalDataCarriesTheGzippedUpdateList) {

@@ -293,6 +293,25 @@ TEST_F(Matching, AmendKeepsPriorityOnlyWhenThePriceStaysAndTheRestDoesNotGrow) {
             "(110) Order not found");
 }
 
+TEST(MatchingOrderMethods, ABoardThatReportsNoMethodsAllowsEveryChoice) {
+  std::string text = simtest::TestMarketText(simtest::RandomPassword(), false);
+  const size_t at = text.find("ORDERMETHODS=16917411");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 21, "ORDERMETHODS=0");
+  MarketClock clock;
+  MarketState state(ParseMarketFile(text), clock);
+  auto order = [&](const char* Board, std::vector<std::pair<std::string, std::string>> Values) {
+    Values.insert(Values.end(), {{"SECBOARD", Board}, {"SECCODE", "SIMA"}, {"QUANTITY", "2"}, {"ACCOUNT", "SIMTA0000001"}});
+    const MessageDef* def = state.M.Iface().FindTransaction("ORDER");
+    TransContext ctx{state.M, state.Engine, *state.M.FindUser("SIMTRADER01"), nullptr};
+    return ExecuteTransaction(ctx, "ORDER", BuildParamString(def->Input, Values, 2)).Text.substr(0, 6);
+  };
+  EXPECT_EQ(order("SMST", {{"BUYSELL", "B"}, {"MKTLIMIT", "M"}, {"IMMCANCEL", "N"}}), "Order ");
+  EXPECT_EQ(order("SMST", {{"BUYSELL", "B"}, {"MKTLIMIT", "L"}, {"PRICE", "99.00"}, {"HIDDEN", "5"}}), "Order ");
+  // A board for negotiated deals only takes no orders.
+  EXPECT_EQ(order("SMNG", {{"BUYSELL", "B"}, {"MKTLIMIT", "L"}, {"PRICE", "99.00"}}), "(103) ");
+}
+
 TEST_F(Matching, AHundredThousandOrderBookCanBeSeeded) {
   const auto start = std::chrono::steady_clock::now();
   fState->Engine.SeedBook(*fState->M.FindUser("SIMTRADER02"), "SIMTA0000002", "SMST", "SIMA", 10000, 500, 1, 100000);
