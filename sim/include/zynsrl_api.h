@@ -193,9 +193,14 @@ ZYN_ENTRY_POINTS(ZYN_DECLARE_FN)
 }  // extern "C"
 
 static_assert(sizeof(TZynServInfo) == 67);
+static_assert(offsetof(TZynServInfo, Connected_To_IVRA) == 0);
 static_assert(offsetof(TZynServInfo, Session_Id) == 4);
 static_assert(offsetof(TZynServInfo, IVRA_Server_Name) == 8);
 static_assert(offsetof(TZynServInfo, Version_Major) == 41);
+static_assert(offsetof(TZynServInfo, Version_Minor) == 42);
+static_assert(offsetof(TZynServInfo, Version_Build) == 43);
+static_assert(offsetof(TZynServInfo, Beta_version) == 44);
+static_assert(offsetof(TZynServInfo, Debug_flag) == 45);
 static_assert(offsetof(TZynServInfo, Test_flag) == 46);
 static_assert(offsetof(TZynServInfo, Start_Time) == 47);
 static_assert(offsetof(TZynServInfo, Stop_Time_Min) == 51);
@@ -204,7 +209,11 @@ static_assert(offsetof(TZynServInfo, Next_Event) == 59);
 static_assert(offsetof(TZynServInfo, Event_Date) == 63);
 
 static_assert(sizeof(TZynConnStats) == 116);
+static_assert(offsetof(TZynConnStats, Size) == 0);
 static_assert(offsetof(TZynConnStats, Properties) == 4);
+static_assert(offsetof(TZynConnStats, SentPackets) == 8);
+static_assert(offsetof(TZynConnStats, RecvPackets) == 12);
+static_assert(offsetof(TZynConnStats, SentBytes) == 16);
 static_assert(offsetof(TZynConnStats, RecvBytes) == 20);
 static_assert(offsetof(TZynConnStats, ServerIpAddress) == 24);
 static_assert(offsetof(TZynConnStats, ReconnectCount) == 28);
@@ -216,14 +225,17 @@ static_assert(offsetof(TZynConnStats, QuvoSent) == 108);
 static_assert(offsetof(TZynConnStats, QuvoRecv) == 112);
 
 static_assert(sizeof(TZynCertAltName) == 32);
+static_assert(offsetof(TZynCertAltName, Subject) == 0);
 static_assert(offsetof(TZynCertAltName, OrganizationName) == 8);
 static_assert(offsetof(TZynCertAltName, Surname) == 16);
 static_assert(offsetof(TZynCertAltName, Description) == 24);
 
 static_assert(sizeof(TZynMemBlk) == 16);
+static_assert(offsetof(TZynMemBlk, len) == 0);
 static_assert(offsetof(TZynMemBlk, buf) == 8);
 
 static_assert(sizeof(TZynConnCertificate) == 124);
+static_assert(offsetof(TZynConnCertificate, Owner) == 0);
 static_assert(offsetof(TZynConnCertificate, Issuer) == 32);
 static_assert(offsetof(TZynConnCertificate, ValidFrom) == 64);
 static_assert(offsetof(TZynConnCertificate, ValidTo) == 72);
@@ -235,16 +247,21 @@ static_assert(offsetof(TZynConnCertificate, CertRevoked) == 104);
 static_assert(offsetof(TZynConnCertificate, CertEncoded) == 108);
 
 static_assert(sizeof(TZynTransParam) == 16);
+static_assert(offsetof(TZynTransParam, Name) == 0);
 static_assert(offsetof(TZynTransParam, Value) == 8);
 static_assert(sizeof(TZynTransReply) == 32);
+static_assert(offsetof(TZynTransReply, ErrCode) == 0);
 static_assert(offsetof(TZynTransReply, MsgCode) == 4);
 static_assert(offsetof(TZynTransReply, MsgText) == 8);
 static_assert(offsetof(TZynTransReply, ParamCount) == 16);
 static_assert(offsetof(TZynTransReply, Params) == 24);
 static_assert(sizeof(TZynExecTransResult) == 16);
+static_assert(offsetof(TZynExecTransResult, ReplyCount) == 0);
 static_assert(offsetof(TZynExecTransResult, Replies) == 8);
 static_assert(sizeof(TZynSnapTable) == 24);
+static_assert(offsetof(TZynSnapTable, HTable) == 0);
 static_assert(offsetof(TZynSnapTable, TableName) == 8);
 static_assert(offsetof(TZynSnapTable, Params) == 16);
+static_assert(offsetof(TZynMsg, DataLen) == 0);
 static_assert(offsetof(TZynMsg, Data) == 4);
 #endif

@@ -27,6 +27,7 @@ void CallLog::Append(CallRecord Record) {
     file->second->flush();
   }
   fRecords.push_back(std::move(Record));
+  while (fRecords.size() > fKeep) fRecords.pop_front();
 }
 
 std::string CallLog::Text(int64_t AfterSeq) const {
@@ -39,7 +40,7 @@ std::string CallLog::Text(int64_t AfterSeq) const {
 
 std::vector<CallRecord> CallLog::Records() const {
   std::lock_guard lock(fMutex);
-  return fRecords;
+  return {fRecords.begin(), fRecords.end()};
 }
 
 void CallLog::SetFile(int32_t Index, const std::string& Path) {

@@ -2,10 +2,12 @@
 // arguments (passwords masked by the caller), result, calling thread and the
 // microseconds spent. Kept in memory for the control API and, per connection,
 // written to a file in the folder its connect parameters name unless they turn
-// logging off ("0,0"). Thread-safe.
+// logging off ("0,0"). Memory keeps the latest records only, so that a session
+// of days does not grow without end; the files keep every one. Thread-safe.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -27,6 +29,7 @@ struct CallRecord {
 
 class CallLog {
 public:
+  explicit CallLog(size_t KeepInMemory = 200000) : fKeep(KeepInMemory) {}
   void Append(CallRecord Record);
   // Lines of the records after AfterSeq: seq, entry, index, arguments, result,
   // thread and microseconds separated by tabs.
@@ -37,7 +40,8 @@ public:
 
 private:
   mutable std::mutex fMutex;
-  std::vector<CallRecord> fRecords;
+  const size_t fKeep;
+  std::deque<CallRecord> fRecords;
   std::map<int32_t, std::unique_ptr<std::ofstream>> fFiles;
   int64_t fSeq = 0;
 };

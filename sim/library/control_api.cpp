@@ -48,6 +48,7 @@ ZYN_API int32_t SimControlScenario(const char* Lines) {
 
 ZYN_API int32_t SimControlClearFaults(void) {
   System::Instance().Switches.Clear();
+  System::Instance().ForgetErrorTexts();
   return 0;
 }
 

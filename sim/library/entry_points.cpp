@@ -80,24 +80,37 @@ std::string MaskConnectParams(const std::string& Text) {
   return out;
 }
 
+// Fields the market file marks secret, and any whose name ends in "PW" (a password).
+bool IsSecretField(const FieldDef& F) {
+  const std::string& n = F.Name;
+  return F.Secret || (n.size() >= 2 && (n[n.size() - 2] | 0x20) == 'p' && (n[n.size() - 1] | 0x20) == 'w');
+}
+
 // A transaction's parameter string with its secret fields (passwords) starred out.
 std::string MaskTransParams(const std::string& Name, const std::string& Params) {
   std::string out = Params;
+  // A transaction no interface describes may carry anything: only its length is told.
+  const std::string untold = "<" + std::to_string(Params.size()) + " bytes>";
   std::shared_ptr<MarketState> market;
   try {
     market = System::Instance().CurrentMarket();
   } catch (const std::exception&) {
-    return out;
+    return untold;
   }
-  const MessageDef* def = market->M.Iface().FindTransaction(Name);
-  if (!def) return out;
-  size_t offset = 0;
-  for (const auto& f : def->Input) {
-    if (f.Secret)
-      for (size_t i = offset; i < offset + size_t(f.Size) && i < out.size(); ++i) out[i] = '*';
-    offset += size_t(f.Size);
+  bool described = false;
+  // Whichever interface describes the transaction: masking more is harmless.
+  for (size_t iface = 0; iface < market->M.InterfaceCount(); ++iface) {
+    const MessageDef* def = market->M.Iface(iface).FindTransaction(Name);
+    if (!def) continue;
+    described = true;
+    size_t offset = 0;
+    for (const auto& f : def->Input) {
+      if (IsSecretField(f))
+        for (size_t i = offset; i < offset + size_t(f.Size) && i < out.size(); ++i) out[i] = '*';
+      offset += size_t(f.Size);
+    }
   }
-  return out;
+  return described ? out : untold;
 }
 
 struct ReplyParts {
@@ -139,6 +152,26 @@ int32_t MessageCode(const std::string& Text) {
   return std::atoi(Text.substr(1, close - 1).c_str());
 }
 
+// What a soft-connected link answers before the logon: the link's own calls.
+bool WorksBeforeLogon(const char* Entry) {
+  for (const char* e : {"ZynLogon", "ZynGetServInfo", "ZynConnectionCerts", "ZynFreeBuffer"})
+    if (std::strcmp(Entry, e) == 0) return true;
+  return false;
+}
+
+// A log file name's prefix from the connect parameters, kept inside the log folder.
+std::string SafePrefix(std::string Prefix) {
+  for (char& c : Prefix)
+    if (c == '/' || c == '\\' || c == ':' || uint8_t(c) < 32) c = '_';
+  return Prefix;
+}
+
+std::string IpText(int32_t Ip) {
+  const uint32_t u = uint32_t(Ip);
+  return std::to_string(u >> 24) + "." + std::to_string((u >> 16) & 255) + "." + std::to_string((u >> 8) & 255) + "." +
+         std::to_string(u & 255);
+}
+
 int32_t CurrentSessionId(MarketState& State) {
   const auto s = System::Instance().Switches.Settings();
   std::lock_guard lock(State.M.Mutex());
@@ -163,6 +196,9 @@ TZynResult OnSession(const char* Entry, int32_t Index, const std::string& Args,
     try {
       if (session->Lost) {
         result = kConnectionLost;
+        Deliver(session.get(), result, sys.ErrorText(result, "en"));
+      } else if (!session->LoggedOn && !WorksBeforeLogon(Entry)) {
+        result = kNotLoggedOn;
         Deliver(session.get(), result, sys.ErrorText(result, "en"));
       } else if (const auto f = sys.Switches.Take(Entry, Index, FaultKind::Result)) {
         result = f->Result;
@@ -206,9 +242,12 @@ struct LogonOutcome {
   std::string Text;
   std::shared_ptr<Session> Connection;
   UserDef User;
+  bool NoReplies = false;  // a switch leaves the logon's replies and firm out
 };
 
-LogonOutcome Logon(const char* Entry, const std::string& ParamText) {
+// Checks the user and password and opens a connection. A soft connect opens it
+// whatever the password, and ZynLogon later answers what the check found.
+LogonOutcome Logon(const char* Entry, const std::string& ParamText, bool Soft) {
   System& sys = System::Instance();
   LogonOutcome out;
   sys.Switches.Pause(Entry, -1);
@@ -217,6 +256,17 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText) {
     out.Text = f->Text.empty() ? sys.ErrorText(f->Result, "en") : f->Text;
     sys.RememberErrorText(f->Result, f->Text);
     return out;
+  }
+  if (const auto f = sys.Switches.Take(Entry, -1, FaultKind::Logon)) {
+    if (f->What == "expired") {
+      out.Text = "(11) Password expired";
+      return out;
+    }
+    if (f->What == "badpassword") {
+      out.Text = "(12) Invalid password";
+      return out;
+    }
+    out.NoReplies = true;
   }
   std::shared_ptr<MarketState> market;
   try {
@@ -228,6 +278,7 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText) {
   }
   auto params = ParseConnectParams(ParamText);
   UserDef* user = nullptr;
+  bool passwordOk = false;
   {
     std::lock_guard lock(market->M.Mutex());
     user = market->M.FindUser(params["USERID"]);
@@ -235,12 +286,14 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText) {
       out.Text = "(10) Unknown user " + params["USERID"];
       return out;
     }
-    if (!PasswordMatches(user->PasswordVerifier, params["PASSWORD"])) {
+    passwordOk = PasswordMatches(user->PasswordVerifier, params["PASSWORD"]);
+    if (!passwordOk && !Soft) {
       out.Text = "(12) Invalid password";
       return out;
     }
     out.User = *user;
   }
+  params.erase("PASSWORD");
   const int32_t index = sys.Reserve();
   if (index < 0) {
     out.Code = kTooManyConnections;
@@ -250,9 +303,11 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText) {
   const std::string logging = params["LOGGING"];
   const std::string folder = params["LOGFOLDER"];
   out.Connection = std::make_shared<Session>(index, market, *user, std::move(params));
+  out.Connection->LoggedOn = !Soft;
+  out.Connection->PasswordAccepted = passwordOk;
   sys.Attach(out.Connection);
   if (!folder.empty() && logging != "0,0")
-    sys.Log.SetFile(index, folder + (folder.back() == '/' ? "" : "/") + out.Connection->Param("LOGPREFIX") +
+    sys.Log.SetFile(index, folder + (folder.back() == '/' ? "" : "/") + SafePrefix(out.Connection->Param("LOGPREFIX")) +
                                "zynsrl.log");
   else
     sys.Log.SetFile(index, {});
@@ -261,17 +316,25 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText) {
     std::lock_guard lock(market->M.Mutex());
     server = market->M.Server().Name;
   }
-  // The firm follows a marker in the user's language ("firm:", "фирма:", "фірма:").
-  const char* marker = out.User.Language == "R" ? "\xF4\xE8\xF0\xEC\xE0:" : out.User.Language == "U" ? "\xF4\xB3\xF0\xEC\xE0:" : "firm:";
   out.Code = index;
-  out.Text = "(206) Connected to " + server + " as " + out.User.Id + ", " + marker + " " + out.User.Firm + ".";
+  if (Soft) {
+    out.Text = "Connected to " + server + ", logon pending";
+  } else if (out.NoReplies) {
+    out.Text = "Connected to " + server + " as " + out.User.Id + ".";
+  } else {
+    // The firm follows a marker in the user's language ("firm:", "фирма:", "фірма:").
+    const char* marker = out.User.Language == "R"   ? "\xF4\xE8\xF0\xEC\xE0:"
+                         : out.User.Language == "U" ? "\xF4\xB3\xF0\xEC\xE0:"
+                                                    : "firm:";
+    out.Text = "(206) Connected to " + server + " as " + out.User.Id + ", " + marker + " " + out.User.Firm + ".";
+  }
   return out;
 }
 
-TZynResult ConnectWithText(const char* Entry, const char* Params, char* ErrorMsg) {
+TZynResult ConnectWithText(const char* Entry, const char* Params, char* ErrorMsg, bool Soft) {
   const auto start = Clock::now();
   const std::string text = Str(Params);
-  const LogonOutcome out = Logon(Entry, text);
+  const LogonOutcome out = Logon(Entry, text, Soft);
   PutText(ErrorMsg, out.Text);
   Record(Entry, out.Code >= 0 ? out.Code : -1, MaskConnectParams(text), out.Code, start);
   return out.Code;
@@ -284,10 +347,13 @@ using namespace sim;
 
 extern "C" {
 
-ZYN_API TZynResult ZynConnect(const char* Params, char* ErrorMsg) { return ConnectWithText("ZynConnect", Params, ErrorMsg); }
+ZYN_API TZynResult ZynConnect(const char* Params, char* ErrorMsg) {
+  return ConnectWithText("ZynConnect", Params, ErrorMsg, false);
+}
 
+// Opens the connection; the logon follows with ZynLogon.
 ZYN_API TZynResult ZynSoftConnect(const char* Params, char* ErrorMsg) {
-  return ConnectWithText("ZynSoftConnect", Params, ErrorMsg);
+  return ConnectWithText("ZynSoftConnect", Params, ErrorMsg, true);
 }
 
 #ifndef ZYNSRL_WITHOUT_CONNECT_EX
@@ -295,11 +361,17 @@ ZYN_API TZynResult ZynConnectEx(const char* Params, TZynExecTransResult* Reply) 
   const auto start = Clock::now();
   const std::string text = Str(Params);
   if (Reply) *Reply = TZynExecTransResult{};
-  const LogonOutcome out = Logon("ZynConnectEx", text);
-  const bool noReplies = out.Code >= 0 && System::Instance().Switches.Take("ZynConnectEx", out.Code, FaultKind::Logon);
-  if (out.Code >= 0 && !noReplies) {
+  const LogonOutcome out = Logon("ZynConnectEx", text, false);
+  if (out.Code >= 0 && !out.NoReplies) {
     const UserDef& u = out.User;
-    std::string iface = u.IfaceId;
+    // The interface the session was given, as the market file names it.
+    std::string iface;
+    {
+      MarketState& state = out.Connection->State();
+      std::lock_guard lock(state.M.Mutex());
+      iface = state.M.InterfaceId(out.Connection->Interface());
+    }
+    if (iface.empty()) iface = u.IfaceId;
     if (iface.empty()) iface = out.Connection->Param("INTERFACE").substr(0, out.Connection->Param("INTERFACE").find(','));
     FillReply({out.Connection->Texts(), out.Connection->ReplyParams(), out.Connection->Replies()}, Reply, 0, 206,
               out.Text,
@@ -344,7 +416,7 @@ static TZynResult StructureOf(const char* Entry, int32_t Idx, int32_t Version, T
       return kNotSupported;
     }
     std::lock_guard lock(S.State().M.Mutex());
-    *Msg = S.SetMsg(S.State().M.Description(v == 1 ? 1 : 3));
+    *Msg = S.SetMsg(S.State().M.Description(S.Interface(), v == 1 ? 1 : 3));
     return kOk;
   });
 }
@@ -357,10 +429,11 @@ ZYN_API TZynResult ZynStructureEx(int32_t Idx, int32_t Version, TZynMsg** Msg) {
 }
 #endif
 
+// The client's address, when a bridge passes one on, goes to the call log.
 static TZynResult ExecWithText(const char* Entry, int32_t Idx, const char* TransName, const char* Params,
-                               char* ResultMsg) {
+                               char* ResultMsg, const std::string& From) {
   const std::string name = Str(TransName), params = Str(Params);
-  return OnSession(Entry, Idx, name + " " + MaskTransParams(name, params), IntoBuffer(ResultMsg),
+  return OnSession(Entry, Idx, name + " " + MaskTransParams(name, params) + From, IntoBuffer(ResultMsg),
                    [&](Session& S) -> TZynResult {
                      const Outcome out = S.Execute(name, params);
                      PutText(ResultMsg, out.Text);
@@ -369,22 +442,20 @@ static TZynResult ExecWithText(const char* Entry, int32_t Idx, const char* Trans
 }
 
 ZYN_API TZynResult ZynExecTrans(int32_t Idx, const char* TransName, const char* Params, char* ResultMsg) {
-  return ExecWithText("ZynExecTrans", Idx, TransName, Params, ResultMsg);
+  return ExecWithText("ZynExecTrans", Idx, TransName, Params, ResultMsg, "");
 }
 
 ZYN_API TZynResult ZynExecTransIP(int32_t Idx, const char* TransName, const char* Params, char* ResultMsg,
                                   int32_t ClientIP) {
-  (void)ClientIP;
-  return ExecWithText("ZynExecTransIP", Idx, TransName, Params, ResultMsg);
+  return ExecWithText("ZynExecTransIP", Idx, TransName, Params, ResultMsg, " from " + IpText(ClientIP));
 }
 
 ZYN_API TZynResult ZynExecTransEx(int32_t Idx, const char* TransName, const char* Params, int32_t ClientIp,
                                   TZynExecTransResult* Reply) {
-  (void)ClientIp;
   const std::string name = Str(TransName), params = Str(Params);
   if (Reply) *Reply = TZynExecTransResult{};
   return OnSession(
-      "ZynExecTransEx", Idx, name + " " + MaskTransParams(name, params),
+      "ZynExecTransEx", Idx, name + " " + MaskTransParams(name, params) + (ClientIp ? " from " + IpText(ClientIp) : ""),
       [Reply](Session* S, TZynResult Code, const std::string& Text) {
         if (S) FillReply({S->Texts(), S->ReplyParams(), S->Replies()}, Reply, Code, MessageCode(Text), Text, {});
       },
@@ -405,11 +476,13 @@ ZYN_API TZynResult ZynOpenTable(int32_t Idx, const char* TableName, const char* 
 
 ZYN_API TZynResult ZynOpenTableAtSnapshot(int32_t Idx, const char* TableName, const char* Params, const void* Snapshot,
                                           int32_t SnapshotLen, TZynMsg** Msg) {
-  (void)Snapshot;
-  (void)SnapshotLen;
   const std::string name = Str(TableName), params = Str(Params);
-  return OnSession("ZynOpenTableAtSnapshot", Idx, name + " '" + params + "'", IntoMsg(Msg),
-                   [&](Session& S) { return S.OpenTable(name, params, true, Msg); });
+  const std::string bytes =
+      (Snapshot && SnapshotLen > 0) ? std::string(static_cast<const char*>(Snapshot), size_t(SnapshotLen)) : "";
+  return OnSession("ZynOpenTableAtSnapshot", Idx, name + " '" + params + "' " + std::to_string(bytes.size()) + " bytes",
+                   IntoMsg(Msg), [&](Session& S) {
+                     return S.OpenTableAt(name, params, bytes, CurrentSessionId(S.State()), Msg);
+                   });
 }
 
 ZYN_API TZynResult ZynCloseTable(int32_t Idx, int32_t HTable) {
@@ -628,8 +701,15 @@ ZYN_API TZynResult ZynGetServInfo(int32_t Idx, void** ServInfo, int32_t* Len) {
   });
 }
 
+// Logs on a soft-connected link. The simulated logon completes at once, so
+// sync_time (how long a caller would wait for it) has nothing to wait for.
 ZYN_API TZynResult ZynLogon(int32_t Idx, int32_t sync_time) {
-  return OnSession("ZynLogon", Idx, std::to_string(sync_time), NoText, [](Session&) { return TZynResult(kOk); });
+  return OnSession("ZynLogon", Idx, "sync " + std::to_string(sync_time), NoText, [](Session& S) -> TZynResult {
+    if (S.LoggedOn) return kOk;
+    if (!S.PasswordAccepted) return kLogonRefused;
+    S.LoggedOn = true;
+    return kOk;
+  });
 }
 
 #ifndef ZYNSRL_WITHOUT_SELECT_BOARDS

@@ -3,6 +3,7 @@
 #include "market/clock.h"
 #include "rtl/code_page.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <sstream>
@@ -154,6 +155,12 @@ void ApplyScenario(const std::string& Lines, Faults& F, MarketClock& Clock) {
           else if (k == "delay") f.Kind = FaultKind::Delay, f.DelayMs = Number(v), action = true;
           else if (k == "packet" || k == "extdata" || k == "logon") {
             f.Kind = k == "packet" ? FaultKind::Packet : k == "extdata" ? FaultKind::ExtData : FaultKind::Logon;
+            const std::vector<std::string> allowed =
+                k == "packet"    ? std::vector<std::string>{"too-many-tables", "unknown-ref", "short-block"}
+                : k == "extdata" ? std::vector<std::string>{"short", "empty"}
+                                 : std::vector<std::string>{"noreplies", "expired", "badpassword"};
+            if (std::find(allowed.begin(), allowed.end(), v) == allowed.end())
+              throw std::runtime_error("unknown " + k + " fault " + v);
             f.What = v;
             action = true;
           } else throw std::runtime_error("unknown fault attribute " + k);

@@ -2,11 +2,12 @@
 // A switch names an entry point (or "*") and a connection index (-1: any) and
 // fires on the next call, on N calls or on every call: it returns a result code
 // and text, loses the connection, holds the call until released or delays it,
-// spoils a refresh packet, shortens external data or leaves out logon replies.
-// Scenario lines:
+// spoils a refresh packet, shortens external data, leaves out the logon's
+// replies and firm or refuses the logon ("(11)" password expired, "(12)" invalid
+// password). Scenario lines:
 //   fault entry=NAME [index=N] [times=N|every] result=CODE [text="..."]
 //   fault entry=NAME ... lost | hold | delay=MS | packet=too-many-tables|unknown-ref|short-block
-//                        | extdata=short|empty | logon=noreplies
+//                        | extdata=short|empty | logon=noreplies|expired|badpassword
 //   set [connected=N] [session=N] [properties=N] [reconnects=N] [cert=ok|expired|revoked|none]
 //       [packetsize=N]
 //   clock YYYY-MM-DDTHH:MM:SS[.uuuuuu] [frozen] | clock system

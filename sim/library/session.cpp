@@ -41,7 +41,10 @@ MarketState::MarketState(MarketFile File, const MarketClock& Clock) : M(std::mov
 Session::Session(int32_t Index, std::shared_ptr<MarketState> State, UserDef& User,
                  std::map<std::string, std::string> Params)
     : fIndex(Index), fState(std::move(State)), fUser(&User), fUserId(User.Id), fFirm(User.Firm),
-      fParams(std::move(Params)) {}
+      fParams(std::move(Params)) {
+  std::lock_guard lock(fState->M.Mutex());
+  fIface = fState->M.ChooseInterface(Param("INTERFACE"));
+}
 
 std::string Session::Param(const std::string& Key) const {
   const auto it = fParams.find(Key);
@@ -239,26 +242,56 @@ std::vector<std::string> Session::ChangedRows(Opened& O) {
 }
 
 TZynResult Session::OpenTable(const std::string& Name, const std::string& Params, bool Complete, TZynMsg** Msg) {
+  // Every reply is complete as far as the client is concerned: a large table
+  // goes on in the refreshes, which the client then asks for at once.
+  (void)Complete;
+  return Open(Name, Params, std::nullopt, Msg);
+}
+
+TZynResult Session::OpenTableAt(const std::string& Name, const std::string& Params, const std::string& Snapshot,
+                                int32_t SessionId, TZynMsg** Msg) {
+  std::optional<int64_t> delivered;
+  try {
+    const SessionSnapshot s = DecodeSnapshot(Snapshot);
+    if (s.SessionId == SessionId && SameName(s.UserId, fUserId))
+      for (const auto& t : s.Tables)
+        if (SameName(t.Name, Name) && t.Params == Params) delivered = t.Delivered;
+  } catch (const WireError&) {
+    // Not a snapshot of ours: the table opens whole.
+  }
+  return Open(Name, Params, delivered, Msg);
+}
+
+TZynResult Session::Open(const std::string& Name, const std::string& Params, std::optional<int64_t> Delivered,
+                         TZynMsg** Msg) {
   std::lock_guard lock(fState->M.Mutex());
-  LiveTable* table = fState->M.FindTable(Name);
+  LiveTable* table = fState->M.FindTable(fIface, Name);
   if (!table) {
     *Msg = SetMsg("Table " + Name + " is not known");
     return kUnknownTable;
   }
   Opened o = Describe(*table, Name, Params);
-  std::vector<std::string> rows = FullRows(o);
-  // The reply carries what fits one packet; the rest follows with the refreshes.
+  std::vector<std::string> rows;
+  if (Delivered && *Delivered <= fState->M.LastSeq()) {
+    o.Delivered = *Delivered;
+    rows = ChangedRows(o);
+  } else {
+    rows = FullRows(o);
+  }
+  return Reply(std::move(o), std::move(rows), Msg);
+}
+
+TZynResult Session::Reply(Opened O, std::vector<std::string> Rows, TZynMsg** Msg) {
   const size_t limit = PacketLimit();
   size_t size = 4 + kBlockHeaderSize;
   size_t fit = 0;
-  while (fit < rows.size() && size + rows[fit].size() <= limit) size += rows[fit++].size();
-  if (fit == 0 && !rows.empty()) fit = 1;
+  while (fit < Rows.size() && size + Rows[fit].size() <= limit) size += Rows[fit++].size();
+  if (fit == 0 && !Rows.empty()) fit = 1;
   const int32_t handle = fNextHandle++;
   std::string payload;
-  AppendBlock(payload, handle, std::vector<std::string>(rows.begin(), rows.begin() + long(fit)));
-  o.Pending.assign(std::make_move_iterator(rows.begin() + long(fit)), std::make_move_iterator(rows.end()));
-  (void)Complete;
-  fOpened.emplace(handle, std::move(o));
+  AppendBlock(payload, handle, std::vector<std::string>(Rows.begin(), Rows.begin() + long(fit)));
+  O.Pending.assign(std::make_move_iterator(Rows.begin() + long(fit)), std::make_move_iterator(Rows.end()));
+  fOpened.emplace(handle, std::move(O));
   *Msg = SetMsg(payload);
   return handle;
 }
@@ -365,7 +398,8 @@ TZynResult Session::SelectBoards(const std::string& List, std::string& Text) {
 
 Outcome Session::Execute(const std::string& Name, const std::string& Params) {
   std::lock_guard lock(fState->M.Mutex());
-  TransContext ctx{fState->M, fState->Engine, *fUser, fChosenBoards ? &*fChosenBoards : nullptr};
+  TransContext ctx{fState->M, fState->Engine, *fUser, fChosenBoards ? &*fChosenBoards : nullptr,
+                   &fState->M.Iface(fIface)};
   return ExecuteTransaction(ctx, Name, Params);
 }
 
@@ -396,7 +430,7 @@ TZynResult Session::Restore(const std::string& Bytes, int32_t SessionId, std::st
   std::lock_guard lock(fState->M.Mutex());
   std::map<int32_t, Opened> restored;
   for (const auto& t : s.Tables) {
-    LiveTable* table = fState->M.FindTable(t.Name);
+    LiveTable* table = fState->M.FindTable(fIface, t.Name);
     if (!table || t.Delivered > fState->M.LastSeq()) {
       Text = "Snapshot does not match the market";
       return kSnapshotUnused;

@@ -42,11 +42,18 @@ public:
   const std::string& UserId() const { return fUserId; }
   const std::string& Firm() const { return fFirm; }
   MarketState& State() { return *fState; }
+  // The interface the connection asked for (0: the principal one).
+  size_t Interface() const { return fIface; }
   // A connect parameter by its upper-case key; empty when absent.
   std::string Param(const std::string& Key) const;
 
   std::mutex& CallMutex() { return fCallMutex; }
   std::atomic<bool> Lost{false};
+  // A soft connect opens the connection before the logon: until ZynLogon only
+  // the link's own calls work. The password was checked at the soft connect,
+  // so that it is never kept; ZynLogon reports the answer.
+  std::atomic<bool> LoggedOn{true};
+  bool PasswordAccepted = true;
   std::atomic<uint32_t> SentPackets{0}, RecvPackets{0}, SentBytes{0}, RecvBytes{0};
 
   // The reply buffer of the last call: a 32-bit length and the payload.
@@ -55,6 +62,11 @@ public:
   void ForgetReturned();
 
   TZynResult OpenTable(const std::string& Name, const std::string& Params, bool Complete, TZynMsg** Msg);
+  // Opens a table as it stood in a snapshot of this user's session: the reply
+  // carries only what changed since. A snapshot of another session, or one that
+  // does not hold the table, opens it whole.
+  TZynResult OpenTableAt(const std::string& Name, const std::string& Params, const std::string& Snapshot,
+                         int32_t SessionId, TZynMsg** Msg);
   TZynResult CloseTable(int32_t Handle);
   TZynResult AddTable(int32_t Handle, int32_t Ref);
   TZynResult Refresh(PacketFault Fault, TZynMsg** Msg);
@@ -92,6 +104,11 @@ private:
   };
 
   Opened Describe(LiveTable& Table, const std::string& Name, const std::string& Params) const;
+  // Opens a table whole, or with the changes since a delivered position.
+  TZynResult Open(const std::string& Name, const std::string& Params, std::optional<int64_t> Delivered,
+                  TZynMsg** Msg);
+  // The reply to an open: what fits one packet, the rest pending for the refreshes.
+  TZynResult Reply(Opened O, std::vector<std::string> Rows, TZynMsg** Msg);
   bool Visible(const Opened& O, const Row& R) const;
   std::vector<std::string> FullRows(Opened& O);
   std::vector<std::string> ChangedRows(Opened& O);
@@ -105,6 +122,7 @@ private:
   UserDef* fUser;
   std::string fUserId, fFirm;
   std::map<std::string, std::string> fParams;
+  size_t fIface = 0;
   std::mutex fCallMutex;
   std::map<int32_t, Opened> fOpened;
   int32_t fNextHandle = 0;

@@ -27,6 +27,7 @@ const CodeText kTexts[] = {
     {kRefused, "Trading system refused the request", nullptr},
     {kUnknownTransaction, "Unknown transaction", nullptr},
     {kTooManyConnections, "Too many connections", nullptr},
+    {kNotLoggedOn, "Connected, but not logged on", nullptr},
     {kAlreadyAdded, "Table is already in the refresh list", nullptr},
     {kSnapshotNotUsed, "Snapshot cannot be used", nullptr},
     {kTimeout, "Request timed out", nullptr},
@@ -125,10 +126,15 @@ const char* System::Keep(const std::string& Text) {
 }
 
 void System::RememberErrorText(int32_t Code, const std::string& Text) {
-  if (Text.empty()) return;
-  const char* kept = Keep(Text);
+  const char* kept = Text.empty() ? nullptr : Keep(Text);
   std::lock_guard lock(fMutex);
-  fErrorTexts[Code] = kept;
+  if (kept) fErrorTexts[Code] = kept;
+  else fErrorTexts.erase(Code);
+}
+
+void System::ForgetErrorTexts() {
+  std::lock_guard lock(fMutex);
+  fErrorTexts.clear();
 }
 
 const char* System::ErrorText(int32_t Code, const std::string& Language) {

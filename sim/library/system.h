@@ -31,6 +31,7 @@ enum : int32_t {
   kRefused = -8,
   kUnknownTransaction = -9,
   kTooManyConnections = -10,
+  kNotLoggedOn = -11,
   kAlreadyAdded = -13,
   kSnapshotNotUsed = -17,
   kTimeout = -18,
@@ -60,8 +61,10 @@ public:
 
   // A text that stays valid as long as the process runs (interned).
   const char* Keep(const std::string& Text);
-  // Texts for codes a fault switch made up, so that the error-text entry points know them.
+  // The text a fault switch gave its code, so that the error-text entry points
+  // know it; a switch without a text brings back the library's own.
   void RememberErrorText(int32_t Code, const std::string& Text);
+  void ForgetErrorTexts();
   const char* ErrorText(int32_t Code, const std::string& Language);
 
   static std::string LibraryFolder();

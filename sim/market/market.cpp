@@ -8,23 +8,27 @@
 namespace sim {
 
 Market::Market(MarketFile File, const MarketClock& Clock) : fClock(Clock), fFile(std::move(File)) {
-  for (const auto& def : fFile.Iface.Tables) {
-    auto t = std::make_unique<LiveTable>();
-    t->Def = &def;
-    for (const auto& scoped : fFile.FirmScoped) t->FirmScoped |= SameName(scoped, def.Name);
-    t->FirmField = def.OutputIndex("FIRMID");
-    t->DecimalsField = def.OutputIndex("DECIMALS");
-    for (int i = 0; i < int(def.Output.size()); ++i) {
-      if (def.Output[size_t(i)].Flags & kFieldKey) t->KeyFields.push_back(i);
-      if ((def.Output[size_t(i)].Flags & kFieldSecCode) && t->CodeField < 0) {
-        t->CodeField = i;
-        if (i > 0 && SameName(def.Output[size_t(i - 1)].Name, "SECBOARD")) t->BoardField = i - 1;
+  for (size_t iface = 0; iface < InterfaceCount(); ++iface) {
+    for (const auto& def : Iface(iface).Tables) {
+      auto t = std::make_unique<LiveTable>();
+      t->Def = &def;
+      t->Interface = iface;
+      for (const auto& [scopedIface, scoped] : fFile.FirmScoped)
+        t->FirmScoped |= scopedIface == iface && SameName(scoped, def.Name);
+      t->FirmField = def.OutputIndex("FIRMID");
+      t->DecimalsField = def.OutputIndex("DECIMALS");
+      for (int i = 0; i < int(def.Output.size()); ++i) {
+        if (def.Output[size_t(i)].Flags & kFieldKey) t->KeyFields.push_back(i);
+        if ((def.Output[size_t(i)].Flags & kFieldSecCode) && t->CodeField < 0) {
+          t->CodeField = i;
+          if (i > 0 && SameName(def.Output[size_t(i - 1)].Name, "SECBOARD")) t->BoardField = i - 1;
+        }
       }
+      fTables.push_back(std::move(t));
     }
-    fTables.push_back(std::move(t));
   }
   for (const auto& r : fFile.Rows) {
-    LiveTable* t = FindTable(r.Table);
+    LiveTable* t = FindTable(r.Interface, r.Table);
     Row row(t->Def->Output.size());
     for (const auto& [name, value] : r.Values) row[size_t(t->Def->OutputIndex(name))] = Expand(value);
     Insert(*t, std::move(row));
@@ -33,8 +37,33 @@ Market::Market(MarketFile File, const MarketClock& Clock) : fClock(Clock), fFile
   for (const auto& t : fTables)
     for (const auto& row : t->Rows)
       for (size_t i = 0; i < row.size(); ++i) EncodeFieldValue(t->Def->Output[i], row[i], RowDecimals(*t, row));
-  Description(1);
-  Description(3);
+  for (size_t iface = 0; iface < InterfaceCount(); ++iface) {
+    Description(iface, 1);
+    Description(iface, 3);
+  }
+}
+
+const InterfaceDef& Market::Iface(size_t Interface) const {
+  return Interface == 0 ? fFile.Iface : fFile.Extra.at(Interface - 1).Iface;
+}
+
+const std::string& Market::InterfaceId(size_t Interface) const {
+  return Interface == 0 ? fFile.IfaceId : fFile.Extra.at(Interface - 1).Id;
+}
+
+size_t Market::ChooseInterface(const std::string& Requested) const {
+  size_t start = 0;
+  while (start <= Requested.size()) {
+    size_t end = Requested.find(',', start);
+    if (end == std::string::npos) end = Requested.size();
+    std::string id = Requested.substr(start, end - start);
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    while (!id.empty() && id.front() == ' ') id.erase(0, 1);
+    for (size_t i = 0; i < fFile.Extra.size(); ++i)
+      if (!id.empty() && SameName(fFile.Extra[i].Id, id)) return i + 1;
+    start = end + 1;
+  }
+  return 0;
 }
 
 Cell Market::Expand(const std::string& Value) const {
@@ -44,15 +73,16 @@ Cell Market::Expand(const std::string& Value) const {
   return Value;
 }
 
-const std::string& Market::Description(int Version) {
-  auto it = fDescriptions.find(Version);
-  if (it == fDescriptions.end()) it = fDescriptions.emplace(Version, EncodeInterface(fFile.Iface, Version)).first;
+const std::string& Market::Description(size_t Interface, int Version) {
+  const auto key = std::make_pair(Interface, Version);
+  auto it = fDescriptions.find(key);
+  if (it == fDescriptions.end()) it = fDescriptions.emplace(key, EncodeInterface(Iface(Interface), Version)).first;
   return it->second;
 }
 
-LiveTable* Market::FindTable(const std::string& Name) {
+LiveTable* Market::FindTable(size_t Interface, const std::string& Name) {
   for (auto& t : fTables)
-    if (SameName(t->Def->Name, Name)) return t.get();
+    if (t->Interface == Interface && SameName(t->Def->Name, Name)) return t.get();
   return nullptr;
 }
 
@@ -91,7 +121,7 @@ size_t Market::Insert(LiveTable& Table, Row Values) {
   c.RowIndex = index;
   c.Insert = true;
   Table.Journal.push_back(c);
-  if (SameName(Table.Def->Name, "SECURITIES")) IndexSecurity(index);
+  if (Table.Interface == 0 && SameName(Table.Def->Name, "SECURITIES")) IndexSecurity(index);
   return index;
 }
 

@@ -33,6 +33,7 @@ struct Change {
 
 struct LiveTable {
   const MessageDef* Def = nullptr;
+  size_t Interface = 0;  // 0: the principal interface
   bool FirmScoped = false;
   int FirmField = -1;
   int BoardField = -1;  // SECBOARD right before the security-code field
@@ -60,14 +61,25 @@ public:
   std::mutex& Mutex() { return fMutex; }
   const MarketClock& Clock() const { return fClock; }
 
+  // The principal interface, and every interface by number (0: the principal one).
   const InterfaceDef& Iface() const { return fFile.Iface; }
+  const InterfaceDef& Iface(size_t Interface) const;
+  size_t InterfaceCount() const { return 1 + fFile.Extra.size(); }
+  // The interface a session asks for with its Interface parameter (a comma
+  // list): the first further interface whose id it lists, else the principal one.
+  size_t ChooseInterface(const std::string& Requested) const;
+  // The id of an interface as the market file gives it; may be empty.
+  const std::string& InterfaceId(size_t Interface) const;
   // The description buffer's payload for structure version 1 or 3, encoded once.
-  const std::string& Description(int Version);
+  const std::string& Description(int Version) { return Description(0, Version); }
+  const std::string& Description(size_t Interface, int Version);
   const ServerDef& Server() const { return fFile.Server; }
   ServerDef& MutableServer() { return fFile.Server; }
   const MarketFile& File() const { return fFile; }
 
-  LiveTable* FindTable(const std::string& Name);
+  // A table of the principal interface, or of the one given.
+  LiveTable* FindTable(const std::string& Name) { return FindTable(0, Name); }
+  LiveTable* FindTable(size_t Interface, const std::string& Name);
   // Appends a row (its key must be new) and returns its index.
   size_t Insert(LiveTable& Table, Row Values);
   // Sets one value and records the change when it differs.
@@ -102,7 +114,7 @@ private:
   MarketFile fFile;
   std::vector<std::unique_ptr<LiveTable>> fTables;
   std::map<std::string, SecurityInfo> fSecurities;  // board (4) + code (12)
-  std::map<int, std::string> fDescriptions;
+  std::map<std::pair<size_t, int>, std::string> fDescriptions;  // (interface, version)
   int64_t fSeq = 0;
   int64_t fSealed = 0;
   int64_t fLastOrderNo = 0;

@@ -113,6 +113,9 @@ MarketFile ParseMarketFile(const std::string& Utf8Text) {
   EnumDef* curEnum = nullptr;
   MessageDef* curMsg = nullptr;
   bool curIsTable = false;
+  InterfaceDef* iface = &m.Iface;
+  size_t ifaceIndex = 0;
+  bool seenInterface = false;
   try {
     while (std::getline(in, line)) {
       ++lineNo;
@@ -127,17 +130,29 @@ MarketFile ParseMarketFile(const std::string& Utf8Text) {
         return Default;
       };
       if (kind == "interface") {
-        m.Iface.Name = Ansi(w.at(1));
-        m.Iface.Caption = Ansi(attr("caption"));
-        m.Iface.Description = Ansi(attr("description"));
+        if (seenInterface) {
+          const std::string id = Ansi(attr("id"));
+          if (id.empty()) throw std::runtime_error("a further interface needs an id");
+          m.Extra.push_back({id, {}});
+          iface = &m.Extra.back().Iface;
+          ifaceIndex = m.Extra.size();
+        } else {
+          m.IfaceId = Ansi(attr("id"));
+        }
+        seenInterface = true;
+        curEnum = nullptr;
+        curMsg = nullptr;
+        iface->Name = Ansi(w.at(1));
+        iface->Caption = Ansi(attr("caption"));
+        iface->Description = Ansi(attr("description"));
       } else if (kind == "server") {
         m.Server.Name = Ansi(attr("name", "SIMULATOR"));
         m.Server.ConnectedTo = ToInt(attr("connected", "2"));
         m.Server.SessionId = ToInt(attr("session", "1"));
         m.Server.SystemLetter = attr("system", "P").at(0);
       } else if (kind == "enum") {
-        m.Iface.Enums.emplace_back();
-        curEnum = &m.Iface.Enums.back();
+        iface->Enums.emplace_back();
+        curEnum = &iface->Enums.back();
         curMsg = nullptr;
         curEnum->Name = Ansi(w.at(1));
         curEnum->Size = ToInt(attr("size", "1"));
@@ -153,7 +168,7 @@ MarketFile ParseMarketFile(const std::string& Utf8Text) {
         curEnum->Consts.push_back(std::move(c));
       } else if (kind == "table" || kind == "transaction") {
         curIsTable = kind == "table";
-        auto& list = curIsTable ? m.Iface.Tables : m.Iface.Transactions;
+        auto& list = curIsTable ? iface->Tables : iface->Transactions;
         list.emplace_back();
         curMsg = &list.back();
         curEnum = nullptr;
@@ -163,7 +178,7 @@ MarketFile ParseMarketFile(const std::string& Utf8Text) {
         curMsg->Description = Ansi(attr("description"));
         curMsg->SystemIndex = ToInt(attr("system", "0"));
         if (curIsTable) curMsg->TableFlags = ToInt(attr("flags", "1"));
-        if (attr("scope") == "firm") m.FirmScoped.push_back(curMsg->Name);
+        if (attr("scope") == "firm") m.FirmScoped.emplace_back(ifaceIndex, curMsg->Name);
       } else if (kind == "in" || kind == "out") {
         if (!curMsg) throw std::runtime_error("field outside a table or transaction");
         if (kind == "out" && !curIsTable) throw std::runtime_error("a transaction has no output fields");
@@ -171,6 +186,7 @@ MarketFile ParseMarketFile(const std::string& Utf8Text) {
       } else if (kind == "row") {
         if (!curMsg || !curIsTable) throw std::runtime_error("row outside a table");
         RowDef r;
+        r.Interface = ifaceIndex;
         r.Table = curMsg->Name;
         for (size_t i = 1; i < w.size(); ++i) {
           const auto kv = SplitKey(w[i]);

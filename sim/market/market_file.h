@@ -2,7 +2,10 @@
 // market: the interface (enumerations, tables, transactions with their fields),
 // seed rows, users with their password verifiers, the seed firm's resting books
 // and the server's identity. Lines, one item each ('#' starts a comment):
-//   interface NAME caption=".." [description=".."]
+//   interface NAME [id=IFC] caption=".." [description=".."]
+//       (a later interface line adds a second description, the clearing one for
+//        instance, with its own tables and rows; a session whose Interface
+//        parameter lists its id is given it, every other session the first)
 //   server name=NAME connected=2 session=1 system=P
 //   enum NAME size=1 kind=2 [caption=".."]        then   const ID "description" ["caption"]
 //   table NAME flags=N [scope=firm] [caption=".."] then   in|out FIELD TYPE [k] [sc] [ks] [vb] [sharp]
@@ -39,6 +42,7 @@ struct UserDef {
 };
 
 struct RowDef {
+  size_t Interface = 0;  // 0: the principal interface, k: Extra[k - 1]
   std::string Table;
   std::vector<std::pair<std::string, std::string>> Values;  // Windows-1251, tokens unexpanded
 };
@@ -58,9 +62,18 @@ struct ServerDef {
   char SystemLetter = 'P';
 };
 
+// A further interface the market offers, chosen by the connect parameter Interface.
+struct ExtraInterface {
+  std::string Id;
+  InterfaceDef Iface;
+};
+
 struct MarketFile {
   InterfaceDef Iface;
-  std::vector<std::string> FirmScoped;  // tables whose rows a user sees only for its own firm
+  std::string IfaceId;
+  std::vector<ExtraInterface> Extra;
+  // Tables whose rows a user sees only for its own firm: interface (as RowDef) and name.
+  std::vector<std::pair<size_t, std::string>> FirmScoped;
   std::vector<RowDef> Rows;
   std::vector<UserDef> Users;
   std::string SeederUser;

@@ -1,5 +1,5 @@
-// The transactions the simulated market carries out: entering and withdrawing
-// orders and changing the password. A refusal's text starts with its code in
+// The transactions the simulated market carries out: entering, amending and
+// withdrawing orders and changing the password. A refusal's text starts with its code in
 // parentheses, "(12) Invalid password" and the like. Runs under the market's lock.
 #pragma once
 
@@ -16,6 +16,7 @@ struct TransContext {
   OrderEngine& Engine;
   UserDef& User;
   const std::set<std::string>* ChosenBoards = nullptr;  // null: every board
+  const InterfaceDef* Iface = nullptr;                  // whose transactions; null: the principal one
 };
 
 // The transaction's result: code 0 and its text and reply parameters, or a

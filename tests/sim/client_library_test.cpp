@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -99,7 +101,21 @@ protected:
   void Scenario(const char* Lines) {
     ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlScenario")(Lines), 0);
   }
-  std::string CallLog() { return Main().Control<const char* (*)(int64_t)>("SimControlCallLog")(0); }
+  std::string CallLog(int64_t AfterSeq = 0) {
+    return Main().Control<const char* (*)(int64_t)>("SimControlCallLog")(AfterSeq);
+  }
+  // The sequence number of the last call-log record so far.
+  int64_t LogEnd() {
+    const std::string log = CallLog();
+    const size_t last = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+    return log.empty() ? 0 : std::stoll(log.substr(last == std::string::npos ? 0 : last + 1));
+  }
+  // A range of the update list: the result and the number of bytes that came.
+  std::string ExtDataRange(int32_t Idx, uint32_t Offset, uint32_t Size) {
+    TZynMsg* msg = nullptr;
+    const int32_t code = CALL(ZynGetExtDataRange)(Idx, "IFC_Trade56", "UPG64", Offset, Size, &msg);
+    return std::to_string(code) + " " + std::to_string(msg ? msg->DataLen : 0);
+  }
 
   // Logs on with the extended connect; the first reply's parameters by name.
   int32_t Logon(const char* User, std::map<std::string, std::string>* Reply = nullptr) {
@@ -121,6 +137,7 @@ protected:
 
 // A client's view of one connection: opened tables by handle and reference.
 struct Client {
+  Client(int32_t Index, const RIface& Description) : Idx(Index), Iface(Description) {}
   int32_t Idx;
   const RIface& Iface;
   std::map<int32_t, const simtest::RMessage*> ByRef;
@@ -164,6 +181,7 @@ std::string Exec(int32_t Idx, const char* Name, const std::string& Params, int32
 }
 
 TEST_F(ClientLibrary, SessionFromLogonToDisconnect) {
+  const int64_t logStart = LogEnd();
   std::map<std::string, std::string> logon;
   const int32_t idx = Logon("SIMTRADER01", &logon);
   ASSERT_GE(idx, 0);
@@ -211,7 +229,6 @@ TEST_F(ClientLibrary, SessionFromLogonToDisconnect) {
   ASSERT_EQ(code, 0);
   const std::string resting = reply.at("ORDERNO");
   auto r1 = c.Refresh({"SECURITIES", "ORDERS", "EXT_ORDERBOOK", "TRADES"});
-  for (auto& [n, b] : r1) for (auto& r : b.Rows) { fprintf(stderr, "%s:", n.c_str()); for (auto& [k, v] : r.Values) fprintf(stderr, " %s=%s", k.c_str(), v.c_str()); fprintf(stderr, "\n"); }
   ASSERT_EQ(r1["ORDERS"].Rows.size(), 1u);
   EXPECT_EQ(r1["ORDERS"].Rows[0].Values.at("STATUS"), "O");
   EXPECT_EQ(r1["ORDERS"].Rows[0].Values.at("BALANCE"), "000000000003");
@@ -252,11 +269,46 @@ TEST_F(ClientLibrary, SessionFromLogonToDisconnect) {
   stats.Size = sizeof stats;
   EXPECT_EQ(CALL(ZynConnectionStats)(idx, &stats), -4);
 
-  const std::string log = CallLog();
-  for (const char* entry : {"\tZynConnectEx\t", "\tZynGetServInfo\t", "\tZynStructureEx\t", "\tZynSelectBoards\t",
-                            "\tZynOpenTable\t", "\tZynExecTransEx\t", "\tZynAddTable\t", "\tZynRefresh\t", "\tZynDisconnect\t"})
-    EXPECT_NE(log.find(entry), std::string::npos) << entry;
-  EXPECT_NE(log.find("Password=****"), std::string::npos);
+  // The call log: one record a call, in call order, with the index, arguments, result, thread and time.
+  const std::string log = CallLog(logStart);
+  std::vector<std::vector<std::string>> records;
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::vector<std::string> f;
+    const std::string line = log.substr(at, end - at);
+    for (size_t p = 0, q; p <= line.size(); p = q + 1) {
+      q = line.find('\t', p);
+      if (q == std::string::npos) q = line.size();
+      f.push_back(line.substr(p, q - p));
+    }
+    ASSERT_EQ(f.size(), 7u) << line;
+    EXPECT_GT(std::stoll(f[5]), 0) << line;  // thread
+    EXPECT_GE(std::stoll(f[6]), 0) << line;  // microseconds
+    records.push_back(std::move(f));
+  }
+  size_t next = 0;
+  auto expectNext = [&](const char* Entry, const std::string& Args, const std::string& Result) {
+    while (next < records.size() && !(records[next][1] == Entry && records[next][3].find(Args) != std::string::npos)) ++next;
+    ASSERT_LT(next, records.size()) << Entry << " " << Args << " not found in order";
+    EXPECT_EQ(records[next][2], std::to_string(idx)) << Entry;
+    if (!Result.empty()) {
+      EXPECT_EQ(records[next][4], Result) << Entry << " " << Args;
+    }
+    ++next;
+  };
+  expectNext("ZynConnectEx", "Password=****", std::to_string(idx));
+  expectNext("ZynGetServInfo", "", "0");
+  expectNext("ZynStructureEx", "version 3", "0");
+  expectNext("ZynOpenTable", "MARKETS", "");
+  expectNext("ZynOpenTable", "BOARDS", "");
+  expectNext("ZynSelectBoards", "SMST,SMBD", "0");
+  expectNext("ZynOpenTable", "SECURITIES", "");
+  expectNext("ZynOpenTable", "EXT_ORDERBOOK 'SMST", "");
+  expectNext("ZynExecTransEx", "ORDER SMSTSIMA", "0");
+  expectNext("ZynAddTable", "", "0");
+  expectNext("ZynRefresh", "", "0");
+  expectNext("ZynExecTransEx", "WD_ORDER_BY_NUMBER", "0");
+  expectNext("ZynDisconnect", "", "0");
+  expectNext("ZynRefresh", "", "-4");
   EXPECT_EQ(log.find(fPassword), std::string::npos);
 }
 
@@ -285,7 +337,29 @@ TEST_F(ClientLibrary, PlainConnectNamesTheFirmInItsText) {
   EXPECT_NE(content.find("\tZynConnect\t"), std::string::npos);
   EXPECT_NE(content.find("\tZynDisconnect\t"), std::string::npos);
   EXPECT_EQ(content.find(fPassword), std::string::npos);
+
+  // Logging "0,0" writes nothing; a prefix cannot lead out of the log folder.
+  for (const char* extra : {"Logging=0,0\nLogPrefix=OFF_\n", "Logging=4,2\nLogPrefix=../up/HB_\n"}) {
+    const std::string more = "UserId=SIMTRADER01\nPassword=" + fPassword + "\nLogFolder=" + folder.string() + "\n" + extra;
+    const int32_t idx = CALL(ZynConnect)(more.c_str(), text);
+    ASSERT_GE(idx, 0) << text;
+    CALL(ZynDisconnect)(idx);
+  }
+  std::set<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.insert(e.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"HB_zynsrl.log", ".._up_HB_zynsrl.log"}));
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "up"));
   fs::remove_all(folder);
+}
+
+TEST_F(ClientLibrary, TheDefaultMarketTakesTheDocumentedFirstPassword) {
+  ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlLoadMarket")(""), 0);
+  char text[kZynErrorMsgSize] = {};
+  for (const char* user : {"SIMTRADER01", "SIMTRADER02"}) {
+    const int32_t idx = CALL(ZynConnect)(Params(user, "simtrade").c_str(), text);
+    EXPECT_GE(idx, 0) << user << ": " << text;
+    CALL(ZynDisconnect)(idx);
+  }
 }
 
 TEST_F(ClientLibrary, ChangedPasswordOutlivesTheConnection) {
@@ -367,6 +441,11 @@ TEST_F(ClientLibrary, SnapshotIsRestoredOnlyInTheSameSession) {
   ASSERT_GE(len, 17);
   const std::string bytes(static_cast<const char*>(snap), size_t(len));
   EXPECT_EQ((uint8_t(bytes[12]) << 24) | (uint8_t(bytes[13]) << 16) | (uint8_t(bytes[14]) << 8) | uint8_t(bytes[15]), 1);
+  TZynSnapTable* tables = nullptr;
+  ASSERT_EQ(CALL(ZynGetTablesFromSnapshot)(idx, bytes.data(), int32_t(bytes.size()), &tables), 1);
+  EXPECT_EQ(tables[0].HTable, 0);
+  EXPECT_EQ(std::string(tables[0].TableName), "ORDERS");
+  EXPECT_EQ(std::string(tables[0].Params), "");
   CALL(ZynDisconnect)(idx);
 
   // An order entered meanwhile reaches the restored table with the first refresh.
@@ -390,65 +469,310 @@ TEST_F(ClientLibrary, SnapshotIsRestoredOnlyInTheSameSession) {
 }
 
 TEST_F(ClientLibrary, FaultSwitchesSpoilWhatTheyName) {
-  const int32_t idx = Logon("SIMTRADER01");
-  const RIface iface = Structure(idx);
-  Client c{idx, iface};
-  c.Open("SECURITIES");
-  c.Open("ORDERS");
-  int32_t code = 0;
-  Scenario("fault entry=ZynExecTransEx result=-8 text=\"(128) Trading is suspended\"");
-  EXPECT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code), "(128) Trading is suspended");
-  EXPECT_EQ(code, -8);
-  EXPECT_EQ(Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code).substr(0, 6), "Order ");
-
-  Scenario("fault entry=ZynAddTable result=-13");
-  EXPECT_EQ(CALL(ZynAddTable)(idx, c.Opened["ORDERS"].first, c.Opened["ORDERS"].second), -13);
+  const int32_t probe = Logon("SIMTRADER01");
+  const RIface iface = Structure(probe);
+  CALL(ZynDisconnect)(probe);
+  const std::string order = OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001");
+  auto exec = [&](int32_t Idx) {
+    int32_t code = 1;
+    const std::string text = Exec(Idx, "ORDER", order, &code);
+    return std::to_string(code) + " " + (code == 0 ? "ok" : text);
+  };
+  auto spoiledPacket = [&](int32_t Idx, Client& C) -> std::string {
+    exec(Idx);  // something to deliver
+    EXPECT_EQ(CALL(ZynAddTable)(Idx, C.Opened["ORDERS"].first, C.Opened["ORDERS"].second), 0);
+    TZynMsg* msg = nullptr;
+    EXPECT_EQ(CALL(ZynRefresh)(Idx, &msg), 0);
+    try {
+      simtest::ReadPacket(Payload(msg), C.ByRef);
+      return "readable";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  };
+  auto stats = [&](int32_t Idx) {
+    TZynConnStats s{};
+    s.Size = sizeof s;
+    const int32_t code = CALL(ZynConnectionStats)(Idx, &s);
+    return std::to_string(code) + " secure=" + std::to_string(s.Properties & kZynConnSecure) +
+           " reconnects=" + std::to_string(s.ReconnectCount);
+  };
+  auto serverInfo = [&](int32_t Idx) {
+    void* info = nullptr;
+    int32_t len = 0;
+    EXPECT_EQ(CALL(ZynGetServInfo)(Idx, &info, &len), 0);
+    const auto* si = static_cast<const TZynServInfo*>(info);
+    return "connected=" + std::to_string(si->Connected_To_IVRA) + " session=" + std::to_string(si->Session_Id);
+  };
+  auto certificate = [&](int32_t Idx) {
+    TZynConnCertificate own{}, server{};
+    EXPECT_EQ(CALL(ZynConnectionCerts)(Idx, &own, &server), 0);
+    std::string out = "type=" + std::to_string(server.CertType) + " expired=" + std::to_string(server.CertExpired) +
+                      " revoked=" + std::to_string(server.CertRevoked);
+    if (server.CertType != 0) {
+      EXPECT_GT(server.CertEncoded.len, 100);
+      EXPECT_EQ(server.CertEncoded.buf[0], 0x30);  // a DER sequence
+      EXPECT_EQ(std::string(server.Issuer.Subject), "CN=SIMULATOR");
+      EXPECT_EQ(std::string(own.Owner.Surname), "SIMTRADER01");
+    }
+    return out;
+  };
+  auto setSnapshot = [&](int32_t Idx, Client&) {
+    char text[kZynErrorMsgSize] = {};
+    const std::string junk(20, 'x');
+    return std::to_string(CALL(ZynSetSnapshot)(Idx, junk.data(), int32_t(junk.size()), text)) + " " + text;
+  };
+  auto refreshTakes = [&](int32_t Idx) {
+    const auto start = std::chrono::steady_clock::now();
+    TZynMsg* msg = nullptr;
+    const int32_t code = CALL(ZynRefresh)(Idx, &msg);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return std::to_string(code) + (ms.count() >= 150 ? " slow" : " fast");
+  };
 
   struct Case {
     const char* scenario;
-    const char* error;
+    std::function<std::string(int32_t, Client&)> probe;
+    std::vector<std::string> expect;  // what the probe gives on consecutive calls
   };
-  for (const Case k : {Case{"fault entry=ZynRefresh packet=too-many-tables", "invalid number of tables"},
-                       Case{"fault entry=ZynRefresh packet=unknown-ref", "unknown ref"},
-                       Case{"fault entry=ZynRefresh packet=short-block", "read past the end"}}) {
-    Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+  const Case cases[] = {
+      // A result and text for the next call, for N calls, for every call, or for another index only.
+      {"fault entry=ZynExecTransEx result=-8 text=\"(128) Trading is suspended\"",
+       [&](int32_t I, Client&) { return exec(I); }, {"-8 (128) Trading is suspended", "0 ok"}},
+      {"fault entry=ZynExecTransEx times=2 result=-18 text=\"(186) Busy\"", [&](int32_t I, Client&) { return exec(I); },
+       {"-18 (186) Busy", "-18 (186) Busy", "0 ok"}},
+      {"fault entry=ZynExecTransEx times=every result=-8", [&](int32_t I, Client&) { return exec(I); },
+       {"-8 Trading system refused the request", "-8 Trading system refused the request",
+        "-8 Trading system refused the request"}},
+      {"fault entry=ZynExecTransEx index=15 result=-8", [&](int32_t I, Client&) { return exec(I); }, {"0 ok"}},
+      {"fault entry=* result=-18", [&](int32_t I, Client&) { return exec(I); }, {"-18 Request timed out", "0 ok"}},
+      {"fault entry=ZynAddTable result=-13",
+       [&](int32_t I, Client& C) {
+         return std::to_string(CALL(ZynAddTable)(I, C.Opened["ORDERS"].first, C.Opened["ORDERS"].second));
+       },
+       {"-13", "0"}},
+      // What the client's snapshot cache meets; without a switch a foreign snapshot is not used.
+      {"", setSnapshot, {"-17 Snapshot is not usable: not a session snapshot"}},
+      {"fault entry=ZynSetSnapshot result=0", setSnapshot, {"0 Success"}},
+      {"fault entry=ZynSetSnapshot result=-8", setSnapshot, {"-8 Trading system refused the request"}},
+      {"fault entry=ZynSetSnapshot result=-5 text=\"(55) Snapshot store failed\"", setSnapshot,
+       {"-5 (55) Snapshot store failed"}},
+      // Lost, delayed.
+      {"fault entry=ZynRefresh lost",
+       [&](int32_t I, Client&) {
+         TZynMsg* msg = nullptr;
+         const int32_t refresh = CALL(ZynRefresh)(I, &msg);
+         const int32_t status = CALL(ZynConnectionStatus)(I);
+         return std::to_string(refresh) + " " + std::to_string(status) + " " + exec(I);
+       },
+       {"-20 -20 -20 Connection to Trading System lost"}},
+      {"fault entry=ZynRefresh delay=150", [&](int32_t I, Client&) { return refreshTakes(I); }, {"0 slow", "0 fast"}},
+      // Spoiled refresh packets.
+      {"fault entry=ZynRefresh packet=too-many-tables", spoiledPacket, {"invalid number of tables", "readable"}},
+      {"fault entry=ZynRefresh packet=unknown-ref", spoiledPacket, {"unknown ref"}},
+      {"fault entry=ZynRefresh packet=short-block", spoiledPacket, {"read past the end"}},
+      // The link's settings.
+      {"", [&](int32_t I, Client&) { return serverInfo(I); }, {"connected=2 session=1"}},
+      {"set connected=1 session=7", [&](int32_t I, Client&) { return serverInfo(I); }, {"connected=1 session=7"}},
+      {"", [&](int32_t I, Client&) { return stats(I); }, {"0 secure=2 reconnects=0"}},
+      {"set properties=0 reconnects=3", [&](int32_t I, Client&) { return stats(I); }, {"0 secure=0 reconnects=3"}},
+      {"", [&](int32_t I, Client&) { return certificate(I); }, {"type=1 expired=0 revoked=0"}},
+      {"set cert=expired", [&](int32_t I, Client&) { return certificate(I); }, {"type=1 expired=1 revoked=0"}},
+      {"set cert=revoked", [&](int32_t I, Client&) { return certificate(I); }, {"type=1 expired=0 revoked=1"}},
+      {"set cert=none", [&](int32_t I, Client&) { return certificate(I); }, {"type=0 expired=0 revoked=0"}},
+      // Short and empty external data; never without a switch.
+      {"", [&](int32_t I, Client&) { return ExtDataRange(I, 0, 20); }, {"0 20"}},
+      {"fault entry=ZynGetExtDataRange extdata=short", [&](int32_t I, Client&) { return ExtDataRange(I, 0, 20); },
+       {"0 10", "0 20"}},
+      {"fault entry=ZynGetExtDataRange extdata=empty", [&](int32_t I, Client&) { return ExtDataRange(I, 0, 20); },
+       {"0 0", "0 20"}},
+  };
+  for (const auto& k : cases) {
+    Main().Control<int32_t (*)()>("SimControlClearFaults")();
+    const int32_t idx = Logon("SIMTRADER01");
+    ASSERT_GE(idx, 0);
+    Client c{idx, iface};
+    c.Open("ORDERS");
     Scenario(k.scenario);
-    ASSERT_EQ(CALL(ZynAddTable)(idx, c.Opened["ORDERS"].first, c.Opened["ORDERS"].second), 0);
-    TZynMsg* msg = nullptr;
-    ASSERT_EQ(CALL(ZynRefresh)(idx, &msg), 0);
-    try {
-      simtest::ReadPacket(Payload(msg), c.ByRef);
-      ADD_FAILURE() << k.scenario;
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), k.error);
-    }
+    for (size_t call = 0; call < k.expect.size(); ++call)
+      EXPECT_EQ(k.probe(idx, c), k.expect[call]) << k.scenario << ", call " << call + 1;
+    CALL(ZynDisconnect)(idx);
   }
+}
 
-  Scenario("set cert=revoked properties=2");
-  TZynConnCertificate server{};
-  ASSERT_EQ(CALL(ZynConnectionCerts)(idx, nullptr, &server), 0);
-  EXPECT_EQ(server.CertType, 1);
-  EXPECT_NE(server.CertRevoked, 0);
-  ASSERT_GT(server.CertEncoded.len, 100);
-  EXPECT_EQ(server.CertEncoded.buf[0], 0x30);  // a DER sequence
-  EXPECT_EQ(std::string(server.Issuer.Subject), "CN=SIMULATOR");
+TEST_F(ClientLibrary, LogonSwitchesLeaveOutTheFirmOrRefuse) {
+  struct Case {
+    const char* scenario;
+    bool extended;
+    std::string expect;  // result, then the text; "+" for an index
+  };
+  const Case cases[] = {
+      {"", true, "+ replies=1 (206)"},
+      {"fault entry=ZynConnectEx logon=noreplies", true, "+ replies=0"},
+      {"fault entry=ZynConnectEx logon=expired", true, "-3 replies=1 (11) Password expired"},
+      {"fault entry=ZynConnectEx logon=badpassword", true, "-3 replies=1 (12) Invalid password"},
+      {"fault entry=ZynConnectEx result=-3 text=\"(11) Password expires today\"", true,
+       "-3 replies=1 (11) Password expires today"},
+      {"", false, "+ (206) firm: MC0001000000"},
+      {"fault entry=ZynConnect logon=noreplies", false, "+ no firm"},
+      {"fault entry=ZynConnect logon=badpassword", false, "-3 (12) Invalid password"},
+  };
+  for (const auto& k : cases) {
+    Main().Control<int32_t (*)()>("SimControlClearFaults")();
+    Scenario(k.scenario);
+    std::string got;
+    int32_t idx = -1;
+    if (k.extended) {
+      TZynExecTransResult r{};
+      idx = CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r);
+      got = (idx >= 0 ? "+" : std::to_string(idx)) + " replies=" + std::to_string(r.ReplyCount);
+      if (r.ReplyCount > 0) {
+        const std::string text = r.Replies[0].MsgText;
+        got += " " + (idx >= 0 ? text.substr(0, 5) : text);
+      }
+    } else {
+      char text[kZynErrorMsgSize] = {};
+      idx = CALL(ZynConnect)(Params("SIMTRADER01", fPassword).c_str(), text);
+      const std::string t = text;
+      const size_t firm = t.find("firm: ");
+      got = (idx >= 0 ? "+ " : std::to_string(idx) + " ") +
+            (idx < 0                        ? t
+             : firm == std::string::npos    ? std::string(t.find("(206)") == std::string::npos ? "no firm" : "206 only")
+                                            : t.substr(0, 5) + " " + t.substr(firm, 18));
+    }
+    EXPECT_EQ(got, k.expect) << k.scenario;
+    if (idx >= 0) CALL(ZynDisconnect)(idx);
+  }
+}
 
-  Scenario("fault entry=ZynRefresh lost");
+TEST_F(ClientLibrary, SoftConnectWaitsForTheLogon) {
+  char text[kZynErrorMsgSize] = {};
+  const int32_t idx = CALL(ZynSoftConnect)(Params("SIMTRADER01", fPassword).c_str(), text);
+  ASSERT_GE(idx, 0) << text;
   TZynMsg* msg = nullptr;
-  EXPECT_EQ(CALL(ZynRefresh)(idx, &msg), -20);
-  EXPECT_EQ(CALL(ZynConnectionStatus)(idx), -20);
-  EXPECT_EQ(CALL(ZynDisconnect)(idx), 0);
+  EXPECT_EQ(CALL(ZynOpenTable)(idx, "MARKETS", "", -1, &msg), -11);
+  void* info = nullptr;
+  int32_t len = 0;
+  EXPECT_EQ(CALL(ZynGetServInfo)(idx, &info, &len), 0);
+  EXPECT_EQ(CALL(ZynLogon)(idx, 5000), 0);
+  EXPECT_GE(CALL(ZynOpenTable)(idx, "MARKETS", "", -1, &msg), 0);
+  EXPECT_EQ(CALL(ZynLogon)(idx, 0), 0);
+  CALL(ZynDisconnect)(idx);
 
-  Scenario("fault entry=ZynConnectEx logon=noreplies");
-  TZynExecTransResult r{};
-  const int32_t bare = CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r);
-  EXPECT_GE(bare, 0);
-  EXPECT_EQ(r.ReplyCount, 0u);
-  CALL(ZynDisconnect)(bare);
-  Scenario("fault entry=ZynConnectEx result=-3 text=\"(11) Password expired\"");
-  EXPECT_EQ(CALL(ZynConnectEx)(Params("SIMTRADER01", fPassword).c_str(), &r), -3);
-  ASSERT_EQ(r.ReplyCount, 1u);
-  EXPECT_EQ(std::string(r.Replies[0].MsgText), "(11) Password expired");
+  // A wrong password is found out by the logon; the link stays unusable.
+  const int32_t wrong = CALL(ZynSoftConnect)(Params("SIMTRADER01", "wrong").c_str(), text);
+  ASSERT_GE(wrong, 0);
+  EXPECT_EQ(CALL(ZynLogon)(wrong, 0), -3);
+  EXPECT_EQ(CALL(ZynOpenTable)(wrong, "MARKETS", "", -1, &msg), -11);
+  CALL(ZynDisconnect)(wrong);
+  EXPECT_EQ(CALL(ZynSoftConnect)(Params("NOBODY", fPassword).c_str(), text), -3);
+  EXPECT_EQ(CallLog().find(fPassword), std::string::npos);
+  EXPECT_EQ(CallLog().find("wrong"), std::string::npos);
+}
+
+TEST_F(ClientLibrary, TableOpenedAtASnapshotCarriesOnlyWhatChangedSince) {
+  int32_t code = -1;
+  int32_t idx = Logon("SIMTRADER01");
+  const RIface iface = Structure(idx);
+  Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+  ASSERT_EQ(code, 0);
+  {
+    Client c{idx, iface};
+    ASSERT_EQ(c.Open("ORDERS").Rows.size(), 1u);
+  }
+  void* snap = nullptr;
+  int32_t len = 0;
+  ASSERT_EQ(CALL(ZynGetSnapshot)(idx, &snap, &len), 0);
+  const std::string bytes(static_cast<const char*>(snap), size_t(len));
+  CALL(ZynDisconnect)(idx);
+
+  idx = Logon("SIMTRADER01");
+  std::map<std::string, std::string> reply;
+  Exec(idx, "ORDER", OrderParams("SIMA", "B", "9100", 2, "SIMTA0000001"), &code, &reply);
+  auto openAt = [&](const std::string& Snapshot) {
+    TZynMsg* msg = nullptr;
+    const int32_t handle =
+        CALL(ZynOpenTableAtSnapshot)(idx, "ORDERS", "", Snapshot.data(), int32_t(Snapshot.size()), &msg);
+    EXPECT_GE(handle, 0);
+    size_t pos = 0;
+    return simtest::ReadBlock(Payload(msg), pos, iface.Table("ORDERS"));
+  };
+  const RBlock since = openAt(bytes);
+  ASSERT_EQ(since.Rows.size(), 1u);
+  EXPECT_EQ(since.Rows[0].Values.at("ORDERNO"), Zeros(reply.at("ORDERNO"), 12));
+  EXPECT_EQ(openAt("not a snapshot").Rows.size(), 2u);
+  CALL(ZynDisconnect)(idx);
+
+  Scenario("set session=2");
+  idx = Logon("SIMTRADER01");
+  EXPECT_EQ(openAt(bytes).Rows.size(), 2u);  // another session's snapshot: the whole table
+  CALL(ZynDisconnect)(idx);
+}
+
+TEST_F(ClientLibrary, AClearingInterfaceGoesToTheSessionsThatAskForIt) {
+  std::ofstream(fMarketPath) << simtest::TestMarketText(fPassword, true)
+                             << "interface SIMRE id=IFC_Trade56R caption=\"Simulated clearing\"\n"
+                                "table FIRMS flags=1\n"
+                                "out FIRMID C12 k\n"
+                                "out FIRMNAME C60\n"
+                                "row FIRMID=MC0001000000 FIRMNAME=\"Sim Broker (clearing)\"\n"
+                                "table RESYSTIME flags=3\n"
+                                "out DATE D\n"
+                                "out TIME T\n";
+  ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlLoadMarket")(fMarketPath.c_str()), 0);
+  struct Case {
+    const char* interfaceParam;
+    const char* ifc;
+    const char* description;
+    const char* firmName;
+  };
+  const Case cases[] = {
+      {"IFC_Trade56R", "IFC_Trade56R", "SIMRE", "Sim Broker (clearing)"},
+      {"IFC_Trade56,IFC_Trade55", "IFC_Trade56", "SIMEQ", "Sim Broker"},
+      {"", "IFC_Trade56", "SIMEQ", "Sim Broker"},
+  };
+  for (const auto& k : cases) {
+    TZynExecTransResult r{};
+    const std::string params = Params("SIMTRADER01", fPassword) + "Interface=" + k.interfaceParam + "\n";
+    const int32_t idx = CALL(ZynConnectEx)(params.c_str(), &r);
+    ASSERT_GE(idx, 0) << k.interfaceParam;
+    std::map<std::string, std::string> reply;
+    for (int i = 0; i < r.Replies[0].ParamCount; ++i) reply[r.Replies[0].Params[i].Name] = r.Replies[0].Params[i].Value;
+    EXPECT_EQ(reply["IFC"], k.ifc) << k.interfaceParam;
+    const RIface iface = Structure(idx);
+    EXPECT_EQ(iface.Name, k.description) << k.interfaceParam;
+    Client c{idx, iface};
+    EXPECT_EQ(c.Open("FIRMS").Rows.at(0).Values.at("FIRMNAME"), k.firmName) << k.interfaceParam;
+    TZynMsg* msg = nullptr;
+    const bool clearing = std::string(k.description) == "SIMRE";
+    EXPECT_EQ(CALL(ZynOpenTable)(idx, "ORDERS", "", -1, &msg) < 0, clearing) << k.interfaceParam;
+    int32_t code = 0;
+    Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+    EXPECT_EQ(code, clearing ? -9 : 0) << k.interfaceParam;
+    CALL(ZynDisconnect)(idx);
+  }
+}
+
+TEST_F(ClientLibrary, TransactionsFromABridgeLogTheClientAddress) {
+  const int32_t idx = Logon("SIMTRADER01");
+  char text[kZynErrorMsgSize] = {};
+  EXPECT_EQ(CALL(ZynExecTransIP)(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001").c_str(), text,
+                                 int32_t(0x0A000001)),
+            0)
+      << text;
+  EXPECT_EQ(std::string(text).substr(0, 6), "Order ");
+  const std::string next = simtest::RandomPassword();
+  EXPECT_EQ(CALL(ZynExecTrans)(idx, "CHANGE_PASSWORD", (Pad(fPassword, 10) + Pad(next, 10)).c_str(), text), 0) << text;
+  // A transaction the market does not describe is logged by its length only.
+  const std::string unknownSecret = simtest::RandomPassword();
+  EXPECT_EQ(CALL(ZynExecTrans)(idx, "SET_USER_PASSWORD", ("SIMTRADER02  " + unknownSecret).c_str(), text), -9);
+  CALL(ZynDisconnect)(idx);
+  const std::string log = CallLog();
+  EXPECT_NE(log.find(" from 10.0.0.1\t"), std::string::npos) << log;
+  EXPECT_EQ(log.find(fPassword), std::string::npos);
+  EXPECT_EQ(log.find(next), std::string::npos);
+  EXPECT_EQ(log.find(unknownSecret), std::string::npos);
+  EXPECT_NE(log.find("SET_USER_PASSWORD <23 bytes>"), std::string::npos);
 }
 
 TEST_F(ClientLibrary, ExternalDataCarriesTheGzippedUpdateList) {
@@ -460,11 +784,6 @@ TEST_F(ClientLibrary, ExternalDataCarriesTheGzippedUpdateList) {
   EXPECT_EQ(whole.substr(0, 3), std::string("\x1f\x8b\x08", 3));
   ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 10, 20, &msg), 0);
   EXPECT_EQ(Payload(msg), whole.substr(10, 20));
-  Scenario("fault entry=ZynGetExtDataRange extdata=short\nfault entry=ZynGetExtDataRange extdata=empty");
-  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 0, 20, &msg), 0);
-  EXPECT_EQ(msg->DataLen, 10u);
-  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "UPG64", 0, 20, &msg), 0);
-  EXPECT_EQ(msg->DataLen, 0u);
   CALL(ZynDisconnect)(idx);
 }
 
@@ -531,6 +850,47 @@ TEST_F(ClientLibrary, TwoConnectionsTradeOnTwoThreadsWhileAThirdReadsStatistics)
   EXPECT_GT(bought, 0);
   CALL(ZynDisconnect)(buyer);
   CALL(ZynDisconnect)(seller);
+}
+
+TEST(ClientLibraryScenarioFile, SwitchesComeFromTheFileTheEnvironmentNames) {
+  // A library image of its own, loaded first here, reads the file when it starts.
+  const fs::path file = fs::temp_directory_path() / ("sim_scenario_" + simtest::RandomPassword() + ".txt");
+  std::ofstream(file) << "# a production server for a test terminal\n"
+                         "fault entry=ZynConnect result=-21 text=\"(21) Test terminal on a production server\"\n";
+  ASSERT_EQ(setenv("ZYNSRL_SIM_SCENARIO", file.c_str(), 1), 0);
+  const std::string path = std::string(ZYNSRL_VARIANTS_DIR) + "/no-connection-status/libzynsrl.so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  const auto connect = reinterpret_cast<TZynConnectFn>(dlsym(handle, "ZynConnect"));
+  char text[kZynErrorMsgSize] = {};
+  const int32_t first = connect("UserId=SIMTRADER01\nPassword=x\n", text);
+  unsetenv("ZYNSRL_SIM_SCENARIO");
+  fs::remove(file);
+  EXPECT_EQ(first, -21);
+  EXPECT_EQ(std::string(text), "(21) Test terminal on a production server");
+  EXPECT_EQ(connect("UserId=SIMTRADER01\nPassword=x\n", text), -3);  // the switch was for one call
+}
+
+TEST(ClientLibraryLifetime, TheMarketOutlivesAnUnload) {
+  // An image of its own: the market it builds must survive dlclose and the next dlopen.
+  const std::string path = std::string(ZYNSRL_VARIANTS_DIR) + "/no-select-boards/libzynsrl.so";
+  auto execAs = [&](void* Handle, const char* Trans, const std::string& Params) {
+    const auto exec = reinterpret_cast<int32_t (*)(const char*, const char*, const char*)>(dlsym(Handle, "SimControlExecAs"));
+    const auto lastError = reinterpret_cast<const char* (*)()>(dlsym(Handle, "SimControlLastError"));
+    const int32_t code = exec("SIMTRADER01", Trans, Params.c_str());
+    return std::to_string(code) + " " + lastError();
+  };
+  void* first = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(first, nullptr) << dlerror();
+  const std::string entered = execAs(first, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"));
+  ASSERT_EQ(entered.substr(0, 8), "0 Order ") << entered;
+  const std::string orderNo = entered.substr(8, entered.find(' ', 8) - 8);
+  dlclose(first);
+  void* second = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(second, nullptr) << dlerror();
+  EXPECT_EQ(execAs(second, "WD_ORDER_BY_NUMBER", Zeros(orderNo, 12) + "SMST" + Pad("SIMA", 12)),
+            "0 Order " + orderNo + " withdrawn");
+  dlclose(second);
 }
 
 std::set<std::string> Exported(const std::string& Path) {
