@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "rtl/format_settings.h"
-#include "table/fixed/decimal_round.h"
 #include "table/record.h"
 
 namespace marketdata {
 namespace {
 
 constexpr int kMaxDecimals = 18;
+constexpr int kSignificant = 16;
 
 // Lays out a number given as significant digits with the position of the
 // decimal point (PointAt digits from the left; may be negative or past the
@@ -68,21 +68,46 @@ QString FormatDecimals(int Decimals, double Value) {
   if (std::isnan(Value)) return QStringLiteral("NAN");
   if (std::isinf(Value)) return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
   const int decimals = std::clamp(Decimals, 0, kMaxDecimals);
-  const double rounded = static_cast<double>(table::DecimalRoundDouble(Value, decimals, table::drHalfUp));
-  // 16 significant digits of the rounded value, correctly rounded: "d.ddd...e+XX".
+  // The decimal value is the shortest text that reads back as the double
+  // ("2.675" for 2.675, whose binary value lies a little below the half).
   char buffer[48];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(rounded), std::chars_format::scientific, 15);
-  char digits[16];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value), std::chars_format::scientific);
+  char digits[24];
   int count = 0;
   const char* p = buffer;
   for (; p < r.ptr && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') digits[count++] = *p;
   int exponent = 0;
   std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
-  if (rounded == 0) exponent = 0;
-  // More than 16 digits before the point: the number format gives up.
-  if (exponent >= 16) return Scientific(Value, 12, settings);
-  return LayOut(std::signbit(rounded), digits, count, exponent + 1, decimals, settings);
+  if (exponent >= kSignificant) return Scientific(Value, 12, settings);
+  // Halves away from zero at the last decimal shown, then at the 16th
+  // significant digit: the digits from there on go.
+  auto roundAt = [&](int Keep) {
+    if (Keep >= count) return;
+    if (Keep < 0) {
+      count = 0;
+      return;
+    }
+    const bool up = digits[Keep] >= '5';
+    count = Keep;
+    if (!up) return;
+    int i = count - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      // 9.99 became 10.0: one digit more before the point.
+      for (int j = count; j > 0; --j) digits[j] = digits[j - 1];
+      digits[0] = '1';
+      ++count;
+      ++exponent;
+    }
+  };
+  roundAt(exponent + 1 + decimals);
+  roundAt(kSignificant);
+  if (count == 0) exponent = 0;
+  if (exponent >= kSignificant) return Scientific(Value, 12, settings);
+  return LayOut(std::signbit(Value), digits, count, exponent + 1, decimals, settings);
 }
 
 QString FormatColumnDecimals(table::TVyxRecord* Row, double Value) { return FormatDecimals(Row->Decimals(), Value); }

@@ -14,8 +14,9 @@ class TVyxRecord;
 
 namespace marketdata {
 
-// Value rounded to Decimals places (halves away from zero), at most 16
-// significant digits, exactly Decimals places (0 to 18). A value with more
+// Value rounded to Decimals places, halves away from zero on its decimal
+// value (the shortest text that reads back as it), at most 16 significant
+// digits, exactly Decimals places (0 to 18). A value with more
 // than 16 digits before the point is shown unrounded in scientific notation
 // with 12 significant digits and at least 2 exponent digits.
 QString FormatDecimals(int Decimals, double Value);
