@@ -11,21 +11,35 @@ namespace {
 constexpr int kBoardAndCode = 16;
 constexpr int kCodeLength = 12;
 
-// Halving over entries by Length bytes from Offset: the lower bound of the key.
-bool LowerBound(const std::vector<PSecurityAttributes>& List, const char* Key, int Offset, int Length, int& Index) {
-  size_t lo = 0, hi = List.size();
+// The first Length bytes of two keys in the case-blind byte order.
+inline int CompareNoCase(const uint8_t* A, const uint8_t* B, int Length) {
+  for (int i = 0; i < Length; ++i) {
+    const int a = table::ByteOrderNoCase[A[i]], b = table::ByteOrderNoCase[B[i]];
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+
+// Halving over the keys by their first Length bytes: the lower bound of Key.
+template <size_t N>
+bool LowerBound(const std::vector<std::array<uint8_t, N>>& Keys, const uint8_t* Key, int Length, int& Index) {
+  size_t lo = 0, hi = Keys.size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    const char* entry = reinterpret_cast<const char*>(&List[mid]->Security) + Offset;
-    if (table::CompareAnsiOrderNoCase(entry, Key, Length, Length) < 0)
+    if (CompareNoCase(Keys[mid].data(), Key, Length) < 0)
       lo = mid + 1;
     else
       hi = mid;
   }
   Index = static_cast<int>(lo);
-  if (lo == List.size()) return false;
-  const char* entry = reinterpret_cast<const char*>(&List[lo]->Security) + Offset;
-  return table::CompareAnsiOrderNoCase(entry, Key, Length, Length) == 0;
+  return lo < Keys.size() && CompareNoCase(Keys[lo].data(), Key, Length) == 0;
+}
+
+template <size_t N>
+std::array<uint8_t, N> KeyBytes(const void* Source) {
+  std::array<uint8_t, N> key;
+  std::memcpy(key.data(), Source, N);
+  return key;
 }
 
 void CopyAnsi(char* Target, int Room, const QString& Text) {
@@ -63,7 +77,9 @@ void TSecurityAttributeList::Clear() {
   for (PSecurityAttributes p : fList) delete p;
   for (PSecurityAttributes p : fSecUniqList) delete p;
   fList.clear();
+  fKeys.clear();
   fSecUniqList.clear();
+  fSecUniqKeys.clear();
 }
 
 PSecurityAttributes TSecurityAttributeList::Add(const TZarelSecurity* aSecurity, const TZarelSecurityProps& aProps) {
@@ -73,11 +89,13 @@ PSecurityAttributes TSecurityAttributeList::Add(const TZarelSecurity* aSecurity,
     result = fList[static_cast<size_t>(index)];
   } else {
     auto entry = std::make_unique<TSecurityAttributes>(TSecurityAttributes{*aSecurity, aProps});
+    fKeys.insert(fKeys.begin() + index, KeyBytes<kBoardAndCode>(aSecurity));
     fList.insert(fList.begin() + index, entry.get());
     result = entry.release();
   }
   if (!FindSecUniq(aSecurity, index)) {
     auto entry = std::make_unique<TSecurityAttributes>(TSecurityAttributes{*aSecurity, aProps});
+    fSecUniqKeys.insert(fSecUniqKeys.begin() + index, KeyBytes<kCodeLength>(aSecurity->SecCode));
     fSecUniqList.insert(fSecUniqList.begin() + index, entry.get());
     entry.release();
   }
@@ -85,12 +103,12 @@ PSecurityAttributes TSecurityAttributeList::Add(const TZarelSecurity* aSecurity,
 }
 
 bool TSecurityAttributeList::Find(const TZarelSecurity* aSecurity, int Length, int& Index) const {
-  const int length = std::clamp(Length, 0, int(sizeof(TZarelSecurity)));
-  return LowerBound(fList, reinterpret_cast<const char*>(aSecurity), 0, length, Index);
+  const int length = std::clamp(Length, 0, kBoardAndCode);
+  return LowerBound(fKeys, reinterpret_cast<const uint8_t*>(aSecurity), length, Index);
 }
 
 bool TSecurityAttributeList::FindSecUniq(const TZarelSecurity* aSecurity, int& Index) const {
-  return LowerBound(fSecUniqList, aSecurity->SecCode, offsetof(TZarelSecurity, SecCode), kCodeLength, Index);
+  return LowerBound(fSecUniqKeys, reinterpret_cast<const uint8_t*>(aSecurity->SecCode), kCodeLength, Index);
 }
 
 }  // namespace marketdata

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,8 +72,13 @@ public:
   PSecurityAttributes GetSecUniq(int Index) const { return fSecUniqList[static_cast<size_t>(Index)]; }
 
 private:
+  // The entries, and beside them, in the same order, copies of their key
+  // bytes: the search reads one contiguous array instead of following a
+  // pointer per step (the decoding searches for every row of a security table).
   std::vector<PSecurityAttributes> fList;
+  std::vector<std::array<uint8_t, 16>> fKeys;
   std::vector<PSecurityAttributes> fSecUniqList;
+  std::vector<std::array<uint8_t, 12>> fSecUniqKeys;
 };
 
 }  // namespace marketdata

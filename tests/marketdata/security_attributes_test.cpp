@@ -23,8 +23,8 @@ std::string Key(const TZarelSecurity& S) { return std::string(reinterpret_cast<c
 
 TEST(SecurityAttributes, KeyIsBlankPaddedAndCut) {
   const TZarelSecurity key = MakeSecurityKey(QStringLiteral("TQBRX"), QString::fromUtf8("SBERБ1234567890"));
-  EXPECT_EQ(Key(key), std::string("TQBR") + "SBER\xC1" "1234567" + "    ");
-  EXPECT_EQ(Key(MakeSecurityKey(QString(), QStringLiteral("A"))), std::string(4, ' ') + "A" + std::string(15, ' '));
+  EXPECT_EQ(Key(key), "TQBRSBER\xC1" "1234567    ");
+  EXPECT_EQ(Key(MakeSecurityKey(QString(), QStringLiteral("A"))), "    A               ");
 }
 
 TEST(SecurityAttributes, AddKeepsTheFirstEntryAndSortsWithoutCase) {
