@@ -10,6 +10,7 @@
 #include "marketdata/market_types.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
+#include "marketdata/zyn_texts.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
 #include "table/table.h"
@@ -90,7 +91,7 @@ void TZarelField::LoadFromBuf(TZynBuf& Buf, int Version) {
   ReadCaptionDescription(this, Buf, Version);
   fSize = ReadBufInteger(Buf);
   if (fSize < 0)
-    RaiseZynError(QStringLiteral("TZarelField.LoadFromBuf"), "Field %s.%s has a negative size %d",
+    RaiseZynError(QStringLiteral("TZarelField.LoadFromBuf"), kNegativeFieldSize,
                   MessageName(Message()), fName, fSize);
   fType = static_cast<THBFieldType>(ReadBufInteger(Buf) & 0xFF);
   const int32_t decimals = structure >= 2 ? ReadBufInteger(Buf) : 0;
@@ -109,7 +110,7 @@ void TZarelField::LoadFromBuf(TZynBuf& Buf, int Version) {
   if (fType == ftFixed) {
     if (structure >= 2) {
       if (decimals < 0 || decimals > 18)
-        RaiseZynError(QStringLiteral("TZarelField.LoadFromBuf"), "Field %s.%s has %d decimals",
+        RaiseZynError(QStringLiteral("TZarelField.LoadFromBuf"), kBadFieldDecimals,
                       MessageName(message), fName, decimals);
       fDecimals = decimals;
     } else {
@@ -128,7 +129,7 @@ void TZarelField::LoadFromBuf(TZynBuf& Buf, int Version) {
     TZarelEnumType* type = iface ? iface->Types()->FindType(enumName) : nullptr;
     if (!type)
       RaiseZynError(QStringLiteral("TZarelField.LoadFromBuf"),
-                    "Error loading market \"%s\" structure: enum \"%s\" for %s.%s not defined.",
+                    kEnumNotDefined,
                     iface ? iface->Name() : QString(), enumName, MessageName(message), fName);
     fEnumeration = type;
     iface->AddUsedEnum(type);
@@ -148,7 +149,7 @@ void TZarelField::SetFlags(TZarelFieldFlags Value) {
     fFlags = Value;
     return;
   }
-  RaiseZynError(QStringLiteral("TZarelField.SetFlags"), "Unable to modify %s.%s field flags", MessageName(Message()),
+  RaiseZynError(QStringLiteral("TZarelField.SetFlags"), kCannotModifyFlags, MessageName(Message()),
                 fName);
 }
 
@@ -209,7 +210,7 @@ void TZarelFields::LoadFromBuf(TZynBuf& Buf, int Version) {
     CheckLoadedName(field);
     // Sizes come from outside: a row wider than an int32 would wrap the offsets.
     if (offset + field->fSize > std::numeric_limits<int32_t>::max())
-      RaiseZynError(QStringLiteral("TZarelFields.LoadFromBuf"), "Fields of %s are wider than %d characters",
+      RaiseZynError(QStringLiteral("TZarelFields.LoadFromBuf"), kRowTooWide,
                     Message() ? Message()->Name() : QString(), std::numeric_limits<int32_t>::max());
     field->fOffset = static_cast<int32_t>(offset);
     offset += field->fSize;
@@ -321,7 +322,7 @@ void TZarelFields::InitSpecialFields() {
     const TZarelField* f = GetField(i);
     if (f->fFlags.Contains(mffSharp) &&
         (f->fFlags.Contains(mffDecimals) || f->fFlags.Contains(mffLotDivider) || f->fFlags.Contains(mffSecUniq)))
-      RaiseZynError(QStringLiteral("InitSpecialFields"), "Field %s.%s marked with mffSharp flag can't have other flags",
+      RaiseZynError(QStringLiteral("InitSpecialFields"), kSharpWithOtherFlags,
                     MessageName(message), f->Name());
   }
   // 9. How far the decoding reads a row before it can place it.

@@ -4,6 +4,7 @@
 
 #include "marketdata/interface_buffer.h"
 #include "marketdata/zyn_error.h"
+#include "marketdata/zyn_texts.h"
 #include "table/table.h"
 
 namespace marketdata {
@@ -56,12 +57,12 @@ void TZarelIface::LoadStructureBlock(const void* Block, int64_t BlockSize, int V
   const uint32_t announced = static_cast<uint32_t>(ReadBufInteger(header));
   if (int64_t(announced) > header.Remaining())
     RaiseZynError(QStringLiteral("TZarelIface.LoadFromBuf"),
-                  "Interface description announces %d bytes, the block holds %d", int64_t(announced),
+                  kBlockPastEnd, int64_t(announced),
                   header.Remaining());
   TZynBuf description(header.Position(), announced);
   LoadFromBuf(description, Version);
   if (!description.AtEnd())
-    throw EZynError(QStringLiteral("ZynStructure parsed incorrectly"), QStringLiteral("TZarelIface.LoadFromBuf"));
+    throw EZynError(QString::fromLatin1(kStructureParsedIncorrectly), QStringLiteral("TZarelIface.LoadFromBuf"));
 }
 
 void TZarelIface::FindSpecialTables() {

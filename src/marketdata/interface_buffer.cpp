@@ -3,17 +3,18 @@
 #include <cstring>
 
 #include "marketdata/zyn_error.h"
+#include "marketdata/zyn_texts.h"
 #include "rtl/code_page.h"
 
 namespace marketdata {
 
 const uint8_t* TZynBuf::Take(int64_t Count, const char* Source) {
   if (Count < 0)
-    RaiseZynError(QString::fromLatin1(Source), "Interface description holds a negative length %d at offset %d",
+    RaiseZynError(QString::fromLatin1(Source), kNegativeLength,
                   Count, Offset());
   if (Count > Remaining())
     RaiseZynError(QString::fromLatin1(Source),
-                  "Interface description ends early: %d bytes needed at offset %d, %d left", Count, Offset(),
+                  kEndsEarly, Count, Offset(),
                   Remaining());
   const uint8_t* p = fPos;
   fPos += Count;
@@ -54,11 +55,11 @@ int32_t ReadBufCount(TZynBuf& Buf, int MinRecordSize, const char* Source) {
   const int64_t at = Buf.Offset();
   const int32_t count = ReadBufInteger(Buf);
   if (count < 0)
-    RaiseZynError(QString::fromLatin1(Source), "Interface description holds a negative count %d at offset %d",
+    RaiseZynError(QString::fromLatin1(Source), kNegativeCount,
                   count, at);
   if (int64_t(count) * MinRecordSize > Buf.Remaining())
     RaiseZynError(QString::fromLatin1(Source),
-                  "Interface description announces %d records at offset %d, more than its %d remaining bytes hold",
+                  kCountPastEnd,
                   count, at, Buf.Remaining());
   return count;
 }

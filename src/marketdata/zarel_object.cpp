@@ -3,6 +3,7 @@
 #include "marketdata/ascii_names.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/zyn_error.h"
+#include "marketdata/zyn_texts.h"
 
 namespace marketdata {
 
@@ -56,7 +57,7 @@ QString TZarelList::OwnerName() const { return fOwner ? fOwner->Name() : QString
 
 TZarelObject* TZarelList::Add(std::unique_ptr<TZarelObject> Obj) {
   if (Find(Obj->Name()))
-    RaiseZynError(QStringLiteral("TZarelList.Add"), "Attempt to add duplicate object named '%s' to %s collection",
+    RaiseZynError(QStringLiteral("TZarelList.Add"), kDuplicateObject,
                   Obj->Name(), OwnerName());
   return Append(std::move(Obj));
 }
@@ -70,14 +71,14 @@ TZarelObject* TZarelList::Append(std::unique_ptr<TZarelObject> Obj) {
 void TZarelList::CheckLoadedName(TZarelObject* Obj) const {
   int index;
   if (Find(Obj->Name(), index) && fList[static_cast<size_t>(index)].get() != Obj)
-    RaiseZynError(QStringLiteral("TZarelList.Add"), "Attempt to add duplicate object named '%s' to %s collection",
+    RaiseZynError(QStringLiteral("TZarelList.Add"), kDuplicateObject,
                   Obj->Name(), OwnerName());
 }
 
 void TZarelList::CheckRename(TZarelObject* Obj, const QString& NewName) const {
   for (const auto& item : fList)
     if (item.get() != Obj && SameNameAscii(item->Name(), NewName))
-      RaiseZynError(QStringLiteral("TZarelList.CheckRename"), "Cannot rename object %s.%s to %s: duplicate name",
+      RaiseZynError(QStringLiteral("TZarelList.CheckRename"), kDuplicateRename,
                     OwnerName(), Obj->Name(), NewName);
 }
 
