@@ -182,3 +182,25 @@ TEST(RecordHelper, LookupValueOfAPlainColumnIsTheValue) {
   EXPECT_EQ(Lookup(r.row, a).ToInteger(), 9);
   EXPECT_EQ(Lookup(r.row, a, QStringLiteral("X")).ToInteger(), 9);
 }
+
+TEST(RecordHelper, LookupReadsAnotherColumnOfTheMasterRecord) {
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("LookupTest")));
+  TVyxTable* master = store->Tables()->Add(QStringLiteral("BOARDS"));
+  master->Columns()->Add(QStringLiteral("ID"), dtInteger);
+  master->Columns()->Add(QStringLiteral("NAME"), dtAnsiString)->SetLength(20);
+  master->Columns()->Add(QStringLiteral("LATNAME"), dtAnsiString)->SetLength(20);
+  master->SetPrimaryKey(QStringLiteral("ID"));
+  master->Insert({5, QStringLiteral("Main"), QStringLiteral("Main board")});
+  master->Insert({7, QStringLiteral("Bonds"), QStringLiteral("Bonds board")});
+  TVyxTable* detail = store->Tables()->Add(QStringLiteral("SECS"));
+  TVyxColumn* board = detail->Columns()->Add(QStringLiteral("BOARD"), dtInteger);
+  detail->Columns()->Add(QStringLiteral("BOARDNAME"), QStringLiteral("BOARDS"), QStringLiteral("BOARD"),
+                         QStringLiteral("ID"), QStringLiteral("NAME"));
+  TVyxRecord* row = detail->Insert({7});
+  ASSERT_TRUE(board->IsLookupKey());
+  EXPECT_EQ(Lookup(row, board, QStringLiteral("LATNAME")).ToString(), QStringLiteral("Bonds board"));
+  EXPECT_EQ(Lookup(row, QStringLiteral("BOARD"), QStringLiteral("latname")).ToString(), QStringLiteral("Bonds board"));
+  EXPECT_EQ(LookupValue(board, rtl::Variant(5), QStringLiteral("LATNAME")).ToString(), QStringLiteral("Main board"));
+  EXPECT_EQ(LookupValue(board, rtl::Variant(9), QStringLiteral("LATNAME")).ToInteger(), 9);  // no such record
+  EXPECT_EQ(LookupValue(board, rtl::Variant(5), QStringLiteral("NOPE")).ToInteger(), 5);     // no such column
+}
