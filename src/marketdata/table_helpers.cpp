@@ -1,6 +1,7 @@
 #include "marketdata/table_helpers.h"
 
 #include <QScopeGuard>
+#include <QStringList>
 #include <algorithm>
 
 #include "table/column.h"
