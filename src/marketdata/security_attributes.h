@@ -60,8 +60,8 @@ public:
   // The board-and-code entry of the security: an existing entry is kept as it
   // is; a new one is inserted in both orders (code-only when the code is new).
   PSecurityAttributes Add(const TZarelSecurity* aSecurity, const TZarelSecurityProps& aProps);
-  // Lower bound of the first Length bytes (16: board and code) in the
-  // board-and-code order; true when the entry there equals the key.
+  // Lower bound of the first Length bytes (at most 16: board and code) in
+  // the board-and-code order; true when the entry there equals the key.
   bool Find(const TZarelSecurity* aSecurity, int Length, int& Index) const;
   // The same over the 12 code bytes in the code-only order.
   bool FindSecUniq(const TZarelSecurity* aSecurity, int& Index) const;

@@ -46,7 +46,6 @@ protected:
   // What CreateCopy copies: ObjectName (the source's name when empty), alias,
   // caption and description; not the owner.
   void CopyNames(const TZarelObject& Source, const QString& ObjectName);
-  void SetNameDirect(const QString& Value) { fName = Value; }
   void SetOwner(TZarelObject* Value) { fOwner = Value; }
 
   QString fName;

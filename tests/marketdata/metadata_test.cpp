@@ -7,6 +7,8 @@
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/exceptions.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
 #include "vyx_test.h"
 
 using namespace marketdata;
@@ -305,4 +307,49 @@ TEST(MarketTypes, EditionStartUpValues) {
   SupportedMarketTypes = {};
   KnownMarketTypes = {};
   EXPECT_EQ(SupportedMarketCount(), 0);
+}
+
+TEST(Field, CreateCopyTakesTheDescriptionButNotTheConfigurationLinks) {
+  sim::InterfaceDef d;
+  d.Name = "M";
+  sim::EnumDef e;
+  e.Name = "TYesNo";
+  e.Consts = {{"Y", "Yes", ""}};
+  d.Enums.push_back(e);
+  auto flag = Field("FLAG", FieldType::Char, 1, 1, 0, "TYesNo");
+  flag.Caption = "Flag";
+  d.Tables.push_back(mdtest::Table("T", {Field("A", FieldType::Char, 4), flag}));
+  auto iface = mdtest::Load(d, 3);
+  TZarelField* source = iface->Tables()->GetMessage(0)->Output()->GetField(1);
+  source->SetAlias(QStringLiteral("F"));
+  auto copy = TZarelField::CreateCopy(*source, QString());
+  EXPECT_EQ(copy->Name(), QStringLiteral("FLAG"));
+  EXPECT_EQ(copy->Alias(), QStringLiteral("F"));
+  EXPECT_EQ(copy->Caption(), QStringLiteral("Flag"));
+  EXPECT_EQ(copy->Offset(), 4);
+  EXPECT_EQ(copy->Size(), 1);
+  EXPECT_EQ(copy->Enumeration(), source->Enumeration());
+  EXPECT_EQ(copy->Flags(), source->Flags());
+  EXPECT_EQ(copy->Owner(), nullptr);
+  EXPECT_EQ(TZarelField::CreateCopy(*source, QStringLiteral("FLAG2"))->Name(), QStringLiteral("FLAG2"));
+  TZarelField unnamed(false);
+  EXPECT_EQ(unnamed.DisplayName(), QStringLiteral("TZarelField"));
+}
+
+TEST(Fields, OrderMethodsComeFromTheInMemoryTable) {
+  sim::InterfaceDef d;
+  d.Name = "M";
+  d.Tables.push_back(mdtest::Table("BOARDS", {Field("BOARDID", FieldType::Char, 4)}));
+  auto iface = mdtest::Load(d, 3);
+  TZarelMessage* boards = iface->Tables()->GetMessage(0);
+  EXPECT_EQ(boards->Output()->OrderMethods(0), nullptr);  // no in-memory table yet
+  table::VyxPtr<table::TVyxTable> vyx(new table::TVyxTable(QStringLiteral("BOARDS")));
+  table::TVyxColumn* first = vyx->Columns()->Add(QStringLiteral("ORDERMETHODS"), table::dtInteger);
+  table::TVyxColumn* third = vyx->Columns()->Add(QStringLiteral("ORDERMETHODS3"), table::dtInteger);
+  boards->SetVyxTable(vyx.get());
+  EXPECT_EQ(boards->Output()->OrderMethods(0), first);
+  EXPECT_EQ(boards->Output()->OrderMethods(1), nullptr);
+  EXPECT_EQ(boards->Output()->OrderMethods(2), third);
+  EXPECT_THROW(boards->Output()->OrderMethods(3), rtl::EAssertionFailed);
+  boards->Reset();
 }
