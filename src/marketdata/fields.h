@@ -1,0 +1,242 @@
+// Fields of a table or transaction of the interface description and the field
+// lists that own them: their record in the description buffer, the flags and
+// options, the special fields of a list (security code and board, decimals,
+// lot divider, minimum step, market) and the in-memory data type, decimals
+// and visibility derived from a field.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "marketdata/zarel_object.h"
+#include "rtl/variant.h"
+#include "table/data_types.h"
+#include "table/enum_set.h"
+
+namespace table {
+class TVyxColumn;
+}
+
+namespace marketdata {
+
+class TZarelEnumType;
+class TZarelFields;
+class TZarelIface;
+class TZarelLookup;
+class TZarelMessage;
+
+// Field types by code, as the description buffer carries them.
+enum THBFieldType : uint8_t {
+  ftChar,
+  ftInteger,
+  ftFixed,
+  ftFloat,
+  ftDate,
+  ftTime,
+  ftFloatPoint,
+  ftBitStr,
+  ftBoolean,
+  ftDateTime,
+};
+
+enum TZarelFieldFlag : uint8_t {
+  mffInput,
+  mffKey,
+  mffSecBoard,
+  mffSecCode,
+  mffDecimals,
+  mffLotDivider,
+  mffMinStep,
+  mffVisible,
+  mffDisabled,
+  mffAdminVisible,
+  mffVarBlock,
+  mffLookup,
+  mffForeignKey,
+  mffSecUniq,
+  mffNoCase,
+  mffMarketId,
+  mffSharp,
+  mffQuantity,
+  mffMinStepDecimals,
+};
+using TZarelFieldFlags = table::TEnumSet<TZarelFieldFlag, uint32_t>;
+
+enum TZarelFieldOption : uint8_t {
+  mfoSingleChar,
+  mfoZeroEmpty,
+  mfoShowSign,
+  mfoAlwaysRender,
+  mfoZeroNull,
+  mfoRowDecimals,
+  mfoWantNulls,
+  mfoDontTrimSpecials,
+};
+using TZarelFieldOptions = table::TEnumSet<TZarelFieldOption, uint8_t>;
+
+enum TZarelFieldsFlag : uint8_t {
+  mlfInput,
+  mlfKey,
+  mlfDecimals,
+  mlfLotDivider,
+  mlfMinStep,
+  mlfSecBoard,
+  mlfSecCode,
+  mlfMarketId,
+  mlfSharp,
+};
+using TZarelFieldsFlags = table::TEnumSet<TZarelFieldsFlag, uint16_t>;
+
+// Field flags of the description buffer.
+inline constexpr int32_t kBufFieldKey = 1;
+inline constexpr int32_t kBufFieldSecCode = 2;
+inline constexpr int32_t kBufFieldVarBlock = 8;
+inline constexpr int32_t kBufFieldDecimals1 = 16;
+inline constexpr int32_t kBufFieldDecimals3 = 32;
+inline constexpr int32_t kBufFieldSharp = 128;
+
+// The in-memory data type of a field type of Size characters.
+table::TVyxDataType FieldTypeToDataType(THBFieldType Type, int Size, int Decimals);
+// "SECBOARD" or "INDEXBOARD", ASCII case ignored.
+bool IsBoardFieldName(const QString& Name);
+
+class TZarelField : public TZarelObject {
+public:
+  explicit TZarelField(bool aInput);
+  // A new field with Source's names (ObjectName when not empty), size, offset,
+  // type, type override, default, enumeration, flags, column, decimals,
+  // precision, master table and field, options and dictionary.
+  static std::unique_ptr<TZarelField> CreateCopy(const TZarelField& Source, const QString& ObjectName);
+
+  QString ClassName() const override { return QStringLiteral("TZarelField"); }
+  // Reads the field record; the field is already in its list.
+  void LoadFromBuf(TZynBuf& Buf, int Version) override;
+
+  // The type override when set, else the type of the field's type and
+  // decimals at Length characters (the field's size when 0).
+  table::TVyxDataType VyxDataType(int Length = 0) const;
+  // Only a change of mffDisabled alone on an input field is allowed.
+  void SetFlags(TZarelFieldFlags Value);
+  // Marks or unmarks the field as a key of Message's output list (the field's
+  // own table when nullptr); order books never get keys.
+  void SetKey(bool Value, TZarelMessage* Message = nullptr);
+  void SetOption(TZarelFieldOption Option, bool On);
+  // The display decimals: see the field's type.
+  int Precision() const;
+  table::TVyxVisibility Visibility() const;
+  // The table or transaction whose list holds the field.
+  TZarelMessage* Message() const;
+  TZarelFields* Fields() const;
+
+  int32_t Size() const { return fSize; }
+  int32_t Offset() const { return fOffset; }
+  THBFieldType DataType() const { return fType; }
+  TZarelEnumType* Enumeration() const { return fEnumeration; }
+  const rtl::Variant& DefaultValue() const { return fDefaultValue; }
+  void SetDefaultValue(const rtl::Variant& Value) { fDefaultValue = Value; }
+  TZarelFieldFlags Flags() const { return fFlags; }
+  table::TVyxColumn* VyxColumn() const { return fVyxColumn; }
+  void SetVyxColumn(table::TVyxColumn* Value) { fVyxColumn = Value; }
+  TZarelField* BaseField() const { return fBaseField; }
+  TZarelField* LatName() const { return fLatName; }
+  int32_t Decimals() const { return fDecimals; }
+  table::TVyxDataType TypeOverride() const { return fTypeOverride; }
+  void SetTypeOverride(table::TVyxDataType Value) { fTypeOverride = Value; }
+  int32_t ConfiguredPrecision() const { return fPrecision; }
+  void SetConfiguredPrecision(int32_t Value) { fPrecision = Value; }
+  TZarelFieldOptions Options() const { return fOptions; }
+  const QString& Dictionary() const { return fDictionary; }
+  const QString& DisplayMask() const { return fDisplayMask; }
+
+private:
+  friend class TZarelFields;
+
+  int32_t fSize = 0;
+  int32_t fOffset = 0;
+  THBFieldType fType = ftChar;
+  rtl::Variant fDefaultValue;
+  TZarelEnumType* fEnumeration = nullptr;
+  TZarelFieldFlags fFlags;
+  table::TVyxColumn* fVyxColumn = nullptr;
+  TZarelField* fBaseField = nullptr;
+  table::TVyxDataType fTypeOverride = table::dtUnknown;
+  TZarelField* fLatName = nullptr;
+  int32_t fDecimals = 0;
+  int32_t fPrecision = -1;
+  TZarelLookup* fLookup = nullptr;
+  table::TVyxColumn* fChangeColumn = nullptr;
+  uint32_t fChangeIndex = 0;
+  QString fMasterTable;
+  QString fMasterField;
+  QString fRenderName;
+  QString fDictionary;
+  QString fDisplayMask;
+  TZarelFieldOptions fOptions;
+  QString fValueSet;
+};
+
+class TZarelFields : public TZarelList {
+public:
+  TZarelFields(TZarelObject* aOwner, bool aInput);
+
+  QString ClassName() const override { return QStringLiteral("TZarelFields"); }
+  // A count and that many field records, each appended, read and placed after
+  // the fields before it; then InitSpecialFields.
+  void LoadFromBuf(TZynBuf& Buf, int Version) override;
+  TZarelField* Add(std::unique_ptr<TZarelField> aField);
+  // The index of the field whose name (not alias) equals aFieldId, ASCII
+  // case ignored; -1 when none.
+  int FieldIndex(const QString& aFieldId) const;
+  TZarelField* GetField(int aIndex) const { return static_cast<TZarelField*>(Get(aIndex)); }
+  TZarelField* FindField(const QString& aName) const { return static_cast<TZarelField*>(Find(aName)); }
+  // "board,code" field names when the list has both, else empty.
+  QString SecsRefFields() const;
+  // The cached column "ORDERMETHODS", "ORDERMETHODS2" or "ORDERMETHODS3" of
+  // the table's in-memory table; nullptr when it has none.
+  table::TVyxColumn* OrderMethods(int Index);
+  // Marks the special fields; only adds flags and links.
+  void InitSpecialFields();
+
+  // The table or transaction that owns the list.
+  TZarelMessage* Message() const;
+  bool IsInput() const { return fFlags.Contains(mlfInput); }
+  int32_t Length() const { return fLength; }
+  TZarelFieldsFlags Flags() const { return fFlags; }
+  const std::vector<TZarelField*>& KeyFields() const { return fKeyFields; }
+  TZarelField* Decimals() const { return fDecimals; }
+  TZarelField* LotDivider() const { return fLotDivider; }
+  TZarelField* MinStep() const { return fMinStep; }
+  TZarelField* SecCode() const { return fSecCode; }
+  TZarelField* SecBoard() const { return fSecBoard; }
+  TZarelField* SecUniq() const { return fSecUniq; }
+  TZarelField* FoSecType() const { return fFoSecType; }
+  TZarelField* MarketIdField() const { return fMarketId; }
+  table::TVyxColumn* MarketID() const { return fMarketIdColumn; }
+  table::TVyxColumn* OrderbookViewId() const { return fOrderbookViewId; }
+
+private:
+  friend class TZarelField;
+
+  void AddKey(TZarelField* Field);
+  void RemoveKey(TZarelField* Field);
+
+  int32_t fLength = 0;
+  std::vector<TZarelField*> fKeyFields;
+  TZarelField* fDecimals = nullptr;
+  TZarelField* fLotDivider = nullptr;
+  TZarelField* fMinStep = nullptr;
+  TZarelField* fSecCode = nullptr;
+  TZarelField* fSecBoard = nullptr;
+  TZarelField* fSecUniq = nullptr;
+  TZarelFieldsFlags fFlags;
+  std::array<table::TVyxColumn*, 3> fOrderMethods{};
+  TZarelField* fFoSecType = nullptr;
+  TZarelField* fMarketId = nullptr;
+  table::TVyxColumn* fMarketIdColumn = nullptr;
+  table::TVyxColumn* fOrderbookViewId = nullptr;
+};
+
+}  // namespace marketdata

@@ -1,0 +1,141 @@
+// The interface description of one trading session: read from the buffer the
+// client library's structure call returns, it holds the enumeration types,
+// tables and transactions, finds the tables the terminal treats specially,
+// derives the market options and answers the security-attribute lookups. The
+// session's connection creates it, loads it, binds it to the store and frees
+// it; everything runs on the user-interface thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "marketdata/enum_types.h"
+#include "marketdata/message.h"
+#include "marketdata/security_attributes.h"
+#include "marketdata/zarel_object.h"
+#include "rtl/ref.h"
+#include "table/enum_set.h"
+#include "table_actions/market_type.h"
+
+namespace table {
+class TVyxColumn;
+class TVyxStore;
+class TVyxTable;
+}
+
+namespace marketdata {
+
+class TValueSets;
+
+enum TZarelMarketOption : uint8_t { mmoSingleBoard, mmoClientCode, mmoSettleCode, mmoBigQuantity, mmoBigPrice };
+using TZarelMarketOptions = table::TEnumSet<TZarelMarketOption, uint8_t>;
+
+// The session's client, which creates the description.
+class IZarelIfaceHost : public virtual rtl::IInterface {
+public:
+  // "tag:name" in the session of that tag, any other name among the client's
+  // own tables (name or alias, ASCII case ignored); nullptr when absent.
+  virtual TZarelMessage* FindTable(const QString& Name) = 0;
+};
+
+// Field numbers 0 to 255 in order: the row decoding's field list of rows that
+// carry every field.
+const std::array<uint8_t, 256>& AllFieldNumbers();
+
+class TZarelIface : public TZarelObject {
+public:
+  TZarelIface(const rtl::Ref<IZarelIfaceHost>& aHost, TValueSets* aValueSets, TSecurityAttributeList* aSecProps,
+              const QStringList& aSystemIDs);
+  ~TZarelIface() override;
+
+  QString ClassName() const override { return QStringLiteral("TZarelIface"); }
+  // Name, caption and description, the enumeration types, the tables and the
+  // transactions; then the special tables and the market options.
+  void LoadFromBuf(TZynBuf& Buf, int Version) override;
+  // Loads a whole structure block: a uint32 byte count and that many bytes of
+  // description, which must be read to their exact end ("ZynStructure parsed
+  // incorrectly" otherwise).
+  void LoadStructureBlock(const void* Block, int64_t BlockSize, int Version);
+
+  void SetMarketType(table::TVyxMarketTypes aMarketType) { fMarketType = aMarketType; }
+  table::TVyxMarketTypes MarketType() const { return fMarketType; }
+  // Appends a type to the used enumerations unless it is there.
+  void AddUsedEnum(TZarelEnumType* AType);
+  // Holds back the change notifications of a table until UnlockTables.
+  void FreezeTable(table::TVyxTable* Table);
+  // Ends every hold, last first, and empties the list.
+  void UnlockTables();
+  // Every table cached as sttNone becomes sttSession.
+  void MakeAllStorable();
+  // At disconnect: tables forget their in-memory tables, options and the
+  // single board are cleared, the order methods become unknown.
+  void Reset();
+  PSecurityAttributes GetSecurityAttributes(const QString& aSecBoard, const QString& aSecCode) const;
+  PSecurityAttributes GetSecUniqAttributes(const QString& aSecCode) const;
+
+  TZarelEnumTypes* Types() const { return fTypes.get(); }
+  TZarelMessages* Tables() const { return fTables.get(); }
+  TZarelMessages* Transactions() const { return fTransactions.get(); }
+  TZarelMessage* SecTable() const { return fSecTable; }
+  TZarelMessage* SecUniqTable() const { return fSecUniqTable; }
+  void SetSecUniqTable(TZarelMessage* Value) { fSecUniqTable = Value; }
+  TZarelMessage* IndexesTable() const { return fIndexesTable; }
+  TZarelMessage* BoardTable() const { return fBoardTable; }
+  TZarelMessage* InstrTable() const { return fInstrTable; }
+  TZarelMessage* OrdersTable() const { return fOrdersTable; }
+  TZarelMessage* OrderBookTable() const { return fOrderBookTable; }
+  TZarelMessage* ValidationTable() const { return fValidationTable; }
+  void SetValidationTable(TZarelMessage* Value) { fValidationTable = Value; }
+  const std::vector<TZarelEnumType*>& UsedEnums() const { return fUsedEnums; }
+  TSecurityAttributeList* SecProps() const { return fSecProps; }
+  TValueSets* ValueSets() const { return fValueSets; }
+  const QString& SingleBoardId() const { return fSingleBoardId; }
+  void SetSingleBoardId(const QString& Value) { fSingleBoardId = Value; }
+  int32_t SystemCount() const { return fSystemCount; }
+  void SetSystemCount(int32_t Value) { fSystemCount = Value; }
+  TZarelMarketOptions Options() const { return fOptions; }
+  void SetOptions(TZarelMarketOptions Value) { fOptions = Value; }
+  bool OrderMethodsAvailable() const { return fOrderMethodsAvailable; }
+  const std::vector<table::TVyxTable*>& FreezedTables() const { return fFreezedTables; }
+  const rtl::Ref<IZarelIfaceHost>& Host() const { return fHost; }
+  table::TVyxStore* Store() const { return fStore; }
+  table::TVyxStore* MainStore() const { return fMainStore; }
+  const QStringList& SystemIDs() const { return fSystemIDs; }
+
+private:
+  void FindSpecialTables();
+  void DeriveMarketOptions();
+
+  std::unique_ptr<TZarelEnumTypes> fTypes;
+  std::unique_ptr<TZarelMessages> fTables;
+  std::unique_ptr<TZarelMessages> fTransactions;
+  TZarelMessage* fSecTable = nullptr;
+  TZarelMessage* fSecUniqTable = nullptr;
+  TZarelMessage* fIndexesTable = nullptr;
+  TZarelMessage* fBoardTable = nullptr;
+  TZarelMessage* fInstrTable = nullptr;
+  TZarelMessage* fOrdersTable = nullptr;
+  TZarelMessage* fOrderBookTable = nullptr;
+  std::vector<TZarelEnumType*> fUsedEnums;
+  TZarelMessage* fValidationTable = nullptr;
+  TSecurityAttributeList* fSecProps;
+  TValueSets* fValueSets;
+  table::TVyxMarketTypes fMarketType;
+  QString fSingleBoardId;
+  int32_t fSystemCount = 0;
+  std::vector<table::TVyxColumn*> fNotAdminRenderers;
+  std::vector<table::TVyxTable*> fFreezedTables;
+  TZarelMarketOptions fOptions;
+  bool fBuildOwnOrderBook = false;
+  bool fOrderMethodsAvailable = false;
+  rtl::Ref<IZarelIfaceHost> fHost;
+  table::TVyxStore* fStore = nullptr;
+  table::TVyxStore* fMainStore = nullptr;
+  QStringList fSystemIDs;
+};
+
+}  // namespace marketdata

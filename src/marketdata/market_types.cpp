@@ -1,0 +1,21 @@
+#include "marketdata/market_types.h"
+
+#include <bit>
+
+namespace marketdata {
+
+table::TVyxMarketTypes SupportedMarketTypes;
+table::TVyxMarketTypes KnownMarketTypes;
+
+int SupportedMarketCount() {
+  constexpr uint16_t kAll = (1u << table::kMarketTypeCount) - 1;
+  return std::popcount(static_cast<uint16_t>(SupportedMarketTypes.ToBits() & kAll));
+}
+
+void SetEditionMarketTypes(const QString& InterfaceID) {
+  SupportedMarketTypes = InterfaceID.endsWith(QLatin1Char('R')) ? table::TVyxMarketTypes{table::mktClearing}
+                                                                 : table::TVyxMarketTypes{table::mktEquities};
+  KnownMarketTypes = {table::mktEquities, table::mktClearing};
+}
+
+}  // namespace marketdata

@@ -1,0 +1,190 @@
+// A table or a transaction of the interface description: its input and output
+// fields, its flags and kind, the in-memory table bound to it, and the list of
+// tables or transactions of one description. The observers, opened tables and
+// parameter strings build on these.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "marketdata/fields.h"
+#include "marketdata/zarel_object.h"
+#include "table/enum_set.h"
+
+namespace table {
+class TVyxColumn;
+class TVyxTable;
+}
+
+namespace marketdata {
+
+class TZarelIface;
+class TZarelLookups;
+class TZarelMessages;
+
+enum TZarelMessageFlag : uint8_t {
+  mmfTable,
+  mmfUpdateable,
+  mmfClearOnUpdate,
+  mmfOrderBook,
+  mmfSecSensitive,
+  mmfVarBlock,
+  mmfLookup,
+  mmfSecWithoutBoard,
+  mmfStaticData,
+  mmfLowMemory,
+  mmfOverflow,
+  mmfInfoRequest,
+  mmfCompleteOpen,
+  mmfCompleteLoad,
+  mmfCompleteWait,
+};
+using TZarelMessageFlags = table::TEnumSet<TZarelMessageFlag, uint16_t>;
+
+// Table flags of the description buffer.
+inline constexpr int32_t kBufTableUpdateable = 1;
+inline constexpr int32_t kBufTableClearOnUpdate = 2;
+inline constexpr int32_t kBufTableOrderBook = 4;
+
+enum TZarelTableType : uint8_t {
+  mttNone,
+  mttOrderbook,
+  mttPositions,
+  mttPosnDetls,
+  mttBCMessages,
+  mttOrders,
+  mttTrades,
+  mttAllTrades,
+  mttSecs,
+  mttSysTime,
+  mttIndexes,
+  mttSecUniq,
+  mttBoards,
+  mttUsers,
+  mttHoldings,
+  mttExchanges,
+  mttValidation,
+  mttTransactions,
+  mttTransLog,
+  mttMarkets,
+  mttNegdeals,
+  mttUsTrades,
+  mttReports,
+  mttFirms,
+  mttLotSizeHist,
+  mttStats,
+};
+
+enum TStorableTableType : uint8_t { sttNone, sttSession, sttLocal, sttGlobal };
+enum TZarelTransactionType : uint8_t { mtrSingleReply, mtrMultiReply, mtrMultiReplyWithSummary };
+
+// The kind that a table name selects: the kind whose first name it is (case
+// ignored), else one of the alternative names; mttNone for any other name.
+TZarelTableType TableTypeOfName(const QString& Name);
+
+class TZarelMessage : public TZarelObject {
+public:
+  explicit TZarelMessage(bool AIsTable);
+  ~TZarelMessage() override;
+
+  QString ClassName() const override { return QStringLiteral("TZarelMessage"); }
+  // Name, caption and description; the system index from version 2 on; for a
+  // table its flags; the kind; the input and, for a table, the output fields.
+  void LoadFromBuf(TZynBuf& Buf, int Version) override;
+  // Keeps the earlier name as the interface name first.
+  void Rename(const QString& NewName) override;
+  // Asked before the decoding adds a new row; every row is welcome here.
+  virtual bool AcceptNewRow() { return true; }
+
+  // Sets the kind from the name.
+  void DetectTableType();
+  // Forgets the bound in-memory table.
+  void Reset();
+
+  TZarelIface* Market() const;
+  TZarelMessages* Messages() const;
+  bool IsTable() const { return fFlags.Contains(mmfTable); }
+  TZarelTableType TableType() const { return fTableType; }
+  TZarelFields* Input() const { return fInput.get(); }
+  TZarelFields* Output() const { return fOutput.get(); }
+  TZarelMessageFlags Flags() const { return fFlags; }
+  void SetFlags(TZarelMessageFlags Value) { fFlags = Value; }
+  void IncludeFlag(TZarelMessageFlag Flag) { fFlags.Include(Flag); }
+  table::TVyxTable* VyxTable() const { return fVyxTable; }
+  void SetVyxTable(table::TVyxTable* Value) { fVyxTable = Value; }
+  TZarelLookups* Lookups() const { return fLookups.get(); }
+  int32_t DefaultRefreshInterval() const { return fDefaultRefreshInterval; }
+  int32_t DefaultPriority() const { return fDefaultPriority; }
+  TZarelMessage* BaseTable() const { return fBaseTable; }
+  bool NotHBTable() const { return fNotHBTable; }
+  bool IsHbTable() const { return !fNotHBTable; }
+  TStorableTableType Storable() const { return fStorable; }
+  void SetStorable(TStorableTableType Value) { fStorable = Value; }
+  int32_t PreParseIndex() const { return fPreParseIndex; }
+  void SetPreParseIndex(int32_t Value) { fPreParseIndex = Value; }
+  int32_t SystemIndex() const { return fSystemIndex; }
+  void SetSystemIndex(int32_t Value) { fSystemIndex = Value; }
+  bool VirtualKeys() const { return fVirtualKeys; }
+  TZarelTransactionType TransactionType() const { return fTransactionType; }
+  // The name the trading system knows the message by.
+  QString IfaceName() const { return fIfaceName.isEmpty() ? fName : fIfaceName; }
+  TZarelMessage* PrincipalMsg() const { return fPrincipalMsg; }
+  TZarelMessage* SecondaryMsg() const { return fSecondaryMsg; }
+
+private:
+  TZarelTableType fTableType = mttNone;
+  std::unique_ptr<TZarelFields> fInput;
+  std::unique_ptr<TZarelFields> fOutput;
+  TZarelMessageFlags fFlags;
+  table::TVyxTable* fVyxTable = nullptr;
+  std::unique_ptr<TZarelLookups> fLookups;
+  int32_t fRefererCount = 0;
+  int32_t fDefaultRefreshInterval = 0;
+  int32_t fDefaultPriority = 1;
+  int32_t fMaxRecords = 0;
+  int32_t fMaxRecordsIncrement = 0;
+  int32_t fMaxRecordsLimit = 0;
+  int32_t fMaxMemLoad = 0;
+  bool fLogReusedRecords = false;
+  TZarelMessage* fBaseTable = nullptr;
+  bool fNotHBTable = false;
+  bool fNotHbLoadAttempted = false;
+  TStorableTableType fStorable = sttSession;
+  table::TVyxColumn* fValueSetFlagColumn = nullptr;
+  QString fTableName;
+  int32_t fPreParseIndex = -1;
+  int32_t fSystemIndex = 0;
+  bool fVirtualKeys = true;
+  uint32_t fLoadFailCount = 0;
+  table::TVyxColumn* fRequestIdColumn = nullptr;
+  bool fHidden = false;
+  TZarelTransactionType fTransactionType = mtrMultiReply;
+  QString fIfaceName;
+  TZarelMessage* fPrincipalMsg = nullptr;
+  TZarelMessage* fSecondaryMsg = nullptr;
+  std::unique_ptr<std::vector<TZarelMessage*>> fAffectedTables;
+};
+
+// The tables or the transactions of one description.
+class TZarelMessages : public TZarelList {
+public:
+  TZarelMessages(TZarelObject* aOwner, bool AIsTable) : TZarelList(aOwner), fIsTable(AIsTable) {}
+
+  QString ClassName() const override { return QStringLiteral("TZarelMessages"); }
+  // A count, then each message is added and read.
+  void LoadFromBuf(TZynBuf& Buf, int Version) override;
+  TZarelMessage* Add(std::unique_ptr<TZarelMessage> aMessage);
+  // nullptr for mttNone; else the first message of the kind with the system
+  // index, else the first of the kind.
+  TZarelMessage* FindByType(TZarelTableType aTableType, int aSystemIndex) const;
+  TZarelMessage* GetMessage(int aIndex) const { return static_cast<TZarelMessage*>(Get(aIndex)); }
+  TZarelMessage* FindMessage(const QString& aName) const { return static_cast<TZarelMessage*>(Find(aName)); }
+  bool IsTable() const { return fIsTable; }
+
+private:
+  bool fIsTable;
+};
+
+}  // namespace marketdata

@@ -1,0 +1,78 @@
+// The ground of cell renderers and formatters: the hint interface, the two
+// base classes, and the process-wide registry of renderers by name through
+// which the interface configuration gives enumeration types and fields their
+// renderers. Renderers register while the modules initialise and are looked
+// up while tables are built and grids paint, all on the user-interface thread.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "foundation/cell_render.h"
+#include "rtl/ref.h"
+#include "table/column.h"
+
+namespace marketdata {
+
+// The hint text of a cell, offered by a renderer or a formatter.
+class IHintProvider : public virtual rtl::IInterface {
+public:
+  virtual QString GetHint(table::TVyxColumn* Column, table::TVyxRecord* Row) = 0;
+};
+
+// A formatter that shows what the column itself would show.
+class TBaseFormatter : public table::IVyxFormat, public rtl::RefCounted {
+public:
+  QString Format(table::TVyxColumn* Column, table::TVyxRecord* Row, const rtl::Variant& Value) override;
+};
+
+// A renderer that changes nothing: the width stays, formatting goes on and
+// the grid draws the text.
+class TBaseRenderer : public foundation::IVyxRender, public rtl::RefCounted {
+public:
+  void AdjustWidth(int& Width) override {}
+  bool StyleCell(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) override {
+    return true;
+  }
+  bool DrawCell(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) override {
+    return false;
+  }
+};
+
+// Names sorted without regard to case, no duplicates; each entry holds one
+// counted reference to its interface.
+class TIfaceList {
+public:
+  TIfaceList() = default;
+  ~TIfaceList() { Clear(); }
+  TIfaceList(const TIfaceList&) = delete;
+  TIfaceList& operator=(const TIfaceList&) = delete;
+
+  // Releases every reference, then empties the list.
+  void Clear();
+  // Halving search: true and the index when found, else where it would go.
+  bool Find(const QString& Name, int& Index) const;
+  // Puts Iface under Name: a new entry, or in place of the one held there.
+  void Put(const QString& Name, const rtl::Ref<rtl::IInterface>& Iface);
+  int Count() const { return static_cast<int>(fItems.size()); }
+  const QString& Strings(int Index) const { return fItems[static_cast<size_t>(Index)].first; }
+  const rtl::Ref<rtl::IInterface>& Objects(int Index) const { return fItems[static_cast<size_t>(Index)].second; }
+
+private:
+  std::vector<std::pair<QString, rtl::Ref<rtl::IInterface>>> fItems;
+};
+
+// Registers a renderer under a name (case ignored); the registry is made by
+// the first registration, and a second registration of a name replaces the
+// first, which loses the registry's reference.
+void RegisterRenderer(const QString& Name, const rtl::Ref<rtl::IInterface>& Renderer);
+// The renderer registered under the name (case ignored); nullptr when none.
+rtl::Ref<rtl::IInterface> FindRenderer(const QString& Name);
+// The registry, nullptr before the first registration.
+const TIfaceList* RendererRegistry();
+// Frees the registry and every renderer it alone holds (the process's end).
+void FreeRendererRegistry();
+
+}  // namespace marketdata
