@@ -8,6 +8,7 @@
 #include "foundation/translator.h"
 #include "rtl/command_line.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 
@@ -505,24 +506,22 @@ void THBConnection::Save(rtl::XmlNode Target) {
 // ---- The list -------------------------------------------------------------------
 
 void LoadNetworks(TZarelConnections& List, rtl::XmlNode Source) {
-  List.BeginUpdate();
+  // Also after a failed load the list holds at least the default network, and
+  // one of them (the first then) is active. The guards run in reverse order.
   int active = 0;
-  try {
-    List.Clear();
-    for (const rtl::XmlNode& network : Source.Elements(QStringLiteral("network"))) {
-      TZarelConnection* item = List.Add();
-      item->Load(network);
-      if (network.BoolAttribute(kActive, false)) active = item->Index();
-    }
+  const rtl::ScopeGuard activate([&] { List.SetActive(active); });
+  const rtl::UpdateBracket update(List);
+  const rtl::ScopeGuard fallback([&] {
     if (List.Count() == 0) List.AddDefault();
-  } catch (...) {
-    if (List.Count() == 0) List.AddDefault();
-    List.EndUpdate();
-    List.SetActive(0);
-    throw;
+  });
+  rtl::ScopeGuard failed([&] { active = 0; });
+  List.Clear();
+  for (const rtl::XmlNode& network : Source.Elements(QStringLiteral("network"))) {
+    TZarelConnection* item = List.Add();
+    item->Load(network);
+    if (network.BoolAttribute(kActive, false)) active = item->Index();
   }
-  List.EndUpdate();
-  List.SetActive(active);
+  failed.Cancel();
 }
 
 void SaveNetworks(const TZarelConnections& List, rtl::XmlNode Target) {

@@ -11,6 +11,7 @@
 #include "foundation/translator.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 namespace {
@@ -140,16 +141,15 @@ void TSettingsStorage::SetManager(TSettingsManager* AManager) {
   fDocument.reset();
   fManager = AManager;
   if (!fManager) return;
-  try {
-    fManager->AddStore(this);
-    VYX_ASSERT(!(GetRelative() && fManager->UserID().isEmpty()),
-               rtl::Format("User specific settings storage (%s) created without user logged on", ClassName()));
-    if (Exists(false)) Load();
-  } catch (...) {
+  rtl::ScopeGuard refused([this] {
     fManager->RemoveStore(this);
     fManager = nullptr;
-    throw;
-  }
+  });
+  fManager->AddStore(this);
+  VYX_ASSERT(!(GetRelative() && fManager->UserID().isEmpty()),
+             rtl::Format("User specific settings storage (%s) created without user logged on", ClassName()));
+  if (Exists(false)) Load();
+  refused.Cancel();
 }
 
 void TSettingsStorage::CopyFromFolder(const QString& AFolder, bool AKeepExisting) {

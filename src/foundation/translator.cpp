@@ -4,6 +4,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
+#include "rtl/scope_guard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -514,25 +515,19 @@ void TZarelTranslator::ExpandProperties(QObject* Instance) const {
 }
 
 void TZarelTranslator::Enumerate(StringList& Languages) const {
-  Languages.BeginUpdate();
-  try {
-    Languages.Clear();
-    QStringList seen{QStringLiteral("English")};
-    Languages.Add(seen.first());
-    for (const TTranslateSource& source : fFileList) {
-      QString language, domain;
-      QByteArray code;
-      QString name;
-      if (!SplitSourceName(source.Name, language, domain) || !FindLanguageLocale(language, code, name)) continue;
-      if (seen.contains(language, Qt::CaseInsensitive)) continue;
-      seen << language;
-      Languages.Add(language);
-    }
-  } catch (...) {
-    Languages.EndUpdate();
-    throw;
+  const rtl::UpdateBracket update(Languages);
+  Languages.Clear();
+  QStringList seen{QStringLiteral("English")};
+  Languages.Add(seen.first());
+  for (const TTranslateSource& source : fFileList) {
+    QString language, domain;
+    QByteArray code;
+    QString name;
+    if (!SplitSourceName(source.Name, language, domain) || !FindLanguageLocale(language, code, name)) continue;
+    if (seen.contains(language, Qt::CaseInsensitive)) continue;
+    seen << language;
+    Languages.Add(language);
   }
-  Languages.EndUpdate();
 }
 
 // ---------------------------------------------------------------------------

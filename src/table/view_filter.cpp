@@ -1,7 +1,9 @@
 #include "table/view_filter.h"
 
 #include "rtl/code_page.h"
+#include "rtl/date_time.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/collation.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -64,14 +66,9 @@ void TVyxFilter::AssignTo(rtl::TPersistent* Dest) const {
     return;
   }
   target->EnterChanges();
-  try {
-    target->SetActive(fActive);
-    target->SetParams(fParams.get());
-  } catch (...) {
-    target->LeaveChanges();
-    throw;
-  }
-  target->LeaveChanges();
+  const rtl::ScopeGuard leave([target] { target->LeaveChanges(); });
+  target->SetActive(fActive);
+  target->SetParams(fParams.get());
 }
 
 // ---- row filters ----------------------------------------------------------
@@ -164,16 +161,15 @@ QByteArray ToStored(TVyxColumn* Column, const rtl::Variant& V) {
     case dtInt64: case dtUInt64: return bytes(ClampedInt64(V));
     case dtDouble: case dtDateTime: return bytes(V.ToDouble());
     case dtCurrency: return bytes(V.ToCurrency().Value);
-    case dtDate: return bytes(int32_t(std::trunc(V.ToDateTime())) + 693594);
+    case dtDate: return bytes(int32_t(std::trunc(V.ToDateTime())) + rtl::kDateDelta);
     case dtTime: {
       const double d = V.ToDateTime();
       const double frac = std::fabs(d - std::trunc(d));
-      return bytes(int32_t(std::llround(frac * 86400000.0)) % 86400000);
+      return bytes(int32_t(std::llround(frac * rtl::kMSecsPerDay) % int64_t(rtl::kMSecsPerDay)));
     }
     case dtFixed: {
-      const TFixed f = VarToFixed(V);
-      QByteArray out = bytes(f.Value);
-      out += bytes(f.Scale);
+      QByteArray out(int(kFixedStoredSize), Qt::Uninitialized);
+      row_image::StoreFixed(out.data(), VarToFixed(V));
       return out;
     }
     case dtChar: case dtAnsiString: case dtMemoString:
