@@ -6,6 +6,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/settings_manager.h"
 #include "foundation/translator.h"
+#include "rtl/ascii.h"
 #include "rtl/command_line.h"
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
@@ -19,13 +20,9 @@ const QString kBridge = QStringLiteral("bridge");
 const QString kHB = QStringLiteral("HB");
 const QString kActive = QStringLiteral("active");
 
-bool SameAscii(const QString& A, const QString& B) { return CompareAsciiNoCase(A, B) == 0; }
+bool SameAscii(const QString& A, const QString& B) { return rtl::SameAsciiText(A, B); }
 
-QString AsciiLower(QString S) {
-  for (QChar& c : S)
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-  return S;
-}
+QString AsciiLower(QString S) { return rtl::AsciiLowerCase(std::move(S)); }
 
 QString IniSection(const QString& EngineID) {
   return SameAscii(EngineID, kHB) ? QStringLiteral("QUVO") : QStringLiteral("QUVO-") + EngineID;

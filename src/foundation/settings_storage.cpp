@@ -9,6 +9,7 @@
 #include "foundation/settings_manager.h"
 #include "foundation/settings_xml.h"
 #include "foundation/translator.h"
+#include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
@@ -18,16 +19,7 @@ namespace {
 
 bool gTerminating = false;
 
-bool SameAsciiText(const QString& A, const QString& B) {
-  if (A.size() != B.size()) return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t x = A[i].unicode(), y = B[i].unicode();
-    if (x >= 'a' && x <= 'z') x = char16_t(x - 32);
-    if (y >= 'a' && y <= 'z') y = char16_t(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+using rtl::SameAsciiText;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // Sorted descendants choose their comparison by overriding CompareStrings.
 #pragma once
 
+#include "rtl/ascii.h"
 #include "rtl/duplicates.h"
 
 #include <QString>
@@ -122,6 +123,6 @@ private:
 // Three-way comparisons shared by the sorted lists and the translator: code
 // unit by code unit, and the same with only ASCII a..z folded to upper case.
 int CompareOrdinal(const QString& S1, const QString& S2);
-int CompareAsciiNoCase(const QString& S1, const QString& S2);
+using rtl::CompareAsciiNoCase;
 
 }  // namespace foundation

@@ -1,6 +1,7 @@
 #include "table/ansi_string_list.h"
 
 #include "rtl/code_page.h"
+#include "rtl/collation.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
@@ -13,8 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
+#include <unicode/umachine.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,46 +30,6 @@ constexpr const char* kDuplicateString = "String list does not allow duplicates"
 constexpr int kMaxListSize = 134217726;
 
 [[noreturn]] void ListError(const char* Text) { throw rtl::EListError(QString::fromLatin1(Text)); }
-
-// One collator per strength for the life of the process. ICU collators may be
-// shared by threads for comparing, so the sorting threads can use them too.
-class Collators {
-public:
-  Collators() {
-    const char* name = uloc_getDefault();
-    // The C and POSIX locales say nothing about language: use the neutral
-    // order rather than ICU's POSIX tailoring, which puts all capitals first.
-    if (!name || std::strncmp(name, "en_US_POSIX", 11) == 0 || std::strcmp(name, "c") == 0) name = "";
-    fCaseSensitive = Open(name, UCOL_TERTIARY);
-    fNoCase = Open(name, UCOL_SECONDARY);
-  }
-  ~Collators() {
-    ucol_close(fCaseSensitive);
-    ucol_close(fNoCase);
-  }
-  const UCollator* caseSensitive() const { return fCaseSensitive; }
-  const UCollator* noCase() const { return fNoCase; }
-
-private:
-  static UCollator* Open(const char* Locale, UCollationStrength Strength) {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* c = ucol_open(Locale, &status);
-    if (U_FAILURE(status) || !c) {
-      status = U_ZERO_ERROR;
-      c = ucol_open("", &status);
-    }
-    VYX_ASSERT(c != nullptr && U_SUCCESS(status), "No collator for the root locale");
-    ucol_setStrength(c, Strength);
-    return c;
-  }
-  UCollator* fCaseSensitive = nullptr;
-  UCollator* fNoCase = nullptr;
-};
-
-const Collators& TheCollators() {
-  static const Collators collators;
-  return collators;
-}
 
 // The UTF-16 form of a byte run; short runs stay on the stack.
 class Utf16Run {
@@ -94,9 +54,10 @@ private:
   int32_t fLen = 0;
 };
 
-int Collate(const UCollator* C, const char* S1, int Len1, const char* S2, int Len2) {
+int Collate(bool CaseSensitive, const char* S1, int Len1, const char* S2, int Len2) {
   const Utf16Run a(S1, Len1), b(S2, Len2);
-  return int(ucol_strcoll(C, a.data(), a.size(), b.data(), b.size()));
+  return rtl::CollateText(reinterpret_cast<const char16_t*>(a.data()), a.size(),
+                          reinterpret_cast<const char16_t*>(b.data()), b.size(), CaseSensitive);
 }
 
 QByteArray Preamble(QStringConverter::Encoding encoding) {
@@ -129,11 +90,11 @@ bool IsBlank(char C) { return C >= 1 && C <= ' '; }
 }  // namespace
 
 int AnsiCompareStr(const char* S1, int Len1, const char* S2, int Len2) {
-  return Collate(TheCollators().caseSensitive(), S1, Len1, S2, Len2);
+  return Collate(true, S1, Len1, S2, Len2);
 }
 
 int AnsiCompareText(const char* S1, int Len1, const char* S2, int Len2) {
-  return Collate(TheCollators().noCase(), S1, Len1, S2, Len2);
+  return Collate(false, S1, Len1, S2, Len2);
 }
 
 using table::ListError;

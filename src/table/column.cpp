@@ -416,6 +416,8 @@ QString ColumnTableName(const TVyxColumn* Column) {
     TVyxTable* table = Column ? Column->Table() : nullptr;
     return table ? table->Name() : QString();
   } catch (...) {
+    // Names a table in an assertion's text: the text must be made even for
+    // a column whose owner is being torn down.
     return QString();
   }
 }

@@ -1,10 +1,10 @@
 #include "table/item.h"
 
+#include "rtl/collation.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
 #include "table/error.h"
 
-#include <QCollator>
 #include <algorithm>
 #include <cstring>
 
@@ -234,19 +234,10 @@ bool IsAscii(const QString& S) {
   return true;
 }
 
-const QCollator& NameCollator() {
-  static const QCollator collator = [] {
-    QCollator c;  // the user's locale
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-  }();
-  return collator;
-}
-
 }  // namespace
 
 int CompareNames(const QString& A, const QString& B) {
-  const int r = NameCollator().compare(A, B);
+  const int r = rtl::CollateText(A, B, false);
   // The collator folds more than case for some texts; equality must agree with SameNames.
   if (r == 0 && !SameNames(A, B)) return A.compare(B, Qt::CaseInsensitive);
   return r;
@@ -255,7 +246,7 @@ int CompareNames(const QString& A, const QString& B) {
 bool SameNames(const QString& A, const QString& B) {
   if (A.size() != B.size() && IsAscii(A) && IsAscii(B)) return false;
   if (IsAscii(A) && IsAscii(B)) return A.compare(B, Qt::CaseInsensitive) == 0;
-  return NameCollator().compare(A, B) == 0;
+  return rtl::CollateText(A, B, false) == 0;
 }
 
 void TVyxName::SetName(const QString& Value) {

@@ -156,6 +156,7 @@ void TVyxRecord::BeforeDestruction() {
       try {
         deacon->SubjectDestroyed(this);
       } catch (...) {
+        // Dropped: the row is being destroyed whatever a deacon says.
       }
     }
   }
@@ -406,6 +407,7 @@ rtl::Variant TVyxRecord::GetDataC(TVyxColumn* Column) {
     try {
       return CalculateColumn(Column, true);
     } catch (...) {
+      // A computed value whose expression fails on this row reads as null.
       return rtl::Variant::Null();
     }
   }
@@ -473,6 +475,7 @@ bool TVyxRecord::GetIsNullC(TVyxColumn* Column) {
       const rtl::Variant value = CalculateColumn(Column, true);
       return value.IsNull() || value.IsEmpty();
     } catch (...) {
+      // A computed value whose expression fails on this row reads as null.
       return true;
     }
   }

@@ -133,6 +133,7 @@ bool TVyxRecord::ReadNotStored(TVyxColumn* Column, const void*& Data, int& Size)
   try {
     value = CalculateColumn(Column, true);
   } catch (...) {
+    // A computed value whose expression fails on this row reads as null.
     return false;
   }
   if (value.IsNull() || value.IsEmpty()) return false;
@@ -144,6 +145,7 @@ bool TVyxRecord::ReadNotStored(TVyxColumn* Column, const void*& Data, int& Size)
     VariantToData(Column->DataType(), value, scratch, size, ScratchRoom(Column));
     gScratchValue[turn] = Column->DataType() == dtCustomData ? value.ToInterface() : rtl::Ref<rtl::IInterface>();
   } catch (...) {
+    // A value that does not convert to the column's type reads as null too.
     return false;
   }
   Data = scratch;

@@ -157,6 +157,11 @@ inline int ValueBytes(const TVyxColumn* Column, const uint8_t* Slot) {
 // MemoString and CustomData: the counted value's address.
 inline const void* PointerAt(const uint8_t* Slot) { return LoadAt<const void*>(Slot); }
 inline void SetPointerAt(uint8_t* Slot, const void* P) { StoreAt<const void*>(Slot, P); }
+// Clears the address in a column's slot that starts within Size bytes (an
+// address means nothing in a file, and must not be freed when read back).
+inline void ClearPointer(uint8_t* Image, const TVyxColumn* Column, int Size) {
+  if (!Beyond(Column, Size)) SetPointerAt(Slot(Image, Column), nullptr);
+}
 // Whether a column's slot holds such an address (not a reference or a virtual key).
 inline bool HoldsPointer(const TVyxColumn* Column) {
   const TVyxDataType t = Column->DataType();

@@ -100,6 +100,7 @@ void TVyxTable::Teardown() {
       try {
         sexton->SubjectDestroyed(this);
       } catch (...) {
+        // Dropped, as the comment above says: the others are still told.
       }
     }
   }

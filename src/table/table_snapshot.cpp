@@ -250,9 +250,9 @@ int ScratchSize(const TVyxColumn* Column) {
 struct ColumnSets {
   std::vector<TVyxColumn*> Memos, References, VirtualKeys, Customs;
   // Settled once per load so that a row's checks walk only the columns they
-  // concern: the offsets of slots that hold addresses in memory, and the
+  // concern: the columns whose slots hold addresses in memory, and the
   // stored AnsiString and WideString columns whose length fields are checked.
-  std::vector<int> PointerSlots;
+  std::vector<const TVyxColumn*> PointerSlots;
   std::vector<TVyxColumn*> Texts;
   std::vector<TVyxColumn*> All;
   int Scratch = 0;
@@ -356,10 +356,10 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
   // Slots that hold addresses of texts and custom values in memory: written
   // as zeros, so that a snapshot neither shows where the heap lies nor differs
   // between two tables with the same rows.
-  std::vector<int> pointerSlots;
+  std::vector<const TVyxColumn*> pointerSlots;
   for (int i = 0; i < columns->Count(); ++i) {
     TVyxColumn* c = columns->GetItem(i);
-    if (row_image::HoldsPointer(c)) pointerSlots.push_back(c->DataOffset());
+    if (row_image::HoldsPointer(c)) pointerSlots.push_back(c);
   }
   std::vector<uint8_t> cleared(pointerSlots.empty() ? 0 : size_t(columns->RecordSize()));
   const bool hasMemo = columns->Occurences().Contains(coMemoString);
@@ -388,8 +388,7 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
       w.Bytes(image, held);
     } else {
       std::memcpy(cleared.data(), image, size_t(held));
-      for (const int offset : pointerSlots)
-        if (offset + row_image::kPointerBytes <= held) row_image::SetPointerAt(cleared.data() + offset, nullptr);
+      for (const TVyxColumn* c : pointerSlots) row_image::ClearPointer(cleared.data(), c, held);
       w.Bytes(cleared.data(), held);
     }
     w.Zeros(size - held);
@@ -484,8 +483,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   // Slots that hold pointers in memory mean nothing in a file: all of them are
   // cleared before anything can read or free them (a check below may raise),
   // and then text lengths are held to the column's room.
-  for (const int offset : Sets.PointerSlots)
-    if (offset < size) row_image::SetPointerAt(image + offset, nullptr);
+  for (const TVyxColumn* c : Sets.PointerSlots) row_image::ClearPointer(image, c, size);
   for (TVyxColumn* c : Sets.Texts) {
     if (row_image::Beyond(c, size) || row_image::IsNull(image, c)) continue;
     if (row_image::TextLength(row_image::Slot(image, c)) > c->Length()) RaiseReadError();
@@ -610,7 +608,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
       sets.Scratch = std::max(sets.Scratch, ScratchSize(c));
       sets.All.push_back(c);
       if (c->IsReference() || c->Occurences().Contains(coVirtualKey)) continue;
-      if (row_image::HoldsPointer(c)) sets.PointerSlots.push_back(c->DataOffset());
+      if (row_image::HoldsPointer(c)) sets.PointerSlots.push_back(c);
       if (c->DataType() == dtAnsiString || c->DataType() == dtWideString) sets.Texts.push_back(c);
     }
     sets.RecordSize = columns->RecordSize();

@@ -57,6 +57,7 @@ void TVyxView::BeforeDestruction() {
     try {
       fLinks.back()->SetView(nullptr);
     } catch (...) {
+      // Dropped: the link is detached all the same (SetView lets go first).
     }
   }
   TVyxActiveItem::BeforeDestruction();

@@ -1,5 +1,6 @@
 #include "table/view_filter.h"
 
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
@@ -135,7 +136,7 @@ QByteArray WideBytes(const QString& S) {
   return QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * qsizetype(sizeof(char16_t)));
 }
 
-char16_t FoldAsciiCase(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+constexpr char16_t FoldAsciiCase(char16_t C) { return rtl::AsciiUpper(C); }
 
 // Wide text ignores the case of a..z only.
 bool WideContainsNoCase(const char16_t* Text, int N, const char16_t* Pattern, int M) {
