@@ -2,6 +2,13 @@
 // attached object each, optionally kept sorted (binary search, a duplicate
 // policy), with change notifications bracketed by BeginUpdate/EndUpdate.
 // Sorted descendants choose their comparison by overriding CompareStrings.
+// The string lists of the system, and what each is for: this one (Unicode
+// lines for settings and dialogs; its descendants in sorted_string_list.h and
+// small_lists.h differ only in comparison or in what the objects mean);
+// table::TAnsiStrings (Windows-1251 bytes, whose item array the table
+// library's collation and filters read directly); table::TVyxStringList (the
+// ASCII-only name index of tables and columns). They differ in what a string
+// is, so they stay apart.
 #pragma once
 
 #include "rtl/ascii.h"
