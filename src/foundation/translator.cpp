@@ -4,8 +4,8 @@
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "rtl/streams.h"
 #include "rtl/scope_guard.h"
+#include "rtl/streams.h"
 
 #include <QCoreApplication>
 #include <QDir>

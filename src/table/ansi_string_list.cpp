@@ -4,9 +4,9 @@
 #include "rtl/collation.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/containers/random_source.h"
-#include "rtl/scope_guard.h"
 
 #include <QFileInfo>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "table/canonical_text.h"
 #include "rtl/scope_guard.h"
+#include "table/canonical_text.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/error.h"
-#include "table/row_image.h"
 #include "table/record.h"
+#include "table/row_image.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 

@@ -4,8 +4,8 @@
 #include "table/record_pager.h"
 
 #include "rtl/exceptions.h"
-#include "rtl/streams.h"
 #include "rtl/scope_guard.h"
+#include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
