@@ -1,6 +1,7 @@
 #include "foundation/bit_masks.h"
 
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 
@@ -29,17 +30,10 @@ bool TMask::Match(int64_t Value) const {
 }
 
 TMask* TMasks::Add(int64_t Flags, TMaskMode Mode) {
-  BeginUpdate();
-  TMask* mask = nullptr;
-  try {
-    mask = fItems.emplace_back(std::make_unique<TMask>(this)).get();
-    mask->SetFlags(Flags);
-    mask->SetMode(Mode);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  TMask* mask = fItems.emplace_back(std::make_unique<TMask>(this)).get();
+  mask->SetFlags(Flags);
+  mask->SetMode(Mode);
   return mask;
 }
 

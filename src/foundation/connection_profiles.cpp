@@ -6,8 +6,10 @@
 #include "foundation/ini_file.h"
 #include "foundation/settings_manager.h"
 #include "foundation/translator.h"
+#include "rtl/ascii.h"
 #include "rtl/command_line.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 
@@ -18,13 +20,9 @@ const QString kBridge = QStringLiteral("bridge");
 const QString kHB = QStringLiteral("HB");
 const QString kActive = QStringLiteral("active");
 
-bool SameAscii(const QString& A, const QString& B) { return CompareAsciiNoCase(A, B) == 0; }
+bool SameAscii(const QString& A, const QString& B) { return rtl::SameAsciiText(A, B); }
 
-QString AsciiLower(QString S) {
-  for (QChar& c : S)
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-  return S;
-}
+QString AsciiLower(QString S) { return rtl::AsciiLowerCase(std::move(S)); }
 
 QString IniSection(const QString& EngineID) {
   return SameAscii(EngineID, kHB) ? QStringLiteral("QUVO") : QStringLiteral("QUVO-") + EngineID;
@@ -505,24 +503,22 @@ void THBConnection::Save(rtl::XmlNode Target) {
 // ---- The list -------------------------------------------------------------------
 
 void LoadNetworks(TZarelConnections& List, rtl::XmlNode Source) {
-  List.BeginUpdate();
+  // Also after a failed load the list holds at least the default network, and
+  // one of them (the first then) is active. The guards run in reverse order.
   int active = 0;
-  try {
-    List.Clear();
-    for (const rtl::XmlNode& network : Source.Elements(QStringLiteral("network"))) {
-      TZarelConnection* item = List.Add();
-      item->Load(network);
-      if (network.BoolAttribute(kActive, false)) active = item->Index();
-    }
+  const rtl::ScopeGuard activate([&] { List.SetActive(active); });
+  const rtl::UpdateBracket update(List);
+  const rtl::ScopeGuard fallback([&] {
     if (List.Count() == 0) List.AddDefault();
-  } catch (...) {
-    if (List.Count() == 0) List.AddDefault();
-    List.EndUpdate();
-    List.SetActive(0);
-    throw;
+  });
+  rtl::ScopeGuard failed([&] { active = 0; });
+  List.Clear();
+  for (const rtl::XmlNode& network : Source.Elements(QStringLiteral("network"))) {
+    TZarelConnection* item = List.Add();
+    item->Load(network);
+    if (network.BoolAttribute(kActive, false)) active = item->Index();
   }
-  List.EndUpdate();
-  List.SetActive(active);
+  failed.Cancel();
 }
 
 void SaveNetworks(const TZarelConnections& List, rtl::XmlNode Target) {

@@ -5,6 +5,7 @@
 #include "foundation/string_list.h"
 #include "foundation/user_documents.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 namespace {
@@ -62,23 +63,17 @@ void TZarelTemplates::Enum(const QString& AKind, const QString& ACode, StringLis
   Default = -1;
   QString defaultName;
   bool marked = false;
-  List.BeginUpdate();
-  try {
-    List.Clear();
-    for (const rtl::XmlNode& t : KindElement(AKind, ACode, false).Elements(kTemplate)) {
-      List.Add(t.Attribute(kName));
-      if (!marked && t.BoolAttribute(kDefault, false)) {
-        marked = true;
-        defaultName = t.Attribute(kName);
-      }
+  const rtl::UpdateBracket update(List);
+  List.Clear();
+  for (const rtl::XmlNode& t : KindElement(AKind, ACode, false).Elements(kTemplate)) {
+    List.Add(t.Attribute(kName));
+    if (!marked && t.BoolAttribute(kDefault, false)) {
+      marked = true;
+      defaultName = t.Attribute(kName);
     }
-    List.Sort();
-    if (marked) Default = List.IndexOf(defaultName);
-  } catch (...) {
-    List.EndUpdate();
-    throw;
   }
-  List.EndUpdate();
+  List.Sort();
+  if (marked) Default = List.IndexOf(defaultName);
 }
 
 void TZarelTemplates::Drop(const QString& AKind, const QString& ACode, const QString& AName) {

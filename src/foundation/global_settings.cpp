@@ -11,6 +11,7 @@
 #include "foundation/translator.h"
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 
@@ -133,24 +134,18 @@ void TZarelConnections::MergeConnections() {
     }
     const int rememberedIndex = fActive;
     const QString rememberedName = fActive >= 0 && fActive < Count() ? GetItem(fActive)->Name() : QString();
-    BeginUpdate();
-    try {
-      std::unique_ptr<TZarelConnections> fromFile = EditingCopy();
-      fromFile->Load(doc.DocumentElement());
-      for (int i = Count() - 1; i >= 0; --i)
-        if (!fromFile->Find(GetItem(i)->Name())) Delete(i);
-      for (int i = 0; i < fromFile->Count(); ++i) {
-        const TZarelConnection* source = fromFile->GetItem(i);
-        TZarelConnection* target = Find(source->Name());
-        if (!target) target = Add();
-        ReloadingScope reloading;
-        target->Assign(source);
-      }
-    } catch (...) {
-      EndUpdate();
-      throw;
+    const rtl::UpdateBracket update(*this);
+    std::unique_ptr<TZarelConnections> fromFile = EditingCopy();
+    fromFile->Load(doc.DocumentElement());
+    for (int i = Count() - 1; i >= 0; --i)
+      if (!fromFile->Find(GetItem(i)->Name())) Delete(i);
+    for (int i = 0; i < fromFile->Count(); ++i) {
+      const TZarelConnection* source = fromFile->GetItem(i);
+      TZarelConnection* target = Find(source->Name());
+      if (!target) target = Add();
+      ReloadingScope reloading;
+      target->Assign(source);
     }
-    EndUpdate();
     if (Count() == 0) AddDefault();
     if (TZarelConnection* current = Find(rememberedName); current && !rememberedName.isNull()) {
       InitCurrent(current);

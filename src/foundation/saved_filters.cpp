@@ -5,6 +5,7 @@
 #include "foundation/string_list.h"
 #include "foundation/user_documents.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 namespace {
@@ -43,17 +44,11 @@ rtl::XmlNode TZarelFilters::Find(const QString& ACode, const QString& AName, boo
 }
 
 void TZarelFilters::Enum(const QString& ACode, StringList& List) {
-  List.BeginUpdate();
-  try {
-    List.Clear();
-    for (const rtl::XmlNode& f : Document().DocumentElement().FindChild(kTable, kCode, ACode).Elements(kFilter))
-      List.Add(f.Attribute(kName));
-    List.Sort();
-  } catch (...) {
-    List.EndUpdate();
-    throw;
-  }
-  List.EndUpdate();
+  const rtl::UpdateBracket update(List);
+  List.Clear();
+  for (const rtl::XmlNode& f : Document().DocumentElement().FindChild(kTable, kCode, ACode).Elements(kFilter))
+    List.Add(f.Attribute(kName));
+  List.Sort();
 }
 
 void TZarelFilters::Drop(const QString& ACode, const QString& AName) {

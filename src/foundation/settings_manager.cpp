@@ -78,6 +78,8 @@ void TSettingsManager::FreeStores() {
     try {
       storage->SetManager(nullptr);
     } catch (...) {
+      // The manager is going (this runs from its destructor): a store that
+      // cannot detach itself is taken off the list and freed all the same.
       RemoveStore(storage);
     }
     delete storage;

@@ -9,24 +9,17 @@
 #include "foundation/settings_manager.h"
 #include "foundation/settings_xml.h"
 #include "foundation/translator.h"
+#include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 namespace {
 
 bool gTerminating = false;
 
-bool SameAsciiText(const QString& A, const QString& B) {
-  if (A.size() != B.size()) return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t x = A[i].unicode(), y = B[i].unicode();
-    if (x >= 'a' && x <= 'z') x = char16_t(x - 32);
-    if (y >= 'a' && y <= 'z') y = char16_t(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+using rtl::SameAsciiText;
 
 }  // namespace
 
@@ -140,16 +133,15 @@ void TSettingsStorage::SetManager(TSettingsManager* AManager) {
   fDocument.reset();
   fManager = AManager;
   if (!fManager) return;
-  try {
-    fManager->AddStore(this);
-    VYX_ASSERT(!(GetRelative() && fManager->UserID().isEmpty()),
-               rtl::Format("User specific settings storage (%s) created without user logged on", ClassName()));
-    if (Exists(false)) Load();
-  } catch (...) {
+  rtl::ScopeGuard refused([this] {
     fManager->RemoveStore(this);
     fManager = nullptr;
-    throw;
-  }
+  });
+  fManager->AddStore(this);
+  VYX_ASSERT(!(GetRelative() && fManager->UserID().isEmpty()),
+             rtl::Format("User specific settings storage (%s) created without user logged on", ClassName()));
+  if (Exists(false)) Load();
+  refused.Cancel();
 }
 
 void TSettingsStorage::CopyFromFolder(const QString& AFolder, bool AKeepExisting) {

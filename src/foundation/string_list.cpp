@@ -1,5 +1,6 @@
 #include "foundation/string_list.h"
 
+#include "rtl/collation.h"
 #include "rtl/exceptions.h"
 
 #include <algorithm>
@@ -8,19 +9,6 @@ namespace foundation {
 
 int CompareOrdinal(const QString& S1, const QString& S2) {
   return S1.compare(S2, Qt::CaseSensitive);
-}
-
-int CompareAsciiNoCase(const QString& S1, const QString& S2) {
-  const char16_t* a = reinterpret_cast<const char16_t*>(S1.constData());
-  const char16_t* b = reinterpret_cast<const char16_t*>(S2.constData());
-  const qsizetype n = std::min(S1.size(), S2.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return S1.size() == S2.size() ? 0 : (S1.size() < S2.size() ? -1 : 1);
 }
 
 StringList::~StringList() {
@@ -171,8 +159,7 @@ void StringList::Changed() {
 }
 
 int StringList::CompareStrings(const QString& S1, const QString& S2) const {
-  if (fCaseSensitive) return QString::localeAwareCompare(S1, S2);
-  return QString::localeAwareCompare(S1.toLower(), S2.toLower());
+  return rtl::CollateText(S1, S2, fCaseSensitive);
 }
 
 }  // namespace foundation

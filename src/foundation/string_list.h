@@ -2,8 +2,16 @@
 // attached object each, optionally kept sorted (binary search, a duplicate
 // policy), with change notifications bracketed by BeginUpdate/EndUpdate.
 // Sorted descendants choose their comparison by overriding CompareStrings.
+// The string lists of the system, and what each is for: this one (Unicode
+// lines for settings and dialogs; its descendants in sorted_string_list.h and
+// small_lists.h differ only in comparison or in what the objects mean);
+// table::TAnsiStrings (Windows-1251 bytes, whose item array the table
+// library's collation and filters read directly); table::TVyxStringList (the
+// ASCII-only name index of tables and columns). They differ in what a string
+// is, so they stay apart.
 #pragma once
 
+#include "rtl/ascii.h"
 #include "rtl/duplicates.h"
 
 #include <QString>
@@ -122,6 +130,6 @@ private:
 // Three-way comparisons shared by the sorted lists and the translator: code
 // unit by code unit, and the same with only ASCII a..z folded to upper case.
 int CompareOrdinal(const QString& S1, const QString& S2);
-int CompareAsciiNoCase(const QString& S1, const QString& S2);
+using rtl::CompareAsciiNoCase;
 
 }  // namespace foundation

@@ -1,8 +1,10 @@
 #include "foundation/translator.h"
 
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 
 #include <QCoreApplication>
@@ -24,16 +26,9 @@ namespace {
 
 constexpr char16_t kVariablesSection[] = u"Variables";
 
-bool SameAsciiText(const QString& A, const QString& B) { return CompareAsciiNoCase(A, B) == 0; }
+using rtl::SameAsciiText;
+using rtl::TrimControls;
 
-// Blanks and control characters at both ends, and nothing else: a non-breaking
-// space in a text is meant.
-QString TrimControls(const QString& S) {
-  qsizetype begin = 0, end = S.size();
-  while (begin < end && S.at(begin).unicode() <= 32) ++begin;
-  while (end > begin && S.at(end - 1).unicode() <= 32) --end;
-  return begin == 0 && end == S.size() ? S : S.mid(begin, end - begin);
-}
 
 // Lines ended by CR LF, LF or CR.
 QStringList SplitLines(const QString& Text) {
@@ -514,25 +509,19 @@ void TZarelTranslator::ExpandProperties(QObject* Instance) const {
 }
 
 void TZarelTranslator::Enumerate(StringList& Languages) const {
-  Languages.BeginUpdate();
-  try {
-    Languages.Clear();
-    QStringList seen{QStringLiteral("English")};
-    Languages.Add(seen.first());
-    for (const TTranslateSource& source : fFileList) {
-      QString language, domain;
-      QByteArray code;
-      QString name;
-      if (!SplitSourceName(source.Name, language, domain) || !FindLanguageLocale(language, code, name)) continue;
-      if (seen.contains(language, Qt::CaseInsensitive)) continue;
-      seen << language;
-      Languages.Add(language);
-    }
-  } catch (...) {
-    Languages.EndUpdate();
-    throw;
+  const rtl::UpdateBracket update(Languages);
+  Languages.Clear();
+  QStringList seen{QStringLiteral("English")};
+  Languages.Add(seen.first());
+  for (const TTranslateSource& source : fFileList) {
+    QString language, domain;
+    QByteArray code;
+    QString name;
+    if (!SplitSourceName(source.Name, language, domain) || !FindLanguageLocale(language, code, name)) continue;
+    if (seen.contains(language, Qt::CaseInsensitive)) continue;
+    seen << language;
+    Languages.Add(language);
   }
-  Languages.EndUpdate();
 }
 
 // ---------------------------------------------------------------------------

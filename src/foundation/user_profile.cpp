@@ -7,6 +7,7 @@
 #include "foundation/translator.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 
 namespace foundation {
 namespace {
@@ -237,25 +238,19 @@ void TAppTitleConstants::AddMissingKinds() {
 }
 
 void TAppTitleConstants::Load(rtl::XmlNode Node) {
-  BeginUpdate();
-  try {
-    Clear();
-    for (const rtl::XmlNode& child : Node.Elements(QStringLiteral("const"))) {
-      TAppTitleConstant* element = Add();
-      const TAppTitleKind* kind = AppTitleKinds().Kind(child.Attribute(QStringLiteral("Id")));
-      if (!kind) {
-        Delete(element->Index());
-        continue;
-      }
-      element->InitKind(kind);
-      element->Visible = child.BoolAttribute(QStringLiteral("Visible"), false);
+  const rtl::UpdateBracket update(*this);
+  Clear();
+  for (const rtl::XmlNode& child : Node.Elements(QStringLiteral("const"))) {
+    TAppTitleConstant* element = Add();
+    const TAppTitleKind* kind = AppTitleKinds().Kind(child.Attribute(QStringLiteral("Id")));
+    if (!kind) {
+      Delete(element->Index());
+      continue;
     }
-    AddMissingKinds();
-  } catch (...) {
-    EndUpdate();
-    throw;
+    element->InitKind(kind);
+    element->Visible = child.BoolAttribute(QStringLiteral("Visible"), false);
   }
-  EndUpdate();
+  AddMissingKinds();
 }
 
 void TAppTitleConstants::Save(rtl::XmlNode Node) {

@@ -2,6 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -107,14 +108,8 @@ void TCollection::Delete(int Index) {
 
 void TCollection::Clear() {
   if (fItems.isEmpty()) return;
-  BeginUpdate();
-  try {
-    while (!fItems.isEmpty()) DeleteDetached(fItems.last());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  while (!fItems.isEmpty()) DeleteDetached(fItems.last());
 }
 
 TCollectionItem* TCollection::Items(int Index) const {
@@ -144,15 +139,9 @@ void TCollection::Assign(const TPersistent* Source) {
     return;
   }
   if (other == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    for (TCollectionItem* item : other->fItems) Add()->Assign(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  Clear();
+  for (TCollectionItem* item : other->fItems) Add()->Assign(item);
 }
 
 void TCollection::Update(TCollectionItem*) {}
@@ -177,14 +166,11 @@ void TCollection::RemoveItem(TCollectionItem* Item) {
     else fItems.removeOne(Item);
     Item->fCollection = nullptr;
   };
-  try {
-    Notify(Item, cnExtracting);
-  } catch (...) {
+  {
     // The item leaves whatever its listeners say: a deleted item left in the list would dangle.
-    detach();
-    throw;
+    const ScopeGuard detached(detach);
+    Notify(Item, cnExtracting);
   }
-  detach();
   Changed();
 }
 

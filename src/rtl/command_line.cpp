@@ -1,3 +1,4 @@
+#include "rtl/ascii.h"
 #include "rtl/command_line.h"
 
 #include <QCoreApplication>
@@ -23,9 +24,7 @@ std::optional<QStringList> SwapExplicit(std::optional<QStringList> Next) {
   return Next;
 }
 
-char16_t FoldAscii(char16_t Character) {
-  return Character >= u'A' && Character <= u'Z' ? char16_t(Character + (u'a' - u'A')) : Character;
-}
+constexpr char16_t FoldAscii(char16_t Character) { return AsciiLower(Character); }
 
 }  // namespace
 

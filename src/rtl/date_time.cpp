@@ -12,7 +12,7 @@
 namespace rtl {
 namespace {
 
-constexpr qint64 kMSecsPerDayInt = 86400000;
+constexpr qint64 kMSecsPerDayInt = qint64(kMSecsPerDay);
 constexpr int kDaysPer400Years = 146097;
 constexpr int kDaysPer100Years = 36524;
 constexpr int kDaysPer4Years = 1461;

@@ -9,6 +9,7 @@ const char* Exception::what() const noexcept {
     try {
       fUtf8 = fMessage.toStdString();
     } catch (...) {
+      // what() may not raise: a message that cannot be converted reads as this.
       return "exception";
     }
   }

@@ -1,7 +1,6 @@
 #include "rtl/xml_document.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
@@ -12,6 +11,7 @@
 #include "rtl/float_text.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
+#include "rtl/safe_file.h"
 #include "rtl/variant.h"
 
 namespace rtl {
@@ -129,26 +129,33 @@ bool OpensDeclaration(CharAtFn CharAt) {
   return next == '?' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
 }
 
-// pugixml leaves '"' bare in text and '>' bare in attribute values; settings
-// files write all four markup characters as references wherever they stand.
-std::string EscapeMarkupCharacters(const std::string& Input) {
-  enum class State { Content, Tag, Value, Comment, CData, Instruction };
-  std::string out;
-  out.reserve(Input.size() + Input.size() / 16);
+enum class MarkupState { Content, Tag, Value, Comment, CData, Instruction };
+
+// Walks serialised markup once, for both of the passes below. N characters,
+// CodeAt(i) the UTF-16 unit at i. The openers and closers of comments, CDATA
+// sections and instructions go to OnRun whole, to be copied as they stand (in
+// "<!-->" the opener's own dashes must not end the comment); every other
+// character goes to OnChar(i, state it was met in), which may step i past
+// characters it consumed with it.
+template <class CodeAtFn, class CharFn, class RunFn>
+void ScanMarkup(size_t N, CodeAtFn CodeAt, CharFn OnChar, RunFn OnRun) {
+  using State = MarkupState;
   State state = State::Content;
-  char quote = 0;
-  const size_t n = Input.size();
-  auto at = [&](size_t i, std::string_view lit) { return Input.compare(i, lit.size(), lit) == 0; };
-  for (size_t i = 0; i < n; ++i) {
-    const char c = Input[i];
+  char16_t quote = 0;
+  auto at = [&](size_t i, std::string_view lit) {
+    for (size_t k = 0; k < lit.size(); ++k)
+      if (i + k >= N || CodeAt(i + k) != char16_t(uchar(lit[k]))) return false;
+    return true;
+  };
+  for (size_t i = 0; i < N; ++i) {
+    const char16_t c = CodeAt(i);
+    const State met = state;
     switch (state) {
       case State::Content:
-        if (c == '"') { out += "&quot;"; continue; }
         if (c == '<') {
-          // The opener is copied whole: in "<!-->" its own dashes must not end the comment.
-          if (at(i, "<!--")) { out += "<!--"; i += 3; state = State::Comment; continue; }
-          if (at(i, "<![CDATA[")) { out += "<![CDATA["; i += 8; state = State::CData; continue; }
-          const auto charAt = [&](size_t k) { return i + k < n ? Input[i + k] : char(0); };
+          if (at(i, "<!--")) { OnRun("<!--"); i += 3; state = State::Comment; continue; }
+          if (at(i, "<![CDATA[")) { OnRun("<![CDATA["); i += 8; state = State::CData; continue; }
+          const auto charAt = [&](size_t k) { return i + k < N ? CodeAt(i + k) : char16_t(0); };
           state = at(i, "<?") && !OpensDeclaration(charAt) ? State::Instruction : State::Tag;
         }
         break;
@@ -158,20 +165,35 @@ std::string EscapeMarkupCharacters(const std::string& Input) {
         break;
       case State::Value:
         if (c == quote) state = State::Tag;
-        else if (c == '>') { out += "&gt;"; continue; }
         break;
       case State::Comment:
-        if (at(i, "-->")) { out += "-->"; i += 2; state = State::Content; continue; }
+        if (at(i, "-->")) { OnRun("-->"); i += 2; state = State::Content; continue; }
         break;
       case State::CData:
-        if (at(i, "]]>")) { out += "]]>"; i += 2; state = State::Content; continue; }
+        if (at(i, "]]>")) { OnRun("]]>"); i += 2; state = State::Content; continue; }
         break;
       case State::Instruction:
-        if (at(i, "?>")) { out += "?>"; i += 1; state = State::Content; continue; }
+        if (at(i, "?>")) { OnRun("?>"); i += 1; state = State::Content; continue; }
         break;
     }
-    out += c;
+    OnChar(i, met);
   }
+}
+
+// pugixml leaves '"' bare in text and '>' bare in attribute values; settings
+// files write all four markup characters as references wherever they stand.
+std::string EscapeMarkupCharacters(const std::string& Input) {
+  std::string out;
+  out.reserve(Input.size() + Input.size() / 16);
+  ScanMarkup(
+      Input.size(), [&](size_t i) { return char16_t(uchar(Input[i])); },
+      [&](size_t& i, MarkupState state) {
+        const char c = Input[i];
+        if (state == MarkupState::Content && c == '"') out += "&quot;";
+        else if (state == MarkupState::Value && c == '>') out += "&gt;";
+        else out += c;
+      },
+      [&](std::string_view run) { out += run; });
   return out;
 }
 
@@ -181,66 +203,34 @@ std::string EscapeMarkupCharacters(const std::string& Input) {
 // processing instruction nothing would keep it, so the write is refused
 // rather than producing a document that reads back different.
 QByteArray MarkupToAnsi(const QString& Text) {
-  enum class State { Content, Tag, Value, Comment, CData, Instruction };
   QByteArray out;
   out.reserve(Text.size());
-  State state = State::Content;
-  char16_t quote = 0;
-  const qsizetype n = Text.size();
-  auto at = [&](qsizetype i, const char* lit) {
-    for (qsizetype k = 0; lit[k]; ++k)
-      if (i + k >= n || Text[i + k].unicode() != char16_t(uchar(lit[k]))) return false;
-    return true;
-  };
-  auto put = [&](const char* lit) { out.append(lit); };
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = Text[i].unicode();
-    switch (state) {
-      case State::Content:
-        if (c == '<') {
-          if (at(i, "<!--")) { put("<!--"); i += 3; state = State::Comment; continue; }
-          if (at(i, "<![CDATA[")) { put("<![CDATA["); i += 8; state = State::CData; continue; }
-          const auto charAt = [&](qsizetype k) { return i + k < n ? Text[i + k].unicode() : char16_t(0); };
-          state = at(i, "<?") && !OpensDeclaration(charAt) ? State::Instruction : State::Tag;
+  const size_t n = size_t(Text.size());
+  ScanMarkup(
+      n, [&](size_t i) { return Text[qsizetype(i)].unicode(); },
+      [&](size_t& i, MarkupState state) {
+        const char16_t c = Text[qsizetype(i)].unicode();
+        if (IsAnsiChar(c) && !QChar::isSurrogate(c)) {
+          out.append(char(UnicodeCharToAnsi(c)));
+          return;
         }
-        break;
-      case State::Tag:
-        if (c == '"' || c == '\'') { quote = c; state = State::Value; }
-        else if (c == '>') state = State::Content;
-        break;
-      case State::Value:
-        if (c == quote) state = State::Tag;
-        break;
-      case State::Comment:
-        if (at(i, "-->")) { put("-->"); i += 2; state = State::Content; continue; }
-        break;
-      case State::CData:
-        if (at(i, "]]>")) { put("]]>"); i += 2; state = State::Content; continue; }
-        break;
-      case State::Instruction:
-        if (at(i, "?>")) { put("?>"); i += 1; state = State::Content; continue; }
-        break;
-    }
-    if (IsAnsiChar(c) && !QChar::isSurrogate(c)) {
-      out.append(char(UnicodeCharToAnsi(c)));
-      continue;
-    }
-    char32_t point = c;
-    if (QChar::isHighSurrogate(c) && i + 1 < n && Text[i + 1].isLowSurrogate()) {
-      point = QChar::surrogateToUcs4(c, Text[i + 1].unicode());
-      ++i;
-    }
-    const QByteArray ref = "&#" + QByteArray::number(uint(point)) + ';';
-    switch (state) {
-      case State::Content:
-      case State::Value: out.append(ref); break;
-      case State::CData: out.append("]]>" + ref + "<![CDATA["); break;
-      case State::Comment: out.append('?'); break;
-      case State::Tag:
-      case State::Instruction:
-        throw EXmlError(Format("Character U+%.4x cannot be written in windows-1251 outside text", uint(point)));
-    }
-  }
+        char32_t point = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && Text[qsizetype(i + 1)].isLowSurrogate()) {
+          point = QChar::surrogateToUcs4(c, Text[qsizetype(i + 1)].unicode());
+          ++i;
+        }
+        const QByteArray ref = "&#" + QByteArray::number(uint(point)) + ';';
+        switch (state) {
+          case MarkupState::Content:
+          case MarkupState::Value: out.append(ref); break;
+          case MarkupState::CData: out.append("]]>" + ref + "<![CDATA["); break;
+          case MarkupState::Comment: out.append('?'); break;
+          case MarkupState::Tag:
+          case MarkupState::Instruction:
+            throw EXmlError(Format("Character U+%.4x cannot be written in windows-1251 outside text", uint(point)));
+        }
+      },
+      [&](std::string_view run) { out.append(run.data(), qsizetype(run.size())); });
   return out;
 }
 
@@ -641,9 +631,7 @@ QByteArray XmlDocument::SaveToBytes(bool WithBom) const {
 
 void XmlDocument::SaveToFile(const QString& Path, bool WithBom) const {
   const QByteArray bytes = SaveToBytes(WithBom);
-  QSaveFile file(Path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", Path, file.errorString()));
+  WriteFileSafely(Path, bytes);
 }
 
 XmlDocument XmlDocument::Clone() const {

@@ -1,8 +1,10 @@
 #include "table/ansi_string_list.h"
 
 #include "rtl/code_page.h"
+#include "rtl/collation.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/containers/random_source.h"
 
@@ -12,8 +14,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
+#include <unicode/umachine.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,46 +30,6 @@ constexpr const char* kDuplicateString = "String list does not allow duplicates"
 constexpr int kMaxListSize = 134217726;
 
 [[noreturn]] void ListError(const char* Text) { throw rtl::EListError(QString::fromLatin1(Text)); }
-
-// One collator per strength for the life of the process. ICU collators may be
-// shared by threads for comparing, so the sorting threads can use them too.
-class Collators {
-public:
-  Collators() {
-    const char* name = uloc_getDefault();
-    // The C and POSIX locales say nothing about language: use the neutral
-    // order rather than ICU's POSIX tailoring, which puts all capitals first.
-    if (!name || std::strncmp(name, "en_US_POSIX", 11) == 0 || std::strcmp(name, "c") == 0) name = "";
-    fCaseSensitive = Open(name, UCOL_TERTIARY);
-    fNoCase = Open(name, UCOL_SECONDARY);
-  }
-  ~Collators() {
-    ucol_close(fCaseSensitive);
-    ucol_close(fNoCase);
-  }
-  const UCollator* caseSensitive() const { return fCaseSensitive; }
-  const UCollator* noCase() const { return fNoCase; }
-
-private:
-  static UCollator* Open(const char* Locale, UCollationStrength Strength) {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* c = ucol_open(Locale, &status);
-    if (U_FAILURE(status) || !c) {
-      status = U_ZERO_ERROR;
-      c = ucol_open("", &status);
-    }
-    VYX_ASSERT(c != nullptr && U_SUCCESS(status), "No collator for the root locale");
-    ucol_setStrength(c, Strength);
-    return c;
-  }
-  UCollator* fCaseSensitive = nullptr;
-  UCollator* fNoCase = nullptr;
-};
-
-const Collators& TheCollators() {
-  static const Collators collators;
-  return collators;
-}
 
 // The UTF-16 form of a byte run; short runs stay on the stack.
 class Utf16Run {
@@ -93,9 +54,10 @@ private:
   int32_t fLen = 0;
 };
 
-int Collate(const UCollator* C, const char* S1, int Len1, const char* S2, int Len2) {
+int Collate(bool CaseSensitive, const char* S1, int Len1, const char* S2, int Len2) {
   const Utf16Run a(S1, Len1), b(S2, Len2);
-  return int(ucol_strcoll(C, a.data(), a.size(), b.data(), b.size()));
+  return rtl::CollateText(reinterpret_cast<const char16_t*>(a.data()), a.size(),
+                          reinterpret_cast<const char16_t*>(b.data()), b.size(), CaseSensitive);
 }
 
 QByteArray Preamble(QStringConverter::Encoding encoding) {
@@ -128,11 +90,11 @@ bool IsBlank(char C) { return C >= 1 && C <= ' '; }
 }  // namespace
 
 int AnsiCompareStr(const char* S1, int Len1, const char* S2, int Len2) {
-  return Collate(TheCollators().caseSensitive(), S1, Len1, S2, Len2);
+  return Collate(true, S1, Len1, S2, Len2);
 }
 
 int AnsiCompareText(const char* S1, int Len1, const char* S2, int Len2) {
-  return Collate(TheCollators().noCase(), S1, Len1, S2, Len2);
+  return Collate(false, S1, Len1, S2, Len2);
 }
 
 using table::ListError;
@@ -198,40 +160,28 @@ void TAnsiStrings::Assign(const rtl::TPersistent* Source) {
 void TAnsiStrings::Assign(const TAnsiStrings& Source) {
   // Assigning a list to itself would clear it before copying: nothing to do.
   if (&Source == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    FDefined = Source.FDefined;
-    FNameValueSeparator = Source.FNameValueSeparator;
-    FQuoteChar = Source.FQuoteChar;
-    FDelimiter = Source.FDelimiter;
-    FLineBreak = Source.FLineBreak;
-    FStrictDelimiter = Source.FStrictDelimiter;
-    AddStrings(Source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  Clear();
+  FDefined = Source.FDefined;
+  FNameValueSeparator = Source.FNameValueSeparator;
+  FQuoteChar = Source.FQuoteChar;
+  FDelimiter = Source.FDelimiter;
+  FLineBreak = Source.FLineBreak;
+  FStrictDelimiter = Source.FStrictDelimiter;
+  AddStrings(Source);
 }
 
 void TAnsiStrings::Assign(const QStringList& Source) {
-  BeginUpdate();
-  try {
-    Clear();
-    FDefined = (1u << sdDelimiter) | (1u << sdQuoteChar) | (1u << sdNameValueSeparator) | (1u << sdLineBreak) |
-               (1u << sdStrictDelimiter);
-    FNameValueSeparator = '=';
-    FQuoteChar = '"';
-    FDelimiter = ',';
-    FLineBreak = QByteArray(1, '\n');
-    FStrictDelimiter = false;
-    AddStrings(Source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  Clear();
+  FDefined = (1u << sdDelimiter) | (1u << sdQuoteChar) | (1u << sdNameValueSeparator) | (1u << sdLineBreak) |
+             (1u << sdStrictDelimiter);
+  FNameValueSeparator = '=';
+  FQuoteChar = '"';
+  FDelimiter = ',';
+  FLineBreak = QByteArray(1, '\n');
+  FStrictDelimiter = false;
+  AddStrings(Source);
 }
 
 QByteArray TAnsiStrings::GetTextStr() const {
@@ -255,39 +205,33 @@ void TAnsiStrings::Put(int Index, const QByteArray& S) {
 }
 
 void TAnsiStrings::SetTextStr(const QByteArray& Value) {
-  BeginUpdate();
-  try {
-    Clear();
-    const char* p = Value.constData();  // always zero-terminated; a zero byte ends the text
-    const QByteArray lineBreak = LineBreak();
-    if (*p != 0) {
-      if (lineBreak == "\n") {
-        while (*p != 0) {
-          const char* start = p;
-          while (*p != 0 && *p != '\n' && *p != '\r') ++p;
-          Add(QByteArray(start, p - start));
-          if (*p == '\r') ++p;
-          if (*p == '\n') ++p;
-        }
-      } else if (lineBreak.isEmpty()) {
-        // No break to look for: an empty break would match everywhere and
-        // never advance, so the whole text is the one line.
-        Add(QByteArray(p));
-      } else {
-        const qsizetype breakLen = lineBreak.size();
-        while (*p != 0) {
-          const char* start = p;
-          while (*p != 0 && std::strncmp(p, lineBreak.constData(), size_t(breakLen)) != 0) ++p;
-          Add(QByteArray(start, p - start));
-          if (*p != 0) p += breakLen;
-        }
+  const rtl::UpdateBracket update(*this);
+  Clear();
+  const char* p = Value.constData();  // always zero-terminated; a zero byte ends the text
+  const QByteArray lineBreak = LineBreak();
+  if (*p != 0) {
+    if (lineBreak == "\n") {
+      while (*p != 0) {
+        const char* start = p;
+        while (*p != 0 && *p != '\n' && *p != '\r') ++p;
+        Add(QByteArray(start, p - start));
+        if (*p == '\r') ++p;
+        if (*p == '\n') ++p;
+      }
+    } else if (lineBreak.isEmpty()) {
+      // No break to look for: an empty break would match everywhere and
+      // never advance, so the whole text is the one line.
+      Add(QByteArray(p));
+    } else {
+      const qsizetype breakLen = lineBreak.size();
+      while (*p != 0) {
+        const char* start = p;
+        while (*p != 0 && std::strncmp(p, lineBreak.constData(), size_t(breakLen)) != 0) ++p;
+        Add(QByteArray(start, p - start));
+        if (*p != 0) p += breakLen;
       }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
   }
-  EndUpdate();
 }
 
 int TAnsiStrings::CompareStrings(const QByteArray& S1, const QByteArray& S2) const {
@@ -307,43 +251,25 @@ int TAnsiStrings::AddObject(const QByteArray& S, QObject* AObject) {
 }
 
 void TAnsiStrings::AddStrings(const TAnsiStrings& Strings) {
-  BeginUpdate();
-  try {
-    // The count is taken once, so adding a list to itself doubles it and ends.
-    const int count = Strings.GetCount();
-    for (int i = 0; i < count; ++i) AddObject(Strings.Get(i), Strings.GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  // The count is taken once, so adding a list to itself doubles it and ends.
+  const int count = Strings.GetCount();
+  for (int i = 0; i < count; ++i) AddObject(Strings.Get(i), Strings.GetObject(i));
 }
 
 void TAnsiStrings::AddStrings(const QStringList& Strings) {
-  BeginUpdate();
-  try {
-    for (const QString& s : Strings) AddObject(rtl::UnicodeToAnsi(s), nullptr);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  for (const QString& s : Strings) AddObject(rtl::UnicodeToAnsi(s), nullptr);
 }
 
 void TAnsiStrings::Exchange(int Index1, int Index2) {
-  BeginUpdate();
-  try {
-    QObject* tempObject = GetObject(Index1);
-    const QByteArray tempString = Get(Index1);
-    Put(Index1, Get(Index2));
-    PutObject(Index1, GetObject(Index2));
-    Put(Index2, tempString);
-    PutObject(Index2, tempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  QObject* tempObject = GetObject(Index1);
+  const QByteArray tempString = Get(Index1);
+  Put(Index1, Get(Index2));
+  PutObject(Index1, GetObject(Index2));
+  Put(Index2, tempString);
+  PutObject(Index2, tempObject);
 }
 
 std::unique_ptr<char[]> TAnsiStrings::GetText() const {
@@ -410,17 +336,11 @@ void TAnsiStrings::LoadFromStream(rtl::TStream& Stream, QStringConverter::Encodi
 
 void TAnsiStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
-  BeginUpdate();
-  try {
-    const QByteArray tempString = Get(CurIndex);
-    QObject* tempObject = GetObject(CurIndex);
-    Delete(CurIndex);
-    InsertObject(NewIndex, tempString, tempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  const QByteArray tempString = Get(CurIndex);
+  QObject* tempObject = GetObject(CurIndex);
+  Delete(CurIndex);
+  InsertObject(NewIndex, tempString, tempObject);
 }
 
 void TAnsiStrings::SaveToFile(const QString& FileName) {
@@ -474,23 +394,17 @@ QByteArray TAnsiStrings::GetRandom(const QByteArray& ADefault) const {
 
 TAnsiStrings& TAnsiStrings::Mix() {
   table::Randomize();
-  BeginUpdate();
-  try {
-    const int count = GetCount();
-    for (int i = 0; i < count; ++i) {
-      const int j = table::Random(count);
-      QObject* tempObject = GetObject(i);
-      const QByteArray tempString = Get(i);
-      Put(i, Get(j));
-      PutObject(i, GetObject(j));
-      Put(j, tempString);
-      PutObject(j, tempObject);
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  const rtl::UpdateBracket update(*this);
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i) {
+    const int j = table::Random(count);
+    QObject* tempObject = GetObject(i);
+    const QByteArray tempString = Get(i);
+    Put(i, Get(j));
+    PutObject(i, GetObject(j));
+    Put(j, tempString);
+    PutObject(j, tempObject);
   }
-  EndUpdate();
   return *this;
 }
 
@@ -563,43 +477,37 @@ void TAnsiStrings::SetDelimitedText(const QByteArray& Value) {
   const char quote = QuoteChar();
   const char delimiter = Delimiter();
   const bool strict = StrictDelimiter();
-  BeginUpdate();
-  try {
-    Clear();
-    const char* p = Value.constData();
-    if (!strict)
-      while (table::IsBlank(*p)) ++p;
-    while (*p != 0) {
-      QByteArray s;
-      if (*p == quote) {
-        ++p;
-        while (*p != 0) {
-          if (*p == quote) {
-            if (p[1] != quote) { ++p; break; }
-            ++p;
-          }
-          s.append(*p);
+  const rtl::UpdateBracket update(*this);
+  Clear();
+  const char* p = Value.constData();
+  if (!strict)
+    while (table::IsBlank(*p)) ++p;
+  while (*p != 0) {
+    QByteArray s;
+    if (*p == quote) {
+      ++p;
+      while (*p != 0) {
+        if (*p == quote) {
+          if (p[1] != quote) { ++p; break; }
           ++p;
         }
-      } else {
-        const char* start = p;
-        while ((strict ? *p != 0 : uint8_t(*p) > ' ') && *p != delimiter) ++p;
-        s = QByteArray(start, p - start);
+        s.append(*p);
+        ++p;
       }
-      Add(s);
-      if (!strict)
-        while (table::IsBlank(*p)) ++p;
-      if (*p == delimiter) {
-        if (p[1] == 0) Add(QByteArray());
-        do ++p;
-        while (!strict && table::IsBlank(*p));
-      }
+    } else {
+      const char* start = p;
+      while ((strict ? *p != 0 : uint8_t(*p) > ' ') && *p != delimiter) ++p;
+      s = QByteArray(start, p - start);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(s);
+    if (!strict)
+      while (table::IsBlank(*p)) ++p;
+    if (*p == delimiter) {
+      if (p[1] == 0) Add(QByteArray());
+      do ++p;
+      while (!strict && table::IsBlank(*p));
+    }
   }
-  EndUpdate();
 }
 
 QByteArray TAnsiStrings::CommaText() const {
@@ -611,17 +519,12 @@ QByteArray TAnsiStrings::CommaText() const {
   FQuoteChar = '"';
   Define(sdDelimiter);
   Define(sdQuoteChar);
-  QByteArray result;
-  try {
-    result = DelimitedText();
-  } catch (...) {
-    FDefined = defined; FDelimiter = delimiter; FQuoteChar = quote;
-    throw;
-  }
-  FDefined = defined;
-  FDelimiter = delimiter;
-  FQuoteChar = quote;
-  return result;
+  const rtl::ScopeGuard restore([&] {
+    FDefined = defined;
+    FDelimiter = delimiter;
+    FQuoteChar = quote;
+  });
+  return DelimitedText();
 }
 
 void TAnsiStrings::SetCommaText(const QByteArray& Value) {
@@ -777,27 +680,21 @@ void TAnsiStringList::Move(int CurIndex, int NewIndex) {
   QObject* moving = owns && CurIndex >= 0 && CurIndex < FCount ? FList[CurIndex].FObject : nullptr;
   bool taken = false;
   FOwnsObject = false;
-  try {
-    BeginUpdate();
-    try {
-      const QByteArray tempString = Get(CurIndex);
-      QObject* tempObject = GetObject(CurIndex);
-      Delete(CurIndex);
-      taken = true;
-      InsertObject(NewIndex, tempString, tempObject);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
-  } catch (...) {
-    FOwnsObject = owns;
-    // A refused insertion has already taken the item out; an owning list
-    // must not leave its object behind unowned.
+  const rtl::ScopeGuard restore([&] { FOwnsObject = owns; });
+  // A refused insertion has already taken the item out; an owning list
+  // must not leave its object behind unowned.
+  rtl::ScopeGuard refused([&] {
     if (taken) delete moving;
-    throw;
+  });
+  {
+    const rtl::UpdateBracket update(*this);
+    const QByteArray tempString = Get(CurIndex);
+    QObject* tempObject = GetObject(CurIndex);
+    Delete(CurIndex);
+    taken = true;
+    InsertObject(NewIndex, tempString, tempObject);
   }
-  FOwnsObject = owns;
+  refused.Cancel();
 }
 
 bool TAnsiStringList::Find(const QByteArray& S, int& Index) const {

@@ -39,7 +39,7 @@ bool TVyxStringList::Find(const QString& S, int& Index) const {
 
 int TVyxStringList::AddObject(const QString& S, void* Object) {
   for (QChar c : S)
-    if (c.unicode() >= 128) RaiseVyxErrorFmt(QStringLiteral("Object name cannot contain '%s' character"), QString(c));
+    if (c.unicode() >= 128) RaiseVyxErrorFmt(QStringLiteral("NameNotAscii"), QString(c));
   int index;
   Find(S, index);
   fItems.insert(fItems.begin() + index, {S, Object});

@@ -1,5 +1,6 @@
 #include "table/collation.h"
 
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "table/ansi_string_list.h"
 
@@ -150,7 +151,7 @@ int FindSortedBytes(const TAnsiStringList& List, const void* Key, int KeyLen) {
 // ---------------------------------------------------------------- UTF-16
 
 namespace {
-inline int FoldAscii(char16_t C) { return C >= u'a' && C <= u'z' ? C - 32 : C; }
+inline int FoldAscii(char16_t C) { return rtl::AsciiUpper(C); }
 }  // namespace
 
 int WideStrLen(const char16_t* P) {

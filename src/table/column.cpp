@@ -1,4 +1,5 @@
 #include "table/column.h"
+#include "table/row_image.h"
 
 #include "rtl/date_time.h"
 #include "rtl/float_text.h"
@@ -67,12 +68,7 @@ TVyxTable* TVyxColumn::Table() const {
 }
 
 void TVyxColumn::RecomputeDataSize() {
-  switch (fDataType) {
-    case dtChar: fDataSize = fLength; break;
-    case dtAnsiString: fDataSize = fLength + 3; break;
-    case dtWideString: fDataSize = 2 * fLength + 4; break;
-    default: fDataSize = fDataType < kVyxDataTypeCount ? DataSizeMap[fDataType] : 0;
-  }
+  fDataSize = row_image::SlotBytes(fDataType, fLength);
 }
 
 void TVyxColumn::SetDataType(TVyxDataType Value) {
@@ -278,10 +274,10 @@ int TVyxColumn::DisplayWidth() const {
 
 int TVyxColumn::ActualSize() const {
   if (fOccurences.Contains(coCalculated) && fOccurences.Contains(coDontStore)) return 0;
-  if (fOccurences.Contains(coReference)) return fOccurences.Contains(coShortLookup) ? 2 : 8;
+  if (fOccurences.Contains(coReference)) return row_image::ReferenceBytes(row_image::IsShortReference(this));
   if (!fOccurences.Contains(coVirtualKey)) return fDataSize;
   if (IsLookupKey()) return 0;
-  return fOccurences.Contains(coShortLookup) ? 2 : 8;
+  return row_image::ReferenceBytes(row_image::IsShortReference(this));
 }
 
 int TVyxColumn::NextAutoInc() {
@@ -420,6 +416,8 @@ QString ColumnTableName(const TVyxColumn* Column) {
     TVyxTable* table = Column ? Column->Table() : nullptr;
     return table ? table->Name() : QString();
   } catch (...) {
+    // Names a table in an assertion's text: the text must be made even for
+    // a column whose owner is being torn down.
     return QString();
   }
 }

@@ -162,9 +162,7 @@ public:
 protected:
   friend class TVyxTableColumnList;
   friend class TVyxStringManager;
-  friend class TVyxRecord;
   friend class TVyxTable;
-  friend class TVyxStore;
 
   void RecomputeDataSize();
 

@@ -1,5 +1,5 @@
 #include "table/data_types.h"
-#include "table/image_bytes.h"
+#include "table/row_image.h"
 
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
@@ -19,7 +19,8 @@ namespace table {
 namespace {
 
 constexpr const char* kInvalidTimeStamp = "'%d.%d' is not a valid timestamp";
-constexpr int32_t kMSecsPerDay = 86400000;
+// The milliseconds of a day as the whole number the date and time slots count in.
+constexpr int32_t kMSecsPerDay = int32_t(rtl::kMSecsPerDay);
 
 template <class T>
 int32_t Order(T A, T B) {
@@ -127,9 +128,7 @@ rtl::Variant DataToVariant(TVyxDataType DataType, const void* Data, int Size) {
       return rtl::Variant::FromDate(double(ms) / double(kMSecsPerDay));
     }
     case dtFixed: {
-      const auto* bytes = static_cast<const char*>(Data);
-      const TFixed value{LoadAt<int64_t>(bytes), LoadAt<int16_t>(bytes + 8)};
-      return rtl::Variant::FromCustom(VarFixedType(), value);
+      return rtl::Variant::FromCustom(VarFixedType(), row_image::LoadFixed(Data));
     }
     case dtCustomData: return rtl::Variant(InterfaceAt(Data));
     default: RaiseVyxError(QStringLiteral("DataTypeUnsupported"));
@@ -229,8 +228,7 @@ void VariantToData(TVyxDataType DataType, const rtl::Variant& Value, void* Buffe
     case dtFixed: {
       const TFixed v = VarToFixed(Value);
       CheckRoom(BufferSize, int(kFixedStoredSize));
-      StoreAt<int64_t>(Buffer, v.Value);
-      StoreAt<int16_t>(static_cast<char*>(Buffer) + 8, v.Scale);
+      row_image::StoreFixed(Buffer, v);
       Size = int(kFixedStoredSize);
       return;
     }
@@ -272,10 +270,7 @@ int32_t CompareData(TVyxDataType DataType, const void* Data1, const void* Data2,
     case dtMemoString: return CompareAnsi(Data1, Data2, Size1, Size2, Modes);
     case dtWideString: return CompareWide(Data1, Data2, Size1, Size2, Modes);
     case dtFixed: {
-      const auto* a = static_cast<const char*>(Data1);
-      const auto* b = static_cast<const char*>(Data2);
-      return TFixed::Compare(TFixed{LoadAt<int64_t>(a), LoadAt<int16_t>(a + 8)},
-                             TFixed{LoadAt<int64_t>(b), LoadAt<int16_t>(b + 8)});
+      return TFixed::Compare(row_image::LoadFixed(Data1), row_image::LoadFixed(Data2));
     }
     case dtCustomData: {
       auto* first = Data1 ? LoadAt<rtl::IInterface*>(Data1) : nullptr;

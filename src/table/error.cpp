@@ -18,7 +18,7 @@ struct ErrorText {
 
 // The catalogue of the table library's messages, in the order they were
 // introduced; the texts are the translation sources of context "VyxErrors".
-constexpr std::array<ErrorText, 33> kErrorTexts = {{
+constexpr std::array<ErrorText, 34> kErrorTexts = {{
     {"NameNotFound", QT_TRANSLATE_NOOP("VyxErrors", "Item named \"%s\" not found")},
     {"DuplicateName", QT_TRANSLATE_NOOP("VyxErrors", "Duplicate item name \"%s\"")},
     {"TablePartOfStore", QT_TRANSLATE_NOOP("VyxErrors", "Table %s should be a part of a Store")},
@@ -52,6 +52,7 @@ constexpr std::array<ErrorText, 33> kErrorTexts = {{
     {"DataTypeMismatch", QT_TRANSLATE_NOOP("VyxErrors", "%s.%s datatype doesn`t match %s.%s")},
     {"StaticLookupLong", QT_TRANSLATE_NOOP("VyxErrors", "Table \"%s\" too large to be referenced by short lookup \"%s.%s\"")},
     {"MaximumCapacity", QT_TRANSLATE_NOOP("VyxErrors", "List size limit exceeded")},
+    {"NameNotAscii", QT_TRANSLATE_NOOP("VyxErrors", "Object name cannot contain '%s' character")},
 }};
 
 int CompareIdent(const QString& A, const char* B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive); }
@@ -70,19 +71,35 @@ const std::vector<ErrorText>& SortedErrorTexts() {
 
 }  // namespace
 
-QString GetVyxErrorText(const QString& Ident) {
-  const auto& texts = table::SortedErrorTexts();
-  const auto it = std::lower_bound(texts.begin(), texts.end(), Ident, [](const table::ErrorText& e, const QString& key) {
-    return table::CompareIdent(key, e.ident) > 0;
-  });
-  if (it == texts.end() || table::CompareIdent(Ident, it->ident) != 0) return Ident;
-  return QCoreApplication::translate("VyxErrors", it->text);
+namespace {
+
+const ErrorText* FindErrorText(const QString& Ident) {
+  const auto& texts = SortedErrorTexts();
+  const auto it = std::lower_bound(texts.begin(), texts.end(), Ident,
+                                   [](const ErrorText& e, const QString& key) { return CompareIdent(key, e.ident) > 0; });
+  if (it == texts.end() || CompareIdent(Ident, it->ident) != 0) return nullptr;
+  return &*it;
 }
 
-void RaiseVyxError(const QString& Ident) { throw EVyxError(GetVyxErrorText(Ident)); }
+// The text an error is raised with: a key missing from the catalogue is the
+// raising code's fault, not a message.
+QString RaisedText(const QString& Ident) {
+  const ErrorText* text = FindErrorText(Ident);
+  VYX_ASSERT(text, rtl::Format("Unknown error key \"%s\"", Ident));
+  return QCoreApplication::translate("VyxErrors", text->text);
+}
+
+}  // namespace
+
+QString GetVyxErrorText(const QString& Ident) {
+  const ErrorText* text = FindErrorText(Ident);
+  return text ? QCoreApplication::translate("VyxErrors", text->text) : Ident;
+}
+
+void RaiseVyxError(const QString& Ident) { throw EVyxError(RaisedText(Ident)); }
 
 void RaiseVyxErrorFmtList(const QString& Ident, std::initializer_list<rtl::FormatArg> Args) {
-  throw EVyxError(rtl::FormatList(GetVyxErrorText(Ident), Args));
+  throw EVyxError(rtl::FormatList(RaisedText(Ident), Args));
 }
 
 IProgressIndicator* FindProgressIndicator(QObject* Component) {

@@ -17,6 +17,8 @@ VYX_DECLARE_EXCEPTION(EVyxError, rtl::Exception)
 // The message of an identifier, looked up without case; an identifier that is
 // not in the catalogue is its own message.
 QString GetVyxErrorText(const QString& Ident);
+// Raising checks the identifier: one not in the catalogue raises
+// rtl::EAssertionFailed instead of the error.
 [[noreturn]] void RaiseVyxError(const QString& Ident);
 [[noreturn]] void RaiseVyxErrorFmtList(const QString& Ident, std::initializer_list<rtl::FormatArg> Args);
 

@@ -1,9 +1,10 @@
 #include "table/item.h"
 
+#include "rtl/collation.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "table/error.h"
 
-#include <QCollator>
 #include <algorithm>
 #include <cstring>
 
@@ -27,13 +28,10 @@ void TVyxItem::Free(TVyxItem* Item) {
   if (!Item) return;
   if (!Item->fDestroying) {
     Item->fDestroying = true;
-    try {
-      Item->BeforeDestruction();
-    } catch (...) {
-      // Vetoed: the item lives on, and a later Free announces it again.
-      Item->fDestroying = false;
-      throw;
-    }
+    // Vetoed: the item lives on, and a later Free announces it again.
+    rtl::ScopeGuard vetoed([Item] { Item->fDestroying = false; });
+    Item->BeforeDestruction();
+    vetoed.Cancel();
   }
   delete Item;
 }
@@ -68,13 +66,12 @@ void TVyxList::Notification(TNotification& N) {
     // The owner link goes first, so the delete sequence below does not free
     // the item a second time.
     N.Sender->fOwner = nullptr;
-    try {
-      Remove(N.Sender);
-    } catch (...) {
-      // The removal was vetoed: the item stays in the list, owned as before.
+    // A vetoed removal leaves the item in the list, owned as before.
+    rtl::ScopeGuard vetoed([&] {
       if (IndexOf(N.Sender) >= 0) N.Sender->fOwner = this;
-      throw;
-    }
+    });
+    Remove(N.Sender);
+    vetoed.Cancel();
   }
   TVyxItem::Notification(N);
 }
@@ -237,19 +234,10 @@ bool IsAscii(const QString& S) {
   return true;
 }
 
-const QCollator& NameCollator() {
-  static const QCollator collator = [] {
-    QCollator c;  // the user's locale
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-  }();
-  return collator;
-}
-
 }  // namespace
 
 int CompareNames(const QString& A, const QString& B) {
-  const int r = NameCollator().compare(A, B);
+  const int r = rtl::CollateText(A, B, false);
   // The collator folds more than case for some texts; equality must agree with SameNames.
   if (r == 0 && !SameNames(A, B)) return A.compare(B, Qt::CaseInsensitive);
   return r;
@@ -258,18 +246,17 @@ int CompareNames(const QString& A, const QString& B) {
 bool SameNames(const QString& A, const QString& B) {
   if (A.size() != B.size() && IsAscii(A) && IsAscii(B)) return false;
   if (IsAscii(A) && IsAscii(B)) return A.compare(B, Qt::CaseInsensitive) == 0;
-  return NameCollator().compare(A, B) == 0;
+  return rtl::CollateText(A, B, false) == 0;
 }
 
 void TVyxName::SetName(const QString& Value) {
   if (Value == fName) return;
   const QString old = fName;
   fName = Value;
-  try {
+  {
+    rtl::ScopeGuard refused([&] { fName = old; });
     Notify(acPrepareRename, nullptr, 0);
-  } catch (...) {
-    fName = old;
-    throw;
+    refused.Cancel();
   }
   Notify(acConfirmRename, nullptr, 0);
 }
@@ -396,21 +383,19 @@ bool TVyxActiveItem::CanBeActual() const { return fActive && fGroup && fGroup->A
 void TVyxActiveItem::UpdateActual() {
   const bool can = CanBeActual();
   if (can == fActual) return;
-  try {
-    if (fActual) Deactivate();
-    fActual = can;
-    if (fActual) Activate();
-    Notify(acStatusChanged, nullptr, 0);
-  } catch (...) {
+  // A failed switch leaves the item off (the guard drops an error of that
+  // Deactivate: the switch's own error is the one reported).
+  rtl::ScopeGuard failed([this] {
     if (fActual) {
       fActual = false;
-      try {
-        Deactivate();
-      } catch (...) {
-      }
+      Deactivate();
     }
-    throw;
-  }
+  });
+  if (fActual) Deactivate();
+  fActual = can;
+  if (fActual) Activate();
+  Notify(acStatusChanged, nullptr, 0);
+  failed.Cancel();
 }
 
 void TVyxActiveItem::SetActive(bool Value) {

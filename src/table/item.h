@@ -6,6 +6,7 @@
 #pragma once
 
 #include "rtl/ref.h"
+#include "rtl/scope_guard.h"
 #include "table/containers/list_enumerator.h"
 
 #include <QString>
@@ -84,6 +85,18 @@ struct VyxFree {
 };
 template <class T>
 using VyxPtr = std::unique_ptr<T, VyxFree>;
+
+// Adoption of a new item: Add sets the item up and hands it to its owner.
+// When Add raises, the item is freed (leaving a list again, with its delete
+// notifications, if it had entered one) and Add's error passes on; an error of
+// that Free is dropped, the adoption's own being the one to report.
+template <class T, class AddFn>
+T* Adopt(VyxPtr<T> Item, AddFn Add) {
+  rtl::ScopeGuard refused([&Item] { TVyxItem::Free(Item.release()); });
+  Add(Item.get());
+  refused.Cancel();
+  return Item.release();
+}
 
 class TVyxList : public TVyxItem {
 public:

@@ -2,6 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/canonical_text.h"
 
 #include <cmath>
@@ -299,18 +300,12 @@ TVyxParams::TVyxParams(rtl::TPersistent* aOwner) : TExtendedCollection(aOwner, F
 TVyxParam* TVyxParams::Add() { return static_cast<TVyxParam*>(TExtendedCollection::Add()); }
 
 TVyxParam* TVyxParams::Add(const QString& Name, const Variant& Value) {
-  BeginUpdate();
-  TVyxParam* p = nullptr;
-  try {
-    p = Add();
-    p->SetName(Name);
-    p->SetValue(Value);
-  } catch (...) {
-    delete p;
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  TVyxParam* p = Add();
+  rtl::ScopeGuard refused([p] { delete p; });
+  p->SetName(Name);
+  p->SetValue(Value);
+  refused.Cancel();
   return p;
 }
 
@@ -332,14 +327,9 @@ TVyxParam* TVyxParams::Put(const QString& Name, const Variant& Value) {
   TVyxParam* p = Find(Name);
   if (!p) return Add(Name, Value);
   p->Freeze();
-  try {
-    p->SetEnabled(true);
-    p->SetValue(Value);
-  } catch (...) {
-    p->Unlock();
-    throw;
-  }
-  p->Unlock();
+  const rtl::ScopeGuard unlock([p] { p->Unlock(); });
+  p->SetEnabled(true);
+  p->SetValue(Value);
   return p;
 }
 
@@ -391,30 +381,19 @@ void TVyxParams::Assign(const rtl::TPersistent* Source) {
     return;
   }
   if (source == this) return;
-  BeginUpdate();
-  try {
-    SetEnabled(source->fEnabled);
-    TExtendedCollection::Assign(Source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  const rtl::UpdateBracket update(*this);
+  SetEnabled(source->fEnabled);
+  TExtendedCollection::Assign(Source);
 }
 
 void TVyxParams::Update(rtl::TCollectionItem* Item) {
   if (IsLocked) return;
   IsLocked = true;
-  try {
-    bool any = false;
-    for (int i = 0; i < Count() && !any; ++i) any = GetItem(i)->Enabled();
-    fEnabled = any;
-    TExtendedCollection::Update(Item);
-  } catch (...) {
-    IsLocked = false;
-    throw;
-  }
-  IsLocked = false;
+  const rtl::ScopeGuard unlock([this] { IsLocked = false; });
+  bool any = false;
+  for (int i = 0; i < Count() && !any; ++i) any = GetItem(i)->Enabled();
+  fEnabled = any;
+  TExtendedCollection::Update(Item);
 }
 
 }  // namespace table

@@ -1,7 +1,8 @@
 #include "table/record.h"
-#include "table/image_bytes.h"
+#include "table/row_image.h"
 
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/containers/skip_list.h"
 #include "table/containers/skip_list_bound.h"
@@ -53,31 +54,11 @@ bool PrimaryKeyUnchanged(const TVyxRecord* Row, TVyxView* Primary) {
     const bool null = TVyxTableColumnList::IsNull(before, column);
     if (null != TVyxTableColumnList::IsNull(after, column)) return false;
     if (null) continue;
-    const uint8_t* a = before + column->DataOffset();
-    const uint8_t* b = after + column->DataOffset();
-    size_t bytes;
-    switch (column->DataType()) {
-      case dtChar: {
-        const size_t n = strnlen(reinterpret_cast<const char*>(a), size_t(column->Length()));
-        if (n != strnlen(reinterpret_cast<const char*>(b), size_t(column->Length()))) return false;
-        bytes = n;
-        break;
-      }
-      case dtAnsiString:
-        bytes = 2 + LoadAt<uint16_t>(a);
-        break;
-      case dtWideString:
-        bytes = 2 + size_t(LoadAt<uint16_t>(a)) * 2;
-        break;
-      case dtMemoString:
-      case dtCustomData:
-      case dtUnknown:
-      case dtExtended:
-        return false;
-      default:
-        bytes = size_t(column->DataSize());
-    }
-    if (std::memcmp(a, b, bytes) != 0) return false;
+    const uint8_t* a = row_image::Slot(before, column);
+    const uint8_t* b = row_image::Slot(after, column);
+    const int bytes = row_image::ValueBytes(column, a);
+    if (bytes < 0 || bytes != row_image::ValueBytes(column, b)) return false;
+    if (std::memcmp(a, b, size_t(bytes)) != 0) return false;
   }
   return true;
 }
@@ -175,6 +156,7 @@ void TVyxRecord::BeforeDestruction() {
       try {
         deacon->SubjectDestroyed(this);
       } catch (...) {
+        // Dropped: the row is being destroyed whatever a deacon says.
       }
     }
   }
@@ -203,7 +185,7 @@ uint8_t* TVyxRecord::WriteImage(TVyxColumn* Column) {
       default:
         RaiseVyxError(QStringLiteral("CannotModifyRecord"));
     }
-    if (Column->fAttributes.Contains(caReadOnly) && fRowState != rsDefaults && fRowState != rsCalculate &&
+    if (Column->Attributes().Contains(caReadOnly) && fRowState != rsDefaults && fRowState != rsCalculate &&
         fRowState != rsForced)
       RaiseVyxErrorFmt(QStringLiteral("ColumnReadonly"), Column->Name());
   }
@@ -227,6 +209,15 @@ void TVyxRecord::SetRowFlags(TVyxRecordFlags Value) {
   fTable->fModified = true;
 }
 
+TVyxRecord::TPreviousValues::TPreviousValues(TVyxRecord* Record)
+    : fRecord(Record), fState(Record->fRowState), fSwitched(Record->fOldState == rsEditing) {
+  if (fSwitched) fRecord->fRowState = rsOriginal;
+}
+
+TVyxRecord::TPreviousValues::~TPreviousValues() {
+  if (fSwitched) fRecord->fRowState = fState;
+}
+
 // ---- raw access ------------------------------------------------------------------
 
 bool TVyxRecord::GetDataP(TVyxColumn* Column, const void*& Data, int& Size) {
@@ -234,7 +225,7 @@ bool TVyxRecord::GetDataP(TVyxColumn* Column, const void*& Data, int& Size) {
   Size = 0;
   Data = nullptr;
   uint8_t* image = CurrentImage();
-  const TVyxOccurences occ = Column->fOccurences;
+  const TVyxOccurences occ = Column->Occurences();
   if (Column->ReadsSpecially()) [[unlikely]] {
     if (occ.Contains(coDontStore)) return ReadNotStored(Column, Data, Size);
     if (occ.Contains(coDelayedCalc)) {
@@ -246,22 +237,19 @@ bool TVyxRecord::GetDataP(TVyxColumn* Column, const void*& Data, int& Size) {
   } else if (TVyxTableColumnList::IsNull(image, Column)) {
     return false;
   }
-  const uint8_t* slot = image + Column->fDataOffset;
-  switch (Column->fDataType) {
-    case dtChar: {
-      int n = 0;
-      while (n < Column->fLength && slot[n] != 0) ++n;
+  const uint8_t* slot = row_image::Slot(image, Column);
+  switch (Column->DataType()) {
+    case dtChar:
       Data = slot;
-      Size = n;
+      Size = row_image::CharLength(slot, Column->Length());
       break;
-    }
     case dtAnsiString:
     case dtWideString:
-      Size = LoadAt<uint16_t>(slot);
-      Data = slot + 2;
+      Size = row_image::TextLength(slot);
+      Data = row_image::TextChars(slot);
       break;
     case dtMemoString: {
-      const void* text = LoadAt<const void*>(slot);
+      const void* text = row_image::PointerAt(slot);
       if (text) {
         // The slot holds the text; no reference is taken for a read.
         const table::SharedText shared = table::SharedText::FromSlot(text);
@@ -275,21 +263,21 @@ bool TVyxRecord::GetDataP(TVyxColumn* Column, const void*& Data, int& Size) {
     }
     default:
       Data = slot;
-      Size = Column->fDataSize;
+      Size = Column->DataSize();
   }
   return true;
 }
 
 bool TVyxRecord::ReadReference(TVyxColumn* Column, uint8_t* Image, const void*& Data, int& Size, bool RowItself) {
-  if (!Column->fMasterTable) return false;
+  if (!Column->MasterTable()) return false;
   TVyxTableColumnList* columns = fTable->Columns();
   if (Column->IsReference() && TVyxTableColumnList::ReferencePosition(Image, Column) < 0) {
     // Unresolved (a lazy key's first read): resolved now from the key's value.
     // A virtual key shares this slot and has no value of its own to resolve from.
-    TVyxColumn* key = Column->fSourceField;
+    TVyxColumn* key = Column->SourceField();
     int position = -1;
     uint32_t rowID = kNoRowID;
-    if (key && !key->fOccurences.Contains(coVirtualKey)) {
+    if (key && !key->Occurences().Contains(coVirtualKey)) {
       const void* keyData;
       int keySize;
       if (GetDataP(key, keyData, keySize)) position = columns->ResolveLookupKey(key, keyData, keySize, rowID);
@@ -310,40 +298,38 @@ bool TVyxRecord::ReadReference(TVyxColumn* Column, uint8_t* Image, const void*& 
     Size = 8;
     return true;
   }
-  return row->GetDataP(Column->IsReference() ? Column->fTargetField : Column->fMasterField, Data, Size);
+  return row->GetDataP(Column->IsReference() ? Column->TargetField() : Column->MasterField(), Data, Size);
 }
 
 void TVyxRecord::SetDataP(TVyxColumn* Column, const void* Data, int Size) {
   VYX_CHECK_OWN(Column, "SetDataP");
   uint8_t* image = WriteImage(Column);
   if (!image) return;
-  const TVyxOccurences occ = Column->fOccurences;
-  uint8_t* slot = image + Column->fDataOffset;
+  const TVyxOccurences occ = Column->Occurences();
+  uint8_t* slot = row_image::Slot(image, Column);
   if (occ.Contains(coReference)) {
-    const int bytes = TVyxTableColumnList::IsShortReference(Column) ? 2 : 8;
-    if (Data) std::memcpy(slot, Data, size_t(bytes));
-    else std::memset(slot, 0, size_t(bytes));
+    row_image::CopyReference(image, Column, Data);
     TVyxTableColumnList::SetNull(image, Column, Data == nullptr);
     return;
   }
-  const TVyxDataType type = Column->fDataType;
+  const TVyxDataType type = Column->DataType();
   const bool stores = !occ.Contains(coVirtualKey) && !occ.Contains(coDontStore);
   const bool eagerKey = occ.Contains(coForeignKey) && occ.Contains(coLookupKey) && !occ.Contains(coLazyLookup);
   if (Data && (stores || eagerKey)) {
     if (IsTextType(type)) {
       if (Size < 0) RaiseVyxErrorFmt(QStringLiteral("DataBufferMismatch"), fTable->Name(), Column->Name());
-      if (Size > Column->fLength) {
-        if (Column->fAttributes.Contains(caAutoTrim)) Size = Column->fLength;
+      if (Size > Column->Length()) {
+        if (Column->Attributes().Contains(caAutoTrim)) Size = Column->Length();
         else RaiseVyxErrorFmt(QStringLiteral("DataBufferOverflow"), fTable->Name(), Column->Name());
       }
-    } else if (Size != 0 && Size != Column->fDataSize) {
+    } else if (Size != 0 && Size != Column->DataSize()) {
       RaiseVyxErrorFmt(QStringLiteral("DataBufferMismatch"), fTable->Name(), Column->Name());
     }
   }
   TVyxTableColumnList* columns = fTable->Columns();
 
   if (eagerKey) {
-    TVyxColumn* reference = Column->fTargetField;
+    TVyxColumn* reference = Column->TargetField();
     bool found = false;
     if (Data) {
       if (TVyxTableColumnList::KeepReference(image, reference, Data, Size)) {
@@ -368,32 +354,13 @@ void TVyxRecord::SetDataP(TVyxColumn* Column, const void* Data, int Size) {
       case dtExtended:
         RaiseVyxError(QStringLiteral("DataTypeUnsupported"));
       case dtChar:
-        if (Data) {
-          std::memcpy(slot, Data, size_t(Size));
-          if (Size < Column->fLength) slot[Size] = 0;
-        } else if (Column->fLength > 0) {
-          slot[0] = 0;
-        }
+        row_image::StoreChar(slot, Data, Size, Column->Length());
         break;
       case dtAnsiString:
-        if (Data) {
-          StoreAt<uint16_t>(slot, uint16_t(Size));
-          std::memcpy(slot + 2, Data, size_t(Size));
-          slot[2 + Size] = 0;
-        } else {
-          StoreAt<uint16_t>(slot, 0);
-          slot[2] = 0;
-        }
+        row_image::StoreAnsiText(slot, Data, Size);
         break;
       case dtWideString:
-        if (Data) {
-          StoreAt<uint16_t>(slot, uint16_t(Size));
-          std::memcpy(slot + 2, Data, size_t(Size) * 2);
-          StoreAt<char16_t>(slot + 2 + size_t(Size) * 2, 0);
-        } else {
-          StoreAt<uint16_t>(slot, 0);
-          StoreAt<char16_t>(slot + 2, 0);
-        }
+        row_image::StoreWideText(slot, Data, Size);
         break;
       case dtMemoString: {
         TVyxStringManager* strings = fTable->Strings();
@@ -401,8 +368,8 @@ void TVyxRecord::SetDataP(TVyxColumn* Column, const void* Data, int Size) {
         // one text, which the release could otherwise free under Data.
         table::SharedText text;
         if (Data && Size > 0) text = strings->InternString(Column, Data, Size);
-        const void* old = LoadAt<const void*>(slot);
-        StoreAt<const void*>(slot, text.Detach());
+        const void* old = row_image::PointerAt(slot);
+        row_image::SetPointerAt(slot, text.Detach());
         if (old) {
           table::SharedText released = table::SharedText::AdoptSlot(old);
           strings->ReleaseString(Column, released);
@@ -414,15 +381,15 @@ void TVyxRecord::SetDataP(TVyxColumn* Column, const void* Data, int Size) {
         break;
       default:
         if (Data) std::memcpy(slot, Data, size_t(Size));
-        else std::memset(slot, 0, size_t(Column->fDataSize));
+        else std::memset(slot, 0, size_t(Column->DataSize()));
     }
     TVyxTableColumnList::SetNull(image, Column, Data == nullptr);
   }
 
-  if (occ.Contains(coDelayedCalc)) StoreAt<int32_t>(slot + Column->fDataSize, fTable->fVersion);
+  if (occ.Contains(coDelayedCalc)) row_image::SetDelayedStamp(image, Column, fTable->fVersion);
 
   if (fRowState != rsForced && occ.Contains(coLazyLookup) && !occ.Contains(coVirtualKey)) {
-    TVyxColumn* reference = Column->fTargetField;
+    TVyxColumn* reference = Column->TargetField();
     if (Data) {
       if (!TVyxTableColumnList::KeepReference(image, reference, Data, Size)) columns->MarkUnresolved(image, reference);
       TVyxTableColumnList::SetNull(image, reference, false);
@@ -436,17 +403,18 @@ void TVyxRecord::SetDataP(TVyxColumn* Column, const void* Data, int Size) {
 
 rtl::Variant TVyxRecord::GetDataC(TVyxColumn* Column) {
   VYX_CHECK_OWN(Column, "GetDataP");
-  if (Column->fOccurences.Contains(coDontStore)) {
+  if (Column->Occurences().Contains(coDontStore)) {
     try {
       return CalculateColumn(Column, true);
     } catch (...) {
+      // A computed value whose expression fails on this row reads as null.
       return rtl::Variant::Null();
     }
   }
   const void* data;
   int size;
   if (!GetDataP(Column, data, size)) return rtl::Variant::Null();
-  return DataToVariant(Column->fDataType, data, size);
+  return DataToVariant(Column->DataType(), data, size);
 }
 
 rtl::Variant TVyxRecord::GetDataI(int Index) { return GetDataC(fTable->Columns()->GetItem(Index)); }
@@ -459,8 +427,8 @@ void TVyxRecord::SetDataC(TVyxColumn* Column, const rtl::Variant& Value) {
   }
   VYX_CHECK_OWN(Column, "SetDataP");
   // The slot of a reference holds a master row position, which no value names.
-  if (Column->fOccurences.Contains(coReference)) RaiseVyxError(QStringLiteral("CannotLookupVariant"));
-  switch (Column->fDataType) {
+  if (Column->Occurences().Contains(coReference)) RaiseVyxError(QStringLiteral("CannotLookupVariant"));
+  switch (Column->DataType()) {
     case dtChar:
     case dtAnsiString:
     case dtMemoString: {
@@ -489,7 +457,7 @@ void TVyxRecord::SetDataC(TVyxColumn* Column, const rtl::Variant& Value) {
     default: {
       alignas(8) uint8_t buffer[16];
       int size = 0;
-      VariantToData(Column->fDataType, Value, buffer, size, int(sizeof buffer));
+      VariantToData(Column->DataType(), Value, buffer, size, int(sizeof buffer));
       SetDataP(Column, buffer, size);
     }
   }
@@ -502,11 +470,12 @@ void TVyxRecord::SetDataN(const QString& Name, const rtl::Variant& Value) {
 
 bool TVyxRecord::GetIsNullC(TVyxColumn* Column) {
   VYX_CHECK_OWN(Column, "GetIsNullC");
-  if (Column->fOccurences.Contains(coDontStore)) {
+  if (Column->Occurences().Contains(coDontStore)) {
     try {
       const rtl::Variant value = CalculateColumn(Column, true);
       return value.IsNull() || value.IsEmpty();
     } catch (...) {
+      // A computed value whose expression fails on this row reads as null.
       return true;
     }
   }
@@ -527,15 +496,8 @@ void TVyxRecord::SetNullN(const QString& Name) { SetNullC(fTable->Columns()->Get
 rtl::Variant TVyxRecord::GetOldC(TVyxColumn* Column) {
   if (fRowState != rsEditing) RaiseVyxError(QStringLiteral("RecordStateInvalid"));
   fRowState = rsOriginal;
-  rtl::Variant value;
-  try {
-    value = GetDataC(Column);
-  } catch (...) {
-    fRowState = rsEditing;
-    throw;
-  }
-  fRowState = rsEditing;
-  return value;
+  const rtl::ScopeGuard editing([this] { fRowState = rsEditing; });
+  return GetDataC(Column);
 }
 
 rtl::Variant TVyxRecord::GetOldI(int Index) { return GetOldC(fTable->Columns()->GetItem(Index)); }
@@ -543,7 +505,7 @@ rtl::Variant TVyxRecord::GetOldN(const QString& Name) { return GetOldC(fTable->C
 
 TVyxRecord* TVyxRecord::GetAsRowC(TVyxColumn* Column) {
   VYX_CHECK_OWN(Column, "GetDataP");
-  if (Column->IsLookupKey() && Column->fTargetField) Column = Column->fTargetField;
+  if (Column->IsLookupKey() && Column->TargetField()) Column = Column->TargetField();
   if (!Column->IsReference()) RaiseVyxError(QStringLiteral("LookupReference"));
   uint8_t* image = CurrentImage();
   if (TVyxTableColumnList::IsNull(image, Column)) return nullptr;
@@ -560,8 +522,8 @@ QString TVyxRecord::Format(TVyxColumn* Column) {
   const void* data;
   int size;
   if (GetDataP(Column, data, size)) {
-    const rtl::Variant value = DataToVariant(Column->fDataType, data, size);
-    if (Column->fFormatter) return Column->fFormatter->Format(Column, this, value);
+    const rtl::Variant value = DataToVariant(Column->DataType(), data, size);
+    if (Column->Formatter()) return Column->Formatter()->Format(Column, this, value);
     return Column->FormatValue(value, this);
   }
   if (size == -1) return GetVyxErrorText(QStringLiteral("UnresolvedLookup"));
@@ -583,11 +545,11 @@ int TVyxRecord::Compare(TVyxColumn* Column, TVyxRecord* Peer, TVyxCompareOptions
   const bool null1 = !GetDataP(Column, data1, size1);
   const bool null2 = !Peer->GetDataP(Column, data2, size2);
   if (null1 || null2) return int(null1) - int(null2);
-  return CompareData(Column->fDataType, data1, data2, size1, size2, ModesOf(Options));
+  return CompareData(Column->DataType(), data1, data2, size1, size2, ModesOf(Options));
 }
 
 bool TVyxRecord::SameValueC(TVyxColumn* TargetColumn, TVyxRecord* SourceRow, TVyxColumn* SourceColumn) {
-  const TVyxDataType t1 = TargetColumn->fDataType, t2 = SourceColumn->fDataType;
+  const TVyxDataType t1 = TargetColumn->DataType(), t2 = SourceColumn->DataType();
   if (t1 == t2 || (IsSingleByteText(t1) && IsSingleByteText(t2))) {
     const void* data1;
     const void* data2;
@@ -603,7 +565,7 @@ bool TVyxRecord::SameValueC(TVyxColumn* TargetColumn, TVyxRecord* SourceRow, TVy
 }
 
 void TVyxRecord::CopyValueC(TVyxColumn* TargetColumn, TVyxRecord* SourceRow, TVyxColumn* SourceColumn) {
-  if (TargetColumn->fDataType == SourceColumn->fDataType) {
+  if (TargetColumn->DataType() == SourceColumn->DataType()) {
     const void* data;
     int size;
     if (SourceRow->GetDataP(SourceColumn, data, size)) SetDataP(TargetColumn, data, size);
@@ -638,7 +600,7 @@ void TVyxRecord::CheckConstraints() {
   const int count = columns->Count();
   for (int i = 0; i < count; ++i) {
     TVyxColumn* column = columns->GetItem(i);
-    if (!column->fAttributes.Contains(caAllowNull) && TVyxTableColumnList::IsNull(image, column))
+    if (!column->Attributes().Contains(caAllowNull) && TVyxTableColumnList::IsNull(image, column))
       RaiseVyxErrorFmt(QStringLiteral("ColumnNotNull"), fTable->Name(), column->Name());
   }
   TVyxView* primary = fTable->PrimaryView();
@@ -677,13 +639,8 @@ void TVyxRecord::Post() {
     else if (fBuffer.Original.Image != InlineImage())
       fBuffer.Original.Image = fTable->Columns()->ShrinkImage(fBuffer.Original.Image);
   };
-  try {
-    Notify(acConfirmUpdate, nullptr, 0);
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  const rtl::ScopeGuard finished(finish);
+  Notify(acConfirmUpdate, nullptr, 0);
 }
 
 void TVyxRecord::CheckDelete() {
@@ -783,6 +740,10 @@ void TVyxTableRecordList::Add(TVyxRecord* Row) { Insert(GetCount(), Row); }
 
 TVyxRecord* TVyxTableRecordList::Add(const std::vector<rtl::Variant>& Values) { return fTable->Insert(Values); }
 
+TVyxRecord* TVyxTableRecordList::Add(VyxPtr<TVyxRecord> Row) {
+  return Adopt(std::move(Row), [this](TVyxRecord* row) { Add(row); });
+}
+
 // A load appends a million rows here: the two notifications of Add cost more
 // than everything else the list does per row, and in mtsMassive they reach
 // nobody but the table's observers. The steps and their order are those of
@@ -822,12 +783,12 @@ void TVyxTableRecordList::RemoveRow(TVyxRecord* Row) {
   if (index < 0) return;
   // Unowned first, so that the deletion does not free the row a second time.
   SetOwner(Row, nullptr);
-  try {
-    TVyxList::Delete(index);
-  } catch (...) {
+  // A vetoed deletion leaves the row in the list, owned as before.
+  rtl::ScopeGuard vetoed([&] {
     if (GetCount() > index && Get(index) == Row) SetOwner(Row, this);
-    throw;
-  }
+  });
+  TVyxList::Delete(index);
+  vetoed.Cancel();
 }
 
 void TVyxTableRecordList::PrepareInsert(TVyxRecord* Row) {
@@ -842,11 +803,9 @@ void TVyxTableRecordList::ConfirmInsert(TVyxRecord* Row, int Index) {
   if (assigned) Row->fRowID = fTable->fLastRowID++;
   --fTable->fOrphanRows;
   if (fTable->Status() != mtsMassive) {
-    try {
-      Row->Calculate(false);
-    } catch (...) {
-      // Nobody was told of the row yet: it leaves the list as it came, and
-      // the caller gets it back detached.
+    // A failed calculation: nobody was told of the row yet, so it leaves the
+    // list as it came, and the caller gets it back detached.
+    rtl::ScopeGuard refused([&] {
       fItems->Delete(Index);
       SetOwner(Row, nullptr);
       if (assigned) {
@@ -855,8 +814,9 @@ void TVyxTableRecordList::ConfirmInsert(TVyxRecord* Row, int Index) {
       }
       ++fTable->fOrphanRows;
       fOrder = order;
-      throw;
-    }
+    });
+    Row->Calculate(false);
+    refused.Cancel();
   }
   Row->fBuffer.Original.Image = Row->fBuffer.Proposed;
   Row->fBuffer.Proposed = nullptr;
@@ -907,13 +867,8 @@ void TVyxTableRecordList::Notification(TNotification& N) {
       else swapper->Forget(row);
     }
   };
-  try {
-    TVyxRecordList::Notification(N);
-  } catch (...) {
-    pagerStep();
-    throw;
-  }
-  pagerStep();
+  const rtl::ScopeGuard step(pagerStep);
+  TVyxRecordList::Notification(N);
 }
 
 }  // namespace table

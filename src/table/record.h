@@ -98,6 +98,43 @@ public:
   void Calculate(bool Force);
   rtl::Variant CalculateColumn(TVyxColumn* Column, bool Reset);
 
+  // While it lives, a record whose update is being confirmed (OldState
+  // rsEditing) reads its previous values, as the views still hold it at their
+  // place; its state comes back when it ends, also on an error. Any other
+  // record reads as it is.
+  class TPreviousValues {
+  public:
+    explicit TPreviousValues(TVyxRecord* Record);
+    ~TPreviousValues();
+    TPreviousValues(const TPreviousValues&) = delete;
+    TPreviousValues& operator=(const TPreviousValues&) = delete;
+
+  private:
+    TVyxRecord* fRecord;
+    TVyxRecordState fState;
+    bool fSwitched;
+  };
+
+  // One of the temporary states (defaults, calculation, forced value) for the
+  // life of the object; both states come back when it ends, also on an error.
+  class TTemporaryState {
+  public:
+    TTemporaryState(TVyxRecord* Row, TVyxRecordState State) : fRow(Row), fBefore(Row->fOldState) {
+      Row->fOldState = Row->fRowState;
+      Row->fRowState = State;
+    }
+    ~TTemporaryState() {
+      fRow->fRowState = fRow->fOldState;
+      fRow->fOldState = fBefore;
+    }
+    TTemporaryState(const TTemporaryState&) = delete;
+    TTemporaryState& operator=(const TTemporaryState&) = delete;
+
+  private:
+    TVyxRecord* fRow;
+    TVyxRecordState fBefore;
+  };
+
   // The image a read uses now (Original through the pager when paged out).
   uint8_t* CurrentImage();
   const TVyxBuffer& Buffer() const { return fBuffer; }
@@ -118,13 +155,12 @@ public:
 protected:
   friend class TVyxTable;
   friend class TVyxTableRecordList;
-  friend class TVyxTableColumnList;
+  // The pager swaps the images in and out; a snapshot load sets the flags of a
+  // detached row without announcing them.
   friend class TVyxSwapper;
-  friend class TVyxView;
-  friend class TVyxViewStorage;
-  friend class TVyxViewStorageSkip;
-  friend class TVyxViewStorageLite;
   friend class TVyxSnapshotAccess;
+  // A view forces its locator's state around a search by values.
+  friend class TVyxView;
 
   // Only tables make records (NewRow).
   explicit TVyxRecord(TVyxTable* aTable);
@@ -137,9 +173,6 @@ protected:
   void CheckConstraints();
   // The checks of Delete and of the record list's Delete.
   void CheckDelete();
-  // One of the temporary states (defaults, calculation, forced value) for the
-  // life of the object; both states come back when it ends, also on an error.
-  class TTemporaryState;
   void ApplyDefaults();
   // Every delayed value of a new row counts as stale.
   void StampDelayedStale();
@@ -200,6 +233,9 @@ public:
   void Notification(TNotification& N) override;
 
   void Add(TVyxRecord* Row);
+  // Adopts a new row: one the list refuses is freed (leaving the list again,
+  // with its delete notifications, if it had entered it), the error passing on.
+  TVyxRecord* Add(VyxPtr<TVyxRecord> Row);
   TVyxRecord* Add(const std::vector<rtl::Variant>& Values);
   // Add for a table that is loading its rows in mtsMassive: the same checks and
   // the same row and table state, but without the insert notifications when no

@@ -2,10 +2,11 @@
 // auto-increment numbers of a new row, and the stored, not-stored and delayed
 // calculated columns.
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/error.h"
-#include "table/image_bytes.h"
 #include "table/record.h"
+#include "table/row_image.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 
@@ -40,24 +41,6 @@ int ScratchRoom(const TVyxColumn* Column) {
 
 }  // namespace
 
-class TVyxRecord::TTemporaryState {
-public:
-  TTemporaryState(TVyxRecord* Row, TVyxRecordState State) : fRow(Row), fBefore(Row->fOldState) {
-    Row->fOldState = Row->fRowState;
-    Row->fRowState = State;
-  }
-  ~TTemporaryState() {
-    fRow->fRowState = fRow->fOldState;
-    fRow->fOldState = fBefore;
-  }
-  TTemporaryState(const TTemporaryState&) = delete;
-  TTemporaryState& operator=(const TTemporaryState&) = delete;
-
-private:
-  TVyxRecord* fRow;
-  TVyxRecordState fBefore;
-};
-
 void TVyxRecord::ApplyDefaults() {
   TVyxTableColumnList* columns = fTable->Columns();
   const TVyxOccurences occ = columns->Occurences();
@@ -69,14 +52,14 @@ void TVyxRecord::ApplyDefaults() {
     const TTemporaryState defaults(this, rsDefaults);
     for (int i = columns->Count() - 1; i >= 0; --i) {
       TVyxColumn* column = columns->GetItem(i);
-      const TVyxOccurences c = column->fOccurences;
+      const TVyxOccurences c = column->Occurences();
       if (c.Contains(coReference)) {
         columns->MarkUnresolved(CurrentImage(), column);
       } else if (c.Contains(coAutoInc)) {
         SetDataC(column, rtl::Variant(int32_t(column->NextAutoInc())));
         ++counted;
       } else if (c.Contains(coHasDefault)) {
-        SetDataC(column, column->fDefaultValue);
+        SetDataC(column, column->DefaultValue());
         ++counted;
       }
     }
@@ -89,8 +72,8 @@ void TVyxRecord::StampDelayedStale() {
   uint8_t* image = fBuffer.Proposed;
   for (int i = 0; i < columns->Count(); ++i) {
     TVyxColumn* column = columns->GetItem(i);
-    if (column->fOccurences.Contains(coDelayedCalc))
-      StoreAt<int32_t>(image + column->fDataOffset + column->fDataSize, fTable->fVersion - 1);
+    if (column->Occurences().Contains(coDelayedCalc))
+      row_image::SetDelayedStamp(image, column, fTable->fVersion - 1);
   }
 }
 
@@ -99,13 +82,13 @@ rtl::Variant TVyxRecord::CalculateColumn(TVyxColumn* Column, bool Reset) {
              rtl::Format("%s.CalculateColumn(%s.%s)", fTable->Name(), ColumnTableName(Column),
                          Column ? Column->Name() : QString()));
   rtl::Variant result = rtl::Variant::Null();
-  if (Column->fOccurences.Contains(coExpression) && Column->fEvaluator) {
-    table::IExpressionEvaluator* evaluator = Column->fEvaluator.get();
+  if (Column->Occurences().Contains(coExpression) && Column->Evaluator()) {
+    table::IExpressionEvaluator* evaluator = Column->Evaluator().get();
     if (Reset) evaluator->Position(0);
     evaluator->Position(static_cast<int64_t>(reinterpret_cast<intptr_t>(this)));
     result = evaluator->Get_Value();
   }
-  if (Column->fOnGetValue) Column->fOnGetValue(Column, this, result);
+  if (Column->OnGetValue()) Column->OnGetValue()(Column, this, result);
   return result;
 }
 
@@ -114,20 +97,17 @@ bool TVyxRecord::TriggerChanged(TVyxColumn* Trigger) {
   const void* after = nullptr;
   int sizeBefore = 0, sizeAfter = 0;
   bool hasBefore;
-  const TVyxRecordState oldState = fOldState;
-  fOldState = rsRegular;  // reads the image from before the edit
-  try {
+  {
+    const TVyxRecordState oldState = fOldState;
+    fOldState = rsRegular;  // reads the image from before the edit
+    const rtl::ScopeGuard restore([&] { fOldState = oldState; });
     hasBefore = GetDataP(Trigger, before, sizeBefore);
-  } catch (...) {
-    fOldState = oldState;
-    throw;
   }
-  fOldState = oldState;
   const bool hasAfter = GetDataP(Trigger, after, sizeAfter);
   if (hasBefore != hasAfter) return true;
   if (!hasBefore) return false;
   if (sizeBefore != sizeAfter) return true;
-  const size_t bytes = size_t(std::max(sizeBefore, 0)) * (Trigger->fDataType == dtWideString ? 2 : 1);
+  const size_t bytes = size_t(std::max(sizeBefore, 0)) * (Trigger->DataType() == dtWideString ? 2 : 1);
   return std::memcmp(before, after, bytes) != 0;
 }
 
@@ -137,13 +117,13 @@ void TVyxRecord::Calculate(bool Force) {
   const TTemporaryState calculation(this, rsCalculate);
   const int count = columns->Count();
   for (int i = 0; i < count; ++i)
-    if (const auto& evaluator = columns->GetItem(i)->fEvaluator) evaluator->Position(0);
+    if (const auto& evaluator = columns->GetItem(i)->Evaluator()) evaluator->Position(0);
   for (int i = 0; i < count; ++i) {
     TVyxColumn* column = columns->GetItem(i);
-    const TVyxOccurences c = column->fOccurences;
+    const TVyxOccurences c = column->Occurences();
     if (!c.Contains(coCalculated) || c.Contains(coDontStore) || c.Contains(coDelayedCalc)) continue;
     // Outside a Post a trigger always counts as changed.
-    if (column->fExpressionOrig && fOldState == rsEditing && !TriggerChanged(column->fExpressionOrig)) continue;
+    if (column->ExpressionOrig() && fOldState == rsEditing && !TriggerChanged(column->ExpressionOrig())) continue;
     SetDataC(column, CalculateColumn(column, false));
   }
 }
@@ -153,6 +133,7 @@ bool TVyxRecord::ReadNotStored(TVyxColumn* Column, const void*& Data, int& Size)
   try {
     value = CalculateColumn(Column, true);
   } catch (...) {
+    // A computed value whose expression fails on this row reads as null.
     return false;
   }
   if (value.IsNull() || value.IsEmpty()) return false;
@@ -161,9 +142,10 @@ bool TVyxRecord::ReadNotStored(TVyxColumn* Column, const void*& Data, int& Size)
   uint8_t* scratch = gScratch[turn];
   int size = 0;
   try {
-    VariantToData(Column->fDataType, value, scratch, size, ScratchRoom(Column));
-    gScratchValue[turn] = Column->fDataType == dtCustomData ? value.ToInterface() : rtl::Ref<rtl::IInterface>();
+    VariantToData(Column->DataType(), value, scratch, size, ScratchRoom(Column));
+    gScratchValue[turn] = Column->DataType() == dtCustomData ? value.ToInterface() : rtl::Ref<rtl::IInterface>();
   } catch (...) {
+    // A value that does not convert to the column's type reads as null too.
     return false;
   }
   Data = scratch;
@@ -173,11 +155,10 @@ bool TVyxRecord::ReadNotStored(TVyxColumn* Column, const void*& Data, int& Size)
 }
 
 void TVyxRecord::RefreshDelayed(TVyxColumn* Column, uint8_t* Image) {
-  uint8_t* stamp = Image + Column->fDataOffset + Column->fDataSize;
-  if (LoadAt<int32_t>(stamp) == fTable->fVersion) return;
-  StoreAt<int32_t>(stamp, fTable->fVersion);
+  if (row_image::DelayedStamp(Image, Column) == fTable->fVersion) return;
+  row_image::SetDelayedStamp(Image, Column, fTable->fVersion);
   rtl::Variant value = rtl::Variant::Null();
-  if (Column->fOnGetValue) Column->fOnGetValue(Column, this, value);
+  if (Column->OnGetValue()) Column->OnGetValue()(Column, this, value);
   VYX_ASSERT(fRowState == rsDetached || fRowState == rsRegular || fRowState == rsDefaults, kAssertionFailure);
   // Both states come back: a value computed while defaults are applied must
   // not leave the row in its defaults state.

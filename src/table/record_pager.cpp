@@ -4,10 +4,12 @@
 #include "table/record_pager.h"
 
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
+#include "table/row_image.h"
 #include "table/shared_text.h"
 #include "table/string_dictionary.h"
 #include "table/table.h"
@@ -27,13 +29,11 @@ bool IsPagedText(const TVyxColumn* C) {
 }
 
 const void* SlotPointer(const uint8_t* Image, const TVyxColumn* C) {
-  const void* p;
-  std::memcpy(&p, Image + C->DataOffset(), sizeof p);
-  return p;
+  return row_image::PointerAt(row_image::Slot(Image, C));
 }
 
 void SetSlotPointer(uint8_t* Image, const TVyxColumn* C, const void* P) {
-  std::memcpy(Image + C->DataOffset(), &P, sizeof P);
+  row_image::SetPointerAt(row_image::Slot(Image, C), P);
 }
 
 // Writes one page-file entry of an image at Offset (at the end when below 1)
@@ -58,7 +58,7 @@ int64_t WriteEntry(TVyxTable* Table, uint8_t* Image, rtl::TFileStream* Stream, i
   if (occ.Contains(coMemoString) || occ.Contains(coCustomData)) {
     for (int i = 0; i < columns->Count(); ++i) {
       TVyxColumn* c = columns->GetItem(i);
-      if (c->DataOffset() >= size) break;
+      if (row_image::Beyond(c, size)) break;
       if (IsPagedText(c)) {
         const void* slot = SlotPointer(Image, c);
         const table::SharedText text =
@@ -155,54 +155,49 @@ uint8_t* TVyxSwapper::Load(TVyxRecord* Record) {
 
   if (!fStream) RaiseVyxError(QStringLiteral("StreamReadError"));
   uint8_t* image = columns->AllocImage();
-  try {
-    fStream->Seek(Record->fBuffer.Original.FileOffs, rtl::soBeginning);
-    int32_t size = columns->RecordSize();
-    if (fTable->Options().Contains(mtoStripNulls)) {
-      fStream->ReadBuffer(&size, 4);
-      if (size < 0 || size > columns->RecordSize()) RaiseVyxError(QStringLiteral("StreamReadError"));
+  rtl::ScopeGuard unread([&] { columns->FreeImage(image); });
+  fStream->Seek(Record->fBuffer.Original.FileOffs, rtl::soBeginning);
+  int32_t size = columns->RecordSize();
+  if (fTable->Options().Contains(mtoStripNulls)) {
+    fStream->ReadBuffer(&size, 4);
+    if (size < 0 || size > columns->RecordSize()) RaiseVyxError(QStringLiteral("StreamReadError"));
+  }
+  fStream->ReadBuffer(image, size);
+  const TVyxOccurences occ = columns->Occurences();
+  if (occ.Contains(coMemoString) || occ.Contains(coCustomData)) {
+    // The slots came back with the addresses they had when written.
+    for (int i = 0; i < columns->Count(); ++i) {
+      TVyxColumn* c = columns->GetItem(i);
+      if (row_image::Beyond(c, size)) break;
+      if (row_image::HoldsPointer(c)) SetSlotPointer(image, c, nullptr);
     }
-    fStream->ReadBuffer(image, size);
-    const TVyxOccurences occ = columns->Occurences();
-    if (occ.Contains(coMemoString) || occ.Contains(coCustomData)) {
-      // The slots came back with the addresses they had when written.
-      for (int i = 0; i < columns->Count(); ++i) {
-        TVyxColumn* c = columns->GetItem(i);
-        if (c->DataOffset() >= size) break;
-        if ((c->DataType() == dtCustomData || IsPagedText(c)) && !c->IsReference() &&
-            !c->Occurences().Contains(coVirtualKey))
-          SetSlotPointer(image, c, nullptr);
-      }
-      for (int i = 0; i < columns->Count(); ++i) {
-        TVyxColumn* c = columns->GetItem(i);
-        if (c->DataOffset() >= size) break;
-        // Every column has its entry, but a null one keeps nothing read for it:
-        // its slot is not released with the image.
-        const bool null = TVyxTableColumnList::IsNull(image, c);
-        if (c->DataType() == dtCustomData && c->CustomData()) {
-          rtl::Ref<rtl::IInterface> value = c->CustomData()->ReadValue(c, fStream.get());
-          if (null) continue;
-          if (value) value->AddRef();
-          SetSlotPointer(image, c, value.get());
-        } else if (IsPagedText(c)) {
-          int32_t length = 0;
-          fStream->ReadBuffer(&length, 4);
-          if (length < 0 || length > c->Length()) RaiseVyxError(QStringLiteral("StreamReadError"));
-          if (length > 0 && null) {
-            fStream->Seek(length, rtl::soCurrent);
-          } else if (length > 0) {
-            std::vector<char> bytes(static_cast<size_t>(length));
-            fStream->ReadBuffer(bytes.data(), length);
-            table::SharedText text = fTable->Strings()->InternString(c, bytes.data(), length);
-            SetSlotPointer(image, c, text.Detach());
-          }
+    for (int i = 0; i < columns->Count(); ++i) {
+      TVyxColumn* c = columns->GetItem(i);
+      if (row_image::Beyond(c, size)) break;
+      // Every column has its entry, but a null one keeps nothing read for it:
+      // its slot is not released with the image.
+      const bool null = TVyxTableColumnList::IsNull(image, c);
+      if (c->DataType() == dtCustomData && c->CustomData()) {
+        rtl::Ref<rtl::IInterface> value = c->CustomData()->ReadValue(c, fStream.get());
+        if (null) continue;
+        if (value) value->AddRef();
+        SetSlotPointer(image, c, value.get());
+      } else if (IsPagedText(c)) {
+        int32_t length = 0;
+        fStream->ReadBuffer(&length, 4);
+        if (length < 0 || length > c->Length()) RaiseVyxError(QStringLiteral("StreamReadError"));
+        if (length > 0 && null) {
+          fStream->Seek(length, rtl::soCurrent);
+        } else if (length > 0) {
+          std::vector<char> bytes(static_cast<size_t>(length));
+          fStream->ReadBuffer(bytes.data(), length);
+          table::SharedText text = fTable->Strings()->InternString(c, bytes.data(), length);
+          SetSlotPointer(image, c, text.Detach());
         }
       }
     }
-  } catch (...) {
-    columns->FreeImage(image);
-    throw;
   }
+  unread.Cancel();
   // Only the older of the two cached images goes: the caller may still hold
   // values of the last one (the other side of a comparison).
   columns->FreeImage(PreviousLoadedBuffer);

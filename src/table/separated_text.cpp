@@ -17,13 +17,6 @@ void SplitText(const QString& Text, QStringList& List, const QString& Separator)
   }
 }
 
-QString TrimControls(const QString& Text) {
-  qsizetype b = 0, e = Text.size();
-  while (b < e && Text[b].unicode() <= u' ') ++b;
-  while (e > b && Text[e - 1].unicode() <= u' ') --e;
-  return Text.mid(b, e - b);
-}
-
 QString JoinText(const QStringList& List, const QString& Separator) {
   QString out;
   for (const QString& s : List) {

@@ -3,6 +3,8 @@
 // order columns use.
 #pragma once
 
+#include "rtl/ascii.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,6 @@ void SplitText(const QString& Text, QStringList& List, const QString& Separator)
 QString JoinText(const QStringList& List, const QString& Separator);
 
 // Blanks and control characters off both ends.
-QString TrimControls(const QString& Text);
+using rtl::TrimControls;
 
 }  // namespace table

@@ -35,15 +35,6 @@ void CheckIndexName(const QString& Name) {
   probe.Add(Name);
 }
 
-// Frees what a failed operation made; the operation's own error is the one
-// that passes on.
-void FreeQuietly(TVyxItem* Item) {
-  try {
-    TVyxItem::Free(Item);
-  } catch (...) {
-  }
-}
-
 template <class T>
 void AppendListener(std::unique_ptr<std::vector<rtl::Ref<T>>>& List, const rtl::Ref<T>& Listener) {
   if (!List) List = std::make_unique<std::vector<rtl::Ref<T>>>();
@@ -109,6 +100,7 @@ void TVyxTable::Teardown() {
       try {
         sexton->SubjectDestroyed(this);
       } catch (...) {
+        // Dropped, as the comment above says: the others are still told.
       }
     }
   }
@@ -200,30 +192,20 @@ TVyxRecord* TVyxTable::NewRow(const TVyxRowValues& Values, bool aDefaults) {
 }
 
 TVyxRecord* TVyxTable::Insert(const TVyxRowValues& Values) {
-  TVyxRecord* row = NewRow(Values, true);
-  try {
-    fRecords->Add(row);
-  } catch (...) {
-    // A row refused after it entered the list (a listener raised) leaves
-    // again as it is freed here, with its delete notifications.
-    FreeQuietly(row);
-    throw;
-  }
-  return row;
+  // A row refused after it entered the list (a listener raised) leaves again
+  // as it is freed, with its delete notifications.
+  return fRecords->Add(VyxPtr<TVyxRecord>(NewRow(Values, true)));
 }
 
 TVyxRecord* TVyxTable::Upsert(const TVyxRowValues& Values) {
   TVyxRecord* row = fRecords->Find(Values);
   if (!row) return Insert(Values);
   row->Cancel();
-  try {
-    row->Edit();
-    row->SetValues(Values);
-    row->Post();
-  } catch (...) {
-    row->Cancel();
-    throw;
-  }
+  rtl::ScopeGuard refused([row] { row->Cancel(); });
+  row->Edit();
+  row->SetValues(Values);
+  row->Post();
+  refused.Cancel();
   return row;
 }
 
@@ -274,8 +256,8 @@ TVyxView* TVyxTable::MakeView(const QString& aOrderBy, const TVyxComparer& aComp
                               const TVyxAcceptRecordEvent& aAccept, const TVyxAcceptRecordProc& aAcceptProc,
                               bool aNatural, const rtl::Ref<IVyxViewFactory>& aFactory) {
   const QString name = fViews->UniqueName(QStringLiteral("VW_") + fName);
-  TVyxView* view = aFactory ? aFactory->CreateView(this, name) : new TVyxView(this, name);
-  try {
+  VyxPtr<TVyxView> made(aFactory ? aFactory->CreateView(this, name) : new TVyxView(this, name));
+  return Adopt(std::move(made), [&](TVyxView* view) {
     view->SetReason(vrSelect);
     view->SetFilter(aFilter);
     view->SetOrderBy(!aOrderBy.isEmpty() || aNatural ? aOrderBy : PrimaryKey());
@@ -285,11 +267,7 @@ TVyxView* TVyxTable::MakeView(const QString& aOrderBy, const TVyxComparer& aComp
     view->SetOnCompare(aCompare);
     view->SetActive(true);
     fViews->Add(view);
-  } catch (...) {
-    FreeQuietly(view);
-    throw;
-  }
-  return view;
+  });
 }
 
 // ---- primary key and default view -------------------------------------------------------
@@ -324,19 +302,19 @@ void TVyxTable::SetPrimaryKey(const QString& Text) {
     if (!fFilters) fDefaultView = fPrimaryView;
   }
   fPrimaryView->SetActive(true);
-  try {
-    TVyxOrderColumnList* keys = fPrimaryView->Columns();
-    for (int i = 0; i < keys->Count(); ++i) {
-      TVyxColumn* key = keys->GetItem(i);
-      if (key->IsLookupKey() && key->TargetField()) key->TargetField()->SetVirtualKey(false);
-    }
-  } catch (...) {
+  // A key the primary view cannot serve leaves the table without one.
+  rtl::ScopeGuard refused([this] {
     TVyxView* primary = fPrimaryView;
     fPrimaryView = nullptr;
     if (!fFilters || fDefaultView == primary) fDefaultView = nullptr;
     TVyxItem::Free(primary);
-    throw;
+  });
+  TVyxOrderColumnList* keys = fPrimaryView->Columns();
+  for (int i = 0; i < keys->Count(); ++i) {
+    TVyxColumn* key = keys->GetItem(i);
+    if (key->IsLookupKey() && key->TargetField()) key->TargetField()->SetVirtualKey(false);
   }
+  refused.Cancel();
 }
 
 TVyxView* TVyxTable::GetDefaultView(int Create) {
@@ -353,15 +331,12 @@ TVyxView* TVyxTable::GetDefaultView(int Create) {
     return view;
   }
   if (Create != 1) return nullptr;
-  auto* made = new TVyxView(this, fViews->UniqueName(QStringLiteral("DV_") + fName));
-  try {
-    made->SetOrderBy(PrimaryKey());
-    made->SetActive(true);
-    fViews->Add(made);
-  } catch (...) {
-    FreeQuietly(made);
-    throw;
-  }
+  TVyxView* made = Adopt(VyxPtr<TVyxView>(new TVyxView(this, fViews->UniqueName(QStringLiteral("DV_") + fName))),
+                         [this](TVyxView* view) {
+                           view->SetOrderBy(PrimaryKey());
+                           view->SetActive(true);
+                           fViews->Add(view);
+                         });
   fDefaultView = made;
   return made;
 }
@@ -402,13 +377,8 @@ void TVyxTable::RefreshViews(bool IncludePrimary) {
   auto refresh = [hold](TVyxView* view) {
     const TVyxViewLocking saved = view->Locking();
     view->SetLocking(hold);
-    try {
-      view->TVyxActiveItem::Refresh();
-    } catch (...) {
-      view->SetLocking(saved);
-      throw;
-    }
-    view->SetLocking(saved);
+    const rtl::ScopeGuard restore([&] { view->SetLocking(saved); });
+    view->TVyxActiveItem::Refresh();
   };
   if (IncludePrimary && fPrimaryView) refresh(fPrimaryView);
   for (int i = 0; i < fViews->Count(); ++i) {
@@ -447,40 +417,29 @@ void TVyxTable::DropVocabularies() {
 void TVyxTable::Clear() {
   FreeLocator();
   if (fStatus == mtsDestroy || fRecords->Count() == 0) return;
-  BeginStatus(mtsDestroy);
-  try {
-    fSwapper->Clear();
-    fRecords->Clear();
-    DropVocabularies();
-    if (fStrings) fStrings->ClearDictionaries();
-    fLastRowID = 0;
-    fVersion = 0;
-    // fOrphanRows keeps counting: detached rows still alive are still outside
-    // the list, and the restructure check must see them.
-  } catch (...) {
-    EndStatus();
-    throw;
-  }
-  EndStatus();
+  const TStatusBracket destroying(this, mtsDestroy);
+  fSwapper->Clear();
+  fRecords->Clear();
+  DropVocabularies();
+  if (fStrings) fStrings->ClearDictionaries();
+  fLastRowID = 0;
+  fVersion = 0;
+  // fOrphanRows keeps counting: detached rows still alive are still outside
+  // the list, and the restructure check must see them.
 }
 
 void TVyxTable::Reset() {
   FreeLocator();
   if (fStatus == mtsDestroy) return;
   fStatus = mtsDestroy;
-  try {
-    fSwapper->Clear();
-    fViews->Clear();
-    fRecords->Clear();
-    if (fStrings) fStrings->ClearDictionaries();
-    fColumns->Clear();
-    fLastRowID = 0;
-    fVersion = 0;
-  } catch (...) {
-    fStatus = mtsRegular;
-    throw;
-  }
-  fStatus = mtsRegular;
+  const rtl::ScopeGuard regular([this] { fStatus = mtsRegular; });
+  fSwapper->Clear();
+  fViews->Clear();
+  fRecords->Clear();
+  if (fStrings) fStrings->ClearDictionaries();
+  fColumns->Clear();
+  fLastRowID = 0;
+  fVersion = 0;
 }
 
 void TVyxTable::Dirty() {
@@ -562,14 +521,12 @@ void TVyxTableList::Add(TVyxTable* Table) {
   SortByName();
 }
 
+TVyxTable* TVyxTableList::Add(VyxPtr<TVyxTable> Table) {
+  return Adopt(std::move(Table), [this](TVyxTable* table) { Add(table); });
+}
+
 TVyxTable* TVyxTableList::Add(const QString& Name) {
-  auto* table = new TVyxTable(Name);
-  try {
-    Add(table);
-  } catch (...) {
-    FreeQuietly(table);
-    throw;
-  }
+  TVyxTable* table = Add(VyxPtr<TVyxTable>(new TVyxTable(Name)));
   return table;
 }
 
@@ -585,13 +542,12 @@ TVyxTable* TVyxTableList::GetTable(const QString& Name) const { return static_ca
 TVyxStore::TVyxStore(const QString& aName) : TVyxName(nullptr, aName) {
   fStrings = std::make_unique<TVyxStringManager>();
   fTables.reset(new TVyxTableList(this));
-  try {
-    VyxStores()->Add(this);
-  } catch (...) {
+  rtl::ScopeGuard refused([this] {
     fTables.reset();
     fStrings.reset();
-    throw;
-  }
+  });
+  VyxStores()->Add(this);
+  refused.Cancel();
 }
 
 TVyxStore::~TVyxStore() {

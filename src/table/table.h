@@ -171,13 +171,28 @@ protected:
   friend class TVyxTableColumnList;
   friend class TVyxTableList;
   friend class TVyxSwapper;
-  friend class TVyxStore;
   friend class TVyxView;
-  friend class TVyxViewList;
+  // The store lets its tables' columns drop the dictionaries it clears.
+  friend class TVyxStore;
 
   void BeforeDestruction() override;
   void BeginStatus(TVyxTableStatus Status);
   void EndStatus();
+  // BeginStatus now, EndStatus when the scope ends, also on an error.
+  class TStatusBracket {
+  public:
+    // The status begins before the guard exists: a failed begin ends nothing.
+    TStatusBracket(TVyxTable* Table, TVyxTableStatus Status)
+        : fTable((Table->BeginStatus(Status), Table)), fEnd(TEnd{Table}) {}
+
+  private:
+    struct TEnd {
+      TVyxTable* Table;
+      void operator()() const { Table->EndStatus(); }
+    };
+    TVyxTable* fTable;
+    rtl::ScopeGuard<TEnd> fEnd;
+  };
   void FreeLocator();
   // Frees the locator, then refuses a change of structure while the table
   // holds records or detached rows ("CannotRestructure").
@@ -230,6 +245,8 @@ public:
   void Broadcast(TNotification& N) override;
 
   void Add(TVyxTable* Table);
+  // Adopts a table: one the list refuses is freed, its error passing on.
+  TVyxTable* Add(VyxPtr<TVyxTable> Table);
   TVyxTable* Add(const QString& Name);
   TVyxName* Find(const QString& Name) const override;
   TVyxTable* FindTable(const QString& Name) const { return static_cast<TVyxTable*>(Find(Name)); }

@@ -1,7 +1,8 @@
 #include "table/table_column_list.h"
-#include "table/image_bytes.h"
+#include "table/row_image.h"
 
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/ascii_name_list.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -32,8 +33,6 @@ constexpr const char* kBadLookupView = "ResolveLookupKey called on bad view";
 constexpr int kNotStoredLimit = 1024;
 // Up to this many master records a key is found by a scan instead of a search.
 constexpr int kScanLimit = 10;
-
-int Even(int N) { return (N + 1) & ~1; }
 
 // Names enter the name index only in 7-bit ASCII; refusing them before the
 // column joins the list keeps a failed insertion from leaving half a layout.
@@ -124,11 +123,8 @@ void TVyxTableColumnList::Withdraw(TVyxColumn* Column) {
   // Not owned any more, so the delete sequence leaves it to the caller.
   SetOwner(Column, nullptr);
   fWithdrawing = true;
-  try {
-    Delete(index);
-  } catch (...) {
-  }
-  fWithdrawing = false;
+  const rtl::ScopeGuard done([this] { fWithdrawing = false; });
+  Delete(index);
 }
 
 void TVyxTableColumnList::Add(TVyxColumn* Column) {
@@ -138,21 +134,28 @@ void TVyxTableColumnList::Add(TVyxColumn* Column) {
     TVyxList::Add(Column);
   } catch (...) {
     // A layout that refused the column after it entered the list: take it out
-    // again, so that a failed Add leaves the list as it was.
+    // again, so that a failed Add leaves the list as it was. Not a guard: a
+    // failure of the withdrawal itself (an assertion) must pass on, not be
+    // dropped under the refusal it follows.
     Withdraw(Column);
     throw;
   }
 }
 
+TVyxColumn* TVyxTableColumnList::Add(VyxPtr<TVyxColumn> Column) {
+  TVyxColumn* column = Column.get();
+  // A refused column is freed here unless the list kept it.
+  rtl::ScopeGuard refused([&] {
+    if (!column->Owner()) TVyxItem::Free(Column.release());
+    else Column.release();
+  });
+  Add(column);
+  refused.Cancel();
+  return Column.release();
+}
+
 TVyxColumn* TVyxTableColumnList::Add(const QString& Name, TVyxDataType DataType) {
-  auto* column = new TVyxColumn(Name, DataType);
-  try {
-    Add(column);
-  } catch (...) {
-    if (!column->Owner()) TVyxItem::Free(column);
-    throw;
-  }
-  return column;
+  return Add(VyxPtr<TVyxColumn>(new TVyxColumn(Name, DataType)));
 }
 
 TVyxTable* TVyxTableColumnList::FindMasterTable(const QString& Name) const {
@@ -166,20 +169,14 @@ TVyxColumn* TVyxTableColumnList::Add(const QString& Name, const QString& MasterT
   TVyxTable* master = FindMasterTable(MasterTable);
   TVyxColumn* field = master->Columns()->GetName(MasterField);
   if (!field->IsPrimaryKey()) RaiseVyxErrorFmt(QStringLiteral("FieldPrimaryKey"), field->Name(), master->Name());
-  auto* column = new TVyxColumn(Name, field->DataType());
+  VyxPtr<TVyxColumn> column(new TVyxColumn(Name, field->DataType()));
   column->SetLength(field->Length());
   column->SetCaseSensitive(field->CaseSensitive());
   column->SetPrecision(field->Precision());
   column->fMasterTable = master;
   column->fMasterIndex = master->PrimaryView();
   column->fMasterField = field;
-  try {
-    Add(column);
-  } catch (...) {
-    if (!column->Owner()) TVyxItem::Free(column);
-    throw;
-  }
-  return column;
+  return Add(std::move(column));
 }
 
 TVyxColumn* TVyxTableColumnList::Add(const QString& Name, const QString& LookupTable, const QString& SourceField,
@@ -199,7 +196,7 @@ TVyxColumn* TVyxTableColumnList::Add(const QString& Name, const QString& LookupT
     RaiseVyxErrorFmt(QStringLiteral("DataTypeMismatch"), fTable->Name(), source->Name(), master->Name(),
                      lookupField->Name());
 
-  auto* column = new TVyxColumn(Name, result->DataType());
+  VyxPtr<TVyxColumn> column(new TVyxColumn(Name, result->DataType()));
   column->SetLength(result->Length());
   column->SetCaseSensitive(result->CaseSensitive());
   column->SetPrecision(result->Precision());
@@ -213,25 +210,20 @@ TVyxColumn* TVyxTableColumnList::Add(const QString& Name, const QString& LookupT
   source->fMasterTable = master;
   source->fMasterIndex = master->PrimaryView();
   source->fMasterField = lookupField;
-  source->fTargetField = column;
-  try {
-    Add(column);
-  } catch (...) {
-    // The key must not keep pointing at a column that is freed here.
+  source->fTargetField = column.get();
+  // The key must not keep pointing at a refused column, freed by the Add
+  // below; its layout is made again without it (an error of that is dropped
+  // by the guard: the refusal is the one reported).
+  rtl::ScopeGuard refused([&] {
     source->fMasterTable = nullptr;
     source->fMasterIndex = nullptr;
     source->fMasterField = nullptr;
     source->fTargetField = nullptr;
-    if (!column->Owner()) TVyxItem::Free(column);
-    if (Contains(source)) {
-      try {
-        Rebuild();
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  return column;
+    if (Contains(source)) Rebuild();
+  });
+  TVyxColumn* added = Add(std::move(column));
+  refused.Cancel();
+  return added;
 }
 
 // ---- layout --------------------------------------------------------------------
@@ -273,7 +265,7 @@ void TVyxTableColumnList::Rebuild() {
   fOccurences = {};
   fRecordSize = 0;
   fNullOffset = 0;
-  fNullBytes = (count + 7) / 8;
+  fNullBytes = row_image::NullAreaBytes(count);
   fRecordSize = fNullBytes;
   fCountedSlots.clear();
   fLayoutOrder.clear();
@@ -295,7 +287,7 @@ void TVyxTableColumnList::Rebuild() {
   while (!work.empty()) {
     TVyxColumn* c = work.front();
     fNames->AddObject(c->Name(), c);
-    fRecordSize = Even(fRecordSize);
+    fRecordSize = row_image::EvenOffset(fRecordSize);
     c->fDataOffset = fRecordSize;
     if (!c->fMasterTable) {
       ComputeOccurences(c);
@@ -316,7 +308,7 @@ void TVyxTableColumnList::Rebuild() {
         if (isVirtual) {
           both(c, coVirtualKey);
           if (isShort) c->fOccurences.Include(coShortLookup);
-          fRecordSize += isShort ? 2 : 8;
+          fRecordSize += row_image::ReferenceBytes(isShort);
         } else {
           fRecordSize += c->fDataSize;
         }
@@ -327,9 +319,9 @@ void TVyxTableColumnList::Rebuild() {
           r->fDataOffset = c->fDataOffset;
           if (isShort) r->fOccurences.Include(coShortLookup);
         } else {
-          fRecordSize = Even(fRecordSize);
+          fRecordSize = row_image::EvenOffset(fRecordSize);
           r->fDataOffset = fRecordSize;
-          fRecordSize += isShort ? 2 : 8;
+          fRecordSize += row_image::ReferenceBytes(isShort);
           if (isShort) r->fOccurences.Include(coShortLookup);
           fLayoutOrder.push_back(r);
         }
@@ -340,7 +332,7 @@ void TVyxTableColumnList::Rebuild() {
         fRecordSize += c->ActualSize();
       }
     }
-    if (c->fOccurences.Contains(coDelayedCalc)) fRecordSize += 4;
+    if (c->fOccurences.Contains(coDelayedCalc)) fRecordSize += row_image::kDelayedStampBytes;
     work.erase(work.begin());
   }
 
@@ -351,8 +343,8 @@ void TVyxTableColumnList::Rebuild() {
 
   for (int i = 0; i < count; ++i) {
     auto* column = static_cast<TVyxColumn*>(items[i]);
-    column->fNullOffset = fNullOffset + (i / 32) * 4;
-    column->fNullMask = 1u << (i % 32);
+    column->fNullOffset = fNullOffset + row_image::NullGroupOffset(i);
+    column->fNullMask = row_image::NullGroupMask(i);
     column->fEvaluator.reset();
     if (!column->fExpression.isEmpty()) {
       try {
@@ -423,8 +415,8 @@ uint8_t* TVyxTableColumnList::CopyImage(const uint8_t* Source) const {
   if (size > 0) std::memcpy(image, Source, size_t(size));
   std::memset(image + size, 0, size_t(std::max(fRecordSize, 1) - size));
   for (TVyxColumn* c : fCountedSlots) {
-    if (c->fDataOffset >= size) continue;
-    const void* slot = LoadAt<const void*>(image + c->fDataOffset);
+    if (row_image::Beyond(c, size)) continue;
+    const void* slot = row_image::PointerAt(row_image::Slot(image, c));
     if (!slot) continue;
     if (c->fDataType == dtMemoString)
       table::SharedText::FromSlot(slot).Detach();  // one more holder: the copy
@@ -445,10 +437,10 @@ void TVyxTableColumnList::ReleaseValues(uint8_t* Image) const {
   if (!fCountedSlots.empty()) {
     const int size = KeptSize(Image);
     for (TVyxColumn* c : fCountedSlots) {
-      if (c->fDataOffset >= size) continue;
-      const void* slot = LoadAt<const void*>(Image + c->fDataOffset);
+      if (row_image::Beyond(c, size)) continue;
+      const void* slot = row_image::PointerAt(row_image::Slot(Image, c));
       if (!slot) continue;
-      StoreAt<const void*>(Image + c->fDataOffset, nullptr);
+      row_image::SetPointerAt(row_image::Slot(Image, c), nullptr);
       if (c->fDataType == dtMemoString) {
         table::SharedText text = table::SharedText::AdoptSlot(slot);
         fTable->Strings()->ReleaseString(c, text);
@@ -461,39 +453,21 @@ void TVyxTableColumnList::ReleaseValues(uint8_t* Image) const {
 
 // ---- references ------------------------------------------------------------------
 
-int TVyxTableColumnList::ReferencePosition(const uint8_t* Image, const TVyxColumn* Column) {
-  const uint8_t* slot = Image + Column->fDataOffset;
-  if (IsShortReference(Column)) {
-    const uint16_t index = LoadAt<uint16_t>(slot);
-    return index == 0xFFFF ? -1 : int(index);
-  }
-  return LoadAt<TVyxNormalLookup>(slot).Index;
-}
-
 void TVyxTableColumnList::MarkUnresolved(uint8_t* Image, const TVyxColumn* Reference) const {
-  uint8_t* slot = Image + Reference->fDataOffset;
-  if (IsShortReference(Reference))
-    StoreAt<uint16_t>(slot, 0xFFFF);
-  else
-    StoreAt(slot, TVyxNormalLookup{-1, kNoRowID});
+  row_image::StoreReference(Image, Reference, -1, kNoRowID);
 }
 
 void TVyxTableColumnList::ZeroReference(uint8_t* Image, const TVyxColumn* Reference) {
-  std::memset(Image + Reference->fDataOffset, 0, IsShortReference(Reference) ? 2 : 8);
+  row_image::CopyReference(Image, Reference, nullptr);
   SetNull(Image, Reference, true);
 }
 
 void TVyxTableColumnList::StoreReference(uint8_t* Image, const TVyxColumn* Reference, int Position,
                                          uint32_t RowID) const {
-  uint8_t* slot = Image + Reference->fDataOffset;
-  if (IsShortReference(Reference)) {
-    if (Position > 0xFFFE)
-      RaiseVyxErrorFmt(QStringLiteral("StaticLookupLong"), Reference->fMasterTable->Name(), fTable->Name(),
-                       Reference->Name());
-    StoreAt<uint16_t>(slot, uint16_t(Position));
-  } else {
-    StoreAt(slot, TVyxNormalLookup{Position, RowID});
-  }
+  if (IsShortReference(Reference) && Position > row_image::kLongestShortReference)
+    RaiseVyxErrorFmt(QStringLiteral("StaticLookupLong"), Reference->fMasterTable->Name(), fTable->Name(),
+                     Reference->Name());
+  row_image::StoreReference(Image, Reference, Position, RowID);
   SetNull(Image, Reference, false);
 }
 
@@ -503,7 +477,7 @@ bool TVyxTableColumnList::ValidReference(const uint8_t* Image, const TVyxColumn*
   const int position = ReferencePosition(Image, Column);
   if (position < 0 || position >= master->Records()->Count()) return false;
   TVyxRecord* row = master->Records()->GetRecord(position);
-  if (!IsShortReference(Column) && LoadAt<TVyxNormalLookup>(Image + Column->fDataOffset).RowID != row->RowID())
+  if (!IsShortReference(Column) && row_image::ReferenceRowID(Image, Column) != row->RowID())
     return false;
   Row = row;
   return true;
@@ -519,11 +493,7 @@ bool TVyxTableColumnList::KeepReference(uint8_t* Image, const TVyxColumn* Refere
   int size;
   if (!row->GetDataP(field, data, size)) return false;
   if (CompareData(field->fDataType, data, Data, size, Size, {}) != 0) return false;
-  if (!IsShortReference(Reference)) {
-    TVyxNormalLookup ref = LoadAt<TVyxNormalLookup>(Image + Reference->fDataOffset);
-    ref.RowID = row->RowID();
-    StoreAt(Image + Reference->fDataOffset, ref);
-  }
+  if (!IsShortReference(Reference)) row_image::SetReferenceRowID(Image, Reference, row->RowID());
   return true;
 }
 
@@ -550,20 +520,11 @@ int TVyxTableColumnList::ResolveLookupKey(TVyxColumn* Column, const void* Data, 
     TVyxView* view = master->PrimaryView();
     VYX_ASSERT(view && view->Columns()->Count() == 1, kBadLookupView);
     TVyxRecord* locator = master->Locator();
-    const TVyxRecordState state = locator->fRowState;
-    const TVyxRecordState oldState = locator->fOldState;
-    // Forced, as the views' own searches do, so that a read-only key takes the value.
-    locator->fOldState = state;
-    locator->fRowState = rsForced;
-    try {
+    {
+      // Forced, as the views' own searches do, so that a read-only key takes the value.
+      const TVyxRecord::TTemporaryState forced(locator, rsForced);
       locator->SetDataP(field, Data, Size);
-    } catch (...) {
-      locator->fRowState = state;
-      locator->fOldState = oldState;
-      throw;
     }
-    locator->fRowState = state;
-    locator->fOldState = oldState;
     int index = -1;
     bool found = false;
     view->SortedSearch(locator, nullptr, -1, {}, index, found);

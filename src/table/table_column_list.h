@@ -7,6 +7,7 @@
 #include "rtl/ref.h"
 #include "table/column.h"
 #include "table/data_types.h"
+#include "table/row_image.h"
 
 #include <exception>
 #include <memory>
@@ -31,6 +32,8 @@ public:
   TVyxColumn* Find(const QString& Name) const override;
 
   void Add(TVyxColumn* Column);
+  // Adopts a column: one the list refuses is freed, its error passing on.
+  TVyxColumn* Add(VyxPtr<TVyxColumn> Column);
   TVyxColumn* Add(const QString& Name, TVyxDataType DataType);
   // A foreign-key column.
   TVyxColumn* Add(const QString& Name, const QString& MasterTable, const QString& MasterField);
@@ -65,27 +68,17 @@ public:
   // Releases memo texts and custom values inside the stored size and clears
   // their slots; the memory stays (an image that lives inside its record).
   void ReleaseValues(uint8_t* Image) const;
-  // The null bit of a column: only the byte holding it is touched, so an image
-  // shrunk to its stored size is never read beyond its end.
-  static bool IsNull(const uint8_t* Image, const TVyxColumn* Column) {
-    if (!Image) return true;
-    const uint32_t mask = Column->fNullMask;
-    const int shift = mask ? __builtin_ctz(mask) : 0;
-    return (Image[Column->fNullOffset + (shift >> 3)] & (1u << (shift & 7))) == 0;
-  }
-  static void SetNull(uint8_t* Image, const TVyxColumn* Column, bool Null) {
-    const uint32_t mask = Column->fNullMask;
-    const int shift = mask ? __builtin_ctz(mask) : 0;
-    uint8_t& byte = Image[Column->fNullOffset + (shift >> 3)];
-    const uint8_t bit = uint8_t(1u << (shift & 7));
-    byte = Null ? uint8_t(byte & ~bit) : uint8_t(byte | bit);
-  }
+  // The null bit of a column (see row_image.h).
+  static bool IsNull(const uint8_t* Image, const TVyxColumn* Column) { return row_image::IsNull(Image, Column); }
+  static void SetNull(uint8_t* Image, const TVyxColumn* Column, bool Null) { row_image::SetNull(Image, Column, Null); }
 
   // ---- references ----
   // The reference slot a column reads through: the column's own for a
   // reference or a virtual key.
-  static bool IsShortReference(const TVyxColumn* Column) { return Column->fOccurences.Contains(coShortLookup); }
-  static int ReferencePosition(const uint8_t* Image, const TVyxColumn* Column);
+  static bool IsShortReference(const TVyxColumn* Column) { return row_image::IsShortReference(Column); }
+  static int ReferencePosition(const uint8_t* Image, const TVyxColumn* Column) {
+    return row_image::ReferencePosition(Image, Column);
+  }
   void MarkUnresolved(uint8_t* Image, const TVyxColumn* Reference) const;
   // Zeroes the reference and marks the reference column null.
   static void ZeroReference(uint8_t* Image, const TVyxColumn* Reference);

@@ -5,11 +5,13 @@
 
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
 #include "table/record_pager.h"
+#include "table/row_image.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 
@@ -248,9 +250,9 @@ int ScratchSize(const TVyxColumn* Column) {
 struct ColumnSets {
   std::vector<TVyxColumn*> Memos, References, VirtualKeys, Customs;
   // Settled once per load so that a row's checks walk only the columns they
-  // concern: the offsets of slots that hold addresses in memory, and the
+  // concern: the columns whose slots hold addresses in memory, and the
   // stored AnsiString and WideString columns whose length fields are checked.
-  std::vector<int> PointerSlots;
+  std::vector<const TVyxColumn*> PointerSlots;
   std::vector<TVyxColumn*> Texts;
   std::vector<TVyxColumn*> All;
   int Scratch = 0;
@@ -354,12 +356,10 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
   // Slots that hold addresses of texts and custom values in memory: written
   // as zeros, so that a snapshot neither shows where the heap lies nor differs
   // between two tables with the same rows.
-  std::vector<int> pointerSlots;
+  std::vector<const TVyxColumn*> pointerSlots;
   for (int i = 0; i < columns->Count(); ++i) {
     TVyxColumn* c = columns->GetItem(i);
-    if ((c->DataType() == dtMemoString || c->DataType() == dtCustomData) && !c->IsReference() &&
-        !c->Occurences().Contains(coVirtualKey))
-      pointerSlots.push_back(c->DataOffset());
+    if (row_image::HoldsPointer(c)) pointerSlots.push_back(c);
   }
   std::vector<uint8_t> cleared(pointerSlots.empty() ? 0 : size_t(columns->RecordSize()));
   const bool hasMemo = columns->Occurences().Contains(coMemoString);
@@ -388,8 +388,7 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
       w.Bytes(image, held);
     } else {
       std::memcpy(cleared.data(), image, size_t(held));
-      for (const int offset : pointerSlots)
-        if (offset + 8 <= held) std::memset(cleared.data() + offset, 0, 8);
+      for (const TVyxColumn* c : pointerSlots) row_image::ClearPointer(cleared.data(), c, held);
       w.Bytes(cleared.data(), held);
     }
     w.Zeros(size - held);
@@ -398,15 +397,15 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
     int length;
     if (hasMemo) {
       for (TVyxColumn* c : memos) {
-        if (c->DataOffset() >= size) break;
+        if (row_image::Beyond(c, size)) break;
         if (!row->GetDataP(c, data, length) || length < 0) length = 0;
         w.Raw32(length);
         w.Bytes(data, length);
       }
     }
     for (TVyxColumn* c : virtualKeys) {
-      if (c->DataOffset() >= size) break;
-      if (TVyxTableColumnList::IsNull(image, c)) continue;
+      if (row_image::Beyond(c, size)) break;
+      if (row_image::IsNull(image, c)) continue;
       const bool has = row->GetDataP(c, data, length) && length >= 0;
       if (c->DataType() == dtMemoString) {
         w.Raw32(has ? length : 0);
@@ -422,7 +421,7 @@ void SaveTableToStream(TVyxTable* Table, rtl::TStream* Stream, bool SaveStructur
     if (hasCustom) {
       rtl::TMemoryStream values;
       for (TVyxColumn* c : customs) {
-        if (c->DataOffset() >= size) break;
+        if (row_image::Beyond(c, size)) break;
         if (!row->GetDataP(c, data, length)) continue;
         c->CustomData()->WriteValue(c, SlotInterface(data), &values);
       }
@@ -479,28 +478,26 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
   // read from the file claims for it: its value was never written.
   if (size < recordSize)
     for (TVyxColumn* c : Sets.All)
-      if (c->DataOffset() >= size) TVyxTableColumnList::SetNull(image, c, true);
+      if (row_image::Beyond(c, size)) row_image::SetNull(image, c, true);
 
   // Slots that hold pointers in memory mean nothing in a file: all of them are
   // cleared before anything can read or free them (a check below may raise),
   // and then text lengths are held to the column's room.
-  for (const int offset : Sets.PointerSlots)
-    if (offset < size) std::memset(image + offset, 0, 8);
+  for (const TVyxColumn* c : Sets.PointerSlots) row_image::ClearPointer(image, c, size);
   for (TVyxColumn* c : Sets.Texts) {
-    if (c->DataOffset() >= size || TVyxTableColumnList::IsNull(image, c)) continue;
-    const uint8_t* slot = image + c->DataOffset();
-    if (int(slot[0] | slot[1] << 8) > c->Length()) RaiseReadError();
+    if (row_image::Beyond(c, size) || row_image::IsNull(image, c)) continue;
+    if (row_image::TextLength(row_image::Slot(image, c)) > c->Length()) RaiseReadError();
   }
 
   for (TVyxColumn* c : Sets.Memos) {
-    if (c->DataOffset() >= size) break;
+    if (row_image::Beyond(c, size)) break;
     const int32_t length = R.Length();
     if (length > 0) Row->SetDataP(c, Scratch.data(), ReadText(R, c, length, Scratch));
   }
 
   for (TVyxColumn* c : Sets.VirtualKeys) {
-    if (c->DataOffset() >= size) break;
-    if (TVyxTableColumnList::IsNull(image, c)) {
+    if (row_image::Beyond(c, size)) break;
+    if (row_image::IsNull(image, c)) {
       Row->SetDataP(c, nullptr, 0);
       continue;
     }
@@ -545,7 +542,7 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
     const int position = columns->ResolveLookupKey(source, data, length, rowID);
     if (position >= 0) columns->StoreReference(image, c, position, rowID);
     else columns->MarkUnresolved(image, c);
-    TVyxTableColumnList::SetNull(image, c, false);
+    row_image::SetNull(image, c, false);
   }
 
   if (Sets.HasCustom) {
@@ -555,8 +552,8 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
     R.Bytes(values.Memory(), length);
     values.SetPosition(0);
     for (TVyxColumn* c : Sets.Customs) {
-      if (c->DataOffset() >= size) break;
-      if (TVyxTableColumnList::IsNull(image, c)) continue;
+      if (row_image::Beyond(c, size)) break;
+      if (row_image::IsNull(image, c)) continue;
       if (!c->CustomData()) {
         Row->SetDataP(c, nullptr, 0);
         continue;
@@ -573,12 +570,11 @@ void ReadRow(Reader& R, TVyxTable* Table, TVyxRecord* Row, const ColumnSets& Set
 void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilterRecordEvent& Filter,
                          IProgressIndicator* Progress) {
   Reader reader(Stream);
-  try {
+  {
+    rtl::ScopeGuard refused([Stream] { Stream->SetPosition(0); });
     if (reader.Compact() != kSnapshotVersion) RaiseReadError();
     if (reader.Compact() & 1) CheckStructure(reader, Table);
-  } catch (...) {
-    Stream->SetPosition(0);
-    throw;
+    refused.Cancel();
   }
 
   // What a failed load leaves: an empty, unmodified table with its views
@@ -587,6 +583,8 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     try {
       TableAccess::Reset(Table);
     } catch (...) {
+      // Dropped: the load's own error is the one reported, and the status
+      // must still be left below.
     }
     TableAccess::End(Table);
     Table->SetModified(false);
@@ -596,6 +594,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
   TVyxTableColumnList* columns = Table->Columns();
   TableAccess::Begin(Table, mtsMassive);
   bool filterRaised = false;
+  rtl::ScopeGuard failed(discard);
   try {
     TableAccess::Reset(Table);
 
@@ -609,7 +608,7 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
       sets.Scratch = std::max(sets.Scratch, ScratchSize(c));
       sets.All.push_back(c);
       if (c->IsReference() || c->Occurences().Contains(coVirtualKey)) continue;
-      if (c->DataType() == dtMemoString || c->DataType() == dtCustomData) sets.PointerSlots.push_back(c->DataOffset());
+      if (row_image::HoldsPointer(c)) sets.PointerSlots.push_back(c);
       if (c->DataType() == dtAnsiString || c->DataType() == dtWideString) sets.Texts.push_back(c);
     }
     sets.RecordSize = columns->RecordSize();
@@ -648,15 +647,14 @@ void LoadTableFromStream(TVyxTable* Table, rtl::TStream* Stream, const TVyxFilte
     }
     reader.HandBack();
   } catch (const rtl::Exception&) {
-    // A damaged snapshot leaves an empty table, not a part of one whose
-    // remaining rows the caller cannot tell from a complete load.
-    discard();
-    if (filterRaised) throw;
-    RaiseReadError();
-  } catch (...) {
-    discard();
+    // A damaged snapshot leaves an empty table (the guard discards the rows),
+    // not a part of one whose remaining rows the caller cannot tell from a
+    // complete load; its error becomes the read error, while a filter's own
+    // error passes on as it is.
+    if (!filterRaised) RaiseReadError();
     throw;
   }
+  failed.Cancel();
   // Leaving the status builds the views again, and a unique view refuses rows
   // that share its key: the key check of each row found nothing while the
   // views were off. Such a snapshot is damaged like any other; its rows go and

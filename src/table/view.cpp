@@ -2,6 +2,7 @@
 
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/expression/expression.h"
@@ -56,6 +57,7 @@ void TVyxView::BeforeDestruction() {
     try {
       fLinks.back()->SetView(nullptr);
     } catch (...) {
+      // Dropped: the link is detached all the same (SetView lets go first).
     }
   }
   TVyxActiveItem::BeforeDestruction();
@@ -72,13 +74,8 @@ TVyxViewRecords* TVyxView::Records() const { return fStorage->Records(); }
 void TVyxView::RefreshWith(TVyxViewLocking Value) {
   const TVyxViewLocking saved = fLocking;
   fLocking = Value;
-  try {
-    TVyxActiveItem::Refresh();
-  } catch (...) {
-    fLocking = saved;
-    throw;
-  }
-  fLocking = saved;
+  const rtl::ScopeGuard restore([&] { fLocking = saved; });
+  TVyxActiveItem::Refresh();
 }
 
 void TVyxView::Refresh() {
@@ -185,31 +182,30 @@ void TVyxView::Deactivate() {
 
 void TVyxView::Activate() {
   const int64_t start = Ticks();
-  try {
-    CompileFilter();
-    SetUpOrder();
-    TVyxIndexMatch match = imNothing;
-    TVyxView* source = FindOrderedSource(match);
-    const bool needSort =
-        source ? (fColumns->Count() != source->Columns()->Count() || fOnCompare) : (Ordered());
-
-    fRebuilds = true;
-    const bool keepRows = fLocking.Contains(vlFilters) && fSorting == omOrder && !source;
-    if (!keepRows) CollectRows(source, match);
-    const int64_t collected = Ticks();
-
-    if (fStorage->Records()->Count() > 1 && needSort) SortRows();
-
-    fRebuilds = false;
-    fStorage->Prepared();
-    CountBuild(start, collected);
-  } catch (...) {
+  rtl::ScopeGuard failed([&] {
     // A failed build holds no rows, also when the refresh meant to keep them:
     // rows kept by a view that is not built would no longer follow the table.
     fRebuilds = false;
     fStorage->Clear();
-    throw;
-  }
+  });
+  CompileFilter();
+  SetUpOrder();
+  TVyxIndexMatch match = imNothing;
+  TVyxView* source = FindOrderedSource(match);
+  const bool needSort =
+      source ? (fColumns->Count() != source->Columns()->Count() || fOnCompare) : (Ordered());
+
+  fRebuilds = true;
+  const bool keepRows = fLocking.Contains(vlFilters) && fSorting == omOrder && !source;
+  if (!keepRows) CollectRows(source, match);
+  const int64_t collected = Ticks();
+
+  if (fStorage->Records()->Count() > 1 && needSort) SortRows();
+
+  fRebuilds = false;
+  fStorage->Prepared();
+  CountBuild(start, collected);
+  failed.Cancel();
 }
 
 void TVyxView::CompileFilter() {
@@ -321,7 +317,7 @@ void TVyxView::CountBuild(int64_t Start, int64_t Collected) {
 
 bool TVyxView::SameSortKey(TVyxRecord* Row) {
   // The previous values are readable only while an update is being confirmed.
-  if (Row->fOldState != rsEditing) return false;
+  if (Row->OldState() != rsEditing) return false;
   const int count = fColumns->Count();
   for (int i = 0; i < count; ++i) {
     TVyxColumn* column = fColumns->GetItem(i);
@@ -338,13 +334,7 @@ bool TVyxView::SameSortKey(TVyxRecord* Row) {
     int oldSize;
     bool oldPresent;
     {
-      const TVyxRecordState state = Row->fRowState;
-      Row->fRowState = rsOriginal;
-      struct Restore {
-        TVyxRecord* row;
-        TVyxRecordState state;
-        ~Restore() { row->fRowState = state; }
-      } restore{Row, state};
+      const TVyxRecord::TPreviousValues previous(Row);
       oldPresent = Row->GetDataP(column, oldData, oldSize);
     }
     if (present != oldPresent) return false;

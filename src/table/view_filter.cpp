@@ -1,7 +1,10 @@
 #include "table/view_filter.h"
 
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
+#include "rtl/date_time.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/collation.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -64,14 +67,9 @@ void TVyxFilter::AssignTo(rtl::TPersistent* Dest) const {
     return;
   }
   target->EnterChanges();
-  try {
-    target->SetActive(fActive);
-    target->SetParams(fParams.get());
-  } catch (...) {
-    target->LeaveChanges();
-    throw;
-  }
-  target->LeaveChanges();
+  const rtl::ScopeGuard leave([target] { target->LeaveChanges(); });
+  target->SetActive(fActive);
+  target->SetParams(fParams.get());
 }
 
 // ---- row filters ----------------------------------------------------------
@@ -138,7 +136,7 @@ QByteArray WideBytes(const QString& S) {
   return QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * qsizetype(sizeof(char16_t)));
 }
 
-char16_t FoldAsciiCase(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+constexpr char16_t FoldAsciiCase(char16_t C) { return rtl::AsciiUpper(C); }
 
 // Wide text ignores the case of a..z only.
 bool WideContainsNoCase(const char16_t* Text, int N, const char16_t* Pattern, int M) {
@@ -164,16 +162,15 @@ QByteArray ToStored(TVyxColumn* Column, const rtl::Variant& V) {
     case dtInt64: case dtUInt64: return bytes(ClampedInt64(V));
     case dtDouble: case dtDateTime: return bytes(V.ToDouble());
     case dtCurrency: return bytes(V.ToCurrency().Value);
-    case dtDate: return bytes(int32_t(std::trunc(V.ToDateTime())) + 693594);
+    case dtDate: return bytes(int32_t(std::trunc(V.ToDateTime())) + rtl::kDateDelta);
     case dtTime: {
       const double d = V.ToDateTime();
       const double frac = std::fabs(d - std::trunc(d));
-      return bytes(int32_t(std::llround(frac * 86400000.0)) % 86400000);
+      return bytes(int32_t(std::llround(frac * rtl::kMSecsPerDay) % int64_t(rtl::kMSecsPerDay)));
     }
     case dtFixed: {
-      const TFixed f = VarToFixed(V);
-      QByteArray out = bytes(f.Value);
-      out += bytes(f.Scale);
+      QByteArray out(int(kFixedStoredSize), Qt::Uninitialized);
+      row_image::StoreFixed(out.data(), VarToFixed(V));
       return out;
     }
     case dtChar: case dtAnsiString: case dtMemoString:

@@ -6,7 +6,7 @@
 #include "rtl/format.h"
 #include "table/collation.h"
 #include "table/column.h"
-#include "table/image_bytes.h"
+#include "table/row_image.h"
 #include "table/order_key.h"
 #include "table/table_column_list.h"
 #include "table/view_storage.h"
@@ -38,21 +38,19 @@ inline int ReadPlainForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*&
       Row->RowFlags().Contains(rfSwapped) || Column->Owner() != Row->Table()->Columns())
     return -1;
   const uint8_t* image = Row->Buffer().Original.Image;
-  const uint8_t* slot = image + Column->DataOffset();
+  const uint8_t* slot = row_image::Slot(image, Column);
   switch (Column->DataType()) {
     case dtChar:
     case dtMemoString:
       return -1;
     case dtAnsiString:
     case dtWideString:
-      if (TVyxTableColumnList::IsNull(image, Column)) break;
-      uint16_t length;
-      std::memcpy(&length, slot, sizeof length);
-      Size = length;
-      Data = slot + 2;
+      if (row_image::IsNull(image, Column)) break;
+      Size = row_image::TextLength(slot);
+      Data = row_image::TextChars(slot);
       return 1;
     default:
-      if (TVyxTableColumnList::IsNull(image, Column)) break;
+      if (row_image::IsNull(image, Column)) break;
       Size = Column->DataSize();
       Data = slot;
       return 1;

@@ -13,16 +13,7 @@
 
 namespace table {
 
-// ---- the base: previous values and the hinted bisection ---------------------
-
-TVyxViewStorage::TPreviousValues::TPreviousValues(TVyxRecord* Record)
-    : fRecord(Record), fState(Record->fRowState), fSwitched(Record->fOldState == rsEditing) {
-  if (fSwitched) fRecord->fRowState = rsOriginal;
-}
-
-TVyxViewStorage::TPreviousValues::~TPreviousValues() {
-  if (fSwitched) fRecord->fRowState = fState;
-}
+// ---- the base: the hinted bisection ---------------------
 
 void TVyxViewStorage::Search(TVyxRecord* Key, TVyxLocateOptions LocateOptions, TVyxCompareOptions CompareOptions,
                              int& Index, bool& Found) {

@@ -85,18 +85,7 @@ protected:
   // While a storage searches by key for a record whose update is being
   // confirmed, the record reads its previous values (the storage still holds
   // it at their place).
-  class TPreviousValues {
-  public:
-    explicit TPreviousValues(TVyxRecord* Record);
-    ~TPreviousValues();
-    TPreviousValues(const TPreviousValues&) = delete;
-    TPreviousValues& operator=(const TPreviousValues&) = delete;
-
-  private:
-    TVyxRecord* fRecord;
-    TVyxRecordState fState;
-    bool fSwitched;
-  };
+  using TPreviousValues = TVyxRecord::TPreviousValues;
 
   bool CachedFind(TVyxRecord* Record, int& Position) const {
     if (!CacheValid || CacheRowID != Record->RowID()) return false;

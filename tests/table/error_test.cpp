@@ -62,13 +62,14 @@ TEST(VyxError, RaiseFormatsTheCataloguedText) {
   } catch (const EVyxError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Column \"ORDERS.PRICE\" cannot contain null"));
   }
+  // A key missing from the catalogue is a fault of the raising code.
   try {
     RaiseVyxError("Current capacity exceeds Maximum");
     FAIL();
-  } catch (const rtl::Exception& e) {
-    EXPECT_NE(dynamic_cast<const EVyxError*>(&e), nullptr);
-    EXPECT_EQ(e.Message(), QStringLiteral("Current capacity exceeds Maximum"));
+  } catch (const rtl::EAssertionFailed& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Unknown error key \"Current capacity exceeds Maximum\"")));
   }
+  EXPECT_THROW(RaiseVyxErrorFmt("NoSuchKey", 1), rtl::EAssertionFailed);
   // Text from outside travels only as an argument, never as a pattern.
   try {
     RaiseVyxErrorFmt("NameNotFound", QStringLiteral("%s%d"));

@@ -3,39 +3,16 @@
 // Every tree file and the tree grid built on the model read them.
 #pragma once
 
+#include "rtl/enum_set.h"
+
 #include <cstdint>
 #include <initializer_list>
 
 namespace controls {
 
-// A set of enumeration values, bit n for value n, stored in TBits. The tree
-// states need 55 bits, so every shift is done in 64 bits.
+// The tree states need 55 bits: rtl's enumeration set shifts in 64 bits.
 template <class E, class TBits>
-class TVTSet {
-public:
-  constexpr TVTSet() = default;
-  constexpr TVTSet(std::initializer_list<E> Values) {
-    for (E v : Values) Include(v);
-  }
-  static constexpr TVTSet FromBits(TBits Bits) {
-    TVTSet s;
-    s.fBits = Bits;
-    return s;
-  }
-  constexpr TBits Bits() const { return fBits; }
-  constexpr bool Contains(E Value) const { return (uint64_t(fBits) >> unsigned(Value)) & 1u; }
-  constexpr void Include(E Value) { fBits = TBits(uint64_t(fBits) | (uint64_t(1) << unsigned(Value))); }
-  constexpr void Exclude(E Value) { fBits = TBits(uint64_t(fBits) & ~(uint64_t(1) << unsigned(Value))); }
-  constexpr void Include(TVTSet Other) { fBits = TBits(fBits | Other.fBits); }
-  constexpr void Exclude(TVTSet Other) { fBits = TBits(fBits & ~Other.fBits); }
-  // True when any member of Other is in this set.
-  constexpr bool Intersects(TVTSet Other) const { return (fBits & Other.fBits) != 0; }
-  constexpr bool IsEmpty() const { return fBits == 0; }
-  friend constexpr bool operator==(TVTSet a, TVTSet b) = default;
-
-private:
-  TBits fBits = 0;
-};
+using TVTSet = rtl::EnumSet<E, TBits>;
 
 // An index into the header's columns; -1 means no column, -2 an invalid column.
 using TColumnIndex = int32_t;

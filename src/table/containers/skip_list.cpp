@@ -2,6 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/containers/deque.h"
 #include "table/containers/parallel_sort.h"
 #include "table/containers/positional_sort.h"
@@ -342,14 +343,11 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
       PSkipListBucket b = NewBucket(h, kBucketCapacity, fKeyOf != nullptr);
       if (Index != 0 && offset < count) {
         const int keep = count / 2;
-        try {
-          for (int i = keep; i < count; ++i) b->List->Add(target->List->Get(i));
-          if (b->Keys)
-            for (int i = keep; i < count; ++i) b->Keys->Add(target->Keys->Get(i));
-        } catch (...) {
-          FreeBucket(b);
-          throw;
-        }
+        rtl::ScopeGuard unused([&] { FreeBucket(b); });
+        for (int i = keep; i < count; ++i) b->List->Add(target->List->Get(i));
+        if (b->Keys)
+          for (int i = keep; i < count; ++i) b->Keys->Add(target->Keys->Get(i));
+        unused.Cancel();
         target->List->SetCount(keep);
         if (target->Keys) target->Keys->SetCount(keep);
       } else if (Index == 0) {
@@ -647,13 +645,8 @@ void TUnrolledSkipList::Sort(TComparator Comparer, int MaximumThreadCount) {
     DropCache();
     // A failing comparator may leave the items moved: the bucket's last item
     // and keys follow them either way.
-    try {
-      fFirst->List->Sort(Comparer, 0);
-    } catch (...) {
-      RefreshBucketKeys(fFirst);
-      throw;
-    }
-    RefreshBucketKeys(fFirst);
+    const rtl::ScopeGuard refresh([this] { RefreshBucketKeys(fFirst); });
+    fFirst->List->Sort(Comparer, 0);
     return;
   }
   SortItems(Comparer, MaximumThreadCount);
@@ -687,16 +680,18 @@ void TUnrolledSkipList::SortItems(TComparator Comparer, int MaximumThreadCount) 
   };
   Clear();
   bool outOfMemory = false;
-  try {
-    ParallelSort(items.get(), 0, n - 1, Comparer, MaximumThreadCount);
-    for (int i = 0; i < n; ++i) Insert(fCount, items[i]);
-  } catch (const std::bad_alloc&) {
-    outOfMemory = true;
-  } catch (const rtl::EOutOfMemory&) {
-    outOfMemory = true;
-  } catch (...) {
-    restore();
-    throw;
+  {
+    // Any other failure (a comparator's) puts the items back as they came.
+    rtl::ScopeGuard failed(restore);
+    try {
+      ParallelSort(items.get(), 0, n - 1, Comparer, MaximumThreadCount);
+      for (int i = 0; i < n; ++i) Insert(fCount, items[i]);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    } catch (const rtl::EOutOfMemory&) {
+      outOfMemory = true;
+    }
+    failed.Cancel();
   }
   if (outOfMemory) {
     restore();

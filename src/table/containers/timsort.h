@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "table/containers/comparator.h"
 
 namespace table {
@@ -346,57 +347,58 @@ void TTimSort<Compare>::MergeLo(int Base1, int Len1, int Base2, int Len2) {
 
   // The threshold lives in a local during the merge; the member gets it back at the end.
   int minGallop = fMinGallop;
-  try {
-    for (;;) {
-      int count1 = 0;
-      int count2 = 0;
-      do {
-        if (fComparer(a[c2], tmp[c1]) < 0) {
-          a[dest++] = a[c2++];
-          ++count2;
-          count1 = 0;
-          if (--Len2 == 0) goto done;
-        } else {
-          a[dest++] = tmp[c1++];
-          ++count1;
-          count2 = 0;
-          if (--Len1 == 1) goto done;
-        }
-      } while ((count1 | count2) < minGallop);
-
-      do {
-        count1 = GallopRight(a[c2], tmp, c1, Len1, 0, fComparer);
-        if (count1 != 0) {
-          CopyPointers(a + dest, tmp + c1, count1);
-          dest += count1;
-          c1 += count1;
-          Len1 -= count1;
-          if (Len1 <= 1) goto done;
-        }
-        a[dest++] = a[c2++];
-        if (--Len2 == 0) goto done;
-
-        count2 = GallopLeft(tmp[c1], a, c2, Len2, 0, fComparer);
-        if (count2 != 0) {
-          MovePointers(a + dest, a + c2, count2);
-          dest += count2;
-          c2 += count2;
-          Len2 -= count2;
-          if (Len2 == 0) goto done;
-        }
-        a[dest++] = tmp[c1++];
-        if (--Len1 == 1) goto done;
-        --minGallop;
-      } while (count1 >= table::kMinGallop || count2 >= table::kMinGallop);
-      if (minGallop < 0) minGallop = 0;
-      minGallop += 2;
-    }
-  } catch (...) {
+  // A failing comparator leaves the merge half done: the rest of the run held
+  // aside goes back into the array, so that no item is lost.
+  rtl::ScopeGuard unfinished([&] {
     CopyPointers(a + dest, tmp + c1, Len1);
     fMinGallop = minGallop < 1 ? 1 : minGallop;
-    throw;
+  });
+  for (;;) {
+    int count1 = 0;
+    int count2 = 0;
+    do {
+      if (fComparer(a[c2], tmp[c1]) < 0) {
+        a[dest++] = a[c2++];
+        ++count2;
+        count1 = 0;
+        if (--Len2 == 0) goto done;
+      } else {
+        a[dest++] = tmp[c1++];
+        ++count1;
+        count2 = 0;
+        if (--Len1 == 1) goto done;
+      }
+    } while ((count1 | count2) < minGallop);
+
+    do {
+      count1 = GallopRight(a[c2], tmp, c1, Len1, 0, fComparer);
+      if (count1 != 0) {
+        CopyPointers(a + dest, tmp + c1, count1);
+        dest += count1;
+        c1 += count1;
+        Len1 -= count1;
+        if (Len1 <= 1) goto done;
+      }
+      a[dest++] = a[c2++];
+      if (--Len2 == 0) goto done;
+
+      count2 = GallopLeft(tmp[c1], a, c2, Len2, 0, fComparer);
+      if (count2 != 0) {
+        MovePointers(a + dest, a + c2, count2);
+        dest += count2;
+        c2 += count2;
+        Len2 -= count2;
+        if (Len2 == 0) goto done;
+      }
+      a[dest++] = tmp[c1++];
+      if (--Len1 == 1) goto done;
+      --minGallop;
+    } while (count1 >= table::kMinGallop || count2 >= table::kMinGallop);
+    if (minGallop < 0) minGallop = 0;
+    minGallop += 2;
   }
 done:
+  unfinished.Cancel();
   fMinGallop = minGallop < 1 ? 1 : minGallop;
   if (Len1 == 1) {
     VYX_ASSERT(Len2 > 0);
@@ -439,57 +441,58 @@ void TTimSort<Compare>::MergeHi(int Base1, int Len1, int Base2, int Len2) {
   }
 
   int minGallop = fMinGallop;
-  try {
-    for (;;) {
-      int count1 = 0;
-      int count2 = 0;
-      do {
-        if (fComparer(tmp[c2], a[c1]) < 0) {
-          a[dest--] = a[c1--];
-          ++count1;
-          count2 = 0;
-          if (--Len1 == 0) goto done;
-        } else {
-          a[dest--] = tmp[c2--];
-          ++count2;
-          count1 = 0;
-          if (--Len2 == 1) goto done;
-        }
-      } while ((count1 | count2) < minGallop);
-
-      do {
-        count1 = Len1 - GallopRight(tmp[c2], a, Base1, Len1, Len1 - 1, fComparer);
-        if (count1 != 0) {
-          dest -= count1;
-          c1 -= count1;
-          Len1 -= count1;
-          MovePointers(a + dest + 1, a + c1 + 1, count1);
-          if (Len1 == 0) goto done;
-        }
-        a[dest--] = tmp[c2--];
-        if (--Len2 == 1) goto done;
-
-        count2 = Len2 - GallopLeft(a[c1], tmp, 0, Len2, Len2 - 1, fComparer);
-        if (count2 != 0) {
-          dest -= count2;
-          c2 -= count2;
-          Len2 -= count2;
-          CopyPointers(a + dest + 1, tmp + c2 + 1, count2);
-          if (Len2 <= 1) goto done;
-        }
-        a[dest--] = a[c1--];
-        if (--Len1 == 0) goto done;
-        --minGallop;
-      } while (count1 >= table::kMinGallop || count2 >= table::kMinGallop);
-      if (minGallop < 0) minGallop = 0;
-      minGallop += 2;
-    }
-  } catch (...) {
+  // A failing comparator leaves the merge half done: the rest of the run held
+  // aside goes back into the array, so that no item is lost.
+  rtl::ScopeGuard unfinished([&] {
     CopyPointers(a + dest - (Len2 - 1), tmp, Len2);
     fMinGallop = minGallop < 1 ? 1 : minGallop;
-    throw;
+  });
+  for (;;) {
+    int count1 = 0;
+    int count2 = 0;
+    do {
+      if (fComparer(tmp[c2], a[c1]) < 0) {
+        a[dest--] = a[c1--];
+        ++count1;
+        count2 = 0;
+        if (--Len1 == 0) goto done;
+      } else {
+        a[dest--] = tmp[c2--];
+        ++count2;
+        count1 = 0;
+        if (--Len2 == 1) goto done;
+      }
+    } while ((count1 | count2) < minGallop);
+
+    do {
+      count1 = Len1 - GallopRight(tmp[c2], a, Base1, Len1, Len1 - 1, fComparer);
+      if (count1 != 0) {
+        dest -= count1;
+        c1 -= count1;
+        Len1 -= count1;
+        MovePointers(a + dest + 1, a + c1 + 1, count1);
+        if (Len1 == 0) goto done;
+      }
+      a[dest--] = tmp[c2--];
+      if (--Len2 == 1) goto done;
+
+      count2 = Len2 - GallopLeft(a[c1], tmp, 0, Len2, Len2 - 1, fComparer);
+      if (count2 != 0) {
+        dest -= count2;
+        c2 -= count2;
+        Len2 -= count2;
+        CopyPointers(a + dest + 1, tmp + c2 + 1, count2);
+        if (Len2 <= 1) goto done;
+      }
+      a[dest--] = a[c1--];
+      if (--Len1 == 0) goto done;
+      --minGallop;
+    } while (count1 >= table::kMinGallop || count2 >= table::kMinGallop);
+    if (minGallop < 0) minGallop = 0;
+    minGallop += 2;
   }
 done:
+  unfinished.Cancel();
   fMinGallop = minGallop < 1 ? 1 : minGallop;
   if (Len2 == 1) {
     VYX_ASSERT(Len1 > 0);

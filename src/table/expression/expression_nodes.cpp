@@ -179,6 +179,8 @@ void TExpressionVariable::RaiseCircular() const { RaiseExpressionError(sCircular
   // A plain number holds nothing to release, so its destructor is skipped.
   const VarType old = fCache.Type();
   if (old != rtl::varInteger && old != rtl::varDouble) fCache.~Variant();
+  // Not a guard: this runs on every read of a variable, where a try costs
+  // nothing until it is taken and a guard would ask for the pending errors.
   try {
     ::new (static_cast<void*>(&fCache)) Variant(fSource->Evaluate(fIndex));
   } catch (...) {

@@ -1,4 +1,5 @@
 #include "table/expression/expression_scanner.h"
+#include "rtl/ascii.h"
 
 #include "table/expression/expression_errors.h"
 
@@ -55,7 +56,7 @@ namespace {
 
 bool IsDigit(QChar C) { return C >= u'0' && C <= u'9'; }
 
-char16_t FoldAscii(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+constexpr char16_t FoldAscii(char16_t C) { return rtl::AsciiUpper(C); }
 
 }  // namespace
 

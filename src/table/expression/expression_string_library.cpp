@@ -1,5 +1,6 @@
 // Text functions. Positions are 1-based and count UTF-16 units; out-of-range
 // positions and counts give an empty or unchanged text instead of an error.
+#include "rtl/ascii.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
 #include "rtl/number_format.h"
@@ -19,13 +20,6 @@ enum {
 };
 const char* const kNames[fnCount] = {"Trim", "Len",  "Upper", "Lower", "Proper",      "Copy",
                                      "Delete", "Pos", "Str",  "FormatFloat", "FormatCurr", "FormatDateTime"};
-
-QString TrimControls(const QString& S) {
-  qsizetype from = 0, to = S.size();
-  while (from < to && S[from].unicode() <= u' ') ++from;
-  while (to > from && S[to - 1].unicode() <= u' ') --to;
-  return S.mid(from, to - from);
-}
 
 QString CopyText(const QString& S, int64_t Index, int64_t Count) {
   const int64_t length = S.size();
@@ -80,7 +74,7 @@ bool TStringLibrary::Validate(int32_t Index, const TExpressionArguments* Argumen
 Variant TStringLibrary::Compute(int32_t Index, const TExpressionArguments* Arguments) {
   const int32_t count = ArgumentCount(Arguments);
   switch (Index) {
-    case fnTrim: return Variant(TrimControls(Argument(Arguments, 0).ToString()));
+    case fnTrim: return Variant(rtl::TrimControls(Argument(Arguments, 0).ToString()));
     case fnLen: return Variant(static_cast<int32_t>(Argument(Arguments, 0).ToString().size()));
     case fnUpper: return Variant::FromWideString(Argument(Arguments, 0).ToString().toUpper());
     case fnLower: return Variant::FromWideString(Argument(Arguments, 0).ToString().toLower());

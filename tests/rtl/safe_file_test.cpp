@@ -1,10 +1,11 @@
-#include "foundation/safe_file.h"
+#include "rtl/safe_file.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "rtl/exceptions.h"
@@ -23,8 +24,8 @@ QStringList FolderEntries(const QString& Folder) { return QDir(Folder).entryList
 TEST(SafeFile, ReplacesTheFileAndLeavesNothingBehind) {
   QTemporaryDir dir;
   const QString path = dir.filePath("config.xml");
-  foundation::WriteFileSafely(path, "first");
-  foundation::WriteFileSafely(path, "second, longer");
+  rtl::WriteFileSafely(path, "first");
+  rtl::WriteFileSafely(path, "second, longer");
   EXPECT_EQ(ReadAll(path), QByteArray("second, longer"));
   EXPECT_EQ(FolderEntries(dir.path()), QStringList{"config.xml"});
 }
@@ -32,27 +33,39 @@ TEST(SafeFile, ReplacesTheFileAndLeavesNothingBehind) {
 TEST(SafeFile, AFailedWriteLeavesTheOldFileWhole) {
   QTemporaryDir dir;
   const QString path = dir.filePath("profile.xml");
-  foundation::WriteFileSafely(path, "the previous settings");
+  rtl::WriteFileSafely(path, "the previous settings");
   for (qint64 failAfter : {0, 3, 10}) {
-    foundation::ScopedSafeWriteFault fault(failAfter);
-    EXPECT_THROW(foundation::WriteFileSafely(path, "new settings that never arrive"), rtl::EWriteError) << failAfter;
+    rtl::ScopedSafeWriteFault fault(failAfter);
+    EXPECT_THROW(rtl::WriteFileSafely(path, "new settings that never arrive"), rtl::EWriteError) << failAfter;
     EXPECT_EQ(ReadAll(path), QByteArray("the previous settings")) << failAfter;
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{"profile.xml"}) << failAfter;
   }
-  foundation::WriteFileSafely(path, "after the fault");
+  rtl::WriteFileSafely(path, "after the fault");
   EXPECT_EQ(ReadAll(path), QByteArray("after the fault"));
 }
 
 TEST(SafeFile, MissingFolderIsACreateError) {
   QTemporaryDir dir;
-  EXPECT_THROW(foundation::WriteFileSafely(dir.filePath("gone/config.xml"), "x"), rtl::EFCreateError);
+  EXPECT_THROW(rtl::WriteFileSafely(dir.filePath("gone/config.xml"), "x"), rtl::EFCreateError);
 }
 
 TEST(SafeFile, KeepsThePermissionsOfTheFileItReplaces) {
   QTemporaryDir dir;
   const QString path = dir.filePath("config.xml");
-  foundation::WriteFileSafely(path, "a");
+  rtl::WriteFileSafely(path, "a");
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  foundation::WriteFileSafely(path, "b");
+  rtl::WriteFileSafely(path, "b");
   EXPECT_TRUE(QFile::permissions(path) & QFile::ReadOther);
+}
+
+TEST(SafeFile, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("real.ini");
+  const QString link = dir.filePath("settings.ini");
+  rtl::WriteFileSafely(target, "old");
+  ASSERT_TRUE(QFile::link(target, link));
+  rtl::WriteFileSafely(link, "new");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ReadAll(target), QByteArray("new"));
+  EXPECT_EQ(ReadAll(link), QByteArray("new"));
 }
