@@ -498,6 +498,9 @@ void TCustomCaptionPanel::SetStatus(TWindowState Value) {
       break;
   }
   fStatus = Value;
+  // The window's own correction sees the new state (a sheet fills its work
+  // area for a maximized window); it does not snap while Resizing is set.
+  DoAdjust(r);
   SetBounds(r);
   InvalidateFrame();
   for (TCaptionButton* button : fButtons) button->update();
