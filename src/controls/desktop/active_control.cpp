@@ -165,7 +165,8 @@ void TActivator::HandleMessage(QWidget* Sender, const THookMessage& Message) {
       break;
     case THookMessage::hmFocusChanging: {
       QWidget* c = Message.Control;
-      const bool inside = c != nullptr && target != nullptr && target->isAncestorOf(c);
+      // Qt counts a widget among its own ancestors.
+      const bool inside = c != nullptr && target != nullptr && c != target && target->isAncestorOf(c);
       if (inside) {
         // Remembered weakly: a freed control is forgotten.
         fSelected = c;
@@ -185,7 +186,7 @@ bool TActivator::FocusSelected() {
   QWidget* target = Target();
   if (FindParentForm(target) == nullptr) return false;
   QWidget* control = fSelected.data();
-  if (!CanFocus(control) || !target->isAncestorOf(control)) control = NextTabStop(target, nullptr, false);
+  if (!CanFocus(control) || control == target || !target->isAncestorOf(control)) control = NextTabStop(target, nullptr, false);
   if (!CanFocus(control)) return false;
   if (!control->hasFocus()) control->setFocus(Qt::OtherFocusReason);
   return true;
