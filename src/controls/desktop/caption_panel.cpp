@@ -275,6 +275,8 @@ TCustomCaptionPanel::TCustomCaptionPanel(QWidget* Parent)
   fText = QString::fromUtf8(detail::kEmptyCaption);
   RefreshCaption();
   HeaderChanged();
+  // A panel made on its parent gets no parent-change event.
+  UpdateClientColor();
   setUpdatesEnabled(true);
 }
 
