@@ -343,6 +343,7 @@ void TCustomCaptionPanel::LayoutHeader() {
   fHeaderArea->update();
   if (fRedFrameRect) fRedFrameRect->setGeometry(rect());
   update();
+  HeaderRealigned();
 }
 
 void TCustomCaptionPanel::resizeEvent(QResizeEvent* Event) {

@@ -194,6 +194,8 @@ public:
 protected:
   virtual void DoAdjust(QRectF& Bounds);
   virtual void DoClose(TCloseAction& Action);
+  // The header was laid out again: the client area may have moved.
+  virtual void HeaderRealigned() {}
 
   void AdjustBounds(QRectF& Bounds) override { DoAdjust(Bounds); }
   void UpdateClientColor() override;

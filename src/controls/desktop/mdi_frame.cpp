@@ -97,11 +97,6 @@ void TMDIFrame::AlignInterior() {
   if (fInterior) fInterior->setGeometry(ClientRectF().toAlignedRect());
 }
 
-void TMDIFrame::resizeEvent(QResizeEvent* Event) {
-  TCustomCaptionPanel::resizeEvent(Event);
-  AlignInterior();
-}
-
 void TMDIFrame::SetLayer(TMDILayer* Value) {
   if (Value == fLayer) return;
   if (fLayer) fLayer->RemoveFrame(this);

@@ -74,7 +74,7 @@ public:
 
 protected:
   void DoAdjust(QRectF& Bounds) override;
-  void resizeEvent(QResizeEvent* Event) override;
+  void HeaderRealigned() override { AlignInterior(); }
 
 private:
   void ReleaseChild(bool Notify);
