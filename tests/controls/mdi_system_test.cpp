@@ -7,6 +7,9 @@
 #include "vyx_test.h"
 
 #include <gmock/gmock.h>
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 
 using namespace controls;
@@ -405,6 +408,31 @@ TEST(MDIFactory, RegisteredClassesAreMadeByTheManager) {
   }
   TMDIFactory::Register(nullptr);
   EXPECT_EQ(typeid(TMDIFactory::Instance()), typeid(TMDIFactory));
+}
+
+}  // namespace
+
+namespace {
+
+// Places and sizes from a damaged or hostile saved desktop end inside Qt's range.
+TEST_F(Desktop, WildLocationsAndSizesStayInsideQtsRange) {
+  AddSheets(1);
+  struct Case { int x, y, w, h; };
+  const Case cases[] = {{INT_MAX, INT_MIN, INT_MAX, -5}, {INT_MIN, INT_MAX, 0, INT_MIN}, {-1, -1, 1, 1}};
+  for (const Case& c : cases) {
+    TMDIFrame* frame = fBoard->GetItem(1)->Append(new TTestContent);
+    frame->RequestSize(c.w, c.h);
+    frame->SetLocation(c.x, c.y);
+    frame->Display();
+    const QRect g = frame->geometry();
+    EXPECT_LE(std::abs(qint64(g.x())), qint64(QWIDGETSIZE_MAX));
+    EXPECT_LE(std::abs(qint64(g.y())), qint64(QWIDGETSIZE_MAX));
+    EXPECT_LE(g.width(), QWIDGETSIZE_MAX);
+    EXPECT_GE(g.height(), 37) << "never below the minimum";
+    delete frame;
+  }
+  EXPECT_EQ(GridValue(std::numeric_limits<qreal>::infinity(), 4), 1e15);
+  EXPECT_EQ(GridValue(std::nan(""), 4), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace controls {
 
@@ -48,11 +50,21 @@ QRectF TWinControl::ClientRectF() const {
   return QRectF(rect()).marginsRemoved(QMarginsF(contentsMargins()));
 }
 
+namespace {
+// Bounds may come from a saved desktop: they are kept where Qt's integer
+// geometry cannot overflow (a widget is at most QWIDGETSIZE_MAX wide).
+int SafeCoordinate(qreal Value, qreal Low) {
+  if (std::isnan(Value)) return 0;
+  return qRound(std::clamp(Value, Low, qreal(QWIDGETSIZE_MAX)));
+}
+}  // namespace
+
 void TWinControl::SetBounds(const QRectF& Bounds) {
   qreal w = Bounds.width(), h = Bounds.height();
   QSize size = this->size();
-  if (SizeConstraint(w, h)) size = QSize(qRound(w), qRound(h));
-  setGeometry(QRect(QPoint(qRound(Bounds.left()), qRound(Bounds.top())), size));
+  if (SizeConstraint(w, h)) size = QSize(SafeCoordinate(w, 0), SafeCoordinate(h, 0));
+  const qreal low = -qreal(QWIDGETSIZE_MAX);
+  setGeometry(QRect(QPoint(SafeCoordinate(Bounds.left(), low), SafeCoordinate(Bounds.top(), low)), size));
 }
 
 void TWinControl::SetHoverZone(THitTestPressed Zone) {

@@ -112,6 +112,8 @@ QPointF TMDIFrame::GetLocation() const {
   return fLocation ? QPointF(fLocation->AsPoint()) : QPointF(pos());
 }
 
+void TMDIFrame::RequestSize(int W, int H) { SetBounds(QRectF(QPointF(pos()), QSizeF(W, H))); }
+
 QWidget* TMDIFrame::ParentForm() const { return ParentFormOf(this); }
 
 void TMDIFrame::Display() {

@@ -66,7 +66,8 @@ public:
   QPointF GetLocation() const;
   void ResetLocation() { fLocation.reset(); }
   bool HasLocation() const { return fLocation != nullptr; }
-  void RequestSize(int W, int H) { resize(W, H); }
+  // Sizes out of Qt's range (a damaged saved desktop) are brought into it.
+  void RequestSize(int W, int H);
   // The form the frame lies on; none is an assertion failure.
   QWidget* ParentForm() const;
   // Passes the focus into the content; nothing here.

@@ -159,9 +159,10 @@ TSnapping* TMDILayer::Settings() const {
 }
 
 QRectF TMDILayer::WorkArea() const {
+  // In the panel's own coordinates, which are its windows' coordinates; a
+  // sheet panel fills its board's panel, so this is its bounds as well.
   if (!fPanel) return QRectF();
-  const QMargins p = fPanel->contentsMargins();
-  return QRectF(fPanel->geometry()).adjusted(p.left(), p.top(), -p.right(), -p.bottom());
+  return QRectF(fPanel->contentsRect());
 }
 
 void TMDILayer::AdjustFrame(TMDIFrame* Frame, QRectF& Bounds, TSnapKeys Held) {

@@ -69,7 +69,7 @@ public:
   QList<TMDIFrame*> AnchoredH;
   int AutoCount = 0;
 
-  // The panel's bounds in its parent's coordinates less its padding.
+  // The panel less its padding, in the coordinates of the sheet's windows.
   QRectF WorkArea() const;
   // Corrects a window's proposed bounds; Held are the modifier keys held now.
   void AdjustFrame(TMDIFrame* Frame, QRectF& Bounds, TSnapKeys Held);

@@ -1,6 +1,7 @@
 #include "controls/desktop/snapping.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace controls {
@@ -49,7 +50,9 @@ void TSnapping::Assign(const TSnapping& Source) {
 qreal GridValue(qreal Value, int Step) {
   // A step of 0 is possible only for a location without range; it would divide by zero.
   const long long step = Step < 1 ? 1 : Step;
-  const long long rounded = static_cast<long long>(std::nearbyint(Value));
+  // Far beyond any screen; keeps the conversion to an integer defined.
+  constexpr qreal kLimit = 1e15;
+  const long long rounded = static_cast<long long>(std::nearbyint(std::isnan(Value) ? 0 : std::clamp(Value, -kLimit, kLimit)));
   return qreal(rounded / step * step);
 }
 
