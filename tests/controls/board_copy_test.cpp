@@ -184,3 +184,22 @@ TEST_F(BoardCopy, DeletingTheActiveSheetInTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A content that goes while the copy is being edited (its table was closed).
+TEST_F(BoardCopy, AContentFreedWhileACopyRefersToItIsDroppedSafely) {
+  std::unique_ptr<TMDIBoard> copy = TMDIBoard::CreateCopy(*fBoard);
+  TMDIFrame* placeholder = copy->FindFrame(fC);
+  ASSERT_NE(placeholder, nullptr);
+  delete fC;
+  FlushDeferredDeletes();
+  EXPECT_EQ(fBoard->GetItem(2)->Count(), 0);
+  EXPECT_EQ(dynamic_cast<IMDIDummy*>(placeholder->Child())->GetChild(), nullptr);
+  fBoard->Assign(*copy);
+  EXPECT_EQ(fBoard->Count(), 3);
+  EXPECT_EQ(Names(fBoard->GetItem(1)), (QStringList{"a", "b"}));
+  copy.reset();
+}
+
+}  // namespace

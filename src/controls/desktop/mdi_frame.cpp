@@ -16,6 +16,21 @@ IMDIChild* RealChild(IMDIChild* Child) {
   return Child;
 }
 
+TMDIDummy::TMDIDummy(IMDIChild* aChild) : fChild(aChild) {
+  if (aChild == nullptr) return;
+  aChild->AddRef();
+  QObject* guard = aChild->Component();
+  if (guard == nullptr) guard = aChild->Interior();
+  fGuard = guard;
+  fGuarded = guard != nullptr;
+}
+
+TMDIDummy::~TMDIDummy() {
+  if (IMDIChild* child = GetChild()) child->Release();
+}
+
+IMDIChild* TMDIDummy::GetChild() { return fGuarded && fGuard.isNull() ? nullptr : fChild; }
+
 // --- TMDIPanel -----------------------------------------------------------------
 
 TMDIPanel::TMDIPanel(QWidget* Parent) : QWidget(Parent) {}

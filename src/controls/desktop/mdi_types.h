@@ -6,7 +6,9 @@
 
 #include "rtl/ref.h"
 
-class QObject;
+#include <QObject>
+#include <QPointer>
+
 class QPainter;
 class QRectF;
 class QWidget;
@@ -78,16 +80,22 @@ public:
   virtual IMDIChild* GetChild() = 0;
 };
 
-// The placeholder: no interior, ignores SetFrame, owns nothing.
+// The placeholder: no interior, ignores SetFrame, owns nothing. A content
+// whose component (or interior) is freed while a copy still refers to it is
+// dropped without being called: GetChild then gives none.
 class TMDIDummy : public rtl::RefCounted, public IMDIDummy, public IMDIChild {
 public:
-  explicit TMDIDummy(IMDIChild* aChild) : fChild(aChild) {}
-  IMDIChild* GetChild() override { return fChild.get(); }
+  explicit TMDIDummy(IMDIChild* aChild);
+  ~TMDIDummy() override;
+  IMDIChild* GetChild() override;
   QWidget* Interior() override { return nullptr; }
   void SetFrame(TMDIFrame*) override {}
 
 private:
-  rtl::Ref<IMDIChild> fChild;
+  IMDIChild* fChild = nullptr;
+  // Follows the content's component or interior; none for a content without either.
+  QPointer<QObject> fGuard;
+  bool fGuarded = false;
 };
 
 // The child a content stands for: the placeholder's, else the content itself.
