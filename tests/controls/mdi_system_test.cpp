@@ -436,3 +436,27 @@ TEST_F(Desktop, WildLocationsAndSizesStayInsideQtsRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The widget hosting a board goes first (the main window closes): the board
+// goes with its panel, its windows and their contents, and nothing is left
+// pointing at them.
+TEST_F(Desktop, AScreenFreedBeforeItsManagerTakesItsBoardAlong) {
+  AddSheets(2);
+  fBoard->SetActive(1);
+  QPointer<TTestContent> top = new TTestContent;
+  QPointer<TTestContent> inner = new TTestContent;
+  fBoard->GetItem(0)->Append(top.data())->Display();
+  fBoard->GetItem(1)->Append(inner.data())->Display();
+  fLog.Take();
+  fScreen.reset();
+  FlushDeferredDeletes();
+  EXPECT_EQ(fManager->Count(), 0);
+  EXPECT_TRUE(top.isNull());
+  EXPECT_TRUE(inner.isNull());
+  EXPECT_TRUE(fLog.Take().contains("BoardRemove 0 -1 -1"));
+  fBoard = nullptr;
+}
+
+}  // namespace
