@@ -55,14 +55,14 @@ int TMDIBoard::IndexOfLayerId(const QString& ID) const {
 }
 
 TAlphaColor TMDIBoard::Color() const {
-  if (fColor != 0 || !fPanel) return fColor;
-  return fPanel->Color();
+  if (fColor != 0 || !Panel()) return fColor;
+  return Panel()->Color();
 }
 
 void TMDIBoard::SetColor(TAlphaColor Value) {
   if (Value == fColor) return;
   fColor = Value;
-  if (fPanel && Value != 0) fPanel->SetColor(Value);
+  if (Panel() && Value != 0) Panel()->SetColor(Value);
   DoEvent(TMDIEventType::mdiBoardUpdate, -1, -1);
 }
 
@@ -80,25 +80,25 @@ void TMDIBoard::SetOwner(TMDISystem* Manager) {
     QObject::disconnect(fPanelResize);
   }
   if (Manager == nullptr) return;
-  if (fPanel) fPanelResize = QObject::connect(fPanel.data(), &TMDIPanel::Resized, [this] { PanelResize(); });
+  if (Panel()) fPanelResize = QObject::connect(Panel(), &TMDIPanel::Resized, [this] { PanelResize(); });
   Manager->InsertBoard(Manager->Count(), this);
 }
 
 void TMDIBoard::PanelResize() {
-  if (!fPanel || !fPanel->WasResized()) return;
-  fPanel->SetWasResized(false);
+  if (!Panel() || !Panel()->WasResized()) return;
+  Panel()->SetWasResized(false);
   // The sheets follow the board's panel; their anchored windows follow the sheets.
   for (int i = Count() - 1; i >= 0; --i) {
     TMDILayer* layer = fItems[i];
-    if (TMDIPanel* panel = layer->Panel(); panel && panel != fPanel) panel->setGeometry(fPanel->rect());
+    if (TMDIPanel* panel = layer->Panel(); panel && panel != Panel()) panel->setGeometry(Panel()->rect());
     layer->Realign();
   }
 }
 
 TMDILayer* TMDIBoard::CreateLayer(const QString& Caption, const QUuid& ID, bool AutoID, int Icon) {
   TMDIPanel* panel = nullptr;
-  if (fPanel) {
-    panel = new TMDIPanel(fPanel);
+  if (Panel()) {
+    panel = new TMDIPanel(Panel());
     panel->hide();
     panel->AlignToClient();
     panel->lower();

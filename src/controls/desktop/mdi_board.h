@@ -4,6 +4,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "controls/desktop/mdi_frame.h"
 #include "controls/desktop/mdi_types.h"
 #include "foundation/color_text.h"
 
@@ -82,7 +83,8 @@ public:
   void SetActive(int Value);
   TMDILayer* ActiveLayer() const { return GetItem(fActive); }
 
-  TMDIPanel* Panel() const { return fPanel.data(); }
+  // None once the panel is gone or going (a dying widget is no TMDIPanel any more).
+  TMDIPanel* Panel() const { return qobject_cast<TMDIPanel*>(fPanel.data()); }
   TMDISystem* Owner() const { return fOwner; }
   // Leaves the old manager and joins the new one (appended).
   void SetOwner(TMDISystem* Manager);
@@ -102,7 +104,7 @@ private:
   bool fLockSwitch = false;
   bool fLockVisits = false;
   TAlphaColor fColor = 0;
-  QPointer<TMDIPanel> fPanel;
+  QPointer<QObject> fPanel;
   TMDISystem* fOwner = nullptr;
   int fActive = 0;
   QList<TMDILayer*> fItems;

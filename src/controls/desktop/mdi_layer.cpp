@@ -24,7 +24,7 @@ TMDILayer::~TMDILayer() {
   AnchoredH.clear();
   fOrder.clear();
   // Sheet 0 lies on the board's own panel, which stays with the board.
-  if (fOwnsPanel) delete fPanel.data();
+  if (fOwnsPanel) delete Panel();
 }
 
 TMDIFrame* TMDILayer::Append(IMDIChild* aChild) {
@@ -86,7 +86,7 @@ void TMDILayer::InsertFrame(int Index, TMDIFrame* Frame) {
   fItems.insert(Index, Frame);
   fOrder.insert(count - Index, Frame);
   Frame->fLayer = this;
-  if (QWidget* panel = fPanel.data(); panel && Frame->parentWidget() != panel) {
+  if (QWidget* panel = Panel(); panel && Frame->parentWidget() != panel) {
     // Changing the parent hides a widget; a window moved between sheets stays as it was.
     const bool shown = !Frame->isHidden();
     Frame->setParent(panel);
@@ -144,8 +144,8 @@ void TMDILayer::SetActiveFrame(TMDIFrame* Frame) {
 }
 
 void TMDILayer::Show() {
-  if (!fPanel) return;
-  fPanel->setVisible(true);
+  if (!Panel()) return;
+  Panel()->setVisible(true);
   if (Index() < 1 || fItems.isEmpty()) return;
   TMDILayer* top = fOwner->GetItem(0);
   TMDIFrame* topActive = top->ActiveFrame();
@@ -161,8 +161,8 @@ TSnapping* TMDILayer::Settings() const {
 QRectF TMDILayer::WorkArea() const {
   // In the panel's own coordinates, which are its windows' coordinates; a
   // sheet panel fills its board's panel, so this is its bounds as well.
-  if (!fPanel) return QRectF();
-  return QRectF(fPanel->contentsRect());
+  if (!Panel()) return QRectF();
+  return QRectF(Panel()->contentsRect());
 }
 
 void TMDILayer::AdjustFrame(TMDIFrame* Frame, QRectF& Bounds, TSnapKeys Held) {

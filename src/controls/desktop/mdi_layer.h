@@ -5,6 +5,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "controls/desktop/mdi_frame.h"
 #include "controls/desktop/mdi_types.h"
 #include "controls/desktop/snapping.h"
 
@@ -30,7 +31,8 @@ public:
   // Frees the windows from the last to the first.
   virtual void Clear();
 
-  TMDIPanel* Panel() const { return fPanel.data(); }
+  // None once the panel is gone or going (a dying widget is no TMDIPanel any more).
+  TMDIPanel* Panel() const { return qobject_cast<TMDIPanel*>(fPanel.data()); }
   TMDIBoard* Owner() const { return fOwner; }
   TMDIFrame* GetItem(int Index) const;
   // The window at a position of the most-recently-used order (0 is the most recent).
@@ -86,7 +88,7 @@ private:
   void TakeOutOfAnchors(TMDIFrame* Frame);
   TSnapping* Settings() const;
 
-  QPointer<TMDIPanel> fPanel;
+  QPointer<QObject> fPanel;
   bool fOwnsPanel = false;
   TMDIBoard* fOwner = nullptr;
   QString fCaption;

@@ -49,7 +49,7 @@ TMDISystem::TMDISystem(QObject* aOwner) : QObject(aOwner), fSnapping(std::make_u
 TMDISystem::~TMDISystem() {
   fDestroying = true;
   while (!fItems.isEmpty()) delete fItems.last();
-  for (const QPointer<TMDIPanel>& panel : fPanels) delete panel.data();
+  for (const QPointer<QObject>& panel : fPanels) delete panel.data();
 }
 
 TMDIBoard* TMDISystem::Append(QWidget* Screen) {
@@ -121,11 +121,12 @@ void TMDISystem::SnappingSwitched() {
 
 void TMDISystem::PanelDestroyed(QObject* Panel) {
   if (fDestroying) return;
-  fPanels.removeAll(QPointer<TMDIPanel>());
+  fPanels.removeIf([Panel](const QPointer<QObject>& P) { return P.isNull() || P.data() == Panel; });
   for (int i = int(fItems.size()) - 1; i >= 0; --i) {
     if (i >= fItems.size()) continue;
     TMDIBoard* board = fItems[i];
-    if (board->Panel() == nullptr || static_cast<QObject*>(board->Panel()) == Panel) delete board;
+    // Compared as objects: the panel is being destroyed and is no TMDIPanel any more.
+    if (board->fPanel.isNull() || board->fPanel.data() == Panel) delete board;
   }
 }
 

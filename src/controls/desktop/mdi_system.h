@@ -78,7 +78,7 @@ private:
   QList<IMDIObserver*> fObservers;
   int fActive = -1;
   QList<TMDIBoard*> fItems;
-  QList<QPointer<TMDIPanel>> fPanels;
+  QList<QPointer<QObject>> fPanels;
   bool fDestroying = false;
 
   friend class TMDIBoard;
