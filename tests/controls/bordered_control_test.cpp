@@ -7,7 +7,6 @@
 #include "vyx_test.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -133,7 +132,7 @@ TEST(BorderedControl, ColourAndBorderStyle) {
   EXPECT_FALSE(panel.ClientFill().isValid());
 }
 
-// A form with an active control that holds an edit, and an edit outside it.
+// A form with an active control that holds a focusable widget, and one outside it.
 class Activity : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -141,9 +140,12 @@ protected:
     fControl = new TCustomActiveControl(fForm.get());
     fControl->setGeometry(10, 10, 200, 150);
     fControl->setFocusPolicy(Qt::StrongFocus);
-    fInner = new QLineEdit(fControl);
+    // Plain focusable widgets: an edit would load fonts, which the leak check counts.
+    fInner = new QWidget(fControl);
+    fInner->setFocusPolicy(Qt::StrongFocus);
     fInner->setGeometry(20, 20, 100, 20);
-    fOuter = new QLineEdit(fForm.get());
+    fOuter = new QWidget(fForm.get());
+    fOuter->setFocusPolicy(Qt::StrongFocus);
     fOuter->setGeometry(250, 20, 100, 20);
     fControl->show();
     fInner->show();
@@ -152,8 +154,8 @@ protected:
   }
   std::unique_ptr<QWidget> fForm;
   TCustomActiveControl* fControl = nullptr;
-  QLineEdit* fInner = nullptr;
-  QLineEdit* fOuter = nullptr;
+  QWidget* fInner = nullptr;
+  QWidget* fOuter = nullptr;
 };
 
 TEST_F(Activity, FollowsTheFocusAndTheActiveForm) {

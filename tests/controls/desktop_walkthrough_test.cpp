@@ -7,7 +7,7 @@
 #include "vyx_test.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTimerEvent>
@@ -38,11 +38,15 @@ void DragBy(QWidget* Widget, const QPointF& Start, const QPointF& Offset) {
 class Table : public TTestContent {
 public:
   explicit Table(const QString& Name) : TTestContent(Name) {
-    auto* label = new QLabel(Name, this);
-    label->move(6, 4);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawText(rect().adjusted(6, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, objectName());
   }
 };
 
