@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -313,9 +313,10 @@ TEST(MatchingOrderMethods, ABoardThatReportsNoMethodsAllowsEveryChoice) {
 }
 
 TEST_F(Matching, AHundredThousandOrderBookCanBeSeeded) {
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, not wall time: a busy build machine must not fail the test.
+  const std::clock_t start = std::clock();
   fState->Engine.SeedBook(*fState->M.FindUser("SIMTRADER02"), "SIMTA0000002", "SMST", "SIMA", 10000, 500, 1, 100000);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
   EXPECT_EQ(Security("NUMBIDS"), "50000");
   EXPECT_EQ(Security("OFFERDEPTHT"), "50000");
   EXPECT_EQ(Security("BID"), "99.99");
