@@ -1,4 +1,4 @@
-#include "marketdata/table_helpers.h"
+#include "table/table_helpers.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -10,7 +10,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 
-namespace marketdata {
+namespace table {
 namespace {
 
 // Splits at every "," and ";" without trimming; empty parts stay (they never match).
@@ -68,11 +68,11 @@ bool TNamedTableHelper::ColumnIsOptional(const VyxColumnAttribute& Declaration) 
   return Declaration.Options().Contains(caOptional);
 }
 
-table::TVyxColumn* TNamedTableHelper::Resolve(const VyxColumnAttribute& Declaration) const {
+TVyxColumn* TNamedTableHelper::Resolve(const VyxColumnAttribute& Declaration) const {
   for (const QString& name : SplitNames(Declaration.Name()))
-    if (table::TVyxColumn* column = fTable->Columns()->Find(name)) return column;
+    if (TVyxColumn* column = fTable->Columns()->Find(name)) return column;
   if (!ColumnIsOptional(Declaration))
-    table::RaiseVyxErrorFmt(QStringLiteral("NameNotFound"),
+    RaiseVyxErrorFmt(QStringLiteral("NameNotFound"),
                             QStringLiteral("%1.%2").arg(fTable->Name(), Declaration.Name()));
   return nullptr;
 }
@@ -85,7 +85,7 @@ void TNamedTableHelper::Bind() {
       if ((fTable = fStore->Tables()->FindTable(name))) break;
   if (!fTable) {
     if (TableIsOptional(declaration)) return;
-    table::RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), ClassName());
+    RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), ClassName());
   }
   ForEachClass(own, [this](const TVyxHelperClass& c) {
     for (const TVyxColumnProperty& p : c.Properties())
@@ -100,20 +100,20 @@ void TNamedTableHelper::Bind() {
 }
 
 void TNamedTableHelper::Need() const {
-  if (!fTable) table::RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), ClassName());
+  if (!fTable) RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), ClassName());
 }
 
 void TNamedTableHelper::Need(std::initializer_list<TVyxColumnReference> aColumns) {
   Need();
   ForEachClass(HelperClass(), [&](const TVyxHelperClass& c) {
     for (const TVyxColumnField& f : c.Fields()) {
-      table::TVyxColumn** address = &(this->*f.Member);
+      TVyxColumn** address = &(this->*f.Member);
       if (f.Declarations.empty() || *address) continue;
       if (std::find(aColumns.begin(), aColumns.end(), address) != aColumns.end())
-        table::RaiseVyxErrorFmt(QStringLiteral("NameNotFound"),
+        RaiseVyxErrorFmt(QStringLiteral("NameNotFound"),
                                 QStringLiteral("%1.%2").arg(fTable->Name(), f.Declarations.front().Name()));
     }
   });
 }
 
-}  // namespace marketdata
+}  // namespace table

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "marketdata/table_helpers.h"
+#include "table/table_helpers.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -8,8 +8,7 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
-using namespace marketdata;
-using table::TVyxColumn;
+using namespace table;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "marketdata/record_helpers.h"
+#include "table/record_helpers.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -8,7 +8,6 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
-using namespace marketdata;
 using namespace table;
 
 namespace {

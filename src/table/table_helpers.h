@@ -10,7 +10,7 @@
 //     using TNamedTableHelper::TNamedTableHelper;
 //     static const TVyxHelperClass& Class();
 //     const TVyxHelperClass& HelperClass() const override { return Class(); }
-//     table::TVyxColumn* fCode = nullptr;
+//     TVyxColumn* fCode = nullptr;
 //   };
 //   const TVyxHelperClass& TSecsHelper::Class() {
 //     static const TVyxHelperClass c = TVyxHelperClass("TSecsHelper", &TNamedTableHelper::Class())
@@ -35,19 +35,17 @@
 #include "table/enum_set.h"
 
 namespace table {
+
 class TVyxColumn;
 class TVyxStore;
 class TVyxTable;
-}
-
-namespace marketdata {
 
 class TBaseTableHelper;
 
 enum TVyxTableAttributeOption : uint8_t { taOptional };
-using TVyxTableAttributeOptions = table::TEnumSet<TVyxTableAttributeOption, uint8_t>;
+using TVyxTableAttributeOptions = TEnumSet<TVyxTableAttributeOption, uint8_t>;
 enum TVyxColumnAttributeOption : uint8_t { caOptional };
-using TVyxColumnAttributeOptions = table::TEnumSet<TVyxColumnAttributeOption, uint8_t>;
+using TVyxColumnAttributeOptions = TEnumSet<TVyxColumnAttributeOption, uint8_t>;
 
 class VyxTableAttribute {
 public:
@@ -74,18 +72,18 @@ private:
 };
 
 // The address of a column member of a helper.
-using TVyxColumnReference = table::TVyxColumn**;
+using TVyxColumnReference = TVyxColumn**;
 
 // A column member that is a plain field, with its declarations.
 struct TVyxColumnField {
-  table::TVyxColumn* TBaseTableHelper::*Member;
+  TVyxColumn* TBaseTableHelper::*Member;
   std::vector<VyxColumnAttribute> Declarations;
 };
 
 // A column member that is a settable property, with its declarations.
 struct TVyxColumnProperty {
-  std::function<table::TVyxColumn*(const TBaseTableHelper&)> Get;
-  std::function<void(TBaseTableHelper&, table::TVyxColumn*)> Set;
+  std::function<TVyxColumn*(const TBaseTableHelper&)> Get;
+  std::function<void(TBaseTableHelper&, TVyxColumn*)> Set;
   std::vector<VyxColumnAttribute> Declarations;
 };
 
@@ -101,20 +99,20 @@ public:
   }
   // A field member of class H with one or more declarations.
   template <class H>
-  TVyxHelperClass& Column(table::TVyxColumn* H::*Member, std::initializer_list<VyxColumnAttribute> Declarations) {
-    fFields.push_back({static_cast<table::TVyxColumn* TBaseTableHelper::*>(Member), Declarations});
+  TVyxHelperClass& Column(TVyxColumn* H::*Member, std::initializer_list<VyxColumnAttribute> Declarations) {
+    fFields.push_back({static_cast<TVyxColumn* TBaseTableHelper::*>(Member), Declarations});
     return *this;
   }
   template <class H>
-  TVyxHelperClass& Column(table::TVyxColumn* H::*Member, const QString& Name, TVyxColumnAttributeOptions Options = {}) {
+  TVyxHelperClass& Column(TVyxColumn* H::*Member, const QString& Name, TVyxColumnAttributeOptions Options = {}) {
     return Column(Member, {VyxColumnAttribute(Name, Options)});
   }
   // A property member of class H, read and written through its accessors.
   template <class H>
-  TVyxHelperClass& Property(table::TVyxColumn* (H::*Getter)() const, void (H::*Setter)(table::TVyxColumn*),
+  TVyxHelperClass& Property(TVyxColumn* (H::*Getter)() const, void (H::*Setter)(TVyxColumn*),
                             std::initializer_list<VyxColumnAttribute> Declarations) {
     fProperties.push_back({[Getter](const TBaseTableHelper& h) { return (static_cast<const H&>(h).*Getter)(); },
-                           [Setter](TBaseTableHelper& h, table::TVyxColumn* c) { (static_cast<H&>(h).*Setter)(c); },
+                           [Setter](TBaseTableHelper& h, TVyxColumn* c) { (static_cast<H&>(h).*Setter)(c); },
                            Declarations});
     return *this;
   }
@@ -137,7 +135,7 @@ private:
 class TBaseTableHelper : public virtual rtl::IInterface {
 public:
   // Keeps both; CreateHelper runs the binding step once the object is whole.
-  TBaseTableHelper(table::TVyxStore* aStore, table::TVyxTable* aTable) : fStore(aStore), fTable(aTable) {}
+  TBaseTableHelper(TVyxStore* aStore, TVyxTable* aTable) : fStore(aStore), fTable(aTable) {}
   ~TBaseTableHelper() override = default;
   TBaseTableHelper(const TBaseTableHelper&) = delete;
   TBaseTableHelper& operator=(const TBaseTableHelper&) = delete;
@@ -158,17 +156,17 @@ public:
   virtual void EndUpdate();
   // The bound table holds no record; the helper must be bound.
   bool IsEmpty() const;
-  table::TVyxTable* Table() const { return fTable; }
-  table::TVyxStore* Store() const { return fStore; }
+  TVyxTable* Table() const { return fTable; }
+  TVyxStore* Store() const { return fStore; }
 
 protected:
-  table::TVyxStore* fStore;
-  table::TVyxTable* fTable;
+  TVyxStore* fStore;
+  TVyxTable* fTable;
 };
 
 class TNamedTableHelper : public TBaseTableHelper {
 public:
-  TNamedTableHelper(table::TVyxStore* aStore, table::TVyxTable* aTable, bool aOptional)
+  TNamedTableHelper(TVyxStore* aStore, TVyxTable* aTable, bool aOptional)
       : TBaseTableHelper(aStore, aTable), fOptional(aOptional) {}
 
   static const TVyxHelperClass& Class();
@@ -192,7 +190,7 @@ protected:
   bool fOptional;
 
 private:
-  table::TVyxColumn* Resolve(const VyxColumnAttribute& Declaration) const;
+  TVyxColumn* Resolve(const VyxColumnAttribute& Declaration) const;
 };
 
 // Creates a helper and runs its binding step; an exception frees it and passes on.
@@ -203,4 +201,4 @@ std::unique_ptr<T> CreateHelper(A&&... Args) {
   return helper;
 }
 
-}  // namespace marketdata
+}  // namespace table

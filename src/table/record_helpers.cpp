@@ -1,4 +1,4 @@
-#include "marketdata/record_helpers.h"
+#include "table/record_helpers.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 
-namespace marketdata {
+namespace table {
 namespace {
 
 using namespace table;
@@ -236,4 +236,4 @@ rtl::Variant LookupValue(TVyxColumn* Column, const rtl::Variant& Value, const QS
   return index->Records()->GetItem(position)->GetDataC(field);
 }
 
-}  // namespace marketdata
+}  // namespace table
