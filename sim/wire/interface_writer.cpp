@@ -30,13 +30,16 @@ public:
     AppendInt32(fOut, int32_t(E.Consts.size()));
     for (const auto& c : E.Consts) {
       const bool ownCaption = !c.Caption.empty() && c.Caption != c.Description;
+      // The reader cuts the identifier at the type's size in both versions,
+      // so it is padded to the size in both.
+      std::string id = c.Id;
+      if (id.size() < size_t(E.Size)) id.append(size_t(E.Size) - id.size(), ' ');
       if (fV2) {
-        AppendString(fOut, c.Id);
+        AppendString(fOut, id);
         AppendString(fOut, c.Description);
         AppendString(fOut, ownCaption ? c.Caption : std::string());
       } else {
-        std::string text = c.Id;
-        if (text.size() < size_t(E.Size)) text.append(size_t(E.Size) - text.size(), ' ');
+        std::string text = id;
         text += '=';
         text += c.Description;
         if (ownCaption) text += std::string(1, '\0') + c.Caption;

@@ -399,13 +399,12 @@ TEST(IfaceLoad, LoadsTheSimulatedSystemsDescription) {
       EXPECT_EQ(a->Output()->GetField(j)->Flags(), b->Output()->GetField(j)->Flags());
     }
   }
-  // Constants whose identifiers fill their type's width read the same in both versions.
+  // Every constant reads the same in both versions, short identifiers too.
   for (int i = 0; i < v3->Types()->Count(); ++i) {
     const TZarelEnumType* a = v1->Types()->GetEnumType(i);
     const TZarelEnumType* b = v3->Types()->GetEnumType(i);
     ASSERT_EQ(a->ConstCount(), b->ConstCount());
     for (int j = 0; j < a->ConstCount(); ++j) {
-      if (market.Iface.Enums[size_t(i)].Consts[size_t(j)].Id.size() != size_t(a->Size())) continue;
       EXPECT_EQ(a->GetConst(j)->Id(), b->GetConst(j)->Id()) << a->Name().toStdString();
       EXPECT_EQ(a->GetConst(j)->Caption(), b->GetConst(j)->Caption());
     }
