@@ -107,20 +107,33 @@ bool AsBoolean(TVyxRecord* Row, const QString& Name, bool Fallback) {
   return AsBoolean(Row, ColumnByName(Row, Name), Fallback);
 }
 
-int32_t AsInteger(TVyxRecord* Row, TVyxColumn* Column, int32_t Fallback) {
+// The numeric reads: Fallback for a column of another kind or a null value,
+// else what Read makes of the value's bytes.
+namespace {
+
+template <class T, class Reader>
+T ReadNumber(TVyxRecord* Row, TVyxColumn* Column, T Fallback, Reader Read) {
   const TVyxDataType kind = Column->DataType();
   if (!IsNumericKind(kind)) return Fallback;
   const void* data;
   int size;
   if (!Row->GetDataP(Column, data, size)) return Fallback;
-  switch (kind) {
-    case dtShort: return Load<int8_t>(data);
-    case dtSmall: return Load<int16_t>(data);
-    case dtInteger: return Load<int32_t>(data);
-    case dtByte: return Load<uint8_t>(data);
-    case dtWord: return Load<uint16_t>(data);
-    default: return DataToVariant(kind, data, size).ToInteger();
-  }
+  return Read(kind, data, size);
+}
+
+}  // namespace
+
+int32_t AsInteger(TVyxRecord* Row, TVyxColumn* Column, int32_t Fallback) {
+  return ReadNumber(Row, Column, Fallback, [](TVyxDataType Kind, const void* Data, int Size) -> int32_t {
+    switch (Kind) {
+      case dtShort: return Load<int8_t>(Data);
+      case dtSmall: return Load<int16_t>(Data);
+      case dtInteger: return Load<int32_t>(Data);
+      case dtByte: return Load<uint8_t>(Data);
+      case dtWord: return Load<uint16_t>(Data);
+      default: return DataToVariant(Kind, Data, Size).ToInteger();
+    }
+  });
 }
 
 int32_t AsInteger(TVyxRecord* Row, const QString& Name, int32_t Fallback) {
@@ -128,21 +141,18 @@ int32_t AsInteger(TVyxRecord* Row, const QString& Name, int32_t Fallback) {
 }
 
 int64_t AsInt64(TVyxRecord* Row, TVyxColumn* Column, int64_t Fallback) {
-  const TVyxDataType kind = Column->DataType();
-  if (!IsNumericKind(kind)) return Fallback;
-  const void* data;
-  int size;
-  if (!Row->GetDataP(Column, data, size)) return Fallback;
-  switch (kind) {
-    case dtShort: return Load<int8_t>(data);
-    case dtSmall: return Load<int16_t>(data);
-    case dtInteger: return Load<int32_t>(data);
-    case dtInt64: return Load<int64_t>(data);
-    case dtByte: return Load<uint8_t>(data);
-    case dtWord: return Load<uint16_t>(data);
-    case dtCardinal: return Load<uint32_t>(data);
-    default: return DataToVariant(kind, data, size).ToInt64();
-  }
+  return ReadNumber(Row, Column, Fallback, [](TVyxDataType Kind, const void* Data, int Size) -> int64_t {
+    switch (Kind) {
+      case dtShort: return Load<int8_t>(Data);
+      case dtSmall: return Load<int16_t>(Data);
+      case dtInteger: return Load<int32_t>(Data);
+      case dtInt64: return Load<int64_t>(Data);
+      case dtByte: return Load<uint8_t>(Data);
+      case dtWord: return Load<uint16_t>(Data);
+      case dtCardinal: return Load<uint32_t>(Data);
+      default: return DataToVariant(Kind, Data, Size).ToInt64();
+    }
+  });
 }
 
 int64_t AsInt64(TVyxRecord* Row, const QString& Name, int64_t Fallback) {
@@ -150,17 +160,14 @@ int64_t AsInt64(TVyxRecord* Row, const QString& Name, int64_t Fallback) {
 }
 
 double AsDouble(TVyxRecord* Row, TVyxColumn* Column, double Fallback) {
-  const TVyxDataType kind = Column->DataType();
-  if (!IsNumericKind(kind)) return Fallback;
-  const void* data;
-  int size;
-  if (!Row->GetDataP(Column, data, size)) return Fallback;
-  switch (kind) {
-    case dtDouble: return Load<double>(data);
-    case dtCurrency: return static_cast<double>(Load<int64_t>(data)) / 10000.0;
-    case dtFixed: return Load<TFixed>(data).ToDouble();
-    default: return DataToVariant(kind, data, size).ToDouble();
-  }
+  return ReadNumber(Row, Column, Fallback, [](TVyxDataType Kind, const void* Data, int Size) -> double {
+    switch (Kind) {
+      case dtDouble: return Load<double>(Data);
+      case dtCurrency: return static_cast<double>(Load<int64_t>(Data)) / 10000.0;
+      case dtFixed: return Load<TFixed>(Data).ToDouble();
+      default: return DataToVariant(Kind, Data, Size).ToDouble();
+    }
+  });
 }
 
 double AsDouble(TVyxRecord* Row, const QString& Name, double Fallback) {
@@ -168,17 +175,14 @@ double AsDouble(TVyxRecord* Row, const QString& Name, double Fallback) {
 }
 
 TFixed AsFixed(TVyxRecord* Row, TVyxColumn* Column, TFixed Fallback) {
-  const TVyxDataType kind = Column->DataType();
-  if (!IsNumericKind(kind)) return Fallback;
-  const void* data;
-  int size;
-  if (!Row->GetDataP(Column, data, size)) return Fallback;
-  switch (kind) {
-    case dtFixed: return Load<TFixed>(data);
-    case dtDouble: return DoubleToFixed(Load<double>(data));
-    case dtCurrency: return TFixed(Load<int64_t>(data), 4);
-    default: return VarToFixed(DataToVariant(kind, data, size));
-  }
+  return ReadNumber(Row, Column, Fallback, [](TVyxDataType Kind, const void* Data, int Size) -> TFixed {
+    switch (Kind) {
+      case dtFixed: return Load<TFixed>(Data);
+      case dtDouble: return DoubleToFixed(Load<double>(Data));
+      case dtCurrency: return TFixed(Load<int64_t>(Data), 4);
+      default: return VarToFixed(DataToVariant(Kind, Data, Size));
+    }
+  });
 }
 
 TFixed AsFixed(TVyxRecord* Row, const QString& Name, TFixed Fallback) {
