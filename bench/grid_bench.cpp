@@ -130,59 +130,44 @@ void Scroll(QScrollBar* Bar, int Step, int Count) {
   }
 }
 
-void BM_GridRowScroll(benchmark::State& State) {
-  auto grid = MakeGrid(100000);
-  QScrollBar* bar = grid->verticalScrollBar();
+// Times Count scrolls by Step from the top, once per iteration; Step 0 means a page.
+void TimeScrolls(benchmark::State& State, QScrollBar* Bar, int Step, int Count) {
   for (auto _ : State) {
     State.PauseTiming();
-    bar->setValue(0);
+    Bar->setValue(0);
     QApplication::processEvents();
     State.ResumeTiming();
-    Scroll(bar, GridPitch(*grid), kRowScrolls);
+    Scroll(Bar, Step ? Step : Bar->pageStep(), Count);
   }
+}
+
+// The peer over 100,000 rows with the grid's row pitch.
+TPeer MakeScrollPeer() {
+  auto grid = MakeGrid(10);
+  return MakePeer(100000, GridPitch(*grid));
+}
+
+void BM_GridRowScroll(benchmark::State& State) {
+  auto grid = MakeGrid(100000);
+  TimeScrolls(State, grid->verticalScrollBar(), GridPitch(*grid), kRowScrolls);
 }
 BENCHMARK(BM_GridRowScroll)->Unit(benchmark::kMillisecond);
 
 void BM_TableViewRowScroll(benchmark::State& State) {
-  auto grid = MakeGrid(10);
-  TPeer peer = MakePeer(100000, GridPitch(*grid));
-  grid.reset();
-  QScrollBar* bar = peer.view->verticalScrollBar();
-  for (auto _ : State) {
-    State.PauseTiming();
-    bar->setValue(0);
-    QApplication::processEvents();
-    State.ResumeTiming();
-    Scroll(bar, 1, kRowScrolls);  // the view scrolls by items
-  }
+  TPeer peer = MakeScrollPeer();
+  TimeScrolls(State, peer.view->verticalScrollBar(), 1, kRowScrolls);  // the view scrolls by items
 }
 BENCHMARK(BM_TableViewRowScroll)->Unit(benchmark::kMillisecond);
 
 void BM_GridPageScroll(benchmark::State& State) {
   auto grid = MakeGrid(100000);
-  QScrollBar* bar = grid->verticalScrollBar();
-  for (auto _ : State) {
-    State.PauseTiming();
-    bar->setValue(0);
-    QApplication::processEvents();
-    State.ResumeTiming();
-    Scroll(bar, bar->pageStep(), kPageScrolls);
-  }
+  TimeScrolls(State, grid->verticalScrollBar(), 0, kPageScrolls);
 }
 BENCHMARK(BM_GridPageScroll)->Unit(benchmark::kMillisecond);
 
 void BM_TableViewPageScroll(benchmark::State& State) {
-  auto grid = MakeGrid(10);
-  TPeer peer = MakePeer(100000, GridPitch(*grid));
-  grid.reset();
-  QScrollBar* bar = peer.view->verticalScrollBar();
-  for (auto _ : State) {
-    State.PauseTiming();
-    bar->setValue(0);
-    QApplication::processEvents();
-    State.ResumeTiming();
-    Scroll(bar, bar->pageStep(), kPageScrolls);
-  }
+  TPeer peer = MakeScrollPeer();
+  TimeScrolls(State, peer.view->verticalScrollBar(), 0, kPageScrolls);
 }
 BENCHMARK(BM_TableViewPageScroll)->Unit(benchmark::kMillisecond);
 
