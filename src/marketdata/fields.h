@@ -127,6 +127,11 @@ public:
   // The display decimals: see the field's type.
   int Precision() const;
   table::TVyxVisibility Visibility() const;
+  // The field's text in a parameter string: exactly Size characters of the
+  // code page, left-aligned and blank-filled; aDecimals are the decimals of
+  // the security the request names, -1 when it names none. Raises EZynError
+  // when the text does not fit or cannot be sent.
+  QString FormatValue(const rtl::Variant& aValue, int aDecimals) const;
   // The table or transaction whose list holds the field.
   TZarelMessage* Message() const;
   TZarelFields* Fields() const;
