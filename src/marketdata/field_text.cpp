@@ -2,7 +2,12 @@
 
 #include <limits>
 
+#include "foundation/message_catalogue.h"
+#include "marketdata/ascii_names.h"
+#include "marketdata/enum_types.h"
 #include "marketdata/fields.h"
+#include "marketdata/lookups.h"
+#include "marketdata/number_text.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/code_page.h"
@@ -12,6 +17,10 @@
 #include "table/fixed/fixed_text.h"
 #include "table/fixed/fixed_variant.h"
 #include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/view.h"
+#include "table/view_storage.h"
 
 namespace marketdata {
 namespace {
@@ -247,6 +256,70 @@ QString TZarelField::FormatValue(const rtl::Variant& aValue, int aDecimals) cons
   }
   if (text.size() > fSize) RaiseZynError(kSource, kTooLongValue, requestName, Name(), fSize, int(text.size()));
   return text + QString(fSize - text.size(), QLatin1Char(' '));
+}
+
+rtl::Variant TZarelField::LookupValue(const rtl::Variant& aValue, int aDecimals) const {
+  rtl::Variant result;
+  if (aValue.IsEmpty() || aValue.IsNull()) {
+    result = QString();
+  } else {
+    try {
+      switch (fType) {
+        case ftInteger:
+        case ftFixed:
+        case ftFloat:
+        case ftFloatPoint: {
+          int d = Precision();
+          if (fType == ftFloat && d < 0 && !fFlags.Contains(mffMinStepDecimals)) d = aDecimals;
+          if (aValue.Type() == rtl::varCurrency) {
+            result = d >= 0 ? FormatCurrencyDecimals(aValue.RawCurrency(), d)
+                            : rtl::CurrencyToText(aValue.RawCurrency(), rtl::FormatSettings().DecimalSeparator);
+          } else {
+            table::TFixed fixed = table::VarIsFixed(aValue) ? table::VarToFixed(aValue)
+                                  : IsIntegerType(aValue)   ? table::FixedFromInt64(aValue.ToInt64())
+                                                            : table::DoubleToFixed(aValue.ToDouble());
+            result = table::FixedToStrF(fixed, rtl::FormatSettings(), true, std::max(d, -1));
+          }
+          break;
+        }
+        case ftDate: result = rtl::DateToStr(aValue.ToDateTime()); break;
+        case ftTime: {
+          const QString text = aValue.IsStr() ? aValue.ToString() : QString();
+          if (text.startsWith(QLatin1Char('U')))
+            result = foundation::ConstText(QStringLiteral("TimeUndefined"));
+          else if (text == QLatin1String("C"))
+            result = foundation::ConstText(QStringLiteral("TimeCurrent"));
+          else if (text.startsWith(QLatin1Char('C')))
+            result = foundation::ConstText(QStringLiteral("TimeUnconfirmed"));
+          else
+            result = rtl::TimeToStr(aValue.ToDateTime());
+          break;
+        }
+        default:
+          if (SameNameAscii(Name(), QStringLiteral("PERMISSION")))
+            result = TextToBitsMsbFirst(aValue.ToString(), fSize);
+          else
+            result = aValue.ToString();
+          break;
+      }
+    } catch (const std::exception&) {
+      result = aValue;
+    }
+  }
+  try {
+    if (fEnumeration != nullptr) {
+      if (TZarelEnumConst* c = fEnumeration->Find(aValue.IsEmpty() || aValue.IsNull() ? QString() : aValue.ToString()))
+        return c->Description();
+    }
+    if (fLookup != nullptr && fLookup->LookupMsg != nullptr && fLookup->LookupMsg->VyxTable() != nullptr) {
+      table::TVyxTable* looked = fLookup->LookupMsg->VyxTable();
+      table::TVyxView* view = looked->PrimaryView();
+      const int index = view ? view->Find(table::TVyxRowValues{aValue}) : -1;
+      if (index >= 0) return view->Records()->GetItem(index)->GetDataN(fLookup->ResultField);
+    }
+  } catch (const std::exception&) {
+  }
+  return result;
 }
 
 }  // namespace marketdata

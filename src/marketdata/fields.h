@@ -132,6 +132,9 @@ public:
   // the security the request names, -1 when it names none. Raises EZynError
   // when the text does not fit or cannot be sent.
   QString FormatValue(const rtl::Variant& aValue, int aDecimals) const;
+  // The value as windows, filters and messages show it; aDecimals are the
+  // security's. A value that cannot be converted is shown as it came.
+  rtl::Variant LookupValue(const rtl::Variant& aValue, int aDecimals) const;
   // The table or transaction whose list holds the field.
   TZarelMessage* Message() const;
   TZarelFields* Fields() const;

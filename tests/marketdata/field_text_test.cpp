@@ -242,3 +242,39 @@ TEST(FindParam, MatchesTheAliasCaseSensitively) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldLookupValue, ShowsMarkersPermissionsAndNumbers) {
+  {
+    OneField f(FieldType::Time, 6, 0);
+    EXPECT_EQ(f.Field()->LookupValue(QStringLiteral("C"), 0).ToString(), QStringLiteral("Current + 3 sec."));
+    EXPECT_EQ(f.Field()->LookupValue(QStringLiteral("C1"), 0).ToString(), QStringLiteral("Confirmation required"));
+    EXPECT_EQ(f.Field()->LookupValue(QStringLiteral("U"), 0).ToString(), QStringLiteral("Not specified"));
+    EXPECT_EQ(f.Field()->LookupValue(rtl::Variant::Null(), 0).ToString(), QString());
+  }
+  {
+    sim::InterfaceDef d;
+    d.Transactions.push_back(mdtest::Transaction("USERS", {mdtest::Field("Permission", FieldType::Char, 4)}));
+    auto iface = mdtest::Load(d, 3);
+    marketdata::TZarelField* field = iface->Transactions()->GetMessage(0)->Input()->GetField(0);
+    EXPECT_EQ(field->LookupValue(QStringLiteral("1010"), 0).ToInt64(), 10);
+  }
+  {
+    OneField f(FieldType::Char, 4, 0);
+    EXPECT_EQ(f.Field()->LookupValue(QStringLiteral("1010"), 0).ToString(), QStringLiteral("1010"));
+  }
+  {
+    // A float field without its own precision takes the security's decimals.
+    OneField f(FieldType::Float, 10, 0);
+    EXPECT_EQ(f.Field()->LookupValue(1234.5, 2).ToString(), QStringLiteral("1,234.50"));
+    // A text that is no number is shown as it came.
+    EXPECT_EQ(f.Field()->LookupValue(QStringLiteral("n/a"), 2).ToString(), QStringLiteral("n/a"));
+  }
+  {
+    OneField f(FieldType::Fixed, 8, 2);
+    EXPECT_EQ(f.Field()->LookupValue(rtl::Variant(table::MakeFixed(12345, 3)), -1).ToString(), QStringLiteral("12.35"));
+  }
+}
+
+}  // namespace
