@@ -175,6 +175,10 @@ public:
   void SetRefererCount(int32_t Value) { fRefererCount = Value; }
   void SetDefaultRefreshInterval(int32_t Value) { fDefaultRefreshInterval = Value; }
   void SetDefaultPriority(int32_t Value) { fDefaultPriority = Value; }
+  // A transaction's affected tables: each added once; ignored for a table
+  // message or a missing table.
+  void AffectTable(TZarelMessage* aTable);
+  bool AffectsTable(const TZarelMessage* aTable) const;
 
   // Parameter strings: every input field's fixed-width text in description
   // order, the repeatable block once per item; exactly the sum of the

@@ -164,3 +164,17 @@ int32_t TZarelMessage::VisibleParamsLength(const table::TVyxParams* Params) cons
 }
 
 }  // namespace marketdata
+
+namespace marketdata {
+
+void TZarelMessage::AffectTable(TZarelMessage* aTable) {
+  if (!fAffectedTables || aTable == nullptr) return;
+  if (std::find(fAffectedTables->begin(), fAffectedTables->end(), aTable) == fAffectedTables->end())
+    fAffectedTables->push_back(aTable);
+}
+
+bool TZarelMessage::AffectsTable(const TZarelMessage* aTable) const {
+  return fAffectedTables && std::find(fAffectedTables->begin(), fAffectedTables->end(), aTable) != fAffectedTables->end();
+}
+
+}  // namespace marketdata
