@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <atomic>
+#include <cmath>
 
+#include "marketdata/fields.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/exceptions.h"
@@ -64,6 +66,37 @@ bool TOpenedTable::IsActive(uint32_t NowTime, TZarelMessage* EmergentRefreshTran
       if (views->GetItem(i)->Info() == int64_t(viewId)) return true;
   }
   return false;
+}
+
+rtl::Variant TOpenedTable::GetParamValue(const QString& AParamName) const {
+  TZarelField* field = fMessage ? fMessage->Input()->FindField(AParamName) : nullptr;
+  if (field == nullptr) return {};
+  if (field->Offset() < 0 || field->Offset() >= fParams.size()) return rtl::Variant::Null();
+  const QString text = fParams.mid(field->Offset(), field->Size()).trimmed();
+  if (text.isEmpty()) return rtl::Variant::Null();
+  bool ok = false;
+  switch (field->DataType()) {
+    case ftInteger:
+      if (field->Size() > 9) {
+        const qlonglong v = text.toLongLong(&ok);
+        return ok ? rtl::Variant(int64_t(v)) : rtl::Variant::Null();
+      } else {
+        const int v = text.toInt(&ok);
+        return ok ? rtl::Variant(int32_t(v)) : rtl::Variant::Null();
+      }
+    case ftFixed: {
+      if (field->Decimals() < 0 || field->Decimals() > 15) return rtl::Variant::Null();
+      const qlonglong v = text.toLongLong(&ok);
+      if (!ok) return rtl::Variant::Null();
+      return double(v) / std::pow(10.0, field->Decimals());
+    }
+    case ftBoolean: {
+      const QString upper = text.toUpper();
+      return upper == QLatin1String("1") || upper == QLatin1String("Y") || upper == QLatin1String("T") ||
+             upper == QLatin1String("TRUE");
+    }
+    default: return text;
+  }
 }
 
 int TOpenedTable::Index() const { return fOwner ? fOwner->IndexOf(this) : -1; }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "rtl/variant.h"
+
 namespace marketdata {
 
 class TZarelMessage;
@@ -32,6 +34,10 @@ public:
   // A refreshed table whose complete load is still going on.
   bool CompleteLoadingInProgress() const;
   int Index() const;
+  // The value of the named input field (name or alias) in the parameter
+  // string: unassigned without such a field, null for a blank or unreadable
+  // text.
+  rtl::Variant GetParamValue(const QString& AParamName) const;
 
   TTableList* Owner() const { return fOwner; }
   const QString& TableName() const { return fTableName; }

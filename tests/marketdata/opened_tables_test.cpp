@@ -156,3 +156,30 @@ TEST(TableList, OfflineTablesOpenOrGoAway) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpenedTable, ReadsParameterValuesBackFromTheString) {
+  sim::InterfaceDef d;
+  d.Tables.push_back(mdtest::Table("BOOK", {mdtest::Field("X", FieldType::Char, 1)}, 1,
+                                   {mdtest::Field("PRICE", FieldType::Fixed, 8, 0, 2),
+                                    mdtest::Field("QTY", FieldType::Integer, 5), mdtest::Field("BIG", FieldType::Integer, 12),
+                                    mdtest::Field("CODE", FieldType::Char, 4)}));
+  auto iface = mdtest::Load(d, 3);
+  TTableList list;
+  TOpenedTable* t = list.Add(QStringLiteral("BOOK"), QStringLiteral("00012345-0007000000000042 AB "), {},
+                             iface->Tables()->GetMessage(0));
+  EXPECT_DOUBLE_EQ(t->GetParamValue(QStringLiteral("PRICE")).ToDouble(), 123.45);
+  EXPECT_EQ(t->GetParamValue(QStringLiteral("QTY")).ToInt64(), -7);
+  EXPECT_EQ(t->GetParamValue(QStringLiteral("QTY")).Type(), rtl::varInteger);
+  EXPECT_EQ(t->GetParamValue(QStringLiteral("BIG")).Type(), rtl::varInt64);
+  EXPECT_EQ(t->GetParamValue(QStringLiteral("CODE")).ToString(), QStringLiteral("AB"));
+  EXPECT_TRUE(t->GetParamValue(QStringLiteral("NONE")).IsEmpty());
+  TOpenedTable* blank = list.Add(QStringLiteral("BOOK"), QString(29, QLatin1Char(' ')), {}, iface->Tables()->GetMessage(0));
+  EXPECT_TRUE(blank->GetParamValue(QStringLiteral("PRICE")).IsNull());
+  TOpenedTable* bad = list.Add(QStringLiteral("BOOK"), QStringLiteral("12x"), {}, iface->Tables()->GetMessage(0));
+  EXPECT_TRUE(bad->GetParamValue(QStringLiteral("PRICE")).IsNull());
+  EXPECT_TRUE(bad->GetParamValue(QStringLiteral("CODE")).IsNull());  // past the end of a short string
+}
+
+}  // namespace
