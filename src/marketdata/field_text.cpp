@@ -8,6 +8,8 @@
 #include "marketdata/fields.h"
 #include "marketdata/lookups.h"
 #include "marketdata/number_text.h"
+#include "marketdata/iface.h"
+#include "marketdata/value_sets.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/code_page.h"
@@ -256,6 +258,26 @@ QString TZarelField::FormatValue(const rtl::Variant& aValue, int aDecimals) cons
   }
   if (text.size() > fSize) RaiseZynError(kSource, kTooLongValue, requestName, Name(), fSize, int(text.size()));
   return text + QString(fSize - text.size(), QLatin1Char(' '));
+}
+
+void TZarelField::CheckIfAllowedByDataSet(const table::TVyxParams* aParams, const rtl::Variant& aValue) const {
+  if (fValueSet.isEmpty()) return;
+  TZarelMessage* message = Message();
+  TZarelIface* market = message ? message->Market() : nullptr;
+  TValueSets* sets = market ? market->ValueSets() : nullptr;
+  if (sets == nullptr || !sets->StorageReadOnly()) return;
+  const QString text = aValue.IsEmpty() || aValue.IsNull() ? QString() : aValue.ToString();
+  if (text.isEmpty() || aParams == nullptr) return;
+  if (Fields() == nullptr || !Fields()->Flags().Contains(mlfSecBoard)) return;
+  TValueSet* set = sets->Find(fValueSet);
+  if (set == nullptr) return;
+  table::TVyxParam* board = FindParam(aParams, QStringLiteral("SECBOARD"));
+  if (board == nullptr) return;
+  TValueList* list = set->GetList(board->Value().ToString());
+  if (list == nullptr || list->Contains(text)) return;
+  throw EZynError(rtl::Format(foundation::ConstText(QStringLiteral("ValueSetCheckFailed")),
+                              LookupValue(aValue, 0).ToString(), Caption()),
+                  QStringLiteral("TZarelField.Check"));
 }
 
 rtl::Variant TZarelField::LookupValue(const rtl::Variant& aValue, int aDecimals) const {

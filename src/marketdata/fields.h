@@ -18,7 +18,8 @@
 
 namespace table {
 class TVyxColumn;
-}
+class TVyxParams;
+}  // namespace table
 
 namespace marketdata {
 
@@ -135,6 +136,12 @@ public:
   // The value as windows, filters and messages show it; aDecimals are the
   // security's. A value that cannot be converted is shown as it came.
   rtl::Variant LookupValue(const rtl::Variant& aValue, int aDecimals) const;
+  // Refuses (EZynError) a value that the read-only value set of the field's
+  // kind leaves out for the board the parameters name.
+  void CheckIfAllowedByDataSet(const table::TVyxParams* aParams, const rtl::Variant& aValue) const;
+  // The value-set kind named by the configuration; empty when none.
+  const QString& ValueSet() const { return fValueSet; }
+  void SetValueSet(const QString& Value) { fValueSet = Value; }
   // The table or transaction whose list holds the field.
   TZarelMessage* Message() const;
   TZarelFields* Fields() const;

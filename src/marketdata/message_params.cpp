@@ -118,6 +118,7 @@ QString TZarelMessage::ConstructParamString(const table::TVyxParams* aParams, bo
     } else {
       value = field->DefaultValue();
     }
+    field->CheckIfAllowedByDataSet(aParams, value);
     QString text = field->FormatValue(value, decimals);
     for (const auto& formatter : fValueFormatters) formatter->FormatValue(this, field, value, decimals, aParams, text);
     // The string is positional: whatever a formatter wrote must keep the field's bytes.
