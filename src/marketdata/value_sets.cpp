@@ -186,7 +186,69 @@ TValueList* TValueSet::WholeList() {
 
 void TValueSet::ClearWholeList() { WholeList()->Clear(); }
 
+void TValueSet::Save(const rtl::XmlNode& Node) const {
+  if (!fValues.empty()) {
+    rtl::XmlNode lists = Node.AppendElement(QStringLiteral("Lists"));
+    for (const auto& [board, list] : fValues) {
+      rtl::XmlNode element = lists.AppendElement(QStringLiteral("List"));
+      element.SetAttribute(QStringLiteral("Board"), board);
+      element.SetAttribute(QStringLiteral("Exclude"), list->ExcludeMode() ? QStringLiteral("1") : QStringLiteral("0"));
+      list->ForEachStored([&](const QString& Entry) { element.AppendElement(QStringLiteral("Id")).SetText(Entry); });
+    }
+  }
+  if (!fDefaults.empty()) {
+    rtl::XmlNode defaults = Node.AppendElement(QStringLiteral("Defaults"));
+    for (const auto& [board, value] : fDefaults) {
+      rtl::XmlNode element = defaults.AppendElement(QStringLiteral("Default"));
+      element.SetAttribute(QStringLiteral("Board"), board);
+      element.SetText(value.ToString());
+    }
+  }
+}
+
+void TValueSet::Load(const rtl::XmlNode& Node) {
+  Clear(false);
+  if (rtl::XmlNode lists = Node.FirstChild(QStringLiteral("Lists"))) {
+    for (const rtl::XmlNode& element : lists.Elements(QStringLiteral("List"))) {
+      const QString board = element.Attribute(QStringLiteral("Board"));
+      if (board.isEmpty()) continue;
+      TValueList* list = EnsureList(board);
+      for (const rtl::XmlNode& id : element.Elements(QStringLiteral("Id"))) list->Include(id.Text());
+      list->SetExcludeMode(element.BoolAttribute(QStringLiteral("Exclude"), false));
+    }
+  }
+  if (rtl::XmlNode defaults = Node.FirstChild(QStringLiteral("Defaults"))) {
+    for (const rtl::XmlNode& element : defaults.Elements(QStringLiteral("Default"))) {
+      const QString board = element.Attribute(QStringLiteral("Board"));
+      if (board.isEmpty()) continue;
+      SetDefault(board, element.Text());
+    }
+  }
+  const QStringList boards = DefaultBoards();
+  for (qsizetype i = boards.size() - 1; i >= 0; --i) CheckDefault(boards[i]);
+}
+
 // ---- TValueSets ----
+
+void TValueSets::Save(const rtl::XmlNode& Target) {
+  if (Target) {
+    Target.RemoveChildren();
+    for (const auto& set : fList) {
+      rtl::XmlNode element = Target.AppendElement(QStringLiteral("Set"));
+      element.SetAttribute(QStringLiteral("Id"), set->IdAsText());
+      set->Save(element);
+    }
+  }
+  ClearModified();
+}
+
+void TValueSets::Load(const rtl::XmlNode& Source) {
+  if (Source) {
+    for (const rtl::XmlNode& element : Source.Elements(QStringLiteral("Set")))
+      if (TValueSet* set = Find(element.Attribute(QStringLiteral("Id")))) set->Load(element);
+  }
+  ClearModified();
+}
 
 TValueSets::~TValueSets() = default;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtl/variant.h"
+#include "rtl/xml_document.h"
 #include "table/enum_set.h"
 
 namespace marketdata {
@@ -68,6 +69,11 @@ public:
   // Only for lists of ordinary sets; reports no change by itself.
   void SetExcludeMode(bool Value) { fExcludeMode = Value; }
 
+  template <class F>
+  void ForEachStored(F&& Visit) const {
+    for (const QString& entry : fStrings) Visit(entry);
+  }
+
   std::function<void()> OnChange;
 
 private:
@@ -114,6 +120,9 @@ public:
   TValueList* WholeList();
   void AddToWholeList(const QString& Value) { WholeList()->Include(Value); }
   void ClearWholeList();
+  // The set's "Lists" and "Defaults" under its "Set" element.
+  virtual void Load(const rtl::XmlNode& Node);
+  virtual void Save(const rtl::XmlNode& Node) const;
 
 private:
   friend class TValueSets;
@@ -157,6 +166,10 @@ public:
   bool Modified() const { return fModified; }
   void SetModified(bool Value) { fModified = Value; }
   void SetOnChange(std::function<void(TValueSets*)> Value) { fOnChange = std::move(Value); }
+  // One "Set" element (attribute "Id") per set under Source or Target; an
+  // unknown or unregistered Id is skipped. Both clear the modified flags.
+  void Load(const rtl::XmlNode& Source);
+  void Save(const rtl::XmlNode& Target);
   // Whether the user's value-set storage may not be written; the owner
   // mirrors it from the storage. Only then are transaction fields checked.
   bool StorageReadOnly() const { return fStorageReadOnly; }

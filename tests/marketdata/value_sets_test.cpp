@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "iface_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/message.h"
@@ -124,6 +126,91 @@ TEST(ValueSetCheck, RefusesOnlyWithReadOnlySetsAndAListForTheBoard) {
   params.Find(QStringLiteral("SECBOARD"))->SetValue(QStringLiteral("SMAL"));
   params.Find(QStringLiteral("SECCODE"))->SetValue(QStringLiteral("GAZP"));
   EXPECT_EQ(order->ConstructParamString(&params, false), QStringLiteral("SMALGAZP        "));
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<TValueSets> Registered() {
+  auto sets = std::make_unique<TValueSets>();
+  sets->Add(SecsSet());
+  sets->Add(std::make_unique<TValueSet>(vstFirms, QStringLiteral("Firms"), QStringLiteral("FIRMS"),
+                                        QStringLiteral("FIRMID"), QStringLiteral("FIRMID"), QStringLiteral("FIRMID"),
+                                        QString(), false));
+  return sets;
+}
+
+QString Golden() {
+  QFile file(QStringLiteral(VYX_TEST_DATA "/value_sets_golden.xml"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+TEST(ValueSetsXml, WritesTheGoldenDocumentAndReadsItBackEqual) {
+  auto sets = Registered();
+  TValueSet* secs = sets->GetSet(vstSecs);
+  TValueList* tqbr = secs->EnsureList(QStringLiteral("TQBR"));
+  tqbr->Include(QStringLiteral("SBER"));
+  tqbr->Include(QStringLiteral("GAZP"));
+  TValueList* smal = secs->EnsureList(QStringLiteral("SMAL"));
+  smal->SetExcludeMode(true);
+  smal->Exclude(QStringLiteral("X&<Y>"));
+  secs->SetDefault(QStringLiteral("TQBR"), QStringLiteral("SBER"));
+  rtl::XmlDocument doc(QStringLiteral("datasets"), QStringLiteral("UTF-8"));
+  sets->Save(doc.DocumentElement());
+  EXPECT_FALSE(sets->Modified());
+  const QString golden = Golden();
+  ASSERT_FALSE(golden.isEmpty());
+  EXPECT_EQ(doc.Text().trimmed().toStdString(), golden.trimmed().toStdString());
+
+  auto again = Registered();
+  rtl::XmlDocument read;
+  read.LoadFromText(golden);
+  again->Load(read.DocumentElement());
+  rtl::XmlDocument doc2(QStringLiteral("datasets"), QStringLiteral("UTF-8"));
+  again->Save(doc2.DocumentElement());
+  EXPECT_EQ(doc2.Text(), doc.Text());
+  EXPECT_TRUE(again->GetSet(vstSecs)->GetList(QStringLiteral("SMAL"))->ExcludeMode());
+  EXPECT_FALSE(again->GetSet(vstSecs)->GetList(QStringLiteral("SMAL"))->Contains(QStringLiteral("X&<Y>")));
+}
+
+TEST(ValueSetsXml, OddDocumentsKeepWhatTheyDoNotName) {
+  struct {
+    const char* xml;
+    const char* secsTqbr;  // the TQBR entries after loading, joined by ","; "-" for no list
+    const char* defaultTqbr;
+  } cases[] = {
+      // Unknown and unregistered kinds are skipped; duplicates collapse; an empty board is skipped.
+      {"<d><Set Id='Nope'/><Set Id='vstMatchRefs'/><Set Id='vstSECS'><Lists><List Board='TQBR'><Id>B</Id><Id>A</Id>"
+       "<Id>B</Id></List><List><Id>Z</Id></List></Lists></Set></d>",
+       "A,B", ""},
+      // A default the list does not hold is dropped; one it holds stays.
+      {"<d><Set Id='Secs'><Lists><List Board='TQBR'><Id>A</Id></List></Lists><Defaults><Default Board='TQBR'>Q</Default>"
+       "</Defaults></Set></d>",
+       "A", ""},
+      {"<d><Set Id='Secs'><Lists><List Board='TQBR' Exclude='junk'><Id>A</Id></List></Lists><Defaults>"
+       "<Default Board='TQBR'>A</Default><Default>A</Default></Defaults></Set></d>",
+       "A", "A"},
+      // A set without elements is emptied; no Set element leaves the content.
+      {"<d><Set Id='Secs'/></d>", "-", ""},
+      {"<d><Other/></d>", "KEEP", "KEEP"},
+  };
+  for (const auto& c : cases) {
+    auto sets = Registered();
+    sets->GetSet(vstSecs)->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("KEEP"));
+    sets->GetSet(vstSecs)->SetDefault(QStringLiteral("TQBR"), QStringLiteral("KEEP"));
+    rtl::XmlDocument doc;
+    doc.LoadFromText(QString::fromUtf8(c.xml));
+    sets->Load(doc.DocumentElement());
+    EXPECT_FALSE(sets->Modified());
+    TValueList* list = sets->GetSet(vstSecs)->GetList(QStringLiteral("TQBR"));
+    QStringList entries;
+    if (list) list->ForEachStored([&](const QString& e) { entries << e; });
+    EXPECT_EQ(list ? entries.join(QLatin1Char(',')) : QStringLiteral("-"), QString::fromUtf8(c.secsTqbr)) << c.xml;
+    EXPECT_EQ(sets->GetSet(vstSecs)->GetDefault(QStringLiteral("TQBR")).ToString(), QString::fromUtf8(c.defaultTqbr))
+        << c.xml;
+  }
 }
 
 }  // namespace
