@@ -18,7 +18,8 @@
 
 namespace table {
 class TVyxColumn;
-}
+class TVyxParams;
+}  // namespace table
 
 namespace marketdata {
 
@@ -127,6 +128,20 @@ public:
   // The display decimals: see the field's type.
   int Precision() const;
   table::TVyxVisibility Visibility() const;
+  // The field's text in a parameter string: exactly Size characters of the
+  // code page, left-aligned and blank-filled; aDecimals are the decimals of
+  // the security the request names, -1 when it names none. Raises EZynError
+  // when the text does not fit or cannot be sent.
+  QString FormatValue(const rtl::Variant& aValue, int aDecimals) const;
+  // The value as windows, filters and messages show it; aDecimals are the
+  // security's. A value that cannot be converted is shown as it came.
+  rtl::Variant LookupValue(const rtl::Variant& aValue, int aDecimals) const;
+  // Refuses (EZynError) a value that the read-only value set of the field's
+  // kind leaves out for the board the parameters name.
+  void CheckIfAllowedByDataSet(const table::TVyxParams* aParams, const rtl::Variant& aValue) const;
+  // The value-set kind named by the configuration; empty when none.
+  const QString& ValueSet() const { return fValueSet; }
+  void SetValueSet(const QString& Value) { fValueSet = Value; }
   // The table or transaction whose list holds the field.
   TZarelMessage* Message() const;
   TZarelFields* Fields() const;

@@ -104,7 +104,10 @@ void TZarelMessage::Rename(const QString& NewName) {
 
 void TZarelMessage::DetectTableType() { fTableType = TableTypeOfName(fName); }
 
-void TZarelMessage::Reset() { fVyxTable = nullptr; }
+void TZarelMessage::Reset() {
+  fObservers.clear();
+  fVyxTable = nullptr;
+}
 
 void TZarelMessages::LoadFromBuf(TZynBuf& Buf, int Version) {
   const int32_t count = ReadBufCount(Buf, kMinMessageRecord, "TZarelMessages.LoadFromBuf");

@@ -6,17 +6,22 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "marketdata/fields.h"
 #include "marketdata/zarel_object.h"
+#include "rtl/ref.h"
+#include "rtl/variant.h"
 #include "table/enum_set.h"
 
 namespace table {
 class TVyxColumn;
+class TVyxParams;
+class TVyxRecord;
 class TVyxTable;
-}
+}  // namespace table
 
 namespace marketdata {
 
@@ -80,6 +85,58 @@ enum TZarelTableType : uint8_t {
 enum TStorableTableType : uint8_t { sttNone, sttSession, sttLocal, sttGlobal };
 enum TZarelTransactionType : uint8_t { mtrSingleReply, mtrMultiReply, mtrMultiReplyWithSummary };
 
+enum TUpdateReason : uint8_t { urInsert, urUpdate };
+enum TUpdateMoment : uint8_t { umBefore, umAfter, umCache };
+
+class TZarelMessage;
+
+// Follows a table's rows: Updated for every insert or update (ChangedFields
+// is the changed-fields mask, 0 for rows the store makes itself);
+// RefreshRequired tells whether the table should still be refreshed for the
+// opened table ViewID.
+class IMessageObserver : public virtual rtl::IInterface {
+public:
+  virtual void Updated(TZarelMessage* Sender, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment,
+                       uint32_t ChangedFields) = 0;
+  virtual void RefreshRequired(TZarelMessage* Sender, intptr_t ViewID, bool& Required) = 0;
+};
+
+using TUpdateEvent = std::function<void(TZarelMessage* Sender, table::TVyxRecord* Row, TUpdateReason Reason,
+                                        TUpdateMoment Moment, uint32_t ChangedFields)>;
+using TRefreshEvent = std::function<void(TZarelMessage* Sender, intptr_t ViewID, bool& Required)>;
+
+// An observer made of two events; without a refresh event it answers its
+// AutoRefresh.
+class TMessageObserver : public rtl::RefCounted, public IMessageObserver {
+public:
+  TMessageObserver(TUpdateEvent aOnUpdate, TRefreshEvent aOnRefresh)
+      : fOnUpdate(std::move(aOnUpdate)), fOnRefresh(std::move(aOnRefresh)) {}
+  TMessageObserver(TUpdateEvent aOnUpdate, bool aAutoRefresh)
+      : fOnUpdate(std::move(aOnUpdate)), fAutoRefresh(aAutoRefresh) {}
+
+  void Updated(TZarelMessage* Sender, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment,
+               uint32_t ChangedFields) override;
+  void RefreshRequired(TZarelMessage* Sender, intptr_t ViewID, bool& Required) override;
+
+private:
+  TUpdateEvent fOnUpdate;
+  TRefreshEvent fOnRefresh;
+  bool fAutoRefresh = true;
+};
+
+// May rewrite the text of a field in a parameter string. The text must keep
+// the field's size.
+class IValueFormatter : public virtual rtl::IInterface {
+public:
+  virtual void FormatValue(TZarelMessage* Message, TZarelField* Field, const rtl::Variant& Value, int Decimals,
+                           const table::TVyxParams* Params, QString& Text) = 0;
+};
+
+// Refusals of parameter strings.
+inline constexpr const char* kRefererParams = "Other tables refer to %s. Input parameters not allowed";
+inline constexpr const char* kFormatterChangedSize =
+    "Value formatter changed the size of %s.%s parameter from %d to %d";
+
 // The kind that a table name selects: the kind whose first name it is (case
 // ignored), else one of the alternative names; mttNone for any other name.
 TZarelTableType TableTypeOfName(const QString& Name);
@@ -100,8 +157,43 @@ public:
 
   // Sets the kind from the name.
   void DetectTableType();
-  // Forgets the bound in-memory table.
+  // Drops every observer and forgets the bound in-memory table.
   void Reset();
+
+  // Observers of a table; each is added to and removed from the principal
+  // and secondary messages too. A transaction has none (EDeveloperError).
+  void AppendObserver(const rtl::Ref<IMessageObserver>& aObserver);
+  void RemoveObserver(const rtl::Ref<IMessageObserver>& aObserver);
+  const std::vector<rtl::Ref<IMessageObserver>>& Observers() const { return fObservers; }
+  void NotifyObservers(table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t ChangedFields);
+  // Asks the observers in order until one requires the refresh.
+  bool ObserversRequireRefresh(intptr_t ViewID);
+  std::vector<rtl::Ref<IValueFormatter>>& ValueFormatters() { return fValueFormatters; }
+  void SetPrincipalMsg(TZarelMessage* Value) { fPrincipalMsg = Value; }
+  void SetSecondaryMsg(TZarelMessage* Value) { fSecondaryMsg = Value; }
+  int32_t RefererCount() const { return fRefererCount; }
+  void SetRefererCount(int32_t Value) { fRefererCount = Value; }
+  void SetDefaultRefreshInterval(int32_t Value) { fDefaultRefreshInterval = Value; }
+  void SetDefaultPriority(int32_t Value) { fDefaultPriority = Value; }
+  // A transaction's affected tables: each added once; ignored for a table
+  // message or a missing table.
+  void AffectTable(TZarelMessage* aTable);
+  bool AffectsTable(const TZarelMessage* aTable) const;
+
+  // Parameter strings: every input field's fixed-width text in description
+  // order, the repeatable block once per item; exactly the sum of the
+  // written fields' sizes.
+  QString ConstructParamString(const table::TVyxParams* aParams, bool ForceDisabled);
+  // Cut or blank-padded to the input length with aExactLength; else only an
+  // empty string becomes blanks. A table other tables refer to takes blank
+  // parameters only.
+  QString CheckInputParams(const QString& AParams, bool aExactLength) const;
+  // The summed sizes of the input fields of visible parameters and of the
+  // SECBOARD and SECCODE parameters.
+  int32_t VisibleParamsLength(const table::TVyxParams* Params) const;
+  // The decimals of the security named by SECBOARD and SECCODE; -1 when
+  // there is none.
+  int32_t GetDecimalsForParams(const table::TVyxParams* Params) const;
 
   TZarelIface* Market() const;
   TZarelMessages* Messages() const;
@@ -165,6 +257,8 @@ private:
   TZarelMessage* fPrincipalMsg = nullptr;
   TZarelMessage* fSecondaryMsg = nullptr;
   std::unique_ptr<std::vector<TZarelMessage*>> fAffectedTables;
+  std::vector<rtl::Ref<IMessageObserver>> fObservers;
+  std::vector<rtl::Ref<IValueFormatter>> fValueFormatters;
 };
 
 // The tables or the transactions of one description.

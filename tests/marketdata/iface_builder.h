@@ -6,6 +6,7 @@
 #include <string>
 
 #include "marketdata/iface.h"
+#include "marketdata/value_sets.h"
 #include "wire/interface_model.h"
 
 namespace mdtest {
@@ -19,7 +20,10 @@ sim::MessageDef Transaction(const std::string& Name, std::vector<sim::FieldDef> 
 // The description bytes (without the block's leading length).
 std::string Encode(const sim::InterfaceDef& Iface, int Version);
 // A description loaded from its bytes; the reader must stop at their end.
-std::unique_ptr<marketdata::TZarelIface> Load(const std::string& Bytes, int Version);
-std::unique_ptr<marketdata::TZarelIface> Load(const sim::InterfaceDef& Iface, int Version);
+// ValueSets, when given, are the description's value sets.
+std::unique_ptr<marketdata::TZarelIface> Load(const std::string& Bytes, int Version,
+                                              marketdata::TValueSets* ValueSets = nullptr);
+std::unique_ptr<marketdata::TZarelIface> Load(const sim::InterfaceDef& Iface, int Version,
+                                              marketdata::TValueSets* ValueSets = nullptr);
 
 }  // namespace mdtest

@@ -41,16 +41,18 @@ sim::MessageDef Transaction(const std::string& Name, std::vector<sim::FieldDef> 
 
 std::string Encode(const sim::InterfaceDef& Iface, int Version) { return sim::EncodeInterface(Iface, Version); }
 
-std::unique_ptr<marketdata::TZarelIface> Load(const std::string& Bytes, int Version) {
-  auto iface = std::make_unique<marketdata::TZarelIface>(nullptr, nullptr, nullptr, QStringList());
+std::unique_ptr<marketdata::TZarelIface> Load(const std::string& Bytes, int Version,
+                                              marketdata::TValueSets* ValueSets) {
+  auto iface = std::make_unique<marketdata::TZarelIface>(nullptr, ValueSets, nullptr, QStringList());
   marketdata::TZynBuf buf(Bytes.data(), int64_t(Bytes.size()));
   iface->LoadFromBuf(buf, Version);
   if (!buf.AtEnd()) throw std::runtime_error("description not read to its end");
   return iface;
 }
 
-std::unique_ptr<marketdata::TZarelIface> Load(const sim::InterfaceDef& Iface, int Version) {
-  return Load(Encode(Iface, Version), Version);
+std::unique_ptr<marketdata::TZarelIface> Load(const sim::InterfaceDef& Iface, int Version,
+                                              marketdata::TValueSets* ValueSets) {
+  return Load(Encode(Iface, Version), Version, ValueSets);
 }
 
 }  // namespace mdtest
