@@ -1,0 +1,199 @@
+// The tree grid: the data grid showing a hidden string tree, one grid row per
+// visible node and one grid column per header column. The grid model owns the
+// tree and relays the tree's messages; the grid follows them (columns, rows,
+// focus, grid options, row height). Columns come only from the tree's header.
+// Texts are read and written through the header column a grid column was made
+// for, so a moved column keeps its own texts. User-interface thread only.
+#pragma once
+
+#include "controls/grid/drun_grid.h"
+#include "controls/tree/string_tree.h"
+#include "controls/tree/tree_messages.h"
+
+#include <QChar>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeindex>
+
+class QPainter;
+
+namespace controls {
+
+class TCustomDrunTreeGrid;
+class TTreeItemCell;
+
+// The hidden tree model of a tree grid; it adds nothing.
+class TVirtualStringTreeModel : public TVirtualStringTree {};
+
+// The selection blend: each byte the average of the two, rounded down.
+TAlphaColor BlendTreeSelection(TAlphaColor Color, TAlphaColor With);
+inline constexpr TAlphaColor kTreeSelectionColor = 0xFFAAD5FF;
+inline constexpr TAlphaColor kTreeFocusedSelectionColor = 0xFF5DA9F2;
+
+class TDrunTreeGridModel : public TDrunGridModel {
+public:
+  using TDrunKeyEvent = std::function<void(rtl::TPersistent* Sender, uint16_t& Key, TShiftState Shift)>;
+  using TDrunKeyPressEvent = std::function<void(rtl::TPersistent* Sender, QChar& Key)>;
+
+  explicit TDrunTreeGridModel(TCustomDrunTreeGrid* Grid);
+  ~TDrunTreeGridModel() override;
+
+  TDrunKeyEvent FOnKeyDown;
+  TDrunKeyPressEvent FOnKeyPress;
+
+  TVirtualStringTreeModel* Tree() const { return fTree.get(); }
+  // Row count := 0, then the tree's visible count; the current row is kept in range.
+  void InvalidateRowCount();
+  int64_t SubscribeToMessage(std::type_index MessageClass, TMessageManager::TListener Listener) {
+    return fTreeMessageManager->SubscribeToMessage(MessageClass, std::move(Listener));
+  }
+  void Unsubscribe(std::type_index MessageClass, int64_t Id) { fTreeMessageManager->Unsubscribe(MessageClass, Id); }
+  // Sets the grid's row height and keeps the tree's default node height at
+  // the height rounded up plus the row line.
+  void SetTreeRowHeight(double Value);
+  // 1 when row lines are drawn, else 0.
+  int RowLineThickness() const;
+
+  // The select-cell step of the grid (see TCustomDrunTreeGrid::ToolkitSelectCell).
+  bool SelectCell(int Column, int Row);
+
+private:
+  void TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose);
+  void FocusChanged(PVirtualNode Node, TColumnIndex Column);
+
+  TCustomDrunTreeGrid* fTreeGrid;
+  std::unique_ptr<TMessageManager> fTreeMessageManager;
+  std::unique_ptr<TVirtualStringTreeModel> fTree;
+  bool fFocusedRowChanging = false;
+  bool fFocusedColChanging = false;
+  bool fPendingRowIndexChange = false;
+};
+
+// A column of a tree grid: the header column it was made for (OriginalIndex),
+// the selection background and the plain cells.
+class TTreeColumn : public TDrunGridColumn {
+public:
+  TTreeColumn() = default;
+  int OriginalIndex() const { return fOriginalIndex; }
+  TTextAlign HorzAlign() const { return fHorzAlign; }
+  bool Enabled() const { return fEnabled; }
+  bool CanFocus() const { return fCanFocus; }
+
+private:
+  friend class TCustomDrunTreeGrid;
+  int fOriginalIndex = -1;
+  TTextAlign fHorzAlign = TTextAlign::Leading;
+  bool fEnabled = true;
+  bool fCanFocus = true;
+};
+
+class TCustomDrunTreeGrid : public TCustomDrunGrid {
+public:
+  explicit TCustomDrunTreeGrid(QWidget* Parent = nullptr);
+  ~TCustomDrunTreeGrid() override;
+
+  TDrunTreeGridModel* TreeModel() const { return static_cast<TDrunTreeGridModel*>(Model()); }
+  TVirtualStringTreeModel* Tree() const { return TreeModel()->Tree(); }
+  TTreeColumn* TreeColumn(int Position) const;
+  // The control drawing the main column's cells.
+  TTreeItemCell* ItemCell() const { return fCell.get(); }
+
+  // Follows the tree's row-height message from now on (a grid made in code
+  // does not until it is loaded).
+  void Loaded();
+
+  // Re-counts the grid's rows.
+  void InvalidateRows() { TreeModel()->InvalidateRowCount(); }
+  PVirtualNode GetNode(int Row) { return Row < 0 ? nullptr : Tree()->GetNode(Row); }
+
+  // The text of a cell: the node of the row in the column's header column.
+  QString GetValue(int Column, int Row);
+  // An edited text goes to the column's own header column.
+  void SetValue(int Column, int Row, const QString& Value);
+
+  // The column-resize step: the header column's width becomes the grid
+  // column's rounded up.
+  void ColumnResize(TTreeColumn* Column, double Width);
+
+  bool TreeOwnsFocus() const { return hasFocus(); }
+  // A click on a cell: the cell control toggles the check box or expander
+  // under the last mouse press.
+  void CellClick(int Column, int Row, const TPoint& Point);
+
+  // Extended focus: cells outside the main column may become current.
+  bool ExtendedFocus() const;
+
+  // Images of plain and main cells: the list and the handler choosing one.
+  using TVTGetImageEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column,
+                                              bool& Ghosted, int& ImageIndex)>;
+  TVTGetImageEvent OnGetImageIndex;
+  QList<QPixmap> Images;
+  // The fill of a cell's background under the selection rules; false when
+  // the grid's own background stays.
+  bool SelectionFill(int Column, int Row, TAlphaColor& Fill);
+  // Where the image and the text of a plain cell go (an empty rectangle for none).
+  void PlainCellLayout(const TRect& Bounds, int Column, int Row, TRect& ImageRect, TRect& TextRect);
+
+  bool Editing() const { return fEditing; }
+  bool AlwaysShowSelection() const { return fAlwaysShowSelection; }
+  bool ReadOnly() const { return fReadOnly; }
+
+protected:
+  bool ToolkitSelectCell(const TPoint& Cell) override;
+  rtl::TCollection::ItemFactory ColumnClass() const override;
+  void RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States) override;
+  void DoColumnSized(int Index) override;
+  void DoClickCell(TPoint& Cell) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  // The grid's focus follows the tree; the row count alone does not move it.
+  void ValidateFocus() override {}
+
+private:
+  friend class TDrunTreeGridModel;
+  void Listener(const rtl::TPersistent* Sender, TMessageBase& Message);
+  void AddColumn();
+  void CopyColumnSettings(TTreeColumn* Column, const TVirtualTreeColumn* From);
+  void OptionsFromHeader();
+  void OptionsFromTree();
+  void RowHeightFromTree();
+  void PaintBackground(TDrunCanvas& Canvas, const TRect& Rect, int Column, int Row);
+  void PaintPlainCell(TDrunCanvas& Canvas, const TRect& Rect, TTreeColumn* Column, int Row);
+
+  int64_t fAddColumnMessageId = 0;
+  int64_t fUpdateColumnMessageId = 0;
+  int64_t fRemoveColumnMessageId = 0;
+  int64_t fClearColumnsMessageId = 0;
+  int64_t fUpdateHeaderMessageId = 0;
+  int64_t fUpdateGridTreeMessageId = 0;
+  int64_t fInvalidateTreeMessageId = 0;
+  int64_t fInvalidateTreeNodeRectMessageId = 0;
+  int64_t fGetTextWidthMessageId = 0;
+  int64_t fUpdateRowHeigthMessageId = 0;
+  bool fAddColumnAllow = false;
+  bool fSyncingRows = false;
+  bool fEditing = false;
+  bool fAlwaysShowSelection = true;
+  bool fReadOnly = false;
+  TPoint fLastMouse{0, 0};
+  std::unique_ptr<TTreeItemCell> fCell;
+};
+
+class TCustomDrunVirtualTreeGrid : public TCustomDrunTreeGrid {
+public:
+  using TCustomDrunTreeGrid::TCustomDrunTreeGrid;
+};
+class TDrunVirtualTreeGrid : public TCustomDrunVirtualTreeGrid {
+public:
+  using TCustomDrunVirtualTreeGrid::TCustomDrunVirtualTreeGrid;
+};
+// The class name forms use.
+class TVirtualStringTreeGrid : public TDrunVirtualTreeGrid {
+public:
+  using TDrunVirtualTreeGrid::TDrunVirtualTreeGrid;
+};
+
+}  // namespace controls
