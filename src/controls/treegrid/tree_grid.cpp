@@ -158,6 +158,7 @@ int TDrunTreeGridModel::RowLineThickness() const {
 
 void TDrunTreeGridModel::SetTreeRowHeight(double Value) {
   const int height = static_cast<int>(std::ceil(Value));
+  fTreeGrid->fTreeRowHeight = height;
   SetRowHeight(height);
   const uint32_t wanted = static_cast<uint32_t>(height + RowLineThickness());
   if (fTree->DefaultNodeHeight() != wanted) fTree->SetDefaultNodeHeight(wanted);
@@ -173,6 +174,10 @@ TCustomDrunTreeGrid::TCustomDrunTreeGrid(QWidget* Parent)
   TDrunGridOptions options = Options();
   options.Exclude(dgoIndicator);
   SetOptions(options);
+  // The rows are as high as the tree's nodes once either side set a height.
+  OnDefaultRowHeight = [this](TCustomDrunGrid*, const QFont&, int& RowHeight) {
+    if (fTreeRowHeight > 0) RowHeight = fTreeRowHeight;
+  };
   SetupRows(0, false);
   fAddColumnAllow = false;
   OptionsFromHeader();
@@ -326,7 +331,8 @@ void TCustomDrunTreeGrid::RowHeightFromTree() {
   const int line = TreeModel()->RowLineThickness();
   const int nodeHeight = static_cast<int>(Tree()->DefaultNodeHeight());
   if (nodeHeight == GetEffectiveRowHeight() + line) return;
-  Model()->SetRowHeight(nodeHeight - line);
+  fTreeRowHeight = nodeHeight - line;
+  Model()->SetRowHeight(fTreeRowHeight);
   Relayout();
 }
 

@@ -175,6 +175,8 @@ private:
   int64_t fUpdateRowHeigthMessageId = 0;
   bool fAddColumnAllow = false;
   bool fSyncingRows = false;
+  // The row height the tree asked for; 0 leaves the grid's measured height.
+  int fTreeRowHeight = 0;
   bool fEditing = false;
   bool fAlwaysShowSelection = true;
   bool fReadOnly = false;

@@ -1,0 +1,389 @@
+// The tree grid: the grid's columns and rows following the tree, focus both
+// ways, texts through the header column, row heights, widths, the selection
+// blend, plain-cell layout, and the main column's check and expander clicks.
+#include "controls/tree/tree_columns.h"
+#include "controls/tree/tree_header.h"
+#include "controls/tree/tree_options.h"
+#include "controls/treegrid/tree_grid.h"
+#include "controls/treegrid/tree_item_cell.h"
+#include "grid_test_helpers.h"
+#include "rtl/exceptions.h"
+
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <utility>
+
+namespace controls {
+namespace {
+
+template <class S, class E>
+S With(S Set, E Value) {
+  Set.Include(Value);
+  return Set;
+}
+template <class S, class E>
+S Without(S Set, E Value) {
+  Set.Exclude(Value);
+  return Set;
+}
+
+class TreeGrid : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::EnsureGridApplication();
+    grid = std::make_unique<TDrunVirtualTreeGrid>();
+    grid->resize(400, 300);
+    tree = grid->Tree();
+    tree->OnGetText = [this](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, TVSTTextType,
+                             QString& Text) {
+      auto it = texts.find({Node, Column});
+      Text = it != texts.end() ? it->second : QString("%1/%2").arg(Name(Node)).arg(Column);
+    };
+    tree->OnNewText = [this](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, const QString& Text) {
+      texts[{Node, Column}] = Text;
+    };
+  }
+  void AddColumns(int Count) {
+    for (int i = 0; i < Count; ++i) {
+      TVirtualTreeColumn* column = tree->Header()->Columns()->Add();
+      column->SetText(QString("Col %1").arg(i));
+      column->SetWidth(80);
+    }
+    tree->Header()->SetMainColumn(0);
+  }
+  PVirtualNode Add(PVirtualNode Parent, const QString& Label) {
+    PVirtualNode node = tree->AddChild(Parent);
+    names[node] = Label;
+    return node;
+  }
+  QString Name(PVirtualNode Node) const {
+    auto it = names.find(Node);
+    return it == names.end() ? QString("?") : it->second;
+  }
+
+  std::unique_ptr<TDrunVirtualTreeGrid> grid;
+  TVirtualStringTreeModel* tree = nullptr;
+  std::map<PVirtualNode, QString> names;
+  std::map<std::pair<PVirtualNode, TColumnIndex>, QString> texts;
+};
+
+TEST_F(TreeGrid, ColumnsMirrorTheHeaderAndComeOnlyFromIt) {
+  AddColumns(3);
+  ASSERT_EQ(grid->Columns()->Count(), 3);
+  EXPECT_EQ(grid->TreeColumn(1)->Caption(), "Col 1");
+  EXPECT_EQ(grid->TreeColumn(2)->Width(), 80);
+  EXPECT_EQ(grid->TreeColumn(2)->OriginalIndex(), 2);
+
+  tree->Header()->Columns()->Items(1)->SetAlignment(taRightJustify);
+  EXPECT_EQ(grid->TreeColumn(1)->HorzAlign(), TTextAlign::Trailing);
+  tree->Header()->Columns()->Items(2)->SetAlignment(taCenter);
+  EXPECT_EQ(grid->TreeColumn(2)->HorzAlign(), TTextAlign::Center);
+
+  try {
+    grid->Columns()->Add();
+    FAIL() << "a column added past the header";
+  } catch (const rtl::EAssertionFailed& e) {
+    EXPECT_TRUE(QString(e.what()).startsWith("Using Header.Columns property for add new Column")) << e.what();
+  }
+  EXPECT_EQ(grid->Columns()->Count(), 3);
+
+  tree->Header()->Columns()->Delete(1);
+  ASSERT_EQ(grid->Columns()->Count(), 2);
+  EXPECT_EQ(grid->TreeColumn(0)->Caption(), "Col 0");
+  EXPECT_EQ(grid->TreeColumn(1)->Caption(), "Col 2");
+
+  tree->Header()->Columns()->Clear();
+  EXPECT_EQ(grid->Columns()->Count(), 0);
+}
+
+TEST_F(TreeGrid, ResizedColumnWidthIsRoundedUpForTheHeader) {
+  AddColumns(2);
+  const std::pair<double, int> cases[] = {{80.6, 81}, {80.2, 81}, {80.0, 80}, {120.0, 120}};
+  for (const auto& [width, expected] : cases) {
+    grid->ColumnResize(grid->TreeColumn(1), width);
+    EXPECT_EQ(tree->Header()->Columns()->Items(1)->Width(), expected) << width;
+    EXPECT_EQ(grid->TreeColumn(1)->Width(), expected) << width;
+  }
+}
+
+TEST_F(TreeGrid, RowsFollowNodesAndToggles) {
+  AddColumns(2);
+  EXPECT_EQ(grid->RowCount(), 0);
+  EXPECT_EQ(grid->Current().Y, -1);
+  PVirtualNode a = Add(nullptr, "a");
+  Add(nullptr, "b");
+  Add(nullptr, "c");
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->Current().Y, -1);
+
+  Add(a, "a1");
+  Add(a, "a2");
+  EXPECT_EQ(grid->RowCount(), 3);
+  tree->SetExpanded(a, true);
+  EXPECT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(grid->GetValue(0, 1), "a1/0");
+  EXPECT_EQ(grid->GetValue(1, 4), "c/1");
+
+  tree->SetFocusedNode(tree->GetNode(4));
+  EXPECT_EQ(grid->Current().Y, 4);
+  tree->SetExpanded(a, false);
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_LE(grid->Current().Y, 2);
+
+  tree->Clear();
+  EXPECT_EQ(grid->RowCount(), 0);
+  EXPECT_EQ(grid->Current().Y, -1);
+}
+
+TEST_F(TreeGrid, FocusedNodeMovesTheCurrentRow) {
+  AddColumns(2);
+  Add(nullptr, "a");
+  PVirtualNode b = Add(nullptr, "b");
+  Add(nullptr, "c");
+  tree->SetFocusedNode(b);
+  EXPECT_EQ(grid->Current(), (TPoint{0, 1}));
+  tree->SetFocusedNode(nullptr);
+  EXPECT_EQ(grid->Current().Y, -1);
+}
+
+TEST_F(TreeGrid, SelectingACellFocusesAndSelectsItsNodeOnce) {
+  AddColumns(3);
+  Add(nullptr, "a");
+  Add(nullptr, "b");
+  PVirtualNode c = Add(nullptr, "c");
+  int focusChanges = 0;
+  tree->OnFocusChanged = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex) { ++focusChanges; };
+  int selectCalls = 0;
+  grid->OnSelectCell = [&](TCustomDrunGrid*, int, int, bool&) { ++selectCalls; };
+
+  EXPECT_TRUE(grid->MoveFocusTo(TPoint{0, 2}, false, {}));
+  EXPECT_EQ(tree->FocusedNode(), c);
+  EXPECT_TRUE(tree->GetSelected(c));
+  EXPECT_EQ(grid->Current(), (TPoint{0, 2}));
+  EXPECT_EQ(selectCalls, 1) << "the focus message must not select the cell a second time";
+  EXPECT_GE(focusChanges, 1);
+
+  // Outside the main column only with extended focus.
+  EXPECT_FALSE(grid->MoveFocusTo(TPoint{1, 2}, false, {}));
+  EXPECT_EQ(grid->Current(), (TPoint{0, 2}));
+  tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toExtendedFocus));
+  EXPECT_FALSE(grid->MoveFocusTo(TPoint{1, 2}, false, {}));
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toGridExtensions));
+  EXPECT_TRUE(grid->MoveFocusTo(TPoint{1, 2}, false, {}));
+  EXPECT_EQ(tree->FocusedColumn(), 1);
+}
+
+TEST_F(TreeGrid, AClickOnARowFocusesItsNode) {
+  AddColumns(2);
+  for (const char* label : {"a", "b", "c"}) Add(nullptr, label);
+  grid->show();
+  const TRect cell = grid->GetActualCellBounds(TPoint{0, 1});
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.Left + 60, (cell.Top + cell.Bottom) / 2));
+  EXPECT_EQ(tree->FocusedNode(), tree->GetNode(1));
+  EXPECT_EQ(grid->Current().Y, 1);
+}
+
+TEST_F(TreeGrid, AnEditLandsInItsOwnColumnAfterAColumnMove) {
+  AddColumns(3);
+  PVirtualNode a = Add(nullptr, "a");
+  // The grid column for header column 0 moves to position 2.
+  grid->TreeColumn(0)->SetIndex(2);
+  ASSERT_EQ(grid->TreeColumn(2)->OriginalIndex(), 0);
+  grid->SetValue(2, 0, "12.5");
+  EXPECT_EQ((texts[{a, 0}]), "12.5");
+  EXPECT_EQ((texts.count({a, 2})), 0u);
+  EXPECT_EQ(grid->GetValue(2, 0), "12.5");
+  EXPECT_EQ(grid->GetValue(0, 0), "a/1");
+}
+
+TEST_F(TreeGrid, RowHeightAndNodeHeightFollowEachOther) {
+  AddColumns(1);
+  grid->Loaded();
+  tree->TreeOptions()->SetPaintOptions(With(tree->TreeOptions()->PaintOptions(), toShowHorzGridLines));
+  ASSERT_TRUE(grid->Options().Contains(dgoRowLines));
+  tree->SetDefaultNodeHeight(20);
+  grid->TreeModel()->SetTreeRowHeight(20);
+  EXPECT_EQ(tree->DefaultNodeHeight(), 21u);
+
+  tree->SetDefaultNodeHeight(25);
+  EXPECT_EQ(grid->GetEffectiveRowHeight(), 24);
+
+  tree->TreeOptions()->SetPaintOptions(Without(tree->TreeOptions()->PaintOptions(), toShowHorzGridLines));
+  tree->SetDefaultNodeHeight(25);
+  EXPECT_EQ(grid->GetEffectiveRowHeight(), 25);
+}
+
+TEST(TreeGridBlend, AveragesEachByteRoundingDown) {
+  EXPECT_EQ(BlendTreeSelection(0xFFFFFFFF, kTreeSelectionColor), 0xFFD4EAFFu);
+  EXPECT_EQ(BlendTreeSelection(0xFFFFFFFF, kTreeFocusedSelectionColor), 0xFFAED4F8u);
+  EXPECT_EQ(BlendTreeSelection(0x01010101, 0x00000000), 0u);
+}
+
+TEST_F(TreeGrid, SelectedRowsAreFilledWithTheBlend) {
+  AddColumns(2);
+  tree->TreeOptions()->SetSelectionOptions(With(With(tree->TreeOptions()->SelectionOptions(), toFullRowSelect), toMultiSelect));
+  PVirtualNode a = Add(nullptr, "a");
+  PVirtualNode b = Add(nullptr, "b");
+  Add(nullptr, "c");
+  grid->show();
+  grid->setFocus();
+  QApplication::processEvents();
+  tree->SetFocusedNode(a);
+  tree->SetSelected(a, true);
+  tree->SetSelected(b, true);
+  for (int column = 0; column < 2; ++column) {
+    TAlphaColor fill = 0xFFFFFFFF;
+    ASSERT_TRUE(grid->SelectionFill(column, 1, fill));
+    EXPECT_EQ(fill, grid->hasFocus() ? 0xFFD4EAFFu : 0xFFD4EAFFu) << column;
+    fill = 0xFFFFFFFF;
+    ASSERT_TRUE(grid->SelectionFill(column, 0, fill));
+    EXPECT_EQ(fill, grid->hasFocus() ? 0xFFAED4F8u : 0xFFD4EAFFu) << column;
+  }
+  TAlphaColor fill = 0xFFFFFFFF;
+  EXPECT_FALSE(grid->SelectionFill(0, 2, fill));
+}
+
+TEST_F(TreeGrid, PlainCellPlacesImageAndText) {
+  AddColumns(2);
+  PVirtualNode a = Add(nullptr, "a");
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::red);
+  grid->Images = {pixmap, pixmap, pixmap, pixmap};
+  int index = 3;
+  grid->OnGetImageIndex = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex, bool&, int& Index) { Index = index; };
+  const TRect bounds{100, 20, 180, 41};
+  TRect image, text;
+  grid->PlainCellLayout(bounds, 1, 0, image, text);
+  EXPECT_EQ(image.Left, 102);
+  EXPECT_EQ(image.Top, 22);
+  EXPECT_EQ(image.Right - image.Left, 16);
+  EXPECT_EQ(text.Left, 122);
+
+  texts[{a, 1}] = "";
+  grid->PlainCellLayout(bounds, 1, 0, image, text);
+  EXPECT_EQ(image.Left, 132);
+  EXPECT_TRUE(IsEmptyRect(text));
+
+  texts.erase({a, 1});
+  index = -1;
+  grid->PlainCellLayout(bounds, 1, 0, image, text);
+  EXPECT_TRUE(IsEmptyRect(image));
+  EXPECT_EQ(text.Left, 100);
+}
+
+TEST_F(TreeGrid, MainCellIsIndentedByTheTreeIndentPerLevel) {
+  AddColumns(1);
+  PVirtualNode a = Add(nullptr, "a");
+  PVirtualNode a1 = Add(a, "a1");
+  PVirtualNode a11 = Add(a1, "a11");
+  TTreeItemCell* cell = grid->ItemCell();
+  EXPECT_EQ(cell->Indentation(a), 0);
+  EXPECT_EQ(cell->Indentation(a11), 20);
+  const TRect bounds{0, 0, 200, 21};
+  EXPECT_EQ(cell->Layout(a11, bounds, true).Item.Left, 20);
+  // Without show-root the item moves left by the check box's width (no check box shown).
+  tree->TreeOptions()->SetPaintOptions(Without(tree->TreeOptions()->PaintOptions(), toShowRoot));
+  EXPECT_EQ(cell->Layout(a11, bounds, true).Item.Left, 20 - 16);
+}
+
+TEST(TreeItemCell, ChildrenOffsetFallsBackThroughTheParts) {
+  TTreeItemCell cell(nullptr);
+  EXPECT_EQ(cell.ChildrenOffset(), 16);
+  cell.ExpanderWidth = 0;
+  cell.CheckWidth = 0;
+  cell.ButtonWidth = 0;
+  EXPECT_EQ(cell.ChildrenOffset(), 19);
+  cell.CustomChildrenOffset = 7;
+  EXPECT_EQ(cell.ChildrenOffset(), 7);
+}
+
+TEST(TreeItemCell, OppositeCheckStatesKeepPressAndMixed) {
+  const std::pair<TCheckState, TCheckState> cases[] = {
+      {csUncheckedNormal, csCheckedNormal}, {csUncheckedPressed, csCheckedPressed},
+      {csCheckedNormal, csUncheckedNormal}, {csCheckedPressed, csUncheckedPressed},
+      {csMixedNormal, csMixedNormal},       {csMixedPressed, csMixedPressed}};
+  for (const auto& [from, to] : cases) EXPECT_EQ(TTreeItemCell::OppositeCheckState(from), to) << int(from);
+}
+
+TEST_F(TreeGrid, ClicksToggleTheCheckBoxOrExpanderOfTheRowClicked) {
+  AddColumns(2);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toCheckSupport));
+  PVirtualNode a = Add(nullptr, "a");  // no children: no expander
+  PVirtualNode b = Add(nullptr, "b");
+  Add(b, "b1");
+  PVirtualNode mixed = Add(nullptr, "m");
+  tree->SetCheckState(mixed, csMixedNormal);
+  grid->show();
+  QApplication::processEvents();
+  TTreeItemCell* cell = grid->ItemCell();
+  const auto clickOn = [&](int Row, auto Part) {
+    const TRect bounds = grid->GetActualCellBounds(TPoint{0, Row});
+    const TTreeItemCell::TLayout layout = cell->Layout(grid->GetNode(Row), bounds, false);
+    const TRect r = Part(layout);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  };
+  const auto check = [](const TTreeItemCell::TLayout& L) { return L.Check; };
+  const auto button = [](const TTreeItemCell::TLayout& L) { return L.Button; };
+
+  // Row 1 (b) has an expander, so its check box lies further right than row 0's.
+  clickOn(1, check);
+  EXPECT_EQ(tree->GetCheckState(b), csCheckedNormal);
+  EXPECT_EQ(tree->GetCheckState(a), csUncheckedNormal);
+  clickOn(0, check);
+  EXPECT_EQ(tree->GetCheckState(a), csCheckedNormal);
+  clickOn(0, check);
+  EXPECT_EQ(tree->GetCheckState(a), csUncheckedNormal);
+  clickOn(2, check);
+  EXPECT_EQ(tree->GetCheckState(mixed), csMixedNormal);
+
+  clickOn(1, button);
+  EXPECT_TRUE(tree->GetExpanded(b));
+  EXPECT_EQ(grid->RowCount(), 4);
+  clickOn(1, button);
+  EXPECT_FALSE(tree->GetExpanded(b));
+  EXPECT_EQ(grid->RowCount(), 3);
+
+  // Without check support the check box's place does nothing.
+  tree->TreeOptions()->SetMiscOptions(Without(tree->TreeOptions()->MiscOptions(), toCheckSupport));
+  const TRect bounds = grid->GetActualCellBounds(TPoint{0, 0});
+  EXPECT_FALSE(cell->Click(a, bounds, TPoint{bounds.Left + 8, (bounds.Top + bounds.Bottom) / 2}));
+  EXPECT_EQ(tree->GetCheckState(a), csUncheckedNormal);
+}
+
+TEST_F(TreeGrid, OnPaintTextColoursOneRowOnly) {
+  AddColumns(1);
+  Add(nullptr, "a");
+  PVirtualNode b = Add(nullptr, "b");
+  Add(nullptr, "c");
+  QFont font = grid->Font();
+  font.setPixelSize(16);
+  font.setBold(true);
+  grid->SetFont(font);
+  texts[{tree->GetNode(0), 0}] = "WWWW";
+  texts[{b, 0}] = "WWWW";
+  texts[{tree->GetNode(2), 0}] = "WWWW";
+  tree->OnPaintText = [&](TBaseVirtualTree*, QPainter* Canvas, PVirtualNode Node, TColumnIndex, TVSTTextType) {
+    if (Node == b) Canvas->setBrush(QColor(Qt::red));
+  };
+  grid->show();
+  QApplication::processEvents();
+  const QImage image = grid->viewport()->grab().toImage();
+  const auto redPixels = [&](int Row) {
+    const TRect r = grid->GetActualCellBounds(TPoint{0, Row});
+    int count = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++count;
+      }
+    return count;
+  };
+  EXPECT_EQ(redPixels(0), 0);
+  EXPECT_GT(redPixels(1), 10);
+  EXPECT_EQ(redPixels(2), 0);
+}
+
+}  // namespace
+}  // namespace controls
