@@ -6,6 +6,7 @@
 #include "controls/tree/tree_options.h"
 #include "controls/treegrid/tree_grid.h"
 #include "controls/treegrid/tree_item_cell.h"
+#include "controls/treegrid/tree_utils.h"
 #include "grid_test_helpers.h"
 #include "rtl/exceptions.h"
 
@@ -383,6 +384,113 @@ TEST_F(TreeGrid, OnPaintTextColoursOneRowOnly) {
   EXPECT_EQ(redPixels(0), 0);
   EXPECT_GT(redPixels(1), 10);
   EXPECT_EQ(redPixels(2), 0);
+}
+
+TEST_F(TreeGrid, DownGoesToTheTreeEvenWhenAHandlerZeroesIt) {
+  AddColumns(1);
+  for (int i = 0; i < 10; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 3}, false, {}));
+  std::vector<std::string> calls;
+  grid->TreeModel()->FOnKeyDown = [&](rtl::TPersistent* Sender, uint16_t& Key, TShiftState) {
+    calls.push_back(Sender == tree ? "down:tree" : "down:other");
+    Key = 0;
+  };
+  grid->TreeModel()->FOnKeyPress = [&](rtl::TPersistent* Sender, QChar&) {
+    calls.push_back(Sender == tree ? "press:tree" : "press:other");
+  };
+  uint16_t key = 40;
+  QChar none(0);
+  grid->TreeKeyDown(key, none, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(tree->FocusedNode(), tree->GetNode(4));
+  EXPECT_EQ(grid->Current().Y, 4);
+  EXPECT_EQ(calls, (std::vector<std::string>{"down:tree"}));
+  EXPECT_TRUE(grid->AllowCellEditor());
+
+  calls.clear();
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  EXPECT_EQ(grid->Current().Y, 5);
+  QChar a('a');
+  key = 'A';
+  grid->TreeKeyDown(key, a, {});
+  EXPECT_EQ(calls, (std::vector<std::string>{"down:tree", "down:tree", "press:tree"}));
+}
+
+TEST_F(TreeGrid, CtrlUpOnTheFirstRowLeavesTheTree) {
+  AddColumns(1);
+  for (int i = 0; i < 50; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+  const int offset = tree->OffsetY();
+  uint16_t key = 38;
+  QChar none(0);
+  grid->TreeKeyDown(key, none, TShiftState{ssCtrl});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(tree->OffsetY(), offset);
+  EXPECT_EQ(grid->Current().Y, 0);
+}
+
+class TreeGridList : public TreeGrid {
+protected:
+  void SetUp() override {
+    TreeGrid::SetUp();
+    AddColumns(1);
+    tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toMultiSelect));
+    for (int i = 0; i < 5; ++i) Add(nullptr, QString("n%1").arg(i));
+  }
+  std::vector<QString> Rows() {
+    std::vector<QString> rows;
+    for (int i = 0; i < grid->RowCount(); ++i) rows.push_back(Name(grid->GetNode(i)));
+    return rows;
+  }
+  std::vector<int> Selected() {
+    std::vector<int> rows;
+    for (int i = 0; i < grid->RowCount(); ++i)
+      if (tree->GetSelected(grid->GetNode(i))) rows.push_back(i);
+    return rows;
+  }
+};
+
+TEST_F(TreeGridList, SelectedIndexesWithNothingSelected) {
+  EXPECT_EQ(FirstSelectedIndex(grid.get()), -1);
+  EXPECT_EQ(FinalSelectedIndex(grid.get()), 5);
+  EXPECT_EQ(NodeByIndex(grid.get(), 5), nullptr);
+  EXPECT_EQ(Name(NodeByIndex(grid.get(), 4)), "n4");
+}
+
+TEST_F(TreeGridList, SelectNodeRangeExcludesTo) {
+  SelectNodeRange(grid.get(), 2, 4);
+  EXPECT_EQ(Selected(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(FirstSelectedIndex(grid.get()), 2);
+  EXPECT_EQ(FinalSelectedIndex(grid.get()), 3);
+}
+
+TEST_F(TreeGridList, DeleteSelectedNodesRefocuses) {
+  struct Case {
+    std::vector<int> Select;
+    std::vector<QString> Left;
+    int Focused;
+  };
+  const Case cases[] = {
+      {{1, 2}, {"n0", "n3", "n4"}, 1},
+      {{3, 4}, {"n0", "n1", "n2"}, 2},
+      {{}, {"n0", "n1", "n2", "n3", "n4"}, 4},
+  };
+  for (const Case& c : cases) {
+    tree->Clear();
+    names.clear();
+    for (int i = 0; i < 5; ++i) Add(nullptr, QString("n%1").arg(i));
+    tree->ClearSelection();
+    for (int row : c.Select) tree->SetSelected(grid->GetNode(row), true);
+    DeleteSelectedNodes(grid.get());
+    EXPECT_EQ(Rows(), c.Left);
+    EXPECT_EQ(tree->FocusedNode(), grid->GetNode(c.Focused));
+    EXPECT_EQ(Selected(), (std::vector<int>{c.Focused}));
+    EXPECT_EQ(grid->Current().Y, c.Focused);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include "rtl/exceptions.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <algorithm>
@@ -40,6 +44,23 @@ void Toggle(TDrunGridOptions& Options, T Option, bool On) {
     Options.Include(Option);
   else
     Options.Exclude(Option);
+}
+
+constexpr uint16_t kVkPageUp = 33;
+constexpr uint16_t kVkPageDown = 34;
+constexpr uint16_t kVkEnd = 35;
+constexpr uint16_t kVkHome = 36;
+constexpr uint16_t kVkLeft = 37;
+constexpr uint16_t kVkUp = 38;
+constexpr uint16_t kVkRight = 39;
+constexpr uint16_t kVkDown = 40;
+
+TShiftState ShiftOfModifiers(Qt::KeyboardModifiers Modifiers) {
+  TShiftState shift;
+  if (Modifiers & Qt::ShiftModifier) shift.Include(ssShift);
+  if (Modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
+  if (Modifiers & Qt::AltModifier) shift.Include(ssAlt);
+  return shift;
 }
 
 }  // namespace
@@ -369,7 +390,112 @@ void TCustomDrunTreeGrid::DoColumnSized(int Index) {
 
 void TCustomDrunTreeGrid::mousePressEvent(QMouseEvent* Event) {
   fLastMouse = TPoint{static_cast<int>(Event->position().x()), static_cast<int>(Event->position().y())};
+  const TShiftState shift = ShiftOfModifiers(Event->modifiers());
+  if (Event->button() == Qt::LeftButton) {
+    // Into the scroll content's coordinates.
+    DispatchMouseMessage(Tree(), kMsgLeftButtonDown, shift, Event->position().x() + horizontalScrollBar()->value(),
+                         Event->position().y() + verticalScrollBar()->value());
+  }
+  fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnClick);
   TCustomDrunGrid::mousePressEvent(Event);
+}
+
+void TCustomDrunTreeGrid::wheelEvent(QWheelEvent* Event) {
+  TCustomDrunGrid::wheelEvent(Event);
+  if (!verticalScrollBar()->isVisible()) return;
+  bool handled = false;
+  DispatchWheelMessage(Tree(), kMsgMouseWheel, ShiftOfModifiers(Event->modifiers()), Event->angleDelta().y(),
+                       handled);
+}
+
+void TCustomDrunTreeGrid::resizeEvent(QResizeEvent* Event) {
+  TCustomDrunGrid::resizeEvent(Event);
+  const QSize size = viewport()->size();
+  if (Tree()->ClientWidth() != size.width() || Tree()->ClientHeight() != size.height()) {
+    Tree()->SetClientWidth(size.width());
+    Tree()->SetClientHeight(size.height());
+    DispatchSizeMessage(Tree(), kMsgSize, static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height()));
+  }
+}
+
+void TCustomDrunTreeGrid::keyPressEvent(QKeyEvent* Event) {
+  uint16_t key = 0;
+  switch (Event->key()) {
+    case Qt::Key_PageUp: key = kVkPageUp; break;
+    case Qt::Key_PageDown: key = kVkPageDown; break;
+    case Qt::Key_End: key = kVkEnd; break;
+    case Qt::Key_Home: key = kVkHome; break;
+    case Qt::Key_Left: key = kVkLeft; break;
+    case Qt::Key_Up: key = kVkUp; break;
+    case Qt::Key_Right: key = kVkRight; break;
+    case Qt::Key_Down: key = kVkDown; break;
+    default: TCustomDrunGrid::keyPressEvent(Event); return;
+  }
+  const QString text = Event->text();
+  QChar keyChar = text.isEmpty() ? QChar(0) : text.at(0);
+  TreeKeyDown(key, keyChar, ShiftOfModifiers(Event->modifiers()));
+  Event->accept();
+}
+
+void TCustomDrunTreeGrid::ScrollTree(uint32_t Message, int16_t Code) {
+  DispatchScrollMessage(Tree(), Message, Code, verticalScrollBar()->value());
+  // The grid shows what the tree scrolled to.
+  if (Message == kMsgVScroll)
+    verticalScrollBar()->setValue(-Tree()->OffsetY());
+  else
+    horizontalScrollBar()->setValue(-Tree()->OffsetX());
+}
+
+void TCustomDrunTreeGrid::TreeKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState Shift) {
+  const uint16_t entry = Key;
+  TDrunTreeGridModel* model = TreeModel();
+  if (model->FocusedColumn() >= 0) fAllowCellEditor = true;
+  if (model->FOnKeyDown) model->FOnKeyDown(Tree(), Key, Shift);
+  if (KeyChar != QChar(0) && model->FOnKeyPress) model->FOnKeyPress(Tree(), KeyChar);
+  const bool ctrl = Shift.Contains(ssCtrl);
+  const bool plainNavigation = !ctrl && (entry == kVkEnd || entry == kVkHome || entry == kVkLeft ||
+                                         entry == kVkUp || entry == kVkRight || entry == kVkDown);
+  if (!plainNavigation) ToolkitKeyDown(Key, KeyChar, Shift);
+  if (ColCount() == 0 || RowCount() == 0 || entry == 0) return;
+  const auto toTree = [&] { DispatchKeyMessage(Tree(), kMsgKeyDown, Shift, entry, KeyChar.unicode()); };
+  const int rowStep = GetEffectiveRowHeight() + RowAxis().LineExtent;
+  const bool bottomBelow = verticalScrollBar()->value() < verticalScrollBar()->maximum();
+  switch (entry) {
+    case kVkPageUp:
+      ScrollTree(kMsgVScroll, 2);
+      if (ctrl) toTree();
+      break;
+    case kVkPageDown:
+      if (!ctrl || bottomBelow) ScrollTree(kMsgVScroll, 3);
+      if (ctrl) toTree();
+      break;
+    case kVkEnd:
+    case kVkHome:
+    case kVkLeft:
+    case kVkUp:
+    case kVkRight:
+    case kVkDown:
+      if (!ctrl) {
+        toTree();
+        if (IsValidCell(Current())) ScrollIntoView(Current());
+      } else if (entry == kVkEnd) {
+        ScrollTree(kMsgVScroll, 7);
+      } else if (entry == kVkHome) {
+        ScrollTree(kMsgVScroll, 6);
+      } else if (entry == kVkUp) {
+        if (verticalScrollBar()->value() >= rowStep) ScrollTree(kMsgVScroll, 0);
+      } else if (entry == kVkDown) {
+        if (bottomBelow) ScrollTree(kMsgVScroll, 1);
+      } else if (entry == kVkLeft) {
+        if (horizontalScrollBar()->value() > 0) ScrollTree(kMsgHScroll, 0);
+      } else if (horizontalScrollBar()->value() < horizontalScrollBar()->maximum()) {
+        ScrollTree(kMsgHScroll, 1);
+      }
+      break;
+    default:
+      return;
+  }
+  Key = 0;
 }
 
 void TCustomDrunTreeGrid::DoClickCell(TPoint& Cell) {

@@ -138,6 +138,14 @@ public:
   // Where the image and the text of a plain cell go (an empty rectangle for none).
   void PlainCellLayout(const TRect& Bounds, int Column, int Row, TRect& ImageRect, TRect& TextRect);
 
+  // The presentation's key step: the control's key handlers (the tree as
+  // Sender), the grid's own keys except the plain navigation keys, then the
+  // navigation keys go to the tree (decided on the key code as it came).
+  void TreeKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState Shift);
+  // The in-place editor may be shown (a key with a current column, or a
+  // click with the tree's edit-on-click option).
+  bool AllowCellEditor() const { return fAllowCellEditor; }
+
   bool Editing() const { return fEditing; }
   bool AlwaysShowSelection() const { return fAlwaysShowSelection; }
   bool ReadOnly() const { return fReadOnly; }
@@ -149,6 +157,9 @@ protected:
   void DoColumnSized(int Index) override;
   void DoClickCell(TPoint& Cell) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   // The grid's focus follows the tree; the row count alone does not move it.
   void ValidateFocus() override {}
 
@@ -175,6 +186,8 @@ private:
   int64_t fUpdateRowHeigthMessageId = 0;
   bool fAddColumnAllow = false;
   bool fSyncingRows = false;
+  bool fAllowCellEditor = false;
+  void ScrollTree(uint32_t Message, int16_t Code);
   // The row height the tree asked for; 0 leaves the grid's measured height.
   int fTreeRowHeight = 0;
   bool fEditing = false;
