@@ -5,6 +5,7 @@
 #include "controls/tree/tree_header.h"
 #include "controls/tree/tree_options.h"
 #include "controls/treegrid/tree_grid.h"
+#include "controls/treegrid/tree_cells_editor.h"
 #include "controls/treegrid/tree_item_cell.h"
 #include "controls/treegrid/tree_utils.h"
 #include "grid_test_helpers.h"
@@ -491,6 +492,69 @@ TEST_F(TreeGridList, DeleteSelectedNodesRefocuses) {
     EXPECT_EQ(Selected(), (std::vector<int>{c.Focused}));
     EXPECT_EQ(grid->Current().Y, c.Focused);
   }
+}
+
+TEST_F(TreeGrid, EditorAcceptsAndCancelsAsTheGridSays) {
+  AddColumns(3);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  PVirtualNode a = Add(nullptr, "a");
+  grid->Tabs = true;
+  grid->show();
+  grid->activateWindow();
+  grid->setFocus();
+  QApplication::processEvents();
+  struct Case {
+    bool CancelByDefault;
+    int Key;  // 0: leave the editor by moving the focus away
+    bool Accepted;
+  };
+  const Case cases[] = {
+      {false, 0, true},
+      {false, Qt::Key_Return, true},
+      {false, Qt::Key_Escape, false},
+      {true, 0, false},
+      {true, Qt::Key_Return, true},
+      {true, Qt::Key_Tab, true},
+      {true, Qt::Key_Escape, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    texts.erase({a, 0});
+    grid->CancelEditingByDefault = c.CancelByDefault;
+    ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    TTreeItemCellsEditor* editor = grid->Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(tree->IsEditing());
+    const QString typed = QString::number(100 + n++);
+    QTest::keyClicks(editor, typed);
+    if (c.Key)
+      QTest::keyClick(editor, Qt::Key(c.Key));
+    else
+      editor->Finish();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->Editor(), nullptr);
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_EQ(grid->GetValue(0, 0), c.Accepted ? typed : QString("a/0"));
+  }
+}
+
+TEST_F(TreeGrid, AnAmountTypedAfterAColumnMoveLandsInItsColumn) {
+  AddColumns(3);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  PVirtualNode a = Add(nullptr, "a");
+  grid->TreeColumn(0)->SetIndex(2);
+  grid->show();
+  grid->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{2, 0}, false, {}));
+  QTest::keyClicks(grid.get(), "7");
+  ASSERT_NE(grid->Editor(), nullptr);
+  QTest::keyClicks(grid->Editor(), "50");
+  QTest::keyClick(grid->Editor(), Qt::Key_Return);
+  EXPECT_EQ((texts[{a, 0}]), "750");
+  EXPECT_EQ((texts.count({a, 2})), 0u);
 }
 
 }  // namespace

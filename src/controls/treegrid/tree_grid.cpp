@@ -4,10 +4,12 @@
 #include "controls/tree/tree_columns.h"
 #include "controls/tree/tree_header.h"
 #include "controls/tree/tree_options.h"
+#include "controls/treegrid/tree_cells_editor.h"
 #include "controls/treegrid/tree_item_cell.h"
 #include "rtl/exceptions.h"
 
 #include <QFontMetrics>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -229,6 +231,9 @@ TCustomDrunTreeGrid::~TCustomDrunTreeGrid() {
   model->Unsubscribe(typeid(TInvalidateTreeNodeRectMessage), fInvalidateTreeNodeRectMessageId);
   model->Unsubscribe(typeid(TGetTextWidthMessage), fGetTextWidthMessageId);
   model->Unsubscribe(typeid(TUpdateRowHeigthMessage), fUpdateRowHeigthMessageId);
+  if (fEditor) {
+    fEditor->Finish();
+  }
   Tree()->Clear();
 }
 
@@ -429,7 +434,20 @@ void TCustomDrunTreeGrid::keyPressEvent(QKeyEvent* Event) {
     case Qt::Key_Up: key = kVkUp; break;
     case Qt::Key_Right: key = kVkRight; break;
     case Qt::Key_Down: key = kVkDown; break;
-    default: TCustomDrunGrid::keyPressEvent(Event); return;
+    default: {
+      const QString typed = Event->text();
+      const bool printable = !typed.isEmpty() && typed.at(0).isPrint() && !(Event->modifiers() & Qt::ControlModifier);
+      if (Event->key() == Qt::Key_F2 || printable) {
+        if (TreeModel()->FocusedColumn() >= 0) fAllowCellEditor = true;
+        if (ShowEditor()) {
+          // The typed character replaces the cell's text, as typing into a cell does.
+          if (printable) QApplication::sendEvent(fEditor, Event);
+          return;
+        }
+      }
+      TCustomDrunGrid::keyPressEvent(Event);
+      return;
+    }
   }
   const QString text = Event->text();
   QChar keyChar = text.isEmpty() ? QChar(0) : text.at(0);
@@ -508,6 +526,46 @@ void TCustomDrunTreeGrid::CellClick(int Column, int Row, const TPoint& Point) {
   if (!column || column->OriginalIndex() != Tree()->Header()->MainColumn()) return;
   const TRect bounds = GetActualCellBounds(TPoint{Column, Row});
   fCell->Click(GetNode(Row), bounds, Point);
+}
+
+// ---- editing ----------------------------------------------------------------------
+
+bool TCustomDrunTreeGrid::ShowEditor() {
+  if (fEditor) return true;
+  const TPoint cell = Current();
+  TTreeColumn* column = TreeColumn(cell.X);
+  PVirtualNode node = GetNode(cell.Y);
+  if (!fEditing || fReadOnly || !fAllowCellEditor || !column || !node) return false;
+  auto* editor = new TTreeItemCellsEditor(this, cell.X, cell.Y);
+  fEditor = editor;
+  editor->setText(GetValue(cell.X, cell.Y));
+  editor->setGeometry(ToQRect(GetActualCellBounds(cell)));
+  if (!Tree()->EditNode(node, column->OriginalIndex())) {
+    fEditor = nullptr;
+    delete editor;
+    return false;
+  }
+  editor->show();
+  editor->setFocus();
+  editor->selectAll();
+  return true;
+}
+
+void TCustomDrunTreeGrid::EditorDone(TTreeItemCellsEditor* Editor, bool Accepted) {
+  if (Editor != fEditor) return;
+  fEditor = nullptr;
+  if (Accepted) SetValue(Editor->Column(), Editor->Row(), Editor->text());
+  if (Tree()->IsEditing()) {
+    if (Accepted)
+      Tree()->EndEditNode();
+    else
+      Tree()->CancelEditNode();
+  }
+  fAllowCellEditor = false;
+  const bool hadFocus = Editor->hasFocus();
+  Editor->hide();
+  Editor->deleteLater();
+  if (hadFocus) setFocus();
 }
 
 // ---- painting ---------------------------------------------------------------------

@@ -25,6 +25,7 @@ namespace controls {
 
 class TCustomDrunTreeGrid;
 class TTreeItemCell;
+class TTreeItemCellsEditor;
 
 // The hidden tree model of a tree grid; it adds nothing.
 class TVirtualStringTreeModel : public TVirtualStringTree {};
@@ -146,6 +147,18 @@ public:
   // click with the tree's edit-on-click option).
   bool AllowCellEditor() const { return fAllowCellEditor; }
 
+  // Tab accepts an edit.
+  bool Tabs = false;
+  // Leaving the editor cancels unless Enter or Tab accepted.
+  bool CancelEditingByDefault = false;
+  // Opens the in-place editor on the current cell when the tree is editable
+  // and the editor is allowed; true when it is open.
+  bool ShowEditor();
+  TTreeItemCellsEditor* Editor() const { return fEditor; }
+  // Called by the editor as it closes: an accepted text is written, then the
+  // tree ends the edit; otherwise the tree cancels it.
+  void EditorDone(TTreeItemCellsEditor* Editor, bool Accepted);
+
   bool Editing() const { return fEditing; }
   bool AlwaysShowSelection() const { return fAlwaysShowSelection; }
   bool ReadOnly() const { return fReadOnly; }
@@ -187,6 +200,7 @@ private:
   bool fAddColumnAllow = false;
   bool fSyncingRows = false;
   bool fAllowCellEditor = false;
+  TTreeItemCellsEditor* fEditor = nullptr;
   void ScrollTree(uint32_t Message, int16_t Code);
   // The row height the tree asked for; 0 leaves the grid's measured height.
   int fTreeRowHeight = 0;
