@@ -11,9 +11,11 @@
 #include "grid_test_helpers.h"
 #include "rtl/exceptions.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -555,6 +557,55 @@ TEST_F(TreeGrid, AnAmountTypedAfterAColumnMoveLandsInItsColumn) {
   QTest::keyClick(grid->Editor(), Qt::Key_Return);
   EXPECT_EQ((texts[{a, 0}]), "750");
   EXPECT_EQ((texts.count({a, 2})), 0u);
+}
+
+// A window list as a user sees it: checked and mixed boxes, expanded levels,
+// images and the selection blend; saved for the documentation on request.
+TEST_F(TreeGrid, CheckedTreeScreenshot) {
+  AddColumns(2);
+  tree->Header()->Columns()->Items(0)->SetWidth(200);
+  tree->Header()->Columns()->Items(1)->SetText("Amount");
+  tree->Header()->Columns()->Items(1)->SetAlignment(taRightJustify);
+  tree->Header()->SetOptions(With(tree->Header()->Options(), hoVisible));
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toCheckSupport));
+  tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toFullRowSelect));
+  QPixmap icon(16, 16);
+  icon.fill(QColor(0xFF3A7BD5));
+  grid->Images = {icon};
+  grid->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, bool&, int& Index) { Index = 0; };
+  PVirtualNode windows = Add(nullptr, "Windows");
+  PVirtualNode quotes = Add(windows, "Quotes");
+  Add(quotes, "Bonds");
+  Add(quotes, "Shares");
+  PVirtualNode orders = Add(windows, "Orders");
+  PVirtualNode trades = Add(nullptr, "Trades");
+  tree->FullExpand();
+  tree->SetCheckState(windows, csMixedNormal);
+  tree->SetCheckState(orders, csCheckedNormal);
+  tree->SetCheckState(trades, csCheckedNormal);
+  for (PVirtualNode node = tree->GetFirst(); node; node = tree->GetNext(node)) {
+    texts[{node, 0}] = Name(node);
+    texts[{node, 1}] = node == orders ? "1 250.00" : "";
+  }
+  tree->SetFocusedNode(orders);
+  tree->SetSelected(orders, true);
+  grid->resize(320, 170);
+  grid->show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid->RowCount(), 6);
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) return;
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(grid->grab().save(folder + QStringLiteral("/tree_grid.png")));
+}
+
+TEST_F(TreeGrid, MovingAGridColumnMovesItsHeaderColumn) {
+  AddColumns(3);
+  EXPECT_EQ(tree->Header()->Height(), 22);
+  grid->ModelColumnMoved(grid->TreeColumn(0)->GridModelColumn(), 2);
+  EXPECT_EQ(grid->TreeColumn(2)->OriginalIndex(), 0);
+  EXPECT_EQ(tree->Header()->Columns()->Items(0)->Position(), 2u);
+  EXPECT_EQ(grid->TreeColumn(2)->Caption(), "Col 0");
 }
 
 }  // namespace

@@ -217,6 +217,27 @@ TCustomDrunTreeGrid::TCustomDrunTreeGrid(QWidget* Parent)
   fInvalidateTreeNodeRectMessageId = model->SubscribeToMessage(typeid(TInvalidateTreeNodeRectMessage), listener);
   fGetTextWidthMessageId = model->SubscribeToMessage(typeid(TGetTextWidthMessage), listener);
   fCell = std::make_unique<TTreeItemCell>(this);
+  SyncHeights();
+}
+
+void TCustomDrunTreeGrid::SyncHeights() {
+  const uint32_t nodeHeight = static_cast<uint32_t>(GetEffectiveRowHeight() + TreeModel()->RowLineThickness());
+  if (Tree()->DefaultNodeHeight() != nodeHeight) Tree()->SetDefaultNodeHeight(nodeHeight);
+  // The grid's header height once laid out, else the desktop default.
+  const int header = Model()->HeaderHeight() > 0 ? Model()->HeaderHeight() : 22;
+  Tree()->Header()->SetDefaultHeight(header);
+  Tree()->Header()->SetHeight(header);
+}
+
+void TCustomDrunTreeGrid::DoColumnMoved(int Index) {
+  TVirtualTreeColumns* columns = Tree()->Header()->Columns();
+  for (int i = 0; i < Columns()->Count(); ++i) {
+    TTreeColumn* column = TreeColumn(i);
+    if (column && column->OriginalIndex() >= 0 && column->OriginalIndex() < columns->Count() &&
+        static_cast<int>(columns->Items(column->OriginalIndex())->Position()) != i)
+      columns->Items(column->OriginalIndex())->SetPosition(static_cast<TColumnPosition>(i));
+  }
+  TCustomDrunGrid::DoColumnMoved(Index);
 }
 
 TCustomDrunTreeGrid::~TCustomDrunTreeGrid() {

@@ -168,6 +168,8 @@ protected:
   rtl::TCollection::ItemFactory ColumnClass() const override;
   void RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States) override;
   void DoColumnSized(int Index) override;
+  // A user's column move: the header columns take the grid's positions.
+  void DoColumnMoved(int Index) override;
   void DoClickCell(TPoint& Cell) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
@@ -184,6 +186,8 @@ private:
   void OptionsFromHeader();
   void OptionsFromTree();
   void RowHeightFromTree();
+  // The tree's node height from the row height, the header's height from the grid's.
+  void SyncHeights();
   void PaintBackground(TDrunCanvas& Canvas, const TRect& Rect, int Column, int Row);
   void PaintPlainCell(TDrunCanvas& Canvas, const TRect& Rect, TTreeColumn* Column, int Row);
 
