@@ -572,7 +572,10 @@ TEST_F(TreeGrid, CheckedTreeScreenshot) {
   QPixmap icon(16, 16);
   icon.fill(QColor(0xFF3A7BD5));
   grid->Images = {icon};
-  grid->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, bool&, int& Index) { Index = 0; };
+  grid->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex Column, bool&, int& Index) {
+    Index = Column == 0 ? 0 : -1;
+  };
+  tree->Header()->Columns()->Items(0)->SetText("Window");
   PVirtualNode windows = Add(nullptr, "Windows");
   PVirtualNode quotes = Add(windows, "Quotes");
   Add(quotes, "Bonds");

@@ -86,6 +86,7 @@ TDrunTreeGridModel::TDrunTreeGridModel(TCustomDrunTreeGrid* Grid)
       fTree(std::make_unique<TVirtualStringTreeModel>()) {
   fTree->SetIndent(10);
   fTree->OnStructureChange = [this](TBaseVirtualTree*, PVirtualNode, TChangeReason) {
+    fTreeGrid->ForgetRowNode();
     if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
   };
   fTree->OnSendMessage = [this](const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
@@ -101,6 +102,7 @@ TDrunTreeGridModel::~TDrunTreeGridModel() {
 }
 
 void TDrunTreeGridModel::TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
+  fTreeGrid->ForgetRowNode();
   try {
     if (dynamic_cast<TStructureChangedMessage*>(Message) || dynamic_cast<TToggleMessage*>(Message)) {
       if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
@@ -383,6 +385,26 @@ void TCustomDrunTreeGrid::RowHeightFromTree() {
   Relayout();
 }
 
+PVirtualNode TCustomDrunTreeGrid::GetNode(int Row) {
+  if (Row < 0) return nullptr;
+  TVirtualStringTreeModel* tree = Tree();
+  if (fRowNode && Row == fRowNodeRow) return fRowNode;
+  PVirtualNode node = nullptr;
+  constexpr int kMaxSteps = 256;
+  if (fRowNode && Row > fRowNodeRow && Row - fRowNodeRow <= kMaxSteps) {
+    node = fRowNode;
+    for (int row = fRowNodeRow; node && row < Row; ++row) node = tree->GetNextVisible(node);
+  } else if (fRowNode && Row < fRowNodeRow && fRowNodeRow - Row <= kMaxSteps) {
+    node = fRowNode;
+    for (int row = fRowNodeRow; node && row > Row; --row) node = tree->GetPreviousVisible(node);
+  } else {
+    node = tree->GetNode(Row);
+  }
+  fRowNode = node;
+  fRowNodeRow = node ? Row : -1;
+  return node;
+}
+
 QString TCustomDrunTreeGrid::GetValue(int Column, int Row) {
   TTreeColumn* column = TreeColumn(Column);
   PVirtualNode node = GetNode(Row);
@@ -660,7 +682,10 @@ void TCustomDrunTreeGrid::RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Ce
     painter.restore();
   }
   Canvas.StrokeColor = color;
-  Canvas.DrawText(textRect, GetValue(Cell.X, Cell.Y), Qt::AlignVCenter | Qt::AlignLeft);
+  const Qt::Alignment horizontal = column->HorzAlign() == TTextAlign::Trailing ? Qt::AlignRight
+                                   : column->HorzAlign() == TTextAlign::Center  ? Qt::AlignHCenter
+                                                                                : Qt::AlignLeft;
+  Canvas.DrawText(textRect, GetValue(Cell.X, Cell.Y), Qt::AlignVCenter | horizontal);
 }
 
 }  // namespace controls

@@ -109,7 +109,11 @@ public:
 
   // Re-counts the grid's rows.
   void InvalidateRows() { TreeModel()->InvalidateRowCount(); }
-  PVirtualNode GetNode(int Row) { return Row < 0 ? nullptr : Tree()->GetNode(Row); }
+  // The node shown in a row. Painting asks row after row, so the last answer
+  // is kept and the next rows are reached by stepping from it; any news from
+  // the tree drops it.
+  PVirtualNode GetNode(int Row);
+  void ForgetRowNode() { fRowNode = nullptr; }
 
   // The text of a cell: the node of the row in the column's header column.
   QString GetValue(int Column, int Row);
@@ -204,6 +208,8 @@ private:
   bool fAddColumnAllow = false;
   bool fSyncingRows = false;
   bool fAllowCellEditor = false;
+  PVirtualNode fRowNode = nullptr;
+  int fRowNodeRow = -1;
   TTreeItemCellsEditor* fEditor = nullptr;
   void ScrollTree(uint32_t Message, int16_t Code);
   // The row height the tree asked for; 0 leaves the grid's measured height.
