@@ -611,5 +611,31 @@ TEST_F(TreeGrid, MovingAGridColumnMovesItsHeaderColumn) {
   EXPECT_EQ(grid->TreeColumn(2)->Caption(), "Col 0");
 }
 
+TEST_F(TreeGrid, DoubleClickEditsOnlyWithTheTreesOption) {
+  AddColumns(1);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  Add(nullptr, "a");
+  grid->show();
+  grid->activateWindow();
+  grid->setFocus();
+  QApplication::processEvents();
+  const TRect cell = grid->GetActualCellBounds(TPoint{0, 0});
+  const QPoint point(cell.Left + 60, (cell.Top + cell.Bottom) / 2);
+  // A user's double click starts with a press that selects the cell.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->Editor(), nullptr);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditOnDblClick));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+  EXPECT_EQ(grid->Current(), (TPoint{0, 0}));
+  EXPECT_TRUE(grid->AllowCellEditor());
+  QApplication::processEvents();
+  ASSERT_NE(grid->Editor(), nullptr);
+  EXPECT_EQ(grid->Editor()->text(), "a/0");
+  grid->Editor()->Finish();
+}
+
 }  // namespace
 }  // namespace controls

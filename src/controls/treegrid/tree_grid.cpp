@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QPainter>
 #include <QScopeGuard>
@@ -446,6 +447,13 @@ void TCustomDrunTreeGrid::mousePressEvent(QMouseEvent* Event) {
   }
   fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnClick);
   TCustomDrunGrid::mousePressEvent(Event);
+}
+
+void TCustomDrunTreeGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
+  fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnDblClick);
+  TCustomDrunGrid::mouseDoubleClickEvent(Event);
+  // Opened once the click's own events are through, so the release does not take its focus away.
+  if (fAllowCellEditor) QTimer::singleShot(0, this, [this] { ShowEditor(); });
 }
 
 void TCustomDrunTreeGrid::wheelEvent(QWheelEvent* Event) {

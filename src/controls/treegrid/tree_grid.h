@@ -177,6 +177,8 @@ protected:
   void DoClickCell(TPoint& Cell) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  // With the tree's edit-on-double-click option a double click opens the editor.
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   // The grid's focus follows the tree; the row count alone does not move it.
