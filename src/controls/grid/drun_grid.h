@@ -278,7 +278,7 @@ protected:
   // ---- the control underneath ------------------------------------------------
   // Selects a cell as the control does: OnSelectCell, the focus step, then the
   // focused cell changes. False when refused or invalid.
-  bool ToolkitSelectCell(const TPoint& Cell);
+  virtual bool ToolkitSelectCell(const TPoint& Cell);
   void ToolkitKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState Shift);
 
   // ---- Qt events --------------------------------------------------------------

@@ -97,7 +97,6 @@ using TDrunColumnOptions = TVTSet<TDrunColumnOption, uint8_t>;
 inline constexpr TDrunColumnOptions kDefaultDrunColumnOptions{dcoVisible, dcoResizable, dcoClickable, dcoDraggable};
 
 enum TColumnAlignment : uint8_t { caLeft, caRight, caCenter, caDefault };
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum class TTextAlign : uint8_t { Center, Leading, Trailing };
 enum TComboButtonStyle : uint8_t { cbsCombo, cbsImage };
 

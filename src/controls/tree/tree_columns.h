@@ -41,7 +41,6 @@ inline constexpr TVTColumnOptions kDefaultColumnOptions{coAllowClick, coDraggabl
                                                         coResizable,  coVisible,    coAllowFocus};
 
 enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 class TVirtualTreeColumn : public rtl::TPersistent {
 public:

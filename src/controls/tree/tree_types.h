@@ -15,6 +15,9 @@ template <class E, class TBits>
 using TVTSet = rtl::EnumSet<E, TBits>;
 
 // An index into the header's columns; -1 means no column, -2 an invalid column.
+// Text alignment of a column, shared by the tree's header and the data grid.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 using TColumnIndex = int32_t;
 using TColumnPosition = uint32_t;
 inline constexpr TColumnIndex NoColumn = -1;

@@ -1,0 +1,699 @@
+#include "controls/treegrid/tree_grid.h"
+
+#include "controls/grid/grid_canvas.h"
+#include "controls/tree/tree_columns.h"
+#include "controls/tree/tree_header.h"
+#include "controls/tree/tree_options.h"
+#include "controls/treegrid/tree_cells_editor.h"
+#include "controls/treegrid/tree_item_cell.h"
+#include "rtl/exceptions.h"
+
+#include <QFontMetrics>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <algorithm>
+#include <cmath>
+
+namespace controls {
+
+namespace {
+
+TTextAlign AlignOf(TAlignment Value) {
+  switch (Value) {
+    case taRightJustify: return TTextAlign::Trailing;
+    case taCenter: return TTextAlign::Center;
+    default: return TTextAlign::Leading;
+  }
+}
+
+TColumnAlignment ColumnAlignOf(TAlignment Value) {
+  switch (Value) {
+    case taRightJustify: return caRight;
+    case taCenter: return caCenter;
+    default: return caLeft;
+  }
+}
+
+template <class T>
+void Toggle(TDrunGridOptions& Options, T Option, bool On) {
+  if (On)
+    Options.Include(Option);
+  else
+    Options.Exclude(Option);
+}
+
+constexpr uint16_t kVkPageUp = 33;
+constexpr uint16_t kVkPageDown = 34;
+constexpr uint16_t kVkEnd = 35;
+constexpr uint16_t kVkHome = 36;
+constexpr uint16_t kVkLeft = 37;
+constexpr uint16_t kVkUp = 38;
+constexpr uint16_t kVkRight = 39;
+constexpr uint16_t kVkDown = 40;
+
+TShiftState ShiftOfModifiers(Qt::KeyboardModifiers Modifiers) {
+  TShiftState shift;
+  if (Modifiers & Qt::ShiftModifier) shift.Include(ssShift);
+  if (Modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
+  if (Modifiers & Qt::AltModifier) shift.Include(ssAlt);
+  return shift;
+}
+
+}  // namespace
+
+TAlphaColor BlendTreeSelection(TAlphaColor Color, TAlphaColor With) {
+  TAlphaColor result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t a = (Color >> shift) & 0xFF;
+    const uint32_t b = (With >> shift) & 0xFF;
+    result |= ((a + b) / 2) << shift;
+  }
+  return result;
+}
+
+// ---- the grid model ------------------------------------------------------------
+
+TDrunTreeGridModel::TDrunTreeGridModel(TCustomDrunTreeGrid* Grid)
+    : TDrunGridModel(Grid),
+      fTreeGrid(Grid),
+      fTreeMessageManager(std::make_unique<TMessageManager>()),
+      fTree(std::make_unique<TVirtualStringTreeModel>()) {
+  fTree->SetIndent(10);
+  fTree->OnStructureChange = [this](TBaseVirtualTree*, PVirtualNode, TChangeReason) {
+    fTreeGrid->ForgetRowNode();
+    if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
+  };
+  fTree->OnSendMessage = [this](const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
+    TreeMessage(Sender, Message, Dispose);
+  };
+}
+
+TDrunTreeGridModel::~TDrunTreeGridModel() {
+  fTree->OnSendMessage = nullptr;
+  fTree->OnStructureChange = nullptr;
+  fTreeMessageManager.reset();
+  fTree.reset();
+}
+
+void TDrunTreeGridModel::TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
+  fTreeGrid->ForgetRowNode();
+  try {
+    if (dynamic_cast<TStructureChangedMessage*>(Message) || dynamic_cast<TToggleMessage*>(Message)) {
+      if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
+    } else if (auto* changing = dynamic_cast<TFocusChangingMessage*>(Message)) {
+      fFocusedRowChanging = changing->OldNode() != changing->NewNode();
+      fFocusedColChanging = changing->OldColumn() != changing->NewColumn();
+    } else if (auto* changed = dynamic_cast<TFocusChangedMessage*>(Message)) {
+      FocusChanged(changed->Node(), changed->Column());
+    }
+  } catch (...) {
+    if (Dispose) delete Message;
+    throw;
+  }
+  fTreeMessageManager->SendMessage(Sender, Message, Dispose);
+}
+
+void TDrunTreeGridModel::InvalidateRowCount() {
+  BeginUpdate();
+  const auto done = qScopeGuard([this] { EndUpdate(); });
+  const int remembered = FocusedRow();
+  const bool wasSyncing = fTreeGrid->fSyncingRows;
+  fTreeGrid->fSyncingRows = true;
+  const auto restore = qScopeGuard([this, wasSyncing] { fTreeGrid->fSyncingRows = wasSyncing; });
+  fTreeGrid->SetupRows(0, false);
+  const int count = static_cast<int>(fTree->VisibleCount());
+  fTreeGrid->SetupRows(count, false);
+  SetFocused(FocusedColumn(), std::clamp(remembered, -1, count - 1));
+  fTreeGrid->viewport()->update();
+}
+
+void TDrunTreeGridModel::FocusChanged(PVirtualNode Node, TColumnIndex Column) {
+  if (fPendingRowIndexChange) return;
+  BeginUpdate();
+  const auto done = qScopeGuard([this] {
+    fFocusedRowChanging = false;
+    fFocusedColChanging = false;
+    EndUpdate();
+  });
+  int gridColumn = FocusedColumn();
+  TVirtualTreeColumns* columns = fTree->Header()->Columns();
+  if (Column >= 0 && Column < columns->Count()) gridColumn = static_cast<int>(columns->Items(Column)->Position());
+  if (!fFocusedRowChanging) {
+    fTreeGrid->ToolkitSelectCell(TPoint{gridColumn, FocusedRow()});
+  } else if (!Node) {
+    SetFocused(gridColumn, -1);
+    fTreeGrid->viewport()->update();
+  } else if (static_cast<int>(Node->VisibleIndex) != FocusedRow()) {
+    fTreeGrid->ToolkitSelectCell(TPoint{gridColumn, static_cast<int>(Node->VisibleIndex)});
+  }
+}
+
+bool TDrunTreeGridModel::SelectCell(int Column, int Row) {
+  TTreeColumn* column = fTreeGrid->TreeColumn(Column);
+  if (!column) return false;
+  const TColumnIndex headerColumn = column->OriginalIndex();
+  if (headerColumn != fTree->Header()->MainColumn() && !fTreeGrid->ExtendedFocus()) return false;
+  const bool selected = fTreeGrid->TCustomDrunGrid::ToolkitSelectCell(TPoint{Column, Row});
+  if (fTreeGrid->fSyncingRows) return selected;
+  fPendingRowIndexChange = true;
+  const auto clear = qScopeGuard([this] { fPendingRowIndexChange = false; });
+  if (fTree->FocusedColumn() != headerColumn) fTree->SetFocusedColumn(headerColumn);
+  if (Row < 0) {
+    fTree->SetFocusedNode(nullptr);
+  } else {
+    PVirtualNode focused = fTree->FocusedNode();
+    if (!focused || static_cast<int>(focused->VisibleIndex) != Row) {
+      PVirtualNode node = fTree->GetNode(Row);
+      fTree->SetFocusedNode(node);
+      fTree->SetSelected(node, true);
+    }
+  }
+  return selected;
+}
+
+int TDrunTreeGridModel::RowLineThickness() const {
+  return fTreeGrid->Options().Contains(dgoRowLines) ? 1 : 0;
+}
+
+void TDrunTreeGridModel::SetTreeRowHeight(double Value) {
+  const int height = static_cast<int>(std::ceil(Value));
+  fTreeGrid->fTreeRowHeight = height;
+  SetRowHeight(height);
+  const uint32_t wanted = static_cast<uint32_t>(height + RowLineThickness());
+  if (fTree->DefaultNodeHeight() != wanted) fTree->SetDefaultNodeHeight(wanted);
+  fTreeGrid->Relayout();
+}
+
+// ---- the grid -------------------------------------------------------------------
+
+TCustomDrunTreeGrid::TCustomDrunTreeGrid(QWidget* Parent)
+    : TCustomDrunGrid(Parent, [](TCustomDrunGrid* Grid) {
+        return std::make_unique<TDrunTreeGridModel>(static_cast<TCustomDrunTreeGrid*>(Grid));
+      }) {
+  TDrunGridOptions options = Options();
+  options.Exclude(dgoIndicator);
+  SetOptions(options);
+  // The rows are as high as the tree's nodes once either side set a height.
+  OnDefaultRowHeight = [this](TCustomDrunGrid*, const QFont&, int& RowHeight) {
+    if (fTreeRowHeight > 0) RowHeight = fTreeRowHeight;
+  };
+  SetupRows(0, false);
+  fAddColumnAllow = false;
+  OptionsFromHeader();
+  OptionsFromTree();
+  const auto listener = [this](const rtl::TPersistent* Sender, TMessageBase& Message) { Listener(Sender, Message); };
+  TDrunTreeGridModel* model = TreeModel();
+  fAddColumnMessageId = model->SubscribeToMessage(typeid(TAddColumnMessage), listener);
+  fUpdateColumnMessageId = model->SubscribeToMessage(typeid(TUpdateColumnMessage), listener);
+  fRemoveColumnMessageId = model->SubscribeToMessage(typeid(TRemoveColumnMessage), listener);
+  fClearColumnsMessageId = model->SubscribeToMessage(typeid(TClearColumnsMessage), listener);
+  fUpdateHeaderMessageId = model->SubscribeToMessage(typeid(TUpdateHeaderMessage), listener);
+  fUpdateGridTreeMessageId = model->SubscribeToMessage(typeid(TUpdateGridTreeMessage), listener);
+  fInvalidateTreeMessageId = model->SubscribeToMessage(typeid(TInvalidateTreeMessage), listener);
+  fInvalidateTreeNodeRectMessageId = model->SubscribeToMessage(typeid(TInvalidateTreeNodeRectMessage), listener);
+  fGetTextWidthMessageId = model->SubscribeToMessage(typeid(TGetTextWidthMessage), listener);
+  fCell = std::make_unique<TTreeItemCell>(this);
+  SyncHeights();
+}
+
+void TCustomDrunTreeGrid::SyncHeights() {
+  const uint32_t nodeHeight = static_cast<uint32_t>(GetEffectiveRowHeight() + TreeModel()->RowLineThickness());
+  if (Tree()->DefaultNodeHeight() != nodeHeight) Tree()->SetDefaultNodeHeight(nodeHeight);
+  // The grid's header height once laid out, else the desktop default.
+  const int header = Model()->HeaderHeight() > 0 ? Model()->HeaderHeight() : 22;
+  Tree()->Header()->SetDefaultHeight(header);
+  Tree()->Header()->SetHeight(header);
+}
+
+void TCustomDrunTreeGrid::DoColumnMoved(int Index) {
+  TVirtualTreeColumns* columns = Tree()->Header()->Columns();
+  for (int i = 0; i < Columns()->Count(); ++i) {
+    TTreeColumn* column = TreeColumn(i);
+    if (column && column->OriginalIndex() >= 0 && column->OriginalIndex() < columns->Count() &&
+        static_cast<int>(columns->Items(column->OriginalIndex())->Position()) != i)
+      columns->Items(column->OriginalIndex())->SetPosition(static_cast<TColumnPosition>(i));
+  }
+  TCustomDrunGrid::DoColumnMoved(Index);
+}
+
+TCustomDrunTreeGrid::~TCustomDrunTreeGrid() {
+  TDrunTreeGridModel* model = TreeModel();
+  model->Unsubscribe(typeid(TAddColumnMessage), fAddColumnMessageId);
+  model->Unsubscribe(typeid(TUpdateColumnMessage), fUpdateColumnMessageId);
+  model->Unsubscribe(typeid(TRemoveColumnMessage), fRemoveColumnMessageId);
+  model->Unsubscribe(typeid(TClearColumnsMessage), fClearColumnsMessageId);
+  model->Unsubscribe(typeid(TUpdateHeaderMessage), fUpdateHeaderMessageId);
+  model->Unsubscribe(typeid(TUpdateGridTreeMessage), fUpdateGridTreeMessageId);
+  model->Unsubscribe(typeid(TInvalidateTreeMessage), fInvalidateTreeMessageId);
+  model->Unsubscribe(typeid(TInvalidateTreeNodeRectMessage), fInvalidateTreeNodeRectMessageId);
+  model->Unsubscribe(typeid(TGetTextWidthMessage), fGetTextWidthMessageId);
+  model->Unsubscribe(typeid(TUpdateRowHeigthMessage), fUpdateRowHeigthMessageId);
+  if (fEditor) {
+    fEditor->Finish();
+  }
+  Tree()->Clear();
+}
+
+void TCustomDrunTreeGrid::Loaded() {
+  if (fUpdateRowHeigthMessageId != 0) return;
+  fUpdateRowHeigthMessageId = TreeModel()->SubscribeToMessage(
+      typeid(TUpdateRowHeigthMessage),
+      [this](const rtl::TPersistent* Sender, TMessageBase& Message) { Listener(Sender, Message); });
+}
+
+TTreeColumn* TCustomDrunTreeGrid::TreeColumn(int Position) const {
+  if (Position < 0 || Position >= Columns()->Count()) return nullptr;
+  return dynamic_cast<TTreeColumn*>(Columns()->Items(Position));
+}
+
+rtl::TCollection::ItemFactory TCustomDrunTreeGrid::ColumnClass() const {
+  return [this]() -> std::unique_ptr<rtl::TCollectionItem> {
+    VYX_ASSERT(fAddColumnAllow, "Using Header.Columns property for add new Column");
+    return std::make_unique<TTreeColumn>();
+  };
+}
+
+bool TCustomDrunTreeGrid::ExtendedFocus() const {
+  const TStringTreeOptions* options = Tree()->TreeOptions();
+  return options->SelectionOptions().Contains(toExtendedFocus) && options->MiscOptions().Contains(toGridExtensions);
+}
+
+bool TCustomDrunTreeGrid::ToolkitSelectCell(const TPoint& Cell) { return TreeModel()->SelectCell(Cell.X, Cell.Y); }
+
+void TCustomDrunTreeGrid::Listener(const rtl::TPersistent* Sender, TMessageBase& Message) {
+  if (dynamic_cast<TAddColumnMessage*>(&Message)) {
+    AddColumn();
+  } else if (auto* update = dynamic_cast<TUpdateColumnMessage*>(&Message)) {
+    TVirtualTreeColumns* columns = Tree()->Header()->Columns();
+    const int index = static_cast<int>(update->Value());
+    if (index < 0 || index >= columns->Count()) return;
+    const TVirtualTreeColumn* header = columns->Items(index);
+    if (TTreeColumn* column = TreeColumn(static_cast<int>(header->Position()))) CopyColumnSettings(column, header);
+  } else if (auto* remove = dynamic_cast<TRemoveColumnMessage*>(&Message)) {
+    const int position = static_cast<int>(remove->Value());
+    if (position >= 0 && position < Columns()->Count()) Columns()->Delete(position);
+  } else if (dynamic_cast<TClearColumnsMessage*>(&Message)) {
+    BeginUpdate();
+    const auto done = qScopeGuard([this] { EndUpdate(); });
+    for (int i = Columns()->Count() - 1; i >= 0; --i) Columns()->Delete(i);
+  } else if (dynamic_cast<TUpdateHeaderMessage*>(&Message)) {
+    OptionsFromHeader();
+  } else if (dynamic_cast<TUpdateGridTreeMessage*>(&Message)) {
+    OptionsFromTree();
+  } else if (dynamic_cast<TInvalidateTreeMessage*>(&Message)) {
+    InvalidateRows();
+  } else if (dynamic_cast<TInvalidateTreeNodeRectMessage*>(&Message)) {
+    viewport()->update();
+  } else if (auto* width = dynamic_cast<TGetTextWidthMessage*>(&Message)) {
+    width->SetWidth(static_cast<float>(QFontMetricsF(Font()).horizontalAdvance(width->Value())));
+  } else if (dynamic_cast<TUpdateRowHeigthMessage*>(&Message)) {
+    RowHeightFromTree();
+  }
+}
+
+void TCustomDrunTreeGrid::AddColumn() {
+  TTreeColumn* column = nullptr;
+  {
+    fAddColumnAllow = true;
+    const auto clear = qScopeGuard([this] { fAddColumnAllow = false; });
+    column = static_cast<TTreeColumn*>(Columns()->Add());
+  }
+  column->fOriginalIndex = column->Index();
+  TVirtualTreeColumns* columns = Tree()->Header()->Columns();
+  if (column->fOriginalIndex < columns->Count()) CopyColumnSettings(column, columns->Items(column->fOriginalIndex));
+}
+
+void TCustomDrunTreeGrid::CopyColumnSettings(TTreeColumn* Column, const TVirtualTreeColumn* From) {
+  Column->SetCaption(From->Text());
+  Column->SetWidth(From->Width());
+  Column->fHorzAlign = AlignOf(From->Alignment());
+  Column->SetAlignment(ColumnAlignOf(From->Alignment()));
+  const TVTColumnOptions options = From->Options();
+  Column->fEnabled = options.Contains(coEnabled);
+  Column->fCanFocus = options.Contains(coAllowFocus);
+  TDrunColumnOptions gridOptions = Column->Options();
+  if (options.Contains(coVisible))
+    gridOptions.Include(dcoVisible);
+  else
+    gridOptions.Exclude(dcoVisible);
+  Column->SetOptions(gridOptions);
+  if (TDrunGridModelColumn* model = Column->GridModelColumn())
+    model->HeaderHorzAlign =
+        options.Contains(coUseCaptionAlignment) ? AlignOf(From->CaptionAlignment()) : Column->fHorzAlign;
+}
+
+void TCustomDrunTreeGrid::OptionsFromHeader() {
+  const TVTHeaderOptions header = Tree()->Header()->Options();
+  TDrunHeaderOptions options = Header()->Options();
+  if (header.Contains(hoVisible))
+    options.Include(dhoVisible);
+  else
+    options.Exclude(dhoVisible);
+  Header()->SetOptions(options);
+}
+
+void TCustomDrunTreeGrid::OptionsFromTree() {
+  const TStringTreeOptions* tree = Tree()->TreeOptions();
+  TDrunGridOptions options = Options();
+  const bool hadRowLines = options.Contains(dgoRowLines);
+  Toggle(options, dgoRowLines, tree->PaintOptions().Contains(toShowHorzGridLines));
+  Toggle(options, dgoColLines, tree->PaintOptions().Contains(toShowVertGridLines));
+  Toggle(options, dgoRowHilight, tree->SelectionOptions().Contains(toFullRowSelect));
+  fEditing = tree->MiscOptions().Contains(toEditable);
+  fAlwaysShowSelection = !tree->PaintOptions().Contains(toHideSelection);
+  fReadOnly = tree->MiscOptions().Contains(toReadOnly);
+  SetOptions(options);
+  const bool rowLines = options.Contains(dgoRowLines);
+  if ((rowLines && !hadRowLines) || !rowLines) {
+    const uint32_t wanted = static_cast<uint32_t>(GetEffectiveRowHeight() + TreeModel()->RowLineThickness());
+    if (Tree()->DefaultNodeHeight() != wanted) Tree()->SetDefaultNodeHeight(wanted);
+  }
+}
+
+void TCustomDrunTreeGrid::RowHeightFromTree() {
+  const int line = TreeModel()->RowLineThickness();
+  const int nodeHeight = static_cast<int>(Tree()->DefaultNodeHeight());
+  if (nodeHeight == GetEffectiveRowHeight() + line) return;
+  fTreeRowHeight = nodeHeight - line;
+  Model()->SetRowHeight(fTreeRowHeight);
+  Relayout();
+}
+
+PVirtualNode TCustomDrunTreeGrid::GetNode(int Row) {
+  if (Row < 0) return nullptr;
+  TVirtualStringTreeModel* tree = Tree();
+  if (fRowNode && Row == fRowNodeRow) return fRowNode;
+  PVirtualNode node = nullptr;
+  constexpr int kMaxSteps = 256;
+  if (fRowNode && Row > fRowNodeRow && Row - fRowNodeRow <= kMaxSteps) {
+    node = fRowNode;
+    for (int row = fRowNodeRow; node && row < Row; ++row) node = tree->GetNextVisible(node);
+  } else if (fRowNode && Row < fRowNodeRow && fRowNodeRow - Row <= kMaxSteps) {
+    node = fRowNode;
+    for (int row = fRowNodeRow; node && row > Row; --row) node = tree->GetPreviousVisible(node);
+  } else {
+    node = tree->GetNode(Row);
+  }
+  fRowNode = node;
+  fRowNodeRow = node ? Row : -1;
+  return node;
+}
+
+QString TCustomDrunTreeGrid::GetValue(int Column, int Row) {
+  TTreeColumn* column = TreeColumn(Column);
+  PVirtualNode node = GetNode(Row);
+  if (!column || !node) return QString();
+  return Tree()->GetText(node, column->OriginalIndex());
+}
+
+void TCustomDrunTreeGrid::SetValue(int Column, int Row, const QString& Value) {
+  TTreeColumn* column = TreeColumn(Column);
+  PVirtualNode node = GetNode(Row);
+  if (!column || !node) return;
+  // The header column the grid column was made for, also after a column move.
+  Tree()->SetText(node, column->OriginalIndex(), Value);
+  viewport()->update();
+}
+
+void TCustomDrunTreeGrid::ColumnResize(TTreeColumn* Column, double Width) {
+  if (!Column) return;
+  TVirtualTreeColumns* columns = Tree()->Header()->Columns();
+  const int rounded = static_cast<int>(std::ceil(Width));
+  if (Column->Width() != rounded) Column->SetWidth(rounded);
+  if (Column->OriginalIndex() < 0 || Column->OriginalIndex() >= columns->Count()) return;
+  TVirtualTreeColumn* header = columns->Items(Column->OriginalIndex());
+  if (header->Width() != rounded) header->SetWidth(rounded);
+}
+
+void TCustomDrunTreeGrid::DoColumnSized(int Index) {
+  if (TTreeColumn* column = TreeColumn(Index)) ColumnResize(column, column->Width());
+  TCustomDrunGrid::DoColumnSized(Index);
+}
+
+void TCustomDrunTreeGrid::mousePressEvent(QMouseEvent* Event) {
+  fLastMouse = TPoint{static_cast<int>(Event->position().x()), static_cast<int>(Event->position().y())};
+  const TShiftState shift = ShiftOfModifiers(Event->modifiers());
+  if (Event->button() == Qt::LeftButton) {
+    // Into the scroll content's coordinates.
+    DispatchMouseMessage(Tree(), kMsgLeftButtonDown, shift, Event->position().x() + horizontalScrollBar()->value(),
+                         Event->position().y() + verticalScrollBar()->value());
+  }
+  fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnClick);
+  TCustomDrunGrid::mousePressEvent(Event);
+}
+
+void TCustomDrunTreeGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
+  fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnDblClick);
+  TCustomDrunGrid::mouseDoubleClickEvent(Event);
+  // Opened once the click's own events are through, so the release does not take its focus away.
+  if (fAllowCellEditor) QTimer::singleShot(0, this, [this] { ShowEditor(); });
+}
+
+void TCustomDrunTreeGrid::wheelEvent(QWheelEvent* Event) {
+  TCustomDrunGrid::wheelEvent(Event);
+  if (!verticalScrollBar()->isVisible()) return;
+  bool handled = false;
+  DispatchWheelMessage(Tree(), kMsgMouseWheel, ShiftOfModifiers(Event->modifiers()), Event->angleDelta().y(),
+                       handled);
+}
+
+void TCustomDrunTreeGrid::resizeEvent(QResizeEvent* Event) {
+  TCustomDrunGrid::resizeEvent(Event);
+  const QSize size = viewport()->size();
+  if (Tree()->ClientWidth() != size.width() || Tree()->ClientHeight() != size.height()) {
+    Tree()->SetClientWidth(size.width());
+    Tree()->SetClientHeight(size.height());
+    DispatchSizeMessage(Tree(), kMsgSize, static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height()));
+  }
+}
+
+void TCustomDrunTreeGrid::keyPressEvent(QKeyEvent* Event) {
+  uint16_t key = 0;
+  switch (Event->key()) {
+    case Qt::Key_PageUp: key = kVkPageUp; break;
+    case Qt::Key_PageDown: key = kVkPageDown; break;
+    case Qt::Key_End: key = kVkEnd; break;
+    case Qt::Key_Home: key = kVkHome; break;
+    case Qt::Key_Left: key = kVkLeft; break;
+    case Qt::Key_Up: key = kVkUp; break;
+    case Qt::Key_Right: key = kVkRight; break;
+    case Qt::Key_Down: key = kVkDown; break;
+    default: {
+      const QString typed = Event->text();
+      const bool printable = !typed.isEmpty() && typed.at(0).isPrint() && !(Event->modifiers() & Qt::ControlModifier);
+      if (Event->key() == Qt::Key_F2 || printable) {
+        if (TreeModel()->FocusedColumn() >= 0) fAllowCellEditor = true;
+        if (ShowEditor()) {
+          // The typed character replaces the cell's text, as typing into a cell does.
+          if (printable) QApplication::sendEvent(fEditor, Event);
+          return;
+        }
+      }
+      TCustomDrunGrid::keyPressEvent(Event);
+      return;
+    }
+  }
+  const QString text = Event->text();
+  QChar keyChar = text.isEmpty() ? QChar(0) : text.at(0);
+  TreeKeyDown(key, keyChar, ShiftOfModifiers(Event->modifiers()));
+  Event->accept();
+}
+
+void TCustomDrunTreeGrid::ScrollTree(uint32_t Message, int16_t Code) {
+  DispatchScrollMessage(Tree(), Message, Code, verticalScrollBar()->value());
+  // The grid shows what the tree scrolled to.
+  if (Message == kMsgVScroll)
+    verticalScrollBar()->setValue(-Tree()->OffsetY());
+  else
+    horizontalScrollBar()->setValue(-Tree()->OffsetX());
+}
+
+void TCustomDrunTreeGrid::TreeKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState Shift) {
+  const uint16_t entry = Key;
+  TDrunTreeGridModel* model = TreeModel();
+  if (model->FocusedColumn() >= 0) fAllowCellEditor = true;
+  if (model->FOnKeyDown) model->FOnKeyDown(Tree(), Key, Shift);
+  if (KeyChar != QChar(0) && model->FOnKeyPress) model->FOnKeyPress(Tree(), KeyChar);
+  const bool ctrl = Shift.Contains(ssCtrl);
+  const bool plainNavigation = !ctrl && (entry == kVkEnd || entry == kVkHome || entry == kVkLeft ||
+                                         entry == kVkUp || entry == kVkRight || entry == kVkDown);
+  if (!plainNavigation) ToolkitKeyDown(Key, KeyChar, Shift);
+  if (ColCount() == 0 || RowCount() == 0 || entry == 0) return;
+  const auto toTree = [&] { DispatchKeyMessage(Tree(), kMsgKeyDown, Shift, entry, KeyChar.unicode()); };
+  const int rowStep = GetEffectiveRowHeight() + RowAxis().LineExtent;
+  const bool bottomBelow = verticalScrollBar()->value() < verticalScrollBar()->maximum();
+  switch (entry) {
+    case kVkPageUp:
+      ScrollTree(kMsgVScroll, 2);
+      if (ctrl) toTree();
+      break;
+    case kVkPageDown:
+      if (!ctrl || bottomBelow) ScrollTree(kMsgVScroll, 3);
+      if (ctrl) toTree();
+      break;
+    case kVkEnd:
+    case kVkHome:
+    case kVkLeft:
+    case kVkUp:
+    case kVkRight:
+    case kVkDown:
+      if (!ctrl) {
+        toTree();
+        if (IsValidCell(Current())) ScrollIntoView(Current());
+      } else if (entry == kVkEnd) {
+        ScrollTree(kMsgVScroll, 7);
+      } else if (entry == kVkHome) {
+        ScrollTree(kMsgVScroll, 6);
+      } else if (entry == kVkUp) {
+        if (verticalScrollBar()->value() >= rowStep) ScrollTree(kMsgVScroll, 0);
+      } else if (entry == kVkDown) {
+        if (bottomBelow) ScrollTree(kMsgVScroll, 1);
+      } else if (entry == kVkLeft) {
+        if (horizontalScrollBar()->value() > 0) ScrollTree(kMsgHScroll, 0);
+      } else if (horizontalScrollBar()->value() < horizontalScrollBar()->maximum()) {
+        ScrollTree(kMsgHScroll, 1);
+      }
+      break;
+    default:
+      return;
+  }
+  Key = 0;
+}
+
+void TCustomDrunTreeGrid::DoClickCell(TPoint& Cell) {
+  CellClick(Cell.X, Cell.Y, fLastMouse);
+  TCustomDrunGrid::DoClickCell(Cell);
+}
+
+void TCustomDrunTreeGrid::CellClick(int Column, int Row, const TPoint& Point) {
+  TTreeColumn* column = TreeColumn(Column);
+  if (!column || column->OriginalIndex() != Tree()->Header()->MainColumn()) return;
+  const TRect bounds = GetActualCellBounds(TPoint{Column, Row});
+  fCell->Click(GetNode(Row), bounds, Point);
+}
+
+// ---- editing ----------------------------------------------------------------------
+
+bool TCustomDrunTreeGrid::ShowEditor() {
+  if (fEditor) return true;
+  const TPoint cell = Current();
+  TTreeColumn* column = TreeColumn(cell.X);
+  PVirtualNode node = GetNode(cell.Y);
+  if (!fEditing || fReadOnly || !fAllowCellEditor || !column || !node) return false;
+  auto* editor = new TTreeItemCellsEditor(this, cell.X, cell.Y);
+  fEditor = editor;
+  editor->setText(GetValue(cell.X, cell.Y));
+  editor->setGeometry(ToQRect(GetActualCellBounds(cell)));
+  if (!Tree()->EditNode(node, column->OriginalIndex())) {
+    fEditor = nullptr;
+    delete editor;
+    return false;
+  }
+  editor->show();
+  editor->setFocus();
+  editor->selectAll();
+  return true;
+}
+
+void TCustomDrunTreeGrid::EditorDone(TTreeItemCellsEditor* Editor, bool Accepted) {
+  if (Editor != fEditor) return;
+  fEditor = nullptr;
+  if (Accepted) SetValue(Editor->Column(), Editor->Row(), Editor->text());
+  if (Tree()->IsEditing()) {
+    if (Accepted)
+      Tree()->EndEditNode();
+    else
+      Tree()->CancelEditNode();
+  }
+  fAllowCellEditor = false;
+  const bool hadFocus = Editor->hasFocus();
+  Editor->hide();
+  Editor->deleteLater();
+  if (hadFocus) setFocus();
+}
+
+// ---- painting ---------------------------------------------------------------------
+
+bool TCustomDrunTreeGrid::SelectionFill(int Column, int Row, TAlphaColor& Fill) {
+  const TStringTreeOptions* options = Tree()->TreeOptions();
+  const bool fullRow = options->SelectionOptions().Contains(toFullRowSelect);
+  const bool hideSelection = options->PaintOptions().Contains(toHideSelection);
+  if (!fullRow && !options->SelectionOptions().Contains(toMultiSelect) && hideSelection) return false;
+  PVirtualNode node = GetNode(Row);
+  if (!node || !Tree()->GetSelected(node)) return false;
+  const bool inColumn = fullRow || Column == Current().X;
+  if (!hideSelection && !hasFocus()) {
+    if (inColumn) Fill = BlendTreeSelection(Fill, kTreeSelectionColor);
+  } else if (inColumn) {
+    Fill = BlendTreeSelection(Fill, node == Tree()->FocusedNode() ? kTreeFocusedSelectionColor : kTreeSelectionColor);
+  }
+  return true;
+}
+
+void TCustomDrunTreeGrid::PlainCellLayout(const TRect& Bounds, int Column, int Row, TRect& ImageRect,
+                                           TRect& TextRect) {
+  ImageRect = TRect{};
+  TextRect = Bounds;
+  TTreeColumn* column = TreeColumn(Column);
+  PVirtualNode node = GetNode(Row);
+  const QString text = GetValue(Column, Row);
+  if (TextRect.Right - TextRect.Left > 0 && column && OnGetImageIndex) {
+    int index = -1;
+    bool ghosted = false;
+    OnGetImageIndex(Tree(), node, column->OriginalIndex(), ghosted, index);
+    if (!Images.isEmpty() && index >= 0) {
+      const int top = Bounds.Top + (Bounds.Bottom - Bounds.Top - 16) / 2;
+      int left = Bounds.Left + (Bounds.Right - Bounds.Left - 16) / 2;
+      if (!text.isEmpty()) left = Bounds.Left + 2;
+      ImageRect = TRect{left, top, left + 16, top + 16};
+      if (!text.isEmpty()) TextRect.Left = ImageRect.Right + 4;
+    }
+  }
+  if (text.isEmpty()) TextRect = TRect{};
+}
+
+void TCustomDrunTreeGrid::RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States) {
+  TCustomDrunGrid::RenderCell(Canvas, Rect, Cell, States);
+  TTreeColumn* column = TreeColumn(Cell.X);
+  if (!column) return;
+  if (Rect.Right - Rect.Left > 1 && Rect.Bottom - Rect.Top > 1) {
+    TAlphaColor fill = Color();
+    if (SelectionFill(Cell.X, Cell.Y, fill)) Canvas.FillRect(Rect, fill);
+  }
+  if (column->OriginalIndex() == Tree()->Header()->MainColumn()) {
+    fCell->Draw(Canvas, Rect, GetNode(Cell.Y), GetValue(Cell.X, Cell.Y), column);
+    return;
+  }
+  TRect imageRect, textRect;
+  PlainCellLayout(Rect, Cell.X, Cell.Y, imageRect, textRect);
+  if (!IsEmptyRect(imageRect)) {
+    int index = -1;
+    bool ghosted = false;
+    OnGetImageIndex(Tree(), GetNode(Cell.Y), column->OriginalIndex(), ghosted, index);
+    if (index < Images.size()) Canvas.Painter().drawPixmap(ToQRect(imageRect), Images[index]);
+  }
+  if (IsEmptyRect(textRect)) return;
+  TAlphaColor color = 0xFF000000;
+  if (Tree()->OnPaintText) {
+    QPainter& painter = Canvas.Painter();
+    painter.save();
+    painter.setBrush(QColor::fromRgba(color));
+    Tree()->OnPaintText(Tree(), &painter, GetNode(Cell.Y), column->OriginalIndex(), ttNormal);
+    color = painter.brush().color().rgba();
+    painter.restore();
+  }
+  Canvas.StrokeColor = color;
+  const Qt::Alignment horizontal = column->HorzAlign() == TTextAlign::Trailing ? Qt::AlignRight
+                                   : column->HorzAlign() == TTextAlign::Center  ? Qt::AlignHCenter
+                                                                                : Qt::AlignLeft;
+  Canvas.DrawText(textRect, GetValue(Cell.X, Cell.Y), Qt::AlignVCenter | horizontal);
+}
+
+}  // namespace controls

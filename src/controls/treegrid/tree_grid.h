@@ -1,0 +1,240 @@
+// The tree grid: the data grid showing a hidden string tree, one grid row per
+// visible node and one grid column per header column. The grid model owns the
+// tree and relays the tree's messages; the grid follows them (columns, rows,
+// focus, grid options, row height). Columns come only from the tree's header.
+// Texts are read and written through the header column a grid column was made
+// for, so a moved column keeps its own texts. User-interface thread only.
+#pragma once
+
+#include "controls/grid/drun_grid.h"
+#include "controls/tree/string_tree.h"
+#include "controls/tree/tree_messages.h"
+
+#include <QChar>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeindex>
+
+class QPainter;
+
+namespace controls {
+
+class TCustomDrunTreeGrid;
+class TTreeItemCell;
+class TTreeItemCellsEditor;
+
+// The hidden tree model of a tree grid; it adds nothing.
+class TVirtualStringTreeModel : public TVirtualStringTree {};
+
+// The selection blend: each byte the average of the two, rounded down.
+TAlphaColor BlendTreeSelection(TAlphaColor Color, TAlphaColor With);
+inline constexpr TAlphaColor kTreeSelectionColor = 0xFFAAD5FF;
+inline constexpr TAlphaColor kTreeFocusedSelectionColor = 0xFF5DA9F2;
+
+class TDrunTreeGridModel : public TDrunGridModel {
+public:
+  using TDrunKeyEvent = std::function<void(rtl::TPersistent* Sender, uint16_t& Key, TShiftState Shift)>;
+  using TDrunKeyPressEvent = std::function<void(rtl::TPersistent* Sender, QChar& Key)>;
+
+  explicit TDrunTreeGridModel(TCustomDrunTreeGrid* Grid);
+  ~TDrunTreeGridModel() override;
+
+  TDrunKeyEvent FOnKeyDown;
+  TDrunKeyPressEvent FOnKeyPress;
+
+  TVirtualStringTreeModel* Tree() const { return fTree.get(); }
+  // Row count := 0, then the tree's visible count; the current row is kept in range.
+  void InvalidateRowCount();
+  int64_t SubscribeToMessage(std::type_index MessageClass, TMessageManager::TListener Listener) {
+    return fTreeMessageManager->SubscribeToMessage(MessageClass, std::move(Listener));
+  }
+  void Unsubscribe(std::type_index MessageClass, int64_t Id) { fTreeMessageManager->Unsubscribe(MessageClass, Id); }
+  // Sets the grid's row height and keeps the tree's default node height at
+  // the height rounded up plus the row line.
+  void SetTreeRowHeight(double Value);
+  // 1 when row lines are drawn, else 0.
+  int RowLineThickness() const;
+
+  // The select-cell step of the grid (see TCustomDrunTreeGrid::ToolkitSelectCell).
+  bool SelectCell(int Column, int Row);
+
+private:
+  void TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose);
+  void FocusChanged(PVirtualNode Node, TColumnIndex Column);
+
+  TCustomDrunTreeGrid* fTreeGrid;
+  std::unique_ptr<TMessageManager> fTreeMessageManager;
+  std::unique_ptr<TVirtualStringTreeModel> fTree;
+  bool fFocusedRowChanging = false;
+  bool fFocusedColChanging = false;
+  bool fPendingRowIndexChange = false;
+};
+
+// A column of a tree grid: the header column it was made for (OriginalIndex),
+// the selection background and the plain cells.
+class TTreeColumn : public TDrunGridColumn {
+public:
+  TTreeColumn() = default;
+  int OriginalIndex() const { return fOriginalIndex; }
+  TTextAlign HorzAlign() const { return fHorzAlign; }
+  bool Enabled() const { return fEnabled; }
+  bool CanFocus() const { return fCanFocus; }
+
+private:
+  friend class TCustomDrunTreeGrid;
+  int fOriginalIndex = -1;
+  TTextAlign fHorzAlign = TTextAlign::Leading;
+  bool fEnabled = true;
+  bool fCanFocus = true;
+};
+
+class TCustomDrunTreeGrid : public TCustomDrunGrid {
+public:
+  explicit TCustomDrunTreeGrid(QWidget* Parent = nullptr);
+  ~TCustomDrunTreeGrid() override;
+
+  TDrunTreeGridModel* TreeModel() const { return static_cast<TDrunTreeGridModel*>(Model()); }
+  TVirtualStringTreeModel* Tree() const { return TreeModel()->Tree(); }
+  TTreeColumn* TreeColumn(int Position) const;
+  // The control drawing the main column's cells.
+  TTreeItemCell* ItemCell() const { return fCell.get(); }
+
+  // Follows the tree's row-height message from now on (a grid made in code
+  // does not until it is loaded).
+  void Loaded();
+
+  // Re-counts the grid's rows.
+  void InvalidateRows() { TreeModel()->InvalidateRowCount(); }
+  // The node shown in a row. Painting asks row after row, so the last answer
+  // is kept and the next rows are reached by stepping from it; any news from
+  // the tree drops it.
+  PVirtualNode GetNode(int Row);
+  void ForgetRowNode() { fRowNode = nullptr; }
+
+  // The text of a cell: the node of the row in the column's header column.
+  QString GetValue(int Column, int Row);
+  // An edited text goes to the column's own header column.
+  void SetValue(int Column, int Row, const QString& Value);
+
+  // The column-resize step: the header column's width becomes the grid
+  // column's rounded up.
+  void ColumnResize(TTreeColumn* Column, double Width);
+
+  bool TreeOwnsFocus() const { return hasFocus(); }
+  // A click on a cell: the cell control toggles the check box or expander
+  // under the last mouse press.
+  void CellClick(int Column, int Row, const TPoint& Point);
+
+  // Extended focus: cells outside the main column may become current.
+  bool ExtendedFocus() const;
+
+  // Images of plain and main cells: the list and the handler choosing one.
+  using TVTGetImageEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column,
+                                              bool& Ghosted, int& ImageIndex)>;
+  TVTGetImageEvent OnGetImageIndex;
+  QList<QPixmap> Images;
+  // The fill of a cell's background under the selection rules; false when
+  // the grid's own background stays.
+  bool SelectionFill(int Column, int Row, TAlphaColor& Fill);
+  // Where the image and the text of a plain cell go (an empty rectangle for none).
+  void PlainCellLayout(const TRect& Bounds, int Column, int Row, TRect& ImageRect, TRect& TextRect);
+
+  // The presentation's key step: the control's key handlers (the tree as
+  // Sender), the grid's own keys except the plain navigation keys, then the
+  // navigation keys go to the tree (decided on the key code as it came).
+  void TreeKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState Shift);
+  // The in-place editor may be shown (a key with a current column, or a
+  // click with the tree's edit-on-click option).
+  bool AllowCellEditor() const { return fAllowCellEditor; }
+
+  // Tab accepts an edit.
+  bool Tabs = false;
+  // Leaving the editor cancels unless Enter or Tab accepted.
+  bool CancelEditingByDefault = false;
+  // Opens the in-place editor on the current cell when the tree is editable
+  // and the editor is allowed; true when it is open.
+  bool ShowEditor();
+  TTreeItemCellsEditor* Editor() const { return fEditor; }
+  // Called by the editor as it closes: an accepted text is written, then the
+  // tree ends the edit; otherwise the tree cancels it.
+  void EditorDone(TTreeItemCellsEditor* Editor, bool Accepted);
+
+  bool Editing() const { return fEditing; }
+  bool AlwaysShowSelection() const { return fAlwaysShowSelection; }
+  bool ReadOnly() const { return fReadOnly; }
+
+protected:
+  bool ToolkitSelectCell(const TPoint& Cell) override;
+  rtl::TCollection::ItemFactory ColumnClass() const override;
+  void RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States) override;
+  void DoColumnSized(int Index) override;
+  // A user's column move: the header columns take the grid's positions.
+  void DoColumnMoved(int Index) override;
+  void DoClickCell(TPoint& Cell) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  // With the tree's edit-on-double-click option a double click opens the editor.
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  // The grid's focus follows the tree; the row count alone does not move it.
+  void ValidateFocus() override {}
+
+private:
+  friend class TDrunTreeGridModel;
+  void Listener(const rtl::TPersistent* Sender, TMessageBase& Message);
+  void AddColumn();
+  void CopyColumnSettings(TTreeColumn* Column, const TVirtualTreeColumn* From);
+  void OptionsFromHeader();
+  void OptionsFromTree();
+  void RowHeightFromTree();
+  // The tree's node height from the row height, the header's height from the grid's.
+  void SyncHeights();
+  void PaintBackground(TDrunCanvas& Canvas, const TRect& Rect, int Column, int Row);
+  void PaintPlainCell(TDrunCanvas& Canvas, const TRect& Rect, TTreeColumn* Column, int Row);
+
+  int64_t fAddColumnMessageId = 0;
+  int64_t fUpdateColumnMessageId = 0;
+  int64_t fRemoveColumnMessageId = 0;
+  int64_t fClearColumnsMessageId = 0;
+  int64_t fUpdateHeaderMessageId = 0;
+  int64_t fUpdateGridTreeMessageId = 0;
+  int64_t fInvalidateTreeMessageId = 0;
+  int64_t fInvalidateTreeNodeRectMessageId = 0;
+  int64_t fGetTextWidthMessageId = 0;
+  int64_t fUpdateRowHeigthMessageId = 0;
+  bool fAddColumnAllow = false;
+  bool fSyncingRows = false;
+  bool fAllowCellEditor = false;
+  PVirtualNode fRowNode = nullptr;
+  int fRowNodeRow = -1;
+  TTreeItemCellsEditor* fEditor = nullptr;
+  void ScrollTree(uint32_t Message, int16_t Code);
+  // The row height the tree asked for; 0 leaves the grid's measured height.
+  int fTreeRowHeight = 0;
+  bool fEditing = false;
+  bool fAlwaysShowSelection = true;
+  bool fReadOnly = false;
+  TPoint fLastMouse{0, 0};
+  std::unique_ptr<TTreeItemCell> fCell;
+};
+
+class TCustomDrunVirtualTreeGrid : public TCustomDrunTreeGrid {
+public:
+  using TCustomDrunTreeGrid::TCustomDrunTreeGrid;
+};
+class TDrunVirtualTreeGrid : public TCustomDrunVirtualTreeGrid {
+public:
+  using TCustomDrunVirtualTreeGrid::TCustomDrunVirtualTreeGrid;
+};
+// The class name forms use.
+class TVirtualStringTreeGrid : public TDrunVirtualTreeGrid {
+public:
+  using TDrunVirtualTreeGrid::TDrunVirtualTreeGrid;
+};
+
+}  // namespace controls

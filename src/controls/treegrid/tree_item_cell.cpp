@@ -1,0 +1,179 @@
+#include "controls/treegrid/tree_item_cell.h"
+
+#include "controls/grid/grid_canvas.h"
+#include "controls/tree/tree_options.h"
+#include "controls/treegrid/tree_grid.h"
+
+#include <QPainter>
+#include <QScopeGuard>
+#include <cmath>
+
+namespace controls {
+
+namespace {
+
+bool Contains(const TRect& R, const TPoint& P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; }
+
+constexpr int kPartSize = 16;
+
+}  // namespace
+
+double TTreeItemCell::ChildrenOffset() const {
+  if (CustomChildrenOffset >= 0) return CustomChildrenOffset;
+  if (ExpanderWidth > 0) return ExpanderWidth;
+  if (CheckWidth > 0) return CheckWidth;
+  if (ButtonWidth > 0) return ButtonWidth;
+  return 19;
+}
+
+int TTreeItemCell::Indentation(PVirtualNode Node) const {
+  TVirtualStringTreeModel* tree = fGrid->Tree();
+  return static_cast<int>(tree->Indent() * tree->GetNodeLevel(Node));
+}
+
+TTreeItemCell::TLayout TTreeItemCell::Layout(PVirtualNode Node, const TRect& Bounds, bool HasText) const {
+  TVirtualStringTreeModel* tree = fGrid->Tree();
+  TLayout layout;
+  TRect r = Bounds;
+  r.Left += Indentation(Node);
+  layout.CheckVisible = tree->TreeOptions()->MiscOptions().Contains(toCheckSupport);
+  if (!tree->TreeOptions()->PaintOptions().Contains(toShowRoot))
+    r.Left -= static_cast<int>(std::lround(layout.CheckVisible ? ButtonWidth : CheckWidth));
+  layout.Item = r;
+  layout.ButtonVisible = Node && tree->GetChildCount(Node) > 0 && ButtonWidth > 0;
+  const int top = r.Top + (r.Bottom - r.Top - kPartSize) / 2;
+  const int buttonWidth = static_cast<int>(std::lround(ButtonWidth));
+  int left = r.Left;
+  layout.Button = TRect{left, top, left + buttonWidth, top + kPartSize};
+  if (layout.ButtonVisible) left += buttonWidth;
+  if (layout.CheckVisible && CheckWidth > 0) {
+    const int checkWidth = static_cast<int>(std::lround(CheckWidth));
+    layout.Check = TRect{left, top, left + checkWidth, top + kPartSize};
+    left += checkWidth;
+  }
+  int index = -1;
+  bool ghosted = false;
+  if (fGrid->OnGetImageIndex && Node) {
+    TTreeColumn* column = nullptr;
+    for (int i = 0; i < fGrid->Columns()->Count(); ++i)
+      if (fGrid->TreeColumn(i)->OriginalIndex() == tree->Header()->MainColumn()) column = fGrid->TreeColumn(i);
+    fGrid->OnGetImageIndex(tree, Node, column ? column->OriginalIndex() : 0, ghosted, index);
+  }
+  if (index >= 0 && index < fGrid->Images.size()) {
+    layout.Image = TRect{left + 2, top, left + 2 + kPartSize, top + kPartSize};
+    left = layout.Image.Right + 4;
+  } else {
+    left += 2;
+  }
+  if (HasText) layout.Text = TRect{left, r.Top, r.Right, r.Bottom};
+  return layout;
+}
+
+TCheckState TTreeItemCell::OppositeCheckState(TCheckState State) {
+  switch (State) {
+    case csUncheckedNormal: return csCheckedNormal;
+    case csUncheckedPressed: return csCheckedPressed;
+    case csCheckedNormal: return csUncheckedNormal;
+    case csCheckedPressed: return csUncheckedPressed;
+    default: return State;
+  }
+}
+
+bool TTreeItemCell::IsNodeChecked(PVirtualNode Node) const {
+  return Node && IsNodeChecked(fGrid->Tree()->GetCheckState(Node));
+}
+
+void TTreeItemCell::SetNodeOppositeChecked(PVirtualNode Node) {
+  if (!Node) return;
+  const TCheckState state = fGrid->Tree()->GetCheckState(Node);
+  const TCheckState opposite = OppositeCheckState(state);
+  if (opposite != state) fGrid->Tree()->SetCheckState(Node, opposite);
+}
+
+bool TTreeItemCell::IsNodeExpanded(PVirtualNode Node) const { return Node && fGrid->Tree()->GetExpanded(Node); }
+
+void TTreeItemCell::SetNodeOppositeExpanded(PVirtualNode Node) {
+  if (!Node) return;
+  fGrid->Tree()->SetExpanded(Node, !fGrid->Tree()->GetExpanded(Node));
+}
+
+void TTreeItemCell::Draw(TDrunCanvas& Canvas, const TRect& Bounds, PVirtualNode Node, const QString& Value,
+                         TTreeColumn* Column) {
+  if (Value.isEmpty() || !Column || !Node) return;
+  if (Bounds.Right - Bounds.Left <= 1 || Bounds.Bottom - Bounds.Top <= 1) return;
+  const TLayout layout = Layout(Node, Bounds, true);
+  QPainter& painter = Canvas.Painter();
+  painter.save();
+  const auto restore = qScopeGuard([&painter, &Canvas] {
+    painter.restore();
+    Canvas.ForgetPainterState();
+  });
+  painter.setClipRect(ToQRect(Bounds));
+  const QColor line(0xFF606060);
+  if (layout.ButtonVisible) {
+    const QRect box = ToQRect(layout.Button).adjusted(4, 4, -4, -4);
+    painter.setPen(line);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    const QPoint c = box.center();
+    painter.drawLine(c.x() - 2, c.y(), c.x() + 2, c.y());
+    if (!IsNodeExpanded(Node)) painter.drawLine(c.x(), c.y() - 2, c.x(), c.y() + 2);
+  }
+  if (layout.CheckVisible && !IsEmptyRect(layout.Check)) {
+    const QRect box = ToQRect(layout.Check).adjusted(2, 2, -2, -2);
+    painter.setPen(line);
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    const TCheckState state = fGrid->Tree()->GetCheckState(Node);
+    if (IsNodeChecked(state)) {
+      painter.setPen(QPen(QColor(0xFF202020), 2));
+      painter.drawLine(box.left() + 3, box.center().y(), box.center().x(), box.bottom() - 3);
+      painter.drawLine(box.center().x(), box.bottom() - 3, box.right() - 2, box.top() + 3);
+    } else if (state == csMixedNormal || state == csMixedPressed) {
+      painter.fillRect(box.adjusted(3, 3, -2, -2), QColor(0xFF404040));
+    }
+  }
+  if (!IsEmptyRect(layout.Image)) {
+    int index = -1;
+    bool ghosted = false;
+    fGrid->OnGetImageIndex(fGrid->Tree(), Node, Column->OriginalIndex(), ghosted, index);
+    if (index >= 0 && index < fGrid->Images.size()) painter.drawPixmap(ToQRect(layout.Image), fGrid->Images[index]);
+  }
+  // The text colour starts from the style's for every row; OnPaintText may
+  // change it for this row only.
+  TAlphaColor color = 0xFF000000;
+  QFont font = fGrid->Font();
+  if (fGrid->Tree()->OnPaintText) {
+    painter.save();
+    painter.setBrush(QColor::fromRgba(color));
+    painter.setFont(font);
+    fGrid->Tree()->OnPaintText(fGrid->Tree(), &painter, Node, Column->OriginalIndex(), ttNormal);
+    color = painter.brush().color().rgba();
+    font = painter.font();
+    painter.restore();
+  }
+  painter.setPen(QColor::fromRgba(color));
+  painter.setFont(font);
+  painter.drawText(ToQRect(layout.Text), Qt::AlignVCenter | Qt::AlignLeft, Value);
+}
+
+bool TTreeItemCell::Click(PVirtualNode Node, const TRect& Bounds, const TPoint& Point) {
+  if (!Node || !Contains(Bounds, Point)) return false;
+  const TLayout layout = Layout(Node, Bounds, false);
+  TDrunGridModel* model = fGrid->Model();
+  if (layout.CheckVisible && Contains(layout.Check, Point)) {
+    model->BeginUpdate();
+    const auto done = qScopeGuard([model] { model->EndUpdate(); });
+    SetNodeOppositeChecked(Node);
+    return true;
+  }
+  if (layout.ButtonVisible && Contains(layout.Button, Point)) {
+    model->BeginUpdate();
+    const auto done = qScopeGuard([model] { model->EndUpdate(); });
+    SetNodeOppositeExpanded(Node);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace controls

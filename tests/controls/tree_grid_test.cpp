@@ -1,0 +1,641 @@
+// The tree grid: the grid's columns and rows following the tree, focus both
+// ways, texts through the header column, row heights, widths, the selection
+// blend, plain-cell layout, and the main column's check and expander clicks.
+#include "controls/tree/tree_columns.h"
+#include "controls/tree/tree_header.h"
+#include "controls/tree/tree_options.h"
+#include "controls/treegrid/tree_grid.h"
+#include "controls/treegrid/tree_cells_editor.h"
+#include "controls/treegrid/tree_item_cell.h"
+#include "controls/treegrid/tree_utils.h"
+#include "grid_test_helpers.h"
+#include "rtl/exceptions.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+namespace controls {
+namespace {
+
+template <class S, class E>
+S With(S Set, E Value) {
+  Set.Include(Value);
+  return Set;
+}
+template <class S, class E>
+S Without(S Set, E Value) {
+  Set.Exclude(Value);
+  return Set;
+}
+
+class TreeGrid : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::EnsureGridApplication();
+    grid = std::make_unique<TDrunVirtualTreeGrid>();
+    grid->resize(400, 300);
+    tree = grid->Tree();
+    tree->OnGetText = [this](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, TVSTTextType,
+                             QString& Text) {
+      auto it = texts.find({Node, Column});
+      Text = it != texts.end() ? it->second : QString("%1/%2").arg(Name(Node)).arg(Column);
+    };
+    tree->OnNewText = [this](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, const QString& Text) {
+      texts[{Node, Column}] = Text;
+    };
+  }
+  void AddColumns(int Count) {
+    for (int i = 0; i < Count; ++i) {
+      TVirtualTreeColumn* column = tree->Header()->Columns()->Add();
+      column->SetText(QString("Col %1").arg(i));
+      column->SetWidth(80);
+    }
+    tree->Header()->SetMainColumn(0);
+  }
+  PVirtualNode Add(PVirtualNode Parent, const QString& Label) {
+    PVirtualNode node = tree->AddChild(Parent);
+    names[node] = Label;
+    return node;
+  }
+  QString Name(PVirtualNode Node) const {
+    auto it = names.find(Node);
+    return it == names.end() ? QString("?") : it->second;
+  }
+
+  std::unique_ptr<TDrunVirtualTreeGrid> grid;
+  TVirtualStringTreeModel* tree = nullptr;
+  std::map<PVirtualNode, QString> names;
+  std::map<std::pair<PVirtualNode, TColumnIndex>, QString> texts;
+};
+
+TEST_F(TreeGrid, ColumnsMirrorTheHeaderAndComeOnlyFromIt) {
+  AddColumns(3);
+  ASSERT_EQ(grid->Columns()->Count(), 3);
+  EXPECT_EQ(grid->TreeColumn(1)->Caption(), "Col 1");
+  EXPECT_EQ(grid->TreeColumn(2)->Width(), 80);
+  EXPECT_EQ(grid->TreeColumn(2)->OriginalIndex(), 2);
+
+  tree->Header()->Columns()->Items(1)->SetAlignment(taRightJustify);
+  EXPECT_EQ(grid->TreeColumn(1)->HorzAlign(), TTextAlign::Trailing);
+  tree->Header()->Columns()->Items(2)->SetAlignment(taCenter);
+  EXPECT_EQ(grid->TreeColumn(2)->HorzAlign(), TTextAlign::Center);
+
+  try {
+    grid->Columns()->Add();
+    FAIL() << "a column added past the header";
+  } catch (const rtl::EAssertionFailed& e) {
+    EXPECT_TRUE(QString(e.what()).startsWith("Using Header.Columns property for add new Column")) << e.what();
+  }
+  EXPECT_EQ(grid->Columns()->Count(), 3);
+
+  tree->Header()->Columns()->Delete(1);
+  ASSERT_EQ(grid->Columns()->Count(), 2);
+  EXPECT_EQ(grid->TreeColumn(0)->Caption(), "Col 0");
+  EXPECT_EQ(grid->TreeColumn(1)->Caption(), "Col 2");
+
+  tree->Header()->Columns()->Clear();
+  EXPECT_EQ(grid->Columns()->Count(), 0);
+}
+
+TEST_F(TreeGrid, ResizedColumnWidthIsRoundedUpForTheHeader) {
+  AddColumns(2);
+  const std::pair<double, int> cases[] = {{80.6, 81}, {80.2, 81}, {80.0, 80}, {120.0, 120}};
+  for (const auto& [width, expected] : cases) {
+    grid->ColumnResize(grid->TreeColumn(1), width);
+    EXPECT_EQ(tree->Header()->Columns()->Items(1)->Width(), expected) << width;
+    EXPECT_EQ(grid->TreeColumn(1)->Width(), expected) << width;
+  }
+}
+
+TEST_F(TreeGrid, RowsFollowNodesAndToggles) {
+  AddColumns(2);
+  EXPECT_EQ(grid->RowCount(), 0);
+  EXPECT_EQ(grid->Current().Y, -1);
+  PVirtualNode a = Add(nullptr, "a");
+  Add(nullptr, "b");
+  Add(nullptr, "c");
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->Current().Y, -1);
+
+  Add(a, "a1");
+  Add(a, "a2");
+  EXPECT_EQ(grid->RowCount(), 3);
+  tree->SetExpanded(a, true);
+  EXPECT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(grid->GetValue(0, 1), "a1/0");
+  EXPECT_EQ(grid->GetValue(1, 4), "c/1");
+
+  tree->SetFocusedNode(tree->GetNode(4));
+  EXPECT_EQ(grid->Current().Y, 4);
+  tree->SetExpanded(a, false);
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_LE(grid->Current().Y, 2);
+
+  tree->Clear();
+  EXPECT_EQ(grid->RowCount(), 0);
+  EXPECT_EQ(grid->Current().Y, -1);
+}
+
+TEST_F(TreeGrid, FocusedNodeMovesTheCurrentRow) {
+  AddColumns(2);
+  Add(nullptr, "a");
+  PVirtualNode b = Add(nullptr, "b");
+  Add(nullptr, "c");
+  tree->SetFocusedNode(b);
+  EXPECT_EQ(grid->Current(), (TPoint{0, 1}));
+  tree->SetFocusedNode(nullptr);
+  EXPECT_EQ(grid->Current().Y, -1);
+}
+
+TEST_F(TreeGrid, SelectingACellFocusesAndSelectsItsNodeOnce) {
+  AddColumns(3);
+  Add(nullptr, "a");
+  Add(nullptr, "b");
+  PVirtualNode c = Add(nullptr, "c");
+  int focusChanges = 0;
+  tree->OnFocusChanged = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex) { ++focusChanges; };
+  int selectCalls = 0;
+  grid->OnSelectCell = [&](TCustomDrunGrid*, int, int, bool&) { ++selectCalls; };
+
+  EXPECT_TRUE(grid->MoveFocusTo(TPoint{0, 2}, false, {}));
+  EXPECT_EQ(tree->FocusedNode(), c);
+  EXPECT_TRUE(tree->GetSelected(c));
+  EXPECT_EQ(grid->Current(), (TPoint{0, 2}));
+  EXPECT_EQ(selectCalls, 1) << "the focus message must not select the cell a second time";
+  EXPECT_GE(focusChanges, 1);
+
+  // Outside the main column only with extended focus.
+  EXPECT_FALSE(grid->MoveFocusTo(TPoint{1, 2}, false, {}));
+  EXPECT_EQ(grid->Current(), (TPoint{0, 2}));
+  tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toExtendedFocus));
+  EXPECT_FALSE(grid->MoveFocusTo(TPoint{1, 2}, false, {}));
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toGridExtensions));
+  EXPECT_TRUE(grid->MoveFocusTo(TPoint{1, 2}, false, {}));
+  EXPECT_EQ(tree->FocusedColumn(), 1);
+}
+
+TEST_F(TreeGrid, AClickOnARowFocusesItsNode) {
+  AddColumns(2);
+  for (const char* label : {"a", "b", "c"}) Add(nullptr, label);
+  grid->show();
+  const TRect cell = grid->GetActualCellBounds(TPoint{0, 1});
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.Left + 60, (cell.Top + cell.Bottom) / 2));
+  EXPECT_EQ(tree->FocusedNode(), tree->GetNode(1));
+  EXPECT_EQ(grid->Current().Y, 1);
+}
+
+TEST_F(TreeGrid, AnEditLandsInItsOwnColumnAfterAColumnMove) {
+  AddColumns(3);
+  PVirtualNode a = Add(nullptr, "a");
+  // The grid column for header column 0 moves to position 2.
+  grid->TreeColumn(0)->SetIndex(2);
+  ASSERT_EQ(grid->TreeColumn(2)->OriginalIndex(), 0);
+  grid->SetValue(2, 0, "12.5");
+  EXPECT_EQ((texts[{a, 0}]), "12.5");
+  EXPECT_EQ((texts.count({a, 2})), 0u);
+  EXPECT_EQ(grid->GetValue(2, 0), "12.5");
+  EXPECT_EQ(grid->GetValue(0, 0), "a/1");
+}
+
+TEST_F(TreeGrid, RowHeightAndNodeHeightFollowEachOther) {
+  AddColumns(1);
+  grid->Loaded();
+  tree->TreeOptions()->SetPaintOptions(With(tree->TreeOptions()->PaintOptions(), toShowHorzGridLines));
+  ASSERT_TRUE(grid->Options().Contains(dgoRowLines));
+  tree->SetDefaultNodeHeight(20);
+  grid->TreeModel()->SetTreeRowHeight(20);
+  EXPECT_EQ(tree->DefaultNodeHeight(), 21u);
+
+  tree->SetDefaultNodeHeight(25);
+  EXPECT_EQ(grid->GetEffectiveRowHeight(), 24);
+
+  tree->TreeOptions()->SetPaintOptions(Without(tree->TreeOptions()->PaintOptions(), toShowHorzGridLines));
+  tree->SetDefaultNodeHeight(25);
+  EXPECT_EQ(grid->GetEffectiveRowHeight(), 25);
+}
+
+TEST(TreeGridBlend, AveragesEachByteRoundingDown) {
+  EXPECT_EQ(BlendTreeSelection(0xFFFFFFFF, kTreeSelectionColor), 0xFFD4EAFFu);
+  EXPECT_EQ(BlendTreeSelection(0xFFFFFFFF, kTreeFocusedSelectionColor), 0xFFAED4F8u);
+  EXPECT_EQ(BlendTreeSelection(0x01010101, 0x00000000), 0u);
+}
+
+TEST_F(TreeGrid, SelectedRowsAreFilledWithTheBlend) {
+  AddColumns(2);
+  tree->TreeOptions()->SetSelectionOptions(With(With(tree->TreeOptions()->SelectionOptions(), toFullRowSelect), toMultiSelect));
+  PVirtualNode a = Add(nullptr, "a");
+  PVirtualNode b = Add(nullptr, "b");
+  Add(nullptr, "c");
+  grid->show();
+  grid->setFocus();
+  QApplication::processEvents();
+  tree->SetFocusedNode(a);
+  tree->SetSelected(a, true);
+  tree->SetSelected(b, true);
+  for (int column = 0; column < 2; ++column) {
+    TAlphaColor fill = 0xFFFFFFFF;
+    ASSERT_TRUE(grid->SelectionFill(column, 1, fill));
+    EXPECT_EQ(fill, grid->hasFocus() ? 0xFFD4EAFFu : 0xFFD4EAFFu) << column;
+    fill = 0xFFFFFFFF;
+    ASSERT_TRUE(grid->SelectionFill(column, 0, fill));
+    EXPECT_EQ(fill, grid->hasFocus() ? 0xFFAED4F8u : 0xFFD4EAFFu) << column;
+  }
+  TAlphaColor fill = 0xFFFFFFFF;
+  EXPECT_FALSE(grid->SelectionFill(0, 2, fill));
+}
+
+TEST_F(TreeGrid, PlainCellPlacesImageAndText) {
+  AddColumns(2);
+  PVirtualNode a = Add(nullptr, "a");
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::red);
+  grid->Images = {pixmap, pixmap, pixmap, pixmap};
+  int index = 3;
+  grid->OnGetImageIndex = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex, bool&, int& Index) { Index = index; };
+  const TRect bounds{100, 20, 180, 41};
+  TRect image, text;
+  grid->PlainCellLayout(bounds, 1, 0, image, text);
+  EXPECT_EQ(image.Left, 102);
+  EXPECT_EQ(image.Top, 22);
+  EXPECT_EQ(image.Right - image.Left, 16);
+  EXPECT_EQ(text.Left, 122);
+
+  texts[{a, 1}] = "";
+  grid->PlainCellLayout(bounds, 1, 0, image, text);
+  EXPECT_EQ(image.Left, 132);
+  EXPECT_TRUE(IsEmptyRect(text));
+
+  texts.erase({a, 1});
+  index = -1;
+  grid->PlainCellLayout(bounds, 1, 0, image, text);
+  EXPECT_TRUE(IsEmptyRect(image));
+  EXPECT_EQ(text.Left, 100);
+}
+
+TEST_F(TreeGrid, MainCellIsIndentedByTheTreeIndentPerLevel) {
+  AddColumns(1);
+  PVirtualNode a = Add(nullptr, "a");
+  PVirtualNode a1 = Add(a, "a1");
+  PVirtualNode a11 = Add(a1, "a11");
+  TTreeItemCell* cell = grid->ItemCell();
+  EXPECT_EQ(cell->Indentation(a), 0);
+  EXPECT_EQ(cell->Indentation(a11), 20);
+  const TRect bounds{0, 0, 200, 21};
+  EXPECT_EQ(cell->Layout(a11, bounds, true).Item.Left, 20);
+  // Without show-root the item moves left by the check box's width (no check box shown).
+  tree->TreeOptions()->SetPaintOptions(Without(tree->TreeOptions()->PaintOptions(), toShowRoot));
+  EXPECT_EQ(cell->Layout(a11, bounds, true).Item.Left, 20 - 16);
+}
+
+TEST(TreeItemCell, ChildrenOffsetFallsBackThroughTheParts) {
+  TTreeItemCell cell(nullptr);
+  EXPECT_EQ(cell.ChildrenOffset(), 16);
+  cell.ExpanderWidth = 0;
+  cell.CheckWidth = 0;
+  cell.ButtonWidth = 0;
+  EXPECT_EQ(cell.ChildrenOffset(), 19);
+  cell.CustomChildrenOffset = 7;
+  EXPECT_EQ(cell.ChildrenOffset(), 7);
+}
+
+TEST(TreeItemCell, OppositeCheckStatesKeepPressAndMixed) {
+  const std::pair<TCheckState, TCheckState> cases[] = {
+      {csUncheckedNormal, csCheckedNormal}, {csUncheckedPressed, csCheckedPressed},
+      {csCheckedNormal, csUncheckedNormal}, {csCheckedPressed, csUncheckedPressed},
+      {csMixedNormal, csMixedNormal},       {csMixedPressed, csMixedPressed}};
+  for (const auto& [from, to] : cases) EXPECT_EQ(TTreeItemCell::OppositeCheckState(from), to) << int(from);
+}
+
+TEST_F(TreeGrid, ClicksToggleTheCheckBoxOrExpanderOfTheRowClicked) {
+  AddColumns(2);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toCheckSupport));
+  PVirtualNode a = Add(nullptr, "a");  // no children: no expander
+  PVirtualNode b = Add(nullptr, "b");
+  Add(b, "b1");
+  PVirtualNode mixed = Add(nullptr, "m");
+  tree->SetCheckState(mixed, csMixedNormal);
+  grid->show();
+  QApplication::processEvents();
+  TTreeItemCell* cell = grid->ItemCell();
+  const auto clickOn = [&](int Row, auto Part) {
+    const TRect bounds = grid->GetActualCellBounds(TPoint{0, Row});
+    const TTreeItemCell::TLayout layout = cell->Layout(grid->GetNode(Row), bounds, false);
+    const TRect r = Part(layout);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  };
+  const auto check = [](const TTreeItemCell::TLayout& L) { return L.Check; };
+  const auto button = [](const TTreeItemCell::TLayout& L) { return L.Button; };
+
+  // Row 1 (b) has an expander, so its check box lies further right than row 0's.
+  clickOn(1, check);
+  EXPECT_EQ(tree->GetCheckState(b), csCheckedNormal);
+  EXPECT_EQ(tree->GetCheckState(a), csUncheckedNormal);
+  clickOn(0, check);
+  EXPECT_EQ(tree->GetCheckState(a), csCheckedNormal);
+  clickOn(0, check);
+  EXPECT_EQ(tree->GetCheckState(a), csUncheckedNormal);
+  clickOn(2, check);
+  EXPECT_EQ(tree->GetCheckState(mixed), csMixedNormal);
+
+  clickOn(1, button);
+  EXPECT_TRUE(tree->GetExpanded(b));
+  EXPECT_EQ(grid->RowCount(), 4);
+  clickOn(1, button);
+  EXPECT_FALSE(tree->GetExpanded(b));
+  EXPECT_EQ(grid->RowCount(), 3);
+
+  // Without check support the check box's place does nothing.
+  tree->TreeOptions()->SetMiscOptions(Without(tree->TreeOptions()->MiscOptions(), toCheckSupport));
+  const TRect bounds = grid->GetActualCellBounds(TPoint{0, 0});
+  EXPECT_FALSE(cell->Click(a, bounds, TPoint{bounds.Left + 8, (bounds.Top + bounds.Bottom) / 2}));
+  EXPECT_EQ(tree->GetCheckState(a), csUncheckedNormal);
+}
+
+TEST_F(TreeGrid, OnPaintTextColoursOneRowOnly) {
+  AddColumns(1);
+  Add(nullptr, "a");
+  PVirtualNode b = Add(nullptr, "b");
+  Add(nullptr, "c");
+  QFont font = grid->Font();
+  font.setPixelSize(16);
+  font.setBold(true);
+  grid->SetFont(font);
+  texts[{tree->GetNode(0), 0}] = "WWWW";
+  texts[{b, 0}] = "WWWW";
+  texts[{tree->GetNode(2), 0}] = "WWWW";
+  tree->OnPaintText = [&](TBaseVirtualTree*, QPainter* Canvas, PVirtualNode Node, TColumnIndex, TVSTTextType) {
+    if (Node == b) Canvas->setBrush(QColor(Qt::red));
+  };
+  grid->show();
+  QApplication::processEvents();
+  const QImage image = grid->viewport()->grab().toImage();
+  const auto redPixels = [&](int Row) {
+    const TRect r = grid->GetActualCellBounds(TPoint{0, Row});
+    int count = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++count;
+      }
+    return count;
+  };
+  EXPECT_EQ(redPixels(0), 0);
+  EXPECT_GT(redPixels(1), 10);
+  EXPECT_EQ(redPixels(2), 0);
+}
+
+TEST_F(TreeGrid, DownGoesToTheTreeEvenWhenAHandlerZeroesIt) {
+  AddColumns(1);
+  for (int i = 0; i < 10; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 3}, false, {}));
+  std::vector<std::string> calls;
+  grid->TreeModel()->FOnKeyDown = [&](rtl::TPersistent* Sender, uint16_t& Key, TShiftState) {
+    calls.push_back(Sender == tree ? "down:tree" : "down:other");
+    Key = 0;
+  };
+  grid->TreeModel()->FOnKeyPress = [&](rtl::TPersistent* Sender, QChar&) {
+    calls.push_back(Sender == tree ? "press:tree" : "press:other");
+  };
+  uint16_t key = 40;
+  QChar none(0);
+  grid->TreeKeyDown(key, none, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(tree->FocusedNode(), tree->GetNode(4));
+  EXPECT_EQ(grid->Current().Y, 4);
+  EXPECT_EQ(calls, (std::vector<std::string>{"down:tree"}));
+  EXPECT_TRUE(grid->AllowCellEditor());
+
+  calls.clear();
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  EXPECT_EQ(grid->Current().Y, 5);
+  QChar a('a');
+  key = 'A';
+  grid->TreeKeyDown(key, a, {});
+  EXPECT_EQ(calls, (std::vector<std::string>{"down:tree", "down:tree", "press:tree"}));
+}
+
+TEST_F(TreeGrid, CtrlUpOnTheFirstRowLeavesTheTree) {
+  AddColumns(1);
+  for (int i = 0; i < 50; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+  const int offset = tree->OffsetY();
+  uint16_t key = 38;
+  QChar none(0);
+  grid->TreeKeyDown(key, none, TShiftState{ssCtrl});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(tree->OffsetY(), offset);
+  EXPECT_EQ(grid->Current().Y, 0);
+}
+
+class TreeGridList : public TreeGrid {
+protected:
+  void SetUp() override {
+    TreeGrid::SetUp();
+    AddColumns(1);
+    tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toMultiSelect));
+    for (int i = 0; i < 5; ++i) Add(nullptr, QString("n%1").arg(i));
+  }
+  std::vector<QString> Rows() {
+    std::vector<QString> rows;
+    for (int i = 0; i < grid->RowCount(); ++i) rows.push_back(Name(grid->GetNode(i)));
+    return rows;
+  }
+  std::vector<int> Selected() {
+    std::vector<int> rows;
+    for (int i = 0; i < grid->RowCount(); ++i)
+      if (tree->GetSelected(grid->GetNode(i))) rows.push_back(i);
+    return rows;
+  }
+};
+
+TEST_F(TreeGridList, SelectedIndexesWithNothingSelected) {
+  EXPECT_EQ(FirstSelectedIndex(grid.get()), -1);
+  EXPECT_EQ(FinalSelectedIndex(grid.get()), 5);
+  EXPECT_EQ(NodeByIndex(grid.get(), 5), nullptr);
+  EXPECT_EQ(Name(NodeByIndex(grid.get(), 4)), "n4");
+}
+
+TEST_F(TreeGridList, SelectNodeRangeExcludesTo) {
+  SelectNodeRange(grid.get(), 2, 4);
+  EXPECT_EQ(Selected(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(FirstSelectedIndex(grid.get()), 2);
+  EXPECT_EQ(FinalSelectedIndex(grid.get()), 3);
+}
+
+TEST_F(TreeGridList, DeleteSelectedNodesRefocuses) {
+  struct Case {
+    std::vector<int> Select;
+    std::vector<QString> Left;
+    int Focused;
+  };
+  const Case cases[] = {
+      {{1, 2}, {"n0", "n3", "n4"}, 1},
+      {{3, 4}, {"n0", "n1", "n2"}, 2},
+      {{}, {"n0", "n1", "n2", "n3", "n4"}, 4},
+  };
+  for (const Case& c : cases) {
+    tree->Clear();
+    names.clear();
+    for (int i = 0; i < 5; ++i) Add(nullptr, QString("n%1").arg(i));
+    tree->ClearSelection();
+    for (int row : c.Select) tree->SetSelected(grid->GetNode(row), true);
+    DeleteSelectedNodes(grid.get());
+    EXPECT_EQ(Rows(), c.Left);
+    EXPECT_EQ(tree->FocusedNode(), grid->GetNode(c.Focused));
+    EXPECT_EQ(Selected(), (std::vector<int>{c.Focused}));
+    EXPECT_EQ(grid->Current().Y, c.Focused);
+  }
+}
+
+TEST_F(TreeGrid, EditorAcceptsAndCancelsAsTheGridSays) {
+  AddColumns(3);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  PVirtualNode a = Add(nullptr, "a");
+  grid->Tabs = true;
+  grid->show();
+  grid->activateWindow();
+  grid->setFocus();
+  QApplication::processEvents();
+  struct Case {
+    bool CancelByDefault;
+    int Key;  // 0: leave the editor by moving the focus away
+    bool Accepted;
+  };
+  const Case cases[] = {
+      {false, 0, true},
+      {false, Qt::Key_Return, true},
+      {false, Qt::Key_Escape, false},
+      {true, 0, false},
+      {true, Qt::Key_Return, true},
+      {true, Qt::Key_Tab, true},
+      {true, Qt::Key_Escape, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    texts.erase({a, 0});
+    grid->CancelEditingByDefault = c.CancelByDefault;
+    ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    TTreeItemCellsEditor* editor = grid->Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(tree->IsEditing());
+    const QString typed = QString::number(100 + n++);
+    QTest::keyClicks(editor, typed);
+    if (c.Key)
+      QTest::keyClick(editor, Qt::Key(c.Key));
+    else
+      editor->Finish();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->Editor(), nullptr);
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_EQ(grid->GetValue(0, 0), c.Accepted ? typed : QString("a/0"));
+  }
+}
+
+TEST_F(TreeGrid, AnAmountTypedAfterAColumnMoveLandsInItsColumn) {
+  AddColumns(3);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  PVirtualNode a = Add(nullptr, "a");
+  grid->TreeColumn(0)->SetIndex(2);
+  grid->show();
+  grid->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{2, 0}, false, {}));
+  QTest::keyClicks(grid.get(), "7");
+  ASSERT_NE(grid->Editor(), nullptr);
+  QTest::keyClicks(grid->Editor(), "50");
+  QTest::keyClick(grid->Editor(), Qt::Key_Return);
+  EXPECT_EQ((texts[{a, 0}]), "750");
+  EXPECT_EQ((texts.count({a, 2})), 0u);
+}
+
+// A window list as a user sees it: checked and mixed boxes, expanded levels,
+// images and the selection blend; saved for the documentation on request.
+TEST_F(TreeGrid, CheckedTreeScreenshot) {
+  AddColumns(2);
+  tree->Header()->Columns()->Items(0)->SetWidth(200);
+  tree->Header()->Columns()->Items(1)->SetText("Amount");
+  tree->Header()->Columns()->Items(1)->SetAlignment(taRightJustify);
+  tree->Header()->SetOptions(With(tree->Header()->Options(), hoVisible));
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toCheckSupport));
+  tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toFullRowSelect));
+  QPixmap icon(16, 16);
+  icon.fill(QColor(0xFF3A7BD5));
+  grid->Images = {icon};
+  grid->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex Column, bool&, int& Index) {
+    Index = Column == 0 ? 0 : -1;
+  };
+  tree->Header()->Columns()->Items(0)->SetText("Window");
+  PVirtualNode windows = Add(nullptr, "Windows");
+  PVirtualNode quotes = Add(windows, "Quotes");
+  Add(quotes, "Bonds");
+  Add(quotes, "Shares");
+  PVirtualNode orders = Add(windows, "Orders");
+  PVirtualNode trades = Add(nullptr, "Trades");
+  tree->FullExpand();
+  tree->SetCheckState(windows, csMixedNormal);
+  tree->SetCheckState(orders, csCheckedNormal);
+  tree->SetCheckState(trades, csCheckedNormal);
+  for (PVirtualNode node = tree->GetFirst(); node; node = tree->GetNext(node)) {
+    texts[{node, 0}] = Name(node);
+    texts[{node, 1}] = node == orders ? "1 250.00" : "";
+  }
+  tree->SetFocusedNode(orders);
+  tree->SetSelected(orders, true);
+  grid->resize(320, 170);
+  grid->show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid->RowCount(), 6);
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) return;
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(grid->grab().save(folder + QStringLiteral("/tree_grid.png")));
+}
+
+TEST_F(TreeGrid, MovingAGridColumnMovesItsHeaderColumn) {
+  AddColumns(3);
+  EXPECT_EQ(tree->Header()->Height(), 22);
+  grid->ModelColumnMoved(grid->TreeColumn(0)->GridModelColumn(), 2);
+  EXPECT_EQ(grid->TreeColumn(2)->OriginalIndex(), 0);
+  EXPECT_EQ(tree->Header()->Columns()->Items(0)->Position(), 2u);
+  EXPECT_EQ(grid->TreeColumn(2)->Caption(), "Col 0");
+}
+
+TEST_F(TreeGrid, DoubleClickEditsOnlyWithTheTreesOption) {
+  AddColumns(1);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  Add(nullptr, "a");
+  grid->show();
+  grid->activateWindow();
+  grid->setFocus();
+  QApplication::processEvents();
+  const TRect cell = grid->GetActualCellBounds(TPoint{0, 0});
+  const QPoint point(cell.Left + 60, (cell.Top + cell.Bottom) / 2);
+  // A user's double click starts with a press that selects the cell.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->Editor(), nullptr);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditOnDblClick));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+  EXPECT_EQ(grid->Current(), (TPoint{0, 0}));
+  EXPECT_TRUE(grid->AllowCellEditor());
+  QApplication::processEvents();
+  ASSERT_NE(grid->Editor(), nullptr);
+  EXPECT_EQ(grid->Editor()->text(), "a/0");
+  grid->Editor()->Finish();
+}
+
+}  // namespace
+}  // namespace controls
