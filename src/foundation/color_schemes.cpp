@@ -76,7 +76,7 @@ void TZarelCustomColors::Assign(const rtl::TPersistent* Source) {
   SetBackColor(source->fBackColor);
   SetForeColor(source->fForeColor);
   SetSpecified(source->fSpecified);
-  fOrigin = source->fOrigin;
+  fOrigin.Set(source->fOrigin.Get(), source->fOrigin.Get() ? &source->fOrigin.Get()->fOrigin : nullptr);
   fActualBack = source->fActualBack;
   fActualFore = source->fActualFore;
 }
@@ -223,7 +223,7 @@ bool TZarelColorsCollection::Customized() const {
 }
 
 void TZarelColorsCollection::Borrow(TZarelColorsCollection* Source) {
-  fOrigin = Source;
+  fOrigin.Set(Source, Source ? &Source->fOrigin : nullptr);
   BeginUpdate();
   rtl::WithCleanup(
       [&] {
@@ -233,7 +233,7 @@ void TZarelColorsCollection::Borrow(TZarelColorsCollection* Source) {
           TZarelCustomColors* source = Source->GetItem(i);
           TZarelColors* copy = Add();
           copy->Assign(source);
-          copy->fOrigin = source;
+          copy->fOrigin.Set(source, &source->fOrigin);
         }
       },
       [this] { EndUpdate(); });
