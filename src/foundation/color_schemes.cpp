@@ -203,6 +203,13 @@ QList<TPublishedProperty> TZarelColors::PublishedProperties() {
   };
 }
 
+bool TZarelColors::PropertyStored(const QString& Name) {
+  if (Name == QLatin1String("BackColor")) return HasBackColor();
+  if (Name == QLatin1String("ForeColor")) return HasForeColor();
+  if (Name == QLatin1String("Caption")) return !Caption().isEmpty() && Caption() != this->Name();
+  return true;
+}
+
 // ---- TZarelColorsCollection ---------------------------------------------------------
 
 TZarelColorsCollection::TZarelColorsCollection(rtl::TPersistent* Owner)
@@ -454,6 +461,11 @@ QList<TPublishedProperty> TZarelSimpleScheme::PublishedProperties() {
        [this](const rtl::Variant& v) { SetCaption(v.ToString()); }, nullptr},
       {QStringLiteral("Styles"), nullptr, nullptr, styles},
   };
+}
+
+bool TZarelSimpleScheme::PropertyStored(const QString& Name) {
+  if (Name == QLatin1String("Caption")) return !Caption().isEmpty() && Caption() != objectName();
+  return true;
 }
 
 std::unique_ptr<TZarelCustomStyles> TZarelSimpleScheme::CreateStyles() {

@@ -182,6 +182,8 @@ class TZarelColors : public TZarelCustomColors, public IPublishedObject {
 public:
   // Available, BackColor, ForeColor, Specified, Name, Caption.
   QList<TPublishedProperty> PublishedProperties() override;
+  // A colour only when specified; the caption only when it is not the name.
+  bool PropertyStored(const QString& Name) override;
 };
 
 // The colour items of a styles object, in order, keyed by their names.
@@ -347,6 +349,8 @@ public:
   using TZarelCustomScheme::TZarelCustomScheme;
   // Caption and Styles.
   QList<TPublishedProperty> PublishedProperties() override;
+  // The caption only when it is not the name.
+  bool PropertyStored(const QString& Name) override;
 
 protected:
   std::unique_ptr<TZarelCustomStyles> CreateStyles() override;
