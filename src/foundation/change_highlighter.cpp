@@ -34,16 +34,30 @@ TShaderManager::~TShaderManager() {
   for (const auto& [table, count] : fTables) table->RemoveDeacon(deacon);
 }
 
+// A burst marks rows of one table after another: the count of the table last
+// seen is kept at hand, so most calls make no lookup at all. Pointers into the
+// map stay valid while it grows; only the erased entry's goes.
 void TShaderManager::Listen(table::TVyxTable* Table) {
   if (!Table) return;
-  if (++fTables[Table] == 1) Table->AppendDeacon(rtl::Ref<table::IVyxSexton>(fDeacon.get()));
+  if (Table != fLastTable) {
+    fLastCount = &fTables.try_emplace(Table, 0).first->second;
+    fLastTable = Table;
+  }
+  if (++*fLastCount == 1) Table->AppendDeacon(rtl::Ref<table::IVyxSexton>(fDeacon.get()));
 }
 
 void TShaderManager::Unlisten(table::TVyxTable* Table) {
   if (!Table) return;
-  const auto it = fTables.find(Table);
-  if (it == fTables.end() || --it->second > 0) return;
-  fTables.erase(it);
+  if (Table != fLastTable) {
+    const auto it = fTables.find(Table);
+    if (it == fTables.end()) return;
+    fLastTable = Table;
+    fLastCount = &it->second;
+  }
+  if (--*fLastCount > 0) return;
+  fTables.erase(Table);
+  fLastTable = nullptr;
+  fLastCount = nullptr;
   Table->RemoveDeacon(rtl::Ref<table::IVyxSexton>(fDeacon.get()));
 }
 
@@ -54,6 +68,7 @@ void TShaderManager::Highlight(table::TVyxRecord* Row) {
     it->second = fLifeTime;
     return;
   }
+  ++fAdded;
   Listen(Row->Table());
   table::TVyxRecordFlags flags = Row->RowFlags();
   flags.Include(table::rfHighlight);
@@ -65,6 +80,9 @@ void TShaderManager::Tick() {
   // Released rows are cleared after the walk: clearing a flag notifies the
   // row's views, and a listener may highlight again while the map is walked.
   std::vector<table::TVyxRecord*> released;
+  released.swap(fReleased);  // reuses the last tick's room
+  released.clear();
+  released.reserve(fTimings.size());
   for (auto it = fTimings.begin(); it != fTimings.end();) {
     const int64_t time = it->second;
     it->second = time - step;
@@ -76,12 +94,16 @@ void TShaderManager::Tick() {
     it = fTimings.erase(it);
   }
   for (table::TVyxRecord* row : released) Unlisten(row->Table());
+  const uint64_t added = fAdded;
   for (table::TVyxRecord* row : released) {
-    if (fTimings.count(row)) continue;  // marked again by a listener meanwhile
+    // Marked again by a listener meanwhile: the mark stays.
+    if (fAdded != added && fTimings.count(row)) continue;
     table::TVyxRecordFlags flags = row->RowFlags();
     flags.Exclude(table::rfHighlight);
     row->SetRowFlags(flags);
   }
+  released.clear();
+  fReleased.swap(released);
 }
 
 void TShaderManager::RecordDestroyed(void* Sender) {

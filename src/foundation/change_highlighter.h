@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "rtl/ref.h"
 
@@ -67,6 +68,11 @@ private:
   // How many marked rows each table has; the highlighter listens while it is above zero.
   std::unordered_map<table::TVyxTable*, int> fTables;
   uint32_t fLifeTime = kDefaultLifeTime;
+  table::TVyxTable* fLastTable = nullptr;
+  int* fLastCount = nullptr;
+  // Rows newly marked so far, and the room of the last tick's released rows.
+  uint64_t fAdded = 0;
+  std::vector<table::TVyxRecord*> fReleased;
   rtl::Ref<detail::ShaderDeacon> fDeacon;
 };
 
