@@ -76,7 +76,7 @@ void TZarelCustomColors::Assign(const rtl::TPersistent* Source) {
   SetBackColor(source->fBackColor);
   SetForeColor(source->fForeColor);
   SetSpecified(source->fSpecified);
-  fOrigin = source->fOrigin;
+  fOrigin.Set(source->fOrigin.Get(), source->fOrigin.Get() ? &source->fOrigin.Get()->fOrigin : nullptr);
   fActualBack = source->fActualBack;
   fActualFore = source->fActualFore;
 }
@@ -203,6 +203,13 @@ QList<TPublishedProperty> TZarelColors::PublishedProperties() {
   };
 }
 
+bool TZarelColors::PropertyStored(const QString& Name) {
+  if (Name == QLatin1String("BackColor")) return HasBackColor();
+  if (Name == QLatin1String("ForeColor")) return HasForeColor();
+  if (Name == QLatin1String("Caption")) return !Caption().isEmpty() && Caption() != this->Name();
+  return true;
+}
+
 // ---- TZarelColorsCollection ---------------------------------------------------------
 
 TZarelColorsCollection::TZarelColorsCollection(rtl::TPersistent* Owner)
@@ -223,7 +230,7 @@ bool TZarelColorsCollection::Customized() const {
 }
 
 void TZarelColorsCollection::Borrow(TZarelColorsCollection* Source) {
-  fOrigin = Source;
+  fOrigin.Set(Source, Source ? &Source->fOrigin : nullptr);
   BeginUpdate();
   rtl::WithCleanup(
       [&] {
@@ -233,7 +240,7 @@ void TZarelColorsCollection::Borrow(TZarelColorsCollection* Source) {
           TZarelCustomColors* source = Source->GetItem(i);
           TZarelColors* copy = Add();
           copy->Assign(source);
-          copy->fOrigin = source;
+          copy->fOrigin.Set(source, &source->fOrigin);
         }
       },
       [this] { EndUpdate(); });
@@ -454,6 +461,11 @@ QList<TPublishedProperty> TZarelSimpleScheme::PublishedProperties() {
        [this](const rtl::Variant& v) { SetCaption(v.ToString()); }, nullptr},
       {QStringLiteral("Styles"), nullptr, nullptr, styles},
   };
+}
+
+bool TZarelSimpleScheme::PropertyStored(const QString& Name) {
+  if (Name == QLatin1String("Caption")) return !Caption().isEmpty() && Caption() != objectName();
+  return true;
 }
 
 std::unique_ptr<TZarelCustomStyles> TZarelSimpleScheme::CreateStyles() {

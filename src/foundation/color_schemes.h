@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/color_text.h"
 #include "foundation/settings_xml.h"
@@ -37,6 +38,49 @@ class TZarelCustomStyles;
 // with or without brackets and blanks; an unknown name raises rtl::EConvertError.
 QString ColorValuesToText(TZarelColorValues Values);
 TZarelColorValues ColorValuesFromText(const QString& Text);
+
+namespace detail {
+
+// The object a copy was made from, kept sound both ways: the origin knows
+// its copies, and when it goes first every copy forgets it, so a copy never
+// holds a pointer to a freed item, collection or scheme.
+template <class T>
+class OriginLink {
+public:
+  OriginLink() = default;
+  OriginLink(const OriginLink&) = delete;
+  OriginLink& operator=(const OriginLink&) = delete;
+  ~OriginLink() {
+    for (OriginLink* copy : fCopies) copy->fOrigin = nullptr, copy->fOriginLink = nullptr;
+    Set(nullptr, nullptr);
+  }
+
+  T* Get() const { return fOrigin; }
+  T* operator->() const { return fOrigin; }
+  explicit operator bool() const { return fOrigin != nullptr; }
+  // Origin's own link is passed with it (nullptr with a null origin).
+  void Set(T* Origin, OriginLink* Link) {
+    if (fOriginLink) {
+      auto& copies = fOriginLink->fCopies;
+      for (size_t i = 0; i < copies.size(); ++i)
+        if (copies[i] == this) {
+          copies[i] = copies.back();
+          copies.pop_back();
+          break;
+        }
+    }
+    fOrigin = Origin;
+    fOriginLink = Origin ? Link : nullptr;
+    if (fOriginLink) fOriginLink->fCopies.push_back(this);
+  }
+
+private:
+  T* fOrigin = nullptr;
+  OriginLink* fOriginLink = nullptr;
+  std::vector<OriginLink*> fCopies;
+};
+
+}  // namespace detail
 
 // An owned collection that also tells OnUpdate of every update, after its own
 // handling: the changed item, or nullptr when the whole collection changed.
@@ -83,7 +127,7 @@ public:
   // The key within the collection, compared case-sensitively.
   const QString& Name() const { return fName; }
   void SetName(const QString& Value);
-  TZarelCustomColors* Origin() const { return fOrigin; }
+  TZarelCustomColors* Origin() const { return fOrigin.Get(); }
   TZarelColorValues Specified() const { return fSpecified; }
   void SetSpecified(TZarelColorValues Value);
   TAlphaColor ActualBack() const { return fActualBack; }
@@ -125,7 +169,7 @@ private:
   TAlphaColor fSavedBack = 0;
   TAlphaColor fSavedFore = 0;
   QString fName;
-  TZarelCustomColors* fOrigin = nullptr;
+  detail::OriginLink<TZarelCustomColors> fOrigin;
   TZarelColorValues fSpecified;
   TNotifyEvent fOnChange;
   TAlphaColor fActualBack = 0;
@@ -138,6 +182,8 @@ class TZarelColors : public TZarelCustomColors, public IPublishedObject {
 public:
   // Available, BackColor, ForeColor, Specified, Name, Caption.
   QList<TPublishedProperty> PublishedProperties() override;
+  // A colour only when specified; the caption only when it is not the name.
+  bool PropertyStored(const QString& Name) override;
 };
 
 // The colour items of a styles object, in order, keyed by their names.
@@ -154,7 +200,7 @@ public:
   TZarelCustomColors* GetName(const QString& Name) const { return Find(Name); }
   bool Customized() const;
   // The collection last copied from.
-  TZarelColorsCollection* Origin() const { return fOrigin; }
+  TZarelColorsCollection* Origin() const { return fOrigin.Get(); }
   // Remembers Source as origin and, in one update bracket, becomes a copy of
   // it whose items each remember their source item as origin.
   void Borrow(TZarelColorsCollection* Source);
@@ -164,7 +210,7 @@ public:
   QList<TPublishedProperty> PublishedProperties() override { return {}; }
 
 private:
-  TZarelColorsCollection* fOrigin = nullptr;
+  detail::OriginLink<TZarelColorsCollection> fOrigin;
 };
 
 // The styles of a colour scheme. Changes are reported through OnChange, once
@@ -303,6 +349,8 @@ public:
   using TZarelCustomScheme::TZarelCustomScheme;
   // Caption and Styles.
   QList<TPublishedProperty> PublishedProperties() override;
+  // The caption only when it is not the name.
+  bool PropertyStored(const QString& Name) override;
 
 protected:
   std::unique_ptr<TZarelCustomStyles> CreateStyles() override;

@@ -100,7 +100,7 @@ void WritePublishedProperties(rtl::XmlNode Node, IPublishedObject* Obj, const QS
   if (!Node || !Obj) return;
   Node.Clear();
   for (const TPublishedProperty& p : Obj->PublishedProperties()) {
-    if (!IsNamed(Props, p.Name, true)) continue;
+    if (!IsNamed(Props, p.Name, true) || !Obj->PropertyStored(p.Name)) continue;
     if (p.Object) {
       WritePublishedProperties(Node.AppendElement(p.Name), p.Object, QString());
     } else if (p.Get) {

@@ -64,6 +64,9 @@ struct TPublishedProperty {
 class IPublishedObject {
 public:
   virtual QList<TPublishedProperty> PublishedProperties() = 0;
+  // Whether writing keeps the property now; one left out is read back as it
+  // stands, so an object stores only what differs from its defaults.
+  virtual bool PropertyStored(const QString& Name) { return true; }
 
 protected:
   ~IPublishedObject() = default;

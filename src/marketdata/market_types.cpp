@@ -2,10 +2,21 @@
 
 #include <bit>
 
+#include "foundation/access_manager.h"
+
 namespace marketdata {
 
 table::TVyxMarketTypes SupportedMarketTypes;
 table::TVyxMarketTypes KnownMarketTypes;
+
+namespace {
+// The rights manager sits below this layer and reads the known market types
+// through the source registered here.
+[[maybe_unused]] const bool kKnownTypesRegistered = [] {
+  foundation::AccessManager().SetKnownMarketTypesSource([] { return KnownMarketTypes; });
+  return true;
+}();
+}  // namespace
 
 int SupportedMarketCount() {
   constexpr uint16_t kAll = (1u << table::kMarketTypeCount) - 1;
