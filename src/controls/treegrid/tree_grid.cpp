@@ -80,20 +80,22 @@ TAlphaColor BlendTreeSelection(TAlphaColor Color, TAlphaColor With) {
 
 // ---- the grid model ------------------------------------------------------------
 
-TDrunTreeGridModel::TDrunTreeGridModel(TCustomDrunTreeGrid* Grid)
+TDrunTreeGridModel::TDrunTreeGridModel(TCustomDrunGrid* Grid)
     : TDrunGridModel(Grid),
-      fTreeGrid(Grid),
+      fOwner(Grid),
       fTreeMessageManager(std::make_unique<TMessageManager>()),
       fTree(std::make_unique<TVirtualStringTreeModel>()) {
   fTree->SetIndent(10);
   fTree->OnStructureChange = [this](TBaseVirtualTree*, PVirtualNode, TChangeReason) {
-    fTreeGrid->ForgetRowNode();
+    TreeGrid()->ForgetRowNode();
     if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
   };
   fTree->OnSendMessage = [this](const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
     TreeMessage(Sender, Message, Dispose);
   };
 }
+
+TCustomDrunTreeGrid* TDrunTreeGridModel::TreeGrid() const { return static_cast<TCustomDrunTreeGrid*>(fOwner); }
 
 TDrunTreeGridModel::~TDrunTreeGridModel() {
   fTree->OnSendMessage = nullptr;
@@ -103,7 +105,7 @@ TDrunTreeGridModel::~TDrunTreeGridModel() {
 }
 
 void TDrunTreeGridModel::TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
-  fTreeGrid->ForgetRowNode();
+  TreeGrid()->ForgetRowNode();
   try {
     if (dynamic_cast<TStructureChangedMessage*>(Message) || dynamic_cast<TToggleMessage*>(Message)) {
       if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
@@ -124,14 +126,14 @@ void TDrunTreeGridModel::InvalidateRowCount() {
   BeginUpdate();
   const auto done = qScopeGuard([this] { EndUpdate(); });
   const int remembered = FocusedRow();
-  const bool wasSyncing = fTreeGrid->fSyncingRows;
-  fTreeGrid->fSyncingRows = true;
-  const auto restore = qScopeGuard([this, wasSyncing] { fTreeGrid->fSyncingRows = wasSyncing; });
-  fTreeGrid->SetupRows(0, false);
+  const bool wasSyncing = TreeGrid()->fSyncingRows;
+  TreeGrid()->fSyncingRows = true;
+  const auto restore = qScopeGuard([this, wasSyncing] { TreeGrid()->fSyncingRows = wasSyncing; });
+  TreeGrid()->SetupRows(0, false);
   const int count = static_cast<int>(fTree->VisibleCount());
-  fTreeGrid->SetupRows(count, false);
+  TreeGrid()->SetupRows(count, false);
   SetFocused(FocusedColumn(), std::clamp(remembered, -1, count - 1));
-  fTreeGrid->viewport()->update();
+  TreeGrid()->viewport()->update();
 }
 
 void TDrunTreeGridModel::FocusChanged(PVirtualNode Node, TColumnIndex Column) {
@@ -146,22 +148,22 @@ void TDrunTreeGridModel::FocusChanged(PVirtualNode Node, TColumnIndex Column) {
   TVirtualTreeColumns* columns = fTree->Header()->Columns();
   if (Column >= 0 && Column < columns->Count()) gridColumn = static_cast<int>(columns->Items(Column)->Position());
   if (!fFocusedRowChanging) {
-    fTreeGrid->ToolkitSelectCell(TPoint{gridColumn, FocusedRow()});
+    TreeGrid()->ToolkitSelectCell(TPoint{gridColumn, FocusedRow()});
   } else if (!Node) {
     SetFocused(gridColumn, -1);
-    fTreeGrid->viewport()->update();
+    TreeGrid()->viewport()->update();
   } else if (static_cast<int>(Node->VisibleIndex) != FocusedRow()) {
-    fTreeGrid->ToolkitSelectCell(TPoint{gridColumn, static_cast<int>(Node->VisibleIndex)});
+    TreeGrid()->ToolkitSelectCell(TPoint{gridColumn, static_cast<int>(Node->VisibleIndex)});
   }
 }
 
 bool TDrunTreeGridModel::SelectCell(int Column, int Row) {
-  TTreeColumn* column = fTreeGrid->TreeColumn(Column);
+  TTreeColumn* column = TreeGrid()->TreeColumn(Column);
   if (!column) return false;
   const TColumnIndex headerColumn = column->OriginalIndex();
-  if (headerColumn != fTree->Header()->MainColumn() && !fTreeGrid->ExtendedFocus()) return false;
-  const bool selected = fTreeGrid->TCustomDrunGrid::ToolkitSelectCell(TPoint{Column, Row});
-  if (fTreeGrid->fSyncingRows) return selected;
+  if (headerColumn != fTree->Header()->MainColumn() && !TreeGrid()->ExtendedFocus()) return false;
+  const bool selected = TreeGrid()->TCustomDrunGrid::ToolkitSelectCell(TPoint{Column, Row});
+  if (TreeGrid()->fSyncingRows) return selected;
   fPendingRowIndexChange = true;
   const auto clear = qScopeGuard([this] { fPendingRowIndexChange = false; });
   if (fTree->FocusedColumn() != headerColumn) fTree->SetFocusedColumn(headerColumn);
@@ -179,23 +181,23 @@ bool TDrunTreeGridModel::SelectCell(int Column, int Row) {
 }
 
 int TDrunTreeGridModel::RowLineThickness() const {
-  return fTreeGrid->Options().Contains(dgoRowLines) ? 1 : 0;
+  return TreeGrid()->Options().Contains(dgoRowLines) ? 1 : 0;
 }
 
 void TDrunTreeGridModel::SetTreeRowHeight(double Value) {
   const int height = static_cast<int>(std::ceil(Value));
-  fTreeGrid->fTreeRowHeight = height;
+  TreeGrid()->fTreeRowHeight = height;
   SetRowHeight(height);
   const uint32_t wanted = static_cast<uint32_t>(height + RowLineThickness());
   if (fTree->DefaultNodeHeight() != wanted) fTree->SetDefaultNodeHeight(wanted);
-  fTreeGrid->Relayout();
+  TreeGrid()->Relayout();
 }
 
 // ---- the grid -------------------------------------------------------------------
 
 TCustomDrunTreeGrid::TCustomDrunTreeGrid(QWidget* Parent)
     : TCustomDrunGrid(Parent, [](TCustomDrunGrid* Grid) {
-        return std::make_unique<TDrunTreeGridModel>(static_cast<TCustomDrunTreeGrid*>(Grid));
+        return std::make_unique<TDrunTreeGridModel>(Grid);
       }) {
   TDrunGridOptions options = Options();
   options.Exclude(dgoIndicator);

@@ -40,7 +40,8 @@ public:
   using TDrunKeyEvent = std::function<void(rtl::TPersistent* Sender, uint16_t& Key, TShiftState Shift)>;
   using TDrunKeyPressEvent = std::function<void(rtl::TPersistent* Sender, QChar& Key)>;
 
-  explicit TDrunTreeGridModel(TCustomDrunTreeGrid* Grid);
+  // Grid is the tree grid under construction: it is read as one only once built.
+  explicit TDrunTreeGridModel(TCustomDrunGrid* Grid);
   ~TDrunTreeGridModel() override;
 
   TDrunKeyEvent FOnKeyDown;
@@ -66,7 +67,8 @@ private:
   void TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose);
   void FocusChanged(PVirtualNode Node, TColumnIndex Column);
 
-  TCustomDrunTreeGrid* fTreeGrid;
+  TCustomDrunGrid* fOwner;
+  TCustomDrunTreeGrid* TreeGrid() const;
   std::unique_ptr<TMessageManager> fTreeMessageManager;
   std::unique_ptr<TVirtualStringTreeModel> fTree;
   bool fFocusedRowChanging = false;
