@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include "foundation/safe_file.h"
+#include "rtl/safe_file.h"
 #include "foundation/settings_manager.h"
 #include "foundation/settings_xml.h"
 #include "foundation/string_list.h"
@@ -118,7 +118,7 @@ void TZarelConnections::StoreConnections() {
     rtl::XmlDocument doc;
     doc.LoadFromBytes(bytes);
     Save(doc.DocumentElement());
-    WriteFileSafely(path, doc.SaveToBytes(bytes.startsWith("\xEF\xBB\xBF")));
+    rtl::WriteFileSafely(path, doc.SaveToBytes(bytes.startsWith("\xEF\xBB\xBF")));
   } catch (const std::exception&) {
     // The setup dialog has the list in memory; the next save writes it.
   }

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "foundation/safe_file.h"
+#include "rtl/safe_file.h"
 #include "foundation/settings_manager.h"
 #include "foundation/settings_xml.h"
 #include "foundation/translator.h"
@@ -115,7 +115,7 @@ void TSettingsStorage::Save() {
     try {
       // Settings files are UTF-8 with a byte-order mark, whatever was read.
       doc.SetEncoding(QString::fromLatin1(rtl::kXmlUtf8Encoding));
-      WriteFileSafely(path, doc.SaveToBytes(true));
+      rtl::WriteFileSafely(path, doc.SaveToBytes(true));
       return;
     } catch (const rtl::Exception& e) {
       if (ApplicationTerminating() || !OnSettingsSaveError) return;
@@ -154,7 +154,7 @@ void TSettingsStorage::CopyFromFolder(const QString& AFolder, bool AKeepExisting
     if (AKeepExisting && QFile::exists(target)) return;
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) return;
-    WriteFileSafely(target, file.readAll());
+    rtl::WriteFileSafely(target, file.readAll());
   } catch (const rtl::Exception&) {
   }
 }

@@ -1,6 +1,6 @@
 #include "foundation/user_documents.h"
 
-#include "foundation/safe_file.h"
+#include "rtl/safe_file.h"
 #include "rtl/exceptions.h"
 
 namespace foundation {
@@ -32,7 +32,7 @@ void WriteDefaultDocument(const QString& ResourceName, const QString& Path) {
   const std::optional<QByteArray> bytes = MainBplInstance->FindResource(ResourceName);
   if (!bytes) return;
   try {
-    WriteFileSafely(Path, *bytes);
+    rtl::WriteFileSafely(Path, *bytes);
   } catch (const rtl::Exception&) {
   }
 }

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "foundation/safe_file.h"
+#include "rtl/safe_file.h"
 #include "foundation/settings_manager.h"
 #include "foundation/user_profile.h"
 
@@ -35,7 +35,7 @@ void TZarelDatasets::Load() {
   }
   bool written = false;
   try {
-    WriteFileSafely(path, created.SaveToBytes(true));
+    rtl::WriteFileSafely(path, created.SaveToBytes(true));
     written = true;
   } catch (const rtl::Exception&) {
   }

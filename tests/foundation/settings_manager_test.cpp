@@ -9,7 +9,7 @@
 #include <QFileInfo>
 
 #include "foundation/desktop_layouts.h"
-#include "foundation/safe_file.h"
+#include "rtl/safe_file.h"
 #include "foundation/settings_storage.h"
 #include "foundation/user_profile.h"
 #include "rtl/command_line.h"
@@ -293,7 +293,7 @@ TEST(SettingsStorage, FailedWriteAsksUntilCloseAndKeepsTheOldFile) {
   };
   layouts->Find("lost in the crash", true);
   {
-    ScopedSafeWriteFault fault(20);
+    rtl::ScopedSafeWriteFault fault(20);
     EXPECT_NO_THROW(layouts->Save());
   }
   EXPECT_EQ(asked, 3);
@@ -309,7 +309,7 @@ TEST(SettingsStorage, FailedWriteAsksUntilCloseAndKeepsTheOldFile) {
   // A retry that succeeds ends the loop; while terminating nobody is asked.
   asked = 0;
   {
-    ScopedSafeWriteFault fault(20);
+    rtl::ScopedSafeWriteFault fault(20);
     SetApplicationTerminating(true);
     layouts->Save();
     SetApplicationTerminating(false);

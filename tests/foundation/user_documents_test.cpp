@@ -6,7 +6,7 @@
 
 #include "foundation/desktop_layouts.h"
 #include "foundation/display_templates.h"
-#include "foundation/safe_file.h"
+#include "rtl/safe_file.h"
 #include "foundation/saved_filters.h"
 #include "foundation/stored_params.h"
 #include "foundation/string_list.h"
@@ -220,7 +220,7 @@ TEST(ValueSets, AFailedWriteKeepsThemInTheProfile) {
   s.m->Profile();
   TZarelDatasets* d = nullptr;
   {
-    ScopedSafeWriteFault fault(5);
+    rtl::ScopedSafeWriteFault fault(5);
     d = s.m->Datasets();
   }
   EXPECT_FALSE(QFile::exists(s.UserFile("datasets.xml")));
