@@ -1,5 +1,7 @@
 #include "marketdata/enum_types.h"
 
+#include "rtl/ascii.h"
+
 #include "marketdata/ascii_names.h"
 #include "marketdata/interface_buffer.h"
 
@@ -10,13 +12,6 @@ namespace {
 constexpr int kMinEnumRecord = 5 * 4;
 // Smallest constant: one string (version 1).
 constexpr int kMinConstRecord = 4;
-
-QString TrimControls(const QString& Text) {
-  qsizetype first = 0, last = Text.size();
-  while (first < last && Text[first].unicode() < 33) ++first;
-  while (last > first && Text[last - 1].unicode() < 33) --last;
-  return Text.mid(first, last - first);
-}
 
 }  // namespace
 
@@ -48,7 +43,7 @@ void TZarelEnumType::LoadFromBuf(TZynBuf& Buf, int Version) {
 void TZarelEnumType::AddConstText(const QString& Text) {
   auto c = std::make_unique<TZarelEnumConst>();
   const qsizetype size = fSize > 0 ? fSize : 0;
-  c->fId = TrimControls(Text.left(size));
+  c->fId = rtl::TrimControls(Text.left(size));
   if (c->fId.isEmpty()) c->fId = QStringLiteral(" ");
   // Character Size + 1 is the "=" separator; the rest starts after it.
   const QString rest = size + 1 < Text.size() ? Text.mid(size + 1) : QString();

@@ -1,6 +1,7 @@
 #include "table/column.h"
 #include "table/row_image.h"
 
+#include "rtl/ascii.h"
 #include "rtl/date_time.h"
 #include "rtl/float_text.h"
 #include "rtl/format_settings.h"
@@ -164,7 +165,7 @@ void TVyxColumn::SetDisplayLabel(const QString& Value) {
 
 void TVyxColumn::SetDisplayMask(const QString& Value) {
   if (Value == fDisplayMask) return;
-  Changing(this, 0, [&] { fDisplayMask = table::TrimControls(Value); });
+  Changing(this, 0, [&] { fDisplayMask = rtl::TrimControls(Value); });
 }
 
 namespace {

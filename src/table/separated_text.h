@@ -1,9 +1,6 @@
-// Separated text: the splitting and joining of text at a separator, and the
-// trimming of blanks and control characters, which sort texts, column masks and
-// order columns use.
+// Separated text: the splitting and joining of text at a separator, which sort
+// texts and order columns use.
 #pragma once
-
-#include "rtl/ascii.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +12,5 @@ namespace table {
 void SplitText(const QString& Text, QStringList& List, const QString& Separator);
 // The non-empty strings of List with Separator between them.
 QString JoinText(const QStringList& List, const QString& Separator);
-
-// Blanks and control characters off both ends.
-using rtl::TrimControls;
 
 }  // namespace table

@@ -1,3 +1,4 @@
+#include "rtl/ascii.h"
 #include "table/sort_spec.h"
 
 #include "table/separated_text.h"
@@ -7,7 +8,7 @@
 namespace table {
 
 QString SortSpecText(const QString& Name, TVyxSortOptions Options) {
-  QString s = table::TrimControls(Name);
+  QString s = rtl::TrimControls(Name);
   if (Options.Contains(soNoCase)) s += QStringLiteral(" nocase");
   if (Options.Contains(soDescending)) s += QStringLiteral(" desc");
   if (Options.Contains(soNoLookup)) s += QStringLiteral(" nolook");
@@ -25,7 +26,7 @@ QString ParseSortSpec(const QString& Text, TVyxSortOptions& Options) {
       {QLatin1String(" nolook"), soNoLookup},
   };
   Options = TVyxSortOptions();
-  QString s = table::TrimControls(Text);
+  QString s = rtl::TrimControls(Text);
   bool found = true;
   while (found) {
     found = false;
