@@ -2,7 +2,6 @@
 
 #include "rtl/ascii.h"
 
-#include "marketdata/ascii_names.h"
 #include "marketdata/interface_buffer.h"
 
 namespace marketdata {
@@ -77,7 +76,7 @@ QString TZarelEnumType::SimpleName() const {
   return fName;
 }
 
-QString TZarelEnumType::VyxName() const { return QStringLiteral("ENUM_") + UpperAscii(SimpleName()); }
+QString TZarelEnumType::VyxName() const { return QStringLiteral("ENUM_") + rtl::AsciiUpperCase(SimpleName()); }
 
 TZarelEnumConst* TZarelEnumType::Find(const QString& Id) const {
   const QString key = Id.isEmpty() ? QStringLiteral(" ") : Id;

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "foundation/message_catalogue.h"
-#include "marketdata/ascii_names.h"
+#include "rtl/ascii.h"
 #include "marketdata/enum_types.h"
 #include "marketdata/fields.h"
 #include "marketdata/lookups.h"
@@ -318,7 +318,7 @@ rtl::Variant TZarelField::LookupValue(const rtl::Variant& aValue, int aDecimals)
           break;
         }
         default:
-          if (SameNameAscii(Name(), QStringLiteral("PERMISSION")))
+          if (rtl::SameAsciiText(Name(), QStringLiteral("PERMISSION")))
             result = TextToBitsMsbFirst(aValue.ToString(), fSize);
           else
             result = aValue.ToString();

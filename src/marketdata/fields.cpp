@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "marketdata/ascii_names.h"
+#include "rtl/ascii.h"
 #include "marketdata/enum_types.h"
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
@@ -48,7 +48,7 @@ table::TVyxDataType FieldTypeToDataType(THBFieldType Type, int Size, int Decimal
 }
 
 bool IsBoardFieldName(const QString& Name) {
-  return SameNameAscii(Name, QStringLiteral("SECBOARD")) || SameNameAscii(Name, QStringLiteral("INDEXBOARD"));
+  return rtl::SameAsciiText(Name, QStringLiteral("SECBOARD")) || rtl::SameAsciiText(Name, QStringLiteral("INDEXBOARD"));
 }
 
 // ---- TZarelField ----
@@ -225,7 +225,7 @@ TZarelField* TZarelFields::Add(std::unique_ptr<TZarelField> aField) {
 
 int TZarelFields::FieldIndex(const QString& aFieldId) const {
   for (int i = 0; i < Count(); ++i)
-    if (SameNameAscii(GetField(i)->Name(), aFieldId)) return i;
+    if (rtl::SameAsciiText(GetField(i)->Name(), aFieldId)) return i;
   return -1;
 }
 

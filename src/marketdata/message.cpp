@@ -1,6 +1,6 @@
 #include "marketdata/message.h"
 
-#include "marketdata/ascii_names.h"
+#include "rtl/ascii.h"
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/lookups.h"
@@ -56,9 +56,9 @@ constexpr TTableTypeName kOtherNames[] = {
 
 TZarelTableType TableTypeOfName(const QString& Name) {
   for (const auto& t : kFirstNames)
-    if (SameNameAscii(Name, QLatin1String(t.Name))) return t.Type;
+    if (rtl::SameAsciiText(Name, QString::fromLatin1(t.Name))) return t.Type;
   for (const auto& t : kOtherNames)
-    if (SameNameAscii(Name, QLatin1String(t.Name))) return t.Type;
+    if (rtl::SameAsciiText(Name, QString::fromLatin1(t.Name))) return t.Type;
   return mttNone;
 }
 

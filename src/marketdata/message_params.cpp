@@ -1,7 +1,7 @@
 // Observers of a message and the parameter strings of its requests.
 #include <algorithm>
 
-#include "marketdata/ascii_names.h"
+#include "rtl/ascii.h"
 #include "marketdata/field_text.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
@@ -156,8 +156,8 @@ int32_t TZarelMessage::VisibleParamsLength(const table::TVyxParams* Params) cons
   int32_t length = 0;
   for (int i = 0; i < Params->Count(); ++i) {
     table::TVyxParam* param = Params->GetItem(i);
-    const bool special = (fInput->SecBoard() && SameNameAscii(param->Name(), fInput->SecBoard()->Name())) ||
-                         (fInput->SecCode() && SameNameAscii(param->Name(), fInput->SecCode()->Name()));
+    const bool special = (fInput->SecBoard() && rtl::SameAsciiText(param->Name(), fInput->SecBoard()->Name())) ||
+                         (fInput->SecCode() && rtl::SameAsciiText(param->Name(), fInput->SecCode()->Name()));
     if (!param->Visible() && !special) continue;
     if (TZarelField* field = fInput->FindField(param->Alias())) length += field->Size();
   }

@@ -1,6 +1,6 @@
 #include "marketdata/zarel_object.h"
 
-#include "marketdata/ascii_names.h"
+#include "rtl/ascii.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/zyn_error.h"
 #include "marketdata/zyn_texts.h"
@@ -39,7 +39,7 @@ TZarelList::~TZarelList() {
 bool TZarelList::Find(const QString& aName, int& aIndex) const {
   for (size_t i = 0; i < fList.size(); ++i) {
     const TZarelObject* obj = fList[i].get();
-    if (SameNameAscii(obj->fName, aName) || (!obj->fAlias.isEmpty() && SameNameAscii(obj->fAlias, aName))) {
+    if (rtl::SameAsciiText(obj->fName, aName) || (!obj->fAlias.isEmpty() && rtl::SameAsciiText(obj->fAlias, aName))) {
       aIndex = static_cast<int>(i);
       return true;
     }
@@ -77,7 +77,7 @@ void TZarelList::CheckLoadedName(TZarelObject* Obj) const {
 
 void TZarelList::CheckRename(TZarelObject* Obj, const QString& NewName) const {
   for (const auto& item : fList)
-    if (item.get() != Obj && SameNameAscii(item->Name(), NewName))
+    if (item.get() != Obj && rtl::SameAsciiText(item->Name(), NewName))
       RaiseZynError(QStringLiteral("TZarelList.CheckRename"), kDuplicateRename,
                     OwnerName(), Obj->Name(), NewName);
 }

@@ -1,5 +1,6 @@
 #include "table/params.h"
 
+#include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
@@ -12,19 +13,6 @@ namespace table {
 using rtl::Variant;
 
 namespace {
-
-// Names compare with the ASCII letters folded and nothing else: trading-system
-// field names are ASCII, and other letters must match exactly.
-bool SameNameAscii(const QString& A, const QString& B) {
-  if (A.size() != B.size()) return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t x = A[i].unicode(), y = B[i].unicode();
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 QString RelationText(TVyxRelation Relation) {
   if (Relation < kRelationCount) return QString::fromLatin1(RelationNames[Relation]);
@@ -207,7 +195,7 @@ bool TVyxParam::Valid() const {
 }
 
 bool TVyxParam::Equal(const TVyxParam* Param) const {
-  if (!Param || !SameNameAscii(fName, Param->fName) || fRelation != Param->fRelation ||
+  if (!Param || !rtl::SameAsciiText(fName, Param->fName) || fRelation != Param->fRelation ||
       fItems->Count() != Param->fItems->Count())
     return false;
   if (fRelation == prEN || fRelation == prNN) return true;
@@ -311,7 +299,7 @@ TVyxParam* TVyxParams::Add(const QString& Name, const Variant& Value) {
 
 TVyxParam* TVyxParams::Find(const QString& Name) const {
   for (int i = 0; i < Count(); ++i)
-    if (SameNameAscii(GetItem(i)->Name(), Name)) return GetItem(i);
+    if (rtl::SameAsciiText(GetItem(i)->Name(), Name)) return GetItem(i);
   return nullptr;
 }
 
