@@ -220,7 +220,7 @@ void TdlgBaseLogon::SetupConnClick() {
   if (LogonMainWindow().Preferences) LogonMainWindow().Preferences(QStringLiteral("GeneralPage"));
   ReloadProfiles();
   // A new language needs a new dialog: this one closes as if cancelled.
-  if (foundation::CompareAsciiNoCase(foundation::Translator().Language(),
+  if (rtl::CompareAsciiNoCase(foundation::Translator().Language(),
                                      foundation::SettingsManager()->Globals()->Language()) != 0)
     done(forms::mrCancel);
 }

@@ -82,7 +82,7 @@ void TUserRoles::Add(std::unique_ptr<TUserRole> aRole) {
   int index = 0;
   for (int i = 0; i < names.size(); ++i) {
     bool repeated = fAlias.Find(names[i], index);
-    for (int j = 0; j < i && !repeated; ++j) repeated = CompareAsciiNoCase(names[i], names[j]) == 0;
+    for (int j = 0; j < i && !repeated; ++j) repeated = rtl::CompareAsciiNoCase(names[i], names[j]) == 0;
     if (repeated) throw rtl::EListError(kDuplicateString);
   }
   TUserRole* role = aRole.get();
@@ -346,7 +346,7 @@ void TAccessManager::UpdateAccessible(QAction* Action, bool Accessible) {
 
 bool TAccessManager::AmI(const QString& aRoleName) const {
   const QString role = UserRole();
-  return CompareAsciiNoCase(aRoleName, role) == 0 || CompareAsciiNoCase(aRoleName, TargetOf(role)) == 0;
+  return rtl::CompareAsciiNoCase(aRoleName, role) == 0 || rtl::CompareAsciiNoCase(aRoleName, TargetOf(role)) == 0;
 }
 
 bool TAccessManager::HasGroup(const QString& aGroupName) const {

@@ -40,7 +40,7 @@ void IniFile::LoadFromBytes(const QByteArray& Bytes) {
 
 const IniFile::Section* IniFile::FindSection(const QString& Name) const {
   for (const Section& s : fSections)
-    if (CompareAsciiNoCase(s.name, Name) == 0) return &s;
+    if (rtl::CompareAsciiNoCase(s.name, Name) == 0) return &s;
   return nullptr;
 }
 
@@ -49,7 +49,7 @@ bool IniFile::HasSection(const QString& Section) const { return FindSection(Sect
 QString IniFile::ReadString(const QString& Section, const QString& Key, const QString& Default) const {
   if (const IniFile::Section* s = FindSection(Section))
     for (const Entry& e : s->entries)
-      if (CompareAsciiNoCase(e.first, Key) == 0) return e.second;
+      if (rtl::CompareAsciiNoCase(e.first, Key) == 0) return e.second;
   return Default;
 }
 

@@ -8,7 +8,7 @@ TSortedStringList::TSortedStringList(rtl::TDuplicates ADuplicates) {
 }
 
 int TSortedStringList::CompareStrings(const QString& S1, const QString& S2) const {
-  return CaseSensitive() ? CompareOrdinal(S1, S2) : CompareAsciiNoCase(S1, S2);
+  return CaseSensitive() ? CompareOrdinal(S1, S2) : rtl::CompareAsciiNoCase(S1, S2);
 }
 
 TFastStringList::TFastStringList() { SetSorted(true); }

@@ -22,12 +22,6 @@
 
 namespace foundation {
 
-// What a sorted list does with a line equal to one it holds.
-using rtl::TDuplicates;
-using rtl::dupIgnore;
-using rtl::dupAccept;
-using rtl::dupError;
-
 inline constexpr const char* kDuplicateString = "String list does not allow duplicates";
 inline constexpr const char* kSortedListError = "Operation not allowed on sorted list";
 
@@ -127,9 +121,8 @@ private:
   rtl::TDuplicates fDuplicates = rtl::dupIgnore;
 };
 
-// Three-way comparisons shared by the sorted lists and the translator: code
-// unit by code unit, and the same with only ASCII a..z folded to upper case.
+// Three-way comparison shared by the sorted lists and the translator, code
+// unit by code unit; the ASCII-folded one is rtl::CompareAsciiNoCase.
 int CompareOrdinal(const QString& S1, const QString& S2);
-using rtl::CompareAsciiNoCase;
 
 }  // namespace foundation

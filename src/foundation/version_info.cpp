@@ -134,7 +134,7 @@ void TFileVersionInfo::Parse() {
   fLanguages = std::make_unique<StringList>();
   fLanguages->SetSorted(true);
   fLanguages->SetCaseSensitive(false);
-  fLanguages->SetDuplicates(dupError);
+  fLanguages->SetDuplicates(rtl::dupError);
   fLanguages->SetOwnsObjects(true);
   if (fHasBytes) return ParseBytes(fBytes);
   // The resource is copied into a byte array and read from there.
