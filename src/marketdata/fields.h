@@ -155,7 +155,9 @@ public:
   TZarelFieldFlags Flags() const { return fFlags; }
   table::TVyxColumn* VyxColumn() const { return fVyxColumn; }
   void SetVyxColumn(table::TVyxColumn* Value) { fVyxColumn = Value; }
+  // The field of the base table this field copies (a table based on another).
   TZarelField* BaseField() const { return fBaseField; }
+  void SetBaseField(TZarelField* Value) { fBaseField = Value; }
   TZarelField* LatName() const { return fLatName; }
   int32_t Decimals() const { return fDecimals; }
   table::TVyxDataType TypeOverride() const { return fTypeOverride; }

@@ -136,9 +136,8 @@ TOpenedTable* TTableList::Add(const QString& ATableName, const QString& AParams,
 }
 
 int TTableList::AddTable(TOpenedTable* ATable) {
-  if (fHash.contains(ATable->fHashKey))
-    throw EDeveloperError(QStringLiteral("Table %1 is already open with these parameters").arg(ATable->fTableName),
-                          QStringLiteral("TTableList.AddTable"));
+  VYX_ASSERT(!fHash.contains(ATable->fHashKey),
+             QStringLiteral("Table %1 is already open with these parameters").arg(ATable->fTableName));
   int index = 0;
   const int count = Count();
   while (index < count) {
@@ -162,7 +161,7 @@ TOpenedTable* TTableList::Find(const QString& ATableName, const QString& AParams
 TOpenedTable* TTableList::FindByID(int32_t aID) const { return fIDs.value(aID, nullptr); }
 
 TOpenedTable* TTableList::GetTable(int AIndex) const {
-  if (AIndex < 0 || AIndex >= Count()) rtl::RaiseListIndexError(AIndex);
+  if (AIndex < 0 || AIndex >= Count()) throw rtl::EArgumentError(QStringLiteral("Argument out of range"));
   return fList[size_t(AIndex)];
 }
 

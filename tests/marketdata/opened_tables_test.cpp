@@ -46,8 +46,8 @@ TEST(TableList, RefreshOrderIsIntervalThenPriorityWithNewcomersFirst) {
   // A new interval moves the table to its place.
   list.Find(QStringLiteral("ORDERS"), QStringLiteral("e"))->SetRefreshInterval(9000);
   EXPECT_EQ(list.GetTable(0)->Params(), QStringLiteral("e"));
-  EXPECT_THROW(list.GetTable(5), rtl::Exception);
-  EXPECT_THROW(list.Add(QStringLiteral("ORDERS"), QStringLiteral("a"), {}, f.Orders()), marketdata::EDeveloperError);
+  EXPECT_THROW(list.GetTable(5), rtl::EArgumentError);
+  EXPECT_THROW(list.Add(QStringLiteral("ORDERS"), QStringLiteral("a"), {}, f.Orders()), rtl::EAssertionFailed);
   EXPECT_EQ(list.Count(), 5);
 }
 
