@@ -231,7 +231,9 @@ public:
   TZarelField* SecUniq() const { return fSecUniq; }
   TZarelField* FoSecType() const { return fFoSecType; }
   TZarelField* MarketIdField() const { return fMarketId; }
+  // The table's market-identifier column.
   table::TVyxColumn* MarketID() const { return fMarketIdColumn; }
+  void SetMarketID(table::TVyxColumn* Value) { fMarketIdColumn = Value; }
   table::TVyxColumn* OrderbookViewId() const { return fOrderbookViewId; }
 
 private:
