@@ -118,6 +118,14 @@ public:
                                   const std::function<void(TOpenedTable*)>& Action);
 
 private:
+  friend class TOpenedTable;
+  // Inserts into the refresh order only; the position.
+  int InsertInOrder(TOpenedTable* ATable);
+  // Moves a listed table to its place in the refresh order. Its hash entry
+  // stays as it is: a closed table is not found again, and a newer request
+  // of the same name and parameters keeps its entry.
+  void Reposition(TOpenedTable* ATable);
+
   std::vector<TOpenedTable*> fList;
   QHash<QString, TOpenedTable*> fHash;
   QHash<int32_t, TOpenedTable*> fIDs;

@@ -74,6 +74,23 @@ TEST(TableList, FindsByKeyAndIdAndForgetsClosedTables) {
   EXPECT_EQ(list.FindByID(againId), nullptr);
 }
 
+TEST(TableList, ANewIntervalMovesAClosedTableWithoutFindingItAgain) {
+  Fixture f;
+  TTableList list;
+  f.Orders()->SetDefaultRefreshInterval(1000);
+  TOpenedTable* closed = list.Add(QStringLiteral("ORDERS"), QStringLiteral("P"), {}, f.Orders());
+  closed->SetStatus(marketdata::tosClosed);
+  TOpenedTable* reopened = list.Add(QStringLiteral("ORDERS"), QStringLiteral("P"), {}, f.Orders());
+  closed->SetRefreshInterval(5000);
+  EXPECT_EQ(list.GetTable(0), closed);
+  EXPECT_EQ(list.Find(QStringLiteral("ORDERS"), QStringLiteral("P")), reopened);
+  reopened->SetStatus(marketdata::tosClosed);
+  closed->SetRefreshInterval(500);
+  EXPECT_EQ(list.GetTable(1), closed);
+  EXPECT_EQ(list.Find(QStringLiteral("ORDERS"), QStringLiteral("P")), nullptr);
+  EXPECT_EQ(list.FindByID(closed->ID()), closed);
+}
+
 class Needy : public rtl::RefCounted, public marketdata::IMessageObserver {
 public:
   void Updated(marketdata::TZarelMessage*, table::TVyxRecord*, marketdata::TUpdateReason, marketdata::TUpdateMoment,
