@@ -155,7 +155,9 @@ public:
   TZarelFieldFlags Flags() const { return fFlags; }
   table::TVyxColumn* VyxColumn() const { return fVyxColumn; }
   void SetVyxColumn(table::TVyxColumn* Value) { fVyxColumn = Value; }
+  // The field of the base table this field copies (a table based on another).
   TZarelField* BaseField() const { return fBaseField; }
+  void SetBaseField(TZarelField* Value) { fBaseField = Value; }
   TZarelField* LatName() const { return fLatName; }
   int32_t Decimals() const { return fDecimals; }
   table::TVyxDataType TypeOverride() const { return fTypeOverride; }
@@ -229,7 +231,9 @@ public:
   TZarelField* SecUniq() const { return fSecUniq; }
   TZarelField* FoSecType() const { return fFoSecType; }
   TZarelField* MarketIdField() const { return fMarketId; }
+  // The table's market-identifier column.
   table::TVyxColumn* MarketID() const { return fMarketIdColumn; }
+  void SetMarketID(table::TVyxColumn* Value) { fMarketIdColumn = Value; }
   table::TVyxColumn* OrderbookViewId() const { return fOrderbookViewId; }
 
 private:

@@ -5,15 +5,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "marketdata/fields.h"
+#include "marketdata/security_attributes.h"
 #include "marketdata/zarel_object.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
+#include "rtl/xml_document.h"
 #include "table/enum_set.h"
 
 namespace table {
@@ -25,6 +28,7 @@ class TVyxTable;
 
 namespace marketdata {
 
+class TOpenedTable;
 class TZarelIface;
 class TZarelLookups;
 class TZarelMessages;
@@ -161,7 +165,7 @@ public:
   void Reset();
 
   // Observers of a table; each is added to and removed from the principal
-  // and secondary messages too. A transaction has none (EDeveloperError).
+  // and secondary messages too. A transaction has none (an assertion fails).
   void AppendObserver(const rtl::Ref<IMessageObserver>& aObserver);
   void RemoveObserver(const rtl::Ref<IMessageObserver>& aObserver);
   const std::vector<rtl::Ref<IMessageObserver>>& Observers() const { return fObservers; }
@@ -179,6 +183,60 @@ public:
   // message or a missing table.
   void AffectTable(TZarelMessage* aTable);
   bool AffectsTable(const TZarelMessage* aTable) const;
+  // A transaction with at least one affected table.
+  bool AffectsTables() const { return fAffectedTables && !fAffectedTables->empty(); }
+  // Their names joined with ", ".
+  QString AffectedTables() const;
+  // The list emptied, then each listed name that the interface describes as
+  // a table added; other names are ignored.
+  void SetAffectedTables(const QString& CommaText);
+
+  // Consecutive failed loads of the table.
+  void LoadFailed() { ++fLoadFailCount; }
+  void LoadSuccess() { fLoadFailCount = 0; }
+  bool FailedToLoad() const { return fLoadFailCount != 0; }
+
+  // Applies a table's or transaction's configuration element (Table of
+  // ModifyTables, Transaction of ModifyTransactions); a null element changes
+  // nothing. Raises on a bad value; the store creation ends then.
+  void Configure(const rtl::XmlNode& Config);
+  void SetFlag(TZarelMessageFlag Flag, bool Include);
+  // The configuration's Add elements of the table (copies the message owns).
+  QList<rtl::XmlNode> AddedFields() const;
+  // Replaces them by copies of Elements.
+  void SetAddedFields(const QList<rtl::XmlNode>& Elements);
+  // Whether the first Add element named Name (ASCII case ignored) has its
+  // requirements met; false when there is none.
+  bool RequireAddedField(const QString& Name) const;
+
+  // Prepares a table before its first request: the exchanges table gets the
+  // row that stands for all exchanges.
+  void BeforeHBAccess();
+  // Recomputes the value-set flag of Row, or of every row when Row is
+  // nullptr. Nothing without a table, a flag column, a key column or the
+  // value set.
+  void UpdateValueSetFlag(table::TVyxRecord* Row);
+  // After the board choice: drops the rows of boards that are not offered
+  // and, on chosen boards, of securities without attributes; marks the others
+  // with whether their board is chosen.
+  void HideNotChosenBoards(table::TVyxTable* Boards);
+  // The securities table came from the local cache: every row is handled as
+  // a new security.
+  void OnCachedSecsLoaded();
+  // A securities row that did not come through the decoding: added to the
+  // unique-securities table and to the security attributes.
+  void HandleNewSecurity(table::TVyxRecord* Row);
+  // On the unique-securities table with a row of its base table: adds the
+  // row's security unless its code is there already. True when added.
+  bool AddSecUniqRecord(table::TVyxRecord* aRow, bool ValueSetFlag);
+  // On the boards table after its load: a futures, commodities or auction
+  // market with at most one board is a single-board market.
+  void FindOutSingleBoardMarket();
+  // The properties a stored row holds: its DECIMALS (2 bytes) and LOTDIVIDER
+  // (4 bytes) values, and with MINSTEP and SECBOARD fields the decimals of its
+  // minimum step when its board's order methods have bit 20 or 21, else its
+  // decimals. ForceDefaults starts from decimals 0 and lot divider 1.
+  void RowPropsFromRecord(table::TVyxRecord* Row, TZarelSecurityProps& Props, bool ForceDefaults) const;
 
   // Parameter strings: every input field's fixed-width text in description
   // order, the repeatable block once per item; exactly the sum of the
@@ -210,8 +268,25 @@ public:
   int32_t DefaultRefreshInterval() const { return fDefaultRefreshInterval; }
   int32_t DefaultPriority() const { return fDefaultPriority; }
   TZarelMessage* BaseTable() const { return fBaseTable; }
+  void SetBaseTable(TZarelMessage* Value) { fBaseTable = Value; }
   bool NotHBTable() const { return fNotHBTable; }
+  void SetNotHBTable(bool Value) { fNotHBTable = Value; }
   bool IsHbTable() const { return !fNotHBTable; }
+  bool NotHbLoadAttempted() const { return fNotHbLoadAttempted; }
+  void SetNotHbLoadAttempted(bool Value) { fNotHbLoadAttempted = Value; }
+  // The opened table whose data is being decoded; set by the connection.
+  TOpenedTable* Reference() const { return fReference; }
+  void SetReference(TOpenedTable* Value) { fReference = Value; }
+  // The security of the row being decoded.
+  const TZarelSecurity& CurrentSecurity() const { return fCurrentSecurity; }
+  table::TVyxColumn* ValueSetFlagColumn() const { return fValueSetFlagColumn; }
+  void SetValueSetFlagColumn(table::TVyxColumn* Value) { fValueSetFlagColumn = Value; }
+  // A transaction's order-packet table.
+  const QString& TableName() const { return fTableName; }
+  // Columns moved to the end of the table; empty when there are none.
+  const QStringList& OptionalFields() const { return fOptionalFields; }
+  // A hidden description gets no in-memory table.
+  bool Hidden() const { return fHidden; }
   TStorableTableType Storable() const { return fStorable; }
   void SetStorable(TStorableTableType Value) { fStorable = Value; }
   int32_t PreParseIndex() const { return fPreParseIndex; }
@@ -219,7 +294,9 @@ public:
   int32_t SystemIndex() const { return fSystemIndex; }
   void SetSystemIndex(int32_t Value) { fSystemIndex = Value; }
   bool VirtualKeys() const { return fVirtualKeys; }
+  void SetVirtualKeys(bool Value) { fVirtualKeys = Value; }
   TZarelTransactionType TransactionType() const { return fTransactionType; }
+  void SetTransactionType(TZarelTransactionType Value) { fTransactionType = Value; }
   // The name the trading system knows the message by.
   QString IfaceName() const { return fIfaceName.isEmpty() ? fName : fIfaceName; }
   TZarelMessage* PrincipalMsg() const { return fPrincipalMsg; }
@@ -244,8 +321,12 @@ private:
   bool fNotHBTable = false;
   bool fNotHbLoadAttempted = false;
   TStorableTableType fStorable = sttSession;
+  TOpenedTable* fReference = nullptr;
+  TZarelSecurity fCurrentSecurity{};
   table::TVyxColumn* fValueSetFlagColumn = nullptr;
   QString fTableName;
+  std::vector<rtl::XmlDocument> fAddedFields;
+  QStringList fOptionalFields;
   int32_t fPreParseIndex = -1;
   int32_t fSystemIndex = 0;
   bool fVirtualKeys = true;

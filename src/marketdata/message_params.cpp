@@ -9,6 +9,7 @@
 #include "marketdata/security_attributes.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/code_page.h"
+#include "rtl/exceptions.h"
 #include "table/params.h"
 
 namespace marketdata {
@@ -39,14 +40,14 @@ void RemoveOne(std::vector<rtl::Ref<IMessageObserver>>& List, const rtl::Ref<IMe
 }  // namespace
 
 void TZarelMessage::AppendObserver(const rtl::Ref<IMessageObserver>& aObserver) {
-  if (!IsTable()) throw EDeveloperError(QStringLiteral("Observers of a transaction"), QStringLiteral("TZarelMessage.AppendObserver"));
+  VYX_ASSERT(IsTable(), QStringLiteral("Observers of a transaction"));
   AddOne(fObservers, aObserver);
   if (fPrincipalMsg && fPrincipalMsg != this) AddOne(fPrincipalMsg->fObservers, aObserver);
   if (fSecondaryMsg && fSecondaryMsg != this) AddOne(fSecondaryMsg->fObservers, aObserver);
 }
 
 void TZarelMessage::RemoveObserver(const rtl::Ref<IMessageObserver>& aObserver) {
-  if (!IsTable()) throw EDeveloperError(QStringLiteral("Observers of a transaction"), QStringLiteral("TZarelMessage.RemoveObserver"));
+  VYX_ASSERT(IsTable(), QStringLiteral("Observers of a transaction"));
   RemoveOne(fObservers, aObserver);
   if (fPrincipalMsg && fPrincipalMsg != this) RemoveOne(fPrincipalMsg->fObservers, aObserver);
   if (fSecondaryMsg && fSecondaryMsg != this) RemoveOne(fSecondaryMsg->fObservers, aObserver);

@@ -109,13 +109,8 @@ void TOpenedTable::SetStatus(TTableOpenStatus Value) {
 
 void TOpenedTable::SetRefreshInterval(uint32_t Value) {
   if (fRefreshInterval == Value) return;
-  if (fOwner && fOwner->IndexOf(this) >= 0) {
-    fOwner->Remove(this);
-    fRefreshInterval = Value;
-    fOwner->AddTable(this);
-  } else {
-    fRefreshInterval = Value;
-  }
+  fRefreshInterval = Value;
+  if (fOwner) fOwner->Reposition(this);
 }
 
 TTableList::~TTableList() { Clear(); }
@@ -136,9 +131,16 @@ TOpenedTable* TTableList::Add(const QString& ATableName, const QString& AParams,
 }
 
 int TTableList::AddTable(TOpenedTable* ATable) {
-  if (fHash.contains(ATable->fHashKey))
-    throw EDeveloperError(QStringLiteral("Table %1 is already open with these parameters").arg(ATable->fTableName),
-                          QStringLiteral("TTableList.AddTable"));
+  VYX_ASSERT(!fHash.contains(ATable->fHashKey),
+             QStringLiteral("Table %1 is already open with these parameters").arg(ATable->fTableName));
+  const int index = InsertInOrder(ATable);
+  fHash.insert(ATable->fHashKey, ATable);
+  fIDs.insert(ATable->fID, ATable);
+  ATable->fOwner = this;
+  return index;
+}
+
+int TTableList::InsertInOrder(TOpenedTable* ATable) {
   int index = 0;
   const int count = Count();
   while (index < count) {
@@ -149,10 +151,14 @@ int TTableList::AddTable(TOpenedTable* ATable) {
     ++index;
   }
   fList.insert(fList.begin() + index, ATable);
-  fHash.insert(ATable->fHashKey, ATable);
-  fIDs.insert(ATable->fID, ATable);
-  ATable->fOwner = this;
   return index;
+}
+
+void TTableList::Reposition(TOpenedTable* ATable) {
+  const int index = IndexOf(ATable);
+  if (index < 0) return;
+  fList.erase(fList.begin() + index);
+  InsertInOrder(ATable);
 }
 
 TOpenedTable* TTableList::Find(const QString& ATableName, const QString& AParams) const {
@@ -162,7 +168,7 @@ TOpenedTable* TTableList::Find(const QString& ATableName, const QString& AParams
 TOpenedTable* TTableList::FindByID(int32_t aID) const { return fIDs.value(aID, nullptr); }
 
 TOpenedTable* TTableList::GetTable(int AIndex) const {
-  if (AIndex < 0 || AIndex >= Count()) rtl::RaiseListIndexError(AIndex);
+  if (AIndex < 0 || AIndex >= Count()) throw rtl::EArgumentError(QStringLiteral("Argument out of range"));
   return fList[size_t(AIndex)];
 }
 

@@ -95,12 +95,12 @@ public:
   // A new table (handle -2, stamped now, tosNew) added in refresh order.
   TOpenedTable* Add(const QString& ATableName, const QString& AParams, const QString& AQuvoParams,
                     TZarelMessage* AMessage);
-  // Its position; a second table of the same name and parameters is a
-  // program fault (EDeveloperError), and the table is not taken.
+  // Its position; a second table of the same name and parameters fails an
+  // assertion, and the table is not taken.
   int AddTable(TOpenedTable* ATable);
   TOpenedTable* Find(const QString& ATableName, const QString& AParams) const;
   TOpenedTable* FindByID(int32_t aID) const;
-  // The run-time library's list index error out of range.
+  // An index out of range raises rtl::EArgumentError.
   TOpenedTable* GetTable(int AIndex) const;
   int IndexOf(const TOpenedTable* ATable) const;
   int Count() const { return static_cast<int>(fList.size()); }
@@ -118,6 +118,14 @@ public:
                                   const std::function<void(TOpenedTable*)>& Action);
 
 private:
+  friend class TOpenedTable;
+  // Inserts into the refresh order only; the position.
+  int InsertInOrder(TOpenedTable* ATable);
+  // Moves a listed table to its place in the refresh order. Its hash entry
+  // stays as it is: a closed table is not found again, and a newer request
+  // of the same name and parameters keeps its entry.
+  void Reposition(TOpenedTable* ATable);
+
   std::vector<TOpenedTable*> fList;
   QHash<QString, TOpenedTable*> fHash;
   QHash<int32_t, TOpenedTable*> fIDs;

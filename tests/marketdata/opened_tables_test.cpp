@@ -46,8 +46,8 @@ TEST(TableList, RefreshOrderIsIntervalThenPriorityWithNewcomersFirst) {
   // A new interval moves the table to its place.
   list.Find(QStringLiteral("ORDERS"), QStringLiteral("e"))->SetRefreshInterval(9000);
   EXPECT_EQ(list.GetTable(0)->Params(), QStringLiteral("e"));
-  EXPECT_THROW(list.GetTable(5), rtl::Exception);
-  EXPECT_THROW(list.Add(QStringLiteral("ORDERS"), QStringLiteral("a"), {}, f.Orders()), marketdata::EDeveloperError);
+  EXPECT_THROW(list.GetTable(5), rtl::EArgumentError);
+  EXPECT_THROW(list.Add(QStringLiteral("ORDERS"), QStringLiteral("a"), {}, f.Orders()), rtl::EAssertionFailed);
   EXPECT_EQ(list.Count(), 5);
 }
 
@@ -72,6 +72,23 @@ TEST(TableList, FindsByKeyAndIdAndForgetsClosedTables) {
   list.Close(QStringLiteral("ORDERS"), QStringLiteral("P1"));
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.FindByID(againId), nullptr);
+}
+
+TEST(TableList, ANewIntervalMovesAClosedTableWithoutFindingItAgain) {
+  Fixture f;
+  TTableList list;
+  f.Orders()->SetDefaultRefreshInterval(1000);
+  TOpenedTable* closed = list.Add(QStringLiteral("ORDERS"), QStringLiteral("P"), {}, f.Orders());
+  closed->SetStatus(marketdata::tosClosed);
+  TOpenedTable* reopened = list.Add(QStringLiteral("ORDERS"), QStringLiteral("P"), {}, f.Orders());
+  closed->SetRefreshInterval(5000);
+  EXPECT_EQ(list.GetTable(0), closed);
+  EXPECT_EQ(list.Find(QStringLiteral("ORDERS"), QStringLiteral("P")), reopened);
+  reopened->SetStatus(marketdata::tosClosed);
+  closed->SetRefreshInterval(500);
+  EXPECT_EQ(list.GetTable(1), closed);
+  EXPECT_EQ(list.Find(QStringLiteral("ORDERS"), QStringLiteral("P")), nullptr);
+  EXPECT_EQ(list.FindByID(closed->ID()), closed);
 }
 
 class Needy : public rtl::RefCounted, public marketdata::IMessageObserver {

@@ -176,7 +176,7 @@ TEST(MessageObservers, AreMirroredAndAskedInOrder) {
   sim::InterfaceDef t;
   t.Transactions.push_back(mdtest::Transaction("ORDER", {mdtest::Field("A", FieldType::Char, 1)}));
   auto tiface = mdtest::Load(t, 3);
-  EXPECT_THROW(tiface->Transactions()->GetMessage(0)->AppendObserver(first), marketdata::EDeveloperError);
+  EXPECT_THROW(tiface->Transactions()->GetMessage(0)->AppendObserver(first), rtl::EAssertionFailed);
 }
 
 }  // namespace
