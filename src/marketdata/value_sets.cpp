@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "foundation/value_sets.h"
+#include "marketdata/external_value_set.h"
 #include "marketdata/zyn_error.h"
+#include "rtl/exceptions.h"
+#include "table/table.h"
 
 namespace marketdata {
 namespace {
@@ -50,12 +54,18 @@ bool TValueList::Exclude(const QString& Value) {
 }
 
 int TValueList::ValueCount() const {
-  if (fExcludeMode) throw EDeveloperError(QString::fromLatin1(kCountInExcludeMode), QStringLiteral("TValueList.Count"));
+  VYX_ASSERT(!fExcludeMode, QString::fromLatin1(kCountInExcludeMode));
   return static_cast<int>(fStrings.size());
 }
 
+void TValueList::SetExcludeMode(bool Value) {
+  if (Value == fExcludeMode) return;
+  VYX_ASSERT(fSet == nullptr || fSet->AllowsExcludeMode(), QString::fromLatin1(kExcludeModeOfExternalSet));
+  fExcludeMode = Value;
+}
+
 void TValueList::Clear() {
-  if (fExcludeMode) throw EDeveloperError(QString::fromLatin1(kClearInExcludeMode), QStringLiteral("TValueList.Clear"));
+  VYX_ASSERT(!fExcludeMode, QString::fromLatin1(kClearInExcludeMode));
   if (fStrings.empty()) return;
   fStrings.clear();
   Changed();
@@ -114,7 +124,7 @@ TValueList* TValueSet::GetList(const QString& ABoard) const {
 
 TValueList* TValueSet::EnsureList(const QString& ABoard) {
   if (TValueList* list = GetList(ABoard)) return list;
-  auto list = std::make_unique<TValueList>(ABoard);
+  auto list = std::make_unique<TValueList>(ABoard, this);
   list->OnChange = [this] { ListChanged(); };
   TValueList* result = list.get();
   fValues.emplace(ABoard, std::move(list));
@@ -214,7 +224,10 @@ void TValueSet::Load(const rtl::XmlNode& Node) {
       if (board.isEmpty()) continue;
       TValueList* list = EnsureList(board);
       for (const rtl::XmlNode& id : element.Elements(QStringLiteral("Id"))) list->Include(id.Text());
-      list->SetExcludeMode(element.BoolAttribute(QStringLiteral("Exclude"), false));
+      // A document edited by hand may ask exclude mode of a set that has no
+      // such mode; its list then stays a plain list of members rather than
+      // stopping the load of every other set.
+      list->SetExcludeMode(AllowsExcludeMode() && element.BoolAttribute(QStringLiteral("Exclude"), false));
     }
   }
   if (rtl::XmlNode defaults = Node.FirstChild(QStringLiteral("Defaults"))) {
@@ -228,7 +241,83 @@ void TValueSet::Load(const rtl::XmlNode& Node) {
   for (qsizetype i = boards.size() - 1; i >= 0; --i) CheckDefault(boards[i]);
 }
 
+void TValueSet::Assign(const TValueSet& Source) {
+  for (auto it = fValues.begin(); it != fValues.end();) {
+    if (Source.fValues.count(it->first) == 0) {
+      it = fValues.erase(it);
+      ListChanged();
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [board, list] : Source.fValues) EnsureList(board)->Assign(*list);
+  for (auto it = fDefaults.begin(); it != fDefaults.end();) {
+    if (Source.fDefaults.count(it->first) == 0) {
+      it = fDefaults.erase(it);
+      DefaultChanged();
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [board, value] : Source.fDefaults) SetDefault(board, value);
+}
+
+std::unique_ptr<TValueSet> TValueSet::CreateLike() const {
+  return std::make_unique<TValueSet>(fId, fName, fTableName, fIdFields.join(QLatin1Char(',')),
+                                     fDisplayFields.join(QLatin1Char(',')), fChoiceFields.join(QLatin1Char(',')), fFilter,
+                                     fHasDefaults);
+}
+
 // ---- TValueSets ----
+
+void TValueSets::SetStorage(foundation::TZarelDatasets* Value) {
+  fStorage = Value;
+  if (fStorage) fStorageReadOnly = fStorage->ReadOnly();
+}
+
+void TValueSets::LoadFromStorage() {
+  if (!fStorage) return;
+  fStorageReadOnly = fStorage->ReadOnly();
+  Load(fStorage->Document().DocumentElement());
+}
+
+void TValueSets::SaveToStorage() {
+  if (fStorage) Save(fStorage->Document().DocumentElement());
+}
+
+void TValueSets::CopyFrom(const TValueSets& Source) {
+  for (size_t i = fList.size(); i-- > 0;)
+    if (Source.GetSet(fList[i]->Id()) == nullptr) fList.erase(fList.begin() + std::ptrdiff_t(i));
+  for (const auto& source : Source.fList) {
+    TValueSet* own = GetSet(source->Id());
+    if (own == nullptr) {
+      auto created = source->CreateLike();
+      own = created.get();
+      Add(std::move(created));
+    }
+    own->Assign(*source);
+  }
+}
+
+void TValueSets::Refresh(const TValueSetQuestion& APopupParent, table::TVyxStore* aStore, const TValueSets& aSource) {
+  for (int i = 0; i < Count(); ++i) {
+    auto* own = dynamic_cast<TExternalValueSet*>(GetByIndex(i));
+    if (own == nullptr || i >= aSource.Count() || !aSource.GetByIndex(i)->Modified()) continue;
+    try {
+      if (!own->FileName().isEmpty()) {
+        QString errors;
+        own->LoadFromFile(APopupParent, own->FileName(), aStore, errors);
+      } else {
+        own->Cleanup();
+        if (aStore == nullptr) continue;
+        aStore->Tables()->GetTable(own->TableName())->Clear();
+      }
+    } catch (const std::exception&) {
+      // The dialog is already closed: a table that cannot be restored keeps
+      // what it holds, and the other sets are still restored.
+    }
+  }
+}
 
 void TValueSets::Save(const rtl::XmlNode& Target) {
   if (Target) {

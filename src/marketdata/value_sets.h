@@ -2,7 +2,8 @@
 // firms, accounts, ...) that windows show and transactions may use. A
 // board's list either names its members (include mode) or the records left
 // out (exclude mode). Entries are exact texts; several id columns are joined
-// by tabs.
+// by tabs. The collection keeps its XML in the user's "datasets.xml".
+// Everything here runs on the user-interface thread.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,13 @@
 #include "rtl/variant.h"
 #include "rtl/xml_document.h"
 #include "table/enum_set.h"
+
+namespace foundation {
+class TZarelDatasets;
+}
+namespace table {
+class TVyxStore;
+}
 
 namespace marketdata {
 
@@ -38,6 +46,17 @@ inline constexpr const char* kValueSetExists = "Value set %s already exists";
 inline constexpr const char* kOnlyOneSecsSet = "There can be only one Value set: vstSecs or vstFoSecTypes";
 inline constexpr const char* kCountInExcludeMode = "TValueList.Count is not allowed in ExcludeMode.";
 inline constexpr const char* kClearInExcludeMode = "TValueList.Clear is not allowed in ExcludeMode.";
+inline constexpr const char* kExcludeModeOfExternalSet = "ExcludeMode is not aalowed for TExternalValueSet.";
+
+// The modal results of a question the loader of an external file asks.
+inline constexpr int kValueSetYes = 6;
+inline constexpr int kValueSetNo = 7;
+
+// Puts a question of the loader of an external file to the user. The owner
+// shows a confirmation task dialog over its form with the buttons Yes and No
+// (Yes the default) and the don't-ask-again check box, whose state it stores
+// in DontAsk; it returns the modal result. An empty question counts as No.
+using TValueSetQuestion = std::function<int(const QString& Question, const QString& Explanation, bool& DontAsk)>;
 
 // The kind's name without "vst"; false when Text names no kind (with or
 // without the prefix, case ignored).
@@ -47,10 +66,13 @@ bool ValueSetTypeOfText(const QString& Text, TValueSetType& Type);
 class TValueSet;
 class TValueSets;
 
-// The list of one board. Changes are reported through OnChange.
+// The list of one board. Changes are reported through OnChange. Misuse (the
+// count or Clear in exclude mode, exclude mode in an external set's list)
+// fails an assertion.
 class TValueList {
 public:
-  explicit TValueList(QString aBoard = {}) : fBoard(std::move(aBoard)) {}
+  explicit TValueList(QString aBoard = {}, const TValueSet* aSet = nullptr)
+      : fBoard(std::move(aBoard)), fSet(aSet) {}
 
   const QString& Board() const { return fBoard; }
   bool Contains(const QString& Value) const { return (fStrings.count(Value) != 0) != fExcludeMode; }
@@ -58,7 +80,7 @@ public:
   bool Include(const QString& Value);
   bool Exclude(const QString& Value);
   bool Empty() const { return !fExcludeMode && fStrings.empty(); }
-  // Stored entries; misuse in exclude mode raises EDeveloperError.
+  // Stored entries.
   int ValueCount() const;
   void Clear();
   QString GetValue(int AIndex) const;
@@ -67,7 +89,9 @@ public:
   void Assign(const TValueList& Source);
   bool ExcludeMode() const { return fExcludeMode; }
   // Only for lists of ordinary sets; reports no change by itself.
-  void SetExcludeMode(bool Value) { fExcludeMode = Value; }
+  void SetExcludeMode(bool Value);
+  // The set the list belongs to; nullptr for a free list.
+  const TValueSet* Set() const { return fSet; }
 
   template <class F>
   void ForEachStored(F&& Visit) const {
@@ -81,6 +105,7 @@ private:
     if (OnChange) OnChange();
   }
   QString fBoard;
+  const TValueSet* fSet;
   std::set<QString> fStrings;
   bool fExcludeMode = false;
 };
@@ -123,10 +148,23 @@ public:
   // The set's "Lists" and "Defaults" under its "Set" element.
   virtual void Load(const rtl::XmlNode& Node);
   virtual void Save(const rtl::XmlNode& Node) const;
+  // Takes Source's lists, then its defaults: boards Source lacks are freed,
+  // the others copied; each reports a change only where it differed.
+  virtual void Assign(const TValueSet& Source);
+  // A new empty set of the same class, kind, name, table, columns, filter and
+  // defaults flag.
+  virtual std::unique_ptr<TValueSet> CreateLike() const;
+  // False for the sets whose lists only name members (external files).
+  virtual bool AllowsExcludeMode() const { return true; }
+
+protected:
+  // A change of the lists: marks the set and its collection modified.
+  void ListChanged();
+  // The defaults flag as created, whatever the id columns.
+  bool HasDefaultsFlag() const { return fHasDefaults; }
 
 private:
   friend class TValueSets;
-  void ListChanged();
   void DefaultChanged();
 
   TValueSets* fOwner = nullptr;
@@ -170,16 +208,49 @@ public:
   // unknown or unregistered Id is skipped. Both clear the modified flags.
   void Load(const rtl::XmlNode& Source);
   void Save(const rtl::XmlNode& Target);
-  // Whether the user's value-set storage may not be written; the owner
-  // mirrors it from the storage. Only then are transaction fields checked.
+  // Whether the user's value-set storage may not be written. Only then are
+  // transaction fields checked against the sets.
   bool StorageReadOnly() const { return fStorageReadOnly; }
   void SetStorageReadOnly(bool Value) { fStorageReadOnly = Value; }
+  // The user's value-set storage ("datasets.xml"), borrowed; linking it
+  // copies its read-only flag. nullptr unlinks and keeps the flag.
+  foundation::TZarelDatasets* Storage() const { return fStorage; }
+  void SetStorage(foundation::TZarelDatasets* Value);
+  // Load and Save over the children of the storage's document element; the
+  // storage writes its file itself. Nothing without a storage. Loading copies
+  // the read-only flag again, since the storage follows the user.
+  void LoadFromStorage();
+  void SaveToStorage();
+
+  // The value-set dialog's result taken back: own sets of kinds Source lacks
+  // are freed, missing ones created like Source's, then each assigns Source's.
+  void CopyFrom(const TValueSets& Source);
+  // The value-set dialog was left without its result: every external set
+  // whose counterpart (by index) in aSource changed has its table restored
+  // from its own file, or emptied when it has none. Errors of a set are
+  // dropped and the next set follows.
+  void Refresh(const TValueSetQuestion& APopupParent, table::TVyxStore* aStore, const TValueSets& aSource);
+
+  int LinkedTableCount() const { return fLinkedTableCount; }
+  void SetLinkedTableCount(int Value) { fLinkedTableCount = Value; }
 
 private:
   std::vector<std::unique_ptr<TValueSet>> fList;
   bool fModified = false;
   std::function<void(TValueSets*)> fOnChange;
+  // Kept by the owner while it waits for the linked tables of external sets.
+  int fLinkedTableCount = 0;
   bool fStorageReadOnly = false;
+  foundation::TZarelDatasets* fStorage = nullptr;
+};
+
+// Implemented by table windows and transaction dialogs: the main window tells
+// every open form that offers it after the value sets changed.
+class IValueSetObserver {
+public:
+  virtual ~IValueSetObserver() = default;
+  // Used: value sets are in use in this session; Kinds: the kinds that changed.
+  virtual void ValueSetChanged(bool Used, TValueSetTypes Kinds) = 0;
 };
 
 }  // namespace marketdata

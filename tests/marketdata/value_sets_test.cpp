@@ -45,8 +45,8 @@ TEST(ValueList, MembershipInBothModes) {
     EXPECT_EQ(changes - before, s.changed ? 1 : 0);
   }
   EXPECT_FALSE(list.Empty());  // exclude mode is never empty
-  EXPECT_THROW(list.ValueCount(), EDeveloperError);
-  EXPECT_THROW(list.Clear(), EDeveloperError);
+  EXPECT_THROW(list.ValueCount(), rtl::EAssertionFailed);
+  EXPECT_THROW(list.Clear(), rtl::EAssertionFailed);
   list.SetExcludeMode(false);
   list.Clear();
   EXPECT_TRUE(list.Empty());
@@ -211,6 +211,133 @@ TEST(ValueSetsXml, OddDocumentsKeepWhatTheyDoNotName) {
     EXPECT_EQ(sets->GetSet(vstSecs)->GetDefault(QStringLiteral("TQBR")).ToString(), QString::fromUtf8(c.defaultTqbr))
         << c.xml;
   }
+}
+
+}  // namespace
+
+#include "foundation/value_sets.h"
+#include "marketdata/external_value_set.h"
+#include "marketdata/value_sets_filter.h"
+#include "table/column.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+
+namespace {
+
+std::unique_ptr<TExternalValueSet> External(TValueSetType Kind, const char* Table) {
+  return std::make_unique<TExternalValueSet>(Kind, QStringLiteral("External"), QString::fromLatin1(Table),
+                                             QStringLiteral("REFERENCE"), QStringLiteral("REFERENCE"),
+                                             QStringLiteral("REFERENCE"), QStringLiteral("SECBOARD = 'TQBR'"), true);
+}
+
+QString Saved(TValueSets& Sets) {
+  rtl::XmlDocument doc(QStringLiteral("datasets"), QStringLiteral("UTF-8"));
+  Sets.Save(doc.DocumentElement());
+  return doc.Text();
+}
+
+TEST(ValueSetsCopyFrom, TakesTheKindsListsDefaultsAndFilesOfTheSource) {
+  TValueSets own;
+  own.Add(SecsSet());
+  own.Add(std::make_unique<TValueSet>(vstFirms, QStringLiteral("Firms"), QStringLiteral("FIRMS"),
+                                      QStringLiteral("FIRMID"), QString(), QString(), QString(), false));
+  own.Add(External(vstBrokerRefs, "SYS_BROKERREFS"));
+  TValueSet* ownSecs = own.GetSet(vstSecs);
+  ownSecs->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("SBER"));
+  ownSecs->EnsureList(QStringLiteral("SMAL"))->Include(QStringLiteral("GAZP"));
+  ownSecs->SetDefault(QStringLiteral("SMAL"), QStringLiteral("GAZP"));
+
+  TValueSets source;
+  source.Add(External(vstCpTrdAccs, "SYS_CPTRDACC"));
+  source.Add(SecsSet());
+  source.Add(External(vstBrokerRefs, "SYS_BROKERREFS"));
+  source.GetSet(vstSecs)->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("SBER"));
+  source.GetSet(vstSecs)->SetDefault(QStringLiteral("TQBR"), QStringLiteral("SBER"));
+  static_cast<TExternalValueSet*>(source.GetSet(vstCpTrdAccs))->EnsureList(QStringLiteral("EQOB"))
+      ->Include(QStringLiteral("A1"));
+  auto* sourceRefs = static_cast<TExternalValueSet*>(source.GetSet(vstBrokerRefs));
+  sourceRefs->SetFileName(QStringLiteral("/refs.txt"));
+  sourceRefs->SetAutoLoad(false);
+
+  own.CopyFrom(source);
+  QStringList kinds;
+  for (int i = 0; i < own.Count(); ++i) kinds << own.GetByIndex(i)->IdAsText();
+  EXPECT_EQ(kinds, (QStringList{QStringLiteral("Secs"), QStringLiteral("BrokerRefs"), QStringLiteral("CpTrdAccs")}));
+  auto* created = dynamic_cast<TExternalValueSet*>(own.GetSet(vstCpTrdAccs));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->TableName(), QStringLiteral("SYS_CPTRDACC"));
+  EXPECT_EQ(created->Filter(), QStringLiteral("SECBOARD = 'TQBR'"));
+  EXPECT_TRUE(created->HasDefaults());
+  EXPECT_EQ(created->ChoiceFields(), QStringList{QStringLiteral("REFERENCE")});
+  auto* ownRefs = static_cast<TExternalValueSet*>(own.GetSet(vstBrokerRefs));
+  EXPECT_EQ(ownRefs->FileName(), QStringLiteral("/refs.txt"));
+  EXPECT_FALSE(ownRefs->AutoLoad());
+  for (TValueSetType kind : {vstSecs, vstBrokerRefs, vstCpTrdAccs}) {
+    rtl::XmlDocument a(QStringLiteral("Set")), b(QStringLiteral("Set"));
+    own.GetSet(kind)->Save(a.DocumentElement());
+    source.GetSet(kind)->Save(b.DocumentElement());
+    EXPECT_EQ(a.Text(), b.Text()) << kind;
+  }
+  EXPECT_EQ(own.GetSet(vstSecs)->GetList(QStringLiteral("SMAL")), nullptr);
+  EXPECT_TRUE(own.GetSet(vstSecs)->GetDefault(QStringLiteral("SMAL")).IsEmpty());
+}
+
+TEST(ValueSetsCopyFrom, AChangedDefaultAloneLeavesTheSetUnmodified) {
+  TValueSets own;
+  own.Add(SecsSet());
+  own.GetSet(vstSecs)->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("SBER"));
+  TValueSets source;
+  source.CopyFrom(own);
+  EXPECT_EQ(Saved(source), Saved(own));
+  source.GetSet(vstSecs)->SetDefault(QStringLiteral("TQBR"), QStringLiteral("SBER"));
+  own.ClearModified();
+  own.CopyFrom(source);
+  EXPECT_TRUE(own.Modified());
+  EXPECT_FALSE(own.GetSet(vstSecs)->Modified());
+  EXPECT_EQ(own.GetSet(vstSecs)->GetDefault(QStringLiteral("TQBR")).ToString(), QStringLiteral("SBER"));
+  // The same content again changes nothing.
+  own.ClearModified();
+  own.CopyFrom(source);
+  EXPECT_FALSE(own.Modified());
+}
+
+TEST(ValueSetsStorage, LinkingCopiesTheReadOnlyFlagAndKeepsTheSetsInTheDocument) {
+  foundation::TZarelDatasets storage(QStringLiteral("datasets.xml"));
+  TValueSets sets;
+  sets.Add(SecsSet());
+  sets.SetStorageReadOnly(true);
+  sets.SetStorage(&storage);
+  EXPECT_EQ(sets.StorageReadOnly(), storage.ReadOnly());
+  EXPECT_FALSE(sets.StorageReadOnly());
+  sets.GetSet(vstSecs)->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("SBER"));
+  sets.SaveToStorage();
+  EXPECT_EQ(storage.Document().DocumentElement().Name(), QStringLiteral("datasets"));
+  EXPECT_EQ(storage.Document().DocumentElement().ElementCount(), 1);
+
+  TValueSets again;
+  again.Add(SecsSet());
+  again.SetStorageReadOnly(true);
+  again.LoadFromStorage();  // no storage linked: nothing happens
+  EXPECT_EQ(again.GetSet(vstSecs)->GetList(QStringLiteral("TQBR")), nullptr);
+  again.SetStorage(&storage);
+  again.LoadFromStorage();
+  EXPECT_TRUE(again.GetSet(vstSecs)->GetList(QStringLiteral("TQBR"))->Contains(QStringLiteral("SBER")));
+  EXPECT_FALSE(again.StorageReadOnly());
+}
+
+TEST(ValueSetsFilter, KeepsOnlyRowsInsideTheValueSets) {
+  table::VyxPtr<table::TVyxTable> secs(new table::TVyxTable(QStringLiteral("SECURITIES")));
+  secs->Columns()->Add(QStringLiteral("SECCODE"), table::dtAnsiString);
+  secs->Columns()->Add(QStringLiteral("SYS_INVALUESET"), table::dtBoolean);
+  table::TVyxRecord* in = secs->Insert({QStringLiteral("SBER"), true});
+  table::TVyxRecord* out = secs->Insert({QStringLiteral("GAZP"), false});
+  table::TVyxRecord* unknown = secs->Insert({QStringLiteral("LKOH"), rtl::Variant::Null()});
+  TValueSetsFilter filter(secs.get());
+  EXPECT_TRUE(filter.Active());
+  EXPECT_TRUE(filter.Skipped().isEmpty());
+  EXPECT_TRUE(filter.Match(in));
+  EXPECT_FALSE(filter.Match(out));
+  EXPECT_FALSE(filter.Match(unknown));
 }
 
 }  // namespace
