@@ -67,6 +67,8 @@ protected:
     return it == names.end() ? QString("?") : it->second;
   }
 
+  // Declared before the grid, which borrows it.
+  TVTImageList images;
   std::unique_ptr<TDrunVirtualTreeGrid> grid;
   TVirtualStringTreeModel* tree = nullptr;
   std::map<PVirtualNode, QString> names;
@@ -254,9 +256,13 @@ TEST_F(TreeGrid, PlainCellPlacesImageAndText) {
   PVirtualNode a = Add(nullptr, "a");
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::red);
-  grid->Images = {pixmap, pixmap, pixmap, pixmap};
+  images = TVTImageList({pixmap, pixmap, pixmap, pixmap});
+  grid->SetImages(&images);
+  EXPECT_EQ(tree->Images(), &images);
   int index = 3;
-  grid->OnGetImageIndex = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex, bool&, int& Index) { Index = index; };
+  tree->OnGetImageIndex = [&](TBaseVirtualTree*, PVirtualNode, TVTImageKind, TColumnIndex, bool&, int& Index) {
+    Index = index;
+  };
   const TRect bounds{100, 20, 180, 41};
   TRect image, text;
   grid->PlainCellLayout(bounds, 1, 0, image, text);
@@ -571,8 +577,9 @@ TEST_F(TreeGrid, CheckedTreeScreenshot) {
   tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toFullRowSelect));
   QPixmap icon(16, 16);
   icon.fill(QColor(0xFF3A7BD5));
-  grid->Images = {icon};
-  grid->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex Column, bool&, int& Index) {
+  images = TVTImageList({icon});
+  grid->SetImages(&images);
+  tree->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TVTImageKind, TColumnIndex Column, bool&, int& Index) {
     Index = Column == 0 ? 0 : -1;
   };
   tree->Header()->Columns()->Items(0)->SetText("Window");

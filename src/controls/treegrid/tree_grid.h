@@ -9,6 +9,7 @@
 #include "controls/grid/drun_grid.h"
 #include "controls/tree/string_tree.h"
 #include "controls/tree/tree_messages.h"
+#include "controls/treegrid/tree_image_list.h"
 
 #include <QChar>
 #include <QList>
@@ -134,11 +135,19 @@ public:
   // Extended focus: cells outside the main column may become current.
   bool ExtendedFocus() const;
 
-  // Images of plain and main cells: the list and the handler choosing one.
-  using TVTGetImageEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column,
-                                              bool& Ghosted, int& ImageIndex)>;
-  TVTGetImageEvent OnGetImageIndex;
-  QList<QPixmap> Images;
+  // The header's height when the grid has no header item yet: by the kind of
+  // device, 22 when it is not known.
+  enum class TDeviceClass { Unknown, Desktop, Phone, MediaPlayer, Tablet };
+  static int DefaultHeaderHeight(const TDeviceClass* Device);
+  // The device the grid runs on; none when the platform does not say.
+  static const TDeviceClass* CurrentDevice();
+
+  // The grid's image list (borrowed); the tree's Images follows it.
+  TVTImageList* Images() const { return fImages; }
+  void SetImages(TVTImageList* Value);
+  // The image of a cell: the tree's OnGetImageIndexEx, else OnGetImageIndex,
+  // asked from index -1 and the tree's Images. Index is -1 for none.
+  void CellImage(PVirtualNode Node, TColumnIndex Column, int& Index, TVTImageList*& List) const;
   // The fill of a cell's background under the selection rules; false when
   // the grid's own background stays.
   bool SelectionFill(int Column, int Row, TAlphaColor& Fill);
@@ -183,6 +192,11 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  // The tree's offsets follow the grid's viewport.
+  void scrollContentsBy(int DX, int DY) override;
+  // Enabled goes to the tree.
+  void changeEvent(QEvent* Event) override;
   // The grid's focus follows the tree; the row count alone does not move it.
   void ValidateFocus() override {}
 
@@ -196,8 +210,15 @@ private:
   void RowHeightFromTree();
   // The tree's node height from the row height, the header's height from the grid's.
   void SyncHeights();
-  void PaintBackground(TDrunCanvas& Canvas, const TRect& Rect, int Column, int Row);
-  void PaintPlainCell(TDrunCanvas& Canvas, const TRect& Rect, TTreeColumn* Column, int Row);
+  // Sizes the tree like the grid's data area and gives it the grid's line steps.
+  void SyncTreeSize();
+  // A scroll bar moved: the tree hears of it as the bar was moved.
+  void ScrollBarChanged(uint32_t Message, bool Grew);
+  void ThumbReleased(uint32_t Message);
+  // The tree's offsets become the grid's viewport position.
+  void SyncTreeOffsets();
+  // Repaints the one row under a rectangle in the tree's client coordinates.
+  void InvalidateNodeRect(const TRect& R);
 
   int64_t fAddColumnMessageId = 0;
   int64_t fUpdateColumnMessageId = 0;
@@ -222,6 +243,12 @@ private:
   bool fAlwaysShowSelection = true;
   bool fReadOnly = false;
   TPoint fLastMouse{0, 0};
+  TShiftState fLastShift;
+  TMouseButton fLastButton = mbLeft;
+  TVTImageList* fImages = nullptr;
+  // True while the tree scrolls first and the grid follows it.
+  bool fTreeScrolling = false;
+  TPoint fLastViewportPosition{0, 0};
   std::unique_ptr<TTreeItemCell> fCell;
 };
 

@@ -52,14 +52,9 @@ TTreeItemCell::TLayout TTreeItemCell::Layout(PVirtualNode Node, const TRect& Bou
     left += checkWidth;
   }
   int index = -1;
-  bool ghosted = false;
-  if (fGrid->OnGetImageIndex && Node) {
-    TTreeColumn* column = nullptr;
-    for (int i = 0; i < fGrid->Columns()->Count(); ++i)
-      if (fGrid->TreeColumn(i)->OriginalIndex() == tree->Header()->MainColumn()) column = fGrid->TreeColumn(i);
-    fGrid->OnGetImageIndex(tree, Node, column ? column->OriginalIndex() : 0, ghosted, index);
-  }
-  if (index >= 0 && index < fGrid->Images.size()) {
+  TVTImageList* list = nullptr;
+  if (Node) fGrid->CellImage(Node, tree->Header()->MainColumn(), index, list);
+  if (list && list->HasImage(index)) {
     layout.Image = TRect{left + 2, top, left + 2 + kPartSize, top + kPartSize};
     left = layout.Image.Right + 4;
   } else {
@@ -135,9 +130,9 @@ void TTreeItemCell::Draw(TDrunCanvas& Canvas, const TRect& Bounds, PVirtualNode 
   }
   if (!IsEmptyRect(layout.Image)) {
     int index = -1;
-    bool ghosted = false;
-    fGrid->OnGetImageIndex(fGrid->Tree(), Node, Column->OriginalIndex(), ghosted, index);
-    if (index >= 0 && index < fGrid->Images.size()) painter.drawPixmap(ToQRect(layout.Image), fGrid->Images[index]);
+    TVTImageList* list = nullptr;
+    fGrid->CellImage(Node, Column->OriginalIndex(), index, list);
+    if (list && list->HasImage(index)) painter.drawPixmap(ToQRect(layout.Image), list->Image(index));
   }
   // The text colour starts from the style's for every row; OnPaintText may
   // change it for this row only.
