@@ -301,12 +301,16 @@ TEST_F(TreeGrid, MainCellIsIndentedByTheTreeIndentPerLevel) {
 TEST(TreeItemCell, ChildrenOffsetFallsBackThroughTheParts) {
   TTreeItemCell cell(nullptr);
   EXPECT_EQ(cell.ChildrenOffset(), 16);
-  cell.ExpanderWidth = 0;
-  cell.CheckWidth = 0;
-  cell.ButtonWidth = 0;
+  cell.SetPartWidths(0, 0, 0);
   EXPECT_EQ(cell.ChildrenOffset(), 19);
-  cell.CustomChildrenOffset = 7;
+  cell.SetPartWidths(0, 0, 12);
+  EXPECT_EQ(cell.ChildrenOffset(), 12);
+  cell.SetPartWidths(0, 14, 12);
+  EXPECT_EQ(cell.ChildrenOffset(), 14);
+  cell.SetCustomChildrenOffset(7);
   EXPECT_EQ(cell.ChildrenOffset(), 7);
+  cell.SetCustomChildrenOffset(-1);
+  EXPECT_EQ(cell.ChildrenOffset(), 14);
 }
 
 TEST(TreeItemCell, OppositeCheckStatesKeepPressAndMixed) {

@@ -9,6 +9,15 @@ namespace controls {
 TTreeItemCellsEditor::TTreeItemCellsEditor(TCustomDrunTreeGrid* Grid, int Column, int Row)
     : QLineEdit(Grid->viewport()), fGrid(Grid), fColumn(Column), fRow(Row) {
   setFrame(false);
+  // The text sits where the column's cells put it: the column's padding
+  // replaces the edit's own margins while the editor lives.
+  fOldMargins = textMargins();
+  if (TTreeColumn* column = Grid->TreeColumn(Column)) {
+    if (const TDrunGridModelColumn* model = column->GridModelColumn()) {
+      const auto& padding = model->Padding;
+      setTextMargins(padding[0], padding[1], padding[2], padding[3]);
+    }
+  }
   connect(this, &QLineEdit::textEdited, this, [this] { fModified = true; });
   TVirtualStringTreeModel* tree = Grid->Tree();
   fTreeOnCreateEditor = tree->OnCreateEditor;
