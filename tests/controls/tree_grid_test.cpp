@@ -837,3 +837,40 @@ TEST_F(TreeGrid, EditorTakesTheColumnsPadding) {
 
 }  // namespace
 }  // namespace controls
+
+namespace controls {
+namespace {
+
+TEST_F(TreeGrid, DownInTheEditorEndsTheEditAndMovesOn) {
+  AddColumns(1);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  for (const char* label : {"a", "b", "c"}) Add(nullptr, label);
+  grid->show();
+  grid->activateWindow();
+  grid->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+  QTest::keyClicks(grid.get(), "42");
+  ASSERT_NE(grid->Editor(), nullptr);
+  QTest::keyClick(grid->Editor(), Qt::Key_Down);
+  EXPECT_EQ(grid->Editor(), nullptr);
+  EXPECT_EQ(grid->GetValue(0, 0), "42");
+  EXPECT_EQ(grid->Current().Y, 1);
+  EXPECT_EQ(Name(tree->FocusedNode()), "b");
+}
+
+TEST_F(TreeGrid, ColumnsResizeAndMoveAsTheHeaderAllows) {
+  AddColumns(2);
+  TVTHeaderOptions options = tree->Header()->Options();
+  options.Exclude(hoColumnResize);
+  options.Exclude(hoDrag);
+  tree->Header()->SetOptions(options);
+  EXPECT_FALSE(grid->Model()->Options().Contains(TGridOption::ColumnResize));
+  EXPECT_FALSE(grid->Model()->Options().Contains(TGridOption::ColumnMove));
+  tree->Header()->SetOptions(With(With(options, hoColumnResize), hoDrag));
+  EXPECT_TRUE(grid->Model()->Options().Contains(TGridOption::ColumnResize));
+  EXPECT_TRUE(grid->Model()->Options().Contains(TGridOption::ColumnMove));
+}
+
+}  // namespace
+}  // namespace controls

@@ -180,6 +180,17 @@ bool TDrunTreeGridModel::SelectCell(int Column, int Row) {
   return selected;
 }
 
+void TDrunTreeGridModel::RebuildOptions() {
+  TDrunGridModel::RebuildOptions();
+  // Called by the base's constructor too, before the tree exists.
+  if (!fTree) return;
+  const TVTHeaderOptions header = fTree->Header()->Options();
+  TGridOptions options = Options();
+  if (!header.Contains(hoColumnResize)) options.Exclude(TGridOption::ColumnResize);
+  if (!header.Contains(hoDrag)) options.Exclude(TGridOption::ColumnMove);
+  SetGridOptions(options);
+}
+
 int TDrunTreeGridModel::RowLineThickness() const {
   return TreeGrid()->Options().Contains(dgoRowLines) ? 1 : 0;
 }
@@ -399,6 +410,7 @@ void TCustomDrunTreeGrid::OptionsFromHeader() {
   else
     options.Exclude(dhoVisible);
   Header()->SetOptions(options);
+  TreeModel()->RebuildOptions();
 }
 
 void TCustomDrunTreeGrid::OptionsFromTree() {
@@ -704,7 +716,8 @@ void TCustomDrunTreeGrid::CellClick(int Column, int Row, const TPoint& Point) {
   TTreeColumn* column = TreeColumn(Column);
   if (!column || column->OriginalIndex() != Tree()->Header()->MainColumn()) return;
   const TRect bounds = GetActualCellBounds(TPoint{Column, Row});
-  fCell->Click(GetNode(Row), bounds, Point);
+  // Expanding changes the rows and so the scroll bars' steps.
+  if (fCell->Click(GetNode(Row), bounds, Point)) SyncTreeSize();
 }
 
 // ---- editing ----------------------------------------------------------------------
@@ -822,8 +835,11 @@ void TCustomDrunTreeGrid::RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Ce
     QPainter& painter = Canvas.Painter();
     painter.save();
     painter.setBrush(QColor::fromRgba(color));
+    painter.setFont(Canvas.Font());
     Tree()->OnPaintText(Tree(), &painter, GetNode(Cell.Y), column->OriginalIndex(), ttNormal);
     color = painter.brush().color().rgba();
+    // The text takes the handler's font for this cell only.
+    if (painter.font() != Canvas.Font()) Canvas.SetFont(painter.font());
     painter.restore();
   }
   Canvas.StrokeColor = color;

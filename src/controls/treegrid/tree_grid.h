@@ -63,6 +63,8 @@ public:
 
   // The select-cell step of the grid (see TCustomDrunTreeGrid::ToolkitSelectCell).
   bool SelectCell(int Column, int Row);
+  // Columns resize and move only as the tree's header allows.
+  void RebuildOptions() override;
 
 private:
   void TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose);
