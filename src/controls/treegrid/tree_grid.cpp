@@ -315,6 +315,8 @@ TCustomDrunTreeGrid::~TCustomDrunTreeGrid() {
 }
 
 void TCustomDrunTreeGrid::Loaded() {
+  // The tree is as large as the grid's data area from now on.
+  SyncTreeSize();
   if (fUpdateRowHeigthMessageId != 0) return;
   fUpdateRowHeigthMessageId = TreeModel()->SubscribeToMessage(
       typeid(TUpdateRowHeigthMessage),
