@@ -874,3 +874,27 @@ TEST_F(TreeGrid, ColumnsResizeAndMoveAsTheHeaderAllows) {
 
 }  // namespace
 }  // namespace controls
+
+namespace controls {
+namespace {
+
+TEST_F(TreeGrid, TheControlsTreeOperationsReachTheTree) {
+  EXPECT_EQ(grid->Header(), tree->Header());
+  grid->Header()->Columns()->Add();
+  PVirtualNode a = grid->AddChild(nullptr);
+  PVirtualNode b = grid->InsertNode(a, amInsertAfter);
+  EXPECT_EQ(grid->RootNodeCount(), 2u);
+  EXPECT_EQ(grid->RowCount(), 2);
+  grid->SetIsVisible(b, false);
+  EXPECT_EQ(grid->RowCount(), 1);
+  grid->SetSelected(a, true);
+  EXPECT_EQ(grid->SelectedCount(), 1);
+  EXPECT_EQ(grid->GetFirstSelected(), a);
+  grid->SetFocusedNode(a);
+  EXPECT_EQ(grid->Current().Y, 0);
+  grid->Clear();
+  EXPECT_EQ(grid->RowCount(), 0);
+}
+
+}  // namespace
+}  // namespace controls

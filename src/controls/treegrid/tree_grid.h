@@ -254,9 +254,88 @@ private:
   std::unique_ptr<TTreeItemCell> fCell;
 };
 
+// The tree's operations and properties as the control's own: each one is the
+// tree's operation of the same name.
 class TCustomDrunVirtualTreeGrid : public TCustomDrunTreeGrid {
 public:
   using TCustomDrunTreeGrid::TCustomDrunTreeGrid;
+  using TCustomDrunTreeGrid::GetNode;
+  using TCustomDrunTreeGrid::ScrollIntoView;
+
+  // Re-counts the grid's rows.
+  void Invalidate() { InvalidateRows(); }
+  void Clear() { Tree()->Clear(); }
+  void ClearSelection() { Tree()->ClearSelection(); }
+  void DeleteSelectedNodes() { Tree()->DeleteSelectedNodes(); }
+  void SelectAll(bool VisibleOnly) { Tree()->SelectAll(VisibleOnly); }
+  PVirtualNode GetFirst(bool ConsiderChildrenAbove = false) { return Tree()->GetFirst(ConsiderChildrenAbove); }
+  PVirtualNode GetFirstSelected(bool ConsiderChildrenAbove = false) {
+    return Tree()->GetFirstSelected(ConsiderChildrenAbove);
+  }
+  PVirtualNode GetLast(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetLast(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetNext(PVirtualNode Node, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetNext(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetNextSelected(PVirtualNode Node, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetNextSelected(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetPrevious(PVirtualNode Node, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetPrevious(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetNextSibling(PVirtualNode Node) { return Tree()->GetNextSibling(Node); }
+  void* GetNodeData(PVirtualNode Node) const { return Tree()->GetNodeData(Node); }
+  PVirtualNode GetNodeAt(int32_t X, int32_t Y) { return Tree()->GetNodeAt(X, Y); }
+  PVirtualNode GetNodeAt(int32_t X, int32_t Y, bool Relative, int32_t& NodeTop) {
+    return Tree()->GetNodeAt(X, Y, Relative, NodeTop);
+  }
+  bool ScrollIntoView(PVirtualNode Node, bool Center, bool Horizontally) {
+    return Tree()->ScrollIntoView(Node, Center, Horizontally);
+  }
+  PVirtualNode InsertNode(PVirtualNode Node, TVTNodeAttachMode Mode, const void* UserData = nullptr) {
+    return Tree()->InsertNode(Node, Mode, UserData);
+  }
+  PVirtualNode AddChild(PVirtualNode Parent, const void* UserData = nullptr) {
+    return Tree()->AddChild(Parent, UserData);
+  }
+  void DeleteNode(PVirtualNode Node, bool Reindex = true) { Tree()->DeleteNode(Node, Reindex); }
+  void InvalidateChildren(PVirtualNode Node, bool Recursive) { Tree()->InvalidateChildren(Node, Recursive); }
+  TRect InvalidateNode(PVirtualNode Node) { return Tree()->InvalidateNode(Node); }
+  bool EditNode(PVirtualNode Node, TColumnIndex Column) { return Tree()->EditNode(Node, Column); }
+  bool CancelEditNode() { return Tree()->CancelEditNode(); }
+  bool EndEditNode() { return Tree()->EndEditNode(); }
+  void FullCollapse(PVirtualNode Node = nullptr) { Tree()->FullCollapse(Node); }
+  void FullExpand(PVirtualNode Node = nullptr) { Tree()->FullExpand(Node); }
+  void ReinitChildren(PVirtualNode Node, bool Recursive) { Tree()->ReinitChildren(Node, Recursive); }
+  uint32_t GetChildCount(PVirtualNode Node) const { return Tree()->GetChildCount(Node); }
+  void SetChildCount(PVirtualNode Node, uint32_t Value) { Tree()->SetChildCount(Node, Value); }
+  bool GetExpanded(PVirtualNode Node) const { return Tree()->GetExpanded(Node); }
+  void SetExpanded(PVirtualNode Node, bool Value) { Tree()->SetExpanded(Node, Value); }
+  QString GetText(PVirtualNode Node, TColumnIndex Column) { return Tree()->GetText(Node, Column); }
+  void SetText(PVirtualNode Node, TColumnIndex Column, const QString& Value) { Tree()->SetText(Node, Column, Value); }
+  bool GetIsVisible(PVirtualNode Node) { return Tree()->GetVisible(Node); }
+  void SetIsVisible(PVirtualNode Node, bool Value) { Tree()->SetVisible(Node, Value); }
+  bool GetSelected(PVirtualNode Node) const { return Tree()->GetSelected(Node); }
+  void SetSelected(PVirtualNode Node, bool Value) { Tree()->SetSelected(Node, Value); }
+
+  uint32_t DefaultNodeHeight() const { return Tree()->DefaultNodeHeight(); }
+  void SetDefaultNodeHeight(uint32_t Value) { Tree()->SetDefaultNodeHeight(Value); }
+  // The tree's header; setting it assigns the given header to the tree's.
+  TVTHeader* Header() const { return Tree()->Header(); }
+  void SetHeader(const TVTHeader* Value) { Tree()->Header()->Assign(Value); }
+  TStringTreeOptions* TreeOptions() const { return Tree()->TreeOptions(); }
+  void SetTreeOptions(const TStringTreeOptions* Value) { Tree()->TreeOptions()->Assign(Value); }
+  PVirtualNode RootNode() const { return Tree()->RootNode(); }
+  uint32_t RootNodeCount() const { return Tree()->RootNodeCount(); }
+  void SetRootNodeCount(uint32_t Value) { Tree()->SetRootNodeCount(Value); }
+  int32_t NodeDataSize() const { return Tree()->NodeDataSize(); }
+  void SetNodeDataSize(int32_t Value) { Tree()->SetNodeDataSize(Value); }
+  TColumnIndex FocusedColumn() const { return Tree()->FocusedColumn(); }
+  void SetFocusedColumn(TColumnIndex Value) { Tree()->SetFocusedColumn(Value); }
+  PVirtualNode FocusedNode() const { return Tree()->FocusedNode(); }
+  void SetFocusedNode(PVirtualNode Value) { Tree()->SetFocusedNode(Value); }
+  int32_t SelectedCount() const { return Tree()->SelectedCount(); }
 };
 class TDrunVirtualTreeGrid : public TCustomDrunVirtualTreeGrid {
 public:
