@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -67,6 +68,8 @@ protected:
     return it == names.end() ? QString("?") : it->second;
   }
 
+  // Declared before the grid, which borrows it.
+  TVTImageList images;
   std::unique_ptr<TDrunVirtualTreeGrid> grid;
   TVirtualStringTreeModel* tree = nullptr;
   std::map<PVirtualNode, QString> names;
@@ -254,9 +257,13 @@ TEST_F(TreeGrid, PlainCellPlacesImageAndText) {
   PVirtualNode a = Add(nullptr, "a");
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::red);
-  grid->Images = {pixmap, pixmap, pixmap, pixmap};
+  images = TVTImageList({pixmap, pixmap, pixmap, pixmap});
+  grid->SetImages(&images);
+  EXPECT_EQ(tree->Images(), &images);
   int index = 3;
-  grid->OnGetImageIndex = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex, bool&, int& Index) { Index = index; };
+  tree->OnGetImageIndex = [&](TBaseVirtualTree*, PVirtualNode, TVTImageKind, TColumnIndex, bool&, int& Index) {
+    Index = index;
+  };
   const TRect bounds{100, 20, 180, 41};
   TRect image, text;
   grid->PlainCellLayout(bounds, 1, 0, image, text);
@@ -295,12 +302,16 @@ TEST_F(TreeGrid, MainCellIsIndentedByTheTreeIndentPerLevel) {
 TEST(TreeItemCell, ChildrenOffsetFallsBackThroughTheParts) {
   TTreeItemCell cell(nullptr);
   EXPECT_EQ(cell.ChildrenOffset(), 16);
-  cell.ExpanderWidth = 0;
-  cell.CheckWidth = 0;
-  cell.ButtonWidth = 0;
+  cell.SetPartWidths(0, 0, 0);
   EXPECT_EQ(cell.ChildrenOffset(), 19);
-  cell.CustomChildrenOffset = 7;
+  cell.SetPartWidths(0, 0, 12);
+  EXPECT_EQ(cell.ChildrenOffset(), 12);
+  cell.SetPartWidths(0, 14, 12);
+  EXPECT_EQ(cell.ChildrenOffset(), 14);
+  cell.SetCustomChildrenOffset(7);
   EXPECT_EQ(cell.ChildrenOffset(), 7);
+  cell.SetCustomChildrenOffset(-1);
+  EXPECT_EQ(cell.ChildrenOffset(), 14);
 }
 
 TEST(TreeItemCell, OppositeCheckStatesKeepPressAndMixed) {
@@ -571,8 +582,9 @@ TEST_F(TreeGrid, CheckedTreeScreenshot) {
   tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toFullRowSelect));
   QPixmap icon(16, 16);
   icon.fill(QColor(0xFF3A7BD5));
-  grid->Images = {icon};
-  grid->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex Column, bool&, int& Index) {
+  images = TVTImageList({icon});
+  grid->SetImages(&images);
+  tree->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TVTImageKind, TColumnIndex Column, bool&, int& Index) {
     Index = Column == 0 ? 0 : -1;
   };
   tree->Header()->Columns()->Items(0)->SetText("Window");
@@ -635,6 +647,253 @@ TEST_F(TreeGrid, DoubleClickEditsOnlyWithTheTreesOption) {
   ASSERT_NE(grid->Editor(), nullptr);
   EXPECT_EQ(grid->Editor()->text(), "a/0");
   grid->Editor()->Finish();
+}
+
+}  // namespace
+}  // namespace controls
+
+namespace controls {
+namespace {
+
+TEST_F(TreeGrid, InvalidatingANodeRepaintsItsRowOnly) {
+  AddColumns(2);
+  for (int i = 0; i < 40; ++i) Add(nullptr, QString("n%1").arg(i));
+  std::vector<std::pair<PVirtualNode, TColumnIndex>> painted;
+  tree->OnBeforeCellPaint = [&](TBaseVirtualTree* Sender, QPainter*, PVirtualNode Node, TColumnIndex Column,
+                                TVTCellPaintMode Mode, TRect Cell, TRect& Content) {
+    EXPECT_EQ(Sender, tree);
+    EXPECT_EQ(Mode, cpmPaint);
+    EXPECT_EQ(Content, Cell);
+    painted.push_back({Node, Column});
+  };
+  grid->show();
+  QApplication::processEvents();
+  // Scrolled, so the row must be found through the offsets.
+  grid->verticalScrollBar()->setValue(5 * (grid->GetEffectiveRowHeight() + grid->RowAxis().LineExtent));
+  QApplication::processEvents();
+  ASSERT_EQ(tree->OffsetY(), -grid->verticalScrollBar()->value());
+  painted.clear();
+  PVirtualNode node = tree->GetNode(8);
+  tree->InvalidateNode(node);
+  QApplication::processEvents();
+  ASSERT_FALSE(painted.empty());
+  for (const auto& [paintedNode, column] : painted) EXPECT_EQ(Name(paintedNode), "n8") << column;
+  EXPECT_EQ(painted.size(), 2u);
+}
+
+TEST_F(TreeGrid, BeforeCellPaintGetsTheHeaderColumn) {
+  AddColumns(3);
+  Add(nullptr, "a");
+  grid->TreeColumn(0)->SetIndex(2);
+  std::map<TColumnIndex, int> lefts;
+  tree->OnBeforeCellPaint = [&](TBaseVirtualTree*, QPainter*, PVirtualNode, TColumnIndex Column, TVTCellPaintMode,
+                                TRect Cell, TRect&) { lefts[Column] = Cell.Left; };
+  grid->show();
+  QApplication::processEvents();
+  ASSERT_EQ(lefts.size(), 3u);
+  EXPECT_EQ(lefts[0], grid->GetActualCellBounds(TPoint{2, 0}).Left) << "header column 0 now shows at position 2";
+  EXPECT_EQ(lefts[1], grid->GetActualCellBounds(TPoint{0, 0}).Left);
+}
+
+TEST_F(TreeGrid, EnabledAndImagesGoToTheTree) {
+  AddColumns(1);
+  grid->setEnabled(false);
+  EXPECT_FALSE(tree->Enabled());
+  grid->setEnabled(true);
+  EXPECT_TRUE(tree->Enabled());
+  grid->SetImages(&images);
+  EXPECT_EQ(tree->Images(), &images);
+  grid->SetImages(nullptr);
+  EXPECT_EQ(tree->Images(), nullptr);
+}
+
+TEST_F(TreeGrid, ImageListFromTheExHandlerWins) {
+  AddColumns(2);
+  PVirtualNode a = Add(nullptr, "a");
+  QPixmap pixmap(16, 16);
+  images = TVTImageList({pixmap});
+  TVTImageList other({pixmap, pixmap});
+  grid->SetImages(&images);
+  tree->OnGetImageIndex = [](TBaseVirtualTree*, PVirtualNode, TVTImageKind, TColumnIndex, bool&, int& Index) {
+    Index = 0;
+  };
+  int index = 7;
+  TVTImageList* list = nullptr;
+  grid->CellImage(a, 1, index, list);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(list, &images);
+  tree->OnGetImageIndexEx = [&](TBaseVirtualTree*, PVirtualNode, TVTImageKind Kind, TColumnIndex, bool&, int& Index,
+                                TVTImageList*& List) {
+    EXPECT_EQ(Kind, ikNormal);
+    EXPECT_EQ(Index, -1);
+    EXPECT_EQ(List, &images);
+    Index = 1;
+    List = &other;
+  };
+  grid->CellImage(a, 1, index, list);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(list, &other);
+}
+
+TEST_F(TreeGrid, TheTreeFollowsTheScrollBarsAndHitsTheRowClicked) {
+  AddColumns(1);
+  for (int i = 0; i < 60; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  QScrollBar* bar = grid->verticalScrollBar();
+  const int pitch = grid->GetEffectiveRowHeight() + grid->RowAxis().LineExtent;
+  EXPECT_EQ(tree->ScrollBarOptions()->VerticalIncrement(), bar->singleStep());
+  EXPECT_EQ(tree->ClientHeight(), grid->viewport()->height() - grid->RowAxis().BodyOffset);
+
+  // Dragging the thumb: the tree tracks the position.
+  bar->setSliderDown(true);
+  bar->setValue(7 * pitch + 3);
+  EXPECT_EQ(tree->OffsetY(), -(7 * pitch + 3));
+  EXPECT_TRUE(tree->TreeStates().Contains(tsThumbTracking));
+  bar->setSliderDown(false);
+  EXPECT_EQ(tree->OffsetY(), -bar->value());
+  // One line, then a page: the tree keeps the grid's position.
+  bar->setValue(bar->value() + bar->singleStep());
+  EXPECT_EQ(tree->OffsetY(), -bar->value());
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(tree->OffsetY(), -bar->value());
+
+  // A click lands on the node under it, for the tree as for the grid: one focus change.
+  bar->setValue(10 * pitch);
+  QApplication::processEvents();
+  int focusChanges = 0;
+  tree->OnFocusChanged = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex) { ++focusChanges; };
+  const TRect cell = grid->GetActualCellBounds(TPoint{0, 12});
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.Left + 40, (cell.Top + cell.Bottom) / 2));
+  EXPECT_EQ(Name(tree->FocusedNode()), "n12");
+  EXPECT_EQ(grid->Current().Y, 12);
+  EXPECT_EQ(focusChanges, 1);
+}
+
+TEST_F(TreeGrid, ClicksReachTheTreesEventsWithTheHeaderColumn) {
+  AddColumns(3);
+  tree->Header()->SetOptions(With(tree->Header()->Options(), hoVisible));
+  Add(nullptr, "a");
+  // The grid column of header column 2 moves to position 0.
+  grid->TreeColumn(2)->SetIndex(0);
+  std::vector<std::string> calls;
+  tree->OnColumnClick = [&](TBaseVirtualTree* Sender, TColumnIndex Column, TShiftState Shift) {
+    calls.push_back("click " + std::to_string(Column) + (Shift.Contains(ssCtrl) ? " ctrl" : "") +
+                    (Sender == tree ? "" : " ?"));
+  };
+  tree->OnColumnDblClick = [&](TBaseVirtualTree*, TColumnIndex Column, TShiftState) {
+    calls.push_back("dblclick " + std::to_string(Column));
+  };
+  tree->OnDblClick = [&](TBaseVirtualTree* Sender) { calls.push_back(Sender == tree ? "dbl" : "dbl ?"); };
+  int headerX = -1, headerY = -1;
+  tree->OnHeaderClick = [&](TVTHeader* Sender, TColumnIndex Column, TMouseButton Button, TShiftState, int X, int Y) {
+    calls.push_back("header " + std::to_string(Column) + (Button == mbLeft ? " left" : "") +
+                    (Sender == tree->Header() ? "" : " ?"));
+    headerX = X;
+    headerY = Y;
+  };
+  int gridClicks = 0;
+  grid->OnClickCell = [&](TCustomDrunGrid*, TPoint Cell) {
+    if (Cell.Y < 0) ++gridClicks;
+  };
+  grid->show();
+  QApplication::processEvents();
+  const TRect cell = grid->GetActualCellBounds(TPoint{0, 0});
+  const QPoint inCell((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, inCell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, inCell);
+  const TRect header = grid->GetActualCellBounds(TPoint{0, -1});
+  const QPoint inHeader((header.Left + header.Right) / 2, (header.Top + header.Bottom) / 2);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, inHeader);
+  EXPECT_EQ(calls, (std::vector<std::string>{"click 2 ctrl", "dblclick 2", "dbl", "header 2 left"}));
+  EXPECT_EQ(headerX, inHeader.x());
+  EXPECT_EQ(headerY, inHeader.y());
+  EXPECT_EQ(gridClicks, 0) << "the grid's own header click is not called";
+}
+
+TEST(TreeGridHeader, DefaultHeightByDevice) {
+  using D = TCustomDrunTreeGrid::TDeviceClass;
+  const std::pair<D, int> cases[] = {
+      {D::Unknown, 22}, {D::Desktop, 22}, {D::Phone, 44}, {D::MediaPlayer, 44}, {D::Tablet, 27}};
+  for (const auto& [device, height] : cases)
+    EXPECT_EQ(TCustomDrunTreeGrid::DefaultHeaderHeight(&device), height) << int(device);
+  EXPECT_EQ(TCustomDrunTreeGrid::DefaultHeaderHeight(nullptr), 22);
+}
+
+TEST_F(TreeGrid, EditorTakesTheColumnsPadding) {
+  AddColumns(2);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  Add(nullptr, "a");
+  grid->TreeColumn(0)->GridModelColumn()->Padding = {5, 1, 3, 2};
+  grid->show();
+  grid->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+  QTest::keyClick(grid.get(), Qt::Key_F2);
+  ASSERT_NE(grid->Editor(), nullptr);
+  EXPECT_EQ(grid->Editor()->textMargins(), QMargins(5, 1, 3, 2));
+  grid->Editor()->Finish();
+}
+
+}  // namespace
+}  // namespace controls
+
+namespace controls {
+namespace {
+
+TEST_F(TreeGrid, DownInTheEditorEndsTheEditAndMovesOn) {
+  AddColumns(1);
+  tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+  for (const char* label : {"a", "b", "c"}) Add(nullptr, label);
+  grid->show();
+  grid->activateWindow();
+  grid->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+  QTest::keyClicks(grid.get(), "42");
+  ASSERT_NE(grid->Editor(), nullptr);
+  QTest::keyClick(grid->Editor(), Qt::Key_Down);
+  EXPECT_EQ(grid->Editor(), nullptr);
+  EXPECT_EQ(grid->GetValue(0, 0), "42");
+  EXPECT_EQ(grid->Current().Y, 1);
+  EXPECT_EQ(Name(tree->FocusedNode()), "b");
+}
+
+TEST_F(TreeGrid, ColumnsResizeAndMoveAsTheHeaderAllows) {
+  AddColumns(2);
+  TVTHeaderOptions options = tree->Header()->Options();
+  options.Exclude(hoColumnResize);
+  options.Exclude(hoDrag);
+  tree->Header()->SetOptions(options);
+  EXPECT_FALSE(grid->Model()->Options().Contains(TGridOption::ColumnResize));
+  EXPECT_FALSE(grid->Model()->Options().Contains(TGridOption::ColumnMove));
+  tree->Header()->SetOptions(With(With(options, hoColumnResize), hoDrag));
+  EXPECT_TRUE(grid->Model()->Options().Contains(TGridOption::ColumnResize));
+  EXPECT_TRUE(grid->Model()->Options().Contains(TGridOption::ColumnMove));
+}
+
+}  // namespace
+}  // namespace controls
+
+namespace controls {
+namespace {
+
+TEST_F(TreeGrid, TheControlsTreeOperationsReachTheTree) {
+  EXPECT_EQ(grid->Header(), tree->Header());
+  grid->Header()->Columns()->Add();
+  PVirtualNode a = grid->AddChild(nullptr);
+  PVirtualNode b = grid->InsertNode(a, amInsertAfter);
+  EXPECT_EQ(grid->RootNodeCount(), 2u);
+  EXPECT_EQ(grid->RowCount(), 2);
+  grid->SetIsVisible(b, false);
+  EXPECT_EQ(grid->RowCount(), 1);
+  grid->SetSelected(a, true);
+  EXPECT_EQ(grid->SelectedCount(), 1);
+  EXPECT_EQ(grid->GetFirstSelected(), a);
+  grid->SetFocusedNode(a);
+  EXPECT_EQ(grid->Current().Y, 0);
+  grid->Clear();
+  EXPECT_EQ(grid->RowCount(), 0);
 }
 
 }  // namespace

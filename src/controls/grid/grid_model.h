@@ -28,8 +28,9 @@ public:
   TDrunGridFlavors Flavors() const { return fFlavors; }
   // A different value rebuilds the toolkit options.
   void SetFlavors(TDrunGridFlavors Value);
-  // Rebuilds the toolkit options from the flavours and the header's visibility.
-  void RebuildOptions();
+  // Rebuilds the toolkit options from the flavours and the header's visibility;
+  // a descendant may restrict them further.
+  virtual void RebuildOptions();
   TGridOptions Options() const { return fOptions; }
 
   QMenu* HeaderPopupMenu() const { return fHeaderPopupMenu; }
@@ -73,6 +74,7 @@ public:
 protected:
   // The class of the model columns; descendants name their own.
   virtual std::unique_ptr<TDrunGridModelColumn> CreateModelColumn();
+  void SetGridOptions(TGridOptions Value) { fOptions = Value; }
 
 private:
   static constexpr int kFallbackRowHeight = 21;

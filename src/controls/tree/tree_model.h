@@ -24,7 +24,13 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 namespace controls {
+
+// The images a view paints nodes with; the view defines it, the tree only
+// holds the view's choice (property Images).
+class TVTImageList;
 
 // What a view's canvas offers the model: the width of a text in the font it
 // paints with. The model has no canvas of its own; a view may lend one.
@@ -84,6 +90,19 @@ public:
                                              TColumnIndex Column, int& Result)>;
   using TVTCreateEditorEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column,
                                                   rtl::Ref<IVTEditLink>& EditLink)>;
+  // Events the model stores for its view and never fires itself.
+  using TNotifyEvent = std::function<void(TBaseVirtualTree* Sender)>;
+  using TVTGetImageEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TVTImageKind Kind,
+                                              TColumnIndex Column, bool& Ghosted, int& ImageIndex)>;
+  using TVTGetImageExEvent =
+      std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TVTImageKind Kind, TColumnIndex Column,
+                         bool& Ghosted, int& ImageIndex, TVTImageList*& ImageList)>;
+  using TVTHeaderClickEvent = std::function<void(TVTHeader* Sender, TColumnIndex Column, TMouseButton Button,
+                                                 TShiftState Shift, int X, int Y)>;
+  using TVTColumnClickEvent = std::function<void(TBaseVirtualTree* Sender, TColumnIndex Column, TShiftState Shift)>;
+  using TVTBeforeCellPaintEvent =
+      std::function<void(TBaseVirtualTree* Sender, QPainter* TargetCanvas, PVirtualNode Node, TColumnIndex Column,
+                         TVTCellPaintMode CellPaintMode, TRect CellRect, TRect& ContentRect)>;
 
   TSendMessageEvent OnSendMessage;
   TVTChangeEvent OnChange;
@@ -107,6 +126,13 @@ public:
   TVTStateChangeEvent OnStateChange;
   TVTCompareEvent OnCompareNodes;
   TVTCreateEditorEvent OnCreateEditor;
+  TNotifyEvent OnDblClick;
+  TVTGetImageEvent OnGetImageIndex;
+  TVTGetImageExEvent OnGetImageIndexEx;
+  TVTHeaderClickEvent OnHeaderClick;
+  TVTColumnClickEvent OnColumnClick;
+  TVTColumnClickEvent OnColumnDblClick;
+  TVTBeforeCellPaintEvent OnBeforeCellPaint;
 
   // The root exists only after the first ReserveInternalData; a concrete tree
   // reserves its internal data (possibly 0 bytes) in its constructor.
@@ -355,6 +381,9 @@ public:
   // Whether the control takes input; editing needs it.
   bool Enabled() const { return fEnabled; }
   void SetEnabled(bool Value) { fEnabled = Value; }
+  // Borrowed: the view's image list outlives its use here.
+  TVTImageList* Images() const { return FImages; }
+  void SetImages(TVTImageList* Value) { FImages = Value; }
   bool IsDestroying() const { return fDestroying; }
 
   // Enters and leaves tree states, telling OnStateChange when anything changes.
@@ -527,6 +556,7 @@ private:
   int32_t fClientWidth = 0;
   int32_t fClientHeight = 0;
   bool fEnabled = true;
+  TVTImageList* FImages = nullptr;
 
   TVTHintMode FHintMode = hmDefault;
   uint32_t FEditDelay = 1000;

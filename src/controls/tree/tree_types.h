@@ -126,6 +126,11 @@ enum TSortDirection : uint8_t { sdAscending, sdDescending };
 enum TVTHintMode : uint8_t { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
 enum TVTIncrementalSearch : uint8_t { isAll, isNone, isInitializedOnly, isVisibleOnly };
 
+// What the view asks of its painting and mouse events.
+enum TVTImageKind : uint8_t { ikNormal, ikSelected, ikState, ikOverlay };
+enum TVTCellPaintMode : uint8_t { cpmPaint, cpmGetContentMargin };
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
 // The keyboard and mouse modifiers that travel with input records.
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TVTSet<TShiftStateItem, uint8_t>;

@@ -2,6 +2,7 @@
 
 #include "controls/treegrid/tree_grid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 namespace controls {
@@ -9,6 +10,15 @@ namespace controls {
 TTreeItemCellsEditor::TTreeItemCellsEditor(TCustomDrunTreeGrid* Grid, int Column, int Row)
     : QLineEdit(Grid->viewport()), fGrid(Grid), fColumn(Column), fRow(Row) {
   setFrame(false);
+  // The text sits where the column's cells put it: the column's padding
+  // replaces the edit's own margins while the editor lives.
+  fOldMargins = textMargins();
+  if (TTreeColumn* column = Grid->TreeColumn(Column)) {
+    if (const TDrunGridModelColumn* model = column->GridModelColumn()) {
+      const auto& padding = model->Padding;
+      setTextMargins(padding[0], padding[1], padding[2], padding[3]);
+    }
+  }
   connect(this, &QLineEdit::textEdited, this, [this] { fModified = true; });
   TVirtualStringTreeModel* tree = Grid->Tree();
   fTreeOnCreateEditor = tree->OnCreateEditor;
@@ -24,6 +34,7 @@ TTreeItemCellsEditor::TTreeItemCellsEditor(TCustomDrunTreeGrid* Grid, int Column
 }
 
 TTreeItemCellsEditor::~TTreeItemCellsEditor() {
+  setTextMargins(fOldMargins);
   // A closed editor may outlive its grid's tree until the event loop frees it.
   if (!fFinished) fGrid->Tree()->OnCreateEditor = fTreeOnCreateEditor;
 }
@@ -53,8 +64,19 @@ void TTreeItemCellsEditor::keyPressEvent(QKeyEvent* Event) {
       fModified = false;
       Finish();
       return;
-    default:
+    default: {
+      const int key = Event->key();
+      const bool alt = Event->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
+      if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down ||
+          (alt && (key == Qt::Key_Left || key == Qt::Key_Right))) {
+        // The grid moves on; leaving the cell ends the edit as leaving the editor does.
+        TCustomDrunTreeGrid* grid = fGrid;
+        Finish();
+        QApplication::sendEvent(grid, Event);
+        return;
+      }
       QLineEdit::keyPressEvent(Event);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "controls/tree/tree_model.h"
 
 #include <QLineEdit>
+#include <QMargins>
 
 namespace controls {
 
@@ -49,6 +50,7 @@ private:
   bool fAccept = false;
   bool fModified = false;
   bool fFinished = false;
+  QMargins fOldMargins;
 };
 
 }  // namespace controls

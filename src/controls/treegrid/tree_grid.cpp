@@ -180,6 +180,17 @@ bool TDrunTreeGridModel::SelectCell(int Column, int Row) {
   return selected;
 }
 
+void TDrunTreeGridModel::RebuildOptions() {
+  TDrunGridModel::RebuildOptions();
+  // Called by the base's constructor too, before the tree exists.
+  if (!fTree) return;
+  const TVTHeaderOptions header = fTree->Header()->Options();
+  TGridOptions options = Options();
+  if (!header.Contains(hoColumnResize)) options.Exclude(TGridOption::ColumnResize);
+  if (!header.Contains(hoDrag)) options.Exclude(TGridOption::ColumnMove);
+  SetGridOptions(options);
+}
+
 int TDrunTreeGridModel::RowLineThickness() const {
   return TreeGrid()->Options().Contains(dgoRowLines) ? 1 : 0;
 }
@@ -223,15 +234,55 @@ TCustomDrunTreeGrid::TCustomDrunTreeGrid(QWidget* Parent)
   fGetTextWidthMessageId = model->SubscribeToMessage(typeid(TGetTextWidthMessage), listener);
   fCell = std::make_unique<TTreeItemCell>(this);
   SyncHeights();
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { ThumbReleased(kMsgVScroll); });
+  connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] { ThumbReleased(kMsgHScroll); });
 }
 
 void TCustomDrunTreeGrid::SyncHeights() {
   const uint32_t nodeHeight = static_cast<uint32_t>(GetEffectiveRowHeight() + TreeModel()->RowLineThickness());
   if (Tree()->DefaultNodeHeight() != nodeHeight) Tree()->SetDefaultNodeHeight(nodeHeight);
-  // The grid's header height once laid out, else the desktop default.
-  const int header = Model()->HeaderHeight() > 0 ? Model()->HeaderHeight() : 22;
+  // The grid's header item once laid out, else the device's default.
+  const int header = Model()->HeaderHeight() > 0 ? Model()->HeaderHeight() : DefaultHeaderHeight(CurrentDevice());
   Tree()->Header()->SetDefaultHeight(header);
   Tree()->Header()->SetHeight(header);
+}
+
+int TCustomDrunTreeGrid::DefaultHeaderHeight(const TDeviceClass* Device) {
+  if (!Device) return 22;
+  switch (*Device) {
+    case TDeviceClass::Phone:
+    case TDeviceClass::MediaPlayer: return 44;
+    case TDeviceClass::Tablet: return 27;
+    default: return 22;
+  }
+}
+
+const TCustomDrunTreeGrid::TDeviceClass* TCustomDrunTreeGrid::CurrentDevice() {
+  // The terminal runs on desktops only.
+  static const TDeviceClass desktop = TDeviceClass::Desktop;
+  return &desktop;
+}
+
+void TCustomDrunTreeGrid::SetImages(TVTImageList* Value) {
+  fImages = Value;
+  Tree()->SetImages(fImages);
+  viewport()->update();
+}
+
+void TCustomDrunTreeGrid::CellImage(PVirtualNode Node, TColumnIndex Column, int& Index, TVTImageList*& List) const {
+  TVirtualStringTreeModel* tree = Tree();
+  Index = -1;
+  List = tree->Images();
+  bool ghosted = false;
+  if (tree->OnGetImageIndexEx)
+    tree->OnGetImageIndexEx(tree, Node, ikNormal, Column, ghosted, Index, List);
+  else if (tree->OnGetImageIndex)
+    tree->OnGetImageIndex(tree, Node, ikNormal, Column, ghosted, Index);
+}
+
+void TCustomDrunTreeGrid::changeEvent(QEvent* Event) {
+  TCustomDrunGrid::changeEvent(Event);
+  if (Event->type() == QEvent::EnabledChange) Tree()->SetEnabled(isEnabled());
 }
 
 void TCustomDrunTreeGrid::DoColumnMoved(int Index) {
@@ -264,6 +315,8 @@ TCustomDrunTreeGrid::~TCustomDrunTreeGrid() {
 }
 
 void TCustomDrunTreeGrid::Loaded() {
+  // The tree is as large as the grid's data area from now on.
+  SyncTreeSize();
   if (fUpdateRowHeigthMessageId != 0) return;
   fUpdateRowHeigthMessageId = TreeModel()->SubscribeToMessage(
       typeid(TUpdateRowHeigthMessage),
@@ -311,8 +364,8 @@ void TCustomDrunTreeGrid::Listener(const rtl::TPersistent* Sender, TMessageBase&
     OptionsFromTree();
   } else if (dynamic_cast<TInvalidateTreeMessage*>(&Message)) {
     InvalidateRows();
-  } else if (dynamic_cast<TInvalidateTreeNodeRectMessage*>(&Message)) {
-    viewport()->update();
+  } else if (auto* rect = dynamic_cast<TInvalidateTreeNodeRectMessage*>(&Message)) {
+    InvalidateNodeRect(rect->Value());
   } else if (auto* width = dynamic_cast<TGetTextWidthMessage*>(&Message)) {
     width->SetWidth(static_cast<float>(QFontMetricsF(Font()).horizontalAdvance(width->Value())));
   } else if (dynamic_cast<TUpdateRowHeigthMessage*>(&Message)) {
@@ -359,6 +412,7 @@ void TCustomDrunTreeGrid::OptionsFromHeader() {
   else
     options.Exclude(dhoVisible);
   Header()->SetOptions(options);
+  TreeModel()->RebuildOptions();
 }
 
 void TCustomDrunTreeGrid::OptionsFromTree() {
@@ -440,22 +494,30 @@ void TCustomDrunTreeGrid::DoColumnSized(int Index) {
 }
 
 void TCustomDrunTreeGrid::mousePressEvent(QMouseEvent* Event) {
-  fLastMouse = TPoint{static_cast<int>(Event->position().x()), static_cast<int>(Event->position().y())};
-  const TShiftState shift = ShiftOfModifiers(Event->modifiers());
-  if (Event->button() == Qt::LeftButton) {
-    // Into the scroll content's coordinates.
-    DispatchMouseMessage(Tree(), kMsgLeftButtonDown, shift, Event->position().x() + horizontalScrollBar()->value(),
-                         Event->position().y() + verticalScrollBar()->value());
+  fLastMouse = TPoint{static_cast<int>(std::ceil(Event->position().x())), static_cast<int>(std::ceil(Event->position().y()))};
+  fLastShift = ShiftOfModifiers(Event->modifiers());
+  fLastButton = Event->button() == Qt::RightButton ? mbRight : Event->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+  if (Event->button() == Qt::LeftButton && fLastMouse.Y >= RowAxis().BodyOffset) {
+    // Into the tree's client area (below the header); the tree adds its own
+    // offsets, which follow the grid's viewport.
+    DispatchMouseMessage(Tree(), kMsgLeftButtonDown, fLastShift, fLastMouse.X - ColumnAxis().BodyOffset,
+                         fLastMouse.Y - RowAxis().BodyOffset);
   }
-  fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnClick);
   TCustomDrunGrid::mousePressEvent(Event);
 }
 
 void TCustomDrunTreeGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
-  fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnDblClick);
+  const TPoint cell = GetCellAtPoint(
+      TPoint{static_cast<int>(Event->position().x()), static_cast<int>(Event->position().y())});
+  TTreeColumn* column = IsValidCell(cell) ? TreeColumn(cell.X) : nullptr;
+  if (column) {
+    fAllowCellEditor = Tree()->TreeOptions()->MiscOptions().Contains(toEditOnDblClick);
+    if (Tree()->OnColumnDblClick) Tree()->OnColumnDblClick(Tree(), column->OriginalIndex(), fLastShift);
+  }
   TCustomDrunGrid::mouseDoubleClickEvent(Event);
+  if (Tree()->OnDblClick) Tree()->OnDblClick(Tree());
   // Opened once the click's own events are through, so the release does not take its focus away.
-  if (fAllowCellEditor) QTimer::singleShot(0, this, [this] { ShowEditor(); });
+  if (column && fAllowCellEditor) QTimer::singleShot(0, this, [this] { ShowEditor(); });
 }
 
 void TCustomDrunTreeGrid::wheelEvent(QWheelEvent* Event) {
@@ -464,16 +526,81 @@ void TCustomDrunTreeGrid::wheelEvent(QWheelEvent* Event) {
   bool handled = false;
   DispatchWheelMessage(Tree(), kMsgMouseWheel, ShiftOfModifiers(Event->modifiers()), Event->angleDelta().y(),
                        handled);
+  Event->setAccepted(handled);
+  // The grid scrolled by its own step; the tree shows what the grid shows.
+  SyncTreeOffsets();
 }
 
 void TCustomDrunTreeGrid::resizeEvent(QResizeEvent* Event) {
   TCustomDrunGrid::resizeEvent(Event);
-  const QSize size = viewport()->size();
-  if (Tree()->ClientWidth() != size.width() || Tree()->ClientHeight() != size.height()) {
-    Tree()->SetClientWidth(size.width());
-    Tree()->SetClientHeight(size.height());
-    DispatchSizeMessage(Tree(), kMsgSize, static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height()));
+  SyncTreeSize();
+}
+
+void TCustomDrunTreeGrid::showEvent(QShowEvent* Event) {
+  TCustomDrunGrid::showEvent(Event);
+  SyncTreeSize();
+  SyncHeights();
+}
+
+void TCustomDrunTreeGrid::SyncTreeSize() {
+  TVirtualStringTreeModel* tree = Tree();
+  TScrollBarOptions* bars = tree->ScrollBarOptions();
+  bars->SetHorizontalIncrement(static_cast<TVTScrollIncrement>(horizontalScrollBar()->singleStep()));
+  bars->SetVerticalIncrement(static_cast<TVTScrollIncrement>(verticalScrollBar()->singleStep()));
+  const int width = std::max(0, viewport()->width() - ColumnAxis().BodyOffset);
+  const int height = std::max(0, viewport()->height() - RowAxis().BodyOffset);
+  if (tree->ClientWidth() != width || tree->ClientHeight() != height) {
+    tree->SetClientWidth(width);
+    tree->SetClientHeight(height);
+    DispatchSizeMessage(tree, kMsgSize, static_cast<uint16_t>(std::min(width, 0xFFFF)),
+                        static_cast<uint16_t>(std::min(height, 0xFFFF)));
   }
+  SyncTreeOffsets();
+}
+
+void TCustomDrunTreeGrid::scrollContentsBy(int DX, int DY) {
+  TCustomDrunGrid::scrollContentsBy(DX, DY);
+  const TPoint now{horizontalScrollBar()->value(), verticalScrollBar()->value()};
+  if (!fTreeScrolling) {
+    if (now.Y != fLastViewportPosition.Y) ScrollBarChanged(kMsgVScroll, now.Y > fLastViewportPosition.Y);
+    if (now.X != fLastViewportPosition.X) ScrollBarChanged(kMsgHScroll, now.X > fLastViewportPosition.X);
+  }
+  fLastViewportPosition = now;
+}
+
+void TCustomDrunTreeGrid::ScrollBarChanged(uint32_t Message, bool Grew) {
+  QScrollBar* bar = Message == kMsgVScroll ? verticalScrollBar() : horizontalScrollBar();
+  if (bar->isSliderDown())
+    DispatchScrollMessage(Tree(), Message, 5, bar->value());
+  else
+    DispatchScrollMessage(Tree(), Message, Grew ? 1 : 0, bar->value());
+  // A jump of more than one line (a page, a wheel turn, a row scrolled into
+  // view) would leave the tree a line short: it takes the grid's position.
+  SyncTreeOffsets();
+}
+
+void TCustomDrunTreeGrid::ThumbReleased(uint32_t Message) {
+  QScrollBar* bar = Message == kMsgVScroll ? verticalScrollBar() : horizontalScrollBar();
+  DispatchScrollMessage(Tree(), Message, 4, bar->value());
+  SyncTreeOffsets();
+}
+
+void TCustomDrunTreeGrid::SyncTreeOffsets() {
+  TVirtualStringTreeModel* tree = Tree();
+  const TPoint wanted{-horizontalScrollBar()->value(), -verticalScrollBar()->value()};
+  if (tree->OffsetXY() != wanted) tree->SetOffsetXY(wanted);
+}
+
+void TCustomDrunTreeGrid::InvalidateNodeRect(const TRect& R) {
+  ForgetRowNode();
+  const int line = TreeModel()->RowLineThickness();
+  // Back to the content (the tree's client point without its offsets), then to the grid.
+  const int contentX = R.Left + line + 1 - Tree()->OffsetX();
+  const int contentY = R.Top + line + 1 - Tree()->OffsetY();
+  const TPoint point{contentX + ColumnAxis().BodyOffset - horizontalScrollBar()->value(),
+                     contentY + RowAxis().BodyOffset - verticalScrollBar()->value()};
+  const int row = GetRowAtPoint(point);
+  if (row >= 0) InvalidateRow(row);
 }
 
 void TCustomDrunTreeGrid::keyPressEvent(QKeyEvent* Event) {
@@ -510,6 +637,8 @@ void TCustomDrunTreeGrid::keyPressEvent(QKeyEvent* Event) {
 
 void TCustomDrunTreeGrid::ScrollTree(uint32_t Message, int16_t Code) {
   DispatchScrollMessage(Tree(), Message, Code, verticalScrollBar()->value());
+  fTreeScrolling = true;
+  const auto done = qScopeGuard([this] { fTreeScrolling = false; });
   // The grid shows what the tree scrolled to.
   if (Message == kMsgVScroll)
     verticalScrollBar()->setValue(-Tree()->OffsetY());
@@ -570,7 +699,18 @@ void TCustomDrunTreeGrid::TreeKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState
 }
 
 void TCustomDrunTreeGrid::DoClickCell(TPoint& Cell) {
+  TTreeColumn* column = TreeColumn(Cell.X);
+  TVirtualStringTreeModel* tree = Tree();
+  if (Cell.Y < 0) {
+    // A header click goes to the tree alone, with the header column clicked.
+    if (column && tree->OnHeaderClick)
+      tree->OnHeaderClick(tree->Header(), column->OriginalIndex(), fLastButton, fLastShift, fLastMouse.X,
+                          fLastMouse.Y);
+    return;
+  }
   CellClick(Cell.X, Cell.Y, fLastMouse);
+  fAllowCellEditor = tree->TreeOptions()->MiscOptions().Contains(toEditOnClick);
+  if (column && tree->OnColumnClick) tree->OnColumnClick(tree, column->OriginalIndex(), fLastShift);
   TCustomDrunGrid::DoClickCell(Cell);
 }
 
@@ -578,7 +718,8 @@ void TCustomDrunTreeGrid::CellClick(int Column, int Row, const TPoint& Point) {
   TTreeColumn* column = TreeColumn(Column);
   if (!column || column->OriginalIndex() != Tree()->Header()->MainColumn()) return;
   const TRect bounds = GetActualCellBounds(TPoint{Column, Row});
-  fCell->Click(GetNode(Row), bounds, Point);
+  // Expanding changes the rows and so the scroll bars' steps.
+  if (fCell->Click(GetNode(Row), bounds, Point)) SyncTreeSize();
 }
 
 // ---- editing ----------------------------------------------------------------------
@@ -646,11 +787,11 @@ void TCustomDrunTreeGrid::PlainCellLayout(const TRect& Bounds, int Column, int R
   TTreeColumn* column = TreeColumn(Column);
   PVirtualNode node = GetNode(Row);
   const QString text = GetValue(Column, Row);
-  if (TextRect.Right - TextRect.Left > 0 && column && OnGetImageIndex) {
+  if (TextRect.Right - TextRect.Left > 0 && column) {
     int index = -1;
-    bool ghosted = false;
-    OnGetImageIndex(Tree(), node, column->OriginalIndex(), ghosted, index);
-    if (!Images.isEmpty() && index >= 0) {
+    TVTImageList* list = nullptr;
+    CellImage(node, column->OriginalIndex(), index, list);
+    if (list && index >= 0) {
       const int top = Bounds.Top + (Bounds.Bottom - Bounds.Top - 16) / 2;
       int left = Bounds.Left + (Bounds.Right - Bounds.Left - 16) / 2;
       if (!text.isEmpty()) left = Bounds.Left + 2;
@@ -665,7 +806,16 @@ void TCustomDrunTreeGrid::RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Ce
   TCustomDrunGrid::RenderCell(Canvas, Rect, Cell, States);
   TTreeColumn* column = TreeColumn(Cell.X);
   if (!column) return;
-  if (Rect.Right - Rect.Left > 1 && Rect.Bottom - Rect.Top > 1) {
+  const bool sized = Rect.Right - Rect.Left > 1 && Rect.Bottom - Rect.Top > 1;
+  if (sized && Tree()->OnBeforeCellPaint) {
+    TRect content = Rect;
+    QPainter& painter = Canvas.Painter();
+    painter.save();
+    Tree()->OnBeforeCellPaint(Tree(), &painter, GetNode(Cell.Y), column->OriginalIndex(), cpmPaint, Rect, content);
+    painter.restore();
+    Canvas.ForgetPainterState();
+  }
+  if (sized) {
     TAlphaColor fill = Color();
     if (SelectionFill(Cell.X, Cell.Y, fill)) Canvas.FillRect(Rect, fill);
   }
@@ -677,9 +827,9 @@ void TCustomDrunTreeGrid::RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Ce
   PlainCellLayout(Rect, Cell.X, Cell.Y, imageRect, textRect);
   if (!IsEmptyRect(imageRect)) {
     int index = -1;
-    bool ghosted = false;
-    OnGetImageIndex(Tree(), GetNode(Cell.Y), column->OriginalIndex(), ghosted, index);
-    if (index < Images.size()) Canvas.Painter().drawPixmap(ToQRect(imageRect), Images[index]);
+    TVTImageList* list = nullptr;
+    CellImage(GetNode(Cell.Y), column->OriginalIndex(), index, list);
+    if (list && list->HasImage(index)) Canvas.Painter().drawPixmap(ToQRect(imageRect), list->Image(index));
   }
   if (IsEmptyRect(textRect)) return;
   TAlphaColor color = 0xFF000000;
@@ -687,8 +837,11 @@ void TCustomDrunTreeGrid::RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Ce
     QPainter& painter = Canvas.Painter();
     painter.save();
     painter.setBrush(QColor::fromRgba(color));
+    painter.setFont(Canvas.Font());
     Tree()->OnPaintText(Tree(), &painter, GetNode(Cell.Y), column->OriginalIndex(), ttNormal);
     color = painter.brush().color().rgba();
+    // The text takes the handler's font for this cell only.
+    if (painter.font() != Canvas.Font()) Canvas.SetFont(painter.font());
     painter.restore();
   }
   Canvas.StrokeColor = color;

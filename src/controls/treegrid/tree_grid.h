@@ -9,6 +9,7 @@
 #include "controls/grid/drun_grid.h"
 #include "controls/tree/string_tree.h"
 #include "controls/tree/tree_messages.h"
+#include "controls/treegrid/tree_image_list.h"
 
 #include <QChar>
 #include <QList>
@@ -62,6 +63,8 @@ public:
 
   // The select-cell step of the grid (see TCustomDrunTreeGrid::ToolkitSelectCell).
   bool SelectCell(int Column, int Row);
+  // Columns resize and move only as the tree's header allows.
+  void RebuildOptions() override;
 
 private:
   void TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose);
@@ -134,11 +137,19 @@ public:
   // Extended focus: cells outside the main column may become current.
   bool ExtendedFocus() const;
 
-  // Images of plain and main cells: the list and the handler choosing one.
-  using TVTGetImageEvent = std::function<void(TBaseVirtualTree* Sender, PVirtualNode Node, TColumnIndex Column,
-                                              bool& Ghosted, int& ImageIndex)>;
-  TVTGetImageEvent OnGetImageIndex;
-  QList<QPixmap> Images;
+  // The header's height when the grid has no header item yet: by the kind of
+  // device, 22 when it is not known.
+  enum class TDeviceClass { Unknown, Desktop, Phone, MediaPlayer, Tablet };
+  static int DefaultHeaderHeight(const TDeviceClass* Device);
+  // The device the grid runs on; none when the platform does not say.
+  static const TDeviceClass* CurrentDevice();
+
+  // The grid's image list (borrowed); the tree's Images follows it.
+  TVTImageList* Images() const { return fImages; }
+  void SetImages(TVTImageList* Value);
+  // The image of a cell: the tree's OnGetImageIndexEx, else OnGetImageIndex,
+  // asked from index -1 and the tree's Images. Index is -1 for none.
+  void CellImage(PVirtualNode Node, TColumnIndex Column, int& Index, TVTImageList*& List) const;
   // The fill of a cell's background under the selection rules; false when
   // the grid's own background stays.
   bool SelectionFill(int Column, int Row, TAlphaColor& Fill);
@@ -183,6 +194,11 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  // The tree's offsets follow the grid's viewport.
+  void scrollContentsBy(int DX, int DY) override;
+  // Enabled goes to the tree.
+  void changeEvent(QEvent* Event) override;
   // The grid's focus follows the tree; the row count alone does not move it.
   void ValidateFocus() override {}
 
@@ -196,8 +212,15 @@ private:
   void RowHeightFromTree();
   // The tree's node height from the row height, the header's height from the grid's.
   void SyncHeights();
-  void PaintBackground(TDrunCanvas& Canvas, const TRect& Rect, int Column, int Row);
-  void PaintPlainCell(TDrunCanvas& Canvas, const TRect& Rect, TTreeColumn* Column, int Row);
+  // Sizes the tree like the grid's data area and gives it the grid's line steps.
+  void SyncTreeSize();
+  // A scroll bar moved: the tree hears of it as the bar was moved.
+  void ScrollBarChanged(uint32_t Message, bool Grew);
+  void ThumbReleased(uint32_t Message);
+  // The tree's offsets become the grid's viewport position.
+  void SyncTreeOffsets();
+  // Repaints the one row under a rectangle in the tree's client coordinates.
+  void InvalidateNodeRect(const TRect& R);
 
   int64_t fAddColumnMessageId = 0;
   int64_t fUpdateColumnMessageId = 0;
@@ -222,12 +245,97 @@ private:
   bool fAlwaysShowSelection = true;
   bool fReadOnly = false;
   TPoint fLastMouse{0, 0};
+  TShiftState fLastShift;
+  TMouseButton fLastButton = mbLeft;
+  TVTImageList* fImages = nullptr;
+  // True while the tree scrolls first and the grid follows it.
+  bool fTreeScrolling = false;
+  TPoint fLastViewportPosition{0, 0};
   std::unique_ptr<TTreeItemCell> fCell;
 };
 
+// The tree's operations and properties as the control's own: each one is the
+// tree's operation of the same name.
 class TCustomDrunVirtualTreeGrid : public TCustomDrunTreeGrid {
 public:
   using TCustomDrunTreeGrid::TCustomDrunTreeGrid;
+  using TCustomDrunTreeGrid::GetNode;
+  using TCustomDrunTreeGrid::ScrollIntoView;
+
+  // Re-counts the grid's rows.
+  void Invalidate() { InvalidateRows(); }
+  void Clear() { Tree()->Clear(); }
+  void ClearSelection() { Tree()->ClearSelection(); }
+  void DeleteSelectedNodes() { Tree()->DeleteSelectedNodes(); }
+  void SelectAll(bool VisibleOnly) { Tree()->SelectAll(VisibleOnly); }
+  PVirtualNode GetFirst(bool ConsiderChildrenAbove = false) { return Tree()->GetFirst(ConsiderChildrenAbove); }
+  PVirtualNode GetFirstSelected(bool ConsiderChildrenAbove = false) {
+    return Tree()->GetFirstSelected(ConsiderChildrenAbove);
+  }
+  PVirtualNode GetLast(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetLast(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetNext(PVirtualNode Node, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetNext(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetNextSelected(PVirtualNode Node, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetNextSelected(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetPrevious(PVirtualNode Node, bool ConsiderChildrenAbove = false) {
+    return Tree()->GetPrevious(Node, ConsiderChildrenAbove);
+  }
+  PVirtualNode GetNextSibling(PVirtualNode Node) { return Tree()->GetNextSibling(Node); }
+  void* GetNodeData(PVirtualNode Node) const { return Tree()->GetNodeData(Node); }
+  PVirtualNode GetNodeAt(int32_t X, int32_t Y) { return Tree()->GetNodeAt(X, Y); }
+  PVirtualNode GetNodeAt(int32_t X, int32_t Y, bool Relative, int32_t& NodeTop) {
+    return Tree()->GetNodeAt(X, Y, Relative, NodeTop);
+  }
+  bool ScrollIntoView(PVirtualNode Node, bool Center, bool Horizontally) {
+    return Tree()->ScrollIntoView(Node, Center, Horizontally);
+  }
+  PVirtualNode InsertNode(PVirtualNode Node, TVTNodeAttachMode Mode, const void* UserData = nullptr) {
+    return Tree()->InsertNode(Node, Mode, UserData);
+  }
+  PVirtualNode AddChild(PVirtualNode Parent, const void* UserData = nullptr) {
+    return Tree()->AddChild(Parent, UserData);
+  }
+  void DeleteNode(PVirtualNode Node, bool Reindex = true) { Tree()->DeleteNode(Node, Reindex); }
+  void InvalidateChildren(PVirtualNode Node, bool Recursive) { Tree()->InvalidateChildren(Node, Recursive); }
+  TRect InvalidateNode(PVirtualNode Node) { return Tree()->InvalidateNode(Node); }
+  bool EditNode(PVirtualNode Node, TColumnIndex Column) { return Tree()->EditNode(Node, Column); }
+  bool CancelEditNode() { return Tree()->CancelEditNode(); }
+  bool EndEditNode() { return Tree()->EndEditNode(); }
+  void FullCollapse(PVirtualNode Node = nullptr) { Tree()->FullCollapse(Node); }
+  void FullExpand(PVirtualNode Node = nullptr) { Tree()->FullExpand(Node); }
+  void ReinitChildren(PVirtualNode Node, bool Recursive) { Tree()->ReinitChildren(Node, Recursive); }
+  uint32_t GetChildCount(PVirtualNode Node) const { return Tree()->GetChildCount(Node); }
+  void SetChildCount(PVirtualNode Node, uint32_t Value) { Tree()->SetChildCount(Node, Value); }
+  bool GetExpanded(PVirtualNode Node) const { return Tree()->GetExpanded(Node); }
+  void SetExpanded(PVirtualNode Node, bool Value) { Tree()->SetExpanded(Node, Value); }
+  QString GetText(PVirtualNode Node, TColumnIndex Column) { return Tree()->GetText(Node, Column); }
+  void SetText(PVirtualNode Node, TColumnIndex Column, const QString& Value) { Tree()->SetText(Node, Column, Value); }
+  bool GetIsVisible(PVirtualNode Node) { return Tree()->GetVisible(Node); }
+  void SetIsVisible(PVirtualNode Node, bool Value) { Tree()->SetVisible(Node, Value); }
+  bool GetSelected(PVirtualNode Node) const { return Tree()->GetSelected(Node); }
+  void SetSelected(PVirtualNode Node, bool Value) { Tree()->SetSelected(Node, Value); }
+
+  uint32_t DefaultNodeHeight() const { return Tree()->DefaultNodeHeight(); }
+  void SetDefaultNodeHeight(uint32_t Value) { Tree()->SetDefaultNodeHeight(Value); }
+  // The tree's header; setting it assigns the given header to the tree's.
+  TVTHeader* Header() const { return Tree()->Header(); }
+  void SetHeader(const TVTHeader* Value) { Tree()->Header()->Assign(Value); }
+  TStringTreeOptions* TreeOptions() const { return Tree()->TreeOptions(); }
+  void SetTreeOptions(const TStringTreeOptions* Value) { Tree()->TreeOptions()->Assign(Value); }
+  PVirtualNode RootNode() const { return Tree()->RootNode(); }
+  uint32_t RootNodeCount() const { return Tree()->RootNodeCount(); }
+  void SetRootNodeCount(uint32_t Value) { Tree()->SetRootNodeCount(Value); }
+  int32_t NodeDataSize() const { return Tree()->NodeDataSize(); }
+  void SetNodeDataSize(int32_t Value) { Tree()->SetNodeDataSize(Value); }
+  TColumnIndex FocusedColumn() const { return Tree()->FocusedColumn(); }
+  void SetFocusedColumn(TColumnIndex Value) { Tree()->SetFocusedColumn(Value); }
+  PVirtualNode FocusedNode() const { return Tree()->FocusedNode(); }
+  void SetFocusedNode(PVirtualNode Value) { Tree()->SetFocusedNode(Value); }
+  int32_t SelectedCount() const { return Tree()->SelectedCount(); }
 };
 class TDrunVirtualTreeGrid : public TCustomDrunVirtualTreeGrid {
 public:

@@ -3,6 +3,7 @@
 #include "controls/grid/grid_canvas.h"
 #include "controls/tree/tree_options.h"
 #include "controls/treegrid/tree_grid.h"
+#include "controls/treegrid/tree_image_list.h"
 
 #include <QPainter>
 #include <QScopeGuard>
@@ -18,14 +19,6 @@ constexpr int kPartSize = 16;
 
 }  // namespace
 
-double TTreeItemCell::ChildrenOffset() const {
-  if (CustomChildrenOffset >= 0) return CustomChildrenOffset;
-  if (ExpanderWidth > 0) return ExpanderWidth;
-  if (CheckWidth > 0) return CheckWidth;
-  if (ButtonWidth > 0) return ButtonWidth;
-  return 19;
-}
-
 int TTreeItemCell::Indentation(PVirtualNode Node) const {
   TVirtualStringTreeModel* tree = fGrid->Tree();
   return static_cast<int>(tree->Indent() * tree->GetNodeLevel(Node));
@@ -38,28 +31,23 @@ TTreeItemCell::TLayout TTreeItemCell::Layout(PVirtualNode Node, const TRect& Bou
   r.Left += Indentation(Node);
   layout.CheckVisible = tree->TreeOptions()->MiscOptions().Contains(toCheckSupport);
   if (!tree->TreeOptions()->PaintOptions().Contains(toShowRoot))
-    r.Left -= static_cast<int>(std::lround(layout.CheckVisible ? ButtonWidth : CheckWidth));
+    r.Left -= static_cast<int>(std::lround(layout.CheckVisible ? ButtonWidth() : CheckWidth()));
   layout.Item = r;
-  layout.ButtonVisible = Node && tree->GetChildCount(Node) > 0 && ButtonWidth > 0;
+  layout.ButtonVisible = Node && tree->GetChildCount(Node) > 0 && ButtonWidth() > 0;
   const int top = r.Top + (r.Bottom - r.Top - kPartSize) / 2;
-  const int buttonWidth = static_cast<int>(std::lround(ButtonWidth));
+  const int buttonWidth = static_cast<int>(std::lround(ButtonWidth()));
   int left = r.Left;
   layout.Button = TRect{left, top, left + buttonWidth, top + kPartSize};
   if (layout.ButtonVisible) left += buttonWidth;
-  if (layout.CheckVisible && CheckWidth > 0) {
-    const int checkWidth = static_cast<int>(std::lround(CheckWidth));
+  if (layout.CheckVisible && CheckWidth() > 0) {
+    const int checkWidth = static_cast<int>(std::lround(CheckWidth()));
     layout.Check = TRect{left, top, left + checkWidth, top + kPartSize};
     left += checkWidth;
   }
   int index = -1;
-  bool ghosted = false;
-  if (fGrid->OnGetImageIndex && Node) {
-    TTreeColumn* column = nullptr;
-    for (int i = 0; i < fGrid->Columns()->Count(); ++i)
-      if (fGrid->TreeColumn(i)->OriginalIndex() == tree->Header()->MainColumn()) column = fGrid->TreeColumn(i);
-    fGrid->OnGetImageIndex(tree, Node, column ? column->OriginalIndex() : 0, ghosted, index);
-  }
-  if (index >= 0 && index < fGrid->Images.size()) {
+  TVTImageList* list = nullptr;
+  if (Node) fGrid->CellImage(Node, tree->Header()->MainColumn(), index, list);
+  if (list && list->HasImage(index)) {
     layout.Image = TRect{left + 2, top, left + 2 + kPartSize, top + kPartSize};
     left = layout.Image.Right + 4;
   } else {
@@ -102,6 +90,19 @@ void TTreeItemCell::Draw(TDrunCanvas& Canvas, const TRect& Bounds, PVirtualNode 
   if (Value.isEmpty() || !Column || !Node) return;
   if (Bounds.Right - Bounds.Left <= 1 || Bounds.Bottom - Bounds.Top <= 1) return;
   const TLayout layout = Layout(Node, Bounds, true);
+  SetBounds(TRectF{double(layout.Item.Left), double(layout.Item.Top), double(layout.Item.Right),
+                   double(layout.Item.Bottom)});
+  SetText(Value);
+  SetIsExpanded(IsNodeExpanded(Node));
+  SetIsChecked(IsNodeChecked(Node));
+  SetButtonVisible(layout.ButtonVisible);
+  {
+    int index = -1;
+    TVTImageList* list = nullptr;
+    fGrid->CellImage(Node, Column->OriginalIndex(), index, list);
+    SetImages(list ? list : fGrid->Tree()->Images());
+    SetImageIndex(index);
+  }
   QPainter& painter = Canvas.Painter();
   painter.save();
   const auto restore = qScopeGuard([&painter, &Canvas] {
@@ -133,12 +134,8 @@ void TTreeItemCell::Draw(TDrunCanvas& Canvas, const TRect& Bounds, PVirtualNode 
       painter.fillRect(box.adjusted(3, 3, -2, -2), QColor(0xFF404040));
     }
   }
-  if (!IsEmptyRect(layout.Image)) {
-    int index = -1;
-    bool ghosted = false;
-    fGrid->OnGetImageIndex(fGrid->Tree(), Node, Column->OriginalIndex(), ghosted, index);
-    if (index >= 0 && index < fGrid->Images.size()) painter.drawPixmap(ToQRect(layout.Image), fGrid->Images[index]);
-  }
+  if (!IsEmptyRect(layout.Image) && Images() && Images()->HasImage(ImageIndex()))
+    painter.drawPixmap(ToQRect(layout.Image), Images()->Image(ImageIndex()));
   // The text colour starts from the style's for every row; OnPaintText may
   // change it for this row only.
   TAlphaColor color = 0xFF000000;

@@ -7,6 +7,7 @@
 
 #include "controls/grid/grid_types.h"
 #include "controls/tree/tree_node.h"
+#include "controls/treegrid/tree_view_item.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ class TCustomDrunTreeGrid;
 class TDrunCanvas;
 class TTreeColumn;
 
-class TTreeItemCell {
+class TTreeItemCell : public TDrunTreeViewItem {
 public:
   // Where the parts of one row's item lie, in grid coordinates.
   struct TLayout {
@@ -31,16 +32,6 @@ public:
 
   explicit TTreeItemCell(TCustomDrunTreeGrid* Grid) : fGrid(Grid) {}
 
-  // Widths of the style's parts; 0 for a part the style does not have.
-  double ExpanderWidth = 16;
-  double ButtonWidth = 16;
-  double CheckWidth = 16;
-  // Set by the user; -1 when not set.
-  double CustomChildrenOffset = -1;
-  // The custom offset, else the width of the first of expander, check and
-  // button present, else 19.
-  double ChildrenOffset() const;
-
   // The tree's indent times the node's level.
   int Indentation(PVirtualNode Node) const;
   TLayout Layout(PVirtualNode Node, const TRect& Bounds, bool HasText) const;
@@ -53,7 +44,8 @@ public:
   bool IsNodeExpanded(PVirtualNode Node) const;
   void SetNodeOppositeExpanded(PVirtualNode Node);
 
-  // Draws one row's main cell; nothing for an empty value or no node.
+  // Takes on one row's node (bounds, text, expander, check box, image) and
+  // draws it; nothing for an empty value or no node.
   void Draw(TDrunCanvas& Canvas, const TRect& Bounds, PVirtualNode Node, const QString& Value, TTreeColumn* Column);
   // A click at Point (grid coordinates) on the row's cell Bounds: toggles the
   // check box or else the expander under it. True when one was toggled.
