@@ -380,3 +380,38 @@ TEST_F(VyxGrid, AFreedTableLeavesTheGridEmptyAndSafe) {
 
 }  // namespace
 }  // namespace controls::testing
+
+namespace controls::testing {
+namespace {
+
+class PaintCounter : public QObject {
+public:
+  int Paints = 0;
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+TEST(VyxGridRefresh, ABurstInsideAFreezeIsPaintedOnce) {
+  TOrdersFixture orders;
+  orders.grid->SetOptions(Plus(orders.grid->Options(), TDrunGridOptions{dgoMultiSelect}));
+  QApplication::processEvents();
+  PaintCounter counter;
+  orders.grid->viewport()->installEventFilter(&counter);
+  orders.table->FreezeControls();
+  for (int i = 0; i < 200; ++i) orders.Add(i, QStringLiteral("SBER"), 100 + i, 1);
+  for (int i = 0; i < 50; ++i) {
+    table::TVyxRecord* row = orders.view->Records()->GetItem(i);
+    row->Edit();
+    row->SetDataN(QStringLiteral("PRICE"), rtl::Variant(1000.0 + i));
+    row->Post();
+  }
+  orders.table->UnlockControls();
+  QApplication::processEvents();
+  EXPECT_EQ(orders.grid->RowCount(), 200);
+  EXPECT_EQ(counter.Paints, 1);
+}
+
+}  // namespace
+}  // namespace controls::testing

@@ -110,7 +110,9 @@ TCustomVyxGrid::TCustomVyxGrid(QWidget* Parent)
                       [](TCustomDrunGrid* Grid) {
                         return std::make_unique<TVyxGridModel>(static_cast<TCustomVyxGrid*>(Grid));
                       }),
-      fVyxColumns(TCustomDrunGrid::Columns()) {}
+      fVyxColumns(TCustomDrunGrid::Columns()) {
+  SetPresentation(std::make_unique<TStyledVyxGrid>(this));
+}
 
 TCustomVyxGrid::~TCustomVyxGrid() {
   fVyxDestroying = true;

@@ -238,6 +238,12 @@ private:
   bool fVyxDestroying = false;
 };
 
+// The bound grid's own presentation: the data grid's, under a class of its own.
+class TStyledVyxGrid : public TStyledDrunGrid {
+public:
+  using TStyledDrunGrid::TStyledDrunGrid;
+};
+
 class TVyxGrid : public TCustomVyxGrid {
 public:
   using TCustomVyxGrid::TCustomVyxGrid;
