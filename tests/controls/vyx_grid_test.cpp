@@ -415,3 +415,25 @@ TEST(VyxGridRefresh, ABurstInsideAFreezeIsPaintedOnce) {
 
 }  // namespace
 }  // namespace controls::testing
+
+namespace controls::testing {
+namespace {
+
+TEST(VyxGridHeaderMouse, ACtrlClickOnTheHeaderAddsTheColumnToTheOrder) {
+  TOrdersFixture orders;
+  orders.Add(1, QStringLiteral("SBER"), 5, 1);
+  orders.view->SetOrderBy(QStringLiteral("SECCODE"));
+  orders.grid->Relayout();
+  const auto centre = [&](const char* Mapping) {
+    const int col = orders.grid->CellByColumn(orders.grid->Columns()->Find(QString::fromLatin1(Mapping)));
+    const TRect r = orders.grid->GetActualCellBounds(TPoint{col, -1});
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  QTest::mouseClick(orders.grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centre("PRICE"));
+  EXPECT_EQ(orders.view->OrderBy(), QStringLiteral("SECCODE,PRICE"));
+  QTest::mouseClick(orders.grid->viewport(), Qt::LeftButton, {}, centre("QUANTITY"));
+  EXPECT_EQ(orders.view->OrderBy(), QStringLiteral("QUANTITY"));
+}
+
+}  // namespace
+}  // namespace controls::testing
