@@ -254,12 +254,14 @@ public:
   const TNotifyEvent& OnChange() const { return fOnChange; }
   void SetOnChange(TNotifyEvent Value) { fOnChange = std::move(Value); }
 
-  bool Customized() const;
+  // Virtual: a descendant with colour items of its own (the grid styles)
+  // customises, resets and updates them too.
+  virtual bool Customized() const;
   // Takes a fresh copy of the items' origin, when there is one.
-  void Reset();
+  virtual void Reset();
   // Copies the font and colour not owned here from Defaults (when given),
   // then lets every item compute its effective colours against its origin.
-  void Update(const TZarelCustomStyles* Defaults);
+  virtual void Update(const TZarelCustomStyles* Defaults);
 
 protected:
   // The change: counted inside a bracket, else OnChange (not re-entered).

@@ -229,7 +229,8 @@ void TCustomDrunGrid::SetHiliteStep(int Value) {
 void TCustomDrunGrid::SetLineWidth(int Value) {
   if (Value == fLineWidth) return;
   fLineWidth = Value;
-  if (fOptions.Contains(dgoColLines) || fOptions.Contains(dgoRowLines)) Relayout();
+  // A width above 1 sets the separators even where no lines are shown.
+  Relayout();
 }
 
 // ---- columns --------------------------------------------------------------------

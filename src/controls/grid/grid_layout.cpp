@@ -113,13 +113,13 @@ void TCustomDrunGrid::UpdateLayout() {
     if (column->Visible() && column->GetSortMode() != 0) ++fSortedColumnCount;
   }
   // 2. column axis
-  fColumnAxis.LineExtent = fOptions.Contains(dgoColLines) ? fLineWidth : 0;
+  fColumnAxis.LineExtent = fPresentation->ColumnSeparatorWidth();
   fColumnAxis.BodyOffset = (fOptions.Contains(dgoIndicator) && ColCount() > 0) ? kIndicatorWidth : 0;
   if (fPresentation->HasContentArea()) fColumnAxis.BodyOffset += fPresentation->ContentLeft();
   fColumnAxis.FixedCount = 0;
   fColumnAxis.TotalCount = ColCount();
   // 3. row axis
-  fRowAxis.LineExtent = fOptions.Contains(dgoRowLines) ? fLineWidth : 0;
+  fRowAxis.LineExtent = fPresentation->RowSeparatorWidth();
   fRowAxis.FixedCount = 0;
   fRowAxis.TotalCount = RowCount();
   fRowAxis.BodyOffset = fRowAxis.FullExtent = fRowAxis.FixedBound = 0;

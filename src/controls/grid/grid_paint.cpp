@@ -104,7 +104,7 @@ void TCustomDrunGrid::PaintDataRows(TDrunCanvas& Canvas, const QRect& Clip, IZar
           p.setClipRect(QRect(0, bodyTop, viewport()->width(), viewport()->height() - bodyTop));
         }
       }
-      if (fRowAxis.LineExtent > 0)
+      if (fRowAxis.LineExtent > 0 && fOptions.Contains(dgoRowLines))
         p.fillRect(QRect(fColumnAxis.BodyOffset, rowBottom, std::max(0, dataRight - fColumnAxis.BodyOffset),
                          fRowAxis.LineExtent),
                    ToQColor(lineColor));
@@ -117,7 +117,7 @@ void TCustomDrunGrid::PaintDataRows(TDrunCanvas& Canvas, const QRect& Clip, IZar
     }
   }
   // Column lines down to the last row.
-  if (fColumnAxis.LineExtent > 0 && !fFrameColumns.empty()) {
+  if (fColumnAxis.LineExtent > 0 && fOptions.Contains(dgoColLines) && !fFrameColumns.empty()) {
     const int bottom = std::min(viewport()->height(), fRowAxis.FullExtent - ViewportPosition().Y);
     const QColor color = ToQColor(fPresentation->LineColor());
     for (const VisibleColumn& column : fFrameColumns)

@@ -46,6 +46,16 @@ void TStyledDrunGrid::GetCheckboxBitmap(TCheckboxBitmap& Request) {
   Request.Bitmap = Request.IsChecked ? &fChecked : &fUnchecked;
 }
 
+int TStyledDrunGrid::ColumnSeparatorWidth() const {
+  if (fGrid->LineWidth() > 1) return fGrid->LineWidth();
+  return fGrid->Options().Contains(dgoColLines) ? 1 : 0;
+}
+
+int TStyledDrunGrid::RowSeparatorWidth() const {
+  if (fGrid->LineWidth() > 1) return fGrid->LineWidth();
+  return fGrid->Options().Contains(dgoRowLines) ? 1 : 0;
+}
+
 int TStyledDrunGrid::ContentTop() const { return fGrid->Header()->Options().Contains(dhoVisible) ? fHeaderHeight : 0; }
 
 void TStyledDrunGrid::DrawHeaderItem(QPainter& Painter, const TRect& Rect, const TDrunGridColumn* Column,

@@ -43,6 +43,12 @@ public:
   // The header options or the header popup menu changed.
   virtual void RehookHeaderItems() {}
 
+  // The width of the separators between columns and between rows: LineWidth
+  // when it is above 1, whether or not the lines are shown; otherwise 1 when
+  // that direction's lines are shown, else 0.
+  virtual int ColumnSeparatorWidth() const;
+  virtual int RowSeparatorWidth() const;
+
   // ---- content area ---------------------------------------------------------
   // Laid out once the control got its size; until then no fit to width.
   bool HasContentArea() const { return fHasContentArea; }
