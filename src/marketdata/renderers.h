@@ -29,15 +29,24 @@ public:
 };
 
 // A renderer that changes nothing: the width stays, formatting goes on and
-// the grid draws the text.
+// the grid draws the text. Subclasses override Adjust, Format and Render; the
+// grid's calls reach them through the interface operations.
 class TBaseRenderer : public foundation::IVyxRender, public rtl::RefCounted {
 public:
-  void AdjustWidth(int& Width) override {}
-  bool StyleCell(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) override {
+  virtual void Adjust(int& Width) {}
+  virtual bool Format(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) {
     return true;
   }
-  bool DrawCell(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) override {
+  virtual bool Render(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) {
     return false;
+  }
+
+  void AdjustWidth(int& Width) final { Adjust(Width); }
+  bool StyleCell(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) final {
+    return Format(Canvas, Column, Row, Bounds);
+  }
+  bool DrawCell(QPainter* Canvas, table::TVyxColumn* Column, table::TVyxRecord* Row, QRect& Bounds) final {
+    return Render(Canvas, Column, Row, Bounds);
   }
 };
 

@@ -1,0 +1,46 @@
+// What the table formatters ask of the transaction framework: the one-line
+// summary of a logged transaction, and the slices of a long message of the
+// exchange put together again. The framework installs its implementation
+// with SetTransactionTexts; until then a summary is empty and no message
+// counts as sliced. User-interface thread only.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace table {
+class TVyxParams;
+class TVyxRecord;
+class TVyxView;
+}
+
+namespace marketdata {
+
+// Joins the slices of one split message; made for one use and freed by the caller.
+class IMessageAggregator {
+public:
+  virtual ~IMessageAggregator() = default;
+  // Makes Row the current message and collects its other slices from Source.
+  virtual void SetCurrent(table::TVyxView* Source, table::TVyxRecord* Row) = 0;
+  // The joined text of the message, and whether it is valid.
+  virtual QString Text() const = 0;
+  virtual bool Correct() const = 0;
+};
+
+class ITransactionTexts {
+public:
+  virtual ~ITransactionTexts() = default;
+  virtual QString DescribeTransaction(const QString& Name, table::TVyxParams* Params) = 0;
+  // True when the row's MSGTEXT starts with a slice prefix whose count is above 1.
+  virtual bool IsSlicedMessage(table::TVyxRecord* Row) = 0;
+  virtual std::unique_ptr<IMessageAggregator> NewMessageAggregator() = 0;
+};
+
+// Borrowed; nullptr removes the installed one.
+void SetTransactionTexts(ITransactionTexts* Texts);
+ITransactionTexts* TransactionTexts();
+
+QString DescribeTransaction(const QString& Name, table::TVyxParams* Params);
+bool IsSlicedMessage(table::TVyxRecord* Row);
+
+}  // namespace marketdata
