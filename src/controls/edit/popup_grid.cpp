@@ -16,8 +16,8 @@ namespace controls {
 
 class TVyxPopupGrid::Link : public table::TVyxViewLink {
 public:
+  // The base destructor leaves the view quietly: a grid being destroyed is not told.
   explicit Link(TVyxPopupGrid* Grid) : fGrid(Grid) {}
-  ~Link() override { SetView(nullptr); }
   void HandleEvent(table::PVyxEvent) override { fGrid->Reload(); }
 
 private:
@@ -25,7 +25,6 @@ private:
 };
 
 TVyxPopupGrid::TVyxPopupGrid(QWidget* Parent) : TDrunGrid(Parent), fLink(std::make_unique<Link>(this)) {
-  fCheckList = std::make_unique<table::TVyxGridBookmarks>(fLink.get());
   setFocusPolicy(Qt::NoFocus);
   setVisible(false);
   SetOptions(TDrunGridOptions{dgoColLines, dgoRowLines, dgoHideSort, dgoSearchable});
@@ -40,6 +39,7 @@ TVyxPopupGrid::TVyxPopupGrid(QWidget* Parent) : TDrunGrid(Parent), fLink(std::ma
 
 TVyxPopupGrid::~TVyxPopupGrid() {
   fCheckList.reset();
+  fSelection.reset();
   fLink.reset();
 }
 
@@ -157,7 +157,12 @@ void TVyxPopupGrid::KeyDown(QKeyEvent* Event) { QApplication::sendEvent(this, Ev
 void TVyxPopupGrid::KeyUp(QKeyEvent* Event) { QApplication::sendEvent(this, Event); }
 void TVyxPopupGrid::Wheel(QWheelEvent* Event) { QApplication::sendEvent(viewport(), Event); }
 
+void TVyxPopupGrid::CreateCheckList() { fCheckList = std::make_unique<table::TVyxGridBookmarks>(fLink.get()); }
+void TVyxPopupGrid::DeleteCheckList() { fCheckList.reset(); }
 table::IZarelBookmarks* TVyxPopupGrid::CheckListBookmarks() { return fCheckList.get(); }
+void TVyxPopupGrid::CreateSelection() { fSelection = std::make_unique<table::TVyxGridBookmarks>(fLink.get()); }
+void TVyxPopupGrid::DeleteSelection() { fSelection.reset(); }
+table::IZarelBookmarks* TVyxPopupGrid::SelectionBookmarks() { return fSelection.get(); }
 
 int TVyxPopupGrid::SearchRow(TDrunGridColumn* Column, const QString& Text) {
   table::TVyxView* view = fLink->View();

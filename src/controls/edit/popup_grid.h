@@ -31,6 +31,7 @@ public:
   void SetSortable(bool Value) override;
   bool HeaderVisible() const override;
   void SetHeaderVisible(bool Value) override;
+  // None without check boxes.
   table::TVyxGridBookmarks* CheckList() override { return fCheckList.get(); }
   int FocusedRow() const override;
   void SetFocusedRow(int Row) override;
@@ -46,14 +47,21 @@ public:
   void Reload();
 
 protected:
+  void CreateCheckList() override;
+  void DeleteCheckList() override;
   table::IZarelBookmarks* CheckListBookmarks() override;
+  void CreateSelection() override;
+  void DeleteSelection() override;
+  table::IZarelBookmarks* SelectionBookmarks() override;
   int SearchRow(TDrunGridColumn* Column, const QString& Text) override;
   void RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States) override;
 
 private:
   class Link;
   std::unique_ptr<Link> fLink;
+  // Made and dropped with the check-box and multiple-selection options.
   std::unique_ptr<table::TVyxGridBookmarks> fCheckList;
+  std::unique_ptr<table::TVyxGridBookmarks> fSelection;
   std::vector<table::TVyxColumn*> fListColumns;
 };
 
