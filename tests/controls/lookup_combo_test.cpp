@@ -233,6 +233,21 @@ TEST_F(LookupCombo, ADelayedChangeArrivesAfterItsDelay) {
   QTest::qWait(120);
   EXPECT_EQ(changes, 1);
   EXPECT_FALSE(combo->Model().ChangePending());
+  // Leaving the combo does not wait for the delay.
+  Key(Qt::Key_Backspace);
+  EXPECT_TRUE(combo->Model().ChangePending());
+  other->setFocus();
+  EXPECT_FALSE(combo->Model().ChangePending());
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(LookupCombo, FreeTextIsReportedWhenLeavingTheCombo) {
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  Type(QStringLiteral("xyz"));
+  EXPECT_EQ(changes, 0);
+  other->setFocus();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(combo->Value().ToString(), QStringLiteral("xyz"));
 }
 
 TEST_F(LookupCombo, KeysOpenCloseAndAcceptTheList) {

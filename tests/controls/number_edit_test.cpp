@@ -93,13 +93,19 @@ TEST_F(NumberEdit, FixedFormatTakesEveryDecimalMarkAndRefusesAThirdDecimal) {
   edit->SetPrecision(2);
   Type(QStringLiteral("1/5"));
   EXPECT_EQ(edit->text(), QStringLiteral("1.5"));
-  Type(QStringLiteral("55"));
-  EXPECT_EQ(edit->text(), QStringLiteral("1.55"));
+  Unfocus();
+  EXPECT_EQ(edit->DisplayText(), QStringLiteral("1.50"));
+  edit->setFocus();
+  edit->setCursorPosition(int(edit->text().size()));
+  Type(QStringLiteral("5"));
+  EXPECT_EQ(edit->text(), QStringLiteral("1.50"));  // a third decimal
+  edit->setCursorPosition(3);
+  edit->setSelection(3, 1);
+  Type(QStringLiteral("7"));
+  EXPECT_EQ(edit->text(), QStringLiteral("1.57"));
   edit->clear();
   Type(QStringLiteral("2,2"));
   EXPECT_EQ(edit->text(), QStringLiteral("2.2"));
-  Unfocus();
-  EXPECT_EQ(edit->text(), QStringLiteral("2.20"));
 }
 
 TEST_F(NumberEdit, UnfocusedDisplayPadsAndGroupsWithoutFiringChange) {

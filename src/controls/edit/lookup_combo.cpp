@@ -209,8 +209,13 @@ void TCustomVyxLookupCombo::SetListSource(table::TVyxView* Value) { fListLink->S
 
 TCustomVyxLookupCombo::~TCustomVyxLookupCombo() {
   fDestroying = true;
+  fIsDropped = false;
   fListLink.reset();
   fColumnList.clear();
+  // The list and its pop-up go while the combo is still whole: a pop-up that
+  // hides on its way out asks the combo whether it is open.
+  fPopupGrid.reset();
+  delete fPopup;
 }
 
 void TCustomVyxLookupCombo::SetKeyField(const QString& Value) {
@@ -728,7 +733,9 @@ void TCustomVyxLookupCombo::focusInEvent(QFocusEvent* Event) {
 
 void TCustomVyxLookupCombo::focusOutEvent(QFocusEvent* Event) {
   QLineEdit::focusOutEvent(Event);
-  if (Event->reason() != Qt::PopupFocusReason) selectAll();
+  if (Event->reason() == Qt::PopupFocusReason) return;
+  selectAll();
+  if (!fDestroying) fModel->DeliverOnExit();
 }
 
 }  // namespace controls

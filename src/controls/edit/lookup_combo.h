@@ -79,6 +79,9 @@ public:
 
   void Change();
   void ChangeByTimer();
+  // Leaving the edit delivers what is pending, and a text typed since the
+  // last notification, as the line edit's own change on exit.
+  void DeliverOnExit() { Deliver(); }
   void BeginChange() { ++fChangeLock; }
   void EndChange();
 
