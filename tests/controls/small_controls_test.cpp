@@ -133,42 +133,44 @@ class GrayCheckBox : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureGridApplication();
-    box.OnChange = [this](TCustomCheckBoxGray*) { ++changes; };
-    box.resize(120, 24);
-    box.show();
+    owner = std::make_unique<TZarelCheckBox>();
+    owner->OnChange = [this](TCustomCheckBoxGray*) { ++changes; };
+    owner->resize(120, 24);
+    owner->show();
   }
-  void Click() { QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(8, box.height() / 2)); }
+  void Click() { QTest::mouseClick(&box(), Qt::LeftButton, {}, QPoint(8, box().height() / 2)); }
+  TZarelCheckBox& box() { return *owner; }
 
-  TZarelCheckBox box;
+  std::unique_ptr<TZarelCheckBox> owner;
   int changes = 0;
 };
 
 TEST_F(GrayCheckBox, SettingGrayedFiresExactlyOneChange) {
   for (bool checked : {false, true}) {
-    box.SetState(checked ? cbChecked : cbUnchecked);
+    box().SetState(checked ? cbChecked : cbUnchecked);
     changes = 0;
-    box.SetState(cbGrayed);
+    box().SetState(cbGrayed);
     EXPECT_EQ(changes, 1) << checked;
-    EXPECT_FALSE(box.isChecked());
-    EXPECT_EQ(box.StyleLookup(), QStringLiteral("CheckBoxGrayStyle"));
+    EXPECT_FALSE(box().isChecked());
+    EXPECT_EQ(box().StyleLookup(), QStringLiteral("CheckBoxGrayStyle"));
   }
 }
 
 TEST_F(GrayCheckBox, TheUserGoesFromGrayedToCheckedAndNeverBack) {
-  box.SetState(cbGrayed);
+  box().SetState(cbGrayed);
   changes = 0;
   const TCheckBoxState expected[] = {cbChecked, cbUnchecked, cbChecked, cbUnchecked};
   for (TCheckBoxState state : expected) {
     Click();
-    EXPECT_EQ(box.State(), state);
-    EXPECT_EQ(box.isChecked(), state == cbChecked);
+    EXPECT_EQ(box().State(), state);
+    EXPECT_EQ(box().isChecked(), state == cbChecked);
   }
   EXPECT_EQ(changes, 4);
-  QTest::keyClick(&box, Qt::Key_Space);
-  EXPECT_EQ(box.State(), cbChecked);
-  EXPECT_EQ(box.StyleLookup(), QStringLiteral("CheckBoxStyle"));
-  box.SetStyleName(QStringLiteral("OrderSide"));
-  EXPECT_EQ(box.StyleLookup(), QStringLiteral("OrderSide"));
+  QTest::keyClick(&box(), Qt::Key_Space);
+  EXPECT_EQ(box().State(), cbChecked);
+  EXPECT_EQ(box().StyleLookup(), QStringLiteral("CheckBoxStyle"));
+  box().SetStyleName(QStringLiteral("OrderSide"));
+  EXPECT_EQ(box().StyleLookup(), QStringLiteral("OrderSide"));
 }
 
 }  // namespace
