@@ -291,6 +291,16 @@ TEST_F(LookupCombo, FirstClickSelectsTheTextAndASecondPlacesTheCaret) {
   EXPECT_FALSE(combo->hasSelectedText());
 }
 
+TEST_F(LookupCombo, DoubleClickInDropDownStyleSelectsAWord) {
+  combo->SetListFields(QStringLiteral("SECCODE;SHORTNAME"));
+  combo->SetListIndex(-1);
+  combo->UpdateListFields();
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+  ASSERT_EQ(combo->text(), QStringLiteral("GAZP Gazprom"));
+  QTest::mouseDClick(combo, Qt::LeftButton, {}, QPoint(6, combo->height() / 2));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("GAZP"));
+}
+
 TEST_F(LookupCombo, ListStyleClicksSelectToTheEndAndOpen) {
   combo->SetStyle(lcsDropDownList);
   combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
