@@ -1,0 +1,318 @@
+// The lookup combo over a small securities table: building the list, the
+// display text, typing in both styles, stepping, opening and closing, check
+// boxes, the change notification and its delay, and the mouse rules of the
+// edit line.
+#include "controls/edit/lookup_combo.h"
+#include "controls/edit/popup_grid.h"
+#include "grid_test_helpers.h"
+#include "rtl/format_settings.h"
+#include "table/error.h"
+#include "table/grid_bookmarks.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "vyx_test.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace controls::testing {
+namespace {
+
+using namespace table;
+
+class LookupCombo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureGridApplication();
+    securities.reset(new TVyxTable(QStringLiteral("SECURITIES")));
+    securities->Columns()->Add(QStringLiteral("SECCODE"), dtWideString);
+    securities->Columns()->Add(QStringLiteral("SHORTNAME"), dtWideString);
+    securities->Columns()->Add(QStringLiteral("LOTSIZE"), dtInteger);
+    const struct { const char* code; const char* name; int lot; } rows[] = {
+        {"AFLT", "Aeroflot", 10}, {"GAZP", "Gazprom", 10}, {"GMKN", "Nornickel", 1},
+        {"SBER", "Sberbank", 10}, {"VTBR", "VTB", 10000}};
+    for (const auto& r : rows)
+      securities->Insert({rtl::Variant(QString::fromUtf8(r.code)), rtl::Variant(QString::fromUtf8(r.name)),
+                          rtl::Variant(int32_t(r.lot))});
+    view.reset(securities->Select(QStringLiteral("SECCODE"), QString()));
+
+    form = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(form.get());  // owned by the form
+    combo = new TVyxLookupCombo(form.get());
+    other = new QLineEdit(form.get());
+    layout->addWidget(combo);
+    layout->addWidget(other);
+    form->resize(240, 80);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    combo->SetKeyField(QStringLiteral("SECCODE"));
+    combo->SetListSource(view.get());
+    combo->OnChange = [this](TCustomVyxLookupCombo*) { ++changes; };
+    combo->setFocus();
+  }
+  void TearDown() override {
+    form.reset();
+    view.reset();
+    securities.reset();
+  }
+
+  void Type(const QString& Text) {
+    for (QChar c : Text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(combo, &press);
+    }
+  }
+  void Key(int QtKey, Qt::KeyboardModifiers Modifiers = {}) {
+    QKeyEvent press(QEvent::KeyPress, QtKey, Modifiers);
+    QApplication::sendEvent(combo, &press);
+  }
+  int RowOf(const char* Code) { return view->Find(TVyxRowValues{rtl::Variant(QString::fromUtf8(Code))}); }
+  TVyxPopupGrid* Grid() { return static_cast<TVyxPopupGrid*>(combo->PopupList()); }
+
+  VyxPtr<TVyxTable> securities;
+  VyxPtr<TVyxView> view;
+  std::unique_ptr<QWidget> form;
+  TVyxLookupCombo* combo = nullptr;
+  QLineEdit* other = nullptr;
+  int changes = 0;
+};
+
+TEST_F(LookupCombo, StartsWithTheDocumentedDefaults) {
+  EXPECT_EQ(combo->DropDownCount(), 8);
+  EXPECT_EQ(combo->DropDownWidth(), -1);
+  EXPECT_EQ(combo->ListIndex(), 0);
+  EXPECT_TRUE(combo->LocateKeys());
+  EXPECT_EQ(combo->Style(), lcsDropDown);
+  EXPECT_TRUE(combo->AutoDropDown());
+  EXPECT_TRUE(combo->ListActive());
+  combo->SetDropDownCount(0);
+  EXPECT_EQ(combo->DropDownCount(), 1);
+  combo->SetAutoDropDownCount(true);
+  EXPECT_EQ(combo->DropDownCount(), 5);
+}
+
+TEST_F(LookupCombo, ShowsTheListFieldsOfTheChosenRecord) {
+  struct Case { const char* listFields; int listIndex; const char* expect; };
+  const Case cases[] = {
+      {"", 0, "GAZP"},           {"SHORTNAME", 0, "Gazprom"},    {"SECCODE;SHORTNAME", -1, "GAZP Gazprom"},
+      {"SECCODE;SHORTNAME", 1, "Gazprom"}, {"SECCODE;SHORTNAME", 7, "GAZP"},
+  };
+  for (const auto& c : cases) {
+    combo->SetListIndex(c.listIndex);
+    combo->SetListFields(QString::fromUtf8(c.listFields));
+    combo->UpdateListFields();
+    combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+    EXPECT_EQ(combo->text(), QString::fromUtf8(c.expect)) << c.listFields << " " << c.listIndex;
+    EXPECT_EQ(combo->RowIndex(), RowOf("GAZP"));
+  }
+  EXPECT_THROW(combo->SetListFields(QStringLiteral("NOPE")), EVyxError);
+}
+
+TEST_F(LookupCombo, NumericDisplayAlignsRightWithoutThousands) {
+  rtl::ScopedFormatSettings settings(rtl::TFormatSettings::Invariant());
+  combo->SetListFields(QStringLiteral("LOTSIZE"));
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("VTBR")));
+  EXPECT_EQ(combo->text(), QStringLiteral("10000"));
+  EXPECT_EQ(combo->Alignment(), taRightJustify);
+}
+
+TEST_F(LookupCombo, AnEmptyViewOpensEmptyAndStepsNowhere) {
+  VyxPtr<TVyxView> empty(securities->Select(QStringLiteral("SECCODE"), QStringLiteral("LOTSIZE > 100000")));
+  combo->SetListSource(empty.get());
+  ASSERT_TRUE(combo->ListActive());
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(combo->RowIndex(), -1);
+  EXPECT_EQ(combo->text(), QString());
+  combo->DropDown();
+  EXPECT_TRUE(combo->IsDropped());
+  EXPECT_EQ(Grid()->RowCount(), 0);
+  combo->CloseUp(true);
+  EXPECT_EQ(combo->RowIndex(), -1);
+  combo->SetListSource(view.get());
+}
+
+TEST_F(LookupCombo, ArrowKeysAndWheelStepThroughTheRecords) {
+  struct Case { int key; const char* expect; };
+  const Case cases[] = {{Qt::Key_Down, "AFLT"}, {Qt::Key_Down, "GAZP"}, {Qt::Key_Up, "AFLT"}, {Qt::Key_Up, "AFLT"}};
+  for (const auto& c : cases) {
+    Key(c.key);
+    EXPECT_EQ(combo->KeyValue().ToString(), QString::fromUtf8(c.expect));
+  }
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("AFLT"));
+  QWheelEvent down(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(combo, &down);
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("GAZP"));
+}
+
+TEST_F(LookupCombo, ListStyleTypingCompletesThePrefixAndBackspaceClears) {
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  combo->SetStyle(lcsDropDownList);
+  Type(QStringLiteral("g"));
+  EXPECT_EQ(combo->RowIndex(), RowOf("GAZP"));
+  EXPECT_EQ(combo->text(), QStringLiteral("Gazprom"));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("azprom"));
+  Type(QStringLiteral("q"));  // no record: nothing changes in list style
+  EXPECT_EQ(combo->text(), QStringLiteral("Gazprom"));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("azprom"));
+  Key(Qt::Key_Backspace);  // back to the empty prefix: the first record
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("AFLT"));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("Aeroflot"));
+  Key(Qt::Key_Backspace);  // at the first character: the choice goes
+  EXPECT_TRUE(combo->KeyValue().IsEmpty());
+  EXPECT_EQ(combo->text(), QString());
+  EXPECT_EQ(combo->Value().ToString(), QString());
+}
+
+TEST_F(LookupCombo, DropDownStyleKeepsUnmatchedTextAndFindsItAsAKey) {
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  Type(QStringLiteral("xyz"));
+  EXPECT_EQ(combo->RowIndex(), -1);
+  EXPECT_EQ(combo->Value().ToString(), QStringLiteral("xyz"));
+  EXPECT_TRUE(combo->KeyValue().IsEmpty());
+
+  combo->setText(QString());
+  Type(QStringLiteral("GMKN"));
+  EXPECT_EQ(combo->RowIndex(), RowOf("GMKN"));
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("GMKN"));
+  EXPECT_EQ(combo->text(), QStringLiteral("Nornickel"));
+
+  combo->SetLocateKeys(false);
+  combo->SetKeyValue(rtl::Variant());
+  combo->setText(QString());
+  Type(QStringLiteral("GMKN"));
+  EXPECT_EQ(combo->RowIndex(), -1);
+  EXPECT_EQ(combo->Value().ToString(), QStringLiteral("GMKN"));
+}
+
+TEST_F(LookupCombo, CheckedRecordsMakeTheText) {
+  rtl::ScopedFormatSettings settings(rtl::TFormatSettings::Invariant());
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  combo->SetCheckBoxes(true);
+  EXPECT_EQ(combo->Style(), lcsDropDownList);
+  combo->DropDown();
+  Grid()->SetRowChecked(RowOf("SBER"), true);
+  EXPECT_EQ(combo->text(), QStringLiteral("Sberbank"));
+  Grid()->SetRowChecked(RowOf("AFLT"), true);
+  EXPECT_EQ(combo->text(), QStringLiteral("Aeroflot,Sberbank"));
+  combo->SetMultiSelectFmt(QStringLiteral("< selected: %d >"));
+  Grid()->SetRowChecked(RowOf("VTBR"), true);
+  EXPECT_EQ(combo->text(), QStringLiteral("< selected: 3 >"));
+  combo->CloseUp(true);
+  EXPECT_EQ(combo->CheckList()->Count(), 3);
+  EXPECT_EQ(combo->text(), QStringLiteral("< selected: 3 >"));
+}
+
+TEST_F(LookupCombo, TheSameKeyTwiceFiresOneChange) {
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+  EXPECT_EQ(changes, 1);
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+  EXPECT_EQ(changes, 1);
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("SBER")));
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(LookupCombo, ADelayedChangeArrivesAfterItsDelay) {
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  combo->SetStyle(lcsDropDownList);
+  combo->SetChangeDelay(40);
+  changes = 0;
+  Type(QStringLiteral("s"));
+  EXPECT_EQ(combo->text(), QStringLiteral("Sberbank"));
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(combo->Model().ChangePending());
+  QTest::qWait(120);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(combo->Model().ChangePending());
+  // Leaving the combo does not wait for the delay.
+  Key(Qt::Key_Backspace);
+  EXPECT_TRUE(combo->Model().ChangePending());
+  other->setFocus();
+  EXPECT_FALSE(combo->Model().ChangePending());
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(LookupCombo, FreeTextIsReportedWhenLeavingTheCombo) {
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  Type(QStringLiteral("xyz"));
+  EXPECT_EQ(changes, 0);
+  other->setFocus();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(combo->Value().ToString(), QStringLiteral("xyz"));
+}
+
+TEST_F(LookupCombo, KeysOpenCloseAndAcceptTheList) {
+  Key(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(combo->IsDropped());
+  EXPECT_TRUE(combo->Popup()->isVisible());
+  EXPECT_EQ(combo->Popup()->height(), 300);
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(combo->RowIndex(), -1);
+  Key(Qt::Key_Down, Qt::AltModifier);
+  Grid()->SetFocusedRow(RowOf("SBER"));
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("SBER"));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("SBER"));
+  Key(Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(Grid()->FocusedRow(), RowOf("SBER"));
+  Key(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_FALSE(combo->IsDropped());
+}
+
+TEST_F(LookupCombo, ClickingADataCellChoosesIt) {
+  combo->DropDown();
+  const TRect cell = Grid()->GetActualCellBounds(TPoint{0, RowOf("GMKN")});
+  QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+                    QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("GMKN"));
+}
+
+TEST_F(LookupCombo, FirstClickSelectsTheTextAndASecondPlacesTheCaret) {
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+  other->setFocus();
+  combo->setCursorPosition(0);
+  const QPoint inside(combo->width() / 3, combo->height() / 2);
+  QTest::mouseClick(combo, Qt::LeftButton, {}, inside);
+  EXPECT_TRUE(combo->hasFocus());
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("GAZP"));
+  QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(6, combo->height() / 2));
+  EXPECT_FALSE(combo->hasSelectedText());
+}
+
+TEST_F(LookupCombo, DoubleClickInDropDownStyleSelectsAWord) {
+  combo->SetListFields(QStringLiteral("SECCODE;SHORTNAME"));
+  combo->SetListIndex(-1);
+  combo->UpdateListFields();
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+  ASSERT_EQ(combo->text(), QStringLiteral("GAZP Gazprom"));
+  QTest::mouseDClick(combo, Qt::LeftButton, {}, QPoint(6, combo->height() / 2));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("GAZP"));
+}
+
+TEST_F(LookupCombo, ListStyleClicksSelectToTheEndAndOpen) {
+  combo->SetStyle(lcsDropDownList);
+  combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+  combo->setCursorPosition(1);
+  QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(6, combo->height() / 2));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("AZP"));
+  EXPECT_TRUE(combo->IsDropped());
+  combo->CloseUp(false);
+  combo->setCursorPosition(2);
+  QTest::mouseDClick(combo, Qt::LeftButton, {}, QPoint(6, combo->height() / 2));
+  EXPECT_EQ(combo->selectedText(), QStringLiteral("ZP"));
+}
+
+}  // namespace
+}  // namespace controls::testing
