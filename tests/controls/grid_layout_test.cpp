@@ -139,7 +139,9 @@ TEST_F(GridLayout, SetupRowsWithKeepOnLast) {
     else
       EXPECT_EQ(v->value(), 0);
     EXPECT_GT(v->maximum(), 0);
-    if (c.from > 0) EXPECT_EQ(scrollBefore, 0);
+    if (c.from > 0) {
+      EXPECT_EQ(scrollBefore, 0);
+    }
     EXPECT_EQ(grid.Selection()->Count(), 1) << "the followed row is selected alone";
     EXPECT_TRUE(grid.Selection()->Contains(c.expectFocus));
     EXPECT_EQ(grid.Selection()->Updates, 1);

@@ -183,8 +183,9 @@ TEST(ExternalValueSet, AsksAboutUnknownClientCodesUntilToldNotTo) {
       if (reference != QLatin1String("OK")) kept << reference;
     }
     EXPECT_EQ(kept.join(QLatin1Char(',')), QString::fromLatin1(c.rows));
-    if (c.asked == 1 && c.answers[0].result == kValueSetNo)
+    if (c.asked == 1 && c.answers[0].result == kValueSetNo) {
       EXPECT_TRUE(errors.endsWith(QStringLiteral("Line 4: Invalid value of CLIENTCODE column: X3\r\n"))) << errors.toStdString();
+    }
   }
 }
 
