@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -157,7 +158,9 @@ TEST_F(HighlighterTest, LargeBurstStaysLinear) {
     return seconds;
   };
   run(200);  // warm up
-  const double small = std::max(run(2500), 1e-4);
-  const double large = run(50000);
+  // The fastest of three runs each, so a busy machine's pauses do not count.
+  auto fastest = [&run](int Rows) { return std::min({run(Rows), run(Rows), run(Rows)}); };
+  const double small = std::max(fastest(2500), 1e-4);
+  const double large = fastest(50000);
   EXPECT_LT(large, small * 100) << "2500 rows: " << small << " s, 50000 rows: " << large << " s";
 }
