@@ -96,6 +96,8 @@ QString TIvraBridge::GetVersion() {
 }
 
 QString TIvraBridge::ErrorText(TZynResult Code) {
+  // The user-interface thread asks too (a job refused without a connection).
+  std::lock_guard lock(fZynApiGuard);
   if (!fZynApi) return ZynConst(QStringLiteral("NotConnected"));
   if (HasAddOn(msaErrorMsgEx)) {
     const QByteArray language = foundation::Translator().LocaleId();

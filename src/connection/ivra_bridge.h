@@ -3,9 +3,9 @@
 // spent inside the library, the statistics of the last closed connection, and
 // the texts of result codes. Texts cross the boundary as Windows-1251.
 // Threading: every operation runs on the connection's worker thread, except
-// ConnectionStatsText, which the user-interface thread calls; it holds the
-// guard that loading and unloading hold too, so the library is never unloaded
-// under it.
+// ConnectionStatsText and ErrorText, which the user-interface thread calls too;
+// they hold the guard that loading and unloading hold, so the library is never
+// unloaded under them.
 #pragma once
 
 #include <QByteArray>

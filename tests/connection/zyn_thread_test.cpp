@@ -404,53 +404,62 @@ TEST_F(ZynThreadTest, LostConnectionIsSeenWithAndWithoutTheStatusCall) {
 TEST_F(ZynThreadTest, NoJobIsLostReorderedOrReportedTwice) {
   StartConnected();
   std::atomic<bool> watching{true};
-  std::set<TZarelJob*> seenRunning;
-  // The user-interface side reads the running job while the worker changes it.
+  // The user-interface side reads the running job and the statistics while
+  // the worker runs, connects and disconnects.
   std::thread watcher([&] {
+    TZynConnStats stats{};
+    QString text;
     while (watching.load()) {
       (void)fThread->RunningJob();
       (void)fThread->JobStartTime();
       (void)fThread->JobCount();
+      (void)fThread->GetConnectionStats(stats, text);
     }
   });
   std::map<int64_t, TZarelJobType> added;
   int64_t ref = 0;
+  auto add = [&](std::unique_ptr<TZarelJob> Job) {
+    added[Job->UserRef()] = Job->JobType();
+    fThread->AddJob(std::move(Job));
+  };
   for (int round = 0; round < 40; ++round) {
     for (int i = 0; i < 6; ++i) {
       ++ref;
       const int kind = int(ref % 4);
-      std::unique_ptr<TZarelJob> job = kind == 0   ? Load(ref)
-                                       : kind == 1 ? Execute(ref)
-                                       : kind == 2 ? Refresh(ref, 0)
-                                                   : CloseTable(ref);
-      added[ref] = job->JobType();
-      fThread->AddJob(std::move(job));
+      add(kind == 0 ? Load(ref) : kind == 1 ? Execute(ref) : kind == 2 ? Refresh(ref, 0) : CloseTable(ref));
     }
     if (round % 10 == 9) fThread->ClearJobQueue(false);
     if (round % 7 == 3) fThread->RevokeJob(mjtCloseTable, nullptr, false);
+    if (round % 13 == 5) add(Plain(++ref, mjtDisconnect));
+    if (round % 13 == 6) {
+      auto connect =
+          std::make_unique<TZarelConnectJob>(fSim->ConnectParams(), 0, QByteArray(), foundation::dllLocal, 0, true);
+      connect->SetUserRef(++ref);
+      add(std::move(connect));
+    }
     QCoreApplication::processEvents();
   }
   ASSERT_TRUE(WaitUntil([&] { return fThread->JobCount() == 0 && fThread->RunningJob() == nullptr; }));
-  WaitUntil([] { return false; }, 100ms);
+  WaitUntil([] { return false; }, 200ms);
   watching = false;
   watcher.join();
 
   std::map<int64_t, int> reports;
-  std::map<TZarelJobType, int64_t> lastDone;
+  std::map<TZarelJobType, int64_t> lastRun;
   for (const auto& e : fSink->Entries) {
     if (e.Msg != kZynMsgJobDone && e.Msg != kZynMsgJobCancelled) continue;
     ++reports[e.Job->UserRef()];
-    if (e.Msg == kZynMsgJobDone) {
+    if (e.Msg == kZynMsgJobDone && e.Job->ErrorSource() != "AddJob") {
       // Jobs of one kind run in the order they were added.
-      int64_t& last = lastDone[e.Job->JobType()];
-      EXPECT_GT(e.Job->UserRef(), last);
+      int64_t& last = lastRun[e.Job->JobType()];
+      EXPECT_GT(e.Job->UserRef(), last) << JobTypeName(e.Job->JobType()).toStdString();
       last = e.Job->UserRef();
     }
   }
   int revoked = 0;
   for (const auto& [r, type] : added) {
     if (type == mjtRefresh) {
-      EXPECT_LE(reports[r], 1) << r;  // a refresh may be replaced by a newer one
+      EXPECT_LE(reports[r], 1) << r;  // a refresh may be replaced by a newer one, or dropped unconnected
     } else if (type == mjtCloseTable && reports[r] == 0) {
       ++revoked;  // revoked on purpose
     } else {
