@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -399,6 +401,62 @@ TEST_F(ZynThreadTest, LostConnectionIsSeenWithAndWithoutTheStatusCall) {
     fSinkRef = rtl::MakeRef<MessageSink>();
     fSink = fSinkRef.get();
   }
+}
+
+TEST_F(ZynThreadTest, WorkerIsNamedAndConnectJobsAreNotPublished) {
+  Start(zyntest::TestFolder(), {});
+  auto named = [] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "zynsrl-worker") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitUntil(named, 2s));
+
+  fSim->Scenario("fault entry=ZynConnectEx hold");
+  auto job = std::make_unique<TZarelConnectJob>(fSim->ConnectParams(), 0, QByteArray(), foundation::dllLocal, 0, true);
+  TZarelJob* connect = job.get();
+  fThread->AddJob(std::move(job));
+  ASSERT_TRUE(WaitUntil([&] { return fSim->HeldCalls() == 1; }));
+  EXPECT_EQ(fThread->RunningJob(), nullptr);
+  EXPECT_EQ(fThread->JobStartTime(), 0u);
+  fSim->Release("ZynConnectEx");
+  ASSERT_TRUE(WaitUntil([&] { return Reported(connect); }));
+  EXPECT_TRUE(connect->Success());
+}
+
+TEST_F(ZynThreadTest, RefreshResultWaitsWhileThePreviousDataIsDecoded) {
+  StartConnected();
+  fThread->NotifyParsingData(true);
+  fThread->AddJob(Refresh(1, 0));
+  WaitUntil([] { return false; }, 150ms);
+  EXPECT_EQ(fSink->Count(kZynMsgJobDone), 0);
+  EXPECT_EQ(fThread->RunningJob(), nullptr);  // run and unpublished, only its report waits
+  fThread->NotifyParsingData(false);
+  ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 1; }));
+}
+
+TEST_F(ZynThreadTest, CompleteWaitTableIsRefreshedByTheWorkerUntilItsDataIsComplete) {
+  StartConnected();
+  auto load = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, false, tltLoad);
+  TZarelJob* raw = load.get();
+  fThread->AddJob(std::move(load));
+  ASSERT_TRUE(WaitUntil([&] { return Reported(raw); }));
+  const int32_t handle = raw->ErrorCode();
+  ASSERT_GE(handle, 0);
+  fThread->AppendCompleteWait(handle, 7);
+  fThread->AddJob(CloseTable(99));  // wakes the worker
+  ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 3; }));
+  WaitUntil([] { return false; }, 50ms);
+  const std::vector<TZarelJob*> done = fSink->Jobs(kZynMsgJobDone);
+  ASSERT_EQ(done.size(), 3u);  // the table's data is complete at once: one refresh of its own
+  auto* refresh = dynamic_cast<TZarelRefreshJob*>(done[1]);
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->Packet(), (std::vector<TRefreshInfo>{{handle, 7}}));
+  EXPECT_EQ(done[2]->UserRef(), 99);
 }
 
 TEST_F(ZynThreadTest, NoJobIsLostReorderedOrReportedTwice) {
