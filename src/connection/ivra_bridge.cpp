@@ -59,11 +59,15 @@ bool TIvraBridge::LoadZynApi(TZarelJob* Job) {
     std::lock_guard lock(fZynApiGuard);
     foundation::TZynSrlDllType kind = fDllKind;
     QString offlinePath;
+    bool offlineChanged = false;
     if (auto* connect = dynamic_cast<TZarelConnectJob*>(Job)) {
       kind = connect->DllKind();
       offlinePath = connect->ConnectParam(QStringLiteral("OfflinePath"));
+      // A saved session is replayed by the offline library only, and a live
+      // logon never goes to it: switching between the two reloads as a change of kind does.
+      offlineChanged = offlinePath.isEmpty() == fOfflineMode;
     }
-    if (fZynApi && kind != fDllKind) fZynApi.reset();
+    if (fZynApi && (kind != fDllKind || offlineChanged)) fZynApi.reset();
     if (!fZynApi) {
       fOfflineMode = !offlinePath.isEmpty();
       path = fProgramFolder + (fOfflineMode           ? QStringLiteral("offline/libzynsrl.so")

@@ -9,6 +9,11 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* Address);
+extern "C" void __tsan_release(void* Address);
+#endif
+
 namespace connection {
 
 namespace {
@@ -108,7 +113,16 @@ bool TZynThread::Stop(std::chrono::milliseconds Bound) {
   return false;
 }
 
+void TZynThread::ReceiveJob(const TZarelJob* Job) {
+#if defined(__SANITIZE_THREAD__)
+  if (Job) __tsan_acquire(const_cast<TZarelJob*>(Job));
+#endif
+}
+
 void TZynThread::Post(uint32_t Msg, uint64_t WParam, TZarelJob* Job) {
+#if defined(__SANITIZE_THREAD__)
+  if (Job) __tsan_release(Job);
+#endif
   foundation::PostMessage(fWindow, Msg, WParam, reinterpret_cast<int64_t>(Job));
 }
 

@@ -119,6 +119,11 @@ public:
   void ResetStats() { fIvraBridge->ResetStats(); }
   void SetHeartbeatNeeded(bool Value);
 
+  // A receiver of 2024 and 2031 calls it before it reads the job. The thread
+  // sanitizer cannot see the handoff through the event queue of the
+  // uninstrumented toolkit; this tells it. Does nothing in other builds.
+  static void ReceiveJob(const TZarelJob* Job);
+
   // For the job runner, on the worker thread.
   TIvraBridge& IvraBridge() { return *fIvraBridge; }
   // Posts 2025; for mcsDisconnected first 2030 and the wait for AllowToDisconnect.

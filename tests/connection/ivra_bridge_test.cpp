@@ -173,6 +173,10 @@ TEST_F(IvraBridgeTest, ConnectJobChoosesTheLibraryByKindAndOtherJobsKeepIt) {
       {connect(foundation::dllBridge, {}), folder + "bridge/libzynsrl.so", false},
       {other, folder + "bridge/libzynsrl.so", false},
       {connect(foundation::dllLocal, {}), folder + "libzynsrl.so", false},
+      // Offline and live sessions of one kind still use their own libraries.
+      {connect(foundation::dllLocal, "/tmp/saved"), folder + "offline/libzynsrl.so", true},
+      {other, folder + "offline/libzynsrl.so", true},
+      {connect(foundation::dllLocal, {}), folder + "libzynsrl.so", false},
   };
   for (const Step& s : steps) {
     auto job = s.job();

@@ -108,6 +108,7 @@ bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Time
 
 void MessageSink::WndProc(foundation::TMessage& Message) {
   auto* job = reinterpret_cast<TZarelJob*>(Message.LParam);
+  if (Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled) TZynThread::ReceiveJob(job);
   Entries.push_back({Message.Msg, Message.WParam, job});
   if ((Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled) && job) Owned.emplace_back(job);
   if (Message.Msg == kZynMsgDisconnecting && AnswerDisconnect)
