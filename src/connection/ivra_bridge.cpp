@@ -36,7 +36,7 @@ int64_t SystemMicros() {
 }  // namespace
 
 TIvraBridge::TIvraBridge(QString ProgramFolder, TMicroClock WallClock)
-    : fProgramFolder(std::move(ProgramFolder)), fWallClock(WallClock ? std::move(WallClock) : TMicroClock(SystemMicros)) {
+    : fProgramFolder(std::move(ProgramFolder)), fWallClock(WallClock ? std::move(WallClock) : TMicroClock([] { return SystemMicros(); })) {
   ClearStats(fDeathStats);
 }
 

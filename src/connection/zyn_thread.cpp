@@ -73,7 +73,7 @@ TZynThread::TZynThread(rtl::Ref<foundation::IPostMessageListener> aWindow, bool 
       fSystemName(aSystemName),
       fSystemNameGender(aSystemNameGender),
       fTurnOffAutoUpdate(aTurnOffAutoUpdate) {
-  if (!fEnvironment.TickCount) fEnvironment.TickCount = SystemTickCount;
+  if (!fEnvironment.TickCount) fEnvironment.TickCount = [] { return SystemTickCount(); };
   if (fEnvironment.ProgramFolder.isEmpty()) fEnvironment.ProgramFolder = foundation::ProgramFolder();
   fIvraBridge = std::make_unique<TIvraBridge>(fEnvironment.ProgramFolder, fEnvironment.WallMicros);
 }
