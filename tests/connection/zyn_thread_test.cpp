@@ -122,6 +122,10 @@ public:  // the table of queue cases drives the fixture
     return states;
   }
 
+  struct HandlerOwner {
+    void Done(QObject*, TZarelJob*) {}
+  } fHandlerOwner;
+  TZarelJobDoneEvent fHandler = rtl::MakeDelegate(&fHandlerOwner, &HandlerOwner::Done);
   std::atomic<uint32_t> fTick{100000};
   rtl::Ref<MessageSink> fSinkRef = rtl::MakeRef<MessageSink>();
   MessageSink* fSink = fSinkRef.get();
@@ -180,6 +184,30 @@ TEST_F(ZynThreadTest, QueueRules) {
          t.fThread->AddJob(t.Load(1));
        },
        {"hb", "1"},
+       {}},
+      {"revoking removes the last waiting job of the kind and handler",
+       [](ZynThreadTest& t) {
+         auto handled = t.CloseTable(2);
+         handled->SetOnDone(t.fHandler);
+         t.fThread->AddJob(t.CloseTable(1));
+         t.fThread->AddJob(std::move(handled));
+         t.fThread->AddJob(t.CloseTable(3));
+         t.fThread->AddJob(t.Load(4));
+         EXPECT_EQ(t.fThread->RevokeJob(mjtCloseTable, &t.fHandler, true), 1);
+         EXPECT_EQ(t.fThread->RevokeJob(mjtCloseTable, nullptr, false), 1);  // the last one only
+       },
+       {"1", "4"},
+       {}},
+      {"revoking all leaves the jobs that may not be cancelled",
+       [](ZynThreadTest& t) {
+         t.fThread->AddJob(t.CloseTable(1));
+         t.fThread->AddJob(t.Plain(2, mjtGoOffline, false));
+         t.fThread->AddJob(t.Plain(3, mjtGoOffline));
+         t.fThread->AddJob(t.CloseTable(4));
+         EXPECT_EQ(t.fThread->RevokeJob(mjtCloseTable, nullptr, true), 2);
+         EXPECT_EQ(t.fThread->RevokeJob(mjtGoOffline, nullptr, true), 1);
+       },
+       {"2"},
        {}},
       {"clearing the queue returns all but refreshes, in queue order",
        [](ZynThreadTest& t) {
