@@ -432,6 +432,7 @@ TEST_F(ZynThreadTest, LostConnectionIsSeenWithAndWithoutTheStatusCall) {
 }
 
 TEST_F(ZynThreadTest, WorkerIsNamedAndConnectJobsAreNotPublished) {
+  EXPECT_THROW(TZynThread::Create(fSinkRef, false, "", foundation::wgMale, nullptr), rtl::EAssertionFailed);
   Start(zyntest::TestFolder(), {});
   auto named = [] {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
