@@ -1,0 +1,75 @@
+#include "connection/zyn_api.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
+
+namespace connection {
+
+#define ZYN_NAME(Index, Name, Result, Params) #Name,
+const char* const kZynEntryPointNames[kZynEntryPointCount] = {ZYN_ENTRY_POINTS(ZYN_NAME)};
+#undef ZYN_NAME
+
+namespace {
+
+// The address of a symbol of the library itself: dlsym also finds names in
+// the objects the library depends on, which do not count.
+void* OwnSymbol(void* Handle, const char* Name, const char* ObjectPath) {
+  void* symbol = dlsym(Handle, Name);
+  if (!symbol) return nullptr;
+  Dl_info info{};
+  if (!dladdr(symbol, &info) || !info.dli_fname || std::strcmp(info.dli_fname, ObjectPath) != 0) return nullptr;
+  return symbol;
+}
+
+}  // namespace
+
+TZynApi::TZynApi(const QString& FileName, const QString& ProgramFolder) {
+  const QFileInfo given(FileName);
+  QString folder = given.path();
+  if (FileName.isEmpty() || !FileName.contains(u'/')) folder = ProgramFolder;
+  if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+  const QString name = FileName.isEmpty() || FileName.endsWith(u'/') ? QString() : given.fileName();
+  fFileName = folder + (name.isEmpty() ? QStringLiteral("libzynsrl.so") : name);
+
+  const QByteArray path = QFile::encodeName(fFileName);
+  fDllHandle = dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+  if (!fDllHandle) {
+    const char* error = dlerror();
+    throw rtl::Exception(error ? QString::fromLocal8Bit(error) : rtl::Format("Cannot load %s", fFileName));
+  }
+  // The loader's own name of the object, as dladdr reports it for its symbols.
+  link_map* map = nullptr;
+  if (dlinfo(fDllHandle, RTLD_DI_LINKMAP, &map) != 0 || !map) {
+    dlclose(fDllHandle);
+    throw rtl::Exception(rtl::Format("Cannot load %s", fFileName));
+  }
+  void* entries[kZynEntryPointCount] = {};
+  for (int i = 0; i < kZynEntryPointCount; ++i) {
+    entries[i] = OwnSymbol(fDllHandle, kZynEntryPointNames[i], map->l_name);
+    if (!entries[i] && i < kZynRequiredEntryPoints) {
+      dlclose(fDllHandle);
+      throw rtl::Exception(rtl::Format("%s function is not supported by ZYNSRL.DLL library", kZynEntryPointNames[i]));
+    }
+    if (entries[i] && i >= kZynRequiredEntryPoints) fZynSrlAddons.Include(TZynSrlAddOn(i - kZynRequiredEntryPoints));
+  }
+#define ZYN_BIND(Index, Name, Result, Params) f##Name = reinterpret_cast<T##Name##Fn>(entries[Index]);
+  ZYN_ENTRY_POINTS(ZYN_BIND)
+#undef ZYN_BIND
+}
+
+TZynApi::~TZynApi() {
+  if (fDllHandle) dlclose(fDllHandle);
+}
+
+const char* TZynApi::ZynErrorMsgEx(TZynResult ErrCode, const char* Language) const {
+  if (fZynErrorMsgEx) return fZynErrorMsgEx(ErrCode, Language);
+  return fZynErrorMsg(ErrCode);
+}
+
+}  // namespace connection
