@@ -134,7 +134,16 @@ TFixed TSecuritiesTable::LotSize(const QString& aSecBoard, const QString& aSecCo
 void TSecuritiesTable::UpdateLotSize(TVyxRecord* aSecRow) const {
   if (!aSecRow || !cLotSize_Int) return;
   const TFixed lot = LotOf(IntOrOne(aSecRow, cLotSize_Int), cLotDivider ? IntOrOne(aSecRow, cLotDivider) : 1);
+  // A stored row that is not being edited is written through its own edit.
+  if (aSecRow->State() != table::rsRegular) {
+    aSecRow->SetDataC(cLotSize, rtl::Variant(lot));
+    return;
+  }
+  aSecRow->Edit();
+  auto cancel = qScopeGuard([aSecRow] { aSecRow->Cancel(); });
   aSecRow->SetDataC(cLotSize, rtl::Variant(lot));
+  cancel.dismiss();
+  aSecRow->Post();
 }
 
 int TSecuritiesTable::Decimals(TVyxRecord* aSecRow) const {
