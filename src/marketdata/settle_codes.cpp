@@ -130,7 +130,8 @@ TVyxRecord* TSecSettleCodes::FindKey(const std::vector<rtl::Variant>& Values) {
   VYX_ASSERT(fSSCTable, "SEC_SETTLECODE is not available");
   table::TVyxView* primary = fSSCTable->PrimaryView();
   if (!primary) return nullptr;
-  const int index = primary->Find(Values);
+  // The first of the rows with these leading key values.
+  const int index = primary->Find(Values, table::TVyxLocateOptions{table::loNearest});
   return index < 0 ? nullptr : primary->Records()->GetItem(index);
 }
 
@@ -296,7 +297,10 @@ rtl::TDateTime TSecSettleCodes::NextSettleDate2(const rtl::Variant& SecBoard, co
            table::SafeVarSameValue(SecCode, R->GetDataC(c->cSecCode)) &&
            table::SafeVarSameValue(SettleCode, R->GetDataC(c->cSettleCode));
   };
-  const int exact = fSettleDatesView->Find({SecBoard, SecCode, SettleCode, rtl::Variant::FromDate(Date)});
+  // The last row with the date, so that the next one holds a later date.
+  const int exact =
+      fSettleDatesView->Find(table::TVyxRowValues{SecBoard, SecCode, SettleCode, rtl::Variant::FromDate(Date)},
+                             table::TVyxLocateOptions{table::loNearest, table::loLastRow});
   if (exact >= 0 && exact + 1 < rows->Count() && sameCode(rows->GetItem(exact + 1)))
     return table::AsDate(rows->GetItem(exact + 1), c->cSettleDate2);
   const int first = fSettleDatesView->Find(table::TVyxRowValues{SecBoard, SecCode, SettleCode}, table::TVyxLocateOptions{table::loNearest});
