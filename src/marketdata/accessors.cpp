@@ -392,6 +392,9 @@ const table::TVyxHelperClass& TTradeTimeTable::Class() {
   return c;
 }
 
+TTradeTimeTable::TTradeTimeTable(table::TVyxStore* aStore, table::TVyxTable* aTable, bool aOptional)
+    : TNamedTableHelper(aStore, aTable, aOptional) {}
+
 TTradeTimeTable::~TTradeTimeTable() = default;
 
 void TTradeTimeTable::Bind() {

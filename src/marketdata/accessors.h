@@ -205,8 +205,7 @@ public:
 // events while it lives.
 class TTradeTimeTable : public table::TNamedTableHelper {
 public:
-  explicit TTradeTimeTable(table::TVyxStore* aStore, table::TVyxTable* aTable = nullptr, bool aOptional = false)
-      : TNamedTableHelper(aStore, aTable, aOptional) {}
+  explicit TTradeTimeTable(table::TVyxStore* aStore, table::TVyxTable* aTable = nullptr, bool aOptional = false);
   ~TTradeTimeTable() override;
   static const table::TVyxHelperClass& Class();
   const table::TVyxHelperClass& HelperClass() const override { return Class(); }
