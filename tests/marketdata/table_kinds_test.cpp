@@ -233,6 +233,26 @@ TEST(TableGrowth, OrdersGrowToTheLimitThenPurgeTheOldestEndedOrders) {
   EXPECT_EQ(f.orderRows->Records()->Count(), 10);
 }
 
+TEST(TableGrowth, MaxOrdersSwitchStopsGrowthAtItsValue) {
+  rtl::ScopedCommandLine line({QStringLiteral("prog"), QStringLiteral("-maxorders"), QStringLiteral("100000"),
+                               QStringLiteral("-nss")});
+  Growth f;
+  f.control.DetectLimits(f.orders);
+  std::vector<int32_t> limits;
+  for (int no = 1; no <= 100000; ++no) {
+    ASSERT_TRUE(f.Order(no, no <= 2 ? "C" : "O", 0)) << no;
+    const int32_t limit = f.control.Growth(f.orders).MaxRecords;
+    if (limits.empty() || limits.back() != limit) limits.push_back(limit);
+  }
+  EXPECT_EQ(limits, (std::vector<int32_t>{50000, 100000}));
+  EXPECT_TRUE(f.overflows.empty());
+  ASSERT_TRUE(f.Order(100001, "O", 1));
+  ASSERT_TRUE(f.Order(100002, "O", 1));
+  EXPECT_FALSE(f.Order(100003, "O", 1));
+  EXPECT_EQ(f.orderRows->Records()->Count(), 100000);
+  EXPECT_EQ(f.overflows, (std::vector<std::string>{"ORDERS low", "ORDERS overflow"}));
+}
+
 TEST(TableGrowth, TablesGrowFreelyWhileMemoryAllows) {
   Growth f;
   f.Limit(f.trades, 3, 3, 0);
