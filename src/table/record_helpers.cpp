@@ -41,6 +41,16 @@ T Load(const void* Data) {
   return value;
 }
 
+// A row keeps only the packed bytes of a fixed-point value, fewer than the
+// struct's size: reading the whole struct would pass the end of a row whose
+// last column it is.
+template <>
+TFixed Load<TFixed>(const void* Data) {
+  TFixed value{0, 0};
+  std::memcpy(&value, Data, kFixedStoredSize);
+  return value;
+}
+
 // One stored 8-bit character: itself below 128, else through the code page;
 // the one byte the code page lacks gives character 0.
 char16_t AnsiChar(uint8_t Byte) {

@@ -19,8 +19,7 @@ using namespace table;
 namespace {
 
 // The transaction framework's stand-in: a summary that shows what it was
-// given, and messages whose text starts with "[" counted as sliced, joined
-// from every row of the view.
+// given, and messages joined from every row of the view.
 class TransactionTextsDouble : public ITransactionTexts {
 public:
   TransactionTextsDouble() { SetTransactionTexts(this); }
@@ -31,9 +30,6 @@ public:
     for (int i = 0; i < Params->Count(); ++i)
       text += QStringLiteral("\n  ") + Params->GetItem(i)->Name() + QLatin1Char('=') + Params->GetItem(i)->Value().ToString();
     return text;
-  }
-  bool IsSlicedMessage(TVyxRecord* Row) override {
-    return Row->GetDataN(QStringLiteral("MSGTEXT")).ToString().startsWith(QLatin1Char('['));
   }
   std::unique_ptr<IMessageAggregator> NewMessageAggregator() override {
     class Aggregator : public IMessageAggregator {
