@@ -209,12 +209,12 @@ QString TZarelParamedJob::GetDescription(bool HumanFriendly) const {
 }
 
 TZarelLoadTableJob::TZarelLoadTableJob(marketdata::TZarelMessage* aTable, const table::TVyxParams* aParams,
-                                       bool aComplete, TTableLoadType aLoadType)
+                                       bool aComplete, marketdata::TTableLoadType aLoadType)
     : TZarelParamedJob(mjtLoadTable, aTable, aParams), fComplete(aComplete), fLoadType(aLoadType) {
   VYX_ASSERT(aTable != nullptr);
   fCloseOnExit = aTable->IsHbTable() && aTable->Storable() == marketdata::sttNone;
-  fInfoRequest = aLoadType == tltInfoRequest;
-  SetParamString(aTable->CheckInputParams(aTable->ConstructParamString(aParams, aLoadType == tltInfoRequest), false));
+  fInfoRequest = aLoadType == marketdata::tltInfoRequest;
+  SetParamString(aTable->CheckInputParams(aTable->ConstructParamString(aParams, aLoadType == marketdata::tltInfoRequest), false));
   if (!aTable->Flags().Contains(marketdata::mmfUpdateable)) fComplete = true;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/connection_profiles.h"
+#include "marketdata/facade_calls.h"
 #include "rtl/delegate.h"
 #include "table/enum_set.h"
 #include "zynsrl_api.h"
@@ -64,18 +65,8 @@ enum TZarelJobState : uint8_t { mjsNew, mjsExecuted, mjsCancelled };
 enum TZarelJobFlag : uint8_t { mjfEmergentRefresh, mjfNotWaitable, mjfSilent, mjfDoNotLog };
 using TZarelJobFlags = table::TEnumSet<TZarelJobFlag, uint8_t>;
 
-enum TZarelClientState : uint8_t {
-  mcsDisconnected,
-  mcsConnecting,
-  mcsLoadingMetadata,
-  mcsRestoringSeqNums,
-  mcsConnected,
-  mcsDisconnecting,
-};
-
 enum TSnapshotRestoreResult : uint8_t { srrNone, srrSuccess, srrFailed };
 enum TZarelChannelStatus : uint8_t { mchUnknown, mchCertError, mchCertRevoked, mchCertExpired, mchSecure, mchNotSecure };
-enum TTableLoadType : uint8_t { tltLoad, tltInfoRequest, tltReload };
 
 // The identifier of a kind ("mjtLoadTable").
 QString JobTypeName(TZarelJobType JobType);
@@ -267,12 +258,12 @@ protected:
 class TZarelLoadTableJob : public TZarelParamedJob {
 public:
   TZarelLoadTableJob(marketdata::TZarelMessage* aTable, const table::TVyxParams* aParams, bool aComplete,
-                     TTableLoadType aLoadType);
+                     marketdata::TTableLoadType aLoadType);
   // Turns the job into a delayed load.
   void DelayLoad(bool aWaitForExternalLookup);
 
   bool fComplete;
-  TTableLoadType fLoadType;
+  marketdata::TTableLoadType fLoadType;
   bool fCloseOnExit = false;
   bool fInfoRequest = false;
   bool fHBAccessed = false;

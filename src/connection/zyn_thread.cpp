@@ -256,8 +256,8 @@ void TZynThread::SetConnection(int32_t SystemIndex, bool IsMaster) {
   fIsMaster.store(IsMaster);
 }
 
-void TZynThread::ChangeState(TZarelClientState aState, TZarelJob* aJob) {
-  if (aState == mcsDisconnected) {
+void TZynThread::ChangeState(marketdata::TZarelClientState aState, TZarelJob* aJob) {
+  if (aState == marketdata::mcsDisconnected) {
     Post(kZynMsgDisconnecting, 0, aJob);
     fDisconnectingEvent.WaitOrStop(fTerminated);
   }
@@ -306,7 +306,7 @@ void TZynThread::Execute() {
     } catch (...) {
       // Nothing outside a job may stop the worker: the connection ends instead.
       try {
-        ChangeState(mcsDisconnected, nullptr);
+        ChangeState(marketdata::mcsDisconnected, nullptr);
       } catch (...) {
         // Posting failed as well; the queue is still emptied below.
       }
@@ -377,11 +377,11 @@ bool TZynThread::HandleJobQueue() {
   if (unexpected) {
     // The job still comes back even when ending the connection fails too.
     try {
-      ChangeState(mcsDisconnecting, job.get());
+      ChangeState(marketdata::mcsDisconnecting, job.get());
       QString text;
       if (fIvraBridge->Loaded()) fIvraBridge->Disconnect(text);
       fIvraBridge->UnloadApi();
-      ChangeState(mcsDisconnected, job.get());
+      ChangeState(marketdata::mcsDisconnected, job.get());
     } catch (...) {
       // Ending the connection failed as well; the job is reported below all the same.
     }

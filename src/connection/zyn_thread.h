@@ -126,8 +126,8 @@ public:
 
   // For the job runner, on the worker thread.
   TIvraBridge& IvraBridge() { return *fIvraBridge; }
-  // Posts 2025; for mcsDisconnected first 2030 and the wait for AllowToDisconnect.
-  void ChangeState(TZarelClientState aState, TZarelJob* aJob);
+  // Posts 2025; for marketdata::mcsDisconnected first 2030 and the wait for AllowToDisconnect.
+  void ChangeState(marketdata::TZarelClientState aState, TZarelJob* aJob);
   // The text of a result code for this connection.
   QString FormatError(TZynResult Code);
   void PostUpdateList(int64_t Document);

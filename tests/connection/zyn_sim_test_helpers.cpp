@@ -132,7 +132,7 @@ void CheckConnection(TZynThread& Thread, TZarelJob& Job, TZynResult Code) {
   if (bridge.ConnectionStatus(Code)) return;
   QString text;
   bridge.Disconnect(text);
-  Thread.ChangeState(mcsDisconnected, &Job);
+  Thread.ChangeState(marketdata::mcsDisconnected, &Job);
   Thread.ClearJobQueue(true);
 }
 
@@ -146,19 +146,19 @@ bool TestRunner::RunJob(TZynThread& Thread, TZarelJob& Job) {
     case mjtConnect: {
       auto& connect = static_cast<TZarelConnectJob&>(Job);
       Thread.SetConnection(connect.SystemIndex(), connect.IsMaster());
-      Thread.ChangeState(mcsConnecting, &Job);
+      Thread.ChangeState(marketdata::mcsConnecting, &Job);
       const TZynExecTransResult* reply = nullptr;
       const TZynResult result = bridge.Connect(connect.ConnectParams().join("\r\n"), text, reply);
       Job.SetResult(result >= 0, result, Thread.FormatError(result >= 0 ? 0 : result), text, "ZynConnect");
       if (result >= 0) Thread.NoteLogon();
-      Thread.ChangeState(result >= 0 ? mcsConnected : mcsDisconnected, &Job);
+      Thread.ChangeState(result >= 0 ? marketdata::mcsConnected : marketdata::mcsDisconnected, &Job);
       return true;
     }
     case mjtDisconnect: {
-      Thread.ChangeState(mcsDisconnecting, &Job);
+      Thread.ChangeState(marketdata::mcsDisconnecting, &Job);
       const TZynResult result = bridge.Disconnect(text);
       Job.SetResult(result == 0, result, text, text, "ZynDisconnect");
-      Thread.ChangeState(mcsDisconnected, &Job);
+      Thread.ChangeState(marketdata::mcsDisconnected, &Job);
       return true;
     }
     case mjtLoadTable: {

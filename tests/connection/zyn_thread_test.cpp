@@ -72,7 +72,7 @@ public:  // the table of queue cases drives the fixture
   }
 
   std::unique_ptr<TZarelJob> Load(int64_t Ref) {
-    auto job = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, true, tltLoad);
+    auto job = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, true, marketdata::tltLoad);
     job->SetUserRef(Ref);
     return job;
   }
@@ -115,10 +115,10 @@ public:  // the table of queue cases drives the fixture
     return labels;
   }
 
-  std::vector<TZarelClientState> States() const {
-    std::vector<TZarelClientState> states;
+  std::vector<marketdata::TZarelClientState> States() const {
+    std::vector<marketdata::TZarelClientState> states;
     for (const auto& e : fSink->Entries)
-      if (e.Msg == kZynMsgStateChanged) states.push_back(TZarelClientState(e.WParam));
+      if (e.Msg == kZynMsgStateChanged) states.push_back(marketdata::TZarelClientState(e.WParam));
     return states;
   }
 
@@ -277,7 +277,7 @@ TEST_F(ZynThreadTest, DelayedLoadWaitsForTheNextPassOfTheLoop) {
   // The worker has just reported a job and starts to wait for at most a second.
   fThread->AddJob(Plain(1, mjtGoOffline));
   ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 1; }));
-  auto delayed = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, true, tltLoad);
+  auto delayed = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, true, marketdata::tltLoad);
   delayed->DelayLoad(false);
   delayed->SetUserRef(2);
   ASSERT_TRUE(fThread->AddJob(std::move(delayed)));
@@ -371,12 +371,12 @@ TEST_F(ZynThreadTest, DisconnectHandshakeWaitsForTheClientAndStopReleasesIt) {
   ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgDisconnecting) == 1; }));
   WaitUntil([] { return false; }, 100ms);
   // The disconnected state is not announced before the client allows it.
-  EXPECT_EQ(States(), std::vector<TZarelClientState>{mcsDisconnecting});
+  EXPECT_EQ(States(), std::vector<marketdata::TZarelClientState>{marketdata::mcsDisconnecting});
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(fThread->Stop(5s));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 1; }));
-  EXPECT_EQ(States(), (std::vector<TZarelClientState>{mcsDisconnecting, mcsDisconnected}));
+  EXPECT_EQ(States(), (std::vector<marketdata::TZarelClientState>{marketdata::mcsDisconnecting, marketdata::mcsDisconnected}));
   // 2030 comes just before the disconnected state, with the job.
   std::vector<uint32_t> order;
   for (const auto& e : fSink->Entries) order.push_back(e.Msg);
@@ -394,7 +394,7 @@ TEST_F(ZynThreadTest, ExceptionInsideAJobFailsItDisconnectsAndStillReportsIt) {
   EXPECT_EQ(job->ErrorClass(), "Unknown Error");
   EXPECT_EQ(job->ErrorMsg(), "broken row");
   EXPECT_EQ(job->ErrorSource(), "HandleJobQueue");
-  EXPECT_EQ(States(), (std::vector<TZarelClientState>{mcsDisconnecting, mcsDisconnected}));
+  EXPECT_EQ(States(), (std::vector<marketdata::TZarelClientState>{marketdata::mcsDisconnecting, marketdata::mcsDisconnected}));
   EXPECT_FALSE(fThread->IvraBridge().Loaded());
   // The connection is gone: the next load fails at once.
   EXPECT_FALSE(fThread->AddJob(Load(2)));
@@ -421,7 +421,7 @@ TEST_F(ZynThreadTest, LostConnectionIsSeenWithAndWithoutTheStatusCall) {
     EXPECT_FALSE(failed->Success());
     EXPECT_EQ(failed->ErrorCode(), -20);
     EXPECT_EQ(Labels(kZynMsgJobCancelled), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(States(), std::vector<TZarelClientState>{mcsDisconnected});
+    EXPECT_EQ(States(), std::vector<marketdata::TZarelClientState>{marketdata::mcsDisconnected});
     EXPECT_LT(fThread->IvraBridge().Handle(), 0);
     TearDown();
     fThread.reset();
@@ -470,7 +470,7 @@ TEST_F(ZynThreadTest, RefreshResultWaitsWhileThePreviousDataIsDecoded) {
 
 TEST_F(ZynThreadTest, CompleteWaitTableIsRefreshedByTheWorkerUntilItsDataIsComplete) {
   StartConnected();
-  auto load = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, false, tltLoad);
+  auto load = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, false, marketdata::tltLoad);
   TZarelJob* raw = load.get();
   fThread->AddJob(std::move(load));
   ASSERT_TRUE(WaitUntil([&] { return Reported(raw); }));
