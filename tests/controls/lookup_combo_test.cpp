@@ -4,6 +4,7 @@
 // edit line.
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/popup_grid.h"
+#include "controls/tablegrid/grid_styles.h"
 #include "foundation/cell_render.h"
 #include "grid_test_helpers.h"
 #include "rtl/format_settings.h"
@@ -446,6 +447,40 @@ TEST_F(LookupCombo, CheckMarksAreRecordsThatFollowSortingAndDeletion) {
   EXPECT_EQ(combo->CheckList()->Count(), 0);
   combo->SetCheckBoxes(false);
   EXPECT_EQ(combo->CheckList(), nullptr);
+}
+
+TEST_F(LookupCombo, WhileOpenTheArrowsMoveTheListsFocusAndTypingFollowsIt) {
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  combo->DropDown();
+  ASSERT_EQ(Grid()->FocusedIndex(), 0);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Grid()->FocusedIndex(), 2);
+  EXPECT_EQ(combo->RowIndex(), -1) << "the choice waits for Return";
+  Key(Qt::Key_Return);
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("GMKN"));
+  combo->setText(QString());
+  combo->DropDown();
+  Type(QStringLiteral("s"));
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("SBER"));
+  EXPECT_EQ(Grid()->FocusedIndex(), RowOf("SBER"));
+}
+
+TEST_F(LookupCombo, AGridSchemeColoursTheOpenList) {
+  TZarelGridScheme scheme;
+  TZarelGridStyler styler;
+  styler.SetScheme(&scheme);
+  styler.SetTarget(Grid());
+  scheme.Styles()->SetColor(0xFF00C000);
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  combo->DropDown();
+  const QImage image = Grid()->viewport()->grab().toImage();
+  const TRect plain = Grid()->GetActualCellBounds(TPoint{0, RowOf("SBER")});
+  int green = 0;
+  for (int y = plain.Top + 1; y < plain.Bottom - 1; ++y)
+    for (int x = plain.Left + 1; x < plain.Right - 1; ++x) green += image.pixel(x, y) == qRgb(0, 0xC0, 0) ? 1 : 0;
+  EXPECT_GT(green, 50) << "the scheme's background";
+  styler.SetTarget(nullptr);
 }
 
 }  // namespace
