@@ -4,6 +4,8 @@
 // edit line.
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/popup_grid.h"
+#include "controls/tablegrid/grid_styles.h"
+#include "foundation/cell_render.h"
 #include "grid_test_helpers.h"
 #include "rtl/format_settings.h"
 #include "table/error.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -259,13 +262,13 @@ TEST_F(LookupCombo, KeysOpenCloseAndAcceptTheList) {
   EXPECT_FALSE(combo->IsDropped());
   EXPECT_EQ(combo->RowIndex(), -1);
   Key(Qt::Key_Down, Qt::AltModifier);
-  Grid()->SetFocusedRow(RowOf("SBER"));
+  Grid()->SetFocusedIndex(RowOf("SBER"));
   Key(Qt::Key_Return);
   EXPECT_FALSE(combo->IsDropped());
   EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("SBER"));
   EXPECT_EQ(combo->selectedText(), QStringLiteral("SBER"));
   Key(Qt::Key_Down, Qt::AltModifier);
-  EXPECT_EQ(Grid()->FocusedRow(), RowOf("SBER"));
+  EXPECT_EQ(Grid()->FocusedIndex(), RowOf("SBER"));
   Key(Qt::Key_Up, Qt::AltModifier);
   EXPECT_FALSE(combo->IsDropped());
 }
@@ -312,6 +315,172 @@ TEST_F(LookupCombo, ListStyleClicksSelectToTheEndAndOpen) {
   combo->setCursorPosition(2);
   QTest::mouseDClick(combo, Qt::LeftButton, {}, QPoint(6, combo->height() / 2));
   EXPECT_EQ(combo->selectedText(), QStringLiteral("ZP"));
+}
+
+TEST_F(LookupCombo, AHeaderClickInTheListSortsOnlyWhenSortableAndKeepsTheChoice) {
+  combo->SetListFields(QStringLiteral("SECCODE;SHORTNAME"));
+  struct Case { bool sortable; const char* order; int chosenRow; };
+  const Case cases[] = {{false, "SECCODE", 1}, {true, "SECCODE desc", 3}};
+  for (const auto& c : cases) {
+    view->SetOrderBy(QStringLiteral("SECCODE"));
+    combo->SetSortable(c.sortable);
+    combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+    changes = 0;
+    combo->DropDown();
+    ASSERT_EQ(Grid()->Columns()->Count(), 2);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(Grid()->Columns()->Items(i)->Options().Contains(dcoClickable), c.sortable) << i;
+    const TRect header = Grid()->GetActualCellBounds(TPoint{0, -1});
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+                      QPoint((header.Left + header.Right) / 2, (header.Top + header.Bottom) / 2));
+    EXPECT_EQ(view->OrderBy(), QLatin1String(c.order)) << c.sortable;
+    EXPECT_TRUE(combo->IsDropped()) << "a header click chooses nothing";
+    EXPECT_EQ(combo->RowIndex(), c.chosenRow);
+    EXPECT_EQ(Grid()->FocusedIndex(), c.chosenRow) << "the list's focus stays on its record";
+    EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("GAZP"));
+    EXPECT_EQ(changes, 0);
+    combo->CloseUp(true);
+    EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("GAZP"));
+  }
+}
+
+TEST_F(LookupCombo, TheListKeepsItsCurrentColumnWhenTheFieldsAreRebuilt) {
+  combo->SetListFields(QStringLiteral("SECCODE;SHORTNAME;LOTSIZE"));
+  combo->DropDown();
+  Grid()->MoveFocusTo(TPoint{2, 1}, false, {});
+  struct Case { const char* fields; int column; };
+  const Case cases[] = {{"SHORTNAME;LOTSIZE;SECCODE", 2}, {"SHORTNAME", 0}};
+  for (const auto& c : cases) {
+    combo->SetListFields(QString::fromUtf8(c.fields));
+    EXPECT_EQ(Grid()->Current(), (TPoint{c.column, 1})) << c.fields;
+    EXPECT_EQ(Grid()->ColumnByCell(c.column)->Mapping(), QString::fromUtf8(c.fields).split(u';')[c.column]);
+  }
+}
+
+TEST_F(LookupCombo, OpeningResetsTheListsWidthsAndTakesTheCombosFont) {
+  combo->SetListFields(QStringLiteral("SECCODE;SHORTNAME;LOTSIZE"));
+  combo->DropDown();
+  combo->CloseUp(false);
+  Grid()->Columns()->Items(1)->SetWidth(900);  // a column the user widened
+  QFont big = combo->font();
+  big.setPointSize(big.pointSize() * 3);
+  combo->setFont(big);
+  combo->DropDown();
+  EXPECT_EQ(Grid()->Font(), big);
+  EXPECT_TRUE(Grid()->Options().Contains(dgoFitWidth));
+  const int popupWidth = combo->Popup()->width();
+  EXPECT_GT(popupWidth, combo->width()) << "the large font needs more than the combo's width";
+  EXPECT_LT(popupWidth, 900) << "widths went back to their defaults before measuring";
+  combo->CloseUp(false);
+  struct Case { int dropDownWidth; int expect; };
+  const Case cases[] = {{150, 150}, {0, combo->width()}};
+  for (const auto& c : cases) {
+    combo->SetDropDownWidth(c.dropDownWidth);
+    combo->DropDown();
+    EXPECT_EQ(combo->Popup()->width(), c.expect) << c.dropDownWidth;
+    combo->CloseUp(false);
+  }
+}
+
+// Paints the cells of large lots on red and leaves the text to the grid.
+class TLotRenderer : public foundation::IVyxRender, public rtl::RefCounted {
+public:
+  explicit TLotRenderer(TVyxColumn* Lot) : fLot(Lot) {}
+  void AdjustWidth(int&) override {}
+  bool StyleCell(QPainter* Canvas, TVyxColumn*, TVyxRecord* Row, QRect&) override {
+    if (Row->GetDataC(fLot).ToInteger() > 100) Canvas->setBrush(QColor(Qt::red));
+    return true;
+  }
+  bool DrawCell(QPainter*, TVyxColumn*, TVyxRecord*, QRect&) override { return false; }
+
+private:
+  TVyxColumn* fLot;
+};
+
+TEST_F(LookupCombo, TheListPaintsWithTheFieldsRendererAndTheCombosTextColour) {
+  TVyxColumn* name = securities->Columns()->Find(QStringLiteral("SHORTNAME"));
+  name->SetRenderer(rtl::Ref<rtl::IInterface>(new TLotRenderer(securities->Columns()->Find(QStringLiteral("LOTSIZE")))));
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  QPalette palette = combo->palette();
+  palette.setColor(QPalette::Text, QColor(0, 0, 255));
+  combo->setPalette(palette);
+  combo->DropDown();
+  Grid()->SetFocusedIndex(RowOf("AFLT"));
+  const QImage image = Grid()->viewport()->grab().toImage();
+  const auto cellPixels = [&](const char* Code, const std::function<bool(QRgb)>& Match) {
+    const TRect cell = Grid()->GetActualCellBounds(TPoint{0, RowOf(Code)});
+    int count = 0;
+    for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+      for (int x = cell.Left + 1; x < cell.Right - 1; ++x) count += Match(image.pixel(x, y)) ? 1 : 0;
+    return count;
+  };
+  const auto red = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; };
+  const auto blue = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 80 && qGreen(p) < 80; };
+  EXPECT_GT(cellPixels("VTBR", red), 50) << "the renderer's fill";
+  EXPECT_EQ(cellPixels("GAZP", red), 0);
+  EXPECT_GT(cellPixels("GAZP", blue), 0) << "plain text in the combo's text colour";
+  name->SetRenderer(rtl::Ref<rtl::IInterface>());
+}
+
+TEST_F(LookupCombo, CheckMarksAreRecordsThatFollowSortingAndDeletion) {
+  rtl::ScopedFormatSettings settings(rtl::TFormatSettings::Invariant());
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  EXPECT_EQ(combo->CheckList(), nullptr) << "no check list without check boxes";
+  combo->SetCheckBoxes(true);
+  ASSERT_NE(combo->CheckList(), nullptr);
+  combo->DropDown();
+  Grid()->SetRowChecked(RowOf("AFLT"), true);
+  Grid()->SetRowChecked(RowOf("SBER"), true);
+  Grid()->SetRowChecked(RowOf("VTBR"), true);
+  EXPECT_EQ(combo->text(), QStringLiteral("Aeroflot,Sberbank,VTB"));
+  view->SetOrderBy(QStringLiteral("SECCODE desc"));
+  for (const char* code : {"AFLT", "SBER", "VTBR"}) EXPECT_TRUE(Grid()->GetRowChecked(RowOf(code))) << code;
+  EXPECT_FALSE(Grid()->GetRowChecked(RowOf("GAZP")));
+  Grid()->SetRowChecked(RowOf("GAZP"), true);
+  Grid()->SetRowChecked(RowOf("GAZP"), false);
+  EXPECT_EQ(combo->text(), QStringLiteral("VTB,Sberbank,Aeroflot")) << "checked records in view order";
+  view->Records()->GetItem(RowOf("SBER"))->Delete();
+  EXPECT_EQ(combo->CheckList()->Count(), 2);
+  combo->CloseUp(true);
+  EXPECT_EQ(combo->text(), QStringLiteral("VTB,Aeroflot"));
+  combo->SetKeyValue(rtl::Variant());
+  EXPECT_EQ(combo->CheckList()->Count(), 0);
+  combo->SetCheckBoxes(false);
+  EXPECT_EQ(combo->CheckList(), nullptr);
+}
+
+TEST_F(LookupCombo, WhileOpenTheArrowsMoveTheListsFocusAndTypingFollowsIt) {
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  combo->DropDown();
+  ASSERT_EQ(Grid()->FocusedIndex(), 0);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Grid()->FocusedIndex(), 2);
+  EXPECT_EQ(combo->RowIndex(), -1) << "the choice waits for Return";
+  Key(Qt::Key_Return);
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("GMKN"));
+  combo->setText(QString());
+  combo->DropDown();
+  Type(QStringLiteral("s"));
+  EXPECT_EQ(combo->KeyValue().ToString(), QStringLiteral("SBER"));
+  EXPECT_EQ(Grid()->FocusedIndex(), RowOf("SBER"));
+}
+
+TEST_F(LookupCombo, AGridSchemeColoursTheOpenList) {
+  TZarelGridScheme scheme;
+  TZarelGridStyler styler;
+  styler.SetScheme(&scheme);
+  styler.SetTarget(Grid());
+  scheme.Styles()->SetColor(0xFF00C000);
+  combo->SetListFields(QStringLiteral("SHORTNAME"));
+  combo->DropDown();
+  const QImage image = Grid()->viewport()->grab().toImage();
+  const TRect plain = Grid()->GetActualCellBounds(TPoint{0, RowOf("SBER")});
+  int green = 0;
+  for (int y = plain.Top + 1; y < plain.Bottom - 1; ++y)
+    for (int x = plain.Left + 1; x < plain.Right - 1; ++x) green += image.pixel(x, y) == qRgb(0, 0xC0, 0) ? 1 : 0;
+  EXPECT_GT(green, 50) << "the scheme's background";
+  styler.SetTarget(nullptr);
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ void TCustomVyxLookupCombo::UpdateListFields() {
   }
   if (fAutoDropDownCount)
     fDropDownCount = std::max(fDefaultDropDownCount, fListActive ? view->Records()->Count() : 0);
-  fPopupGrid->SetColumns(fColumnList);
+  fPopupGrid->SetListColumns(fColumnList);
   if (fAutoAlignment) {
     TAlignment alignment = taLeftJustify;
     if (fListColumn && !(fColumnList.size() > 1 && fListIndex < 0)) {
@@ -364,7 +364,9 @@ void TCustomVyxLookupCombo::LocateKey() {
   const rtl::Variant oldKey = KeyValue();
   if (!fListActive || fKeyValue.IsEmpty() || fKeyUnassigned) {
     fRowIndex = -1;
-    if (CheckBoxes()) {
+    // A view that sorts or refreshes keeps the marks the user set; only a key
+    // written by the dialog clears them.
+    if (CheckBoxes() && !fUpdating) {
       CheckList()->Clear();
       if (fIsDropped) fPopupGrid->Repaint();
     }
@@ -385,7 +387,7 @@ void TCustomVyxLookupCombo::LocateKey() {
     if (fRowIndex < 0) {
       if (fStyle == lcsDropDownList) fKeyValue = rtl::Variant();
     } else if (fIsDropped && fSelecting) {
-      fPopupGrid->SetFocusedRow(fRowIndex);
+      fPopupGrid->SetFocusedIndex(fRowIndex);
     }
   }
   if (!CheckBoxes()) {
@@ -489,7 +491,7 @@ void TCustomVyxLookupCombo::DropDown() {
       if (CheckList()->Contains(view->Records()->GetItem(i))) row = i;
   }
   if (row < 0 && count > 0) row = std::clamp(fRowIndexHint, 0, count - 1);
-  if (row >= 0) fPopupGrid->SetFocusedRow(row);
+  if (row >= 0) fPopupGrid->SetFocusedIndex(row);
   fIsDropped = true;
   fPopup->show();
 }
@@ -503,7 +505,7 @@ void TCustomVyxLookupCombo::CloseUp(bool Accept) {
     UpdateDisplayText();
     selectAll();
   } else if (Accept) {
-    const int row = fPopupGrid->FocusedRow();
+    const int row = fPopupGrid->FocusedIndex();
     if (row >= 0 && fListActive && row < ListSource()->Records()->Count()) {
       fRowIndex = -1;
       fModel->SetExactRow(true);
@@ -606,7 +608,7 @@ void TCustomVyxLookupCombo::keyPressEvent(QKeyEvent* Event) {
   Event->accept();
   // 1. Return and Escape close an open list.
   if (fIsDropped && (key == detail::vkReturn || key == detail::vkEscape)) {
-    CloseUp(key == detail::vkReturn && fPopupGrid->FocusedRow() >= 0);
+    CloseUp(key == detail::vkReturn && fPopupGrid->FocusedIndex() >= 0);
     return;
   }
   // 2. The form sees the key before the text changes.

@@ -30,7 +30,7 @@ public:
   virtual void SetView(table::TVyxView* View) = 0;
   // One column per list column, by name, keeping the current column when it
   // is still valid (else column 0); clickable headers unless sorting is hidden.
-  virtual void SetColumns(const std::vector<table::TVyxColumn*>& Columns) = 0;
+  virtual void SetListColumns(const std::vector<table::TVyxColumn*>& Columns) = 0;
   // Check boxes with multiple selection, or neither.
   virtual bool CheckBoxes() const = 0;
   virtual void SetCheckBoxes(bool Value) = 0;
@@ -39,10 +39,11 @@ public:
   virtual void SetSortable(bool Value) = 0;
   virtual bool HeaderVisible() const = 0;
   virtual void SetHeaderVisible(bool Value) = 0;
-  virtual table::TVyxGridBookmarks* CheckList() = 0;
-  // -1 when no data row has the focus.
-  virtual int FocusedRow() const = 0;
-  virtual void SetFocusedRow(int Row) = 0;
+  // The check marks as records; none without check boxes.
+  virtual table::TVyxGridBookmarks* CheckList() const = 0;
+  // The view index of the focused row, -1 when no data row has the focus.
+  virtual int FocusedIndex() const = 0;
+  virtual void SetFocusedIndex(int Row) = 0;
   // Before the list opens: columns back to their default widths, the combo's
   // font and text colour, fitting the width switched off.
   virtual void PrepareDropDown(const QFont& Font, const QColor& TextColor) = 0;

@@ -3,6 +3,7 @@
 // the mouse on cells and header items, keys, and the routing of it all to
 // the grid's events in their order.
 #include "controls/grid/drun_grid.h"
+#include "controls/grid/virtual_keys.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -20,67 +21,7 @@ namespace controls {
 
 namespace {
 
-enum : uint16_t {
-  vkBack = 8,
-  vkTab = 9,
-  vkReturn = 13,
-  vkEscape = 27,
-  vkSpace = 32,
-  vkPrior = 33,
-  vkNext = 34,
-  vkEnd = 35,
-  vkHome = 36,
-  vkLeft = 37,
-  vkUp = 38,
-  vkRight = 39,
-  vkDown = 40,
-  vkInsert = 45,
-  vkDelete = 46,
-  vkF1 = 112,
-};
-
-// The key codes the grid's key events carry: the classic virtual-key numbers.
-uint16_t VirtualKey(int QtKey) {
-  switch (QtKey) {
-    case Qt::Key_Backspace: return vkBack;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return vkTab;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return vkReturn;
-    case Qt::Key_Escape: return vkEscape;
-    case Qt::Key_Space: return vkSpace;
-    case Qt::Key_PageUp: return vkPrior;
-    case Qt::Key_PageDown: return vkNext;
-    case Qt::Key_End: return vkEnd;
-    case Qt::Key_Home: return vkHome;
-    case Qt::Key_Left: return vkLeft;
-    case Qt::Key_Up: return vkUp;
-    case Qt::Key_Right: return vkRight;
-    case Qt::Key_Down: return vkDown;
-    case Qt::Key_Insert: return vkInsert;
-    case Qt::Key_Delete: return vkDelete;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    default: break;
-  }
-  if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return uint16_t(QtKey);
-  if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return uint16_t(QtKey);
-  if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return uint16_t(vkF1 + (QtKey - Qt::Key_F1));
-  // Other keys travel by their character alone.
-  return 0;
-}
-
-TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons = Qt::NoButton) {
-  TShiftState shift;
-  if (Modifiers & Qt::ShiftModifier) shift.Include(ssShift);
-  if (Modifiers & Qt::AltModifier) shift.Include(ssAlt);
-  if (Modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
-  if (Buttons & Qt::LeftButton) shift.Include(ssLeft);
-  if (Buttons & Qt::RightButton) shift.Include(ssRight);
-  if (Buttons & Qt::MiddleButton) shift.Include(ssMiddle);
-  return shift;
-}
+using namespace detail;  // the virtual-key numbers
 
 TPoint PointOf(const QMouseEvent* Event) {
   const QPointF p = Event->position();
