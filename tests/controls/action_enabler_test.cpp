@@ -427,3 +427,26 @@ TEST(ActionUpdater, UpdatesVisibleActionsAndMenusBeforeTheyShow) {
   emit menu.aboutToShow();
   EXPECT_EQ(shown, 2);
 }
+
+TEST(ActionEnabler, FollowsTheWindowItIsMovedTo) {
+  OrdersWindow w;
+  w.AddItem({QStringLiteral("Trades")});
+  EXPECT_FALSE(w.Enabled());
+  TVyxBrowseAction tradesKind;
+  tradesKind.setObjectName(QStringLiteral("Trades"));
+  tradesKind.SetStore(QStringLiteral("EnablerTest"));
+  tradesKind.SetTable(QStringLiteral("ORDERS"));
+  TTestTableWindow trades(w.view.get());
+  trades.SetContext(tradesKind.CreateContext());
+  w.enabler->setParent(&trades);
+  EXPECT_TRUE(w.Enabled());
+  // Back into the first window, through an owner of its own in between.
+  auto* panel = new QObject(w.window.get());
+  w.enabler->setParent(panel);
+  EXPECT_FALSE(w.Enabled());
+  w.enabler->setParent(&trades);
+  EXPECT_TRUE(w.Enabled());
+  w.enabler->setParent(nullptr);
+  EXPECT_FALSE(w.Enabled());
+  delete w.enabler;
+}

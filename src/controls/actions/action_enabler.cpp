@@ -121,11 +121,11 @@ QString TVyxEnablerItem::GetDisplayName() const {
   return fSources.join(QLatin1Char(','));
 }
 
-bool TVyxEnablerItem::Check(TVyxContextAction* Action) {
+bool TVyxEnablerItem::Check(TVyxContextAction* Action, TVyxActionEnabler* enabler) {
   bool result = true;
-  TVyxActionEnabler* enabler = Enabler();
   if (!fSources.isEmpty() && enabler) result = [&] {
-      IVyxDisplay* display = table::FindContext<IVyxDisplay>(enabler);
+      IVyxBrowser* browser = nullptr;
+      IVyxDisplay* display = enabler->FindDisplay(browser);
       if (!display) return false;
       const rtl::Ref<table::IVyxContext> context = display->GetContext();
       if (!context) return false;
@@ -142,7 +142,6 @@ bool TVyxEnablerItem::Check(TVyxContextAction* Action) {
       if (!fOptions.Contains(aoCurrentRecord) && !fOptions.Contains(aoSingleRecord) &&
           !fOptions.Contains(aoMultiRecords))
         return true;
-      auto* browser = dynamic_cast<IVyxBrowser*>(display);
       if (!browser) return false;
       if (fOptions.Contains(aoCurrentRecord) && !browser->GetCurrent()) return false;
       if (fOptions.Contains(aoSingleRecord) && !SingleRecordChosen(browser)) return false;
@@ -189,10 +188,47 @@ TVyxActionEnabler::~TVyxActionEnabler() { fItems.reset(); }
 
 void TVyxActionEnabler::SetItems(const TVyxEnablerItems* Value) { fItems->Assign(Value); }
 
+IVyxDisplay* TVyxActionEnabler::FindDisplay(IVyxBrowser*& Browser) {
+  if (fDisplay) {
+    QObject* link = this;
+    bool same = true;
+    for (const QPointer<QObject>& held : fChain) {
+      if (held.data() != link || !link) {
+        same = false;
+        break;
+      }
+      link = link->parent();
+    }
+    if (same) {
+      Browser = fBrowser;
+      return fDisplay;
+    }
+  }
+  fChain.clear();
+  fDisplay = nullptr;
+  fBrowser = nullptr;
+  for (QObject* link = this; link; link = link->parent()) {
+    fChain.emplace_back(link);
+    if (auto* display = dynamic_cast<IVyxDisplay*>(link)) {
+      Browser = dynamic_cast<IVyxBrowser*>(display);
+      if (Browser) {
+        fDisplay = display;
+        fBrowser = Browser;
+      } else {
+        fChain.clear();
+      }
+      return display;
+    }
+  }
+  fChain.clear();
+  Browser = nullptr;
+  return nullptr;
+}
+
 void TVyxActionEnabler::Check(TVyxContextAction* Action) {
   bool found = false;
   for (int i = 0; i < fItems->Count() && !found; ++i) {
-    found = fItems->GetItem(i)->Check(Action);
+    found = fItems->GetItem(i)->Check(Action, this);
     if (found) Action->SetEnabler(i);
   }
   if (OnCheck) OnCheck(this, Action, found);

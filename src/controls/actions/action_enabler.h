@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 namespace table {
 class TVyxParams;
 class IVyxBrowser;
+class IVyxDisplay;
 }  // namespace table
 
 namespace controls {
@@ -87,7 +89,7 @@ public:
   TVyxMatcherList* Matchers() const { return fMatchers.get(); }
 
   // Whether the item accepts the action in the window owning the enabler.
-  bool Check(TVyxContextAction* Action);
+  bool Check(TVyxContextAction* Action) { return Check(Action, Enabler()); }
   // Methods, Options, Filters, Sources and OnCheck.
   void AssignTo(rtl::TPersistent* Dest) const override;
 
@@ -100,6 +102,7 @@ protected:
 private:
   friend class TVyxActionEnabler;
   TVyxActionEnabler* Enabler() const;
+  bool Check(TVyxContextAction* Action, TVyxActionEnabler* Owner);
   bool CheckRows(table::IVyxBrowser* Browser);
   void FiltersChanged(rtl::TCollection* Sender, rtl::TCollectionItem* Item);
 
@@ -140,10 +143,23 @@ public:
   void AddRef() const noexcept override {}
   void Release() const noexcept override {}
 
+  // The first display up the owner chain (the enabler, its owner, ...), and
+  // the same object as a table window when it is one; nullptr when none.
+  table::IVyxDisplay* FindDisplay(table::IVyxBrowser*& Browser);
+
   TActivateEvent OnCheck;
 
 private:
   std::unique_ptr<TVyxEnablerItems> fItems;
+  // Every update of every action asks for the display, and the cross-casts
+  // of the walk dominate an update cycle: the last answer is kept with the
+  // chain of objects that led to it. It holds while each of them lives and
+  // the chain still runs through them (an object never changes its class),
+  // so the answer is exactly what a new walk would give. Only a table window
+  // is kept: a miss may be an owner still under construction.
+  std::vector<QPointer<QObject>> fChain;
+  table::IVyxDisplay* fDisplay = nullptr;
+  table::IVyxBrowser* fBrowser = nullptr;
 };
 
 // The row tests of a table window: one row chosen (no selection, or only the
