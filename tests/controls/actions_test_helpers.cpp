@@ -7,6 +7,13 @@
 #include "table/record.h"
 #include "table/table_column_list.h"
 
+// The shared parameter-reference helpers are built beside these actions; the
+// stand-in below serves until they are in the same tree.
+#if __has_include("foundation/param_refs.h")
+#include "foundation/param_refs.h"
+#define VYX_SHARED_PARAM_REFS 1
+#endif
+
 namespace controls::testing {
 
 namespace {
@@ -94,8 +101,14 @@ TTestTableWindow::TTestTableWindow(table::TVyxView* View, QWidget* Parent) : QWi
 TTestTableWindow::~TTestTableWindow() { fContext.reset(); }
 
 void TTestTableWindow::FillParams(table::TVyxParams* Target) {
+  // Nulls are not taken as zero.
+#ifdef VYX_SHARED_PARAM_REFS
+  foundation::LoadParamsFromRecord(Target, GetCurrent(), false);
+  if (fContext) foundation::ResolveParamReferences(Target, fContext->GetParams());
+#else
   FillParamsFromRecord(Target, GetCurrent());
   if (fContext) ResolveParamsFrom(Target, fContext->GetParams());
+#endif
 }
 
 void TTestTableWindow::SetFocused(const QPoint& Cell) {

@@ -18,8 +18,8 @@
 
 namespace controls::testing {
 
-// Until the shared parameter-reference helpers land: the part of the row
-// reading the host needs ('%COLUMN' values, poStoreNull and poSkipNull; no
+// Until the shared parameter-reference helpers are in the tree: the part of
+// the row reading the host needs ('%COLUMN' values, poStoreNull and poSkipNull; no
 // "!" opposites), and parameter references between two sets.
 void FillParamsFromRecord(table::TVyxParams* Params, table::TVyxRecord* Record);
 void ResolveParamsFrom(table::TVyxParams* Target, table::TVyxParams* Source);

@@ -345,3 +345,40 @@ TEST(ContextAction, OffersItsMarketAndMethodsToTheRightsManager) {
   access->SetAccessMarket(table::mktNone);
   EXPECT_EQ(action.Market(), table::mktNone);
 }
+
+TEST(ContextAction, HostFillsParametersFromTheActiveWindowsRowAndContext) {
+  TradingStore data;
+  data.orders->Insert({rtl::Variant(7), rtl::Variant(QStringLiteral("SBER")), rtl::Null()});
+  TVyxBrowseAction kind;
+  kind.setObjectName(QStringLiteral("Orders"));
+  kind.SetStore(QStringLiteral("ActionsTest"));
+  kind.SetTable(QStringLiteral("ORDERS"));
+  kind.Params()->Put(QStringLiteral("ACCOUNT"), rtl::Variant(QStringLiteral("A1")));
+  TTestHost host;
+  TTestTableWindow window(data.orders->DefaultView(), &host);
+  window.SetContext(kind.CreateContext());
+  window.Choose(0);
+  host.fActive = &window;
+
+  TVyxSimpleAction action(&host);
+  table::TVyxParams* params = action.Params();
+  params->Put(QStringLiteral("SECCODE"), rtl::Variant(QStringLiteral("%SECCODE")));
+  params->Put(QStringLiteral("PRICE"), rtl::Variant(QStringLiteral("%PRICE")));
+  table::TVyxParam* fallback = params->Put(QStringLiteral("LIMIT"), rtl::Variant());
+  fallback->Items()->Add()->SetValue(rtl::Variant(QStringLiteral("%PRICE")));
+  fallback->Items()->Add()->SetValue(rtl::Variant(QStringLiteral("%ORDERNO")));
+  table::TVyxParamOptions skipNull = fallback->Options();
+  skipNull.Include(table::poSkipNull);
+  fallback->SetOptions(skipNull);
+  params->Put(QStringLiteral("ACCOUNT"), rtl::Variant(QStringLiteral("%ACCOUNT")));
+  params->Put(QStringLiteral("QTY"), rtl::Variant(QStringLiteral("%%5")));
+
+  rtl::Ref<table::IVyxContext> context = action.Prepare();
+  table::TVyxParams* filled = context->GetParams();
+  EXPECT_EQ(filled->Get(QStringLiteral("SECCODE")).ToString(), QStringLiteral("SBER"));
+  EXPECT_EQ(filled->Find(QStringLiteral("PRICE")), nullptr);  // a null cell without null options
+  EXPECT_EQ(filled->Get(QStringLiteral("LIMIT")).ToInteger(), 7);
+  EXPECT_EQ(filled->Get(QStringLiteral("ACCOUNT")).ToString(), QStringLiteral("A1"));
+  EXPECT_EQ(filled->Get(QStringLiteral("QTY")).ToString(), QStringLiteral("%%5"));
+  EXPECT_EQ(filled->Get(QStringLiteral("MARKETID")).ToString(), QStringLiteral("EQ"));
+}

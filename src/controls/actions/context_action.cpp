@@ -109,7 +109,6 @@ void TVyxContextAction::AssignTo(table::TContainedAction* Dest) const {
   Dest->setEnabled(isEnabled());
   Dest->setVisible(isVisible());
   Dest->setShortcut(shortcut());
-  Dest->setActionGroup(actionGroup());
   Dest->SetImageIndex(ImageIndex());
   Dest->SetHelpContext(HelpContext());
   Dest->OnUpdate = OnUpdate;
