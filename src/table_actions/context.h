@@ -16,14 +16,13 @@
 #include "table/data_types.h"
 #include "table_actions/market_type.h"
 
+namespace table {
+
 class TVyxColumn;
 class TVyxRecord;
 class TVyxStore;
 class TVyxTable;
 class TVyxView;
-
-namespace table {
-
 class IVyxStyler;
 class TVyxActionItems;
 class TVyxFilter;
