@@ -107,7 +107,7 @@ bool TakesOpposite(const Resolution& R) {
          R.column->MasterTable()->Records()->Count() == 2;
 }
 
-void DeleteParam(TVyxParams* Params, TVyxParam* Param) { Params->rtl::TCollection::Delete(Param->Index()); }
+void RemoveParam(TVyxParams* Params, TVyxParam* Param) { Params->rtl::TCollection::Delete(Param->Index()); }
 
 }  // namespace
 
@@ -155,13 +155,13 @@ void LoadParamsFromRecord(TVyxParams* Params, TVyxRecord* Record, bool ZeroIsNul
     const Resolution r = Resolve(param, Record, ZeroIsNull);
     if (r.outcome == Outcome::NoReference) continue;
     if (r.outcome == Outcome::Missing) {
-      DeleteParam(Params, param);
+      RemoveParam(Params, param);
       continue;
     }
     if (TakesOpposite(r)) {
       rtl::Variant other;
       if (OppositeValue(r.column, r.value, other)) param->SetValue(other);
-      else DeleteParam(Params, param);
+      else RemoveParam(Params, param);
       continue;
     }
     param->SetValue(r.value);
