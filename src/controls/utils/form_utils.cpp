@@ -84,14 +84,14 @@ void FitFormToGrid(QWidget* Form, TCustomVyxGrid* Grid) {
   const int desiredWidth = Grid->DesiredWidth();
   if (forms::ClientWidth(Form) < desiredWidth) {
     const int width = Form->width() + desiredWidth - forms::ClientWidth(Grid);
-    Form->resize(std::min(width, work.width() - 2 * 96), Form->height());
+    Form->resize(std::max(Form->width(), std::min(width, work.width() - 2 * 96)), Form->height());
   }
   table::TVyxView* view = Grid->View();
   const int rows = view && view->Records() ? view->Records()->Count() : 0;
   const int desiredHeight = Grid->GetDesiredHeight(rows);
   if (forms::ClientHeight(Form) < desiredHeight) {
     const int height = Form->height() + desiredHeight - forms::ClientHeight(Grid);
-    Form->resize(Form->width(), std::min(height, work.height() - 2 * 64));
+    Form->resize(Form->width(), std::max(Form->height(), std::min(height, work.height() - 2 * 64)));
   }
 }
 
