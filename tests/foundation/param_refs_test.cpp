@@ -270,3 +270,45 @@ TEST_F(OrderRow, SetVyxCharStoresThroughTheCodePage) {
     EXPECT_TRUE(e.Message().startsWith("SetVyxChar called on invalid column datatype: 11")) << e.Message().toStdString();
   }
 }
+
+namespace {
+
+// A cell object that exports the value it was given.
+class Exported final : public table::IVyxExportable, public rtl::RefCounted {
+public:
+  explicit Exported(rtl::Variant V) : fValue(std::move(V)) {}
+  QString ExportText() override { return fValue.ToString(); }
+  rtl::Variant ExportValue() override { return fValue; }
+
+private:
+  rtl::Variant fValue;
+};
+
+class Plain final : public rtl::RefCounted {};
+
+}  // namespace
+
+TEST(GetRecordValue, ExportedValuesAndArrays) {
+  table::VyxPtr<table::TVyxTable> t(new table::TVyxTable(QStringLiteral("CELLS")));
+  table::TVyxColumn* c = t->Columns()->Add(QStringLiteral("OBJ"), table::dtCustomData);
+  table::TVyxRecord* r = t->Insert({rtl::Variant::Null()});
+  auto put = [&](const rtl::Variant& v) {
+    r->Edit();
+    r->SetDataC(c, v);
+    r->Post();
+  };
+  using foundation::GetRecordValue;
+
+  put(rtl::Variant(rtl::Ref<rtl::IInterface>(new Exported(rtl::VarArrayOf({7, 8})))));
+  EXPECT_EQ(GetRecordValue(r, c, false).ToInteger(), 7);
+  EXPECT_EQ(GetRecordValue(r, c, true).ArrayCount(), 2);
+  put(rtl::Variant(rtl::Ref<rtl::IInterface>(new Exported(rtl::VarArrayCreate(0, -1)))));
+  EXPECT_TRUE(GetRecordValue(r, c, false).IsEmpty());
+  put(rtl::Variant(rtl::Ref<rtl::IInterface>(new Exported(QStringLiteral("SBER")))));
+  EXPECT_EQ(GetRecordValue(r, c, false).ToString(), "SBER");
+  auto plain = rtl::Ref<rtl::IInterface>(new Plain);
+  put(rtl::Variant(plain));
+  EXPECT_EQ(GetRecordValue(r, c, false).RawInterface(), plain.get());
+  put(rtl::Variant::Null());
+  EXPECT_TRUE(GetRecordValue(r, c, false).IsNull());
+}
