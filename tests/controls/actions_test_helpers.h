@@ -18,12 +18,6 @@
 
 namespace controls::testing {
 
-// Until the shared parameter-reference helpers are in the tree: the part of
-// the row reading the host needs ('%COLUMN' values, poStoreNull and poSkipNull; no
-// "!" opposites), and parameter references between two sets.
-void FillParamsFromRecord(table::TVyxParams* Params, table::TVyxRecord* Record);
-void ResolveParamsFrom(table::TVyxParams* Target, table::TVyxParams* Source);
-
 class TTestTableWindow : public QWidget, public table::TUncountedInterface, public table::IVyxBrowser {
 public:
   // A grid over View, multi-select, filling the window.

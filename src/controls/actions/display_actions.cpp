@@ -1,6 +1,7 @@
 #include "controls/actions/display_actions.h"
 
 #include "controls/actions/contexts.h"
+#include "foundation/table_utils.h"
 #include "table_actions/action_group.h"
 
 namespace controls {
@@ -108,6 +109,13 @@ void TVyxExecuteAction::AssignTo(table::TContainedAction* Dest) const {
   target->fStore = fStore;
   target->fTransaction = fTransaction;
   target->OnExecuted = OnExecuted;
+}
+
+bool SourceInList(table::IVyxBrowser* Window, std::span<TVyxBrowseAction* const> Actions) {
+  QStringList names;
+  for (TVyxBrowseAction* action : Actions)
+    if (action) names << action->Table();
+  return foundation::SourceInList(Window, std::span<const QString>(names.cbegin(), names.cend()));
 }
 
 }  // namespace controls

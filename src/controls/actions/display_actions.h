@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <span>
 
 #include "controls/actions/browse_styler.h"
 #include "controls/actions/context_action.h"
@@ -124,5 +125,9 @@ private:
   QString fStore;
   QString fTransaction;
 };
+
+// Whether the window's context has the table of one of the browse actions,
+// ASCII case ignored.
+bool SourceInList(table::IVyxBrowser* Window, std::span<TVyxBrowseAction* const> Actions);
 
 }  // namespace controls
