@@ -62,7 +62,7 @@ void TDrunTreeViewItem::Sort(const TCompare& Compare) {
 
 void TDrunTreeViewItem::RecountVisible() {
   fVisibleCount = static_cast<int>(std::count_if(fItems.begin(), fItems.end(), [](const auto& p) { return p->Visible(); }));
-  fButtonVisible = fVisibleCount > 0;
+  if (!fLoading) fButtonVisible = fVisibleCount > 0;
 }
 
 void TDrunTreeViewItem::SetIsExpanded(bool Value) {
@@ -99,13 +99,16 @@ void TDrunTreeViewItem::SetText(const QString& Value) {
 
 void TDrunTreeViewItem::SetImages(TVTImageList* Value) {
   fImages = Value;
+  if (fLoading) return;
   for (const auto& item : fItems) item->SetImages(Value);
 }
 
 void TDrunTreeViewItem::SetHeight(double Value) {
   if (Value == Height()) return;
   fBounds.Bottom = fBounds.Top + Value;
-  if (Value <= 0)
+  if (fLoading)
+    fCustomHeight = Value >= 1;
+  else if (Value <= 0)
     fCustomHeight = false;
   else
     fCustomHeight = !(fMinItemSize.Height > 0 && Value == fMinItemSize.Height);
