@@ -137,6 +137,18 @@ TEST(TreeViewItem, LoadingLeavesTheExpanderAndChildImagesAlone) {
   EXPECT_EQ(a->Images(), &images);
 }
 
+TEST(TreeViewItem, AnExpandedItemsUpdateRectTakesInItsChildren) {
+  TDrunTreeViewItem root;
+  TDrunTreeViewItem* a = AddChild(root, "a", {10, 10, 110, 30});
+  TDrunTreeViewItem* a1 = AddChild(*a, "a1", {16, 20, 150, 40});
+  AddChild(*a1, "a11", {16, 20, 200, 40});
+  EXPECT_EQ(a->UpdateRect(), (TRectF{10, 10, 110, 30})) << "collapsed";
+  a->Expand();
+  EXPECT_EQ(a->UpdateRect(), (TRectF{10, 10, 160, 50}));
+  a1->Expand();
+  EXPECT_EQ(a->UpdateRect(), (TRectF{10, 10, 226, 70}));
+}
+
 TEST(TreeViewItem, CustomChildrenOffsetIgnoresTinyChanges) {
   TDrunTreeViewItem item;
   item.SetCustomChildrenOffset(10);

@@ -85,6 +85,19 @@ void TDrunTreeViewItem::CollapseAll() {
   for (int i = Count() - 1; i >= 0; --i) fItems[static_cast<size_t>(i)]->CollapseAll();
 }
 
+TRectF TDrunTreeViewItem::UpdateRect() const {
+  TRectF r = fBounds;
+  if (!fIsExpanded) return r;
+  for (const auto& item : fItems) {
+    const TRectF inner = item->UpdateRect();
+    r.Left = std::min(r.Left, fBounds.Left + inner.Left);
+    r.Top = std::min(r.Top, fBounds.Top + inner.Top);
+    r.Right = std::max(r.Right, fBounds.Left + inner.Right);
+    r.Bottom = std::max(r.Bottom, fBounds.Top + inner.Bottom);
+  }
+  return r;
+}
+
 void TDrunTreeViewItem::SetVisible(bool Value) {
   if (fVisible == Value) return;
   fVisible = Value;

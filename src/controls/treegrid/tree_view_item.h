@@ -96,6 +96,9 @@ public:
   // Position and size in the parent item's coordinates.
   const TRectF& Bounds() const { return fBounds; }
   void SetBounds(const TRectF& Value) { fBounds = Value; }
+  // The area a repaint of the item covers, in the parent item's coordinates:
+  // its bounds and, while it is expanded, those of its child items.
+  TRectF UpdateRect() const;
   double Height() const { return fBounds.Bottom - fBounds.Top; }
   // Custom unless 0 or less, or equal to a minimum item height above 0;
   // while loading, custom when 1 or more.
