@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <map>
@@ -38,7 +40,11 @@ class TreeGrid : public ::testing::Test {
 protected:
   void SetUp() override {
     testing::EnsureGridApplication();
-    grid = std::make_unique<TDrunVirtualTreeGrid>();
+    Attach(std::make_unique<TDrunVirtualTreeGrid>());
+  }
+  // Makes Grid the grid under test, its tree answering texts from the map.
+  void Attach(std::unique_ptr<TDrunVirtualTreeGrid> Grid) {
+    grid = std::move(Grid);
     grid->resize(400, 300);
     tree = grid->Tree();
     tree->OnGetText = [this](TBaseVirtualTree*, PVirtualNode Node, TColumnIndex Column, TVSTTextType,
@@ -796,6 +802,7 @@ TEST_F(TreeGrid, ClicksReachTheTreesEventsWithTheHeaderColumn) {
   grid->OnClickCell = [&](TCustomDrunGrid*, TPoint Cell) {
     if (Cell.Y < 0) ++gridClicks;
   };
+  grid->Loaded();
   grid->show();
   QApplication::processEvents();
   const TRect cell = grid->GetActualCellBounds(TPoint{0, 0});
@@ -894,6 +901,225 @@ TEST_F(TreeGrid, TheControlsTreeOperationsReachTheTree) {
   EXPECT_EQ(grid->Current().Y, 0);
   grid->Clear();
   EXPECT_EQ(grid->RowCount(), 0);
+}
+
+}  // namespace
+}  // namespace controls
+
+namespace controls {
+namespace {
+
+TEST_F(TreeGrid, HeaderClickReachesTheTreeOnlyOnceLoaded) {
+  AddColumns(2);
+  tree->Header()->SetOptions(With(tree->Header()->Options(), hoVisible));
+  std::vector<std::string> calls;
+  tree->OnHeaderClick = [&](TVTHeader*, TColumnIndex Column, TMouseButton, TShiftState, int, int) {
+    calls.push_back("tree " + std::to_string(Column));
+  };
+  grid->OnClickCell = [&](TCustomDrunGrid*, TPoint Cell) {
+    calls.push_back("grid " + std::to_string(Cell.X) + "," + std::to_string(Cell.Y));
+  };
+  grid->show();
+  QApplication::processEvents();
+  const TRect header = grid->GetActualCellBounds(TPoint{1, -1});
+  const QPoint inHeader((header.Left + header.Right) / 2, (header.Top + header.Bottom) / 2);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, inHeader);
+  grid->Loaded();
+  grid->Loaded();
+  EXPECT_TRUE(grid->IsLoaded());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, inHeader);
+  EXPECT_EQ(calls, (std::vector<std::string>{"grid 1,-1", "tree 1"}));
+}
+
+TEST_F(TreeGrid, HeaderItemsTakeTheTreeHeadersHeightAndHintSwitch) {
+  AddColumns(3);
+  tree->Header()->SetOptions(With(tree->Header()->Options(), hoVisible));
+  grid->show();
+  QApplication::processEvents();
+  const int shown = tree->Header()->Height();
+  EXPECT_EQ(shown, grid->Model()->HeaderHeight()) << "the tree's header is as high as the grid's header items";
+
+  tree->Header()->SetHeight(37);
+  for (int i = 0; i < grid->ColCount(); ++i) EXPECT_EQ(grid->Model()->Column(i)->HeaderItemHeight, 37) << i;
+  EXPECT_EQ(grid->Model()->HeaderHeight(), 37);
+  EXPECT_EQ(grid->RowAxis().BodyOffset, 37);
+
+  struct Case {
+    bool ShowHint;
+    bool Shown;
+  };
+  const Case cases[] = {{false, false}, {true, true}};
+  grid->TreeColumn(1)->SetHint("Amount in roubles");
+  const TRect cell = grid->GetActualCellBounds(TPoint{1, -1});
+  const QPoint inHeader((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  for (const Case& c : cases) {
+    const TVTHeaderOptions options = tree->Header()->Options();
+    tree->Header()->SetOptions(c.ShowHint ? With(options, hoShowHint) : Without(options, hoShowHint));
+    for (int i = 0; i < grid->ColCount(); ++i) EXPECT_EQ(grid->Model()->Column(i)->HeaderShowHint, c.ShowHint) << i;
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000));
+    QHelpEvent help(QEvent::ToolTip, inHeader, grid->viewport()->mapToGlobal(inHeader));
+    QApplication::sendEvent(grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), c.Shown ? QString("Amount in roubles") : QString()) << c.ShowHint;
+  }
+  QToolTip::hideText();
+
+  // A hidden header leaves its items as they are.
+  tree->Header()->SetOptions(Without(tree->Header()->Options(), hoVisible));
+  tree->Header()->SetHeight(50);
+  EXPECT_EQ(grid->Model()->Column(0)->HeaderItemHeight, 37);
+}
+
+// A column that takes digits and the decimal point only, as an amount column does.
+class TAmountColumn : public TTreeColumn {
+public:
+  bool ValidChar(QChar C) const override { return C.isDigit() || C == QLatin1Char('.'); }
+};
+class TAmountTreeGrid : public TDrunVirtualTreeGrid {
+protected:
+  std::unique_ptr<TTreeColumn> CreateTreeColumn() const override { return std::make_unique<TAmountColumn>(); }
+};
+
+TEST_F(TreeGrid, TheEditorDropsCharactersItsColumnDoesNotTake) {
+  struct Case {
+    bool Amounts;
+    const char* Typed;
+    const char* Expect;
+  };
+  const Case cases[] = {
+      {true, "1a2.5x", "12.5"},
+      {true, "1a2\b5", "15"},  // Backspace is no character: it still reaches the edit
+      {true, "q", "a/0"},  // the first character opens the editor and is dropped
+      {false, "1a2.5x", "1a2.5x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    names.clear();
+    texts.clear();
+    if (c.Amounts)
+      Attach(std::make_unique<TAmountTreeGrid>());
+    else
+      Attach(std::make_unique<TDrunVirtualTreeGrid>());
+    AddColumns(1);
+    tree->TreeOptions()->SetMiscOptions(With(tree->TreeOptions()->MiscOptions(), toEditable));
+    Add(nullptr, "a");
+    grid->show();
+    grid->activateWindow();
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->MoveFocusTo(TPoint{0, 0}, false, {}));
+    QTest::keyClicks(grid.get(), QString::fromLatin1(c.Typed).left(1));
+    ASSERT_NE(grid->Editor(), nullptr);
+    QTest::keyClicks(grid->Editor(), QString::fromLatin1(c.Typed).mid(1));
+    EXPECT_EQ(grid->Editor()->text(), QString::fromLatin1(c.Expect));
+    QTest::keyClick(grid->Editor(), Qt::Key_Return);
+    EXPECT_EQ(grid->GetValue(0, 0), QString::fromLatin1(c.Expect));
+  }
+}
+
+TEST_F(TreeGrid, CtrlArrowsScrollALineOnlyPastTheFirstRowOrColumn) {
+  AddColumns(8);
+  for (int i = 0; i < 50; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  const int pitch = grid->GetEffectiveRowHeight() + grid->RowAxis().LineExtent;
+  const int columnPitch = grid->TreeColumn(0)->Width() + grid->ColumnAxis().LineExtent;
+  struct Case {
+    uint16_t Key;
+    int Vertical;    // scroll bar positions before the key
+    int Horizontal;
+    bool Scrolls;
+  };
+  const Case cases[] = {
+      {38, 0, 0, false},        // Ctrl+Up on the first row
+      {38, pitch / 2, 0, false}, // the first row still shows in part
+      {38, 5 * pitch, 0, true},  // top row 5
+      {37, 0, columnPitch / 2, false},
+      {37, 0, columnPitch + 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Key << " " << c.Vertical << " " << c.Horizontal);
+    grid->verticalScrollBar()->setValue(c.Vertical);
+    grid->horizontalScrollBar()->setValue(c.Horizontal);
+    ASSERT_EQ(tree->OffsetY(), -c.Vertical);
+    ASSERT_EQ(tree->OffsetX(), -c.Horizontal);
+    uint16_t key = c.Key;
+    QChar none(0);
+    grid->TreeKeyDown(key, none, TShiftState{ssCtrl});
+    EXPECT_EQ(key, 0);
+    const bool vertical = c.Key == 38;
+    const int before = vertical ? c.Vertical : c.Horizontal;
+    const int after = vertical ? grid->verticalScrollBar()->value() : grid->horizontalScrollBar()->value();
+    EXPECT_EQ(after < before, c.Scrolls);
+    EXPECT_EQ(vertical ? -tree->OffsetY() : -tree->OffsetX(), after);
+  }
+}
+
+TEST_F(TreeGrid, AnUnfocusedGridShowsTheFocusedNodePlainOnlyInTheFormsClass) {
+  struct Case {
+    bool FormsClass;
+    TAlphaColor Focused;
+  };
+  const Case cases[] = {{true, 0xFFD4EAFF}, {false, 0xFFAED4F8}};
+  for (const Case& c : cases) {
+    names.clear();
+    if (c.FormsClass)
+      Attach(std::make_unique<TVirtualStringTreeGrid>());
+    else
+      Attach(std::make_unique<TDrunVirtualTreeGrid>());
+    AddColumns(1);
+    tree->TreeOptions()->SetSelectionOptions(With(tree->TreeOptions()->SelectionOptions(), toFullRowSelect));
+    PVirtualNode a = Add(nullptr, "a");
+    tree->SetFocusedNode(a);
+    tree->SetSelected(a, true);
+    ASSERT_FALSE(grid->hasFocus());
+    TAlphaColor fill = 0xFFFFFFFF;
+    ASSERT_TRUE(grid->SelectionFill(0, 0, fill));
+    EXPECT_EQ(fill, c.Focused) << c.FormsClass;
+  }
+}
+
+}  // namespace
+}  // namespace controls
+
+namespace controls {
+namespace {
+
+TEST_F(TreeGrid, EveryWheelTurnScrollsTheGridAndTheTreeAlike) {
+  AddColumns(1);
+  for (int i = 0; i < 60; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  QScrollBar* bar = grid->verticalScrollBar();
+  const int turn = QApplication::wheelScrollLines() * bar->singleStep();
+  const QPoint at(50, 100);
+  for (int i = 1; i <= 3; ++i) {
+    QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &wheel);
+    EXPECT_EQ(bar->value(), i * turn) << i;
+    EXPECT_EQ(tree->OffsetY(), -bar->value()) << i;
+  }
+}
+
+TEST_F(TreeGrid, RecountingRowsKeepsTheViewport) {
+  AddColumns(1);
+  PVirtualNode first = Add(nullptr, "first");
+  Add(first, "child");
+  for (int i = 0; i < 60; ++i) Add(nullptr, QString("n%1").arg(i));
+  grid->show();
+  QApplication::processEvents();
+  QScrollBar* bar = grid->verticalScrollBar();
+  const int pitch = grid->GetEffectiveRowHeight() + grid->RowAxis().LineExtent;
+  bar->setValue(10 * pitch);
+  tree->SetExpanded(first, true);
+  EXPECT_EQ(grid->RowCount(), 62);
+  EXPECT_EQ(bar->value(), 10 * pitch);
+  EXPECT_EQ(tree->OffsetY(), -10 * pitch);
+  // Fewer rows than the old position needs: the viewport ends at the last row.
+  for (int i = 0; i < 55; ++i) tree->DeleteNode(tree->GetLast());
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(tree->OffsetY(), -bar->value());
 }
 
 }  // namespace

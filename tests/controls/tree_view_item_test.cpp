@@ -91,6 +91,64 @@ TEST(TreeViewItem, HeightIsCustomUnlessZeroOrTheMinimum) {
   EXPECT_FALSE(item.CustomHeight());
 }
 
+TEST(TreeViewItem, HeightWhileLoadingIsCustomFromOne) {
+  struct Case {
+    bool Loading;
+    double Value;
+    bool Custom;
+  };
+  const Case cases[] = {
+      {true, 20, true},  // the minimum height too
+      {true, 0.5, false},
+      {true, 1, true},
+      {true, -3, false},
+      {false, 20, false},
+      {false, 0.5, true},
+  };
+  for (const Case& c : cases) {
+    TDrunTreeViewItem item;
+    item.SetMinItemSize({0, 20});
+    if (c.Loading) item.BeginLoading();
+    item.SetHeight(c.Value);
+    EXPECT_EQ(item.CustomHeight(), c.Custom) << c.Loading << " " << c.Value;
+  }
+}
+
+TEST(TreeViewItem, LoadingLeavesTheExpanderAndChildImagesAlone) {
+  TVTImageList images;
+  TDrunTreeViewItem root;
+  TDrunTreeViewItem* a = AddChild(root, "a", {});
+  TDrunTreeViewItem fresh;
+  fresh.BeginLoading();
+  AddChild(fresh, "x", {});
+  EXPECT_EQ(fresh.VisibleCount(), 1);
+  EXPECT_FALSE(fresh.ButtonVisible()) << "not while loading";
+  fresh.Loaded();
+  EXPECT_FALSE(fresh.Loading());
+  AddChild(fresh, "y", {});
+  EXPECT_TRUE(fresh.ButtonVisible());
+
+  root.BeginLoading();
+  root.SetImages(&images);
+  EXPECT_EQ(root.Images(), &images);
+  EXPECT_EQ(a->Images(), nullptr) << "not passed on while loading";
+  root.Loaded();
+  root.SetImages(&images);
+  EXPECT_EQ(a->Images(), &images);
+}
+
+TEST(TreeViewItem, AnExpandedItemsUpdateRectTakesInItsChildren) {
+  TDrunTreeViewItem root;
+  TDrunTreeViewItem* a = AddChild(root, "a", {10, 10, 110, 30});
+  TDrunTreeViewItem* a1 = AddChild(*a, "a1", {16, 20, 150, 40});
+  AddChild(*a1, "a11", {16, 20, 200, 40});
+  EXPECT_EQ(a->UpdateRect(), (TRectF{10, 10, 110, 30})) << "collapsed";
+  a->Expand();
+  EXPECT_EQ(a->UpdateRect(), (TRectF{10, 10, 160, 50}));
+  a1->Expand();
+  EXPECT_EQ(a->UpdateRect(), (TRectF{10, 10, 226, 70}));
+}
+
 TEST(TreeViewItem, CustomChildrenOffsetIgnoresTinyChanges) {
   TDrunTreeViewItem item;
   item.SetCustomChildrenOffset(10);

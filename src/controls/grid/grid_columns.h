@@ -122,6 +122,11 @@ public:
   TTextAlign HeaderHorzAlign = TTextAlign::Leading;
   TTextAlign HeaderVertAlign = TTextAlign::Leading;
   bool HeaderWordWrap = false;
+  // The height given to the column's header item; 0 leaves it to the header's
+  // measure. The header row is as high as its highest item.
+  int HeaderItemHeight = 0;
+  // The header item shows the column's hint.
+  bool HeaderShowHint = true;
   // Padding left, top, right, bottom.
   std::array<int, 4> Padding{2, 1, 2, 1};
 

@@ -291,7 +291,8 @@ bool TCustomDrunGrid::viewportEvent(QEvent* Event) {
     // A header item shows its column's hint, as the column's own header would.
     auto* help = static_cast<QHelpEvent*>(Event);
     const TPoint cell = GetCellAtPoint(TPoint{help->pos().x(), help->pos().y()});
-    if (cell.Y == -1 && cell.X >= 0 && !fModel->Column(cell.X)->Hint.isEmpty())
+    if (cell.Y == -1 && cell.X >= 0 && fModel->Column(cell.X)->HeaderShowHint &&
+        !fModel->Column(cell.X)->Hint.isEmpty())
       QToolTip::showText(help->globalPos(), fModel->Column(cell.X)->Hint, viewport());
     else
       QToolTip::hideText();

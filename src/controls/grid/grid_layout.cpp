@@ -74,7 +74,16 @@ void TCustomDrunGrid::MeasureRowAndHeader(int& RowHeight, int& HeaderHeight) {
 
 int TCustomDrunGrid::MeasureHeaderHeight() {
   const QFontMetrics metrics(fFont);
-  int h = metrics.height() + 6;
+  const int measured = metrics.height() + 6;
+  int given = 0;
+  bool allGiven = ColCount() > 0;
+  for (int i = 0; i < ColCount(); ++i) {
+    const int height = fModel->Column(i)->HeaderItemHeight;
+    given = std::max(given, height);
+    allGiven = allGiven && height > 0;
+  }
+  if (allGiven) return given;
+  int h = std::max(measured, given);
   if (!fHeader->Options().Contains(dhoWordWrap)) return h;
   for (int i = 0; i < ColCount(); ++i) {
     const TDrunGridColumn* column = ColumnByCell(i);

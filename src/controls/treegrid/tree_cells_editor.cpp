@@ -75,6 +75,17 @@ void TTreeItemCellsEditor::keyPressEvent(QKeyEvent* Event) {
         QApplication::sendEvent(grid, Event);
         return;
       }
+      // A typed character the column does not take is dropped.
+      const QString typed = Event->text();
+      TTreeColumn* column = fGrid->TreeColumn(fColumn);
+      if (column && !typed.isEmpty() && typed.at(0).isPrint()) {
+        for (const QChar c : typed) {
+          if (!column->ValidChar(c)) {
+            Event->accept();
+            return;
+          }
+        }
+      }
       QLineEdit::keyPressEvent(Event);
     }
   }

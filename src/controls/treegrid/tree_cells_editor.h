@@ -1,7 +1,8 @@
 // The in-place editor of a tree grid: a line edit over the current cell that
 // the tree drives through its edit link. Leaving it accepts the edit after
 // Enter, after Tab (with the grid's Tabs option), or, unless the grid cancels
-// editing by default, after any typing; Esc cancels. An accepted text goes to
+// editing by default, after any typing; Esc cancels. Typed characters the
+// column does not take (TTreeColumn::ValidChar) are dropped. An accepted text goes to
 // the header column of the edited grid column. User-interface thread only.
 #pragma once
 

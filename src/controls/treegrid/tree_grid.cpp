@@ -126,14 +126,23 @@ void TDrunTreeGridModel::InvalidateRowCount() {
   BeginUpdate();
   const auto done = qScopeGuard([this] { EndUpdate(); });
   const int remembered = FocusedRow();
-  const bool wasSyncing = TreeGrid()->fSyncingRows;
-  TreeGrid()->fSyncingRows = true;
-  const auto restore = qScopeGuard([this, wasSyncing] { TreeGrid()->fSyncingRows = wasSyncing; });
-  TreeGrid()->SetupRows(0, false);
+  TCustomDrunTreeGrid* grid = TreeGrid();
+  // Passing through no rows empties the scroll ranges for a moment; the
+  // viewport stays where it was (as far as the new rows reach), and the tree
+  // hears nothing of the scroll bars' passing moves.
+  const TPoint viewport{grid->horizontalScrollBar()->value(), grid->verticalScrollBar()->value()};
+  const bool wasSyncing = grid->fSyncingRows;
+  grid->fSyncingRows = true;
+  const auto restore = qScopeGuard([grid, wasSyncing] { grid->fSyncingRows = wasSyncing; });
+  grid->SetupRows(0, false);
   const int count = static_cast<int>(fTree->VisibleCount());
-  TreeGrid()->SetupRows(count, false);
+  grid->SetupRows(count, false);
   SetFocused(FocusedColumn(), std::clamp(remembered, -1, count - 1));
-  TreeGrid()->viewport()->update();
+  grid->horizontalScrollBar()->setValue(viewport.X);
+  grid->verticalScrollBar()->setValue(viewport.Y);
+  // While the tree scrolls first, the grid follows it once it is done.
+  if (!grid->fTreeScrolling) grid->SyncTreeOffsets();
+  grid->viewport()->update();
 }
 
 void TDrunTreeGridModel::FocusChanged(PVirtualNode Node, TColumnIndex Column) {
@@ -241,8 +250,9 @@ TCustomDrunTreeGrid::TCustomDrunTreeGrid(QWidget* Parent)
 void TCustomDrunTreeGrid::SyncHeights() {
   const uint32_t nodeHeight = static_cast<uint32_t>(GetEffectiveRowHeight() + TreeModel()->RowLineThickness());
   if (Tree()->DefaultNodeHeight() != nodeHeight) Tree()->SetDefaultNodeHeight(nodeHeight);
-  // The grid's header item once laid out, else the device's default.
-  const int header = Model()->HeaderHeight() > 0 ? Model()->HeaderHeight() : DefaultHeaderHeight(CurrentDevice());
+  // The first header item's height, else the device's default.
+  const int item = FirstHeaderItemHeight();
+  const int header = item > 0 ? item : DefaultHeaderHeight(CurrentDevice());
   Tree()->Header()->SetDefaultHeight(header);
   Tree()->Header()->SetHeight(header);
 }
@@ -317,7 +327,8 @@ TCustomDrunTreeGrid::~TCustomDrunTreeGrid() {
 void TCustomDrunTreeGrid::Loaded() {
   // The tree is as large as the grid's data area from now on.
   SyncTreeSize();
-  if (fUpdateRowHeigthMessageId != 0) return;
+  if (fLoaded) return;
+  fLoaded = true;
   fUpdateRowHeigthMessageId = TreeModel()->SubscribeToMessage(
       typeid(TUpdateRowHeigthMessage),
       [this](const rtl::TPersistent* Sender, TMessageBase& Message) { Listener(Sender, Message); });
@@ -331,7 +342,7 @@ TTreeColumn* TCustomDrunTreeGrid::TreeColumn(int Position) const {
 rtl::TCollection::ItemFactory TCustomDrunTreeGrid::ColumnClass() const {
   return [this]() -> std::unique_ptr<rtl::TCollectionItem> {
     VYX_ASSERT(fAddColumnAllow, "Using Header.Columns property for add new Column");
-    return std::make_unique<TTreeColumn>();
+    return CreateTreeColumn();
   };
 }
 
@@ -413,6 +424,27 @@ void TCustomDrunTreeGrid::OptionsFromHeader() {
     options.Exclude(dhoVisible);
   Header()->SetOptions(options);
   TreeModel()->RebuildOptions();
+  RefreshHeaderItems();
+}
+
+void TCustomDrunTreeGrid::RefreshHeaderItems() {
+  if (!TreeModel()->Options().Contains(TGridOption::Header) || ColCount() == 0) return;
+  const TVTHeader* header = Tree()->Header();
+  const int count = std::min(header->Columns()->Count(), ColCount());
+  bool changed = false;
+  for (int i = 0; i < count; ++i) {
+    TDrunGridModelColumn* item = Model()->Column(i);
+    changed = changed || item->HeaderItemHeight != header->Height();
+    item->HeaderItemHeight = header->Height();
+    item->HeaderShowHint = header->Options().Contains(hoShowHint);
+  }
+  if (changed) Relayout();
+}
+
+int TCustomDrunTreeGrid::FirstHeaderItemHeight() const {
+  if (ColCount() == 0) return 0;
+  const int given = Model()->Column(0)->HeaderItemHeight;
+  return given > 0 ? given : Model()->HeaderHeight();
 }
 
 void TCustomDrunTreeGrid::OptionsFromTree() {
@@ -427,10 +459,7 @@ void TCustomDrunTreeGrid::OptionsFromTree() {
   fReadOnly = tree->MiscOptions().Contains(toReadOnly);
   SetOptions(options);
   const bool rowLines = options.Contains(dgoRowLines);
-  if ((rowLines && !hadRowLines) || !rowLines) {
-    const uint32_t wanted = static_cast<uint32_t>(GetEffectiveRowHeight() + TreeModel()->RowLineThickness());
-    if (Tree()->DefaultNodeHeight() != wanted) Tree()->SetDefaultNodeHeight(wanted);
-  }
+  if ((rowLines && !hadRowLines) || !rowLines) SyncHeights();
 }
 
 void TCustomDrunTreeGrid::RowHeightFromTree() {
@@ -561,7 +590,7 @@ void TCustomDrunTreeGrid::SyncTreeSize() {
 void TCustomDrunTreeGrid::scrollContentsBy(int DX, int DY) {
   TCustomDrunGrid::scrollContentsBy(DX, DY);
   const TPoint now{horizontalScrollBar()->value(), verticalScrollBar()->value()};
-  if (!fTreeScrolling) {
+  if (!fTreeScrolling && !fSyncingRows) {
     if (now.Y != fLastViewportPosition.Y) ScrollBarChanged(kMsgVScroll, now.Y > fLastViewportPosition.Y);
     if (now.X != fLastViewportPosition.X) ScrollBarChanged(kMsgHScroll, now.X > fLastViewportPosition.X);
   }
@@ -636,9 +665,9 @@ void TCustomDrunTreeGrid::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TCustomDrunTreeGrid::ScrollTree(uint32_t Message, int16_t Code) {
-  DispatchScrollMessage(Tree(), Message, Code, verticalScrollBar()->value());
   fTreeScrolling = true;
   const auto done = qScopeGuard([this] { fTreeScrolling = false; });
+  DispatchScrollMessage(Tree(), Message, Code, verticalScrollBar()->value());
   // The grid shows what the tree scrolled to.
   if (Message == kMsgVScroll)
     verticalScrollBar()->setValue(-Tree()->OffsetY());
@@ -687,7 +716,7 @@ void TCustomDrunTreeGrid::TreeKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState
       } else if (entry == kVkDown) {
         if (bottomBelow) ScrollTree(kMsgVScroll, 1);
       } else if (entry == kVkLeft) {
-        if (horizontalScrollBar()->value() > 0) ScrollTree(kMsgHScroll, 0);
+        if (GetColAtPoint(TPoint{ColumnAxis().BodyOffset, 0}) > 0) ScrollTree(kMsgHScroll, 0);
       } else if (horizontalScrollBar()->value() < horizontalScrollBar()->maximum()) {
         ScrollTree(kMsgHScroll, 1);
       }
@@ -702,7 +731,11 @@ void TCustomDrunTreeGrid::DoClickCell(TPoint& Cell) {
   TTreeColumn* column = TreeColumn(Cell.X);
   TVirtualStringTreeModel* tree = Tree();
   if (Cell.Y < 0) {
-    // A header click goes to the tree alone, with the header column clicked.
+    if (!fLoaded) {
+      TCustomDrunGrid::DoClickCell(Cell);
+      return;
+    }
+    // A loaded grid's header click goes to the tree alone, with the header column clicked.
     if (column && tree->OnHeaderClick)
       tree->OnHeaderClick(tree->Header(), column->OriginalIndex(), fLastButton, fLastShift, fLastMouse.X,
                           fLastMouse.Y);
@@ -772,7 +805,9 @@ bool TCustomDrunTreeGrid::SelectionFill(int Column, int Row, TAlphaColor& Fill) 
   PVirtualNode node = GetNode(Row);
   if (!node || !Tree()->GetSelected(node)) return false;
   const bool inColumn = fullRow || Column == Current().X;
-  if (!hideSelection && !hasFocus()) {
+  // The grid class that forms use shows the selection of an unfocused grid
+  // in the plain colour only; the base classes always tell the focused node.
+  if (!hideSelection && dynamic_cast<const TVirtualStringTreeGrid*>(this) && !hasFocus()) {
     if (inColumn) Fill = BlendTreeSelection(Fill, kTreeSelectionColor);
   } else if (inColumn) {
     Fill = BlendTreeSelection(Fill, node == Tree()->FocusedNode() ? kTreeFocusedSelectionColor : kTreeSelectionColor);

@@ -88,6 +88,9 @@ public:
   TTextAlign HorzAlign() const { return fHorzAlign; }
   bool Enabled() const { return fEnabled; }
   bool CanFocus() const { return fCanFocus; }
+  // Whether a character typed into the column's in-place editor is taken;
+  // a plain tree column takes every character.
+  virtual bool ValidChar(QChar C) const { return true; }
 
 private:
   friend class TCustomDrunTreeGrid;
@@ -108,9 +111,12 @@ public:
   // The control drawing the main column's cells.
   TTreeItemCell* ItemCell() const { return fCell.get(); }
 
-  // Follows the tree's row-height message from now on (a grid made in code
-  // does not until it is loaded).
+  // The form that holds the grid has built it: from now on the grid follows
+  // the tree's row-height message and a header click goes to the tree's
+  // OnHeaderClick instead of the grid's own click event. A grid that is never
+  // loaded does neither. Once only; later calls only size the tree again.
   void Loaded();
+  bool IsLoaded() const { return fLoaded; }
 
   // Re-counts the grid's rows.
   void InvalidateRows() { TreeModel()->InvalidateRowCount(); }
@@ -183,6 +189,9 @@ public:
 protected:
   bool ToolkitSelectCell(const TPoint& Cell) override;
   rtl::TCollection::ItemFactory ColumnClass() const override;
+  // The column made for a new header column; a descendant may make one of
+  // its own kind (with its own character check).
+  virtual std::unique_ptr<TTreeColumn> CreateTreeColumn() const { return std::make_unique<TTreeColumn>(); }
   void RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States) override;
   void DoColumnSized(int Index) override;
   // A user's column move: the header columns take the grid's positions.
@@ -208,6 +217,11 @@ private:
   void AddColumn();
   void CopyColumnSettings(TTreeColumn* Column, const TVirtualTreeColumn* From);
   void OptionsFromHeader();
+  // The header options changed: every header item takes the tree header's
+  // height and shows its hint as the tree header's hoShowHint says.
+  void RefreshHeaderItems();
+  // The height of the first header item; 0 when there is none.
+  int FirstHeaderItemHeight() const;
   void OptionsFromTree();
   void RowHeightFromTree();
   // The tree's node height from the row height, the header's height from the grid's.
@@ -235,6 +249,7 @@ private:
   bool fAddColumnAllow = false;
   bool fSyncingRows = false;
   bool fAllowCellEditor = false;
+  bool fLoaded = false;
   PVirtualNode fRowNode = nullptr;
   int fRowNodeRow = -1;
   TTreeItemCellsEditor* fEditor = nullptr;

@@ -33,7 +33,9 @@ TTreeItemCell::TLayout TTreeItemCell::Layout(PVirtualNode Node, const TRect& Bou
   if (!tree->TreeOptions()->PaintOptions().Contains(toShowRoot))
     r.Left -= static_cast<int>(std::lround(layout.CheckVisible ? ButtonWidth() : CheckWidth()));
   layout.Item = r;
-  layout.ButtonVisible = Node && tree->GetChildCount(Node) > 0 && ButtonWidth() > 0;
+  // While the control is loading its expander keeps the visibility it has.
+  layout.ButtonVisible =
+      Loading() ? ButtonVisible() : Node && tree->GetChildCount(Node) > 0 && ButtonWidth() > 0;
   const int top = r.Top + (r.Bottom - r.Top - kPartSize) / 2;
   const int buttonWidth = static_cast<int>(std::lround(ButtonWidth()));
   int left = r.Left;

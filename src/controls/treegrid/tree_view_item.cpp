@@ -62,7 +62,7 @@ void TDrunTreeViewItem::Sort(const TCompare& Compare) {
 
 void TDrunTreeViewItem::RecountVisible() {
   fVisibleCount = static_cast<int>(std::count_if(fItems.begin(), fItems.end(), [](const auto& p) { return p->Visible(); }));
-  fButtonVisible = fVisibleCount > 0;
+  if (!fLoading) fButtonVisible = fVisibleCount > 0;
 }
 
 void TDrunTreeViewItem::SetIsExpanded(bool Value) {
@@ -85,6 +85,19 @@ void TDrunTreeViewItem::CollapseAll() {
   for (int i = Count() - 1; i >= 0; --i) fItems[static_cast<size_t>(i)]->CollapseAll();
 }
 
+TRectF TDrunTreeViewItem::UpdateRect() const {
+  TRectF r = fBounds;
+  if (!fIsExpanded) return r;
+  for (const auto& item : fItems) {
+    const TRectF inner = item->UpdateRect();
+    r.Left = std::min(r.Left, fBounds.Left + inner.Left);
+    r.Top = std::min(r.Top, fBounds.Top + inner.Top);
+    r.Right = std::max(r.Right, fBounds.Left + inner.Right);
+    r.Bottom = std::max(r.Bottom, fBounds.Top + inner.Bottom);
+  }
+  return r;
+}
+
 void TDrunTreeViewItem::SetVisible(bool Value) {
   if (fVisible == Value) return;
   fVisible = Value;
@@ -99,13 +112,16 @@ void TDrunTreeViewItem::SetText(const QString& Value) {
 
 void TDrunTreeViewItem::SetImages(TVTImageList* Value) {
   fImages = Value;
+  if (fLoading) return;
   for (const auto& item : fItems) item->SetImages(Value);
 }
 
 void TDrunTreeViewItem::SetHeight(double Value) {
   if (Value == Height()) return;
   fBounds.Bottom = fBounds.Top + Value;
-  if (Value <= 0)
+  if (fLoading)
+    fCustomHeight = Value >= 1;
+  else if (Value <= 0)
     fCustomHeight = false;
   else
     fCustomHeight = !(fMinItemSize.Height > 0 && Value == fMinItemSize.Height);

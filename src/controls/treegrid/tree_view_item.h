@@ -77,19 +77,31 @@ public:
   void EndUpdate() { if (fUpdateCount > 0) --fUpdateCount; }
   int UpdateCount() const { return fUpdateCount; }
 
+  // ---- loading -------------------------------------------------------------------
+  // From BeginLoading until Loaded the item is being built by its form: a
+  // height of 1 or more counts as custom, the expander keeps its visibility
+  // and a new image list stays with the item instead of reaching its children.
+  bool Loading() const { return fLoading; }
+  void BeginLoading() { fLoading = true; }
+  virtual void Loaded() { fLoading = false; }
+
   // ---- text, image, size ----------------------------------------------------------
   const QString& Text() const { return fText; }
   void SetText(const QString& Value);
   int ImageIndex() const { return fImageIndex; }
   void SetImageIndex(int Value) { fImageIndex = Value; }
   TVTImageList* Images() const { return fImages; }
-  // Passed on to every child item.
+  // Passed on to every child item (not while loading).
   void SetImages(TVTImageList* Value);
   // Position and size in the parent item's coordinates.
   const TRectF& Bounds() const { return fBounds; }
   void SetBounds(const TRectF& Value) { fBounds = Value; }
+  // The area a repaint of the item covers, in the parent item's coordinates:
+  // its bounds and, while it is expanded, those of its child items.
+  TRectF UpdateRect() const;
   double Height() const { return fBounds.Bottom - fBounds.Top; }
-  // Custom unless 0 or less, or equal to a minimum item height above 0.
+  // Custom unless 0 or less, or equal to a minimum item height above 0;
+  // while loading, custom when 1 or more.
   void SetHeight(double Value);
   bool CustomHeight() const { return fCustomHeight; }
   TSizeF MinItemSize() const { return fMinItemSize; }
@@ -123,6 +135,7 @@ private:
   bool fIsChecked = false;
   bool fIsSelected = false;
   bool fVisible = true;
+  bool fLoading = false;
   bool fButtonVisible = false;
   int fVisibleCount = 0;
   int fUpdateCount = 0;
