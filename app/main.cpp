@@ -5,6 +5,7 @@
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/engine_settings.h"
+#include "marketdata/cell_renderers.h"
 #include "rtl/command_line.h"
 #include "table/collation.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
   foundation::RegisterHBSettings();
   forms::RegisterFormTranslation();
   forms::InstallFormServices();
+  // Grids look renderers up by name when the store's tables are built.
+  marketdata::RegisterStoreRenderers();
 
   if (rtl::FindCmdLineSwitch(QStringLiteral("selftest"))) {
     std::puts("DRUN Trade KV: start-up complete.");

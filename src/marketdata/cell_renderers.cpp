@@ -7,7 +7,10 @@
 #include "foundation/color_schemes.h"
 #include "foundation/main_window_services.h"
 #include "foundation/message_catalogue.h"
+#include "marketdata/accessors.h"
 #include "marketdata/cell_drawing.h"
+#include "marketdata/facade_calls.h"
+#include "marketdata/iface.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
 #include "table/column.h"
@@ -53,11 +56,6 @@ void ResizeFont(QPainter* Canvas, int Delta) {
 
 // The mark "A" to "I" as its image position, -1 for anything else.
 int MarkImage(char16_t Code) { return Code >= u'A' && Code <= u'I' ? 6 + (Code - u'A') : -1; }
-
-TRowLotSizeSource& LotSizeSource() {
-  static TRowLotSizeSource source;
-  return source;
-}
 
 }  // namespace
 
@@ -260,13 +258,13 @@ bool TBuySellRenderer::Format(QPainter* Canvas, TVyxColumn* Column, TVyxRecord* 
 
 // ---- TQuantityRenderer, TBalanceRenderer -----------------------------------------
 
-void SetRowLotSizeSource(TRowLotSizeSource Source) { LotSizeSource() = std::move(Source); }
-
 QString TQuantityRenderer::GetHint(TVyxColumn* Column, TVyxRecord* Row) {
   if (fNoHint) return QString();
-  const TRowLotSizeSource& source = LotSizeSource();
-  table::TFixed lot;
-  if (!source || !source(Row, lot)) return QString();
+  IIvraFacade* facade = IvraFacade();
+  TZarelIface* market = facade ? facade->Market() : nullptr;
+  TVyxRecord* security = market ? market->FindSecurity(Row) : nullptr;
+  if (!security) return QString();
+  const table::TFixed lot = market->Securities()->LotSize(security);
   const rtl::TFormatSettings& settings = rtl::FormatSettings();
   QString hint = rtl::Format("%s: %s", foundation::ConstText(QStringLiteral("RendererLotSize")),
                              table::FixedToStrThousands(lot, settings, true));
@@ -343,6 +341,11 @@ void RegisterTradingRenderers() {
   RegisterRenderer(QStringLiteral("WobkStatus"),
                    rtl::Ref<rtl::IInterface>(new TCharMapImageRenderer({u'A', u'C', u'F'}, 20)));
   RegisterRenderer(QStringLiteral("Quantity"), rtl::Ref<rtl::IInterface>(new TQuantityRenderer(false)));
+}
+
+void RegisterStoreRenderers() {
+  RegisterGenericRenderers();
+  RegisterTradingRenderers();
 }
 
 }  // namespace marketdata

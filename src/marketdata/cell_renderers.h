@@ -151,13 +151,9 @@ public:
   }
 };
 
-// Where the quantity hint finds the lot size of a row's security: the
-// security of the row's board and code in the principal session's interface
-// description, once the connection provides it. False: no security.
-using TRowLotSizeSource = std::function<bool(table::TVyxRecord* Row, table::TFixed& Lot)>;
-void SetRowLotSizeSource(TRowLotSizeSource Source);
-
 // The lot size of the row's security and the quantity in securities as hint.
+// The security is the one of the row's board and code in the interface
+// description of the facade's principal session; without it the hint is empty.
 class TQuantityRenderer : public TBaseRenderer, public IHintProvider {
 public:
   explicit TQuantityRenderer(bool aNoHint = false) : fNoHint(aNoHint) {}
@@ -185,5 +181,8 @@ private:
 // "WobkStatus".
 void RegisterGenericRenderers();
 void RegisterTradingRenderers();
+// Both, in that order: the program's start-up registration of the store's
+// renderers, made before any grid names one.
+void RegisterStoreRenderers();
 
 }  // namespace marketdata

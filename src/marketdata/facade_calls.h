@@ -21,6 +21,8 @@ class TVyxTable;
 
 namespace marketdata {
 
+class TZarelIface;
+
 enum TZarelClientState : uint8_t {
   mcsDisconnected,
   mcsConnecting,
@@ -64,6 +66,9 @@ public:
   virtual rtl::TDateTime SystemDateTime() const = 0;
   virtual rtl::TDateTime TradeSessionDate() const = 0;
   virtual void ShowBusyCursor(bool Busy) = 0;
+  // The interface description of the principal session's store; nullptr
+  // while there is none.
+  virtual TZarelIface* Market() const { return nullptr; }
 };
 
 // The facade of the running program; nullptr until one is installed.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "marketdata/accessors.h"
 #include "marketdata/interface_buffer.h"
+#include "marketdata/security_math.h"
+#include "marketdata/settle_codes.h"
 #include "marketdata/zyn_error.h"
 #include "marketdata/zyn_texts.h"
 #include "table/table.h"
@@ -31,11 +34,13 @@ TZarelIface::TZarelIface(const rtl::Ref<IZarelIfaceHost>& aHost, TValueSets* aVa
       fSecProps(aSecProps),
       fValueSets(aValueSets),
       fHost(aHost),
-      fSystemIDs(aSystemIDs) {
+      fSystemIDs(aSystemIDs),
+      fGrowthControl(std::make_unique<TTableGrowthControl>(nullptr)) {
   AllFieldNumbers();
 }
 
 TZarelIface::~TZarelIface() {
+  FreeTableAccessors();
   // The lists go before the enumeration types their fields point to.
   fTransactions.reset();
   fTables.reset();
@@ -76,6 +81,7 @@ void TZarelIface::FindSpecialTables() {
   fOrderBookTable = find("EXT_ORDERBOOK");
   if (!fOrderBookTable) fOrderBookTable = find("ORDERBOOK");
   fOrdersTable = fTables->FindByType(mttOrders, 0);
+  fGrowthControl->SetOrdersTable(fOrdersTable);
 }
 
 void TZarelIface::DeriveMarketOptions() {
@@ -117,6 +123,7 @@ void TZarelIface::MakeAllStorable() {
 }
 
 void TZarelIface::Reset() {
+  FreeTableAccessors();
   for (int i = 0; i < fTables->Count(); ++i) fTables->GetMessage(i)->Reset();
   fOptions = {};
   fSingleBoardId.clear();

@@ -16,6 +16,7 @@
 #include "marketdata/enum_types.h"
 #include "marketdata/message.h"
 #include "marketdata/security_attributes.h"
+#include "marketdata/table_kinds.h"
 #include "marketdata/zarel_object.h"
 #include "rtl/ref.h"
 #include "table/enum_set.h"
@@ -29,6 +30,18 @@ class TVyxTable;
 
 namespace marketdata {
 
+class ISecSettleCodes;
+class TCurrencyTable;
+class TFirmsTable;
+class TSecAccIntTable;
+class TSecuritiesTable;
+class TSecurityArithmetic;
+class TSettleCodesTable;
+class TSysTimeTable;
+class TTradeTimeTable;
+class TTrdAccTypesTable;
+class TUniqueSecsTable;
+class TUsersTable;
 class TValueSets;
 
 enum TZarelMarketOption : uint8_t { mmoSingleBoard, mmoClientCode, mmoSettleCode, mmoBigQuantity, mmoBigPrice };
@@ -106,6 +119,38 @@ public:
   table::TVyxStore* MainStore() const { return fMainStore; }
   const QStringList& SystemIDs() const { return fSystemIDs; }
 
+  // Reference data: the accessors of the reference tables, the settlement
+  // codes and the security arithmetic over them exist from
+  // CreateTableAccessors until FreeTableAccessors (or Reset); nullptr
+  // otherwise. An accessor of an optional table the store lacks exists
+  // unbound (Exists() is false).
+  // Over Store, which is secondary unless it is the main store: a missing
+  // required table or column raises the binding error and leaves every
+  // accessor freed.
+  void CreateTableAccessors(table::TVyxStore* Store);
+  void FreeTableAccessors();
+  const rtl::Ref<ISecSettleCodes>& SecSettleCodes() const { return fSecSettleCodes; }
+  TSecuritiesTable* Securities() const { return fSecuritiesTable.get(); }
+  TSecAccIntTable* SecAccInt() const { return fSecAccIntTable.get(); }
+  TCurrencyTable* Currencies() const { return fCurrencyTable.get(); }
+  TSysTimeTable* SysTimeTable() const { return fSysTimeTable.get(); }
+  TFirmsTable* FirmsTable() const { return fFirmsTable.get(); }
+  TUsersTable* UsersTable() const { return fUsersTable.get(); }
+  TTradeTimeTable* TradeTimeTable() const { return fTradeTimeTable.get(); }
+  TUniqueSecsTable* UniqueSecs() const { return fUniqueSecsTable.get(); }
+  TTrdAccTypesTable* TrdAccTypes() const { return fTrdAccTypes.get(); }
+  TSettleCodesTable* SettleCodes() const { return fSettleCodes.get(); }
+  TSecurityArithmetic* SecurityArithmetic() const { return fSecurityArithmetic.get(); }
+  // The security of a row's board and code; nullptr without the accessors.
+  table::TVyxRecord* FindSecurity(table::TVyxRecord* Row);
+
+  // Growth of the tables and the purged orders.
+  TTableGrowthControl* GrowthControl() const { return fGrowthControl.get(); }
+  bool ShrinkOrdersTable();
+  TPurgedOrders* PurgedOrders() const;
+  const TTableOverflowEvent& OnTableOverflow() const;
+  void SetOnTableOverflow(TTableOverflowEvent Value);
+
 private:
   void FindSpecialTables();
   void DeriveMarketOptions();
@@ -136,6 +181,19 @@ private:
   table::TVyxStore* fStore = nullptr;
   table::TVyxStore* fMainStore = nullptr;
   QStringList fSystemIDs;
+  std::unique_ptr<TTableGrowthControl> fGrowthControl;
+  rtl::Ref<ISecSettleCodes> fSecSettleCodes;
+  std::unique_ptr<TSecuritiesTable> fSecuritiesTable;
+  std::unique_ptr<TSecAccIntTable> fSecAccIntTable;
+  std::unique_ptr<TCurrencyTable> fCurrencyTable;
+  std::unique_ptr<TSysTimeTable> fSysTimeTable;
+  std::unique_ptr<TFirmsTable> fFirmsTable;
+  std::unique_ptr<TUsersTable> fUsersTable;
+  std::unique_ptr<TTradeTimeTable> fTradeTimeTable;
+  std::unique_ptr<TUniqueSecsTable> fUniqueSecsTable;
+  std::unique_ptr<TTrdAccTypesTable> fTrdAccTypes;
+  std::unique_ptr<TSettleCodesTable> fSettleCodes;
+  std::unique_ptr<TSecurityArithmetic> fSecurityArithmetic;
 };
 
 }  // namespace marketdata

@@ -4,6 +4,7 @@
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/lookups.h"
+#include "table/record.h"
 
 namespace marketdata {
 namespace {
@@ -102,7 +103,22 @@ void TZarelMessage::Rename(const QString& NewName) {
   TZarelObject::Rename(NewName);
 }
 
-void TZarelMessage::DetectTableType() { fTableType = TableTypeOfName(fName); }
+void TZarelMessage::DetectTableType() {
+  fTableType = TableTypeOfName(fName);
+  if (TZarelIface* market = Market()) market->GrowthControl()->DetectLimits(this);
+}
+
+table::VyxPtr<table::TVyxRecord> TZarelMessage::AllocateRow() {
+  TZarelIface* market = Market();
+  VYX_ASSERT(market != nullptr, "AllocateRow needs the message's interface description");
+  return market->GrowthControl()->AllocateRow(this);
+}
+
+int32_t TZarelMessage::PurgeOrders(int32_t Count) {
+  TZarelIface* market = Market();
+  VYX_ASSERT(market != nullptr, "PurgeOrders needs the message's interface description");
+  return market->GrowthControl()->PurgeOrders(this, Count);
+}
 
 void TZarelMessage::Reset() {
   fObservers.clear();

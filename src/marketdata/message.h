@@ -18,6 +18,7 @@
 #include "rtl/variant.h"
 #include "rtl/xml_document.h"
 #include "table/enum_set.h"
+#include "table/item.h"
 
 namespace table {
 class TVyxColumn;
@@ -159,8 +160,14 @@ public:
   // Asked before the decoding adds a new row; every row is welcome here.
   virtual bool AcceptNewRow() { return true; }
 
-  // Sets the kind from the name.
+  // Sets the kind from the name, and with it the growth state.
   void DetectTableType();
+  // A new detached row of the table with its column defaults, or nullptr when
+  // the table takes no more rows (the description's growth control decides).
+  table::VyxPtr<table::TVyxRecord> AllocateRow();
+  // Deletes up to Count (at least 1) ended, unfilled orders of the orders
+  // table; the number deleted, 0 for any other table.
+  int32_t PurgeOrders(int32_t Count);
   // Drops every observer and forgets the bound in-memory table.
   void Reset();
 
@@ -312,11 +319,6 @@ private:
   int32_t fRefererCount = 0;
   int32_t fDefaultRefreshInterval = 0;
   int32_t fDefaultPriority = 1;
-  int32_t fMaxRecords = 0;
-  int32_t fMaxRecordsIncrement = 0;
-  int32_t fMaxRecordsLimit = 0;
-  int32_t fMaxMemLoad = 0;
-  bool fLogReusedRecords = false;
   TZarelMessage* fBaseTable = nullptr;
   bool fNotHBTable = false;
   bool fNotHbLoadAttempted = false;

@@ -99,6 +99,9 @@ public:
   // The orders table may be nullptr (an interface without one).
   explicit TTableGrowthControl(TZarelMessage* aOrdersTable);
   ~TTableGrowthControl();
+  // The description's orders table, once its tables are known.
+  void SetOrdersTable(TZarelMessage* Value) { fOrdersTable = Value; }
+  TZarelMessage* OrdersTable() const { return fOrdersTable; }
 
   // Sets the message's growth state from its kind.
   void DetectLimits(TZarelMessage* Message);

@@ -2,14 +2,19 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QScopeGuard>
 #include <QStringList>
 #include <cmath>
 
+#include "fake_facade.h"
 #include "foundation/main_window_double.h"
 #include "foundation/render_images.h"
 #include "marketdata/cell_drawing.h"
 #include "marketdata/cell_renderers.h"
 #include "marketdata/cell_test_support.h"
+#include "iface_builder.h"
+#include "marketdata/iface.h"
+#include "reference_tables.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -82,6 +87,16 @@ TEST(CellRenderers, StartUpRegistrationsLeaveExactlyTenNames) {
   for (int i = 0; i < registry->Count(); ++i)
     EXPECT_NE(registry->Objects(i).As<foundation::IVyxRender>(), nullptr) << names[i].toStdString();
   EXPECT_NE(FindRenderer(QStringLiteral("Quantity")).As<IHintProvider>(), nullptr);
+  FreeRendererRegistry();
+}
+
+TEST(CellRenderers, StoreRegistrationLeavesTheTenNames) {
+  FreeRendererRegistry();
+  RegisterStoreRenderers();
+  QStringList names;
+  for (int i = 0; i < RendererRegistry()->Count(); ++i) names << RendererRegistry()->Strings(i);
+  EXPECT_EQ(names, QStringList({"AlertMark", "BuySell", "CheckMark", "EntryStatus", "OrderStatus", "PlusMinus",
+                                "Quantity", "SecTransferBuySell", "Urgency", "WobkStatus"}));
   FreeRendererRegistry();
 }
 
@@ -496,28 +511,61 @@ TEST(CellRenderers, SecCodeSettlesItsModeOnceFromTheEvents) {
   EXPECT_EQ(Make(new TSecCodeRenderer(m.trades, m.board, nullptr, m.securities))->RendererMode(), rmDisabled);
 }
 
-TEST(CellRenderers, QuantityHintGivesLotSizeAndSecurities) {
-  Orders o;
+namespace {
+
+// A market whose securities table is known by board and code.
+sim::InterfaceDef HintMarket() {
+  sim::InterfaceDef d;
+  d.Name = "MKT";
+  d.Tables.push_back(mdtest::Table("SECURITIES", {mdtest::Field("SECBOARD", sim::FieldType::Char, 4, 1),
+                                                  mdtest::Field("SECCODE", sim::FieldType::Char, 12, 3)}));
+  return d;
+}
+
+}  // namespace
+
+TEST(CellRenderers, QuantityHintReadsTheLotSizeOfTheFacadesMarket) {
+  mdtest::Store s;
+  TVyxTable* secs = mdtest::AddSecurities(s.get());
+  mdtest::AddRow(secs, {{"SECBOARD", QStringLiteral("TQBR")}, {"SECCODE", QStringLiteral("TEN")}, {"LOTSIZE", 10}});
+  mdtest::AddRow(secs, {{"SECBOARD", QStringLiteral("TQBR")},
+                        {"SECCODE", QStringLiteral("ODD")},
+                        {"LOTSIZE", 12345},
+                        {"LOTDIVIDER", 10}});
+  mdtest::FakeFacade facade;
+  SetIvraFacade(&facade);
+  auto uninstall = qScopeGuard([] { SetIvraFacade(nullptr); });
+  std::unique_ptr<TZarelIface> market = mdtest::Load(HintMarket(), 3);
+  market->CreateTableAccessors(s.get());
+
+  VyxPtr<TVyxTable> orders{new TVyxTable(QStringLiteral("ORDERS"))};
+  orders->Columns()->Add(QStringLiteral("SECBOARD"), dtAnsiString)->SetLength(4);
+  orders->Columns()->Add(QStringLiteral("SECCODE"), dtAnsiString)->SetLength(12);
+  TVyxColumn* quantity = orders->Columns()->Add(QStringLiteral("QUANTITY"), dtInt64);
+  auto order = [&](const char* Code, rtl::Variant Quantity) {
+    return orders->Insert({QStringLiteral("TQBR"), QString::fromLatin1(Code), Quantity});
+  };
+  TVyxRecord* five = order("TEN", 5);
+  TVyxRecord* empty = order("ODD", rtl::Variant::Null());
+  TVyxRecord* unknown = order("NONE", 7);
+
   auto hinted = Make(new TQuantityRenderer(false));
   auto silent = Make(new TQuantityRenderer(true));
-  auto balance = Make(new TBalanceRenderer(o.table.get(), o.quantity, false));
-  auto balanceSilent = Make(new TBalanceRenderer(o.table.get(), o.quantity, true));
-  TVyxRecord* five = o.Row(5, 0, 5);
-  TVyxRecord* unknown = o.Row(7, 0, 7);
-  TVyxRecord* empty = o.Row(rtl::Variant::Null(), 0, 1);
-  EXPECT_EQ(hinted->GetHint(o.quantity, five), QString());  // no lot source yet
-  SetRowLotSizeSource([&](TVyxRecord* Row, TFixed& Lot) {
-    if (Row == unknown) return false;
-    Lot = Row == five ? TFixed(10, 0) : TFixed(12345, 1);
-    return true;
-  });
-  EXPECT_EQ(hinted->GetHint(o.quantity, five), QStringLiteral("Lot size: 10\r\nSecurities: 50"));
-  EXPECT_EQ(balance->GetHint(o.quantity, five), QStringLiteral("Lot size: 10\r\nSecurities: 50"));
-  EXPECT_EQ(hinted->GetHint(o.quantity, empty), QStringLiteral("Lot size: 1,234.5"));
-  EXPECT_EQ(hinted->GetHint(o.quantity, unknown), QString());
-  EXPECT_EQ(silent->GetHint(o.quantity, five), QString());
-  EXPECT_EQ(balanceSilent->GetHint(o.quantity, five), QString());
-  SetRowLotSizeSource(nullptr);
+  auto balance = Make(new TBalanceRenderer(orders.get(), quantity, false));
+  auto balanceSilent = Make(new TBalanceRenderer(orders.get(), quantity, true));
+  EXPECT_EQ(hinted->GetHint(quantity, five), QString());  // no session yet
+  facade.Iface = market.get();
+  EXPECT_EQ(hinted->GetHint(quantity, five), QStringLiteral("Lot size: 10\r\nSecurities: 50"));
+  EXPECT_EQ(balance->GetHint(quantity, five), QStringLiteral("Lot size: 10\r\nSecurities: 50"));
+  EXPECT_EQ(hinted->GetHint(quantity, empty), QStringLiteral("Lot size: 1,234.5"));
+  EXPECT_EQ(hinted->GetHint(quantity, unknown), QString());
+  EXPECT_EQ(silent->GetHint(quantity, five), QString());
+  EXPECT_EQ(balanceSilent->GetHint(quantity, five), QString());
+  SetIvraFacade(nullptr);
+  EXPECT_EQ(hinted->GetHint(quantity, five), QString());  // no facade
+  SetIvraFacade(&facade);
+  market->Reset();  // the accessors go with the session
+  EXPECT_EQ(hinted->GetHint(quantity, five), QString());
 }
 
 TEST(CellRenderers, AlertMarkChangesNothing) {

@@ -39,6 +39,7 @@ public:
   rtl::TDateTime SystemDateTime() const override { return Now; }
   rtl::TDateTime TradeSessionDate() const override { return SessionDate; }
   void ShowBusyCursor(bool Busy) override { BusyCalls.push_back(Busy); }
+  marketdata::TZarelIface* Market() const override { return Iface; }
 
   // Calls the done event of load Index with a job carrying its parameters.
   void Complete(size_t Index, bool Success) {
@@ -55,6 +56,7 @@ public:
   marketdata::TZarelClientState Connected = marketdata::mcsConnected;
   rtl::TDateTime Now = 0;
   rtl::TDateTime SessionDate = 0;
+  marketdata::TZarelIface* Iface = nullptr;
 };
 
 }  // namespace mdtest

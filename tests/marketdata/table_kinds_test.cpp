@@ -339,3 +339,71 @@ TEST(TableGrowth, AnOrderThatCannotBeLoggedIsKept) {
 }
 
 }  // namespace
+
+// The description's own growth control: limits set while the description is
+// read, rows reached through the messages, a refused table shrinking the
+// orders table the description found.
+TEST(TableGrowth, OrdersGrowThroughTheirDescription) {
+  std::unique_ptr<Growth> made;
+  {
+    rtl::ScopedCommandLine line({QStringLiteral("prog"), QStringLiteral("-maxorders"), QStringLiteral("4"),
+                                 QStringLiteral("x")});
+    made = std::make_unique<Growth>();
+  }
+  Growth& f = *made;
+  TTableGrowthControl* control = f.iface->GrowthControl();
+  EXPECT_EQ(control->OrdersTable(), f.orders);
+  EXPECT_EQ(control->Growth(f.orders).MaxRecordsIncrement, 50000);
+  EXPECT_EQ(control->Growth(f.orders).MaxRecordsLimit, 4);  // read with the description, not later
+  EXPECT_EQ(control->Growth(f.trades).MaxRecordsIncrement, 25000);
+  std::vector<std::string> overflows;
+  f.iface->SetOnTableOverflow([&](TZarelMessage* M) {
+    overflows.push_back(M->Name().toStdString() + (M->Flags().Contains(mmfOverflow) ? " overflow" : " low"));
+  });
+  control->Growth(f.orders).MaxRecordsIncrement = 2;
+  control->Growth(f.orders).MaxRecords = 2;
+  control->Growth(f.trades).MaxRecordsIncrement = 1;
+  control->Growth(f.trades).MaxRecords = 1;
+
+  auto order = [&](int No, const char* Status, int Minute) {
+    table::VyxPtr<TVyxRecord> row = f.orders->AllocateRow();
+    if (!row) return false;
+    row->SetDataN(QStringLiteral("ORDERNO"), No);
+    row->SetDataN(QStringLiteral("STATUS"), Status);
+    row->SetDataN(QStringLiteral("BALANCE"), 10);
+    row->SetDataN(QStringLiteral("QUANTITY"), 10);
+    row->SetDataN(QStringLiteral("WITHDRAWTIME"), rtl::Variant::FromDate(rtl::EncodeTime(10, Minute, 0, 0)));
+    f.orderRows->Records()->Add(row.release());
+    return true;
+  };
+  auto trade = [&](int No) {
+    table::VyxPtr<TVyxRecord> row = f.trades->AllocateRow();
+    if (!row) return false;
+    row->SetDataN(QStringLiteral("TRADENO"), No);
+    f.tradeRows->Records()->Add(row.release());
+    return true;
+  };
+  ASSERT_TRUE(order(1, "C", 5));
+  ASSERT_TRUE(order(2, "O", 0));
+  ASSERT_TRUE(order(3, "C", 1));
+  ASSERT_TRUE(order(4, "O", 0));
+  EXPECT_EQ(control->Growth(f.orders).MaxRecords, 4);
+  EXPECT_EQ(f.iface->PurgedOrders(), nullptr);
+
+  // Trades may not grow under memory pressure: the orders table gives up
+  // its two ended orders and one step.
+  ASSERT_TRUE(trade(1));
+  f.memory.Load = 95;
+  ASSERT_TRUE(trade(2));
+  EXPECT_EQ(f.OrderNumbers(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(control->Growth(f.orders).MaxRecords, 2);
+  EXPECT_EQ(f.orderRows->MaxRecords(), 2);
+  EXPECT_NE(f.iface->PurgedOrders(), nullptr);
+  EXPECT_EQ(overflows, std::vector<std::string>{"ORDERS low"});
+
+  EXPECT_FALSE(order(5, "O", 2));  // full, nothing left to purge
+  EXPECT_EQ(overflows, (std::vector<std::string>{"ORDERS low", "ORDERS overflow"}));
+  EXPECT_EQ(f.orders->PurgeOrders(1), 0);
+  EXPECT_EQ(f.trades->PurgeOrders(1), 0);
+  EXPECT_FALSE(f.iface->ShrinkOrdersTable());  // one step is the least
+}
