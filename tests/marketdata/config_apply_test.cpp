@@ -185,3 +185,33 @@ TEST(ConfigApply, TheCompiledInDocumentsAddTheirTypesAndOfferTheirTablesInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigApply, TheCompiledInEntriesConfigureTheDescriptionsTheyName) {
+  RegisterBaseConfiguration();
+  RegisterEditionConfiguration();
+  THBConfigurationRegistry registry;
+  for (const char* name : {"HBConfiguration00", "HBConfiguration05", "HBConfiguration10"})
+    registry.Register(kConfigResourceFolder, name);
+  const rtl::XmlDocument merged = registry.Load(kHBConfigurationPrefix, "HB", "Name");
+
+  sim::InterfaceDef d;
+  d.Name = "EQ";
+  for (const char* name : {"YIELD", "RISK_FIRMS", "FIRMS"})
+    d.Tables.push_back(mdtest::Table(name, {mdtest::Field("FIRMID", FieldType::Char, 12, sim::kFieldKey)}));
+  auto iface = mdtest::Load(d, 3);
+  TConfigDictionaries dictionaries;
+  ApplyConfigurationRoot(*iface, merged.Root().FirstChild("HB"), false, dictionaries, nullptr);
+
+  const TZarelMessage* yield = iface->Tables()->FindMessage("YIELD");
+  EXPECT_TRUE(yield->Flags().Contains(mmfInfoRequest));
+  EXPECT_TRUE(yield->Flags().Contains(mmfCompleteOpen));
+  const TZarelMessage* riskFirms = iface->Tables()->FindMessage("RISK_FIRMS");
+  EXPECT_EQ(riskFirms->SystemIndex(), 1);
+  EXPECT_EQ(riskFirms->IfaceName(), "FIRMS");
+  EXPECT_EQ(iface->Tables()->FindMessage("FIRMS")->SystemIndex(), 0);
+  EXPECT_EQ(iface->SystemCount(), 2);
+}
+
+}  // namespace
