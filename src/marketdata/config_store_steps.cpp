@@ -49,6 +49,12 @@ void FillTransactionsTable(TZarelIface& Iface, table::TVyxStore& MainStore) {
   }
 }
 
+table::TVyxTable* FirstExistingTable(const TZarelIface& Iface, const QStringList& Names) {
+  for (const QString& name : Names)
+    if (const TZarelMessage* m = Iface.Tables()->FindMessage(name)) return m->VyxTable();
+  return nullptr;
+}
+
 void AdjustBrokerRefs(TZarelIface& Iface, table::TVyxStore& Store) {
   if (!Iface.Options().Contains(mmoClientCode)) return;
   table::TVyxTable* refs = Store.Tables()->FindTable(QStringLiteral("SYS_BROKERREFS"));

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace table {
 class TVyxStore;
+class TVyxTable;
 }
 
 namespace marketdata {
@@ -31,6 +33,10 @@ void CreateEnumTables(TZarelIface& Iface, table::TVyxStore& Store);
 // ID is the system identifier of its system joined to its name, then its
 // alias, caption, order-packet table and affected tables.
 void FillTransactionsTable(TZarelIface& Iface, table::TVyxStore& MainStore);
+
+// The in-memory table of the first name the interface describes as a table
+// (name or alias, ASCII case ignored); nullptr when none is described.
+table::TVyxTable* FirstExistingTable(const TZarelIface& Iface, const QStringList& Names);
 
 // In a market with client codes the broker reference is 20 characters long.
 void AdjustBrokerRefs(TZarelIface& Iface, table::TVyxStore& Store);

@@ -106,6 +106,20 @@ TEST(ConfigStoreSteps, EachTransactionIsListedUnderItsSystem) {
   EXPECT_EQ(ids, (QStringList{":FAR_ORDER", "MAIN:ORDER", "RISK:RISK_ORDER"}));
 }
 
+TEST(ConfigStoreSteps, FirstExistingTableTakesTheFirstDescribedName) {
+  sim::InterfaceDef d;
+  d.Tables.push_back(mdtest::Table("FIRMS", {mdtest::Field("FIRMID", FieldType::Char, 12, sim::kFieldKey)}));
+  d.Tables.push_back(mdtest::Table("USERS", {mdtest::Field("USERID", FieldType::Char, 12, sim::kFieldKey)}));
+  auto iface = mdtest::Load(d, 3);
+  mdtest::Store store;
+  table::TVyxTable* firms = mdtest::AddTable(store.get(), "FIRMS", {{"FIRMID", table::dtChar, 12}});
+  iface->Tables()->FindMessage("FIRMS")->SetVyxTable(firms);
+  EXPECT_EQ(FirstExistingTable(*iface, {"NOSUCH", "firms", "USERS"}), firms);
+  // A described table without its in-memory table still ends the search.
+  EXPECT_EQ(FirstExistingTable(*iface, {"USERS", "FIRMS"}), nullptr);
+  EXPECT_EQ(FirstExistingTable(*iface, {"NOSUCH"}), nullptr);
+}
+
 TEST(ConfigStoreSteps, TheBrokerReferenceGrowsOnlyWithClientCodes) {
   struct Case {
     bool clientCodes;
