@@ -62,6 +62,16 @@ void TZarelEnumType::AddConstText(const QString& Text) {
     }
     c->fCaption = caption;
   }
+  AddConst(c->fId, c->fCaption, c->fDescription, c->fIndex);
+}
+
+void TZarelEnumType::AddConst(const QString& Id, const QString& Caption, const QString& Description,
+                              int32_t Index) {
+  auto c = std::make_unique<TZarelEnumConst>();
+  c->fId = Id;
+  c->fCaption = Caption;
+  c->fDescription = Description;
+  c->fIndex = Index;
   if (c->fIndex >= 0) fIndexed = true;
   fMaxCaptionLength = std::max<int32_t>(fMaxCaptionLength, int32_t(c->fCaption.size()));
   fMaxDescriptionLength = std::max<int32_t>(fMaxDescriptionLength, int32_t(c->fDescription.size()));

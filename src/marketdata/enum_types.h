@@ -40,6 +40,10 @@ public:
   // Parses one constant text (identifier of Size characters, "=", the
   // description, then optionally NUL caption and NUL index) and appends it.
   void AddConstText(const QString& Text);
+  // Appends a constant: widens the longest caption and description, notes a
+  // caption that differs from its description and makes the type indexed for
+  // an Index of 0 or more.
+  void AddConst(const QString& Id, const QString& Caption, const QString& Description, int32_t Index);
 
   // "ENUM_" and the ASCII upper case of SimpleName: the store's table of the type.
   QString VyxName() const;
@@ -59,9 +63,12 @@ public:
   bool VirtualKey() const { return fVirtualKey; }
   void SetVirtualKey(bool Value) { fVirtualKey = Value; }
   bool Indexed() const { return fIndexed; }
+  void SetIndexed(bool Value) { fIndexed = Value; }
   bool HasCaptions() const { return fHasCaptions; }
   int32_t MaxCaptionLength() const { return fMaxCaptionLength; }
   int32_t MaxDescriptionLength() const { return fMaxDescriptionLength; }
+  void SetMaxCaptionLength(int32_t Value) { fMaxCaptionLength = Value; }
+  void SetMaxDescriptionLength(int32_t Value) { fMaxDescriptionLength = Value; }
 
 private:
   int32_t fSize = 0;
