@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,9 @@ public:
   table::TVyxStore* Store() const { return fStore; }
   table::TVyxStore* MainStore() const { return fMainStore; }
   const QStringList& SystemIDs() const { return fSystemIDs; }
+  // The configuration's dictionaries by name (exact), each a dictionary text.
+  const std::map<QString, QString>& Dictionaries() const { return fDictionaries; }
+  std::map<QString, QString>& Dictionaries() { return fDictionaries; }
 
 private:
   void FindSpecialTables();
@@ -136,6 +140,7 @@ private:
   table::TVyxStore* fStore = nullptr;
   table::TVyxStore* fMainStore = nullptr;
   QStringList fSystemIDs;
+  std::map<QString, QString> fDictionaries;
 };
 
 }  // namespace marketdata
