@@ -174,6 +174,9 @@ public:
   const QString& MasterTable() const { return fMasterTable; }
   const QString& MasterField() const { return fMasterField; }
   TZarelLookup* Lookup() const { return fLookup; }
+  // The column that follows this field's changes; nullptr when none.
+  table::TVyxColumn* ChangeColumn() const { return fChangeColumn; }
+  void SetChangeColumn(table::TVyxColumn* Value) { fChangeColumn = Value; }
   void SetLookup(TZarelLookup* Value) { fLookup = Value; }
   // Adds a flag as the configuration does; SetFlags guards what the decoding
   // may change afterwards.

@@ -106,6 +106,16 @@ public:
   table::TVyxStore* Store() const { return fStore; }
   table::TVyxStore* MainStore() const { return fMainStore; }
   const QStringList& SystemIDs() const { return fSystemIDs; }
+  // The table descriptions in the order their in-memory tables are created:
+  // those without lookups first, then each once every table of this
+  // interface it looks up is placed. A cycle of lookups raises EZynError
+  // naming the tables it leaves unplaced.
+  std::vector<TZarelMessage*> OrderTablesByLookups() const;
+  // Columns whose renderer only administrators see.
+  void AddNotAdminRenderer(table::TVyxColumn* Column) { fNotAdminRenderers.push_back(Column); }
+  const std::vector<table::TVyxColumn*>& NotAdminRenderers() const { return fNotAdminRenderers; }
+  // Those columns lose their renderers; the list is emptied.
+  void HideNotAdminRenderers();
   // The configuration's dictionaries by name (exact), each a dictionary text.
   const std::map<QString, QString>& Dictionaries() const { return fDictionaries; }
   std::map<QString, QString>& Dictionaries() { return fDictionaries; }

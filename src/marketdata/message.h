@@ -209,6 +209,16 @@ public:
   // requirements met; false when there is none.
   bool RequireAddedField(const QString& Name) const;
 
+  // A column's configured expression when it is one of the store's own
+  // forms: "MarketId", "Change(FIELD)" or "ValueOf(FIELD)" (the column then
+  // follows the output field's changes). False for any other text, which
+  // the caller installs as an ordinary expression.
+  bool CreateVyxExpressions(table::TVyxColumn* Column, const QString& ExpressionText);
+  // Makes the Int64 Column the table's only request-identifier column and
+  // appends its name and "," to PrimaryKey; raises rtl::Exception otherwise.
+  void SetRequestIDColumn(table::TVyxColumn* Column, QString& PrimaryKey);
+  table::TVyxColumn* RequestIdColumn() const { return fRequestIdColumn; }
+
   // Prepares a table before its first request: the exchanges table gets the
   // row that stands for all exchanges.
   void BeforeHBAccess();

@@ -43,3 +43,7 @@ inline constexpr const char* kLookupSourceMissing = "Field %s.%s references sour
 inline constexpr const char* kLookupDuplicate = "Duplicate lookup %s.%s";
 inline constexpr const char* kMissingAttribute = "Attribute \"%s\" is missing in element %s";
 }  // namespace marketdata
+
+namespace marketdata {
+inline constexpr const char* kLookupCycle = "Tables %s look each other up and cannot be created";
+}  // namespace marketdata
