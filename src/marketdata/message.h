@@ -23,6 +23,7 @@ namespace table {
 class TVyxColumn;
 class TVyxParams;
 class TVyxRecord;
+class TVyxStore;
 class TVyxTable;
 }  // namespace table
 
@@ -218,6 +219,16 @@ public:
   // appends its name and "," to PrimaryKey; raises rtl::Exception otherwise.
   void SetRequestIDColumn(table::TVyxColumn* Column, QString& PrimaryKey);
   table::TVyxColumn* RequestIdColumn() const { return fRequestIdColumn; }
+
+  // Creates the in-memory table Name of Store from Fields and records it as
+  // the message's table: a column per field that is not disabled (with its
+  // lookup or enumeration-text column), the flag columns of its kind, the
+  // field renderers, the optional columns moved last and the primary key.
+  table::TVyxTable* CreateVyxTable(const QString& Name, TZarelFields* Fields, table::TVyxStore* Store);
+  // Makes the column of every foreign-key field of Fields a foreign key of
+  // its master table; a master the host cannot find, or any failure, leaves
+  // the column as it is.
+  void ApplyForeignKeys(TZarelFields* Fields);
 
   // Prepares a table before its first request: the exchanges table gets the
   // row that stands for all exchanges.
