@@ -111,6 +111,17 @@ public:
   // interface it looks up is placed. A cycle of lookups raises EZynError
   // naming the tables it leaves unplaced.
   std::vector<TZarelMessage*> OrderTablesByLookups() const;
+  // Creates the in-memory table of every visible description of this
+  // interface in lookup order, then applies the foreign keys.
+  void CreateVyxTables();
+  // Fills the table of every used enumeration type of Store (its VyxName;
+  // the store's not-found error when missing) with a row per constant: ID,
+  // TEXT, DESCRIPTION and, for an indexed type, INDEX.
+  void PopulateEnums(table::TVyxStore* Store);
+  void SetStores(table::TVyxStore* aStore, table::TVyxStore* aMainStore) {
+    fStore = aStore;
+    fMainStore = aMainStore;
+  }
   // Columns whose renderer only administrators see.
   void AddNotAdminRenderer(table::TVyxColumn* Column) { fNotAdminRenderers.push_back(Column); }
   const std::vector<table::TVyxColumn*>& NotAdminRenderers() const { return fNotAdminRenderers; }

@@ -182,3 +182,32 @@ void TZarelMessage::ApplyForeignKeys(TZarelFields* Fields) {
 }
 
 }  // namespace marketdata
+
+namespace marketdata {
+
+void TZarelIface::CreateVyxTables() {
+  for (TZarelMessage* message : OrderTablesByLookups())
+    if (!message->Hidden()) message->CreateVyxTable(message->Name(), message->Output(), fStore);
+  for (int i = 0; i < fTables->Count(); ++i) fTables->GetMessage(i)->ApplyForeignKeys(fTables->GetMessage(i)->Output());
+}
+
+void TZarelIface::PopulateEnums(table::TVyxStore* Store) {
+  for (TZarelEnumType* type : fUsedEnums) {
+    auto* vyxTable = static_cast<table::TVyxTable*>(Store->Tables()->ItemByName(type->VyxName()));
+    table::TVyxTableColumnList* columns = vyxTable->Columns();
+    auto place = [columns](const char* Name) { return columns->GetName(QString::fromLatin1(Name))->Index(); };
+    const int id = place("ID"), text = place("TEXT"), description = place("DESCRIPTION");
+    const int index = type->Indexed() ? place("INDEX") : -1;
+    for (int i = 0; i < type->ConstCount(); ++i) {
+      const TZarelEnumConst* c = type->GetConst(i);
+      table::TVyxRowValues values(size_t(columns->Count()));
+      values[size_t(id)] = rtl::Variant(c->Id());
+      values[size_t(text)] = rtl::Variant(c->Caption());
+      values[size_t(description)] = rtl::Variant(c->Description());
+      if (index >= 0) values[size_t(index)] = rtl::Variant(int32_t(c->Index()));
+      vyxTable->Insert(values);
+    }
+  }
+}
+
+}  // namespace marketdata

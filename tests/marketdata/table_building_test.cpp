@@ -134,4 +134,45 @@ TEST(TableBuilding, OptionalColumnsLastEachWithItsLookup) {
   EXPECT_EQ(b.Column("FIRM")->Visibility(), table::viNothing);  // ShowSource defaults to false
 }
 
+// Every visible description gets its table, lookups first; the used
+// enumerations fill their tables.
+TEST(TableBuilding, StoreTablesAndEnumerations) {
+  sim::InterfaceDef d;
+  d.Name = "EQ";
+  sim::EnumDef status;
+  status.Name = "SecStatus";
+  status.Consts = {{"A", "Active", "Trading"}, {"S", "Stopped", "No trading"}};
+  d.Enums.push_back(status);
+  d.Tables.push_back(mdtest::Table("SECURITIES", {Field("SECCODE", FieldType::Char, 12, sim::kFieldKey),
+                                                  Field("FIRM", FieldType::Char, 12),
+                                                  Field("STATUS", FieldType::Char, 1, 0, 0, "SecStatus")}));
+  d.Tables.push_back(mdtest::Table("FIRMS", {Field("FIRMID", FieldType::Char, 12, sim::kFieldKey)}));
+  d.Tables.push_back(mdtest::Table("SECRET", {Field("ID", FieldType::Char, 4)}));
+  auto iface = mdtest::Load(d, 3);
+  rtl::XmlDocument doc;
+  doc.LoadFromText(QStringLiteral(
+      R"(<Table><Lookup Name="FIRMREF" SourceField="FIRM" LookupTable="FIRMS" LookupField="FIRMID" ResultField="FIRMID"/></Table>)"));
+  iface->Tables()->FindMessage(QStringLiteral("SECURITIES"))->Configure(doc.DocumentElement());
+  doc.LoadFromText(QStringLiteral(R"(<Table Visible="false"/>)"));
+  iface->Tables()->FindMessage(QStringLiteral("SECRET"))->Configure(doc.DocumentElement());
+
+  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("BuildingStore")));
+  table::TVyxTable* enumTable = store->Tables()->Add(QStringLiteral("ENUM_SECSTATUS"));
+  for (const char* name : {"ID", "TEXT", "DESCRIPTION"})
+    enumTable->Columns()->Add(QString::fromLatin1(name), table::dtAnsiString);
+  enumTable->SetPrimaryKey(QStringLiteral("ID"));
+  iface->SetStores(store.get(), store.get());
+  iface->CreateVyxTables();
+  EXPECT_NE(store->Tables()->Find(QStringLiteral("SECURITIES")), nullptr);
+  EXPECT_NE(store->Tables()->Find(QStringLiteral("FIRMS")), nullptr);
+  EXPECT_EQ(store->Tables()->Find(QStringLiteral("SECRET")), nullptr);
+  EXPECT_NE(iface->Tables()->FindMessage(QStringLiteral("SECURITIES"))->VyxTable()->Columns()->Find(QStringLiteral("FIRMREF")),
+            nullptr);
+
+  iface->PopulateEnums(store.get());
+  ASSERT_EQ(enumTable->Records()->Count(), 2);
+  // A second fill repeats the identifiers, which the key refuses.
+  EXPECT_THROW(iface->PopulateEnums(store.get()), rtl::Exception);
+}
+
 }  // namespace
