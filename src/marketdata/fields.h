@@ -199,6 +199,12 @@ public:
   // interface; Table defaults to the field's own), recorded as used.
   void SetEnumeration(TZarelIface* Iface, TZarelMessage* Table, const QString& EnumName);
 
+  // A field of a further session's table takes over Principal's type,
+  // flags, column, change column and index, dictionary, options, type
+  // override, precision and Latin twin (by name in its own list); then both
+  // must agree, else an assertion "size mismatch (%s.%s)" and the like.
+  void BindToPrincipal(const TZarelField& Principal);
+
 private:
   void ApplyTypeModifier(const rtl::XmlNode& Element);
   void ApplyLatName(const rtl::XmlNode& Element);

@@ -111,6 +111,11 @@ public:
   // interface it looks up is placed. A cycle of lookups raises EZynError
   // naming the tables it leaves unplaced.
   std::vector<TZarelMessage*> OrderTablesByLookups() const;
+  // A further session's description: every table and transaction takes
+  // SystemIndex and is bound to the principal description's counterpart of
+  // that system and interface name, when there is one.
+  void BindToVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMainStore, TZarelIface* PrincipalIface,
+                      int SystemIndex);
   // Creates the in-memory table of every visible description of this
   // interface in lookup order, then applies the foreign keys.
   void CreateVyxTables();

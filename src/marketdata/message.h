@@ -230,6 +230,14 @@ public:
   // the column as it is.
   void ApplyForeignKeys(TZarelFields* Fields);
 
+  // Links this table of a further session with Principal both ways and
+  // takes over its in-memory table and settings; each output field Principal
+  // has is bound to its counterpart.
+  void BindTableToPrincipal(TZarelMessage* Principal);
+  // The same for a transaction: its type, order-packet table and affected
+  // tables.
+  void BindTransactionToPrincipal(TZarelMessage* Principal);
+
   // Prepares a table before its first request: the exchanges table gets the
   // row that stands for all exchanges.
   void BeforeHBAccess();
