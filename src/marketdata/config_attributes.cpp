@@ -8,6 +8,7 @@
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
+#include "marketdata/zyn_texts.h"
 #include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
@@ -85,6 +86,11 @@ QStringList ConfigList(const QString& CommaText) {
 QString ConfigValue(const QString& Value, const QString& Default) {
   if (!Value.startsWith(QLatin1Char('$'))) return Value;
   return foundation::Translator().Translate(QStringLiteral("config.xml"), Value.mid(1), Default);
+}
+
+QString RequiredAttribute(const rtl::XmlNode& Element, const QString& Name) {
+  if (!Element.HasAttribute(Name)) throw rtl::Exception(rtl::Format(kMissingAttribute, Name, Element.Name()));
+  return Element.Attribute(Name);
 }
 
 bool RequiresMet(const TZarelMessage* Message, const rtl::XmlNode& Element) {

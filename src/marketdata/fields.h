@@ -8,11 +8,13 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "marketdata/zarel_object.h"
 #include "rtl/variant.h"
+#include "rtl/xml_document.h"
 #include "table/data_types.h"
 #include "table/enum_set.h"
 
@@ -167,8 +169,46 @@ public:
   TZarelFieldOptions Options() const { return fOptions; }
   const QString& Dictionary() const { return fDictionary; }
   const QString& DisplayMask() const { return fDisplayMask; }
+  uint32_t ChangeIndex() const { return fChangeIndex; }
+  const QString& RenderName() const { return fRenderName; }
+  const QString& MasterTable() const { return fMasterTable; }
+  const QString& MasterField() const { return fMasterField; }
+  TZarelLookup* Lookup() const { return fLookup; }
+  // The column that follows this field's changes; nullptr when none.
+  table::TVyxColumn* ChangeColumn() const { return fChangeColumn; }
+  void SetChangeColumn(table::TVyxColumn* Value) { fChangeColumn = Value; }
+  void SetLookup(TZarelLookup* Value) { fLookup = Value; }
+  // Adds a flag as the configuration does; SetFlags guards what the decoding
+  // may change afterwards.
+  void IncludeFlag(TZarelFieldFlag Flag) { fFlags.Include(Flag); }
+  void ExcludeFlag(TZarelFieldFlag Flag) { fFlags.Exclude(Flag); }
+  void SetMaster(const QString& Table, const QString& Field) {
+    fMasterTable = Table;
+    fMasterField = Field;
+  }
+
+  // A Field child of a ModifyTables Table or ModifyTransactions Transaction:
+  // Qty and Rate, the type modifier, the Latin twin, the common attributes
+  // and Visible. Raises on a bad value; the store creation ends then.
+  void ConfigureModified(const rtl::XmlNode& Element);
+  // The attributes every field element shares. Table is given for a field of
+  // a created table (and is the table its key belongs to); Iface is the
+  // interface whose enumerations and dictionaries the element names.
+  void ConfigureXML(const rtl::XmlNode& Element, TZarelMessage* Table, TZarelIface* Iface);
+  // The enumeration type EnumName (name or alias) of Iface (else of Table's
+  // interface; Table defaults to the field's own), recorded as used.
+  void SetEnumeration(TZarelIface* Iface, TZarelMessage* Table, const QString& EnumName);
+
+  // A field of a further session's table takes over Principal's type,
+  // flags, column, change column and index, dictionary, options, type
+  // override, precision and Latin twin (by name in its own list); then both
+  // must agree, else an assertion "size mismatch (%s.%s)" and the like.
+  void BindToPrincipal(const TZarelField& Principal);
 
 private:
+  void ApplyTypeModifier(const rtl::XmlNode& Element);
+  void ApplyLatName(const rtl::XmlNode& Element);
+
   friend class TZarelFields;
 
   int32_t fSize = 0;
@@ -194,6 +234,28 @@ private:
   TZarelFieldOptions fOptions;
   QString fValueSet;
 };
+
+// The values of a field's Visible attribute; each caller allows some.
+enum TVisibleValue : uint8_t { vvFalse, vvAdmin, vvDisabled, vvSecUniq, vvRussian };
+using TVisibleValues = table::TEnumSet<TVisibleValue, uint8_t>;
+
+// Applies a Visible value (any case; empty does nothing) to Field of Table
+// (the field's own table when nullptr). An unknown value, or one outside
+// Allowed, raises EZynError with Source.
+void ApplyVisibleAttribute(TZarelField* Field, const QString& Value, TVisibleValues Allowed, TZarelMessage* Table,
+                           const QString& Source);
+// The text of the dictionary Name of Iface; a name it does not hold is the
+// text itself.
+QString ResolveDictionary(const TZarelIface* Iface, const QString& Name);
+// MasterTable and MasterField: the field becomes a foreign key.
+void ConfigureFieldMaster(TZarelField* Field, const rtl::XmlNode& Element);
+// ValueSet: a value-set kind, with or without "vst", any case; an unknown
+// kind leaves the field without one.
+void ConfigureFieldValueSet(TZarelField* Field, const rtl::XmlNode& Element);
+// Whether the interface language uses Latin script. Reads the application's
+// settings; a program without settings (tools, tests) may replace it.
+extern std::function<bool()> OnInterfaceIsLatin;
+bool InterfaceIsLatin();
 
 class TZarelFields : public TZarelList {
 public:
@@ -229,6 +291,7 @@ public:
   TZarelField* SecCode() const { return fSecCode; }
   TZarelField* SecBoard() const { return fSecBoard; }
   TZarelField* SecUniq() const { return fSecUniq; }
+  void SetSecUniq(TZarelField* Value) { fSecUniq = Value; }
   TZarelField* FoSecType() const { return fFoSecType; }
   TZarelField* MarketIdField() const { return fMarketId; }
   // The table's market-identifier column.

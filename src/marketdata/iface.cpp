@@ -6,6 +6,7 @@
 #include "marketdata/interface_buffer.h"
 #include "marketdata/security_math.h"
 #include "marketdata/settle_codes.h"
+#include "marketdata/lookups.h"
 #include "marketdata/zyn_error.h"
 #include "marketdata/zyn_texts.h"
 #include "table/table.h"
@@ -142,6 +143,33 @@ PSecurityAttributes TZarelIface::GetSecUniqAttributes(const QString& aSecCode) c
   const TZarelSecurity key = MakeSecurityKey(QString(), aSecCode);
   int index;
   return fSecProps->FindSecUniq(&key, index) ? fSecProps->GetSecUniq(index) : nullptr;
+}
+
+std::vector<TZarelMessage*> TZarelIface::OrderTablesByLookups() const {
+  std::vector<TZarelMessage*> order;
+  std::vector<TZarelMessage*> left;
+  for (int i = 0; i < fTables->Count(); ++i) {
+    TZarelMessage* table = fTables->GetMessage(i);
+    (table->Lookups()->Count() == 0 ? order : left).push_back(table);
+  }
+  while (!left.empty()) {
+    std::vector<TZarelMessage*> still;
+    for (TZarelMessage* table : left) {
+      if (table->Lookups()->AllLookupTablesLoaded(order))
+        order.push_back(table);
+      else
+        still.push_back(table);
+    }
+    // A table that looks itself up, or tables that look each other up, would
+    // otherwise keep the passes going for ever.
+    if (still.size() == left.size()) {
+      QStringList names;
+      for (const TZarelMessage* table : still) names << table->Name();
+      RaiseZynError(QStringLiteral("TZarelIface.OrderTablesByLookups"), kLookupCycle, names.join(QStringLiteral(", ")));
+    }
+    left = std::move(still);
+  }
+  return order;
 }
 
 }  // namespace marketdata

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -118,6 +119,35 @@ public:
   table::TVyxStore* Store() const { return fStore; }
   table::TVyxStore* MainStore() const { return fMainStore; }
   const QStringList& SystemIDs() const { return fSystemIDs; }
+  // The table descriptions in the order their in-memory tables are created:
+  // those without lookups first, then each once every table of this
+  // interface it looks up is placed. A cycle of lookups raises EZynError
+  // naming the tables it leaves unplaced.
+  std::vector<TZarelMessage*> OrderTablesByLookups() const;
+  // A further session's description: every table and transaction takes
+  // SystemIndex and is bound to the principal description's counterpart of
+  // that system and interface name, when there is one.
+  void BindToVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMainStore, TZarelIface* PrincipalIface,
+                      int SystemIndex);
+  // Creates the in-memory table of every visible description of this
+  // interface in lookup order, then applies the foreign keys.
+  void CreateVyxTables();
+  // Fills the table of every used enumeration type of Store (its VyxName;
+  // the store's not-found error when missing) with a row per constant: ID,
+  // TEXT, DESCRIPTION and, for an indexed type, INDEX.
+  void PopulateEnums(table::TVyxStore* Store);
+  void SetStores(table::TVyxStore* aStore, table::TVyxStore* aMainStore) {
+    fStore = aStore;
+    fMainStore = aMainStore;
+  }
+  // Columns whose renderer only administrators see.
+  void AddNotAdminRenderer(table::TVyxColumn* Column) { fNotAdminRenderers.push_back(Column); }
+  const std::vector<table::TVyxColumn*>& NotAdminRenderers() const { return fNotAdminRenderers; }
+  // Those columns lose their renderers; the list is emptied.
+  void HideNotAdminRenderers();
+  // The configuration's dictionaries by name (exact), each a dictionary text.
+  const std::map<QString, QString>& Dictionaries() const { return fDictionaries; }
+  std::map<QString, QString>& Dictionaries() { return fDictionaries; }
 
   // Reference data: the accessors of the reference tables, the settlement
   // codes and the security arithmetic over them exist from
@@ -194,6 +224,7 @@ private:
   std::unique_ptr<TTrdAccTypesTable> fTrdAccTypes;
   std::unique_ptr<TSettleCodesTable> fSettleCodes;
   std::unique_ptr<TSecurityArithmetic> fSecurityArithmetic;
+  std::map<QString, QString> fDictionaries;
 };
 
 }  // namespace marketdata

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/xml_document.h"
 #include "table/data_types.h"
 
 namespace marketdata {
@@ -41,9 +42,28 @@ public:
   bool Dependency = false;
 };
 
+// The visibility a lookup's Visible or ShowSource value names ("false",
+// "true", "admin", any case); empty gives Default. Another text raises
+// EZynError naming Message and the lookup.
+table::TVyxVisibility ParseLookupVisibility(const QString& Value, table::TVyxVisibility Default,
+                                            const TZarelMessage* Message, const QString& LookupName);
+
+// A table's lookups, kept sorted by name (ASCII case ignored); a name given
+// twice is refused.
 class TZarelLookups {
 public:
   explicit TZarelLookups(TZarelMessage* aMessage) : fMessage(aMessage) {}
+
+  // A Lookup (or, with JustADependency, a Dependency) element of the
+  // message's configuration; TableConfig is the element of the table, whose
+  // Add children may stand in for the source field. Nothing when the
+  // element's Requires fail, or when an optional element's table or source
+  // field is missing; else raises EZynError.
+  void Add(const rtl::XmlNode& Node, const rtl::XmlNode& TableConfig, bool JustADependency);
+  TZarelLookup* Find(const QString& Name) const;
+  // Whether every lookup into this interface looks into a table of Loaded;
+  // lookups into another interface are not waited for.
+  bool AllLookupTablesLoaded(const std::vector<TZarelMessage*>& Loaded) const;
 
   void Clear() { fList.clear(); }
   int Count() const { return static_cast<int>(fList.size()); }

@@ -24,6 +24,7 @@ namespace table {
 class TVyxColumn;
 class TVyxParams;
 class TVyxRecord;
+class TVyxStore;
 class TVyxTable;
 }  // namespace table
 
@@ -215,6 +216,34 @@ public:
   // Whether the first Add element named Name (ASCII case ignored) has its
   // requirements met; false when there is none.
   bool RequireAddedField(const QString& Name) const;
+
+  // A column's configured expression when it is one of the store's own
+  // forms: "MarketId", "Change(FIELD)" or "ValueOf(FIELD)" (the column then
+  // follows the output field's changes). False for any other text, which
+  // the caller installs as an ordinary expression.
+  bool CreateVyxExpressions(table::TVyxColumn* Column, const QString& ExpressionText);
+  // Makes the Int64 Column the table's only request-identifier column and
+  // appends its name and "," to PrimaryKey; raises rtl::Exception otherwise.
+  void SetRequestIDColumn(table::TVyxColumn* Column, QString& PrimaryKey);
+  table::TVyxColumn* RequestIdColumn() const { return fRequestIdColumn; }
+
+  // Creates the in-memory table Name of Store from Fields and records it as
+  // the message's table: a column per field that is not disabled (with its
+  // lookup or enumeration-text column), the flag columns of its kind, the
+  // field renderers, the optional columns moved last and the primary key.
+  table::TVyxTable* CreateVyxTable(const QString& Name, TZarelFields* Fields, table::TVyxStore* Store);
+  // Makes the column of every foreign-key field of Fields a foreign key of
+  // its master table; a master the host cannot find, or any failure, leaves
+  // the column as it is.
+  void ApplyForeignKeys(TZarelFields* Fields);
+
+  // Links this table of a further session with Principal both ways and
+  // takes over its in-memory table and settings; each output field Principal
+  // has is bound to its counterpart.
+  void BindTableToPrincipal(TZarelMessage* Principal);
+  // The same for a transaction: its type, order-packet table and affected
+  // tables.
+  void BindTransactionToPrincipal(TZarelMessage* Principal);
 
   // Prepares a table before its first request: the exchanges table gets the
   // row that stands for all exchanges.

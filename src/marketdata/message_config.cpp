@@ -4,6 +4,7 @@
 
 #include "marketdata/config_attributes.h"
 #include "marketdata/iface.h"
+#include "marketdata/lookups.h"
 #include "marketdata/message.h"
 #include "rtl/ascii.h"
 #include "rtl/exceptions.h"
@@ -84,8 +85,15 @@ void TZarelMessage::Configure(const rtl::XmlNode& Config) {
   fVirtualKeys = ConfigBool(Config, QStringLiteral("VirtualKeys"), true);
   fHidden = !ConfigBool(Config, QStringLiteral("Visible"), true);
 
-  // The Lookup, Dependency and Field children are applied here, before the
-  // Add elements, by the configuration of lookups and fields.
+  for (const rtl::XmlNode& lookup : Config.Elements(QStringLiteral("Lookup"))) fLookups->Add(lookup, Config, false);
+  for (const rtl::XmlNode& dependency : Config.Elements(QStringLiteral("Dependency")))
+    fLookups->Add(dependency, Config, true);
+  TZarelFields* fields = IsTable() ? fOutput.get() : fInput.get();
+  for (const rtl::XmlNode& element : Config.Elements(QStringLiteral("Field"))) {
+    // A field the interface does not describe is left alone, optional or not.
+    if (TZarelField* field = fields->FindField(RequiredAttribute(element, QStringLiteral("Name"))))
+      field->ConfigureModified(element);
+  }
   SetAddedFields(Config.Elements(QStringLiteral("Add")));
   (IsTable() ? fOutput : fInput)->InitSpecialFields();
   ConfigureAliasAndRename(this, Config);

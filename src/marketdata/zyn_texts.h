@@ -23,3 +23,27 @@ inline constexpr const char* kBadFieldDecimals = "Field %s.%s has %d decimals";
 inline constexpr const char* kRowTooWide = "Fields of %s are wider than %d characters";
 
 }  // namespace marketdata
+
+// Field and lookup attributes of the interface configuration.
+namespace marketdata {
+inline constexpr const char* kTypeOverrideNotAllowed = "Type override not allowed for Quantity/Rate fields: %s.%s";
+inline constexpr const char* kUnknownTypeModifier = "Unknown field type modifier %s for %s.%s";
+inline constexpr const char* kNotAllowedTypeModifier = "Not allowed field type modifier %s for %s.%s";
+inline constexpr const char* kUnknownLatName = "Unknown field %s specified as latname for field %s.%s";
+inline constexpr const char* kDecimalsNotAllowed = "%s: Decimals attribute not allowed for this field type in ConfigureXML";
+inline constexpr const char* kPrecisionNotAllowed = "%s: Precision attribute not allowed for this field type in ConfigureXML";
+inline constexpr const char* kInvalidVisible = "Invalid value \"%s\" for field %s.%s.Visible";
+inline constexpr const char* kVisibleNotAllowed = "Value \"%s\" is not allowed for field %s.%s.Visible";
+inline constexpr const char* kSecUniqWithSharp = "Field %s.%s can't be marked as \"secuniq\" cos some fields have mffSharp flag";
+inline constexpr const char* kLookupTableMissing = "Field %s.%s references lookup table %s that does not exist";
+inline constexpr const char* kLookupTableCircular =
+    "Field %s.%s references lookup table %s that based on it, causing circular reference";
+inline constexpr const char* kLookupOtherConnection = "Field %s.%s references lookup table %s from another connection";
+inline constexpr const char* kLookupSourceMissing = "Field %s.%s references source field %s that does not exist";
+inline constexpr const char* kLookupDuplicate = "Duplicate lookup %s.%s";
+inline constexpr const char* kMissingAttribute = "Attribute \"%s\" is missing in element %s";
+}  // namespace marketdata
+
+namespace marketdata {
+inline constexpr const char* kLookupCycle = "Tables %s look each other up and cannot be created";
+}  // namespace marketdata
