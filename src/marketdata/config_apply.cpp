@@ -22,11 +22,6 @@ bool IsOptional(const rtl::XmlNode& Element) {
 
 }  // namespace
 
-QString RequiredAttribute(const rtl::XmlNode& Element, const QString& Name) {
-  if (!Element.HasAttribute(Name)) throw rtl::EXmlError(rtl::Format(kMissingAttribute, Name, Element.Name()));
-  return Element.Attribute(Name);
-}
-
 TConfigDictionaries LoadConfigDictionaries(const rtl::XmlNode& Root) {
   TConfigDictionaries result;
   for (const rtl::XmlNode& e : Root.FirstChild(QStringLiteral("Dictionaries")).Elements(QStringLiteral("Dictionary"))) {

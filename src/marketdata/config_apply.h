@@ -22,11 +22,7 @@ using TConfigDictionaries = QMap<QString, QString>;
 inline constexpr const char* kSecuritiesTableNotFound = "Securities table not found";
 inline constexpr const char* kBoardsTableNotFound = "Boards table not found";
 inline constexpr const char* kSecUniqTableNotFound = "SecUniq table is not found";
-inline constexpr const char* kMissingAttribute = "Attribute \"%s\" is missing in element \"%s\"";
 inline constexpr const char* kDuplicateDictionary = "Dictionary \"%s\" is declared twice";
-
-// The value of an attribute the element must have; rtl::EXmlError otherwise.
-QString RequiredAttribute(const rtl::XmlNode& Element, const QString& Name);
 
 // Each Dictionary of the section Dictionaries of Root: Name to Value (both
 // empty when absent). A name given twice raises rtl::EListError.

@@ -89,7 +89,7 @@ QString ConfigValue(const QString& Value, const QString& Default) {
 }
 
 QString RequiredAttribute(const rtl::XmlNode& Element, const QString& Name) {
-  if (!Element.HasAttribute(Name)) throw rtl::Exception(rtl::Format(kMissingAttribute, Name, Element.Name()));
+  if (!Element.HasAttribute(Name)) throw rtl::EXmlError(rtl::Format(kMissingAttribute, Name, Element.Name()));
   return Element.Attribute(Name);
 }
 

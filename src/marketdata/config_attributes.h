@@ -38,7 +38,7 @@ QString ConfigValue(const QString& Value, const QString& Default = QString());
 // whose own Requires hold. False for a null element, true without Requires.
 // A requirement that comes back to itself through Add elements is not met.
 bool RequiresMet(const TZarelMessage* Message, const rtl::XmlNode& Element);
-// The attribute Name of Element; raises rtl::Exception when it is absent.
+// The attribute Name of Element; raises rtl::EXmlError when it is absent.
 QString RequiredAttribute(const rtl::XmlNode& Element, const QString& Name);
 // Alias := the Alias attribute. With Rename true the object takes the alias
 // as its name (refused when another object of its list bears it; Use

@@ -22,7 +22,7 @@ std::unique_ptr<TZarelIface> Market() {
   d.Name = "EQ";
   sim::EnumDef buySell;
   buySell.Name = "TSecTransferBuySell";
-  buySell.Consts.push_back({"B", "Buy"});
+  buySell.Consts.push_back({"B", "Buy", ""});
   d.Enums.push_back(buySell);
   d.Tables.push_back(mdtest::Table("ORDERS", {mdtest::Field("ORDERNO", FieldType::Integer, 10, sim::kFieldKey)}));
   d.Tables.push_back(mdtest::Table("TRADES", {mdtest::Field("TRADENO", FieldType::Integer, 10, sim::kFieldKey)}));

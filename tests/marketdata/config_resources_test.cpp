@@ -184,7 +184,9 @@ TEST(ConfigDocuments, EveryNameIsDeclaredOnceAndTheLaterValidationEntryKeepsItsP
     QStringList names;
     for (const rtl::XmlNode& e : root.FirstChild(section).Elements()) names << e.Attribute("Name");
     EXPECT_EQ(names.removeDuplicates(), 0) << section;
-    if (QLatin1String(section) == QLatin1String("ModifyTables")) EXPECT_EQ(names.indexOf("SYS_VALIDATION"), 4);
+    if (QLatin1String(section) == QLatin1String("ModifyTables")) {
+      EXPECT_EQ(names.indexOf("SYS_VALIDATION"), 4);
+    }
   }
 }
 

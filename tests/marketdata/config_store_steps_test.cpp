@@ -25,7 +25,7 @@ std::unique_ptr<TZarelIface> Market(const QStringList& SystemIDs = {}) {
   d.Name = "EQ";
   sim::EnumDef plain;
   plain.Name = "TPlain";
-  plain.Consts.push_back({"A", "Alpha"});
+  plain.Consts.push_back({"A", "Alpha", ""});
   sim::EnumDef captioned;
   captioned.Name = "TCaptioned";
   captioned.Size = 2;
