@@ -24,8 +24,8 @@ QString DataBufferResultText(TZynResult Code, const TZynMsg* Msg);
 
 // The firm identifier in a logon text holding "(206)": after the first of
 // "firm:", "фирма:", "фірма:" found (any letter case), the first run of digits,
-// upper-case Latin letters and "_". Language 'E', 'R' or 'U' by the marker.
-// False (outputs untouched) when there is none.
+// upper-case Latin letters and "_". Language becomes 'E', 'R' or 'U' by the
+// marker found, even when no identifier follows it; FirmId is set only with true.
 bool FirmIdFromLogonText(const QString& Text, QString& FirmId, char16_t& Language);
 
 // The fields of a server-information block the connect job uses. Valid only

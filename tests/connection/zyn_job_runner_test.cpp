@@ -129,7 +129,8 @@ protected:
 TEST_F(ZynJobRunnerTest, ConnectMakesItsCallsInOrderAndReadsTheLogon) {
   // The simulated server is a test server: a test build fetches the update list.
   Start(zyntest::TestFolder(), true);
-  TZarelConnectJob* job = Connect();
+  // Boards are chosen after logon when the library can select them.
+  TZarelConnectJob* job = Connect(fSim->ConnectParams() << QStringLiteral("Boards=TQBR"));
   ASSERT_TRUE(job->Success()) << job->ErrorMsg().toStdString();
   EXPECT_EQ(job->ErrorSource(), "ZynConnect");
   EXPECT_EQ(fLog->Calls(), QStringList({"ZynConnectEx", "ZynGetServInfo", "ZynConnectionCerts", "ZynGetExtData",
@@ -145,7 +146,7 @@ TEST_F(ZynJobRunnerTest, ConnectMakesItsCallsInOrderAndReadsTheLogon) {
   EXPECT_EQ(job->fVersion, 3);
   EXPECT_EQ(job->fChannelStatus, mchSecure);
   EXPECT_NE(job->ZarelData(), nullptr);
-  EXPECT_FALSE(job->ParamString().contains(QStringLiteral("Boards")));
+  EXPECT_EQ(job->ParamString(), fSim->ConnectParams().join("\r\n"));
   EXPECT_TRUE(job->fReason.startsWith(QStringLiteral("Snapshot: 0x0000000000000000, session ID: 0 -> ")))
       << job->fReason.toStdString();
   // The update list came along, parsed.
@@ -233,6 +234,22 @@ TEST_F(ZynJobRunnerTest, ConnectVariantsAndEdgeCases) {
       EXPECT_TRUE(job->ErrorMsg().startsWith("Trading System reply for logon was: \"")) << job->ErrorMsg().toStdString();
     }
   }
+}
+
+TEST_F(ZynJobRunnerTest, ConnectHeldInTheLibraryIsNotPublishedAndOpensOnceReleased) {
+  Start();
+  fSim->Scenario("fault entry=ZynConnectEx hold");
+  auto job = std::make_unique<TZarelConnectJob>(fSim->ConnectParams(), 0, QByteArray(), foundation::dllLocal, 0, true);
+  TZarelConnectJob* raw = job.get();
+  ASSERT_TRUE(fThread->AddJob(std::move(job)));
+  ASSERT_TRUE(WaitUntil([&] { return fSim->HeldCalls() == 1; }));
+  EXPECT_EQ(fThread->RunningJob(), nullptr);
+  EXPECT_EQ(fSink->Count(kZynMsgJobDone), 0);
+  fSim->Release("ZynConnectEx");
+  ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 1; }));
+  EXPECT_TRUE(raw->Success()) << raw->ErrorMsg().toStdString();
+  EXPECT_EQ(fLog->Calls().count("ZynConnectEx"), 1);
+  EXPECT_GE(fThread->IvraBridge().Handle(), 0);
 }
 
 TEST_F(ZynJobRunnerTest, SnapshotIsRestoredOnlyForTheSameSession) {
