@@ -152,8 +152,9 @@ TEST_F(ZynJobRunnerTest, ConnectMakesItsCallsInOrderAndReadsTheLogon) {
   // The update list came along, parsed.
   ASSERT_EQ(fSink->Count(kZynMsgUpdateList), 1);
   for (const auto& e : fSink->Entries) {
-    if (e.Msg == kZynMsgUpdateList)
+    if (e.Msg == kZynMsgUpdateList) {
       EXPECT_EQ(reinterpret_cast<rtl::XmlDocument*>(e.Job)->DocumentElement().Name(), "Update");
+    }
   }
 
   // Already connected: -14, the connection stays.
@@ -496,7 +497,9 @@ TEST(LogonReaders, UpdateListIgnoresExternalEntities) {
   QFile host(QStringLiteral("/etc/hostname"));
   if (host.open(QIODevice::ReadOnly)) {
     const QString secret = QString::fromUtf8(host.readAll()).trimmed();
-    if (!secret.isEmpty()) EXPECT_FALSE(document->Text().contains(secret));
+    if (!secret.isEmpty()) {
+      EXPECT_FALSE(document->Text().contains(secret));
+    }
   }
   // A plain (not gzipped) list reads as well.
   EXPECT_EQ(ReadUpdateList("<Update/>")->DocumentElement().Name(), "Update");
