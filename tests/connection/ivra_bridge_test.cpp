@@ -202,12 +202,12 @@ TEST_F(IvraBridgeTest, StatisticsAfterDisconnectReportNotConnected) {
   TZynConnStats stats{};
   QString text;
   EXPECT_EQ(con.bridge.ConnectionStatsText(stats, text), 0);
-  EXPECT_EQ(stats.Size, 116);
+  EXPECT_EQ(int(stats.Size), 116);
   EXPECT_EQ(std::string(stats.ServerName), "SIMULATOR");
 
   EXPECT_EQ(con.bridge.Disconnect(text), 0);
   // The figures read just before the disconnect are kept.
-  EXPECT_EQ(con.bridge.DeathStats().Size, 116);
+  EXPECT_EQ(int(con.bridge.DeathStats().Size), 116);
   EXPECT_EQ(std::string(con.bridge.DeathStats().ServerName), "SIMULATOR");
   stats.SentPackets = 99;
   EXPECT_EQ(con.bridge.ConnectionStatsText(stats, text), -5);

@@ -76,6 +76,11 @@ protected:
       WaitUntil([this] { return fThread->Finished(); });
     }
     WaitUntil([] { return false; }, 50ms);
+    FreeUpdateLists();
+  }
+
+  // The update lists the worker posted belong to the receiver.
+  void FreeUpdateLists() {
     for (const auto& e : fSink->Entries)
       if (e.Msg == kZynMsgUpdateList) delete reinterpret_cast<rtl::XmlDocument*>(e.Job);
   }
@@ -115,6 +120,7 @@ protected:
   }
 
   void Clear() {
+    FreeUpdateLists();
     fSink->Entries.clear();
     fLog->Mark();
   }

@@ -108,7 +108,7 @@ QString FitCellText(const QString& Text, TTextShortenStyle Shorten, table::TVyxD
 TCustomVyxGrid::TCustomVyxGrid(QWidget* Parent)
     : TCustomDrunGrid(Parent,
                       [](TCustomDrunGrid* Grid) {
-                        return std::make_unique<TVyxGridModel>(static_cast<TCustomVyxGrid*>(Grid));
+                        return std::make_unique<TVyxGridModel>(Grid);
                       }),
       fVyxColumns(TCustomDrunGrid::Columns()) {
   SetPresentation(std::make_unique<TStyledVyxGrid>(this));

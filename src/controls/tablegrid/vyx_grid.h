@@ -114,7 +114,9 @@ private:
 // deacon), the focused record and the two record sets.
 class TVyxGridModel : public TDrunGridModel, public table::IVyxSexton {
 public:
-  explicit TVyxGridModel(TCustomVyxGrid* Grid);
+  // Made while the grid's base is still being built: it reads the grid as a
+  // bound grid (VyxGrid) only later.
+  explicit TVyxGridModel(TCustomDrunGrid* Grid);
   ~TVyxGridModel() override;
 
   TCustomVyxGrid* VyxGrid() const;

@@ -25,7 +25,7 @@ void TVyxGridLink::HandleEvent(table::PVyxEvent Event) { fModel->ViewEvent(Event
 
 // ---- TVyxGridModel ----------------------------------------------------------------
 
-TVyxGridModel::TVyxGridModel(TCustomVyxGrid* Grid) : TDrunGridModel(Grid), fLink(std::make_unique<TVyxGridLink>(this)) {}
+TVyxGridModel::TVyxGridModel(TCustomDrunGrid* Grid) : TDrunGridModel(Grid), fLink(std::make_unique<TVyxGridLink>(this)) {}
 
 TVyxGridModel::~TVyxGridModel() {
   fCheckList.reset();
