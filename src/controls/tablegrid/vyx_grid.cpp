@@ -4,6 +4,7 @@
 // rows to the clipboard.
 #include "controls/tablegrid/vyx_grid.h"
 
+#include "controls/tablegrid/field_kinds.h"
 #include "controls/tablegrid/grid_text_exporter.h"
 #include "foundation/cell_render.h"
 #include "rtl/ascii.h"
@@ -24,30 +25,8 @@ namespace controls {
 
 namespace {
 
-bool IsTextField(table::TVyxDataType Type) {
-  return Type == table::dtChar || Type == table::dtAnsiString || Type == table::dtWideString ||
-         Type == table::dtMemoString;
-}
-
-bool IsNumericType(table::TVyxDataType Type) {
-  switch (Type) {
-    case table::dtShort:
-    case table::dtSmall:
-    case table::dtInteger:
-    case table::dtInt64:
-    case table::dtByte:
-    case table::dtWord:
-    case table::dtCardinal:
-    case table::dtUInt64:
-    case table::dtDouble:
-    case table::dtCurrency:
-    case table::dtFixed: return true;
-    default: return false;
-  }
-}
-
 bool IsNumberOrDate(table::TVyxDataType Type) {
-  return IsNumericType(Type) || Type == table::dtDateTime || Type == table::dtDate || Type == table::dtTime;
+  return detail::IsNumericField(Type) || Type == table::dtDateTime || Type == table::dtDate || Type == table::dtTime;
 }
 
 // Text begins with Prefix, the letters a to z compared without case.
@@ -253,7 +232,7 @@ int TCustomVyxGrid::SearchRow(TDrunGridColumn* Column, const QString& Text) {
   if (!HasActualView() || !column || !column->Binding()) return -1;
   table::TVyxColumn* binding = column->Binding();
   if (fSearchMode == vsmView) {
-    if (binding->IsReference() || !IsTextField(binding->DataType())) return -1;
+    if (binding->IsReference() || !table::IsTextType(binding->DataType())) return -1;
     return View()->Find(table::TVyxRowValues{rtl::Variant(Text)}, column->Mapping(),
                         table::TVyxLocateOptions{table::loNoCase, table::loPartial});
   }
@@ -262,7 +241,7 @@ int TCustomVyxGrid::SearchRow(TDrunGridColumn* Column, const QString& Text) {
   int start = Current().Y;
   if (start < 0 || start >= rows) start = 0;
   const int cell = CellByColumn(column);
-  const bool numeric = IsNumericType(binding->DataType());
+  const bool numeric = detail::IsNumericField(binding->DataType());
   for (int k = 0; k < rows; ++k) {
     const int row = (start + k) % rows;
     QString text = GetCellText(TPoint{cell, row});

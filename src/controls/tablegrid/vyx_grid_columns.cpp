@@ -3,6 +3,7 @@
 // the view, and the cell alignment by the field's type.
 #include "controls/tablegrid/vyx_grid.h"
 
+#include "controls/tablegrid/field_kinds.h"
 #include "foundation/cell_render.h"
 #include "table/column.h"
 #include "table/table.h"
@@ -17,11 +18,6 @@
 namespace controls {
 
 namespace {
-
-bool IsTextField(table::TVyxDataType Type) {
-  return Type == table::dtChar || Type == table::dtAnsiString || Type == table::dtWideString ||
-         Type == table::dtMemoString;
-}
 
 int TextWidth(const QFontMetricsF& Metrics, const QString& Text) {
   return static_cast<int>(std::ceil(Metrics.horizontalAdvance(Text)));
@@ -85,7 +81,7 @@ int TVyxGridColumn::GetDefaultWidth() const {
   if (!fBinding || !grid) return TDrunGridColumn::GetDefaultWidth();
   const QFontMetricsF metrics(grid->Font());
   const int length = fBinding->DisplayWidth();
-  const bool letters = IsTextField(fBinding->DataType()) && length <= 12;
+  const bool letters = table::IsTextType(fBinding->DataType()) && length <= 12;
   int width = TextWidth(metrics, QString(std::max(length, 0), letters ? QChar(u'O') : QChar(u'0'))) + 8;
   if (grid->CellByColumn(this) == 0 && grid->Options().Contains(dgoCheckboxes)) width += 17 + 2;
   if (grid->Header()->Options().Contains(dhoVisible)) {
@@ -163,18 +159,9 @@ TVyxGridColumn* TVyxGridColumns::Find(const QString& Name) const {
 TTextAlign TVyxGridModelColumn::CellAlign() const {
   const auto* column = dynamic_cast<const TVyxGridColumn*>(GridColumn());
   if (!column || !column->Binding()) return TTextAlign::Leading;
-  switch (column->Binding()->DataType()) {
-    case table::dtShort:
-    case table::dtSmall:
-    case table::dtInteger:
-    case table::dtInt64:
-    case table::dtByte:
-    case table::dtWord:
-    case table::dtCardinal:
-    case table::dtUInt64:
-    case table::dtDouble:
-    case table::dtCurrency:
-    case table::dtFixed: return TTextAlign::Trailing;
+  const table::TVyxDataType type = column->Binding()->DataType();
+  if (detail::IsNumericField(type)) return TTextAlign::Trailing;
+  switch (type) {
     case table::dtBoolean:
     case table::dtDateTime:
     case table::dtDate:
