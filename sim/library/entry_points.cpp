@@ -523,7 +523,7 @@ ZYN_API TZynResult ZynGetSnapshot(int32_t Idx, void** Snapshot, int32_t* Len) {
   if (Snapshot) *Snapshot = nullptr;
   if (Len) *Len = 0;
   return OnSession("ZynGetSnapshot", Idx, "", NoText, [&](Session& S) -> TZynResult {
-    S.Bytes() = S.Snapshot();
+    S.Bytes() = S.Snapshot(CurrentSessionId(S.State()));
     if (Snapshot) *Snapshot = S.Bytes().data();
     if (Len) *Len = int32_t(S.Bytes().size());
     return kOk;

@@ -403,12 +403,9 @@ Outcome Session::Execute(const std::string& Name, const std::string& Params) {
   return ExecuteTransaction(ctx, Name, Params);
 }
 
-std::string Session::Snapshot() {
+std::string Session::Snapshot(int32_t SessionId) {
   SessionSnapshot s;
-  {
-    std::lock_guard lock(fState->M.Mutex());
-    s.SessionId = fState->M.Server().SessionId;
-  }
+  s.SessionId = SessionId;
   s.UserId = fUserId;
   s.HandleSlots = uint32_t(fNextHandle);
   for (const auto& [handle, o] : fOpened) s.Tables.push_back({handle, o.Name, o.Params, o.Delivered});

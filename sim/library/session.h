@@ -73,7 +73,9 @@ public:
   TZynResult SelectBoards(const std::string& List, std::string& Text);
   Outcome Execute(const std::string& Name, const std::string& Params);
 
-  std::string Snapshot();
+  // The session as it stands, under the server's current session id (the one
+  // ZynGetServInfo reports, so that the next logon to the same session restores it).
+  std::string Snapshot(int32_t SessionId);
   // 0 when the snapshot belongs to this user and the server's current session
   // (its tables are open again under their handles); -17 otherwise.
   TZynResult Restore(const std::string& Bytes, int32_t SessionId, std::string& Text);

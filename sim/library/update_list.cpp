@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 namespace sim {
 namespace {
@@ -23,6 +24,19 @@ uint32_t Crc32(const std::string& Bytes) {
 
 void Le32(std::string& Out, uint32_t V) {
   for (int i = 0; i < 4; ++i) Out += char((V >> (8 * i)) & 0xFF);
+}
+
+// Numbered lines, so that a block read at the wrong offset shows.
+std::string Bulletin() {
+  std::string text;
+  text.reserve(kBulletinSize + 64);
+  for (int line = 1; text.size() < kBulletinSize; ++line) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%05d Trading hours and board notices of the simulated market.\r\n", line);
+    text += buf;
+  }
+  text.resize(kBulletinSize);
+  return text;
 }
 
 }  // namespace
@@ -52,6 +66,7 @@ std::optional<std::string> ExternalFile(const std::string& DataSet, const std::s
     return Gzip("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
                 "<Update><Header Version=\"0.1.0\" BaseVersion=\"0.1.0\" ZipSize=\"0\" ZipCRC=\"0\"/></Update>\r\n");
   if (FileName == "ZIP64") return std::string();
+  if (FileName == "BULLETIN") return Bulletin();
   return std::nullopt;
 }
 

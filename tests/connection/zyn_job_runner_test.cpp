@@ -263,8 +263,13 @@ TEST_F(ZynJobRunnerTest, SnapshotIsRestoredOnlyForTheSameSession) {
   Start();
   fSim->Scenario("set session=5");
   ASSERT_TRUE(Connect()->Success());
-  auto disconnect = std::make_unique<TZarelJob>(mjtDisconnect, false);
-  TZarelJob* done = Run(std::move(disconnect));
+  // An updatable table stays open across the disconnect and is part of the snapshot.
+  fTable.Rename("MARKETS");
+  fTable.IncludeFlag(marketdata::mmfUpdateable);
+  auto* load = Run(std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, false, marketdata::tltLoad));
+  ASSERT_TRUE(load->Success()) << load->ErrorMsg().toStdString();
+  const int32_t handle = load->ErrorCode();
+  TZarelJob* done = Run(std::make_unique<TZarelJob>(mjtDisconnect, false));
   EXPECT_TRUE(done->Success()) << done->ErrorMsg().toStdString();
   const QByteArray snapshot = fThread->LastSnapshot();
   ASSERT_FALSE(snapshot.isEmpty());
@@ -272,11 +277,15 @@ TEST_F(ZynJobRunnerTest, SnapshotIsRestoredOnlyForTheSameSession) {
   Clear();
   TZarelConnectJob* same = Connect({}, 5, snapshot);
   ASSERT_TRUE(same->Success()) << same->ErrorMsg().toStdString();
-  // Restored, or refused by the library as not usable (-17): the session goes on either way.
-  EXPECT_NE(same->fSnapshotRestored, srrNone);
-  EXPECT_TRUE(fLog->Calls().contains("ZynSetSnapshot"));
+  EXPECT_EQ(same->fSnapshotRestored, srrSuccess);
+  EXPECT_TRUE(fLog->Calls(true).contains(QStringLiteral("ZynSetSnapshot(%1 bytes)=0").arg(snapshot.size())))
+      << fLog->Calls(true).join(" ").toStdString();
   EXPECT_EQ(States(), (std::vector<uint64_t>{marketdata::mcsConnecting, marketdata::mcsLoadingMetadata,
                                              marketdata::mcsRestoringSeqNums, marketdata::mcsConnected}));
+  EXPECT_TRUE(same->fReason.isEmpty()) << same->fReason.toStdString();
+  // The restored session holds the table under its old handle.
+  auto* close = Run(std::make_unique<TZarelCloseTableJob>(handle, 0, false));
+  EXPECT_TRUE(close->Success()) << close->ErrorMsg().toStdString();
   Run(std::make_unique<TZarelJob>(mjtDisconnect, false));
 
   // Any other result of the restore fails the connect, which disconnects again.
@@ -383,6 +392,42 @@ TEST_F(ZynJobRunnerTest, ConnectionLostDuringRefreshEndsTheSessionAndPostsTheQue
   EXPECT_EQ(fSink->Jobs(kZynMsgJobCancelled)[0], queued);
   EXPECT_LT(fThread->IvraBridge().Handle(), 0);
   EXPECT_TRUE(fLog->Calls().contains("ZynDisconnect"));
+}
+
+TEST_F(ZynJobRunnerTest, ExternalDataArrivesInRangesOfAtMost10240Bytes) {
+  Start();
+  ASSERT_TRUE(Connect()->Success());
+  Clear();
+  auto first = std::make_unique<TZarelExtDataJob>("IFC_Trade56", "BULLETIN", 0, 25000);
+  first->SetUserRef(77);
+  Run(std::move(first));
+  ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 3; }));
+  WaitUntil([] { return false; }, 50ms);
+  const auto jobs = fSink->Jobs(kZynMsgJobDone);
+  ASSERT_EQ(jobs.size(), 3u);
+
+  struct Range { uint32_t Offset, Size, Length; };
+  const Range expect[] = {{0, 25000, 10240}, {10240, 14760, 10240}, {20480, 4520, 4520}};
+  QByteArray whole;
+  for (size_t i = 0; i < 3; ++i) {
+    auto* job = static_cast<TZarelExtDataJob*>(jobs[i]);
+    ASSERT_TRUE(job->Success()) << i << " " << job->ErrorMsg().toStdString();
+    EXPECT_EQ(job->ErrorSource(), "ZynGetExtData");
+    EXPECT_EQ(job->fOffset, expect[i].Offset) << i;
+    EXPECT_EQ(job->fSize, expect[i].Size) << i;
+    EXPECT_EQ(job->UserRef(), 77) << i;
+    ASSERT_NE(job->ZarelData(), nullptr);
+    EXPECT_EQ(job->ZarelData()->DataLen, expect[i].Length) << i;
+    whole.append(reinterpret_cast<const char*>(job->ZarelData()->Data), job->ZarelData()->DataLen);
+  }
+  EXPECT_EQ(fLog->Calls(true), QStringList({"ZynGetExtDataRange(IFC_Trade56 BULLETIN 0 10240)=0",
+                                            "ZynGetExtDataRange(IFC_Trade56 BULLETIN 10240 10240)=0",
+                                            "ZynGetExtDataRange(IFC_Trade56 BULLETIN 20480 4520)=0"}));
+  // The blocks join into the file: its numbered lines follow one another.
+  ASSERT_EQ(whole.size(), 25000);
+  const QList<QByteArray> lines = whole.split('\n');
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+    ASSERT_TRUE(lines[i].startsWith(QByteArray::number(i + 1).rightJustified(5, '0') + ' ')) << i;
 }
 
 TEST_F(ZynJobRunnerTest, ExternalDataFollowsUpAndStopsAtAnEmptyBlock) {
