@@ -38,10 +38,11 @@ QString StateText(int State) {
 
 // A second bar for a nested operation, beside the form's own and hidden until shown.
 QProgressBar* NestedBar(QProgressBar* FormBar) {
-  QWidget* parent = FormBar ? FormBar->parentWidget() : nullptr;
+  // Without the form's bar (its form is gone) there is nowhere to show another.
+  if (!FormBar) return nullptr;
+  QWidget* parent = FormBar->parentWidget();
   auto* bar = new QProgressBar(parent);  // owned by the parent; deleted when its operation stops
   bar->hide();
-  if (!FormBar) return bar;
   bar->setGeometry(FormBar->geometry());
   bar->setSizePolicy(FormBar->sizePolicy());
   bar->setTextVisible(FormBar->isTextVisible());
@@ -59,7 +60,7 @@ TStatusIndicator::TStatusIndicator(QWidget* aControl, QLabel* aStatusLabel, QPro
     : fControl(aControl),
       fProgressBar(aProgressBar),
       fStatusLabel(aStatusLabel),
-      fTimerService(TimerService ? std::move(TimerService) : TTickCount(ProgramTicks)) {
+      fTimerService(TimerService ? std::move(TimerService) : TTickCount([] { return ProgramTicks(); })) {
   if (fProgressBar) fProgressBar->hide();
 }
 
@@ -73,7 +74,7 @@ void TStatusIndicator::Start(const QString& Status, int Count, table::TIndicator
   auto info = std::make_unique<TProgressInfo>();
   info->fTitle = Status;
   info->fStyle = Style;
-  info->fBar = fProgresses.empty() ? fProgressBar.data() : NestedBar(fProgressBar);
+  info->fBar = fProgresses.empty() ? fProgressBar.data() : NestedBar(fProgressBar.data());
   if (info->fBar) {
     info->fBar->setMinimum(0);
     info->fBar->setMaximum(Count < 1 ? 0 : Count);

@@ -32,7 +32,8 @@ using TGetDataSourceStateEvent = std::function<void(bool& aLongProcessing, int& 
 struct TProgressInfo {
   QString fTitle;
   table::TIndicatorCounterStyle fStyle = table::icsNone;
-  QProgressBar* fBar = nullptr;  // the form's bar, or one of our own (owned by its parent widget)
+  // The form's bar, or one of our own: owned by its parent widget, which may go first.
+  QPointer<QProgressBar> fBar;
   float Position = 0;
 };
 

@@ -184,4 +184,26 @@ TEST(StatusIndicator, IdleTextComesFromTheDesktopOrTheDataSource) {
   EXPECT_EQ(area.Label->text(), "Freeing resources...");
 }
 
+TEST(StatusIndicator, OutlivesItsFormWithOperationsRunning) {
+  FormsApplication app;
+  auto form = std::make_unique<QWidget>();
+  auto* row = new QHBoxLayout(form.get());
+  auto* label = new QLabel(form.get());
+  auto* bar = new QProgressBar(form.get());
+  row->addWidget(label);
+  row->addWidget(bar);
+  TStatusIndicator indicator(form.get(), label, bar);
+  indicator.Start("Outer", 5, table::icsValue);
+  indicator.Start("Inner", 5, table::icsValue);
+  form.reset();
+  // The bars and the label went with the form: nothing is touched or freed twice.
+  indicator.Step(1);
+  indicator.Range(3);
+  indicator.SetStatusText("");
+  indicator.Stop();
+  indicator.Start("Again", 2, table::icsPercent);
+  EXPECT_EQ(indicator.StatusText(), "");
+  EXPECT_EQ(indicator.OperationCount(), 2);
+}
+
 }  // namespace
