@@ -141,7 +141,7 @@ TOrderBook::TOrderBook(TZarelIface* aClient, const QString& aSecBoard, const QSt
   if (!aSecRow) return;
   table::TVyxTableColumnList* columns = aSecRow->Table()->Columns();
   if (table::TVyxColumn* quoteBasis = columns->Find(QStringLiteral("QUOTEBASIS"))) {
-    fQuoteBasis = FirstChar(table::AsString(aSecRow, quoteBasis));
+    fQuoteBasis = QChar(table::AsChar(aSecRow, quoteBasis));
     table::TVyxColumn* settleCode = columns->Find(QStringLiteral("SETTLECODE"));
     const QString code = settleCode ? table::AsString(aSecRow, settleCode) : QString();
     if (TSecurityArithmetic* math = fClient->SecurityArithmetic())
@@ -234,7 +234,10 @@ TOrderBook* TOrderBooks::GetOrderBook(const QString& aSecBoard, const QString& a
 }
 
 TOrderBook* TOrderBooks::BookOf(const QString& aSecBoard, const QString& aSecCode) {
-  const QString key = aSecBoard + aSecCode;
+  // Every order change looks its book up: the key is built in a kept buffer.
+  QString& key = fKeyBuffer;
+  key.resize(0);
+  key.append(aSecBoard).append(aSecCode);
   if (TOrderBook* book = fList.value(key, nullptr)) return book;
   table::TVyxRecord* secRow = nullptr;
   if (table::TVyxView* primary = fSecsTable ? fSecsTable->PrimaryView() : nullptr) {
@@ -254,11 +257,11 @@ void TOrderBooks::Update(bool aNewOrder, table::TVyxRecord* aOrdersRow) {
   // 1. Orders of other users.
   if (!CountsUser(aOrdersRow)) return;
   // 2. The new status.
-  const QChar status = FirstChar(table::AsString(aOrdersRow, cOrderStatus));
+  const QChar status = QChar(table::AsChar(aOrdersRow, cOrderStatus));
   const bool active = IsActive(status);
   if (aNewOrder && !active) return;
   // 3. The side and the price.
-  const QChar side = FirstChar(table::AsString(aOrdersRow, cOrderBuySell));
+  const QChar side = QChar(table::AsChar(aOrdersRow, cOrderBuySell));
   if (side != u'B' && side != u'S') return;
   if (aOrdersRow->GetIsNullC(cOrderPrice)) return;
   // 4. The old status.
@@ -332,8 +335,14 @@ void TOrderBooks::ApplyEvent(TOrderBook* Book, const TOrderUpdateEvent& Event) {
 
 table::TVyxRecord* TOrderBooks::FindBookRow(const QString& SecBoard, const QString& SecCode, TOrderDirection Side,
                                             double Price, rtl::TDateTime ActTime) {
-  table::TVyxRowValues key{SecBoard, SecCode, SideText(Side), Price};
-  if (cBookActTime) key.push_back(ActTime == 0 ? rtl::Variant::Null() : rtl::Variant::FromDate(ActTime));
+  // The key list is kept: one lookup per order change allocates nothing.
+  table::TVyxRowValues& key = fBookKey;
+  key.resize(cBookActTime ? 5 : 4);
+  key[0] = SecBoard;
+  key[1] = SecCode;
+  key[2] = SideText(Side);
+  key[3] = Price;
+  if (cBookActTime) key[4] = ActTime == 0 ? rtl::Variant::Null() : rtl::Variant::FromDate(ActTime);
   const int index = fBookView->Find(key);
   return index < 0 ? nullptr : fBookView->Records()->GetItem(index);
 }
@@ -367,7 +376,7 @@ void TOrderBooks::WriteBookRow(TOrderBook* Book, table::TVyxRecord* BookRow, POr
 void TOrderBooks::FillOwnOrders(table::TVyxRecord* aBookRow) {
   TOrderBook* book = GetOrderBook(table::AsString(aBookRow, cBookBoard), table::AsString(aBookRow, cBookSec));
   if (!book) return;
-  const QChar side = FirstChar(table::AsString(aBookRow, cBookBuySell));
+  const QChar side = QChar(table::AsChar(aBookRow, cBookBuySell));
   if (side != u'B' && side != u'S') return;
   if (aBookRow->GetIsNullC(cBookPrice)) return;
   const rtl::TDateTime actTime = cBookActTime ? TimeOfDay(aBookRow->GetDataC(cBookActTime)) : 0;
@@ -386,8 +395,8 @@ void TOrderBooks::Rebuild(TOrderBook* Book) {
     if (!CountsUser(row)) continue;
     if (table::AsString(row, cOrderBoard) != Book->SecBoard() || table::AsString(row, cOrderSec) != Book->SecCode())
       continue;
-    const QChar status = FirstChar(table::AsString(row, cOrderStatus));
-    const QChar side = FirstChar(table::AsString(row, cOrderBuySell));
+    const QChar status = QChar(table::AsChar(row, cOrderStatus));
+    const QChar side = QChar(table::AsChar(row, cOrderBuySell));
     if (!IsActive(status) || (side != u'B' && side != u'S') || row->GetIsNullC(cOrderPrice)) continue;
     TOrderUpdateEvent event;
     event.BuySell = side == u'B' ? odBuy : odSell;
@@ -404,7 +413,7 @@ void TOrderBooks::Rebuild(TOrderBook* Book) {
     table::TVyxRecord* row = bookRows->GetRecord(i);
     if (table::AsString(row, cBookBoard) != Book->SecBoard() || table::AsString(row, cBookSec) != Book->SecCode())
       continue;
-    const QChar side = FirstChar(table::AsString(row, cBookBuySell));
+    const QChar side = QChar(table::AsChar(row, cBookBuySell));
     if ((side != u'B' && side != u'S') || row->GetIsNullC(cBookPrice)) continue;
     const rtl::TDateTime actTime = cBookActTime ? TimeOfDay(row->GetDataC(cBookActTime)) : 0;
     TOrderQueue* queue = Book->Queue(side == u'B' ? odBuy : odSell);

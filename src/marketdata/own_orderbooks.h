@@ -18,6 +18,7 @@
 
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
+#include "rtl/variant.h"
 #include "table/fixed/fixed.h"
 #include "table/item.h"
 
@@ -200,6 +201,8 @@ private:
   table::TVyxColumn* cBookMyQty;
   table::TVyxColumn* cBookMyVal;
   QString fUserID;
+  QString fKeyBuffer;
+  std::vector<rtl::Variant> fBookKey;
   TInconsistencyEvent fOnInconsistency;
 };
 
