@@ -7,9 +7,14 @@
 #include "marketdata/security_math.h"
 #include "marketdata/settle_codes.h"
 #include "marketdata/lookups.h"
+#include "marketdata/own_orderbooks.h"
+#include "foundation/access_manager.h"
+#include "foundation/engine_settings.h"
+#include "foundation/settings_manager.h"
 #include "marketdata/zyn_error.h"
 #include "marketdata/zyn_texts.h"
 #include "table/table.h"
+#include "table/table_column_list.h"
 
 namespace marketdata {
 namespace {
@@ -42,6 +47,8 @@ TZarelIface::TZarelIface(const rtl::Ref<IZarelIfaceHost>& aHost, TValueSets* aVa
 
 TZarelIface::~TZarelIface() {
   FreeTableAccessors();
+  // The books' view belongs to the order-book table.
+  fOrderBooks.reset();
   // The lists go before the enumeration types their fields point to.
   fTransactions.reset();
   fTables.reset();
@@ -129,6 +136,8 @@ void TZarelIface::Reset() {
   fOptions = {};
   fSingleBoardId.clear();
   fOrderMethodsAvailable = false;
+  fOrderBooks.reset();
+  fBuildOwnOrderBook = false;
 }
 
 PSecurityAttributes TZarelIface::GetSecurityAttributes(const QString& aSecBoard, const QString& aSecCode) const {
@@ -170,6 +179,44 @@ std::vector<TZarelMessage*> TZarelIface::OrderTablesByLookups() const {
     left = std::move(still);
   }
   return order;
+}
+
+void TZarelIface::CreateOrderBooks() {
+  fOrderBooks.reset();
+  table::TVyxTable* secs = fSecTable ? fSecTable->VyxTable() : nullptr;
+  table::TVyxTable* orders = fOrdersTable ? fOrdersTable->VyxTable() : nullptr;
+  table::TVyxTable* book = fOrderBookTable ? fOrderBookTable->VyxTable() : nullptr;
+  if (secs && orders && book) fOrderBooks = std::make_unique<TOrderBooks>(this, secs, orders, book);
+}
+
+void TZarelIface::UserTypeKnown() {
+  foundation::TAccessManager& access = foundation::AccessManager();
+  if (access.UserRoleSafe().isEmpty()) return;
+  fBuildOwnOrderBook = fOrderBooks && access.MemberOf(QStringLiteral("Traders")) &&
+                       fOrderBookTable->VyxTable()->Columns()->Find(QStringLiteral("MYORDERS")) &&
+                       !fOrderBookTable->Output()->FindField(QStringLiteral("MYORDERS"));
+  if (!fBuildOwnOrderBook) return;
+  if (foundation::HBSettings()->Profile()->MyOrderbookPerUser)
+    fOrderBooks->SetUserID(foundation::SettingsManager()->UserID());
+  // Inserts once stored (or restored from the cache), updates before they
+  // are posted, while the old values can still be read.
+  auto wanted = [](TUpdateReason Reason, TUpdateMoment Moment) {
+    return Reason == urInsert ? Moment == umAfter || Moment == umCache : Moment == umBefore;
+  };
+  table::TVyxTable* bookTable = fOrderBookTable->VyxTable();
+  fOrdersTable->AppendObserver(rtl::Ref<IMessageObserver>(new TMessageObserver(
+      [this, wanted, bookTable](TZarelMessage*, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment,
+                                uint32_t) {
+        if (!fOrderBooks || !wanted(Reason, Moment)) return;
+        FreezeTable(bookTable);
+        fOrderBooks->Update(Reason == urInsert, Row);
+      },
+      false)));
+  fOrderBookTable->AppendObserver(rtl::Ref<IMessageObserver>(new TMessageObserver(
+      [this, wanted](TZarelMessage*, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t) {
+        if (fOrderBooks && wanted(Reason, Moment)) fOrderBooks->FillOwnOrders(Row);
+      },
+      false)));
 }
 
 }  // namespace marketdata

@@ -34,6 +34,7 @@ namespace marketdata {
 class ISecSettleCodes;
 class TCurrencyTable;
 class TFirmsTable;
+class TOrderBooks;
 class TSecAccIntTable;
 class TSecuritiesTable;
 class TSecurityArithmetic;
@@ -174,6 +175,18 @@ public:
   // The security of a row's board and code; nullptr without the accessors.
   table::TVyxRecord* FindSecurity(table::TVyxRecord* Row);
 
+  // Own-order books. CreateOrderBooks makes them over the in-memory
+  // securities, orders and order-book tables when all three exist.
+  // UserTypeKnown, once the user's role is known, switches them on for a
+  // member of the group "Traders" when MYORDERS is the terminal's own column
+  // of the order book: only the user's own orders with the profile's
+  // MyOrderbookPerUser, and observers of both tables feed them. Reset frees
+  // them.
+  void CreateOrderBooks();
+  void UserTypeKnown();
+  TOrderBooks* OrderBooks() const { return fOrderBooks.get(); }
+  bool BuildOwnOrderBook() const { return fBuildOwnOrderBook; }
+
   // Growth of the tables and the purged orders.
   TTableGrowthControl* GrowthControl() const { return fGrowthControl.get(); }
   bool ShrinkOrdersTable();
@@ -225,6 +238,7 @@ private:
   std::unique_ptr<TSettleCodesTable> fSettleCodes;
   std::unique_ptr<TSecurityArithmetic> fSecurityArithmetic;
   std::map<QString, QString> fDictionaries;
+  std::unique_ptr<TOrderBooks> fOrderBooks;
 };
 
 }  // namespace marketdata
