@@ -14,7 +14,10 @@
 #include "marketdata/config_apply.h"
 #include "marketdata/config_resources.h"
 #include "marketdata/config_store_steps.h"
+#include "marketdata/enum_types.h"
 #include "marketdata/fields.h"
+#include "marketdata/iface.h"
+#include "marketdata/interface_buffer.h"
 #include "marketdata/lookups.h"
 #include "marketdata/message.h"
 #include "table/column.h"
@@ -234,6 +237,134 @@ TEST(ConfiguredMarket, TheOrderBookGetsTheTerminalsColumns) {
   const table::TVyxColumn* market = m.iface->Tables()->FindMessage(QStringLiteral("BOARDS"))->Output()->MarketID();
   ASSERT_NE(market, nullptr);
   EXPECT_EQ(market->Name(), QStringLiteral("SYS_MARKETID"));
+}
+
+
+// The auxiliary store's tables look up the principal store's tables by the
+// session tag "HB"; any other name is the auxiliary store's own.
+class SessionHost : public IZarelIfaceHost, public rtl::RefCounted {
+public:
+  explicit SessionHost(const TZarelIface* Principal) : fPrincipal(Principal) {}
+  void SetOwn(const TZarelIface* Own) { fOwn = Own; }
+  TZarelMessage* FindTable(const QString& Name) override {
+    if (Name.startsWith(QLatin1String("HB:"), Qt::CaseInsensitive))
+      return fPrincipal->Tables()->FindMessage(Name.mid(3));
+    return Name.contains(':') ? nullptr : fOwn->Tables()->FindMessage(Name);
+  }
+
+private:
+  const TZarelIface* fPrincipal;
+  const TZarelIface* fOwn = nullptr;
+};
+
+// The auxiliary market as the catalogue describes it (codes without the
+// security-code flag: the session has no securities table).
+sim::InterfaceDef AuxiliaryMarket() {
+  using mdtest::Field;
+  using mdtest::Table;
+  const auto c = [](const char* Name, int Size, int Flags = 0) { return Field(Name, FieldType::Char, Size, Flags); };
+  const auto i = [](const char* Name, int Size, int Flags = 0) { return Field(Name, FieldType::Integer, Size, Flags); };
+  const auto money = [](const char* Name) { return Field(Name, FieldType::Fixed, 16, 0, 2); };
+  const auto rate = [](const char* Name, int Size) { return Field(Name, FieldType::FloatPoint, Size); };
+  const int k = sim::kFieldKey;
+  sim::InterfaceDef d;
+  d.Name = "AUXKV";
+  d.Tables = {
+      Table("CPLIST", {i("CPLISTID", 12, k), c("NAME", 30), c("TYPE", 1), c("STATUS", 1), c("FIRMID", 12)}),
+      Table("CPLIST_FIRM", {i("CPLISTID", 12, k), c("CPFIRMID", 12, k), c("FIRMID", 12), c("STATUS", 1)}),
+      Table("DEPOSIT", {i("DEPOSITNO", 12, k), c("FIRMID", 12), c("SECBOARD", 4), c("SECCODE", 12), c("CURRENCYID", 4),
+                        c("BANKID", 12), c("BANKACCID", 12), money("INITIALVALUE")}),
+      Table("DEPOSIT_BOARD", {c("BOARDID", 4, k), c("BOARDNAME", 60), c("LATNAME", 60)}),
+      Table("DEPOSIT_DETL", {i("DEPOSITNO", 12, k), Field("DATE", FieldType::Date, 8, k), c("FIRMID", 12), c("SECBOARD", 4),
+                             c("SECCODE", 12), c("CURRENCYID", 4), money("CURRENTWITHDRAWAL"), money("PLANNEDWITHDRAWAL"),
+                             money("CURRENTREFUND"), money("PLANNEDREFUND")}),
+      Table("DEPOSIT_ORDERBOOK", {c("SECBOARD", 4), c("SECCODE", 12), c("BUYSELL", 1), rate("PRICE", 10), i("QUANTITY", 12),
+                                  money("VALUE")}),
+      Table("DEPOSIT_SEC", {c("SECBOARD", 4, k), c("SECCODE", 12, k), c("CURRENCYID", 4), c("SHORTNAME", 30), c("SECNAME", 60),
+                            c("LATNAME", 30), i("DECIMALS", 2), rate("OFFER", 10), i("OFFERDEPTH", 12), i("LOTSIZE", 9)}),
+      Table("DEPOSIT_TRADE", {i("DEPOSITNO", 12), i("TRADENO", 12, k), c("FIRMID", 12), c("SECBOARD", 4), c("SECCODE", 12),
+                              c("CURRENCYID", 4), money("REFUND"), money("WITHDRAW")}),
+      Table("NEGDEALQUOTELINK", {i("ORDERNO", 12), i("QUOTENO", 12)}),
+      Table("QUOTE", {i("QUOTENO", 12, k), c("QUOTETYPE", 1), c("STATUS", 1), c("SECBOARD", 4), c("SECCODE", 12), c("FIRMID", 12),
+                      c("USERID", 12), c("BUYSELL", 1), rate("PRICE", 16), i("QUANTITY", 12), i("CPLISTID", 12),
+                      c("CPFIRMID", 12), c("TRDACCID", 12), c("BENCHMARKID", 4)}),
+      Table("QUOTE_FIRM", {c("FIRMID", 12, k), i("CPLISTID", 12)}),
+      Table("QUOTE_SEC", {c("SECBOARD", 4, k), c("SECCODE", 12, k), c("SHORTNAME", 30)}),
+      Table("QUOTEBOOK", {i("QUOTENO", 12, k), c("SECBOARD", 4), c("SECCODE", 12), c("FIRMID", 12), c("BUYSELL", 1),
+                          rate("PRICE", 16), c("BENCHMARKID", 4)}),
+      Table("SYSTIME", {Field("DATE", FieldType::Date, 8), Field("TIME", FieldType::Time, 6)}, 3),
+      Table("USERS", {c("USERID", 12, k), c("USERNAME", 60), c("FIRMID", 12)}),
+  };
+  const std::vector<sim::FieldDef> deposit = {c("SECBOARD", 4), c("SECCODE", 12), c("BUYSELL", 1), c("TRDACCID", 12),
+                                              c("TRDACCFIRMID", 12), i("QUANTITY", 12)};
+  std::vector<sim::FieldDef> negdeal = deposit;
+  negdeal.push_back(c("CPFIRMID", 12));
+  const std::vector<sim::FieldDef> quote = {c("SECBOARD", 4), c("SECCODE", 12), c("BUYSELL", 1), rate("PRICE", 16),
+                                            i("QUANTITY", 12), i("CPLISTID", 12), c("CPFIRMID", 12), c("TRDACCID", 12),
+                                            c("BENCHMARKID", 4)};
+  d.Transactions = {mdtest::Transaction("DEPOSIT_ORDER", deposit), mdtest::Transaction("DEPOSIT_NEGDEAL", negdeal)};
+  for (const char* name : {"QUOTE", "QUOTE_NEGDEAL", "QUOTE_REPO", "QUOTE_REPO_CCP", "QUOTE_REPO_CCP_NEGDEAL",
+                           "QUOTE_REPO_NEGDEAL", "QUOTE_CREDIT_NEGDEAL"})
+    d.Transactions.push_back(mdtest::Transaction(name, quote));
+  return d;
+}
+
+TEST(ConfiguredMarket, TheAuxiliaryMarketBuildsOverThePrincipalOne) {
+  const BuiltMarket hb;
+  const rtl::XmlDocument merged = Merged("AUX");
+  const rtl::XmlNode root = merged.Root().FirstChild(QStringLiteral("AUX"));
+  sim::InterfaceDef d = AuxiliaryMarket();
+  AddOwnTables(d, root);
+  rtl::Ref<SessionHost> host(new SessionHost(hb.iface.get()));
+  auto aux = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
+  host->SetOwn(aux.get());
+  const std::string bytes = mdtest::Encode(d, 3);
+  TZynBuf buf(bytes.data(), int64_t(bytes.size()));
+  aux->LoadFromBuf(buf, 3);
+
+  TConfigDictionaries dictionaries;
+  ApplyConfigurationRoot(*aux, root, false, dictionaries, nullptr);
+  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("AUX")));
+  aux->SetStores(store.get(), hb.store.get());
+  CreateEnumTables(*aux, *store);
+  aux->CreateVyxTables();
+
+  struct Expect {
+    const char* table;
+    const char* columns;
+  } expect[] = {
+      {"DEPOSIT", "SECCODE.TEXT,FIRMID.TEXT"},
+      {"DEPOSIT_SEC", "SECBOARD.TEXT"},
+      {"DEPOSIT_ORDERBOOK", "SECBOARD.TEXT,SECCODE.TEXT"},
+      {"QUOTE", "SECBOARD.TEXT,SECCODE.TEXT,FIRMID.TEXT,USERID.TEXT,CPLISTID.TEXT,CPFIRMID.TEXT"},
+      {"QUOTEBOOK", "SECBOARD.TEXT,SECCODE.TEXT,FIRMID.TEXT"},
+      {"QUOTE_FIRM", "FIRMID.TEXT,CPLISTID.TEXT"},
+      {"CPLIST_FIRM", "CPLISTID.TEXT,FIRMID.TEXT,CPFIRMID.TEXT"},
+      {"USERS", "FIRMID.TEXT"},
+      {"RECEIVED_OFFER", "SECCODE.TEXT"},
+  };
+  for (const Expect& e : expect) {
+    const table::TVyxTable* t = store->Tables()->FindTable(QString::fromLatin1(e.table));
+    ASSERT_NE(t, nullptr) << e.table;
+    for (const QString& column : QString::fromLatin1(e.columns).split(','))
+      EXPECT_NE(t->Columns()->Find(column), nullptr) << e.table << "." << column.toStdString();
+  }
+  // The deposit book's lookups are hidden.
+  EXPECT_EQ(store->Tables()->FindTable(QStringLiteral("DEPOSIT_ORDERBOOK"))->Columns()->Find(QStringLiteral("SECCODE.TEXT"))->Visibility(),
+            table::viNothing);
+  EXPECT_EQ(store->Tables()->FindTable(QStringLiteral("NEGDEALQUOTELINK"))->PrimaryKey(), QStringLiteral("ORDERNO"));
+  EXPECT_EQ(aux->Tables()->FindMessage(QStringLiteral("DEPOSIT_BOARD"))->DefaultRefreshInterval(), 10000);
+  EXPECT_EQ(aux->Tables()->FindMessage(QStringLiteral("CPLIST"))->DefaultPriority(), 100);
+  EXPECT_TRUE(aux->Tables()->FindMessage(QStringLiteral("QUOTE_SEC"))->Flags().Contains(mmfCompleteWait));
+  // Transactions are reached by their aliases; the REPO ones send the account and benchmark by their own names.
+  const TZarelMessage* rfq = aux->Transactions()->FindMessage(QStringLiteral("CCP_REPO_RFQ"));
+  ASSERT_NE(rfq, nullptr);
+  EXPECT_EQ(rfq->Name(), QStringLiteral("QUOTE_REPO_CCP"));
+  EXPECT_NE(rfq->Input()->FindField(QStringLiteral("ACCOUNT")), nullptr);
+  EXPECT_EQ(rfq->Input()->FindField(QStringLiteral("BUYSELL"))->Enumeration()->Name(), QStringLiteral("TCcpRepoBuySell"));
+  EXPECT_EQ(aux->Transactions()->FindMessage(QStringLiteral("CCP_REPO_DEPOSIT_ORDER")),
+            aux->Transactions()->FindMessage(QStringLiteral("DEPOSIT_ORDER")));
+  EXPECT_EQ(aux->Transactions()->FindMessage(QStringLiteral("QUOTE"))->TableName(), QStringLiteral("SYS_PKT_QUOTE"));
 }
 
 }  // namespace
