@@ -194,6 +194,8 @@ TEST(ConfiguredMarket, EveryBoundColumnExists) {
       {"TRADINGSTATUS", "SECCODE.TEXT,SECBOARD.TEXT"},
       {"GCPOOLASSET", "ASSET.TEXT"},
       {"LISTORDER_SECS", "LSECCODE.TEXT,LSECBOARD.TEXT"},
+      {"U_ORDER_LIMITS", "SECCODE.TEXT"},
+      {"U_SEC_ACCESS", "SECCODE.TEXT"},
       {"YIELD", "SYS_REQUESTID"},
   };
   for (const Bound& b : bound) {
