@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "foundation/translator.h"
 #include "marketdata/config_resources.h"
 
 // Resource initialisers of a static library are called by name from the
@@ -11,9 +12,21 @@ static void InitConfigDocuments() {
   Q_INIT_RESOURCE(user_roles);
 }
 
+// The English texts of the documents' "$" keys are a language source of their
+// own; it is listed before the first translator is made, as the foundation's
+// sources are, since the translator reads its list of sources only once.
+static void InitConfigTexts() { Q_INIT_RESOURCE(config_texts); }
+
 namespace marketdata {
 
 namespace {
+
+[[maybe_unused]] const bool kConfigTextsRegistered = [] {
+  InitConfigTexts();
+  foundation::TZarelResourceTranslator::AddResource(QStringLiteral(":/languages/marketdata"),
+                                                    QStringLiteral("English_Config_lng"));
+  return true;
+}();
 
 void Register(const char* Name) {
   static const bool initialised = [] {

@@ -177,7 +177,7 @@ TEST(ConfigApply, TheCompiledInDocumentsAddTheirTypesAndOfferTheirTablesInOrder)
   EXPECT_EQ(userType->MaxCaptionLength(), 64);
   auto* firmType = static_cast<TZarelEnumType*>(iface->Types()->Find("TFirmType"));
   ASSERT_TRUE(firmType);
-  EXPECT_EQ(Consts(firmType).count(' '), 6);
+  EXPECT_EQ(firmType->ConstCount(), 7);
   EXPECT_EQ(created.size(), 23);
   EXPECT_EQ(created.first(), "SYS_WOBKSOURCES");
   EXPECT_EQ(created.mid(16, 2), (QStringList{"SYS_SECHIST", "SYS_BROKERREFS"}));
