@@ -12,6 +12,16 @@
 
 namespace marketdata {
 
+namespace {
+
+// The row's text in a column; empty for null.
+QString TextOf(table::TVyxRecord* Row, const QString& Column) {
+  const rtl::Variant value = Row->GetDataN(Column);
+  return value.IsNull() || value.IsEmpty() ? QString() : value.ToString();
+}
+
+}  // namespace
+
 QString ImportMarketCode(table::TVyxMarketType Market) {
   switch (Market) {
     case table::mktAnything:
@@ -53,8 +63,8 @@ void TVyxIvraImporter::CheckRow(table::TVyxRecord* Row, table::TVyxColumn* Colum
   else if (Column->Name() == QLatin1String("SECCODE")) fFlags.Include(mffSecCode);
   if (!fFlags.Contains(mffSecBoard) || !fFlags.Contains(mffSecCode) || !fMarket) return;
   fFlags = {};
-  const PSecurityAttributes security = fMarket->GetSecurityAttributes(
-      Row->GetDataN(QStringLiteral("SECBOARD")).ToString(), Row->GetDataN(QStringLiteral("SECCODE")).ToString());
+  const PSecurityAttributes security = fMarket->GetSecurityAttributes(TextOf(Row, QStringLiteral("SECBOARD")),
+                                                                     TextOf(Row, QStringLiteral("SECCODE")));
   if (!security) throw EImportLineError(ImportStr(iidBadSecurity));
   const QString marketId = rtl::AnsiToUnicode(security->Security.MarketId, 4).trimmed();
   if (fMarketType != table::mktAnything) {
