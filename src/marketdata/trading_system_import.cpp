@@ -3,6 +3,7 @@
 #include "foundation/message_catalogue.h"
 #include "marketdata/iface.h"
 #include "marketdata/security_attributes.h"
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/format.h"
 #include "table/column.h"
@@ -59,8 +60,8 @@ void TVyxIvraImporter::Import(TVyxImportOptions aOptions) {
 void TVyxIvraImporter::BeginImport(table::TVyxRecord* Row) { fFlags = {}; }
 
 void TVyxIvraImporter::CheckRow(table::TVyxRecord* Row, table::TVyxColumn* Column) {
-  if (Column->Name() == QLatin1String("SECBOARD")) fFlags.Include(mffSecBoard);
-  else if (Column->Name() == QLatin1String("SECCODE")) fFlags.Include(mffSecCode);
+  if (rtl::SameAsciiText(Column->Name(), u"SECBOARD")) fFlags.Include(mffSecBoard);
+  else if (rtl::SameAsciiText(Column->Name(), u"SECCODE")) fFlags.Include(mffSecCode);
   if (!fFlags.Contains(mffSecBoard) || !fFlags.Contains(mffSecCode) || !fMarket) return;
   fFlags = {};
   const PSecurityAttributes security = fMarket->GetSecurityAttributes(TextOf(Row, QStringLiteral("SECBOARD")),
