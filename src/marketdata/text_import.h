@@ -177,7 +177,8 @@ private:
   void StoreNumber(table::TVyxRecord* Row, table::TVyxColumn* Column, QString Text);
   // A null value with no master row: stays null when allowed, else fails.
   void CheckNullReference(table::TVyxColumn* Column, TImportStrId Id);
-  // Step 9: whether to go on after a failed row.
+  // After a failed row: whether reading goes on; asks unless the answer,
+  // the mode or the options say not to.
   bool RowFailed(const QString& Message, bool ColumnError);
   QString Verbose(const QString& Message) const;
 
