@@ -100,8 +100,20 @@ void TZynLibrary::Position(int64_t Value) {
 bool TZynLibrary::CheckArguments(int32_t Index, const TExpressionArguments* Arguments) {
   const int32_t count = ArgumentCount(Arguments);
   switch (Index) {
-    case zfLookup:
-      return count >= 3 && IsText(Argument(Arguments, 0)) && IsText(Argument(Arguments, 1)) && IsText(Argument(Arguments, 2));
+    case zfLookup: {
+      fCheckedList = nullptr;
+      if (count < 3) return false;
+      Variant texts[3];
+      for (int i = 0; i < 3; ++i) {
+        texts[i] = Argument(Arguments, i);
+        if (!IsText(texts[i])) return false;
+      }
+      // Kept only once every argument has been read: reading one may run a
+      // nested Lookup through this same library.
+      for (int i = 0; i < 3; ++i) fCheckedTexts[i] = texts[i].ToString();
+      fCheckedList = Arguments;
+      return true;
+    }
     case zfFirmTypeToStr:
     case zfDateDiff:
     case zfToYesNo:
@@ -231,10 +243,12 @@ Variant TZynLibrary::Evaluate(int32_t Index, const TExpressionArguments* Argumen
 // ---- Lookup -----------------------------------------------------------------
 
 Variant TZynLibrary::Lookup(const TExpressionArguments* Arguments) {
+  const bool checked = Arguments && Arguments == fCheckedList;
+  fCheckedList = nullptr;
   if (!fStore || !fRecord) return Variant::Null();
-  const QString tableName = Argument(Arguments, 0).ToString();
-  const QString fieldName = Argument(Arguments, 1).ToString();
-  const QString resultName = Argument(Arguments, 2).ToString();
+  const QString tableName = checked ? fCheckedTexts[0] : Argument(Arguments, 0).ToString();
+  const QString fieldName = checked ? fCheckedTexts[1] : Argument(Arguments, 1).ToString();
+  const QString resultName = checked ? fCheckedTexts[2] : Argument(Arguments, 2).ToString();
   if (ArgumentCount(Arguments) == 3) return LookupByKey(tableName, fieldName, resultName);
   return LookupByValues(tableName, fieldName, resultName, Arguments);
 }
@@ -245,10 +259,43 @@ table::TVyxTable* TZynLibrary::NeedVyxTable(const QString& Name) const {
   return fStore->Tables()->GetTable(Name);
 }
 
+table::TVyxColumn* TZynLibrary::TNamedColumn::Find(const table::TVyxTable* Table, const QString& aName) {
+  table::TVyxTableColumnList* columns = Table->Columns();
+  if (Column && Index < columns->Count() && columns->GetItem(Index) == Column &&
+      Column->Name().constData() == ColumnName.constData() && aName == Name)
+    return Column;
+  Column = nullptr;
+  table::TVyxColumn* found = columns->GetName(aName);  // raises NameNotFound
+  Name = aName;
+  ColumnName = found->Name();
+  Index = found->Index();
+  Column = found;
+  return found;
+}
+
+bool TZynLibrary::TNamedMaster::Is(const table::TVyxTable* aTable, const QString& aText) {
+  if (!aTable) return false;
+  const table::TVyxStore* store = aTable->Store();
+  const QString& storeName = store ? store->Name() : QString();
+  if (aTable == Table && aTable->Name().constData() == TableName.constData() &&
+      storeName.constData() == StoreName.constData() && aText == Text)
+    return Named;
+  Named = IsNamedTable(aTable, aText);
+  Table = aTable;
+  TableName = aTable->Name();
+  StoreName = storeName;
+  Text = aText;
+  return Named;
+}
+
+table::TVyxColumn* TZynLibrary::ResultColumn(table::TVyxRecord* Row, const QString& ResultName) {
+  return fLookupResult.Find(Row->Table(), ResultName);
+}
+
 Variant TZynLibrary::LookupByKey(const QString& TableName, const QString& FieldName, const QString& ResultName) {
-  table::TVyxColumn* field = fRecord->Table()->Columns()->GetName(FieldName);
+  table::TVyxColumn* field = fLookupField.Find(fRecord->Table(), FieldName);
   table::TVyxRecord* row = nullptr;
-  if (field->IsLookupKey() && field->TargetField() && IsNamedTable(field->MasterTable(), TableName)) {
+  if (field->IsLookupKey() && field->TargetField() && fLookupMaster.Is(field->MasterTable(), TableName)) {
     // The row already refers to its master: no search.
     row = fRecord->GetAsRowC(field);
   } else {
@@ -267,7 +314,7 @@ Variant TZynLibrary::LookupByKey(const QString& TableName, const QString& FieldN
     if (index >= 0) row = view->Records()->GetItem(index);
   }
   if (!row) return Variant::Null();
-  return row->GetDataN(ResultName);
+  return row->GetDataC(ResultColumn(row, ResultName));
 }
 
 Variant TZynLibrary::LookupByValues(const QString& TableName, const QString& KeyFields, const QString& ResultName,

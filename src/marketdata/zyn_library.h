@@ -80,11 +80,43 @@ private:
   table::TVyxTable* NeedVyxTable(const QString& Name) const;
   double SystemDateTime() const;
 
+  // A column found by name, remembered with its place and a shared copy of
+  // its own name: on the next call with the same name it is taken again only
+  // when its table holds that very column at that place and the column's name
+  // is still the text held here (which no other string can share while it is
+  // held), so a changed or freed table is never read through it. A calculated
+  // column asks the same names on every row, and finding a column by name
+  // costs more than the lookup itself.
+  struct TNamedColumn {
+    QString Name;
+    QString ColumnName;
+    int Index = -1;
+    table::TVyxColumn* Column = nullptr;
+    table::TVyxColumn* Find(const table::TVyxTable* Table, const QString& aName);
+  };
+  table::TVyxColumn* ResultColumn(table::TVyxRecord* Row, const QString& ResultName);
+  // IsNamedTable, remembered the same way for the last master and text.
+  struct TNamedMaster {
+    const table::TVyxTable* Table = nullptr;
+    QString TableName;
+    QString StoreName;
+    QString Text;
+    bool Named = false;
+    bool Is(const table::TVyxTable* aTable, const QString& aText);
+  };
+
   IIvraFacade* fManager;
   table::TVyxStore* fStore = nullptr;
   table::TVyxRecord* fRecord = nullptr;
   table::TVyxRecord* fCacheRecord = nullptr;
   table::TVyxRecord* fSecRecord = nullptr;
+  TNamedColumn fLookupField;
+  TNamedColumn fLookupResult;
+  TNamedMaster fLookupMaster;
+  // The arguments of Lookup as CheckArguments read them, for the Evaluate
+  // that the evaluator calls right after it with the same list.
+  const table::TExpressionArguments* fCheckedList = nullptr;
+  QString fCheckedTexts[3];
 };
 
 // Whether a master table is the one a Lookup names: its own name, or its
