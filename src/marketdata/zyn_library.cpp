@@ -32,9 +32,6 @@ const char* const kNames[TZynLibrary::zfCount] = {
     "ToFixed",    "SystemDate",    "SystemTime",    "ToYesNo",     "SecondsBetween", "DaysBetween",
 };
 
-// A table named in a Lookup that the three-argument form cannot search.
-constexpr const char* kLookupWithoutPrimaryKey = "Lookup: table \"%s\" has no primary key";
-
 constexpr double kMSecsPerDay = 86400000.0;
 
 bool IsText(const Variant& V) { return table::VarIsText(V); }
@@ -253,10 +250,20 @@ Variant TZynLibrary::Lookup(const TExpressionArguments* Arguments) {
   return LookupByValues(tableName, fieldName, resultName, Arguments);
 }
 
-table::TVyxTable* TZynLibrary::NeedVyxTable(const QString& Name) const {
+table::TVyxTable* TZynLibrary::NeedVyxTable(const QString& Name) {
   const qsizetype colon = Name.indexOf(u':');
   if (colon >= 0) return table::VyxStores()->GetStore(Name.left(colon))->Tables()->GetTable(Name.mid(colon + 1));
-  return fStore->Tables()->GetTable(Name);
+  table::TVyxTableList* tables = fStore->Tables();
+  if (fSearched && fSearchedIndex < tables->Count() && tables->GetItem(fSearchedIndex) == fSearched &&
+      fSearched->Name().constData() == fSearchedName.constData() && Name == fSearchedText)
+    return fSearched;
+  fSearched = nullptr;
+  table::TVyxTable* found = tables->GetTable(Name);  // raises NameNotFound
+  fSearchedText = Name;
+  fSearchedName = found->Name();
+  fSearchedIndex = tables->IndexOf(found);
+  fSearched = found;
+  return found;
 }
 
 table::TVyxColumn* TZynLibrary::TNamedColumn::Find(const table::TVyxTable* Table, const QString& aName) {
@@ -308,7 +315,10 @@ Variant TZynLibrary::LookupByKey(const QString& TableName, const QString& FieldN
     // The stored bytes serve as they are only for a key of the same layout
     // that can hold them.
     if (key && key->DataType() == field->DataType() && field->Length() <= key->Length() && !field->ReadsSpecially())
-      index = view->FindRow(fRecord, {field});  // the stored bytes, no Variant on the way
+    {
+      fSearchKey[0] = field;
+      index = view->FindRow(fRecord, fSearchKey);  // the stored bytes, no Variant on the way
+    }
     else
       index = view->Find(table::TVyxRowValues{fRecord->GetDataC(field)});
     if (index >= 0) row = view->Records()->GetItem(index);

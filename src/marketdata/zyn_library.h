@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "table/expression/expression_library.h"
 
@@ -21,6 +22,10 @@ class TVyxTable;
 namespace marketdata {
 
 class IIvraFacade;
+
+// The refusal of a three-argument Lookup naming a table it cannot search: a
+// user's filter may name any table of the store.
+inline constexpr const char* kLookupWithoutPrimaryKey = "Lookup: table \"%s\" has no primary key";
 
 class TZynLibrary : public table::TExpressionLibrary {
 public:
@@ -77,7 +82,7 @@ private:
                               const table::TExpressionArguments* Arguments);
   rtl::Variant LookupSecs(const QString& FieldName);
   // The table a name designates: "store:table" or a table of the library's store.
-  table::TVyxTable* NeedVyxTable(const QString& Name) const;
+  table::TVyxTable* NeedVyxTable(const QString& Name);
   double SystemDateTime() const;
 
   // A column found by name, remembered with its place and a shared copy of
@@ -113,6 +118,12 @@ private:
   TNamedColumn fLookupField;
   TNamedColumn fLookupResult;
   TNamedMaster fLookupMaster;
+  // The table of the store that the last search named, remembered the same way.
+  QString fSearchedText;
+  QString fSearchedName;
+  int fSearchedIndex = -1;
+  table::TVyxTable* fSearched = nullptr;
+  std::vector<table::TVyxColumn*> fSearchKey = std::vector<table::TVyxColumn*>(1);
   // The arguments of Lookup as CheckArguments read them, for the Evaluate
   // that the evaluator calls right after it with the same list.
   const table::TExpressionArguments* fCheckedList = nullptr;
