@@ -268,7 +268,10 @@ void BlockDecoder::WriteKey(TZarelField* Field, const ValueSpan& Value, table::T
   // finds the row its insert made.
   const ValueSpan v = TrimmedValue(Field, Value.Text);
   if (v.Length == 0 && Field->Options().Contains(mfoWantNulls)) {
-    Locator->SetNullC(column);
+    // A new row keeps its column default here.
+    const rtl::Variant& fallback = column->DefaultValue();
+    if (fallback.IsNull() || fallback.IsEmpty()) Locator->SetNullC(column);
+    else Locator->SetDataC(column, fallback);
     return;
   }
   if (Field->DataType() == ftChar) {
