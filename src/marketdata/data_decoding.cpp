@@ -111,9 +111,10 @@ ValueSpan RawValue(const TZarelField* Field, const char* P) {
   return {P, Field->Size(), Field->Size()};
 }
 
-// Width, single character, trimming and the zero rule.
-ValueSpan TrimmedValue(const TZarelField* Field, const char* P) {
-  ValueSpan v = RawValue(Field, P);
+// Width, single character, trimming and the zero rule, on a raw value the
+// caller has already found to lie inside its row.
+ValueSpan TrimmedValue(const TZarelField* Field, ValueSpan Raw) {
+  ValueSpan v = Raw;
   if (v.Length == 0) return v;
   const TZarelFieldOptions options = Field->Options();
   if (options.Contains(mfoSingleChar)) v.Length = std::min(v.Length, 1);
@@ -266,7 +267,7 @@ void BlockDecoder::WriteKey(TZarelField* Field, const ValueSpan& Value, table::T
   if (column == nullptr) return;
   // The key is written exactly as the value will be stored, so that an update
   // finds the row its insert made.
-  const ValueSpan v = TrimmedValue(Field, Value.Text);
+  const ValueSpan v = TrimmedValue(Field, Value);
   if (v.Length == 0 && Field->Options().Contains(mfoWantNulls)) {
     // A new row keeps its column default here.
     const rtl::Variant& fallback = column->DefaultValue();
@@ -730,8 +731,9 @@ void BlockDecoder::DecodeRow(const char* Row, const char* BlockEnd, const char*&
     TZarelField* field = fOutput->GetField(fields[i]);
     changed |= field->ChangeIndex();
     if (cursor >= valuesEnd) RaiseDamaged(fMessage, "a value lies beyond its row");
-    const ValueSpan value = TrimmedValue(field, cursor);
-    if (value.Advance > valuesEnd - cursor) RaiseDamaged(fMessage, "a value lies beyond its row");
+    const ValueSpan raw = RawValue(field, cursor);
+    if (raw.Advance > valuesEnd - cursor) RaiseDamaged(fMessage, "a value lies beyond its row");
+    const ValueSpan value = TrimmedValue(field, raw);
     cursor += value.Advance;
     const TZarelFieldFlags ff = field->Flags();
     if (field->VyxColumn() == nullptr || (existing && ff.Contains(mffKey))) continue;

@@ -268,6 +268,9 @@ TEST(DataDecoding, RowsThatCannotBePlacedRaise) {
       {"ORDERS", Row({{STATUS, "X"}, {ORDERNO, Key(1)}}), "do not ascend"},
       {"ORDERS", Row({{ORDERNO, Key(1)}, {STATUS, "X"}, {STATUS, "Y"}}), "do not ascend"},
       {"F", Row({{0, "00000100"}}), "Float values in primary key (F.P) is not supported!"},
+      // The values end before the listed fields do.
+      {"ORDERS", sim::EncodeRawRow({ORDERNO, STATUS}, Key(1)), "a value lies beyond its row"},
+      {"ORDERS", sim::EncodeRawRow({ORDERNO}, "1"), "a value lies beyond its row"},
   };
   for (const Case& c : cases) {
     try {
