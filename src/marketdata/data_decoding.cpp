@@ -190,6 +190,21 @@ bool FixedMarketsSupported() {
   return SupportedMarketTypes.Contains(table::mktGko) || SupportedMarketTypes.Contains(table::mktDeposits);
 }
 
+// A block whose table is not known is still walked row by row, within bounds.
+const char* SkipBlock(const char* Data, const char* End) {
+  if (End - Data < kBlockHeader) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("block header cut short"));
+  const int32_t rows = ReadInt32(Data + 4);
+  const char* p = Data + kBlockHeader;
+  for (int32_t i = 0; i < rows; ++i) {
+    if (End - p < kRowHeader) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("row cut short"));
+    const int32_t len = ReadInt32(p + 1);
+    if (len < 0 || int64_t(uint8_t(p[0])) + len > End - p - kRowHeader)
+      RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("row cut short"));
+    p += kRowHeader + uint8_t(p[0]) + len;
+  }
+  return p;
+}
+
 }  // namespace
 
 // ---- one block --------------------------------------------------------------
@@ -775,9 +790,13 @@ int32_t TDataDecoder::ParseData(TZarelMessage* Message, const char*& Data, const
   const TZarelMessageFlags flags = Message->Flags();
   const bool clearOnUpdate = flags.Contains(mmfClearOnUpdate) && !flags.Contains(mmfOrderBook);
   table::TVyxTable* table = Message->VyxTable();
-  if ((rowCount <= 0 && !clearOnUpdate) || table == nullptr) {
-    if (rowCount > 0) RaiseDamaged(Message, "the table has no in-memory table");
+  if (rowCount <= 0 && !clearOnUpdate) {
     Data += kBlockHeader;
+    return rowCount;
+  }
+  if (table == nullptr) {
+    // A description without an in-memory table keeps nothing of its rows.
+    Data = SkipBlock(Data, End);
     return rowCount;
   }
   // Each row takes at least its 5-byte header.
@@ -822,24 +841,6 @@ int32_t DecodeTableReply(TOpenedTable* Table, int32_t Handle, const char* Reply,
   return message->ParseData(cursor, Reply + 4 + total, RequestID);
 }
 
-namespace {
-
-// A block whose table is not known is still walked row by row, within bounds.
-const char* SkipBlock(const char* Data, const char* End) {
-  if (End - Data < kBlockHeader) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("block header cut short"));
-  const int32_t rows = ReadInt32(Data + 4);
-  const char* p = Data + kBlockHeader;
-  for (int32_t i = 0; i < rows; ++i) {
-    if (End - p < kRowHeader) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("row cut short"));
-    const int32_t len = ReadInt32(p + 1);
-    if (len < 0 || int64_t(uint8_t(p[0])) + len > End - p - kRowHeader)
-      RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("row cut short"));
-    p += kRowHeader + uint8_t(p[0]) + len;
-  }
-  return p;
-}
-
-}  // namespace
 
 int64_t DecodeRefreshPackets(TZarelIface* Iface, TTableList* Tables, const std::vector<std::string_view>& Packets) {
   auto release = rtl::ScopeGuard([Iface] {
