@@ -27,4 +27,30 @@ void AppendBlock(std::string& Out, int32_t Ref, const std::vector<std::string>& 
   for (const auto& r : Rows) Out += r;
 }
 
+std::string EncodeRawRow(const std::vector<uint8_t>& Fields, const std::string& Values) {
+  std::string row;
+  row += char(uint8_t(Fields.size()));
+  AppendInt32(row, int32_t(Values.size()));
+  for (const uint8_t f : Fields) row += char(f);
+  row += Values;
+  return row;
+}
+
+std::string EncodeReply(const std::string& Block) {
+  std::string out;
+  AppendInt32(out, int32_t(Block.size()));
+  out += Block;
+  return out;
+}
+
+std::string EncodePacket(const std::vector<std::string>& Blocks) {
+  std::string body;
+  AppendInt32(body, int32_t(Blocks.size()));
+  for (const auto& b : Blocks) body += b;
+  std::string out;
+  AppendInt32(out, int32_t(body.size()));
+  out += body;
+  return out;
+}
+
 }  // namespace sim

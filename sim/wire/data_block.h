@@ -22,6 +22,17 @@ std::string EncodeRow(const std::vector<FieldDef>& Output, const std::vector<Cel
 // Appends a block of already encoded rows.
 void AppendBlock(std::string& Out, int32_t Ref, const std::vector<std::string>& Rows);
 
+// A row of already fitted value bytes (the field numbers as given, none for a
+// row of every field). Tests use it to write padded, sharp or damaged values.
+std::string EncodeRawRow(const std::vector<uint8_t>& Fields, const std::string& Values);
+
+// A table reply: the int32 length of the block, then the block.
+std::string EncodeReply(const std::string& Block);
+
+// A refresh packet: the int32 length of what follows it, the int32 number of
+// blocks, then the blocks one after the other.
+std::string EncodePacket(const std::vector<std::string>& Blocks);
+
 // Size of a block's header, before its rows.
 inline constexpr size_t kBlockHeaderSize = 8;
 

@@ -30,6 +30,7 @@ class TVyxTable;
 
 namespace marketdata {
 
+class TDataDecoder;
 class TOpenedTable;
 class TZarelIface;
 class TZarelLookups;
@@ -289,6 +290,12 @@ public:
   // there is none.
   int32_t GetDecimalsForParams(const table::TVyxParams* Params) const;
 
+  // Decodes one data block (its Ref first) into the table: inserts and
+  // updates, notifications held until the interface's UnlockTables. Nothing
+  // at or beyond End is read; a damaged block raises EZynError naming the
+  // table. Data ends just past the block; the result is its row count.
+  int32_t ParseData(const char*& Data, const char* End, int64_t RequestID);
+
   TZarelIface* Market() const;
   TZarelMessages* Messages() const;
   bool IsTable() const { return fFlags.Contains(mmfTable); }
@@ -339,6 +346,8 @@ public:
   TZarelMessage* SecondaryMsg() const { return fSecondaryMsg; }
 
 private:
+  friend class TDataDecoder;
+
   TZarelTableType fTableType = mttNone;
   std::unique_ptr<TZarelFields> fInput;
   std::unique_ptr<TZarelFields> fOutput;
@@ -353,6 +362,8 @@ private:
   bool fNotHbLoadAttempted = false;
   TStorableTableType fStorable = sttSession;
   TOpenedTable* fReference = nullptr;
+  // The order-book request whose old rows were last cleared.
+  TOpenedTable* fLastQuoteRef = nullptr;
   TZarelSecurity fCurrentSecurity{};
   table::TVyxColumn* fValueSetFlagColumn = nullptr;
   QString fTableName;
