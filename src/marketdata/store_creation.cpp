@@ -81,7 +81,9 @@ void TZarelIface::CreateVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMa
   FillTransactionsTable(*this, *fMainStore);
   CreateOrderPacketTables(MultiMarketMode);
   AdjustBrokerRefs(*this, *fStore);
-  if (fSecTable && fOrdersTable && fOrderBookTable && OnCreateOwnOrderBooks)
+  // The books work on the in-memory tables: a hidden description has none.
+  const auto hasTable = [](const TZarelMessage* M) { return M != nullptr && M->VyxTable() != nullptr; };
+  if (hasTable(fSecTable) && hasTable(fOrdersTable) && hasTable(fOrderBookTable) && OnCreateOwnOrderBooks)
     OnCreateOwnOrderBooks(*this, fSecTable->VyxTable(), fOrdersTable->VyxTable(), fOrderBookTable->VyxTable());
   CreateTableAccessors(fStore);
 }

@@ -3,7 +3,9 @@
 // to it, and the order-packet tables of transactions.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <QScopeGuard>
+#include <functional>
+#include <vector>
 
 #include "iface_builder.h"
 #include "market/market_file.h"
@@ -55,12 +57,14 @@ struct PrincipalSession {
   std::unique_ptr<TZarelIface> iface;
   table::VyxPtr<table::TVyxStore> store{new table::TVyxStore(QStringLiteral("HB"))};
 
-  PrincipalSession() {
+  // Prepare sees the description before its store is created.
+  explicit PrincipalSession(const std::function<void(TZarelIface&)>& Prepare = {}) {
     RegisterBaseConfiguration();
     RegisterEditionConfiguration();
     RegisterAuxConfiguration();
     RegisterStoreRenderers();
     iface = LoadWithHost(SimulatedMarket(), host, {QStringLiteral("HB")});
+    if (Prepare) Prepare(*iface);
     iface->CreateVyxStore(store.get(), store.get(), true);
     iface->PopulateEnums(store.get());
   }
@@ -77,13 +81,25 @@ sim::InterfaceDef Subset(std::initializer_list<const char*> Tables) {
 }
 
 TEST(StoreCreation, TheSimulatedMarketGetsItsWholeStore) {
+  std::vector<table::TVyxTable*> booksOver;
+  OnCreateOwnOrderBooks = [&](TZarelIface&, table::TVyxTable* Securities, table::TVyxTable* Orders,
+                              table::TVyxTable* OrderBook) { booksOver = {Securities, Orders, OrderBook}; };
+  const auto forgetHook = qScopeGuard([] { OnCreateOwnOrderBooks = nullptr; });
+  int transactionRowsWhenAsked = -1;
   std::unique_ptr<PrincipalSession> session;
   try {
-    session = std::make_unique<PrincipalSession>();
+    session = std::make_unique<PrincipalSession>([&](TZarelIface& Iface) {
+      Iface.SetOnFillTransaction([&](TZarelIface* Sender) {
+        transactionRowsWhenAsked = Sender->MainStore()->Tables()->FindTable("SYS_TRANSACTIONS")->Records()->Count();
+      });
+    });
   } catch (const rtl::Exception& e) {
     FAIL() << e.Message().toStdString();
   }
   TZarelIface& iface = *session->iface;
+  EXPECT_EQ(transactionRowsWhenAsked, 0);  // asked before the rows go in
+  EXPECT_EQ(booksOver, (std::vector<table::TVyxTable*>{session->Table("SECURITIES"), session->Table("ORDERS"),
+                                                        session->Table("EXT_ORDERBOOK")}));
 
   // Every described table that is not hidden has its in-memory table.
   for (int i = 0; i < iface.Tables()->Count(); ++i) {
