@@ -7,11 +7,13 @@
 #include <functional>
 #include <vector>
 
+#include "fake_facade.h"
 #include "iface_builder.h"
 #include "market/market_file.h"
 #include "marketdata/cell_renderers.h"
 #include "marketdata/config_documents.h"
 #include "marketdata/enum_types.h"
+#include "marketdata/facade_calls.h"
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
@@ -53,6 +55,9 @@ const sim::InterfaceDef& SimulatedMarket() {
 // The simulated market's principal store, made as the principal session
 // makes it.
 struct PrincipalSession {
+  // The settlement codes of the securities reach the trading system through
+  // the facade.
+  mdtest::FakeFacade facade;
   rtl::Ref<OwnHost> host{new OwnHost};
   std::unique_ptr<TZarelIface> iface;
   table::VyxPtr<table::TVyxStore> store{new table::TVyxStore(QStringLiteral("HB"))};
@@ -63,10 +68,15 @@ struct PrincipalSession {
     RegisterEditionConfiguration();
     RegisterAuxConfiguration();
     RegisterStoreRenderers();
+    SetIvraFacade(&facade);
     iface = LoadWithHost(SimulatedMarket(), host, {QStringLiteral("HB")});
     if (Prepare) Prepare(*iface);
     iface->CreateVyxStore(store.get(), store.get(), true);
     iface->PopulateEnums(store.get());
+  }
+  ~PrincipalSession() {
+    iface.reset();
+    SetIvraFacade(nullptr);
   }
   table::TVyxTable* Table(const QString& Name) const { return store->Tables()->FindTable(Name); }
 };
@@ -196,6 +206,10 @@ TEST(StoreCreation, OrderPacketTableTakesTheInputFieldsAndTheEntryStatus) {
     auto iface = mdtest::Load(d, 3);
     table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("Packets")));
     iface->SetStores(store.get(), store.get());
+    table::TVyxTable* statuses = store->Tables()->Add(QStringLiteral("ENUM_ENTRYSTATUS"));
+    statuses->Columns()->Add(QStringLiteral("ID"), table::dtChar);
+    statuses->Columns()->Add(QStringLiteral("TEXT"), table::dtChar);
+    statuses->SetPrimaryKey(QStringLiteral("ID"));
     TZarelMessage* transaction = iface->Transactions()->FindMessage("WD_ORDERS_PKT");
     iface->CreateOrderPacketTable(transaction, "SYS_PACKET", multiMarket);
     table::TVyxTable* packet = store->Tables()->FindTable("SYS_PACKET");
