@@ -37,6 +37,7 @@ void CreateEnumTables(TZarelIface& Iface, table::TVyxStore& Store) {
 }
 
 void FillTransactionsTable(TZarelIface& Iface, table::TVyxStore& MainStore) {
+  if (Iface.OnFillTransaction()) Iface.OnFillTransaction()(&Iface);
   table::TVyxTable* t = MainStore.Tables()->GetTable(QStringLiteral("SYS_TRANSACTIONS"));
   TZarelMessages* transactions = Iface.Transactions();
   for (int i = 0; i < transactions->Count(); ++i) {

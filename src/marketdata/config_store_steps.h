@@ -29,7 +29,8 @@ QString JoinColon(const QString& A, const QString& B);
 // The type takes the renderer registered under its simple name, or none.
 void CreateEnumTables(TZarelIface& Iface, table::TVyxStore& Store);
 
-// One upsert into SYS_TRANSACTIONS of MainStore per transaction description:
+// The interface's OnFillTransaction first, when assigned; then one upsert
+// into SYS_TRANSACTIONS of MainStore per transaction description:
 // ID is the system identifier of its system joined to its name, then its
 // alias, caption, order-packet table and affected tables.
 void FillTransactionsTable(TZarelIface& Iface, table::TVyxStore& MainStore);

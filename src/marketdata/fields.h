@@ -178,6 +178,11 @@ public:
   table::TVyxColumn* ChangeColumn() const { return fChangeColumn; }
   void SetChangeColumn(table::TVyxColumn* Value) { fChangeColumn = Value; }
   void SetLookup(TZarelLookup* Value) { fLookup = Value; }
+  // A field the configuration declares rather than the description buffer:
+  // its type, width and place in the row.
+  void SetDataType(THBFieldType Value) { fType = Value; }
+  void SetSize(int32_t Value) { fSize = Value; }
+  void SetOffset(int32_t Value) { fOffset = Value; }
   // Adds a flag as the configuration does; SetFlags guards what the decoding
   // may change afterwards.
   void IncludeFlag(TZarelFieldFlag Flag) { fFlags.Include(Flag); }
@@ -298,6 +303,9 @@ public:
   table::TVyxColumn* MarketID() const { return fMarketIdColumn; }
   void SetMarketID(table::TVyxColumn* Value) { fMarketIdColumn = Value; }
   table::TVyxColumn* OrderbookViewId() const { return fOrderbookViewId; }
+  void SetOrderbookViewId(table::TVyxColumn* Value) { fOrderbookViewId = Value; }
+  // The row width of a list the configuration declares.
+  void SetLength(int32_t Value) { fLength = Value; }
 
 private:
   friend class TZarelField;

@@ -1,5 +1,7 @@
 #include "marketdata/iface.h"
 
+#include "marketdata/own_order_observers.h"
+
 #include <algorithm>
 
 #include "marketdata/accessors.h"
@@ -7,6 +9,7 @@
 #include "marketdata/security_math.h"
 #include "marketdata/settle_codes.h"
 #include "marketdata/lookups.h"
+#include "marketdata/own_order_observers.h"
 #include "marketdata/own_orderbooks.h"
 #include "foundation/access_manager.h"
 #include "foundation/engine_settings.h"
@@ -198,25 +201,13 @@ void TZarelIface::UserTypeKnown() {
   if (!fBuildOwnOrderBook) return;
   if (foundation::HBSettings()->Profile()->MyOrderbookPerUser)
     fOrderBooks->SetUserID(foundation::SettingsManager()->UserID());
-  // Inserts once stored (or restored from the cache), updates before they
-  // are posted, while the old values can still be read.
-  auto wanted = [](TUpdateReason Reason, TUpdateMoment Moment) {
-    return Reason == urInsert ? Moment == umAfter || Moment == umCache : Moment == umBefore;
-  };
-  table::TVyxTable* bookTable = fOrderBookTable->VyxTable();
-  fOrdersTable->AppendObserver(rtl::Ref<IMessageObserver>(new TMessageObserver(
-      [this, wanted, bookTable](TZarelMessage*, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment,
-                                uint32_t) {
-        if (!fOrderBooks || !wanted(Reason, Moment)) return;
-        FreezeTable(bookTable);
-        fOrderBooks->Update(Reason == urInsert, Row);
-      },
-      false)));
-  fOrderBookTable->AppendObserver(rtl::Ref<IMessageObserver>(new TMessageObserver(
-      [this, wanted](TZarelMessage*, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t) {
-        if (fOrderBooks && wanted(Reason, Moment)) fOrderBooks->FillOwnOrders(Row);
-      },
-      false)));
+  fOrdersTable->AppendObserver(OrdersObserver(
+      *this, [this](bool NewOrder, table::TVyxRecord* Row) {
+        if (fOrderBooks) fOrderBooks->Update(NewOrder, Row);
+      }));
+  fOrderBookTable->AppendObserver(OrderBookObserver([this](table::TVyxRecord* Row) {
+    if (fOrderBooks) fOrderBooks->FillOwnOrders(Row);
+  }));
 }
 
 }  // namespace marketdata

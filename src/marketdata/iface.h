@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "marketdata/table_kinds.h"
 #include "marketdata/zarel_object.h"
 #include "rtl/ref.h"
+#include "rtl/xml_document.h"
 #include "table/enum_set.h"
 #include "table_actions/market_type.h"
 
@@ -56,6 +58,20 @@ public:
   // own tables (name or alias, ASCII case ignored); nullptr when absent.
   virtual TZarelMessage* FindTable(const QString& Name) = 0;
 };
+
+// A foreign key of an added column, applied once every table exists.
+struct TExpressionForeignKey {
+  QString Table;
+  QString Field;
+};
+
+using TIfaceNotifyEvent = std::function<void(TZarelIface* Sender)>;
+
+// Both absent, or both present with names equal ignoring ASCII case.
+bool SameMessage(const TZarelMessage* A, const TZarelMessage* B);
+// The first description of List of the system whose interface name is
+// Message's name exactly; nullptr when none.
+TZarelMessage* FindSystemMessage(int SystemIndex, const TZarelMessages* List, const TZarelMessage* Message);
 
 // Field numbers 0 to 255 in order: the row decoding's field list of rows that
 // carry every field.
@@ -130,9 +146,33 @@ public:
   // that system and interface name, when there is one.
   void BindToVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMainStore, TZarelIface* PrincipalIface,
                       int SystemIndex);
+  // The principal session's store: the configuration applied, then the
+  // enumeration tables, the in-memory tables, the transactions table, the
+  // order-packet tables, the broker-reference length, the own-order books
+  // and the reference-table accessors. An error ends the creation; what was
+  // made before it stays.
+  void CreateVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMainStore, bool MultiMarketMode);
+  // The merged configuration's root named after the store applied to the
+  // description; nothing without such a root.
+  void ApplyHBConfiguration();
+  // A CreateTables Table element: a table based on another described table,
+  // or a local table of the terminal's own.
+  void CreateTable(const rtl::XmlNode& Element);
+  // The in-memory table TargetTableName made from the transaction's input
+  // fields, with the entry-status, market and commission columns.
+  void CreateOrderPacketTable(TZarelMessage* SourceTransaction, const QString& TargetTableName,
+                              bool MultiMarketMode);
+  // That table for every transaction that names one.
+  void CreateOrderPacketTables(bool MultiMarketMode);
   // Creates the in-memory table of every visible description of this
   // interface in lookup order, then applies the foreign keys.
   void CreateVyxTables();
+  // Records an added column's foreign key until ApplyExpressionForeignKeys,
+  // which makes each (a failure leaves the column as it is) and forgets them.
+  void AddExpressionForeignKey(table::TVyxColumn* Column, const QString& MasterTable, const QString& MasterField);
+  void ApplyExpressionForeignKeys();
+  const TIfaceNotifyEvent& OnFillTransaction() const { return fOnFillTransaction; }
+  void SetOnFillTransaction(TIfaceNotifyEvent Value) { fOnFillTransaction = std::move(Value); }
   // Fills the table of every used enumeration type of Store (its VyxName;
   // the store's not-found error when missing) with a row per constant: ID,
   // TEXT, DESCRIPTION and, for an indexed type, INDEX.
@@ -239,6 +279,8 @@ private:
   std::unique_ptr<TSecurityArithmetic> fSecurityArithmetic;
   std::map<QString, QString> fDictionaries;
   std::unique_ptr<TOrderBooks> fOrderBooks;
+  std::unique_ptr<std::map<table::TVyxColumn*, TExpressionForeignKey>> fExpressionForeignKeys;
+  TIfaceNotifyEvent fOnFillTransaction;
 };
 
 }  // namespace marketdata

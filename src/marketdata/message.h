@@ -233,6 +233,9 @@ public:
   // lookup or enumeration-text column), the flag columns of its kind, the
   // field renderers, the optional columns moved last and the primary key.
   table::TVyxTable* CreateVyxTable(const QString& Name, TZarelFields* Fields, table::TVyxStore* Store);
+  // The columns of the configuration's Add elements, in order; a request
+  // identifier among them joins PrimaryKey.
+  void CreateAddedColumns(QString& PrimaryKey);
   // Makes the column of every foreign-key field of Fields a foreign key of
   // its master table; a master the host cannot find, or any failure, leaves
   // the column as it is.
@@ -300,6 +303,7 @@ public:
   TZarelMessages* Messages() const;
   bool IsTable() const { return fFlags.Contains(mmfTable); }
   TZarelTableType TableType() const { return fTableType; }
+  void SetTableType(TZarelTableType Value) { fTableType = Value; }
   TZarelFields* Input() const { return fInput.get(); }
   TZarelFields* Output() const { return fOutput.get(); }
   TZarelMessageFlags Flags() const { return fFlags; }

@@ -161,6 +161,20 @@ void TTableList::Reposition(TOpenedTable* ATable) {
   InsertInOrder(ATable);
 }
 
+void TTableList::MoveToEnd(TOpenedTable* ATable) {
+  const int index = IndexOf(ATable);
+  if (index < 0) return;
+  fList.erase(fList.begin() + index);
+  // Inserting before equals would put it first among them; the end of its
+  // group of equals keeps the refresh order sorted.
+  auto place = fList.begin();
+  while (place != fList.end() && ((*place)->fRefreshInterval > ATable->fRefreshInterval ||
+                                  ((*place)->fRefreshInterval == ATable->fRefreshInterval &&
+                                   (*place)->fPriority >= ATable->fPriority)))
+    ++place;
+  fList.insert(place, ATable);
+}
+
 TOpenedTable* TTableList::Find(const QString& ATableName, const QString& AParams) const {
   return fHash.value(ATableName + QLatin1Char(':') + AParams, nullptr);
 }

@@ -108,6 +108,10 @@ public:
   // former position or -1. The caller owns the table again.
   int Remove(TOpenedTable* ATable);
   void RemoveThenFree(TOpenedTable* ATable);
+  // Re-queues a listed table: it goes after every table of its refresh
+  // interval and priority, so that those are refreshed first. Its hash and
+  // ID entries stay as they are.
+  void MoveToEnd(TOpenedTable* ATable);
   void Close(const QString& ATableName, const QString& AParams);
   void Closed(TOpenedTable* ATable);
   void Clear();

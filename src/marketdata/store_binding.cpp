@@ -19,8 +19,13 @@ bool SameValue(const rtl::Variant& A, const rtl::Variant& B) {
   }
 }
 
-// The first description of List of the system whose interface name is
-// Message's name exactly.
+}  // namespace
+
+bool SameMessage(const TZarelMessage* A, const TZarelMessage* B) {
+  if (A == nullptr || B == nullptr) return A == B;
+  return rtl::SameAsciiText(A->Name(), B->Name());
+}
+
 TZarelMessage* FindSystemMessage(int SystemIndex, const TZarelMessages* List, const TZarelMessage* Message) {
   for (int i = 0; i < List->Count(); ++i) {
     TZarelMessage* m = List->GetMessage(i);
@@ -28,8 +33,6 @@ TZarelMessage* FindSystemMessage(int SystemIndex, const TZarelMessages* List, co
   }
   return nullptr;
 }
-
-}  // namespace
 
 void TZarelField::BindToPrincipal(const TZarelField& Principal) {
   fType = Principal.fType;
@@ -104,6 +107,8 @@ void TZarelIface::BindToVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMa
     if (TZarelMessage* principal = FindSystemMessage(SystemIndex, PrincipalIface->Transactions(), transaction))
       transaction->BindTransactionToPrincipal(principal);
   }
+  // A description bound without a store of its own has nothing to access.
+  if (aStore != nullptr) CreateTableAccessors(aStore);
 }
 
 }  // namespace marketdata
