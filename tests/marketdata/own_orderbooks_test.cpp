@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "decoding_fixture.h"
 #include "fake_facade.h"
 #include "foundation/access_manager.h"
 #include "foundation/engine_settings.h"
@@ -28,6 +29,7 @@
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "wire/data_block.h"
 
 using namespace marketdata;
 using mdtest::Field;
@@ -543,4 +545,38 @@ TEST(OwnOrderBooks, PerUserWithTheProfileOption) {
   // At disconnect the books go with the rest of the session.
   m.iface->Reset();
   EXPECT_EQ(m.iface->OrderBooks(), nullptr);
+}
+
+// The books follow the orders as the decoder stores them: a new order is
+// counted once its row is stored, a changed balance before the change is
+// posted, and the order book's notifications wait for the end of the packet.
+TEST(OwnOrderBooks, FollowTheOrdersTheDecoderStores) {
+  QTemporaryDir folder;
+  foundation::THBDefaultSettingsManager settings(false);
+  settings.SetFolder(folder.path());
+  foundation::OnGetSettings = [&settings] { return &settings; };
+  auto uninstall = qScopeGuard([] { foundation::OnGetSettings = nullptr; });
+  Role role("Trader");
+  Market m;
+  m.iface->UserTypeKnown();
+  ASSERT_TRUE(m.iface->BuildOwnOrderBook());
+  TVyxRecord* bid = m.BookRow("B", 100);
+  TZarelMessage* orders = m.iface->OrdersTable();
+  const auto feed = [&](const std::string& Row) {
+    const std::string block = mdtest::Block({Row});
+    const char* cursor = block.data();
+    orders->ParseData(cursor, block.data() + block.size(), 0);
+    m.iface->UnlockTables();
+  };
+  using mdtest::Pad;
+  using mdtest::PadLeft;
+  // ORDERNO, USERID, STATUS, BUYSELL, SECBOARD, SECCODE, PRICE, BALANCE,
+  // ACTIVATIONTIME, REPOVALUEBALANCE.
+  feed(sim::EncodeRawRow({}, PadLeft("7", 12) + Pad("TR1", 12) + "O" + "B" + "TQBR" + Pad("SBER", 12) +
+                                 "000010000" + PadLeft("4", 12) + "000000" + PadLeft("0", 16)));
+  EXPECT_EQ(Shown(bid), "1/4");
+  feed(sim::EncodeRawRow({0, 7}, PadLeft("7", 12) + PadLeft("1", 12)));
+  EXPECT_EQ(Shown(bid), "1/1");
+  feed(sim::EncodeRawRow({0, 2}, PadLeft("7", 12) + "W"));
+  EXPECT_EQ(Shown(bid), "-/-");
 }
