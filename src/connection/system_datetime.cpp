@@ -32,7 +32,22 @@ int64_t WholeSeconds(rtl::TDateTime Days) {
   return std::llround(std::fabs(Days) * 86400.0 * double(kMicroPerSec)) / kMicroPerSec;
 }
 
+// Whole seconds between two times of day the shorter way round the clock: the
+// engine and the gateway may pass midnight in different rows, and one day
+// added to only one of them is no lag.
+int64_t LagSeconds(rtl::TDateTime Days) {
+  constexpr int64_t kMicroPerDay = 86400 * kMicroPerSec;
+  int64_t micro = std::llround(std::fabs(Days) * double(kMicroPerDay)) % kMicroPerDay;
+  if (micro > kMicroPerDay / 2) micro = kMicroPerDay - micro;
+  return micro / kMicroPerSec;
+}
+
 bool HasValue(table::TVyxRecord* Row, table::TVyxColumn* Column) { return Column && !Row->GetIsNullC(Column); }
+
+// 0 when the table has no such column.
+rtl::TDateTime DateOf(table::TVyxRecord* Row, table::TVyxColumn* Column) {
+  return Column ? table::AsDate(Row, Column) : 0;
+}
 
 }  // namespace
 
@@ -100,11 +115,11 @@ void TZynSystemDateTime::UpdateFromRow(marketdata::TSysTimeTable* Table, table::
     if (fSystemDateTimeGotTime == 0 || now - fSystemDateTimeGotTime >= kSyncInterval)
       Synchronize(Table, Row, IsPrincipal && IsMainStore);
 
-    fRateDate = table::AsDate(Row, Table->cRateDate);
-    fTomorrowDate = table::AsDate(Row, Table->cTomorrowDate);
+    fRateDate = DateOf(Row, Table->cRateDate);
+    fTomorrowDate = DateOf(Row, Table->cTomorrowDate);
     const rtl::TDateTime today = std::trunc(SystemDateTime());
     if (fTomorrowDate == 0) fTomorrowDate = today + 1;
-    fTradeSessionDate = table::AsDate(Row, Table->cTradeSessionDate);
+    fTradeSessionDate = DateOf(Row, Table->cTradeSessionDate);
     if (fTradeSessionDate == 0) fTradeSessionDate = today;
 
     GWCheck(Table, Row, IntervalSeconds);
@@ -172,7 +187,7 @@ void TZynSystemDateTime::GWCheck(marketdata::TSysTimeTable* Table, table::TVyxRe
       const int64_t threshold = IntervalSeconds < kMinGWThreshold ? kMinGWThreshold : IntervalSeconds;
       // A long pause between rows says nothing of the gateway's lag.
       if (WholeSeconds(engineAfter - fPrevHBTime) < threshold) {
-        const int64_t lag = WholeSeconds(engineAfter - gatewayAfter);
+        const int64_t lag = LagSeconds(engineAfter - gatewayAfter);
         fGWSlowdownValue = uint32_t(lag);
         SetGWSlowdown(lag > threshold);
       }
