@@ -134,6 +134,20 @@ TEST(ZynSystemDateTime, SynchronisesOnTheFirstRowThenAtMostEveryFiftyNineSeconds
   EXPECT_NEAR(f.Clock->SystemDateTime(), rtl::TDateTime(kToday) + rtl::EncodeTime(10, 2, 7, 2), 2e-8);
 }
 
+TEST(ZynSystemDateTime, TickCountStartedRecentlyStillSynchronisesTheFirstRow) {
+  for (uint32_t ticks : {0u, 5u, 59000u}) {
+    ClockFixture f;
+    f.Ticks = ticks;
+    f.Feed(f.EngineRow(2000000));
+    EXPECT_NEAR(f.ClockOffset(), 2000000, kSlack) << ticks;
+    EXPECT_NE(f.Clock->SystemDateTime(), 0) << ticks;
+    // The next row a second later is not due yet.
+    f.Advance(1000);
+    f.Feed(f.EngineRow(5000000));
+    EXPECT_NEAR(f.ClockOffset(), 2000000, kSlack) << ticks;
+  }
+}
+
 TEST(ZynSystemDateTime, DifferenceBeyondToleranceStepsOrMovesHalfWay) {
   struct Case {
     bool Microseconds;
