@@ -16,7 +16,7 @@ TZynClientStatistics::TZynClientStatistics(TStatusIndicator* aIndicator, TWallCl
     : fIndicator(aIndicator),
       fRefreshingTable(ZynConst(QStringLiteral("RefreshingTable"))),
       fExecutionStalled(ZynConst(QStringLiteral("ExecutionStalled"))),
-      fWallClock(WallClock ? std::move(WallClock) : TWallClock(&CurrentTimeval)) {}
+      fWallClock(WallClock ? std::move(WallClock) : TWallClock([] { return CurrentTimeval(); })) {}
 
 void TZynClientStatistics::SetFlag(bool& Flag, bool Value) {
   if (Flag == Value) return;

@@ -54,8 +54,8 @@ rtl::TDateTime DateOf(table::TVyxRecord* Row, table::TVyxColumn* Column) {
 TZynSystemDateTime::TZynSystemDateTime(TTickCount TickCount, TWallClock WallClock, TSystemClockSetter Setter)
     : fPreciseTimer(WallClock),
       fGWSlowdownMsg(ZynConst(QStringLiteral("GatewaySlowdown"))),
-      fTickCount(TickCount ? std::move(TickCount) : TTickCount(&marketdata::TickCount)),
-      fWallClock(WallClock ? std::move(WallClock) : TWallClock(&CurrentTimeval)),
+      fTickCount(TickCount ? std::move(TickCount) : TTickCount([] { return marketdata::TickCount(); })),
+      fWallClock(WallClock ? std::move(WallClock) : TWallClock([] { return CurrentTimeval(); })),
       fSetter(std::move(Setter)) {}
 
 rtl::TDateTime TZynSystemDateTime::SystemDateTime() const {
