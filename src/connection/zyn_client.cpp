@@ -1,0 +1,451 @@
+#include "connection/zyn_client.h"
+
+#include <QDateTime>
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include "connection/zyn_consts.h"
+#include "foundation/string_list_params.h"
+#include "marketdata/zyn_error.h"
+#include "rtl/format.h"
+
+namespace connection {
+
+using marketdata::TZarelClientState;
+
+// Forwards the worker's messages to the client while it lives; the worker may
+// hold the sink longer than the client exists.
+class TZynClient::Sink : public rtl::RefCounted, public foundation::IPostMessageListener {
+public:
+  explicit Sink(TZynClient* Owner) : fOwner(Owner) {}
+  void WndProc(foundation::TMessage& Message) override {
+    if (fOwner) fOwner->WndProc(Message);
+  }
+  void Detach() { fOwner = nullptr; }
+
+private:
+  TZynClient* fOwner;
+};
+
+namespace {
+
+QString ExceptionClassName(const std::exception& E) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status),
+                                              std::free);
+  QString text = QString::fromUtf8(status == 0 && name ? name.get() : typeid(E).name());
+  const qsizetype scope = text.lastIndexOf(u"::");
+  return scope >= 0 ? text.mid(scope + 2) : text;
+}
+
+QString ExceptionMessage(const std::exception& E) {
+  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
+  return QString::fromUtf8(E.what());
+}
+
+bool IsRequeueKind(TZarelJobType Kind) {
+  return Kind == mjtLoadTable || Kind == mjtCloseTable || Kind == mjtDelayedLoadTable;
+}
+
+}  // namespace
+
+QString JobErrorText(const TZarelJob& Job) { return rtl::Format("(%d) %s", Job.ErrorCode(), Job.ErrorMsg()); }
+
+TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, const QString& ErrorSource,
+                              const QString& Message, const QString& Now, const QString& HelpText) {
+  TFatalReport report;
+  report.ClassLines = rtl::Format(ZynConst("ErrorClass"), ClassName, Source);
+  if (!ErrorSource.isNull()) report.ClassLines += u'\n' + rtl::Format(ZynConst("ErrorSource"), ErrorSource);
+  QString proper = Message;
+  if (const qsizetype blank = proper.indexOf(u"\n\n"); blank >= 0) {
+    report.DetailText = proper.mid(blank + 2);
+    proper.truncate(blank);
+  }
+  if (const qsizetype lineBreak = proper.indexOf(u'\n'); lineBreak >= 0) {
+    report.AdditionalText = proper.mid(lineBreak + 1) + HelpText;
+    proper.truncate(lineBreak);
+  }
+  report.MainText = rtl::Format("%s\n%s", Now, proper);
+  return report;
+}
+
+TZynClient::TZynClient(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
+                       TStatusIndicator* aIndicator, std::shared_ptr<TZynThread> aThread,
+                       std::unique_ptr<IZynJobQueue> aQueue, TZynClientServices aServices, int32_t aSystemIndex)
+    : fExecutionStalled(ZynConst("ExecutionStalled")),
+      fReconnectInProgress(ZynConst("Reconnecting")),
+      fID(aID),
+      fName(aName),
+      fNameGender(aNameGender),
+      fSystemIndex(aSystemIndex),
+      fIndicator(aIndicator),
+      fServices(std::move(aServices)),
+      fSink(new Sink(this)),
+      fThread(std::move(aThread)),
+      fJobQueue(std::move(aQueue)),
+      fConnectParamOverride(std::make_unique<foundation::StringList>()) {
+  fRefreshTimer = std::make_unique<foundation::TListenTimer>(Window(), nullptr, kRefreshTimerId);
+  fRefreshTimer->SetInterval(kClientTimerInterval);
+  fRefreshTimer->SetEnabled(true);
+  fEmergentRefreshTimer = std::make_unique<foundation::TListenTimer>(Window(), nullptr, kEmergentRefreshTimerId);
+  fEmergentRefreshTimer->SetInterval(kClientTimerInterval);
+}
+
+TZynClient::~TZynClient() {
+  fConnectParamOverride.reset();
+  fRefreshTimer.reset();
+  fEmergentRefreshTimer.reset();
+  if (Connected()) {
+    // Destruction never raises; the worker ends the session on its own.
+    try {
+      Disconnect(true);
+    } catch (...) {
+    }
+  }
+  fSink->Detach();
+  fJobQueue.reset();
+}
+
+rtl::Ref<foundation::IPostMessageListener> TZynClient::Window() const {
+  return rtl::Ref<foundation::IPostMessageListener>(fSink.get());
+}
+
+bool TZynClient::EmergentRefreshEnabled() const { return fEmergentRefreshTimer->Enabled(); }
+void TZynClient::EnableEmergentRefresh() { fEmergentRefreshTimer->SetEnabled(true); }
+
+void TZynClient::Connect(foundation::TZynSrlDllType aDllKind, const QString& aProfileName, const QStringList& aParams,
+                         bool aIsMainStore) {
+  fIsMainStore = aIsMainStore;
+  fDllKind = aDllKind;
+  fMarketType = {};
+  fConnectParams = aParams;
+  fProfileName = aProfileName;
+  if (fServices.ResetClients) fServices.ResetClients(*this);
+  if (fServices.ClearProblemFlags) fServices.ClearProblemFlags();
+  auto job = std::make_unique<TZarelConnectJob>(aParams, 0, QByteArray(), aDllKind, fSystemIndex, IsMainStore());
+  fConnectAttempted = true;
+  fJobQueue->Add(std::move(job), jamDefault);
+}
+
+void TZynClient::Disconnect(bool ClearPendingJobs) {
+  if (!fConnectAttempted) return;
+  fConnectAttempted = false;
+  if (ClearPendingJobs) fJobQueue->Clear(true);
+  fJobQueue->Add(std::make_unique<TZarelJob>(mjtDisconnect, true), jamDefault);
+}
+
+void TZynClient::RegisterConnectParam(const QString& Name, const QString& Value, bool AllowNulls) {
+  foundation::ReplaceParam(*fConnectParamOverride, Name.toUpper(), Value, AllowNulls);
+}
+
+void TZynClient::PrepareConnectParams(foundation::TZynSrlDllType aDllKind, const foundation::StringList& Source,
+                                      foundation::StringList& Target) const {
+  for (int i = 0; i < Source.Count(); ++i) {
+    const QString& line = Source.Get(i);
+    const qsizetype eq = line.indexOf(u'=');
+    const QString name = (eq >= 0 ? line.left(eq) : line).toUpper();
+    const QString value = foundation::HasParam(*fConnectParamOverride, name)
+                              ? foundation::GetParam(*fConnectParamOverride, name)
+                              : (eq >= 0 ? line.mid(eq + 1) : QString());
+    foundation::ReplaceParam(Target, name, value, true);
+  }
+  if (aDllKind == foundation::dllLocal && foundation::HasParam(*fConnectParamOverride, QStringLiteral("PREFBROADCAST")) &&
+      !foundation::HasParam(Source, QStringLiteral("PREFBROADCAST")))
+    foundation::ReplaceParam(Target, QStringLiteral("PREFBROADCAST"),
+                             foundation::GetParam(*fConnectParamOverride, QStringLiteral("PREFBROADCAST")), true);
+}
+
+bool TZynClient::IsConnectParamsConfigured() const {
+  const auto has = [this](const char* Key) { return foundation::HasParam(*fConnectParamOverride, QString::fromLatin1(Key)); };
+  return fConnectParamOverride->Count() > 0 && has("INTERFACE") && has("SERVER") &&
+         ((has("BROADCAST") && has("SERVICE")) || has("HOST"));
+}
+
+table::TVyxMarketTypes TZynClient::MarketType() const {
+  if (fMarketType.IsEmpty()) throw marketdata::EZynError(QStringLiteral("unknown market type!"), QStringLiteral("GetMarketType"));
+  return fMarketType;
+}
+
+void TZynClient::SetMarketType(table::TVyxMarketTypes Value) {
+  const table::TVyxMarketTypes supported =
+      fServices.SupportedMarkets ? fServices.SupportedMarkets() : GetSupportedMarketTypes();
+  const table::TVyxMarketTypes defaults = fServices.DefaultMarkets ? fServices.DefaultMarkets() : supported;
+  VYX_ASSERT(!supported.IsEmpty() && !defaults.IsEmpty(), "Market sets are not set");
+  if (Value == fMarketType) return;
+  table::TVyxMarketTypes added = Value;
+  added.Exclude(fMarketType);
+  if (!fMarketType.IsEmpty() && !Value.IsEmpty() && !added.IsEmpty())
+    throw marketdata::EZynError(QStringLiteral("Cannot expand MarketType"), QStringLiteral("SetMarketType"));
+  fMarketType = Value;
+  if (IsPrincipal() && IsMainStore() && fServices.SetAccessMarkets)
+    fServices.SetAccessMarkets(table::TVyxMarketTypes::FromBits(Value.Bits() & defaults.Bits()));
+}
+
+void TZynClient::SetRefreshInterval(double Value) {
+  const double lowest = IsPrincipal() ? 0.2 : 1.0;
+  fRefreshInterval = Value < lowest ? lowest : Value > 60 ? 60 : Value;
+}
+
+template <class F>
+void TZynClient::Guarded(const QString& Source, F&& Body) {
+  try {
+    Body();
+  } catch (const std::exception& e) {
+    ReportFatal(e, Source);
+  }
+}
+
+void TZynClient::WndProc(foundation::TMessage& Message) {
+  switch (Message.Msg) {
+    case foundation::kTimerMessage:
+      Guarded(QStringLiteral("TZynClient.WndProc(WM_TIMER)"), [&] { TimerTick(Message.WParam); });
+      Message.Result = 0;
+      break;
+    case kZynMsgJobDone: {
+      std::unique_ptr<TZarelJob> job(reinterpret_cast<TZarelJob*>(Message.LParam));
+      TZynThread::ReceiveJob(job.get());
+      try {
+        JobCompleted(job);
+      } catch (const std::exception& e) {
+        ReportFatal(e, fFunctionName);
+      }
+      break;
+    }
+    case kZynMsgStateChanged:
+      StateChanged(TZarelClientState(Message.WParam), reinterpret_cast<TZarelJob*>(Message.LParam));
+      break;
+    case kZynMsgUserTypeKnown:
+      Guarded(QStringLiteral("TZynClient.WndProc(WM_USERTYPEGOT)"), [&] {
+        if (OnUserTypeKnown) OnUserTypeKnown(this);
+      });
+      break;
+    case kZynMsgUpdateList:
+      // The update list is not used by this edition: the worker's document is released.
+      break;
+    case kZynMsgConnected:
+      Established();
+      break;
+    case kZynMsgDisconnecting:
+      fConnectAttempted = false;
+      if (fServices.Disconnecting)
+        fServices.Disconnecting(*this);
+      else if (fThread)
+        fThread->AllowToDisconnect();
+      break;
+    case kZynMsgJobCancelled: {
+      std::unique_ptr<TZarelJob> job(reinterpret_cast<TZarelJob*>(Message.LParam));
+      TZynThread::ReceiveJob(job.get());
+      try {
+        JobCancelled(job);
+      } catch (const std::exception& e) {
+        ReportFatal(e, fFunctionName);
+      }
+      break;
+    }
+    case kZynMsgSessionUID:
+      Guarded(QStringLiteral("TZynClient.WndProc(WM_SESSIONUID)"), [&] {
+        if (OnSessionUIDChange) OnSessionUIDChange(this);
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+void TZynClient::TimerTick(uint64_t TimerId) {
+  const uint32_t now = fServices.TickCount ? fServices.TickCount() : 0;
+  const uint32_t start = fThread ? fThread->JobStartTime() : 0;
+  TZarelJob* running = fThread ? fThread->RunningJob() : nullptr;
+  bool reconnecting = false;
+  if (fDllKind == foundation::dllBridge && fServices.BridgeProperties) {
+    uint32_t properties = 0;
+    reconnecting = fServices.BridgeProperties(properties) && (properties & kBridgeReconnecting) != 0;
+  }
+  // Unsigned differences stay right when the tick count wraps.
+  const bool stalled = start != 0 && uint32_t(now - start) > kStalledAfterMs;
+  if (fServices.SetProblemFlags) fServices.SetProblemFlags(stalled, reconnecting);
+  if (Connected() && fServices.UpdateLongProcessing)
+    fServices.UpdateLongProcessing(start != 0 && uint32_t(now - start) > kSlowAfterMs, running);
+  if (TimerId == kRefreshTimerId) {
+    ++fRefreshTimerCounter;
+    if (fConnectEstablished) {
+      if (fServices.QueueRefresh) fServices.QueueRefresh(*this, false);
+      if (fRefreshTimerCounter % 10 == 0 && fServices.ApplyPendingPackets) fServices.ApplyPendingPackets(*this);
+    }
+  } else if (TimerId == kEmergentRefreshTimerId) {
+    fEmergentRefreshTimer->SetEnabled(false);
+    if (fConnectEstablished && fServices.QueueRefresh) fServices.QueueRefresh(*this, true);
+  }
+}
+
+void TZynClient::JobCompleted(std::unique_ptr<TZarelJob>& Job) {
+  fFunctionName = rtl::Format("TZynClient.WndProc(WM_JOBDONE(%s))", Job->JobDetails(false));
+  if (Job->JobType() != mjtRefresh && fServices.ApplyPendingPackets) fServices.ApplyPendingPackets(*this);
+  switch (Job->JobType()) {
+    case mjtConnect:
+      ConnectDone(static_cast<TZarelConnectJob&>(*Job));
+      break;
+    case mjtDisconnect:
+      if (!Job->Success()) Job->SetSilent(true);
+      SessionEnd(false);
+      break;
+    case mjtSelectBoards:
+      if (Job->Success()) {
+        fSelectedBoards = Job->ParamString();
+        if (IsPrincipal() && fServices.MarkSelectedBoards) fServices.MarkSelectedBoards(*this, fSelectedBoards);
+      }
+      break;
+    case mjtLoadTable:
+      if (fServices.LoadTableDone) fServices.LoadTableDone(*this, Job);
+      break;
+    case mjtRefresh:
+      if (Job->Success() && fServices.QueueRefreshPacket) fServices.QueueRefreshPacket(*this, Job);
+      break;
+    case mjtExecute:
+      if (fServices.ExecuteDone) fServices.ExecuteDone(*this, Job);
+      break;
+    case mjtCloseTable:
+      if (Job->Success() && !static_cast<TZarelCloseTableJob&>(*Job).fPreservePosition && fServices.RemoveOpenedTable)
+        fServices.RemoveOpenedTable(*this, Job->UserRef());
+      break;
+    case mjtDelayedLoadTable:
+      if (fServices.DelayedLoadDone) fServices.DelayedLoadDone(*this, Job);
+      break;
+    default:
+      break;
+  }
+  // A neighbour that took the job over (a queued packet, a delayed load turned real) leaves none.
+  if (!Job) return;
+  if (!Job->Success() && Requeueable(*Job)) {
+    Job->TryAgain();
+    fJobQueue->Add(std::move(Job), jamFirst);
+    return;
+  }
+  ReportJob(Job);
+}
+
+bool TZynClient::Requeueable(const TZarelJob& Job) const {
+  return !IsPrincipal() && fState == marketdata::mcsDisconnected && IsRequeueKind(Job.JobType());
+}
+
+void TZynClient::ConnectDone(TZarelConnectJob& Job) {
+  if (Job.Success()) {
+    if (fServices.CreateVyxStore) fServices.CreateVyxStore(*this, Job);
+    if (Job.Success()) {
+      ++fConnectCount;
+      if (fServices.SnapshotRestored) fServices.SnapshotRestored(*this, Job);
+    }
+  }
+  fConnectEstablished = Job.Success();
+  if (fConnectEstablished) {
+    foundation::PostMessage(Window(), kZynMsgConnected, 0, 0);
+  } else if (!IsPrincipal()) {
+    fFatalError = true;
+    Disconnect(true);
+  }
+  if (!Job.Success()) fErrorMessage = JobErrorText(Job);
+}
+
+void TZynClient::JobCancelled(std::unique_ptr<TZarelJob>& Job) {
+  fFunctionName = rtl::Format("TZynClient.WndProc(WM_JOBDONE(%s))", Job->JobDetails(false));
+  if (!IsPrincipal() && IsRequeueKind(Job->JobType())) {
+    fJobQueue->Add(std::move(Job), jamLast);
+    return;
+  }
+  if (Job->JobType() == mjtExecute && !(IsPrincipal() && IsMainStore())) {
+    // The caller's completion still runs: the job ends as a refused transaction.
+    // Failed, not Cancel: the worker may return a job that could not be cancelled
+    // by the caller, and it must still end as cancelled; the silent flag stays.
+    Job->Failed(kZynJobCancelled, ZynConst("TransactionCancelled"),
+                rtl::Format(foundation::Genderize(ZynConst("ClearingNotConnected"), fNameGender), fName),
+                QStringLiteral("TZarelJob.Cancel"));
+    Job->SetJobState(mjsCancelled);
+    if (fServices.ExecuteDone) fServices.ExecuteDone(*this, Job);
+    if (Job) ReportJob(Job);
+    return;
+  }
+}
+
+void TZynClient::ReportJob(std::unique_ptr<TZarelJob>& Job) {
+  if (Job->JobType() == mjtDelayedLoadTable) return;
+  fJobQueue->JobDone(*Job);
+  if (!Job->OnDone()) {
+    if (OnJobDone) OnJobDone(this, Job.get());
+  } else if (!Job->OnDoneDead()) {
+    Job->OnDone()(nullptr, Job.get());
+  }
+}
+
+void TZynClient::StateChanged(TZarelClientState NewState, TZarelJob* Job) {
+  if (NewState == fState) return;
+  fState = NewState;
+  try {
+    if (fServices.RecordState) fServices.RecordState(NewState);
+    fJobQueue->SetState(NewState);
+    if (NewState == marketdata::mcsConnected && Job && Job->JobType() == mjtConnect) {
+      auto& connect = static_cast<TZarelConnectJob&>(*Job);
+      fUserId = connect.fUserID;
+      fFirmId = connect.fFirmID;
+      fHBLanguage = connect.fLanguage;
+      fMessageSet = connect.fMsgSetNo;
+      fInterfaceID = connect.fIfaceID;
+      fChannelStatus = connect.fChannelStatus;
+    }
+    if (NewState == marketdata::mcsDisconnected) {
+      if (Job && !Job->Success()) fErrorMessage = JobErrorText(*Job);
+      if (fServices.ApplyPendingPackets) fServices.ApplyPendingPackets(*this);
+      if (Job && Job->JobType() != mjtDisconnect) {
+        if (Job->JobType() == mjtExecute && fServices.WriteTransLog) fServices.WriteTransLog(*this, *Job);
+        SessionEnd(!IsPrincipal());
+      }
+    }
+    if (OnStateChanged) OnStateChanged(this, fState, Job);
+  } catch (const std::exception& e) {
+    if (Job) {
+      const QString text = ExceptionMessage(e);
+      const qsizetype lineBreak = text.indexOf(u'\n');
+      Job->Failed(kZynNoFirmId, lineBreak >= 0 ? text.left(lineBreak) : text,
+                  lineBreak >= 0 ? text.mid(lineBreak + 1) : QString(), QString());
+    }
+    if (fConnectAttempted && Connected()) Disconnect(true);
+  }
+}
+
+void TZynClient::SessionEnd(bool Snapshot) {
+  if (fConnectEstablished) {
+    fConnectEstablished = false;
+    if (fServices.SaveSession) fServices.SaveSession(*this, Snapshot);
+  }
+  if (fServices.ResetSession) fServices.ResetSession(*this);
+  fJobQueue->DropListeners();
+}
+
+void TZynClient::Established() {
+  if (fConnectCount >= 2) fJobQueue->Add(std::make_unique<TZarelSelectBoardsJob>(fSelectedBoards), jamDefault);
+  fJobQueue->ReleaseWaiting();
+}
+
+void TZynClient::ReportFatal(const std::exception& E, const QString& Source) {
+  try {
+    const auto* zyn = dynamic_cast<const marketdata::EZynError*>(&E);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz"));
+    TFatalReport report = BuildFatalReport(ExceptionClassName(E), Source, zyn ? zyn->Source() : QString(),
+                                           ExceptionMessage(E), now, SupportInfo.HelpText);
+    report.HelpCtx = SupportInfo.HelpCtx;
+    report.ShowLogButton = fServices.LoggingTurnedOn && fServices.LoggingTurnedOn();
+    fErrorMessage = report.MainText;
+    fFatalError = true;
+    if (fServices.ShowFatalReport &&
+        fServices.ShowFatalReport(report) == kFatalShowLogResult && fServices.OpenLoggingFolder)
+      fServices.OpenLoggingFolder();
+  } catch (...) {
+    // A failing report must not hide the disconnect below.
+  }
+  try {
+    if (fConnectAttempted && Connected()) Disconnect(true);
+  } catch (...) {
+    // Nothing more can be reported from here.
+  }
+}
+
+}  // namespace connection
