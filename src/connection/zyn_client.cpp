@@ -254,8 +254,8 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
 
 void TZynClient::TimerTick(uint64_t TimerId) {
   const uint32_t now = fServices.TickCount ? fServices.TickCount() : 0;
-  const uint32_t start = fThread ? fThread->JobStartTime() : 0;
-  TZarelJob* running = fThread ? fThread->RunningJob() : nullptr;
+  const uint32_t start = fServices.JobStartTime ? fServices.JobStartTime() : fThread ? fThread->JobStartTime() : 0;
+  TZarelJob* running = fServices.RunningJob ? fServices.RunningJob() : fThread ? fThread->RunningJob() : nullptr;
   bool reconnecting = false;
   if (fDllKind == foundation::dllBridge && fServices.BridgeProperties) {
     uint32_t properties = 0;
@@ -333,7 +333,15 @@ void TZynClient::ConnectDone(TZarelConnectJob& Job) {
     if (fServices.CreateVyxStore) fServices.CreateVyxStore(*this, Job);
     if (Job.Success()) {
       ++fConnectCount;
-      if (fServices.SnapshotRestored) fServices.SnapshotRestored(*this, Job);
+      if (fServices.HasTableCache && fServices.HasTableCache()) {
+        if (fServices.SnapshotRestored) fServices.SnapshotRestored(*this, Job);
+        // The handles of a clearing or auxiliary session would not match a new trading session.
+        if (Job.fSnapshotRestored != srrSuccess && !IsPrincipal() && fConnectCount > 1) {
+          QString message = ZynConst("ClearingFailedError");
+          if (fServices.TestBuild && fServices.TestBuild()) message += rtl::Format("\n[%s]", Job.fReason);
+          Job.Failed(kZynNoFirmId, ZynConst("ClearingFailedClass"), message, QStringLiteral("SnapshotRestored"));
+        }
+      }
     }
   }
   fConnectEstablished = Job.Success();
@@ -372,7 +380,7 @@ void TZynClient::ReportJob(std::unique_ptr<TZarelJob>& Job) {
   if (!Job->OnDone()) {
     if (OnJobDone) OnJobDone(this, Job.get());
   } else if (!Job->OnDoneDead()) {
-    Job->OnDone()(nullptr, Job.get());
+    Job->OnDone()(this, Job.get());
   }
 }
 

@@ -12,6 +12,7 @@
 // report, which marks the client failed and disconnects it.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -80,7 +81,10 @@ struct TZynClientServices {
   std::function<void(TZynClient&, TZarelJob&)> WriteTransLog;
   // The store built after logon; may fail the job.
   std::function<void(TZynClient&, TZarelConnectJob&)> CreateVyxStore;
-  // The table cache: the session's snapshot restore result after a connect.
+  // The table cache: whether the session has one, and what it does with the
+  // snapshot-restore result of a successful connect (take the cached handles,
+  // delete the stale snapshot files).
+  std::function<bool()> HasTableCache;
   std::function<void(TZynClient&, TZarelConnectJob&)> SnapshotRestored;
   // Saves the ended session (Snapshot: write this session's snapshot file).
   std::function<void(TZynClient&, bool Snapshot)> SaveSession;
@@ -101,8 +105,11 @@ struct TZynClientServices {
   std::function<int(const struct TFatalReport&)> ShowFatalReport;
   std::function<bool()> LoggingTurnedOn;
   std::function<void()> OpenLoggingFolder;
-  // Milliseconds, wrapping; the worker's running job and its start tick.
+  // Milliseconds, wrapping; the worker's running job and its start tick (the
+  // worker's own when unassigned).
   std::function<uint32_t()> TickCount;
+  std::function<uint32_t()> JobStartTime;
+  std::function<TZarelJob*()> RunningJob;
   std::function<bool()> TestBuild;
 };
 
@@ -130,7 +137,8 @@ struct TSupportInfo {
   QString HelpText;
 };
 
-class TZynClient {
+// A QObject so that it can be the sender of a job's completion callback.
+class TZynClient : public QObject {
 public:
   using TStateChangeEvent = std::function<void(TZynClient* Sender, marketdata::TZarelClientState State, TZarelJob* Job)>;
   using TClientEvent = std::function<void(TZynClient* Sender)>;
