@@ -1,13 +1,23 @@
 #include "connection/zyn_client.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cxxabi.h>
 #include <typeinfo>
 
 #include "connection/zyn_consts.h"
 #include "foundation/string_list_params.h"
 #include "marketdata/zyn_error.h"
+#include "rtl/scope_guard.h"
+#include "table/column.h"
+#include "table/record.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
 #include "rtl/format.h"
+#include "rtl/xml_document.h"
 
 namespace connection {
 
@@ -48,6 +58,40 @@ bool IsRequeueKind(TZarelJobType Kind) {
 }
 
 }  // namespace
+
+void MarkSelectedBoards(table::TVyxTable* Boards, table::TVyxTable* Markets, const QString& BoardList) {
+  if (Boards == nullptr) return;
+  QStringList selected = BoardList.split(u',', Qt::SkipEmptyParts);
+  for (QString& board : selected) board = board.trimmed();
+  selected.sort();
+  table::TVyxColumn* boardId = Boards->Columns()->Find(QStringLiteral("BOARDID"));
+  table::TVyxColumn* status = Boards->Columns()->Find(QStringLiteral("SYS_USERSTATUS"));
+  table::TVyxColumn* valToday = Boards->Columns()->Find(QStringLiteral("VALTODAY"));
+  table::TVyxColumn* marketId = Boards->Columns()->Find(QStringLiteral("MARKETID"));
+  table::TVyxColumn* marketStatus = Markets ? Markets->Columns()->Find(QStringLiteral("SYS_USERSTATUS")) : nullptr;
+  table::TVyxView* marketKey = Markets ? Markets->PrimaryView() : nullptr;
+  if (boardId == nullptr || status == nullptr) return;
+  table::TVyxTableRecordList* rows = Boards->Records();
+  for (int i = 0; i < rows->Count(); ++i) {
+    table::TVyxRecord* row = rows->GetRecord(i);
+    const bool chosen = std::binary_search(selected.cbegin(), selected.cend(), table::AsString(row, boardId));
+    row->Edit();
+    rtl::ScopeGuard refused([row] { row->Cancel(); });
+    row->SetDataC(status, chosen);
+    if (valToday) row->SetDataC(valToday, 0);
+    row->Post();
+    refused.Cancel();
+    if (!chosen || marketId == nullptr || marketStatus == nullptr || marketKey == nullptr) continue;
+    const int index = marketKey->Find(table::TVyxRowValues{row->GetDataC(marketId)});
+    if (index < 0) continue;
+    table::TVyxRecord* market = marketKey->Records()->GetItem(index);
+    market->Edit();
+    rtl::ScopeGuard marketRefused([market] { market->Cancel(); });
+    market->SetDataC(marketStatus, true);
+    market->Post();
+    marketRefused.Cancel();
+  }
+}
 
 QString JobErrorText(const TZarelJob& Job) { return rtl::Format("(%d) %s", Job.ErrorCode(), Job.ErrorMsg()); }
 
@@ -114,8 +158,9 @@ bool TZynClient::EmergentRefreshEnabled() const { return fEmergentRefreshTimer->
 void TZynClient::EnableEmergentRefresh() { fEmergentRefreshTimer->SetEnabled(true); }
 
 void TZynClient::Connect(foundation::TZynSrlDllType aDllKind, const QString& aProfileName, const QStringList& aParams,
-                         bool aIsMainStore) {
-  fIsMainStore = aIsMainStore;
+                         table::TVyxStore* aStore, table::TVyxStore* aMainStore) {
+  fStore = aStore;
+  fMainStore = aMainStore;
   fDllKind = aDllKind;
   fMarketType = {};
   fConnectParams = aParams;
@@ -221,6 +266,7 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
       break;
     case kZynMsgUpdateList:
       // The update list is not used by this edition: the worker's document is released.
+      if (Message.WParam == 1) delete reinterpret_cast<rtl::XmlDocument*>(Message.LParam);
       break;
     case kZynMsgConnected:
       Established();
@@ -292,7 +338,9 @@ void TZynClient::JobCompleted(std::unique_ptr<TZarelJob>& Job) {
     case mjtSelectBoards:
       if (Job->Success()) {
         fSelectedBoards = Job->ParamString();
-        if (IsPrincipal() && fServices.MarkSelectedBoards) fServices.MarkSelectedBoards(*this, fSelectedBoards);
+        if (IsPrincipal() && fStore)
+          MarkSelectedBoards(fStore->Tables()->FindTable(QStringLiteral("BOARDS")),
+                             fStore->Tables()->FindTable(QStringLiteral("MARKETS")), fSelectedBoards);
       }
       break;
     case mjtLoadTable:

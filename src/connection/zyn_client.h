@@ -24,6 +24,11 @@
 #include "foundation/string_list.h"
 #include "table_actions/market_type.h"
 
+namespace table {
+class TVyxStore;
+class TVyxTable;
+}  // namespace table
+
 namespace connection {
 
 class TStatusIndicator;
@@ -95,8 +100,6 @@ struct TZynClientServices {
   std::function<void()> ClearProblemFlags;
   // The bridge's connection properties (0 result and the Properties word), read without raising.
   std::function<bool(uint32_t& Properties)> BridgeProperties;
-  // The board flags of the principal session after a board selection.
-  std::function<void(TZynClient&, const QString& Boards)> MarkSelectedBoards;
   // Market sets: the edition's supported one and the program's default one.
   std::function<table::TVyxMarketTypes()> SupportedMarkets;
   std::function<table::TVyxMarketTypes()> DefaultMarkets;
@@ -129,6 +132,11 @@ inline constexpr int kFatalShowLogResult = 1;
 TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, const QString& ErrorSource,
                               const QString& Message, const QString& Now, const QString& HelpText);
 
+// After a board selection: every row of Boards gets SYS_USERSTATUS (its
+// BOARDID is in the comma list) and VALTODAY 0; the Markets row keyed by a
+// selected board's MARKETID gets SYS_USERSTATUS True. Either table may be absent.
+void MarkSelectedBoards(table::TVyxTable* Boards, table::TVyxTable* Markets, const QString& BoardList);
+
 // "(code) message" of a failed job.
 QString JobErrorText(const TZarelJob& Job);
 
@@ -157,7 +165,7 @@ public:
   void WndProc(foundation::TMessage& Message);
 
   void Connect(foundation::TZynSrlDllType aDllKind, const QString& aProfileName, const QStringList& aParams,
-               bool aIsMainStore);
+               table::TVyxStore* aStore, table::TVyxStore* aMainStore);
   void Disconnect(bool ClearPendingJobs);
 
   void RegisterConnectParam(const QString& Name, const QString& Value, bool AllowNulls);
@@ -171,7 +179,8 @@ public:
   void SetRefreshInterval(double Value);
 
   bool IsPrincipal() const { return fSystemIndex == 0; }
-  bool IsMainStore() const { return fIsMainStore; }
+  bool IsMainStore() const { return fStore == fMainStore; }
+  table::TVyxStore* Store() const { return fStore; }
   bool ConnectAttempted() const { return fConnectAttempted; }
   bool ConnectEstablished() const { return fConnectEstablished; }
   int ConnectCount() const { return fConnectCount; }
@@ -259,7 +268,8 @@ private:
   QString fName;
   foundation::TWordGender fNameGender;
   int32_t fSystemIndex;
-  bool fIsMainStore = false;
+  table::TVyxStore* fStore = nullptr;
+  table::TVyxStore* fMainStore = nullptr;
   TStatusIndicator* fIndicator;
   QString fFunctionName;
   TZynClientServices fServices;

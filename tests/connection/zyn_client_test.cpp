@@ -11,6 +11,11 @@
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "marketdata/zyn_error.h"
+#include "table/column.h"
+#include "table/record.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
 
 namespace {
 
@@ -45,7 +50,10 @@ private:
 
 class ZynClientTest : public ::testing::Test {
 protected:
-  void SetUp() override { EnsureFormsApplication(); }
+  void SetUp() override {
+    EnsureFormsApplication();
+    fStore.reset(new table::TVyxStore(QStringLiteral("ZynClientTest")));
+  }
 
   TZynClient& Make(int32_t SystemIndex, TZynClientServices Services = {}) {
     Services.ApplyPendingPackets = [this](TZynClient&) { fLog << QStringLiteral("apply"); };
@@ -93,6 +101,7 @@ protected:
   uint32_t fNow = 0;
   uint32_t fStart = 0;
   std::unique_ptr<TZynClient> fClient;
+  table::VyxPtr<table::TVyxStore> fStore;
 };
 
 TEST_F(ZynClientTest, PendingPacketsAreAppliedBeforeEveryCompletionButARefresh) {
@@ -160,7 +169,7 @@ TEST_F(ZynClientTest, CancelledJobsGoToTheEndOrCompleteAsCancelledTransactions) 
   for (const auto& c : cases) {
     const std::string name = JobTypeName(c.kind).toStdString() + " system " + std::to_string(c.systemIndex);
     Make(c.systemIndex);
-    fClient->Connect(foundation::dllLocal, {}, {}, c.mainStore);
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), c.mainStore ? fStore.get() : nullptr);
     fQueue->Added.clear();
     fLog.clear();
     Send(kZynMsgJobCancelled, 0, int64_t(new TZarelJob(c.kind, true)));
@@ -212,7 +221,7 @@ TEST_F(ZynClientTest, CancelledTransactionOnTheClearingSessionReachesItsCallback
 
 TEST_F(ZynClientTest, AReconnectSendsTheLastBoardSelectionBeforeReleasingWaitingJobs) {
   Make(0);
-  fClient->Connect(foundation::dllLocal, {}, {}, true);
+  fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
   Complete(ConnectJob(true));
   Pump();  // the client's own 2029
   EXPECT_EQ(fClient->ConnectCount(), 1);
@@ -225,13 +234,66 @@ TEST_F(ZynClientTest, AReconnectSendsTheLastBoardSelectionBeforeReleasingWaiting
   Complete(std::move(boards));
   EXPECT_EQ(fClient->SelectedBoards(), "TQBR,EQBR");
 
-  fClient->Connect(foundation::dllLocal, {}, {}, true);
+  fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
   fLog.clear();
   Complete(ConnectJob(true));
   Pump();
   EXPECT_EQ(fClient->ConnectCount(), 2);
   const QStringList tail = fLog.mid(fLog.size() - 2);
   EXPECT_EQ(tail, (QStringList{QStringLiteral("add mjtSelectBoards 0 TQBR,EQBR"), "release"}));
+}
+
+TEST_F(ZynClientTest, ABoardSelectionMarksTheChosenBoardsAndTheirMarkets) {
+  using table::dtAnsiString;
+  table::TVyxTable* boards = fStore->Tables()->Add(QStringLiteral("BOARDS"));
+  for (const char* name : {"BOARDID", "MARKETID"}) boards->Columns()->Add(name, dtAnsiString)->SetLength(8);
+  boards->Columns()->Add("SYS_USERSTATUS", table::dtBoolean);
+  boards->Columns()->Add("VALTODAY", table::dtDouble);
+  boards->SetPrimaryKey("BOARDID");
+  table::TVyxTable* markets = fStore->Tables()->Add(QStringLiteral("MARKETS"));
+  markets->Columns()->Add("MARKETID", dtAnsiString)->SetLength(8);
+  markets->Columns()->Add("SYS_USERSTATUS", table::dtBoolean);
+  markets->SetPrimaryKey("MARKETID");
+  const struct {
+    const char* board;
+    const char* market;
+  } rows[] = {{"TQBR", "EQ"}, {"EQBR", "EQ"}, {"CETS", "CUR"}, {"FUT", "FO"}};
+  for (const auto& r : rows) {
+    boards->Insert({rtl::Variant(QString(r.board)), rtl::Variant(QString(r.market)), rtl::Variant(false),
+                    rtl::Variant(12.5)});
+  }
+  for (const char* m : {"EQ", "CUR", "FO"}) markets->Insert({rtl::Variant(QString(m)), rtl::Variant(false)});
+
+  const struct {
+    int32_t systemIndex;
+    const char* list;
+    std::vector<const char*> chosenBoards, chosenMarkets;
+  } cases[] = {
+      {0, "TQBR,CETS", {"TQBR", "CETS"}, {"EQ", "CUR"}},
+      {0, "FUT", {"FUT"}, {"EQ", "CUR", "FO"}},  // markets are only ever marked, never cleared
+      {1, "EQBR", {"FUT"}, {"EQ", "CUR", "FO"}},  // a secondary session leaves the flags alone
+  };
+  for (const auto& c : cases) {
+    Make(c.systemIndex);
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
+    auto job = std::make_unique<TZarelSelectBoardsJob>(c.list);
+    job->SetResult(true, 0, {}, {}, {});
+    Complete(std::move(job));
+    EXPECT_EQ(fClient->SelectedBoards(), c.list);
+    for (int i = 0; i < boards->Records()->Count(); ++i) {
+      table::TVyxRecord* row = boards->Records()->GetRecord(i);
+      const QString id = table::AsString(row, QStringLiteral("BOARDID"));
+      const bool expected = std::count(c.chosenBoards.begin(), c.chosenBoards.end(), id) > 0;
+      EXPECT_EQ(table::AsBoolean(row, QStringLiteral("SYS_USERSTATUS")), expected) << c.list << " " << id.toStdString();
+      if (c.systemIndex == 0) EXPECT_EQ(row->GetDataI(3).ToDouble(), 0.0) << c.list;
+    }
+    for (int i = 0; i < markets->Records()->Count(); ++i) {
+      table::TVyxRecord* row = markets->Records()->GetRecord(i);
+      const QString id = table::AsString(row, QStringLiteral("MARKETID"));
+      const bool expected = std::count(c.chosenMarkets.begin(), c.chosenMarkets.end(), id) > 0;
+      EXPECT_EQ(table::AsBoolean(row, QStringLiteral("SYS_USERSTATUS")), expected) << c.list << " " << id.toStdString();
+    }
+  }
 }
 
 TEST_F(ZynClientTest, ConnectCompletion) {
@@ -259,10 +321,10 @@ TEST_F(ZynClientTest, ConnectCompletion) {
     services.HasTableCache = [&c] { return c.hasCache; };
     Make(c.systemIndex, services);
     for (int i = 0; i < c.connects; ++i) {
-      fClient->Connect(foundation::dllLocal, {}, {}, false);
+      fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), nullptr);
       Complete(ConnectJob(true));
     }
-    fClient->Connect(foundation::dllLocal, {}, {}, false);
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), nullptr);
     fLog.clear();
     Complete(ConnectJob(c.success, c.restored));
     const std::string name = std::to_string(&c - cases);
@@ -330,7 +392,7 @@ TEST_F(ZynClientTest, TimerTicksWatchTheRunningJob) {
     services.SetProblemFlags = [&](bool S, bool R) { stalled = S, reconnecting = R; };
     services.UpdateLongProcessing = [&](bool Slow, TZarelJob*) { slow = Slow; };
     Make(0, services);
-    fClient->Connect(c.kind, {}, {}, true);
+    fClient->Connect(c.kind, {}, {}, fStore.get(), fStore.get());
     SetState(marketdata::mcsConnected);
     fStart = c.start;
     fNow = c.now;
@@ -349,7 +411,7 @@ TEST_F(ZynClientTest, RefreshTimerAppliesPacketsOnEveryTenthTickAndEmergentTimer
   // Before the session is established, ticks count but refresh nothing.
   for (int i = 0; i < 10; ++i) Send(foundation::kTimerMessage, kRefreshTimerId);
   EXPECT_TRUE(fLog.isEmpty());
-  fClient->Connect(foundation::dllLocal, {}, {}, true);
+  fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
   Complete(ConnectJob(true));
   fLog.clear();
   for (int i = 0; i < 20; ++i) Send(foundation::kTimerMessage, kRefreshTimerId);
@@ -385,7 +447,7 @@ TEST_F(ZynClientTest, MarketTypeMayShrinkButNeverExpand) {
   services.DefaultMarkets = [] { return TVyxMarketTypes{table::mktEquities}; };
   services.SetAccessMarkets = [&](TVyxMarketTypes M) { access = M; };
   Make(0, services);
-  fClient->Connect(foundation::dllLocal, {}, {}, true);
+  fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
   EXPECT_THROW(fClient->MarketType(), marketdata::EZynError);
   fClient->SetMarketType({table::mktEquities, table::mktCurrency});
   EXPECT_EQ(access, TVyxMarketTypes{table::mktEquities});
@@ -493,7 +555,7 @@ TEST_F(ZynClientTest, AnExceptionInAGuardedMessageEndsInTheFatalReportAndADiscon
     const auto raise = [](TZynClient*) { throw marketdata::EZynError("Broken\nsee log", "Store"); };
     fClient->OnUserTypeKnown = raise;
     fClient->OnSessionUIDChange = raise;
-    fClient->Connect(foundation::dllLocal, {}, {}, true);
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
     SetState(marketdata::mcsConnected);
     fLog.clear();
     Send(c.msg);
