@@ -6,6 +6,9 @@
 #include <typeinfo>
 
 #include "connection/zyn_consts.h"
+#include "forms/dialog_parameters.h"
+#include "forms/task_dialog.h"
+#include "foundation/message_catalogue.h"
 #include "foundation/string_list_params.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/scope_guard.h"
@@ -91,6 +94,19 @@ void MarkSelectedBoards(table::TVyxTable* Boards, table::TVyxTable* Markets, con
     market->Post();
     marketRefused.Cancel();
   }
+}
+
+int ShowFatalReportDialog(const TFatalReport& Report) {
+  QList<int> buttons{kFatalCloseResult};
+  QStringList captions{QString()};
+  if (Report.ShowLogButton) {
+    buttons << kFatalShowLogResult;
+    captions << foundation::ConstText(QStringLiteral("ShowLogButton"));
+  }
+  return forms::TaskDialogEx(QString(), Report.DetailText, buttons, captions, nullptr,
+                             std::make_unique<forms::TdpMemo>(Report.ClassLines, false), Report.MainText,
+                             Report.AdditionalText, forms::mtError, nullptr, Report.HelpCtx, kFatalCloseResult,
+                             nullptr);
 }
 
 QString JobErrorText(const TZarelJob& Job) { return rtl::Format("(%d) %s", Job.ErrorCode(), Job.ErrorMsg()); }
@@ -491,8 +507,8 @@ void TZynClient::ReportFatal(const std::exception& E, const QString& Source) {
     report.ShowLogButton = fServices.LoggingTurnedOn && fServices.LoggingTurnedOn();
     fErrorMessage = report.MainText;
     fFatalError = true;
-    if (fServices.ShowFatalReport &&
-        fServices.ShowFatalReport(report) == kFatalShowLogResult && fServices.OpenLoggingFolder)
+    const int choice = fServices.ShowFatalReport ? fServices.ShowFatalReport(report) : ShowFatalReportDialog(report);
+    if (choice == kFatalShowLogResult && fServices.OpenLoggingFolder)
       fServices.OpenLoggingFolder();
   } catch (...) {
     // A failing report must not hide the disconnect below.

@@ -137,6 +137,10 @@ TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, c
 // selected board's MARKETID gets SYS_USERSTATUS True. Either table may be absent.
 void MarkSelectedBoards(table::TVyxTable* Boards, table::TVyxTable* Markets, const QString& BoardList);
 
+// The fatal report's task dialog: Close (8) and, with ShowLogButton, "Show
+// Log..." (1); the modal result. The client's default dialog.
+int ShowFatalReportDialog(const TFatalReport& Report);
+
 // "(code) message" of a failed job.
 QString JobErrorText(const TZarelJob& Job);
 

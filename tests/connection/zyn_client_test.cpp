@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QRegularExpression>
+
+#include "forms/task_dialog.h"
 
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
@@ -564,6 +567,36 @@ TEST_F(ZynClientTest, AnExceptionInAGuardedMessageEndsInTheFatalReportAndADiscon
     EXPECT_TRUE(fClient->FatalError()) << c.source;
     EXPECT_TRUE(fClient->ErrorMessage().endsWith("\nBroken")) << c.source;
     EXPECT_EQ(fLog, (QStringList{"clear 1", "add mjtDisconnect 0 "})) << c.source;
+  }
+}
+
+TEST_F(ZynClientTest, TheFatalDialogOffersCloseAndShowLog) {
+  const struct {
+    bool logging;
+    std::vector<QString> captions;
+  } cases[] = {{false, {"Close"}}, {true, {"Close", "Show Log..."}}};
+  for (const auto& c : cases) {
+    int opened = 0;
+    TZynClientServices services;
+    services.LoggingTurnedOn = [&] { return c.logging; };
+    services.OpenLoggingFolder = [&] { ++opened; };
+    services.ShowFatalReport = ShowFatalReportDialog;
+    services.QueueRefresh = [](TZynClient&, bool) { throw marketdata::EZynError("Refresh refused", "Refresh"); };
+    Make(0, services);
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
+    Complete(ConnectJob(true));
+    std::vector<QString> captions;
+    WhenModal([&](QWidget* w) {
+      auto* d = qobject_cast<forms::TTaskDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      for (QPushButton* b : d->Buttons()) captions.push_back(b->text().remove(u'&'));
+      d->Buttons().back()->click();
+    });
+    Send(foundation::kTimerMessage, kRefreshTimerId);
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_EQ(opened, c.logging ? 1 : 0);
+    EXPECT_TRUE(fClient->FatalError());
+    Pump();
   }
 }
 
