@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "connection/zyn_consts.h"
+#include "connection/zyn_job_runner.h"
 #include "forms/dialog_parameters.h"
 #include "forms/task_dialog.h"
 #include "foundation/message_catalogue.h"
@@ -19,6 +20,7 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "rtl/command_line.h"
 #include "rtl/format.h"
 #include "rtl/xml_document.h"
 
@@ -130,8 +132,8 @@ TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, c
 }
 
 TZynClient::TZynClient(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-                       TStatusIndicator* aIndicator, std::shared_ptr<TZynThread> aThread,
-                       std::unique_ptr<IZynJobQueue> aQueue, TZynClientServices aServices, int32_t aSystemIndex)
+                       TStatusIndicator* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
+                       TZynClientServices aServices, int32_t aSystemIndex)
     : fExecutionStalled(ZynConst("ExecutionStalled")),
       fReconnectInProgress(ZynConst("Reconnecting")),
       fID(aID),
@@ -140,15 +142,17 @@ TZynClient::TZynClient(const QString& aID, const QString& aName, foundation::TWo
       fSystemIndex(aSystemIndex),
       fIndicator(aIndicator),
       fServices(std::move(aServices)),
-      fSink(new Sink(this)),
-      fThread(std::move(aThread)),
-      fJobQueue(std::move(aQueue)),
-      fConnectParamOverride(std::make_unique<foundation::StringList>()) {
+      fSink(new Sink(this)) {
   fRefreshTimer = std::make_unique<foundation::TListenTimer>(Window(), nullptr, kRefreshTimerId);
   fRefreshTimer->SetInterval(kClientTimerInterval);
   fRefreshTimer->SetEnabled(true);
   fEmergentRefreshTimer = std::make_unique<foundation::TListenTimer>(Window(), nullptr, kEmergentRefreshTimerId);
   fEmergentRefreshTimer->SetInterval(kClientTimerInterval);
+  fThread = MakeThread ? MakeThread(Window())
+                       : TZynThread::Create(Window(), rtl::FindCmdLineSwitch(QStringLiteral("nocheckupdate")), fName,
+                                            fNameGender, std::make_unique<TZynJobRunner>());
+  fJobQueue = MakeQueue(fThread.get());
+  fConnectParamOverride = std::make_unique<foundation::StringList>();
 }
 
 TZynClient::~TZynClient() {

@@ -156,9 +156,14 @@ public:
   using TClientEvent = std::function<void(TZynClient* Sender)>;
   using TJobDoneEvent = std::function<void(TZynClient* Sender, TZarelJob* Job)>;
 
-  // Thread may be null: a client without a worker (tests, offline use).
+  // Makes the worker over the client's message sink; may give none (a client
+  // without a worker). Unassigned: the worker over the client library.
+  using TThreadFactory = std::function<std::shared_ptr<TZynThread>(rtl::Ref<foundation::IPostMessageListener> Window)>;
+  // Makes the job queue over the worker (which may be none).
+  using TQueueFactory = std::function<std::unique_ptr<IZynJobQueue>(TZynThread* Thread)>;
+
   TZynClient(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-             TStatusIndicator* aIndicator, std::shared_ptr<TZynThread> aThread, std::unique_ptr<IZynJobQueue> aQueue,
+             TStatusIndicator* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
              TZynClientServices aServices, int32_t aSystemIndex);
   ~TZynClient();
   TZynClient(const TZynClient&) = delete;

@@ -11,6 +11,7 @@
 
 #include "forms/task_dialog.h"
 
+#include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "marketdata/zyn_error.h"
@@ -67,12 +68,15 @@ protected:
         fReports.push_back(R);
         return kFatalCloseResult;
       };
-    auto queue = std::make_unique<FakeQueue>(fLog);
-    fQueue = queue.get();
-    fClient = std::make_unique<TZynClient>(SystemIndex == 0 ? "HB" : "RE",
-                                           SystemIndex == 0 ? "Trading System" : "Clearing System",
-                                           foundation::wgMale, nullptr, nullptr, std::move(queue), std::move(Services),
-                                           SystemIndex);
+    fClient = std::make_unique<TZynClient>(
+        SystemIndex == 0 ? "HB" : "RE", SystemIndex == 0 ? "Trading System" : "Clearing System", foundation::wgMale,
+        nullptr, [](auto) { return nullptr; },
+        [this](TZynThread*) {
+          auto queue = std::make_unique<FakeQueue>(fLog);
+          fQueue = queue.get();
+          return queue;
+        },
+        std::move(Services), SystemIndex);
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
       fLog << QStringLiteral("reported %1 %2").arg(JobTypeName(Job->JobType()), Job->ErrorMsg());
     };
@@ -623,6 +627,79 @@ TEST_F(ZynClientTest, MessagesToADestroyedClientAreDropped) {
   window->WndProc(m);  // no client behind it any more
   foundation::PostMessage(window, kZynMsgSessionUID, 0, 0);
   Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// Hands every job to the worker at once and records the rest.
+class WorkerQueue : public IZynJobQueue {
+public:
+  explicit WorkerQueue(TZynThread* Thread) : fThread(Thread) {}
+  void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { fThread->AddJob(std::move(Job)); }
+  void ReleaseWaiting() override { ++Released; }
+  void Clear(bool) override { fThread->ClearJobQueue(true); }
+  void JobDone(TZarelJob&) override {}
+  void SetState(TZarelClientState) override {}
+  void DropListeners() override {}
+  int Released = 0;
+
+private:
+  TZynThread* fThread;
+};
+
+// A session against the simulated library: logon, board selection and the end of the session.
+TEST(ZynClientWorker, ASessionConnectsSelectsBoardsAndDisconnectsThroughTheWorker) {
+  using zyntest::WaitUntil;
+  EnsureFormsApplication();
+  const QString folder = zyntest::TestFolder();
+  zyntest::SimLibrary sim(folder);
+  std::shared_ptr<TZynThread> thread;
+  WorkerQueue* queue = nullptr;
+  std::vector<int> states;
+  QStringList done;
+  auto client = std::make_unique<TZynClient>(
+      "HB", "Trading System", foundation::wgMale, nullptr,
+      [&](rtl::Ref<foundation::IPostMessageListener> Window) {
+        thread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
+                                    std::make_unique<TZynJobRunner>([] { return false; }),
+                                    {[] { return 1000u; }, {}, folder});
+        return thread;
+      },
+      [&](TZynThread* Thread) {
+        auto q = std::make_unique<WorkerQueue>(Thread);
+        queue = q.get();
+        return q;
+      },
+      TZynClientServices{}, 0);
+  client->OnStateChanged = [&](TZynClient*, TZarelClientState State, TZarelJob*) { states.push_back(State); };
+  client->OnJobDone = [&](TZynClient*, TZarelJob* Job) {
+    done << JobTypeName(Job->JobType()) + (Job->Success() ? QString() : " " + JobErrorText(*Job));
+  };
+
+  client->Connect(foundation::dllLocal, "sim", sim.ConnectParams(), nullptr, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return queue->Released == 1; })) << client->ErrorMessage().toStdString();
+  EXPECT_TRUE(client->ConnectEstablished());
+  EXPECT_EQ(client->ConnectCount(), 1);
+  EXPECT_EQ(client->State(), marketdata::mcsConnected);
+  EXPECT_EQ(client->UserId(), "SIMTRADER01");
+  EXPECT_EQ(states.back(), marketdata::mcsConnected);
+
+  queue->Add(std::make_unique<TZarelSelectBoardsJob>(QStringLiteral("SMST,SMBD")), jamDefault);
+  ASSERT_TRUE(WaitUntil([&] { return !done.filter("mjtSelectBoards").isEmpty(); }));
+  EXPECT_EQ(client->SelectedBoards(), "SMST,SMBD") << done.join(";").toStdString();
+
+  client->Disconnect(false);
+  ASSERT_TRUE(WaitUntil([&] { return client->State() == marketdata::mcsDisconnected; }));
+  ASSERT_TRUE(WaitUntil([&] { return !done.filter("mjtDisconnect").isEmpty(); }));
+  EXPECT_FALSE(client->ConnectAttempted());
+  EXPECT_FALSE(client->ConnectEstablished());
+  EXPECT_EQ(states.back(), marketdata::mcsDisconnected);
+
+  client.reset();
+  thread->Stop(std::chrono::seconds(10));
+  WaitUntil([] { return false; }, std::chrono::milliseconds(50));
 }
 
 }  // namespace
