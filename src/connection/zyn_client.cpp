@@ -1,5 +1,6 @@
 #include "connection/zyn_client.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
 #include <cxxabi.h>
@@ -199,6 +200,48 @@ void TZynClient::Disconnect(bool ClearPendingJobs) {
   fJobQueue->Add(std::make_unique<TZarelJob>(mjtDisconnect, true), jamDefault);
 }
 
+bool TZynClient::GoOffline() {
+  const bool offline = fServices.OfflineMode && fServices.OfflineMode();
+  if (offline && fConnectAttempted) {
+    fConnectAttempted = false;
+    fJobQueue->Add(std::make_unique<TZarelJob>(mjtGoOffline, true), jamDefault);
+  }
+  return offline;
+}
+
+bool TZynClient::ProcessMessages(uint32_t Timeout) {
+  (void)Timeout;
+  if (!Connected()) return false;
+  QCoreApplication::processEvents();
+  return Connected();
+}
+
+TZynResult TZynClient::GetConnectionStats(TZynConnStats& Stats, bool RaiseErrors) {
+  static_assert(sizeof(TZynConnStats) == 116);
+  Stats = TZynConnStats{};
+  Stats.Size = int32_t(sizeof(TZynConnStats));
+  QString text;
+  const TZynResult result = fThread ? fThread->GetConnectionStats(Stats, text) : kZynNotConnected;
+  if (RaiseErrors && result != 0 && result != -2 && result != kZynNoMoreData)
+    throw marketdata::EZynError(text, QStringLiteral("ZynConnectionStats"));
+  return result;
+}
+
+void TZynClient::Problems(bool GatewaySlowdown, bool Stalled, bool Reconnecting) {
+  QString text;
+  // A gateway slowdown carries its own notice beside the status text.
+  if (!GatewaySlowdown) {
+    if (Reconnecting) {
+      text = fReconnectInProgress;
+    } else if (Stalled) {
+      TZarelJob* running = fServices.RunningJob ? fServices.RunningJob() : fThread ? fThread->RunningJob() : nullptr;
+      text = running ? running->JobDetails(true) : fExecutionStalled;
+    }
+  }
+  if (fServices.ShowProblemText) fServices.ShowProblemText(text);
+  if (OnProblems) OnProblems(this);
+}
+
 void TZynClient::RegisterConnectParam(const QString& Name, const QString& Value, bool AllowNulls) {
   foundation::ReplaceParam(*fConnectParamOverride, Name.toUpper(), Value, AllowNulls);
 }
@@ -288,6 +331,9 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
       // The update list is not used by this edition: the worker's document is released.
       if (Message.WParam == 1) delete reinterpret_cast<rtl::XmlDocument*>(Message.LParam);
       break;
+    case kZynMsgTimeSyncFailed:
+      if (fServices.TimeSyncFailed) fServices.TimeSyncFailed(*this, Message.WParam);
+      break;
     case kZynMsgConnected:
       Established();
       break;
@@ -323,9 +369,17 @@ void TZynClient::TimerTick(uint64_t TimerId) {
   const uint32_t start = fServices.JobStartTime ? fServices.JobStartTime() : fThread ? fThread->JobStartTime() : 0;
   TZarelJob* running = fServices.RunningJob ? fServices.RunningJob() : fThread ? fThread->RunningJob() : nullptr;
   bool reconnecting = false;
-  if (fDllKind == foundation::dllBridge && fServices.BridgeProperties) {
+  if (fDllKind == foundation::dllBridge) {
     uint32_t properties = 0;
-    reconnecting = fServices.BridgeProperties(properties) && (properties & kBridgeReconnecting) != 0;
+    bool read = false;
+    if (fServices.BridgeProperties) {
+      read = fServices.BridgeProperties(properties);
+    } else {
+      TZynConnStats stats;
+      read = GetConnectionStats(stats, false) == 0;
+      properties = stats.Properties;
+    }
+    reconnecting = read && (properties & kBridgeReconnecting) != 0;
   }
   // Unsigned differences stay right when the tick count wraps.
   const bool stalled = start != 0 && uint32_t(now - start) > kStalledAfterMs;

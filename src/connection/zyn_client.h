@@ -98,8 +98,15 @@ struct TZynClientServices {
   std::function<void(bool Slow, TZarelJob* Running)> UpdateLongProcessing;
   std::function<void(marketdata::TZarelClientState)> RecordState;
   std::function<void()> ClearProblemFlags;
-  // The bridge's connection properties (0 result and the Properties word), read without raising.
+  // The bridge's connection properties (true for a 0 result), read without
+  // raising; the worker's connection statistics when unassigned.
   std::function<bool(uint32_t& Properties)> BridgeProperties;
+  // The status text the problem handler chose, shown by the statistics.
+  std::function<void(const QString& Text)> ShowProblemText;
+  // The time-synchronisation failure dialog (message 2028 with the system error code).
+  std::function<void(TZynClient&, uint64_t ErrorCode)> TimeSyncFailed;
+  // The table cache is in offline mode.
+  std::function<bool()> OfflineMode;
   // Market sets: the edition's supported one and the program's default one.
   std::function<table::TVyxMarketTypes()> SupportedMarkets;
   std::function<table::TVyxMarketTypes()> DefaultMarkets;
@@ -176,6 +183,20 @@ public:
   void Connect(foundation::TZynSrlDllType aDllKind, const QString& aProfileName, const QStringList& aParams,
                table::TVyxStore* aStore, table::TVyxStore* aMainStore);
   void Disconnect(bool ClearPendingJobs);
+  // Ends an offline session; returns whether the cache is in offline mode.
+  bool GoOffline();
+  // While connected, lets the user-interface thread handle its pending events
+  // once; whether the client is connected. The timeout is not used.
+  bool ProcessMessages(uint32_t Timeout);
+  // Zeroes the record, sets its Size and asks the worker. With RaiseErrors a
+  // result other than 0, -2 and -19 raises EZynError with the worker's text.
+  TZynResult GetConnectionStats(TZynConnStats& Stats, bool RaiseErrors);
+  // The problem handler: the clock and the statistics call it when a problem
+  // flag changes. Chooses the status text and tells OnProblems.
+  void Problems(bool GatewaySlowdown, bool Stalled, bool Reconnecting);
+  // The worker's session id and system letter; 0 without a worker.
+  int32_t SessionID() const { return fThread ? fThread->SessionId() : 0; }
+  char SystemID() const { return fThread ? fThread->SystemId() : 0; }
 
   void RegisterConnectParam(const QString& Name, const QString& Value, bool AllowNulls);
   void PrepareConnectParams(foundation::TZynSrlDllType aDllKind, const foundation::StringList& Source,

@@ -619,6 +619,81 @@ TEST_F(ZynClientTest, AFailingJobCompletionIsReportedWithTheJobAsItsSource) {
   EXPECT_TRUE(fLog.filter("mjtDisconnect").isEmpty());
 }
 
+TEST_F(ZynClientTest, TheProblemTextFollowsTheFlagsInOrder) {
+  TZarelJob running(mjtLoadTable, true);
+  const struct {
+    bool slowdown, stalled, reconnecting;
+    TZarelJob* job;
+    QString text;
+  } cases[] = {
+      {true, true, true, &running, ""},
+      {false, true, true, &running, "Reconnecting to server..."},
+      {false, true, false, &running, running.JobDetails(true)},
+      {false, true, false, nullptr, "Execution stalled..."},
+      {false, false, false, &running, ""},
+  };
+  for (const auto& c : cases) {
+    QString shown = "unset";
+    int told = 0;
+    TZynClientServices services;
+    services.RunningJob = [&] { return c.job; };
+    services.ShowProblemText = [&](const QString& Text) { shown = Text; };
+    Make(0, services);
+    fClient->OnProblems = [&](TZynClient*) { ++told; };
+    fClient->Problems(c.slowdown, c.stalled, c.reconnecting);
+    EXPECT_EQ(shown, c.text) << c.slowdown << c.stalled << c.reconnecting;
+    EXPECT_EQ(told, 1);
+  }
+}
+
+TEST_F(ZynClientTest, GoOfflineOnlyInOfflineModeAfterAConnect) {
+  const struct {
+    bool offline, attempted, queued;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    TZynClientServices services;
+    services.OfflineMode = [&] { return c.offline; };
+    Make(0, services);
+    if (c.attempted) fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
+    fLog.clear();
+    EXPECT_EQ(fClient->GoOffline(), c.offline);
+    EXPECT_EQ(fLog.contains("add mjtGoOffline 0 "), c.queued) << c.offline << c.attempted;
+    EXPECT_EQ(fClient->ConnectAttempted(), c.attempted && !c.queued);
+  }
+}
+
+TEST_F(ZynClientTest, AFailureWhileTheStateChangesFailsTheJobAndDisconnects) {
+  Make(0);
+  fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
+  int calls = 0;
+  fClient->OnStateChanged = [&](TZynClient*, TZarelClientState, TZarelJob*) {
+    if (++calls == 1) throw marketdata::EZynError("Store refused\nno room", "CreateStore");
+  };
+  auto job = ConnectJob(true);
+  fLog.clear();
+  Send(kZynMsgStateChanged, marketdata::mcsConnected, int64_t(job.get()));
+  EXPECT_FALSE(job->Success());
+  EXPECT_EQ(job->ErrorCode(), kZynNoFirmId);
+  EXPECT_EQ(job->ErrorClass(), "Store refused");
+  EXPECT_EQ(job->ErrorMsg(), "no room");
+  EXPECT_EQ(fLog.mid(fLog.size() - 2), (QStringList{"clear 1", "add mjtDisconnect 0 "}));
+}
+
+TEST_F(ZynClientTest, ConnectionStatsWithoutAWorkerRaiseOnlyOnRequest) {
+  Make(0);
+  TZynConnStats stats;
+  stats.Properties = 77;
+  EXPECT_EQ(fClient->GetConnectionStats(stats, false), kZynNotConnected);
+  EXPECT_EQ(stats.Size, 116);
+  EXPECT_EQ(stats.Properties, 0u);
+  try {
+    fClient->GetConnectionStats(stats, true);
+    ADD_FAILURE() << "no error";
+  } catch (const marketdata::EZynError& e) {
+    EXPECT_EQ(e.Source(), "ZynConnectionStats");
+  }
+}
+
 TEST_F(ZynClientTest, MessagesToADestroyedClientAreDropped) {
   Make(0);
   rtl::Ref<foundation::IPostMessageListener> window = fClient->Window();
@@ -685,6 +760,10 @@ TEST(ZynClientWorker, ASessionConnectsSelectsBoardsAndDisconnectsThroughTheWorke
   EXPECT_EQ(client->State(), marketdata::mcsConnected);
   EXPECT_EQ(client->UserId(), "SIMTRADER01");
   EXPECT_EQ(states.back(), marketdata::mcsConnected);
+
+  TZynConnStats stats;
+  EXPECT_EQ(client->GetConnectionStats(stats, true), 0);
+  EXPECT_EQ(stats.Size, 116);
 
   queue->Add(std::make_unique<TZarelSelectBoardsJob>(QStringLiteral("SMST,SMBD")), jamDefault);
   ASSERT_TRUE(WaitUntil([&] { return !done.filter("mjtSelectBoards").isEmpty(); }));
