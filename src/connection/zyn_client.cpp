@@ -179,16 +179,23 @@ bool TZynClient::EmergentRefreshEnabled() const { return fEmergentRefreshTimer->
 void TZynClient::EnableEmergentRefresh() { fEmergentRefreshTimer->SetEnabled(true); }
 
 void TZynClient::Connect(foundation::TZynSrlDllType aDllKind, const QString& aProfileName, const QStringList& aParams,
-                         table::TVyxStore* aStore, table::TVyxStore* aMainStore) {
+                         table::TVyxStore* aStore, table::TVyxStore* aMainStore, bool AUseCachedData) {
   fStore = aStore;
   fMainStore = aMainStore;
   fDllKind = aDllKind;
   fMarketType = {};
+  if (fServices.FreePendingPackets) fServices.FreePendingPackets(*this);
   fConnectParams = aParams;
   fProfileName = aProfileName;
   if (fServices.ResetClients) fServices.ResetClients(*this);
   if (fServices.ClearProblemFlags) fServices.ClearProblemFlags();
-  auto job = std::make_unique<TZarelConnectJob>(aParams, 0, QByteArray(), aDllKind, fSystemIndex, IsMainStore());
+  int32_t sessionId = 0;
+  QByteArray snapshot;
+  QString reason;
+  if (fServices.PrepareSession)
+    fServices.PrepareSession(*this, aParams, AUseCachedData || fConnectCount > 0, sessionId, snapshot, reason);
+  auto job = std::make_unique<TZarelConnectJob>(aParams, sessionId, snapshot, aDllKind, fSystemIndex, IsMainStore());
+  job->fReason = reason;
   fConnectAttempted = true;
   fJobQueue->Add(std::move(job), jamDefault);
 }
@@ -467,6 +474,7 @@ void TZynClient::ConnectDone(TZarelConnectJob& Job) {
     }
   }
   fConnectEstablished = Job.Success();
+  if (fConnectEstablished) fDllVersion = Job.fDllVersion;
   if (fConnectEstablished) {
     foundation::PostMessage(Window(), kZynMsgConnected, 0, 0);
   } else if (!IsPrincipal()) {

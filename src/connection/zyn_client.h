@@ -71,6 +71,7 @@ public:
 struct TZynClientServices {
   // Refresh packets: apply those pending; take a refresh job's packet.
   std::function<void(TZynClient&)> ApplyPendingPackets;
+  std::function<void(TZynClient&)> FreePendingPackets;
   std::function<void(TZynClient&, std::unique_ptr<TZarelJob>&)> QueueRefreshPacket;
   // The refresh queued when the interval passed (Emergent false), or at once.
   std::function<void(TZynClient&, bool Emergent)> QueueRefresh;
@@ -105,6 +106,11 @@ struct TZynClientServices {
   std::function<void(const QString& Text)> ShowProblemText;
   // The time-synchronisation failure dialog (message 2028 with the system error code).
   std::function<void(TZynClient&, uint64_t ErrorCode)> TimeSyncFailed;
+  // The table cache prepares the session a connect starts: its session id,
+  // snapshot bytes and reason text for the connect job.
+  std::function<void(TZynClient&, const QStringList& Params, bool UseCachedData, int32_t& SessionId,
+                     QByteArray& Snapshot, QString& Reason)>
+      PrepareSession;
   // The table cache is in offline mode.
   std::function<bool()> OfflineMode;
   // Market sets: the edition's supported one and the program's default one.
@@ -181,7 +187,7 @@ public:
   void WndProc(foundation::TMessage& Message);
 
   void Connect(foundation::TZynSrlDllType aDllKind, const QString& aProfileName, const QStringList& aParams,
-               table::TVyxStore* aStore, table::TVyxStore* aMainStore);
+               table::TVyxStore* aStore, table::TVyxStore* aMainStore, bool AUseCachedData = false);
   void Disconnect(bool ClearPendingJobs);
   // Ends an offline session; returns whether the cache is in offline mode.
   bool GoOffline();
@@ -230,6 +236,12 @@ public:
   foundation::TZynSrlDllType DllKind() const { return fDllKind; }
   const QStringList& ConnectParams() const { return fConnectParams; }
   uint32_t LastOpenTableJob() const { return fLastOpenTableJob; }
+  void SetLastOpenTableJob(uint32_t Value) { fLastOpenTableJob = Value; }
+  const QString& DllVersion() const { return fDllVersion; }
+  char16_t HBLanguage() const { return fHBLanguage; }
+  // Logon data found in the users table after the store is built.
+  void SetUserName(const QString& Value) { fUserName = Value; }
+  void SetSessionUID(const QString& Value) { fSessionUID = Value; }
   const QString& ID() const { return fID; }
   const QString& Name() const { return fName; }
   foundation::TWordGender NameGender() const { return fNameGender; }
@@ -249,6 +261,11 @@ public:
   void RemindAboutUpdate(bool) {}
 
   TSupportInfo SupportInfo;
+  // Asked before the store is built after logon (Allow starts true); told
+  // before the store is rebuilt and after it is bound to the interface.
+  std::function<void(TZynClient* Sender, bool& Allow)> OnCanConnect;
+  std::function<void(TZynClient* Sender, table::TVyxStore* Store)> OnStoreReset;
+  std::function<void(TZynClient* Sender, table::TVyxStore* Store)> OnStoreCreate;
   TStateChangeEvent OnStateChanged;
   TClientEvent OnUserTypeKnown;
   TClientEvent OnSessionUIDChange;

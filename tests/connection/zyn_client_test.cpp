@@ -344,6 +344,37 @@ TEST_F(ZynClientTest, ConnectCompletion) {
   }
 }
 
+// The cache's session goes into the connect job; a test build shows why the snapshot was not restored.
+TEST_F(ZynClientTest, AReconnectOfTheClearingSessionUsesTheCacheAndNamesTheReasonInATestBuild) {
+  std::vector<bool> useCached;
+  TZynClientServices services;
+  services.HasTableCache = [] { return true; };
+  services.TestBuild = [] { return true; };
+  services.PrepareSession = [&](TZynClient&, const QStringList&, bool UseCached, int32_t& SessionId,
+                                QByteArray& Snapshot, QString& Reason) {
+    useCached.push_back(UseCached);
+    SessionId = 42;
+    Snapshot = "snap";
+    Reason = "session changed";
+  };
+  Make(1, services);
+  for (int i = 0; i < 2; ++i) {
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), nullptr);
+    auto* sent = static_cast<TZarelConnectJob*>(fQueue->Added.back().get());
+    EXPECT_EQ(sent->fSessionID, 42);
+    EXPECT_EQ(sent->Snapshot(), "snap");
+    auto back = ConnectJob(true, i == 0 ? srrSuccess : srrFailed);
+    back->fReason = sent->fReason;
+    Complete(std::move(back));
+  }
+  EXPECT_EQ(useCached, (std::vector<bool>{false, true}));
+  EXPECT_EQ(fClient->ErrorMessage(),
+            "(-13) Clearing System's session ID has changed. Please, close current session and logon again.\n"
+            "[session changed]");
+  EXPECT_TRUE(fClient->FatalError());
+  Pump();
+}
+
 TEST_F(ZynClientTest, StateChangeTakesTheLogonDataAndIgnoresTheSameState) {
   Make(0);
   int events = 0;
