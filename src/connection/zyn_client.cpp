@@ -528,6 +528,7 @@ void TZynClient::StateChanged(TZarelClientState NewState, TZarelJob* Job) {
       fMessageSet = connect.fMsgSetNo;
       fInterfaceID = connect.fIfaceID;
       fChannelStatus = connect.fChannelStatus;
+      if (IsPrincipal() && IsMainStore() && fServices.LoadRolePermissions) fServices.LoadRolePermissions(*this);
     }
     if (NewState == marketdata::mcsDisconnected) {
       if (Job && !Job->Success()) fErrorMessage = JobErrorText(*Job);
@@ -552,7 +553,10 @@ void TZynClient::StateChanged(TZarelClientState NewState, TZarelJob* Job) {
 void TZynClient::SessionEnd(bool Snapshot) {
   if (fConnectEstablished) {
     fConnectEstablished = false;
-    if (fServices.SaveSession) fServices.SaveSession(*this, Snapshot);
+    // Only a session whose worker holds a snapshot has anything to cache.
+    if (fServices.HasTableCache && fServices.HasTableCache() && fThread && fThread->HasSnapshot() &&
+        fServices.SaveSession)
+      fServices.SaveSession(*this, Snapshot);
   }
   if (fServices.ResetSession) fServices.ResetSession(*this);
   fJobQueue->DropListeners();
@@ -567,7 +571,9 @@ void TZynClient::ReportFatal(const std::exception& E, const QString& Source) {
   try {
     const auto* zyn = dynamic_cast<const marketdata::EZynError*>(&E);
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz"));
-    TFatalReport report = BuildFatalReport(ExceptionClassName(E), Source, zyn ? zyn->Source() : QString(),
+    // A null source means "no source line"; an EZynError always has one, if empty.
+    const QString errorSource = !zyn ? QString() : zyn->Source().isNull() ? QStringLiteral("") : zyn->Source();
+    TFatalReport report = BuildFatalReport(ExceptionClassName(E), Source, errorSource,
                                            ExceptionMessage(E), now, SupportInfo.HelpText);
     report.HelpCtx = SupportInfo.HelpCtx;
     report.ShowLogButton = fServices.LoggingTurnedOn && fServices.LoggingTurnedOn();

@@ -113,6 +113,8 @@ struct TZynClientServices {
       PrepareSession;
   // The table cache is in offline mode.
   std::function<bool()> OfflineMode;
+  // The trading session's role permissions, loaded when it is connected.
+  std::function<void(TZynClient&)> LoadRolePermissions;
   // Market sets: the edition's supported one and the program's default one.
   std::function<table::TVyxMarketTypes()> SupportedMarkets;
   std::function<table::TVyxMarketTypes()> DefaultMarkets;
@@ -141,7 +143,8 @@ struct TFatalReport {
 inline constexpr int kFatalCloseResult = 8;
 inline constexpr int kFatalShowLogResult = 1;
 
-// Splits an exception's text and builds the report. Now is "dd/mm/yyyy hh:nn:ss.zzz".
+// Splits an exception's text and builds the report. Now is the time as
+// "dd/mm/yyyy hh:nn:ss.zzz"; a null ErrorSource adds no "Error source" line.
 TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, const QString& ErrorSource,
                               const QString& Message, const QString& Now, const QString& HelpText);
 
