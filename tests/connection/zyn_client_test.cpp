@@ -405,6 +405,30 @@ TEST_F(ZynClientTest, StateChangeTakesTheLogonDataAndIgnoresTheSameState) {
   EXPECT_EQ(events, 2);
 }
 
+TEST_F(ZynClientTest, ALostSessionEndsOnceAndLogsTheTransactionItWasRunning) {
+  const struct {
+    int kind;  // -1: no job
+    bool sessionEnd, transLog;
+  } cases[] = {{-1, false, false}, {mjtDisconnect, false, false}, {mjtExecute, true, true}, {mjtLoadTable, true, false}};
+  for (const auto& c : cases) {
+    TZynClientServices services;
+    services.WriteTransLog = [this](TZynClient&, TZarelJob&) { fLog << "translog"; };
+    services.ResetSession = [this](TZynClient&) { fLog << "reset session"; };
+    Make(1, services);
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), nullptr);
+    Complete(ConnectJob(true));
+    SetState(marketdata::mcsConnected);
+    fLog.clear();
+    std::unique_ptr<TZarelJob> job = c.kind < 0 ? nullptr : Failed(TZarelJobType(c.kind));
+    Send(kZynMsgStateChanged, marketdata::mcsDisconnected, int64_t(job.get()));
+    EXPECT_EQ(fLog.contains("translog"), c.transLog) << c.kind;
+    EXPECT_EQ(fLog.contains("reset session"), c.sessionEnd) << c.kind;
+    EXPECT_EQ(fClient->ConnectEstablished(), !c.sessionEnd) << c.kind;
+    if (job) EXPECT_EQ(fClient->ErrorMessage(), "(-5) lost");
+    Pump();
+  }
+}
+
 TEST_F(ZynClientTest, TimerTicksWatchTheRunningJob) {
   const struct {
     foundation::TZynSrlDllType kind;
