@@ -372,7 +372,7 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
 }
 
 void TZynClient::TimerTick(uint64_t TimerId) {
-  const uint32_t now = fServices.TickCount ? fServices.TickCount() : 0;
+  const uint32_t now = fServices.TickCount ? fServices.TickCount() : fThread ? fThread->TickCount() : 0;
   const uint32_t start = fServices.JobStartTime ? fServices.JobStartTime() : fThread ? fThread->JobStartTime() : 0;
   TZarelJob* running = fServices.RunningJob ? fServices.RunningJob() : fThread ? fThread->RunningJob() : nullptr;
   bool reconnecting = false;
