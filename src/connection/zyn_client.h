@@ -123,8 +123,8 @@ struct TZynClientServices {
   std::function<int(const struct TFatalReport&)> ShowFatalReport;
   std::function<bool()> LoggingTurnedOn;
   std::function<void()> OpenLoggingFolder;
-  // Milliseconds, wrapping (the worker's clock when unassigned); the worker's running job and its start tick (the
-  // worker's own when unassigned).
+  // The tick count in milliseconds (wrapping), the running job's start tick
+  // and the running job; each the worker's own when unassigned.
   std::function<uint32_t()> TickCount;
   std::function<uint32_t()> JobStartTime;
   std::function<TZarelJob*()> RunningJob;
