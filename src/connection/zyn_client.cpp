@@ -395,13 +395,16 @@ void TZynClient::TimerTick(uint64_t TimerId) {
     fServices.UpdateLongProcessing(start != 0 && uint32_t(now - start) > kSlowAfterMs, running);
   if (TimerId == kRefreshTimerId) {
     ++fRefreshTimerCounter;
-    if (fConnectEstablished) {
+    // After a fatal error neither the regular refresh nor the packets go on
+    // (until the next connect), so a report on the screen is never followed
+    // by another from the next tick.
+    if (fConnectEstablished && !fFatalError) {
       if (fServices.QueueRefresh) fServices.QueueRefresh(*this, false);
       if (fRefreshTimerCounter % 10 == 0 && fServices.ApplyPendingPackets) fServices.ApplyPendingPackets(*this);
     }
   } else if (TimerId == kEmergentRefreshTimerId) {
     fEmergentRefreshTimer->SetEnabled(false);
-    if (fConnectEstablished && fServices.QueueRefresh) fServices.QueueRefresh(*this, true);
+    if (fConnectEstablished && !fFatalError && fServices.QueueRefresh) fServices.QueueRefresh(*this, true);
   }
 }
 

@@ -659,6 +659,24 @@ TEST_F(ZynClientTest, TheFatalDialogOffersCloseAndShowLog) {
   }
 }
 
+// After a fatal error the regular refresh stops until the next connect: the
+// next ticks neither refresh nor report again.
+TEST_F(ZynClientTest, AfterAFatalErrorTheTimerNeitherRefreshesNorReportsAgain) {
+  int refreshes = 0;
+  TZynClientServices services;
+  services.QueueRefresh = [&](TZynClient&, bool) {
+    ++refreshes;
+    throw marketdata::EZynError("Refresh refused", "Refresh");
+  };
+  Make(0, services);
+  fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
+  Complete(ConnectJob(true));
+  for (int tick = 0; tick < 3; ++tick) Send(foundation::kTimerMessage, kRefreshTimerId);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(fReports.size(), 1u);
+  EXPECT_TRUE(fClient->FatalError());
+}
+
 TEST_F(ZynClientTest, AFailingJobCompletionIsReportedWithTheJobAsItsSource) {
   TZynClientServices services;
   services.LoadTableDone = [](TZynClient&, std::unique_ptr<TZarelJob>&) {
