@@ -71,6 +71,12 @@ private:
   std::function<void(const TZynConnCertificate&)> fDone;
 };
 
+// Today is on or after the end of the key's validity or at most
+// kKeyExpiryWarningDays days before it.
+bool KeyExpiryWarningDue(double Today, double PrivateValidTo) {
+  return Today >= PrivateValidTo - kKeyExpiryWarningDays;
+}
+
 }  // namespace
 
 std::vector<TBoardLine> ArrangeBoards(std::vector<TBoardEntry> Entries, const TBoardGroupManager& Groups,
@@ -107,10 +113,6 @@ std::vector<TBoardLine> ArrangeBoards(std::vector<TBoardEntry> Entries, const TB
     lines.push_back({e.Name, e.Row});
   }
   return lines;
-}
-
-bool KeyExpiryWarningDue(double Today, double PrivateValidTo) {
-  return Today >= PrivateValidTo - kKeyExpiryWarningDays;
 }
 
 TdlgSelectBoards::TdlgSelectBoards(QWidget* Owner, TSelectBoardsSession Session)
@@ -273,6 +275,7 @@ void TdlgSelectBoards::SetUpInformation() {
     if (fConnInfo) {
       fConnInfo->setObjectName(QStringLiteral("frmConnInfo"));
       fConnInfo->setVisible(true);
+      Layout();
     }
   }
   if (fSession.MultiConnectRequired && fSession.MultiConnectRequired()) {

@@ -65,10 +65,6 @@ struct TBoardLine {
 std::vector<TBoardLine> ArrangeBoards(std::vector<TBoardEntry> Entries, const TBoardGroupManager& Groups,
                                       const QString& OtherText, const QString& NotListedText);
 
-// The key-expiry warning is due: Today is on or after the end of the key's
-// validity or at most kKeyExpiryWarningDays days before it.
-bool KeyExpiryWarningDue(double Today, double PrivateValidTo);
-
 // What the dialog works on and asks of the session; an unassigned member is
 // answered from the client where it can be, else treated as "no".
 struct TSelectBoardsSession {

@@ -143,6 +143,11 @@ protected:
     session.MultiConnectRequired = [this] { return fMultiConnect; };
     session.ClearingEnabled = [this] { return fClearing; };
     session.IsSecondaryConfigured = [] { return false; };
+    session.CreateConnectionInfo = [](QWidget* Parent, TZynClient&) -> QWidget* {
+      auto* frame = new QLabel("Connection", Parent);
+      frame->setFixedHeight(30);
+      return frame;
+    };
     session.ConnectionProperties = [](uint32_t& Properties) {
       Properties = 2;
       return true;
@@ -334,10 +339,19 @@ TEST_F(SelectBoardsTest, KeyExpiryWarningWithinFourteenDays) {
   }
 }
 
-TEST_F(SelectBoardsTest, NoCertificateRequestWithoutABridgeOrWhenTheJobFails) {
+TEST_F(SelectBoardsTest, ConnectionInfoAndCertificatesOnlyForABridgeConnection) {
   fDialog = Open(DataFile("two_markets.txt"), {}, {}, false);
   EXPECT_TRUE(fQueue->Jobs.empty());
+  EXPECT_EQ(fDialog->findChild<QWidget*>("frmConnInfo"), nullptr);
+  EXPECT_EQ(fDialog->height(), 404);
   fDialog = Open(DataFile("two_markets.txt"), {}, {}, true);
+  // The frame sits on top; the form grows by its height so the lists keep theirs.
+  auto* info = fDialog->findChild<QWidget*>("frmConnInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_FALSE(info->isHidden());
+  EXPECT_EQ(fDialog->height(), 404 + 30);
+  EXPECT_GE(fDialog->MarketList()->y(), 30);
+  // A failed certificate job only means no key warning.
   ASSERT_EQ(fQueue->Jobs.size(), 1u);
   TZarelJob* job = fQueue->Jobs[0].get();
   job->Failed(-5, "EZynError", "not connected", "Cert");
