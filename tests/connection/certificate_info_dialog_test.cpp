@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "forms/forms_test_helpers.h"
+#include "rtl/format_settings.h"
 #include "sim_client_helpers.h"
 
 namespace {
@@ -63,6 +64,9 @@ TEST_F(CertificateDialogTest, StatusTextAndIconFollowTheServersCertificate) {
       {"set properties=0 cert=none", "Encryption and digital signature turned off, certificate unavailable",
        TTaskDialogIconName::Warning, false},
   };
+  rtl::TFormatSettings format = rtl::TFormatSettings::Invariant();
+  format.LongDateFormat = QStringLiteral("d mmmm yyyy");
+  const rtl::ScopedFormatSettings scoped(format);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
     zyntest::SimClient client(fBridgeSim, foundation::dllBridge, c.scenario);
@@ -77,8 +81,8 @@ TEST_F(CertificateDialogTest, StatusTextAndIconFollowTheServersCertificate) {
     if (c.groupsEnabled) {
       EXPECT_EQ(dialog->edOwnerName->text(), "SIMULATOR");
       EXPECT_EQ(dialog->edIssuerFirm->text(), "Simulated exchange");
-      EXPECT_EQ(dialog->lblValidFrom->text(), "Thursday, December 17, 2026");
-      EXPECT_EQ(dialog->lblKeyValidTo->text(), "Sunday, December 14, 2036");
+      EXPECT_EQ(dialog->lblValidFrom->text(), "17 December 2026") << dialog->lblValidFrom->text().toStdString();
+      EXPECT_EQ(dialog->lblKeyValidTo->text(), "14 December 2036");
     } else {
       EXPECT_EQ(dialog->edOwnerName->text(), "");
       EXPECT_EQ(dialog->lblValidFrom->text(), "");

@@ -146,7 +146,9 @@ TEST_F(ConnectionInfoTest, ALostConnectionEndsInTheUnavailableState) {
   frame->Init(&client.Client());
   ASSERT_EQ(frame->SecureConnect(), csSecure);
 
-  fBridgeSim.Scenario("fault entry=ZynConnectionStatus lost");
+  // The link drops under the next call.
+  fBridgeSim.Scenario("fault entry=ZynSelectBoards lost");
+  client->JobQueue().Add(std::make_unique<TZarelSelectBoardsJob>(QStringLiteral("SMST")), jamDefault);
   ASSERT_TRUE(zyntest::WaitUntil([&] {
     frame->UpdateActions();
     return frame->SecureConnect() == csError;

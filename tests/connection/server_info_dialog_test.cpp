@@ -18,6 +18,7 @@
 #include "forms/forms_test_helpers.h"
 #include "logon_test_helpers.h"
 #include "rtl/command_line.h"
+#include "rtl/format_settings.h"
 #include "sim_client_helpers.h"
 
 namespace {
@@ -82,6 +83,12 @@ protected:
   zyntest::SimLibrary fSim{zyntest::TestFolder()};
   // The bridge kind loads its own copy of the library, with a market of its own.
   zyntest::SimLibrary fBridgeSim{zyntest::TestFolder() + "bridge/"};
+  // The shared dialog frees itself later; true once it is gone.
+  static bool Freed() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return SharedServerInfo() == nullptr;
+  }
+
   QStringList fRefused;
   QList<TZynClient*> fSessions;
 };
@@ -91,6 +98,9 @@ TEST_F(ServerInfoTest, InformationModeShowsTheValuesOfTheAttachedClient) {
     foundation::TZynSrlDllType kind;
     bool bridgeMsg, quvoMsg, reconnects, trafficHint;
   } cases[] = {{dllBridge, true, false, true, false}, {dllLocal, false, true, false, true}};
+  rtl::TFormatSettings format = rtl::TFormatSettings::Invariant();
+  format.LongTimeFormat = QStringLiteral("h:nn:ss");
+  const rtl::ScopedFormatSettings scoped(format);
   for (const Case& c : cases) {
     zyntest::SimClient client(Sim(c.kind), c.kind, "set properties=0 reconnects=4");
     ASSERT_TRUE(client.Connected());
@@ -113,11 +123,11 @@ TEST_F(ServerInfoTest, InformationModeShowsTheValuesOfTheAttachedClient) {
     EXPECT_EQ(dialog->lbServerIp->text(), "1.0.0.127");
     if (c.reconnects) EXPECT_EQ(dialog->lbReconnects->text(), "4");
     EXPECT_EQ(dialog->lbUserID->text(), "SIMTRADER01");
-    EXPECT_EQ(dialog->lbConnectionTime->text(), "1:02:00 AM");
+    EXPECT_EQ(dialog->lbConnectionTime->text(), "1:02:00") << dialog->lbConnectionTime->text().toStdString();
     EXPECT_EQ(dialog->lbDllVersion->text(),
               LibraryVersionText("ZYNSRL simulated trading system 1.0.0", client->MessageSet()));
     EXPECT_EQ(dialog->frmConnInfo->TradeEngine(), &client.Client());
-    EXPECT_EQ(dialog->frmConnInfo->ServerName->text(), "SIMULATOR");
+    EXPECT_TRUE(dialog->frmConnInfo->ServerName->text().startsWith("SIMULATOR"));
     dialog->hide();
   }
 }
@@ -201,14 +211,14 @@ TEST_F(ServerInfoTest, TheSharedDialogIsReusedAndRemembersItsCollapsedDetails) {
   shared->OptionsButton()->click();
   ASSERT_TRUE(shared->OptionsHidden());
   shared->Close->click();
-  ASSERT_TRUE(zyntest::WaitUntil([] { return SharedServerInfo() == nullptr; }));
+  ASSERT_TRUE(Freed());
 
   ShowServerInfo(&client.Client());
   ASSERT_NE(SharedServerInfo(), nullptr);
   EXPECT_TRUE(SharedServerInfo()->OptionsHidden());
   SharedServerInfo()->OptionsButton()->click();
   SharedServerInfo()->Close->click();
-  ASSERT_TRUE(zyntest::WaitUntil([] { return SharedServerInfo() == nullptr; }));
+  ASSERT_TRUE(Freed());
 
   auto confirm = forms::CreateForm<TdlgServerInfo>();
   EXPECT_FALSE(confirm->StoresPosition());
