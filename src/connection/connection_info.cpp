@@ -155,6 +155,8 @@ void TfrmConnectionInfo::resizeEvent(QResizeEvent* Event) {
 
 void TfrmConnectionInfo::Init(TZynClient* TradeEngine) {
   fTradeEngine = TradeEngine;
+  // Another client may be of another kind: its icon is shown at once.
+  fStateShown = false;
   // The state texts are the hint's lines as translated; taken once.
   if (fStatusPrompts.isEmpty()) fStatusPrompts = SecureHint->toPlainText().split(u'\n');
   if (sUnknownServer.isEmpty()) sUnknownServer = ServerName->text();

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 
+#include "connection/connection_info.h"
 #include "forms/forms_test_helpers.h"
 #include "rtl/format_settings.h"
 #include "sim_client_helpers.h"
@@ -131,7 +132,9 @@ TEST_F(CertificateDialogTest, ExportWritesTheEncodedCertificateUnchanged) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(100000, 'x'));
   }
-  SetCertificateDialogServices({.ExportFileName = [&](QWidget*) { return path; }});
+  TCertificateDialogServices services;
+  services.ExportFileName = [&](QWidget*) { return path; };
+  SetCertificateDialogServices(services);
   dialog->btnSave->click();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -146,7 +149,9 @@ TEST_F(CertificateDialogTest, ARunningCertificateJobHoldsTheDialogOpenUnlessTheP
   ASSERT_TRUE(client.Connected());
   fBridgeSim.Scenario("fault entry=ZynConnectionCerts hold");
   bool quitting = false;
-  SetCertificateDialogServices({.Terminating = [&] { return quitting; }});
+  TCertificateDialogServices services;
+  services.Terminating = [&] { return quitting; };
+  SetCertificateDialogServices(services);
   auto dialog = forms::CreateForm<TdlgCertificateInfo>();
   dialog->Start(&client.Client());
   ASSERT_TRUE(zyntest::WaitUntil([&] { return fBridgeSim.HeldCalls() == 1; }));
@@ -180,13 +185,36 @@ TEST_F(CertificateDialogTest, AFailedJobIsReportedAndClosesTheDialog) {
   ASSERT_TRUE(client.Connected());
   fBridgeSim.Scenario("fault entry=ZynConnectionCerts result=-7");
   QStringList reported;
-  SetCertificateDialogServices({.ShowJobError = [&](TZarelJob& Job) { reported << Job.ErrorSource(); }});
+  TCertificateDialogServices services;
+  services.ShowJobError = [&](TZarelJob& Job) { reported << Job.ErrorSource(); };
+  SetCertificateDialogServices(services);
   auto dialog = forms::CreateForm<TdlgCertificateInfo>();
   dialog->show();
   dialog->Start(&client.Client());
   ASSERT_TRUE(zyntest::WaitUntil([&] { return !dialog->Executing(); }));
   EXPECT_EQ(reported, QStringList{"ZynConnectionCerts"});
   EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(CertificateDialogTest, TheStripsButtonShowsTheCertificatesModally) {
+  zyntest::SimClient client(fBridgeSim, foundation::dllBridge, "set properties=2 cert=expired");
+  ASSERT_TRUE(client.Connected());
+  auto frame = forms::CreateFrame<TfrmConnectionInfo>();
+  frame->Init(&client.Client());
+  frame->UpdateActions();
+  ASSERT_TRUE(frame->ShowCerts->isEnabled());
+  QString caption, status;
+  WhenModal([&](QWidget* Dialog) {
+    auto* certs = qobject_cast<TdlgCertificateInfo*>(Dialog);
+    ASSERT_NE(certs, nullptr);
+    zyntest::WaitUntil([&] { return !certs->Executing(); });
+    caption = certs->Caption();
+    status = certs->CertStatus->text();
+    certs->btnClose->click();
+  });
+  frame->ShowCerts->click();
+  EXPECT_EQ(caption, "Certificates: SIMULATOR");
+  EXPECT_EQ(status, "Certificate type: Validata\r\nCertificate or private key is out of date");
 }
 
 TEST_F(CertificateDialogTest, UnreadableStatisticsRaiseBeforeTheDialogShows) {

@@ -75,7 +75,9 @@ TEST_F(ConnectionInfoTest, StateLineColourAndIconFollowTheKindAndTheStatistics) 
     EXPECT_EQ(frame->SecureHint->toPlainText(), QString::fromLatin1(c.hint));
     EXPECT_EQ(HintColor(*frame), ColorText(c.color));
     EXPECT_EQ(frame->Icon(), c.icon);
-    if (c.kind == dllBridge) EXPECT_EQ(frame->ServerName->text(), "SIMULATOR");
+    if (c.kind == dllBridge) {
+      EXPECT_EQ(frame->ServerName->text(), "SIMULATOR");
+    }
     EXPECT_TRUE(frame->ServerName->font().bold());
     EXPECT_EQ(frame->ShowCerts->isVisibleTo(frame.get()), c.kind == dllBridge);
   }
@@ -137,6 +139,16 @@ TEST_F(ConnectionInfoTest, TheIconChangesOnlyWithTheState) {
   EXPECT_EQ(frame->SecureConnect(), csReconnecting);
   EXPECT_EQ(frame->IconChanges(), 2);
   EXPECT_EQ(frame->Icon(), (TConnectionIcon{-1, TTaskDialogIconName::Warning}));
+
+  // A client of the other kind in the same state brings its own icon.
+  fBridgeSim.Scenario("set properties=2");
+  frame->UpdateState();
+  ASSERT_EQ(frame->Icon(), (TConnectionIcon{1}));
+  zyntest::SimClient local(fSim, dllLocal, "set properties=2 cert=ok");
+  ASSERT_TRUE(local.Connected());
+  frame->Init(&local.Client());
+  EXPECT_EQ(frame->SecureConnect(), csSecure);
+  EXPECT_EQ(frame->Icon(), (TConnectionIcon{-1, TTaskDialogIconName::Information}));
 }
 
 TEST_F(ConnectionInfoTest, ALostConnectionEndsInTheUnavailableState) {

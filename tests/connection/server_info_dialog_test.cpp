@@ -121,7 +121,9 @@ TEST_F(ServerInfoTest, InformationModeShowsTheValuesOfTheAttachedClient) {
     EXPECT_FALSE(dialog->ShowLog->isVisible());
     EXPECT_FALSE(dialog->btnConnSetup->isVisible());
     EXPECT_EQ(dialog->lbServerIp->text(), "1.0.0.127");
-    if (c.reconnects) EXPECT_EQ(dialog->lbReconnects->text(), "4");
+    if (c.reconnects) {
+      EXPECT_EQ(dialog->lbReconnects->text(), "4");
+    }
     EXPECT_EQ(dialog->lbUserID->text(), "SIMTRADER01");
     EXPECT_EQ(dialog->lbConnectionTime->text(), "1:02:00") << dialog->lbConnectionTime->text().toStdString();
     EXPECT_EQ(dialog->lbDllVersion->text(),
@@ -287,7 +289,9 @@ TEST_F(ServerInfoTest, ConfirmConnectionDecisionTable) {
     poll.start();
     EXPECT_EQ(ConfirmConnection(&client.Client()), c.result);
     EXPECT_EQ(shown, c.dialogShown);
-    if (shown) EXPECT_EQ(caption, "Connection Confirmation");
+    if (shown) {
+      EXPECT_EQ(caption, "Connection Confirmation");
+    }
     EXPECT_EQ(dontAskVisible, c.dontAskVisible);
     EXPECT_EQ(profile->Ivra()->Bridge()->ConfirmConnection(), c.profileAsksAfter);
     EXPECT_EQ(fRefused, c.refused ? QStringList{"Server certificate is revoked"} : QStringList());
