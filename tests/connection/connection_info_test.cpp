@@ -167,6 +167,7 @@ TEST_F(ConnectionInfoTest, ALostConnectionEndsInTheUnavailableState) {
   }));
   EXPECT_EQ(frame->ServerName->text(), "Trading System is temporarily unavailable");
   EXPECT_TRUE(frame->SecureHint->toPlainText().startsWith("No connection"));
+  frame->UpdateActions();  // the button follows the state of the step before
   EXPECT_FALSE(frame->ShowCerts->isEnabled());
   EXPECT_EQ(frame->Icon(), (TConnectionIcon{-1, TTaskDialogIconName::Error}));
 }
