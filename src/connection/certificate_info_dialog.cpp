@@ -1,5 +1,6 @@
 #include "connection/certificate_info_dialog.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabBar>
+#include <cstring>
 
 #include "connection/connection_info.h"
 #include "connection/zarel_jobs.h"
