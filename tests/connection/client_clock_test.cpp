@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QWidget>
 #include <atomic>
@@ -21,6 +24,7 @@
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
+#include "forms/task_dialog.h"
 #include "foundation/engine_settings.h"
 #include "marketdata/accessors.h"
 #include "marketdata/data_decoding.h"
@@ -451,6 +455,69 @@ TEST_F(ClientProblems, TheBridgeReconnectingBitShowsReconnecting) {
   EXPECT_FALSE(fClock->Statistics().Reconnecting());
   EXPECT_EQ(fIndicator->StatusText(), fIdleText);
   EXPECT_EQ(fProblems, 2);
+}
+
+// Message 2028 without a dialog of the test's own: the failure dialog under
+// its caption, with the check box ticked at first; SyncHBTime follows it.
+TEST(ClientClock, TheSyncFailureDialogTurnsTheOptionOffWhenLeftTicked) {
+  EnsureFormsApplication();
+  for (const bool untick : {false, true}) {
+    foundation::THBDefaultGlobals globals;
+    globals.SyncHBTime = true;
+    TZynClientClock clock(nullptr, [] { return 1000u; }, [] { return kStart; });
+    clock.SetGlobals(&globals);
+    TZynClientServices services;
+    clock.BindServices(services);
+    TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
+                      [](TZynThread*) { return std::make_unique<WorkerQueue>(nullptr); }, std::move(services), 0);
+    clock.Attach(&client);
+    QString caption, text, boxText;
+    bool ticked = false;
+    WhenModal([&](QWidget* w) {
+      auto* d = qobject_cast<forms::TTaskDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      caption = d->windowTitle();
+      text = d->ContentText()->toPlainText();
+      for (QCheckBox* box : d->findChildren<QCheckBox*>()) {
+        if (box == d->CheckBox()) continue;
+        boxText = box->text().remove(u'&');
+        ticked = box->isChecked();
+        if (untick) box->setChecked(false);
+      }
+      d->Buttons().front()->click();
+    });
+    foundation::TMessage m{kZynMsgTimeSyncFailed, uint64_t(EPERM), 0, -1};
+    client.WndProc(m);
+    EXPECT_EQ(caption, "Local time synchronization failed");
+    EXPECT_EQ(text, QString::fromLocal8Bit(std::strerror(EPERM)));
+    EXPECT_EQ(boxText, "Turn off time synchronization");
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(globals.SyncHBTime, untick) << untick;
+  }
+}
+
+// Companions lent by whoever composes the client: the binder announces their
+// flag changes to the client while it lives, and nothing after it is gone.
+TEST(ClientClock, LentCompanionsStopCallingBackWhenTheBinderGoes) {
+  EnsureFormsApplication();
+  TZynSystemDateTime systemDateTime([] { return 1000u; }, [] { return kStart; });
+  TZynClientStatistics statistics(nullptr, [] { return kStart; });
+  auto binder = std::make_unique<TZynClientClock>(systemDateTime, statistics);
+  EXPECT_EQ(&binder->SystemDateTime(), &systemDateTime);
+  EXPECT_EQ(&binder->Statistics(), &statistics);
+  TZynClientServices services;
+  binder->BindServices(services);
+  TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
+                    [](TZynThread*) { return std::make_unique<WorkerQueue>(nullptr); }, std::move(services), 0);
+  binder->Attach(&client);
+  int problems = 0;
+  client.OnProblems = [&](TZynClient*) { ++problems; };
+  statistics.SetStalled(true);
+  EXPECT_EQ(problems, 1);
+  binder.reset();
+  statistics.SetStalled(false);
+  systemDateTime.SetGWSlowdown(true);
+  EXPECT_EQ(problems, 1);
 }
 
 }  // namespace
