@@ -21,7 +21,7 @@ ZYN_API int32_t SimControlLoadMarket(const char* Path);
 // Applies scenario lines (the syntax of a scenario file, one command a line).
 ZYN_API int32_t SimControlScenario(const char* Lines);
 // Removes every fault switch and link setting, forgets the texts switches gave
-// their codes, and releases held calls.
+// their codes, releases held calls and puts the gateway back in step.
 ZYN_API int32_t SimControlClearFaults(void);
 // Releases calls held by a "hold" switch of that entry point and index (-1: any).
 ZYN_API int32_t SimControlRelease(const char* EntryPoint, int32_t Idx);

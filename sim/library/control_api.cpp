@@ -49,6 +49,7 @@ ZYN_API int32_t SimControlScenario(const char* Lines) {
 ZYN_API int32_t SimControlClearFaults(void) {
   System::Instance().Switches.Clear();
   System::Instance().ForgetErrorTexts();
+  System::Instance().Clock.SetGatewayLag(0);
   return 0;
 }
 

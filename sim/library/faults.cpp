@@ -188,6 +188,9 @@ void ApplyScenario(const std::string& Lines, Faults& F, MarketClock& Clock) {
         if (w.size() < 2) throw std::runtime_error("clock needs a time");
         if (w[1].first == "system") Clock.Set(-1, false);
         else Clock.Set(ParseClock(w[1].first), !(w.size() > 2 && w[2].first == "frozen"));
+      } else if (cmd == "gateway") {
+        if (w.size() != 2 || w[1].first != "lag") throw std::runtime_error("gateway needs lag=SECONDS");
+        Clock.SetGatewayLag(int64_t(Number(w[1].second)) * 1000000);
       } else {
         throw std::runtime_error("unknown command " + cmd);
       }

@@ -11,6 +11,7 @@
 //   set [connected=N] [session=N] [properties=N] [reconnects=N] [cert=ok|expired|revoked|none]
 //       [packetsize=N]
 //   clock YYYY-MM-DDTHH:MM:SS[.uuuuuu] [frozen] | clock system
+//   gateway lag=SECONDS   (the SYSTIME gateway time trails the engine's by that much)
 // Thread-safe.
 #pragma once
 

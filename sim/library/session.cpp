@@ -128,6 +128,7 @@ Row Session::SysTimeRow(const Opened& O) const {
   const int64_t now = fState->M.Clock().Now();
   const std::string date = MarketClock::DateText(now), time = MarketClock::TimeText(now);
   const std::string micros = std::to_string(MarketClock::MicrosOfSecond(now));
+  const int64_t gateway = now - fState->M.Clock().GatewayLag();
   Row r(O.Table->Def->Output.size());
   auto set = [&](const char* Name, const std::string& Value) {
     const int f = O.Table->Def->OutputIndex(Name);
@@ -136,8 +137,8 @@ Row Session::SysTimeRow(const Opened& O) const {
   set("DATE", date);
   set("TIME", time);
   set("MICROSECONDS", micros);
-  set("LASTTRTIME", time);
-  set("LASTTRMSEC", micros);
+  set("LASTTRTIME", MarketClock::TimeText(gateway));
+  set("LASTTRMSEC", std::to_string(MarketClock::MicrosOfSecond(gateway)));
   set("RATEDATE", date);
   set("TRADESESSIONDATE", date);
   set("TOMORROWDATE", MarketClock::DateText(now + int64_t(86400) * 1000000));

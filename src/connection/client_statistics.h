@@ -44,6 +44,8 @@ public:
   void SetStalled(bool Value);
   bool Reconnecting() const { return fReconnecting; }
   void SetReconnecting(bool Value);
+  // A connect starts: both flags cleared without announcing it.
+  void ClearProblemFlags() { fStalled = fReconnecting = false; }
 
   // Days connected: up to the disconnect, or up to now while connected; 0 when never connected.
   rtl::TDateTime ConnectionDuration() const;

@@ -780,6 +780,9 @@ void BlockDecoder::DecodeRow(const char* Row, const char* BlockEnd, const char*&
     cancel.Cancel();
     if (observed) fMessage->NotifyObservers(row, urUpdate, umAfter, changed);
   }
+  // The session's clock follows every system-time row, new or updated.
+  if (fMessage->TableType() == mttSysTime && fIface && fIface->OnSysTimeUpdate())
+    fIface->OnSysTimeUpdate()(fMessage, row);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 namespace table {
 class TVyxColumn;
+class TVyxRecord;
 class TVyxStore;
 class TVyxTable;
 }
@@ -66,6 +67,8 @@ struct TExpressionForeignKey {
 };
 
 using TIfaceNotifyEvent = std::function<void(TZarelIface* Sender)>;
+// A row of a system-time table was inserted or updated by the decoding.
+using TSysTimeUpdateEvent = std::function<void(TZarelMessage* Sender, table::TVyxRecord* Row)>;
 
 // Both absent, or both present with names equal ignoring ASCII case.
 bool SameMessage(const TZarelMessage* A, const TZarelMessage* B);
@@ -173,6 +176,8 @@ public:
   void ApplyExpressionForeignKeys();
   const TIfaceNotifyEvent& OnFillTransaction() const { return fOnFillTransaction; }
   void SetOnFillTransaction(TIfaceNotifyEvent Value) { fOnFillTransaction = std::move(Value); }
+  const TSysTimeUpdateEvent& OnSysTimeUpdate() const { return fOnSysTimeUpdate; }
+  void SetOnSysTimeUpdate(TSysTimeUpdateEvent Value) { fOnSysTimeUpdate = std::move(Value); }
   // Fills the table of every used enumeration type of Store (its VyxName;
   // the store's not-found error when missing) with a row per constant: ID,
   // TEXT, DESCRIPTION and, for an indexed type, INDEX.
@@ -281,6 +286,7 @@ private:
   std::unique_ptr<TOrderBooks> fOrderBooks;
   std::unique_ptr<std::map<table::TVyxColumn*, TExpressionForeignKey>> fExpressionForeignKeys;
   TIfaceNotifyEvent fOnFillTransaction;
+  TSysTimeUpdateEvent fOnSysTimeUpdate;
 };
 
 }  // namespace marketdata

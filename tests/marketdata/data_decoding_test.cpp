@@ -464,4 +464,23 @@ TEST(DataDecoding, ObserversHearInsertsAndUpdates) {
   EXPECT_EQ(heard, QStringList({"insert before 6 O", "insert after 6 O", "update before 2 M", "update after 2 M"}));
 }
 
+// Each system-time row, new or updated, reaches the description's event
+// (the session's clock follows it); rows of other tables do not.
+TEST(DataDecoding, SystemTimeRowsReachTheDescriptionsEvent) {
+  sim::InterfaceDef d = Orders();
+  d.Tables.push_back(mdtest::Table(
+      "SYSTIME", {Field("ID", FieldType::Integer, 2, sim::kFieldKey), Field("TIME", FieldType::Time, 6)},
+      sim::kTableUpdateable));
+  DecodingSession s(d, kOrdersConfig);
+  QStringList heard;
+  s.Iface()->SetOnSysTimeUpdate([&heard](TZarelMessage* Sender, table::TVyxRecord* Row) {
+    heard << Sender->Name() + u' ' + DecodingSession::Value(Row, "TIME");
+  });
+  s.Feed("SYSTIME", Block({Row({{0, " 1"}, {1, "100000"}})}));
+  s.Feed("SYSTIME", Block({Row({{0, " 1"}, {1, "100005"}})}));
+  s.Feed("ORDERS", Block({Row({{ORDERNO, Key(1)}, {STATUS, "O"}})}));
+  EXPECT_EQ(s.Table("SYSTIME")->Records()->Count(), 1);
+  EXPECT_EQ(heard, QStringList({"SYSTIME 10:00:00", "SYSTIME 10:00:05"}));
+}
+
 }  // namespace

@@ -428,6 +428,27 @@ TEST_F(ClientLibrary, SystemTimeFollowsTheMarketClock) {
   CALL(ZynDisconnect)(idx);
 }
 
+TEST_F(ClientLibrary, GatewayTimeTrailsTheEngineByTheScenarioLag) {
+  // 2024-01-15 10:00:00.250000 of market time, frozen.
+  Main().Control<int32_t (*)(int64_t, int32_t)>("SimControlSetClock")(int64_t(1705312800) * 1000000 + 250000, 0);
+  const auto scenario = Main().Control<int32_t (*)(const char*)>("SimControlScenario");
+  for (const char* bad : {"gateway", "gateway 5", "gateway lag=x", "gateway lag=5 more=1"})
+    EXPECT_NE(scenario(bad), 0) << bad;
+  Scenario("gateway lag=20");
+  const int32_t idx = Logon("SIMTRADER01");
+  const RIface iface = Structure(idx);
+  Client c{idx, iface};
+  const RBlock rows = c.Open("HBSYSTIME");
+  ASSERT_EQ(rows.Rows.size(), 1u);
+  EXPECT_EQ(rows.Rows[0].Values.at("TIME"), "100000");
+  EXPECT_EQ(rows.Rows[0].Values.at("LASTTRTIME"), "095940");
+  EXPECT_EQ(rows.Rows[0].Values.at("LASTTRMSEC"), "250000");
+  // Clearing the faults puts the gateway back in step.
+  Main().Control<int32_t (*)()>("SimControlClearFaults")();
+  EXPECT_EQ(c.Open("HBSYSTIME").Rows.at(0).Values.at("LASTTRTIME"), "100000");
+  CALL(ZynDisconnect)(idx);
+}
+
 TEST_F(ClientLibrary, SnapshotIsRestoredOnlyInTheSameSession) {
   int32_t idx = Logon("SIMTRADER01");
   RIface iface = Structure(idx);

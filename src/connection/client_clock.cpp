@@ -1,0 +1,152 @@
+#include "connection/client_clock.h"
+
+#include <cstring>
+
+#include "connection/zyn_client.h"
+#include "connection/zyn_consts.h"
+#include "forms/dialog_parameters.h"
+#include "forms/task_dialog.h"
+#include "foundation/engine_settings.h"
+#include "foundation/posted_messages.h"
+#include "marketdata/accessors.h"
+#include "marketdata/iface.h"
+#include "marketdata/message.h"
+#include "marketdata/opened_tables.h"
+#include "table/table.h"
+#include "table/table_helpers.h"
+#include "table/view.h"
+
+namespace connection {
+
+bool ShowSyncTimeFailedDialog(const QString& ErrorText) {
+  bool turnOff = true;
+  forms::TaskDialogEx(ZynConst(QStringLiteral("SyncTimeError")), ErrorText, QList<int>{forms::mrOk}, QStringList(),
+                      std::make_unique<forms::TdpCheckbox>(ZynConst(QStringLiteral("SyncTimeOff")), &turnOff, true),
+                      nullptr, QString(), QString(), forms::mtError, nullptr, 0, forms::mrOk, nullptr);
+  return turnOff;
+}
+
+TZynClientClock::TZynClientClock(TStatusIndicator* aIndicator, TZynSystemDateTime::TTickCount TickCount,
+                                 TWallClock WallClock, TSystemClockSetter Setter)
+    : fOwnClock(std::make_unique<TZynSystemDateTime>(std::move(TickCount), WallClock, std::move(Setter))),
+      fOwnStatistics(std::make_unique<TZynClientStatistics>(aIndicator, WallClock)),
+      fClock(fOwnClock.get()),
+      fStatistics(fOwnStatistics.get()) {
+  WireProblems();
+}
+
+TZynClientClock::TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics)
+    : fClock(&aClock), fStatistics(&aStatistics) {
+  WireProblems();
+}
+
+TZynClientClock::~TZynClientClock() {
+  // Lent companions may live on; they must not call back into this object.
+  fClock->SetOnProblems({});
+  fClock->SetOwner(nullptr);
+  fStatistics->SetOnProblems({});
+}
+
+void TZynClientClock::WireProblems() {
+  fClock->SetOwner(this);
+  fClock->SetOnProblems([this] { Problems(); });
+  fStatistics->SetOnProblems([this] { Problems(); });
+}
+
+void TZynClientClock::Problems() {
+  if (fClient) fClient->Problems(fClock->GWSlowdown(), fStatistics->Stalled(), fStatistics->Reconnecting());
+}
+
+void TZynClientClock::Attach(TZynClient* aClient) { fClient = aClient; }
+
+void TZynClientClock::SetGlobals(foundation::THBGlobals* Value) {
+  fGlobals = Value;
+  fClock->SetGlobals(Value);
+}
+
+foundation::THBGlobals* TZynClientClock::Globals() const {
+  return fGlobals ? fGlobals : foundation::HBSettings()->Globals();
+}
+
+void TZynClientClock::BindServices(TZynClientServices& Services) {
+  Services.SetProblemFlags = [this](bool Stalled, bool Reconnecting) {
+    fStatistics->SetReconnecting(Reconnecting);
+    fStatistics->SetStalled(Stalled);
+  };
+  Services.UpdateLongProcessing = [this](bool Slow, TZarelJob* Running) {
+    fStatistics->UpdateLongProcessing(Slow, Running);
+  };
+  Services.RecordState = [this](marketdata::TZarelClientState State) {
+    fStatistics->OnStateChange(State);
+    fClock->OnStateChange(State);
+  };
+  Services.ClearProblemFlags = [this] {
+    fStatistics->ClearProblemFlags();
+    fClock->ResetOnConnect();
+  };
+  Services.ShowProblemText = [this](const QString& Text) { fStatistics->ShowStatusText(Text); };
+  Services.TimeSyncFailed = [this](TZynClient&, uint64_t ErrorCode) { TimeSyncFailed(ErrorCode); };
+  Services.ResetSession = [this, executor = std::move(Services.ResetSession)](TZynClient& Client) {
+    if (executor) executor(Client);
+    fClock->ResetOnSessionEnd();
+    fStatistics->SetMarket(nullptr);
+  };
+}
+
+void TZynClientClock::BindIface(marketdata::TZarelIface* Iface) {
+  if (fIface && fIface != Iface) fIface->SetOnSysTimeUpdate({});
+  fIface = Iface;
+  fOtherSysTime.reset();
+  fStatistics->SetMarket(Iface);
+  marketdata::TSysTimeTable* sysTime = Iface ? Iface->SysTimeTable() : nullptr;
+  if ((sysTime == nullptr || !sysTime->Exists()) && Iface) {
+    // No accessor bound (a description without reference data): its own SYSTIME table.
+    for (int i = 0; i < Iface->Tables()->Count() && sysTime == nullptr; ++i) {
+      marketdata::TZarelMessage* message = Iface->Tables()->GetMessage(i);
+      if (message->TableType() == marketdata::mttSysTime && message->VyxTable()) sysTime = SysTimeOf(message);
+    }
+  }
+  fClock->AfterBind(sysTime);
+  if (Iface)
+    Iface->SetOnSysTimeUpdate(
+        [this](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row) { SysTimeRow(Sender, Row); });
+}
+
+marketdata::TSysTimeTable* TZynClientClock::SysTimeOf(marketdata::TZarelMessage* Sender) {
+  table::TVyxTable* table = Sender ? Sender->VyxTable() : nullptr;
+  if (table == nullptr) return nullptr;
+  marketdata::TSysTimeTable* bound = fIface ? fIface->SysTimeTable() : nullptr;
+  if (bound && bound->Table() == table) return bound;
+  // The row's own table: columns of another table would read the wrong row layout.
+  if (!fOtherSysTime || fOtherSysTime->Table() != table)
+    fOtherSysTime = table::CreateHelper<marketdata::TSysTimeTable>(table->Store(), table, true);
+  return fOtherSysTime.get();
+}
+
+void TZynClientClock::SysTimeRow(marketdata::TZarelMessage* Sender, table::TVyxRecord* Row) {
+  if (fClient == nullptr || Row == nullptr) return;
+  marketdata::TSysTimeTable* sysTime = SysTimeOf(Sender);
+  if (sysTime == nullptr) return;
+  fClock->UpdateFromRow(sysTime, Row, uint32_t(fClient->RefreshInterval()), fClient->IsPrincipal(),
+                        fClient->IsMainStore());
+  if (fAfterSysTimeRow) fAfterSysTimeRow(*fClient);
+}
+
+void TZynClientClock::PostSyncTimeFailed(int ErrorCode) {
+  if (fClient) foundation::PostMessage(fClient->Window(), kZynMsgTimeSyncFailed, uint64_t(uint32_t(ErrorCode)), 0);
+}
+
+void TZynClientClock::SetSysTimeRefreshInterval(table::TVyxTable* SysTime, uint32_t Interval) {
+  table::TVyxView* view = SysTime ? SysTime->GetDefaultView(0) : nullptr;
+  if (view == nullptr || view->Info() == 0) return;
+  // The client keeps the opened table of its SYSTIME load there.
+  reinterpret_cast<marketdata::TOpenedTable*>(view->Info())->SetRefreshInterval(Interval);
+}
+
+void TZynClientClock::TimeSyncFailed(uint64_t ErrorCode) {
+  const QString text = QString::fromLocal8Bit(std::strerror(int(ErrorCode)));
+  const bool turnOff = fSyncFailedDialog ? fSyncFailedDialog(text) : ShowSyncTimeFailedDialog(text);
+  Globals()->SyncHBTime = !turnOff;
+}
+
+}  // namespace connection

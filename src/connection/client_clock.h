@@ -1,0 +1,116 @@
+// A connection client's clock and statistics put to work: the client's clock
+// and statistics hooks (problem flags, long-processing text, state records,
+// the problem text, the resets of a connect and of a session end, the
+// time-synchronisation failure dialog) bound to a TZynSystemDateTime and a
+// TZynClientStatistics, the description's SYSTIME rows routed to the clock,
+// and the clock's requests (message 2028, the SYSTIME refresh interval)
+// answered for the client. The two companions are owned here or lent by
+// whoever composes the client, and must outlive it.
+// Use: BindServices before the client is made (the client copies its
+// services), Attach once it exists, BindIface once its description is bound.
+// User-interface thread only; the computer's clock is set only through the
+// setter handed to the clock, whose default asks the system and fails cleanly
+// (message 2028, the option switched off) for a program without the privilege.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "connection/client_statistics.h"
+#include "connection/system_datetime.h"
+
+namespace table {
+class TVyxRecord;
+class TVyxTable;
+}  // namespace table
+
+namespace marketdata {
+class TSysTimeTable;
+class TZarelIface;
+class TZarelMessage;
+}  // namespace marketdata
+
+namespace foundation {
+class THBGlobals;
+}  // namespace foundation
+
+namespace connection {
+
+class TStatusIndicator;
+class TZynClient;
+struct TZynClientServices;
+
+class TZynClientClock : public IZynSystemDateTimeOwner {
+public:
+  // The failure dialog: shows the system's error text and answers whether
+  // the user left "Turn off time synchronization" ticked.
+  using TSyncFailedDialog = std::function<bool(const QString& ErrorText)>;
+
+  // Owns a clock and statistics made over the given sources (each defaults to
+  // the program's own: tick count, wall clock, the system's clock setting).
+  explicit TZynClientClock(TStatusIndicator* aIndicator, TZynSystemDateTime::TTickCount TickCount = {},
+                           TWallClock WallClock = {}, TSystemClockSetter Setter = {});
+  // Borrows both.
+  TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics);
+  ~TZynClientClock();
+  TZynClientClock(const TZynClientClock&) = delete;
+  TZynClientClock& operator=(const TZynClientClock&) = delete;
+
+  TZynSystemDateTime& SystemDateTime() const { return *fClock; }
+  TZynClientStatistics& Statistics() const { return *fStatistics; }
+
+  // Fills the client's clock and statistics hooks. A ResetSession already
+  // there (the executor's) runs first, then the clock and statistics reset.
+  void BindServices(TZynClientServices& Services);
+  // The client the companions serve: their problem events go to its problem
+  // handler, and the clock's requests to it. Null detaches.
+  void Attach(TZynClient* aClient);
+  // The description is bound: SYSTIME rows go to the clock, the gateway can
+  // be watched when SYSTIME has its gateway time, the statistics take it.
+  // Null forgets the description.
+  void BindIface(marketdata::TZarelIface* Iface);
+  // One SYSTIME row of the client's description, as its decoding reports it.
+  void SysTimeRow(marketdata::TZarelMessage* Sender, table::TVyxRecord* Row);
+
+  // The settings holding SyncHBTime; the application's when null.
+  void SetGlobals(foundation::THBGlobals* Value);
+  // Replaces the failure dialog (the tests' and the facade's seam).
+  void SetSyncFailedDialog(TSyncFailedDialog Value) { fSyncFailedDialog = std::move(Value); }
+  // Runs after each SYSTIME row has been processed (the language follows the time).
+  void SetAfterSysTimeRow(std::function<void(TZynClient&)> Value) { fAfterSysTimeRow = std::move(Value); }
+
+  // IZynSystemDateTimeOwner
+  void PostSyncTimeFailed(int ErrorCode) override;
+  void SetSysTimeRefreshInterval(table::TVyxTable* SysTime, uint32_t Interval) override;
+
+  // The failure dialog's handling of message 2028: the error text shown, then
+  // SyncHBTime := not ticked.
+  void TimeSyncFailed(uint64_t ErrorCode);
+
+private:
+  void WireProblems();
+  void Problems();
+  marketdata::TSysTimeTable* SysTimeOf(marketdata::TZarelMessage* Sender);
+  foundation::THBGlobals* Globals() const;
+
+  std::unique_ptr<TZynSystemDateTime> fOwnClock;
+  std::unique_ptr<TZynClientStatistics> fOwnStatistics;
+  TZynSystemDateTime* fClock;
+  TZynClientStatistics* fStatistics;
+  TZynClient* fClient = nullptr;
+  marketdata::TZarelIface* fIface = nullptr;
+  // A SYSTIME table other than the one the description's accessor is bound to.
+  std::unique_ptr<marketdata::TSysTimeTable> fOtherSysTime;
+  foundation::THBGlobals* fGlobals = nullptr;
+  TSyncFailedDialog fSyncFailedDialog;
+  std::function<void(TZynClient&)> fAfterSysTimeRow;
+};
+
+// The default failure dialog: the error text under the caption "Local time
+// synchronization failed" with the ticked check box "Turn off time
+// synchronization"; whether it stayed ticked.
+bool ShowSyncTimeFailedDialog(const QString& ErrorText);
+
+}  // namespace connection
