@@ -296,6 +296,24 @@ TEST_F(SchedulerTest, AnIncompleteCycleIsFollowedAtOnceByAReorderedOne) {
   EXPECT_EQ(fScheduler.Session(*fClient).RefreshCount, 0);
 }
 
+TEST_F(SchedulerTest, TheClientsTimersReachTheRegularAndTheEmergentRefresh) {
+  TRefreshPacketHandler packets({});
+  TZynClientServices services;
+  BindRefreshPackets(services, packets, fScheduler);
+  fClient->SetRefreshInterval(1.0);
+  fScheduler.Refresh(*fClient, true);
+  Jobs();
+  fNow += 500;
+  services.QueueRefresh(*fClient, false);  // timer 1: not due yet
+  EXPECT_TRUE(Jobs().empty());
+  fOrdersTable->SetTimeStamp(0);
+  services.QueueRefresh(*fClient, true);  // timer 2: at once
+  EXPECT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{11}}));
+  fNow += 950;
+  services.QueueRefresh(*fClient, false);
+  EXPECT_EQ(Jobs().size(), 1u);
+}
+
 // ---- batching ---------------------------------------------------------------
 
 class BatchTest : public ::testing::Test {
