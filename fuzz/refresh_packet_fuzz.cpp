@@ -1,0 +1,115 @@
+// Refresh packets come from the network: any bytes handed to the client's
+// packet decoding over a small store (updateable, order-book and
+// clear-on-update tables, each opened once) must either apply rows or raise,
+// never read outside the bytes or crash. The first byte says whether the
+// packet completes its cycle; the rest is the packet.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connection/refresh_packets.h"
+#include "marketdata/iface.h"
+#include "marketdata/interface_buffer.h"
+#include "marketdata/message.h"
+#include "marketdata/opened_tables.h"
+#include "rtl/exceptions.h"
+#include "table/table.h"
+#include "wire/interface_model.h"
+#include "wire/interface_writer.h"
+
+using namespace marketdata;
+
+namespace {
+
+sim::FieldDef F(const char* Name, sim::FieldType Type, int Size, int Flags = 0, int Decimals = 0) {
+  sim::FieldDef f;
+  f.Name = f.Caption = Name;
+  f.Type = Type;
+  f.Size = Size;
+  f.Flags = Flags;
+  f.Decimals = Decimals;
+  return f;
+}
+
+sim::MessageDef T(const char* Name, std::vector<sim::FieldDef> Output, int Flags, std::vector<sim::FieldDef> Input = {}) {
+  sim::MessageDef m;
+  m.Name = m.Caption = Name;
+  m.TableFlags = Flags;
+  m.Output = std::move(Output);
+  m.Input = std::move(Input);
+  return m;
+}
+
+class Host : public rtl::RefCounted, public IZarelIfaceHost {
+public:
+  TZarelIface* Own = nullptr;
+  TZarelMessage* FindTable(const QString& Name) override { return Own->Tables()->FindMessage(Name); }
+};
+
+struct Session {
+  rtl::Ref<Host> host{new Host};
+  std::unique_ptr<TZarelIface> iface;
+  table::VyxPtr<table::TVyxStore> store;
+  TTableList list;
+  std::unique_ptr<connection::TRefreshPacketHandler> packets;
+
+  Session() {
+    using sim::FieldType;
+    sim::InterfaceDef d;
+    d.Name = "FUZZ";
+    d.Tables.push_back(T("ORDERS",
+                         {F("ORDERNO", FieldType::Integer, 8, sim::kFieldKey), F("SECBOARD", FieldType::Char, 4),
+                          F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), F("PRICE", FieldType::Float, 9),
+                          F("VALUE", FieldType::Fixed, 12, 0, 2), F("ORDERTIME", FieldType::Time, 6),
+                          F("ORDERDATE", FieldType::Date, 8), F("BROKERREF", FieldType::Char, 20, sim::kFieldSharp)},
+                         sim::kTableUpdateable));
+    d.Tables.push_back(T("BOOK",
+                         {F("SECBOARD", FieldType::Char, 4), F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
+                          F("PRICE", FieldType::Float, 9), F("QUANTITY", FieldType::Integer, 6)},
+                         sim::kTableOrderBook,
+                         {F("SECBOARD", FieldType::Char, 4), F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode)}));
+    d.Tables.push_back(T("LAST", {F("ID", FieldType::Char, 4, sim::kFieldKey), F("V", FieldType::FloatPoint, 8)},
+                         sim::kTableUpdateable | sim::kTableClearOnUpdate));
+    const std::string bytes = sim::EncodeInterface(d, 3);
+    iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
+    host->Own = iface.get();
+    TZynBuf buf(bytes.data(), int64_t(bytes.size()));
+    iface->LoadFromBuf(buf, 3);
+    store.reset(new table::TVyxStore(QStringLiteral("RefreshPacketFuzz")));
+    for (int i = 0; i < iface->Tables()->Count(); ++i) {
+      TZarelMessage* m = iface->Tables()->GetMessage(i);
+      m->CreateVyxTable(m->Name(), m->Output(), store.get());
+      TOpenedTable* t = list.Add(m->Name(), m->Name() == QLatin1String("BOOK") ? QStringLiteral("TQBRSBER") : QString(),
+                                 QString(), m);
+      t->SetStatus(tosOpened);
+      t->SetHandle(i);
+    }
+    connection::TRefreshPacketHandler::TSeams seams;
+    seams.Iface = [this] { return iface.get(); };
+    seams.Tables = &list;
+    packets = std::make_unique<connection::TRefreshPacketHandler>(seams);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static Session* session = new Session;  // kept for the whole run
+  if (Size < 1) return 0;
+  // An exact copy: a read past the input is a read past the heap block.
+  QByteArray bytes(reinterpret_cast<const char*>(Data) + 1, qsizetype(Size - 1));
+  connection::TRefreshPacket packet(bytes, (Data[0] & 1) != 0);
+  try {
+    session->packets->HandleRefreshPacket(packet);
+  } catch (const rtl::Exception&) {
+    // A refused packet: what was applied stays.
+  }
+  session->iface->UnlockTables();
+  // Keep the tables small between inputs.
+  for (int i = 0; i < session->iface->Tables()->Count(); ++i)
+    if (session->iface->Tables()->GetMessage(i)->VyxTable()->Records()->Count() > 1000)
+      session->iface->Tables()->GetMessage(i)->VyxTable()->Clear();
+  return 0;
+}
