@@ -101,6 +101,16 @@ protected:
     fExec.reset();
     for (auto& c : fClients) c.reset();
   }
+  // A fresh executor and sessions, for a table of cases.
+  void Restart() {
+    TearDown();
+    for (auto& w : fWorker) w.clear();
+    fLater.clear();
+    fLog.clear();
+    fReported.clear();
+    fStore.reset();
+    SetUp();
+  }
 
   TZarelMessage* Table(const char* Name) {
     if (TZarelMessage* m = fIface->Tables()->FindMessage(Name)) return m;
@@ -472,6 +482,52 @@ TEST_F(ExecutorTest, ThePrincipalsSessionEndClearsTheOpenedTablesAndEveryQueue) 
   fExec->ResetSession(*fClients[0]);
   EXPECT_EQ(fExec->OpenedTables().Count(), 0);
   EXPECT_EQ(fQueues[1]->WaitingCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A lost connection: a second session keeps its failed load and runs it after
+// the reconnect, behind the board selection sent again; the principal reports it.
+TEST_F(ExecutorTest, AFailedLoadIsQueuedAgainOnlyOnADisconnectedSecondSession) {
+  const struct {
+    int client;
+    const char* table;
+    bool requeued;
+  } cases[] = {{1, "HOLDINGS", true}, {0, "ORDERS", false}};
+  for (const auto& c : cases) {
+    Restart();
+    Table("POSITIONS")->SetSystemIndex(1);
+    Ready();
+    fExec->SelectBoards({"SMST", "SMBD"});
+    Finish(0);
+    Finish(1);
+    Recorder r;
+    const int64_t ref = fExec->LoadTable(c.table, nullptr, false, r.Event(), tltLoad, 0);
+    Send(c.client, kZynMsgStateChanged, marketdata::mcsDisconnected, 0);
+    // Asked for while the session is down: it waits.
+    if (c.client == 1) fExec->LoadTable("POSITIONS", nullptr, false, {}, tltLoad, 0);
+    Finish(c.client, 0, false);
+    if (!c.requeued) {
+      EXPECT_EQ(r.log, QStringList{"mjtLoadTable Lost"}) << c.table;
+      EXPECT_TRUE(Table(c.table)->FailedToLoad()) << c.table;
+      EXPECT_EQ(fExec->OpenedTables().IndexOf(Record(ref)), -1) << c.table;
+      continue;
+    }
+    EXPECT_TRUE(r.log.isEmpty());
+    ASSERT_EQ(fQueues[1]->WaitingCount(), 2);
+    EXPECT_EQ(static_cast<const TZarelParamedJob*>(fQueues[1]->WaitingJob(0))->ZarelMsg()->Name(), "HOLDINGS");
+    EXPECT_FALSE(Table(c.table)->FailedToLoad());
+
+    Connect(1);
+    EXPECT_EQ(WorkerKinds(1), (QStringList{"mjtSelectBoards", "mjtLoadTable HOLDINGS", "mjtLoadTable POSITIONS"}));
+    EXPECT_EQ(fWorker[1][0]->ParamString(), "SMST,SMBD");
+    Finish(1);
+    Finish(1, 5);
+    EXPECT_EQ(r.log, QStringList{"mjtLoadTable ok"});
+    EXPECT_EQ(Record(ref)->Status(), marketdata::tosOpened);
+  }
 }
 
 }  // namespace
