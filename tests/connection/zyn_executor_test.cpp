@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "connection/zyn_job_queue.h"
+#include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "marketdata/iface.h"
@@ -528,6 +529,102 @@ TEST_F(ExecutorTest, AFailedLoadIsQueuedAgainOnlyOnADisconnectedSecondSession) {
     EXPECT_EQ(r.log, QStringList{"mjtLoadTable ok"});
     EXPECT_EQ(Record(ref)->Status(), marketdata::tosOpened);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A session against the simulated library, with its real worker and job queue:
+// it loads its tables, completes an order, and loses its connection with jobs
+// waiting behind a held call.
+TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConnectionIsLost) {
+  using zyntest::WaitUntil;
+  EnsureFormsApplication();
+  const QString folder = zyntest::TestFolder();
+  zyntest::SimLibrary sim(folder);
+  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("ExecutorSession")));
+  std::shared_ptr<TZynThread> thread;
+  std::unique_ptr<marketdata::TZarelIface> iface;
+  std::unique_ptr<TZynExecutor> exec;
+
+  TZynClientServices services;
+  BindExecutor(services, [&] { return exec.get(); });
+  // Stand-in for the store creation: the interface description the logon brought.
+  services.CreateVyxStore = [&](TZynClient& C, TZarelConnectJob& Job) {
+    iface = std::make_unique<marketdata::TZarelIface>(nullptr, nullptr, nullptr, QStringList());
+    const TZynMsg* block = Job.ZarelData();
+    ASSERT_NE(block, nullptr);
+    iface->LoadStructureBlock(block, int64_t(block->DataLen) + 4, Job.fVersion);
+    dynamic_cast<TZynJobQueue&>(C.JobQueue()).SetMarket(iface.get());
+  };
+  auto client = std::make_unique<TZynClient>(
+      "HB", "Trading System", foundation::wgMale, nullptr,
+      [&](rtl::Ref<foundation::IPostMessageListener> Window) {
+        thread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
+                                    std::make_unique<TZynJobRunner>([] { return false; }),
+                                    {[] { return 1000u; }, {}, folder});
+        return thread;
+      },
+      ZynJobQueueFactory(), services, 0);
+
+  TZynExecutorServices executorServices;
+  executorServices.Market = [&](TZynClient&) { return iface.get(); };
+  QStringList decoded;
+  // Stand-in for the decoding: the record is opened with the library's handle.
+  executorServices.HandleLoadedTable = [&](TZynClient&, TZarelLoadTableJob& Job) {
+    auto* record = reinterpret_cast<marketdata::TOpenedTable*>(Job.fViewId);
+    record->SetHandle(Job.ErrorCode());
+    record->SetStatus(marketdata::tosOpened);
+    decoded << Job.ZarelMsg()->Name();
+  };
+  exec = std::make_unique<TZynExecutor>(client.get(), std::vector<TZynClient*>{}, nullptr, executorServices);
+
+  client->Connect(foundation::dllLocal, "sim", sim.ConnectParams(), store.get(), store.get());
+  ASSERT_TRUE(WaitUntil([&] { return client->ConnectEstablished() && client->Connected(); }))
+      << client->ErrorMessage().toStdString();
+
+  Recorder r;
+  for (const char* name : {"MARKETS", "BOARDS", "SECURITIES", "ORDERS"})
+    EXPECT_NE(exec->LoadTable(name, nullptr, false, r.Event(), tltLoad, 0), 0) << name;
+  ASSERT_TRUE(WaitUntil([&] { return r.log.size() == 4; })) << r.log.join(";").toStdString();
+  EXPECT_EQ(r.log, QStringList(4, "mjtLoadTable ok")) << r.messages.join(";").toStdString();
+  EXPECT_EQ(decoded, (QStringList{"MARKETS", "BOARDS", "SECURITIES", "ORDERS"}));
+
+  table::TVyxParams order;
+  order.Add("SECBOARD", rtl::Variant(QStringLiteral("SMST")));
+  order.Add("SECCODE", rtl::Variant(QStringLiteral("SIMA")));
+  order.Add("BUYSELL", rtl::Variant(QStringLiteral("B")));
+  // A market order: a price would need the security's decimals, which the decoding (not here) provides.
+  order.Add("MKTLIMIT", rtl::Variant(QStringLiteral("M")));
+  order.Add("QUANTITY", rtl::Variant(int32_t(1)));
+  order.Add("ACCOUNT", rtl::Variant(QStringLiteral("SIMTA0000001")));
+  exec->Execute("ORDER", &order, r.Event(), 0, {}, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return r.log.size() == 5; }));
+  EXPECT_EQ(r.log.last(), "mjtExecute ok") << r.messages.last().toStdString();
+
+  // The connection is lost inside a held load; an order and another load wait behind it.
+  sim.Scenario("fault entry=ZynOpenTable hold\nfault entry=ZynOpenTable lost");
+  Recorder lost;
+  exec->LoadTable("TRADES", nullptr, false, lost.Event(), tltLoad, 0);
+  ASSERT_TRUE(WaitUntil([&] { return sim.HeldCalls() == 1; }));
+  exec->Execute("ORDER", &order, lost.Event(), 0, {}, nullptr);
+  exec->LoadTable("ALL_TRADES", nullptr, false, {}, tltLoad, 0);
+  sim.Release("ZynOpenTable");
+  ASSERT_TRUE(WaitUntil([&] { return lost.log.size() == 2 && client->State() == marketdata::mcsDisconnected; }))
+      << lost.log.join(";").toStdString();
+  WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+  ASSERT_EQ(lost.log.size(), 2) << lost.log.join(";").toStdString();
+  EXPECT_TRUE(lost.log.contains("mjtExecute Transaction cancelled")) << lost.log.join(";").toStdString();
+  EXPECT_EQ(lost.log.filter("mjtLoadTable").size(), 1);
+  EXPECT_EQ(exec->OpenedTables().Count(), 0);
+  EXPECT_EQ(dynamic_cast<TZynJobQueue&>(client->JobQueue()).WaitableCount(), 0);
+
+  sim.ClearFaults();
+  exec.reset();
+  client.reset();
+  thread->Stop(std::chrono::seconds(10));
+  WaitUntil([] { return false; }, std::chrono::milliseconds(50));
 }
 
 }  // namespace
