@@ -11,7 +11,10 @@
 #include "marketdata/iface.h"
 #include "marketdata/lookups.h"
 #include "marketdata/message.h"
+#include "marketdata/fields.h"
+#include "marketdata/market_types.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/security_attributes.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/format.h"
 #include "table/column.h"
@@ -88,6 +91,11 @@ std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Para
 TZynExecutor::TZynExecutor(TZynClient* aPrincipal, const std::vector<TZynClient*>& aSecondary, TZynClient* aMaster,
                            TZynExecutorServices aServices)
     : fOpenedTables(std::make_unique<marketdata::TTableList>()), fMaster(aMaster), fServices(std::move(aServices)) {
+  if (fMaster && fServices.MasterSecurityAttributes) fSecurityAttributes = fServices.MasterSecurityAttributes();
+  if (!fSecurityAttributes) {
+    fOwnSecurityAttributes = std::make_unique<marketdata::TSecurityAttributeList>();
+    fSecurityAttributes = fOwnSecurityAttributes.get();
+  }
   fSessions.push_back({aPrincipal});
   for (TZynClient* client : aSecondary) fSessions.push_back({client});
   // A session without an indicator of its own shows its state in the principal's.
@@ -178,6 +186,7 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
   const bool infoRequestTable = desc->Flags().Contains(mmfInfoRequest);
   if (infoRequestTable && aLoadType == tltLoad) {
     if (fServices.LoadCachedTable) fServices.LoadCachedTable(*owner, desc);
+    if (InfoRowsPresent(desc, aParams)) return 0;
     aLoadType = tltInfoRequest;
   }
 
@@ -198,7 +207,8 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
     desc->SetNotHbLoadAttempted(true);
   } else if (!infoRequest) {
     QString key = job->ParamString();
-    if (desc->Flags().Contains(mmfOrderBook)) key = key.left(desc->VisibleParamsLength(aParams));
+    if (desc->Flags().Contains(mmfOrderBook) && desc->Output() && !desc->Output()->OrderbookViewId())
+      key = key.left(desc->VisibleParamsLength(aParams));
     record = fOpenedTables->Find(desc->Name(), key);
     if (!record) record = fOpenedTables->Add(desc->Name(), key, job->ParamString(), desc);
     if (aLoadType != tltReload && record->LoadAttempted() && !aOnDone && !Delayed) {
@@ -293,6 +303,23 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
   return RefOf(record);
 }
 
+// The rows of an information request for these parameters are in the table
+// already: its parameters that are columns and input fields form the key.
+bool TZynExecutor::InfoRowsPresent(TZarelMessage* Desc, const table::TVyxParams* Params) const {
+  table::TVyxTable* t = Desc->VyxTable();
+  if (!t || !Params || !Desc->Input()) return false;
+  table::TVyxRowValues values;
+  QStringList names;
+  for (int i = 0; i < Params->Count(); ++i) {
+    const table::TVyxParam* p = Params->GetItem(i);
+    if (!t->Columns()->Find(p->Name()) || !Desc->Input()->FindField(p->Name())) continue;
+    values.push_back(p->Value());
+    names << p->Name();
+  }
+  if (names.isEmpty()) return false;
+  return t->DefaultView()->Find(values, names.join(u','), {}) >= 0;
+}
+
 void TZynExecutor::ClearTableForParams(table::TVyxTable* aTable, const table::TVyxParams* aParams) {
   if (!aTable) return;
   table::TParamsFilter filter(aTable);
@@ -332,7 +359,8 @@ void TZynExecutor::RemoveOpenedTable(TZynClient&, int64_t TableRef) {
 int64_t TZynExecutor::ReloadTable(int64_t aViewInfo, const table::TVyxParams* aParams, bool CloseIfUnused) {
   if (!aViewInfo || fOpenedTables->Count() == 0) return 0;
   TOpenedTable* record = RecordOf(aViewInfo);
-  VYX_ASSERT(fOpenedTables->IndexOf(record) >= 0, "ReloadTable called for invalid ViewInfo");
+  // A reference the list no longer holds cannot be read.
+  if (fOpenedTables->IndexOf(record) < 0) return 0;
   const QString name = record->TableName();
   if ((fOpenedTables->Count() > 9999 || CloseIfUnused) && record->Message() &&
       !record->Message()->ObserversRequireRefresh(static_cast<intptr_t>(aViewInfo))) {
@@ -345,8 +373,53 @@ int64_t TZynExecutor::ReloadTable(int64_t aViewInfo, const table::TVyxParams* aP
   return LoadTable(name, aParams, false, {}, marketdata::tltLoad, 0);
 }
 
+int64_t TZynExecutor::ReloadQuotesWithParams(const QString& ATableName, const QString& AFieldName,
+                                             const table::TVyxParams* AParams) {
+  marketdata::TZarelIface* market = MarketOf(GetClient(0));
+  TZarelMessage* desc = market ? market->Tables()->FindMessage(ATableName) : nullptr;
+  marketdata::TZarelField* field = desc && desc->Input() ? desc->Input()->FindField(AFieldName) : nullptr;
+  if (!field) return 0;
+  // The request is known by the parameters before that field.
+  const QString key = AParams ? desc->ConstructParamString(AParams, false).left(field->Offset()) : QString();
+  TOpenedTable* record = fOpenedTables->Find(desc->Name(), key);
+  if (!record) return 0;
+  CloseRecord(record, false);
+  return LoadTable(ATableName, AParams, false, {}, marketdata::tltLoad, 0);
+}
+
+void TZynExecutor::ClearBoardSensitiveData(const QStringList& ExcludedBoards) {
+  TZynClient* principal = GetClient(0);
+  QStringList boards = ExcludedBoards;
+  boards.sort();
+  if (fServices.SetCacheBoardFilter) fServices.SetCacheBoardFilter(*principal, boards);
+  marketdata::TZarelIface* market = MarketOf(principal);
+  if (!market) return;
+  for (int i = 0; i < market->Tables()->Count(); ++i) {
+    TZarelMessage* desc = market->Tables()->GetMessage(i);
+    if (!desc->Flags().Contains(marketdata::mmfSecSensitive)) continue;
+    // With boards left out, only tables that cannot be filtered by board are dropped.
+    if (!boards.isEmpty() && desc->Output() && desc->Output()->SecBoard()) continue;
+    fOpenedTables->HandleSimilarOfflineTables(desc->Name(), false, nullptr, {});
+  }
+}
+
+void TZynExecutor::UpdateValueSetFlags() {
+  TZynClient* principal = GetClient(0);
+  marketdata::TZarelIface* market = MarketOf(principal);
+  if (!market || !fServices.ClearValueSet) return;
+  const table::TVyxMarketTypes markets = principal->MarketType();
+  const int kind = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity) ? 8 : 0;
+  if (!fServices.ClearValueSet(kind)) return;
+  if (TZarelMessage* secs = market->SecTable()) secs->UpdateValueSetFlag(nullptr);
+  for (int i = 0; i < market->Tables()->Count(); ++i) {
+    TZarelMessage* desc = market->Tables()->GetMessage(i);
+    if (desc != market->SecTable()) desc->UpdateValueSetFlag(nullptr);
+  }
+}
+
 rtl::Variant TZynExecutor::GetOpenedTableParam(int64_t ViewId, const QString& AParamName) const {
-  if (!ViewId) return rtl::Variant();
+  // A reference that is no longer listed (closed, or the session ended) has no parameters.
+  if (!ViewId || fOpenedTables->IndexOf(RecordOf(ViewId)) < 0) return rtl::Variant();
   return RecordOf(ViewId)->GetParamValue(AParamName);
 }
 
@@ -427,7 +500,7 @@ void TZynExecutor::WriteTransLog(TZynClient&, TZarelJob& Job) {
 void TZynExecutor::ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
   auto& job = static_cast<TZarelExecuteJob&>(*Job);
   WriteTransLog(Client, job);
-  if (job.Success() && job.Flags().Contains(mjfEmergentRefresh)) Client.EnableEmergentRefresh();
+  if (fServices.EmergentRefreshWanted && fServices.EmergentRefreshWanted(Client, job)) Client.EnableEmergentRefresh();
   if (job.Success() && job.ZarelMsg() && job.ZarelMsg()->Name().compare(QStringLiteral("CHANGE_PASSWORD"), Qt::CaseInsensitive) == 0 &&
       Client.IsPrincipal() && job.Params()) {
     const rtl::Variant value = job.Params()->Get(QStringLiteral("NEWPW"));
@@ -521,6 +594,7 @@ void TZynExecutor::ResetSession(TZynClient& Client) {
   fSessions[static_cast<size_t>(index)].EmergentRefreshTransaction = nullptr;
   if (!Client.IsPrincipal()) return;
   fOpenedTables->Clear();
+  if (!fMaster) fSecurityAttributes->Clear();
   for (const TZynSession& s : fSessions)
     if (s.Client) s.Client->JobQueue().Clear(true);
 }

@@ -23,6 +23,7 @@
 
 namespace marketdata {
 class TOpenedTable;
+class TSecurityAttributeList;
 class TTableList;
 class TZarelIface;
 class TZarelMessage;
@@ -72,6 +73,17 @@ struct TZynExecutorServices {
   std::function<uint32_t()> TickCount;
   // Lets a client's worker end its session; the worker's own when unassigned.
   std::function<void(TZynClient&)> AllowToDisconnect;
+  // The refresh bookkeeping after a transaction: whether it wants the emergent
+  // refresh (the client's timer 2 is then enabled).
+  std::function<bool(TZynClient&, TZarelExecuteJob&)> EmergentRefreshWanted;
+  // The security attributes of the master session's executor (with a master).
+  std::function<marketdata::TSecurityAttributeList*()> MasterSecurityAttributes;
+  // The principal's cache filter takes the boards to leave out (it owns them;
+  // an empty list removes the filter).
+  std::function<void(TZynClient&, const QStringList& ExcludedBoards)> SetCacheBoardFilter;
+  // Clears the whole list of the terminal's value set of a kind; false when
+  // the terminal has no such set.
+  std::function<bool(int Kind)> ClearValueSet;
 };
 
 // A session of the executor: its client and the refresh bookkeeping.
@@ -110,6 +122,10 @@ public:
   void ClearTableForParams(table::TVyxTable* aTable, const table::TVyxParams* aParams);
   void CloseTable(int64_t aViewInfo, bool aPreservePosition);
   int64_t ReloadTable(int64_t aViewInfo, const table::TVyxParams* aParams, bool CloseIfUnused);
+  int64_t ReloadQuotesWithParams(const QString& ATableName, const QString& AFieldName, const table::TVyxParams* AParams);
+  void ClearBoardSensitiveData(const QStringList& ExcludedBoards);
+  void UpdateValueSetFlags();
+  marketdata::TSecurityAttributeList* SecurityAttributes() const { return fSecurityAttributes; }
   void Execute(const QString& ATransName, const table::TVyxParams* AParams, const TZarelJobDoneEvent& AOnDone,
                int64_t AUserRef, TZarelJobFlags aFlags, TZynClient* AClient);
   void LoadExtData(const QString& aDataSetId, const QString& aFileId, const TZarelJobDoneEvent& AOnDone,
@@ -136,6 +152,7 @@ private:
   void CompleteAtOnce(TZynClient* Client, std::unique_ptr<TZarelLoadTableJob> Job, marketdata::TOpenedTable* Record);
   void CloseRecord(marketdata::TOpenedTable* Record, bool Preserve);
   void CheckReferedTables(TZarelLoadTableJob& Job);
+  bool InfoRowsPresent(marketdata::TZarelMessage* Desc, const table::TVyxParams* Params) const;
   table::TVyxRecord* AddTransLogRow(TZynClient* Owner, marketdata::TZarelMessage* Trans,
                                     const table::TVyxParams* Params);
   void PropagatePassword(const QString& NewPassword);
@@ -146,6 +163,9 @@ private:
 
   std::vector<TZynSession> fSessions;
   std::unique_ptr<marketdata::TTableList> fOpenedTables;
+  // Shared with the master executor when there is one, else owned.
+  std::unique_ptr<marketdata::TSecurityAttributeList> fOwnSecurityAttributes;
+  marketdata::TSecurityAttributeList* fSecurityAttributes = nullptr;
   TZynClient* fMaster;
   TZynExecutorServices fServices;
   // Cleared when the executor goes, so that a queued disconnect check does nothing.

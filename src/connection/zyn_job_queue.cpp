@@ -131,8 +131,9 @@ int TZynJobQueue::InterruptJob(TZarelJobType aJobType, const TZarelJobDoneEvent&
 }
 
 bool TZynJobQueue::CountsAsWaitable(const TZarelJob& Job) const {
-  return Job.JobType() == mjtExecute && Job.OnDone() &&
-         !static_cast<const TZarelExecuteJob&>(Job).Flags().Contains(mjfNotWaitable);
+  if (Job.JobType() != mjtExecute || !Job.OnDone()) return false;
+  const auto* execute = dynamic_cast<const TZarelExecuteJob*>(&Job);
+  return !execute || !execute->Flags().Contains(mjfNotWaitable);
 }
 
 void TZynJobQueue::NotifyJobDone(TZarelJob& Job) {

@@ -89,6 +89,7 @@ protected:
     services.ForceQueue = [this](std::function<void()> Call) { fLater.push_back(std::move(Call)); };
     services.TickCount = [this] { return fNow; };
     services.AllowToDisconnect = [this](TZynClient& C) { fLog << "allow " + C.ID(); };
+    services.EmergentRefreshWanted = [this](TZynClient&, TZarelExecuteJob&) { return fEmergent; };
     services.HandleLoadedTable = [this](TZynClient&, TZarelLoadTableJob& Job) {
       auto* record = reinterpret_cast<marketdata::TOpenedTable*>(Job.fViewId);
       record->SetHandle(Job.ErrorCode());
@@ -183,6 +184,7 @@ protected:
   std::vector<std::function<void()>> fLater;
   QStringList fLog, fReported;
   bool fDemo = false;
+  bool fEmergent = false;
   uint32_t fNow = 1000;
 };
 
@@ -625,6 +627,54 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
   client.reset();
   thread->Stop(std::chrono::seconds(10));
   WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExecutorTest, ThePrincipalsConnectStartsEverySessionAgain) {
+  Ready();
+  fClients[1]->SetFatalError(true);
+  EXPECT_EQ(fClients[1]->ConnectCount(), 1);
+  fClients[1]->Connect(foundation::dllLocal, {}, {}, fStore.get(), nullptr);
+  EXPECT_EQ(fClients[1]->ConnectCount(), 1);  // only the principal's connect resets
+  EXPECT_TRUE(fClients[1]->FatalError());
+  fClients[0]->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
+  EXPECT_EQ(fClients[1]->ConnectCount(), 0);
+  EXPECT_FALSE(fClients[1]->FatalError());
+  EXPECT_TRUE(fClients[1]->ErrorMessage().isEmpty());
+}
+
+TEST_F(ExecutorTest, ATransactionEnablesTheEmergentRefreshWhenTheBookkeepingWantsIt) {
+  Ready();
+  for (bool wanted : {false, true}) {
+    fEmergent = wanted;
+    fExec->Execute("ORDER", nullptr, {}, 0, {mjfDoNotLog}, nullptr);
+    Finish(0);
+    EXPECT_EQ(fClients[0]->EmergentRefreshEnabled(), wanted);
+  }
+}
+
+TEST_F(ExecutorTest, ClearingForParametersDeletesOnlyTheMatchingRows) {
+  table::TVyxTable* t = fStore->Tables()->Add(QStringLiteral("QUOTES"));
+  t->Columns()->Add("SECCODE", table::dtAnsiString)->SetLength(12);
+  t->Columns()->Add("PRICE", table::dtDouble);
+  for (const char* code : {"SIMA", "SIMB", "SIMA"}) t->Insert({rtl::Variant(QString(code)), rtl::Variant(1.0)});
+  table::TVyxParams params;
+  params.Add("SECCODE", rtl::Variant(QStringLiteral("SIMA")));
+  params.SetEnabled(true);
+  fExec->ClearTableForParams(t, &params);
+  ASSERT_EQ(t->Records()->Count(), 1);
+  EXPECT_EQ(t->Records()->GetRecord(0)->GetDataN("SECCODE").ToString(), "SIMB");
+}
+
+TEST_F(ExecutorTest, OpenedTableParametersAndSessionLists) {
+  Ready();
+  EXPECT_TRUE(fExec->GetOpenedTableParam(0, "SECCODE").IsEmpty());
+  EXPECT_EQ(fExec->Clients(), (std::vector<TZynClient*>{fClients[0].get(), fClients[1].get()}));
+  EXPECT_EQ(fExec->SessionIDs(), (std::vector<int32_t>{0, 0}));
+  EXPECT_NE(fExec->SecurityAttributes(), nullptr);
 }
 
 }  // namespace
