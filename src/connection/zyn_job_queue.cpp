@@ -33,7 +33,7 @@ TZynJobQueue::TZynJobQueue(TWorker aWorker) : fThread(std::move(aWorker)) {}
 
 TZynJobQueue::~TZynJobQueue() {
   // The cursor must not stay busy after the queue is gone.
-  if (fCursorShown) (ShowBusyCursor ? ShowBusyCursor : DefaultBusyCursor)(false);
+  if (fCursorShown) ShowCursor(false);
 }
 
 void TZynJobQueue::ToWorker(std::unique_ptr<TZarelJob> Job) {
@@ -169,14 +169,20 @@ void TZynJobQueue::SetWaitableCount(int Value) {
   if (Value < 0 || Value == fWaitableCount) return;
   const int old = fWaitableCount;
   fWaitableCount = Value;
-  const auto show = ShowBusyCursor ? ShowBusyCursor : DefaultBusyCursor;
   if (Value == 0 && fCursorShown) {
     fCursorShown = false;
-    show(false);
+    ShowCursor(false);
   } else if (old == 0 && !fCursorShown) {
     fCursorShown = true;
-    show(true);
+    ShowCursor(true);
   }
+}
+
+void TZynJobQueue::ShowCursor(bool Busy) {
+  if (ShowBusyCursor)
+    ShowBusyCursor(Busy);
+  else
+    DefaultBusyCursor(Busy);
 }
 
 void TZynJobQueue::SetState(marketdata::TZarelClientState State) {

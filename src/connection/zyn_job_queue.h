@@ -84,6 +84,7 @@ public:
 
 private:
   bool CountsAsWaitable(const TZarelJob& Job) const;
+  void ShowCursor(bool Busy);
   void ToWorker(std::unique_ptr<TZarelJob> Job);
 
   std::deque<std::unique_ptr<TZarelJob>> fJobs;
