@@ -678,3 +678,43 @@ TEST_F(ExecutorTest, OpenedTableParametersAndSessionLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// An order book is known by its security: a reload with other trailing
+// parameters closes the request of the same security and opens it again.
+TEST_F(ExecutorTest, QuotesAreReloadedByTheParametersBeforeTheNamedField) {
+  TZarelMessage* quotes = Table("QUOTES");
+  quotes->IncludeFlag(marketdata::mmfOrderBook);
+  int offset = 0;
+  for (const auto& [name, size] : {std::pair{"SECBOARD", 4}, {"SECCODE", 12}, {"DEPTH", 4}}) {
+    auto field = std::make_unique<marketdata::TZarelField>(true);
+    field->Rename(name);
+    field->SetSize(size);
+    field->SetOffset(offset);
+    offset += size;
+    quotes->Input()->Add(std::move(field));
+  }
+  quotes->Input()->SetLength(offset);
+  Ready();
+  auto params = [](const char* Depth) {
+    auto p = std::make_unique<table::TVyxParams>();
+    p->Add("SECBOARD", rtl::Variant(QStringLiteral("SMST")));
+    p->Add("SECCODE", rtl::Variant(QStringLiteral("SIMA")));
+    p->Add("DEPTH", rtl::Variant(QString(Depth)))->SetVisible(false);
+    p->SetEnabled(true);
+    return p;
+  };
+  const int64_t first = fExec->LoadTable("QUOTES", params("10").get(), false, {}, tltLoad, 0);
+  ASSERT_NE(first, 0);
+  Finish(0, 11);
+  EXPECT_EQ(Record(first)->Params(), QStringLiteral("SMSTSIMA        "));
+
+  EXPECT_EQ(fExec->ReloadQuotesWithParams("QUOTES", "NOSUCH", params("20").get()), 0);
+  const int64_t again = fExec->ReloadQuotesWithParams("QUOTES", "DEPTH", params("20").get());
+  EXPECT_NE(again, 0);
+  EXPECT_EQ(WorkerKinds(0), (QStringList{"mjtCloseTable", "mjtLoadTable QUOTES"}));
+  EXPECT_EQ(fExec->ReloadQuotesWithParams("ORDERS", "DEPTH", params("20").get()), 0);
+}
+
+}  // namespace
