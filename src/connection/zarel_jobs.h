@@ -261,6 +261,8 @@ public:
                      marketdata::TTableLoadType aLoadType);
   // Turns the job into a delayed load.
   void DelayLoad(bool aWaitForExternalLookup);
+  // Back to an ordinary load, so that a failed delayed load is reported.
+  void UndelayLoad() { fJobType = mjtLoadTable; }
 
   bool fComplete;
   marketdata::TTableLoadType fLoadType;

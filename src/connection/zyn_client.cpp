@@ -493,7 +493,9 @@ void TZynClient::JobCancelled(std::unique_ptr<TZarelJob>& Job) {
     fJobQueue->Add(std::move(Job), jamLast);
     return;
   }
-  if (Job->JobType() == mjtExecute && !(IsPrincipal() && IsMainStore())) {
+  // A transaction always ends reported, on the principal session too, so that
+  // its caller's completion runs.
+  if (Job->JobType() == mjtExecute) {
     // The caller's completion still runs: the job ends as a refused transaction.
     // Failed, not Cancel: the worker may return a job that could not be cancelled
     // by the caller, and it must still end as cancelled; the silent flag stays.

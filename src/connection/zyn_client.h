@@ -227,6 +227,12 @@ public:
   bool Connected() const { return fState == marketdata::mcsConnected; }
   bool FatalError() const { return fFatalError; }
   void SetFatalError(bool Value) { fFatalError = Value; }
+  // The principal's connect starts the group again: connect count, fatal error and message.
+  void ResetConnectBookkeeping() {
+    fConnectCount = 0;
+    fFatalError = false;
+    fErrorMessage.clear();
+  }
   const QString& ErrorMessage() const { return fErrorMessage; }
   const QString& FirmId() const { return fFirmId; }
   const QString& UserId() const { return fUserId; }

@@ -171,7 +171,7 @@ TEST_F(ZynClientTest, CancelledJobsGoToTheEndOrCompleteAsCancelledTransactions) 
   } cases[] = {
       {1, false, mjtLoadTable, kLast},       {1, false, mjtCloseTable, kLast},   {1, false, mjtDelayedLoadTable, kLast},
       {1, false, mjtExecute, kCancelledReport}, {0, false, mjtExecute, kCancelledReport},
-      {0, true, mjtExecute, kFreed},         {0, true, mjtLoadTable, kFreed},    {1, false, mjtSelectBoards, kFreed},
+      {0, true, mjtExecute, kCancelledReport},         {0, true, mjtLoadTable, kFreed},    {1, false, mjtSelectBoards, kFreed},
   };
   for (const auto& c : cases) {
     const std::string name = JobTypeName(c.kind).toStdString() + " system " + std::to_string(c.systemIndex);
