@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <vector>
 
 #include "marketdata/zyn_error.h"
 #include "rtl/code_page.h"
@@ -171,8 +172,17 @@ void ReadTableFile(rtl::TStream& Stream, table::TVyxTable* Table, int32_t Sessio
   Stream.ReadBuffer(&flag, 1);
   if (flag > 1) throw EZynError(QStringLiteral("Unknown cache compression"), QStringLiteral("TZynTableCache"));
   if (flag == 1) {
-    rtl::TDecompressionStream inflate(Stream);
-    Table->LoadFromStream(&inflate, Filter);
+    // The snapshot reader checks every length against the bytes left, which
+    // only a stream of known size can tell: the table is inflated first.
+    rtl::TMemoryStream plain;
+    {
+      rtl::TDecompressionStream inflate(Stream);
+      std::vector<char> buffer(rtl::TCustomZlibStream::kBufferSize);
+      for (int64_t got; (got = inflate.Read(buffer.data(), int64_t(buffer.size()))) > 0;)
+        plain.WriteBuffer(buffer.data(), got);
+    }
+    plain.SetPosition(0);
+    Table->LoadFromStream(&plain, Filter);
   } else {
     Table->LoadFromStream(&Stream, Filter);
   }

@@ -1,0 +1,515 @@
+// The session cache: the exact bytes of the cache header, the snapshot file,
+// the handles document and the binary table files; which tables a save
+// writes and deletes; the checks that keep a foreign or damaged cache from
+// being used; and whole sessions against the simulated library.
+#include "connection/table_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include "marketdata/opened_tables.h"
+#include "marketdata/zyn_error.h"
+#include "rtl/streams.h"
+#include "table/column.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+
+using namespace connection;
+using table::TVyxStore;
+using table::TVyxTable;
+using table::VyxPtr;
+
+namespace {
+
+QByteArray ReadFile(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& Path, const QByteArray& Bytes) {
+  QDir().mkpath(QFileInfo(Path).absolutePath());
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(Bytes);
+}
+
+QByteArray Contents(rtl::TMemoryStream& S) {
+  return QByteArray(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
+}
+
+void Fill(rtl::TMemoryStream& S, const QByteArray& Bytes) {
+  S.Clear();
+  S.WriteBuffer(Bytes.constData(), Bytes.size());
+  S.SetPosition(0);
+}
+
+QString ErrorOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const rtl::Exception& e) {
+    return e.Message();
+  }
+  return QStringLiteral("no error");
+}
+
+// A cache over a temporary folder; caching is on unless the test turns it off.
+struct CacheFixture {
+  explicit CacheFixture(const QString& Engine = QStringLiteral("HB"), int32_t SystemIndex = 0)
+      : cache(nullptr, SystemIndex, Engine, Services()) {}
+
+  TZynCacheServices Services() {
+    TZynCacheServices s;
+    s.VyxCacheFolder = [this](const QString& User) { return dir.path() + "/cache/" + User; };
+    s.GlobalCacheFolder = [this](const QString&) { return dir.path() + "/global"; };
+    s.CachingOn = [this] { return cachingOn; };
+    s.ShowError = [this](const QString& Text) { shown << Text; };
+    return s;
+  }
+  QString Session(const QString& User = QStringLiteral("TRADER")) const { return dir.path() + "/cache/" + User + "/"; }
+
+  QTemporaryDir dir;
+  bool cachingOn = true;
+  QStringList shown;
+  TZynTableCache cache;
+};
+
+QStringList Params(const QString& User, const QString& Offline = QString()) {
+  QStringList p{QStringLiteral("Server=sim"), QStringLiteral("UserID=") + User};
+  if (!Offline.isEmpty()) p << QStringLiteral("OfflinePath=") + Offline;
+  return p;
+}
+
+// A table of Rows rows with an integer key and a 40-character text.
+TVyxTable* AddTable(TVyxStore* Store, const QString& Name, int Rows) {
+  TVyxTable* t = Store->Tables()->Add(Name);
+  t->Columns()->Add(QStringLiteral("ID"), table::dtInteger);
+  t->Columns()->Add(QStringLiteral("NAME"), table::dtAnsiString)->SetLength(40);
+  for (int i = 0; i < Rows; ++i) t->Insert({i, QStringLiteral("row %1").arg(i)});
+  t->SetModified(true);
+  return t;
+}
+
+// ---- names and bytes ----
+
+TEST(TableCacheNames, SuffixesAndTableFilesFollowTheSession) {
+  struct Case {
+    const char* engine;
+    const char* snapshot;
+    const char* table;
+  };
+  const Case cases[] = {{"HB", "Snapshot.bin", "SECURITIES"},
+                        {"RE", "Snapshot1.bin", "SECURITIES"},
+                        {"AUX", "SnapshotAUX.bin", "AUX_SECURITIES"}};
+  for (const Case& c : cases) {
+    const QString engine = QString::fromLatin1(c.engine);
+    EXPECT_EQ(SessionFileName(kSnapshotFilePattern, engine), c.snapshot) << c.engine;
+    EXPECT_EQ(TableFileName(engine, QStringLiteral("SECURITIES"), false), c.table) << c.engine;
+    EXPECT_EQ(TableFileName(engine, QStringLiteral("SECURITIES"), true), QString::fromLatin1(c.table) + ".csv");
+  }
+  EXPECT_EQ(SessionFileName(kHandlesFilePattern, "RE"), "Handles1.bin");
+  EXPECT_EQ(SessionFileName(kInterfaceFilePattern, "RE"), "Interface1.bin");
+  EXPECT_EQ(SessionFileName(kServInfoFilePattern, "RE"), "ServInfo1.bin");
+}
+
+// Table names come from the trading system: none may leave the cache folder.
+TEST(TableCacheNames, OutsideNamesBecomeFileNamesInsideTheFolder) {
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case cases[] = {{"SECURITIES", "SECURITIES"},  {"SYS_PKT_ORDERS", "SYS_PKT_ORDERS"},
+                        {"../../etc/passwd", "..%2F..%2Fetc%2Fpasswd"}, {"..", "%2E."},
+                        {".", "%2E"},                    {"", "%2E"},
+                        {"A\\B", "A%5CB"},              {"A\nB\x7f", "A%0AB%7F"},
+                        {"100%", "100%25"}};
+  for (const Case& c : cases) {
+    const QString file = SafeFileName(QString::fromLatin1(c.name));
+    EXPECT_EQ(file, c.file) << c.name;
+    EXPECT_FALSE(file.contains(u'/'));
+  }
+  // Distinct names stay distinct files.
+  EXPECT_NE(SafeFileName("A/B"), SafeFileName("A_B"));
+  EXPECT_NE(SafeFileName("A/B"), SafeFileName("A%2FB"));
+}
+
+TEST(TableCacheHeader, UserIdIsCutOrPaddedToTwelveBytesAndReadBackTrimmed) {
+  struct Case {
+    const char* user;
+    const char* stored;  // the 12 bytes, zero-padded
+    const char* expected;  // the user id a later check accepts
+  };
+  const Case cases[] = {{"TRADER", "TRADER", "TRADER"},
+                        {"ABCDEFGHIJKL", "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+                        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKL", "ABCDEFGHIJKLMNO"},
+                        {"", "", ""}};
+  for (const Case& c : cases) {
+    const QByteArray header = CacheHeader(0x01020304, QString::fromLatin1(c.user));
+    ASSERT_EQ(header.size(), 16);
+    EXPECT_EQ(header.left(4), QByteArray("\x04\x03\x02\x01", 4));
+    QByteArray user(c.stored);
+    user.append(QByteArray(12 - user.size(), '\0'));
+    EXPECT_EQ(header.mid(4), user) << c.user;
+    rtl::TMemoryStream s;
+    Fill(s, header);
+    EXPECT_EQ(CheckCacheHeader(s, 0x01020304, QString::fromLatin1(c.expected), true), 0x01020304) << c.user;
+  }
+  // The user id goes in the 8-bit code page.
+  EXPECT_EQ(CacheHeader(1, QString::fromUtf8("Иван")).mid(4, 5), QByteArray("\xC8\xE2\xE0\xED\0", 5));
+}
+
+TEST(TableCacheHeader, MismatchesAndShortReadsRaiseTheirTexts) {
+  struct Case {
+    QByteArray bytes;
+    bool checkSession;
+    const char* error;
+  };
+  const QByteArray good = CacheHeader(7, "TRADER");
+  const Case cases[] = {
+      {QByteArray(), true, "Error reading saved SessionId from cache"},
+      {good.left(3), false, "Error reading saved SessionId from cache"},
+      {CacheHeader(8, "TRADER"), true, "Session ID has changed (8 -> 7). Cannot use cached data"},
+      {CacheHeader(8, "TRADER"), false, "no error"},
+      {CacheHeader(7, "OTHER"), true, "User ID has changed (OTHER -> TRADER). Cannot use cached data"},
+      {good.left(10), true, "User ID has changed (TRADER -> TRADER). Cannot use cached data"},
+  };
+  for (const Case& c : cases) {
+    rtl::TMemoryStream s;
+    Fill(s, c.bytes);
+    EXPECT_EQ(ErrorOf([&] { CheckCacheHeader(s, 7, "TRADER", c.checkSession); }), c.error) << c.bytes.toHex().data();
+  }
+  rtl::TMemoryStream s;
+  Fill(s, good);
+  try {
+    CheckCacheHeader(s, 9, "TRADER", true);
+    FAIL();
+  } catch (const marketdata::EZynError& e) {
+    EXPECT_EQ(e.Source(), "TZynTableCache.CheckCacheHeader");
+  }
+}
+
+TEST(TableCacheHeader, TableCountIsReadOnlyFromSnapshotsOfSeventeenBytesOrMore) {
+  QByteArray snap(17, '\0');
+  qToBigEndian<int32_t>(42, snap.data() + 12);
+  EXPECT_EQ(SnapshotTableCount(snap, 0), 42);
+  EXPECT_EQ(SnapshotTableCount(snap.left(16), 0), 0);
+  EXPECT_EQ(SnapshotTableCount(QByteArray(), -1), -1);
+}
+
+TEST(TableCacheHandles, DocumentCarriesTheAttributesAndQuvoParamsOnlyWhenDifferent) {
+  TZynHandles h{77, "TRADER", "FIRM1", {{"ORDERS", "P1", "P1", 3}, {"TRADES", "P2", "Q2", -1}}};
+  const QByteArray bytes = WriteHandles(h);
+  EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\"")) << bytes.constData();
+  EXPECT_TRUE(bytes.contains("<Snapshot Session=\"77\" UserId=\"TRADER\" FirmId=\"FIRM1\">")) << bytes.constData();
+  EXPECT_TRUE(bytes.contains("<Table Name=\"ORDERS\" Params=\"P1\" Handle=\"3\"")) << bytes.constData();
+  EXPECT_TRUE(bytes.contains("<Table Name=\"TRADES\" Params=\"P2\" QuvoParams=\"Q2\" Handle=\"-1\""));
+  bool valid = false;
+  const TZynHandles back = ReadHandles(bytes, &valid);
+  ASSERT_TRUE(valid);
+  EXPECT_EQ(back.Session, 77);
+  EXPECT_EQ(back.FirmId, "FIRM1");
+  ASSERT_EQ(back.Tables.size(), 2u);
+  // A missing QuvoParams reads as Params.
+  EXPECT_EQ(back.Tables[0].QuvoParams, "P1");
+  EXPECT_EQ(back.Tables[1].QuvoParams, "Q2");
+  EXPECT_EQ(back.Tables[1].Handle, -1);
+  ReadHandles("<?xml version=\"1.0\"?><Other Session=\"1\"/>", &valid);
+  EXPECT_FALSE(valid);
+}
+
+// ---- binary table files ----
+
+TEST(TableCacheTableFile, SmallTablesAreStoredPlainLargeOnesDeflatedAndBothReadBack) {
+  struct Case {
+    int rows;
+    char flag;
+  };
+  for (const Case c : {Case{10, 0}, Case{2000, 1}}) {
+    VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("TableFile%1").arg(c.rows)));
+    TVyxTable* source = AddTable(store.get(), "SOURCE", c.rows);
+    EXPECT_EQ(c.rows * source->Columns()->RecordSize() > kCompressAbove, c.flag == 1);
+    rtl::TMemoryStream s;
+    WriteTableFile(s, source, 5, "TRADER");
+    const QByteArray bytes = Contents(s);
+    EXPECT_EQ(bytes.left(16), CacheHeader(5, "TRADER"));
+    EXPECT_EQ(bytes[16], c.flag) << c.rows;
+    if (c.flag == 1) EXPECT_EQ(bytes.mid(17, 2), QByteArray("\x78\x01", 2));  // zlib, fastest level
+    // The snapshot names its table: the copy is read into a table of the same name.
+    VyxPtr<TVyxStore> other(new TVyxStore(QStringLiteral("TableFileCopy%1").arg(c.rows)));
+    TVyxTable* target = AddTable(other.get(), "SOURCE", 0);
+    s.SetPosition(0);
+    ReadTableFile(s, target, 5, "TRADER", true);
+    ASSERT_EQ(target->Records()->Count(), c.rows);
+    EXPECT_EQ(static_cast<table::TVyxRecord*>(target->Records()->Get(c.rows - 1))->GetDataC(target->Columns()->Find("NAME")).ToString(),
+              QStringLiteral("row %1").arg(c.rows - 1));
+  }
+}
+
+// ---- preparing a connect ----
+
+TEST(TableCachePrepare, ACachedSnapshotGivesItsSessionBytesAndTableCount) {
+  CacheFixture f;
+  QByteArray snap(20, 'x');
+  qToBigEndian<int32_t>(9, snap.data() + 12);
+  WriteFile(f.Session() + "Snapshot.bin", CacheHeader(123, "TRADER") + snap);
+  const TZynSnapshot& s = f.cache.PrepareSession(Params("TRADER"), true);
+  EXPECT_EQ(s.fSessionID, 123);
+  EXPECT_EQ(s.fSnapshot, snap);
+  EXPECT_EQ(s.fTableCount, 9);
+  EXPECT_TRUE(s.fReason.isEmpty());
+  EXPECT_EQ(f.cache.SnapshotTableCount(), 9);
+  EXPECT_EQ(f.cache.VyxCacheFolder(), f.Session());
+  EXPECT_FALSE(f.cache.OfflineMode());
+
+  // Not asked to use the cache: nothing is read.
+  const TZynSnapshot& fresh = f.cache.PrepareSession(Params("TRADER"), false);
+  EXPECT_EQ(fresh.fSessionID, 0);
+  EXPECT_EQ(fresh.fTableCount, -1);
+  EXPECT_TRUE(fresh.fSnapshot.isEmpty());
+}
+
+// Truncated, empty or foreign files are never used; the snapshot files go.
+TEST(TableCachePrepare, UnusableSnapshotFilesAreDeletedAndTheReasonKept) {
+  struct Case {
+    const char* what;
+    QByteArray file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", QByteArray(), "Error reading saved SessionId from cache"},
+      {"truncated", CacheHeader(5, "TRADER").left(9), "User ID has changed (TRADE -> TRADER). Cannot use cached data"},
+      {"other user", CacheHeader(5, "OTHER") + "snap", "User ID has changed (OTHER -> TRADER). Cannot use cached data"},
+      {"foreign", QByteArray("<html>not a cache</html>"),
+       "User ID has changed (l>not a cach -> TRADER). Cannot use cached data"},
+  };
+  for (const Case& c : cases) {
+    CacheFixture f;
+    WriteFile(f.Session() + "Snapshot.bin", c.file);
+    WriteFile(f.Session() + "Handles.bin", "<Snapshot/>");
+    const TZynSnapshot& s = f.cache.PrepareSession(Params("TRADER"), true);
+    EXPECT_EQ(s.fReason, c.reason) << c.what;
+    EXPECT_TRUE(s.fSnapshot.isEmpty()) << c.what;
+    EXPECT_EQ(s.fSessionID, 0) << c.what;
+    EXPECT_EQ(s.fTableCount, -1) << c.what;
+    EXPECT_FALSE(QFile::exists(f.Session() + "Snapshot.bin")) << c.what;
+    EXPECT_FALSE(QFile::exists(f.Session() + "Handles.bin")) << c.what;
+  }
+}
+
+TEST(TableCachePrepare, AnOfflineFolderIsBothFoldersAndHasEveryTable) {
+  CacheFixture f;
+  const QString offline = f.dir.path() + "/saved";
+  WriteFile(offline + "/Snapshot.bin", CacheHeader(5, "TRADER"));
+  const TZynSnapshot& s = f.cache.PrepareSession(Params("TRADER", offline), false);
+  EXPECT_TRUE(f.cache.OfflineMode());
+  EXPECT_TRUE(f.cache.UseCachedData());
+  EXPECT_EQ(f.cache.VyxCacheFolder(), offline + "/");
+  EXPECT_EQ(f.cache.GlobalCacheFolder(), offline + "/");
+  EXPECT_EQ(s.fTableCount, INT_MAX);
+  EXPECT_EQ(s.fSessionID, 5);
+}
+
+// ---- saving ----
+
+TEST(TableCacheSave, SessionTablesAndTheSnapshotGoToTheirFolders) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), false);
+  f.cache.SetMetadata(QByteArray("iface"), QByteArray("info"), 41, "TRADER", "FIRM");
+  f.cache.SetSnapshot(QByteArray("SNAPSHOTBYTES"));
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("SaveTables")));
+  TVyxTable* secs = AddTable(store.get(), "SECURITIES", 3);
+  TVyxTable* pkt = AddTable(store.get(), "SYS_PKT_ORDERS", 2);
+  TVyxTable* enums = AddTable(store.get(), "ENUM_STATUS", 2);
+  TVyxTable* same = AddTable(store.get(), "UNCHANGED", 2);
+  same->SetModified(false);
+  const QString global = f.dir.path() + "/global/";
+  ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}, {pkt, nullptr}, {enums, nullptr}, {same, nullptr}}, f.Session(),
+                                f.dir.path() + "/local", global, false));
+  EXPECT_TRUE(QFile::exists(f.Session() + "SECURITIES"));
+  EXPECT_TRUE(QFile::exists(f.dir.path() + "/local/SYS_PKT_ORDERS"));
+  EXPECT_FALSE(QFile::exists(f.Session() + "SYS_PKT_ORDERS"));
+  EXPECT_FALSE(QFile::exists(f.Session() + "ENUM_STATUS"));
+  EXPECT_FALSE(QFile::exists(f.Session() + "UNCHANGED"));
+  EXPECT_EQ(ReadFile(f.Session() + "Snapshot.bin"), CacheHeader(41, "TRADER") + "SNAPSHOTBYTES");
+
+  ASSERT_TRUE(f.cache.SaveMetadata(f.dir.path() + "/meta"));
+  EXPECT_EQ(ReadFile(f.dir.path() + "/meta/Interface.bin"), "iface");
+  EXPECT_EQ(ReadFile(f.dir.path() + "/meta/ServInfo.bin"), "info");
+}
+
+// With caching off the save fails quietly and takes the session's cache with it.
+TEST(TableCacheSave, CachingOffFailsTheSaveAndDeletesTheSessionFiles) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), false);
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.cache.SetSnapshot("SNAP");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("SaveOff")));
+  TVyxTable* secs = AddTable(store.get(), "SECURITIES", 3);
+  ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
+  WriteFile(f.Session() + "Handles.bin", "<Snapshot/>");
+  ASSERT_TRUE(QFile::exists(f.Session() + "SECURITIES"));
+
+  f.cachingOn = false;
+  EXPECT_FALSE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
+  EXPECT_FALSE(QFile::exists(f.Session() + "SECURITIES"));
+  EXPECT_FALSE(QFile::exists(f.Session() + "Snapshot.bin"));
+  EXPECT_FALSE(QFile::exists(f.Session() + "Handles.bin"));
+  EXPECT_TRUE(f.shown.isEmpty());
+}
+
+TEST(TableCacheSave, AFailedOfflineSaveIsShownAndLeavesNothingHalfWritten) {
+  CacheFixture f;
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("SaveFail")));
+  TVyxTable* secs = AddTable(store.get(), "SECURITIES", 3);
+  // The session folder's place is taken by a file.
+  WriteFile(f.dir.path() + "/blocked", "x");
+  EXPECT_FALSE(f.cache.SaveStore({{secs, nullptr}}, f.dir.path() + "/blocked", QString(), QString(), true));
+  ASSERT_EQ(f.shown.size(), 1);
+  EXPECT_TRUE(f.shown[0].contains("blocked")) << f.shown[0].toStdString();
+}
+
+TEST(TableCacheSave, AnOfflineSaveWithoutSnapshotWritesTheHeaderOnly) {
+  CacheFixture f;
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.cachingOn = false;  // an offline save does not depend on the switch
+  ASSERT_TRUE(f.cache.SaveStore(std::vector<TZynStoreTable>{}, f.dir.path() + "/off", QString(), QString(), true));
+  EXPECT_EQ(ReadFile(f.dir.path() + "/off/Snapshot.bin"), CacheHeader(41, "TRADER"));
+}
+
+// ---- loading ----
+
+TEST(TableCacheLoad, ASavedTableLoadsBackOnceAndOnlyWhenCachedDataIsUsed) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), true);
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("LoadBack")));
+  TVyxTable* secs = AddTable(store.get(), "SECURITIES", 2000);  // compressed
+  ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
+  ASSERT_EQ(ReadFile(f.Session() + "SECURITIES").at(16), 1);
+  secs->Clear();
+  int loaded = 0;
+  f.cache.OnTableLoaded = [&](TZynTableCache*, marketdata::TZarelMessage*) { ++loaded; };
+  EXPECT_TRUE(f.cache.LoadCachedTable(nullptr, nullptr, secs));
+  EXPECT_EQ(secs->Records()->Count(), 2000);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_TRUE(secs->Options().Contains(table::mtoOnceLoaded));
+  EXPECT_FALSE(f.cache.LoadCachedTable(nullptr, nullptr, secs));  // once only
+
+  // A new session of the trading system: the session tables are not taken.
+  secs->Clear();
+  secs->SetOptions({});
+  f.cache.SetMetadata({}, {}, 42, "TRADER", "FIRM");
+  EXPECT_FALSE(f.cache.LoadCachedTable(nullptr, nullptr, secs));
+  EXPECT_EQ(secs->Records()->Count(), 0);
+}
+
+TEST(TableCacheLoad, DamagedTableFilesAreNeverUsed) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), true);
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Damaged")));
+  TVyxTable* secs = AddTable(store.get(), "SECURITIES", 2000);
+  ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
+  const QByteArray good = ReadFile(f.Session() + "SECURITIES");
+  const QByteArray cases[] = {QByteArray(), good.left(16), good.left(17), good.left(good.size() / 2),
+                              good.left(16) + '\x07' + good.mid(17), CacheHeader(41, "TRADER") + QByteArray(50, 'z')};
+  for (const QByteArray& bytes : cases) {
+    WriteFile(f.Session() + "SECURITIES", bytes);
+    secs->Clear();
+    secs->SetOptions({});
+    EXPECT_FALSE(f.cache.LoadCachedTable(nullptr, nullptr, secs)) << bytes.size();
+    EXPECT_EQ(secs->Records()->Count(), 0) << bytes.size();
+  }
+}
+
+TEST(TableCacheLoad, TheBoardFilterDropsRowsOfExcludedBoardsAndMarksTheTableModified) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), true);
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Boards")));
+  TVyxTable* secs = store->Tables()->Add("SECS");
+  secs->Columns()->Add("SECBOARD", table::dtAnsiString)->SetLength(4);
+  secs->Columns()->Add("SECCODE", table::dtAnsiString)->SetLength(12);
+  for (const char* board : {"TQBR", "SMAL", "TQBR", "EQOB"}) secs->Insert({QString::fromLatin1(board), "X"});
+  secs->SetModified(true);
+  ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
+  secs->Clear();
+  secs->SetModified(false);
+  f.cache.CacheFilter().SetExcludedBoards({"SMAL", "EQOB"});
+  ASSERT_TRUE(f.cache.LoadCachedTable(nullptr, nullptr, secs));
+  EXPECT_EQ(secs->Records()->Count(), 2);
+  EXPECT_TRUE(secs->Modified());
+}
+
+TEST(TableCacheLoad, ATableWhoseLookupRefersToAnEmptyTableIsOnlyMarkedLoaded) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), true);
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Lookups")));
+  TVyxTable* boards = AddTable(store.get(), "BOARDS", 0);
+  boards->SetPrimaryKey("ID");
+  TVyxTable* secs = store->Tables()->Add("SECS");
+  secs->Columns()->Add("BOARD", table::dtInteger);
+  secs->Columns()->Add("BOARDNAME", "BOARDS", "BOARD", "ID", "NAME");
+  secs->Insert({1});
+  secs->SetModified(true);
+  ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
+  secs->Clear();
+  EXPECT_FALSE(f.cache.LoadTableFromCache(nullptr, nullptr, secs));
+  EXPECT_EQ(secs->Records()->Count(), 0);
+  EXPECT_TRUE(secs->Options().Contains(table::mtoOnceLoaded));
+
+  secs->SetOptions({});
+  boards->Insert({1, "Main"});
+  EXPECT_TRUE(f.cache.LoadTableFromCache(nullptr, nullptr, secs));
+  EXPECT_EQ(secs->Records()->Count(), 1);
+}
+
+// A table named by the trading system is written, read and deleted inside the folder.
+TEST(TableCacheLoad, AnOutsideTableNameStaysInsideTheCacheFolder) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), true);
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Outside")));
+  TVyxTable* evil = AddTable(store.get(), "../../escaped", 2);
+  ASSERT_TRUE(f.cache.SaveStore({{evil, nullptr}}, f.Session(), f.Session(), QString(), false));
+  EXPECT_FALSE(QFile::exists(f.dir.path() + "/escaped"));
+  EXPECT_TRUE(QFile::exists(f.Session() + "..%2F..%2Fescaped"));
+  evil->Clear();
+  EXPECT_TRUE(f.cache.LoadCachedTable(nullptr, nullptr, evil));
+  EXPECT_EQ(evil->Records()->Count(), 2);
+  f.cachingOn = false;
+  EXPECT_FALSE(f.cache.SaveStore({{evil, nullptr}}, f.Session(), f.Session(), QString(), false));
+  EXPECT_FALSE(QFile::exists(f.Session() + "..%2F..%2Fescaped"));
+}
+
+// ---- table handles ----
+
+TEST(TableCacheHandles, HandlesOfAnotherSessionOrUserAreRefused) {
+  struct Case {
+    int32_t session;
+    const char* user;
+    const char* error;
+  };
+  const Case cases[] = {{41, "TRADER", "no error"},
+                        {40, "TRADER", "Session ID has changed (40 -> 41). Cannot use cached data"},
+                        {41, "OTHER", "User ID has changed (OTHER -> TRADER). Cannot use cached data"}};
+  for (const Case& c : cases) {
+    CacheFixture f;
+    f.cache.PrepareSession(Params("TRADER"), true);
+    f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+    WriteFile(f.Session() + "Handles.bin", WriteHandles({c.session, c.user, "FIRM", {{"ORDERS", "", "", 1}}}));
+    marketdata::TTableList opened;
+    EXPECT_EQ(ErrorOf([&] { f.cache.LoadTableList(opened, nullptr); }), c.error) << c.session;
+  }
+}
+
+}  // namespace
