@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "connection/zyn_client.h"
+#include "connection/zyn_job_runner.h"
+#include "forms/forms_test_helpers.h"
 #include "marketdata/opened_tables.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/streams.h"
@@ -21,6 +24,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "connection/zyn_sim_test_helpers.h"
 
 using namespace connection;
 using table::TVyxStore;
@@ -513,3 +517,122 @@ TEST(TableCacheHandles, HandlesOfAnotherSessionOrUserAreRefused) {
 }
 
 }  // namespace
+
+// ---- whole sessions against the simulated library ----
+
+namespace simcache {
+
+using zyntest::WaitUntil;
+
+class WorkerQueue : public IZynJobQueue {
+public:
+  explicit WorkerQueue(TZynThread* Thread) : fThread(Thread) {}
+  void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { fThread->AddJob(std::move(Job)); }
+  void ReleaseWaiting() override { ++Released; }
+  void Clear(bool) override { fThread->ClearJobQueue(true); }
+  void JobDone(TZarelJob&) override {}
+  void SetState(marketdata::TZarelClientState) override {}
+  void DropListeners() override {}
+  int Released = 0;
+
+private:
+  TZynThread* fThread;
+};
+
+// One session of the simulated library with its cache bound to the client;
+// the connect job's description is kept as the library handed it over.
+struct Session {
+  Session(const QString& Id, int32_t SystemIndex, TZynCacheServices CacheServices, TZynCacheSession Hooks = {})
+      : cache(nullptr, SystemIndex, Id, std::move(CacheServices)) {
+    TZynClientServices services;
+    BindTableCache(services, cache, std::move(Hooks));
+    auto restored = services.SnapshotRestored;
+    services.SnapshotRestored = [this, restored](TZynClient& Client, TZarelConnectJob& Job) {
+      if (const TZynMsg* msg = Job.ZarelData())
+        description = QByteArray(reinterpret_cast<const char*>(msg->Data), qsizetype(msg->DataLen));
+      restoreResult = Job.fSnapshotRestored;
+      restored(Client, Job);
+      reason = Job.fReason;
+    };
+    const QString folder = zyntest::TestFolder();
+    client = std::make_unique<TZynClient>(
+        Id, "Trading System", foundation::wgMale, nullptr,
+        [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
+          thread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
+                                      std::make_unique<TZynJobRunner>([] { return false; }),
+                                      {[] { return 1000u; }, {}, folder});
+          return thread;
+        },
+        [this](TZynThread* Thread) {
+          auto q = std::make_unique<WorkerQueue>(Thread);
+          queue = q.get();
+          return q;
+        },
+        services, SystemIndex);
+  }
+  ~Session() {
+    client.reset();
+    if (thread) thread->Stop(std::chrono::seconds(10));
+    WaitUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
+  bool Connect(const QStringList& Params, bool UseCached) {
+    const int released = queue->Released;
+    client->Connect(foundation::dllLocal, "sim", Params, nullptr, nullptr, UseCached);
+    return WaitUntil([&] { return queue->Released > released || client->FatalError(); }) &&
+           client->ConnectEstablished();
+  }
+  bool Disconnect() {
+    client->Disconnect(false);
+    return WaitUntil([&] { return client->State() == marketdata::mcsDisconnected && !client->ConnectEstablished(); });
+  }
+
+  TZynTableCache cache;
+  std::shared_ptr<TZynThread> thread;
+  WorkerQueue* queue = nullptr;
+  std::unique_ptr<TZynClient> client;
+  QByteArray description;
+  TSnapshotRestoreResult restoreResult = srrNone;
+  QString reason;
+};
+
+}  // namespace simcache
+
+TEST(TableCacheSession, TheEndOfASessionWritesTheSnapshotAndMetadataFiles) {
+  EnsureFormsApplication();
+  zyntest::SimLibrary sim(zyntest::TestFolder());
+  CacheFixture f;
+  simcache::Session hb("HB", 0, f.Services());
+  ASSERT_TRUE(hb.Connect(sim.ConnectParams("SIMTRADER01"), false)) << hb.client->ErrorMessage().toStdString();
+  ASSERT_FALSE(hb.description.isEmpty());
+  const int32_t session = hb.client->SessionID();
+  ASSERT_TRUE(hb.Disconnect());
+  const QByteArray snapshot = hb.thread->LastSnapshot();
+  ASSERT_FALSE(snapshot.isEmpty());
+
+  // "SIMTRADER01" is 11 characters: one zero byte pads it to 12.
+  const QByteArray file = ReadFile(f.Session("SIMTRADER01") + "Snapshot.bin");
+  QByteArray expected(4, '\0');
+  qToLittleEndian<int32_t>(session, expected.data());
+  expected += QByteArray("SIMTRADER01\0", 12);
+  EXPECT_EQ(file.left(16), expected);
+  EXPECT_EQ(file.mid(16), snapshot);
+
+  const QString meta = f.dir.path() + "/meta";
+  ASSERT_TRUE(hb.cache.SaveMetadata(meta));
+  EXPECT_EQ(ReadFile(meta + "/Interface.bin"), hb.description);
+  EXPECT_FALSE(ReadFile(meta + "/ServInfo.bin").isEmpty());
+}
+
+TEST(TableCacheSession, TheClearingSessionWritesItsFilesWithSuffixOne) {
+  EnsureFormsApplication();
+  zyntest::SimLibrary sim(zyntest::TestFolder());
+  CacheFixture f;
+  simcache::Session re("RE", 1, f.Services());
+  ASSERT_TRUE(re.Connect(sim.ConnectParams("SIMTRADER01"), false)) << re.client->ErrorMessage().toStdString();
+  ASSERT_TRUE(re.Disconnect());
+  EXPECT_TRUE(QFile::exists(f.Session("SIMTRADER01") + "Snapshot1.bin"));
+  EXPECT_FALSE(QFile::exists(f.Session("SIMTRADER01") + "Snapshot.bin"));
+  ASSERT_TRUE(re.cache.SaveMetadata(f.Session("SIMTRADER01")));
+  EXPECT_TRUE(QFile::exists(f.Session("SIMTRADER01") + "Interface1.bin"));
+  EXPECT_TRUE(QFile::exists(f.Session("SIMTRADER01") + "ServInfo1.bin"));
+}
