@@ -463,9 +463,12 @@ bool TZynTableCache::LoadCachedTable(marketdata::TZarelIface* Market, TZarelMess
                     fCacheFilter.Active() ? table::TVyxFilterRecordEvent(&fCacheFilter, &TZynCacheFilter::FilterRecord)
                                           : table::TVyxFilterRecordEvent());
     }
-  } catch (const std::exception&) {
-    // A damaged or foreign file is never used: the table is loaded from the trading system.
+  } catch (const std::exception& e) {
+    // A damaged or foreign file is never used, and goes: the table is loaded
+    // from the trading system and cached afresh.
+    fLastRefusal = ErrorText(e);
     Table->Clear();
+    DeleteFile(csv ? csvName : binaryName);
     return false;
   }
   if (fCacheFilter.SomeRecordsSkipped()) Table->SetModified(true);
@@ -517,6 +520,9 @@ void BindTableCache(TZynClientServices& Services, TZynTableCache& Cache, TZynCac
         cache->DeleteSnapshotFiles(cache->VyxCacheFolder());
       }
     } else if (Job.fSnapshotRestored == srrFailed && Job.ErrorCode() != -2 && Job.ErrorCode() != -19) {
+      cache->DeleteSnapshotFiles(cache->VyxCacheFolder());
+    } else if (Job.fSnapshotRestored == srrNone && !Job.Snapshot().isEmpty()) {
+      // The cached snapshot belongs to a session that is gone.
       cache->DeleteSnapshotFiles(cache->VyxCacheFolder());
     }
   };

@@ -166,6 +166,8 @@ public:
   const QString& EngineID() const { return fEngineID; }
   int32_t SystemIndex() const { return fSystemIndex; }
   bool CachingOn() const;
+  // Why the last cached table file was refused.
+  const QString& LastRefusal() const { return fLastRefusal; }
 
   TTableLoadedEvent OnTableLoaded;
 
@@ -189,6 +191,7 @@ private:
   int32_t fSystemIndex;
   QString fEngineID;
   TZynCacheServices fServices;
+  QString fLastRefusal;
 };
 
 // Gives a client its cache: assigns the cache hooks of Services (whether

@@ -17,6 +17,9 @@
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
 #include "forms/forms_test_helpers.h"
+#include "marketdata/iface.h"
+#include "marketdata/interface_buffer.h"
+#include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/streams.h"
@@ -551,6 +554,7 @@ struct Session {
       if (const TZynMsg* msg = Job.ZarelData())
         description = QByteArray(reinterpret_cast<const char*>(msg->Data), qsizetype(msg->DataLen));
       restoreResult = Job.fSnapshotRestored;
+      version = Job.fVersion;
       restored(Client, Job);
       reason = Job.fReason;
     };
@@ -591,9 +595,28 @@ struct Session {
   WorkerQueue* queue = nullptr;
   std::unique_ptr<TZynClient> client;
   QByteArray description;
+  int32_t version = 0;
   TSnapshotRestoreResult restoreResult = srrNone;
   QString reason;
 };
+
+class Host : public rtl::RefCounted, public marketdata::IZarelIfaceHost {
+public:
+  marketdata::TZarelIface* Own = nullptr;
+  marketdata::TZarelMessage* FindTable(const QString& Name) override {
+    return Own ? Own->Tables()->FindMessage(Name) : nullptr;
+  }
+};
+
+// The interface description of a session as the library handed it over.
+std::unique_ptr<marketdata::TZarelIface> Describe(const Session& S, const rtl::Ref<Host>& H) {
+  auto iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(H.get()), nullptr,
+                                                         nullptr, QStringList{QStringLiteral("HB")});
+  H->Own = iface.get();
+  marketdata::TZynBuf buf(S.description.constData(), S.description.size());
+  iface->LoadFromBuf(buf, S.version);
+  return iface;
+}
 
 }  // namespace simcache
 
@@ -635,4 +658,125 @@ TEST(TableCacheSession, TheClearingSessionWritesItsFilesWithSuffixOne) {
   ASSERT_TRUE(re.cache.SaveMetadata(f.Session("SIMTRADER01")));
   EXPECT_TRUE(QFile::exists(f.Session("SIMTRADER01") + "Interface1.bin"));
   EXPECT_TRUE(QFile::exists(f.Session("SIMTRADER01") + "ServInfo1.bin"));
+}
+
+// A reconnect to the same trading-system session restores the snapshot, takes
+// the handles and reads the static tables back; a new session starts afresh.
+TEST(TableCacheSession, AReconnectToTheSameSessionTakesTheCacheAndANewSessionDropsIt) {
+  EnsureFormsApplication();
+  zyntest::SimLibrary sim(zyntest::TestFolder());
+  CacheFixture f;
+  const QString folder = f.Session("SIMTRADER01");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Reconnect")));
+  TVyxTable* secs = AddTable(store.get(), "SECURITIES", 2000);  // compressed
+  TVyxTable* boards = AddTable(store.get(), "BOARDS", 3);
+  const std::vector<TZynStoreTable> statics{{secs, nullptr}, {boards, nullptr}};
+  rtl::Ref<simcache::Host> host(new simcache::Host);
+  std::unique_ptr<marketdata::TZarelIface> iface;
+
+  // The executor's part of a session: saving the store's tables and the
+  // opened tables' handles, and taking the handles back.
+  marketdata::TTableList opened, offline;
+  TZynTableCache* current = nullptr;
+  int taken = 0;
+  TZynCacheSession hooks;
+  hooks.SaveStore = [&](TZynClient&) {
+    current->SaveStore(statics, folder, folder, QString(), false);
+    current->SaveTableList(opened, folder, false);
+  };
+  hooks.LoadTableList = [&](TZynClient&) {
+    ++taken;
+    current->LoadTableList(offline, iface.get());
+  };
+
+  int32_t ordersHandle = -2;
+  int32_t session = 0;
+  {
+    simcache::Session first("HB", 0, f.Services(), hooks);
+    current = &first.cache;
+    ASSERT_TRUE(first.Connect(sim.ConnectParams("SIMTRADER01"), false)) << first.client->ErrorMessage().toStdString();
+    session = first.client->SessionID();
+    iface = simcache::Describe(first, host);
+    marketdata::TZarelMessage* orders = iface->Tables()->FindMessage("ORDERS");
+    ASSERT_TRUE(orders && orders->Flags().Contains(marketdata::mmfUpdateable));
+    bool loaded = false;
+    first.client->OnJobDone = [&](TZynClient*, TZarelJob* Job) {
+      if (Job->JobType() != mjtLoadTable) return;
+      ordersHandle = Job->ErrorCode();
+      loaded = true;
+    };
+    first.queue->Add(std::make_unique<TZarelLoadTableJob>(orders, nullptr, false, marketdata::tltReload), jamDefault);
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return loaded; }));
+    ASSERT_GE(ordersHandle, 0);
+    marketdata::TOpenedTable* t = opened.Add("ORDERS", orders->CheckInputParams("", false),
+                                             orders->CheckInputParams("", false), orders);
+    t->SetHandle(ordersHandle);
+    t->SetStatus(marketdata::tosOpened);
+    ASSERT_TRUE(first.Disconnect());
+  }
+  ASSERT_TRUE(QFile::exists(folder + "SECURITIES"));
+  ASSERT_EQ(ReadFile(folder + "SECURITIES").at(16), 1);
+  ASSERT_TRUE(QFile::exists(folder + "Handles.bin"));
+  if (!QStandardPaths::findExecutable("xmllint").isEmpty())
+    EXPECT_EQ(QProcess::execute("xmllint", {"--noout", folder + "Handles.bin"}), 0);
+  bool valid = false;
+  const TZynHandles handles = ReadHandles(ReadFile(folder + "Handles.bin"), &valid);
+  ASSERT_TRUE(valid);
+  EXPECT_EQ(handles.Session, session);
+  EXPECT_EQ(handles.UserId, "SIMTRADER01");
+  ASSERT_EQ(handles.Tables.size(), 1u);
+  EXPECT_EQ(handles.Tables[0].Name, "ORDERS");
+  EXPECT_EQ(handles.Tables[0].Handle, ordersHandle);
+
+  // The same trading-system session: the library restores the snapshot.
+  {
+    simcache::Session second("HB", 0, f.Services(), hooks);
+    current = &second.cache;
+    ASSERT_TRUE(second.Connect(sim.ConnectParams("SIMTRADER01"), true)) << second.client->ErrorMessage().toStdString();
+    EXPECT_EQ(second.restoreResult, srrSuccess) << second.reason.toStdString();
+    EXPECT_EQ(taken, 1);
+    ASSERT_EQ(offline.Count(), 1);
+    EXPECT_EQ(offline.GetTable(0)->TableName(), "ORDERS");
+    EXPECT_EQ(offline.GetTable(0)->Handle(), ordersHandle);
+    EXPECT_EQ(offline.GetTable(0)->Status(), marketdata::tosOffline);
+    for (TVyxTable* t : {secs, boards}) {
+      t->Clear();
+      t->SetOptions({});
+      EXPECT_TRUE(second.cache.LoadCachedTable(nullptr, nullptr, t)) << t->Name().toStdString();
+    }
+    EXPECT_EQ(secs->Records()->Count(), 2000);
+    EXPECT_EQ(boards->Records()->Count(), 3);
+    ASSERT_TRUE(second.Disconnect());
+  }
+
+  // A new trading-system session: nothing cached is used and the snapshot files go.
+  sim.Scenario("set session=99");
+  {
+    simcache::Session third("HB", 0, f.Services(), hooks);
+    current = &third.cache;
+    opened.Clear();
+    ASSERT_TRUE(QFile::exists(folder + "Snapshot.bin"));
+    ASSERT_TRUE(third.Connect(sim.ConnectParams("SIMTRADER01"), true)) << third.client->ErrorMessage().toStdString();
+    EXPECT_EQ(third.restoreResult, srrNone);
+    EXPECT_TRUE(third.reason.contains(QStringLiteral("session ID: %1 -> 99").arg(session)))
+        << third.reason.toStdString();
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(QFile::exists(folder + "Snapshot.bin"));
+    EXPECT_FALSE(QFile::exists(folder + "Handles.bin"));
+    // The session's tables of the old session are refused, and their file goes.
+    secs->Clear();
+    secs->SetOptions({});
+    EXPECT_FALSE(third.cache.LoadCachedTable(nullptr, nullptr, secs));
+    EXPECT_EQ(secs->Records()->Count(), 0);
+    EXPECT_EQ(third.cache.LastRefusal(),
+              QStringLiteral("Session ID has changed (%1 -> 99). Cannot use cached data").arg(session));
+    EXPECT_FALSE(QFile::exists(folder + "SECURITIES"));
+    // Handles left from the old session are refused with the same text.
+    WriteFile(folder + "Handles.bin", WriteHandles(handles));
+    offline.Clear();
+    EXPECT_EQ(ErrorOf([&] { third.cache.LoadTableList(offline, iface.get()); }),
+              QStringLiteral("Session ID has changed (%1 -> 99). Cannot use cached data").arg(session));
+    ASSERT_TRUE(third.Disconnect());
+  }
+  sim.ClearFaults();
 }
