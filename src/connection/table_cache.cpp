@@ -14,9 +14,11 @@
 #include "connection/zyn_consts.h"
 #include "foundation/engine_settings.h"
 #include "foundation/settings_manager.h"
+#include "foundation/text_exporter.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/trading_system_import.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/code_page.h"
 #include "rtl/command_line.h"
@@ -151,6 +153,25 @@ TZynTableCache::TZynTableCache(TStatusIndicator* aIndicator, int32_t aSystemInde
   if (!fServices.GlobalCacheFolder)
     fServices.GlobalCacheFolder = [](const QString& User) {
       return foundation::SettingsManager()->GlobalCacheFolder(User);
+    };
+  if (!fServices.ExportCsv)
+    fServices.ExportCsv = [](table::TVyxTable* Table, const QString& FileName) {
+      QStringList names;
+      for (int i = 0; i < Table->Columns()->Count(); ++i) {
+        auto* column = static_cast<table::TVyxColumn*>(Table->Columns()->Get(i));
+        if (!column->Calculated()) names << column->Name();
+      }
+      foundation::TVyxTextExporter exporter(Table->DefaultView(), &names);
+      exporter.SetOptions(foundation::TVyxExportOptions{foundation::eoColumnNames});
+      exporter.SaveToFile(FileName);
+    };
+  if (!fServices.ImportCsv)
+    fServices.ImportCsv = [this](table::TVyxTable* Table, TZarelMessage*, const QString& FileName) {
+      marketdata::TVyxIvraImporter importer(Table, nullptr, fIndicator);
+      const auto result = importer.LoadFromFile(nullptr, FileName, QStringLiteral("???"), table::mktAnything,
+                                                marketdata::imSilent, {}, {});
+      if (result == marketdata::irFailed)
+        throw EZynError(rtl::Format("Cannot load \"%s\" from cache", Table->Name()), QStringLiteral("TZynTableCache"));
     };
   if (!fServices.CachingOn)
     fServices.CachingOn = [] {

@@ -351,6 +351,40 @@ TEST(TableCacheSave, SessionTablesAndTheSnapshotGoToTheirFolders) {
   EXPECT_EQ(ReadFile(f.dir.path() + "/meta/ServInfo.bin"), "info");
 }
 
+// Descriptions decide: a live table is not kept per session (its file goes), a
+// table of another session is not written, a global one goes out as CSV.
+TEST(TableCacheSave, DescriptionsDecideWhatIsWrittenAndHow) {
+  CacheFixture f;
+  f.cache.PrepareSession(Params("TRADER"), true);
+  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Descriptions")));
+  marketdata::TZarelMessage live(true), other(true), global(true), none(true);
+  live.IncludeFlag(marketdata::mmfUpdateable);
+  other.SetSystemIndex(1);
+  global.SetStorable(marketdata::sttGlobal);
+  none.SetStorable(marketdata::sttNone);
+  TVyxTable* orders = AddTable(store.get(), "ORDERS", 2);
+  TVyxTable* clearing = AddTable(store.get(), "POSITIONS", 2);
+  TVyxTable* currencies = AddTable(store.get(), "CURRENCY", 3);
+  TVyxTable* temp = AddTable(store.get(), "TEMP", 3);
+  WriteFile(f.Session() + "ORDERS", "stale");
+  WriteFile(f.dir.path() + "/global/CURRENCY", "stale");
+  const std::vector<TZynStoreTable> tables{
+      {orders, &live}, {clearing, &other}, {currencies, &global}, {temp, &none}};
+  ASSERT_TRUE(f.cache.SaveStore(tables, f.Session(), f.Session(), f.dir.path() + "/global", false));
+  EXPECT_FALSE(QFile::exists(f.Session() + "ORDERS"));
+  EXPECT_FALSE(QFile::exists(f.Session() + "POSITIONS"));
+  EXPECT_FALSE(QFile::exists(f.Session() + "TEMP"));
+  EXPECT_FALSE(QFile::exists(f.dir.path() + "/global/CURRENCY"));
+  const QByteArray csv = ReadFile(f.dir.path() + "/global/CURRENCY.csv");
+  EXPECT_TRUE(csv.startsWith("ID")) << csv.constData();
+  EXPECT_TRUE(csv.contains("row 2")) << csv.constData();
+
+  currencies->Clear();
+  EXPECT_TRUE(f.cache.LoadCachedTable(nullptr, &global, currencies));
+  EXPECT_EQ(currencies->Records()->Count(), 3);
+}
+
 // With caching off the save fails quietly and takes the session's cache with it.
 TEST(TableCacheSave, CachingOffFailsTheSaveAndDeletesTheSessionFiles) {
   CacheFixture f;
