@@ -175,7 +175,10 @@ TZynTableCache::TZynTableCache(TStatusIndicator* aIndicator, int32_t aSystemInde
     };
   if (!fServices.CachingOn)
     fServices.CachingOn = [] {
-      return foundation::HBSettings()->Profile()->CacheTables && !rtl::FindCmdLineSwitch(QStringLiteral("nosavecache"));
+      // Before a profile is read the engine's default (on) holds.
+      const foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+      const bool cacheTables = profile ? profile->CacheTables : true;
+      return cacheTables && !rtl::FindCmdLineSwitch(QStringLiteral("nosavecache"));
     };
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -17,11 +18,13 @@
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
 #include "forms/forms_test_helpers.h"
+#include "foundation/engine_settings.h"
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
 #include "marketdata/zyn_error.h"
+#include "rtl/command_line.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -530,6 +533,105 @@ TEST(TableCacheLoad, AnOutsideTableNameStaysInsideTheCacheFolder) {
   f.cachingOn = false;
   EXPECT_FALSE(f.cache.SaveStore({{evil, nullptr}}, f.Session(), f.Session(), QString(), false));
   EXPECT_FALSE(QFile::exists(f.Session() + "..%2F..%2Fescaped"));
+}
+
+// ---- the edge cases, one table ----
+
+TEST(TableCacheEdgeCases, EachBehavesAsTheCacheMustWhereverItLies) {
+  struct Case {
+    const char* what;
+    std::function<void(CacheFixture&)> check;
+  };
+  const Case cases[] = {
+      {"a 12-character user id is stored whole",
+       [](CacheFixture& f) {
+         f.cache.SetMetadata({}, {}, 3, "ABCDEFGHIJKL", "F");
+         f.cache.SetSnapshot("S");
+         f.cache.SaveSnapshotOnly(true);
+         EXPECT_EQ(ReadFile(f.Session("ABCDEFGHIJKL") + "Snapshot.bin"),
+                   QByteArray("\x03\0\0\0ABCDEFGHIJKLS", 17));
+         EXPECT_EQ(f.cache.PrepareSession(Params("ABCDEFGHIJKL"), true).fSnapshot, "S");
+       }},
+      {"a snapshot of 16 bytes leaves the table count at 0",
+       [](CacheFixture& f) {
+         WriteFile(f.Session() + "Snapshot.bin", CacheHeader(3, "TRADER") + QByteArray(16, '\x7f'));
+         const TZynSnapshot& s = f.cache.PrepareSession(Params("TRADER"), true);
+         EXPECT_EQ(s.fSnapshot.size(), 16);
+         EXPECT_EQ(s.fTableCount, 0);
+         EXPECT_EQ(f.cache.SnapshotTableCount(), 0);
+       }},
+      {"the AUX session names its files and tables",
+       [](CacheFixture& f) {
+         TZynTableCache aux(nullptr, 2, "AUX", f.Services());
+         aux.PrepareSession(Params("TRADER"), true);
+         aux.SetMetadata({}, {}, 3, "TRADER", "F");
+         aux.SetSnapshot("S");
+         VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("AuxNames")));
+         ASSERT_TRUE(aux.SaveStore({{AddTable(store.get(), "SECURITIES", 1), nullptr}}, f.Session(), f.Session(),
+                                   QString(), false));
+         EXPECT_TRUE(QFile::exists(f.Session() + "SnapshotAUX.bin"));
+         EXPECT_TRUE(QFile::exists(f.Session() + "AUX_SECURITIES"));
+         EXPECT_FALSE(QFile::exists(f.Session() + "SECURITIES"));
+       }},
+      {"\"nosavecache\" fails the session save, deletes its files and shows nothing",
+       [](CacheFixture& f) {
+         foundation::THBDefaultSettingsManager settings(false);
+         settings.SetFolder(f.dir.path() + "/settings");
+         foundation::OnGetSettings = [&settings] { return &settings; };
+         rtl::SetCommandLineArguments({"terminal", "-nosavecache"});
+         auto restore = qScopeGuard([] {
+           foundation::OnGetSettings = nullptr;
+           rtl::ResetCommandLineArguments();
+         });
+         TZynCacheServices services = f.Services();
+         services.CachingOn = nullptr;  // the profile's CacheTables and the command line
+         TZynTableCache hb(nullptr, 0, "HB", services);
+         hb.PrepareSession(Params("TRADER"), true);
+         hb.SetMetadata({}, {}, 3, "TRADER", "F");
+         hb.SetSnapshot("S");
+         WriteFile(f.Session() + "SECURITIES", "old");
+         WriteFile(f.Session() + "Snapshot.bin", "old");
+         WriteFile(f.Session() + "Handles.bin", "old");
+         VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("NoSaveCache")));
+         EXPECT_FALSE(hb.SaveStore({{AddTable(store.get(), "SECURITIES", 1), nullptr}}, f.Session(), f.Session(),
+                                   QString(), false));
+         EXPECT_FALSE(QFile::exists(f.Session() + "SECURITIES"));
+         EXPECT_FALSE(QFile::exists(f.Session() + "Snapshot.bin"));
+         EXPECT_FALSE(QFile::exists(f.Session() + "Handles.bin"));
+         EXPECT_TRUE(f.shown.isEmpty());
+         rtl::ResetCommandLineArguments();
+         EXPECT_TRUE(hb.CachingOn());
+       }},
+      {"a table whose lookup refers to an empty table is only marked loaded",
+       [](CacheFixture& f) {
+         f.cache.PrepareSession(Params("TRADER"), true);
+         f.cache.SetMetadata({}, {}, 3, "TRADER", "F");
+         VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("EmptyLookup")));
+         AddTable(store.get(), "MARKETS", 0)->SetPrimaryKey("ID");
+         TVyxTable* boards = store->Tables()->Add("BOARDS");
+         boards->Columns()->Add("MARKET", table::dtInteger);
+         boards->Columns()->Add("MARKETNAME", "MARKETS", "MARKET", "ID", "NAME");
+         boards->Insert({1});
+         boards->SetModified(true);
+         ASSERT_TRUE(f.cache.SaveStore({{boards, nullptr}}, f.Session(), f.Session(), QString(), false));
+         boards->Clear();
+         EXPECT_FALSE(f.cache.LoadTableFromCache(nullptr, nullptr, boards));
+         EXPECT_EQ(boards->Records()->Count(), 0);
+         EXPECT_TRUE(boards->Options().Contains(table::mtoOnceLoaded));
+       }},
+      {"a \"Table\" element without \"QuvoParams\" restores with \"Params\" for both",
+       [](CacheFixture&) {
+         const TZynHandles h = ReadHandles(
+             "<?xml version=\"1.0\"?><Snapshot Session=\"1\"><Table Name=\"T\" Params=\"P \" Handle=\"2\"/></Snapshot>");
+         ASSERT_EQ(h.Tables.size(), 1u);
+         EXPECT_EQ(h.Tables[0].QuvoParams, "P ");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CacheFixture f;
+    c.check(f);
+  }
 }
 
 // ---- table handles ----
