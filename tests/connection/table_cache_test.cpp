@@ -709,6 +709,9 @@ struct Session {
           return q;
         },
         services, SystemIndex);
+    client->OnStateChanged = [this](TZynClient*, marketdata::TZarelClientState State, TZarelJob*) {
+      if (State == marketdata::mcsDisconnected) ++disconnects;
+    };
   }
   ~Session() {
     client.reset();
@@ -716,9 +719,9 @@ struct Session {
     WaitUntil([] { return false; }, std::chrono::milliseconds(20));
   }
   bool Connect(const QStringList& Params, bool UseCached) {
-    const int released = queue->Released;
+    const int released = queue->Released, ended = disconnects;
     client->Connect(foundation::dllLocal, "sim", Params, nullptr, nullptr, UseCached);
-    return WaitUntil([&] { return queue->Released > released || client->FatalError(); }) &&
+    return WaitUntil([&] { return queue->Released > released || disconnects > ended || client->FatalError(); }) &&
            client->ConnectEstablished();
   }
   bool Disconnect() {
@@ -732,6 +735,7 @@ struct Session {
   std::unique_ptr<TZynClient> client;
   QByteArray description;
   int32_t version = 0;
+  int disconnects = 0;
   TSnapshotRestoreResult restoreResult = srrNone;
   QString reason;
 };
@@ -913,6 +917,92 @@ TEST(TableCacheSession, AReconnectToTheSameSessionTakesTheCacheAndANewSessionDro
     EXPECT_EQ(ErrorOf([&] { third.cache.LoadTableList(offline, iface.get()); }),
               QStringLiteral("Session ID has changed (%1 -> 99). Cannot use cached data").arg(session));
     ASSERT_TRUE(third.Disconnect());
+  }
+  sim.ClearFaults();
+}
+
+// A session saved to a folder opens later through the offline library, without
+// the trading system, with the same handles and rows.
+TEST(TableCacheSession, ASavedOfflineSessionReplaysThroughTheOfflineLibrary) {
+  EnsureFormsApplication();
+  zyntest::SimLibrary sim(zyntest::TestFolder());
+  CacheFixture f;
+  const QString saved = f.dir.path() + "/saved session/";
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("OfflineReplay")));
+  TVyxTable* secs = AddTable(store.get(), "SECURITIES", 2000);
+  TVyxTable* boards = AddTable(store.get(), "BOARDS", 3);
+  const std::vector<TZynStoreTable> statics{{secs, nullptr}, {boards, nullptr}};
+  rtl::Ref<simcache::Host> host(new simcache::Host);
+  std::unique_ptr<marketdata::TZarelIface> iface;
+  marketdata::TTableList opened, offline;
+  TZynTableCache* current = nullptr;
+  TZynCacheSession hooks;
+  hooks.LoadTableList = [&](TZynClient&) { current->LoadTableList(offline, iface.get()); };
+
+  int32_t ordersHandle = -2;
+  {
+    simcache::Session live("HB", 0, f.Services(), hooks);
+    current = &live.cache;
+    ASSERT_TRUE(live.Connect(sim.ConnectParams("SIMTRADER01"), false)) << live.client->ErrorMessage().toStdString();
+    iface = simcache::Describe(live, host);
+    marketdata::TZarelMessage* orders = iface->Tables()->FindMessage("ORDERS");
+    ASSERT_TRUE(orders);
+    bool loaded = false;
+    live.client->OnJobDone = [&](TZynClient*, TZarelJob* Job) {
+      if (Job->JobType() != mjtLoadTable) return;
+      ordersHandle = Job->ErrorCode();
+      loaded = true;
+    };
+    live.queue->Add(std::make_unique<TZarelLoadTableJob>(orders, nullptr, false, marketdata::tltReload), jamDefault);
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return loaded; }));
+    ASSERT_GE(ordersHandle, 0);
+    marketdata::TOpenedTable* t = opened.Add("ORDERS", "", "", orders);
+    t->SetHandle(ordersHandle);
+    t->SetStatus(marketdata::tosOpened);
+    ASSERT_TRUE(live.Disconnect());
+    // The main window's save: metadata, then tables, snapshot and handles.
+    ASSERT_TRUE(live.cache.SaveMetadata(saved));
+    ASSERT_TRUE(live.cache.SaveStore(statics, saved, saved, saved, true));
+    live.cache.SaveTableList(opened, saved, true);
+  }
+  for (const char* file : {"Snapshot.bin", "Handles.bin", "Interface.bin", "ServInfo.bin", "SECURITIES", "BOARDS"})
+    EXPECT_TRUE(QFile::exists(saved + file)) << file;
+
+  // The trading system refuses every logon now: only the offline library answers.
+  sim.Scenario("fault entry=ZynConnectEx times=every result=-3\nfault entry=ZynConnect times=every result=-3");
+  {
+    simcache::Session replay("HB", 0, f.Services(), hooks);
+    current = &replay.cache;
+    QStringList params = sim.ConnectParams("SIMTRADER01");
+    params << "OfflinePath=" + saved;
+    ASSERT_TRUE(replay.Connect(params, false)) << replay.client->ErrorMessage().toStdString();
+    EXPECT_TRUE(replay.cache.OfflineMode());
+    EXPECT_EQ(replay.restoreResult, srrSuccess) << replay.reason.toStdString();
+    EXPECT_EQ(replay.description, ReadFile(saved + "Interface.bin"));
+    ASSERT_EQ(offline.Count(), 1);
+    EXPECT_EQ(offline.GetTable(0)->TableName(), "ORDERS");
+    EXPECT_EQ(offline.GetTable(0)->Handle(), ordersHandle);
+    EXPECT_EQ(offline.GetTable(0)->Status(), marketdata::tosOffline);
+    for (TVyxTable* t : {secs, boards}) {
+      const int rows = t->Records()->Count();
+      const QString last =
+          static_cast<table::TVyxRecord*>(t->Records()->Get(rows - 1))->GetDataC(t->Columns()->Find("NAME")).ToString();
+      t->Clear();
+      t->SetOptions({});
+      ASSERT_TRUE(replay.cache.LoadCachedTable(nullptr, nullptr, t)) << t->Name().toStdString();
+      ASSERT_EQ(t->Records()->Count(), rows);
+      EXPECT_EQ(static_cast<table::TVyxRecord*>(t->Records()->Get(rows - 1))
+                    ->GetDataC(t->Columns()->Find("NAME"))
+                    .ToString(),
+                last);
+    }
+    ASSERT_TRUE(replay.Disconnect());
+  }
+  // The same parameters without the folder reach the refusing trading system.
+  {
+    simcache::Session live("HB", 0, f.Services(), hooks);
+    current = &live.cache;
+    EXPECT_FALSE(live.Connect(sim.ConnectParams("SIMTRADER01"), false));
   }
   sim.ClearFaults();
 }
