@@ -531,8 +531,9 @@ void BindTableCache(TZynClientServices& Services, TZynTableCache& Cache, TZynCac
     Reason = snapshot.fReason;
   };
   Services.SnapshotRestored = [cache, Session](TZynClient& Client, TZarelConnectJob& Job) {
-    // The store was built before this: the metadata may take the description now.
-    cache->SetMetadata(Job);
+    // The store was built before this: the metadata may take the description
+    // now, unless the store's creation took it already.
+    if (Job.ZarelData()) cache->SetMetadata(Job);
     if (Job.fSnapshotRestored == srrSuccess && Client.ConnectCount() == 1) {
       if (!Session.LoadTableList) return;
       try {
