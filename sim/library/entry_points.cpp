@@ -277,6 +277,17 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText, bool Soft) {
     return out;
   }
   auto params = ParseConnectParams(ParamText);
+  // A saved offline session is replayed without a password.
+  std::shared_ptr<const OfflineReplay> offline;
+  if (!params["OFFLINEPATH"].empty()) {
+    try {
+      offline = LoadOfflineReplay(params["OFFLINEPATH"]);
+    } catch (const std::exception& e) {
+      out.Code = kBadParams;
+      out.Text = e.what();
+      return out;
+    }
+  }
   UserDef* user = nullptr;
   bool passwordOk = false;
   {
@@ -286,7 +297,7 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText, bool Soft) {
       out.Text = "(10) Unknown user " + params["USERID"];
       return out;
     }
-    passwordOk = PasswordMatches(user->PasswordVerifier, params["PASSWORD"]);
+    passwordOk = offline || PasswordMatches(user->PasswordVerifier, params["PASSWORD"]);
     if (!passwordOk && !Soft) {
       out.Text = "(12) Invalid password";
       return out;
@@ -305,6 +316,7 @@ LogonOutcome Logon(const char* Entry, const std::string& ParamText, bool Soft) {
   out.Connection = std::make_shared<Session>(index, market, *user, std::move(params));
   out.Connection->LoggedOn = !Soft;
   out.Connection->PasswordAccepted = passwordOk;
+  out.Connection->Offline = offline;
   sys.Attach(out.Connection);
   if (!folder.empty() && logging != "0,0")
     sys.Log.SetFile(index, folder + (folder.back() == '/' ? "" : "/") + SafePrefix(out.Connection->Param("LOGPREFIX")) +
@@ -415,6 +427,10 @@ static TZynResult StructureOf(const char* Entry, int32_t Idx, int32_t Version, T
       *Msg = S.SetMsg("Structure version " + std::to_string(Version) + " is not supported");
       return kNotSupported;
     }
+    if (S.Offline) {
+      *Msg = S.SetMsg(S.Offline->Interface);
+      return kOk;
+    }
     std::lock_guard lock(S.State().M.Mutex());
     *Msg = S.SetMsg(S.State().M.Description(S.Interface(), v == 1 ? 1 : 3));
     return kOk;
@@ -523,7 +539,7 @@ ZYN_API TZynResult ZynGetSnapshot(int32_t Idx, void** Snapshot, int32_t* Len) {
   if (Snapshot) *Snapshot = nullptr;
   if (Len) *Len = 0;
   return OnSession("ZynGetSnapshot", Idx, "", NoText, [&](Session& S) -> TZynResult {
-    S.Bytes() = S.Snapshot(CurrentSessionId(S.State()));
+    S.Bytes() = S.Offline ? S.Offline->Snapshot : S.Snapshot(CurrentSessionId(S.State()));
     if (Snapshot) *Snapshot = S.Bytes().data();
     if (Len) *Len = int32_t(S.Bytes().size());
     return kOk;
@@ -534,6 +550,8 @@ ZYN_API TZynResult ZynSetSnapshot(int32_t Idx, const void* Snapshot, int32_t Len
   const std::string bytes = (Snapshot && Len > 0) ? std::string(static_cast<const char*>(Snapshot), size_t(Len)) : "";
   return OnSession("ZynSetSnapshot", Idx, std::to_string(bytes.size()) + " bytes", IntoBuffer(ErrorMsg),
                    [&](Session& S) {
+                     // A replayed session keeps the snapshot it was saved with.
+                     if (S.Offline) return TZynResult(kOk);
                      std::string text;
                      const TZynResult r = S.Restore(bytes, CurrentSessionId(S.State()), text);
                      PutText(ErrorMsg, text);
@@ -674,6 +692,12 @@ ZYN_API TZynResult ZynGetServInfo(int32_t Idx, void** ServInfo, int32_t* Len) {
   if (ServInfo) *ServInfo = nullptr;
   if (Len) *Len = 0;
   return OnSession("ZynGetServInfo", Idx, "", NoText, [&](Session& S) -> TZynResult {
+    if (S.Offline) {
+      S.Bytes() = S.Offline->ServInfo;
+      if (ServInfo) *ServInfo = S.Bytes().data();
+      if (Len) *Len = int32_t(S.Bytes().size());
+      return kOk;
+    }
     const LinkSettings s = System::Instance().Switches.Settings();
     ServerDef server;
     {

@@ -5,6 +5,8 @@
 // on one index; the statistics are atomics that any thread may read meanwhile.
 #pragma once
 
+#include "library/offline_replay.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -54,6 +56,8 @@ public:
   // so that it is never kept; ZynLogon reports the answer.
   std::atomic<bool> LoggedOn{true};
   bool PasswordAccepted = true;
+  // Set for a connection that replays a saved offline session.
+  std::shared_ptr<const OfflineReplay> Offline;
   std::atomic<uint32_t> SentPackets{0}, RecvPackets{0}, SentBytes{0}, RecvBytes{0};
 
   // The reply buffer of the last call: a 32-bit length and the payload.
