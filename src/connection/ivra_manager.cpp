@@ -18,6 +18,7 @@
 #include "marketdata/message.h"
 #include "marketdata/security_attributes.h"
 #include "marketdata/zyn_library.h"
+#include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 #include "rtl/float_text.h"
 #include "rtl/format.h"
@@ -103,6 +104,7 @@ TIvraManager::TIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore*
   VYX_ASSERT(fFactory && aPrincipal && fMakeExecutor, "The facade needs its client factory, principal and executor");
   if (fBus) fBus->RegisterListener(this);
   RoleKnown = [] { return !foundation::AccessManager().UserRoleSafe().isEmpty(); };
+  fClearingAllowed = !rtl::FindCmdLineSwitch(QStringLiteral("noclearing"));
   if (ValidatorClass()) fValidator = ValidatorClass()(fMainStore);
   fPrincipal = std::move(aPrincipal);
   fSecondary = fFactory->Make(QStringLiteral("RE"), ZynConst(QStringLiteral("ClearingEngineName")),
@@ -286,6 +288,8 @@ table::TVyxTable* TIvraManager::NeedVyxTable(const QString& aTableName) const {
   VYX_ASSERT(store != nullptr, "The session has no store");
   return store->Tables()->GetTable(route.Name);
 }
+
+int TIvraManager::PendingJobCount() const { return WaitingJobs ? WaitingJobs(*fPrincipal) : 0; }
 
 bool TIvraManager::LargeRefresh(int32_t SystemIndex) const {
   for (TZynClient* client : fCoordinator->Clients())

@@ -113,7 +113,10 @@ public:
   std::function<bool()> RoleKnown;
   // The table cache of a session fills a table; false when it did not.
   std::function<bool(TZynClient& Client, table::TVyxTable* Table)> LoadFromCache;
-  // The main window allows the clearing connection unless told "noclearing".
+  // The jobs waiting in a client's job queue; the queue provides it.
+  std::function<int(TZynClient& Client)> WaitingJobs;
+  // The main window allows the clearing connection unless told
+  // "noclearing"; the switch is read at creation.
   void SetClearingAllowed(bool Value) { fClearingAllowed = Value; }
 
   // Sessions.
@@ -156,6 +159,8 @@ public:
   table::TVyxTable* FindVyxTable(const QString& aTableName) const;
   // Raises the table library's "NameNotFound" for an absent table.
   table::TVyxTable* NeedVyxTable(const QString& aTableName) const;
+  // Waiting jobs of the trading client's queue.
+  int PendingJobCount() const;
   bool LargeRefresh(int32_t SystemIndex) const;
   int32_t RefreshCount(int32_t SystemIndex) const;
 

@@ -13,7 +13,19 @@
 #include <QTimer>
 #include <chrono>
 
+#include <QDateTime>
+
 #include "connection/ivra_bridge.h"
+#include "connection/system_datetime.h"
+#include "foundation/engine_settings.h"
+#include "marketdata/accessors.h"
+#include "marketdata/reference_tables.h"
+#include "marketdata/zyn_library.h"
+#include "rtl/date_time.h"
+#include "table/expression/expression_library.h"
+#include "marketdata/security_attributes.h"
+#include "table/params.h"
+#include "table/record.h"
 #include "connection/ivra_client_factory.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
@@ -176,7 +188,8 @@ protected:
   QStringList fReports;
   std::vector<WorkerQueue*> fQueues;
   std::vector<std::shared_ptr<TZynThread>> fThreads;
-  marketdata::TZarelIface fHBIface{rtl::Ref<marketdata::IZarelIfaceHost>(), nullptr, nullptr, {}};
+  marketdata::TSecurityAttributeList fSecurities;
+  marketdata::TZarelIface fHBIface{rtl::Ref<marketdata::IZarelIfaceHost>(), nullptr, &fSecurities, {}};
   marketdata::TZarelIface fREIface{rtl::Ref<marketdata::IZarelIfaceHost>(), nullptr, nullptr, {}};
   table::VyxPtr<table::TVyxStore> fStore;
   std::unique_ptr<TZynClient> fAuxiliary;
@@ -196,6 +209,12 @@ TEST_F(IvraManagerTest, IsBuiltWithTheClearingClientAndBothSessionsInOrder) {
   EXPECT_EQ(fManager->Coordinator().Master(), fManager->Principal());
   EXPECT_FALSE(fManager->HasAuxiliaryConnects());
   EXPECT_EQ(fManager->FindStore(fStore.get()), nullptr);  // nothing connected yet
+  // Expressions reach the trading system's functions over the main store.
+  bool registered = false;
+  for (int i = 0; i < table::ExpressionLibraryCount(); ++i)
+    if (auto* library = dynamic_cast<marketdata::TZynLibrary*>(table::ExpressionLibrary(i).get()))
+      registered = registered || library->Store() == fStore.get();
+  EXPECT_TRUE(registered);
   fManager.reset();
   EXPECT_EQ(TIvraManager::Instance(), nullptr);
   EXPECT_EQ(marketdata::IvraFacade(), nullptr);
@@ -258,6 +277,143 @@ TEST_F(IvraManagerTest, TheSettleCodeStatisticsAreLoadedWhenTheSessionOpens) {
   fManager->HandleBroadcast(&opened);
   EXPECT_EQ(fLog, QStringList{"HB load SEC_SETTLECODE_STATS complete=1 type=0 ref=0"});
   EXPECT_EQ(stats->DefaultView()->Info(), 101);
+}
+
+TEST_F(IvraManagerTest, PricesShowTheSecurityDecimalsWithThousandSeparators) {
+  Make(false);
+  const struct {
+    const char* board;
+    const char* code;
+    int decimals;
+  } securities[] = {{"SMST", "SBER", 2}, {"SMST", "GAZP", 0}, {"SMBD", "OFZ26", 4}};
+  for (const auto& s : securities) {
+    marketdata::TZarelSecurityProps props;
+    props.Initialize();
+    props.Decimals = s.decimals;
+    const marketdata::TZarelSecurity key = marketdata::MakeSecurityKey(s.board, s.code);
+    fSecurities.Add(&key, props);
+  }
+  const struct {
+    double price;
+    const char* board;
+    const char* code;
+    const char* expect;
+  } cases[] = {
+      {1234567.891, "SMST", "SBER", "1,234,567.89"}, {1234567.891, "SMST", "GAZP", "1,234,568"},
+      {99.5, "SMBD", "OFZ26", "99.5000"},            {1234567.891, "SMST", "LKOH", "1234567.891"},
+      {0.25, "SMBD", "SBER", "0.25"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fManager->FormatPrice(c.price, c.board, c.code), c.expect) << c.code;
+    table::TVyxParams params;
+    params.Add("SECBOARD", rtl::Variant(QString::fromLatin1(c.board)));
+    params.Add("SECCODE", rtl::Variant(QString::fromLatin1(c.code)));
+    EXPECT_EQ(fManager->FormatPrice(c.price, &params), c.expect) << c.code;
+  }
+}
+
+TEST_F(IvraManagerTest, ItIsAWeekendExactlyWhenTheSystemDateIsNotTheTradeSessionDate) {
+  Make(false);
+  mdtest::Store store;
+  table::TVyxTable* sysTime = mdtest::AddTable(store.store.get(), "SYSTIME",
+                                               {{"DATE", table::dtDate},
+                                                {"TIME", table::dtTime},
+                                                {"MICROSECONDS", table::dtInteger},
+                                                {"TRADESESSIONDATE", table::dtDate}});
+  auto helper = table::CreateHelper<marketdata::TSysTimeTable>(store.store.get());
+  foundation::THBDefaultGlobals globals;  // never sets the computer's clock
+  TZynSystemDateTime* clock = fManager->ClientFactory().Clock(fManager->Principal());
+  ASSERT_NE(clock, nullptr);
+  clock->SetGlobals(&globals);
+  const QDateTime now = QDateTime::currentDateTime();
+  const rtl::TDateTime today = rtl::EncodeDate(now.date().year(), now.date().month(), now.date().day());
+  const rtl::TDateTime time = rtl::EncodeTime(now.time().hour(), now.time().minute(), now.time().second(), 0);
+  const struct {
+    rtl::TDateTime tradeDate;
+    bool weekend;
+  } cases[] = {{today, false}, {today - 1, true}, {today - 3, true}, {today + 1, true}};
+  for (const auto& c : cases) {
+    table::TVyxRecord* row = mdtest::AddRow(sysTime, {{"DATE", rtl::Variant::FromDate(today)},
+                                                      {"TIME", rtl::Variant::FromDate(time)},
+                                                      {"MICROSECONDS", rtl::Variant(int32_t(0))},
+                                                      {"TRADESESSIONDATE", rtl::Variant::FromDate(c.tradeDate)}});
+    clock->UpdateFromRow(helper.get(), row, 1, true, true);
+    // A run across midnight cannot judge the case.
+    if (int(fManager->SystemDateTime()) != int(today)) GTEST_SKIP() << "midnight passed";
+    EXPECT_EQ(fManager->TradeSessionDate(), c.tradeDate);
+    EXPECT_EQ(fManager->IsWeekend(), c.weekend) << c.tradeDate - today;
+  }
+}
+
+TEST_F(IvraManagerTest, ADestroyedStoreResetsTheStoresOfOtherSessionsOnly) {
+  Make(false);
+  table::VyxPtr<table::TVyxStore> auxStore(new table::TVyxStore(QStringLiteral("Aux")));
+  table::TVyxTable* auxTable = mdtest::AddTable(auxStore.get(), "POSITIONS", {{"ACCOUNT", table::dtInteger}});
+  mdtest::AddRow(auxTable, {{"ACCOUNT", rtl::Variant(int32_t(1))}});
+  table::TVyxTable* mainTable = mdtest::AddTable(fStore.get(), "POSITIONS", {{"ACCOUNT", table::dtInteger}});
+  mdtest::AddRow(mainTable, {{"ACCOUNT", rtl::Variant(int32_t(2))}});
+  fAuxiliary = fManager->ClientFactory().Make("AU", "Auxiliary", foundation::wgMale, nullptr, 2);
+  fManager->AddAuxiliaryConnect(fAuxiliary.get(), auxStore.get(), nullptr);
+  QStringList resets;
+  for (TZynClient* client : fManager->Sessions())
+    client->OnStoreReset = [&](TZynClient* Sender, table::TVyxStore* Store) {
+      resets << Sender->ID() + " " + Store->Name();
+    };
+
+  foundation::TBroadcast destroyed(foundation::irZarelStoreDestroyed);
+  fManager->HandleBroadcast(&destroyed);
+  EXPECT_EQ(resets, QStringList{"AU Aux"});
+  EXPECT_EQ(auxTable->Records()->Count(), 0);
+  EXPECT_EQ(auxStore->Tables()->FindTable("POSITIONS"), auxTable);  // the structure stays
+  EXPECT_EQ(mainTable->Records()->Count(), 1);
+  fAuxiliary.reset();
+  fManager.reset();
+}
+
+// Records what the facade forwards and answers "skip".
+class RecordingValidator : public IIvraValidator {
+public:
+  explicit RecordingValidator(QStringList& Log) : fLog(Log) {}
+  void SetMarket(marketdata::TZarelIface* Market) override { fLog << QStringLiteral("market %1").arg(Market != nullptr); }
+  int ValidateTransaction(QWidget*, const QString& Name, table::TVyxParams*, int Mode, bool AllowAbort) override {
+    fLog << QStringLiteral("transaction %1 %2 %3").arg(Name).arg(Mode).arg(AllowAbort);
+    return 7;
+  }
+  int ValidateParameter(QWidget*, marketdata::TZarelMessage*, const QString& Name, const rtl::Variant&,
+                        const QString& BuySell, table::TVyxRecord*, table::TVyxRecord*, bool, table::TVyxParams*) override {
+    fLog << QStringLiteral("parameter %1 %2").arg(Name, BuySell);
+    return 7;
+  }
+  void UpdateSecsValidationFlag(table::TVyxRecord*, table::TVyxRecord*, bool Deleted) override {
+    fLog << QStringLiteral("flag %1").arg(Deleted);
+  }
+
+private:
+  QStringList& fLog;
+};
+
+TEST_F(IvraManagerTest, ValidationGoesToTheRegisteredValidationOrGoesOn) {
+  Make(false);
+  EXPECT_EQ(fManager->Validator(), nullptr);
+  EXPECT_EQ(fManager->ValidateTransaction(nullptr, "ORDER", nullptr, 0, false), kValidationGoOn);
+  EXPECT_EQ(fManager->ValidateParameter(nullptr, nullptr, "PRICE", {}, "B", nullptr, nullptr, false, nullptr),
+            kValidationGoOn);
+  fManager.reset();
+
+  table::TVyxStore* madeOver = nullptr;
+  RegisterValidationManagerClass([&](table::TVyxStore* Store) {
+    madeOver = Store;
+    return std::make_unique<RecordingValidator>(fLog);
+  });
+  Make(false);
+  RegisterValidationManagerClass({});
+  EXPECT_EQ(madeOver, fStore.get());
+  foundation::TBroadcast created(foundation::irZarelStoreCreated);
+  fManager->HandleBroadcast(&created);
+  EXPECT_EQ(fManager->ValidateTransaction(nullptr, "ORDER", nullptr, 1, true), 7);
+  EXPECT_EQ(fManager->ValidateParameter(nullptr, nullptr, "PRICE", {}, "S", nullptr, nullptr, false, nullptr), 7);
+  fManager->UpdateSecsValidationFlag(nullptr, nullptr, true);
+  EXPECT_EQ(fLog, (QStringList{"market 1", "transaction ORDER 1 1", "parameter PRICE S", "flag 1"}));
 }
 
 TEST_F(IvraManagerTest, LoggingIsOnUnlessTurnedOffAndTheFolderIsShown) {
