@@ -242,6 +242,7 @@ public:
   void SetLastOpenTableJob(uint32_t Value) { fLastOpenTableJob = Value; }
   const QString& DllVersion() const { return fDllVersion; }
   char16_t HBLanguage() const { return fHBLanguage; }
+  void SetHBLanguage(char16_t Value) { fHBLanguage = Value; }
   // Logon data found in the users table after the store is built.
   void SetUserName(const QString& Value) { fUserName = Value; }
   void SetSessionUID(const QString& Value) { fSessionUID = Value; }
