@@ -5,6 +5,7 @@
 #include "connection/zyn_consts.h"
 #include "foundation/access_manager.h"
 #include "foundation/posted_messages.h"
+#include "foundation/settings_manager.h"
 #include "foundation/translator.h"
 #include "marketdata/accessors.h"
 #include "marketdata/iface.h"
@@ -148,7 +149,10 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
     fIface->PopulateEnums(Client.Store());
     if (Client.IsMainStore()) {
       FillUserTypes(Client);
-      if (fServices.SwitchSettingsUser) fServices.SwitchSettingsUser(Client.UserId());
+      if (fServices.SwitchSettingsUser)
+        fServices.SwitchSettingsUser(Client.UserId());
+      else if (foundation::OnGetSettings)
+        foundation::SettingsManager()->SetUserID(Client.UserId());
       if (!MultiMarket() && fServices.RemoveMarketNameTitle) fServices.RemoveMarketNameTitle();
     }
   }

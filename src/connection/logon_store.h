@@ -68,7 +68,8 @@ struct TLogonStoreServices {
   // Whether the edition supports more than one market; unassigned: whether
   // its supported set holds more than one.
   std::function<bool()> MultiMarketEdition;
-  // The settings manager switches to the logged-on user.
+  // The settings manager switches to the logged-on user; unassigned: the
+  // application's manager, when one is installed.
   std::function<void(const QString& UserID)> SwitchSettingsUser;
   // The application title loses its "MarketName" element.
   std::function<void()> RemoveMarketNameTitle;

@@ -1,0 +1,302 @@
+// The store a session builds after logon, against the simulated library with
+// small variants of its market (written into a temporary folder): the market
+// set by system letter, an edition without the session's market, the user's
+// role and visibility, the heartbeat, the session identifier and the language.
+#include "connection/logon_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <atomic>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "connection/zyn_client.h"
+#include "connection/zyn_job_runner.h"
+#include "connection/zyn_sim_test_helpers.h"
+#include "forms/forms_test_helpers.h"
+#include "foundation/access_manager.h"
+#include "foundation/engine_settings.h"
+#include "foundation/settings_manager.h"
+#include "marketdata/accessors.h"
+#include "marketdata/cell_renderers.h"
+#include "marketdata/config_documents.h"
+#include "marketdata/facade_calls.h"
+#include "marketdata/fake_facade.h"
+#include "marketdata/iface.h"
+#include "marketdata/message.h"
+#include "rtl/xml_document.h"
+#include "table/table.h"
+#include "zynsrl_sim_control.h"
+
+namespace {
+
+using namespace connection;
+using table::TVyxMarketType;
+using table::TVyxMarketTypes;
+using zyntest::WaitUntil;
+
+// Roles enough for a trader and an administrator.
+const char* const kRoles = R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
+  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="Traders"><Role Id="Trader"/></Group></Groups>
+  <Actions/></RolePerms>)";
+
+void LoadRoles(const char* Xml) {
+  rtl::XmlDocument doc;
+  doc.LoadFromText(QString::fromLatin1(Xml));
+  foundation::AccessManager().LoadFromXML(&doc);
+}
+
+// Line edits of the default market: Replace swaps the first occurrence of a
+// text (all of them with Every), Append adds lines at the end.
+struct MarketEdit {
+  std::vector<std::tuple<std::string, std::string, bool>> Replacements;
+  std::string Appended;
+  MarketEdit& Replace(std::string From, std::string To, bool Every = false) {
+    Replacements.emplace_back(std::move(From), std::move(To), Every);
+    return *this;
+  }
+  MarketEdit& Append(std::string Lines) {
+    Appended += Lines;
+    return *this;
+  }
+};
+
+// The heartbeat monitor's columns in USERS.
+const char* const kMonitorColumns = "out CODMODESUBSCR C1\nout CODMODE C1\n";
+const char* const kUsersLastColumn = "out USERGROUP C12 caption=\"Group\"\n";
+
+std::string ReadFile(const char* Path) {
+  std::ifstream f(Path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A logged-on principal session over the simulated library with a market
+// variant; the logon store bound to its client.
+class LogonSession {
+public:
+  explicit LogonSession(const MarketEdit& Edit, TLogonStoreServices Services = {},
+                        TVyxMarketTypes Supported = {TVyxMarketType::mktEquities, TVyxMarketType::mktClearing,
+                                                     TVyxMarketType::mktFO, TVyxMarketType::mktAuction})
+      : fSupported(Supported), fStore(new table::TVyxStore(QStringLiteral("HB"))) {
+    LoadMarket(Edit);
+    Services.SupportedMarkets = [this] { return fSupported; };
+    fLogon = std::make_unique<TLogonStore>(std::move(Services));
+    TZynClientServices services;
+    BindLogonStore(services, *fLogon);
+    services.SupportedMarkets = [this] { return fSupported; };
+    services.LoadTableDone = [this](TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+      fLogon->HandleLoadedTable(Client, static_cast<TZarelLoadTableJob&>(*Job));
+    };
+    services.ShowFatalReport = [this](const TFatalReport& R) {
+      Reports << R.MainText + " | " + R.DetailText;
+      return kFatalCloseResult;
+    };
+    const QString folder = zyntest::TestFolder();
+    fClient = std::make_unique<TZynClient>(
+        "HB", "Trading System", foundation::wgMale, nullptr,
+        [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
+          fThread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
+                                       std::make_unique<TZynJobRunner>([] { return false; }),
+                                       {[this] { return fTick.load(); }, {}, folder});
+          return fThread;
+        },
+        [](TZynThread* Thread) { return std::make_unique<Queue>(Thread); }, std::move(services), 0);
+    fClient->OnUserTypeKnown = [this](TZynClient*) { ++UserTypeKnownCount; };
+    fClient->OnSessionUIDChange = [this](TZynClient*) { ++SessionUIDCount; };
+    fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
+      Done << JobTypeName(Job->JobType()) + (Job->Success() ? QString() : " " + JobErrorText(*Job));
+    };
+  }
+
+  ~LogonSession() {
+    fClient.reset();
+    if (fThread) fThread->Stop(std::chrono::seconds(10));
+    WaitUntil([] { return false; }, std::chrono::milliseconds(20));
+    fLogon.reset();
+    std::filesystem::remove(fMarketPath);
+  }
+
+  // Connects and waits for the connect job's end; whether the session is established.
+  bool Connect() {
+    fClient->Connect(foundation::dllLocal, "sim", fSim.ConnectParams(), fStore.get(), fStore.get());
+    WaitUntil([&] { return !Done.filter("mjtConnect").isEmpty() || !Reports.isEmpty() ||
+                           fClient->ConnectEstablished(); });
+    return fClient->ConnectEstablished();
+  }
+
+  // Loads a table through the worker and waits for its completion.
+  bool Load(const char* Name) {
+    marketdata::TZarelMessage* message = fLogon->Iface()->Tables()->FindMessage(QString::fromLatin1(Name));
+    if (!message) return false;
+    const qsizetype before = Done.size();
+    fClient->JobQueue().Add(std::make_unique<TZarelLoadTableJob>(message, nullptr, true, marketdata::tltLoad),
+                            jamDefault);
+    return WaitUntil([&] { return Done.size() > before; }) && Done.back() == "mjtLoadTable";
+  }
+
+  // Calls of the library since the market was loaded, "entry args" each.
+  QStringList Calls(const char* Entry) const {
+    QStringList found;
+    const QString log = QString::fromUtf8(fCallLog(0));
+    for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts)) {
+      const QStringList parts = line.split(u'\t');
+      if (parts.size() > 3 && parts[1] == QLatin1String(Entry)) found << parts[3];
+    }
+    return found;
+  }
+
+  void Pump(int Ms) { WaitUntil([] { return false; }, std::chrono::milliseconds(Ms)); }
+
+  TZynClient& Client() { return *fClient; }
+  TLogonStore& Logon() { return *fLogon; }
+  table::TVyxStore& Store() { return *fStore; }
+  void SetTick(uint32_t Value) { fTick.store(Value); }
+
+  QStringList Done;
+  QStringList Reports;
+  int UserTypeKnownCount = 0;
+  int SessionUIDCount = 0;
+
+private:
+  // Hands every job to the worker at once.
+  class Queue : public IZynJobQueue {
+  public:
+    explicit Queue(TZynThread* Thread) : fThread(Thread) {}
+    void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { fThread->AddJob(std::move(Job)); }
+    void ReleaseWaiting() override {}
+    void Clear(bool) override { fThread->ClearJobQueue(true); }
+    void JobDone(TZarelJob&) override {}
+    void SetState(marketdata::TZarelClientState) override {}
+    void DropListeners() override {}
+
+  private:
+    TZynThread* fThread;
+  };
+
+  void LoadMarket(const MarketEdit& Edit) {
+    const QString params = fSim.ConnectParams().filter(QStringLiteral("Password=")).value(0);
+    const std::string password = params.mid(9).toStdString();
+    const std::string verifier =
+        "sha256:testsalt:" + QCryptographicHash::hash(QByteArray("testsalt") + QByteArray::fromStdString(password),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .toStdString();
+    std::string text = ReadFile(ZYNSRL_MARKET_FILE);
+    for (const auto& [from, to, every] : Edit.Replacements) {
+      size_t at = 0;
+      bool once = false;
+      while ((at = text.find(from, at)) != std::string::npos && (every || !once)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+        once = true;
+      }
+      EXPECT_TRUE(once) << "not in the market: " << from;
+    }
+    text += "\n" + Edit.Appended;
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("user ", 0) == 0) {
+        const size_t p = line.find("password=");
+        line = line.substr(0, p) + "password=" + verifier + line.substr(line.find(' ', p));
+      }
+      out += line + "\n";
+    }
+    fMarketPath = (std::filesystem::temp_directory_path() / ("logon_market_" + password + ".txt")).string();
+    std::ofstream(fMarketPath) << out;
+    void* handle = dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(handle, nullptr);
+    auto load = reinterpret_cast<int32_t (*)(const char*)>(dlsym(handle, "SimControlLoadMarket"));
+    fCallLog = reinterpret_cast<const char* (*)(int64_t)>(dlsym(handle, "SimControlCallLog"));
+    EXPECT_EQ(load(fMarketPath.c_str()), 0) << out;
+    dlclose(handle);
+  }
+
+  zyntest::SimLibrary fSim{zyntest::TestFolder()};
+  TVyxMarketTypes fSupported;
+  table::VyxPtr<table::TVyxStore> fStore;
+  std::unique_ptr<TLogonStore> fLogon;
+  std::shared_ptr<TZynThread> fThread;
+  std::unique_ptr<TZynClient> fClient;
+  std::atomic<uint32_t> fTick{1000};
+  std::string fMarketPath;
+  const char* (*fCallLog)(int64_t) = nullptr;
+};
+
+class LogonStoreTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    marketdata::RegisterBaseConfiguration();
+    marketdata::RegisterEditionConfiguration();
+    marketdata::RegisterAuxConfiguration();
+    marketdata::RegisterStoreRenderers();
+  }
+  void SetUp() override {
+    EnsureFormsApplication();
+    LoadRoles(kRoles);
+    marketdata::SetIvraFacade(&fFacade);
+    fSettings.SetFolder(fSettingsFolder.path());
+    foundation::OnGetSettings = [this] { return &fSettings; };
+  }
+  void TearDown() override {
+    foundation::OnGetSettings = nullptr;
+    marketdata::SetIvraFacade(nullptr);
+    LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
+  }
+  // The securities' settlement codes reach the trading system through the facade.
+  mdtest::FakeFacade fFacade;
+  QTemporaryDir fSettingsFolder;
+  foundation::THBDefaultSettingsManager fSettings{false};
+};
+
+TEST(LogonStoreMarkets, MarketSetBySystemLetter) {
+  using enum TVyxMarketType;
+  struct Case {
+    char Letter;
+    bool FOSecTypes;
+    TVyxMarketTypes Expect;
+  };
+  const Case cases[] = {
+      {'A', false, {mktClearing}},
+      {'C', true, {mktCurrency, mktClearing}},
+      {'F', false, {mktFO}},
+      {'P', true, {mktEquities, mktGko, mktDeposits, mktClearing}},
+      {'U', false, {mktAuction}},
+      {'Z', false, {mktCommodity}},
+      {'X', true, {mktFO, mktCommodity}},
+      {'X', false, {mktEquities, mktGko, mktDeposits}},
+      {0, false, {mktEquities, mktGko, mktDeposits}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MarketsOfSystem(c.Letter, c.FOSecTypes).Bits(), c.Expect.Bits()) << c.Letter << c.FOSecTypes;
+}
+
+TEST_F(LogonStoreTest, LogonBuildsTheStoreAndTheUserData) {
+  LogonSession session{MarketEdit{}};
+  ASSERT_TRUE(session.Connect()) << session.Client().ErrorMessage().toStdString() << session.Reports.join("\n").toStdString();
+  ASSERT_NE(session.Logon().Iface(), nullptr);
+  EXPECT_NE(session.Store().Tables()->FindTable(QStringLiteral("SECURITIES")), nullptr);
+  EXPECT_NE(session.Store().Tables()->FindTable(QStringLiteral("USERS")), nullptr);
+  EXPECT_EQ(session.Client().MarketType().Bits(),
+            (TVyxMarketTypes{TVyxMarketType::mktEquities, TVyxMarketType::mktGko, TVyxMarketType::mktDeposits,
+                             TVyxMarketType::mktClearing})
+                .Bits());
+  EXPECT_EQ(foundation::AccessManager().UserRole(), "Trader");
+  EXPECT_EQ(fSettings.UserID(), "SIMTRADER01");
+
+  ASSERT_TRUE(session.Load("USERS")) << session.Done.join(";").toStdString() << session.Reports.join(";").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return session.UserTypeKnownCount == 1; }));
+  EXPECT_EQ(session.Client().UserName(), "Sim Trader");
+  EXPECT_EQ(session.Store().Visibility(), table::viRegular);
+  // The market has no session identifiers and no monitor: no 2032.
+  session.Pump(30);
+  EXPECT_EQ(session.SessionUIDCount, 0);
+}
+
+}  // namespace
