@@ -120,29 +120,28 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
   if (Client.IsPrincipal() && Client.Store()) Client.Store()->Reset();
 
   // A description the reader refuses (one that claims bytes past its block,
-  // for one) is a bad interface like a failed binding: the job fails with -13.
-  const auto failBadIface = [&Job](const std::exception& E) {
-    const auto* own = dynamic_cast<const rtl::Exception*>(&E);
-    const QString text = own ? own->Message() : QString::fromUtf8(E.what());
-    const auto* zyn = dynamic_cast<const marketdata::EZynError*>(&E);
-    Job.Failed(kZynNoFirmId, QStringLiteral("CreateVyxStore() fatal error"),
-               rtl::Format("%s\n\n%s", ZynConst(QStringLiteral("BadIfaceDef")), text),
-               zyn ? zyn->Source() : QString());
+  // for one) is a bad interface like a failed binding: the job fails with -13
+  // and the exception, its message led by the catalogue's explanation, passes on.
+  const auto badIface = [&Job](const QString& Text, const QString& Source) {
+    const QString message = rtl::Format("%s\n\n%s", ZynConst(QStringLiteral("BadIfaceDef")), Text);
+    Job.Failed(kZynNoFirmId, QStringLiteral("CreateVyxStore() fatal error"), message, Source);
+    return message;
   };
-  try {
-    if (!LoadStructure(Client, Job)) return;
-  } catch (const std::exception& e) {
-    failBadIface(e);
-    throw;
-  }
+  const auto guarded = [&](auto&& Step) {
+    try {
+      return Step();
+    } catch (rtl::Exception& e) {
+      const auto* zyn = dynamic_cast<const marketdata::EZynError*>(&e);
+      e.SetMessage(badIface(e.Message(), zyn ? zyn->Source() : QString()));
+      throw;
+    } catch (const std::exception& e) {
+      throw rtl::Exception(badIface(QString::fromUtf8(e.what()), QString()));
+    }
+  };
+  if (!guarded([&] { return LoadStructure(Client, Job); })) return;
   // The client's stalled and reconnecting texts are its catalogue's own from
   // its construction on.
-  try {
-    Bind(Client, Job);
-  } catch (const std::exception& e) {
-    failBadIface(e);
-    throw;
-  }
+  guarded([&] { Bind(Client, Job); });
   if (Client.OnStoreCreate) Client.OnStoreCreate(&Client, Client.Store());
 
   if (Client.IsPrincipal()) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "connection/zyn_client.h"
+#include "connection/zyn_consts.h"
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
@@ -28,6 +29,7 @@
 #include "marketdata/fake_facade.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
+#include "rtl/format.h"
 #include "rtl/xml_document.h"
 #include "table/table.h"
 #include "zynsrl_sim_control.h"
@@ -89,6 +91,11 @@ public:
     fLogon = std::make_unique<TLogonStore>(std::move(Services));
     TZynClientServices services;
     BindLogonStore(services, *fLogon);
+    services.CreateVyxStore = [this, bound = services.CreateVyxStore](TZynClient& Client, TZarelConnectJob& Job) {
+      if (const TZynMsg* data = Job.ZarelData())
+        Description = QByteArray(reinterpret_cast<const char*>(data), int(data->DataLen) + 4);
+      bound(Client, Job);
+    };
     services.SupportedMarkets = [this] { return fSupported; };
     services.LoadTableDone = [this](TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
       fLogon->HandleLoadedTable(Client, static_cast<TZarelLoadTableJob&>(*Job));
@@ -111,6 +118,7 @@ public:
     fClient->OnSessionUIDChange = [this](TZynClient*) { ++SessionUIDCount; };
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
       Done << JobTypeName(Job->JobType()) + (Job->Success() ? QString() : " " + JobErrorText(*Job));
+      if (!Job->Success()) Failures << Job->ErrorClass() + " | " + Job->ErrorSource();
     };
   }
 
@@ -134,19 +142,20 @@ public:
   bool Load(const char* Name) {
     marketdata::TZarelMessage* message = fLogon->Iface()->Tables()->FindMessage(QString::fromLatin1(Name));
     if (!message) return false;
-    const qsizetype before = Done.size();
+    const qsizetype before = Done.filter(QStringLiteral("mjtLoadTable")).size();
     fClient->JobQueue().Add(std::make_unique<TZarelLoadTableJob>(message, nullptr, true, marketdata::tltLoad),
                             jamDefault);
-    return WaitUntil([&] { return Done.size() > before; }) && Done.back() == "mjtLoadTable";
+    return WaitUntil([&] { return Done.filter(QStringLiteral("mjtLoadTable")).size() > before; }) &&
+           Done.filter(QStringLiteral("mjtLoadTable")).last() == "mjtLoadTable";
   }
 
-  // Calls of the library since the market was loaded, "entry args" each.
+  // The arguments of the calls of entry points whose names start with Entry.
   QStringList Calls(const char* Entry) const {
     QStringList found;
-    const QString log = QString::fromUtf8(fCallLog(0));
+    const QString log = QString::fromUtf8(fCallLog(fLogStart));
     for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts)) {
       const QStringList parts = line.split(u'\t');
-      if (parts.size() > 3 && parts[1] == QLatin1String(Entry)) found << parts[3];
+      if (parts.size() > 3 && parts[1].startsWith(QLatin1String(Entry))) found << parts[3];
     }
     return found;
   }
@@ -159,7 +168,9 @@ public:
   void SetTick(uint32_t Value) { fTick.store(Value); }
 
   QStringList Done;
+  QStringList Failures;
   QStringList Reports;
+  QByteArray Description;
   int UserTypeKnownCount = 0;
   int SessionUIDCount = 0;
 
@@ -215,6 +226,9 @@ private:
     auto load = reinterpret_cast<int32_t (*)(const char*)>(dlsym(handle, "SimControlLoadMarket"));
     fCallLog = reinterpret_cast<const char* (*)(int64_t)>(dlsym(handle, "SimControlCallLog"));
     EXPECT_EQ(load(fMarketPath.c_str()), 0) << out;
+    // The log goes on over every market of the process: this session's calls come after its last line.
+    const QStringList earlier = QString::fromUtf8(fCallLog(0)).split(u'\n', Qt::SkipEmptyParts);
+    if (!earlier.isEmpty()) fLogStart = earlier.last().section(u'\t', 0, 0).toLongLong();
     dlclose(handle);
   }
 
@@ -227,6 +241,7 @@ private:
   std::atomic<uint32_t> fTick{1000};
   std::string fMarketPath;
   const char* (*fCallLog)(int64_t) = nullptr;
+  int64_t fLogStart = 0;
 };
 
 class LogonStoreTest : public ::testing::Test {
@@ -297,6 +312,120 @@ TEST_F(LogonStoreTest, LogonBuildsTheStoreAndTheUserData) {
   // The market has no session identifiers and no monitor: no 2032.
   session.Pump(30);
   EXPECT_EQ(session.SessionUIDCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LogonStoreTest, TheSystemLetterAndFOSecTypesGiveTheSessionsMarkets) {
+  using enum TVyxMarketType;
+  const std::string fosectypes = "table FOSECTYPES flags=1 caption=\"Security types\"\nout SECTYPE C1 k\nrow SECTYPE=F\n";
+  struct Case {
+    const char* Letter;
+    bool FOSecTypes;
+    TVyxMarketTypes Expect;
+  };
+  const Case cases[] = {
+      {"P", false, {mktEquities, mktGko, mktDeposits, mktClearing}},
+      {"U", false, {mktAuction}},
+      {"X", true, {mktFO, mktCommodity}},
+      {"X", false, {mktEquities, mktGko, mktDeposits}},
+  };
+  for (const Case& c : cases) {
+    MarketEdit edit;
+    edit.Replace("system=P", std::string("system=") + c.Letter);
+    if (c.FOSecTypes) edit.Append(fosectypes);
+    LogonSession session{edit};
+    ASSERT_TRUE(session.Connect()) << c.Letter << session.Reports.join("\n").toStdString();
+    EXPECT_EQ(session.Client().MarketType().Bits(), c.Expect.Bits()) << c.Letter << c.FOSecTypes;
+    EXPECT_EQ(session.Logon().Iface()->MarketType().Bits(), c.Expect.Bits()) << c.Letter << c.FOSecTypes;
+  }
+}
+
+TEST_F(LogonStoreTest, AnEditionWithoutTheSessionsMarketFailsTheConnect) {
+  LogonSession session{MarketEdit{}.Replace("system=P", "system=F"), {}, {TVyxMarketType::mktCurrency}};
+  EXPECT_FALSE(session.Connect());
+  const QString expect = QStringLiteral("mjtConnect (-21) ") +
+                         rtl::Format("Supported markets: %s\r\n\r\nYou're connecting to: %s.",
+                                     MarketNames({TVyxMarketType::mktCurrency}),
+                                     connection::MarketTypeName(TVyxMarketType::mktFO));
+  EXPECT_EQ(session.Done.value(0), expect);
+  EXPECT_EQ(session.Failures.value(0), "Unsupported market type | JobConnected");
+  EXPECT_TRUE(session.Reports.isEmpty());
+}
+
+TEST_F(LogonStoreTest, AnAdministratorSeesTheSpecialVisibility) {
+  LogonSession session{
+      MarketEdit{}.Replace("role=Trader", "role=TechAdmin").Replace("ROLE=Trader LOGGEDON=1", "ROLE=TechAdmin LOGGEDON=1")};
+  ASSERT_TRUE(session.Connect()) << session.Reports.join("\n").toStdString();
+  ASSERT_TRUE(session.Load("USERS"));
+  ASSERT_TRUE(WaitUntil([&] { return session.UserTypeKnownCount == 1; }));
+  EXPECT_EQ(foundation::AccessManager().UserRole(), "TechAdmin");
+  EXPECT_EQ(session.Store().Visibility(), table::viSpecial);
+  // An equities session hides the renderers administrators may not see.
+  EXPECT_TRUE(session.Logon().Iface()->NotAdminRenderers().empty());
+}
+
+TEST_F(LogonStoreTest, TheMonitorNeedsTheHeartbeatTransaction) {
+  const std::string columns = std::string(kUsersLastColumn) + kMonitorColumns;
+  {
+    LogonSession session{MarketEdit{}
+                             .Replace(kUsersLastColumn, columns)
+                             .Append("transaction USER_HEARTBEAT caption=\"Heartbeat\"\n")};
+    ASSERT_TRUE(session.Connect()) << session.Reports.join("\n").toStdString();
+    EXPECT_TRUE(session.Calls("ZynExecTrans").filter("USER_HEARTBEAT").isEmpty());
+    session.SetTick(5000);
+    EXPECT_TRUE(WaitUntil([&] { return !session.Calls("ZynExecTrans").filter("USER_HEARTBEAT").isEmpty(); }));
+    session.SetTick(20000);
+    EXPECT_TRUE(WaitUntil([&] { return session.Calls("ZynExecTrans").filter("USER_HEARTBEAT").size() >= 2; }));
+  }
+  {
+    LogonSession session{MarketEdit{}.Replace(kUsersLastColumn, columns)};
+    EXPECT_FALSE(session.Connect());
+    ASSERT_EQ(session.Reports.size(), 1);
+    EXPECT_TRUE(session.Reports[0].contains("No USER_HEARTBEAT transaction")) << session.Reports[0].toStdString();
+    EXPECT_TRUE(session.Reports[0].contains(
+        "Trading system interface does not support some functionality required by the application."));
+  }
+}
+
+TEST_F(LogonStoreTest, AChangedSessionIdentifierIsAnnouncedOnce) {
+  LogonSession session{MarketEdit{}
+                           .Replace(kUsersLastColumn, std::string(kUsersLastColumn) + "out SESSION_UID C20\n")
+                           .Replace("ROLE=Trader LOGGEDON=1", "ROLE=Trader LOGGEDON=1 SESSION_UID=U1")};
+  ASSERT_TRUE(session.Connect()) << session.Reports.join("\n").toStdString();
+  ASSERT_TRUE(session.Load("USERS"));
+  ASSERT_TRUE(WaitUntil([&] { return session.SessionUIDCount == 1; }));
+  EXPECT_EQ(session.Client().SessionUID(), "U1");
+  // The same identifier again, and another user's row without one, post nothing.
+  ASSERT_TRUE(session.Load("USERS"));
+  session.Pump(50);
+  EXPECT_EQ(session.SessionUIDCount, 1);
+}
+
+TEST_F(LogonStoreTest, TheTradingSystemLanguageFollowsTheTerminalsOnce) {
+  struct Case {
+    char16_t Desired;
+    int Changes;
+  };
+  for (const Case c : {Case{u'R', 1}, Case{u'E', 0}}) {
+    TLogonStoreServices services;
+    services.DesiredHBLanguage = [&c] { return c.Desired; };
+    services.UpdateClockFromRow = [](TZynClient&, table::TVyxRecord*, int) { return true; };
+    LogonSession session{
+        MarketEdit{}.Append("transaction CHANGE_LANGUAGE caption=\"Change language\"\nin LANGUAGEID C1\n"),
+        std::move(services)};
+    ASSERT_TRUE(session.Connect()) << session.Reports.join("\n").toStdString();
+    EXPECT_EQ(session.Client().HBLanguage(), u'E');
+    ASSERT_TRUE(session.Load("HBSYSTIME")) << session.Done.join("\n").toStdString();
+    ASSERT_TRUE(session.Load("HBSYSTIME")) << session.Done.join("\n").toStdString();
+    session.Pump(50);
+    const QStringList changes = session.Calls("ZynExecTrans").filter("CHANGE_LANGUAGE");
+    EXPECT_EQ(changes.size(), c.Changes) << session.Done.join("\n").toStdString() << session.Reports.join("\n").toStdString();
+    if (c.Changes) EXPECT_TRUE(changes[0].contains("R")) << changes[0].toStdString();
+    EXPECT_EQ(session.Client().HBLanguage(), c.Desired);
+  }
 }
 
 }  // namespace
