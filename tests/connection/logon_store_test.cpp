@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,7 @@ public:
     services.CreateVyxStore = [this, bound = services.CreateVyxStore](TZynClient& Client, TZarelConnectJob& Job) {
       if (const TZynMsg* data = Job.ZarelData())
         Description = QByteArray(reinterpret_cast<const char*>(data), int(data->DataLen) + 4);
+      DescriptionVersion = Job.fVersion;
       bound(Client, Job);
     };
     services.SupportedMarkets = [this] { return fSupported; };
@@ -171,6 +173,7 @@ public:
   QStringList Failures;
   QStringList Reports;
   QByteArray Description;
+  int DescriptionVersion = 0;
   int UserTypeKnownCount = 0;
   int SessionUIDCount = 0;
 
@@ -426,6 +429,105 @@ TEST_F(LogonStoreTest, TheTradingSystemLanguageFollowsTheTerminalsOnce) {
     if (c.Changes) EXPECT_TRUE(changes[0].contains("R")) << changes[0].toStdString();
     EXPECT_EQ(session.Client().HBLanguage(), c.Desired);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Drops every job: a client without a worker.
+class NoQueue : public IZynJobQueue {
+public:
+  void Add(std::unique_ptr<TZarelJob>, TJobAddMode) override {}
+  void ReleaseWaiting() override {}
+  void Clear(bool) override {}
+  void JobDone(TZarelJob&) override {}
+  void SetState(marketdata::TZarelClientState) override {}
+  void DropListeners() override {}
+};
+
+// The simulated market's description as its logon returns it, and its version.
+std::pair<QByteArray, int> SimulatedDescription() {
+  LogonSession session{MarketEdit{}};
+  EXPECT_TRUE(session.Connect());
+  return {session.Description, session.DescriptionVersion};
+}
+
+TEST_F(LogonStoreTest, TheDescriptionIsReadToTheExactEndOfItsBuffer) {
+  const auto [whole, version] = SimulatedDescription();
+  ASSERT_GT(whole.size(), 16);
+  const uint32_t length = whole.size() - 4;
+  struct Case {
+    const char* Name;
+    int64_t Change;     // bytes added to (or cut from) the description
+    const char* Error;  // in the job's message; nullptr: the store is built
+  };
+  const Case cases[] = {
+      {"whole", 0, nullptr},
+      {"cut short", -8, "Trading system interface does not support some functionality"},
+      {"trailing bytes", 4, "ZynStructure parsed incorrectly"},
+  };
+  for (const Case& c : cases) {
+    QByteArray bytes = whole;
+    const uint32_t changed = uint32_t(int64_t(length) + c.Change);
+    if (c.Change > 0) bytes.append(QByteArray(int(c.Change), '\0'));
+    if (c.Change < 0) bytes.chop(int(-c.Change));
+    std::memcpy(bytes.data(), &changed, 4);
+
+    table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
+    TLogonStoreServices services;
+    services.SupportedMarkets = [] { return TVyxMarketTypes{TVyxMarketType::mktEquities}; };
+    TLogonStore logon(services);
+    TZynClientServices clientServices;
+    clientServices.SupportedMarkets = services.SupportedMarkets;
+    TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
+                      [](TZynThread*) { return std::make_unique<NoQueue>(); }, clientServices, 0);
+    client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
+    TZarelConnectJob job({}, 0, {}, foundation::dllLocal, 0, true);
+    job.SetResult(true, 0, {}, {}, {});
+    job.fVersion = version;
+    // The logon data of the market's trader, as the first logon of the run gave them.
+    job.fUserType = 1;
+    job.fFirmType = 1;
+    job.fUserRole = QStringLiteral("Trader");
+    job.SetZarelData(reinterpret_cast<const TZynMsg*>(bytes.constData()));
+
+    if (!c.Error) {
+      EXPECT_NO_THROW(logon.CreateVyxStore(client, job)) << c.Name;
+      EXPECT_TRUE(job.Success()) << c.Name;
+      EXPECT_NE(store->Tables()->FindTable(QStringLiteral("USERS")), nullptr) << c.Name;
+      continue;
+    }
+    EXPECT_THROW(logon.CreateVyxStore(client, job), rtl::Exception) << c.Name;
+    EXPECT_FALSE(job.Success()) << c.Name;
+    EXPECT_EQ(job.ErrorCode(), -13) << c.Name;
+    EXPECT_EQ(job.ErrorClass(), "CreateVyxStore() fatal error") << c.Name;
+    EXPECT_TRUE(job.ErrorMsg().startsWith(
+        "Trading system interface does not support some functionality required by the application.\n\n"))
+        << c.Name;
+    EXPECT_TRUE(job.ErrorMsg().contains(QString::fromLatin1(c.Error))) << c.Name << job.ErrorMsg().toStdString();
+    EXPECT_EQ(logon.Iface(), nullptr) << c.Name;
+  }
+}
+
+TEST_F(LogonStoreTest, ARejectedConnectionBuildsNothing) {
+  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
+  TLogonStore logon;
+  TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
+                    [](TZynThread*) { return std::make_unique<NoQueue>(); }, {}, 0);
+  client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
+  int resets = 0;
+  client.OnCanConnect = [](TZynClient*, bool& Allow) { Allow = false; };
+  client.OnStoreReset = [&](TZynClient*, table::TVyxStore*) { ++resets; };
+  TZarelConnectJob job({}, 0, {}, foundation::dllLocal, 0, true);
+  job.SetResult(true, 0, {}, {}, {});
+  logon.CreateVyxStore(client, job);
+  EXPECT_EQ(job.ErrorCode(), -100);
+  EXPECT_EQ(job.ErrorClass(), "Connection rejected by the user");
+  EXPECT_EQ(job.ErrorMsg(), job.ErrorClass());  // a job without a message shows its class
+  EXPECT_EQ(job.ErrorSource(), "OnCanConnectEvent");
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(logon.Iface(), nullptr);
 }
 
 }  // namespace
