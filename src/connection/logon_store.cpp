@@ -117,6 +117,9 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
   };
   status(ZynConst(QStringLiteral("CreatingStore")));
   rtl::ScopeGuard statusEnd([&] { status(QString()); });
+  // The previous description is bound to the store's tables (its accessors
+  // and observers): it goes before they do, never after.
+  FreeIface();
   if (Client.IsPrincipal() && Client.Store()) Client.Store()->Reset();
 
   // A description the reader refuses (one that claims bytes past its block,

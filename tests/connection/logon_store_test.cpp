@@ -531,3 +531,20 @@ TEST_F(LogonStoreTest, ARejectedConnectionBuildsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LogonStoreTest, ASecondLogonBuildsTheStoreAgain) {
+  LogonSession session{MarketEdit{}};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(session.Connect()) << round << session.Reports.join("\n").toStdString();
+    ASSERT_TRUE(session.Load("USERS")) << round;
+    EXPECT_NE(session.Store().Tables()->FindTable(QStringLiteral("USERS")), nullptr) << round;
+    session.Client().Disconnect(false);
+    ASSERT_TRUE(WaitUntil([&] { return session.Client().State() == marketdata::mcsDisconnected; })) << round;
+    session.Done.clear();
+  }
+  EXPECT_TRUE(session.Reports.isEmpty()) << session.Reports.join("\n").toStdString();
+}
+
+}  // namespace
