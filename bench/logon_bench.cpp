@@ -61,10 +61,12 @@ public:
   void ShowBusyCursor(bool) override {}
 };
 
-void Pump(const std::function<bool()>& Done) {
+QString LastError;
+
+void Pump(const char* Stage, const std::function<bool()>& Done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!Done()) {
-    if (std::chrono::steady_clock::now() > end) throw std::runtime_error("the session did not answer");
+    if (std::chrono::steady_clock::now() > end) throw std::runtime_error(std::string("the session did not answer: ") + Stage + " " + LastError.toStdString());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     std::this_thread::yield();
@@ -112,6 +114,7 @@ void BM_ClientLogon(benchmark::State& State) {
     if (Job->JobType() == mjtLoadTable) ++loads;
     if (Job->JobType() == mjtSelectBoards) ++selects;
     if (Job->JobType() == mjtDisconnect) ++disconnects;
+    if (!Job->Success()) LastError = JobErrorText(*Job);
   };
   QStringList params;
   for (const char* p : kParams) params << QString::fromLatin1(p);
@@ -119,16 +122,17 @@ void BM_ClientLogon(benchmark::State& State) {
   for (auto _ : State) {
     loads = selects = disconnects = 0;
     client.Connect(foundation::dllLocal, "sim", params, store.get(), store.get());
-    Pump([&] { return client.ConnectEstablished() || client.FatalError(); });
+    Pump("connect", [&] { return client.ConnectEstablished() || client.FatalError(); });
     if (!client.ConnectEstablished()) throw std::runtime_error(client.ErrorMessage().toStdString());
     for (const char* name : {"MARKETS", "BOARDS"})
       client.JobQueue().Add(std::make_unique<TZarelLoadTableJob>(logon.Iface()->Tables()->FindMessage(name), nullptr,
                                                                  true, marketdata::tltLoad),
                             jamDefault);
+    // From the second logon on the client sends the last selection again itself.
     client.JobQueue().Add(std::make_unique<TZarelSelectBoardsJob>(QString::fromLatin1(kBoards)), jamDefault);
-    Pump([&] { return loads == 2 && selects == 1; });
+    Pump("tables", [&] { return loads == 2 && selects >= 1; });
     client.Disconnect(false);
-    Pump([&] { return disconnects == 1 && client.State() == marketdata::mcsDisconnected; });
+    Pump("disconnect", [&] { return disconnects >= 1 && client.State() == marketdata::mcsDisconnected; });
   }
   State.counters["tables"] = double(store->Tables()->Count());
   thread->Stop(std::chrono::seconds(10));
