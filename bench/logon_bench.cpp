@@ -6,6 +6,12 @@
 // read by the description decoder alone and the two tables' blocks decoded by
 // the data-block decoder into their bare tables.
 // Target: ours within 2 times the peer. Ratios (ours / peer) print at the end.
+// The counter store_ms is the store's share of ours: building the whole
+// configured store (every described and configured table, their columns,
+// lookups and renderers, the enumeration tables) is nearly all of a logon, and
+// most of it is the table library's change notifications while tables and
+// columns are made and the previous store's are freed; the rest of a logon
+// (worker, connect, two loads, board selection, disconnect) stays near the peer.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -92,6 +98,15 @@ void BM_ClientLogon(benchmark::State& State) {
   TLogonStore logon;
   TZynClientServices services;
   BindLogonStore(services, logon);
+  // The store's share of a logon: the description read, the store reset and
+  // every configured and described table created.
+  double storeSeconds = 0;
+  services.CreateVyxStore = [&storeSeconds, bound = services.CreateVyxStore](TZynClient& Client,
+                                                                            TZarelConnectJob& Job) {
+    const auto start = std::chrono::steady_clock::now();
+    bound(Client, Job);
+    storeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   int loads = 0, selects = 0, disconnects = 0;
   services.LoadTableDone = [&](TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
     logon.HandleLoadedTable(Client, static_cast<TZarelLoadTableJob&>(*Job));
@@ -135,6 +150,7 @@ void BM_ClientLogon(benchmark::State& State) {
     Pump("disconnect", [&] { return disconnects >= 1 && client.State() == marketdata::mcsDisconnected; });
   }
   State.counters["tables"] = double(store->Tables()->Count());
+  State.counters["store_ms"] = benchmark::Counter(storeSeconds * 1000, benchmark::Counter::kAvgIterations);
   thread->Stop(std::chrono::seconds(10));
 }
 
