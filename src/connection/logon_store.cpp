@@ -215,12 +215,11 @@ void TLogonStore::Bind(TZynClient& Client, TZarelConnectJob& Job) {
     fIface->CreateVyxStore(Client.Store(), Client.Store(), MultiMarket());
   } else {
     TZarelIface* principal = fServices.PrincipalIface ? fServices.PrincipalIface() : nullptr;
-    fIface->BindToVyxStore(Client.Store(), nullptr, principal, Client.SystemIndex());
+    fIface->BindToVyxStore(Client.Store(), Client.MainStore(), principal, Client.SystemIndex());
   }
   if (fServices.WatchGatewaySlowdown) {
-    TZarelMessage* sysTime = fIface->Tables()->FindByType(marketdata::mttSysTime, Client.SystemIndex());
-    fServices.WatchGatewaySlowdown(sysTime && sysTime->Output() &&
-                                   sysTime->Output()->FindField(QStringLiteral("GATEWAYTIME")) != nullptr);
+    const marketdata::TSysTimeTable* sysTime = fIface->SysTimeTable();
+    fServices.WatchGatewaySlowdown(sysTime && sysTime->Exists() && sysTime->cGWTime != nullptr);
   }
   if (fServices.ShareIface) fServices.ShareIface(Client, fIface.get());
   SetupHeartbeatAndUsers(Client);

@@ -220,6 +220,7 @@ public:
   bool IsPrincipal() const { return fSystemIndex == 0; }
   bool IsMainStore() const { return fStore == fMainStore; }
   table::TVyxStore* Store() const { return fStore; }
+  table::TVyxStore* MainStore() const { return fMainStore; }
   bool ConnectAttempted() const { return fConnectAttempted; }
   bool ConnectEstablished() const { return fConnectEstablished; }
   int ConnectCount() const { return fConnectCount; }

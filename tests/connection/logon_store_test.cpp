@@ -32,6 +32,7 @@
 #include "marketdata/message.h"
 #include "rtl/format.h"
 #include "rtl/xml_document.h"
+#include "table/record_helpers.h"
 #include "table/table.h"
 #include "zynsrl_sim_control.h"
 
@@ -545,6 +546,27 @@ TEST_F(LogonStoreTest, ASecondLogonBuildsTheStoreAgain) {
     session.Done.clear();
   }
   EXPECT_TRUE(session.Reports.isEmpty()) << session.Reports.join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LogonStoreTest, EveryUsersRowTakesItsTypeFromTheWideColumn) {
+  LogonSession session{MarketEdit{}
+                           .Replace(kUsersLastColumn, std::string(kUsersLastColumn) + "out TYPE32 I10\n")
+                           // The logon's user type is the wide one too.
+                           .Replace("ut=1 ft=1", "ut=65537 ft=1")
+                           .Replace("ROLE=Trader LOGGEDON=1", "ROLE=Trader LOGGEDON=1 TYPE32=65537")
+                           .Replace("ROLE=Trader LOGGEDON=0", "ROLE=Trader LOGGEDON=0 TYPE32=65538")};
+  ASSERT_TRUE(session.Connect()) << session.Reports.join("\n").toStdString();
+  ASSERT_TRUE(session.Load("USERS")) << session.Reports.join("\n").toStdString() << session.Done.join(";").toStdString();
+  table::TVyxTable* users = session.Store().Tables()->FindTable(QStringLiteral("USERS"));
+  ASSERT_NE(users, nullptr);
+  marketdata::TUsersTable* helper = session.Logon().Iface()->UsersTable();
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(table::AsInteger(helper->FindUser("SIMTRADER01"), helper->cUserType), 65537);
+  EXPECT_EQ(table::AsInteger(helper->FindUser("SIMTRADER02"), helper->cUserType), 65538);
 }
 
 }  // namespace
