@@ -297,8 +297,14 @@ TEST(LogonStoreMarkets, MarketSetBySystemLetter) {
 }
 
 TEST_F(LogonStoreTest, LogonBuildsTheStoreAndTheUserData) {
-  LogonSession session{MarketEdit{}};
+  QStringList statusTexts;
+  TLogonStoreServices services;
+  services.StatusText = [&](const QString& Text) { statusTexts << Text; };
+  services.ProfileRefreshInterval = [] { return 3.0; };
+  LogonSession session{MarketEdit{}, std::move(services)};
   ASSERT_TRUE(session.Connect()) << session.Client().ErrorMessage().toStdString() << session.Reports.join("\n").toStdString();
+  EXPECT_EQ(statusTexts, QStringList({"Creating data store...", ""}));
+  EXPECT_EQ(session.Client().RefreshInterval(), 3.0);
   ASSERT_NE(session.Logon().Iface(), nullptr);
   EXPECT_NE(session.Store().Tables()->FindTable(QStringLiteral("SECURITIES")), nullptr);
   EXPECT_NE(session.Store().Tables()->FindTable(QStringLiteral("USERS")), nullptr);
