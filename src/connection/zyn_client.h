@@ -220,6 +220,7 @@ public:
   bool IsPrincipal() const { return fSystemIndex == 0; }
   bool IsMainStore() const { return fStore == fMainStore; }
   table::TVyxStore* Store() const { return fStore; }
+  table::TVyxStore* MainStore() const { return fMainStore; }
   bool ConnectAttempted() const { return fConnectAttempted; }
   bool ConnectEstablished() const { return fConnectEstablished; }
   int ConnectCount() const { return fConnectCount; }
@@ -248,6 +249,7 @@ public:
   void SetLastOpenTableJob(uint32_t Value) { fLastOpenTableJob = Value; }
   const QString& DllVersion() const { return fDllVersion; }
   char16_t HBLanguage() const { return fHBLanguage; }
+  void SetHBLanguage(char16_t Value) { fHBLanguage = Value; }
   // Logon data found in the users table after the store is built.
   void SetUserName(const QString& Value) { fUserName = Value; }
   void SetSessionUID(const QString& Value) { fSessionUID = Value; }
