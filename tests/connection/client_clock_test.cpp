@@ -42,25 +42,6 @@ using namespace std::chrono_literals;
 using marketdata::TZarelClientState;
 using zyntest::WaitUntil;
 
-// Hands every job to the worker at once (the job queue is not under test).
-class WorkerQueue : public IZynJobQueue {
-public:
-  explicit WorkerQueue(TZynThread* Thread) : fThread(Thread) {}
-  void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override {
-    if (fThread) fThread->AddJob(std::move(Job));
-  }
-  void ReleaseWaiting() override {}
-  void Clear(bool) override {
-    if (fThread) fThread->ClearJobQueue(true);
-  }
-  void JobDone(TZarelJob&) override {}
-  void SetState(TZarelClientState) override {}
-  void DropListeners() override {}
-
-private:
-  TZynThread* fThread;
-};
-
 class OwnHost : public rtl::RefCounted, public marketdata::IZarelIfaceHost {
 public:
   marketdata::TZarelIface* Own = nullptr;
@@ -129,7 +110,7 @@ protected:
     fClock->BindServices(services);
     fClient = std::make_unique<TZynClient>(
         "HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-        [](TZynThread*) { return std::make_unique<WorkerQueue>(nullptr); }, std::move(services), 0);
+        [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, std::move(services), 0);
     fClock->Attach(fClient.get());
     fClock->BindIface(fIface.get());
     fClient->OnProblems = [this](TZynClient*) { ++fProblems; };
@@ -326,7 +307,7 @@ protected:
                                        {[this] { return fTicks.load(); }, {}, folder});
           return fThread;
         },
-        [](TZynThread* Thread) { return std::make_unique<WorkerQueue>(Thread); }, std::move(services), 0);
+        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, std::move(services), 0);
     fClock->Attach(fClient.get());
     fClient->OnProblems = [this](TZynClient*) { ++fProblems; };
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
@@ -469,7 +450,7 @@ TEST(ClientClock, TheSyncFailureDialogTurnsTheOptionOffWhenLeftTicked) {
     TZynClientServices services;
     clock.BindServices(services);
     TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                      [](TZynThread*) { return std::make_unique<WorkerQueue>(nullptr); }, std::move(services), 0);
+                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, std::move(services), 0);
     clock.Attach(&client);
     QString caption, text, boxText;
     bool ticked = false;
@@ -508,7 +489,7 @@ TEST(ClientClock, LentCompanionsStopCallingBackWhenTheBinderGoes) {
   TZynClientServices services;
   binder->BindServices(services);
   TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                    [](TZynThread*) { return std::make_unique<WorkerQueue>(nullptr); }, std::move(services), 0);
+                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, std::move(services), 0);
   binder->Attach(&client);
   int problems = 0;
   client.OnProblems = [&](TZynClient*) { ++problems; };

@@ -116,7 +116,7 @@ public:
                                        {[this] { return fTick.load(); }, {}, folder});
           return fThread;
         },
-        [](TZynThread* Thread) { return std::make_unique<Queue>(Thread); }, std::move(services), 0);
+        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, std::move(services), 0);
     fClient->OnUserTypeKnown = [this](TZynClient*) { ++UserTypeKnownCount; };
     fClient->OnSessionUIDChange = [this](TZynClient*) { ++SessionUIDCount; };
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
@@ -179,21 +179,6 @@ public:
   int SessionUIDCount = 0;
 
 private:
-  // Hands every job to the worker at once.
-  class Queue : public IZynJobQueue {
-  public:
-    explicit Queue(TZynThread* Thread) : fThread(Thread) {}
-    void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { fThread->AddJob(std::move(Job)); }
-    void ReleaseWaiting() override {}
-    void Clear(bool) override { fThread->ClearJobQueue(true); }
-    void JobDone(TZarelJob&) override {}
-    void SetState(marketdata::TZarelClientState) override {}
-    void DropListeners() override {}
-
-  private:
-    TZynThread* fThread;
-  };
-
   void LoadMarket(const MarketEdit& Edit) {
     const QString params = fSim.ConnectParams().filter(QStringLiteral("Password=")).value(0);
     const std::string password = params.mid(9).toStdString();
@@ -442,17 +427,6 @@ TEST_F(LogonStoreTest, TheTradingSystemLanguageFollowsTheTerminalsOnce) {
 
 namespace {
 
-// Drops every job: a client without a worker.
-class NoQueue : public IZynJobQueue {
-public:
-  void Add(std::unique_ptr<TZarelJob>, TJobAddMode) override {}
-  void ReleaseWaiting() override {}
-  void Clear(bool) override {}
-  void JobDone(TZarelJob&) override {}
-  void SetState(marketdata::TZarelClientState) override {}
-  void DropListeners() override {}
-};
-
 // The simulated market's description as its logon returns it, and its version.
 std::pair<QByteArray, int> SimulatedDescription() {
   LogonSession session{MarketEdit{}};
@@ -488,7 +462,7 @@ TEST_F(LogonStoreTest, TheDescriptionIsReadToTheExactEndOfItsBuffer) {
     TZynClientServices clientServices;
     clientServices.SupportedMarkets = services.SupportedMarkets;
     TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                      [](TZynThread*) { return std::make_unique<NoQueue>(); }, clientServices, 0);
+                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, clientServices, 0);
     client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
     TZarelConnectJob job({}, 0, {}, foundation::dllLocal, 0, true);
     job.SetResult(true, 0, {}, {}, {});
@@ -521,7 +495,7 @@ TEST_F(LogonStoreTest, ARejectedConnectionBuildsNothing) {
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
   TLogonStore logon;
   TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                    [](TZynThread*) { return std::make_unique<NoQueue>(); }, {}, 0);
+                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, {}, 0);
   client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
   int resets = 0;
   client.OnCanConnect = [](TZynClient*, bool& Allow) { Allow = false; };

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "connection/zyn_client.h"
+#include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
 #include "marketdata/message.h"
@@ -20,20 +21,10 @@ namespace {
 
 using namespace connection;
 
-class NullQueue : public IZynJobQueue {
-public:
-  void Add(std::unique_ptr<TZarelJob>, TJobAddMode) override {}
-  void ReleaseWaiting() override {}
-  void Clear(bool) override {}
-  void JobDone(TZarelJob&) override {}
-  void SetState(marketdata::TZarelClientState) override {}
-  void DropListeners() override {}
-};
-
 std::unique_ptr<TZynClient> MakeClient(const QString& ID, int32_t SystemIndex) {
   return std::make_unique<TZynClient>(
       ID, ID, foundation::wgMale, nullptr, [](auto) { return nullptr; },
-      [](TZynThread*) { return std::make_unique<NullQueue>(); }, TZynClientServices{}, SystemIndex);
+      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, TZynClientServices{}, SystemIndex);
 }
 
 TEST(IvraSessionCoordinator, FindsSessionsByIdentifierIgnoringCaseAndTheFirstIsTheMaster) {

@@ -4,26 +4,7 @@
 
 namespace zyntest {
 
-namespace {
-
 using namespace connection;
-
-// Hands every job to the worker at once.
-class WorkerQueue : public IZynJobQueue {
-public:
-  explicit WorkerQueue(TZynThread* Thread) : fThread(Thread) {}
-  void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { fThread->AddJob(std::move(Job)); }
-  void ReleaseWaiting() override {}
-  void Clear(bool) override { fThread->ClearJobQueue(true); }
-  void JobDone(TZarelJob&) override {}
-  void SetState(marketdata::TZarelClientState) override {}
-  void DropListeners() override {}
-
-private:
-  TZynThread* fThread;
-};
-
-}  // namespace
 
 SimClient::SimClient(SimLibrary& Sim, foundation::TZynSrlDllType Kind, const char* Scenario, bool Connect,
                      int32_t SystemIndex, const QString& ProfileName) {

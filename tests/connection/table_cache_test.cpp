@@ -663,21 +663,6 @@ namespace simcache {
 
 using zyntest::WaitUntil;
 
-class WorkerQueue : public IZynJobQueue {
-public:
-  explicit WorkerQueue(TZynThread* Thread) : fThread(Thread) {}
-  void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { fThread->AddJob(std::move(Job)); }
-  void ReleaseWaiting() override { ++Released; }
-  void Clear(bool) override { fThread->ClearJobQueue(true); }
-  void JobDone(TZarelJob&) override {}
-  void SetState(marketdata::TZarelClientState) override {}
-  void DropListeners() override {}
-  int Released = 0;
-
-private:
-  TZynThread* fThread;
-};
-
 // One session of the simulated library with its cache bound to the client;
 // the connect job's description is kept as the library handed it over.
 struct Session {
@@ -704,7 +689,7 @@ struct Session {
           return thread;
         },
         [this](TZynThread* Thread) {
-          auto q = std::make_unique<WorkerQueue>(Thread);
+          auto q = std::make_unique<zyntest::WorkerQueue>(Thread);
           queue = q.get();
           return q;
         },
@@ -731,7 +716,7 @@ struct Session {
 
   TZynTableCache cache;
   std::shared_ptr<TZynThread> thread;
-  WorkerQueue* queue = nullptr;
+  zyntest::WorkerQueue* queue = nullptr;
   std::unique_ptr<TZynClient> client;
   QByteArray description;
   int32_t version = 0;

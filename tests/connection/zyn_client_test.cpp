@@ -781,22 +781,6 @@ TEST_F(ZynClientTest, MessagesToADestroyedClientAreDropped) {
 
 namespace {
 
-// Hands every job to the worker at once and records the rest.
-class WorkerQueue : public IZynJobQueue {
-public:
-  explicit WorkerQueue(TZynThread* Thread) : fThread(Thread) {}
-  void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { fThread->AddJob(std::move(Job)); }
-  void ReleaseWaiting() override { ++Released; }
-  void Clear(bool) override { fThread->ClearJobQueue(true); }
-  void JobDone(TZarelJob&) override {}
-  void SetState(TZarelClientState) override {}
-  void DropListeners() override {}
-  int Released = 0;
-
-private:
-  TZynThread* fThread;
-};
-
 // A session against the simulated library: logon, board selection and the end of the session.
 TEST(ZynClientWorker, ASessionConnectsSelectsBoardsAndDisconnectsThroughTheWorker) {
   using zyntest::WaitUntil;
@@ -804,7 +788,7 @@ TEST(ZynClientWorker, ASessionConnectsSelectsBoardsAndDisconnectsThroughTheWorke
   const QString folder = zyntest::TestFolder();
   zyntest::SimLibrary sim(folder);
   std::shared_ptr<TZynThread> thread;
-  WorkerQueue* queue = nullptr;
+  zyntest::WorkerQueue* queue = nullptr;
   std::vector<int> states;
   QStringList done;
   auto client = std::make_unique<TZynClient>(
@@ -816,7 +800,7 @@ TEST(ZynClientWorker, ASessionConnectsSelectsBoardsAndDisconnectsThroughTheWorke
         return thread;
       },
       [&](TZynThread* Thread) {
-        auto q = std::make_unique<WorkerQueue>(Thread);
+        auto q = std::make_unique<zyntest::WorkerQueue>(Thread);
         queue = q.get();
         return q;
       },

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "connection/zyn_client.h"
 #include "connection/zyn_thread.h"
 #include "foundation/posted_messages.h"
 #include "rtl/ref.h"
@@ -73,6 +74,32 @@ class TestRunner : public connection::IZynJobRunner {
 public:
   bool RunJob(connection::TZynThread& Thread, connection::TZarelJob& Job) override;
   std::function<void(connection::TZarelJob&)> Before;
+};
+
+// A client's job queue with no waiting: every job goes straight to the worker,
+// or is kept when there is none. Counts the releases the client asks for.
+class WorkerQueue : public connection::IZynJobQueue {
+public:
+  explicit WorkerQueue(connection::TZynThread* Thread = nullptr) : fThread(Thread) {}
+  void Add(std::unique_ptr<connection::TZarelJob> Job, connection::TJobAddMode) override {
+    if (fThread)
+      fThread->AddJob(std::move(Job));
+    else
+      Kept.push_back(std::move(Job));
+  }
+  void ReleaseWaiting() override { ++Released; }
+  void Clear(bool) override {
+    if (fThread) fThread->ClearJobQueue(true);
+  }
+  void JobDone(connection::TZarelJob&) override {}
+  void SetState(marketdata::TZarelClientState) override {}
+  void DropListeners() override {}
+
+  int Released = 0;
+  std::vector<std::unique_ptr<connection::TZarelJob>> Kept;
+
+private:
+  connection::TZynThread* fThread;
 };
 
 }  // namespace zyntest
