@@ -129,8 +129,8 @@ void BindClientParts(TZynClientServices& Services, TIvraClientParts& Parts) {
 // ---------------------------------------------------------------- the group's executor
 
 TIvraZynExecutor::TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynClient* Principal,
-                                   const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf PartsOf)
-    : fPartsOf(std::move(PartsOf)) {
+                                   const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf aPartsOf)
+    : fPartsOf(std::move(aPartsOf)) {
   fClients.push_back(Principal);
   fClients.insert(fClients.end(), Secondary.begin(), Secondary.end());
   fExecutor = std::make_unique<TZynExecutor>(Principal, Secondary, Master, Services(Coordinator, Master));

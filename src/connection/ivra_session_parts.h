@@ -58,7 +58,7 @@ public:
   using TPartsOf = std::function<TIvraClientParts*(const TZynClient*)>;
 
   TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynClient* Principal,
-                   const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf PartsOf);
+                   const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf aPartsOf);
   ~TIvraZynExecutor() override;
 
   TZynExecutor& Executor() const { return *fExecutor; }

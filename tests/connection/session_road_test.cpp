@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +22,15 @@
 #include "connection/zyn_sim_test_helpers.h"
 #include "connection/zyn_thread.h"
 #include "forms/forms_test_helpers.h"
+#include "foundation/access_manager.h"
+#include "foundation/engine_settings.h"
+#include "foundation/settings_manager.h"
+#include "marketdata/cell_renderers.h"
+#include "marketdata/config_documents.h"
 #include "marketdata/iface.h"
+#include "marketdata/market_types.h"
+#include "marketdata/opened_tables.h"
+#include "rtl/xml_document.h"
 #include "table/params.h"
 #include "table/table.h"
 
@@ -38,6 +48,17 @@ std::string OrderParams(const char* Code, const char* PriceDigits, int Lots) {
          std::string(10, ' ') + Pad("SIMTA0000001", 12) + std::string(12 + 20 + 1 + 1 + 6 + 12 + 16, ' ');
 }
 
+// Roles enough for a trader and an administrator.
+const char* const kRoles = R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
+  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="Traders"><Role Id="Trader"/></Group></Groups>
+  <Actions/></RolePerms>)";
+
+void LoadRoles(const char* Xml) {
+  rtl::XmlDocument doc;
+  doc.LoadFromText(QString::fromLatin1(Xml));
+  foundation::AccessManager().LoadFromXML(&doc);
+}
+
 // The completion of a transaction sent through the facade.
 class Completion : public QObject {
 public:
@@ -53,10 +74,22 @@ public:
 
 class SessionRoad : public ::testing::Test {
 protected:
+  static void SetUpTestSuite() {
+    marketdata::RegisterBaseConfiguration();
+    marketdata::RegisterEditionConfiguration();
+    marketdata::RegisterAuxConfiguration();
+    marketdata::RegisterStoreRenderers();
+  }
+
   void SetUp() override {
     EnsureFormsApplication();
+    LoadRoles(kRoles);
+    fSettings.SetFolder(fSettingsFolder.path());
+    foundation::OnGetSettings = [this] { return &fSettings; };
+    // The edition's markets, as the program's start-up sets them.
+    marketdata::SupportedMarketTypes = {table::mktEquities, table::mktClearing, table::mktFO, table::mktAuction};
     fSim = std::make_unique<zyntest::SimLibrary>(zyntest::TestFolder());
-    fStore.reset(new table::TVyxStore(QStringLiteral("Main")));
+    fStore.reset(new table::TVyxStore(QStringLiteral("HB")));
     const QString folder = zyntest::TestFolder();
     auto factory = std::make_unique<TIvraClientFactory>(
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) -> std::shared_ptr<TZynThread> {
@@ -69,7 +102,7 @@ protected:
     // No report dialog may stop the road; the reports are kept instead.
     factory->AddBinding([this](TZynClientServices& Services, const QString& ID, int32_t) {
       Services.ShowFatalReport = [this, ID](const TFatalReport& Report) {
-        fReports << ID + ": " + Report.MainText;
+        fReports << ID + ": " + Report.MainText + " | " + Report.DetailText + " | " + Report.AdditionalText;
         return kFatalCloseResult;
       };
     });
@@ -86,11 +119,25 @@ protected:
     fManager.reset();
     for (auto& thread : fThreads) thread->Stop(std::chrono::seconds(10));
     WaitUntil([] { return false; }, std::chrono::milliseconds(20));
+    foundation::OnGetSettings = nullptr;
+    marketdata::SupportedMarketTypes = {};
+    LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
   }
 
   int Rows(const char* Table) const {
     table::TVyxTable* table = fManager->FindVyxTable(QString::fromLatin1(Table));
     return table ? table->Records()->Count() : -1;
+  }
+
+  QTemporaryDir fSettingsFolder;
+  foundation::THBDefaultSettingsManager fSettings{false};
+  // The opened tables as "name status handle".
+  QString Opened() const {
+    QString text = QStringLiteral(" opened");
+    marketdata::TTableList& list = fManager->ClientFactory().Parts(fManager->Principal())->Group->Executor().OpenedTables();
+    for (int i = 0; i < list.Count(); ++i)
+      text += QStringLiteral(" %1 %2 %3").arg(list.GetTable(i)->TableName()).arg(int(list.GetTable(i)->Status())).arg(list.GetTable(i)->Handle());
+    return text;
   }
 
   std::unique_ptr<zyntest::SimLibrary> fSim;
@@ -112,12 +159,20 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   EXPECT_EQ(hb->Store(), fStore.get());
 
   // Every load completes through the facade's callback.
-  int loaded = 0, failed = 0;
+  QStringList done;
+  int failed = 0;
   for (const char* name : {"MARKETS", "BOARDS", "SECURITIES", "ORDERS"})
     fManager->LoadTable(QString::fromLatin1(name), nullptr, true,
-                        [&](void*, marketdata::TZarelParamedJob* Job) { ++(Job->Success() ? loaded : failed); },
+                        [&, name](void*, marketdata::TZarelParamedJob* Job) {
+                          done << QString::fromLatin1(name);
+                          if (!Job->Success()) ++failed;
+                        },
                         marketdata::tltLoad, 0);
-  ASSERT_TRUE(WaitUntil([&] { return loaded + failed == 4; })) << loaded << " " << failed;
+  std::cerr << "after loads" << Opened().toStdString() << "\n";
+  ASSERT_TRUE(WaitUntil([&] { return done.size() == 4; }))
+      << done.join(u',').toStdString() << " waiting " << fManager->PendingJobCount() << " refreshes "
+      << fManager->RefreshCount(0) << " timer " << hb->RefreshTimerCounter() << " worker "
+      << hb->Thread()->JobCount() << Opened().toStdString() << " state " << int(hb->State()) << " " << fReports.join(u"\n").toStdString();
   EXPECT_EQ(failed, 0);
   EXPECT_GT(Rows("MARKETS"), 0);
   EXPECT_EQ(Rows("BOARDS"), 3);
