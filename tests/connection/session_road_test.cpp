@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "rtl/xml_document.h"
 #include "table/params.h"
 #include "table/table.h"
+#include "table/view.h"
 
 namespace {
 
@@ -134,9 +134,12 @@ protected:
   // The opened tables as "name status handle".
   QString Opened() const {
     QString text = QStringLiteral(" opened");
-    marketdata::TTableList& list = fManager->ClientFactory().Parts(fManager->Principal())->Group->Executor().OpenedTables();
-    for (int i = 0; i < list.Count(); ++i)
-      text += QStringLiteral(" %1 %2 %3").arg(list.GetTable(i)->TableName()).arg(int(list.GetTable(i)->Status())).arg(list.GetTable(i)->Handle());
+    marketdata::TTableList& list =
+        fManager->ClientFactory().Parts(fManager->Principal())->Group->Executor().OpenedTables();
+    for (int i = 0; i < list.Count(); ++i) {
+      const marketdata::TOpenedTable* t = list.GetTable(i);
+      text += QStringLiteral(" %1 %2 %3").arg(t->TableName()).arg(int(t->Status())).arg(t->Handle());
+    }
     return text;
   }
 
@@ -161,19 +164,20 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   // Every load completes through the facade's callback.
   QStringList done;
   int failed = 0;
+  intptr_t ordersRef = 0;
   for (const char* name : {"MARKETS", "BOARDS", "SECURITIES", "ORDERS"})
-    fManager->LoadTable(QString::fromLatin1(name), nullptr, true,
+    ordersRef = fManager->LoadTable(QString::fromLatin1(name), nullptr, true,
                         [&, name](void*, marketdata::TZarelParamedJob* Job) {
                           done << QString::fromLatin1(name);
                           if (!Job->Success()) ++failed;
                         },
                         marketdata::tltLoad, 0);
-  std::cerr << "after loads" << Opened().toStdString() << "\n";
   ASSERT_TRUE(WaitUntil([&] { return done.size() == 4; }))
-      << done.join(u',').toStdString() << " waiting " << fManager->PendingJobCount() << " refreshes "
-      << fManager->RefreshCount(0) << " timer " << hb->RefreshTimerCounter() << " worker "
-      << hb->Thread()->JobCount() << Opened().toStdString() << " state " << int(hb->State()) << " " << fReports.join(u"\n").toStdString();
+      << done.join(u',').toStdString() << Opened().toStdString() << fReports.join(u'\n').toStdString();
   EXPECT_EQ(failed, 0);
+  // A window on ORDERS keeps the opened table in its view, so the refresh includes it.
+  ASSERT_NE(ordersRef, 0);
+  fManager->NeedVyxTable("ORDERS")->DefaultView()->SetInfo(ordersRef);
   EXPECT_GT(Rows("MARKETS"), 0);
   EXPECT_EQ(Rows("BOARDS"), 3);
   EXPECT_GT(Rows("SECURITIES"), 0);
@@ -181,13 +185,13 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
 
   // The board selection a dialog would make: every board of the market.
   fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
-  EXPECT_EQ(hb->SelectedBoards(), "SMST,SMBD,SMNG");
+  EXPECT_TRUE(WaitUntil([&] { return hb->SelectedBoards() == "SMST,SMBD,SMNG"; })) << hb->SelectedBoards().toStdString();
 
   // An order entered at another terminal shows at the next regular refresh.
   std::string reply;
   ASSERT_EQ(fSim->ExecAs("SIMTRADER01", "ORDER", OrderParams("SIMA", "9950", 3), &reply), 0) << reply;
   EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == 1; }, std::chrono::seconds(5)))
-      << Rows("ORDERS") << fReports.join(u'\n').toStdString();
+      << Rows("ORDERS") << Opened().toStdString() << fReports.join(u'\n').toStdString();
 
   // An order sent through the facade completes by its callback and arrives too.
   table::TVyxParams params;
