@@ -24,7 +24,10 @@ std::unique_ptr<TZynClient> TIvraClientFactory::Make(const QString& aID, const Q
   auto parts = std::make_unique<TIvraClientParts>(aIndicator, aSystemIndex, aID);
 
   TZynClientServices services;
-  BindClientParts(services, *parts);
+  if (fSessionParts)
+    BindClientParts(services, *parts);
+  else
+    parts->Clock.BindServices(services);
   services.ShowFatalReport = [](const TFatalReport& Report) { return ShowFatalReportDialog(Report); };
   // The facade exists by the time a client can fail; before it, logging counts as on.
   services.LoggingTurnedOn = [] {
@@ -90,6 +93,7 @@ std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* 
                                                  std::unique_ptr<TIvraClientFactory> Factory,
                                                  TStatusIndicator* Indicator) {
   TIvraClientFactory* factory = Factory.get();
+  factory->SetSessionParts(true);
   auto principal = factory->Make(QStringLiteral("HB"), ZynConst(QStringLiteral("TradingEngineName")),
                                  foundation::wgMale, Indicator, 0);
   auto manager = std::make_unique<TIvraManager>(Bus, MainStore, std::move(Factory), std::move(principal),

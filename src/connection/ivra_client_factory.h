@@ -1,7 +1,8 @@
 // The one place where the terminal's connection clients are made: every
-// client gets its parts (clock and statistics, refresh packets, the store
-// after logon, the table cache), the executor hooks of its group, the fatal
-// report and the logging services, then whatever bindings were added. The
+// client gets its clock and statistics, the fatal report and the logging
+// services, with SessionParts also its refresh packets, store after logon,
+// table cache and the executor hooks of its group, then whatever bindings
+// were added. The
 // factory also makes each group's executor for the facade, and gives the
 // facade its seams. It owns each client's parts, so it must outlive the
 // clients and executors it made. User-interface thread only.
@@ -37,6 +38,13 @@ public:
   TIvraClientFactory(const TIvraClientFactory&) = delete;
   TIvraClientFactory& operator=(const TIvraClientFactory&) = delete;
 
+  // Whether the clients made from now on get the session parts beyond the
+  // clock and statistics (the executor and refresh hooks, the store after
+  // logon, the table cache). ComposeIvraManager turns it on; a facade over
+  // stand-ins leaves it off and binds its own.
+  void SetSessionParts(bool Value) { fSessionParts = Value; }
+  bool SessionParts() const { return fSessionParts; }
+
   // Bindings run in the order added, after the factory's own services, so a
   // later one may replace an earlier hook.
   void AddBinding(TBindServices Bind) { fBindings.push_back(std::move(Bind)); }
@@ -60,6 +68,7 @@ private:
   TZynClient::TThreadFactory fMakeThread;
   TZynClient::TQueueFactory fMakeQueue;
   std::vector<TBindServices> fBindings;
+  bool fSessionParts = false;
   std::map<const TZynClient*, std::unique_ptr<TIvraClientParts>> fParts;
 };
 
