@@ -117,6 +117,10 @@ void BindClientParts(TZynClientServices& Services, TIvraClientParts& Parts) {
     if (executor) executor(C);
     if (parts->Group) parts->Group->Scheduler().ResetSession(C);
   };
+  Services.Market = [parts](TZynClient&) { return parts->Store.Iface(); };
+  Services.LoadTable = [parts](TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType) -> int64_t {
+    return parts->Group ? parts->Group->Executor().LoadTable(TableName, nullptr, false, {}, LoadType, 0) : 0;
+  };
   Parts.Clock.BindServices(Services);
   BindLogonStore(Services, Parts.Store);
   TZynCacheSession session;

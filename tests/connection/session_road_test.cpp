@@ -29,6 +29,7 @@
 #include "marketdata/iface.h"
 #include "marketdata/market_types.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/zyn_error.h"
 #include "rtl/xml_document.h"
 #include "table/params.h"
 #include "table/table.h"
@@ -161,6 +162,14 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   ASSERT_NE(fManager->FindVyxTable("ORDERS"), nullptr);
   EXPECT_EQ(hb->Store(), fStore.get());
 
+  // The time: SYSTIME reloads through the executor, its view keeps the opened
+  // table, and the clock takes the trading-system time from its rows.
+  hb->SynchronizeTime(true);
+  table::TVyxTable* sysTime = fManager->FindVyxTable("HBSYSTIME");
+  ASSERT_NE(sysTime, nullptr);
+  EXPECT_NE(sysTime->DefaultView()->Info(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return fManager->SystemDateTime() != 0; })) << Opened().toStdString();
+
   // Every load completes through the facade's callback.
   QStringList done;
   int failed = 0;
@@ -210,6 +219,24 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   EXPECT_TRUE(completion.Success) << completion.Text.toStdString();
   EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == 2; }, std::chrono::seconds(5))) << Rows("ORDERS");
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Before logon there is no description, so no SYSTIME table: only a caller
+// that asks for errors hears of it.
+TEST_F(SessionRoad, TimeSynchronisationWithoutSysTimeRaisesOnlyWhenAsked) {
+  TZynClient* hb = fManager->Principal();
+  EXPECT_NO_THROW(hb->SynchronizeTime(false));
+  try {
+    hb->SynchronizeTime(true);
+    FAIL() << "no error raised";
+  } catch (const marketdata::EZynError& e) {
+    EXPECT_EQ(e.Message(), "SYSTIME table is not found in HB");
+    EXPECT_EQ(e.Source(), "SynchronizeTime");
+  }
 }
 
 }  // namespace
