@@ -1,20 +1,19 @@
 #include "connection/ivra_client_factory.h"
 
 #include "connection/client_statistics.h"
-#include "connection/ivra_manager.h"
+#include "connection/ivra_session_parts.h"
 #include "connection/system_datetime.h"
+#include "connection/zyn_consts.h"
+#include "connection/zyn_job_queue.h"
+#include "marketdata/iface.h"
+#include "marketdata/message.h"
 #include "rtl/exceptions.h"
+#include "table/table.h"
 
 namespace connection {
 
-struct TIvraClientFactory::TParts {
-  explicit TParts(TStatusIndicator* Indicator) : Statistics(Indicator) {}
-  TZynSystemDateTime Clock;
-  TZynClientStatistics Statistics;
-};
-
 TIvraClientFactory::TIvraClientFactory(TZynClient::TThreadFactory MakeThread, TZynClient::TQueueFactory MakeQueue)
-    : fMakeThread(std::move(MakeThread)), fMakeQueue(std::move(MakeQueue)) {}
+    : fMakeThread(std::move(MakeThread)), fMakeQueue(MakeQueue ? std::move(MakeQueue) : ZynJobQueueFactory()) {}
 
 TIvraClientFactory::~TIvraClientFactory() = default;
 
@@ -22,23 +21,13 @@ std::unique_ptr<TZynClient> TIvraClientFactory::Make(const QString& aID, const Q
                                                      foundation::TWordGender aNameGender,
                                                      TStatusIndicator* aIndicator, int32_t aSystemIndex) {
   VYX_ASSERT(bool(fMakeQueue), "No job queue for the connection clients");
-  auto parts = std::make_unique<TParts>(aIndicator);
-  TZynClientStatistics* statistics = &parts->Statistics;
+  auto parts = std::make_unique<TIvraClientParts>(aIndicator, aSystemIndex, aID);
 
   TZynClientServices services;
-  services.SetProblemFlags = [statistics](bool Stalled, bool Reconnecting) {
-    statistics->SetStalled(Stalled);
-    statistics->SetReconnecting(Reconnecting);
-  };
-  services.ClearProblemFlags = [statistics] {
-    statistics->SetStalled(false);
-    statistics->SetReconnecting(false);
-  };
-  services.UpdateLongProcessing = [statistics](bool Slow, TZarelJob* Running) {
-    statistics->UpdateLongProcessing(Slow, Running);
-  };
-  services.RecordState = [statistics](marketdata::TZarelClientState State) { statistics->OnStateChange(State); };
-  services.ShowProblemText = [statistics](const QString& Text) { statistics->ShowStatusText(Text); };
+  if (fSessionParts)
+    BindClientParts(services, *parts);
+  else
+    parts->Clock.BindServices(services);
   services.ShowFatalReport = [](const TFatalReport& Report) { return ShowFatalReportDialog(Report); };
   // The facade exists by the time a client can fail; before it, logging counts as on.
   services.LoggingTurnedOn = [] {
@@ -52,26 +41,65 @@ std::unique_ptr<TZynClient> TIvraClientFactory::Make(const QString& aID, const Q
 
   auto client = std::make_unique<TZynClient>(aID, aName, aNameGender, aIndicator, fMakeThread, fMakeQueue,
                                              std::move(services), aSystemIndex);
-  TZynClient* made = client.get();
-  TZynSystemDateTime* clock = &parts->Clock;
-  const auto problems = [made, clock, statistics] {
-    made->Problems(clock->GWSlowdown(), statistics->Stalled(), statistics->Reconnecting());
-  };
-  statistics->SetOnProblems(problems);
-  clock->SetOnProblems(problems);
+  parts->Client = client.get();
+  parts->Clock.Attach(client.get());
   // A client freed earlier may have left its parts under the same address.
-  fParts[made] = std::move(parts);
+  fParts[client.get()] = std::move(parts);
   return client;
 }
 
-TZynSystemDateTime* TIvraClientFactory::Clock(const TZynClient* Client) const {
+TIvraClientParts* TIvraClientFactory::Parts(const TZynClient* Client) const {
   const auto found = fParts.find(Client);
-  return found == fParts.end() ? nullptr : &found->second->Clock;
+  return found == fParts.end() ? nullptr : found->second.get();
+}
+
+TZynSystemDateTime* TIvraClientFactory::Clock(const TZynClient* Client) const {
+  TIvraClientParts* parts = Parts(Client);
+  return parts ? &parts->Clock.SystemDateTime() : nullptr;
 }
 
 TZynClientStatistics* TIvraClientFactory::Statistics(const TZynClient* Client) const {
-  const auto found = fParts.find(Client);
-  return found == fParts.end() ? nullptr : &found->second->Statistics;
+  TIvraClientParts* parts = Parts(Client);
+  return parts ? &parts->Clock.Statistics() : nullptr;
+}
+
+TIvraManager::TExecutorFactory TIvraClientFactory::ExecutorFactory() {
+  return [this](TIvraSessionCoordinator& Coordinator, TZynClient* Principal, const std::vector<TZynClient*>& Secondary,
+                TZynClient* Master) -> std::unique_ptr<IIvraExecutor> {
+    return std::make_unique<TIvraZynExecutor>(Coordinator, Principal, Secondary, Master,
+                                              [this](const TZynClient* Client) { return Parts(Client); });
+  };
+}
+
+void TIvraClientFactory::BindFacade(TIvraManager& Manager) {
+  Manager.MarketOf = [this](const TZynClient& Client) -> marketdata::TZarelIface* {
+    TIvraClientParts* parts = Parts(&Client);
+    return parts ? parts->Store.Iface() : nullptr;
+  };
+  Manager.LoadFromCache = [this](TZynClient& Client, table::TVyxTable* Table) {
+    TIvraClientParts* parts = Parts(&Client);
+    marketdata::TZarelIface* market = parts ? parts->Store.Iface() : nullptr;
+    marketdata::TZarelMessage* description =
+        market && Table ? market->Tables()->FindMessage(Table->Name()) : nullptr;
+    return description != nullptr && parts->Cache.LoadTableFromCache(market, description, Table);
+  };
+  Manager.WaitingJobs = [](TZynClient& Client) {
+    auto* queue = dynamic_cast<TZynJobQueue*>(&Client.JobQueue());
+    return queue ? queue->WaitingCount() : 0;
+  };
+}
+
+std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
+                                                 std::unique_ptr<TIvraClientFactory> Factory,
+                                                 TStatusIndicator* Indicator) {
+  TIvraClientFactory* factory = Factory.get();
+  factory->SetSessionParts(true);
+  auto principal = factory->Make(QStringLiteral("HB"), ZynConst(QStringLiteral("TradingEngineName")),
+                                 foundation::wgMale, Indicator, 0);
+  auto manager = std::make_unique<TIvraManager>(Bus, MainStore, std::move(Factory), std::move(principal),
+                                                factory->ExecutorFactory());
+  factory->BindFacade(*manager);
+  return manager;
 }
 
 }  // namespace connection

@@ -1,17 +1,21 @@
 // The one place where the terminal's connection clients are made: every
 // client gets its clock and statistics, the fatal report and the logging
-// services, then whatever the bound neighbours add (the executor and job
-// queue, refresh packets, the store after logon, the table cache). The
-// factory owns each client's clock and statistics, so it must outlive the
-// clients it made. User-interface thread only.
+// services, with SessionParts also its refresh packets, store after logon,
+// table cache and the executor hooks of its group, then whatever bindings
+// were added. The
+// factory also makes each group's executor for the facade, and gives the
+// facade its seams. It owns each client's parts, so it must outlive the
+// clients and executors it made. User-interface thread only.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
+#include "connection/ivra_manager.h"
 #include "connection/zyn_client.h"
 
 namespace connection {
@@ -19,6 +23,7 @@ namespace connection {
 class TStatusIndicator;
 class TZynClientStatistics;
 class TZynSystemDateTime;
+struct TIvraClientParts;
 
 class TIvraClientFactory {
 public:
@@ -26,11 +31,19 @@ public:
   using TBindServices = std::function<void(TZynClientServices& Services, const QString& aID, int32_t SystemIndex)>;
 
   // MakeThread unassigned: the worker over the client library. MakeQueue
-  // must be given before the first client is made.
-  TIvraClientFactory(TZynClient::TThreadFactory MakeThread, TZynClient::TQueueFactory MakeQueue);
+  // must be given before the first client is made; unassigned: each
+  // client's TZynJobQueue.
+  TIvraClientFactory(TZynClient::TThreadFactory MakeThread, TZynClient::TQueueFactory MakeQueue = {});
   ~TIvraClientFactory();
   TIvraClientFactory(const TIvraClientFactory&) = delete;
   TIvraClientFactory& operator=(const TIvraClientFactory&) = delete;
+
+  // Whether the clients made from now on get the session parts beyond the
+  // clock and statistics (the executor and refresh hooks, the store after
+  // logon, the table cache). ComposeIvraManager turns it on; a facade over
+  // stand-ins leaves it off and binds its own.
+  void SetSessionParts(bool Value) { fSessionParts = Value; }
+  bool SessionParts() const { return fSessionParts; }
 
   // Bindings run in the order added, after the factory's own services, so a
   // later one may replace an earlier hook.
@@ -42,14 +55,27 @@ public:
   // The clock and statistics of a client this factory made; nullptr otherwise.
   TZynSystemDateTime* Clock(const TZynClient* Client) const;
   TZynClientStatistics* Statistics(const TZynClient* Client) const;
+  // All parts of a client this factory made; nullptr otherwise.
+  TIvraClientParts* Parts(const TZynClient* Client) const;
+
+  // The executor of a group of the clients this factory made, with its
+  // refresh scheduler; for the facade.
+  TIvraManager::TExecutorFactory ExecutorFactory();
+  // The facade's seams: a session's description, its table cache, its waiting jobs.
+  void BindFacade(TIvraManager& Manager);
 
 private:
-  struct TParts;
-
   TZynClient::TThreadFactory fMakeThread;
   TZynClient::TQueueFactory fMakeQueue;
   std::vector<TBindServices> fBindings;
-  std::map<const TZynClient*, std::unique_ptr<TParts>> fParts;
+  bool fSessionParts = false;
+  std::map<const TZynClient*, std::unique_ptr<TIvraClientParts>> fParts;
 };
+
+// The facade over the factory's clients: the trading client ("HB") made by
+// Factory, the clearing client and the executor through it, the seams bound.
+std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
+                                                 std::unique_ptr<TIvraClientFactory> Factory,
+                                                 TStatusIndicator* Indicator);
 
 }  // namespace connection

@@ -12,6 +12,8 @@
 #include "forms/task_dialog.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/string_list_params.h"
+#include "marketdata/iface.h"
+#include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"
@@ -247,6 +249,20 @@ void TZynClient::Problems(bool GatewaySlowdown, bool Stalled, bool Reconnecting)
   }
   if (fServices.ShowProblemText) fServices.ShowProblemText(text);
   if (OnProblems) OnProblems(this);
+}
+
+void TZynClient::SynchronizeTime(bool ReportErrors) {
+  VYX_ASSERT(IsPrincipal(), "Only the principal session synchronizes the time");
+  marketdata::TZarelIface* market = fServices.Market ? fServices.Market(*this) : nullptr;
+  marketdata::TZarelMessage* sysTime =
+      market ? market->Tables()->FindByType(marketdata::mttSysTime, fSystemIndex) : nullptr;
+  if (!sysTime) {
+    if (ReportErrors)
+      throw marketdata::EZynError(QStringLiteral("SYSTIME table is not found in HB"), QStringLiteral("SynchronizeTime"));
+    return;
+  }
+  const int64_t ref = fServices.LoadTable ? fServices.LoadTable(*this, sysTime->Name(), marketdata::tltReload) : 0;
+  if (table::TVyxTable* t = sysTime->VyxTable()) t->DefaultView()->SetInfo(ref);
 }
 
 void TZynClient::RegisterConnectParam(const QString& Name, const QString& Value, bool AllowNulls) {

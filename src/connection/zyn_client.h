@@ -22,7 +22,12 @@
 #include "connection/zyn_thread.h"
 #include "foundation/posted_messages.h"
 #include "foundation/string_list.h"
+#include "marketdata/facade_calls.h"
 #include "table_actions/market_type.h"
+
+namespace marketdata {
+class TZarelIface;
+}  // namespace marketdata
 
 namespace table {
 class TVyxStore;
@@ -129,6 +134,10 @@ struct TZynClientServices {
   std::function<uint32_t()> JobStartTime;
   std::function<TZarelJob*()> RunningJob;
   std::function<bool()> TestBuild;
+  // The description of the client's session (none before logon), and a
+  // table load through the executor: the opened-table reference, or 0.
+  std::function<marketdata::TZarelIface*(TZynClient&)> Market;
+  std::function<int64_t(TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType)> LoadTable;
 };
 
 // The parts of a fatal-error report as the dialog shows them.
@@ -207,6 +216,11 @@ public:
   int32_t SessionID() const { return fThread ? fThread->SessionId() : 0; }
   char SystemID() const { return fThread ? fThread->SystemId() : 0; }
 
+  // The principal only: reloads the session's SYSTIME table through the
+  // executor and keeps its opened-table reference in the default view's Info,
+  // where the clock finds it. Without such a table, ReportErrors raises
+  // EZynError "SYSTIME table is not found in HB".
+  void SynchronizeTime(bool ReportErrors);
   void RegisterConnectParam(const QString& Name, const QString& Value, bool AllowNulls);
   void PrepareConnectParams(foundation::TZynSrlDllType aDllKind, const foundation::StringList& Source,
                             foundation::StringList& Target) const;

@@ -64,10 +64,11 @@ table::tDecimalRoundingCtrl RoundingOf(TSecuritiesTable::TRoundDirection Dir) {
   return table::drHalfUp;
 }
 
-// The first character of a master row's column, #0 when the master table has
-// no such column or the key refers to no row.
+// The first character of a master row's column, #0 when the market has no
+// master table for the key (an interface without instruments or assets), the
+// master table has no such column or the key refers to no row.
 char16_t MasterChar(TVyxRecord* Row, TVyxColumn* Key, const QString& MasterColumn) {
-  VYX_ASSERT(Key->MasterTable(), Key->Name() + QStringLiteral(" has no master table"));
+  if (!Key->MasterTable()) return 0;
   TVyxColumn* target = Key->MasterTable()->Columns()->Find(MasterColumn);
   if (!target) return 0;
   TVyxRecord* master = Row->GetAsRowC(Key);

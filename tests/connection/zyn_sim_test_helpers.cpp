@@ -86,6 +86,13 @@ int SimLibrary::Release(const char* EntryPoint) {
   return Control<int32_t (*)(const char*, int32_t)>(fHandle, "SimControlRelease")(EntryPoint, -1);
 }
 
+int SimLibrary::ExecAs(const char* User, const char* TransName, const std::string& Params, std::string* Reply) {
+  const int code =
+      Control<int32_t (*)(const char*, const char*, const char*)>(fHandle, "SimControlExecAs")(User, TransName, Params.c_str());
+  if (Reply) *Reply = Control<const char* (*)()>(fHandle, "SimControlLastError")();
+  return code;
+}
+
 int SimLibrary::HeldCalls() { return Control<int32_t (*)()>(fHandle, "SimControlHeldCalls")(); }
 
 void SimLibrary::ClearFaults() { Control<int32_t (*)()>(fHandle, "SimControlClearFaults")(); }

@@ -35,6 +35,9 @@ public:
   int Release(const char* EntryPoint);
   int HeldCalls();
   void ClearFaults();
+  // Runs a transaction for a user straight in the market (as another
+  // terminal would): the result code, and the reply text in Reply.
+  int ExecAs(const char* User, const char* TransName, const std::string& Params, std::string* Reply = nullptr);
   // Connect parameters of a user of the market.
   QStringList ConnectParams(const char* User = "SIMTRADER01") const;
 

@@ -323,6 +323,18 @@ TEST(ReferenceAccessors, AssetTypeThroughTheAssetsTable) {
   EXPECT_EQ(secs->AssetType(AddRow(t, {{"SECBOARD", "B"}, {"SECCODE", "S"}, {"ASSET", "SILVER"}})), 0);
 }
 
+// A market without an assets or instruments table still has the key columns:
+// the type is unknown, and a security's own order must not end the session.
+TEST(ReferenceAccessors, TypeIsUnknownWithoutAMasterTable) {
+  Store s;
+  table::TVyxTable* t = AddSecurities(s.get());
+  t->Columns()->Add(QStringLiteral("INSTRID"), table::dtAnsiString)->SetLength(4);
+  auto secs = table::CreateHelper<TSecuritiesTable>(s.get());
+  table::TVyxRecord* row = AddRow(t, {{"SECBOARD", "B"}, {"SECCODE", "G"}, {"ASSET", "GOLD"}, {"INSTRID", "EQ"}});
+  EXPECT_EQ(secs->AssetType(row), 0);
+  EXPECT_EQ(secs->InstrType(row), 0);
+}
+
 struct Schedule {
   Store s;
   table::TVyxTable* t = AddTable(s.get(), "TRADETIME",

@@ -1,0 +1,276 @@
+#include "connection/ivra_session_parts.h"
+
+#include "connection/ivra_manager.h"
+#include "connection/zyn_job_queue.h"
+#include "marketdata/iface.h"
+#include "marketdata/message.h"
+#include "marketdata/opened_tables.h"
+#include "table/params.h"
+
+namespace connection {
+
+namespace {
+
+TZynJobQueue* ZynQueueOf(TZynClient& Client) { return dynamic_cast<TZynJobQueue*>(&Client.JobQueue()); }
+
+// "NAME=value" lines as parameters.
+void ParamsFromLines(const QStringList& Lines, table::TVyxParams& Params) {
+  for (const QString& line : Lines) {
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq > 0) Params.Add(line.left(eq), line.mid(eq + 1));
+  }
+}
+
+}  // namespace
+
+// A facade callback turned into the delegate a job calls back.
+class TIvraZynExecutor::DoneRelay : public QObject {
+public:
+  explicit DoneRelay(marketdata::TZarelJobDoneEvent aDone) : fDone(std::move(aDone)) {}
+  void Done(QObject* Sender, TZarelJob* Job) {
+    if (!fDone || Job == nullptr) return;
+    marketdata::TZarelParamedJob finished;
+    finished.SetSuccess(Job->Success());
+    if (auto* paramed = dynamic_cast<TZarelParamedJob*>(Job); paramed && paramed->Params())
+      finished.Params()->Assign(paramed->Params());
+    fDone(Sender, &finished);
+  }
+
+private:
+  marketdata::TZarelJobDoneEvent fDone;
+};
+
+TIvraClientParts::TIvraClientParts(TStatusIndicator* Indicator, int32_t SystemIndex, const QString& EngineID)
+    : Clock(Indicator), Store(LogonServices()), Cache(Indicator, SystemIndex, EngineID) {
+  Cache.OnTableLoaded = [this](TZynTableCache*, marketdata::TZarelMessage* Table) {
+    if (Client) Store.HandleCachedTable(*Client, Table);
+  };
+}
+
+TLogonStoreServices TIvraClientParts::LogonServices() {
+  TLogonStoreServices s;
+  s.SessionIDs = [this] {
+    QStringList ids;
+    for (TZynClient* c : Group ? Group->Executor().Clients() : std::vector<TZynClient*>{Client})
+      if (c) ids << c->ID();
+    return ids;
+  };
+  s.SecProps = [this]() -> marketdata::TSecurityAttributeList* {
+    return Group ? Group->Executor().SecurityAttributes() : nullptr;
+  };
+  s.PrincipalIface = [this]() -> marketdata::TZarelIface* {
+    TIvraClientParts* principal = Group ? Group->PartsOf(Group->Executor().GetClient(0)) : nullptr;
+    return principal ? principal->Store.Iface() : nullptr;
+  };
+  s.TakeCacheMetadata = [this](TZynClient&, TZarelConnectJob& Job) { Cache.SetMetadata(Job); };
+  // The clock watches the gateway itself once it takes the description (ShareIface).
+  s.SetCheckGWSlowdown = [this](bool Check) { Clock.SystemDateTime().SetCheckGWSlowdown(Check); };
+  // The clock reads every SYSTIME row through the description's own hook;
+  // here the language only asks whether the time is known by now.
+  s.UpdateClockFromRow = [this](TZynClient&, table::TVyxRecord*, int) {
+    return Clock.SystemDateTime().SystemDateTime() != 0;
+  };
+  s.ShareIface = [this](TZynClient& C, marketdata::TZarelIface* Iface) {
+    Clock.BindIface(Iface);
+    if (TZynJobQueue* queue = ZynQueueOf(C)) queue->SetMarket(Iface);
+  };
+  s.LoadedTableBookkeeping = [this](TZynClient& C, TZarelLoadTableJob& Job) {
+    if (!Group) return;
+    // By identity: the record the job was made for may have been closed since.
+    marketdata::TOpenedTable* opened = Group->Executor().OpenedTables().FindByID(Job.fTableID);
+    if (opened && Job.ErrorCode() >= 0) {
+      opened->SetHandle(Job.ErrorCode());
+      opened->SetStatus(marketdata::tosOpened);
+    }
+    Group->Scheduler().RefreshDone(C, Job);
+  };
+  s.ExecuteTransaction = [this](TZynClient& C, marketdata::TZarelMessage* Transaction, const QStringList& Lines) {
+    if (!Group || !Transaction) return;
+    table::TVyxParams params;
+    ParamsFromLines(Lines, params);
+    Group->Executor().Execute(Transaction->Name(), &params, {}, 0, TZarelJobFlags{}, &C);
+  };
+  s.OfflineMode = [this] { return Cache.OfflineMode(); };
+  s.MarkRefreshPending = [this](TZynClient& C) {
+    if (Group) Group->Scheduler().MarkRefreshPending(C);
+  };
+  return s;
+}
+
+void BindClientParts(TZynClientServices& Services, TIvraClientParts& Parts) {
+  TIvraClientParts* parts = &Parts;
+  BindExecutor(Services, [parts]() -> TZynExecutor* { return parts->Group ? &parts->Group->Executor() : nullptr; });
+  Services.ApplyPendingPackets = [parts](TZynClient& C) {
+    if (parts->RefreshHooks.ApplyPendingPackets) parts->RefreshHooks.ApplyPendingPackets(C);
+  };
+  Services.FreePendingPackets = [parts](TZynClient& C) {
+    if (parts->RefreshHooks.FreePendingPackets) parts->RefreshHooks.FreePendingPackets(C);
+  };
+  Services.QueueRefreshPacket = [parts](TZynClient& C, std::unique_ptr<TZarelJob>& Job) {
+    if (parts->RefreshHooks.QueueRefreshPacket) parts->RefreshHooks.QueueRefreshPacket(C, Job);
+  };
+  Services.QueueRefresh = [parts](TZynClient& C, bool Emergent) {
+    if (parts->RefreshHooks.QueueRefresh) parts->RefreshHooks.QueueRefresh(C, Emergent);
+  };
+  // The scheduler's bookkeeping ends with the executor's; the clock's reset follows.
+  Services.ResetSession = [parts, executor = std::move(Services.ResetSession)](TZynClient& C) {
+    if (executor) executor(C);
+    if (parts->Group) parts->Group->Scheduler().ResetSession(C);
+  };
+  Services.Market = [parts](TZynClient&) { return parts->Store.Iface(); };
+  Services.LoadTable = [parts](TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType) -> int64_t {
+    return parts->Group ? parts->Group->Executor().LoadTable(TableName, nullptr, false, {}, LoadType, 0) : 0;
+  };
+  Parts.Clock.BindServices(Services);
+  BindLogonStore(Services, Parts.Store);
+  TZynCacheSession session;
+  session.LoadTableList = [parts](TZynClient&) {
+    if (parts->Group) parts->Cache.LoadTableList(parts->Group->Executor().OpenedTables(), parts->Store.Iface());
+  };
+  BindTableCache(Services, Parts.Cache, std::move(session));
+}
+
+// ---------------------------------------------------------------- the group's executor
+
+TIvraZynExecutor::TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynClient* Principal,
+                                   const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf aPartsOf)
+    : fPartsOf(std::move(aPartsOf)) {
+  fClients.push_back(Principal);
+  fClients.insert(fClients.end(), Secondary.begin(), Secondary.end());
+  fExecutor = std::make_unique<TZynExecutor>(Principal, Secondary, Master, Services(Coordinator, Master));
+
+  TRefreshScheduler::TSeams seams;
+  seams.Tables = &fExecutor->OpenedTables();
+  seams.QueueJob = [](TZynClient& C, std::unique_ptr<TZarelJob> Job) {
+    if (TZynJobQueue* queue = ZynQueueOf(C)) return queue->Append(std::move(Job));
+    C.JobQueue().Add(std::move(Job), jamDefault);
+    return true;
+  };
+  fScheduler = std::make_unique<TRefreshScheduler>(std::move(seams));
+
+  for (TZynClient* client : fClients) {
+    TIvraClientParts* parts = PartsOf(client);
+    if (!parts) continue;
+    TRefreshPacketHandler::TSeams handler;
+    handler.Iface = [parts] { return parts->Store.Iface(); };
+    handler.Tables = &fExecutor->OpenedTables();
+    handler.RefreshDone = [this](TZynClient& C, TZarelJob& Job) { return fScheduler->RefreshDone(C, Job); };
+    handler.RecordRefreshPacket = [parts](bool AllDataGot, const table::TVyxTable* LargestTable) {
+      parts->Clock.Statistics().RecordRefreshPacket(AllDataGot, LargestTable);
+    };
+    parts->Packets = std::make_unique<TRefreshPacketHandler>(std::move(handler));
+    parts->RefreshHooks = TZynClientServices{};
+    BindRefreshPackets(parts->RefreshHooks, *parts->Packets, *fScheduler);
+    parts->Group = this;
+  }
+}
+
+TIvraZynExecutor::~TIvraZynExecutor() {
+  for (TZynClient* client : fClients) {
+    TIvraClientParts* parts = PartsOf(client);
+    if (!parts || parts->Group != this) continue;
+    parts->Group = nullptr;
+    parts->RefreshHooks = TZynClientServices{};
+    parts->Packets.reset();
+  }
+}
+
+TIvraClientParts* TIvraZynExecutor::PartsOf(const TZynClient* Client) const {
+  return Client && fPartsOf ? fPartsOf(Client) : nullptr;
+}
+
+TIvraClientParts* TIvraZynExecutor::PrincipalParts() const { return PartsOf(fClients.front()); }
+
+TZynExecutorServices TIvraZynExecutor::Services(TIvraSessionCoordinator& Coordinator, TZynClient* Master) {
+  TZynExecutorServices s;
+  s.Market = [this](TZynClient& C) -> marketdata::TZarelIface* {
+    TIvraClientParts* parts = PartsOf(&C);
+    return parts ? parts->Store.Iface() : nullptr;
+  };
+  s.HandleLoadedTable = [this](TZynClient& C, TZarelLoadTableJob& Job) {
+    if (TIvraClientParts* parts = PartsOf(&C)) parts->Store.HandleLoadedTable(C, Job);
+  };
+  s.OfflineMode = [this](TZynClient& C) {
+    TIvraClientParts* parts = PartsOf(&C);
+    return parts && parts->Cache.OfflineMode();
+  };
+  s.LoadCachedTable = [this](TZynClient& C, marketdata::TZarelMessage* Table) {
+    TIvraClientParts* parts = PartsOf(&C);
+    return parts && Table && Table->VyxTable() &&
+           parts->Cache.LoadCachedTable(parts->Store.Iface(), Table, Table->VyxTable());
+  };
+  s.SystemDateTime = [this, Master]() -> rtl::TDateTime {
+    TIvraClientParts* parts = Master ? PartsOf(Master) : PrincipalParts();
+    return parts ? parts->Clock.SystemDateTime().SystemDateTime() : 0;
+  };
+  s.RegisterConnectParam = [](const QString& Name, const QString& Value) {
+    if (TIvraManager* manager = TIvraManager::Instance()) manager->RegisterConnectParam(Name, Value, true);
+  };
+  s.GroupClients = [&Coordinator] { return Coordinator.Clients(); };
+  s.EmergentRefreshWanted = [this](TZynClient& C, TZarelExecuteJob& Job) {
+    return fScheduler && fScheduler->EmergentRefreshWanted(C, Job, C.RefreshInterval());
+  };
+  s.MasterSecurityAttributes = [this, Master]() -> marketdata::TSecurityAttributeList* {
+    TIvraClientParts* parts = PartsOf(Master);
+    return parts && parts->Group ? parts->Group->Executor().SecurityAttributes() : nullptr;
+  };
+  s.SetCacheBoardFilter = [this](TZynClient& C, const QStringList& ExcludedBoards) {
+    if (TIvraClientParts* parts = PartsOf(&C)) parts->Cache.CacheFilter().SetExcludedBoards(ExcludedBoards);
+  };
+  return s;
+}
+
+int64_t TIvraZynExecutor::LoadTable(const QString& TableName, const table::TVyxParams* Params, bool Complete,
+                                    marketdata::TZarelJobDoneEvent OnDone, marketdata::TTableLoadType LoadType,
+                                    int64_t UserRef) {
+  TZarelJobDoneEvent done;
+  if (OnDone) {
+    fRelays.push_back(std::make_unique<DoneRelay>(std::move(OnDone)));
+    done = rtl::MakeDelegate(fRelays.back().get(), &DoneRelay::Done);
+  }
+  return fExecutor->LoadTable(TableName, Params, Complete, done, LoadType, UserRef);
+}
+
+int64_t TIvraZynExecutor::ReloadTable(int64_t ViewInfo, const table::TVyxParams* Params, bool CloseIfUnused) {
+  return fExecutor->ReloadTable(ViewInfo, Params, CloseIfUnused);
+}
+
+int64_t TIvraZynExecutor::ReloadQuotesWithParams(const QString& TableName, const QString& FieldName,
+                                                 const table::TVyxParams* Params) {
+  return fExecutor->ReloadQuotesWithParams(TableName, FieldName, Params);
+}
+
+void TIvraZynExecutor::Execute(const QString& TransName, const table::TVyxParams* Params,
+                               const TZarelJobDoneEvent& OnDone, int64_t UserRef, TZarelJobFlags Flags,
+                               TZynClient* Client) {
+  fExecutor->Execute(TransName, Params, OnDone, UserRef, Flags, Client);
+}
+
+void TIvraZynExecutor::ClearTableForParams(table::TVyxTable* Table, const table::TVyxParams* Params) {
+  fExecutor->ClearTableForParams(Table, Params);
+}
+
+rtl::Variant TIvraZynExecutor::GetOpenedTableParam(int64_t ViewId, const QString& ParamName) {
+  return fExecutor->GetOpenedTableParam(ViewId, ParamName);
+}
+
+void TIvraZynExecutor::SelectBoards(const QStringList& BoardList) { fExecutor->SelectBoards(BoardList); }
+
+void TIvraZynExecutor::ClearBoardSensitiveData(const QStringList& ExcludedBoards) {
+  fExecutor->ClearBoardSensitiveData(ExcludedBoards);
+}
+
+void TIvraZynExecutor::UpdateValueSetFlags() { fExecutor->UpdateValueSetFlags(); }
+
+bool TIvraZynExecutor::SaveSessionMetadata(const QString& Path) {
+  TIvraClientParts* parts = PrincipalParts();
+  return parts && parts->Cache.SaveMetadata(Path);
+}
+
+bool TIvraZynExecutor::SaveSessionStore(const QString& SessionPath, const QString& LocalPath,
+                                        const QString& GlobalPath, bool OfflineMode) {
+  TIvraClientParts* parts = PrincipalParts();
+  return parts && parts->Cache.SaveStore(parts->Store.Iface(), SessionPath, LocalPath, GlobalPath, OfflineMode);
+}
+
+}  // namespace connection

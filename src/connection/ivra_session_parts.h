@@ -1,0 +1,105 @@
+// The pieces a trading-system session is composed of, and how they meet:
+// per client its clock and statistics, refresh-packet handler, store after
+// logon and table cache (TIvraClientParts); per group of sessions the
+// executor with its refresh scheduler, offered to the facade as an
+// IIvraExecutor (TIvraZynExecutor). TIvraClientFactory is their only maker.
+// A client's services are copied when it is made, but the executor of its
+// group is made after it: the client's executor and refresh hooks therefore
+// reach the group through its parts, and do nothing while there is none.
+// User-interface thread only.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "connection/client_clock.h"
+#include "connection/logon_store.h"
+#include "connection/refresh_packets.h"
+#include "connection/session_coordinator.h"
+#include "connection/table_cache.h"
+#include "connection/zyn_client.h"
+#include "connection/zyn_executor.h"
+
+namespace connection {
+
+class TIvraZynExecutor;
+
+// One client's companions. The group is set while the executor of the
+// client's group exists.
+struct TIvraClientParts {
+  TIvraClientParts(TStatusIndicator* Indicator, int32_t SystemIndex, const QString& EngineID);
+  TIvraClientParts(const TIvraClientParts&) = delete;
+  TIvraClientParts& operator=(const TIvraClientParts&) = delete;
+
+  TZynClient* Client = nullptr;
+  TZynClientClock Clock;
+  TLogonStore Store;
+  TZynTableCache Cache;
+  // Made with the group's executor: it decodes into the group's opened tables.
+  std::unique_ptr<TRefreshPacketHandler> Packets;
+  // The four refresh hooks over Packets and the group's scheduler.
+  TZynClientServices RefreshHooks;
+  TIvraZynExecutor* Group = nullptr;
+
+private:
+  // The store's neighbours: this client's clock and cache, its group's executor.
+  TLogonStoreServices LogonServices();
+};
+
+// The executor of a group of sessions (a principal, its secondary sessions,
+// the master session of another group or none) with its refresh scheduler.
+// Binds each client's refresh handler on creation and unbinds on destruction.
+class TIvraZynExecutor : public IIvraExecutor {
+public:
+  // PartsOf answers a client's parts (nullptr for a client the factory did not make).
+  using TPartsOf = std::function<TIvraClientParts*(const TZynClient*)>;
+
+  TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynClient* Principal,
+                   const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf aPartsOf);
+  ~TIvraZynExecutor() override;
+
+  TZynExecutor& Executor() const { return *fExecutor; }
+  TRefreshScheduler& Scheduler() const { return *fScheduler; }
+  TIvraClientParts* PartsOf(const TZynClient* Client) const;
+
+  int64_t LoadTable(const QString& TableName, const table::TVyxParams* Params, bool Complete,
+                    marketdata::TZarelJobDoneEvent OnDone, marketdata::TTableLoadType LoadType,
+                    int64_t UserRef) override;
+  int64_t ReloadTable(int64_t ViewInfo, const table::TVyxParams* Params, bool CloseIfUnused) override;
+  int64_t ReloadQuotesWithParams(const QString& TableName, const QString& FieldName,
+                                 const table::TVyxParams* Params) override;
+  void Execute(const QString& TransName, const table::TVyxParams* Params, const TZarelJobDoneEvent& OnDone,
+               int64_t UserRef, TZarelJobFlags Flags, TZynClient* Client) override;
+  void ClearTableForParams(table::TVyxTable* Table, const table::TVyxParams* Params) override;
+  rtl::Variant GetOpenedTableParam(int64_t ViewId, const QString& ParamName) override;
+  void SelectBoards(const QStringList& BoardList) override;
+  void ClearBoardSensitiveData(const QStringList& ExcludedBoards) override;
+  void UpdateValueSetFlags() override;
+  bool SaveSessionMetadata(const QString& Path) override;
+  bool SaveSessionStore(const QString& SessionPath, const QString& LocalPath, const QString& GlobalPath,
+                        bool OfflineMode) override;
+
+private:
+  class DoneRelay;
+
+  TZynExecutorServices Services(TIvraSessionCoordinator& Coordinator, TZynClient* Master);
+  TIvraClientParts* PrincipalParts() const;
+
+  TPartsOf fPartsOf;
+  std::vector<TZynClient*> fClients;
+  std::unique_ptr<TZynExecutor> fExecutor;
+  std::unique_ptr<TRefreshScheduler> fScheduler;
+  // The completions of loads asked for through the facade, which speaks
+  // plain callbacks while the jobs take delegates; kept until the executor goes.
+  std::vector<std::unique_ptr<DoneRelay>> fRelays;
+};
+
+// Fills a client's services with its parts: clock and statistics, store
+// after logon, table cache, and the executor and refresh hooks that reach
+// the client's group once it exists.
+void BindClientParts(TZynClientServices& Services, TIvraClientParts& Parts);
+
+}  // namespace connection
