@@ -37,7 +37,18 @@ class TZynClient::Sink : public rtl::RefCounted, public foundation::IPostMessage
 public:
   explicit Sink(TZynClient* Owner) : fOwner(Owner) {}
   void WndProc(foundation::TMessage& Message) override {
-    if (fOwner) fOwner->WndProc(Message);
+    if (fOwner) {
+      fOwner->WndProc(Message);
+      return;
+    }
+    // The client is gone: what the worker hands back is freed here, unreported.
+    if (Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled) {
+      TZarelJob* job = reinterpret_cast<TZarelJob*>(Message.LParam);
+      TZynThread::ReceiveJob(job);
+      delete job;
+    } else if (Message.Msg == kZynMsgUpdateList && Message.WParam == 1) {
+      delete reinterpret_cast<rtl::XmlDocument*>(Message.LParam);
+    }
   }
   void Detach() { fOwner = nullptr; }
 

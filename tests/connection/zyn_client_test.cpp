@@ -489,6 +489,24 @@ TEST_F(ZynClientTest, RefreshTimerAppliesPacketsOnEveryTenthTickAndEmergentTimer
   Pump();
 }
 
+// A worker finishing after its client was freed hands its jobs to nobody:
+// they are freed, not leaked (sanitizer builds report a leak otherwise).
+TEST_F(ZynClientTest, JobsHandedBackAfterTheClientIsGoneAreFreed) {
+  struct CountedJob : TZarelJob {
+    explicit CountedJob(int& Freed) : TZarelJob(mjtDisconnect, true), fFreed(Freed) {}
+    ~CountedJob() override { ++fFreed; }
+    int& fFreed;
+  };
+  int freed = 0;
+  Make(0);
+  const rtl::Ref<foundation::IPostMessageListener> window = fClient->Window();
+  fClient.reset();
+  foundation::PostMessage(window, kZynMsgJobDone, 0, int64_t(new CountedJob(freed)));
+  foundation::PostMessage(window, kZynMsgJobCancelled, 0, int64_t(new CountedJob(freed)));
+  Pump();
+  EXPECT_EQ(freed, 2);
+}
+
 TEST_F(ZynClientTest, RefreshIntervalBounds) {
   const struct {
     int32_t systemIndex;
