@@ -20,6 +20,7 @@
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "connection/zyn_thread.h"
+#include "controls/tablegrid/vyx_grid.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/access_manager.h"
 #include "foundation/engine_settings.h"
@@ -196,11 +197,19 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
   EXPECT_TRUE(WaitUntil([&] { return hb->SelectedBoards() == "SMST,SMBD,SMNG"; })) << hb->SelectedBoards().toStdString();
 
+  // A grid bound to ORDERS, as a window shows it.
+  controls::TVyxGrid grid;
+  grid.resize(760, 140);
+  grid.show();
+  grid.SetView(fManager->NeedVyxTable("ORDERS")->DefaultView());
+  EXPECT_EQ(grid.RowCount(), 0);
+
   // An order entered at another terminal shows at the next regular refresh.
   std::string reply;
   ASSERT_EQ(fSim->ExecAs("SIMTRADER01", "ORDER", OrderParams("SIMA", "9950", 3), &reply), 0) << reply;
   EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == 1; }, std::chrono::seconds(5)))
       << Rows("ORDERS") << Opened().toStdString() << fReports.join(u'\n').toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == 1; })) << grid.RowCount();
 
   // An order sent through the facade completes by its callback and arrives too.
   table::TVyxParams params;
@@ -218,6 +227,8 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   EXPECT_EQ(completion.Calls, 1);
   EXPECT_TRUE(completion.Success) << completion.Text.toStdString();
   EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == 2; }, std::chrono::seconds(5))) << Rows("ORDERS");
+  EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == 2; })) << grid.RowCount();
+  SaveScreenshot(&grid, QStringLiteral("session_orders_grid.png"));
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
 }
 
