@@ -18,6 +18,7 @@
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_runner.h"
+#include "connection/logon_test_setup.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/access_manager.h"
@@ -42,17 +43,6 @@ using namespace connection;
 using table::TVyxMarketType;
 using table::TVyxMarketTypes;
 using zyntest::WaitUntil;
-
-// Roles enough for a trader and an administrator.
-const char* const kRoles = R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
-  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="Traders"><Role Id="Trader"/></Group></Groups>
-  <Actions/></RolePerms>)";
-
-void LoadRoles(const char* Xml) {
-  rtl::XmlDocument doc;
-  doc.LoadFromText(QString::fromLatin1(Xml));
-  foundation::AccessManager().LoadFromXML(&doc);
-}
 
 // Line edits of the default market: Replace swaps the first occurrence of a
 // text (all of them with Every), Append adds lines at the end.
@@ -236,14 +226,11 @@ private:
 class LogonStoreTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    marketdata::RegisterBaseConfiguration();
-    marketdata::RegisterEditionConfiguration();
-    marketdata::RegisterAuxConfiguration();
-    marketdata::RegisterStoreRenderers();
+    zyntest::RegisterTerminalConfiguration();
   }
   void SetUp() override {
     EnsureFormsApplication();
-    LoadRoles(kRoles);
+    zyntest::LoadRoles();
     marketdata::SetIvraFacade(&fFacade);
     fSettings.SetFolder(fSettingsFolder.path());
     foundation::OnGetSettings = [this] { return &fSettings; };
@@ -251,7 +238,7 @@ protected:
   void TearDown() override {
     foundation::OnGetSettings = nullptr;
     marketdata::SetIvraFacade(nullptr);
-    LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
+    zyntest::LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
   }
   // The securities' settlement codes reach the trading system through the facade.
   mdtest::FakeFacade fFacade;
@@ -418,7 +405,9 @@ TEST_F(LogonStoreTest, TheTradingSystemLanguageFollowsTheTerminalsOnce) {
     session.Pump(50);
     const QStringList changes = session.Calls("ZynExecTrans").filter("CHANGE_LANGUAGE");
     EXPECT_EQ(changes.size(), c.Changes) << session.Done.join("\n").toStdString() << session.Reports.join("\n").toStdString();
-    if (c.Changes) EXPECT_TRUE(changes[0].contains("R")) << changes[0].toStdString();
+    if (c.Changes) {
+      EXPECT_TRUE(changes[0].contains("R")) << changes[0].toStdString();
+    }
     EXPECT_EQ(session.Client().HBLanguage(), c.Desired);
   }
 }

@@ -18,6 +18,7 @@
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_queue.h"
 #include "connection/zyn_job_runner.h"
+#include "connection/logon_test_setup.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "connection/zyn_thread.h"
 #include "controls/tablegrid/vyx_grid.h"
@@ -50,17 +51,6 @@ std::string OrderParams(const char* Code, const char* PriceDigits, int Lots) {
          std::string(10, ' ') + Pad("SIMTA0000001", 12) + std::string(12 + 20 + 1 + 1 + 6 + 12 + 16, ' ');
 }
 
-// Roles enough for a trader and an administrator.
-const char* const kRoles = R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
-  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="Traders"><Role Id="Trader"/></Group></Groups>
-  <Actions/></RolePerms>)";
-
-void LoadRoles(const char* Xml) {
-  rtl::XmlDocument doc;
-  doc.LoadFromText(QString::fromLatin1(Xml));
-  foundation::AccessManager().LoadFromXML(&doc);
-}
-
 // The completion of a transaction sent through the facade.
 class Completion : public QObject {
 public:
@@ -77,15 +67,12 @@ public:
 class SessionRoad : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    marketdata::RegisterBaseConfiguration();
-    marketdata::RegisterEditionConfiguration();
-    marketdata::RegisterAuxConfiguration();
-    marketdata::RegisterStoreRenderers();
+    zyntest::RegisterTerminalConfiguration();
   }
 
   void SetUp() override {
     EnsureFormsApplication();
-    LoadRoles(kRoles);
+    zyntest::LoadRoles();
     fSettings.SetFolder(fSettingsFolder.path());
     foundation::OnGetSettings = [this] { return &fSettings; };
     // The edition's markets, as the program's start-up sets them.
@@ -123,7 +110,7 @@ protected:
     WaitUntil([] { return false; }, std::chrono::milliseconds(20));
     foundation::OnGetSettings = nullptr;
     marketdata::SupportedMarketTypes = {};
-    LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
+    zyntest::LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
   }
 
   int Rows(const char* Table) const {
