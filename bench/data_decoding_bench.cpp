@@ -25,6 +25,7 @@
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
+#include "decode_floor.h"
 #include "ratio_reporter.h"
 #include "table/column.h"
 #include "table/fixed/fixed.h"
@@ -50,6 +51,7 @@ void operator delete(void* P) noexcept { std::free(P); }
 void operator delete(void* P, size_t) noexcept { std::free(P); }
 
 using namespace marketdata;
+using namespace decode_floor;
 
 namespace {
 
@@ -63,16 +65,6 @@ struct Layout {
   int Sizes[20];
   int RowValues = 0;
 };
-
-sim::FieldDef F(const char* Name, sim::FieldType Type, int Size, int Flags = 0, int Decimals = 0) {
-  sim::FieldDef f;
-  f.Name = f.Caption = Name;
-  f.Type = Type;
-  f.Size = Size;
-  f.Flags = Flags;
-  f.Decimals = Decimals;
-  return f;
-}
 
 class Host : public rtl::RefCounted, public IZarelIfaceHost {
 public:
@@ -184,14 +176,6 @@ void PatchKeys(std::string& Block, int RowSize, int HeaderSize, int64_t FirstKey
 }
 
 // Values parsed beforehand for the floor, one per field of a template row.
-struct Parsed {
-  int64_t Int[20];
-  double Dbl[20];
-  table::TFixed Fix[20];
-  const char* Text[20];
-  int TextLen[20];
-};
-
 // The parse-only loop: every field of every row into a stack array.
 int64_t ParseOnly(const Session& S, const char* Block, bool Full) {
   const char* p = Block + 8;
@@ -268,42 +252,9 @@ Parsed ParseTemplate(const Session& S, const std::string& Block, int Row) {
   const char* v = Block.data() + 8 + size_t(Row) * (5 + S.layout.RowValues) + 5;
   for (int f = 0; f < 20; ++f) {
     const char* field = v + S.layout.Offsets[f];
-    const int size = S.layout.Sizes[f];
-    p.Int[f] = ParseIntText(field, size);
-    p.Dbl[f] = double(p.Int[f]) / 100.0;
-    p.Fix[f] = table::TFixed(p.Int[f], 2);
-    int len = size;
-    while (len > 0 && uint8_t(field[len - 1]) < '!') --len;
-    p.Text[f] = field;
-    p.TextLen[f] = len;
-    if (S.output[size_t(f)].Type == sim::FieldType::Date) {
-      int day = 0;
-      ParseDateText(field, size, day);
-      p.Int[f] = day;
-    } else if (S.output[size_t(f)].Type == sim::FieldType::Time) {
-      p.Int[f] = ParseTimeText(field, size);
-    }
+    ParseValue(p, f, S.output[size_t(f)].Type, field, S.layout.Sizes[f]);
   }
   return p;
-}
-
-// Stores one pre-parsed value by its column's type.
-void StoreParsed(table::TVyxRecord* Row, table::TVyxColumn* Column, const Parsed& P, int F, int64_t Key) {
-  using namespace table;
-  switch (Column->DataType()) {
-    case dtSmall: { const int16_t v = int16_t(P.Int[F]); Row->SetDataP(Column, &v, 2); break; }
-    case dtInteger: case dtDate: case dtTime: { const int32_t v = int32_t(P.Int[F]); Row->SetDataP(Column, &v, 4); break; }
-    case dtInt64: { const int64_t v = F == 0 ? Key : P.Int[F]; Row->SetDataP(Column, &v, 8); break; }
-    case dtCurrency: { const int64_t v = P.Int[F] * 100; Row->SetDataP(Column, &v, 8); break; }
-    case dtDouble: Row->SetDataP(Column, &P.Dbl[F], 8); break;
-    case dtFixed: {
-      uint8_t b[kFixedStoredSize];
-      row_image::StoreFixed(b, P.Fix[F]);
-      Row->SetDataP(Column, b, int(kFixedStoredSize));
-      break;
-    }
-    default: Row->SetDataP(Column, P.Text[F], P.TextLen[F]);
-  }
 }
 
 void BM_InsertFloor(benchmark::State& State) {

@@ -25,6 +25,7 @@
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
+#include "decode_floor.h"
 #include "ratio_reporter.h"
 #include "table/column.h"
 #include "table/fixed/fixed.h"
@@ -37,6 +38,7 @@
 #include "wire/interface_writer.h"
 
 using namespace marketdata;
+using namespace decode_floor;
 
 namespace {
 
@@ -44,16 +46,6 @@ constexpr int kPackets = 100;
 constexpr int kBatch = 1'000;  // rows per block
 constexpr int kPacketsPerRelease = 3;
 constexpr int kKeySize = 10;
-
-sim::FieldDef F(const char* Name, sim::FieldType Type, int Size, int Flags = 0, int Decimals = 0) {
-  sim::FieldDef f;
-  f.Name = f.Caption = Name;
-  f.Type = Type;
-  f.Size = Size;
-  f.Flags = Flags;
-  f.Decimals = Decimals;
-  return f;
-}
 
 std::vector<sim::FieldDef> OrdersFields() {
   using sim::FieldType;
@@ -273,53 +265,14 @@ void BM_RefreshParseOnly(benchmark::State& State) {
 
 // ---- the table library's floor ---------------------------------------------
 
-struct Parsed {
-  int64_t Int[20];
-  double Dbl[20];
-  table::TFixed Fix[20];
-  const char* Text[20];
-  int TextLen[20];
-};
-
 Parsed ParseRow(const Table& T, const char* V) {
   Parsed p{};
   for (size_t f = 0; f < T.output.size(); ++f) {
     const int size = T.output[f].Size;
-    p.Int[f] = ParseIntText(V, size);
-    p.Dbl[f] = double(p.Int[f]) / 100.0;
-    p.Fix[f] = table::TFixed(p.Int[f], 2);
-    int len = size;
-    while (len > 0 && uint8_t(V[len - 1]) < '!') --len;
-    p.Text[f] = V;
-    p.TextLen[f] = len;
-    if (T.output[f].Type == sim::FieldType::Date) {
-      int day = 0;
-      ParseDateText(V, size, day);
-      p.Int[f] = day;
-    } else if (T.output[f].Type == sim::FieldType::Time) {
-      p.Int[f] = ParseTimeText(V, size);
-    }
+    ParseValue(p, int(f), T.output[f].Type, V, size);
     V += size;
   }
   return p;
-}
-
-void StoreParsed(table::TVyxRecord* Row, table::TVyxColumn* Column, const Parsed& P, int F, int64_t Key) {
-  using namespace table;
-  switch (Column->DataType()) {
-    case dtSmall: { const int16_t v = int16_t(P.Int[F]); Row->SetDataP(Column, &v, 2); break; }
-    case dtInteger: case dtDate: case dtTime: { const int32_t v = int32_t(P.Int[F]); Row->SetDataP(Column, &v, 4); break; }
-    case dtInt64: { const int64_t v = F == 0 ? Key : P.Int[F]; Row->SetDataP(Column, &v, 8); break; }
-    case dtCurrency: { const int64_t v = P.Int[F] * 100; Row->SetDataP(Column, &v, 8); break; }
-    case dtDouble: Row->SetDataP(Column, &P.Dbl[F], 8); break;
-    case dtFixed: {
-      uint8_t b[kFixedStoredSize];
-      row_image::StoreFixed(b, P.Fix[F]);
-      Row->SetDataP(Column, b, int(kFixedStoredSize));
-      break;
-    }
-    default: Row->SetDataP(Column, P.Text[F], P.TextLen[F]);
-  }
 }
 
 void BM_RefreshFloor(benchmark::State& State) {
