@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "connection/refresh_packets.h"
+#include "fuzz_description.h"
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
@@ -20,33 +21,9 @@
 #include "wire/interface_writer.h"
 
 using namespace marketdata;
+using namespace fuzzdesc;
 
 namespace {
-
-sim::FieldDef F(const char* Name, sim::FieldType Type, int Size, int Flags = 0, int Decimals = 0) {
-  sim::FieldDef f;
-  f.Name = f.Caption = Name;
-  f.Type = Type;
-  f.Size = Size;
-  f.Flags = Flags;
-  f.Decimals = Decimals;
-  return f;
-}
-
-sim::MessageDef T(const char* Name, std::vector<sim::FieldDef> Output, int Flags, std::vector<sim::FieldDef> Input = {}) {
-  sim::MessageDef m;
-  m.Name = m.Caption = Name;
-  m.TableFlags = Flags;
-  m.Output = std::move(Output);
-  m.Input = std::move(Input);
-  return m;
-}
-
-class Host : public rtl::RefCounted, public IZarelIfaceHost {
-public:
-  TZarelIface* Own = nullptr;
-  TZarelMessage* FindTable(const QString& Name) override { return Own->Tables()->FindMessage(Name); }
-};
 
 struct Session {
   rtl::Ref<Host> host{new Host};
