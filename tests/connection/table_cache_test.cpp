@@ -84,6 +84,8 @@ struct CacheFixture {
     return s;
   }
   QString Session(const QString& User = QStringLiteral("TRADER")) const { return dir.path() + "/cache/" + User + "/"; }
+  // TRADER of FIRM starts session 41 on cached data.
+  void StartSession();
 
   QTemporaryDir dir;
   bool cachingOn = true;
@@ -95,6 +97,11 @@ QStringList Params(const QString& User, const QString& Offline = QString()) {
   QStringList p{QStringLiteral("Server=sim"), QStringLiteral("UserID=") + User};
   if (!Offline.isEmpty()) p << QStringLiteral("OfflinePath=") + Offline;
   return p;
+}
+
+void CacheFixture::StartSession() {
+  cache.PrepareSession(Params("TRADER"), true);
+  cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
 }
 
 // A table of Rows rows with an integer key and a 40-character text.
@@ -250,7 +257,9 @@ TEST(TableCacheTableFile, SmallTablesAreStoredPlainLargeOnesDeflatedAndBothReadB
     const QByteArray bytes = Contents(s);
     EXPECT_EQ(bytes.left(16), CacheHeader(5, "TRADER"));
     EXPECT_EQ(bytes[16], c.flag) << c.rows;
-    if (c.flag == 1) EXPECT_EQ(bytes.mid(17, 2), QByteArray("\x78\x01", 2));  // zlib, fastest level
+    if (c.flag == 1) {
+      EXPECT_EQ(bytes.mid(17, 2), QByteArray("\x78\x01", 2));  // zlib, fastest level
+    }
     // The snapshot names its table: the copy is read into a table of the same name.
     VyxPtr<TVyxStore> other(new TVyxStore(QStringLiteral("TableFileCopy%1").arg(c.rows)));
     TVyxTable* target = AddTable(other.get(), "SOURCE", 0);
@@ -358,8 +367,7 @@ TEST(TableCacheSave, SessionTablesAndTheSnapshotGoToTheirFolders) {
 // table of another session is not written, a global one goes out as CSV.
 TEST(TableCacheSave, DescriptionsDecideWhatIsWrittenAndHow) {
   CacheFixture f;
-  f.cache.PrepareSession(Params("TRADER"), true);
-  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.StartSession();
   VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Descriptions")));
   marketdata::TZarelMessage live(true), other(true), global(true), none(true);
   live.IncludeFlag(marketdata::mmfUpdateable);
@@ -432,8 +440,7 @@ TEST(TableCacheSave, AnOfflineSaveWithoutSnapshotWritesTheHeaderOnly) {
 
 TEST(TableCacheLoad, ASavedTableLoadsBackOnceAndOnlyWhenCachedDataIsUsed) {
   CacheFixture f;
-  f.cache.PrepareSession(Params("TRADER"), true);
-  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.StartSession();
   VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("LoadBack")));
   TVyxTable* secs = AddTable(store.get(), "SECURITIES", 2000);  // compressed
   ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
@@ -457,8 +464,7 @@ TEST(TableCacheLoad, ASavedTableLoadsBackOnceAndOnlyWhenCachedDataIsUsed) {
 
 TEST(TableCacheLoad, DamagedTableFilesAreNeverUsed) {
   CacheFixture f;
-  f.cache.PrepareSession(Params("TRADER"), true);
-  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.StartSession();
   VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Damaged")));
   TVyxTable* secs = AddTable(store.get(), "SECURITIES", 2000);
   ASSERT_TRUE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
@@ -476,8 +482,7 @@ TEST(TableCacheLoad, DamagedTableFilesAreNeverUsed) {
 
 TEST(TableCacheLoad, TheBoardFilterDropsRowsOfExcludedBoardsAndMarksTheTableModified) {
   CacheFixture f;
-  f.cache.PrepareSession(Params("TRADER"), true);
-  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.StartSession();
   VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Boards")));
   TVyxTable* secs = store->Tables()->Add("SECS");
   secs->Columns()->Add("SECBOARD", table::dtAnsiString)->SetLength(4);
@@ -495,8 +500,7 @@ TEST(TableCacheLoad, TheBoardFilterDropsRowsOfExcludedBoardsAndMarksTheTableModi
 
 TEST(TableCacheLoad, ATableWhoseLookupRefersToAnEmptyTableIsOnlyMarkedLoaded) {
   CacheFixture f;
-  f.cache.PrepareSession(Params("TRADER"), true);
-  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.StartSession();
   VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Lookups")));
   TVyxTable* boards = AddTable(store.get(), "BOARDS", 0);
   boards->SetPrimaryKey("ID");
@@ -520,8 +524,7 @@ TEST(TableCacheLoad, ATableWhoseLookupRefersToAnEmptyTableIsOnlyMarkedLoaded) {
 // A table named by the trading system is written, read and deleted inside the folder.
 TEST(TableCacheLoad, AnOutsideTableNameStaysInsideTheCacheFolder) {
   CacheFixture f;
-  f.cache.PrepareSession(Params("TRADER"), true);
-  f.cache.SetMetadata({}, {}, 41, "TRADER", "FIRM");
+  f.StartSession();
   VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("Outside")));
   TVyxTable* evil = AddTable(store.get(), "../../escaped", 2);
   ASSERT_TRUE(f.cache.SaveStore({{evil, nullptr}}, f.Session(), f.Session(), QString(), false));
@@ -842,8 +845,9 @@ TEST(TableCacheSession, AReconnectToTheSameSessionTakesTheCacheAndANewSessionDro
   ASSERT_TRUE(QFile::exists(folder + "SECURITIES"));
   ASSERT_EQ(ReadFile(folder + "SECURITIES").at(16), 1);
   ASSERT_TRUE(QFile::exists(folder + "Handles.bin"));
-  if (!QStandardPaths::findExecutable("xmllint").isEmpty())
+  if (!QStandardPaths::findExecutable("xmllint").isEmpty()) {
     EXPECT_EQ(QProcess::execute("xmllint", {"--noout", folder + "Handles.bin"}), 0);
+  }
   bool valid = false;
   const TZynHandles handles = ReadHandles(ReadFile(folder + "Handles.bin"), &valid);
   ASSERT_TRUE(valid);
