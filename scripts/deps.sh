@@ -10,6 +10,7 @@ PACKAGES=(
   libsqlite3-dev libboost-dev
   clang libclang-rt-14-dev libxml2-utils
   python3 ccache lld
+  libssl-dev openssl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
