@@ -5,6 +5,7 @@
 // on one index; the statistics are atomics that any thread may read meanwhile.
 #pragma once
 
+#include "handlers/registry.h"
 #include "library/offline_replay.h"
 
 #include <atomic>
@@ -31,6 +32,8 @@ struct MarketState {
   MarketState(MarketFile File, const MarketClock& Clock);
   Market M;
   OrderEngine Engine;
+  // Advanced under the market's lock by every transaction and refresh.
+  MinuteWatch Minutes;
 };
 
 // How a refresh packet is to be spoiled, when a fault switch asks.

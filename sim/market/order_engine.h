@@ -25,6 +25,20 @@ struct Outcome {
   std::vector<std::pair<std::string, std::string>> Params;
 };
 
+// One executed trade as the trade observers see it (handlers/registry.h).
+struct TradeRow {
+  int64_t TradeNo = 0;
+  std::string Board, Code;
+  bool TakerBuys = true;  // the incoming order was the buyer
+  int64_t BuyOrderNo = 0, SellOrderNo = 0;
+  std::string BuyFirm, SellFirm;
+  int64_t Price = 0;  // in units of the security's last decimal
+  int Decimals = 0;
+  int64_t Quantity = 0;  // lots
+  std::string Value;     // money, two decimals, as TRADES and ALL_TRADES carry it
+  int64_t Time = 0;      // market clock, microseconds since 1970-01-01
+};
+
 // What happens to the part of an incoming order that does not trade at once.
 enum class Remainder {
   Queue,         // rests in the book
@@ -130,6 +144,10 @@ private:
   std::unordered_map<int64_t, Resting> fResting;
   int64_t fEntrySeq = 0;
   std::map<std::string, std::pair<__int128, int64_t>> fTurnover;  // price x lots, lots per security
+  // Trades of the call under way, told to the trade observers once the call's
+  // bookkeeping is done.
+  std::vector<TradeRow> fUntold;
+  void TellTrades();
 };
 
 }  // namespace sim
