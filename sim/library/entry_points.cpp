@@ -178,21 +178,22 @@ int32_t CurrentSessionId(MarketState& State) {
   return s.SessionId.value_or(State.M.Server().SessionId);
 }
 
-// Runs Body on the connection Index with the fault switches of Entry. Deliver
-// puts a switched or failure text where the entry point returns its texts.
+// Runs Body on the connection Index with the fault switches of Entry (those
+// narrowed to a transaction or table fire when the call names it in Subject).
+// Deliver puts a switched or failure text where the entry point returns its texts.
 TZynResult OnSession(const char* Entry, int32_t Index, const std::string& Args,
                      const std::function<void(Session*, TZynResult, const std::string&)>& Deliver,
-                     const std::function<TZynResult(Session&)>& Body) {
+                     const std::function<TZynResult(Session&)>& Body, const CallSubject& Subject = {}) {
   const auto start = Clock::now();
   System& sys = System::Instance();
   TZynResult result = kNotConnected;
-  sys.Switches.Pause(Entry, Index);
+  sys.Switches.Pause(Entry, Index, Subject);
   if (const auto session = sys.Find(Index)) {
     std::lock_guard lock(session->CallMutex());
     session->ForgetReturned();
     ++session->SentPackets;
     session->SentBytes += uint32_t(Args.size());
-    if (sys.Switches.Take(Entry, Index, FaultKind::Lost)) session->Lost = true;
+    if (sys.Switches.Take(Entry, Index, FaultKind::Lost, Subject)) session->Lost = true;
     try {
       if (session->Lost) {
         result = kConnectionLost;
@@ -200,7 +201,7 @@ TZynResult OnSession(const char* Entry, int32_t Index, const std::string& Args,
       } else if (!session->LoggedOn && !WorksBeforeLogon(Entry)) {
         result = kNotLoggedOn;
         Deliver(session.get(), result, sys.ErrorText(result, "en"));
-      } else if (const auto f = sys.Switches.Take(Entry, Index, FaultKind::Result)) {
+      } else if (const auto f = sys.Switches.Take(Entry, Index, FaultKind::Result, Subject)) {
         result = f->Result;
         sys.RememberErrorText(result, f->Text);
         Deliver(session.get(), result, f->Text.empty() ? sys.ErrorText(result, "en") : f->Text);
@@ -454,7 +455,8 @@ static TZynResult ExecWithText(const char* Entry, int32_t Idx, const char* Trans
                      const Outcome out = S.Execute(name, params);
                      PutText(ResultMsg, out.Text);
                      return out.Code;
-                   });
+                   },
+                   CallSubject{name, {}});
 }
 
 ZYN_API TZynResult ZynExecTrans(int32_t Idx, const char* TransName, const char* Params, char* ResultMsg) {
@@ -480,14 +482,15 @@ ZYN_API TZynResult ZynExecTransEx(int32_t Idx, const char* TransName, const char
         FillReply({S.Texts(), S.ReplyParams(), S.Replies()}, Reply, out.Code, MessageCode(out.Text), out.Text,
                   out.Params);
         return out.Code;
-      });
+      },
+      CallSubject{name, {}});
 }
 
 ZYN_API TZynResult ZynOpenTable(int32_t Idx, const char* TableName, const char* Params, int32_t Complete,
                                 TZynMsg** Msg) {
   const std::string name = Str(TableName), params = Str(Params);
   return OnSession("ZynOpenTable", Idx, name + " '" + params + "' " + std::to_string(Complete), IntoMsg(Msg),
-                   [&](Session& S) { return S.OpenTable(name, params, Complete != 0, Msg); });
+                   [&](Session& S) { return S.OpenTable(name, params, Complete != 0, Msg); }, CallSubject{{}, name});
 }
 
 ZYN_API TZynResult ZynOpenTableAtSnapshot(int32_t Idx, const char* TableName, const char* Params, const void* Snapshot,
@@ -498,7 +501,8 @@ ZYN_API TZynResult ZynOpenTableAtSnapshot(int32_t Idx, const char* TableName, co
   return OnSession("ZynOpenTableAtSnapshot", Idx, name + " '" + params + "' " + std::to_string(bytes.size()) + " bytes",
                    IntoMsg(Msg), [&](Session& S) {
                      return S.OpenTableAt(name, params, bytes, CurrentSessionId(S.State()), Msg);
-                   });
+                   },
+                   CallSubject{{}, name});
 }
 
 ZYN_API TZynResult ZynCloseTable(int32_t Idx, int32_t HTable) {
