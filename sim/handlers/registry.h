@@ -24,9 +24,12 @@
 // not supported by this market". Observers are called in the same order as
 // extensions are asked (Order, then source name, then registration), newest first.
 //
-// Threads. Registration happens while the library loads (static objects) or
-// before the first market call (tests); everything registered is then only
-// read. Handlers, extensions and observers run under the market's lock, after
+// A transaction runs only when the market's interface describes it (a market
+// file or layer); the registry says who answers, not what exists.
+//
+// Threads. Sources register while the library loads (static objects); tests
+// may register later, from any thread: a call under way keeps the lists it
+// started with, and nothing is ever unregistered. Handlers, extensions and observers run under the market's lock, after
 // the engine's own bookkeeping for a trade; they may change tables through the
 // Market but must not take the lock again nor call the library's entry points.
 // A handler that throws WireError answers "(2) Invalid parameters: ..."; any

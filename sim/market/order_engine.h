@@ -4,7 +4,9 @@
 // book a client sees. Limit and market orders; the remainder queued, withdrawn,
 // filled or killed whole, or booked only when nothing crosses; iceberg orders
 // show their peak and refill it from the hidden part at the back of their price
-// level. Runs under the market's lock.
+// level. The trades a call makes are told to the trade observers
+// (handlers/registry.h) once its rows, books and quotes are written. Runs under
+// the market's lock.
 #pragma once
 
 #include <cstdint>
@@ -134,6 +136,8 @@ private:
   // Money of price x lots, two decimals.
   std::string Value(__int128 PriceTimesLots, const SecurityInfo& Sec) const;
   std::string Get(size_t OrderRow, const char* Field) const;
+  // Tells the trade observers of the trades the call made.
+  void TellTrades();
 
   Market& fMarket;
   LiveTable* fOrders;
@@ -144,10 +148,8 @@ private:
   std::unordered_map<int64_t, Resting> fResting;
   int64_t fEntrySeq = 0;
   std::map<std::string, std::pair<__int128, int64_t>> fTurnover;  // price x lots, lots per security
-  // Trades of the call under way, told to the trade observers once the call's
-  // bookkeeping is done.
+  // Trades of the call under way, told to the trade observers once its bookkeeping is done.
   std::vector<TradeRow> fUntold;
-  void TellTrades();
 };
 
 }  // namespace sim
