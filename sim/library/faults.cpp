@@ -21,8 +21,11 @@ bool Matches(const std::string& Pattern, int32_t PatternIndex, const std::string
 }
 
 bool Narrowed(const Fault& F, const CallSubject& Subject) {
-  return (F.Transaction.empty() || SameName(F.Transaction, Subject.Transaction)) &&
-         (F.Table.empty() || SameName(F.Table, Subject.Table));
+  if (!F.Transaction.empty() && !SameName(F.Transaction, Subject.Transaction)) return false;
+  if (F.Table.empty()) return true;
+  for (const auto& t : Subject.Tables)
+    if (SameName(F.Table, t)) return true;
+  return false;
 }
 
 // The words of a line as key and value; Raw, when given, gets each word as

@@ -1,9 +1,10 @@
 // Fault switches and link settings, set by the control API or a scenario file.
 // A switch names an entry point (or "*") and a connection index (-1: any),
 // optionally narrowed to the calls that name one transaction (trans=, the
-// ZynExecTrans family) or one table (table=, ZynOpenTable and
-// ZynOpenTableAtSnapshot); a narrowed switch never fires on a call that names
-// nothing. It fires on the next call, on N calls or on every call: it returns a result code
+// ZynExecTrans family) or concern one table (table=: ZynOpenTable and
+// ZynOpenTableAtSnapshot by name, ZynAddTable and ZynCloseTable by the handle's
+// table, ZynRefresh when the table is among those added to it); a narrowed
+// switch never fires on a call that concerns neither. It fires on the next call, on N calls or on every call: it returns a result code
 // and text, loses the connection, holds the call until released or delays it,
 // spoils a refresh packet, shortens external data, leaves out the logon's
 // replies and firm or refuses the logon ("(11)" password expired, "(12)" invalid
@@ -39,7 +40,7 @@ enum class FaultKind { Result, Lost, Hold, Delay, Packet, ExtData, Logon };
 // What a call names, for the switches narrowed to one transaction or table.
 struct CallSubject {
   std::string Transaction;
-  std::string Table;
+  std::vector<std::string> Tables;
 };
 
 struct Fault {

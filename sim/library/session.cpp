@@ -449,4 +449,15 @@ TZynResult Session::Restore(const std::string& Bytes, int32_t SessionId, std::st
 
 std::vector<SnapshotTable> Session::SnapshotTables(const std::string& Bytes) { return DecodeSnapshot(Bytes).Tables; }
 
+std::string Session::TableName(int32_t Handle) const {
+  const auto it = fOpened.find(Handle);
+  return it == fOpened.end() ? std::string() : it->second.Name;
+}
+
+std::vector<std::string> Session::AddedTableNames() const {
+  std::vector<std::string> out;
+  for (const auto& [handle, ref] : fAdded) out.push_back(TableName(handle));
+  return out;
+}
+
 }  // namespace sim

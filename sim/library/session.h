@@ -87,6 +87,10 @@ public:
   // (its tables are open again under their handles); -17 otherwise.
   TZynResult Restore(const std::string& Bytes, int32_t SessionId, std::string& Text);
   std::vector<SnapshotTable> SnapshotTables(const std::string& Bytes);
+  // The table a handle opened (empty for an unknown handle), and the tables
+  // added to the next refresh; the caller holds CallMutex().
+  std::string TableName(int32_t Handle) const;
+  std::vector<std::string> AddedTableNames() const;
 
   // Storage that lives until the next call on this index.
   std::deque<std::string>& Texts() { return fTexts; }

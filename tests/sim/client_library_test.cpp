@@ -642,6 +642,14 @@ TEST_F(ClientLibrary, SwitchesNarrowedToOneTransactionOrTableLetTheOthersPass) {
   EXPECT_EQ(Main().Control<int32_t (*)(const char*, int32_t)>("SimControlRelease")("ZynExecTransEx", -1), 1);
   held.join();
   EXPECT_EQ(withdrawn, "1 orders withdrawn");
+  // A refresh is spoiled only when TRADES is among the tables added to it.
+  const RIface iface = Structure(idx);
+  Client c{idx, iface};
+  c.Open("ORDERS");
+  c.Open("TRADES");
+  Scenario("fault entry=ZynRefresh table=TRADES packet=short-block");
+  EXPECT_NO_THROW(c.Refresh({"ORDERS"}));
+  EXPECT_ANY_THROW(c.Refresh({"ORDERS", "TRADES"}));
   CALL(ZynDisconnect)(idx);
 }
 

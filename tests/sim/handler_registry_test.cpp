@@ -278,14 +278,18 @@ TEST(NarrowedSwitches, FireOnlyOnTheCallsThatNameTheirTransactionOrTable) {
     std::optional<int32_t> result;
   };
   const Case cases[] = {
-      {"ZynExecTrans", {"WD_ORDERS", ""}, -8},  {"ZynExecTrans", {"ORDER", ""}, std::nullopt},
-      {"ZynExecTrans", {}, std::nullopt},       {"ZynOpenTable", {"", "ORDERS"}, -6},
-      {"ZynOpenTable", {"", "TRADES"}, std::nullopt}, {"ZynOpenTable", {"ORDERS", ""}, std::nullopt},
+      {"ZynExecTrans", {"WD_ORDERS", {}}, -8},
+      {"ZynExecTrans", {"ORDER", {}}, std::nullopt},
+      {"ZynExecTrans", {}, std::nullopt},
+      {"ZynOpenTable", {"", {"ORDERS"}}, -6},
+      {"ZynOpenTable", {"", {"TRADES"}}, std::nullopt},
+      {"ZynOpenTable", {"", {"TRADES", "orders"}}, -6},  // a refresh that carries it among others
+      {"ZynOpenTable", {"ORDERS", {}}, std::nullopt},
   };
   for (const auto& c : cases) {
     const auto f = faults.Take(c.entry, 0, FaultKind::Result, c.subject);
     EXPECT_EQ(f ? std::optional<int32_t>(f->Result) : std::nullopt, c.result)
-        << c.entry << " " << c.subject.Transaction << c.subject.Table;
+        << c.entry << " " << c.subject.Transaction << " " << c.subject.Tables.size();
   }
   EXPECT_THROW(ApplyScenario("fault entry=ZynExecTrans trans= hold\n", ctx), std::runtime_error);
 }
@@ -297,12 +301,12 @@ TEST(NarrowedSwitches, AHeldTransactionLetsTheOthersPass) {
   ApplyScenario("fault entry=ZynExecTrans trans=WD_ORDERS hold\n", ctx);
   std::atomic<bool> returned{false};
   std::thread held([&] {
-    faults.Pause("ZynExecTrans", 0, {"WD_ORDERS", ""});
+    faults.Pause("ZynExecTrans", 0, {"WD_ORDERS", {}});
     returned = true;
   });
   while (faults.Held() == 0) std::this_thread::yield();
-  faults.Pause("ZynExecTrans", 0, {"ORDER", ""});  // returns at once
-  faults.Pause("ZynExecTrans", 0, {"WD_ORDERS", ""});  // the switch fired once: passes too
+  faults.Pause("ZynExecTrans", 0, {"ORDER", {}});      // returns at once
+  faults.Pause("ZynExecTrans", 0, {"WD_ORDERS", {}});  // the switch fired once: passes too
   EXPECT_FALSE(returned);
   EXPECT_EQ(faults.Release("ZynExecTrans", -1), 1);
   held.join();
