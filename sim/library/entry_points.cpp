@@ -178,21 +178,37 @@ int32_t CurrentSessionId(MarketState& State) {
   return s.SessionId.value_or(State.M.Server().SessionId);
 }
 
-// Runs Body on the connection Index with the fault switches of Entry. Deliver
+// What a call concerns, for the switches narrowed to a transaction or table:
+// fixed by its arguments, or found on its connection (SubjectOf, asked under
+// the connection's call lock).
+struct Concerns {
+  CallSubject Subject;
+  std::function<CallSubject(Session&)> SubjectOf;
+};
+
+// Runs Body on the connection Index with the fault switches of Entry (those
+// narrowed to a transaction or table fire when the call concerns it). Deliver
 // puts a switched or failure text where the entry point returns its texts.
 TZynResult OnSession(const char* Entry, int32_t Index, const std::string& Args,
                      const std::function<void(Session*, TZynResult, const std::string&)>& Deliver,
-                     const std::function<TZynResult(Session&)>& Body) {
+                     const std::function<TZynResult(Session&)>& Body, const Concerns& About = {}) {
   const auto start = Clock::now();
   System& sys = System::Instance();
   TZynResult result = kNotConnected;
-  sys.Switches.Pause(Entry, Index);
+  CallSubject subject = About.Subject;
+  if (About.SubjectOf)
+    if (const auto session = sys.Find(Index)) {
+      std::lock_guard lock(session->CallMutex());
+      subject = About.SubjectOf(*session);
+    }
+  // A held call waits outside the connection's call lock, so the others on it go on.
+  sys.Switches.Pause(Entry, Index, subject);
   if (const auto session = sys.Find(Index)) {
     std::lock_guard lock(session->CallMutex());
     session->ForgetReturned();
     ++session->SentPackets;
     session->SentBytes += uint32_t(Args.size());
-    if (sys.Switches.Take(Entry, Index, FaultKind::Lost)) session->Lost = true;
+    if (sys.Switches.Take(Entry, Index, FaultKind::Lost, subject)) session->Lost = true;
     try {
       if (session->Lost) {
         result = kConnectionLost;
@@ -200,7 +216,7 @@ TZynResult OnSession(const char* Entry, int32_t Index, const std::string& Args,
       } else if (!session->LoggedOn && !WorksBeforeLogon(Entry)) {
         result = kNotLoggedOn;
         Deliver(session.get(), result, sys.ErrorText(result, "en"));
-      } else if (const auto f = sys.Switches.Take(Entry, Index, FaultKind::Result)) {
+      } else if (const auto f = sys.Switches.Take(Entry, Index, FaultKind::Result, subject)) {
         result = f->Result;
         sys.RememberErrorText(result, f->Text);
         Deliver(session.get(), result, f->Text.empty() ? sys.ErrorText(result, "en") : f->Text);
@@ -454,7 +470,8 @@ static TZynResult ExecWithText(const char* Entry, int32_t Idx, const char* Trans
                      const Outcome out = S.Execute(name, params);
                      PutText(ResultMsg, out.Text);
                      return out.Code;
-                   });
+                   },
+                   Concerns{{name, {}}, {}});
 }
 
 ZYN_API TZynResult ZynExecTrans(int32_t Idx, const char* TransName, const char* Params, char* ResultMsg) {
@@ -480,14 +497,15 @@ ZYN_API TZynResult ZynExecTransEx(int32_t Idx, const char* TransName, const char
         FillReply({S.Texts(), S.ReplyParams(), S.Replies()}, Reply, out.Code, MessageCode(out.Text), out.Text,
                   out.Params);
         return out.Code;
-      });
+      },
+      Concerns{{name, {}}, {}});
 }
 
 ZYN_API TZynResult ZynOpenTable(int32_t Idx, const char* TableName, const char* Params, int32_t Complete,
                                 TZynMsg** Msg) {
   const std::string name = Str(TableName), params = Str(Params);
   return OnSession("ZynOpenTable", Idx, name + " '" + params + "' " + std::to_string(Complete), IntoMsg(Msg),
-                   [&](Session& S) { return S.OpenTable(name, params, Complete != 0, Msg); });
+                   [&](Session& S) { return S.OpenTable(name, params, Complete != 0, Msg); }, Concerns{{{}, {name}}, {}});
 }
 
 ZYN_API TZynResult ZynOpenTableAtSnapshot(int32_t Idx, const char* TableName, const char* Params, const void* Snapshot,
@@ -498,29 +516,33 @@ ZYN_API TZynResult ZynOpenTableAtSnapshot(int32_t Idx, const char* TableName, co
   return OnSession("ZynOpenTableAtSnapshot", Idx, name + " '" + params + "' " + std::to_string(bytes.size()) + " bytes",
                    IntoMsg(Msg), [&](Session& S) {
                      return S.OpenTableAt(name, params, bytes, CurrentSessionId(S.State()), Msg);
-                   });
+                   },
+                   Concerns{{{}, {name}}, {}});
 }
 
 ZYN_API TZynResult ZynCloseTable(int32_t Idx, int32_t HTable) {
   return OnSession("ZynCloseTable", Idx, std::to_string(HTable), NoText,
-                   [&](Session& S) { return S.CloseTable(HTable); });
+                   [&](Session& S) { return S.CloseTable(HTable); },
+                   Concerns{{}, [&](Session& S) { return CallSubject{{}, {S.TableName(HTable)}}; }});
 }
 
 ZYN_API TZynResult ZynAddTable(int32_t Idx, int32_t HTable, int32_t Ref) {
   return OnSession("ZynAddTable", Idx, std::to_string(HTable) + " " + std::to_string(Ref), NoText,
-                   [&](Session& S) { return S.AddTable(HTable, Ref); });
+                   [&](Session& S) { return S.AddTable(HTable, Ref); },
+                   Concerns{{}, [&](Session& S) { return CallSubject{{}, {S.TableName(HTable)}}; }});
 }
 
 ZYN_API TZynResult ZynRefresh(int32_t Idx, TZynMsg** Msg) {
+  auto added = [](Session& S) { return CallSubject{{}, S.AddedTableNames()}; };
   return OnSession("ZynRefresh", Idx, "", IntoMsg(Msg), [&](Session& S) {
     PacketFault fault = PacketFault::None;
-    if (const auto f = System::Instance().Switches.Take("ZynRefresh", Idx, FaultKind::Packet)) {
+    if (const auto f = System::Instance().Switches.Take("ZynRefresh", Idx, FaultKind::Packet, added(S))) {
       if (f->What == "too-many-tables") fault = PacketFault::TooManyTables;
       else if (f->What == "unknown-ref") fault = PacketFault::UnknownRef;
       else if (f->What == "short-block") fault = PacketFault::ShortBlock;
     }
     return S.Refresh(fault, Msg);
-  });
+  }, Concerns{{}, added});
 }
 
 ZYN_API const char* ZynErrorMsg(TZynResult ErrCode) { return System::Instance().ErrorText(ErrCode, "en"); }

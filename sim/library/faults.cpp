@@ -1,7 +1,10 @@
 #include "library/faults.h"
 
+#include "handlers/registry.h"
+#include "library/system.h"
 #include "market/clock.h"
 #include "rtl/code_page.h"
+#include "wire/interface_model.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +20,18 @@ bool Matches(const std::string& Pattern, int32_t PatternIndex, const std::string
   return (Pattern == "*" || Pattern == Entry) && (PatternIndex < 0 || Index < 0 || PatternIndex == Index);
 }
 
-std::vector<std::pair<std::string, std::string>> Words(const std::string& Line) {
+bool Narrowed(const Fault& F, const CallSubject& Subject) {
+  if (!F.Transaction.empty() && !SameName(F.Transaction, Subject.Transaction)) return false;
+  if (F.Table.empty()) return true;
+  for (const auto& t : Subject.Tables)
+    if (SameName(F.Table, t)) return true;
+  return false;
+}
+
+// The words of a line as key and value; Raw, when given, gets each word as
+// written with its quotes removed ("key=value", "key=" or "word").
+std::vector<std::pair<std::string, std::string>> Words(const std::string& Line,
+                                                       std::vector<std::string>* Raw = nullptr) {
   std::vector<std::pair<std::string, std::string>> out;
   size_t i = 0;
   while (i < Line.size()) {
@@ -25,7 +39,8 @@ std::vector<std::pair<std::string, std::string>> Words(const std::string& Line) 
     if (i >= Line.size() || Line[i] == '#') break;
     std::string key, value;
     while (i < Line.size() && Line[i] != '=' && Line[i] != ' ' && Line[i] != '\t' && Line[i] != '\r') key += Line[i++];
-    if (i < Line.size() && Line[i] == '=') {
+    const bool assigned = i < Line.size() && Line[i] == '=';
+    if (assigned) {
       ++i;
       if (i < Line.size() && Line[i] == '"') {
         for (++i; i < Line.size() && Line[i] != '"'; ++i) {
@@ -38,6 +53,7 @@ std::vector<std::pair<std::string, std::string>> Words(const std::string& Line) 
         while (i < Line.size() && Line[i] != ' ' && Line[i] != '\t' && Line[i] != '\r') value += Line[i++];
       }
     }
+    if (Raw) Raw->push_back(assigned ? key + "=" + value : key);
     out.emplace_back(key, value);
   }
   return out;
@@ -77,10 +93,11 @@ void Faults::Clear() {
   fReleased.notify_all();
 }
 
-std::optional<Fault> Faults::Take(const std::string& Entry, int32_t Index, FaultKind Kind) {
+std::optional<Fault> Faults::Take(const std::string& Entry, int32_t Index, FaultKind Kind,
+                                  const CallSubject& Subject) {
   std::lock_guard lock(fMutex);
   for (auto it = fFaults.begin(); it != fFaults.end(); ++it) {
-    if (it->Kind != Kind || !Matches(it->Entry, it->Index, Entry, Index)) continue;
+    if (it->Kind != Kind || !Matches(it->Entry, it->Index, Entry, Index) || !Narrowed(*it, Subject)) continue;
     Fault f = *it;
     if (it->Remaining > 0 && --it->Remaining == 0) fFaults.erase(it);
     return f;
@@ -88,10 +105,10 @@ std::optional<Fault> Faults::Take(const std::string& Entry, int32_t Index, Fault
   return std::nullopt;
 }
 
-void Faults::Pause(const std::string& Entry, int32_t Index) {
-  if (const auto d = Take(Entry, Index, FaultKind::Delay))
+void Faults::Pause(const std::string& Entry, int32_t Index, const CallSubject& Subject) {
+  if (const auto d = Take(Entry, Index, FaultKind::Delay, Subject))
     std::this_thread::sleep_for(std::chrono::milliseconds(d->DelayMs));
-  if (!Take(Entry, Index, FaultKind::Hold)) return;
+  if (!Take(Entry, Index, FaultKind::Hold, Subject)) return;
   std::unique_lock lock(fMutex);
   const auto me = fWaiters.insert(fWaiters.end(), Waiter{Entry, Index});
   fReleased.wait(lock, [&] { return me->Released; });
@@ -129,13 +146,21 @@ void Faults::SetSettings(const LinkSettings& S) {
 }
 
 void ApplyScenario(const std::string& Lines, Faults& F, MarketClock& Clock) {
+  ScenarioContext ctx{F, Clock, [] { return System::Instance().CurrentMarket(); }};
+  ApplyScenario(Lines, ctx);
+}
+
+void ApplyScenario(const std::string& Lines, ScenarioContext& Ctx) {
+  Faults& F = Ctx.Switches;
+  MarketClock& Clock = Ctx.Clock;
   std::istringstream in(Lines);
   std::string line;
   int lineNo = 0;
   try {
     while (std::getline(in, line)) {
       ++lineNo;
-      const auto w = Words(line);
+      std::vector<std::string> raw;
+      const auto w = Words(line, &raw);
       if (w.empty()) continue;
       const std::string& cmd = w[0].first;
       if (cmd == "fault") {
@@ -145,6 +170,10 @@ void ApplyScenario(const std::string& Lines, Faults& F, MarketClock& Clock) {
           const auto& [k, v] = w[i];
           if (k == "entry") f.Entry = v;
           else if (k == "index") f.Index = Number(v);
+          else if (k == "trans" || k == "table") {
+            if (v.empty()) throw std::runtime_error(k + " needs a name");
+            (k == "trans" ? f.Transaction : f.Table) = v;
+          }
           else if (k == "times") f.Remaining = v == "every" ? -1 : Number(v);
           else if (k == "result") f.Kind = FaultKind::Result, f.Result = Number(v), action = true;
           else if (k == "text") {
@@ -191,6 +220,9 @@ void ApplyScenario(const std::string& Lines, Faults& F, MarketClock& Clock) {
       } else if (cmd == "gateway") {
         if (w.size() != 2 || w[1].first != "lag") throw std::runtime_error("gateway needs lag=SECONDS");
         Clock.SetGatewayLag(int64_t(Number(w[1].second)) * 1000000);
+      } else if (const ScenarioCommand* command = FindScenarioCommand(cmd)) {
+        const std::string error = (*command)(std::vector<std::string>(raw.begin() + 1, raw.end()), Ctx);
+        if (!error.empty()) throw std::runtime_error(error);
       } else {
         throw std::runtime_error("unknown command " + cmd);
       }

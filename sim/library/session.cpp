@@ -25,6 +25,7 @@ bool IsSysTimeName(const std::string& Name) {
 }  // namespace
 
 MarketState::MarketState(MarketFile File, const MarketClock& Clock) : M(std::move(File), Clock), Engine(M) {
+  Minutes.Advance(M);  // the minute the market starts in is not entered later
   const MarketFile& file = M.File();
   if (file.Books.empty()) return;
   UserDef* seeder = M.FindUser(file.SeederUser);
@@ -316,6 +317,7 @@ TZynResult Session::AddTable(int32_t Handle, int32_t Ref) {
 
 TZynResult Session::Refresh(PacketFault Fault, TZynMsg** Msg) {
   std::lock_guard lock(fState->M.Mutex());
+  fState->Minutes.Advance(fState->M);
   // Securities first: the rows of other tables take their decimals from them.
   std::stable_sort(fAdded.begin(), fAdded.end(), [&](const auto& A, const auto& B) {
     return SameName(fOpened.at(A.first).Table->Def->Name, "SECURITIES") &&
@@ -399,6 +401,7 @@ TZynResult Session::SelectBoards(const std::string& List, std::string& Text) {
 
 Outcome Session::Execute(const std::string& Name, const std::string& Params) {
   std::lock_guard lock(fState->M.Mutex());
+  fState->Minutes.Advance(fState->M);
   TransContext ctx{fState->M, fState->Engine, *fUser, fChosenBoards ? &*fChosenBoards : nullptr,
                    &fState->M.Iface(fIface)};
   return ExecuteTransaction(ctx, Name, Params);
@@ -445,5 +448,16 @@ TZynResult Session::Restore(const std::string& Bytes, int32_t SessionId, std::st
 }
 
 std::vector<SnapshotTable> Session::SnapshotTables(const std::string& Bytes) { return DecodeSnapshot(Bytes).Tables; }
+
+std::string Session::TableName(int32_t Handle) const {
+  const auto it = fOpened.find(Handle);
+  return it == fOpened.end() ? std::string() : it->second.Name;
+}
+
+std::vector<std::string> Session::AddedTableNames() const {
+  std::vector<std::string> out;
+  for (const auto& [handle, ref] : fAdded) out.push_back(TableName(handle));
+  return out;
+}
 
 }  // namespace sim

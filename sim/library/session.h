@@ -5,6 +5,7 @@
 // on one index; the statistics are atomics that any thread may read meanwhile.
 #pragma once
 
+#include "handlers/registry.h"
 #include "library/offline_replay.h"
 
 #include <atomic>
@@ -31,6 +32,8 @@ struct MarketState {
   MarketState(MarketFile File, const MarketClock& Clock);
   Market M;
   OrderEngine Engine;
+  // Advanced under the market's lock by every transaction and refresh.
+  MinuteWatch Minutes;
 };
 
 // How a refresh packet is to be spoiled, when a fault switch asks.
@@ -84,6 +87,10 @@ public:
   // (its tables are open again under their handles); -17 otherwise.
   TZynResult Restore(const std::string& Bytes, int32_t SessionId, std::string& Text);
   std::vector<SnapshotTable> SnapshotTables(const std::string& Bytes);
+  // The table a handle opened (empty for an unknown handle), and the tables
+  // added to the next refresh; the caller holds CallMutex().
+  std::string TableName(int32_t Handle) const;
+  std::vector<std::string> AddedTableNames() const;
 
   // Storage that lives until the next call on this index.
   std::deque<std::string>& Texts() { return fTexts; }

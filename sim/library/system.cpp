@@ -60,7 +60,9 @@ System& System::Instance() {
 System::System() {
   if (const char* p = std::getenv("ZYNSRL_SIM_SCENARIO"); p && *p) {
     try {
-      ApplyScenario(ReadFile(p), Switches, Clock);
+      // Not through Instance(): it is being built.
+      ScenarioContext ctx{Switches, Clock, [this] { return CurrentMarket(); }};
+      ApplyScenario(ReadFile(p), ctx);
     } catch (const std::exception& e) {
       Log.Append({0, "scenario", -1, e.what(), kBadParams, CurrentThreadId(), 0});
     }

@@ -1,5 +1,7 @@
 #include "market/order_engine.h"
 
+#include "handlers/registry.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -149,6 +151,7 @@ Outcome OrderEngine::Enter(const UserDef& User, const NewOrder& O) {
     Rest(book, orderNo, std::move(r));
   }
   UpdateQuotes(O.Board, O.Code);
+  TellTrades();
   Outcome out;
   out.Text = "Order " + std::to_string(orderNo) + " entered";
   out.Params.emplace_back("ORDERNO", std::to_string(orderNo));
@@ -275,6 +278,28 @@ void OrderEngine::Trade(const Taker& T, int64_t MakerNo, size_t MakerRow, int64_
   turnover.first += __int128(Price) * Quantity;
   turnover.second += Quantity;
   fMarket.Set(s, r, "WAPRICE", DecimalText(int64_t(turnover.first / turnover.second), Sec.Decimals));
+  TradeRow told;
+  told.TradeNo = tradeNo;
+  told.Board = Board;
+  told.Code = Code;
+  told.TakerBuys = T.Buy;
+  told.BuyOrderNo = buyNo;
+  told.SellOrderNo = sellNo;
+  told.BuyFirm = Get(buyRow, "FIRMID");
+  told.SellFirm = Get(sellRow, "FIRMID");
+  told.Price = Price;
+  told.Decimals = Sec.Decimals;
+  told.Quantity = Quantity;
+  told.Value = value;
+  told.Time = now;
+  fUntold.push_back(std::move(told));
+}
+
+void OrderEngine::TellTrades() {
+  // Taken first: an observer that throws leaves no trade to be told twice.
+  const std::vector<TradeRow> trades = std::move(fUntold);
+  fUntold.clear();
+  for (const TradeRow& t : trades) NotifyTrade(fMarket, t);
 }
 
 void OrderEngine::Rest(Book& B, int64_t OrderNo, Resting R, bool KeepPlace) {
@@ -349,6 +374,7 @@ Outcome OrderEngine::Amend(const UserDef& User, int64_t OrderNo, int64_t Price, 
   if (r.Balance + r.Hidden == 0) fMarket.Set(*fOrders, *row, "STATUS", std::string("M"));
   else Rest(book, OrderNo, std::move(r), keepPlace);
   UpdateQuotes(board, code);
+  TellTrades();
   Outcome out;
   out.Text = "Order " + std::to_string(OrderNo) + " amended";
   out.Params.emplace_back("ORDERNO", std::to_string(OrderNo));

@@ -4,7 +4,9 @@
 // book a client sees. Limit and market orders; the remainder queued, withdrawn,
 // filled or killed whole, or booked only when nothing crosses; iceberg orders
 // show their peak and refill it from the hidden part at the back of their price
-// level. Runs under the market's lock.
+// level. The trades a call makes are told to the trade observers
+// (handlers/registry.h) once its rows, books and quotes are written. Runs under
+// the market's lock.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,20 @@ struct Outcome {
   int32_t Code = 0;
   std::string Text;
   std::vector<std::pair<std::string, std::string>> Params;
+};
+
+// One executed trade as the trade observers see it (handlers/registry.h).
+struct TradeRow {
+  int64_t TradeNo = 0;
+  std::string Board, Code;
+  bool TakerBuys = true;  // the incoming order was the buyer
+  int64_t BuyOrderNo = 0, SellOrderNo = 0;
+  std::string BuyFirm, SellFirm;
+  int64_t Price = 0;  // in units of the security's last decimal
+  int Decimals = 0;
+  int64_t Quantity = 0;  // lots
+  std::string Value;     // money, two decimals, as TRADES and ALL_TRADES carry it
+  int64_t Time = 0;      // market clock, microseconds since 1970-01-01
 };
 
 // What happens to the part of an incoming order that does not trade at once.
@@ -120,6 +136,8 @@ private:
   // Money of price x lots, two decimals.
   std::string Value(__int128 PriceTimesLots, const SecurityInfo& Sec) const;
   std::string Get(size_t OrderRow, const char* Field) const;
+  // Tells the trade observers of the trades the call made.
+  void TellTrades();
 
   Market& fMarket;
   LiveTable* fOrders;
@@ -130,6 +148,8 @@ private:
   std::unordered_map<int64_t, Resting> fResting;
   int64_t fEntrySeq = 0;
   std::map<std::string, std::pair<__int128, int64_t>> fTurnover;  // price x lots, lots per security
+  // Trades of the call under way, told to the trade observers once its bookkeeping is done.
+  std::vector<TradeRow> fUntold;
 };
 
 }  // namespace sim

@@ -153,6 +153,19 @@ public:
     return found;
   }
 
+  // The result codes of the calls of entry points whose names start with Entry
+  // and whose arguments contain Argument.
+  QStringList Results(const char* Entry, const char* Argument) const {
+    QStringList found;
+    const QString log = QString::fromUtf8(fCallLog(fLogStart));
+    for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts)) {
+      const QStringList parts = line.split(u'\t');
+      if (parts.size() > 4 && parts[1].startsWith(QLatin1String(Entry)) && parts[3].contains(QLatin1String(Argument)))
+        found << parts[4];
+    }
+    return found;
+  }
+
   void Pump(int Ms) { WaitUntil([] { return false; }, std::chrono::milliseconds(Ms)); }
 
   TZynClient& Client() { return *fClient; }
@@ -361,6 +374,9 @@ TEST_F(LogonStoreTest, TheMonitorNeedsTheHeartbeatTransaction) {
     EXPECT_TRUE(WaitUntil([&] { return !session.Calls("ZynExecTrans").filter("USER_HEARTBEAT").isEmpty(); }));
     session.SetTick(20000);
     EXPECT_TRUE(WaitUntil([&] { return session.Calls("ZynExecTrans").filter("USER_HEARTBEAT").size() >= 2; }));
+    // The market answers each heartbeat.
+    const QStringList results = session.Results("ZynExecTrans", "USER_HEARTBEAT");
+    EXPECT_EQ(results.count(QStringLiteral("0")), results.size()) << results.join(",").toStdString();
   }
   {
     LogonSession session{MarketEdit{}.Replace(kUsersLastColumn, columns)};
@@ -407,6 +423,9 @@ TEST_F(LogonStoreTest, TheTradingSystemLanguageFollowsTheTerminalsOnce) {
     EXPECT_EQ(changes.size(), c.Changes) << session.Done.join("\n").toStdString() << session.Reports.join("\n").toStdString();
     if (c.Changes) {
       EXPECT_TRUE(changes[0].contains("R")) << changes[0].toStdString();
+      // The market takes the change: the call succeeds and so does the job.
+      EXPECT_EQ(session.Results("ZynExecTrans", "CHANGE_LANGUAGE"), QStringList{QStringLiteral("0")});
+      EXPECT_TRUE(session.Done.contains(QStringLiteral("mjtExecute"))) << session.Done.join("\n").toStdString();
     }
     EXPECT_EQ(session.Client().HBLanguage(), c.Desired);
   }

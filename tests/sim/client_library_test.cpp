@@ -621,6 +621,38 @@ TEST_F(ClientLibrary, FaultSwitchesSpoilWhatTheyName) {
   }
 }
 
+TEST_F(ClientLibrary, SwitchesNarrowedToOneTransactionOrTableLetTheOthersPass) {
+  const int32_t idx = Logon("SIMTRADER01");
+  ASSERT_GE(idx, 0);
+  Scenario("fault entry=ZynExecTransEx trans=WD_ORDERS hold\n"
+           "fault entry=ZynOpenTable table=TRADES result=-6");
+  std::string withdrawn;
+  std::thread held([&] { withdrawn = Exec(idx, "WD_ORDERS", ""); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Main().Control<int32_t (*)()>("SimControlHeldCalls")() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(Main().Control<int32_t (*)()>("SimControlHeldCalls")(), 1);
+  // While WD_ORDERS waits, an order on the same connection goes through.
+  int32_t code = -1;
+  Exec(idx, "ORDER", OrderParams("SIMA", "B", "9000", 1, "SIMTA0000001"), &code);
+  EXPECT_EQ(code, 0);
+  TZynMsg* msg = nullptr;
+  EXPECT_EQ(CALL(ZynOpenTable)(idx, "TRADES", "", -1, &msg), -6);
+  EXPECT_GE(CALL(ZynOpenTable)(idx, "ORDERS", "", -1, &msg), 0);
+  EXPECT_EQ(Main().Control<int32_t (*)(const char*, int32_t)>("SimControlRelease")("ZynExecTransEx", -1), 1);
+  held.join();
+  EXPECT_EQ(withdrawn, "1 orders withdrawn");
+  // A refresh is spoiled only when TRADES is among the tables added to it.
+  const RIface iface = Structure(idx);
+  Client c{idx, iface};
+  c.Open("ORDERS");
+  c.Open("TRADES");
+  Scenario("fault entry=ZynRefresh table=TRADES packet=short-block");
+  EXPECT_NO_THROW(c.Refresh({"ORDERS"}));
+  EXPECT_ANY_THROW(c.Refresh({"ORDERS", "TRADES"}));
+  CALL(ZynDisconnect)(idx);
+}
+
 TEST_F(ClientLibrary, LogonSwitchesLeaveOutTheFirmOrRefuse) {
   struct Case {
     const char* scenario;
