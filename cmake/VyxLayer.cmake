@@ -41,28 +41,76 @@ function(vyx_links_transitively target wanted out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Precompiled standard and Qt headers for a target, limited to the Qt modules it
-# links, so the header of a module above the target never reaches its files.
-function(vyx_precompile target)
-  if(NOT VYX_PCH)
+# The Qt level a target builds at: core, gui or widgets, by the highest Qt
+# module it links, directly or through the layers it links.
+function(vyx_qt_level target out)
+  vyx_links_transitively(${target} Qt6::Widgets hasWidgets)
+  vyx_links_transitively(${target} Qt6::Gui hasGui)
+  if(hasWidgets)
+    set(${out} widgets PARENT_SCOPE)
+  elseif(hasGui)
+    set(${out} gui PARENT_SCOPE)
+  else()
+    set(${out} core PARENT_SCOPE)
+  endif()
+endfunction()
+
+# One precompiled header per flavour, built once by a host target of its own
+# and reused by every target of that flavour (REUSE_FROM): a flavour is a Qt
+# level, for the layers and, with GoogleTest, for the tests. A header is about
+# 150 MB, and each file compiled with it maps and partly copies it, so there
+# are as few of them as there are flavours. The hosts have the flags and
+# defines of the targets that reuse them: the compile options are the
+# project's, and the Qt modules' macros are not tested by the headers.
+function(vyx_pch_host flavour level tests out)
+  set(host vyx_pch_${flavour})
+  set(${out} ${host} PARENT_SCOPE)
+  if(TARGET ${host})
     return()
   endif()
   set(headers ${VYX_PCH_STD} ${VYX_PCH_QT_CORE})
-  vyx_links_transitively(${target} Qt6::Gui hasGui)
-  if(hasGui)
+  set(links Qt6::Core)
+  if(level STREQUAL "gui" OR level STREQUAL "widgets")
     list(APPEND headers ${VYX_PCH_QT_GUI})
+    list(APPEND links Qt6::Gui)
   endif()
-  vyx_links_transitively(${target} Qt6::Widgets hasWidgets)
-  if(hasWidgets)
+  if(level STREQUAL "widgets")
     list(APPEND headers ${VYX_PCH_QT_WIDGETS})
+    list(APPEND links Qt6::Widgets)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers} ${ARGN})
+  if(tests)
+    list(APPEND headers ${VYX_PCH_TESTS})
+    list(APPEND links GTest::gtest)
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/pch/${host}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The host of the ${flavour} precompiled header.\n")
+  add_library(${host} OBJECT ${source})
+  target_link_libraries(${host} PRIVATE ${links})
+  target_precompile_headers(${host} PRIVATE ${headers})
+endfunction()
+
+# Precompiled standard and Qt headers for a target, limited to the Qt modules it
+# links, so the header of a module above the target never reaches its files.
+# TESTS adds GoogleTest.
+function(vyx_precompile target)
+  cmake_parse_arguments(P "TESTS" "" "" ${ARGN})
+  if(NOT VYX_PCH)
+    return()
+  endif()
+  vyx_qt_level(${target} level)
+  set(flavour ${level})
+  if(P_TESTS)
+    set(flavour tests_${level})
+  endif()
+  vyx_pch_host(${flavour} ${level} "${P_TESTS}" host)
+  target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
 # Unity builds compile a target's files in batches, sharing the parsing of the
-# headers they have in common. A target opts in with UNITY once its files can be
-# merged: no two of them may define the same name in their unnamed namespaces or
-# as file-local statics. VYX_UNITY=OFF turns every target back to one file at a time.
+# headers they have in common and the loading of the precompiled header, which
+# is most of the cost of a small file. Every layer and test target is built so:
+# no two files of a target may define the same name in their unnamed namespaces
+# or as file-local statics. VYX_UNITY=OFF turns every target back to one file at a time.
 function(vyx_unity target)
   if(VYX_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VYX_UNITY_BATCH})
@@ -70,7 +118,7 @@ function(vyx_unity target)
 endfunction()
 
 function(vyx_layer name)
-  cmake_parse_arguments(L "UNITY" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -85,14 +133,12 @@ function(vyx_layer name)
   # moc runs only on headers that declare Q_OBJECT.
   set_target_properties(${name} PROPERTIES AUTORCC ON AUTOMOC ON)
   vyx_precompile(${name})
-  if(L_UNITY)
-    vyx_unity(${name})
-  endif()
+  vyx_unity(${name})
 endfunction()
 
 # One GoogleTest binary per layer, from every *_test.cpp in the folder.
 function(vyx_layer_tests name)
-  cmake_parse_arguments(T "UNITY" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
   if(NOT sources)
     return()
@@ -101,10 +147,8 @@ function(vyx_layer_tests name)
   target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE VYX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  vyx_precompile(${name} ${VYX_PCH_TESTS})
-  if(T_UNITY)
-    vyx_unity(${name})
-  endif()
+  vyx_precompile(${name} TESTS)
+  vyx_unity(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()

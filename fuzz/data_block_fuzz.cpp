@@ -3,6 +3,8 @@
 // code, order books and a clear-on-update table must either apply rows or
 // raise, never read outside the bytes or crash. The first byte picks the
 // table of a single block; the same bytes are then cut as refresh packets.
+// Every input starts from a fresh store, so that a saved input does again what
+// it did in the run, and an input frees all it allocated (the leak check).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -80,34 +82,37 @@ struct Session {
       m->SetReference(opened.back());
     }
   }
+
+  ~Session() {
+    // The tables go before the description that points at them.
+    for (int i = 0; i < iface->Tables()->Count(); ++i) iface->Tables()->GetMessage(i)->Reset();
+    store.reset();
+    iface.reset();
+  }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static Session* session = new Session;  // kept for the whole run
   if (Size < 1) return 0;
-  const int pick = Data[0] % session->iface->Tables()->Count();
+  Session session;
+  const int pick = Data[0] % session.iface->Tables()->Count();
   // An exact copy: a read past the input is a read past the heap block.
   std::vector<char> bytes(reinterpret_cast<const char*>(Data) + 1, reinterpret_cast<const char*>(Data) + Size);
   const char* begin = bytes.data();
   const char* end = begin + bytes.size();
   try {
     const char* cursor = begin;
-    session->iface->Tables()->GetMessage(pick)->ParseData(cursor, end, 7);
+    session.iface->Tables()->GetMessage(pick)->ParseData(cursor, end, 7);
     if (cursor < begin || cursor > end) __builtin_trap();
   } catch (const rtl::Exception&) {
     // A refused block: what was applied stays.
   }
-  session->iface->UnlockTables();
+  session.iface->UnlockTables();
   try {
-    DecodeRefreshPackets(session->iface.get(), &session->list, {std::string_view(begin, bytes.size())});
+    DecodeRefreshPackets(session.iface.get(), &session.list, {std::string_view(begin, bytes.size())});
   } catch (const rtl::Exception&) {
   }
-  if (!session->iface->FreezedTables().empty()) __builtin_trap();
-  // Keep the tables small between inputs.
-  for (int i = 0; i < session->iface->Tables()->Count(); ++i)
-    if (session->iface->Tables()->GetMessage(i)->VyxTable()->Records()->Count() > 1000)
-      session->iface->Tables()->GetMessage(i)->VyxTable()->Clear();
+  if (!session.iface->FreezedTables().empty()) __builtin_trap();
   return 0;
 }

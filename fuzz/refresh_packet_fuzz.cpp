@@ -2,7 +2,9 @@
 // packet decoding over a small store (updateable, order-book and
 // clear-on-update tables, each opened once) must either apply rows or raise,
 // never read outside the bytes or crash. The first byte says whether the
-// packet completes its cycle; the rest is the packet.
+// packet completes its cycle; the rest is the packet. Every input starts from
+// a fresh store, so that a saved input does again what it did in the run, and
+// an input frees all it allocated (the leak check).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,25 +70,29 @@ struct Session {
     seams.Tables = &list;
     packets = std::make_unique<connection::TRefreshPacketHandler>(seams);
   }
+
+  ~Session() {
+    packets.reset();
+    // The tables go before the description that points at them.
+    for (int i = 0; i < iface->Tables()->Count(); ++i) iface->Tables()->GetMessage(i)->Reset();
+    store.reset();
+    iface.reset();
+  }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static Session* session = new Session;  // kept for the whole run
   if (Size < 1) return 0;
+  Session session;
   // An exact copy: a read past the input is a read past the heap block.
   QByteArray bytes(reinterpret_cast<const char*>(Data) + 1, qsizetype(Size - 1));
   connection::TRefreshPacket packet(bytes, (Data[0] & 1) != 0);
   try {
-    session->packets->HandleRefreshPacket(packet);
+    session.packets->HandleRefreshPacket(packet);
   } catch (const rtl::Exception&) {
     // A refused packet: what was applied stays.
   }
-  session->iface->UnlockTables();
-  // Keep the tables small between inputs.
-  for (int i = 0; i < session->iface->Tables()->Count(); ++i)
-    if (session->iface->Tables()->GetMessage(i)->VyxTable()->Records()->Count() > 1000)
-      session->iface->Tables()->GetMessage(i)->VyxTable()->Clear();
+  session.iface->UnlockTables();
   return 0;
 }

@@ -174,6 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rtl::Ref<CheckingLoader> loader(new CheckingLoader);
   CheckingImporter importer(market.target, answers, loader.get());
   const TVyxImportResult result = importer.LoadFromFile(path, QStringLiteral("fuzz"), mode, options, loader);
+  // The file is only the importer's way in: none is left behind, input after input.
+  QFile::remove(path);
 
   const int rows = market.target->Records()->Count();
   if (loader->Finished != 1 || loader->Result != result) abort();

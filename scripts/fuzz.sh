@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for the given number of seconds (default 60).
+# Builds the libFuzzer targets with clang and runs each for the given number of
+# seconds (default 60), as many at once as the machine has processors. Each
+# target's saved corpus is then replayed in a fresh process: every input starts
+# from a fresh state, so the replay reaches the coverage the run reached
+# (both figures are printed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+jobs=${FUZZ_JOBS:-$(nproc)}
 if ! ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "no fuzz targets"
   exit 0
@@ -13,26 +18,63 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Releas
   -DVYX_FUZZ=ON -DVYX_WIDGETS=OFF -DVYX_TESTS=OFF -DVYX_BENCH=OFF -DVYX_PCH=OFF -DVYX_UNITY=OFF
 targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 cmake --build build-fuzz -j "$(nproc)" --target $targets
-for t in $targets; do
-  corpus=build-fuzz/corpus/$t
+
+# Qt's hashes are seeded per process; a fixed seed makes a replay walk the same paths.
+export QT_HASH_SEED=0
+asan=detect_leaks=1
+# A long run keeps no allocation stacks: the sanitizer's own store of them grows
+# for hours. A finding replays from its artifact, with stacks, in a fresh process.
+if [ "$seconds" -gt 600 ]; then
+  asan=$asan:malloc_context_size=0
+fi
+
+# run TARGET: fuzzes one target, then replays what it saved; writes
+# build-fuzz/TARGET.log, .replay.log and .status.
+run() {
+  local t=$1 corpus=build-fuzz/corpus/$1 seeds=() status
   mkdir -p "$corpus"
-  seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
-  echo "fuzzing $t for $seconds s"
   # -timeout bounds one input, so a slow input cannot hold the run past its time;
   # such an input is reported (exit code 70) and kept as an artifact, while
   # crashes, leaks and sanitizer reports fail the run.
   set +e
-  ASAN_OPTIONS=detect_leaks=1 timeout $((seconds + 120)) "build-fuzz/fuzz/$t" -max_total_time="$seconds" \
-    -timeout=10 -timeout_exitcode=70 -rss_limit_mb=4096 -artifact_prefix="build-fuzz/" \
+  ASAN_OPTIONS=$asan timeout $((seconds + 120)) "build-fuzz/fuzz/$t" -max_total_time="$seconds" \
+    -timeout=10 -timeout_exitcode=70 -rss_limit_mb=4096 -artifact_prefix="build-fuzz/$t-" \
     -print_final_stats=1 "$corpus" "${seeds[@]}" > "build-fuzz/$t.log" 2>&1
   status=$?
+  if [ "$status" -eq 0 ]; then
+    ASAN_OPTIONS=$asan timeout 600 "build-fuzz/fuzz/$t" -runs=0 -timeout=10 -rss_limit_mb=4096 \
+      "$corpus" "${seeds[@]}" > "build-fuzz/$t.replay.log" 2>&1 || status=$?
+  fi
   set -e
+  echo "$status" > "build-fuzz/$t.status"
+}
+
+for t in $targets; do
+  rm -f "build-fuzz/$t.status" "build-fuzz/$t.replay.log"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  echo "fuzzing $t for $seconds s"
+  run "$t" &
+done
+wait
+
+# The coverage figure libFuzzer printed last: the run's end, or the replay's load.
+coverage() { grep -o 'cov: [0-9]*' "$1" 2>/dev/null | tail -n 1 | cut -d' ' -f2; }
+
+failed=()
+for t in $targets; do
+  status=$(cat "build-fuzz/$t.status" 2>/dev/null || echo 1)
+  echo "=== $t"
   tail -n 15 "build-fuzz/$t.log"
   case $status in
-    0) ;;
+    0) echo "coverage: run $(coverage "build-fuzz/$t.log"), replay of the saved corpus $(coverage "build-fuzz/$t.replay.log")" ;;
     70|124) echo "fuzz target $t: a slow input was found (see build-fuzz/ for the artifact); not a crash" ;;
-    *) grep -B2 -A40 -m1 "ERROR\|written document" "build-fuzz/$t.log" || true
-       echo "fuzz target $t failed"; exit 1 ;;
+    *) grep -B2 -A40 -m1 "ERROR\|written document" "build-fuzz/$t.log" "build-fuzz/$t.replay.log" 2>/dev/null || true
+       echo "fuzz target $t failed"
+       failed+=("$t") ;;
   esac
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed fuzz targets: ${failed[*]}"
+  exit 1
+fi

@@ -16,7 +16,7 @@ namespace {
 QByteArray Ansi(const QString& Text) { return rtl::UnicodeToAnsi(Text); }
 
 // A text of the library, read up to its terminator.
-QString FromAnsi(const char* Text) { return Text ? rtl::AnsiToUnicode(Text, qsizetype(std::strlen(Text))) : QString(); }
+QString AnsiText(const char* Text) { return Text ? rtl::AnsiToUnicode(Text, qsizetype(std::strlen(Text))) : QString(); }
 
 // A caller's fixed buffer, read up to its terminator and never past its end.
 QString FromBuffer(const char* Buffer) {
@@ -96,7 +96,7 @@ bool TIvraBridge::HasAddOn(int Capability) const {
 
 QString TIvraBridge::GetVersion() {
   if (!HasAddOn(msaGetVersion)) return QString();
-  return FromAnsi(Timed([&] { return fZynApi->ZynGetVersion()(); }));
+  return AnsiText(Timed([&] { return fZynApi->ZynGetVersion()(); }));
 }
 
 QString TIvraBridge::ErrorText(TZynResult Code) {
@@ -105,9 +105,9 @@ QString TIvraBridge::ErrorText(TZynResult Code) {
   if (!fZynApi) return ZynConst(QStringLiteral("NotConnected"));
   if (HasAddOn(msaErrorMsgEx)) {
     const QByteArray language = foundation::Translator().LocaleId();
-    return FromAnsi(Timed([&] { return fZynApi->ZynErrorMsgEx()(Code, language.constData()); }));
+    return AnsiText(Timed([&] { return fZynApi->ZynErrorMsgEx()(Code, language.constData()); }));
   }
-  return FromAnsi(Timed([&] { return fZynApi->ZynErrorMsg()(Code); }));
+  return AnsiText(Timed([&] { return fZynApi->ZynErrorMsg()(Code); }));
 }
 
 TZynResult TIvraBridge::Connect(const QString& Params, QString& ErrorMsg, const TZynExecTransResult*& Reply) {
@@ -122,7 +122,7 @@ TZynResult TIvraBridge::Connect(const QString& Params, QString& ErrorMsg, const 
     ErrorMsg.clear();
     if (reply.ReplyCount > 0 && reply.Replies) {
       Reply = &reply;
-      ErrorMsg = FromAnsi(reply.Replies[0].MsgText);
+      ErrorMsg = AnsiText(reply.Replies[0].MsgText);
     }
   } else {
     char buffer[kZynErrorMsgSize] = {};
@@ -261,7 +261,7 @@ TZynResult TIvraBridge::ExecTrans(const QString& TransName, const QString& Param
     if (reply.Replies) {
       if (!Replies) Replies = std::make_unique<TZarelExecuteReplies>();
       for (uint32_t i = 0; i < reply.ReplyCount; ++i) {
-        texts.append(FromAnsi(reply.Replies[i].MsgText));
+        texts.append(AnsiText(reply.Replies[i].MsgText));
         Replies->push_back(std::make_unique<TZarelExecuteReply>(reply.Replies[i]));
       }
     }

@@ -22,7 +22,7 @@ namespace connection {
 
 namespace {
 
-TServerInfoServices& Services() {
+TServerInfoServices& ServerInfoServices() {
   static TServerInfoServices services;
   return services;
 }
@@ -43,7 +43,7 @@ QString Thousands(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0"
 
 }  // namespace
 
-void SetServerInfoServices(TServerInfoServices Value) { Services() = std::move(Value); }
+void SetServerInfoServices(TServerInfoServices Value) { ServerInfoServices() = std::move(Value); }
 
 TServerInfoValues ServerInfoValues(const TZynConnStats& Stats, bool Bridge) {
   TServerInfoValues v;
@@ -142,10 +142,10 @@ TdlgServerInfo::TdlgServerInfo() : fOptions{sioMultipleConnections}, fShared(gCr
   connect(Timer, &QTimer::timeout, this, &TdlgServerInfo::RefreshValues);
   connect(Sessions, &QTabBar::currentChanged, this, &TdlgServerInfo::SessionsChange);
   connect(btnConnSetup, &QPushButton::clicked, this, [this] {
-    if (Services().Preferences && fTradeEngine) Services().Preferences(fTradeEngine->ID());
+    if (ServerInfoServices().Preferences && fTradeEngine) ServerInfoServices().Preferences(fTradeEngine->ID());
   });
   connect(ShowLog, &QPushButton::clicked, this, [] {
-    if (Services().OpenLoggingFolder) Services().OpenLoggingFolder();
+    if (ServerInfoServices().OpenLoggingFolder) ServerInfoServices().OpenLoggingFolder();
   });
 
   Arrange();
@@ -170,13 +170,13 @@ void TdlgServerInfo::Arrange() {
 void TdlgServerInfo::FormCreate() {
   TdlgBaseMoreOptions::FormCreate();
   fCaptions = Caption();
-  const QList<TZynClient*> sessions = Services().Sessions ? Services().Sessions() : QList<TZynClient*>();
+  const QList<TZynClient*> sessions = ServerInfoServices().Sessions ? ServerInfoServices().Sessions() : QList<TZynClient*>();
   for (TZynClient* client : sessions) {
     Sessions->addTab(client->Name());
     fSessionClients.append(client);
   }
   if (rtl::FindCmdLineSwitch(QStringLiteral("noclearing")) && Sessions->count() > 1) {
-    const int removed = Services().ClearingSupported && Services().ClearingSupported() ? 0 : 1;
+    const int removed = ServerInfoServices().ClearingSupported && ServerInfoServices().ClearingSupported() ? 0 : 1;
     const QSignalBlocker block(Sessions);
     Sessions->removeTab(removed);
     fSessionClients.removeAt(removed);
@@ -245,7 +245,7 @@ void TdlgServerInfo::FormShow() {
   if (small.pointSizeF() > 1) small.setPointSizeF(small.pointSizeF() - 1);
   TrafficHint->setFont(small);
   TrafficHint->setStyleSheet(QStringLiteral("color: #808080;"));
-  ShowLog->setVisible(!confirm && Services().LoggingTurnedOn && Services().LoggingTurnedOn());
+  ShowLog->setVisible(!confirm && ServerInfoServices().LoggingTurnedOn && ServerInfoServices().LoggingTurnedOn());
   RefreshValues();
   Timer->start();
 }
@@ -269,7 +269,7 @@ void TdlgServerInfo::RefreshValues() {
   lbBytesSent->setText(v.BytesSent);
   lbBytesRead->setText(v.BytesRead);
   if (bridge) lbReconnects->setText(v.Reconnects);
-  const rtl::TDateTime duration = Services().ConnectionDuration ? Services().ConnectionDuration(*client) : 0;
+  const rtl::TDateTime duration = ServerInfoServices().ConnectionDuration ? ServerInfoServices().ConnectionDuration(*client) : 0;
   lbConnectionTime->setText(rtl::FormatDateTime(QStringLiteral("tt"), duration));
   lbDllVersion->setText(LibraryVersionText(client->DllVersion(), client->MessageSet()));
   lbUserID->setText(client->UserId());
@@ -298,7 +298,7 @@ void ShowServerInfo(TZynClient* TradeEngine) {
     if (QWidget* main = forms::MainForm()) shared->setParent(main, shared->windowFlags());
   }
   TServerInfoOptions options;
-  if ((Services().MultiConnected && Services().MultiConnected()) || (TradeEngine && !TradeEngine->IsPrincipal()))
+  if ((ServerInfoServices().MultiConnected && ServerInfoServices().MultiConnected()) || (TradeEngine && !TradeEngine->IsPrincipal()))
     options.Include(sioMultipleConnections);
   shared->Display(TradeEngine, options);
 }
@@ -315,7 +315,7 @@ bool ConfirmConnection(TZynClient* TradeEngine) {
   const TZarelChannelStatus status = TradeEngine->ChannelStatus();
   if (status == mchCertRevoked) {
     const QString text = QStringLiteral("Server certificate is revoked");
-    if (Services().ConnectionRefused) Services().ConnectionRefused(text);
+    if (ServerInfoServices().ConnectionRefused) ServerInfoServices().ConnectionRefused(text);
     else forms::TaskMessageDlg(text, forms::mtError, {forms::mrOk}, 0, forms::mrOk, nullptr, QString());
     return false;
   }

@@ -16,7 +16,7 @@ namespace connection {
 
 namespace {
 
-constexpr int64_t kMicroPerSec = 1000000;
+constexpr int64_t kMicrosPerSecond = 1000000;
 // Without microseconds the engine's time lies anywhere in its second: take the
 // middle and tolerate the half second either way.
 constexpr int64_t kMissingMicro = 500000;
@@ -29,17 +29,17 @@ constexpr uint32_t kMinGWThreshold = 15;
 // Whole seconds of a difference of date-time values, rounded to the
 // microsecond first so that 15 s stored as a fraction of a day stays 15.
 int64_t WholeSeconds(rtl::TDateTime Days) {
-  return std::llround(std::fabs(Days) * 86400.0 * double(kMicroPerSec)) / kMicroPerSec;
+  return std::llround(std::fabs(Days) * 86400.0 * double(kMicrosPerSecond)) / kMicrosPerSecond;
 }
 
 // Whole seconds between two times of day the shorter way round the clock: the
 // engine and the gateway may pass midnight in different rows, and one day
 // added to only one of them is no lag.
 int64_t LagSeconds(rtl::TDateTime Days) {
-  constexpr int64_t kMicroPerDay = 86400 * kMicroPerSec;
+  constexpr int64_t kMicroPerDay = 86400 * kMicrosPerSecond;
   int64_t micro = std::llround(std::fabs(Days) * double(kMicroPerDay)) % kMicroPerDay;
   if (micro > kMicroPerDay / 2) micro = kMicroPerDay - micro;
-  return micro / kMicroPerSec;
+  return micro / kMicrosPerSecond;
 }
 
 bool HasValue(table::TVyxRecord* Row, table::TVyxColumn* Column) { return Column && !Row->GetIsNullC(Column); }

@@ -7,7 +7,7 @@ namespace {
 
 const QString kLayout = QStringLiteral("Layout");
 const QString kType = QStringLiteral("Type");
-const QString kName = QStringLiteral("Name");
+const QString kLayoutName = QStringLiteral("Name");
 const QString kCustom = QStringLiteral("custom");
 const QString kSession = QStringLiteral("session");
 
@@ -39,14 +39,14 @@ void TZarelLayouts::Enum(StringList& List) {
   List.BeginUpdate();
   List.Clear();
   for (const rtl::XmlNode& layout : Visible())
-    if (IsCustom(layout)) List.Add(layout.Attribute(kName));
+    if (IsCustom(layout)) List.Add(layout.Attribute(kLayoutName));
   List.EndUpdate();
 }
 
 rtl::XmlNode TZarelLayouts::Find(const QString& AName, bool Force) {
   for (const rtl::XmlNode& layout : Visible()) {
     if (AName.isEmpty() ? SameText(layout.Attribute(kType), kSession)
-                        : IsCustom(layout) && SameText(layout.Attribute(kName), AName))
+                        : IsCustom(layout) && SameText(layout.Attribute(kLayoutName), AName))
       return layout;
   }
   if (!Force) return {};
@@ -55,7 +55,7 @@ rtl::XmlNode TZarelLayouts::Find(const QString& AName, bool Force) {
     layout.SetAttribute(kType, kSession);
   } else {
     layout.SetAttribute(kType, kCustom);
-    layout.SetAttribute(kName, AName);
+    layout.SetAttribute(kLayoutName, AName);
   }
   if (!fMode.isEmpty()) layout.SetAttribute(QStringLiteral("Mode"), fMode);
   return layout;

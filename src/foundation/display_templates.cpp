@@ -11,9 +11,9 @@ namespace foundation {
 namespace {
 
 const QString kTemplate = QStringLiteral("Template");
-const QString kName = QStringLiteral("Name");
+const QString kTemplateName = QStringLiteral("Name");
 const QString kDefault = QStringLiteral("Default");
-const QString kCode = QStringLiteral("Code");
+const QString kTemplateCode = QStringLiteral("Code");
 
 }  // namespace
 
@@ -31,10 +31,10 @@ void TZarelTemplates::Load() {
 
 rtl::XmlNode TZarelTemplates::KindElement(const QString& AKind, const QString& ACode, bool Force) {
   rtl::XmlNode root = Document().DocumentElement();
-  if (rtl::XmlNode kind = root.FindChild(AKind, kCode, ACode)) return kind;
+  if (rtl::XmlNode kind = root.FindChild(AKind, kTemplateCode, ACode)) return kind;
   if (!Force) return {};
   rtl::XmlNode kind = root.AppendElement(AKind);
-  kind.SetAttribute(kCode, ACode);
+  kind.SetAttribute(kTemplateCode, ACode);
   return kind;
 }
 
@@ -47,14 +47,14 @@ rtl::XmlNode TZarelTemplates::Find(const QString& AKind, const QString& ACode, c
       if (t.BoolAttribute(kDefault, false)) return t;
     if (!Force) return {};
     rtl::XmlNode t = kind.AppendElement(kTemplate);
-    t.SetAttribute(kName, AName.isEmpty() ? kDefault : AName);
+    t.SetAttribute(kTemplateName, AName.isEmpty() ? kDefault : AName);
     t.SetBoolAttribute(kDefault, true);
     return t;
   }
-  if (rtl::XmlNode t = kind.FindChild(kTemplate, kName, AName)) return t;
+  if (rtl::XmlNode t = kind.FindChild(kTemplate, kTemplateName, AName)) return t;
   if (!Force) return {};
   rtl::XmlNode t = kind.AppendElement(kTemplate);
-  t.SetAttribute(kName, AName);
+  t.SetAttribute(kTemplateName, AName);
   t.SetBoolAttribute(kDefault, false);
   return t;
 }
@@ -66,10 +66,10 @@ void TZarelTemplates::Enum(const QString& AKind, const QString& ACode, StringLis
   const rtl::UpdateBracket update(List);
   List.Clear();
   for (const rtl::XmlNode& t : KindElement(AKind, ACode, false).Elements(kTemplate)) {
-    List.Add(t.Attribute(kName));
+    List.Add(t.Attribute(kTemplateName));
     if (!marked && t.BoolAttribute(kDefault, false)) {
       marked = true;
-      defaultName = t.Attribute(kName);
+      defaultName = t.Attribute(kTemplateName);
     }
   }
   List.Sort();
@@ -79,7 +79,7 @@ void TZarelTemplates::Enum(const QString& AKind, const QString& ACode, StringLis
 void TZarelTemplates::Drop(const QString& AKind, const QString& ACode, const QString& AName) {
   rtl::XmlNode kind = KindElement(AKind, ACode, false);
   for (const rtl::XmlNode& t : kind.Elements(kTemplate))
-    if (t.Attribute(kName).compare(AName, Qt::CaseInsensitive) == 0) kind.RemoveChild(t);
+    if (t.Attribute(kTemplateName).compare(AName, Qt::CaseInsensitive) == 0) kind.RemoveChild(t);
 }
 
 }  // namespace foundation

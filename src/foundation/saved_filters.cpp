@@ -12,8 +12,8 @@ namespace {
 
 const QString kTable = QStringLiteral("Table");
 const QString kFilter = QStringLiteral("Filter");
-const QString kCode = QStringLiteral("Code");
-const QString kName = QStringLiteral("Name");
+const QString kFilterCode = QStringLiteral("Code");
+const QString kFilterName = QStringLiteral("Name");
 
 }  // namespace
 
@@ -30,32 +30,32 @@ void TZarelFilters::Load() {
 
 rtl::XmlNode TZarelFilters::Find(const QString& ACode, const QString& AName, bool Force) {
   rtl::XmlNode root = Document().DocumentElement();
-  rtl::XmlNode table = root.FindChild(kTable, kCode, ACode);
+  rtl::XmlNode table = root.FindChild(kTable, kFilterCode, ACode);
   if (!table) {
     if (!Force) return {};
     table = root.AppendElement(kTable);
-    table.SetAttribute(kCode, ACode);
+    table.SetAttribute(kFilterCode, ACode);
   }
-  if (rtl::XmlNode filter = table.FindChild(kFilter, kName, AName)) return filter;
+  if (rtl::XmlNode filter = table.FindChild(kFilter, kFilterName, AName)) return filter;
   if (!Force) return {};
   rtl::XmlNode filter = table.AppendElement(kFilter);
-  filter.SetAttribute(kName, AName);
+  filter.SetAttribute(kFilterName, AName);
   return filter;
 }
 
 void TZarelFilters::Enum(const QString& ACode, StringList& List) {
   const rtl::UpdateBracket update(List);
   List.Clear();
-  for (const rtl::XmlNode& f : Document().DocumentElement().FindChild(kTable, kCode, ACode).Elements(kFilter))
-    List.Add(f.Attribute(kName));
+  for (const rtl::XmlNode& f : Document().DocumentElement().FindChild(kTable, kFilterCode, ACode).Elements(kFilter))
+    List.Add(f.Attribute(kFilterName));
   List.Sort();
 }
 
 void TZarelFilters::Drop(const QString& ACode, const QString& AName) {
   rtl::XmlNode root = Document().DocumentElement();
-  rtl::XmlNode table = root.FindChild(kTable, kCode, ACode);
+  rtl::XmlNode table = root.FindChild(kTable, kFilterCode, ACode);
   if (!table) return;
-  table.RemoveChild(table.FindChild(kFilter, kName, AName));
+  table.RemoveChild(table.FindChild(kFilter, kFilterName, AName));
   if (!table.HasChildNodes()) root.RemoveChild(table);
 }
 

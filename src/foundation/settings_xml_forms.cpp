@@ -20,7 +20,7 @@ int32_t Wrap32(int64_t Value) { return static_cast<int32_t>(static_cast<uint32_t
 int64_t RightOf(const QRect& R) { return int64_t(R.right()) + 1; }
 int64_t BottomOf(const QRect& R) { return int64_t(R.bottom()) + 1; }
 
-const QString kName = QStringLiteral("Name");
+const QString kFormName = QStringLiteral("Name");
 const QString kTag = QStringLiteral("Tag");
 
 // The property of that exact published name; nullptr when the class does not publish it.
@@ -152,7 +152,7 @@ void XmlWriteProperties(const rtl::XmlNode& Node, IPublishedObject* Obj, const Q
   const QList<TPublishedProperty> properties = Obj->PublishedProperties();
   if (Names.isEmpty()) {
     for (const TPublishedProperty& p : properties)
-      if (p.Name != kName && p.Name != kTag) XmlWriteProperty(Node, Obj, p);
+      if (p.Name != kFormName && p.Name != kTag) XmlWriteProperty(Node, Obj, p);
     return;
   }
   for (const QString& name : Names.split(QLatin1Char(',')))

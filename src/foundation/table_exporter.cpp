@@ -38,14 +38,14 @@ constexpr auto kWriteRetryPause = std::chrono::milliseconds(100);
 constexpr size_t kPendingBlock = 64 * 1024;
 
 template <class T>
-T LoadAt(const void* Data) {
+T LoadValueAt(const void* Data) {
   T value;
   std::memcpy(&value, Data, sizeof value);
   return value;
 }
 
-int WriteSigned(char* Out, int64_t Value) { return int(std::to_chars(Out, Out + 24, Value).ptr - Out); }
-int WriteUnsigned(char* Out, uint64_t Value) { return int(std::to_chars(Out, Out + 24, Value).ptr - Out); }
+int WriteSignedText(char* Out, int64_t Value) { return int(std::to_chars(Out, Out + 24, Value).ptr - Out); }
+int WriteUnsignedText(char* Out, uint64_t Value) { return int(std::to_chars(Out, Out + 24, Value).ptr - Out); }
 
 // A file written through QSaveFile: the bytes go to a temporary file beside
 // the target, which replaces the target only on Commit.
@@ -341,13 +341,13 @@ int TVyxExporter::DateText(TExportBuffer& Out, table::TVyxDataType DataType, con
       cache.TimeFormat != fs.LongTimeFormat) {
     QString text;
     if (DataType == dtDateTime) {
-      const double value = LoadAt<double>(Data);
+      const double value = LoadValueAt<double>(Data);
       text = rtl::FormatDateTime(fs.ShortDateFormat, value, fs);
       if (value != std::trunc(value)) text += u' ' + rtl::FormatDateTime(fs.LongTimeFormat, value, fs);
     } else if (DataType == dtDate) {
-      text = rtl::FormatDateTime(fs.ShortDateFormat, double(LoadAt<int32_t>(Data) - rtl::kDateDelta), fs);
+      text = rtl::FormatDateTime(fs.ShortDateFormat, double(LoadValueAt<int32_t>(Data) - rtl::kDateDelta), fs);
     } else {
-      text = rtl::FormatDateTime(fs.LongTimeFormat, double(LoadAt<int32_t>(Data)) / rtl::kMSecsPerDay, fs);
+      text = rtl::FormatDateTime(fs.LongTimeFormat, double(LoadValueAt<int32_t>(Data)) / rtl::kMSecsPerDay, fs);
     }
     cache.Type = DataType;
     cache.Bits = bits;
@@ -371,31 +371,31 @@ int TVyxExporter::FormatValue(TExportBuffer& Out, const void* Data, int Size, ta
   };
   switch (DataType) {
     case dtBoolean: Out.Append(*static_cast<const uint8_t*>(Data) ? 'Y' : 'N'); return 1;
-    case dtShort: return number([&](char* p) { return WriteSigned(p, LoadAt<int8_t>(Data)); });
-    case dtSmall: return number([&](char* p) { return WriteSigned(p, LoadAt<int16_t>(Data)); });
-    case dtInteger: return number([&](char* p) { return WriteSigned(p, LoadAt<int32_t>(Data)); });
-    case dtInt64: return number([&](char* p) { return WriteSigned(p, LoadAt<int64_t>(Data)); });
-    case dtByte: return number([&](char* p) { return WriteUnsigned(p, LoadAt<uint8_t>(Data)); });
-    case dtWord: return number([&](char* p) { return WriteUnsigned(p, LoadAt<uint16_t>(Data)); });
-    case dtCardinal: return number([&](char* p) { return WriteUnsigned(p, LoadAt<uint32_t>(Data)); });
-    case dtUInt64: return number([&](char* p) { return WriteUnsigned(p, LoadAt<uint64_t>(Data)); });
+    case dtShort: return number([&](char* p) { return WriteSignedText(p, LoadValueAt<int8_t>(Data)); });
+    case dtSmall: return number([&](char* p) { return WriteSignedText(p, LoadValueAt<int16_t>(Data)); });
+    case dtInteger: return number([&](char* p) { return WriteSignedText(p, LoadValueAt<int32_t>(Data)); });
+    case dtInt64: return number([&](char* p) { return WriteSignedText(p, LoadValueAt<int64_t>(Data)); });
+    case dtByte: return number([&](char* p) { return WriteUnsignedText(p, LoadValueAt<uint8_t>(Data)); });
+    case dtWord: return number([&](char* p) { return WriteUnsignedText(p, LoadValueAt<uint16_t>(Data)); });
+    case dtCardinal: return number([&](char* p) { return WriteUnsignedText(p, LoadValueAt<uint32_t>(Data)); });
+    case dtUInt64: return number([&](char* p) { return WriteUnsignedText(p, LoadValueAt<uint64_t>(Data)); });
     case dtChar:
     case dtAnsiString:
     case dtMemoString: return FormatText(Out, static_cast<const char*>(Data), Size);
     case dtDouble:
       return number([&](char* p) {
-        return ExportDoubleText(p, LoadAt<double>(Data), Places.Precision, Places.Decimals, DecimalByte());
+        return ExportDoubleText(p, LoadValueAt<double>(Data), Places.Precision, Places.Decimals, DecimalByte());
       });
     case dtCurrency:
       return number([&](char* p) {
         const int decimals = Places.Decimals < 0 ? fs.CurrencyDecimals : Places.Decimals;
-        return ExportCurrencyText(p, LoadAt<int64_t>(Data), std::max<int>(Places.Precision, 2), decimals,
+        return ExportCurrencyText(p, LoadValueAt<int64_t>(Data), std::max<int>(Places.Precision, 2), decimals,
                                   DecimalByte());
       });
     case dtFixed:
       return number([&](char* p) {
         const auto* bytes = static_cast<const char*>(Data);
-        return ExportFixedText(p, LoadAt<int64_t>(bytes), LoadAt<int16_t>(bytes + 8), Places.Precision,
+        return ExportFixedText(p, LoadValueAt<int64_t>(bytes), LoadValueAt<int16_t>(bytes + 8), Places.Precision,
                                Places.Decimals, DecimalByte());
       });
     case dtDateTime:

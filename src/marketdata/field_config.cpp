@@ -22,7 +22,7 @@ const QString kConfigureSource = QStringLiteral("TZarelField.Configure");
 
 QString TableName(const TZarelMessage* Table) { return Table ? Table->Name() : QString(); }
 
-bool IsOptional(const rtl::XmlNode& Element) {
+bool IsOptionalModifier(const rtl::XmlNode& Element) {
   return rtl::SameAsciiText(Element.Attribute(QStringLiteral("Use")), QStringLiteral("optional"));
 }
 
@@ -121,7 +121,7 @@ void TZarelField::ApplyTypeModifier(const rtl::XmlNode& Element) {
     return;
   }
   if (!known) RaiseZynError(kConfigureSource, kUnknownTypeModifier, modifier, table, fName);
-  if (!IsOptional(Element)) RaiseZynError(kConfigureSource, kNotAllowedTypeModifier, modifier, table, fName);
+  if (!IsOptionalModifier(Element)) RaiseZynError(kConfigureSource, kNotAllowedTypeModifier, modifier, table, fName);
 }
 
 void TZarelField::ApplyLatName(const rtl::XmlNode& Element) {
@@ -136,7 +136,7 @@ void TZarelField::ApplyLatName(const rtl::XmlNode& Element) {
   }
   // A twin that only some interfaces have is declared optional beside.
   const rtl::XmlNode twin = Element.Parent().FindChild(QStringLiteral("Field"), QStringLiteral("Name"), latName);
-  if (!twin.IsNull() && IsOptional(twin)) return;
+  if (!twin.IsNull() && IsOptionalModifier(twin)) return;
   RaiseZynError(kConfigureSource, kUnknownLatName, latName, TableName(Message()), fName);
 }
 

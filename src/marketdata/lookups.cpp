@@ -15,7 +15,7 @@ namespace {
 
 const QString kAddSource = QStringLiteral("TZarelLookups.Add");
 
-bool IsOptional(const rtl::XmlNode& Element) {
+bool IsOptionalLookup(const rtl::XmlNode& Element) {
   return rtl::SameAsciiText(Element.Attribute(QStringLiteral("Use")), QStringLiteral("optional"));
 }
 
@@ -61,7 +61,7 @@ void TZarelLookups::Add(const rtl::XmlNode& Node, const rtl::XmlNode& TableConfi
   if (!RequiresMet(fMessage, Node)) return;
   const QString name = RequiredAttribute(Node, QStringLiteral("Name"));
   const QString lookupTable = RequiredAttribute(Node, QStringLiteral("LookupTable"));
-  const bool optional = IsOptional(Node);
+  const bool optional = IsOptionalLookup(Node);
   const QString messageName = fMessage->Name();
 
   TZarelMessage* lookupMsg = FindLookupTable(fMessage, lookupTable);

@@ -21,7 +21,7 @@
 namespace marketdata {
 namespace {
 
-constexpr uint32_t kMinStepMethods = (1u << 20) | (1u << 21);
+constexpr uint32_t kRowMinStepMethods = (1u << 20) | (1u << 21);
 
 table::TVyxColumn* ColumnOf(const TZarelField* Field) { return Field ? Field->VyxColumn() : nullptr; }
 
@@ -172,7 +172,7 @@ void TZarelMessage::RowPropsFromRecord(table::TVyxRecord* Row, TZarelSecurityPro
   table::TVyxColumn* minStep = ColumnOf(fOutput->MinStep());
   table::TVyxColumn* board = ColumnOf(fOutput->SecBoard());
   if (minStep == nullptr || board == nullptr) return;
-  if ((BoardOrderMethodsOfRow(Market(), Row, board) & kMinStepMethods) == 0) {
+  if ((BoardOrderMethodsOfRow(Market(), Row, board) & kRowMinStepMethods) == 0) {
     Props.MinStepDecimals = Props.Decimals;
     return;
   }

@@ -41,14 +41,14 @@ constexpr TFieldTypeName kFieldTypes[] = {
 // A Char field this wide or wider is kept as a memo string.
 constexpr int kMemoFieldSize = 64;
 
-struct TStorableName {
+struct TStorableKind {
   TStorableTableType Type;
   const char* Name;
 };
-constexpr TStorableName kStorableNames[] = {
+constexpr TStorableKind kStorableKinds[] = {
     {sttNone, "none"}, {sttSession, "session"}, {sttLocal, "local"}, {sttGlobal, "global"}};
 
-bool IsOptional(const rtl::XmlNode& Element) {
+bool IsOptionalTable(const rtl::XmlNode& Element) {
   return rtl::SameAsciiText(Element.Attribute(QStringLiteral("Use")), QStringLiteral("optional"));
 }
 
@@ -104,7 +104,7 @@ void TZarelIface::ApplyHBConfiguration() {
 void TZarelIface::CreateTable(const rtl::XmlNode& Element) {
   const QString name = RequiredAttribute(Element, QStringLiteral("Name"));
   if (fTables->Find(name) != nullptr) {
-    if (IsOptional(Element)) return;
+    if (IsOptionalTable(Element)) return;
     RaiseZynError(kCreateTableSource, kTableExists, name);
   }
   auto table = std::make_unique<TZarelMessage>(true);
@@ -147,10 +147,10 @@ void TZarelIface::CreateTable(const rtl::XmlNode& Element) {
   } else {
     table->SetNotHBTable(true);
     const QString storable = Element.Attribute(QStringLiteral("Storable"), QStringLiteral("none"));
-    const auto* kind = std::find_if(std::begin(kStorableNames), std::end(kStorableNames), [&](const TStorableName& s) {
+    const auto* kind = std::find_if(std::begin(kStorableKinds), std::end(kStorableKinds), [&](const TStorableKind& s) {
       return rtl::SameAsciiText(storable, QString::fromLatin1(s.Name));
     });
-    if (kind == std::end(kStorableNames)) throw rtl::Exception(rtl::Format(kInvalidStorable, storable, name));
+    if (kind == std::end(kStorableKinds)) throw rtl::Exception(rtl::Format(kInvalidStorable, storable, name));
     table->SetStorable(kind->Type);
     int offset = 0;
     for (const rtl::XmlNode& e : Element.Elements(QStringLiteral("Field"))) {

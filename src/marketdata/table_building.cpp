@@ -65,7 +65,7 @@ TVyxColumn* AddEnumTextColumn(TVyxTableColumnList* Columns, TVyxColumn* Source, 
   return text;
 }
 
-bool IsOptional(const rtl::XmlNode& Element) {
+bool IsOptionalAdd(const rtl::XmlNode& Element) {
   return rtl::SameAsciiText(Element.Attribute(QStringLiteral("Use")), QStringLiteral("optional"));
 }
 
@@ -191,7 +191,7 @@ void TZarelMessage::CreateAddedColumns(QString& PrimaryKey) {
   const QString ifaceName = market ? market->Name() : QString();
   for (const rtl::XmlNode& add : AddedFields()) {
     const QString name = RequiredAttribute(add, QStringLiteral("Name"));
-    if (columns->Find(name) != nullptr && IsOptional(add)) continue;
+    if (columns->Find(name) != nullptr && IsOptionalAdd(add)) continue;
     if (!RequiresMet(this, add)) continue;
 
     const QString typeText = add.Attribute(QStringLiteral("Type"), QStringLiteral("Char"));

@@ -5,6 +5,7 @@
 #include "rtl/variant.h"
 #include "rtl/variant_internal.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -32,9 +33,14 @@ enum Cls : uint8_t { Em, Nu, Bo, I1, U1, I2, U2, I4, U4, I8, U8, Sg, Db, Cy, Dt,
 // Empty acts as zero beside numbers and dates, as false beside a Boolean and as
 // the empty text beside a string. Small integers work as Integer; a signed and
 // an unsigned kind meet in the signed kind that holds both.
-enum Common : uint8_t { N, B, I, W, L, Q, S, D, C, T, X };
+// A scoped enumeration: the one-letter names are brought in only where the
+// kinds are read (using enum), so that they never meet another file's names.
+enum class Common : uint8_t { N, B, I, W, L, Q, S, D, C, T, X };
 
-constexpr Common kCommon[kClassCount][kClassCount] = {
+using CommonRow = std::array<Common, kClassCount>;
+constexpr std::array<CommonRow, kClassCount> kCommon = [] {
+  using enum Common;
+  return std::array<CommonRow, kClassCount>{{
     //        Em Nu Bo I1 U1 I2 U2 I4 U4 I8 U8 Sg Db Cy Dt St
     /* Em */ {I, N, B, I, I, I, I, I, W, L, Q, S, D, C, T, X},
     /* Nu */ {N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N},
@@ -52,7 +58,8 @@ constexpr Common kCommon[kClassCount][kClassCount] = {
     /* Cy */ {C, N, C, C, C, C, C, C, C, C, C, D, D, C, T, C},
     /* Dt */ {T, N, T, T, T, T, T, T, T, T, T, T, T, T, T, T},
     /* St */ {X, N, B, D, D, D, D, D, D, D, D, D, D, C, T, X},
-};
+  }};
+}();
 
 constexpr bool TableIsSymmetric() {
   for (int a = 0; a < kClassCount; ++a)
@@ -85,6 +92,7 @@ Cls ClassOf(const Variant& Value) {
 }
 
 VarType IntegerKind(Common Character) {
+  using enum Common;
   switch (Character) {
     case W: return varLongWord;
     case L: return varInt64;
@@ -197,6 +205,7 @@ TVariantRelationship Order(const T& Left, const T& Right) {
 }
 
 TVariantRelationship CompareStandard(const Variant& Left, const Variant& Right) {
+  using enum Common;
   const Cls ca = ClassOf(Left), cb = ClassOf(Right);
   if (ca == Xx || cb == Xx) VarInvalidOp();
   if (ca == Nu || cb == Nu) return ca == cb ? vrEqual : vrNotEqual;
@@ -278,6 +287,7 @@ bool IsBitwiseOp(TVarOp Op) {
 }
 
 Variant StandardBinary(const Variant& Left, const Variant& Right, TVarOp Op) {
+  using enum Common;
   const Cls ca = ClassOf(Left), cb = ClassOf(Right);
   if (ca == Xx || cb == Xx) VarInvalidOp();
   Common common = kCommon[ca][cb];
@@ -356,6 +366,7 @@ Variant VarBinaryOp(const Variant& Left, const Variant& Right, TVarOp Op) {
 }
 
 Variant VarUnaryOp(const Variant& Value, TVarOp Op) {
+  using enum Common;
   if (Op != opNegate && Op != opNot) VarInvalidOp();
   if (Value.IsNull()) return Variant::Null();
   if (Value.IsCustom()) {

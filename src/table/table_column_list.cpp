@@ -36,7 +36,7 @@ constexpr int kScanLimit = 10;
 
 // Names enter the name index only in 7-bit ASCII; refusing them before the
 // column joins the list keeps a failed insertion from leaving half a layout.
-void CheckIndexName(const QString& Name) {
+void CheckColumnIndexName(const QString& Name) {
   TVyxStringList probe;
   probe.Add(Name);
 }
@@ -66,9 +66,9 @@ TVyxColumn* TVyxTableColumnList::Find(const QString& Name) const {
 
 void TVyxTableColumnList::Notification(TNotification& N) {
   if (N.Action == acPrepareInsert && N.Sender == this && N.Target)
-    CheckIndexName(static_cast<TVyxColumn*>(N.Target)->Name());
+    CheckColumnIndexName(static_cast<TVyxColumn*>(N.Target)->Name());
   else if (N.Action == acPrepareRename && N.Sender && N.Sender != this && N.Sender->Owner() == this)
-    CheckIndexName(static_cast<TVyxColumn*>(N.Sender)->Name());
+    CheckColumnIndexName(static_cast<TVyxColumn*>(N.Sender)->Name());
   TVyxColumnList::Notification(N);
 }
 

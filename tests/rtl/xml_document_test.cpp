@@ -16,7 +16,7 @@ using rtl::XmlNode;
 
 namespace {
 
-QByteArray ReadAll(const QString& Path) {
+QByteArray ReadFile(const QString& Path) {
   QFile f(Path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -422,7 +422,7 @@ TEST(XmlDocument, FilesRoundTripAndMissingFileIsOpenError) {
   XmlDocument back;
   back.LoadFromFile(path);
   ExpectTrickyContent(back);
-  EXPECT_EQ(ReadAll(path), TrickyDocument("windows-1251").SaveToBytes());
+  EXPECT_EQ(ReadFile(path), TrickyDocument("windows-1251").SaveToBytes());
   EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.xml")), rtl::EFOpenError);
   EXPECT_TRUE(back.DocumentElement().IsNull());
   EXPECT_THROW(TrickyDocument("UTF-8").SaveToFile(dir.filePath("no/such/dir/doc.xml")), rtl::EFCreateError);

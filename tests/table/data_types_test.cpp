@@ -19,7 +19,7 @@ using rtl::Variant;
 namespace {
 
 template <class E, class F>
-QString MessageOf(F&& f) {
+QString RaisedMessageOf(F&& f) {
   try {
     f();
   } catch (const E& e) {
@@ -174,10 +174,10 @@ TEST(DataTypes, ErrorsOfTheConversions) {
   int size = 0;
   for (int code : {int(dtUnknown), int(dtExtended), 22, 255}) {
     const auto type = TVyxDataType(code);
-    EXPECT_EQ(MessageOf<EVyxError>([&] { DataToVariant(type, buffer, 1); }), QStringLiteral("Unsupported datatype!!!"));
-    EXPECT_EQ(MessageOf<EVyxError>([&] { VariantToData(type, Variant(1), buffer, size, 16); }),
+    EXPECT_EQ(RaisedMessageOf<EVyxError>([&] { DataToVariant(type, buffer, 1); }), QStringLiteral("Unsupported datatype!!!"));
+    EXPECT_EQ(RaisedMessageOf<EVyxError>([&] { VariantToData(type, Variant(1), buffer, size, 16); }),
               QStringLiteral("Unsupported datatype!!!"));
-    EXPECT_EQ(MessageOf<EVyxError>([&] { CompareData(type, buffer, buffer, 1, 1, {}); }),
+    EXPECT_EQ(RaisedMessageOf<EVyxError>([&] { CompareData(type, buffer, buffer, 1, 1, {}); }),
               QStringLiteral("Data type not supported in comparison"));
   }
   std::memcpy(buffer, "keep", 4);
@@ -187,7 +187,7 @@ TEST(DataTypes, ErrorsOfTheConversions) {
   EXPECT_EQ(size, 9);
 
   const int32_t badDay = 0, badTime = 86400000, negativeTime = -1;
-  EXPECT_EQ(MessageOf<rtl::EConvertError>([&] { DataToVariant(dtDate, &badDay, 4); }),
+  EXPECT_EQ(RaisedMessageOf<rtl::EConvertError>([&] { DataToVariant(dtDate, &badDay, 4); }),
             QStringLiteral("'0.0' is not a valid timestamp"));
   EXPECT_THROW(DataToVariant(dtTime, &badTime, 4), rtl::EConvertError);
   EXPECT_THROW(DataToVariant(dtTime, &negativeTime, 4), rtl::EConvertError);
@@ -284,7 +284,7 @@ TEST(DataTypes, CustomDataComparesThroughItsComparableValue) {
   SetInterfaceAt(&cells[2], plain.get());
   EXPECT_LT(CompareData(dtCustomData, &cells[0], &cells[1], 8, 8, {}), 0);
   EXPECT_EQ(CompareData(dtCustomData, &cells[1], &cells[1], 8, 8, {}), 0);
-  EXPECT_EQ(MessageOf<EVyxError>([&] { CompareData(dtCustomData, &cells[2], &cells[0], 8, 8, {}); }),
+  EXPECT_EQ(RaisedMessageOf<EVyxError>([&] { CompareData(dtCustomData, &cells[2], &cells[0], 8, 8, {}); }),
             QStringLiteral("Data type not supported in comparison"));
   rtl::IInterface* empty = nullptr;
   EXPECT_THROW(CompareData(dtCustomData, &empty, &cells[0], 8, 8, {}), EVyxError);

@@ -13,7 +13,7 @@ using namespace table;
 namespace {
 
 // A root that records every notification reaching it, as "sender action target index".
-struct Log : TVyxItem {
+struct LogItem : TVyxItem {
   std::vector<std::string> lines;
   std::vector<TVyxAction> veto;
   static std::string Who(TVyxItem* item) {
@@ -44,7 +44,7 @@ struct Built : TVyxActiveItem {
 }  // namespace
 
 TEST(VyxList, InsertAndDeleteSendTheirPairsAndFreeOwnedItems) {
-  Log root;
+  LogItem root;
   {
     TVyxNameList list(&root, true, false);
     list.Add(new Tracked("A"));
@@ -61,7 +61,7 @@ TEST(VyxList, InsertAndDeleteSendTheirPairsAndFreeOwnedItems) {
 }
 
 TEST(VyxList, FreeingAnOwnedItemRemovesItOnceWithTheDeletePair) {
-  Log root;
+  LogItem root;
   TVyxNameList list(&root, true, false);
   auto* a = new Tracked("A");
   list.Add(a);
@@ -74,7 +74,7 @@ TEST(VyxList, FreeingAnOwnedItemRemovesItOnceWithTheDeletePair) {
 }
 
 TEST(VyxList, VetoedPrepareLeavesTheListUnchanged) {
-  Log root;
+  LogItem root;
   TVyxNameList list(&root, true, false);
   list.Add(new Tracked("A"));
   root.veto = {acPrepareDelete};
@@ -148,7 +148,7 @@ TEST(VyxList, IndexChecksAndMoves) {
 }
 
 TEST(VyxNameList, NamesAreUniqueWithoutCase) {
-  Log root;
+  LogItem root;
   TVyxNameList list(&root, true, false);
   list.Add(new Tracked("Price"));
   auto* dup = new Tracked("price");
@@ -175,7 +175,7 @@ TEST(VyxNameList, NamesAreUniqueWithoutCase) {
 }
 
 TEST(VyxNameList, RenameVetoRestoresTheOldName) {
-  Log root;
+  LogItem root;
   TVyxNameList list(&root, true, false);
   auto* price = new Tracked("Price");
   list.Add(price);
@@ -201,7 +201,7 @@ TEST(VyxNameList, SortByName) {
 
 TEST(VyxActiveList, ItemsAreBuiltExactlyWhileActiveInAnActiveList) {
   std::vector<std::string> log;
-  Log root;
+  LogItem root;
   TVyxActiveList views(&root, nullptr);
   auto* v1 = new Built("V1", &log);
   auto* v2 = new Built("V2", &log);
@@ -237,7 +237,7 @@ TEST(VyxActiveList, AFailedBuildLeavesTheItemReleased) {
 }
 
 TEST(VyxItem, AVetoedFreeLeavesTheItemAndALaterFreeAnnouncesAgain) {
-  Log root;
+  LogItem root;
   TVyxNameList list(&root, true, false);
   auto* a = new Tracked("A");
   list.Add(a);

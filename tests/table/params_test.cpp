@@ -40,7 +40,7 @@ Variant DateTime(int h, int n, int s, int ms) {
   return Variant::FromDate(rtl::EncodeDate(2024, 3, 15) + rtl::EncodeTime(h, n, s, ms));
 }
 
-QString ErrorOf(const std::function<void()>& f) {
+QString RaisedText(const std::function<void()>& f) {
   try {
     f();
   } catch (const rtl::Exception& e) {
@@ -410,7 +410,7 @@ TEST(Params, MatchWithoutAList) {
   TVyxParam odd;
   odd.SetRelation(static_cast<TVyxRelation>(12));
   odd.SetValue(1);
-  EXPECT_EQ(ErrorOf([&] { odd.Match(1); }), QStringLiteral("Matching not implemented for \"12\""));
+  EXPECT_EQ(RaisedText([&] { odd.Match(1); }), QStringLiteral("Matching not implemented for \"12\""));
 }
 
 TEST(Params, MatchWithAList) {
@@ -430,7 +430,7 @@ TEST(Params, MatchWithAList) {
     TVyxParam p;
     p.SetRelation(r);
     p.SetValue(rtl::VarArrayOf({1}));
-    EXPECT_EQ(ErrorOf([&] { p.Match(1); }),
+    EXPECT_EQ(RaisedText([&] { p.Match(1); }),
               QStringLiteral("List matching not implemented for \"%1\"").arg(QLatin1String(RelationNames[r])));
   }
 }
@@ -524,8 +524,8 @@ TEST(Params, AssignCopiesEverythingButDataAndOnChange) {
 
   TVyxValues values(nullptr);
   TVyxValue* value = values.Add();
-  EXPECT_EQ(ErrorOf([&] { value->Assign(&source); }), QStringLiteral("Cannot assign a TVyxParam to a TVyxValue"));
-  EXPECT_EQ(ErrorOf([&] { source.Assign(value); }), QStringLiteral("Cannot assign a TVyxValue to a TVyxParam"));
+  EXPECT_EQ(RaisedText([&] { value->Assign(&source); }), QStringLiteral("Cannot assign a TVyxParam to a TVyxValue"));
+  EXPECT_EQ(RaisedText([&] { source.Assign(value); }), QStringLiteral("Cannot assign a TVyxValue to a TVyxParam"));
 }
 
 TEST(Params, SetAssignCopiesEnabledAndEveryParameterInOneUpdate) {
@@ -563,7 +563,7 @@ TEST(Params, AddThatFailsFreesTheNewParameter) {
   seen.Watch(set);
   Variant value;
   value.SetCustom(fragile.TypeCode(), 1);
-  EXPECT_EQ(ErrorOf([&] { set.Add(QStringLiteral("B"), value); }), QStringLiteral("no copies"));
+  EXPECT_EQ(RaisedText([&] { set.Add(QStringLiteral("B"), value); }), QStringLiteral("no copies"));
   EXPECT_EQ(set.Count(), 1);
   EXPECT_FALSE(set.Locked());
   EXPECT_EQ(seen.updates.size(), 1u);

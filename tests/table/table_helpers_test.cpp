@@ -85,7 +85,7 @@ struct Fixture {
   }
 };
 
-QString ErrorOf(const std::function<void()>& F) {
+QString VyxErrorOf(const std::function<void()>& F) {
   try {
     F();
   } catch (const table::EVyxError& e) {
@@ -115,17 +115,17 @@ TEST(TableHelper, BindsTheFirstAlternativeTheStoreHas) {
 
 TEST(TableHelper, MissingTableRaisesWithTheClassNameUnlessOptional) {
   Fixture f;
-  EXPECT_EQ(ErrorOf([&] { CreateHelper<TSecsHelper>(f.store.get(), nullptr, false); }),
+  EXPECT_EQ(VyxErrorOf([&] { CreateHelper<TSecsHelper>(f.store.get(), nullptr, false); }),
             QStringLiteral("Item named \"TSecsHelper\" not found"));
   auto optional = CreateHelper<TSecsHelper>(f.store.get(), nullptr, true);
   EXPECT_FALSE(optional->Exists());
   EXPECT_EQ(optional->fCode, nullptr);
-  EXPECT_EQ(ErrorOf([&] { optional->Need(); }), QStringLiteral("Item named \"TSecsHelper\" not found"));
+  EXPECT_EQ(VyxErrorOf([&] { optional->Need(); }), QStringLiteral("Item named \"TSecsHelper\" not found"));
   auto schedule = CreateHelper<TScheduleHelper>(f.store.get(), nullptr);  // declared taOptional
   EXPECT_FALSE(schedule->Exists());
   // The table declaration is not inherited.
   f.AddTable("SECS", {"SECCODE", "SHORTNAME", "SECBOARD"});
-  EXPECT_EQ(ErrorOf([&] { CreateHelper<TDerivedSecsHelper>(f.store.get(), nullptr, false); }),
+  EXPECT_EQ(VyxErrorOf([&] { CreateHelper<TDerivedSecsHelper>(f.store.get(), nullptr, false); }),
             QStringLiteral("Item named \"TDerivedSecsHelper\" not found"));
   auto derived = CreateHelper<TDerivedSecsHelper>(f.store.get(), f.store->Tables()->FindTable(QStringLiteral("SECS")),
                                                   false);
@@ -136,13 +136,13 @@ TEST(TableHelper, MissingTableRaisesWithTheClassNameUnlessOptional) {
 TEST(TableHelper, MissingColumnReportsTheNameListAsDeclared) {
   Fixture f;
   f.AddTable("SECS", {"SECCODE"});
-  EXPECT_EQ(ErrorOf([&] { CreateHelper<TSecsHelper>(f.store.get(), nullptr, false); }),
+  EXPECT_EQ(VyxErrorOf([&] { CreateHelper<TSecsHelper>(f.store.get(), nullptr, false); }),
             QStringLiteral("Item named \"SECS.SHORTNAME;SECNAME\" not found"));
   f.AddTable("SCHEDULE", {"TIME"});
-  EXPECT_EQ(ErrorOf([&] { CreateHelper<TScheduleHelper>(f.store.get(), nullptr); }),
+  EXPECT_EQ(VyxErrorOf([&] { CreateHelper<TScheduleHelper>(f.store.get(), nullptr); }),
             QStringLiteral("Item named \"SCHEDULE.NOSUCH\" not found"));  // fields in member order
   TVyxColumn preset(QStringLiteral("P"), table::dtInteger);
-  EXPECT_EQ(ErrorOf([&] { CreateHelper<TScheduleHelper>(f.store.get(), &preset); }),
+  EXPECT_EQ(VyxErrorOf([&] { CreateHelper<TScheduleHelper>(f.store.get(), &preset); }),
             QStringLiteral("Item named \"SCHEDULE.EVENTTYPE\" not found"));
 }
 
@@ -161,9 +161,9 @@ TEST(TableHelper, NeedReportsOnlyListedEmptyMembers) {
   Fixture f;
   f.AddTable("SECS", {"SECCODE", "SHORTNAME"});
   auto h = CreateHelper<TSecsHelper>(f.store.get(), nullptr, false);
-  EXPECT_EQ(ErrorOf([&] { h->Need({&h->fCode, &h->fLot}); }), QStringLiteral("Item named \"SECS.LOTSIZE\" not found"));
-  EXPECT_EQ(ErrorOf([&] { h->Need({&h->fCode, &h->fName}); }), QStringLiteral("no error"));
-  EXPECT_EQ(ErrorOf([&] { h->Need(); }), QStringLiteral("no error"));
+  EXPECT_EQ(VyxErrorOf([&] { h->Need({&h->fCode, &h->fLot}); }), QStringLiteral("Item named \"SECS.LOTSIZE\" not found"));
+  EXPECT_EQ(VyxErrorOf([&] { h->Need({&h->fCode, &h->fName}); }), QStringLiteral("no error"));
+  EXPECT_EQ(VyxErrorOf([&] { h->Need(); }), QStringLiteral("no error"));
 }
 
 TEST(TableHelper, UpdateBracketsTheTable) {

@@ -16,16 +16,16 @@ using namespace tabletest;
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Utf8Text(const char* text) { return QString::fromUtf8(text); }
 
 // Rows numbered from 0: I and Z integers (Z zero-empty), B a byte, S and T
 // texts, D a double, W wide text. Row 0 is null everywhere.
-struct Rows {
-  TablePtr table = MakeTable(Q("T"), {{"I", dtInteger}, {"Z", dtInteger}, {"B", dtByte}, {"S", dtAnsiString},
+struct FilterRows {
+  TablePtr table = MakeTable(Utf8Text("T"), {{"I", dtInteger}, {"Z", dtInteger}, {"B", dtByte}, {"S", dtAnsiString},
                                       {"T", dtAnsiString}, {"D", dtDouble}, {"W", dtWideString}});
   std::vector<TVyxRecord*> rows;
-  Rows() {
-    table->Columns()->Find(Q("Z"))->SetAttributes({caAllowNull, caZeroEmpty});
+  FilterRows() {
+    table->Columns()->Find(Utf8Text("Z"))->SetAttributes({caAllowNull, caZeroEmpty});
     const std::vector<TVyxRowValues> values = {
         {Null(), Null(), Null(), Null(), Null(), Null(), Null()},
         {Int(0), Int(0), Int(44), Text("abc"), Text("xyz"), Variant(1.5), Text("Ёлка abc")},
@@ -55,7 +55,7 @@ struct ParamCase {
 };
 
 void Fill(TVyxParams& set, const ParamCase& c) {
-  TVyxParam* p = set.Add(Q(c.name), c.list || c.values.empty() ? Variant() : c.values[0]);
+  TVyxParam* p = set.Add(Utf8Text(c.name), c.list || c.values.empty() ? Variant() : c.values[0]);
   p->SetRelation(c.relation);
   if (c.list)
     for (const Variant& v : c.values) p->Items()->Add()->SetValue(v);
@@ -89,66 +89,66 @@ TEST(ParamsFilter, RelationsOverNullAndPresentValues) {
       {"D", prEQ, {Variant(1.5)}, true, ""},  // no list test on doubles
       {"B", prEQ, {Variant(300)}, false, "1"},  // 300 keeps its low byte, 44
       {"Z", prEQ, {Variant(int64_t(1) << 40)}, false, "6"},  // clamped to the largest Integer
-      {"S", prGT, {Variant(Q("abc"))}, false, "2 3 4 6"},  // locale order: "abc" < "ABC"
-      {"S", prEQ, {Variant(Q("abc"))}, false, "1"},
-      {"S", prCS, {Variant(Q("BC"))}, false, "1 2"},
-      {"S", prNS, {Variant(Q("BC"))}, false, "0 3 4 5 6"},
-      {"S", prEQ, {Variant(Q("b")), Variant(Q("x"))}, true, "3 6"},
-      {"S;T", prCS, {Variant(Q("abc"))}, false, "1 2 3"},
-      {"S;T", prNS, {Variant(Q("sber"))}, false, "0 1 3 4 5"},  // neither column holds it
-      {"W", prEQ, {Variant(Q("abc"))}, false, "3"},
-      {"W", prCS, {Variant(Q("BC"))}, false, "1 2 3"},  // wide text folds a..z only
-      {"W", prCS, {Variant(Q("ЁЛКА"))}, false, ""},
-      {"W", prNE, {Variant(Q("abc"))}, false, "0 1 2 4 5 6"},
-      {"W", prEQ, {Variant(Q("b")), Variant(Q("ёлка"))}, true, "4 5"},
+      {"S", prGT, {Variant(Utf8Text("abc"))}, false, "2 3 4 6"},  // locale order: "abc" < "ABC"
+      {"S", prEQ, {Variant(Utf8Text("abc"))}, false, "1"},
+      {"S", prCS, {Variant(Utf8Text("BC"))}, false, "1 2"},
+      {"S", prNS, {Variant(Utf8Text("BC"))}, false, "0 3 4 5 6"},
+      {"S", prEQ, {Variant(Utf8Text("b")), Variant(Utf8Text("x"))}, true, "3 6"},
+      {"S;T", prCS, {Variant(Utf8Text("abc"))}, false, "1 2 3"},
+      {"S;T", prNS, {Variant(Utf8Text("sber"))}, false, "0 1 3 4 5"},  // neither column holds it
+      {"W", prEQ, {Variant(Utf8Text("abc"))}, false, "3"},
+      {"W", prCS, {Variant(Utf8Text("BC"))}, false, "1 2 3"},  // wide text folds a..z only
+      {"W", prCS, {Variant(Utf8Text("ЁЛКА"))}, false, ""},
+      {"W", prNE, {Variant(Utf8Text("abc"))}, false, "0 1 2 4 5 6"},
+      {"W", prEQ, {Variant(Utf8Text("b")), Variant(Utf8Text("ёлка"))}, true, "4 5"},
       {"NONE", prEQ, {Variant(1)}, false, "0 1 2 3 4 5 6"},
   };
-  Rows r;
+  FilterRows r;
   for (const ParamCase& c : cases) {
     TVyxParams set;
     Fill(set, c);
     TParamsFilter f(r.table.get());
     f.Setup(&set);
-    EXPECT_EQ(r.Passing(f), Q(c.expect)) << c.name << ' ' << RelationNames[c.relation];
+    EXPECT_EQ(r.Passing(f), Utf8Text(c.expect)) << c.name << ' ' << RelationNames[c.relation];
   }
 }
 
 TEST(ParamsFilter, IsNullOverTwoColumnsKeepsTheFirstColumnsResult) {
-  Rows r;
+  FilterRows r;
   TVyxParams set;
-  set.Add(Q("Z;T"), Variant())->SetRelation(prEN);
+  set.Add(Utf8Text("Z;T"), Variant())->SetRelation(prEN);
   TParamsFilter f(r.table.get());
   f.Setup(&set);
   // Row 4: Z null (passes at once); row 1: Z zero-empty; row 5: Z=10, T present.
-  EXPECT_EQ(r.Passing(f), Q("0 1 4"));
+  EXPECT_EQ(r.Passing(f), Utf8Text("0 1 4"));
 }
 
 TEST(ParamsFilter, DisabledSetsAndUnusableParametersAddNoTest) {
-  Rows r;
+  FilterRows r;
   TVyxParams set;
-  set.Add(Q("I"), Variant(5))->SetEnabled(false);
+  set.Add(Utf8Text("I"), Variant(5))->SetEnabled(false);
   TParamsFilter f(r.table.get());
   f.Setup(&set);
   EXPECT_FALSE(f.Active());
-  EXPECT_EQ(r.Passing(f), Q("0 1 2 3 4 5 6"));
+  EXPECT_EQ(r.Passing(f), Utf8Text("0 1 2 3 4 5 6"));
 
   TVyxParams mixed;
-  mixed.Add(Q("I"), Variant(Q("not a number")));
-  mixed.Add(Q("S"), Variant(Q("b")));
+  mixed.Add(Utf8Text("I"), Variant(Utf8Text("not a number")));
+  mixed.Add(Utf8Text("S"), Variant(Utf8Text("b")));
   f.Setup(&mixed);
   EXPECT_TRUE(f.Active());
-  EXPECT_EQ(r.Passing(f), Q("3"));
+  EXPECT_EQ(r.Passing(f), Utf8Text("3"));
   // The parameter that filters nothing is not lost without a trace.
   ASSERT_EQ(f.Skipped().size(), 1);
-  EXPECT_TRUE(f.Skipped()[0].startsWith(Q("I: "))) << f.Skipped()[0].toStdString();
-  EXPECT_TRUE(f.Contains(r.table->Columns()->Find(Q("S"))));
-  EXPECT_FALSE(f.Contains(r.table->Columns()->Find(Q("I"))));
+  EXPECT_TRUE(f.Skipped()[0].startsWith(Utf8Text("I: "))) << f.Skipped()[0].toStdString();
+  EXPECT_TRUE(f.Contains(r.table->Columns()->Find(Utf8Text("S"))));
+  EXPECT_FALSE(f.Contains(r.table->Columns()->Find(Utf8Text("I"))));
 }
 
 TEST(ParamsFilter, UnsupportedRelationFailsOnTheFirstRowWithAValue) {
-  Rows r;
+  FilterRows r;
   TVyxParams set;
-  set.Add(Q("I"), Variant(1))->SetRelation(prCS);
+  set.Add(Utf8Text("I"), Variant(1))->SetRelation(prCS);
   TParamsFilter f(r.table.get());
   f.Setup(&set);
   EXPECT_NO_THROW(f.Match(r.rows[0]));
@@ -156,9 +156,9 @@ TEST(ParamsFilter, UnsupportedRelationFailsOnTheFirstRowWithAValue) {
 }
 
 TEST(ParamsFilter, ForgetsItsTestsWhenTheTableGoes) {
-  auto r = std::make_unique<Rows>();
+  auto r = std::make_unique<FilterRows>();
   TVyxParams set;
-  set.Add(Q("I"), Variant(5));
+  set.Add(Utf8Text("I"), Variant(5));
   TParamsFilter f(r->table.get());
   f.Setup(&set);
   EXPECT_TRUE(f.Active());
@@ -169,10 +169,10 @@ TEST(ParamsFilter, ForgetsItsTestsWhenTheTableGoes) {
 }
 
 TEST(FilterLists, AllAnyAndComplexCombine) {
-  Rows r;
+  FilterRows r;
   auto make = [&](int v) {
     TVyxParams set;
-    set.Add(Q("I"), Variant(v))->SetRelation(prGE);
+    set.Add(Utf8Text("I"), Variant(v))->SetRelation(prGE);
     auto f = std::make_unique<TParamsFilter>(r.table.get());
     f->Setup(&set);
     return f;
@@ -185,7 +185,7 @@ TEST(FilterLists, AllAnyAndComplexCombine) {
   QStringList passing;
   for (size_t i = 0; i < r.rows.size(); ++i)
     if (c.Match(r.rows[i])) passing << QString::number(i);
-  EXPECT_EQ(passing.join(QLatin1Char(' ')), Q("4 5 6"));
+  EXPECT_EQ(passing.join(QLatin1Char(' ')), Utf8Text("4 5 6"));
   TAnyFilterList none;
   EXPECT_TRUE(none.Match(r.rows[1]));
 }
@@ -198,7 +198,7 @@ TEST(VyxFilter, ChangesAreBatchedAndParamsUpdatesSignal) {
   f.SetActive(true);
   EXPECT_EQ(changes, 1);
   f.EnterChanges();
-  f.Params()->Add(Q("A"), Variant(1));
+  f.Params()->Add(Utf8Text("A"), Variant(1));
   f.SetActive(false);
   EXPECT_EQ(changes, 1);
   f.LeaveChanges();
@@ -209,7 +209,7 @@ TEST(VyxFilter, ChangesAreBatchedAndParamsUpdatesSignal) {
   f.SetActive(true);
   copy.Assign(&f);
   EXPECT_TRUE(copy.Active());
-  EXPECT_EQ(copy.Params()->Get(Q("A")).ToInteger(), 1);
+  EXPECT_EQ(copy.Params()->Get(Utf8Text("A")).ToInteger(), 1);
 }
 
 namespace {
@@ -253,8 +253,8 @@ public:
 }  // namespace
 
 TEST(ParamsFilter, CustomDataAsksTheRowsValueObject) {
-  TablePtr table = MakeTable(Q("C"), {{"V", dtCustomData}, {"X", dtCustomData}});
-  table->Columns()->Find(Q("V"))->SetCustomData(rtl::Ref<IVyxCustomData>(new CustomHandler));
+  TablePtr table = MakeTable(Utf8Text("C"), {{"V", dtCustomData}, {"X", dtCustomData}});
+  table->Columns()->Find(Utf8Text("V"))->SetCustomData(rtl::Ref<IVyxCustomData>(new CustomHandler));
   std::vector<TVyxRecord*> rows;
   rows.push_back(table->Insert({Null(), Null()}));
   for (int v : {1, 2, 3})
@@ -267,7 +267,7 @@ TEST(ParamsFilter, CustomDataAsksTheRowsValueObject) {
   const Case cases[] = {{prEQ, {1, 3}, "1 3"}, {prNE, {1, 3}, "0 2"}, {prCS, {2}, "2"}};
   for (const Case& c : cases) {
     TVyxParams set;
-    TVyxParam* p = set.Add(Q("V"), Variant());
+    TVyxParam* p = set.Add(Utf8Text("V"), Variant());
     p->SetRelation(c.relation);
     if (c.relation == prCS)
       p->SetValue(Variant(c.list[0]));
@@ -278,11 +278,11 @@ TEST(ParamsFilter, CustomDataAsksTheRowsValueObject) {
     QStringList passing;
     for (size_t i = 0; i < rows.size(); ++i)
       if (f.Match(rows[i])) passing << QString::number(i);
-    EXPECT_EQ(passing.join(QLatin1Char(' ')), Q(c.expect)) << RelationNames[c.relation];
+    EXPECT_EQ(passing.join(QLatin1Char(' ')), Utf8Text(c.expect)) << RelationNames[c.relation];
   }
   // Without a handler the parameter adds no test, and says so.
   TVyxParams set;
-  set.Add(Q("X"), Variant(1));
+  set.Add(Utf8Text("X"), Variant(1));
   TParamsFilter f(table.get());
   f.Setup(&set);
   EXPECT_FALSE(f.Active());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rtl/variant.h"
+#include "table_fixtures.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -30,7 +31,8 @@ inline TablePtr MakeTable(const QString& Name = QStringLiteral("T")) {
   return table;
 }
 
-inline rtl::Variant Null() { return rtl::Variant::Null(); }
+// The one null value of the table tests, so that files using both sets of helpers agree on it.
+using tabletest::Null;
 
 inline table::TVyxRecord* Add(table::TVyxTable* Table, int Id, const rtl::Variant& Price, const char* Code = "") {
   return Table->Insert({rtl::Variant(Id), Price, rtl::Variant(QByteArray(Code))});

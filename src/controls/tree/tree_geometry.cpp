@@ -15,9 +15,6 @@ using namespace detail;
 
 namespace {
 
-bool IsVisible(PVirtualNode Node) { return Node->States.Contains(vsVisible); }
-bool IsExpanded(PVirtualNode Node) { return Node->States.Contains(vsExpanded); }
-
 int32_t ToInt32(int64_t Value) { return int32_t(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)); }
 
 }  // namespace

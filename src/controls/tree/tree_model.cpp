@@ -25,9 +25,6 @@ std::unique_ptr<TCustomVirtualTreeOptions> MakeOptions(TBaseVirtualTree* AOwner)
 
 std::unique_ptr<TVirtualTreeColumn> MakeColumn() { return std::make_unique<TVirtualTreeColumn>(); }
 
-bool IsVisible(PVirtualNode Node) { return Node->States.Contains(vsVisible); }
-bool IsExpanded(PVirtualNode Node) { return Node->States.Contains(vsExpanded); }
-
 }  // namespace
 
 // ---- construction -------------------------------------------------------------------

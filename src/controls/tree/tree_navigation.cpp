@@ -9,9 +9,6 @@ using namespace detail;
 
 namespace {
 
-bool IsVisible(PVirtualNode Node) { return Node->States.Contains(vsVisible); }
-bool IsExpanded(PVirtualNode Node) { return Node->States.Contains(vsExpanded); }
-
 PVirtualNode NextVisibleSibling(PVirtualNode Node) {
   PVirtualNode run = Node->NextSibling;
   while (run && !IsVisible(run)) run = run->NextSibling;

@@ -40,4 +40,11 @@ struct TVirtualNode {
 
 static_assert(sizeof(TVirtualNode) % 8 == 0, "the data areas start 8-byte aligned");
 
+namespace detail {
+
+inline bool IsVisible(PVirtualNode Node) { return Node->States.Contains(vsVisible); }
+inline bool IsExpanded(PVirtualNode Node) { return Node->States.Contains(vsExpanded); }
+
+}  // namespace detail
+
 }  // namespace controls

@@ -11,16 +11,16 @@ using rtl::Variant;
 
 namespace {
 
-enum { fnYear, fnMonth, fnDay, fnDmy, fnYmd, fnNow, fnToday, fnYesterday, fnTomorrow, fnCount };
-const char* const kNames[fnCount] = {"Year", "Month", "Day", "DMY", "YMD", "Now", "Today", "Yesterday", "Tomorrow"};
+enum { fnYear, fnMonth, fnDay, fnDmy, fnYmd, fnNow, fnToday, fnYesterday, fnTomorrow, fnDateTimeCount };
+const char* const kDateTimeNames[fnDateTimeCount] = {"Year", "Month", "Day", "DMY", "YMD", "Now", "Today", "Yesterday", "Tomorrow"};
 
 }  // namespace
 
-int32_t TDateTimeLibrary::Get_Count() { return fnCount; }
+int32_t TDateTimeLibrary::Get_Count() { return fnDateTimeCount; }
 
 QString TDateTimeLibrary::Get_Items(int32_t Index) {
-  VYX_ASSERT(Index >= 0 && Index < fnCount, rtl::Format(rtl::kListIndexError, Index));
-  return QString::fromLatin1(kNames[Index]);
+  VYX_ASSERT(Index >= 0 && Index < fnDateTimeCount, rtl::Format(rtl::kListIndexError, Index));
+  return QString::fromLatin1(kDateTimeNames[Index]);
 }
 
 bool TDateTimeLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments) {

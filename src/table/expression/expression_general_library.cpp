@@ -10,8 +10,8 @@ using rtl::Variant;
 
 namespace {
 
-enum { fnNot, fnIif, fnNvl, fnCount };
-const char* const kNames[fnCount] = {"NOT", "IIF", "NVL"};
+enum { fnNot, fnIif, fnNvl, fnGeneralCount };
+const char* const kGeneralNames[fnGeneralCount] = {"NOT", "IIF", "NVL"};
 
 // NOT of a floating amount works on its integer: 32 bits when the complement
 // fits, 64 otherwise.
@@ -23,11 +23,11 @@ Variant NotOfFloat(const Variant& V) {
 
 }  // namespace
 
-int32_t TGeneralLibrary::Get_Count() { return fnCount; }
+int32_t TGeneralLibrary::Get_Count() { return fnGeneralCount; }
 
 QString TGeneralLibrary::Get_Items(int32_t Index) {
-  VYX_ASSERT(Index >= 0 && Index < fnCount, rtl::Format(rtl::kListIndexError, Index));
-  return QString::fromLatin1(kNames[Index]);
+  VYX_ASSERT(Index >= 0 && Index < fnGeneralCount, rtl::Format(rtl::kListIndexError, Index));
+  return QString::fromLatin1(kGeneralNames[Index]);
 }
 
 bool TGeneralLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments) {

@@ -16,8 +16,8 @@ using rtl::Variant;
 
 namespace {
 
-enum { fnInt, fnFrac, fnSqrt, fnAbs, fnSin, fnCos, fnTan, fnAtn, fnExp, fnLn, fnRound, fnMin, fnMax, fnFloat, fnCount };
-const char* const kNames[fnCount] = {"Int", "Frac", "SQRT", "Abs", "Sin", "Cos", "Tan",
+enum { fnInt, fnFrac, fnSqrt, fnAbs, fnSin, fnCos, fnTan, fnAtn, fnExp, fnLn, fnRound, fnMin, fnMax, fnFloat, fnMathCount };
+const char* const kMathNames[fnMathCount] = {"Int", "Frac", "SQRT", "Abs", "Sin", "Cos", "Tan",
                                      "Atn", "Exp",  "Ln",   "Round", "Min", "Max", "Float"};
 
 Variant AsDouble(long double V) { return Variant(static_cast<double>(V)); }
@@ -54,11 +54,11 @@ Variant MinMax(const TExpressionArguments* Arguments, int32_t Count, bool WantMa
 
 }  // namespace
 
-int32_t TMathLibrary::Get_Count() { return fnCount; }
+int32_t TMathLibrary::Get_Count() { return fnMathCount; }
 
 QString TMathLibrary::Get_Items(int32_t Index) {
-  VYX_ASSERT(Index >= 0 && Index < fnCount, rtl::Format(rtl::kListIndexError, Index));
-  return QString::fromLatin1(kNames[Index]);
+  VYX_ASSERT(Index >= 0 && Index < fnMathCount, rtl::Format(rtl::kListIndexError, Index));
+  return QString::fromLatin1(kMathNames[Index]);
 }
 
 bool TMathLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments) {
@@ -74,7 +74,7 @@ bool TMathLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments
       if (count < 1 || count > 2 || !table::VarIsNumericOrFixed(Argument(Arguments, 0))) return false;
       return count == 1 || table::VarIsInteger(Argument(Arguments, 1));
     default:
-      return Index >= 0 && Index < fnCount && count == 1 && table::VarIsNumericOrFixed(Argument(Arguments, 0));
+      return Index >= 0 && Index < fnMathCount && count == 1 && table::VarIsNumericOrFixed(Argument(Arguments, 0));
   }
 }
 

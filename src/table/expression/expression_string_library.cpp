@@ -16,9 +16,9 @@ namespace {
 
 enum {
   fnTrim, fnLen, fnUpper, fnLower, fnProper, fnCopy, fnDelete, fnPos, fnStr,
-  fnFormatFloat, fnFormatCurr, fnFormatDateTime, fnCount
+  fnFormatFloat, fnFormatCurr, fnFormatDateTime, fnStringCount
 };
-const char* const kNames[fnCount] = {"Trim", "Len",  "Upper", "Lower", "Proper",      "Copy",
+const char* const kStringNames[fnStringCount] = {"Trim", "Len",  "Upper", "Lower", "Proper",      "Copy",
                                      "Delete", "Pos", "Str",  "FormatFloat", "FormatCurr", "FormatDateTime"};
 
 QString CopyText(const QString& S, int64_t Index, int64_t Count) {
@@ -39,11 +39,11 @@ QString DeleteText(QString S, int64_t Index, int64_t Count) {
 
 }  // namespace
 
-int32_t TStringLibrary::Get_Count() { return fnCount; }
+int32_t TStringLibrary::Get_Count() { return fnStringCount; }
 
 QString TStringLibrary::Get_Items(int32_t Index) {
-  VYX_ASSERT(Index >= 0 && Index < fnCount, rtl::Format(rtl::kListIndexError, Index));
-  return QString::fromLatin1(kNames[Index]);
+  VYX_ASSERT(Index >= 0 && Index < fnStringCount, rtl::Format(rtl::kListIndexError, Index));
+  return QString::fromLatin1(kStringNames[Index]);
 }
 
 bool TStringLibrary::Validate(int32_t Index, const TExpressionArguments* Arguments) {

@@ -2,6 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
+#include "pointer_items.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,10 @@
 #include <vector>
 
 using namespace table;
+using namespace pointer_items;
 
 namespace {
 
-void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
-intptr_t V(void* p) { return reinterpret_cast<intptr_t>(p); }
-
-int CompareInts(void* a, void* b) { return V(a) < V(b) ? -1 : V(a) > V(b) ? 1 : 0; }
 // Equal when the tens are equal: 10 and 11 are duplicates of each other.
 int CompareTens(void* a, void* b) { return CompareInts(P(V(a) / 10), P(V(b) / 10)); }
 
@@ -63,15 +61,6 @@ struct Counted {
   ~Counted() { freed->push_back(this); }
   std::vector<Counted*>* freed;
 };
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message().toStdString();
-  }
-  return "(nothing raised)";
-}
 
 }  // namespace
 

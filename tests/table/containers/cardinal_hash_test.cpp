@@ -2,6 +2,7 @@
 
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
+#include "pointer_items.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@
 #include <random>
 
 using namespace table;
-
-namespace {
-void* P(uintptr_t v) { return reinterpret_cast<void*>(v); }
-}  // namespace
+using namespace pointer_items;
 
 TEST(CardinalHash, BucketCountIsAPowerOfTwo) {
   struct Case { int count; int buckets; uint32_t mask; };

@@ -10,13 +10,13 @@
 #include "rtl/exceptions.h"
 #include "sort_fixtures.h"
 #include "vyx_test.h"
+#include "pointer_items.h"
 
 using namespace table;
+using namespace pointer_items;
 using namespace sort_fixtures;
 
 namespace {
-
-void* P(intptr_t n) { return reinterpret_cast<void*>(n); }
 
 std::vector<void*> Items(const TDeque& d) {
   std::vector<void*> v;

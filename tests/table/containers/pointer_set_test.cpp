@@ -8,12 +8,12 @@
 
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
+#include "pointer_items.h"
 
 using namespace table;
+using namespace pointer_items;
 
 namespace {
-
-void* P(uintptr_t n) { return reinterpret_cast<void*>(n); }
 
 // Aligned pointers as a heap would hand them out.
 void* Member(uintptr_t n) { return P(0x10000 + 8 * n); }

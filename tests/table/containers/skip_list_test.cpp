@@ -4,6 +4,7 @@
 #include "rtl/exceptions.h"
 #include "table/containers/deque.h"
 #include "vyx_test.h"
+#include "pointer_items.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,12 +17,9 @@
 #include <vector>
 
 using namespace table;
+using namespace pointer_items;
 
 namespace {
-
-void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
-intptr_t V(void* p) { return reinterpret_cast<intptr_t>(p); }
-int CompareInts(void* a, void* b) { return V(a) < V(b) ? -1 : V(a) > V(b) ? 1 : 0; }
 
 std::vector<int> BucketSizes(const TUnrolledSkipList& l) {
   std::vector<int> sizes;
@@ -44,15 +42,6 @@ int BucketStart(const TUnrolledSkipList& l, int bucket) {
 // the joins) until it holds Size items.
 void ShrinkBucket(TUnrolledSkipList& l, int bucket, int size) {
   while (BucketSizes(l)[bucket] > size) l.Delete(BucketStart(l, bucket) + 1);
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message().toStdString();
-  }
-  return "(nothing raised)";
 }
 
 // Keys kept beside items: a mix of the item's value and a salt the test may

@@ -3,6 +3,7 @@
 #include "list_model.h"
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
+#include "pointer_items.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,12 +15,9 @@
 #include <vector>
 
 using namespace table;
+using namespace pointer_items;
 
 namespace {
-
-void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
-intptr_t V(void* p) { return reinterpret_cast<intptr_t>(p); }
-int CompareInts(void* a, void* b) { return V(a) < V(b) ? -1 : V(a) > V(b) ? 1 : 0; }
 
 std::vector<int> BucketSizes(const TSmartList& l) {
   std::vector<int> sizes;
@@ -41,15 +39,6 @@ std::string Walk(IListEnumerator& e) {
   std::string s;
   while (e.MoveNext()) s += char(V(e.GetCurrent()));
   return s;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rtl::Exception& e) {
-    return e.Message().toStdString();
-  }
-  return "(nothing raised)";
 }
 
 // Links, counts, no empty bucket but a sole one, and the items themselves.
