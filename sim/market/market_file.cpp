@@ -175,7 +175,8 @@ private:
       fIface->Caption = Ansi(attr("caption"));
       fIface->Description = Ansi(attr("description"));
     } else if (kind == "extend") {
-      Extend(w.at(1), Ansi(w.at(2)));
+      if (w.size() != 3) throw std::runtime_error("extend names what it extends and its name");
+      Extend(w[1], Ansi(w[2]));
     } else if (kind == "server") {
       Define("server", {}, {});
       m.Server.Name = Ansi(attr("name", "SIMULATOR"));

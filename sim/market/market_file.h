@@ -23,17 +23,17 @@
 // Layers. The base file (zynsrl_market.txt) is followed by every *.txt in the
 // markets/ folder beside it, in name order (no folder: no layers), so that each
 // subject keeps its tables, rows and users in a file of its own. A layer reads
-// as a base file does, starting in the principal interface, and may besides
-// continue what an earlier file began:
+// as a base file does, starting in the principal interface (an interface line
+// there adds a further one), and may besides continue what an earlier file began:
 //   extend interface ID       the lines that follow go to that interface
 //   extend enum NAME          then const lines: constants after its own
 //   extend table NAME         then in|out lines: fields after its own (earlier
 //                             rows take the field's default), and row lines
-// Every name is defined once in the whole market: an interface id, an
-// enumeration, a constant within its enumeration, a table, a field within its
-// table, a transaction, a user, a book, the server and seeder lines. A second
-// definition, or a row whose key repeats an earlier row's, is an error that
-// names the file and line, and the market does not load.
+// Every name is defined once in the whole market: an interface id; an
+// enumeration, table or transaction within its interface; a constant within its
+// enumeration; a field within its table; a user; a book; the server and seeder
+// lines. A second definition, or a row whose key repeats an earlier row's, is
+// an error that names the file and line, and the market does not load.
 #pragma once
 
 #include <cstdint>

@@ -105,6 +105,20 @@ TEST(MarketLayers, WhatALayerAddsToTheMarket) {
          EXPECT_EQ(Text(m, "FIRMS", 2, "FIRMNAME"), "Sim Fund");
          EXPECT_NE(m.FindUser("SIMTRADER03"), nullptr);
        }},
+      {"a further interface, and rows of the principal one after it",
+       "interface SIMRE id=IFC_Trade56R\n"
+       "table FIRMS flags=1\n"
+       "out FIRMID C12 k\n"
+       "row FIRMID=MC0001000000\n"
+       "extend interface IFC_Trade56\n"
+       "extend table FIRMS\n"
+       "row FIRMID=MC0009000000 FIRMNAME=\"Sim Later\"\n",
+       [](const MarketFile& f, Market& m) {
+         ASSERT_EQ(f.Extra.size(), 1u);
+         EXPECT_EQ(m.FindTable(1, "FIRMS")->Rows.size(), 1u);
+         ASSERT_EQ(m.FindTable("FIRMS")->Rows.size(), 3u);
+         EXPECT_EQ(Text(m, "FIRMS", 2, "FIRMNAME"), "Sim Later");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
