@@ -2,7 +2,6 @@
 
 #include <QFileDevice>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -162,7 +162,7 @@ void TVyxExporter::SaveToStream(rtl::TStream* Stream, int FromIndex, int ToIndex
   bool started = false;
   fPending.clear();
   fPending.reserve(kPendingBlock);
-  auto cleanUp = qScopeGuard([&] {
+  rtl::ScopeGuard cleanUp([&] {
     if (started && fIndicator) fIndicator->Stop();
     if (fStream) {
       // A failed save still leaves what it wrote before the failure in the

@@ -10,6 +10,7 @@
 #include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/format_settings.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -17,7 +18,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -213,12 +213,16 @@ void TCustomVyxGrid::SortByHeader(const TPoint& Cell) {
   TZarelGridNotifyEvent rowNoChange = std::move(OnRowNoChange);
   OnRowNoChange = nullptr;
   LaunchLayout();
-  const auto restore = qScopeGuard([this, &rowNoChange] {
+  // Two guards: a handler raising in the layout still gets the event and
+  // the cursor back.
+  const rtl::ScopeGuard restore([this, &rowNoChange] {
+    OnRowNoChange = std::move(rowNoChange);
+    QGuiApplication::restoreOverrideCursor();
+  });
+  const rtl::ScopeGuard finish([this] {
     FinishLayout();
     ValidateFocus();
     ScrollIntoView(Current());
-    OnRowNoChange = std::move(rowNoChange);
-    QGuiApplication::restoreOverrideCursor();
   });
   const QString order = HeaderClickOrder(column);
   MoveFocusTo(TPoint{Cell.X, Current().Y}, true, {});
@@ -317,7 +321,7 @@ void TCustomVyxGrid::OptimizeColumns() {
   const unsigned share = ColCount() > 0 ? unsigned(std::max(1, 500 / ColCount())) : 500u;
   LaunchLayout();
   setUpdatesEnabled(false);
-  const auto close = qScopeGuard([this] {
+  const rtl::ScopeGuard close([this] {
     setUpdatesEnabled(true);
     FinishLayout();
   });
