@@ -259,13 +259,8 @@ void TVyxExporter::StreamWrite(const char* Bytes, int64_t Count) {
 
 char TVyxExporter::DecimalByte() const { return char(rtl::UnicodeCharToAnsi(fFormatSettings.DecimalSeparator.unicode())); }
 
-bool TVyxExporter::IsNumericType(table::TVyxDataType Type) {
-  return (Type >= table::dtShort && Type <= table::dtUInt64) || Type == table::dtDouble ||
-         Type == table::dtCurrency || Type == table::dtFixed;
-}
-
 bool TVyxExporter::IsZeroEmpty(const table::TVyxColumn* Column, const void* Data, int Size) {
-  if (!Column->Attributes().Contains(table::caZeroEmpty) || !IsNumericType(Column->DataType())) return false;
+  if (!Column->Attributes().Contains(table::caZeroEmpty) || !table::IsNumericType(Column->DataType())) return false;
   // A fixed-point zero keeps its scale in the bytes after the mantissa.
   if (Column->DataType() == table::dtFixed) Size = 8;
   const auto* bytes = static_cast<const uint8_t*>(Data);

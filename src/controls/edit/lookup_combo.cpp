@@ -32,19 +32,10 @@ namespace {
 constexpr int kButtonWidth = 16;
 constexpr int kPopupHeight = 300;
 
-bool IsNumeric(table::TVyxDataType Type) {
-  using namespace table;
-  switch (Type) {
-    case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord: case dtCardinal:
-    case dtUInt64: case dtDouble: case dtCurrency: case dtFixed: return true;
-    default: return false;
-  }
-}
-
 // The types whose empty text stands for null.
 bool IsNumericOrTime(table::TVyxDataType Type) {
   using namespace table;
-  return IsNumeric(Type) || Type == dtDateTime || Type == dtDate || Type == dtTime;
+  return IsNumericType(Type) || Type == dtDateTime || Type == dtDate || Type == dtTime;
 }
 
 bool SameKey(const rtl::Variant& A, const rtl::Variant& B) {
@@ -313,7 +304,7 @@ void TCustomVyxLookupCombo::UpdateListFields() {
     TAlignment alignment = taLeftJustify;
     if (fListColumn && !(fColumnList.size() > 1 && fListIndex < 0)) {
       const table::TVyxDataType type = fListColumn->DataType();
-      alignment = IsNumeric(type) ? taRightJustify : (type == table::dtBoolean ? taCenter : taLeftJustify);
+      alignment = table::IsNumericType(type) ? taRightJustify : (type == table::dtBoolean ? taCenter : taLeftJustify);
     }
     SetAlignment(alignment);
   }
@@ -407,7 +398,7 @@ QString TCustomVyxLookupCombo::RecordText(table::TVyxRecord* Record, bool KeepTh
     return values.join(u' ');
   }
   QString value = Record->Format(fListColumn);
-  if (!KeepThousands && IsNumeric(fListColumn->DataType())) value.remove(rtl::FormatSettings().ThousandSeparator);
+  if (!KeepThousands && table::IsNumericType(fListColumn->DataType())) value.remove(rtl::FormatSettings().ThousandSeparator);
   return value;
 }
 
