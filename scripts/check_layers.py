@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes a header from above its own layer.
+"""Fails when a source file includes a header from above its own layer, or
+uses Qt's scope guard anywhere in our code.
 
     scripts/check_layers.py [--root DIR] [--qt-include DIR | --no-qt]
 
@@ -7,14 +8,19 @@ Rules, for every .h/.cpp under src/ and sim/:
   * a file in src/<layer>/ (sub-folders included) includes headers of its own
     layer and of the layers below it only, in the order of LAYERS;
   * a sub-folder of a layer that is its own target (it has a CMakeLists.txt)
-    sits below that layer's root folder, so it never includes the root's files;
+    sits below that layer's root target, so it never includes the root's
+    files; a layer whose root is no target (no CMakeLists.txt there) keeps
+    headers at its root that all its sub-folders share;
   * sim/ includes nothing of ours but rtl;
   * a Qt module's headers are included only from the lowest layer that links
     it (QT_MODULES); Qt's include folder is asked of qmake6 when not given.
+And for every source under the folders of GUARDED_FOLDERS:
+  * no qScopeGuard or QScopeGuard outside comments: its destructor is
+    noexcept, so a clean-up that raises inside the bracket it closes ends the
+    program; rtl::ScopeGuard and rtl::UpdateBracket pass the error on.
 
-Prints one line per offending include and exits 1; exits 0 when all is well.
-Only the text of #include lines is read, so it runs in well under a second
-and needs no build.
+Prints one line per offence and exits 1; exits 0 when all is well. Only the
+text of the files is read, so it runs in about a second and needs no build.
 """
 
 import argparse
@@ -46,6 +52,11 @@ QT_MODULES = {
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+# Our code, wherever it is built: the layers, the simulated system, the
+# program, its tests, tools, benchmarks and fuzz targets.
+GUARDED_FOLDERS = ("src", "sim", "app", "tests", "tools", "bench", "fuzz")
+QT_SCOPE_GUARD = re.compile(r"\b[qQ]ScopeGuard\b")
 
 
 def find_qt_include():
@@ -118,12 +129,18 @@ class Checker:
             return os.path.normpath(os.path.join(self.src, text))
         return None
 
-    def check_file(self, path, own_level, own_place):
+    def read_lines(self, path):
+        """The lines of a source, or None (and an error) when it cannot be read."""
         try:
             with open(path, encoding="utf-8", errors="replace") as f:
-                lines = f.readlines()
+                return f.readlines()
         except OSError as e:
             self.errors.append(f"{self.rel(path)}: cannot read: {e}")
+            return None
+
+    def check_file(self, path, own_level, own_place):
+        lines = self.read_lines(path)
+        if lines is None:
             return
         in_comment = False
         for number, line in enumerate(lines, 1):
@@ -163,10 +180,42 @@ class Checker:
         if LEVEL[layer] > own_level:
             self.errors.append(
                 f"{where}: {own_name} includes \"{text}\" from {layer}, a layer above it")
-        elif own_place and layer == own_place[0] and own_place[1] and sub is None:
+        elif own_place and layer == own_place[0] and own_place[1] and sub is None and self.root_is_target(layer):
             self.errors.append(
                 f"{where}: {own_place[0]}/{own_place[1]} includes \"{text}\" from the root of "
                 f"{layer}, which is built on top of it")
+
+    def root_is_target(self, layer):
+        return os.path.isfile(os.path.join(self.src, layer, "CMakeLists.txt"))
+
+    def check_scope_guards(self, path):
+        lines = self.read_lines(path)
+        if lines is None:
+            return
+        in_comment = False
+        for number, line in enumerate(lines, 1):
+            code = ""
+            rest = line
+            while rest:
+                if in_comment:
+                    end = rest.find("*/")
+                    if end < 0:
+                        rest = ""
+                    else:
+                        rest, in_comment = rest[end + 2:], False
+                    continue
+                start, line_comment = rest.find("/*"), rest.find("//")
+                if line_comment >= 0 and (start < 0 or line_comment < start):
+                    code += rest[:line_comment]
+                    break
+                if start < 0:
+                    code += rest
+                    break
+                code, rest, in_comment = code + rest[:start], rest[start + 2:], True
+            if QT_SCOPE_GUARD.search(code):
+                self.errors.append(
+                    f"{self.rel(path)}:{number}: Qt's scope guard ends the program when its clean-up raises; "
+                    f"use rtl::ScopeGuard or rtl::UpdateBracket")
 
     def run(self):
         if os.path.isdir(self.src):
@@ -183,6 +232,11 @@ class Checker:
         if os.path.isdir(sim):
             for path in self.sources(sim):
                 self.check_file(path, SIM_LEVEL, None)
+        for name in GUARDED_FOLDERS:
+            folder = os.path.join(self.root, name)
+            if os.path.isdir(folder):
+                for path in self.sources(folder):
+                    self.check_scope_guards(path)
         return self.errors
 
     @staticmethod
@@ -213,9 +267,10 @@ def main():
     for e in errors:
         print(e)
     if errors:
-        print(f"check_layers: {len(errors)} include(s) cross a layer boundary", file=sys.stderr)
+        print(f"check_layers: {len(errors)} offence(s): an include across a layer boundary or Qt's scope guard",
+              file=sys.stderr)
         return 1
-    print("check_layers: every include stays within its layer or below")
+    print("check_layers: every include stays within its layer or below, and no Qt scope guard is used")
     return 0
 
 

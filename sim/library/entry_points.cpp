@@ -5,6 +5,7 @@
 #include "library/certificate.h"
 #include "library/system.h"
 #include "library/update_list.h"
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "wire/bytes.h"
 #include "wire/interface_model.h"
@@ -51,7 +52,7 @@ std::map<std::string, std::string> ParseConnectParams(const std::string& Text) {
     const size_t eq = line.find('=');
     if (eq != std::string::npos) {
       std::string key = line.substr(0, eq);
-      for (char& c : key) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+      for (char& c : key) c = rtl::AsciiUpper(c);
       out[key] = line.substr(eq + 1);
     }
     start = end + 1;
@@ -70,7 +71,7 @@ std::string MaskConnectParams(const std::string& Text) {
     const size_t eq = line.find('=');
     if (eq != std::string::npos) {
       std::string key = line.substr(0, eq);
-      for (char& c : key) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+      for (char& c : key) c = rtl::AsciiUpper(c);
       if (key == "PASSWORD") line = line.substr(0, eq + 1) + "****";
     }
     out += line;
@@ -83,7 +84,7 @@ std::string MaskConnectParams(const std::string& Text) {
 // Fields the market file marks secret, and any whose name ends in "PW" (a password).
 bool IsSecretField(const FieldDef& F) {
   const std::string& n = F.Name;
-  return F.Secret || (n.size() >= 2 && (n[n.size() - 2] | 0x20) == 'p' && (n[n.size() - 1] | 0x20) == 'w');
+  return F.Secret || (n.size() >= 2 && rtl::AsciiLower(n[n.size() - 2]) == 'p' && rtl::AsciiLower(n[n.size() - 1]) == 'w');
 }
 
 // A transaction's parameter string with its secret fields (passwords) starred out.

@@ -1,9 +1,9 @@
 #include "wire/interface_model.h"
 
+#include "rtl/ascii.h"
+
 namespace sim {
 namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 int IndexIn(const std::vector<FieldDef>& Fields, const std::string& Name) {
   for (size_t i = 0; i < Fields.size(); ++i)
@@ -22,7 +22,7 @@ const MessageDef* FindIn(const std::vector<MessageDef>& List, const std::string&
 bool SameName(const std::string& A, const std::string& B) {
   if (A.size() != B.size()) return false;
   for (size_t i = 0; i < A.size(); ++i)
-    if (AsciiUpper(A[i]) != AsciiUpper(B[i])) return false;
+    if (rtl::AsciiUpper(A[i]) != rtl::AsciiUpper(B[i])) return false;
   return true;
 }
 

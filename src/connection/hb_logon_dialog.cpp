@@ -10,6 +10,7 @@
 #include "foundation/global_settings.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/string_list.h"
+#include "rtl/ascii.h"
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -66,7 +67,7 @@ protected:
       if (u == u' ' || u == u'_')
         typed += u'_';
       else if (u >= u'a' && u <= u'z')
-        typed += QChar(char16_t(u - u'a' + u'A'));
+        typed += QChar(rtl::AsciiUpper(u));
       else if (IsLatinCapital(u) || (u >= u'0' && u <= u'9'))
         typed += c;
     }

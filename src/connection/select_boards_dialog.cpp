@@ -8,6 +8,7 @@
 #include "rtl/collation.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -24,7 +25,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
@@ -424,7 +424,7 @@ void TdlgSelectBoards::lbMarketsClick() { FillBoards(); }
 
 void TdlgSelectBoards::FillBoards() {
   fUpdating = true;
-  auto done = qScopeGuard([this] { fUpdating = false; });
+  rtl::ScopeGuard done([this] { fUpdating = false; });
   fBoardList->clear();
   fTitleStates.clear();
   FreeView(FBoards);
@@ -513,7 +513,7 @@ void TdlgSelectBoards::SyncTitles() {
 
 void TdlgSelectBoards::BoardListClick() {
   fUpdating = true;
-  auto done = qScopeGuard([this] { fUpdating = false; });
+  rtl::ScopeGuard done([this] { fUpdating = false; });
   // A title the user selected or deselected takes its block's boards along.
   for (int i = 0; i < fBoardList->count() && size_t(i) < fTitleStates.size(); ++i) {
     QListWidgetItem* title = fBoardList->item(i);
@@ -542,7 +542,7 @@ void TdlgSelectBoards::RebuildSelection() {
 void TdlgSelectBoards::SelectAll(QListWidget* List) {
   {
     fUpdating = true;
-    auto done = qScopeGuard([this] { fUpdating = false; });
+    rtl::ScopeGuard done([this] { fUpdating = false; });
     for (int i = 0; i < List->count(); ++i)
       if (!List->item(i)->text().trimmed().isEmpty()) List->item(i)->setSelected(true);
   }
@@ -552,7 +552,7 @@ void TdlgSelectBoards::SelectAll(QListWidget* List) {
     return;
   }
   fUpdating = true;
-  auto done = qScopeGuard([this] { fUpdating = false; });
+  rtl::ScopeGuard done([this] { fUpdating = false; });
   SyncTitles();
   RebuildSelection();
 }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
@@ -24,6 +23,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "rtl/xml_document.h"
 #include "rtl/zlib_stream.h"
@@ -71,9 +71,9 @@ void WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
   const QString temp = Path + QStringLiteral(".tmp");
   {
     rtl::TFileStream stream(temp, rtl::fmCreate);
-    auto removeTemp = qScopeGuard([&] { QFile::remove(temp); });
+    rtl::ScopeGuard removeTemp([&] { QFile::remove(temp); });
     stream.WriteBuffer(Bytes.constData(), Bytes.size());
-    removeTemp.dismiss();
+    removeTemp.Cancel();
   }
   QFile::remove(Path);
   if (!QFile::rename(temp, Path)) {

@@ -1,6 +1,5 @@
 #include "connection/zyn_executor.h"
 
-#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 
@@ -17,6 +16,7 @@
 #include "marketdata/security_attributes.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/params.h"
 #include "table/record.h"
@@ -325,7 +325,7 @@ void TZynExecutor::ClearTableForParams(table::TVyxTable* aTable, const table::TV
   table::TParamsFilter filter(aTable);
   filter.Setup(aParams);
   aTable->FreezeControls();
-  auto unlock = qScopeGuard([aTable] { aTable->UnlockControls(); });
+  rtl::ScopeGuard unlock([aTable] { aTable->UnlockControls(); });
   table::TVyxTableRecordList* rows = aTable->Records();
   for (int i = rows->Count() - 1; i >= 0; --i)
     if (filter.Match(rows->GetRecord(i))) rows->GetRecord(i)->Delete();

@@ -1,11 +1,11 @@
 #include "forms/base_dialog.h"
 
 #include "forms/displays.h"
+#include "rtl/scope_guard.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <cstdlib>
 #include <memory>
 
@@ -167,7 +167,7 @@ void TdlgBase::AfterConstruction() {
 void TdlgBase::PrepareShow() {
   if (StoresPosition() && !fAlreadyShown) {
     SetLockRecreate(true);
-    auto unlock = qScopeGuard([this] { SetLockRecreate(false); });
+    rtl::ScopeGuard unlock([this] { SetLockRecreate(false); });
     fAlreadyShown = true;
     fDesignedPosition = Position();
     if ((fDesignedPosition == TFormPosition::ScreenCenter || fDesignedPosition == TFormPosition::MainFormCenter) &&

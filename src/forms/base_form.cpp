@@ -3,13 +3,13 @@
 #include "forms/application.h"
 #include "forms/displays.h"
 #include "foundation/translator.h"
+#include "rtl/scope_guard.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QWindow>
 
 namespace forms {
@@ -81,7 +81,7 @@ TZarelForm::~TZarelForm() = default;
 
 void TZarelForm::CompleteCreation() {
   {
-    auto done = qScopeGuard([this] { fCreating = false; });
+    rtl::ScopeGuard done([this] { fCreating = false; });
     Loaded();
   }
   AfterConstruction();
@@ -170,7 +170,7 @@ void TZarelForm::FormShowingChanged(bool Showing) {
   if (x < w.x()) x = w.x();
   if (y < w.y()) y = w.y();
   fLockRecreate = true;
-  auto unlock = qScopeGuard([this] { fLockRecreate = false; });
+  rtl::ScopeGuard unlock([this] { fLockRecreate = false; });
   SetFormBounds(this, QRect(x, y, width(), height()));
   fPosition = TFormPosition::Designed;
 }

@@ -1,11 +1,11 @@
 #include "foundation/color_schemes.h"
+#include "rtl/scope_guard.h"
 #include "rtl/with_cleanup.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QPainter>
 #include <QPen>
-#include <QScopeGuard>
 #include <QStringList>
 
 #include "rtl/exceptions.h"
@@ -324,7 +324,7 @@ void TZarelCustomStyles::Changed() {
   // A handler that changes the styles again is not called back for it.
   if (fNotifying || !fOnChange) return;
   fNotifying = true;
-  const auto done = qScopeGuard([this] { fNotifying = false; });
+  const rtl::ScopeGuard done([this] { fNotifying = false; });
   fOnChange(this);
 }
 
@@ -551,7 +551,7 @@ void TZarelCustomStyler::SetTarget(QObject* Value) {
 void TZarelCustomStyler::ApplyStyles() {
   if (fLocked) return;
   fLocked = true;
-  const auto unlock = qScopeGuard([this] { fLocked = false; });
+  const rtl::ScopeGuard unlock([this] { fLocked = false; });
   if (fScheme) {
     TZarelCustomStyles* styles = Styles();
     styles->BeginChanges();

@@ -1,13 +1,13 @@
 #include "foundation/dbase_exporter.h"
 
 #include <QDate>
-#include <QScopeGuard>
 #include <cstring>
 
 #include "rtl/oem_code_page.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -213,7 +213,7 @@ void TVyxDBaseExporter::WriteValue(int Index, table::TVyxColumn* Column, table::
       fScratch.Advance(8);
     } else if (field.what == 'D') {
       const QString saved = fFormatSettings.ShortDateFormat;
-      auto restore = qScopeGuard([&] { fFormatSettings.ShortDateFormat = saved; });
+      rtl::ScopeGuard restore([&] { fFormatSettings.ShortDateFormat = saved; });
       fFormatSettings.ShortDateFormat = QStringLiteral("yyyymmdd");
       FormatValue(fScratch, data, size, type, places);
     } else {

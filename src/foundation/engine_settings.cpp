@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "rtl/exceptions.h"
+#include "rtl/quoted_list.h"
 
 namespace foundation {
 
@@ -60,43 +61,9 @@ QString CommaText(const StringList& List) {
   return parts.join(u',');
 }
 
-QStringList SplitCommaText(const QString& Text) {
-  QStringList items;
-  qsizetype i = 0;
-  const qsizetype n = Text.size();
-  while (i < n) {
-    while (i < n && Text[i] == u' ') ++i;
-    if (i >= n) break;
-    QString item;
-    if (Text[i] == u'"') {
-      ++i;
-      while (i < n) {
-        if (Text[i] == u'"') {
-          if (i + 1 < n && Text[i + 1] == u'"') {
-            item += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += Text[i++];
-      }
-      while (i < n && Text[i] != u',') ++i;
-    } else {
-      const qsizetype start = i;
-      while (i < n && Text[i] != u',') ++i;
-      item = Text.mid(start, i - start).trimmed();
-    }
-    items << item;
-    if (i < n && Text[i] == u',') ++i;
-  }
-  return items;
-}
-
 void SetCommaText(StringList& List, const QString& Text) {
   List.Clear();
-  for (const QString& item : SplitCommaText(Text)) List.Add(item);
+  for (const QString& item : rtl::ReadCommaList(Text)) List.Add(item);
 }
 
 // A list kept as one child element per entry; the section goes when the list is empty.

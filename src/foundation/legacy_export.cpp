@@ -7,6 +7,7 @@
 
 #include "foundation/engine_settings.h"
 #include "foundation/export_float_text.h"
+#include "rtl/ascii.h"
 #include "rtl/oem_code_page.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
@@ -29,18 +30,6 @@ QString gLayoutFileName;
 // The layout of the last lookup and the type defaults it read.
 std::unique_ptr<TQelTableMapping> gMapping;
 std::vector<TDBFTypeInfo> gTypes;
-
-// Names and versions are compared without the case of ASCII letters only.
-bool SameTextAscii(const QString& A, const QString& B) {
-  if (A.size() != B.size()) return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t a = A[i].unicode(), b = B[i].unicode();
-    if (a >= 'a' && a <= 'z') a = char16_t(a - 32);
-    if (b >= 'a' && b <= 'z') b = char16_t(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
 
 QString Attr(const rtl::XmlNode& Node, const char* Name) {
   return Node.Attribute(QString::fromLatin1(Name)).trimmed();
@@ -79,7 +68,7 @@ QStringList ListVersions(const rtl::XmlDocument& Document) {
     const QString version = Attr(table, "Version");
     if (version.isEmpty()) continue;
     bool listed = false;
-    for (const QString& v : list) listed = listed || SameTextAscii(v, version);
+    for (const QString& v : list) listed = listed || rtl::SameAsciiText(v, version);
     if (!listed) list.append(version);
   }
   return list;
@@ -106,7 +95,7 @@ std::unique_ptr<TQelTableMapping> ReadLayout(const rtl::XmlDocument& Document, c
   if (tables.IsNull()) return nullptr;
   rtl::XmlNode found;
   for (const rtl::XmlNode& table : tables.Elements(QStringLiteral("Table")))
-    if (SameTextAscii(Attr(table, "Name"), Code) && SameTextAscii(Attr(table, "Version"), Version)) {
+    if (rtl::SameAsciiText(Attr(table, "Name"), Code) && rtl::SameAsciiText(Attr(table, "Version"), Version)) {
       found = table;
       break;
     }
@@ -116,7 +105,7 @@ std::unique_ptr<TQelTableMapping> ReadLayout(const rtl::XmlDocument& Document, c
   const QString listName = Attr(found, "Fields");
   rtl::XmlNode list;
   for (const rtl::XmlNode& fields : root.Elements(QStringLiteral("Fields")))
-    if (SameTextAscii(Attr(fields, "Name"), listName)) {
+    if (rtl::SameAsciiText(Attr(fields, "Name"), listName)) {
       list = fields;
       break;
     }
@@ -141,7 +130,7 @@ std::unique_ptr<TQelTableMapping> ReadLayout(const rtl::XmlDocument& Document, c
       decimals = IntAttr(item, "Decimals");
     } else {
       for (const TDBFTypeInfo& info : gTypes)
-        if (info.FieldType == field.FieldType && info.FieldLen != 0 && SameTextAscii(info.Version, Version)) {
+        if (info.FieldType == field.FieldType && info.FieldLen != 0 && rtl::SameAsciiText(info.Version, Version)) {
           length = info.FieldLen;
           decimals = info.Decimals;
           break;
@@ -217,7 +206,7 @@ QString CheckQelLayoutVersion(const QString& Version) {
   ListQelLayoutVersions(list);
   if (list.isEmpty()) return Version;
   for (const QString& v : list)
-    if (SameTextAscii(v, Version)) return Version;
+    if (rtl::SameAsciiText(v, Version)) return Version;
   return list.last();
 }
 

@@ -33,17 +33,6 @@ struct Resolution {
   bool opposite = false;
 };
 
-bool IsZeroEmptyType(table::TVyxDataType Type) {
-  using namespace table;
-  switch (Type) {
-    case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord: case dtCardinal:
-    case dtUInt64: case dtDouble: case dtCurrency: case dtFixed:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsZero(const rtl::Variant& Value) {
   try {
     return Value.ToDouble() == 0;
@@ -56,7 +45,7 @@ bool IsZero(const rtl::Variant& Value) {
 bool IsMissing(TVyxColumn* Column, const rtl::Variant& Value, bool ZeroIsNull) {
   if (Value.IsNull()) return true;
   if (Column->IsLookupKey() && Value.ToString().isEmpty()) return true;
-  return ZeroIsNull && IsZeroEmptyType(Column->DataType()) &&
+  return ZeroIsNull && table::IsNumericType(Column->DataType()) &&
          Column->Attributes().Contains(table::caZeroEmpty) && IsZero(Value);
 }
 

@@ -1,12 +1,12 @@
 #include "foundation/schedule_manager.h"
 
+#include "rtl/scope_guard.h"
 #include "rtl/variant.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 
-#include <QScopeGuard>
 #include <cmath>
 
 namespace foundation {
@@ -32,12 +32,12 @@ QString Letter(table::TVyxRecord* Record, table::TVyxColumn* Column) {
 template <class F>
 void EditAndPost(table::TVyxRecord* Record, F Change) {
   Record->Edit();
-  auto cancel = qScopeGuard([Record] {
+  rtl::ScopeGuard cancel([Record] {
     if (Record->State() == table::rsEditing) Record->Cancel();
   });
   Change();
   Record->Post();
-  cancel.dismiss();
+  cancel.Cancel();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QFileDevice>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -162,7 +162,7 @@ void TVyxExporter::SaveToStream(rtl::TStream* Stream, int FromIndex, int ToIndex
   bool started = false;
   fPending.clear();
   fPending.reserve(kPendingBlock);
-  auto cleanUp = qScopeGuard([&] {
+  rtl::ScopeGuard cleanUp([&] {
     if (started && fIndicator) fIndicator->Stop();
     if (fStream) {
       // A failed save still leaves what it wrote before the failure in the
@@ -259,13 +259,8 @@ void TVyxExporter::StreamWrite(const char* Bytes, int64_t Count) {
 
 char TVyxExporter::DecimalByte() const { return char(rtl::UnicodeCharToAnsi(fFormatSettings.DecimalSeparator.unicode())); }
 
-bool TVyxExporter::IsNumericType(table::TVyxDataType Type) {
-  return (Type >= table::dtShort && Type <= table::dtUInt64) || Type == table::dtDouble ||
-         Type == table::dtCurrency || Type == table::dtFixed;
-}
-
 bool TVyxExporter::IsZeroEmpty(const table::TVyxColumn* Column, const void* Data, int Size) {
-  if (!Column->Attributes().Contains(table::caZeroEmpty) || !IsNumericType(Column->DataType())) return false;
+  if (!Column->Attributes().Contains(table::caZeroEmpty) || !table::IsNumericType(Column->DataType())) return false;
   // A fixed-point zero keeps its scale in the bytes after the mantissa.
   if (Column->DataType() == table::dtFixed) Size = 8;
   const auto* bytes = static_cast<const uint8_t*>(Data);

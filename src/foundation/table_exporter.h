@@ -159,7 +159,6 @@ protected:
   static TPlaces PlacesOf(const table::TVyxColumn* Column, const table::TVyxRecord* Row);
   // Whether a numeric column with caZeroEmpty holds all-zero bytes.
   static bool IsZeroEmpty(const table::TVyxColumn* Column, const void* Data, int Size);
-  static bool IsNumericType(table::TVyxDataType Type);
   // The name or, with PrettyNames, the caption a column is announced by.
   QString ColumnCaption(const table::TVyxColumn* Column) const;
   // The 8-bit text of a column of one character with a value formatter: the

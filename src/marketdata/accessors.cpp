@@ -1,11 +1,11 @@
 #include "marketdata/accessors.h"
 
-#include <QScopeGuard>
 #include <cmath>
 #include <vector>
 
 #include "marketdata/facade_calls.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/fixed/decimal_round.h"
@@ -141,9 +141,9 @@ void TSecuritiesTable::UpdateLotSize(TVyxRecord* aSecRow) const {
     return;
   }
   aSecRow->Edit();
-  auto cancel = qScopeGuard([aSecRow] { aSecRow->Cancel(); });
+  rtl::ScopeGuard cancel([aSecRow] { aSecRow->Cancel(); });
   aSecRow->SetDataC(cLotSize, rtl::Variant(lot));
-  cancel.dismiss();
+  cancel.Cancel();
   aSecRow->Post();
 }
 
@@ -431,7 +431,7 @@ void TTradeTimeTable::UpdateLifeTime() {
   std::vector<TVyxRecord*> rows;
   for (int i = 0; i < records->Count(); ++i) rows.push_back(records->GetItem(i));
   fTable->FreezeControls();
-  auto unlock = qScopeGuard([this] { fTable->UnlockControls(); });
+  rtl::ScopeGuard unlock([this] { fTable->UnlockControls(); });
   for (TVyxRecord* row : rows) {
     row->Edit();
     row->Post();

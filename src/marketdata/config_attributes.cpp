@@ -10,10 +10,9 @@
 #include "marketdata/zyn_error.h"
 #include "marketdata/zyn_texts.h"
 #include "rtl/ascii.h"
-#include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "table/ansi_string_list.h"
+#include "rtl/quoted_list.h"
 
 namespace marketdata {
 namespace {
@@ -75,13 +74,7 @@ int ConfigInt(const rtl::XmlNode& Element, const QString& Name, int Default) {
   return value;
 }
 
-QStringList ConfigList(const QString& CommaText) {
-  table::TAnsiStringList list;
-  list.SetCommaText(rtl::UnicodeToAnsi(CommaText));
-  QStringList result;
-  for (int i = 0; i < list.Count(); ++i) result << rtl::AnsiToUnicode(list.Strings(i));
-  return result;
-}
+QStringList ConfigList(const QString& CommaText) { return rtl::ReadCommaList(CommaText); }
 
 QString ConfigValue(const QString& Value, const QString& Default) {
   if (!Value.startsWith(QLatin1Char('$'))) return Value;

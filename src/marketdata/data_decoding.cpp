@@ -21,6 +21,7 @@
 #include "table/column.h"
 #include "table/data_types.h"
 #include "table/fixed/fixed.h"
+#include "table/fixed/power_of_ten.h"
 #include "table/record.h"
 #include "table/row_image.h"
 #include "table/table.h"
@@ -82,12 +83,6 @@ int64_t Int64Value(const char* P, int Len) {
 int64_t ImpliedInteger(const char* P, int Len) {
   StripBlanks(P, Len);
   return Len <= 9 ? foundation::AnsiToIntDef(P, Len, 0) : ParseIntText(P, Len);
-}
-
-int64_t PowerOf10(int N) {
-  int64_t p = 1;
-  while (N-- > 0) p *= 10;
-  return p;
 }
 
 // YYYYMMDD followed by an optional HHMMSS: false when the date does not read.
@@ -598,12 +593,12 @@ void BlockDecoder::DecodeValue(table::TVyxRecord* Row, TZarelField* Field, const
       const int d = Field->Decimals();
       if (type == dtCurrency) {
         VYX_ASSERT(d >= 0 && d <= 4, rtl::Format("Currency field %s.%s has %d decimals", fMessage->Name(), Field->Name(), d));
-        const int64_t v = n * PowerOf10(4 - d);
+        const int64_t v = n * table::PowerOf10(4 - d);
         StoreScalar(Row, column, &v, 8);
       } else if (type == dtFixed) {
         StoreFixed(Row, column, normalise(TFixed(n, int16_t(d))));
       } else if (type == dtDouble) {
-        const double v = double(n) / double(PowerOf10(d));
+        const double v = double(n) / double(table::PowerOf10(d));
         StoreScalar(Row, column, &v, 8);
       } else {
         VYX_ASSERT(false, rtl::Format("Unsupported column type of the fixed field %s.%s", fMessage->Name(), Field->Name()));
@@ -613,7 +608,7 @@ void BlockDecoder::DecodeValue(table::TVyxRecord* Row, TZarelField* Field, const
     case ftFloat: {
       const int64_t n = ImpliedInteger(p, len);
       if (type == dtFixed) storeFixedWithChange(normalise(TFixed(n, int16_t(rowDecimals))));
-      else if (type == dtDouble) storeDoubleWithChange(double(n) / double(PowerOf10(rowDecimals)));
+      else if (type == dtDouble) storeDoubleWithChange(double(n) / double(table::PowerOf10(rowDecimals)));
       else VYX_ASSERT(false, rtl::Format("Unsupported column type of the float field %s.%s", fMessage->Name(), Field->Name()));
       return;
     }

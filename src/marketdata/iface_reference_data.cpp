@@ -1,12 +1,12 @@
 // The reference data an interface description offers over its store: the
 // accessors of the reference tables, the settlement codes, the security
 // arithmetic, and the growth of its tables.
-#include <QScopeGuard>
 
 #include "marketdata/accessors.h"
 #include "marketdata/iface.h"
 #include "marketdata/security_math.h"
 #include "marketdata/settle_codes.h"
+#include "rtl/scope_guard.h"
 #include "table/table_helpers.h"
 
 namespace marketdata {
@@ -29,7 +29,7 @@ std::unique_ptr<T> Bound(table::TVyxStore* Store, table::TVyxTable* Table, bool 
 
 void TZarelIface::CreateTableAccessors(table::TVyxStore* Store) {
   FreeTableAccessors();
-  auto undo = qScopeGuard([this] { FreeTableAccessors(); });
+  rtl::ScopeGuard undo([this] { FreeTableAccessors(); });
   const bool secondary = Store != fMainStore;
   if (fSecTable || !secondary) {
     fSecSettleCodes = CreateSecSettleCodes(Store);
@@ -47,7 +47,7 @@ void TZarelIface::CreateTableAccessors(table::TVyxStore* Store) {
   if (fSecuritiesTable)
     fSecurityArithmetic = std::make_unique<TSecurityArithmetic>(this, fSecuritiesTable.get(), fCurrencyTable.get(),
                                                                 fSecAccIntTable.get(), fSecSettleCodes.get());
-  undo.dismiss();
+  undo.Cancel();
 }
 
 void TZarelIface::FreeTableAccessors() {

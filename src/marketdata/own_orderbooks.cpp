@@ -1,6 +1,5 @@
 #include "marketdata/own_orderbooks.h"
 
-#include <QScopeGuard>
 #include <QtDebug>
 #include <cmath>
 
@@ -9,6 +8,7 @@
 #include "marketdata/message.h"
 #include "marketdata/security_math.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/fixed/decimal_round.h"
 #include "table/record.h"
@@ -352,7 +352,7 @@ void TOrderBooks::WriteBookRow(TOrderBook* Book, table::TVyxRecord* BookRow, POr
   // owner; a stored row is written through its own edit.
   const bool ownEdit = BookRow->State() == table::rsRegular;
   if (ownEdit) BookRow->Edit();
-  auto cancel = qScopeGuard([BookRow, ownEdit] {
+  rtl::ScopeGuard cancel([BookRow, ownEdit] {
     if (ownEdit) BookRow->Cancel();
   });
   auto put = [BookRow](table::TVyxColumn* Column, const rtl::Variant& Value) {
@@ -370,7 +370,7 @@ void TOrderBooks::WriteBookRow(TOrderBook* Book, table::TVyxRecord* BookRow, POr
     put(cBookMyVal, rtl::Variant::Null());
   }
   if (ownEdit) BookRow->Post();
-  cancel.dismiss();
+  cancel.Cancel();
 }
 
 void TOrderBooks::FillOwnOrders(table::TVyxRecord* aBookRow) {

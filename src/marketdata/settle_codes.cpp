@@ -1,12 +1,12 @@
 #include "marketdata/settle_codes.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
 #include "marketdata/facade_calls.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "table/canonical_text.h"
 #include "table/column.h"
 #include "table/params.h"
@@ -241,7 +241,7 @@ TSettleCodesResult TSecSettleCodes::RequestSettleCodes(const rtl::Variant& SecBo
     observers = fRequestedSSC.emplace(key, std::make_unique<TSettleCodesObservers>()).first->second.get();
     // A load that could not be queued leaves the security not asked, so a
     // later question tries again instead of waiting for ever.
-    auto forget = qScopeGuard([&] { fRequestedSSC.erase(key); });
+    rtl::ScopeGuard forget([&] { fRequestedSSC.erase(key); });
     table::TVyxParams params;
     params.Add(QStringLiteral("SECBOARD"), SecBoard);
     params.Add(QStringLiteral("SECCODE"), SecCode);
@@ -252,7 +252,7 @@ TSettleCodesResult TSecSettleCodes::RequestSettleCodes(const rtl::Variant& SecBo
           if (auto self = alive.lock(); self && *self) (*self)->LoadCompleted(Job);
         },
         tltInfoRequest, 0);
-    forget.dismiss();
+    forget.Cancel();
   }
   if (Observer) observers->Add(Observer);
   return scLoading;

@@ -24,14 +24,6 @@ namespace {
 
 using namespace table;
 
-bool IsNumeric(TVyxDataType T) {
-  switch (T) {
-    case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord: case dtCardinal:
-    case dtUInt64: case dtDouble: case dtCurrency: case dtFixed: return true;
-    default: return false;
-  }
-}
-
 void IncludeAttribute(TVyxColumn* Column, TVyxAttribute Attribute) {
   TVyxAttributes attributes = Column->Attributes();
   attributes.Include(Attribute);
@@ -131,7 +123,7 @@ TVyxTable* TZarelMessage::CreateVyxTable(const QString& Name, TZarelFields* Fiel
       last = AddEnumTextColumn(columns, column, field->Enumeration(), field->Caption(), field->Description(),
                                visibility, fVirtualKeys, field->Options().Contains(mfoAlwaysRender));
     }
-    if (IsNumeric(last->DataType()) && field->Options().Contains(mfoShowSign)) IncludeAttribute(last, caShowSign);
+    if (IsNumericType(last->DataType()) && field->Options().Contains(mfoShowSign)) IncludeAttribute(last, caShowSign);
   }
 
   switch (fTableType) {
@@ -289,7 +281,7 @@ void TZarelMessage::CreateAddedColumns(QString& PrimaryKey) {
 
     const QString renderer = add.Attribute(QStringLiteral("Renderer"));
     if (!renderer.isEmpty()) column->SetRenderer(GetRendererByName(this, column, renderer));
-    if (ConfigBool(add, QStringLiteral("ShowSign"), false) && IsNumeric(column->DataType()))
+    if (ConfigBool(add, QStringLiteral("ShowSign"), false) && IsNumericType(column->DataType()))
       IncludeAttribute(column, caShowSign);
     if (ConfigBool(add, QStringLiteral("RequestId"), false)) SetRequestIDColumn(column, PrimaryKey);
   }

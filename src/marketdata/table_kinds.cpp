@@ -1,7 +1,6 @@
 #include "marketdata/table_kinds.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 #include "rtl/format_settings.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -126,7 +126,7 @@ TPurgedOrders::TPurgedOrders(table::TVyxTable* aOrders) {
   cQuantity = columns->GetName(QStringLiteral("QUANTITY"));
   cHidden = columns->Find(QStringLiteral("HIDDEN"));
   FacadeShowBusyCursor(true);
-  auto idle = qScopeGuard([] { FacadeShowBusyCursor(false); });
+  rtl::ScopeGuard idle([] { FacadeShowBusyCursor(false); });
   table::TVyxColumn* order = columns->Find(QStringLiteral("WITHDRAWTIME"));
   if (!order) order = columns->Find(QStringLiteral("UPDATETIME"));
   auto accept = [this](table::TVyxView*, TVyxRecord* Row, bool& Accept) { Accept = IsPurgeable(Row); };
@@ -222,7 +222,7 @@ int32_t TTableGrowthControl::PurgeOrders(TZarelMessage* Message, int32_t Count) 
     FacadeShowBusyCursor(true);
     table->FreezeControls();
   }
-  auto done = qScopeGuard([&] {
+  rtl::ScopeGuard done([&] {
     if (!batch) return;
     table->UnlockControls();
     FacadeShowBusyCursor(false);

@@ -10,6 +10,7 @@
 #include "rtl/float_text.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
+#include "rtl/quoted_list.h"
 #include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/canonical_text.h"
@@ -106,38 +107,8 @@ QString TVyxTextImporter::ImportStr(TImportStrId Id) { return TImportConsts::Ins
 
 QStringList SplitImportHeader(const QString& Record, QChar Delimiter) {
   QStringList names;
-  const qsizetype n = Record.size();
-  auto blank = [&](QChar C) { return C.unicode() <= u' ' && C != Delimiter; };
-  qsizetype i = 0;
-  while (i < n && blank(Record[i])) ++i;
-  while (i < n) {
-    QString name;
-    if (Record[i] == u'"') {
-      for (++i; i < n; ++i) {
-        if (Record[i] != u'"') {
-          name += Record[i];
-        } else if (i + 1 < n && Record[i + 1] == u'"') {
-          name += u'"';
-          ++i;
-        } else {
-          ++i;
-          break;
-        }
-      }
-    } else {
-      const qsizetype start = i;
-      while (i < n && Record[i].unicode() > u' ' && Record[i] != Delimiter) ++i;
-      name = Record.mid(start, i - start);
-    }
-    names.append(name);
-    while (i < n && blank(Record[i])) ++i;
-    if (i < n && Record[i] == Delimiter) {
-      ++i;
-      // A delimiter at the very end still closes an (empty) name.
-      if (i == n) names.append(QString());
-      while (i < n && blank(Record[i])) ++i;
-    }
-  }
+  rtl::ReadQuotedList<QString>(Record.constData(), Record.constData() + Record.size(), Delimiter, QChar(u'"'), false,
+                               [&names](QString Name) { names.append(std::move(Name)); });
   return names;
 }
 

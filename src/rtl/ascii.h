@@ -12,6 +12,10 @@ namespace rtl {
 
 inline constexpr char16_t AsciiUpper(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
 inline constexpr char16_t AsciiLower(char16_t C) { return C >= u'A' && C <= u'Z' ? char16_t(C + 32) : C; }
+// The same folds over 8-bit text: the Windows-1251 letters above 127 keep
+// their case, as every byte outside a..z / A..Z does.
+inline constexpr char AsciiUpper(char C) { return C >= 'a' && C <= 'z' ? char(C - 32) : C; }
+inline constexpr char AsciiLower(char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; }
 
 inline QString AsciiUpperCase(QString S) {
   for (QChar& c : S) c = QChar(AsciiUpper(c.unicode()));
@@ -34,6 +38,10 @@ inline int CompareAsciiNoCase(QStringView A, QStringView B) {
 }
 inline bool SameAsciiText(QStringView A, QStringView B) {
   return A.size() == B.size() && CompareAsciiNoCase(A, B) == 0;
+}
+// Text begins with Prefix, a..z and A..Z alike.
+inline bool StartsWithAsciiNoCase(QStringView Text, QStringView Prefix) {
+  return Prefix.size() <= Text.size() && CompareAsciiNoCase(Text.first(Prefix.size()), Prefix) == 0;
 }
 
 // Blanks and control characters (up to U+0020) at both ends, and nothing

@@ -5,6 +5,7 @@
 #include <QTime>
 #include <cmath>
 
+#include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
@@ -63,7 +64,7 @@ public:
     while (i < n) {
       const QChar starter = Pattern[i];
       char16_t token = starter.unicode();
-      if (token >= u'a' && token <= u'z') token -= 32;
+      token = AsciiUpper(token);
       if (token >= u'A' && token <= u'Z') {
         if (token == u'M' && lastToken == u'H') token = u'N';
         lastToken = QChar(token);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/date_time.h"
 #include "rtl/float_text.h"
@@ -88,9 +89,8 @@ QString DeclaredEncoding(const char* Data, qsizetype Size) {
   const std::string_view head(Data, size_t(Size));
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   // The parser takes the target "xml" in any letter case as the declaration.
-  auto lower = [](char c) { return char(c | 0x20); };
-  if (head.size() < 6 || head.substr(0, 2) != "<?" || lower(head[2]) != 'x' || lower(head[3]) != 'm' ||
-      lower(head[4]) != 'l' || !blank(head[5]))
+  if (head.size() < 6 || head.substr(0, 2) != "<?" || AsciiLower(head[2]) != 'x' || AsciiLower(head[3]) != 'm' ||
+      AsciiLower(head[4]) != 'l' || !blank(head[5]))
     return {};
   size_t pos = 5;
   for (;;) {
@@ -124,7 +124,7 @@ struct StringWriter : pugi::xml_writer {
 template <typename CharAtFn>
 bool OpensDeclaration(CharAtFn CharAt) {
   for (int k = 0; k < 3; ++k)
-    if ((CharAt(2 + k) | 0x20) != "xml"[k]) return false;
+    if (AsciiLower(CharAt(2 + k)) != "xml"[k]) return false;
   const auto next = CharAt(5);
   return next == '?' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
 }

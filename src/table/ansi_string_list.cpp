@@ -4,6 +4,7 @@
 #include "rtl/collation.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/quoted_list.h"
 #include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/containers/random_source.h"
@@ -84,8 +85,6 @@ QByteArray ReadRest(rtl::TStream& Stream) {
   }
   return bytes;
 }
-
-bool IsBlank(char C) { return C >= 1 && C <= ' '; }
 
 }  // namespace
 
@@ -479,35 +478,10 @@ void TAnsiStrings::SetDelimitedText(const QByteArray& Value) {
   const bool strict = StrictDelimiter();
   const rtl::UpdateBracket update(*this);
   Clear();
-  const char* p = Value.constData();
-  if (!strict)
-    while (table::IsBlank(*p)) ++p;
-  while (*p != 0) {
-    QByteArray s;
-    if (*p == quote) {
-      ++p;
-      while (*p != 0) {
-        if (*p == quote) {
-          if (p[1] != quote) { ++p; break; }
-          ++p;
-        }
-        s.append(*p);
-        ++p;
-      }
-    } else {
-      const char* start = p;
-      while ((strict ? *p != 0 : uint8_t(*p) > ' ') && *p != delimiter) ++p;
-      s = QByteArray(start, p - start);
-    }
-    Add(s);
-    if (!strict)
-      while (table::IsBlank(*p)) ++p;
-    if (*p == delimiter) {
-      if (p[1] == 0) Add(QByteArray());
-      do ++p;
-      while (!strict && table::IsBlank(*p));
-    }
-  }
+  // The text ends at its first NUL, as the C string it stands for.
+  const char* text = Value.constData();
+  rtl::ReadQuotedList<QByteArray>(text, text + qstrlen(text), delimiter, quote, strict,
+                                  [this](const QByteArray& Item) { Add(Item); });
 }
 
 QByteArray TAnsiStrings::CommaText() const {

@@ -1,5 +1,6 @@
 #include "table/canonical_text.h"
 
+#include "rtl/ascii.h"
 #include "rtl/date_time.h"
 #include "rtl/float_text.h"
 #include "rtl/format.h"
@@ -52,18 +53,6 @@ bool ReadTime(const QString& S, qsizetype& Pos, rtl::TDateTime& Time) {
          ReadChar(S, Pos, u':', u':') && ReadDigits(S, Pos, 2, sec) && rtl::TryEncodeTime(h, n, sec, 0, Time);
 }
 
-// "%today%" with its ASCII letters in any case; no other character folds to them.
-bool StartsWithToday(const QString& S) {
-  static constexpr char16_t kToday[] = u"%today%";
-  if (S.size() < 7) return false;
-  for (int i = 0; i < 7; ++i) {
-    char16_t c = S[i].unicode();
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    if (c != kToday[i]) return false;
-  }
-  return true;
-}
-
 // A day before day zero counts its time of day backwards from the day.
 rtl::TDateTime Combine(rtl::TDateTime Date, rtl::TDateTime Time) { return Date < 0 ? Date - Time : Date + Time; }
 
@@ -90,7 +79,7 @@ Variant ScanCanonical(const QString& S) {
   qsizetype pos = 0;
   rtl::TDateTime date = 0;
   bool haveDate = false;
-  if (StartsWithToday(S)) {
+  if (rtl::StartsWithAsciiNoCase(S, u"%today%")) {
     date = rtl::Date();
     pos = 7;
     haveDate = true;

@@ -18,7 +18,7 @@ constexpr std::array<uint8_t, 256> IdentityTable() {
 
 constexpr std::array<uint8_t, 256> AsciiUpperTable() {
   std::array<uint8_t, 256> t = IdentityTable();
-  for (int b = 'a'; b <= 'z'; ++b) t[size_t(b)] = uint8_t(b - 32);
+  for (int b = 'a'; b <= 'z'; ++b) t[size_t(b)] = uint8_t(rtl::AsciiUpper(char(b)));
   return t;
 }
 

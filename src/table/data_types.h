@@ -62,6 +62,11 @@ inline constexpr bool IsTextType(TVyxDataType T) {
   return T == dtChar || T == dtAnsiString || T == dtWideString || T == dtMemoString;
 }
 inline constexpr bool IsSingleByteText(TVyxDataType T) { return T == dtChar || T == dtAnsiString || T == dtMemoString; }
+// Types whose values are numbers: the integers of every width, Double,
+// Currency and Fixed (not the date and time types, nor Extended).
+inline constexpr bool IsNumericType(TVyxDataType T) {
+  return (T >= dtShort && T <= dtUInt64) || T == dtDouble || T == dtCurrency || T == dtFixed;
+}
 
 // Reference slots of lookup columns.
 #pragma pack(push, 1)

@@ -1,9 +1,9 @@
 #include "table/table_helpers.h"
 
-#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -45,9 +45,9 @@ const TVyxHelperClass& TBaseTableHelper::Class() {
 void TBaseTableHelper::BeginUpdate(bool DoClear) {
   fTable->FreezeControls();
   if (DoClear) {
-    auto unlock = qScopeGuard([this] { fTable->UnlockControls(); });
+    rtl::ScopeGuard unlock([this] { fTable->UnlockControls(); });
     fTable->Clear();
-    unlock.dismiss();
+    unlock.Cancel();
   }
 }
 

@@ -1,49 +1,12 @@
 #include "windows/relations.h"
 
 #include "rtl/exceptions.h"
+#include "rtl/quoted_list.h"
 #include "table/view_filter.h"
 
 namespace windows {
 
-QStringList ParseFieldList(const QString& Text) {
-  QStringList result;
-  const int n = Text.size();
-  int i = 0;
-  auto isSeparator = [](QChar C) { return C == u',' || C.unicode() <= u' '; };
-  while (i < n) {
-    while (i < n && Text[i].unicode() <= u' ') ++i;
-    if (i >= n) break;
-    QString item;
-    if (Text[i] == u'"') {
-      ++i;
-      while (i < n) {
-        if (Text[i] == u'"') {
-          if (i + 1 < n && Text[i + 1] == u'"') {
-            item += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += Text[i++];
-      }
-      while (i < n && !isSeparator(Text[i])) item += Text[i++];
-    } else {
-      while (i < n && !isSeparator(Text[i])) item += Text[i++];
-    }
-    result << item;
-    while (i < n && Text[i].unicode() <= u' ') ++i;
-    if (i < n && Text[i] == u',') {
-      ++i;
-      // A comma at the very end still closes an empty last item.
-      int j = i;
-      while (j < n && Text[j].unicode() <= u' ') ++j;
-      if (j >= n) result << QString();
-    }
-  }
-  return result;
-}
+QStringList ParseFieldList(const QString& Text) { return rtl::ReadCommaList(Text); }
 
 TPeer::TPeer(const QString& aCode, const QString& aFields) : fCode(aCode), fFields(ParseFieldList(aFields)) {}
 

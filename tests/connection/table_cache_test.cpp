@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -25,6 +24,7 @@
 #include "marketdata/opened_tables.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/command_line.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -582,7 +582,7 @@ TEST(TableCacheEdgeCases, EachBehavesAsTheCacheMustWhereverItLies) {
          settings.SetFolder(f.dir.path() + "/settings");
          foundation::OnGetSettings = [&settings] { return &settings; };
          rtl::SetCommandLineArguments({"terminal", "-nosavecache"});
-         auto restore = qScopeGuard([] {
+         rtl::ScopeGuard restore([] {
            foundation::OnGetSettings = nullptr;
            rtl::ResetCommandLineArguments();
          });

@@ -3,8 +3,8 @@
 // and the assertion texts of misuse.
 #include "controls/tree_test_helpers.h"
 #include "controls/tree/tree_model.h"
+#include "rtl/scope_guard.h"
 
-#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -397,7 +397,7 @@ TEST(TreeAssertions, MisuseRaisesTheFixedTexts) {
       {"Deleting nodes during tree iteration leads to invalid pointers.",
        [&] {
          tree.ChangeStates({tsIterating}, {});
-         auto leave = qScopeGuard([&] { tree.ChangeStates({}, {tsIterating}); });
+         rtl::ScopeGuard leave([&] { tree.ChangeStates({}, {tsIterating}); });
          tree.DeleteNode(a);
        }},
   };

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFontMetricsF>
-#include <QScopeGuard>
 #include <QStringList>
 #include <cmath>
 
@@ -15,6 +14,7 @@
 #include "iface_builder.h"
 #include "marketdata/iface.h"
 #include "reference_tables.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -534,7 +534,7 @@ TEST(CellRenderers, QuantityHintReadsTheLotSizeOfTheFacadesMarket) {
                         {"LOTDIVIDER", 10}});
   mdtest::FakeFacade facade;
   SetIvraFacade(&facade);
-  auto uninstall = qScopeGuard([] { SetIvraFacade(nullptr); });
+  rtl::ScopeGuard uninstall([] { SetIvraFacade(nullptr); });
   std::unique_ptr<TZarelIface> market = mdtest::Load(HintMarket(), 3);
   market->CreateTableAccessors(s.get());
 

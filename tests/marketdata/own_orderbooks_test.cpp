@@ -5,7 +5,6 @@
 // books on once the user's role is known.
 #include <gtest/gtest.h>
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -23,6 +22,7 @@
 #include "marketdata/security_math.h"
 #include "reference_tables.h"
 #include "rtl/date_time.h"
+#include "rtl/scope_guard.h"
 #include "rtl/xml_document.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -487,7 +487,7 @@ TEST(OwnOrderBooks, SwitchedOnForTradersOnly) {
   foundation::THBDefaultSettingsManager settings(false);
   settings.SetFolder(folder.path());
   foundation::OnGetSettings = [&settings] { return &settings; };
-  auto uninstall = qScopeGuard([] { foundation::OnGetSettings = nullptr; });
+  rtl::ScopeGuard uninstall([] { foundation::OnGetSettings = nullptr; });
   for (const Case& c : cases) {
     Role role(c.Role);
     Market m(c.Market);
@@ -530,7 +530,7 @@ TEST(OwnOrderBooks, PerUserWithTheProfileOption) {
   foundation::THBDefaultSettingsManager settings(false);
   settings.SetFolder(folder.path());
   foundation::OnGetSettings = [&settings] { return &settings; };
-  auto uninstall = qScopeGuard([] { foundation::OnGetSettings = nullptr; });
+  rtl::ScopeGuard uninstall([] { foundation::OnGetSettings = nullptr; });
   settings.SetUserID(QStringLiteral("TR1"));
   settings.TypedProfile()->MyOrderbookPerUser = true;
   Role role("Trader");
@@ -555,7 +555,7 @@ TEST(OwnOrderBooks, FollowTheOrdersTheDecoderStores) {
   foundation::THBDefaultSettingsManager settings(false);
   settings.SetFolder(folder.path());
   foundation::OnGetSettings = [&settings] { return &settings; };
-  auto uninstall = qScopeGuard([] { foundation::OnGetSettings = nullptr; });
+  rtl::ScopeGuard uninstall([] { foundation::OnGetSettings = nullptr; });
   Role role("Trader");
   Market m;
   m.iface->UserTypeKnown();

@@ -3,7 +3,6 @@
 // to it, and the order-packet tables of transactions.
 #include <gtest/gtest.h>
 
-#include <QScopeGuard>
 #include <functional>
 #include <vector>
 

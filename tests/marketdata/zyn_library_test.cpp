@@ -1,6 +1,5 @@
 #include "marketdata/zyn_library.h"
 
-#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "marketdata/iface.h"
 #include "reference_tables.h"
 #include "rtl/date_time.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/expression/expression.h"
@@ -300,7 +300,7 @@ TEST(ZynLibrary, CalculatedColumnsAndFiltersCallTheFunctionsByName) {
   facade.Iface = m.market.get();
   TZynLibrary& library = RegisteredLibrary(facade);
   library.SetStore(m.s.get());
-  auto forget = qScopeGuard([&] {
+  rtl::ScopeGuard forget([&] {
     library.SetStore(nullptr);
     facade.Iface = nullptr;
   });

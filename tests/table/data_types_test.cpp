@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace table;
 
@@ -316,4 +318,14 @@ TEST(DataTypes, InterfaceSlotsCountTheirReferences) {
   SetInterfaceAt(&slot, nullptr);
   EXPECT_EQ(b->RefCount(), 1);
   EXPECT_EQ(InterfaceAt(nullptr).get(), nullptr);
+}
+
+TEST(DataTypes, NumericTypesAreTheIntegersDoubleCurrencyAndFixed) {
+  const std::vector<TVyxDataType> numeric = {dtShort, dtSmall,    dtInteger,  dtInt64, dtByte, dtWord,
+                                             dtCardinal, dtUInt64, dtDouble, dtCurrency, dtFixed};
+  for (int t = 0; t < kVyxDataTypeCount; ++t) {
+    const auto type = TVyxDataType(t);
+    const bool expect = std::find(numeric.begin(), numeric.end(), type) != numeric.end();
+    EXPECT_EQ(IsNumericType(type), expect) << VyxTypeNames[t];
+  }
 }

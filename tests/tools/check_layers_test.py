@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs scripts/check_layers.py over small made-up trees: a clean tree passes,
-and each kind of upward include fails naming the offending line."""
+and each kind of upward include, and each use of Qt's scope guard, fails
+naming the offending line."""
 
 import os
 import subprocess
@@ -14,6 +15,7 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 CLEAN = {
     "src/rtl/variant.h": '#include <QString>\n#include <vector>\n',
     "src/rtl/variant.cpp": '#include "rtl/variant.h"\n#include "variant.h"\n',
+    "src/table/CMakeLists.txt": "",
     "src/table/pager.h": '#include "rtl/variant.h"\n#include "table/containers/list.h"\n',
     "src/table/containers/CMakeLists.txt": "",
     "src/table/containers/list.h": '#include "rtl/variant.h"\n#include "sort.h"\n',
@@ -21,6 +23,13 @@ CLEAN = {
     "src/table_actions/group.h": '#include <QtGui/QAction>\n#include "table/pager.h"\n',
     "src/forms/form.h": '#include <QWidget>\n#include "table_actions/group.h"\n',
     "sim/market.cpp": '#include "rtl/variant.h"\n#include <QString>\n',
+    # A layer whose root is no target shares the headers at its root.
+    "src/controls/geometry.h": "#pragma once\n",
+    "src/controls/grid/CMakeLists.txt": "",
+    "src/controls/grid/grid.h": '#include "controls/geometry.h"\n#include "forms/form.h"\n',
+    # Qt's scope guard named in comments only.
+    "tests/rtl/guard_test.cpp": ('// Not qScopeGuard: its destructor is noexcept.\n'
+                                 '/* QScopeGuard\n   qScopeGuard */ int x;\n'),
     # Commented-out lines are not includes.
     "src/rtl/notes.h": '/*\n#include "forms/form.h"\n*/\n',
 }
@@ -67,6 +76,12 @@ class CheckLayers(unittest.TestCase):
             ("src/table_actions/bad.h", "#include <QWidget>\n", "src/table_actions/bad.h:1:"),
             ("src/rtl/bad.h", '  #  include <forms/form.h>\n', "src/rtl/bad.h:1:"),
             ("src/plugins/bad.h", "#pragma once\n", "src/plugins:"),
+            # Qt's scope guard, in every folder of our code and either spelling.
+            ("src/controls/grid/bad.cpp", "void f() { auto g = qScopeGuard([] {}); }\n",
+             "src/controls/grid/bad.cpp:1:"),
+            ("tests/rtl/bad_test.cpp", "#include <QScopeGuard>\n", "tests/rtl/bad_test.cpp:1:"),
+            ("fuzz/bad.cpp", "int a; /* x */ QScopeGuard<F> g; // qScopeGuard\n", "fuzz/bad.cpp:1:"),
+            ("sim/bad.cpp", "/* one */\n  auto g = qScopeGuard(f);\n", "sim/bad.cpp:2:"),
         ]
         for rel, text, report in cases:
             with self.subTest(file=rel, include=text.strip()):

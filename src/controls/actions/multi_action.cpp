@@ -1,9 +1,8 @@
 #include "controls/actions/multi_action.h"
 
-#include <QScopeGuard>
-
 #include "controls/actions/action_cycle.h"
 #include "forms/application.h"
+#include "rtl/scope_guard.h"
 #include "table_actions/action_group.h"
 
 namespace controls {
@@ -20,7 +19,7 @@ void TVyxMultiAction::SetItems(const table::TVyxActionItems* Value) { fItems->As
 
 bool TVyxMultiAction::Update() {
   fUpdatingItems = true;
-  const auto reset = qScopeGuard([this] { fUpdatingItems = false; });
+  const rtl::ScopeGuard reset([this] { fUpdatingItems = false; });
   fItems->UpdateActions();
   for (int i = 0; i < fItems->Count(); ++i) {
     table::TContainedAction* action = fItems->GetItem(i)->Action();
@@ -71,7 +70,7 @@ bool TVyxMultiAction::Execute() {
   if (!action || !action->isVisible() || !action->isEnabled()) return false;
   QObject* previous = action->ActionComponent();
   action->SetActionComponent(ActionComponent());
-  const auto restore = qScopeGuard([action = QPointer<table::TContainedAction>(action), previous] {
+  const rtl::ScopeGuard restore([action = QPointer<table::TContainedAction>(action), previous] {
     if (action) action->SetActionComponent(previous);
   });
   return action->Execute();
@@ -81,7 +80,7 @@ void TVyxMultiAction::Triggered() {
   // Qt has toggled a checkable multi action; the state is the active action's.
   const bool tracked = !ActionComponent();
   if (tracked) SetActionComponent(FiringComponent(this));
-  const auto forget = qScopeGuard([this, tracked] {
+  const rtl::ScopeGuard forget([this, tracked] {
     if (tracked) SetActionComponent(nullptr);
   });
   try {

@@ -1,12 +1,12 @@
 #include "controls/desktop/caption_panel.h"
 
 #include "controls/desktop/desktop_texts.h"
+#include "rtl/scope_guard.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QtMath>
 #include <algorithm>
@@ -465,7 +465,7 @@ QRectF TCustomCaptionPanel::NormalRect() const {
 void TCustomCaptionPanel::SetStatus(TWindowState Value) {
   if (Value == fStatus) return;
   fResizing = true;
-  const auto resetResizing = qScopeGuard([this] { fResizing = false; });
+  const rtl::ScopeGuard resetResizing([this] { fResizing = false; });
   const QRectF c = BoundsRect();
   QRectF m(0, 0, width(), height());
   if (QWidget* parent = parentWidget(); parent && parent->isVisible())

@@ -5,8 +5,8 @@
 #include "controls/desktop/mdi_layer.h"
 #include "controls/desktop/mdi_system.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 
 namespace controls {
@@ -103,9 +103,9 @@ TMDILayer* TMDIBoard::CreateLayer(const QString& Caption, const QUuid& ID, bool 
     panel->AlignToClient();
     panel->lower();
   }
-  auto guard = qScopeGuard([panel] { delete panel; });
+  rtl::ScopeGuard guard([panel] { delete panel; });
   TMDILayer* layer = TMDIFactory::Instance().CreateLayer(panel, Caption, ID, AutoID, Icon).release();
-  guard.dismiss();
+  guard.Cancel();
   layer->fOwnsPanel = panel != nullptr;
   return layer;
 }
@@ -179,7 +179,7 @@ void TMDIBoard::GoBack() {
   const int index = IndexOf(layer);
   if (index < 0) return;
   fLockVisits = true;
-  const auto unlock = qScopeGuard([this] { fLockVisits = false; });
+  const rtl::ScopeGuard unlock([this] { fLockVisits = false; });
   SetActive(index);
 }
 
@@ -263,7 +263,7 @@ void TMDIBoard::Assign(const TMDIBoard& Value) {
   const QUuid activeID = ActiveLayer() ? ActiveLayer()->LayerID() : QUuid();
   fLockSwitch = true;
   fLockVisits = true;
-  auto unlock = qScopeGuard([this] {
+  rtl::ScopeGuard unlock([this] {
     fLockSwitch = false;
     fLockVisits = false;
   });
@@ -309,7 +309,7 @@ void TMDIBoard::Assign(const TMDIBoard& Value) {
     target->SetActiveFrame(active != nullptr && active->Layer() == target ? active : nullptr);
   }
 
-  unlock.dismiss();
+  unlock.Cancel();
   fLockSwitch = false;
   fLockVisits = false;
   const int index = IndexOfLayerId(activeID);

@@ -5,9 +5,9 @@
 #include "controls/desktop/mdi_frame.h"
 #include "controls/desktop/mdi_system.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 
 namespace controls {
 
@@ -239,7 +239,7 @@ void TMDILayer::UpdateAnchors(TMDIFrame* Frame) {
 
 void TMDILayer::Realign() {
   Aligning = true;
-  const auto done = qScopeGuard([this] { Aligning = false; });
+  const rtl::ScopeGuard done([this] { Aligning = false; });
   const QRectF a = WorkArea();
   for (TMDIFrame* frame : QList<TMDIFrame*>(fItems)) {
     QRectF b = frame->BoundsRect();

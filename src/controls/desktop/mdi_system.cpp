@@ -2,8 +2,6 @@
 
 #include "rtl/exceptions.h"
 
-#include <QScopeGuard>
-
 namespace controls {
 
 // --- TMDIFactory ---------------------------------------------------------------

@@ -1,9 +1,10 @@
 #include "controls/edit/file_dialogs.h"
 
+#include "rtl/scope_guard.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
-#include <QScopeGuard>
 
 namespace controls {
 
@@ -36,7 +37,7 @@ bool TZarelFileDialog::Execute() {
   if (PopupParent) {
     QPointer<QWidget> remembered = QApplication::activeWindow();
     PopupParent->activateWindow();
-    const auto restore = qScopeGuard([&] {
+    const rtl::ScopeGuard restore([&] {
       if (remembered) remembered->activateWindow();
     });
     confirmed = Run(PopupParent);

@@ -7,6 +7,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/grid_bookmarks.h"
 #include "table/record.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -32,19 +32,10 @@ namespace {
 constexpr int kButtonWidth = 16;
 constexpr int kPopupHeight = 300;
 
-bool IsNumeric(table::TVyxDataType Type) {
-  using namespace table;
-  switch (Type) {
-    case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord: case dtCardinal:
-    case dtUInt64: case dtDouble: case dtCurrency: case dtFixed: return true;
-    default: return false;
-  }
-}
-
 // The types whose empty text stands for null.
 bool IsNumericOrTime(table::TVyxDataType Type) {
   using namespace table;
-  return IsNumeric(Type) || Type == dtDateTime || Type == dtDate || Type == dtTime;
+  return IsNumericType(Type) || Type == dtDateTime || Type == dtDate || Type == dtTime;
 }
 
 bool SameKey(const rtl::Variant& A, const rtl::Variant& B) {
@@ -250,7 +241,7 @@ rtl::Variant TCustomVyxLookupCombo::KeyValue() const { return fRowIndex >= 0 ? f
 void TCustomVyxLookupCombo::SetKeyValue(const rtl::Variant& Value) {
   fKeyValue = Value;
   fModel->SetExactRow(true);
-  const auto inexact = qScopeGuard([this] { fModel->SetExactRow(false); });
+  const rtl::ScopeGuard inexact([this] { fModel->SetExactRow(false); });
   UpdateValue();
   selectAll();
 }
@@ -281,7 +272,7 @@ void TCustomVyxLookupCombo::SetMultiSelectFmt(const QString& Value) {
   if (Value == fMultiSelectFmt) return;
   fMultiSelectFmt = Value;
   fModel->BeginChange();
-  const auto end = qScopeGuard([this] { fModel->EndChange(); });
+  const rtl::ScopeGuard end([this] { fModel->EndChange(); });
   UpdateDisplayText();
 }
 
@@ -313,7 +304,7 @@ void TCustomVyxLookupCombo::UpdateListFields() {
     TAlignment alignment = taLeftJustify;
     if (fListColumn && !(fColumnList.size() > 1 && fListIndex < 0)) {
       const table::TVyxDataType type = fListColumn->DataType();
-      alignment = IsNumeric(type) ? taRightJustify : (type == table::dtBoolean ? taCenter : taLeftJustify);
+      alignment = table::IsNumericType(type) ? taRightJustify : (type == table::dtBoolean ? taCenter : taLeftJustify);
     }
     SetAlignment(alignment);
   }
@@ -323,7 +314,7 @@ void TCustomVyxLookupCombo::UpdateListFields() {
     fModel->BeginChange();
     fUpdating = true;
     fKeyUnassigned = fStyle == lcsDropDown && !fLocateKeys && fRowIndex < 0;
-    const auto end = qScopeGuard([this] {
+    const rtl::ScopeGuard end([this] {
       fUpdating = false;
       fKeyUnassigned = false;
       fModel->EndChange();
@@ -354,7 +345,7 @@ void TCustomVyxLookupCombo::ListLinkNotify(table::PVyxEvent Event) {
 void TCustomVyxLookupCombo::UpdateValue() {
   fModel->SetModified(true);
   fModel->BeginChange();
-  const auto end = qScopeGuard([this] { fModel->EndChange(); });
+  const rtl::ScopeGuard end([this] { fModel->EndChange(); });
   LocateKey();
   UpdateDisplayText();
 }
@@ -407,7 +398,7 @@ QString TCustomVyxLookupCombo::RecordText(table::TVyxRecord* Record, bool KeepTh
     return values.join(u' ');
   }
   QString value = Record->Format(fListColumn);
-  if (!KeepThousands && IsNumeric(fListColumn->DataType())) value.remove(rtl::FormatSettings().ThousandSeparator);
+  if (!KeepThousands && table::IsNumericType(fListColumn->DataType())) value.remove(rtl::FormatSettings().ThousandSeparator);
   return value;
 }
 
@@ -448,7 +439,7 @@ void TCustomVyxLookupCombo::SetDisplayText(const QString& Text) {
 
 void TCustomVyxLookupCombo::SelectValue(const rtl::Variant& Value) {
   fSelecting = true;
-  const auto done = qScopeGuard([this] {
+  const rtl::ScopeGuard done([this] {
     fModel->SetExactRow(false);
     fSelecting = false;
   });
@@ -527,14 +518,14 @@ bool TCustomVyxLookupCombo::CaretAtEnd() const {
 
 void TCustomVyxLookupCombo::EditAndLocate(QKeyEvent* Event) {
   fModel->BeginChange();
-  const auto end = qScopeGuard([this] { fModel->EndChange(); });
+  const rtl::ScopeGuard end([this] { fModel->EndChange(); });
   EditKey(Event);
   LocateText(text(), false, true);
 }
 
 void TCustomVyxLookupCombo::TypeAtEnd(QKeyEvent* Event) {
   fModel->BeginChange();
-  const auto end = qScopeGuard([this] { fModel->EndChange(); });
+  const rtl::ScopeGuard end([this] { fModel->EndChange(); });
   EditKey(Event);
   TypeText(QString());
 }
@@ -571,7 +562,7 @@ bool TCustomVyxLookupCombo::LocateText(const QString& S, bool Partial, bool Keep
   if (index < 0) {
     if (fStyle != lcsDropDown) return false;
     fKeyUnassigned = !fLocateKeys;
-    const auto reset = qScopeGuard([this] { fKeyUnassigned = false; });
+    const rtl::ScopeGuard reset([this] { fKeyUnassigned = false; });
     SelectValue(text());
     return fRowIndex >= 0;
   }

@@ -2,6 +2,7 @@
 
 #include "controls/edit/edit_texts.h"
 #include "controls/edit/number_edit.h"
+#include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
@@ -18,7 +19,7 @@ QChar ThousandSeparator() { return rtl::FormatSettings().ThousandSeparator; }
 // Zeros a multiplier letter appends: 2, 3 or 6; 0 for any other character.
 int MultiplierZeros(QChar Key) {
   const char16_t c = Key.unicode();
-  const char16_t upper = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+  const char16_t upper = rtl::AsciiUpper(c);
   switch (upper) {
     case u'H': case u'Р': case u'р': return 2;
     case u'T': case u'Е': case u'е': return 3;

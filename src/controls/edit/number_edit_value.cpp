@@ -1,5 +1,7 @@
 #include "controls/edit/number_edit_value.h"
 
+#include "table/fixed/power_of_ten.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,26 +11,6 @@
 namespace controls {
 
 namespace {
-
-constexpr int64_t kPowers[19] = {1LL,
-                                 10LL,
-                                 100LL,
-                                 1000LL,
-                                 10000LL,
-                                 100000LL,
-                                 1000000LL,
-                                 10000000LL,
-                                 100000000LL,
-                                 1000000000LL,
-                                 10000000000LL,
-                                 100000000000LL,
-                                 1000000000000LL,
-                                 10000000000000LL,
-                                 100000000000000LL,
-                                 1000000000000000LL,
-                                 10000000000000000LL,
-                                 100000000000000000LL,
-                                 1000000000000000000LL};
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -44,11 +26,11 @@ int Sign(int64_t V) { return V > 0 ? 1 : (V < 0 ? -1 : 0); }
 }  // namespace
 
 double TNumberEditValue::AsDouble() const {
-  if (Decimals >= 0 && Decimals <= 18) return double(Value) / double(kPowers[Decimals]);
+  if (Decimals >= 0 && Decimals <= 18) return double(Value) / double(table::PowerOf10(Decimals));
   return double(Value) / std::pow(10.0, Decimals);
 }
 
-int64_t PowerOfTen(int Exponent) { return kPowers[std::clamp(Exponent, 0, 18)]; }
+int64_t PowerOfTen(int Exponent) { return table::PowerOf10(std::clamp(Exponent, 0, table::kMaxPowerOf10)); }
 
 bool SameNumberEditFloat(double A, double B) {
   const double tolerance = std::max(std::min(std::fabs(A), std::fabs(B)) * kNumberEditEpsilon, kNumberEditEpsilon);
@@ -135,14 +117,14 @@ TNumberEditValue RescaleNumberEditValue(const TNumberEditValue& V, int Decimals,
   const int difference = V.Decimals - Decimals;
   if (difference == 0 || std::abs(difference) >= 19) return V;
   if (difference > 0) {
-    const int64_t power = kPowers[difference];
+    const int64_t power = table::PowerOf10(difference);
     int64_t quotient = V.Value / power;
     const int64_t remainder = V.Value % power;
     if (std::abs(remainder) >= power - std::abs(remainder)) quotient += Sign(V.Value);
     return TNumberEditValue(quotient, Decimals);
   }
   if (!AllowMultiply) return V;
-  return TNumberEditValue(Saturated(__int128(V.Value) * kPowers[-difference]), Decimals);
+  return TNumberEditValue(Saturated(__int128(V.Value) * table::PowerOf10(-difference)), Decimals);
 }
 
 int CompareNumberEditValues(const TNumberEditValue& A, const TNumberEditValue& B) {
@@ -155,8 +137,8 @@ int CompareNumberEditValues(const TNumberEditValue& A, const TNumberEditValue& B
   const TNumberEditValue& fine = aFiner ? A : B;
   const TNumberEditValue& coarse = aFiner ? B : A;
   const int difference = fine.Decimals - coarse.Decimals;
-  const int64_t quotient = difference > 18 ? 0 : fine.Value / kPowers[difference];
-  const int64_t remainder = difference > 18 ? fine.Value : fine.Value % kPowers[difference];
+  const int64_t quotient = difference > 18 ? 0 : fine.Value / table::PowerOf10(difference);
+  const int64_t remainder = difference > 18 ? fine.Value : fine.Value % table::PowerOf10(difference);
   int order = quotient < coarse.Value ? -1 : (quotient > coarse.Value ? 1 : Sign(remainder));
   return aFiner ? order : -order;
 }

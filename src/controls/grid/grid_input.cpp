@@ -4,6 +4,7 @@
 // the grid's events in their order.
 #include "controls/grid/drun_grid.h"
 #include "controls/grid/virtual_keys.h"
+#include "rtl/scope_guard.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -11,7 +12,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -73,7 +73,7 @@ void TCustomDrunGrid::DoFocusCell(TPoint& Cell) {
       valid) {
     const TSelectionModes modes = fSelectionModes;
     fSelectionModes = {};
-    const auto restore = qScopeGuard([this] { fSelectionModes = {}; });
+    const rtl::ScopeGuard restore([this] { fSelectionModes = {}; });
     fSelectionModes = modes;
     ApplySelection(Cell);
   }
@@ -145,8 +145,7 @@ void TCustomDrunGrid::SelectAll() {
   if (!fOptions.Contains(dgoMultiSelect)) return;
   fSelectionChanges = 0;
   {
-    BeginUpdate();
-    const auto leave = qScopeGuard([this] { EndUpdate(); });
+    const rtl::UpdateBracket leave(*this);
     if (table::IZarelBookmarks* selection = SelectionBookmarks()) selection->Reserve(RowCount());
     for (int r = 0; r < RowCount(); ++r) SetRowSelected(r, true);
   }
@@ -185,8 +184,7 @@ void TCustomDrunGrid::UserToggleCheck(int Row) {
   table::IZarelBookmarks* selection = SelectionBookmarks();
   if (fOptions.Contains(dgoMultiSelect) && selection && selection->Count() > 1) {
     {
-      BeginUpdate();
-      const auto leave = qScopeGuard([this] { EndUpdate(); });
+      const rtl::UpdateBracket leave(*this);
       for (int r = 0; r < RowCount(); ++r)
         if (selection->Contains(r)) SetRowChecked(r, value);
     }

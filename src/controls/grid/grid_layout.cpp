@@ -3,9 +3,9 @@
 #include "controls/grid/drun_grid.h"
 
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 #include <QFontMetrics>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -45,14 +45,14 @@ void TCustomDrunGrid::LaunchLayout() {
 
 void TCustomDrunGrid::FinishLayout() {
   if (fLayoutCount == 0) return;
-  const auto leave = qScopeGuard([this] { EndUpdate(); });
+  const rtl::ScopeGuard leave([this] { EndUpdate(); });
   if (fLayoutCount > 1) {
     --fLayoutCount;
     return;
   }
   // The collection's closing update asks for a relayout, which the open update
   // bracket skips: the step below already covers it.
-  const auto closeColumns = qScopeGuard([this] {
+  const rtl::ScopeGuard closeColumns([this] {
     fLayoutCount = 0;
     fColumns->EndUpdate();
   });
@@ -152,7 +152,7 @@ void TCustomDrunGrid::UpdateLayout() {
   // 7. default widths; setting a width here is part of the layout, not a user's sizing
   {
     ++fLayoutCount;
-    const auto restore = qScopeGuard([this] { --fLayoutCount; });
+    const rtl::ScopeGuard restore([this] { --fLayoutCount; });
     for (int i = 0; i < ColCount(); ++i) {
       TDrunGridColumn* column = ColumnByCell(i);
       int width = column->GetDefaultWidth();
@@ -178,8 +178,7 @@ int TCustomDrunGrid::DataViewportWidth() const {
 void TCustomDrunGrid::FitColumnsToWidth() {
   fFitWidthDone = true;
   {
-    BeginUpdate();
-    const auto leave = qScopeGuard([this] { EndUpdate(); });
+    const rtl::UpdateBracket leave(*this);
     const TDrunHeaderOptions exact{dhoVisible, dhoWordWrap};
     const int passes = fHeader->Options() == exact ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
@@ -253,7 +252,7 @@ void TCustomDrunGrid::FitColumns() {
   }
   {
     ++fLayoutCount;
-    const auto restore = qScopeGuard([this] { --fLayoutCount; });
+    const rtl::ScopeGuard restore([this] { --fLayoutCount; });
     for (int i = 0; i < n; ++i) {
       TDrunGridColumn* column = ColumnByCell(i);
       if (column->Visible()) column->SetWidth(width[i] - line);

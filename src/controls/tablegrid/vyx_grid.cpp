@@ -4,12 +4,12 @@
 // rows to the clipboard.
 #include "controls/tablegrid/vyx_grid.h"
 
-#include "controls/tablegrid/field_kinds.h"
 #include "controls/tablegrid/grid_text_exporter.h"
 #include "foundation/cell_render.h"
 #include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/format_settings.h"
+#include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -17,7 +17,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -26,15 +25,7 @@ namespace controls {
 namespace {
 
 bool IsNumberOrDate(table::TVyxDataType Type) {
-  return detail::IsNumericField(Type) || Type == table::dtDateTime || Type == table::dtDate || Type == table::dtTime;
-}
-
-// Text begins with Prefix, the letters a to z compared without case.
-bool StartsWithAsciiNoCase(const QString& Text, const QString& Prefix) {
-  if (Prefix.size() > Text.size()) return false;
-  for (qsizetype i = 0; i < Prefix.size(); ++i)
-    if (rtl::AsciiLower(Text[i].unicode()) != rtl::AsciiLower(Prefix[i].unicode())) return false;
-  return true;
+  return table::IsNumericType(Type) || Type == table::dtDateTime || Type == table::dtDate || Type == table::dtTime;
 }
 
 Qt::Alignment CellAlignment(TTextAlign Align) {
@@ -213,12 +204,16 @@ void TCustomVyxGrid::SortByHeader(const TPoint& Cell) {
   TZarelGridNotifyEvent rowNoChange = std::move(OnRowNoChange);
   OnRowNoChange = nullptr;
   LaunchLayout();
-  const auto restore = qScopeGuard([this, &rowNoChange] {
+  // Two guards: a handler raising in the layout still gets the event and
+  // the cursor back.
+  const rtl::ScopeGuard restore([this, &rowNoChange] {
+    OnRowNoChange = std::move(rowNoChange);
+    QGuiApplication::restoreOverrideCursor();
+  });
+  const rtl::ScopeGuard finish([this] {
     FinishLayout();
     ValidateFocus();
     ScrollIntoView(Current());
-    OnRowNoChange = std::move(rowNoChange);
-    QGuiApplication::restoreOverrideCursor();
   });
   const QString order = HeaderClickOrder(column);
   MoveFocusTo(TPoint{Cell.X, Current().Y}, true, {});
@@ -241,7 +236,7 @@ int TCustomVyxGrid::SearchRow(TDrunGridColumn* Column, const QString& Text) {
   int start = Current().Y;
   if (start < 0 || start >= rows) start = 0;
   const int cell = CellByColumn(column);
-  const bool numeric = detail::IsNumericField(binding->DataType());
+  const bool numeric = table::IsNumericType(binding->DataType());
   for (int k = 0; k < rows; ++k) {
     const int row = (start + k) % rows;
     QString text = GetCellText(TPoint{cell, row});
@@ -252,7 +247,7 @@ int TCustomVyxGrid::SearchRow(TDrunGridColumn* Column, const QString& Text) {
     } else {
       text.replace(QChar(0x00A0), QChar(u' '));
     }
-    if (!text.isEmpty() && StartsWithAsciiNoCase(text, Text)) return row;
+    if (!text.isEmpty() && rtl::StartsWithAsciiNoCase(text, Text)) return row;
   }
   return -1;
 }
@@ -317,7 +312,7 @@ void TCustomVyxGrid::OptimizeColumns() {
   const unsigned share = ColCount() > 0 ? unsigned(std::max(1, 500 / ColCount())) : 500u;
   LaunchLayout();
   setUpdatesEnabled(false);
-  const auto close = qScopeGuard([this] {
+  const rtl::ScopeGuard close([this] {
     setUpdatesEnabled(true);
     FinishLayout();
   });

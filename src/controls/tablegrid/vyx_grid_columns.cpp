@@ -3,7 +3,6 @@
 // the view, and the cell alignment by the field's type.
 #include "controls/tablegrid/vyx_grid.h"
 
-#include "controls/tablegrid/field_kinds.h"
 #include "foundation/cell_render.h"
 #include "table/column.h"
 #include "table/table.h"
@@ -160,7 +159,7 @@ TTextAlign TVyxGridModelColumn::CellAlign() const {
   const auto* column = dynamic_cast<const TVyxGridColumn*>(GridColumn());
   if (!column || !column->Binding()) return TTextAlign::Leading;
   const table::TVyxDataType type = column->Binding()->DataType();
-  if (detail::IsNumericField(type)) return TTextAlign::Trailing;
+  if (table::IsNumericType(type)) return TTextAlign::Trailing;
   switch (type) {
     case table::dtBoolean:
     case table::dtDateTime:

@@ -4,11 +4,11 @@
 #include "controls/tablegrid/vyx_grid.h"
 
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/table_column_list.h"
 #include "table/view_storage.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 
 namespace controls {
@@ -134,11 +134,9 @@ void TVyxGridModel::Rebuild() {
   ListenTo(view ? view->Table() : nullptr);
   {
     grid->LaunchLayout();
-    BeginUpdate();
-    const auto close = qScopeGuard([this, grid] {
-      EndUpdate();
-      grid->FinishLayout();
-    });
+    // Two guards: a handler raising at EndUpdate still closes the layout.
+    const rtl::ScopeGuard finish([grid] { grid->FinishLayout(); });
+    const rtl::UpdateBracket close(*this);
     TVyxGridColumns* columns = grid->Columns();
     for (int i = columns->Count() - 1; i >= 0; --i)
       if (columns->Items(i)->Created()) columns->Collection()->Delete(i);

@@ -1,8 +1,8 @@
 #include "controls/tree/string_tree.h"
 
 #include "controls/tree/tree_texts.h"
+#include "rtl/scope_guard.h"
 
-#include <QScopeGuard>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -146,8 +146,7 @@ TStringTreeOptions* TVirtualStringTree::TreeOptions() const {
 
 void TVirtualStringTree::SetRootNodeCount(uint32_t Value) {
   if (Value == RootNodeCount()) return;
-  BeginUpdate();
-  auto end = qScopeGuard([&] { EndUpdate(); });
+  const rtl::UpdateBracket end(*this);
   SetChildCount(nullptr, Value);
 }
 

@@ -3,8 +3,7 @@
 // ended with, parents re-derived from their children, and radio buttons that
 // uncheck their siblings. The model sets only the three Normal states.
 #include "controls/tree/tree_model.h"
-
-#include <QScopeGuard>
+#include "rtl/scope_guard.h"
 
 namespace controls {
 
@@ -40,7 +39,7 @@ bool TBaseVirtualTree::ChangeCheckState(PVirtualNode Node, TCheckState Value) {
   if (Node->States.Contains(vsChecking)) return false;
   Node->States.Include(vsChecking);
   if (FCheckPropagationCount++ == 0) ChangeStates({tsCheckPropagation}, {});
-  auto done = qScopeGuard([&] {
+  rtl::ScopeGuard done([&] {
     InvalidateNode(Node);
     Node->States.Exclude(vsChecking);
     if (--FCheckPropagationCount == 0) ChangeStates({}, {tsCheckPropagation});

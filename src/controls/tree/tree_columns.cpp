@@ -6,8 +6,8 @@
 #include "controls/tree/tree_texts.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -279,7 +279,7 @@ void TVirtualTreeColumns::Delete(int Index) {
 
 void TVirtualTreeColumns::Clear() {
   FClearing = true;
-  auto done = qScopeGuard([&] { FClearing = false; });
+  rtl::ScopeGuard done([&] { FClearing = false; });
   FDownIndex = NoColumn;
   FTrackIndex = NoColumn;
   FClickIndex = NoColumn;
@@ -287,7 +287,7 @@ void TVirtualTreeColumns::Clear() {
   fHeader->FMainColumn = NoColumn;
   BeginUpdate();
   {
-    auto end = qScopeGuard([&] { EndUpdate(); });
+    rtl::ScopeGuard end([&] { EndUpdate(); });
     while (!fItems.empty()) Delete(Count() - 1);
   }
   Tree()->SendMessage(this, new TClearColumnsMessage, true);
@@ -423,8 +423,7 @@ void TVirtualTreeColumns::Assign(const rtl::TPersistent* Source) {
   }
   if (other == this) return;
   {
-    BeginUpdate();
-    auto end = qScopeGuard([&] { EndUpdate(); });
+    const rtl::UpdateBracket end(*this);
     // Clear tells the view, so that the columns it shows stay in step.
     Clear();
     for (const auto& item : other->fItems) Add()->Assign(item.get());

@@ -3,8 +3,7 @@
 // wheel, the scroll bars and size changes. Each handler runs to completion
 // on the user-interface thread before the next record arrives.
 #include "controls/tree/tree_model.h"
-
-#include <QScopeGuard>
+#include "rtl/scope_guard.h"
 
 #include <cmath>
 
@@ -76,7 +75,7 @@ void TBaseVirtualTree::Dispatch(TWMSize& Message) {
   if (Message.Msg != kMsgSize) return;
   if (FStates.Intersects({tsSizing, tsWindowCreating}) || ClientHeight() < 1) return;
   ChangeStates({tsSizing}, {});
-  auto leave = qScopeGuard([&] { ChangeStates({}, {tsSizing}); });
+  rtl::ScopeGuard leave([&] { ChangeStates({}, {tsSizing}); });
   UpdateScrollBars(true);
 }
 
@@ -126,7 +125,7 @@ void TBaseVirtualTree::HandleMouseDown(TWMMouseMessage& Message) {
   ChangeStates({tsLeftButtonDown}, {});
   // The view reports no release, so the press ends with its handling: a
   // state left behind would stop every later focus move from centring.
-  auto released = qScopeGuard([&] { ChangeStates({}, {tsLeftButtonDown}); });
+  rtl::ScopeGuard released([&] { ChangeStates({}, {tsLeftButtonDown}); });
   THitInfo hitInfo;
   GetHitTestInfoAt(Message.XPos, Message.YPos, true, hitInfo);
   HandleButtonDown(Message, hitInfo);

@@ -1,8 +1,8 @@
 #include "controls/tree/tree_model.h"
 
 #include "controls/tree/tree_texts.h"
+#include "rtl/scope_guard.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -249,7 +249,7 @@ void TBaseVirtualTree::DoInitChildren(PVirtualNode Node, uint32_t& ChildCount) {
 
 void TBaseVirtualTree::DoFreeNode(PVirtualNode Node) {
   // The block is gone after this call whatever the handler does.
-  auto freeBlock = qScopeGuard([&] { FreeNodeBlock(Node); });
+  rtl::ScopeGuard freeBlock([&] { FreeNodeBlock(Node); });
   if (Node == FLastChangedNode) FLastChangedNode = nullptr;
   if (Node == FHeightTrackNode) FHeightTrackNode = nullptr;
   // A structure change still pending for this node now concerns its parent:
@@ -488,11 +488,11 @@ void TBaseVirtualTree::SetChildCount(PVirtualNode Node, uint32_t NewChildCount) 
     // All blocks first: a failed allocation leaves the tree as it was.
     std::vector<PVirtualNode> blocks;
     blocks.reserve(added);
-    auto freeBlocks = qScopeGuard([&] {
+    rtl::ScopeGuard freeBlocks([&] {
       for (PVirtualNode block : blocks) FreeNodeBlock(block);
     });
     for (uint32_t i = 0; i < added; ++i) blocks.push_back(MakeNewNode());
-    freeBlocks.dismiss();
+    freeBlocks.Cancel();
 
     if (Node->ChildCount == 0) Node->States.Include(vsHasChildren);
     Node->States.Exclude({vsAllChildrenHidden, vsHeightMeasured});
@@ -536,7 +536,7 @@ PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode Parent, const void* UserDat
   if (!Parent->States.Contains(vsInitialized)) InitNode(Parent);
   {
     ++FUpdateCount;
-    auto leave = qScopeGuard([&] { --FUpdateCount; });
+    rtl::ScopeGuard leave([&] { --FUpdateCount; });
     SetChildCount(Parent, Parent->ChildCount + 1);
     Parent->States.Exclude(vsAllChildrenHidden);
   }
@@ -557,7 +557,7 @@ PVirtualNode TBaseVirtualTree::InsertNode(PVirtualNode Node, TVTNodeAttachMode M
   CancelEditNode();
   Node = OrRoot(Node);
   PVirtualNode newNode = MakeNewNode();
-  auto freeUnlinked = qScopeGuard([&] { FreeNodeBlock(newNode); });
+  rtl::ScopeGuard freeUnlinked([&] { FreeNodeBlock(newNode); });
   if (Node == FRoot) {
     if (Mode == amInsertBefore) Mode = amAddChildFirst;
     if (Mode == amInsertAfter) Mode = amAddChildLast;
@@ -565,7 +565,7 @@ PVirtualNode TBaseVirtualTree::InsertNode(PVirtualNode Node, TVTNodeAttachMode M
   const bool childMode = Mode == amAddChildFirst || Mode == amAddChildLast;
   if (childMode && !Node->States.Contains(vsInitialized)) InitNode(Node);
   LinkNode(newNode, Node, Mode);
-  freeUnlinked.dismiss();
+  freeUnlinked.Cancel();
   if (UserData) StoreUserData(newNode, UserData);
   if (FUpdateCount == 0) {
     if (AutoSortsChildren()) Sort(childMode ? Node : newNode->Parent, FHeader->SortColumn(), FHeader->SortDirection(), true);
@@ -741,7 +741,7 @@ void TBaseVirtualTree::DeleteChildren(PVirtualNode Node, bool ResetHasChildren) 
   const bool countRows = Node == FRoot || (GetFullyVisible(Node) && IsExpanded(Node));
   {
     ++FUpdateCount;
-    auto leave = qScopeGuard([&] { --FUpdateCount; });
+    rtl::ScopeGuard leave([&] { --FUpdateCount; });
     Node->States.Include(vsClearing);
     while (PVirtualNode child = Node->LastChild) {
       const bool wasVisible = IsVisible(child);
@@ -793,8 +793,7 @@ void TBaseVirtualTree::DeleteChildren(PVirtualNode Node, bool ResetHasChildren) 
 
 void TBaseVirtualTree::Clear() {
   if (!FRoot || (IsReadOnly() && !fDestroying)) return;
-  BeginUpdate();
-  auto end = qScopeGuard([&] { EndUpdate(); });
+  const rtl::UpdateBracket end(*this);
   CancelEditNode();
   ClearSelection();
   FFocusedNode = nullptr;
@@ -941,7 +940,7 @@ void TBaseVirtualTree::ToggleNode(PVirtualNode Node) {
   const bool outermost = !FStates.Contains(tsToggling);
   ChangeStates({tsToggling}, {});
   Node->States.Include(vsToggling);
-  auto done = qScopeGuard([&] {
+  rtl::ScopeGuard done([&] {
     Node->States.Exclude(vsToggling);
     if (outermost) ChangeStates({}, {tsToggling});
   });
@@ -1014,11 +1013,9 @@ void TBaseVirtualTree::FullExpand(PVirtualNode Node) {
   if (!FRoot || FRoot->ChildCount == 0) return;
   if (Node == FRoot) Node = nullptr;
   ChangeStates({tsExpanding}, {});
-  BeginUpdate();
-  auto end = qScopeGuard([&] {
-    EndUpdate();
-    ChangeStates({}, {tsExpanding});
-  });
+  // Two guards: a handler raising at EndUpdate still leaves the state.
+  const rtl::ScopeGuard leave([&] { ChangeStates({}, {tsExpanding}); });
+  const rtl::UpdateBracket end(*this);
   for (PVirtualNode run = Node ? Node : GetFirst(); run;) {
     if (!IsExpanded(run)) ToggleNode(run);
     run = GetNext(run);
@@ -1030,11 +1027,8 @@ void TBaseVirtualTree::FullCollapse(PVirtualNode Node) {
   if (!FRoot || FRoot->ChildCount == 0) return;
   if (Node == FRoot) Node = nullptr;
   ChangeStates({tsCollapsing}, {});
-  BeginUpdate();
-  auto end = qScopeGuard([&] {
-    EndUpdate();
-    ChangeStates({}, {tsCollapsing});
-  });
+  const rtl::ScopeGuard leave([&] { ChangeStates({}, {tsCollapsing}); });
+  const rtl::UpdateBracket end(*this);
   PVirtualNode run = GetLastVisibleNoInit(Node, false);
   while (run && run != Node) {
     if (run->States.Contains(vsHasChildren) && IsExpanded(run)) ToggleNode(run);

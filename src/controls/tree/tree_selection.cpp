@@ -4,8 +4,7 @@
 // sibling constraints, Shift ranges, range toggling and click selection.
 #include "controls/tree/tree_model.h"
 #include "controls/tree/tree_texts.h"
-
-#include <QScopeGuard>
+#include "rtl/scope_guard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -200,7 +199,7 @@ void TBaseVirtualTree::SetSelected(PVirtualNode Node, bool Value) {
 void TBaseVirtualTree::SelectAll(bool VisibleOnly) {
   if (FSelectionLocked || !FOptions->SelectionOptions().Contains(toMultiSelect)) return;
   ClearTempCache();
-  auto clear = qScopeGuard([&] { ClearTempCache(); });
+  rtl::ScopeGuard clear([&] { ClearTempCache(); });
   PVirtualNode run = VisibleOnly ? GetFirstVisible(nullptr, true) : GetFirst();
   while (run) {
     if (!run->States.Contains(vsSelected)) CacheNode(run);
@@ -256,7 +255,7 @@ void TBaseVirtualTree::SelectRange(PVirtualNode StartNode, PVirtualNode EndNode,
     ClearSelectionSilently();
   }
   ClearTempCache();
-  auto clear = qScopeGuard([&] { ClearTempCache(); });
+  rtl::ScopeGuard clear([&] { ClearTempCache(); });
   CacheNode(first);
   // The walk stops at the end of the rows when the last node is not a row.
   for (PVirtualNode run = first; run != last;) {
@@ -284,7 +283,7 @@ void TBaseVirtualTree::ToggleRangeSelection(PVirtualNode StartNode, PVirtualNode
   if (CompareNodePositions(StartNode, EndNode, true) > 0) std::swap(first, last);
 
   ClearTempCache();
-  auto clear = qScopeGuard([&] { ClearTempCache(); });
+  rtl::ScopeGuard clear([&] { ClearTempCache(); });
   auto flip = [&](PVirtualNode Node) {
     if (Node->States.Contains(vsSelected))
       MarkUnselected(Node);
@@ -350,8 +349,7 @@ void TBaseVirtualTree::DeleteSelectedNodes() {
   if (FSelectionCount == 0 || IsReadOnly()) return;
   const TNodeArray sorted = GetSortedSelection(true);
   if (sorted.empty()) return;
-  BeginUpdate();
-  auto end = qScopeGuard([&] { EndUpdate(); });
+  const rtl::UpdateBracket end(*this);
   for (size_t i = sorted.size() - 1; i > 0; --i)
     DeleteNode(sorted[i], sorted[i]->Parent != sorted[i - 1]->Parent);
   DeleteNode(sorted[0], true);

@@ -3,8 +3,7 @@
 // second half's head taken only on a strict win), then the list relinked and
 // the rows renumbered. No structure notification goes out.
 #include "controls/tree/tree_model.h"
-
-#include <QScopeGuard>
+#include "rtl/scope_guard.h"
 
 #include <vector>
 
@@ -58,7 +57,7 @@ void TBaseVirtualTree::Sort(PVirtualNode Node, TColumnIndex Column, TSortDirecti
     bool sorted = false;
     // A comparison that raises leaves the children in their old order,
     // which the untouched PrevSibling links still hold.
-    auto restore = qScopeGuard([&] {
+    rtl::ScopeGuard restore([&] {
       if (sorted) return;
       PVirtualNode next = nullptr;
       for (PVirtualNode run = Node->LastChild; run; run = run->PrevSibling) {
@@ -85,7 +84,7 @@ void TBaseVirtualTree::Sort(PVirtualNode Node, TColumnIndex Column, TSortDirecti
 void TBaseVirtualTree::SortTree(TColumnIndex Column, TSortDirection Direction, bool DoInit) {
   if (Column <= InvalidColumn || !FRoot) return;
   ++FUpdateCount;
-  auto leave = qScopeGuard([&] {
+  rtl::ScopeGuard leave([&] {
     if (--FUpdateCount == 0) Invalidate();
   });
   // Depth first, each list sorted before its children are visited; a stack

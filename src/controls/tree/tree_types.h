@@ -3,6 +3,7 @@
 // Every tree file and the tree grid built on the model read them.
 #pragma once
 
+#include "controls/geometry.h"
 #include "rtl/enum_set.h"
 
 #include <cstdint>
@@ -134,26 +135,6 @@ enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 // The keyboard and mouse modifiers that travel with input records.
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TVTSet<TShiftStateItem, uint8_t>;
-
-struct TRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
-
-struct TPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
-};
-
-struct TPointF {
-  float X = 0;
-  float Y = 0;
-  friend bool operator==(const TPointF&, const TPointF&) = default;
-};
 
 // Where a point lies relative to a row and its parts; the order is part of the
 // interface (the set travels as 32 bits).

@@ -7,6 +7,7 @@
 #include "controls/treegrid/tree_cells_editor.h"
 #include "controls/treegrid/tree_item_cell.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 #include <QFontMetrics>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QPainter>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -123,8 +123,7 @@ void TDrunTreeGridModel::TreeMessage(const rtl::TPersistent* Sender, TMessageBas
 }
 
 void TDrunTreeGridModel::InvalidateRowCount() {
-  BeginUpdate();
-  const auto done = qScopeGuard([this] { EndUpdate(); });
+  const rtl::UpdateBracket done(*this);
   const int remembered = FocusedRow();
   TCustomDrunTreeGrid* grid = TreeGrid();
   // Passing through no rows empties the scroll ranges for a moment; the
@@ -133,7 +132,7 @@ void TDrunTreeGridModel::InvalidateRowCount() {
   const TPoint viewport{grid->horizontalScrollBar()->value(), grid->verticalScrollBar()->value()};
   const bool wasSyncing = grid->fSyncingRows;
   grid->fSyncingRows = true;
-  const auto restore = qScopeGuard([grid, wasSyncing] { grid->fSyncingRows = wasSyncing; });
+  const rtl::ScopeGuard restore([grid, wasSyncing] { grid->fSyncingRows = wasSyncing; });
   grid->SetupRows(0, false);
   const int count = static_cast<int>(fTree->VisibleCount());
   grid->SetupRows(count, false);
@@ -148,7 +147,7 @@ void TDrunTreeGridModel::InvalidateRowCount() {
 void TDrunTreeGridModel::FocusChanged(PVirtualNode Node, TColumnIndex Column) {
   if (fPendingRowIndexChange) return;
   BeginUpdate();
-  const auto done = qScopeGuard([this] {
+  const rtl::ScopeGuard done([this] {
     fFocusedRowChanging = false;
     fFocusedColChanging = false;
     EndUpdate();
@@ -174,7 +173,7 @@ bool TDrunTreeGridModel::SelectCell(int Column, int Row) {
   const bool selected = TreeGrid()->TCustomDrunGrid::ToolkitSelectCell(TPoint{Column, Row});
   if (TreeGrid()->fSyncingRows) return selected;
   fPendingRowIndexChange = true;
-  const auto clear = qScopeGuard([this] { fPendingRowIndexChange = false; });
+  const rtl::ScopeGuard clear([this] { fPendingRowIndexChange = false; });
   if (fTree->FocusedColumn() != headerColumn) fTree->SetFocusedColumn(headerColumn);
   if (Row < 0) {
     fTree->SetFocusedNode(nullptr);
@@ -366,8 +365,7 @@ void TCustomDrunTreeGrid::Listener(const rtl::TPersistent* Sender, TMessageBase&
     const int position = static_cast<int>(remove->Value());
     if (position >= 0 && position < Columns()->Count()) Columns()->Delete(position);
   } else if (dynamic_cast<TClearColumnsMessage*>(&Message)) {
-    BeginUpdate();
-    const auto done = qScopeGuard([this] { EndUpdate(); });
+    const rtl::UpdateBracket done(*this);
     for (int i = Columns()->Count() - 1; i >= 0; --i) Columns()->Delete(i);
   } else if (dynamic_cast<TUpdateHeaderMessage*>(&Message)) {
     OptionsFromHeader();
@@ -388,7 +386,7 @@ void TCustomDrunTreeGrid::AddColumn() {
   TTreeColumn* column = nullptr;
   {
     fAddColumnAllow = true;
-    const auto clear = qScopeGuard([this] { fAddColumnAllow = false; });
+    const rtl::ScopeGuard clear([this] { fAddColumnAllow = false; });
     column = static_cast<TTreeColumn*>(Columns()->Add());
   }
   column->fOriginalIndex = column->Index();
@@ -666,7 +664,7 @@ void TCustomDrunTreeGrid::keyPressEvent(QKeyEvent* Event) {
 
 void TCustomDrunTreeGrid::ScrollTree(uint32_t Message, int16_t Code) {
   fTreeScrolling = true;
-  const auto done = qScopeGuard([this] { fTreeScrolling = false; });
+  const rtl::ScopeGuard done([this] { fTreeScrolling = false; });
   DispatchScrollMessage(Tree(), Message, Code, verticalScrollBar()->value());
   // The grid shows what the tree scrolled to.
   if (Message == kMsgVScroll)

@@ -4,9 +4,9 @@
 #include "controls/tree/tree_options.h"
 #include "controls/treegrid/tree_grid.h"
 #include "controls/treegrid/tree_image_list.h"
+#include "rtl/scope_guard.h"
 
 #include <QPainter>
-#include <QScopeGuard>
 #include <cmath>
 
 namespace controls {
@@ -107,7 +107,7 @@ void TTreeItemCell::Draw(TDrunCanvas& Canvas, const TRect& Bounds, PVirtualNode 
   }
   QPainter& painter = Canvas.Painter();
   painter.save();
-  const auto restore = qScopeGuard([&painter, &Canvas] {
+  const rtl::ScopeGuard restore([&painter, &Canvas] {
     painter.restore();
     Canvas.ForgetPainterState();
   });
@@ -161,14 +161,12 @@ bool TTreeItemCell::Click(PVirtualNode Node, const TRect& Bounds, const TPoint& 
   const TLayout layout = Layout(Node, Bounds, false);
   TDrunGridModel* model = fGrid->Model();
   if (layout.CheckVisible && Contains(layout.Check, Point)) {
-    model->BeginUpdate();
-    const auto done = qScopeGuard([model] { model->EndUpdate(); });
+    const rtl::UpdateBracket done(*model);
     SetNodeOppositeChecked(Node);
     return true;
   }
   if (layout.ButtonVisible && Contains(layout.Button, Point)) {
-    model->BeginUpdate();
-    const auto done = qScopeGuard([model] { model->EndUpdate(); });
+    const rtl::UpdateBracket done(*model);
     SetNodeOppositeExpanded(Node);
     return true;
   }

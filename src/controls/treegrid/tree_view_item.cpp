@@ -1,8 +1,8 @@
 #include "controls/treegrid/tree_view_item.h"
 
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -72,15 +72,13 @@ void TDrunTreeViewItem::SetIsExpanded(bool Value) {
 }
 
 void TDrunTreeViewItem::ExpandAll() {
-  BeginUpdate();
-  const auto done = qScopeGuard([this] { EndUpdate(); });
+  const rtl::UpdateBracket done(*this);
   SetIsExpanded(true);
   for (int i = Count() - 1; i >= 0; --i) fItems[static_cast<size_t>(i)]->ExpandAll();
 }
 
 void TDrunTreeViewItem::CollapseAll() {
-  BeginUpdate();
-  const auto done = qScopeGuard([this] { EndUpdate(); });
+  const rtl::UpdateBracket done(*this);
   SetIsExpanded(false);
   for (int i = Count() - 1; i >= 0; --i) fItems[static_cast<size_t>(i)]->CollapseAll();
 }

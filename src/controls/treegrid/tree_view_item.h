@@ -4,6 +4,7 @@
 // items of their own. An item owns its child items. User-interface thread only.
 #pragma once
 
+#include "controls/geometry.h"
 #include "controls/tree/tree_types.h"
 
 #include <QString>
@@ -14,21 +15,6 @@
 namespace controls {
 
 class TVTImageList;
-
-struct TRectF {
-  double Left = 0;
-  double Top = 0;
-  double Right = 0;
-  double Bottom = 0;
-  bool Contains(double X, double Y) const { return X >= Left && X < Right && Y >= Top && Y < Bottom; }
-  friend bool operator==(const TRectF&, const TRectF&) = default;
-};
-
-struct TSizeF {
-  double Width = 0;
-  double Height = 0;
-  friend bool operator==(const TSizeF&, const TSizeF&) = default;
-};
 
 class TDrunTreeViewItem {
 public:

@@ -3,6 +3,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/variant.h"
+#include "table/fixed/power_of_ten.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,43 +16,18 @@ namespace {
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-constexpr int64_t kPowers[19] = {
-    1LL,
-    10LL,
-    100LL,
-    1000LL,
-    10000LL,
-    100000LL,
-    1000000LL,
-    10000000LL,
-    100000000LL,
-    1000000000LL,
-    10000000000LL,
-    100000000000LL,
-    1000000000000LL,
-    10000000000000LL,
-    100000000000000LL,
-    1000000000000000LL,
-    10000000000000000LL,
-    100000000000000000LL,
-    1000000000000000000LL,
-};
-
 constexpr int64_t kLimits[19] = {
-    kMax / kPowers[0],  kMax / kPowers[1],  kMax / kPowers[2],  kMax / kPowers[3],
-    kMax / kPowers[4],  kMax / kPowers[5],  kMax / kPowers[6],  kMax / kPowers[7],
-    kMax / kPowers[8],  kMax / kPowers[9],  kMax / kPowers[10], kMax / kPowers[11],
-    kMax / kPowers[12], kMax / kPowers[13], kMax / kPowers[14], kMax / kPowers[15],
-    kMax / kPowers[16], kMax / kPowers[17], kMax / kPowers[18],
+    kMax / PowerOf10(0),  kMax / PowerOf10(1),  kMax / PowerOf10(2),  kMax / PowerOf10(3),
+    kMax / PowerOf10(4),  kMax / PowerOf10(5),  kMax / PowerOf10(6),  kMax / PowerOf10(7),
+    kMax / PowerOf10(8),  kMax / PowerOf10(9),  kMax / PowerOf10(10), kMax / PowerOf10(11),
+    kMax / PowerOf10(12), kMax / PowerOf10(13), kMax / PowerOf10(14), kMax / PowerOf10(15),
+    kMax / PowerOf10(16), kMax / PowerOf10(17), kMax / PowerOf10(18),
 };
 static_assert(kLimits[1] == 922337203685477580LL && kLimits[18] == 9);
 
-// Powers in extended precision are exact up to 10^27; the table keeps the
-// common range free of a library call.
-constexpr long double kExtendedPowers[19] = {
-    1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L,
-};
+// Powers in extended precision are exact up to 10^27; the integer table
+// gives the common range without a library call.
+long double ExtendedPower(int N) { return static_cast<long double>(PowerOf10(N)); }
 
 using int128 = __int128;
 
@@ -75,7 +51,7 @@ int16_t ToScale(int Scale) {
 int64_t Power(int Index) {
   if (Index < 0 || Index > 18) [[unlikely]]
     RaiseScale(Index);
-  return kPowers[Index];
+  return PowerOf10(Index);
 }
 
 int64_t CheckedMul(int64_t A, int64_t B) {
@@ -305,7 +281,7 @@ TFixed FixedDivide(TFixed Left, TFixed Right, int scale, TFixedRoundingMode Mode
   int k = std::min(scale + dScale - nScale, 18);
   while (k > 0 && (n == kMin || Magnitude(n) > static_cast<uint64_t>(kLimits[k]))) --k;
   if (k > 0) {
-    n *= kPowers[k];
+    n *= PowerOf10(k);
     nScale += k;
   }
 
@@ -332,8 +308,8 @@ int64_t operator/(TFixed left, TFixed right) { return FixedDivideToInteger(left,
 
 TFixed TFixed::DivideByInt(int64_t N) const {
   if (N > 0) {
-    for (int i = 0; i <= 18 && kPowers[i] <= N; ++i)
-      if (kPowers[i] == N) return {Value, ToScale(Scale + i)};
+    for (int i = 0; i <= 18 && PowerOf10(i) <= N; ++i)
+      if (PowerOf10(i) == N) return {Value, ToScale(Scale + i)};
   }
   // Left open by the floating division; a zero divisor is refused like any
   // other division by zero rather than turned into an infinity.
@@ -366,10 +342,10 @@ double TFixed::ToDouble() const {
   const long double m = static_cast<double>(Value);
   if (Scale == 0) return static_cast<double>(m);
   if (Scale > 0) {
-    const long double p = Scale <= 18 ? kExtendedPowers[Scale] : std::pow(10.0L, static_cast<long double>(Scale));
+    const long double p = Scale <= 18 ? ExtendedPower(Scale) : std::pow(10.0L, static_cast<long double>(Scale));
     return static_cast<double>(m / p);
   }
-  const long double p = -Scale <= 18 ? kExtendedPowers[-Scale] : std::pow(10.0L, static_cast<long double>(-Scale));
+  const long double p = -Scale <= 18 ? ExtendedPower(-Scale) : std::pow(10.0L, static_cast<long double>(-Scale));
   return static_cast<double>(m * p);
 }
 
@@ -413,7 +389,7 @@ TFixed DoubleToFixedScale(int16_t Scale, double Value) {
   VYX_ASSERT(Scale >= 0, kFixedInvalidPrecision);
   if (Scale > 18) RaiseScale(Scale);
   // nearbyint follows the unit's rounding mode, which is to nearest, ties to even.
-  const long double y = std::nearbyint(static_cast<long double>(Value) * kExtendedPowers[Scale]);
+  const long double y = std::nearbyint(static_cast<long double>(Value) * ExtendedPower(Scale));
   if (!(y >= -9223372036854775808.0L && y < 9223372036854775808.0L)) RaiseInvalidFloat();
   return {static_cast<int64_t>(y), Scale};
 }
