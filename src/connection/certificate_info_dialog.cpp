@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabBar>
 #include <cstring>
 
@@ -19,6 +18,7 @@
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/safe_file.h"
 
 namespace connection {
 
@@ -229,12 +229,10 @@ void TdlgCertificateInfo::ShowCert(const TZynConnCertificate& Cert) {
 
 void TdlgCertificateInfo::SaveCertificate(const QString& FileName) {
   const TZynConnCertificate& cert = *fCurrentCert;
-  QSaveFile file(FileName);
-  const bool written = file.open(QIODevice::WriteOnly) && cert.CertEncoded.len > 0 && cert.CertEncoded.buf &&
-                       file.write(reinterpret_cast<const char*>(cert.CertEncoded.buf), cert.CertEncoded.len) ==
-                           cert.CertEncoded.len &&
-                       file.commit();
-  if (!written) throw rtl::Exception(rtl::Format("Cannot create file \"%s\". %s", FileName, file.errorString()));
+  if (cert.CertEncoded.len <= 0 || !cert.CertEncoded.buf)
+    throw rtl::EFCreateError(rtl::Format("Cannot create file \"%s\". %s", FileName, QString()));
+  rtl::WriteFileSafely(FileName, QByteArray(reinterpret_cast<const char*>(cert.CertEncoded.buf),
+                                            qsizetype(cert.CertEncoded.len)));
 }
 
 void TdlgCertificateInfo::btnSaveClick() {

@@ -204,7 +204,11 @@ void TfrmConnectionInfo::UpdateState() {
     ServerName->setText(name);
   }
 
-  int index = status == csSecureErrors ? 3 + int(client->ChannelStatus()) : int(status);
+  // Certificate error, revoked and expired give texts 4, 5 and 6; a channel
+  // that was not secure at logon has the non-secure text.
+  int index = int(status);
+  if (status == csSecureErrors)
+    index = client->ChannelStatus() == mchNotSecure ? int(csNotSecure) : 3 + int(client->ChannelStatus());
   static const char* const kStateNames[] = {"csError", "csReconnecting", "csNotSecure", "csSecure", "csSecureErrors"};
   QString hint = index < fStatusPrompts.size() ? fStatusPrompts[index] : QString::fromLatin1(kStateNames[status]);
   if (fDigitalSignature) hint = rtl::Format("%s, %s", hint, UsingDigitalSignature->text());

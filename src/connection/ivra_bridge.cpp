@@ -285,12 +285,18 @@ TZynResult TIvraBridge::OpenTable(const QString& TableName, const QString& Param
 
 TZynResult TIvraBridge::AddTables(const std::vector<TRefreshInfo>& Tables, int& Added) {
   Added = 0;
+  TZynResult skipped = 0;
   for (const TRefreshInfo& table : Tables) {
     const TZynResult result = Timed([&] { return fZynApi->ZynAddTable()(fHandle.load(), table.Handle, table.Ref); });
+    // -13 passes over one table only: the rest of the refresh still goes.
+    if (result == kZynNoFirmId) {
+      skipped = result;
+      continue;
+    }
     if (result != 0) return result;
     ++Added;
   }
-  return 0;
+  return skipped;
 }
 
 TZynResult TIvraBridge::Refresh(TZynMsg*& Msg) {

@@ -74,6 +74,9 @@ public:
   TZynResult ExecTrans(const QString& TransName, const QString& Params, const marketdata::TZarelMessage* Transaction,
                        QString& ResultMsg, std::unique_ptr<TZarelExecuteReplies>& Replies);
   TZynResult OpenTable(const QString& TableName, const QString& Params, bool Complete, TZynMsg*& Msg);
+  // Adds each pair in order and stops at the first refusal, which it returns;
+  // a table answered -13 is passed over, and -13 is returned when nothing
+  // else failed. Added counts the pairs added.
   TZynResult AddTables(const std::vector<TRefreshInfo>& Tables, int& Added);
   TZynResult Refresh(TZynMsg*& Msg);
   TZynResult CloseTable(int32_t HTable);

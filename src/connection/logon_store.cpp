@@ -377,7 +377,7 @@ void TLogonStore::ChangeLanguage(TZynClient& Client, char16_t Letter) {
   table::TVyxParams values;
   values.Add(QStringLiteral("LANGUAGEID"), QString(QChar(Letter)));
   auto job = std::make_unique<TZarelExecuteJob>(transaction, transaction->ConstructParamString(&values, false),
-                                                nullptr, &values, TZarelJobFlags{});
+                                                0, &values, TZarelJobFlags{});
   Client.JobQueue().Add(std::move(job), jamDefault);
 }
 

@@ -33,7 +33,9 @@
 namespace connection {
 namespace {
 
-constexpr int kRowRole = Qt::UserRole + 1;
+// A board line holds its board's BOARDID, never its row: a refresh may delete
+// the row while the dialog is open. A title holds nothing.
+constexpr int kBoardIdRole = Qt::UserRole + 1;
 constexpr int kItemMargin = 3;
 constexpr int kWorkAreaMargin = 64;
 constexpr int kWarningsHeight = 40;
@@ -45,9 +47,8 @@ constexpr double kUnixEpochDay = 25569.0;
 TZynConnCertificate gMyCert{};
 TZynConnCertificate gServerCert{};
 
-table::TVyxRecord* RowOf(const QListWidgetItem* Item) {
-  return reinterpret_cast<table::TVyxRecord*>(Item->data(kRowRole).value<quintptr>());
-}
+bool IsBoard(const QListWidgetItem* Item) { return Item->data(kBoardIdRole).isValid(); }
+QString BoardIdOf(const QListWidgetItem* Item) { return Item->data(kBoardIdRole).toString(); }
 
 void FreeView(table::TVyxView*& View) {
   if (View) table::TVyxItem::Free(View);
@@ -369,15 +370,17 @@ void TdlgSelectBoards::FormShow() {
 void TdlgSelectBoards::FillMarkets() {
   fUpdating = true;
   fMarketList->clear();
-  fMarketRows.clear();
+  fMarketIds.clear();
+  fMarketNames.clear();
   if (FMarkets) {
     table::TVyxViewRecords* rows = FMarkets->Records();
     for (int i = 0; i < rows->Count(); ++i) {
       table::TVyxRecord* row = rows->GetItem(i);
-      auto* item = new QListWidgetItem(table::AsString(row, QStringLiteral("MARKETNAME")), fMarketList);
-      item->setData(kRowRole, QVariant::fromValue(quintptr(row)));
+      const QString name = table::AsString(row, QStringLiteral("MARKETNAME"));
+      auto* item = new QListWidgetItem(name, fMarketList);
       item->setSizeHint(QSize(0, fItemHeight));
-      fMarketRows.push_back(row);
+      fMarketIds.push_back(row->GetDataN(QStringLiteral("MARKETID")));
+      fMarketNames << (row->GetIsNullN(QStringLiteral("MARKETNAME")) ? fMarketIds.back().ToString() : name);
     }
   }
   fUpdating = false;
@@ -399,7 +402,7 @@ void TdlgSelectBoards::FillMarkets() {
     }
     fUpdating = true;
     for (int i = 0; i < fMarketList->count(); ++i)
-      fMarketList->item(i)->setSelected(markets.contains(table::AsString(fMarketRows[size_t(i)], QStringLiteral("MARKETID"))));
+      fMarketList->item(i)->setSelected(markets.contains(fMarketIds[size_t(i)].ToString()));
     fUpdating = false;
     FillBoards();
   } else if (fMarketList->count() == 1) {
@@ -416,8 +419,11 @@ int TdlgSelectBoards::MarketPosition(const rtl::Variant& MarketId) const {
   if (!key || MarketId.IsNull()) return kMarketNotListed;
   const int index = key->Find(table::TVyxRowValues{MarketId});
   if (index < 0) return kMarketNotListed;
-  const auto found = std::find(fMarketRows.begin(), fMarketRows.end(), key->Records()->GetItem(index));
-  return found == fMarketRows.end() ? kMarketNotListed : int(found - fMarketRows.begin());
+  // The listed market with the key's own spelling of the id.
+  const QString id = key->Records()->GetItem(index)->GetDataN(QStringLiteral("MARKETID")).ToString();
+  for (size_t i = 0; i < fMarketIds.size(); ++i)
+    if (fMarketIds[i].ToString() == id) return int(i);
+  return kMarketNotListed;
 }
 
 void TdlgSelectBoards::lbMarketsClick() { FillBoards(); }
@@ -437,7 +443,7 @@ void TdlgSelectBoards::FillBoards() {
   bool any = false;
   for (int i = 0; i < fMarketList->count(); ++i) {
     if (!fMarketList->item(i)->isSelected()) continue;
-    ids->Items()->Add()->SetValue(fMarketRows[size_t(i)]->GetDataN(QStringLiteral("MARKETID")));
+    ids->Items()->Add()->SetValue(fMarketIds[size_t(i)]);
     any = true;
   }
   if (any) {
@@ -463,20 +469,17 @@ void TdlgSelectBoards::FillBoards() {
     e.MarketId = market.IsNull() || market.IsEmpty() ? QString() : market.ToString();
     e.MarketPosition = MarketPosition(market);
     e.GroupIndex = Groups().GroupIndexOf(e.MarketId, e.Name);
-    if (e.MarketPosition != kMarketNotListed) {
-      table::TVyxRecord* m = fMarketRows[size_t(e.MarketPosition)];
-      e.MarketName = m->GetIsNullN(QStringLiteral("MARKETNAME")) ? e.MarketId
-                                                                  : table::AsString(m, QStringLiteral("MARKETNAME"));
-    }
+    if (e.MarketPosition != kMarketNotListed) e.MarketName = fMarketNames[e.MarketPosition];
     entries.push_back(std::move(e));
   }
   const std::vector<TBoardLine> lines =
       ArrangeBoards(std::move(entries), Groups(), fOtherBoards->text(), fNotListed->text());
+  table::TVyxColumn* idColumn = FBoardsTbl->Columns()->Find(QStringLiteral("BOARDID"));
   QFont bold = fBoardList->font();
   bold.setBold(true);
   for (const TBoardLine& line : lines) {
     auto* item = new QListWidgetItem(line.Text, fBoardList);
-    item->setData(kRowRole, QVariant::fromValue(quintptr(line.Row)));
+    if (!line.IsTitle()) item->setData(kBoardIdRole, Text(line.Row, idColumn));
     item->setSizeHint(QSize(0, fItemHeight));
     if (line.IsTitle()) {
       item->setFont(bold);
@@ -485,10 +488,9 @@ void TdlgSelectBoards::FillBoards() {
   }
   fBoardList->setEnabled(true);
 
-  table::TVyxColumn* idColumn = FBoardsTbl->Columns()->Find(QStringLiteral("BOARDID"));
   for (int i = fBoardList->count(); i-- > 0;) {
     QListWidgetItem* item = fBoardList->item(i);
-    if (table::TVyxRecord* row = RowOf(item)) item->setSelected(fSelectedBoards.contains(Text(row, idColumn)));
+    if (IsBoard(item)) item->setSelected(fSelectedBoards.contains(BoardIdOf(item)));
   }
   SyncTitles();
   RebuildSelection();
@@ -501,7 +503,7 @@ void TdlgSelectBoards::SyncTitles() {
   bool allSelected = true;
   for (int i = fBoardList->count(); i-- > 0;) {
     QListWidgetItem* item = fBoardList->item(i);
-    if (RowOf(item)) {
+    if (IsBoard(item)) {
       allSelected = allSelected && item->isSelected();
       continue;
     }
@@ -517,8 +519,8 @@ void TdlgSelectBoards::BoardListClick() {
   // A title the user selected or deselected takes its block's boards along.
   for (int i = 0; i < fBoardList->count() && size_t(i) < fTitleStates.size(); ++i) {
     QListWidgetItem* title = fBoardList->item(i);
-    if (RowOf(title) || title->isSelected() == fTitleStates[size_t(i)]) continue;
-    for (int j = i + 1; j < fBoardList->count() && RowOf(fBoardList->item(j)); ++j)
+    if (IsBoard(title) || title->isSelected() == fTitleStates[size_t(i)]) continue;
+    for (int j = i + 1; j < fBoardList->count() && IsBoard(fBoardList->item(j)); ++j)
       fBoardList->item(j)->setSelected(title->isSelected());
   }
   SyncTitles();
@@ -528,12 +530,13 @@ void TdlgSelectBoards::BoardListClick() {
 void TdlgSelectBoards::RebuildSelection() {
   fSelectedBoards.clear();
   if (!FBoardsTbl) return;
-  table::TVyxColumn* idColumn = FBoardsTbl->Columns()->Find(QStringLiteral("BOARDID"));
+  // A board that a refresh deleted since the list was made is no longer chosen.
+  table::TVyxView* boardKey = FBoardsTbl->PrimaryView();
   for (int i = 0; i < fBoardList->count(); ++i) {
     QListWidgetItem* item = fBoardList->item(i);
-    table::TVyxRecord* row = RowOf(item);
-    if (!row || !item->isSelected()) continue;
-    const QString id = Text(row, idColumn);
+    if (!IsBoard(item) || !item->isSelected()) continue;
+    const QString id = BoardIdOf(item);
+    if (boardKey && boardKey->Find(table::TVyxRowValues{rtl::Variant(id)}) < 0) continue;
     const auto at = std::lower_bound(fSelectedBoards.begin(), fSelectedBoards.end(), id);
     if (at == fSelectedBoards.end() || *at != id) fSelectedBoards.insert(at, id);
   }
@@ -561,7 +564,7 @@ void TdlgSelectBoards::UpdateActions() {
   forms::TdlgBaseOkCancel::UpdateActions();
   int count = 0;
   for (int i = 0; i < fBoardList->count(); ++i)
-    if (RowOf(fBoardList->item(i)) && fBoardList->item(i)->isSelected()) ++count;
+    if (IsBoard(fBoardList->item(i)) && fBoardList->item(i)->isSelected()) ++count;
   OkButton()->setEnabled(count > 0);
   const int total = FBoardsTbl ? FBoardsTbl->Records()->Count() : 0;
   if (!FInfoStr.isEmpty()) fSummary->setText(rtl::Format(foundation::Pluralize(FInfoStr, count), count, total));

@@ -141,7 +141,10 @@ private:
   table::TVyxView* FMarkets = nullptr;
   table::TVyxView* FBoards = nullptr;
   std::unique_ptr<table::TParamsFilter> fBoardsFilter;
-  std::vector<table::TVyxRecord*> fMarketRows;
+  // The listed markets' ids and names (the id when the name is null), in list
+  // order; kept as values, since a refresh may delete the rows.
+  std::vector<rtl::Variant> fMarketIds;
+  QStringList fMarketNames;
   QStringList fSelectedBoards;
   QString FInfoStr;
   QStringList fWarningList;

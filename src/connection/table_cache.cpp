@@ -23,7 +23,7 @@
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
-#include "rtl/scope_guard.h"
+#include "rtl/safe_file.h"
 #include "rtl/streams.h"
 #include "rtl/xml_document.h"
 #include "rtl/zlib_stream.h"
@@ -65,23 +65,6 @@ QByteArray ReadWholeFile(const QString& Path) {
   return file.readAll();
 }
 
-// Written to a temporary file in the same folder and renamed over the old
-// one, so that a failure never leaves half a file behind.
-void WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
-  const QString temp = Path + QStringLiteral(".tmp");
-  {
-    rtl::TFileStream stream(temp, rtl::fmCreate);
-    rtl::ScopeGuard removeTemp([&] { QFile::remove(temp); });
-    stream.WriteBuffer(Bytes.constData(), Bytes.size());
-    removeTemp.Cancel();
-  }
-  QFile::remove(Path);
-  if (!QFile::rename(temp, Path)) {
-    QFile::remove(temp);
-    throw rtl::EFCreateError(rtl::Format("Cannot create file \"%s\". %s", Path, QString()));
-  }
-}
-
 void EnsureFolder(const QString& Folder) {
   if (!QDir().mkpath(Folder))
     throw rtl::EFCreateError(rtl::Format("Cannot create folder \"%s\"", Folder));
@@ -119,7 +102,11 @@ void TZynCacheFilter::Prepare(TStorableTableType Scope, TZarelMessage* Descripti
   fDoFilter = Scope == marketdata::sttSession && !fCacheExcludedBoards.isEmpty();
   if (!fDoFilter || !Table) return;
   if (Description) {
-    if (!Description->Flags().Contains(marketdata::mmfSecSensitive)) return;
+    // A table without boards has no rows of an excluded board: it is kept whole.
+    if (!Description->Flags().Contains(marketdata::mmfSecSensitive)) {
+      fDoFilter = false;
+      return;
+    }
     for (int i = 0; i < Table->Columns()->Count(); ++i) {
       auto* column = static_cast<table::TVyxColumn*>(Table->Columns()->Get(i));
       if (marketdata::IsBoardFieldName(column->Name())) {
@@ -276,15 +263,15 @@ void TZynTableCache::SetSnapshot(const QByteArray& Bytes) {
 bool TZynTableCache::SaveMetadata(const QString& Path) {
   const QString folder = IncludeTrailingSlash(Path);
   EnsureFolder(folder);
-  WriteWholeFile(folder + SessionFileName(kInterfaceFilePattern, fEngineID), fMetadata.fInterfaceData);
-  WriteWholeFile(folder + SessionFileName(kServInfoFilePattern, fEngineID), fMetadata.fServerInfo);
+  rtl::WriteFileSafely(folder + SessionFileName(kInterfaceFilePattern, fEngineID), fMetadata.fInterfaceData);
+  rtl::WriteFileSafely(folder + SessionFileName(kServInfoFilePattern, fEngineID), fMetadata.fServerInfo);
   return true;
 }
 
 void TZynTableCache::WriteSnapshotFile(const QString& Folder) {
   QByteArray bytes = CacheHeader(fSessionID, fUserID);
   if (fSnapshot) bytes += fSnapshot->fSnapshot;
-  WriteWholeFile(IncludeTrailingSlash(Folder) + SessionFileName(kSnapshotFilePattern, fEngineID), bytes);
+  rtl::WriteFileSafely(IncludeTrailingSlash(Folder) + SessionFileName(kSnapshotFilePattern, fEngineID), bytes);
 }
 
 void TZynTableCache::SaveSnapshotOnly(bool Force) {
@@ -344,8 +331,11 @@ void TZynTableCache::WriteScope(const std::vector<TZynStoreTable>& Tables, TStor
       DeleteFile(binaryName);
     } else {
       Written << binaryName;
-      rtl::TFileStream stream(binaryName, rtl::fmCreate);
+      // Made whole in memory first: the file on disk is replaced in one step.
+      rtl::TMemoryStream stream;
       WriteTableFile(stream, table, fSessionID, fUserID);
+      rtl::WriteFileSafely(binaryName, QByteArray::fromRawData(static_cast<const char*>(stream.Memory()),
+                                                               qsizetype(stream.Size())));
     }
   }
 }
@@ -409,7 +399,7 @@ void TZynTableCache::SaveTableList(marketdata::TTableList& OpenedTables, const Q
         continue;
       handles.Tables.push_back({opened->TableName(), opened->Params(), opened->QuvoParams(), opened->Handle()});
     }
-    WriteWholeFile(folder + SessionFileName(kHandlesFilePattern, fEngineID), WriteHandles(handles));
+    rtl::WriteFileSafely(folder + SessionFileName(kHandlesFilePattern, fEngineID), WriteHandles(handles));
   } catch (const rtl::Exception&) {
     DeleteSnapshotFiles(folder);
   }

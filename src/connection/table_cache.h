@@ -68,10 +68,10 @@ public:
   // Called after a board selection that excludes boards; an empty list turns the filter off.
   void SetExcludedBoards(const QStringList& Boards);
   void ClearExcludedBoards() { fCacheExcludedBoards.clear(); }
-  // Prepares for one table: active only for scope 1 with an excluded list;
-  // the board column is the description's board field when it is
-  // security-sensitive, or for a table without description with a SECCODE
-  // column its SECBOARD column.
+  // Prepares for one table: active only for scope 1 with an excluded list,
+  // and not for a description that is not security-sensitive (such a table is
+  // loaded whole); the board column is the description's board field, or for
+  // a table without description with a SECCODE column its SECBOARD column.
   void Prepare(marketdata::TStorableTableType Scope, marketdata::TZarelMessage* Description, table::TVyxTable* Table);
   void FilterRecord(table::TVyxTable* Sender, const table::TVyxRecord* Row, bool& Accept);
   bool Active() const { return fDoFilter; }

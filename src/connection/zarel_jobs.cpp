@@ -224,7 +224,7 @@ void TZarelLoadTableJob::DelayLoad(bool aWaitForExternalLookup) {
 }
 
 TZarelExecuteJob::TZarelExecuteJob(marketdata::TZarelMessage* aTransaction, const QString& aTransParams,
-                                   table::TVyxRecord* aTransLogRecord, const table::TVyxParams* aParams,
+                                   TTransLogRef aTransLogRecord, const table::TVyxParams* aParams,
                                    TZarelJobFlags aFlags)
     : TZarelParamedJob(mjtExecute, aTransaction, aParams), fFlags(aFlags), fTransLogRow(aTransLogRecord) {
   SetParamString(aTransParams);

@@ -275,16 +275,21 @@ public:
   bool fWaitForExternalLookup = false;
 };
 
+// The transaction-log row of a transaction as the executor numbered it (0:
+// none). A refresh may delete the row while the job runs, so the job never
+// holds the row itself: the executor finds it again by the number.
+using TTransLogRef = uint64_t;
+
 class TZarelExecuteJob : public TZarelParamedJob {
 public:
   TZarelExecuteJob(marketdata::TZarelMessage* aTransaction, const QString& aTransParams,
-                   table::TVyxRecord* aTransLogRecord, const table::TVyxParams* aParams, TZarelJobFlags aFlags);
+                   TTransLogRef aTransLogRecord, const table::TVyxParams* aParams, TZarelJobFlags aFlags);
   // A transaction refused before it is sent: no description and no parameter text.
   static std::unique_ptr<TZarelExecuteJob> CreateFailed(marketdata::TZarelMessage* aTransaction,
                                                         const table::TVyxParams* aParams, TZarelJobFlags aFlags);
 
   TZarelJobFlags Flags() const { return fFlags; }
-  table::TVyxRecord* TransLogRow() const { return fTransLogRow; }
+  TTransLogRef TransLogRow() const { return fTransLogRow; }
   // The reply list; the bridge creates it on the first reply.
   std::unique_ptr<TZarelExecuteReplies>& Replies() { return fReplies; }
   int ReplyCount() const { return fReplies ? int(fReplies->size()) : 0; }
@@ -298,7 +303,7 @@ protected:
 
 private:
   TZarelJobFlags fFlags;
-  table::TVyxRecord* fTransLogRow = nullptr;
+  TTransLogRef fTransLogRow = 0;
   std::unique_ptr<TZarelExecuteReplies> fReplies;
 };
 

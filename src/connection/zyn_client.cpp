@@ -488,6 +488,9 @@ bool TZynClient::Requeueable(const TZarelJob& Job) const {
 }
 
 void TZynClient::ConnectDone(TZarelConnectJob& Job) {
+  // A connect the library refused because a session is open changes nothing
+  // of that session: the job's caller hears the refusal.
+  if (!Job.Success() && Job.ErrorCode() == kZynAlreadyConnected) return;
   if (Job.Success()) {
     if (fServices.CreateVyxStore) fServices.CreateVyxStore(*this, Job);
     if (Job.Success()) {

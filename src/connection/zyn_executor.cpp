@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <unordered_map>
 
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_queue.h"
@@ -88,9 +89,58 @@ std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Para
 
 // ---------------------------------------------------------------------------
 
+// The log rows of the transactions that are still running. The log table
+// tells the watch of every row it destroys and of its own end, so a row a
+// refresh deleted is forgotten, never written to after it is gone.
+class TZynExecutor::TransLogRows : public rtl::RefCounted, public table::IVyxSexton {
+public:
+  TTransLogRef Add(table::TVyxRecord* Row) {
+    if (Row->Table() != fTable) {
+      Unlisten();
+      fTable = Row->Table();
+      fTable->AppendDeacon(rtl::Ref<table::IVyxSexton>(this));
+      fTable->AppendSexton(rtl::Ref<table::IVyxSexton>(this));
+    }
+    fRows.emplace(++fLast, Row);
+    return fLast;
+  }
+  // The row, or nullptr when it is gone.
+  table::TVyxRecord* Find(TTransLogRef Ref) const {
+    const auto it = fRows.find(Ref);
+    return it == fRows.end() ? nullptr : it->second;
+  }
+  void Forget(TTransLogRef Ref) { fRows.erase(Ref); }
+  // Stops listening; the executor is going.
+  void Unlisten() {
+    if (fTable) {
+      fTable->RemoveDeacon(rtl::Ref<table::IVyxSexton>(this));
+      fTable->RemoveSexton(rtl::Ref<table::IVyxSexton>(this));
+    }
+    fTable = nullptr;
+    fRows.clear();
+  }
+  void SubjectDestroyed(void* Sender) override {
+    if (Sender == fTable) {
+      // The table drops its listeners itself.
+      fTable = nullptr;
+      fRows.clear();
+      return;
+    }
+    std::erase_if(fRows, [Sender](const auto& Entry) { return Entry.second == Sender; });
+  }
+
+private:
+  table::TVyxTable* fTable = nullptr;
+  std::unordered_map<TTransLogRef, table::TVyxRecord*> fRows;
+  TTransLogRef fLast = 0;
+};
+
 TZynExecutor::TZynExecutor(TZynClient* aPrincipal, const std::vector<TZynClient*>& aSecondary, TZynClient* aMaster,
                            TZynExecutorServices aServices)
-    : fOpenedTables(std::make_unique<marketdata::TTableList>()), fMaster(aMaster), fServices(std::move(aServices)) {
+    : fOpenedTables(std::make_unique<marketdata::TTableList>()),
+      fMaster(aMaster),
+      fServices(std::move(aServices)),
+      fTransLogRows(new TransLogRows) {
   if (fMaster && fServices.MasterSecurityAttributes) fSecurityAttributes = fServices.MasterSecurityAttributes();
   if (!fSecurityAttributes) {
     fOwnSecurityAttributes = std::make_unique<marketdata::TSecurityAttributeList>();
@@ -104,7 +154,10 @@ TZynExecutor::TZynExecutor(TZynClient* aPrincipal, const std::vector<TZynClient*
       fSessions[i].Client->SetIndicator(aPrincipal->Indicator());
 }
 
-TZynExecutor::~TZynExecutor() { *fAlive = false; }
+TZynExecutor::~TZynExecutor() {
+  *fAlive = false;
+  fTransLogRows->Unlisten();
+}
 
 TZynClient* TZynExecutor::GetClient(int i) const {
   if (i < 0 || i >= SessionCount() || !fSessions[static_cast<size_t>(i)].Client)
@@ -434,16 +487,15 @@ void TZynExecutor::LoadExtData(const QString& aDataSetId, const QString& aFileId
 // ---------------------------------------------------------------------------
 // Transactions
 
-table::TVyxRecord* TZynExecutor::AddTransLogRow(TZynClient* Owner, TZarelMessage* Trans,
-                                                 const table::TVyxParams* Params) {
+TTransLogRef TZynExecutor::AddTransLogRow(TZynClient* Owner, TZarelMessage* Trans, const table::TVyxParams* Params) {
   TZynClient* master = fMaster ? fMaster : GetClient(0);
   marketdata::TZarelIface* market = MarketOf(master);
   TZarelMessage* logDesc = market ? market->Tables()->FindMessage(kTransLogTable) : nullptr;
-  if (!logDesc) return nullptr;
+  if (!logDesc) return 0;
   if (!logDesc->VyxTable() || !logDesc->VyxTable()->Options().Contains(table::mtoOnceLoaded))
     LoadTable(kTransLogTable, nullptr, false, {}, marketdata::tltLoad, 0);
   table::TVyxTable* log = logDesc->VyxTable();
-  if (!log) return nullptr;
+  if (!log) return 0;
   table::VyxPtr<table::TVyxRecord> row(log->NewRow(true));
   SetIfColumn(row.get(), QStringLiteral("TRANSNO"), rtl::Variant(int32_t(log->Records()->Count() + 1)));
   const rtl::TDateTime now = fServices.SystemDateTime ? fServices.SystemDateTime() : 0;
@@ -455,7 +507,7 @@ table::TVyxRecord* TZynExecutor::AddTransLogRow(TZynClient* Owner, TZarelMessage
     const QString xml = table::ParamsToXmlText(MaskedLogParams(*Params).get());
     SetIfColumn(row.get(), QStringLiteral("PARAMS"), rtl::Variant(CutToColumn(log, QStringLiteral("PARAMS"), xml)));
   }
-  return log->Records()->Add(std::move(row));
+  return fTransLogRows->Add(log->Records()->Add(std::move(row)));
 }
 
 void TZynExecutor::Execute(const QString& ATransName, const table::TVyxParams* AParams,
@@ -476,7 +528,7 @@ void TZynExecutor::Execute(const QString& ATransName, const table::TVyxParams* A
                     QStringLiteral("TZynExecutor.Execute"));
   }
   TZynClient* owner = GetClient(trans->SystemIndex());
-  table::TVyxRecord* logRow = aFlags.Contains(mjfDoNotLog) ? nullptr : AddTransLogRow(owner, trans, AParams);
+  const TTransLogRef logRow = aFlags.Contains(mjfDoNotLog) ? 0 : AddTransLogRow(owner, trans, AParams);
   auto job = std::make_unique<TZarelExecuteJob>(trans, trans->ConstructParamString(AParams, false), logRow, AParams,
                                                 aFlags);
   job->SetUserRef(AUserRef);
@@ -487,7 +539,7 @@ void TZynExecutor::Execute(const QString& ATransName, const table::TVyxParams* A
 
 void TZynExecutor::WriteTransLog(TZynClient&, TZarelJob& Job) {
   if (Job.JobType() != mjtExecute) return;
-  table::TVyxRecord* row = static_cast<TZarelExecuteJob&>(Job).TransLogRow();
+  table::TVyxRecord* row = fTransLogRows->Find(static_cast<TZarelExecuteJob&>(Job).TransLogRow());
   if (!row) return;
   table::TVyxTable* log = row->Table();
   row->Edit();
@@ -500,6 +552,7 @@ void TZynExecutor::WriteTransLog(TZynClient&, TZarelJob& Job) {
 void TZynExecutor::ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
   auto& job = static_cast<TZarelExecuteJob&>(*Job);
   WriteTransLog(Client, job);
+  fTransLogRows->Forget(job.TransLogRow());
   if (fServices.EmergentRefreshWanted && fServices.EmergentRefreshWanted(Client, job)) Client.EnableEmergentRefresh();
   if (job.Success() && job.ZarelMsg() && job.ZarelMsg()->Name().compare(QStringLiteral("CHANGE_PASSWORD"), Qt::CaseInsensitive) == 0 &&
       Client.IsPrincipal() && job.Params()) {

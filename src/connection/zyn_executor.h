@@ -19,6 +19,7 @@
 #include "connection/zyn_client.h"
 #include "marketdata/facade_calls.h"
 #include "rtl/date_time.h"
+#include "rtl/ref.h"
 #include "rtl/variant.h"
 
 namespace marketdata {
@@ -145,6 +146,7 @@ public:
 
 private:
   class DisconnectWaiter;
+  class TransLogRows;
 
   marketdata::TZarelIface* MarketOf(TZynClient* Client) const;
   TZynJobQueue* QueueOf(TZynClient* Client) const;
@@ -153,8 +155,7 @@ private:
   void CloseRecord(marketdata::TOpenedTable* Record, bool Preserve);
   void CheckReferedTables(TZarelLoadTableJob& Job);
   bool InfoRowsPresent(marketdata::TZarelMessage* Desc, const table::TVyxParams* Params) const;
-  table::TVyxRecord* AddTransLogRow(TZynClient* Owner, marketdata::TZarelMessage* Trans,
-                                    const table::TVyxParams* Params);
+  TTransLogRef AddTransLogRow(TZynClient* Owner, marketdata::TZarelMessage* Trans, const table::TVyxParams* Params);
   void PropagatePassword(const QString& NewPassword);
   std::vector<TZynClient*> Group() const;
   uint32_t Now() const;
@@ -168,6 +169,8 @@ private:
   marketdata::TSecurityAttributeList* fSecurityAttributes = nullptr;
   TZynClient* fMaster;
   TZynExecutorServices fServices;
+  // The log rows of the transactions still running, each found by its job's reference.
+  rtl::Ref<TransLogRows> fTransLogRows;
   // Cleared when the executor goes, so that a queued disconnect check does nothing.
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };

@@ -200,6 +200,14 @@ const char* SkipBlock(const char* Data, const char* End) {
   return p;
 }
 
+// The special kind a field has in the walk before a row is placed: the first
+// of these flags it carries, as one bit; 0 for a field of none.
+uint32_t SpecialKind(TZarelFieldFlags Flags) {
+  for (TZarelFieldFlag f : {mffDecimals, mffLotDivider, mffMinStep, mffSecBoard, mffSecCode, mffMarketId})
+    if (Flags.Contains(f)) return 1u << f;
+  return 0;
+}
+
 }  // namespace
 
 // ---- one block --------------------------------------------------------------
@@ -309,6 +317,9 @@ void BlockDecoder::PreparseRow(const uint8_t* Fields, int Count, const char* Val
     if (flags.Contains(f)) ++wanted;
   const int preparse = fMessage->PreParseIndex();
   const char* cursor = Values;
+  // Each kind is wanted once: a second field of a kind (a description may
+  // flag two fields as the code) neither counts nor replaces the first one's value.
+  uint32_t met = 0;
   for (int i = 0; i < Count && wanted > 0 && Fields[i] <= preparse; ++i) {
     if (Fields[i] >= fOutputCount) FieldNumberOutOfRange(Fields[i]);
     TZarelField* field = fOutput->GetField(Fields[i]);
@@ -322,6 +333,9 @@ void BlockDecoder::PreparseRow(const uint8_t* Fields, int Count, const char* Val
       ++Props.KeysSeen;
       WriteKey(field, raw, locator);
     }
+    const uint32_t kind = SpecialKind(ff);
+    if (kind == 0 || (met & kind) != 0) continue;
+    met |= kind;
     if (ff.Contains(mffDecimals)) {
       Props.Props.Decimals = IntValue(raw.Text, raw.Length, 0);
     } else if (ff.Contains(mffLotDivider)) {

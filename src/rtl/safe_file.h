@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 namespace rtl {
 
@@ -15,17 +16,25 @@ namespace rtl {
 // points at is replaced. The replaced file's permissions are kept.
 void WriteFileSafely(const QString& Path, const QByteArray& Bytes);
 
-// Makes every safe write fail after this many bytes reached the temporary
-// file, as a crash or a full disk would, for the life of the object (tests).
+// The steps of a safe write that a test can make fail.
+enum TSafeWriteStep : uint8_t { swsOpen, swsWrite, swsCommit };
+
+// Makes every safe write fail for the life of the object (tests): after this
+// many bytes reached the temporary file, as a crash or a full disk would, or
+// at one step: the temporary file cannot be made, a write is refused half
+// way, or the finished file cannot replace the old one. Not thread-safe: set
+// it while no other thread writes.
 class ScopedSafeWriteFault {
 public:
   explicit ScopedSafeWriteFault(qint64 FailAfterBytes);
+  explicit ScopedSafeWriteFault(TSafeWriteStep Step);
   ~ScopedSafeWriteFault();
   ScopedSafeWriteFault(const ScopedSafeWriteFault&) = delete;
   ScopedSafeWriteFault& operator=(const ScopedSafeWriteFault&) = delete;
 
 private:
-  qint64 fSaved;
+  qint64 fSavedBytes;
+  int fSavedStep;
 };
 
 }  // namespace rtl

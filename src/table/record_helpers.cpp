@@ -6,6 +6,7 @@
 #include "rtl/code_page.h"
 #include "table/column.h"
 #include "table/data_types.h"
+#include "table/error.h"
 #include "table/fixed/fixed_variant.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -23,6 +24,13 @@ constexpr int32_t kDateDelta = 693594;
 constexpr double kMillisecondsPerDay = 86400000.0;
 
 TVyxColumn* ColumnByName(TVyxRecord* Row, const QString& Name) { return Row->Table()->Columns()->GetName(Name); }
+
+// A column a caller found with Find may be missing, or belong to another
+// table: either raises the lookup's own error instead of reading through it.
+void CheckColumn(TVyxRecord* Row, TVyxColumn* Column) {
+  if (!Column || Column->Owner() != Row->Table()->Columns()) [[unlikely]]
+    RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), Column ? Column->Name() : QString());
+}
 
 bool IsNumericKind(TVyxDataType T) {
   switch (T) {
@@ -62,6 +70,7 @@ char16_t AnsiChar(uint8_t Byte) {
 }  // namespace
 
 QString AsString(TVyxRecord* Row, TVyxColumn* Column) {
+  CheckColumn(Row, Column);
   const void* data;
   int size;
   const TVyxDataType kind = Column->DataType();
@@ -87,6 +96,7 @@ QString AsString(TVyxRecord* Row, TVyxColumn* Column) {
 QString AsString(TVyxRecord* Row, const QString& Name) { return AsString(Row, ColumnByName(Row, Name)); }
 
 char16_t AsChar(TVyxRecord* Row, TVyxColumn* Column) {
+  CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
   if (!IsTextType(kind)) return 0;
   const void* data;
@@ -104,6 +114,7 @@ char16_t AsChar(TVyxRecord* Row, const QString& Name, char16_t Fallback) {
 }
 
 bool AsBoolean(TVyxRecord* Row, TVyxColumn* Column, bool Fallback) {
+  CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
   if (IsTextType(kind)) return AsChar(Row, Column) == u'Y';
   if (kind != dtBoolean) return Fallback;
@@ -123,6 +134,7 @@ namespace {
 
 template <class T, class Reader>
 T ReadNumber(TVyxRecord* Row, TVyxColumn* Column, T Fallback, Reader Read) {
+  CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
   if (!IsNumericKind(kind)) return Fallback;
   const void* data;
@@ -200,6 +212,7 @@ TFixed AsFixed(TVyxRecord* Row, const QString& Name, TFixed Fallback) {
 }
 
 rtl::TDateTime AsDate(TVyxRecord* Row, TVyxColumn* Column) {
+  CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
   if (kind != dtDateTime && kind != dtDate) return 0;
   const void* data;
@@ -212,6 +225,7 @@ rtl::TDateTime AsDate(TVyxRecord* Row, TVyxColumn* Column) {
 rtl::TDateTime AsDate(TVyxRecord* Row, const QString& Name) { return AsDate(Row, ColumnByName(Row, Name)); }
 
 rtl::TDateTime AsTime(TVyxRecord* Row, TVyxColumn* Column) {
+  CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
   if (kind != dtDateTime && kind != dtTime) return 0;
   const void* data;
@@ -226,11 +240,15 @@ rtl::TDateTime AsTime(TVyxRecord* Row, TVyxColumn* Column) {
 
 rtl::TDateTime AsTime(TVyxRecord* Row, const QString& Name) { return AsTime(Row, ColumnByName(Row, Name)); }
 
-rtl::Variant Lookup(TVyxRecord* Row, TVyxColumn* Column) { return Column->LookupValue(Row->GetDataC(Column)); }
+rtl::Variant Lookup(TVyxRecord* Row, TVyxColumn* Column) {
+  CheckColumn(Row, Column);
+  return Column->LookupValue(Row->GetDataC(Column));
+}
 
 rtl::Variant Lookup(TVyxRecord* Row, const QString& Name) { return Lookup(Row, ColumnByName(Row, Name)); }
 
 rtl::Variant Lookup(TVyxRecord* Row, TVyxColumn* Column, const QString& TargetColumn) {
+  CheckColumn(Row, Column);
   return LookupValue(Column, Row->GetDataC(Column), TargetColumn);
 }
 
@@ -239,6 +257,7 @@ rtl::Variant Lookup(TVyxRecord* Row, const QString& Name, const QString& TargetC
 }
 
 rtl::Variant LookupValue(TVyxColumn* Column, const rtl::Variant& Value, const QString& Field) {
+  if (!Column) RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), QString());
   if (!Column->IsLookupKey() || !Column->TargetField()) return Value;
   TVyxTable* master = Column->MasterTable();
   TVyxColumn* field = master ? master->Columns()->Find(Field) : nullptr;

@@ -3,7 +3,8 @@
 // and times throughout the program. Each accessor takes a column of the row's
 // own table or a column name; null and foreign kinds give the fallback and
 // never raise. Names are resolved with the raising column lookup
-// ("NameNotFound"), except AsChar with a fallback.
+// ("NameNotFound"), except AsChar with a fallback; a missing column (nullptr)
+// or one of another table raises the same error.
 #pragma once
 
 #include <QString>

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,7 +18,9 @@
 
 #include "connection/connection_info.h"
 #include "forms/forms_test_helpers.h"
+#include "rtl/exceptions.h"
 #include "rtl/format_settings.h"
+#include "rtl/safe_file.h"
 #include "sim_client_helpers.h"
 
 namespace {
@@ -142,6 +145,28 @@ TEST_F(CertificateDialogTest, ExportWritesTheEncodedCertificateUnchanged) {
   const QByteArray expected(reinterpret_cast<const char*>(cert.CertEncoded.buf), cert.CertEncoded.len);
   EXPECT_EQ(file.readAll(), expected);
   EXPECT_EQ(uint8_t(expected.at(0)), 0x30);  // a DER sequence
+}
+
+TEST_F(CertificateDialogTest, AnExportThatFailsAtAnyStepLeavesTheOldFileWhole) {
+  zyntest::SimClient client(fBridgeSim, foundation::dllBridge, "set properties=2 cert=ok");
+  ASSERT_TRUE(client.Connected());
+  auto dialog = Loaded(client);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("server.cer");
+  const QByteArray old(5000, 'x');
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  for (rtl::TSafeWriteStep step : {rtl::swsOpen, rtl::swsWrite, rtl::swsCommit}) {
+    rtl::ScopedSafeWriteFault fault(step);
+    EXPECT_THROW(dialog->SaveCertificate(path), rtl::EStreamError) << int(step);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old) << int(step);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"server.cer"}) << int(step);
+  }
 }
 
 TEST_F(CertificateDialogTest, ARunningCertificateJobHoldsTheDialogOpenUnlessTheProgramQuits) {

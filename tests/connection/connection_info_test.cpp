@@ -83,6 +83,22 @@ TEST_F(ConnectionInfoTest, StateLineColourAndIconFollowTheKindAndTheStatistics) 
   }
 }
 
+// A channel found not secure at logon that reports a secure link later shows
+// the non-secure text, not a text past the end of the list.
+TEST_F(ConnectionInfoTest, AChannelThatWasNotSecureAtLogonShowsItsOwnText) {
+  for (foundation::TZynSrlDllType kind : {dllLocal, dllBridge}) {
+    SCOPED_TRACE(kind == dllBridge ? "bridge" : "local");
+    zyntest::SimClient client(Sim(kind), kind, "set properties=0");
+    ASSERT_TRUE(client.Connected());
+    ASSERT_EQ(client->ChannelStatus(), mchNotSecure);
+    Sim(kind).Scenario("set properties=2");
+    auto frame = forms::CreateFrame<TfrmConnectionInfo>();
+    frame->Init(&client.Client());
+    EXPECT_EQ(frame->SecureConnect(), csSecureErrors);
+    EXPECT_EQ(frame->SecureHint->toPlainText(), "Non-secure connection");
+  }
+}
+
 TEST_F(ConnectionInfoTest, ColourTableCoversEveryState) {
   // The error states nobody reaches through the simulator's link settings alone.
   EXPECT_EQ(ConnectionHintColor(dllLocal, csError), kMaroon);

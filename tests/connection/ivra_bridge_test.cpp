@@ -230,6 +230,21 @@ TEST_F(IvraBridgeTest, AddTablesStopsAtTheFirstRefusal) {
   EXPECT_EQ(added, 1);
 }
 
+// A table answered -13 is not added, and the tables after it still are.
+TEST_F(IvraBridgeTest, AddTablesGoesOnPastATableAnsweredMinus13) {
+  Connected con(zyntest::TestFolder());
+  ASSERT_GE(con.handle, 0);
+  TZynMsg* msg = nullptr;
+  const TZynResult handle = con.bridge.OpenTable("MARKETS", "", true, msg);
+  ASSERT_GE(handle, 0);
+  con.sim.Scenario("fault entry=ZynAddTable result=-13 times=1");
+  int added = -1;
+  const int64_t before = con.bridge.ExecTime();
+  EXPECT_EQ(con.bridge.AddTables({{handle, 1}, {handle, 2}, {handle, 3}}, added), kZynNoFirmId);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(con.bridge.ExecTime() - before, 21);  // all three were sent
+}
+
 TEST_F(IvraBridgeTest, TransactionGoesWithRepliesOnlyForADescribedMultiReplyTransaction) {
   Connected con(zyntest::TestFolder());
   ASSERT_GE(con.handle, 0);

@@ -242,7 +242,7 @@ TEST_F(SchedulerTest, EmergentRefreshAsksForTheAffectedTablesOnlyAndKeepsTheTime
   auto executed = [&](bool Success, bool Flag) {
     TZarelJobFlags flags;
     if (Flag) flags.Include(mjfEmergentRefresh);
-    auto job = std::make_unique<TZarelExecuteJob>(&order, QString(), nullptr, nullptr, flags);
+    auto job = std::make_unique<TZarelExecuteJob>(&order, QString(), 0, nullptr, flags);
     job->SetResult(Success, 0, {}, {}, {});
     return job;
   };

@@ -6,9 +6,12 @@
 #include "forms/forms_test_helpers.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
+#include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
 #include "vyx_test.h"
 
 #include <QDateTime>
@@ -318,6 +321,38 @@ TEST_F(SelectBoardsTest, EdgeCases) {
     EXPECT_EQ(fDialog->Summary()->text(), QStringLiteral("Boards selected: %1 of 8").arg(c.selected.size()));
     fDialog.reset();
   }
+}
+
+// A refresh deletes a chosen board and a listed market while the dialog is
+// open: the dialog never reads either row again (the sanitizer build watches
+// the reads), and the deleted board is no longer chosen.
+TEST_F(SelectBoardsTest, RowsARefreshDeletesWhileTheDialogIsOpenAreNeverReadAgain) {
+  fDialog = Open(DataFile("two_markets.txt"), {}, {"CETS", "CNGD"});
+  fDialog->show();
+  ASSERT_EQ(fDialog->SelectedBoards(), (QStringList{"CETS", "CNGD"}));
+  const auto deleteRow = [this](const char* Table, const char* Key) {
+    table::TVyxTable* t = fStore->Tables()->FindTable(QString::fromLatin1(Table));
+    const int index = t->PrimaryView()->Find(table::TVyxRowValues{rtl::Variant(QString::fromLatin1(Key))});
+    ASSERT_GE(index, 0) << Key;
+    t->PrimaryView()->Records()->GetItem(index)->Delete();
+  };
+  deleteRow("BOARDS", "CNGD");
+  deleteRow("MARKETS", "FX");
+  fDialog->BoardListClick();
+  EXPECT_EQ(fDialog->SelectedBoards(), QStringList{"CETS"});
+  fDialog->UpdateActions();
+  EXPECT_TRUE(fDialog->OkButton()->isEnabled());
+
+  // The market's line stays until the list is made again; choosing markets
+  // reads their ids, never the deleted row.
+  SelectMarket(*fDialog, "Equities", true);
+  fDialog->SelectAll(fDialog->BoardList());
+  EXPECT_EQ(fDialog->SelectedBoards(), (QStringList{"CETS", "SHNL", "SMAL", "TQBR", "TQNB", "TQOB"}));
+  QStringList titles;
+  for (int i = 0; i < fDialog->BoardList()->count(); ++i)
+    if (fDialog->BoardList()->item(i)->font().bold()) titles << fDialog->BoardList()->item(i)->text();
+  // The deleted market's boards are under "Other" now.
+  EXPECT_EQ(titles, (QStringList{"Equities", "Other"}));
 }
 
 TEST_F(SelectBoardsTest, KeyExpiryWarningWithinFourteenDays) {

@@ -106,7 +106,7 @@ TEST(ShowJobError, AnsweredJobsShowTheirMessageAndASummaryExtendsTheCaption) {
       {&summary, false, -18, "one line only", "New orders", "one line only", forms::mtError},
   };
   for (const auto& c : cases) {
-    TZarelExecuteJob job(c.trans, QString(), nullptr, nullptr, {});
+    TZarelExecuteJob job(c.trans, QString(), 0, nullptr, {});
     job.SetResult(c.success, c.code, "EZynError", c.message, "Src");
     const Shown shown = ShowAndRead(job, "New orders");
     ASSERT_TRUE(shown.Seen) << c.message;

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
 
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
@@ -24,6 +26,8 @@
 #include "marketdata/opened_tables.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/command_line.h"
+#include "rtl/exceptions.h"
+#include "rtl/safe_file.h"
 #include "rtl/scope_guard.h"
 #include "rtl/streams.h"
 #include "table/column.h"
@@ -436,6 +440,72 @@ TEST(TableCacheSave, AnOfflineSaveWithoutSnapshotWritesTheHeaderOnly) {
   EXPECT_EQ(ReadFile(f.dir.path() + "/off/Snapshot.bin"), CacheHeader(41, "TRADER"));
 }
 
+// A write that fails at any step costs no previous file and leaves no
+// temporary one; a store save that fails still takes the session's files with
+// it, so that a later connect never reads a partial cache.
+TEST(TableCacheSave, AWriteThatFailsAtAnyStepLeavesThePreviousFileWhole) {
+  for (rtl::TSafeWriteStep step : {rtl::swsOpen, rtl::swsWrite, rtl::swsCommit}) {
+    SCOPED_TRACE(int(step));
+    CacheFixture f;
+    f.StartSession();
+    f.cache.SetMetadata(QByteArray(4000, 'i'), QByteArray(3000, 's'), 41, "TRADER", "FIRM");
+    const QString meta = f.dir.path() + "/meta/";
+    WriteFile(meta + "Interface.bin", "the previous description");
+    WriteFile(meta + "ServInfo.bin", "the previous server information");
+    VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("SaveFaults")));
+    TVyxTable* secs = AddTable(store.get(), "SECURITIES", 300);
+    f.cache.SetSnapshot("SNAP");
+    {
+      rtl::ScopedSafeWriteFault fault(step);
+      EXPECT_THROW(f.cache.SaveMetadata(meta), rtl::EStreamError);
+      EXPECT_FALSE(f.cache.SaveStore({{secs, nullptr}}, f.Session(), f.Session(), QString(), false));
+    }
+    EXPECT_EQ(ReadFile(meta + "Interface.bin"), "the previous description");
+    EXPECT_EQ(ReadFile(meta + "ServInfo.bin"), "the previous server information");
+    EXPECT_EQ(QDir(meta).entryList(QDir::Files | QDir::Hidden), QStringList({"Interface.bin", "ServInfo.bin"}));
+    EXPECT_EQ(QDir(f.Session()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
+}
+
+// Two sessions of one user save into one folder at the same time: each file
+// ends as one session's whole file, and neither write fails for the other.
+TEST(TableCacheSave, TwoSessionsSavingAtOnceNeverClobberEachOther) {
+  CacheFixture f;
+  TZynTableCache other(nullptr, 0, "HB", f.Services());
+  const QByteArray ifaces[] = {QByteArray(200000, 'a'), QByteArray(150000, 'b')};
+  const QByteArray snaps[] = {QByteArray(180000, 'x'), QByteArray(120000, 'y')};
+  TZynTableCache* caches[] = {&f.cache, &other};
+  for (int i = 0; i < 2; ++i) {
+    caches[i]->PrepareSession(Params("TRADER"), false);
+    caches[i]->SetMetadata(ifaces[i], "info", 41, "TRADER", "FIRM");
+    caches[i]->SetSnapshot(snaps[i]);
+  }
+  ASSERT_TRUE(QDir().mkpath(f.Session()));
+  std::atomic<int> failures{0};
+  auto save = [&](TZynTableCache* Cache) {
+    for (int n = 0; n < 60; ++n) {
+      try {
+        Cache->SaveMetadata(f.Session());
+      } catch (const rtl::Exception&) {
+        ++failures;
+      }
+      Cache->SaveSnapshotOnly(true);
+    }
+  };
+  std::thread first(save, caches[0]);
+  std::thread second(save, caches[1]);
+  first.join();
+  second.join();
+  EXPECT_EQ(failures.load(), 0);
+  const QByteArray iface = ReadFile(f.Session() + "Interface.bin");
+  EXPECT_TRUE(iface == ifaces[0] || iface == ifaces[1]) << iface.size();
+  const QByteArray snapshot = ReadFile(f.Session() + "Snapshot.bin");
+  EXPECT_TRUE(snapshot == CacheHeader(41, "TRADER") + snaps[0] || snapshot == CacheHeader(41, "TRADER") + snaps[1])
+      << snapshot.size();
+  EXPECT_EQ(QDir(f.Session()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"Interface.bin", "ServInfo.bin", "Snapshot.bin"}));
+}
+
 // ---- loading ----
 
 TEST(TableCacheLoad, ASavedTableLoadsBackOnceAndOnlyWhenCachedDataIsUsed) {
@@ -496,6 +566,23 @@ TEST(TableCacheLoad, TheBoardFilterDropsRowsOfExcludedBoardsAndMarksTheTableModi
   ASSERT_TRUE(f.cache.LoadCachedTable(nullptr, nullptr, secs));
   EXPECT_EQ(secs->Records()->Count(), 2);
   EXPECT_TRUE(secs->Modified());
+}
+
+// Excluded boards take rows only from a table that has boards.
+TEST(TableCacheLoad, ATableWhoseDescriptionHasNoBoardsIsLoadedWholeWhateverTheExcludedBoards) {
+  CacheFixture f;
+  f.StartSession();
+  VyxPtr<TVyxStore> store(new TVyxStore(QStringLiteral("NoBoards")));
+  marketdata::TZarelMessage plain(true);
+  ASSERT_FALSE(plain.Flags().Contains(marketdata::mmfSecSensitive));
+  TVyxTable* firms = AddTable(store.get(), "FIRMS", 3);
+  ASSERT_TRUE(f.cache.SaveStore({{firms, &plain}}, f.Session(), f.Session(), QString(), false));
+  firms->Clear();
+  firms->SetModified(false);
+  f.cache.CacheFilter().SetExcludedBoards({"SMAL"});
+  ASSERT_TRUE(f.cache.LoadCachedTable(nullptr, &plain, firms));
+  EXPECT_EQ(firms->Records()->Count(), 3);
+  EXPECT_FALSE(firms->Modified());
 }
 
 TEST(TableCacheLoad, ATableWhoseLookupRefersToAnEmptyTableIsOnlyMarkedLoaded) {

@@ -344,6 +344,29 @@ TEST_F(ZynClientTest, ConnectCompletion) {
   }
 }
 
+// The library refuses a second connect while its session is open (-14): the
+// open session stays established, and a secondary one is not ended for it.
+TEST_F(ZynClientTest, ARefusedSecondConnectLeavesTheEstablishedSessionAsItWas) {
+  for (int32_t systemIndex : {0, 1}) {
+    SCOPED_TRACE(systemIndex);
+    Make(systemIndex);
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), nullptr);
+    Complete(ConnectJob(true));
+    ASSERT_TRUE(fClient->ConnectEstablished());
+    fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), nullptr);
+    fLog.clear();
+    auto refused = ConnectJob(false);
+    refused->SetResult(false, kZynAlreadyConnected, {}, QStringLiteral("already connected"), {});
+    Complete(std::move(refused));
+    EXPECT_TRUE(fClient->ConnectEstablished());
+    EXPECT_FALSE(fClient->FatalError());
+    EXPECT_EQ(fClient->ErrorMessage(), "");
+    EXPECT_FALSE(fLog.contains("clear 1"));
+    EXPECT_TRUE(fLog.contains("reported mjtConnect already connected")) << fLog.join("|").toStdString();
+    Pump();
+  }
+}
+
 // The cache's session goes into the connect job; a test build shows why the snapshot was not restored.
 TEST_F(ZynClientTest, AReconnectOfTheClearingSessionUsesTheCacheAndNamesTheReasonInATestBuild) {
   std::vector<bool> useCached;

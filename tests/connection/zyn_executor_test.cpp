@@ -371,6 +371,33 @@ TEST_F(TransLogTest, TransactionsAreLoggedWithEveryPasswordMasked) {
   EXPECT_EQ(Cell(1, "MESSAGE"), "No money");
 }
 
+// A refresh deletes the log row of a running transaction, or clears the whole
+// log: the result writes to no row that is gone (the sanitizer build watches),
+// nor to a later transaction's row of the same number.
+TEST_F(TransLogTest, AResultWhoseLogRowARefreshDeletedWritesNothing) {
+  const auto complete = [this](size_t Index) {
+    std::unique_ptr<TZarelJob> job = std::move(fWorker[0][Index]);
+    job->SetResult(false, -3, "Refused", "No money", {});
+    Send(0, kZynMsgJobDone, 0, int64_t(job.release()));
+  };
+  fExec->Execute("ORDER", nullptr, {}, 0, {}, nullptr);
+  fExec->Execute("ORDER", nullptr, {}, 0, {}, nullptr);
+  ASSERT_EQ(fLogTable->Records()->Count(), 2);
+  fLogTable->Records()->GetRecord(0)->Delete();
+  complete(0);
+  ASSERT_EQ(fLogTable->Records()->Count(), 1);
+  EXPECT_TRUE(fLogTable->Records()->GetRecord(0)->GetIsNullN("STATUS"));
+
+  fLogTable->Clear();
+  fExec->Execute("ORDER", nullptr, {}, 0, {}, nullptr);
+  ASSERT_EQ(fLogTable->Records()->Count(), 1);
+  ASSERT_EQ(Cell(0, "TRANSNO"), "1");
+  complete(1);  // the second transaction's row went with the clear
+  EXPECT_TRUE(fLogTable->Records()->GetRecord(0)->GetIsNullN("STATUS"));
+  complete(2);
+  EXPECT_EQ(Cell(0, "STATUS"), "N");
+}
+
 TEST_F(TransLogTest, DemoModeRefusesOtherTransactionsBeforeAnythingIsMade) {
   fDemo = true;
   const struct {

@@ -352,7 +352,7 @@ TEST_F(ZynJobRunnerTest, FailedCallsGiveTheirSourceAndText) {
   fSim->Scenario("fault entry=ZynExecTrans result=-3 text=\"refused by the test\"\n"
                  "fault entry=ZynOpenTable result=-13 text=\"no such table.. \"");
   Clear();
-  auto* execute = Run(std::make_unique<TZarelExecuteJob>(nullptr, "", nullptr, nullptr, TZarelJobFlags{}));
+  auto* execute = Run(std::make_unique<TZarelExecuteJob>(nullptr, "", 0, nullptr, TZarelJobFlags{}));
   EXPECT_FALSE(execute->Success());
   EXPECT_EQ(execute->ErrorCode(), -3);
   EXPECT_EQ(execute->ErrorSource(), "ZynExecTrans()");

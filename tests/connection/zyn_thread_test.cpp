@@ -77,7 +77,7 @@ public:  // the table of queue cases drives the fixture
     return job;
   }
   std::unique_ptr<TZarelJob> Execute(int64_t Ref) {
-    auto job = std::make_unique<TZarelExecuteJob>(nullptr, "", nullptr, nullptr, TZarelJobFlags{});
+    auto job = std::make_unique<TZarelExecuteJob>(nullptr, "", 0, nullptr, TZarelJobFlags{});
     job->SetUserRef(Ref);
     return job;
   }

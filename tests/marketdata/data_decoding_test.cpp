@@ -251,6 +251,30 @@ TEST(DataDecoding, KeysOfNewAndExistingRows) {
   EXPECT_EQ(DecodingSession::Value(w, "ID"), QStringLiteral("42"));
 }
 
+// A description that flags two fields as the code before its key: the walk
+// that places a row counts the code once and still reaches the key.
+TEST(DataDecoding, TwoCodeFieldsBeforeTheKeyStillLetEveryRowFindItsKey) {
+  sim::InterfaceDef d;
+  d.Name = "EQ";
+  d.Tables.push_back(mdtest::Table("T", {Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
+                                          Field("ALTCODE", FieldType::Char, 12, sim::kFieldSecCode),
+                                          Field("ID", FieldType::Integer, 6, sim::kFieldKey),
+                                          Field("V", FieldType::Integer, 6)}));
+  DecodingSession s(d);
+  for (int block = 0; block < 2; ++block) {
+    std::vector<std::string> rows;
+    for (int id = 1; id <= 2; ++id)
+      rows.push_back(Row({{0, Pad("SBER", 12)}, {1, Pad("SBER.ALT", 12)}, {2, PadLeft(std::to_string(id), 6)},
+                          {3, PadLeft(std::to_string(10 * block + id), 6)}}));
+    s.Feed("T", Block(rows));
+  }
+  ASSERT_EQ(s.Table("T")->Records()->Count(), 2);
+  table::TVyxRecord* row = s.Table("T")->Records()->GetRecord(1);
+  EXPECT_EQ(DecodingSession::Value(row, "ID"), QStringLiteral("2"));
+  EXPECT_EQ(DecodingSession::Value(row, "V"), QStringLiteral("12"));
+  EXPECT_EQ(DecodingSession::Value(row, "ALTCODE"), QStringLiteral("SBER.ALT"));
+}
+
 // Rows that would otherwise update whichever row the previous key named, and
 // keys the store cannot compare.
 TEST(DataDecoding, RowsThatCannotBePlacedRaise) {

@@ -44,6 +44,33 @@ TEST(SafeFile, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadAll(path), QByteArray("after the fault"));
 }
 
+// Each step of the write can fail; none costs the old file or leaves a temporary one.
+TEST(SafeFile, AFailureAtEachStepLeavesTheOldFileWhole) {
+  struct Case {
+    rtl::TSafeWriteStep step;
+    bool createError;
+  };
+  const Case cases[] = {{rtl::swsOpen, true}, {rtl::swsWrite, false}, {rtl::swsCommit, false}};
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Snapshot.bin");
+  rtl::WriteFileSafely(path, "the previous snapshot");
+  for (const Case& c : cases) {
+    rtl::ScopedSafeWriteFault fault(c.step);
+    try {
+      rtl::WriteFileSafely(path, "a new snapshot that never arrives");
+      ADD_FAILURE() << int(c.step);
+    } catch (const rtl::EFCreateError&) {
+      EXPECT_TRUE(c.createError) << int(c.step);
+    } catch (const rtl::EWriteError&) {
+      EXPECT_FALSE(c.createError) << int(c.step);
+    }
+    EXPECT_EQ(ReadAll(path), QByteArray("the previous snapshot")) << int(c.step);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{"Snapshot.bin"}) << int(c.step);
+  }
+  rtl::WriteFileSafely(path, "after the faults");
+  EXPECT_EQ(ReadAll(path), QByteArray("after the faults"));
+}
+
 TEST(SafeFile, MissingFolderIsACreateError) {
   QTemporaryDir dir;
   EXPECT_THROW(rtl::WriteFileSafely(dir.filePath("gone/config.xml"), "x"), rtl::EFCreateError);

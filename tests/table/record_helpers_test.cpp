@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "table/record_helpers.h"
 #include "table/column.h"
 #include "table/error.h"
@@ -169,6 +171,41 @@ TEST(RecordHelper, NameFormsRaiseExceptCharWithFallback) {
   EXPECT_THROW(AsFixed(r.row, QStringLiteral("NOPE")), EVyxError);
   EXPECT_THROW(AsDate(r.row, QStringLiteral("NOPE")), EVyxError);
   EXPECT_THROW(Lookup(r.row, QStringLiteral("NOPE")), EVyxError);
+}
+
+// A column that a Find did not find, or one of another table, is refused by
+// every typed read with the table library's error, whatever the column's kind.
+TEST(RecordHelper, MissingAndForeignColumnsRaiseInEveryRead) {
+  Row r;
+  r.Add("A", dtDate);
+  r.Make();
+  struct Case {
+    const char* read;
+    std::function<void(TVyxRecord*, TVyxColumn*)> call;
+  };
+  const Case cases[] = {
+      {"AsString", [](TVyxRecord* R, TVyxColumn* C) { AsString(R, C); }},
+      {"AsChar", [](TVyxRecord* R, TVyxColumn* C) { AsChar(R, C); }},
+      {"AsBoolean", [](TVyxRecord* R, TVyxColumn* C) { AsBoolean(R, C, true); }},
+      {"AsInteger", [](TVyxRecord* R, TVyxColumn* C) { AsInteger(R, C, 1); }},
+      {"AsInt64", [](TVyxRecord* R, TVyxColumn* C) { AsInt64(R, C, 1); }},
+      {"AsDouble", [](TVyxRecord* R, TVyxColumn* C) { AsDouble(R, C, 1.0); }},
+      {"AsFixed", [](TVyxRecord* R, TVyxColumn* C) { AsFixed(R, C); }},
+      {"AsDate", [](TVyxRecord* R, TVyxColumn* C) { AsDate(R, C); }},
+      {"AsTime", [](TVyxRecord* R, TVyxColumn* C) { AsTime(R, C); }},
+      {"Lookup", [](TVyxRecord* R, TVyxColumn* C) { Lookup(R, C); }},
+      {"Lookup to a field", [](TVyxRecord* R, TVyxColumn* C) { Lookup(R, C, QStringLiteral("X")); }},
+  };
+  for (TVyxDataType kind : {dtDate, dtInteger, dtAnsiString}) {
+    Row other;
+    TVyxColumn* foreign = other.Add("A", kind, kind == dtAnsiString ? 8 : 0);
+    other.Make();
+    for (const Case& c : cases) {
+      EXPECT_THROW(c.call(r.row, r.table->Columns()->Find(QStringLiteral("NOPE"))), EVyxError) << c.read;
+      EXPECT_THROW(c.call(r.row, foreign), EVyxError) << c.read << " " << int(kind);
+    }
+  }
+  EXPECT_THROW(LookupValue(nullptr, rtl::Variant(1), QStringLiteral("X")), EVyxError);
 }
 
 TEST(RecordHelper, LookupValueOfAPlainColumnIsTheValue) {

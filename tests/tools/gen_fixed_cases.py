@@ -120,9 +120,10 @@ def mul_case(lv, ls, rv, rs, s, mode, force):
     exact = number(lv, ls) * number(rv, rs)
     if t < 0 and not force:
         return result(quantized(exact, pscale, mode), pscale)
-    if k > 0:
+    if k > 0 and not 0 <= t <= 18:
         # The product at the operands' own scale, with its errors, comes
-        # before the check of the target scale.
+        # before the check of the target scale; a target with no more places
+        # is rounded from the exact product alone.
         result(quantized(exact, pscale, mode), pscale)
     if abs(t) > 18:
         raise Failure("scale")

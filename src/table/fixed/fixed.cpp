@@ -255,13 +255,16 @@ TFixed FixedMultiply(TFixed Left, TFixed Right, int scale, TFixedRoundingMode Mo
 
   // The dropped digits still take part in the rounding: the exact product is
   // divided once, so the result is never rounded twice.
-  // The product at the operands' own scale comes first, with its rounding and
-  // overflow errors, and only then is the target scale checked.
   const int128 exact = static_cast<int128>(Left.Value) * d;
+  // A target with no more places than the operands' own is rounded straight
+  // from the exact product: the product at the operands' scale may not fit
+  // where the rounded result does.
+  if (t >= 0 && t <= 18) return {Fit(RoundedDivide<int128>(exact, Power128(dropped + t), Mode)), ToScale(scale)};
+  // Elsewhere the product at the operands' own scale is taken, or comes first
+  // with its rounding and overflow errors, and only then is the target scale checked.
   const int64_t v = Fit(RoundedDivide<int128>(exact, Power128(dropped), Mode));
   if (t < 0 && !Force) return {v, ToScale(pScale)};
   if (t > 18 || t < -18) RaiseScale(t > 0 ? t : -t);
-  if (t >= 0) return {Fit(RoundedDivide<int128>(exact, Power128(dropped + t), Mode)), ToScale(scale)};
   return {CheckedMul(v, Power(-t)), ToScale(scale)};
 }
 

@@ -209,6 +209,22 @@ TEST(Fixed, FixedMultiplyRoundsToTheTargetScale) {
             "19 is not a valid fixed scale");
 }
 
+// Products whose left digits are given up, where the product at the operands'
+// own scale does not fit but the result at the target scale does.
+TEST(Fixed, FixedMultiplyGivesAProductThatFitsAtTheTargetScale) {
+  struct Case { TFixed left, right; int scale; TFixedRoundingMode mode; TFixed expect; };
+  const TFixed one18{1000000000000000000, 18};
+  const Case cases[] = {
+      {{927538502147, 5}, one18, 6, rmNone, {9275385021470, 6}},
+      {{927538502147, 5}, one18, 2, rmHalfUp, {927538502, 2}},
+      {{-927538502147, 5}, one18, 6, rmDown, {-9275385021470, 6}},
+      {{7499999999, 4}, {123456789012345678, 18}, 2, rmHalfEven, {9259259, 2}},
+  };
+  for (const auto& c : cases)
+    EXPECT_FIXED(FixedMultiply(c.left, c.right, c.scale, c.mode, false), c.expect)
+        << c.left.Value << " x " << c.right.Value << " to " << c.scale;
+}
+
 TEST(Fixed, FixedDivideRoundsTheExactQuotient) {
   struct Case { TFixed left, right; int scale; TFixedRoundingMode mode; TFixed expect; };
   const Case cases[] = {
