@@ -14,9 +14,10 @@
 extern "C" {
 #endif
 
-// Replaces the market by the one described in a market file (an empty path
-// reloads the default market). Open connections are dropped. 0 or a negative
-// code; SimControlLastError tells why.
+// Replaces the market by the one described in a market file and the layer
+// files in the markets/ folder beside it (an empty path reloads the default
+// market). Open connections are dropped. 0 or a negative code;
+// SimControlLastError tells why, and the market in place stays.
 ZYN_API int32_t SimControlLoadMarket(const char* Path);
 // Applies scenario lines (the syntax of a scenario file, one command a line).
 ZYN_API int32_t SimControlScenario(const char* Lines);

@@ -81,12 +81,12 @@ std::string System::LibraryFolder() {
 
 std::shared_ptr<MarketState> System::CurrentMarket() {
   std::lock_guard lock(fMutex);
-  if (!fMarket) fMarket = std::make_shared<MarketState>(LoadMarketFile(DefaultMarketPath()), Clock);
+  if (!fMarket) fMarket = std::make_shared<MarketState>(LoadLayeredMarket(DefaultMarketPath()), Clock);
   return fMarket;
 }
 
 void System::LoadMarket(const std::string& Path) {
-  auto next = std::make_shared<MarketState>(LoadMarketFile(Path.empty() ? DefaultMarketPath() : Path), Clock);
+  auto next = std::make_shared<MarketState>(LoadLayeredMarket(Path.empty() ? DefaultMarketPath() : Path), Clock);
   std::lock_guard lock(fMutex);
   // A call still running on a dropped connection keeps its session alive until it returns.
   for (auto& [index, s] : fSessions) s->Lost = true;

@@ -1,5 +1,6 @@
 // The library's one shared state: the market (loaded on first use from the
-// file beside the library, or the one ZYNSRL_SIM_MARKET names), the market
+// file beside the library, or the one ZYNSRL_SIM_MARKET names, and the layers
+// in the markets/ folder beside that file), the market
 // clock, the fault switches (first filled from the scenario file that
 // ZYNSRL_SIM_SCENARIO names), the call log and the open connections by index.
 // The library is linked never to unload, so the market outlives a disconnect

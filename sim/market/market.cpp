@@ -19,6 +19,7 @@ Market::Market(MarketFile File, const MarketClock& Clock) : fClock(Clock), fFile
       t->DecimalsField = def.OutputIndex("DECIMALS");
       for (int i = 0; i < int(def.Output.size()); ++i) {
         if (def.Output[size_t(i)].Flags & kFieldKey) t->KeyFields.push_back(i);
+        if (!def.Output[size_t(i)].DefaultValue.empty()) t->DefaultFields.push_back(i);
         if ((def.Output[size_t(i)].Flags & kFieldSecCode) && t->CodeField < 0) {
           t->CodeField = i;
           if (i > 0 && SameName(def.Output[size_t(i - 1)].Name, "SECBOARD")) t->BoardField = i - 1;
@@ -110,6 +111,8 @@ std::optional<size_t> Market::Find(const LiveTable& Table, const Row& KeyValues)
 
 size_t Market::Insert(LiveTable& Table, Row Values) {
   Values.resize(Table.Def->Output.size());
+  for (int f : Table.DefaultFields)
+    if (!Values[size_t(f)]) Values[size_t(f)] = Expand(Table.Def->Output[size_t(f)].DefaultValue);
   const size_t index = Table.Rows.size();
   if (!Table.KeyFields.empty()) {
     if (!Table.ByKey.emplace(KeyOf(Table, Values), index).second)

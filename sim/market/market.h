@@ -40,6 +40,7 @@ struct LiveTable {
   int CodeField = -1;
   int DecimalsField = -1;
   std::vector<int> KeyFields;
+  std::vector<int> DefaultFields;  // output fields with a default, which a row that gives none takes
   std::vector<Row> Rows;
   std::unordered_map<std::string, size_t> ByKey;
   std::vector<Change> Journal;  // ascending Seq
@@ -80,7 +81,8 @@ public:
   // A table of the principal interface, or of the one given.
   LiveTable* FindTable(const std::string& Name) { return FindTable(0, Name); }
   LiveTable* FindTable(size_t Interface, const std::string& Name);
-  // Appends a row (its key must be new) and returns its index.
+  // Appends a row (its key must be new) and returns its index. Fields it leaves
+  // empty take their defaults.
   size_t Insert(LiveTable& Table, Row Values);
   // Sets one value and records the change when it differs.
   void Set(LiveTable& Table, size_t RowIndex, int Field, Cell Value);

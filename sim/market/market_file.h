@@ -16,10 +16,28 @@
 //   seeder user=ID account=ACC          (whose orders seed the books)
 //   book BOARD CODE last=PRICE levels=N qty=N
 // TYPE is C<n>, I<n>, X<n>.<d>, F<n>, D, T or FP<n>. Row values "@today" and
-// "@now" stand for the market clock's date and time when the market is built.
+// "@now" stand for the market clock's date and time when the row is made. An
+// output field's default is the value of every row that gives it none; input
+// fields send theirs to the client with the description.
+//
+// Layers. The base file (zynsrl_market.txt) is followed by every *.txt in the
+// markets/ folder beside it, in name order (no folder: no layers), so that each
+// subject keeps its tables, rows and users in a file of its own. A layer reads
+// as a base file does, starting in the principal interface (an interface line
+// there adds a further one), and may besides continue what an earlier file began:
+//   extend interface ID       the lines that follow go to that interface
+//   extend enum NAME          then const lines: constants after its own
+//   extend table NAME         then in|out lines: fields after its own (earlier
+//                             rows take the field's default), and row lines
+// Every name is defined once in the whole market: an interface id; an
+// enumeration, table or transaction within its interface; a constant within its
+// enumeration; a field within its table; a user; a book; the server and seeder
+// lines. A second definition, or a row whose key repeats an earlier row's, is
+// an error that names the file and line, and the market does not load.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +63,8 @@ struct RowDef {
   size_t Interface = 0;  // 0: the principal interface, k: Extra[k - 1]
   std::string Table;
   std::vector<std::pair<std::string, std::string>> Values;  // Windows-1251, tokens unexpanded
+  std::string Origin;  // the file that gave it, and its line there
+  int Line = 0;
 };
 
 struct BookSeed {
@@ -80,11 +100,23 @@ struct MarketFile {
   std::string SeederAccount;
   std::vector<BookSeed> Books;
   ServerDef Server;
+  // Where each name was defined ("FILE line N"), so that a later layer's second
+  // definition names the first; keyed by kind, interface and upper-case name.
+  std::map<std::string, std::string> DefinedAt;
 };
 
-// Throws std::runtime_error naming the line of the first fault.
-MarketFile ParseMarketFile(const std::string& Utf8Text);
+// A base file alone. Throws std::runtime_error naming Origin and the line of
+// the first fault.
+MarketFile ParseMarketFile(const std::string& Utf8Text, const std::string& Origin = "market file");
+// A layer read over what the earlier files gave. Throws as ParseMarketFile; the
+// market is then left half-changed and must be dropped.
+void ParseMarketLayer(MarketFile& Market, const std::string& Utf8Text, const std::string& Origin);
+// The base file alone (for tests that want it without the layers).
 MarketFile LoadMarketFile(const std::string& Path);
+// The base file and then its layers: what the library serves.
+MarketFile LoadLayeredMarket(const std::string& BasePath);
+// The layer files of a base file: every *.txt in markets/ beside it, in name order.
+std::vector<std::string> MarketLayerFiles(const std::string& BasePath);
 
 // "sha256:SALT:HEX" of a password (Windows-1251 bytes) under a salt.
 std::string PasswordVerifier(const std::string& Salt, const std::string& Password);

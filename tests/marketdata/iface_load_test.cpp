@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -375,11 +377,8 @@ TEST(IfaceLoad, ResetUnlockAndStorable) {
   EXPECT_EQ(iface->Tables()->FindByType(mttNone, 0), nullptr);
 }
 
-TEST(IfaceLoad, LoadsTheSimulatedSystemsDescription) {
-  std::ifstream f(ZYNSRL_MARKET_FILE);
-  std::stringstream text;
-  text << f.rdbuf();
-  const sim::MarketFile market = sim::ParseMarketFile(text.str());
+// The terminal reads a market's description in versions 1 and 3 alike.
+void ExpectBothVersionsAgree(const sim::MarketFile& market) {
   auto v1 = mdtest::Load(market.Iface, 1);
   auto v3 = mdtest::Load(market.Iface, 3);
   EXPECT_EQ(v3->Name(), QString::fromStdString(market.Iface.Name));
@@ -408,5 +407,57 @@ TEST(IfaceLoad, LoadsTheSimulatedSystemsDescription) {
       EXPECT_EQ(a->GetConst(j)->Id(), b->GetConst(j)->Id()) << a->Name().toStdString();
       EXPECT_EQ(a->GetConst(j)->Caption(), b->GetConst(j)->Caption());
     }
+  }
+}
+
+TEST(IfaceLoad, LoadsTheSimulatedSystemsDescription) {
+  std::ifstream f(ZYNSRL_MARKET_FILE);
+  std::stringstream text;
+  text << f.rdbuf();
+  ExpectBothVersionsAgree(sim::ParseMarketFile(text.str()));
+}
+
+TEST(IfaceLoad, LoadsALayeredMarketsDescription) {
+  QTemporaryDir dir;
+  const std::filesystem::path folder = dir.path().toStdString();
+  std::filesystem::copy_file(ZYNSRL_MARKET_FILE, folder / "zynsrl_market.txt");
+  std::filesystem::create_directory(folder / "markets");
+  std::ofstream(folder / "markets" / "10_layer.txt")
+      << "enum TNewsKind size=1 kind=2 caption=\"News kind\"\n"
+         "const M \"Market\"\n"
+         "const C \"Company\" \"Company news\"\n"
+         "extend enum TTradeType\n"
+         "const R \"Repo\"\n"
+         "table LAYER_NEWS flags=1 caption=\"News\"\n"
+         "out NEWSID I6 k\n"
+         "out KIND C1 enum=TNewsKind\n"
+         "out SECBOARD C4\n"
+         "out SECCODE C12 sc\n"
+         "out PRICE X9.2\n"
+         "row NEWSID=1 KIND=M\n"
+         "extend table BOARDS\n"
+         "out TRADINGSTATUS C1 default=T\n"
+         "out LIMIT X16.4 default=0\n"
+         "transaction LAYER_ASK caption=\"Ask\"\n"
+         "in NEWSID I6\n";
+  const sim::MarketFile market = sim::LoadLayeredMarket((folder / "zynsrl_market.txt").string());
+  ExpectBothVersionsAgree(market);
+  for (int version : {1, 3}) {
+    auto iface = mdtest::Load(market.Iface, version);
+    const TZarelMessage* news = iface->Tables()->FindMessage(QStringLiteral("LAYER_NEWS"));
+    ASSERT_NE(news, nullptr) << version;
+    EXPECT_EQ(news->Output()->GetField(4)->Decimals(), 2) << version;
+    const TZarelMessage* boards = iface->BoardTable();
+    ASSERT_NE(boards, nullptr);
+    const int count = boards->Output()->Count();
+    EXPECT_EQ(boards->Output()->GetField(count - 2)->Name(), QStringLiteral("TRADINGSTATUS")) << version;
+    EXPECT_EQ(boards->Output()->GetField(count - 1)->Decimals(), 4) << version;
+    EXPECT_NE(iface->Transactions()->FindMessage(QStringLiteral("LAYER_ASK")), nullptr) << version;
+    const TZarelEnumType* kinds = iface->Types()->FindType(QStringLiteral("TNewsKind"));
+    ASSERT_NE(kinds, nullptr) << version;
+    EXPECT_EQ(iface->Types()->FindType(QStringLiteral("TTradeType"))->Find(QStringLiteral("R"))->Caption(),
+              QStringLiteral("Repo"))
+        << version;
+    EXPECT_EQ(kinds->ConstCount(), 2) << version;
   }
 }
