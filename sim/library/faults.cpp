@@ -1,5 +1,6 @@
 #include "library/faults.h"
 
+#include "market/activity.h"
 #include "market/clock.h"
 #include "rtl/code_page.h"
 
@@ -191,6 +192,10 @@ void ApplyScenario(const std::string& Lines, Faults& F, MarketClock& Clock) {
       } else if (cmd == "gateway") {
         if (w.size() != 2 || w[1].first != "lag") throw std::runtime_error("gateway needs lag=SECONDS");
         Clock.SetGatewayLag(int64_t(Number(w[1].second)) * 1000000);
+      } else if (cmd == "activity") {
+        std::vector<std::string> args;
+        for (size_t i = 1; i < w.size(); ++i) args.push_back(w[i].first + (w[i].second.empty() ? "" : "=" + w[i].second));
+        if (const std::string error = ActivityScenarioCommand(args); !error.empty()) throw std::runtime_error(error);
       } else {
         throw std::runtime_error("unknown command " + cmd);
       }

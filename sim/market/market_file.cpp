@@ -211,8 +211,9 @@ MarketFile ParseMarketFile(const std::string& Utf8Text) {
         u.IfaceId = Ansi(attr("iface"));
         m.Users.push_back(std::move(u));
       } else if (kind == "seeder") {
-        m.SeederUser = Ansi(attr("user"));
-        m.SeederAccount = Ansi(attr("account"));
+        m.Seeders.emplace_back(Ansi(attr("user")), Ansi(attr("account")));
+        m.SeederUser = m.Seeders.front().first;
+        m.SeederAccount = m.Seeders.front().second;
       } else if (kind == "book") {
         BookSeed b;
         b.Board = Ansi(w.at(1));
