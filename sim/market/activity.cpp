@@ -211,14 +211,16 @@ void ActivityControl::Run(ActivityHost* Host, ActivityTarget Target, std::unique
   using Clock = std::chrono::steady_clock;
   const auto interval = std::chrono::nanoseconds(1000000000 / OrdersPerSecond);
   auto due = Clock::now() + interval;  // when the next step falls due
+  auto round = Clock::now() - kMinTick;  // when the last round of steps began
   std::unique_lock wake(fWakeMutex);
   while (!fStopping) {
-    fWake.wait_until(wake, std::max(due, Clock::now() + kMinTick), [&] { return fStopping; });
+    fWake.wait_until(wake, std::max(due, round + kMinTick), [&] { return fStopping; });
     if (fStopping) break;
     wake.unlock();
     // The steps due by now, at most a second's worth: a thread that was kept
     // from running drops what it missed rather than trading it in one burst.
     const auto now = Clock::now();
+    round = now;
     int steps = 0;
     while (due <= now && steps < OrdersPerSecond) {
       ++steps;

@@ -977,7 +977,7 @@ TEST_F(ClientLibrary, StartingAndStoppingFromTwoThreadsWhileSessionsTradeKeepsBo
       if (i % 3 == 0) EXPECT_EQ(activity(0, 0), 0);
       else if (i % 3 == 1) EXPECT_EQ(activity(2000, Seed + uint32_t(i)), 0);
       else EXPECT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlScenario")("activity pace=800 seed=4"), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
   };
   const int64_t logStart = LogEnd();
