@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target drun_trade_kv
+# The simulated market moves by itself at a calm pace (orders a second; 0 keeps it still).
+export ZYNSRL_SIM_ACTIVITY="${ZYNSRL_SIM_ACTIVITY-3}"
 exec ./build/app/drun_trade_kv "$@"

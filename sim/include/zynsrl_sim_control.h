@@ -40,6 +40,12 @@ ZYN_API int32_t SimControlSeedOrders(const char* Board, const char* Code, int32_
 // Runs a transaction as the named user, outside any connection (as another
 // trader of the market would). Result code as ZynExecTrans.
 ZYN_API int32_t SimControlExecAs(const char* UserId, const char* TransName, const char* Params);
+// Starts the market's own activity: its seeding firms enter, amend and withdraw
+// orders around each seeded security's last price, OrdersPerSecond of them a
+// second, drawn at random from Seed, so that prices, totals and books move.
+// 0 stops it; so do the last connection's close and a reload of the market.
+// 0 or a negative code.
+ZYN_API int32_t SimControlActivity(int32_t OrdersPerSecond, uint32_t Seed);
 // The text of the last failed control call.
 ZYN_API const char* SimControlLastError(void);
 

@@ -1,6 +1,7 @@
 // The control entry points that tests and scenario files use to steer the
 // simulated market; the terminal never calls them.
 #include "library/system.h"
+#include "market/activity.h"
 #include "market/transactions.h"
 #include "rtl/code_page.h"
 #include "zynsrl_sim_control.h"
@@ -100,6 +101,15 @@ ZYN_API int32_t SimControlExecAs(const char* UserId, const char* TransName, cons
     const Outcome out = ExecuteTransaction(ctx, Ansi(TransName), Ansi(Params));
     tLastError = rtl::AnsiToUnicode(out.Text.data(), qsizetype(out.Text.size())).toUtf8().toStdString();
     return out.Code;
+  } catch (const std::exception& e) {
+    return Fail(e);
+  }
+}
+
+ZYN_API int32_t SimControlActivity(int32_t OrdersPerSecond, uint32_t Seed) {
+  try {
+    ActivityControl::Instance().Start(OrdersPerSecond, Seed);
+    return 0;
   } catch (const std::exception& e) {
     return Fail(e);
   }

@@ -58,6 +58,13 @@ System& System::Instance() {
 }
 
 System::System() {
+  ActivityControl::Instance().SetHost(this);
+  if (const char* p = std::getenv("ZYNSRL_SIM_ACTIVITY"); p && *p) {
+    char* end = nullptr;
+    const long pace = std::strtol(p, &end, 10);
+    if (*end == '\0' && pace >= 0 && pace <= ActivityControl::kMaxOrdersPerSecond) fDefaultActivity = int(pace);
+    else Log.Append({0, "activity", -1, std::string("ZYNSRL_SIM_ACTIVITY is not a pace: ") + p, kBadParams, CurrentThreadId(), 0});
+  }
   if (const char* p = std::getenv("ZYNSRL_SIM_SCENARIO"); p && *p) {
     try {
       // Not through Instance(): it is being built.
@@ -87,11 +94,13 @@ std::shared_ptr<MarketState> System::CurrentMarket() {
 
 void System::LoadMarket(const std::string& Path) {
   auto next = std::make_shared<MarketState>(LoadLayeredMarket(Path.empty() ? DefaultMarketPath() : Path), Clock);
-  std::lock_guard lock(fMutex);
+  std::unique_lock lock(fMutex);
   // A call still running on a dropped connection keeps its session alive until it returns.
   for (auto& [index, s] : fSessions) s->Lost = true;
   fSessions.clear();
   fMarket = std::move(next);
+  lock.unlock();
+  ActivityControl::Instance().Stop();
 }
 
 std::shared_ptr<Session> System::Find(int32_t Index) {
@@ -111,15 +120,38 @@ int32_t System::Reserve() {
 }
 
 void System::Attach(std::shared_ptr<Session> S) {
-  std::lock_guard lock(fMutex);
-  fReserved.erase(S->Index());
-  fSessions[S->Index()] = std::move(S);
+  {
+    std::lock_guard lock(fMutex);
+    fReserved.erase(S->Index());
+    fSessions[S->Index()] = std::move(S);
+  }
+  if (fDefaultActivity > 0) {
+    try {
+      ActivityControl::Instance().StartIfIdle(fDefaultActivity, 1);
+    } catch (const std::exception& e) {
+      Log.Append({0, "activity", -1, e.what(), kBadParams, CurrentThreadId(), 0});
+    }
+  }
 }
 
 void System::Release(int32_t Index) {
-  std::lock_guard lock(fMutex);
-  fReserved.erase(Index);
-  fSessions.erase(Index);
+  bool last = false;
+  {
+    std::lock_guard lock(fMutex);
+    fReserved.erase(Index);
+    last = fSessions.erase(Index) > 0 && fSessions.empty();
+  }
+  if (last) ActivityControl::Instance().Stop();
+}
+
+ActivityTarget System::CurrentTarget() {
+  const auto state = CurrentMarket();
+  MarketState* market = state.get();
+  return {state, &state->M, &state->Engine, [market] { market->Minutes.Advance(market->M); }};
+}
+
+void System::Record(const ActivityAction& Action, int64_t Micros) {
+  Log.Append({0, "activity", -1, Action.Text(), Action.Result.Code, CurrentThreadId(), Micros});
 }
 
 const char* System::Keep(const std::string& Text) {

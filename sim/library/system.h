@@ -3,6 +3,9 @@
 // in the markets/ folder beside that file), the market
 // clock, the fault switches (first filled from the scenario file that
 // ZYNSRL_SIM_SCENARIO names), the call log and the open connections by index.
+// It hosts the market's activity: the activity stops when the last connection
+// closes or the market is reloaded, and ZYNSRL_SIM_ACTIVITY (orders a second)
+// starts it for every connection that opens while the market is still.
 // The library is linked never to unload, so the market outlives a disconnect
 // and an unload by the client. Thread-safe.
 #pragma once
@@ -17,6 +20,7 @@
 #include "library/call_log.h"
 #include "library/faults.h"
 #include "library/session.h"
+#include "market/activity.h"
 #include "market/clock.h"
 
 namespace sim {
@@ -41,7 +45,7 @@ enum : int32_t {
   kNotSupported = -34,
 };
 
-class System {
+class System : public ActivityHost {
 public:
   static System& Instance();
 
@@ -70,8 +74,12 @@ public:
 
   static std::string LibraryFolder();
 
+  ActivityTarget CurrentTarget() override;
+  void Record(const ActivityAction& Action, int64_t Micros) override;
+
 private:
   System();
+  int fDefaultActivity = 0;  // orders a second, from ZYNSRL_SIM_ACTIVITY
   std::mutex fMutex;
   std::shared_ptr<MarketState> fMarket;
   std::map<int32_t, std::shared_ptr<Session>> fSessions;

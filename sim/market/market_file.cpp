@@ -252,9 +252,11 @@ private:
       u.IfaceId = Ansi(attr("iface"));
       m.Users.push_back(std::move(u));
     } else if (kind == "seeder") {
-      Define("seeder", {}, {});
-      m.SeederUser = Ansi(attr("user"));
-      m.SeederAccount = Ansi(attr("account"));
+      // Several seeded firms may trade; the first one seeds the books.
+      Define("seeder", {}, Ansi(attr("user")));
+      m.Seeders.emplace_back(Ansi(attr("user")), Ansi(attr("account")));
+      m.SeederUser = m.Seeders.front().first;
+      m.SeederAccount = m.Seeders.front().second;
     } else if (kind == "book") {
       BookSeed b;
       b.Board = Ansi(w.at(1));

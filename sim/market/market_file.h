@@ -13,7 +13,9 @@
 //                                                  and    row FIELD=value ...
 //   transaction NAME [caption=".."]                then   in FIELD ...
 //   user ID password=sha256:SALT:HEX firm=F ut=N ft=N role=R [lang=E] [exp=-1] [ms=0] [iface=I]
-//   seeder user=ID account=ACC          (whose orders seed the books)
+//   seeder user=ID account=ACC          (whose orders seed the books; a further
+//                                        seeder line names another firm's trader
+//                                        that only trades in the market's activity)
 //   book BOARD CODE last=PRICE levels=N qty=N
 // TYPE is C<n>, I<n>, X<n>.<d>, F<n>, D, T or FP<n>. Row values "@today" and
 // "@now" stand for the market clock's date and time when the row is made. An
@@ -31,8 +33,8 @@
 //                             rows take the field's default), and row lines
 // Every name is defined once in the whole market: an interface id; an
 // enumeration, table or transaction within its interface; a constant within its
-// enumeration; a field within its table; a user; a book; the server and seeder
-// lines. A second definition, or a row whose key repeats an earlier row's, is
+// enumeration; a field within its table; a user; a book; a seeder's user; the
+// server line. A second definition, or a row whose key repeats an earlier row's, is
 // an error that names the file and line, and the market does not load.
 #pragma once
 
@@ -98,6 +100,7 @@ struct MarketFile {
   std::vector<UserDef> Users;
   std::string SeederUser;
   std::string SeederAccount;
+  std::vector<std::pair<std::string, std::string>> Seeders;  // user, account of every seeder line
   std::vector<BookSeed> Books;
   ServerDef Server;
   // Where each name was defined ("FILE line N"), so that a later layer's second

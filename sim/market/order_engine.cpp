@@ -274,6 +274,16 @@ void OrderEngine::Trade(const Taker& T, int64_t MakerNo, size_t MakerRow, int64_
   const auto val = ParseDecimal(Field(s, r, "VALTODAY"));
   const int64_t valCents = (val ? Rescale(*val, 2) : 0) + Rescale(*ParseDecimal(value), 2);
   fMarket.Set(s, r, "VALTODAY", DecimalText(valCents, 2));
+  // The board's turnover is the sum of its securities'.
+  if (LiveTable* boards = fMarket.FindTable("BOARDS")) {
+    const int id = boards->Def->OutputIndex("BOARDID");
+    for (size_t b = 0; id >= 0 && b < boards->Rows.size(); ++b)
+      if (boards->Rows[b][size_t(id)].value_or("") == Board) {
+        const auto boardVal = ParseDecimal(Field(*boards, b, "VALTODAY"));
+        const int64_t cents = (boardVal ? Rescale(*boardVal, 2) : 0) + Rescale(*ParseDecimal(value), 2);
+        fMarket.Set(*boards, b, "VALTODAY", DecimalText(cents, 2));
+      }
+  }
   auto& turnover = fTurnover[BookKey(Board, Code)];
   turnover.first += __int128(Price) * Quantity;
   turnover.second += Quantity;

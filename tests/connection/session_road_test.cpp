@@ -34,6 +34,8 @@
 #include "marketdata/zyn_error.h"
 #include "rtl/xml_document.h"
 #include "table/params.h"
+#include "table/record.h"
+#include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/view.h"
 
@@ -216,6 +218,41 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == 2; }, std::chrono::seconds(5))) << Rows("ORDERS");
   EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == 2; })) << grid.RowCount();
   SaveScreenshot(&grid, QStringLiteral("session_orders_grid.png"));
+  EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
+}
+
+// The market's own activity reaches a live session: the regular refreshes
+// bring other firms' trades into SECURITIES, and the store's last prices move.
+TEST_F(SessionRoad, TheMarketsOwnActivityMovesLastPricesInTheStore) {
+  TZynClient* hb = fManager->Principal();
+  fManager->Connect(foundation::dllLocal, "Sim", fSim->ConnectParams(), fStore.get(), false);
+  ASSERT_TRUE(WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); }))
+      << hb->ErrorMessage().toStdString() << fReports.join(u'\n').toStdString();
+  bool loaded = false, success = false;
+  const intptr_t ref = fManager->LoadTable(QStringLiteral("SECURITIES"), nullptr, true,
+                                           [&](void*, marketdata::TZarelParamedJob* Job) {
+                                             loaded = true;
+                                             success = Job->Success();
+                                           },
+                                           marketdata::tltLoad, 0);
+  ASSERT_TRUE(WaitUntil([&] { return loaded; })) << Opened().toStdString();
+  ASSERT_TRUE(success);
+  table::TVyxTable* secs = fManager->NeedVyxTable("SECURITIES");
+  secs->DefaultView()->SetInfo(ref);
+  auto lastPrices = [&] {
+    QStringList all;
+    for (int i = 0; i < secs->Records()->Count(); ++i)
+      all << table::AsString(secs->Records()->GetRecord(i), QStringLiteral("SECCODE")) + u'=' +
+                 table::AsString(secs->Records()->GetRecord(i), QStringLiteral("LAST"));
+    return all.join(u' ');
+  };
+  const QString before = lastPrices();
+  ASSERT_FALSE(before.isEmpty());
+
+  fSim->Scenario("activity pace=300 seed=2");
+  EXPECT_TRUE(WaitUntil([&] { return lastPrices() != before; }, std::chrono::seconds(10)))
+      << before.toStdString() << Opened().toStdString();
+  fSim->Scenario("activity stop");
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
 }
 

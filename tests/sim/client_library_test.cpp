@@ -905,6 +905,139 @@ TEST_F(ClientLibrary, TwoConnectionsTradeOnTwoThreadsWhileAThirdReadsStatistics)
   CALL(ZynDisconnect)(seller);
 }
 
+// Call-log records of the market's activity after a sequence number.
+int ActivityRecords(const std::string& Log) {
+  int n = 0;
+  for (size_t at = Log.find("\tactivity\t"); at != std::string::npos; at = Log.find("\tactivity\t", at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ClientLibrary, ActivityMovesPricesUntilTheLastConnectionClosesOrTheMarketReloads) {
+  const auto activity = Main().Control<int32_t (*)(int32_t, uint32_t)>("SimControlActivity");
+  const int32_t idx = Logon("SIMTRADER01");
+  ASSERT_GE(idx, 0);
+  const RIface iface = Structure(idx);
+  Client c{idx, iface};
+  std::map<std::string, std::string> lastOf;
+  for (const auto& r : c.Open("SECURITIES").Rows) lastOf[r.Values.at("SECCODE")] = r.Values.at("LAST");
+  c.Open("ALL_TRADES");
+  Scenario("activity pace=500 seed=3");
+  // The refreshes carry new last prices and trades of other firms.
+  int changedLast = 0, trades = 0;
+  for (int i = 0; i < 500 && (changedLast == 0 || trades == 0); ++i) {
+    auto r = c.Refresh({"SECURITIES", "ALL_TRADES"});
+    for (const auto& row : r["SECURITIES"].Rows)
+      if (row.Values.count("LAST") && row.Values.at("LAST") != lastOf[row.Values.at("SECCODE")]) ++changedLast;
+    trades += int(r["ALL_TRADES"].Rows.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(changedLast, 0);
+  EXPECT_GT(trades, 0);
+  EXPECT_GT(ActivityRecords(CallLog()), 0);
+
+  // The last connection's close stops it.
+  CALL(ZynDisconnect)(idx);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  int64_t after = LogEnd();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ActivityRecords(CallLog(after)), 0);
+
+  // Started with no connection open, it runs until the market is reloaded.
+  ASSERT_EQ(activity(1000, 9), 0);
+  for (int i = 0; i < 500 && ActivityRecords(CallLog(after)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(ActivityRecords(CallLog(after)), 0);
+  ASSERT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlLoadMarket")(fMarketPath.c_str()), 0);
+  after = LogEnd();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ActivityRecords(CallLog(after)), 0);
+}
+
+TEST_F(ClientLibrary, ActivityRefusesWordsAndPacesItDoesNotKnow) {
+  const auto scenario = Main().Control<int32_t (*)(const char*)>("SimControlScenario");
+  const auto activity = Main().Control<int32_t (*)(int32_t, uint32_t)>("SimControlActivity");
+  const auto lastError = Main().Control<const char* (*)()>("SimControlLastError");
+  struct Case {
+    const char* line;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"activity", "activity needs pace=N"},
+      {"activity pace=fast", "in digits"},
+      {"activity pace=-3", "in digits"},
+      {"activity pace=100001", "the pace is 0 to 100000"},
+      {"activity pace=5 speed=3", "unknown activity attribute speed=3"},
+      {"activity pace=0", ""},
+      {"activity stop", ""},
+  };
+  for (const auto& k : cases) {
+    const int32_t code = scenario(k.line);
+    if (!*k.error) {
+      EXPECT_EQ(code, 0) << k.line << ": " << lastError();
+      continue;
+    }
+    EXPECT_LT(code, 0) << k.line;
+    EXPECT_NE(std::string(lastError()).find(k.error), std::string::npos) << k.line << ": " << lastError();
+  }
+  EXPECT_LT(activity(-1, 0), 0);
+  EXPECT_LT(activity(100001, 0), 0);
+  EXPECT_EQ(activity(0, 0), 0);
+}
+
+TEST_F(ClientLibrary, StartingAndStoppingFromTwoThreadsWhileSessionsTradeKeepsBooksWhole) {
+  const auto activity = Main().Control<int32_t (*)(int32_t, uint32_t)>("SimControlActivity");
+  const int32_t buyer = Logon("SIMTRADER01");
+  const int32_t seller = Logon("SIMTRADER02");
+  ASSERT_GE(buyer, 0);
+  ASSERT_GE(seller, 0);
+  std::atomic<bool> done{false};
+  auto trade = [&](int32_t Idx, const char* Side, const char* Account) {
+    const RIface iface = Structure(Idx);
+    Client c{Idx, iface};
+    c.Open("ORDERS");
+    c.Open("SECURITIES");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      int32_t code = -1;
+      Exec(Idx, "ORDER", OrderParams("SIMA", Side, i % 2 ? "10000" : "9999", 1 + i % 3, Account), &code);
+      EXPECT_EQ(code, 0);
+      c.Refresh({"ORDERS", "SECURITIES"});
+    }
+  };
+  auto toggle = [&](uint32_t Seed) {
+    for (int i = 0; !done; ++i) {
+      if (i % 3 == 0) EXPECT_EQ(activity(0, 0), 0);
+      else if (i % 3 == 1) EXPECT_EQ(activity(2000, Seed + uint32_t(i)), 0);
+      else EXPECT_EQ(Main().Control<int32_t (*)(const char*)>("SimControlScenario")("activity pace=800 seed=4"), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+  };
+  const int64_t logStart = LogEnd();
+  std::thread t1(toggle, 1), t2(toggle, 1000);
+  std::thread a(trade, buyer, "B", "SIMTA0000001");
+  std::thread b(trade, seller, "S", "SIMTA0000002");
+  a.join();
+  b.join();
+  done = true;
+  t1.join();
+  t2.join();
+  EXPECT_EQ(activity(0, 0), 0);
+  EXPECT_GT(ActivityRecords(CallLog(logStart)), 0);
+  // No book crossed: each security's best bid stays below its best offer.
+  const RIface iface = Structure(buyer);
+  Client c{buyer, iface};
+  int quoted = 0;
+  for (const auto& r : c.Open("SECURITIES").Rows) {
+    const std::string bid = r.Values.at("BID"), offer = r.Values.at("OFFER");
+    if (bid.empty() || offer.empty()) continue;
+    ++quoted;
+    EXPECT_LT(std::stoll(bid), std::stoll(offer)) << r.Values.at("SECBOARD") << " " << r.Values.at("SECCODE");
+  }
+  EXPECT_GT(quoted, 0);
+  CALL(ZynDisconnect)(buyer);
+  CALL(ZynDisconnect)(seller);
+}
+
 TEST(ClientLibraryScenarioFile, SwitchesComeFromTheFileTheEnvironmentNames) {
   // A library image of its own, loaded first here, reads the file when it starts.
   const fs::path file = fs::temp_directory_path() / ("sim_scenario_" + simtest::RandomPassword() + ".txt");
@@ -963,7 +1096,7 @@ TEST(ClientLibraryExports, OnlyTheEntryPointsAndTheControlApiAreVisible) {
   std::set<std::string> expect(std::begin(kNames), std::end(kNames));
   for (const char* c : {"SimControlLoadMarket", "SimControlScenario", "SimControlClearFaults", "SimControlRelease",
                         "SimControlHeldCalls", "SimControlSetClock", "SimControlCallLog", "SimControlSeedOrders",
-                        "SimControlExecAs", "SimControlLastError"})
+                        "SimControlExecAs", "SimControlLastError", "SimControlActivity"})
     expect.insert(c);
   EXPECT_EQ(Exported(TestFolder() + "libzynsrl.so"), expect);
   for (const char* sub : {"bridge/", "offline/"}) EXPECT_TRUE(fs::exists(TestFolder() + sub + "libzynsrl.so")) << sub;
