@@ -98,12 +98,12 @@ TEST(MarketLayers, WhatALayerAddsToTheMarket) {
        }},
       {"rows of a base table",
        "extend table FIRMS\n"
-       "row FIRMID=MC0003000000 FIRMNAME=\"Sim Fund\" FIRMCODE=MC0003000000 STATUS=A TYPE=1\n"
-       "user SIMTRADER03 password=sha256:aa:bb firm=MC0003000000 ut=1 ft=1 role=Trader\n",
+       "row FIRMID=MC0009000000 FIRMNAME=\"Sim Fund\" FIRMCODE=MC0009000000 STATUS=A TYPE=1\n"
+       "user SIMTRADER09 password=sha256:aa:bb firm=MC0009000000 ut=1 ft=1 role=Trader\n",
        [](const MarketFile&, Market& m) {
-         ASSERT_EQ(m.FindTable("FIRMS")->Rows.size(), 3u);
-         EXPECT_EQ(Text(m, "FIRMS", 2, "FIRMNAME"), "Sim Fund");
-         EXPECT_NE(m.FindUser("SIMTRADER03"), nullptr);
+         ASSERT_EQ(m.FindTable("FIRMS")->Rows.size(), 4u);
+         EXPECT_EQ(Text(m, "FIRMS", 3, "FIRMNAME"), "Sim Fund");
+         EXPECT_NE(m.FindUser("SIMTRADER09"), nullptr);
        }},
       {"a further interface, and rows of the principal one after it",
        "interface SIMRE id=IFC_Trade56R\n"
@@ -116,8 +116,8 @@ TEST(MarketLayers, WhatALayerAddsToTheMarket) {
        [](const MarketFile& f, Market& m) {
          ASSERT_EQ(f.Extra.size(), 1u);
          EXPECT_EQ(m.FindTable(1, "FIRMS")->Rows.size(), 1u);
-         ASSERT_EQ(m.FindTable("FIRMS")->Rows.size(), 3u);
-         EXPECT_EQ(Text(m, "FIRMS", 2, "FIRMNAME"), "Sim Later");
+         ASSERT_EQ(m.FindTable("FIRMS")->Rows.size(), 4u);
+         EXPECT_EQ(Text(m, "FIRMS", 3, "FIRMNAME"), "Sim Later");
        }},
   };
   for (const auto& c : cases) {
