@@ -153,6 +153,10 @@ def offence(sym, demangled=""):
         return f"in {name}, a class or namespace at global scope"
     if OURS_ALLOWED.match(name) or QT_NAME.match(name):
         return None
+    # The compiler's own static initialiser of a translation unit: it is mangled
+    # when a unity batch gathers several files' initialisers into one.
+    if name.startswith("__static_initialization_and_destruction_"):
+        return None
     if name == "operator" and only_library_types(demangled):
         return None
     return "file-local name at global scope" if local else "at global scope"
