@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
-#include <link.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "connection/own_symbol.h"
 #include "rtl/code_page.h"
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
@@ -49,18 +49,6 @@ bool IsOptional(int Position, bool Simple, bool Cms, bool CryptoServer) {
   if (!Simple && Position >= kVcertSimpleFirst && Position <= kVcertSimpleLast) return true;
   if (!Cms && Position >= kVcertCmsFirst && Position <= kVcertCmsLast) return true;
   return CryptoServer && (IsCryptoServerOptional(Position) || IsAuxiliary(Position));
-}
-
-// The address of a symbol of the loaded object itself: dlsym also finds names
-// in the objects the library depends on, which do not count.
-void* OwnSymbol(void* Handle, const char* Name) {
-  link_map* map = nullptr;
-  if (dlinfo(Handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
-  void* symbol = dlsym(Handle, Name);
-  if (!symbol) return nullptr;
-  Dl_info info{};
-  if (!dladdr(symbol, &info) || !info.dli_fname || std::strcmp(info.dli_fname, map->l_name) != 0) return nullptr;
-  return symbol;
 }
 
 bool IsUnder(const QString& Path, const QString& Folder) {
@@ -200,16 +188,18 @@ void TVCERTApi::Bind(bool aCryptoServer, const QString& aDllName, const QString&
   const TLoadOutcome provider = LoadTrusted(root + aDllName);
   if (!provider.Handle) throw EVcertLoadError(VcertLoadErrorText(aDllName, provider.Code, provider.Reason), provider.Code);
   fDllHandle = provider.Handle;
+  const char* providerName = LoadedObjectName(fDllHandle);
+  const char* auxName = nullptr;
 
-  fValidata5Support = OwnSymbol(fDllHandle, "VCERT_EncryptMem") != nullptr;
-  fValidata6Support = !fValidata5Support || OwnSymbol(fDllHandle, "VCERT_CmsBlkEncryptMem") != nullptr;
+  fValidata5Support = OwnSymbol(fDllHandle, "VCERT_EncryptMem", providerName) != nullptr;
+  fValidata6Support = !fValidata5Support || OwnSymbol(fDllHandle, "VCERT_CmsBlkEncryptMem", providerName) != nullptr;
 
   void* entries[kVcertEntryPointCount] = {};
   bool auxSettled = false;
   bool auxTried = false;
   int filled = 0;
   for (int i = 0; i < kVcertEntryPointCount; ++i, ++filled) {
-    entries[i] = OwnSymbol(fDllHandle, kVcertEntryPointNames[i]);
+    entries[i] = OwnSymbol(fDllHandle, kVcertEntryPointNames[i], providerName);
     if (entries[i] || IsOptional(i, fValidata5Support, fValidata6Support, aCryptoServer)) {
       if (IsAuxiliary(i)) auxSettled = true;
       continue;
@@ -222,11 +212,12 @@ void TVCERTApi::Bind(bool aCryptoServer, const QString& aDllName, const QString&
       const QString path = aAuxilaryDll.contains(u'/') ? aAuxilaryDll : ProgramFolder() + u'/' + aAuxilaryDll;
       const TLoadOutcome aux = LoadTrusted(path);
       fAuxHandle = aux.Handle;
+      if (fAuxHandle) auxName = LoadedObjectName(fAuxHandle);
       fAuxError = aux.Code;
       fAuxErrorText = aux.Reason;
     }
     if (fAuxHandle) {
-      entries[i] = OwnSymbol(fAuxHandle, kVcertEntryPointNames[i]);
+      entries[i] = OwnSymbol(fAuxHandle, kVcertEntryPointNames[i], auxName);
       if (!entries[i]) throw rtl::Exception(MissingEntryText(i, aAuxilaryDll));
     }
   }

@@ -2,10 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstring>
 #include <dlfcn.h>
-#include <link.h>
 
+#include "connection/own_symbol.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 
@@ -14,20 +13,6 @@ namespace connection {
 #define ZYN_NAME(Index, Name, Result, Params) #Name,
 const char* const kZynEntryPointNames[kZynEntryPointCount] = {ZYN_ENTRY_POINTS(ZYN_NAME)};
 #undef ZYN_NAME
-
-namespace {
-
-// The address of a symbol of the library itself: dlsym also finds names in
-// the objects the library depends on, which do not count.
-void* OwnSymbol(void* Handle, const char* Name, const char* ObjectPath) {
-  void* symbol = dlsym(Handle, Name);
-  if (!symbol) return nullptr;
-  Dl_info info{};
-  if (!dladdr(symbol, &info) || !info.dli_fname || std::strcmp(info.dli_fname, ObjectPath) != 0) return nullptr;
-  return symbol;
-}
-
-}  // namespace
 
 TZynApi::TZynApi(const QString& FileName, const QString& ProgramFolder) {
   const QFileInfo given(FileName);
@@ -44,14 +29,14 @@ TZynApi::TZynApi(const QString& FileName, const QString& ProgramFolder) {
     throw rtl::Exception(error ? QString::fromLocal8Bit(error) : rtl::Format("Cannot load %s", fFileName));
   }
   // The loader's own name of the object, as dladdr reports it for its symbols.
-  link_map* map = nullptr;
-  if (dlinfo(fDllHandle, RTLD_DI_LINKMAP, &map) != 0 || !map) {
+  const char* objectName = LoadedObjectName(fDllHandle);
+  if (!objectName) {
     dlclose(fDllHandle);
     throw rtl::Exception(rtl::Format("Cannot load %s", fFileName));
   }
   void* entries[kZynEntryPointCount] = {};
   for (int i = 0; i < kZynEntryPointCount; ++i) {
-    entries[i] = OwnSymbol(fDllHandle, kZynEntryPointNames[i], map->l_name);
+    entries[i] = OwnSymbol(fDllHandle, kZynEntryPointNames[i], objectName);
     if (!entries[i] && i < kZynRequiredEntryPoints) {
       dlclose(fDllHandle);
       throw rtl::Exception(rtl::Format("%s function is not supported by ZYNSRL.DLL library", kZynEntryPointNames[i]));
