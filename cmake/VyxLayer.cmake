@@ -55,6 +55,13 @@ function(vyx_qt_level target out)
   endif()
 endfunction()
 
+# The tests' own code is compiled at -O1 in an optimised build: the layers
+# under test keep their optimisation, and a test file, which runs once, costs
+# a quarter less to compile. Its precompiled header is built the same way.
+function(vyx_test_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 # One precompiled header per flavour, built once by a host target of its own
 # and reused by every target of that flavour (REUSE_FROM): a flavour is a Qt
 # level, for the layers and, with GoogleTest, for the tests. A header is about
@@ -86,6 +93,9 @@ function(vyx_pch_host flavour level tests out)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The host of the ${flavour} precompiled header.\n")
   add_library(${host} OBJECT ${source})
   target_link_libraries(${host} PRIVATE ${links})
+  if(tests)
+    vyx_test_optimisation(${host})
+  endif()
   target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
 
@@ -148,6 +158,7 @@ function(vyx_layer_tests name)
   target_link_libraries(${name} PRIVATE ${T_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE VYX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  vyx_test_optimisation(${name})
   vyx_precompile(${name} TESTS)
   if(NOT T_NO_UNITY)
     vyx_unity(${name})

@@ -385,7 +385,6 @@ ZYN_API TZynResult ZynSoftConnect(const char* Params, char* ErrorMsg) {
   return ConnectWithText("ZynSoftConnect", Params, ErrorMsg, true);
 }
 
-#ifndef ZYNSRL_WITHOUT_CONNECT_EX
 ZYN_API TZynResult ZynConnectEx(const char* Params, TZynExecTransResult* Reply) {
   const auto start = Clock::now();
   const std::string text = Str(Params);
@@ -418,7 +417,6 @@ ZYN_API TZynResult ZynConnectEx(const char* Params, TZynExecTransResult* Reply) 
   Record("ZynConnectEx", out.Code >= 0 ? out.Code : -1, MaskConnectParams(text), out.Code, start);
   return out.Code;
 }
-#endif
 
 ZYN_API TZynResult ZynDisconnect(int32_t Idx) {
   const auto start = Clock::now();
@@ -456,11 +454,9 @@ static TZynResult StructureOf(const char* Entry, int32_t Idx, int32_t Version, T
 
 ZYN_API TZynResult ZynStructure(int32_t Idx, TZynMsg** Msg) { return StructureOf("ZynStructure", Idx, 1, Msg); }
 ZYN_API TZynResult ZynStructure2(int32_t Idx, TZynMsg** Msg) { return StructureOf("ZynStructure2", Idx, 2, Msg); }
-#ifndef ZYNSRL_WITHOUT_STRUCTURE_EX
 ZYN_API TZynResult ZynStructureEx(int32_t Idx, int32_t Version, TZynMsg** Msg) {
   return StructureOf("ZynStructureEx", Idx, Version, Msg);
 }
-#endif
 
 // The client's address, when a bridge passes one on, goes to the call log.
 static TZynResult ExecWithText(const char* Entry, int32_t Idx, const char* TransName, const char* Params,
@@ -552,11 +548,9 @@ ZYN_API const char* ZynErrorMsgEx(TZynResult ErrCode, const char* Language) {
   return System::Instance().ErrorText(ErrCode, Str(Language));
 }
 
-#ifndef ZYNSRL_WITHOUT_FREE_BUFFER
 ZYN_API TZynResult ZynFreeBuffer(int32_t Idx) {
   return OnSession("ZynFreeBuffer", Idx, "", NoText, [](Session&) { return TZynResult(kOk); });
 }
-#endif
 
 ZYN_API TZynResult ZynGetSnapshot(int32_t Idx, void** Snapshot, int32_t* Len) {
   if (Snapshot) *Snapshot = nullptr;
@@ -599,7 +593,6 @@ ZYN_API TZynResult ZynGetTablesFromSnapshot(int32_t Idx, const void* Snapshot, i
                    });
 }
 
-#ifndef ZYNSRL_WITHOUT_EXT_DATA
 static TZynResult ExtData(const char* Entry, int32_t Idx, const char* DataSet, const char* FileName, uint32_t Offset,
                           uint32_t Size, bool Range, TZynMsg** Msg) {
   const std::string set = Str(DataSet), file = Str(FileName);
@@ -627,7 +620,6 @@ ZYN_API TZynResult ZynGetExtDataRange(int32_t Idx, const char* DataSetName, cons
                                       uint32_t DataOffset, uint32_t DataSize, TZynMsg** Msg) {
   return ExtData("ZynGetExtDataRange", Idx, DataSetName, ExtFileName, DataOffset, DataSize, true, Msg);
 }
-#endif
 
 // Read by the user-interface thread while the worker may be inside a call on the
 // same index: only atomics and the settings are read, no call lock is taken.
@@ -667,7 +659,6 @@ ZYN_API TZynResult ZynConnectionStats(int32_t Idx, TZynConnStats* Stats) {
   return result;
 }
 
-#ifndef ZYNSRL_WITHOUT_CONNECTION_STATUS
 ZYN_API TZynResult ZynConnectionStatus(int32_t Idx) {
   const auto start = Clock::now();
   System& sys = System::Instance();
@@ -679,7 +670,6 @@ ZYN_API TZynResult ZynConnectionStatus(int32_t Idx) {
   Record("ZynConnectionStatus", Idx, "", result, start);
   return result;
 }
-#endif
 
 ZYN_API const char* ZynGetVersion(void) { return "ZYNSRL simulated trading system 1.0.0"; }
 
@@ -759,7 +749,6 @@ ZYN_API TZynResult ZynLogon(int32_t Idx, int32_t sync_time) {
   });
 }
 
-#ifndef ZYNSRL_WITHOUT_SELECT_BOARDS
 ZYN_API TZynResult ZynSelectBoards(int32_t Idx, const char* BoardList, char* ResultMsg) {
   const std::string list = Str(BoardList);
   return OnSession("ZynSelectBoards", Idx, list, IntoBuffer(ResultMsg), [&](Session& S) {
@@ -769,6 +758,5 @@ ZYN_API TZynResult ZynSelectBoards(int32_t Idx, const char* BoardList, char* Res
     return r;
   });
 }
-#endif
 
 }  // extern "C"
