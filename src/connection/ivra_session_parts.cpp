@@ -97,37 +97,32 @@ TLogonStoreServices TIvraClientParts::LogonServices() {
   return s;
 }
 
-void BindClientParts(TZynClientServices& Services, TIvraClientParts& Parts) {
-  TIvraClientParts* parts = &Parts;
-  BindExecutor(Services, [parts]() -> TZynExecutor* { return parts->Group ? &parts->Group->Executor() : nullptr; });
-  Services.ApplyPendingPackets = [parts](TZynClient& C) {
-    if (parts->RefreshHooks.ApplyPendingPackets) parts->RefreshHooks.ApplyPendingPackets(C);
-  };
-  Services.FreePendingPackets = [parts](TZynClient& C) {
-    if (parts->RefreshHooks.FreePendingPackets) parts->RefreshHooks.FreePendingPackets(C);
-  };
-  Services.QueueRefreshPacket = [parts](TZynClient& C, std::unique_ptr<TZarelJob>& Job) {
-    if (parts->RefreshHooks.QueueRefreshPacket) parts->RefreshHooks.QueueRefreshPacket(C, Job);
-  };
-  Services.QueueRefresh = [parts](TZynClient& C, bool Emergent) {
-    if (parts->RefreshHooks.QueueRefresh) parts->RefreshHooks.QueueRefresh(C, Emergent);
-  };
-  // The scheduler's bookkeeping ends with the executor's; the clock's reset follows.
-  Services.ResetSession = [parts, executor = std::move(Services.ResetSession)](TZynClient& C) {
-    if (executor) executor(C);
-    if (parts->Group) parts->Group->Scheduler().ResetSession(C);
-  };
-  Services.Market = [parts](TZynClient&) { return parts->Store.Iface(); };
-  Services.LoadTable = [parts](TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType) -> int64_t {
-    return parts->Group ? parts->Group->Executor().LoadTable(TableName, nullptr, false, {}, LoadType, 0) : 0;
-  };
-  Parts.Clock.BindServices(Services);
-  BindLogonStore(Services, Parts.Store);
-  TZynCacheSession session;
-  session.LoadTableList = [parts](TZynClient&) {
-    if (parts->Group) parts->Cache.LoadTableList(parts->Group->Executor().OpenedTables(), parts->Store.Iface());
-  };
-  BindTableCache(Services, Parts.Cache, std::move(session));
+TZynClientNeighbours TIvraClientParts::Neighbours(IClientHost& Host, IConnectionPrompts& Prompts) {
+  return TZynClientNeighbours{fRefresh, ExecutorLink, fCacheLink, Clock, Store, Host, Prompts};
+}
+
+void TIvraClientParts::RefreshRelay::ApplyPendingPackets(TZynClient& Client) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->ApplyPendingPackets(Client);
+}
+
+void TIvraClientParts::RefreshRelay::FreePendingPackets(TZynClient& Client) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->FreePendingPackets(Client);
+}
+
+void TIvraClientParts::RefreshRelay::QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->QueueRefreshPacket(Client, Job);
+}
+
+void TIvraClientParts::RefreshRelay::QueueRefresh(TZynClient& Client, bool Emergent) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->QueueRefresh(Client, Emergent);
+}
+
+void TIvraClientParts::RefreshRelay::ResetSession(TZynClient& Client) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->ResetSession(Client);
+}
+
+void TIvraClientParts::CacheLink::LoadTableList(TZynClient&) {
+  if (fParts.Group) fParts.Cache.LoadTableList(fParts.Group->Executor().OpenedTables(), fParts.Store.Iface());
 }
 
 // ---------------------------------------------------------------- the group's executor
@@ -159,8 +154,8 @@ TIvraZynExecutor::TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynCli
       parts->Clock.Statistics().RecordRefreshPacket(AllDataGot, LargestTable);
     };
     parts->Packets = std::make_unique<TRefreshPacketHandler>(std::move(handler));
-    parts->RefreshHooks = TZynClientServices{};
-    BindRefreshPackets(parts->RefreshHooks, *parts->Packets, *fScheduler);
+    parts->GroupRefresh = std::make_unique<TClientRefreshLink>(*parts->Packets, *fScheduler);
+    parts->ExecutorLink.SetExecutor(fExecutor.get());
     parts->Group = this;
   }
 }
@@ -170,7 +165,8 @@ TIvraZynExecutor::~TIvraZynExecutor() {
     TIvraClientParts* parts = PartsOf(client);
     if (!parts || parts->Group != this) continue;
     parts->Group = nullptr;
-    parts->RefreshHooks = TZynClientServices{};
+    parts->ExecutorLink.SetExecutor(nullptr);
+    parts->GroupRefresh.reset();
     parts->Packets.reset();
   }
 }

@@ -389,8 +389,4 @@ void TLogonStore::SysTimeRow(TZynClient& Client, table::TVyxRecord* Row) {
   if (desired != Client.HBLanguage()) ChangeLanguage(Client, desired);
 }
 
-void BindLogonStore(TZynClientServices& Services, TLogonStore& Store) {
-  Services.CreateVyxStore = [&Store](TZynClient& Client, TZarelConnectJob& Job) { Store.CreateVyxStore(Client, Job); };
-}
-
 }  // namespace connection

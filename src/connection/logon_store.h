@@ -3,9 +3,8 @@
 // binds the in-memory store, prepares the user's role and settings, and then
 // follows the user data of the users table (name, role, session identifier,
 // heartbeat) and the trading-system language.
-// TLogonStore holds one client's description; BindLogonStore hands its
-// behaviour to the client through the client's services, so that the facade
-// can compose it with the other neighbours.
+// TLogonStore holds one client's description and is the client's store
+// neighbour (IClientStore), composed by the facade with the other neighbours.
 // Threading: everything runs on the user-interface thread. A failure while the
 // store is bound fails the connect job with -13 and is raised again for the
 // client's fatal report; what was built before stays until the next connect.
@@ -17,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "connection/client_neighbours.h"
 #include "connection/zarel_jobs.h"
 #include "marketdata/message.h"
 #include "rtl/ref.h"
@@ -35,7 +35,6 @@ class TVyxRecord;
 namespace connection {
 
 class TZynClient;
-struct TZynClientServices;
 
 // The connect job's code when OnCanConnect refuses the session.
 inline constexpr TZynResult kZynConnectRejected = -100;
@@ -103,7 +102,7 @@ struct TLogonStoreServices {
 // The markets of a trading system by its letter.
 table::TVyxMarketTypes MarketsOfSystem(char SystemID, bool HasFOSecTypes);
 
-class TLogonStore {
+class TLogonStore : public IClientStore {
 public:
   explicit TLogonStore(TLogonStoreServices aServices = {});
   ~TLogonStore();
@@ -111,7 +110,9 @@ public:
   TLogonStore& operator=(const TLogonStore&) = delete;
 
   // Builds the store after a successful connect job; may fail the job.
-  void CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job);
+  // IClientStore: the store built after logon; the description it bound.
+  void CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) override;
+  marketdata::TZarelIface* Market(TZynClient&) override { return fIface.get(); }
   // Reads the description; false (the job failed with -21) when the session's
   // markets and the edition's have none in common.
   bool LoadStructure(TZynClient& Client, TZarelConnectJob& Job);
@@ -148,8 +149,5 @@ private:
   rtl::Ref<marketdata::IMessageObserver> fUsersObserver;
   rtl::Ref<marketdata::IMessageObserver> fSysTimeObserver;
 };
-
-// Assigns the client's CreateVyxStore hook to Store, which must outlive the client.
-void BindLogonStore(TZynClientServices& Services, TLogonStore& Store);
 
 }  // namespace connection

@@ -709,29 +709,43 @@ void TZynExecutor::Disconnecting(TZynClient& Client) {
 
 // ---------------------------------------------------------------------------
 
-void BindExecutor(TZynClientServices& Services, std::function<TZynExecutor*()> Executor) {
-  auto with = [Executor](auto Body) {
-    return [Executor, Body](auto&... Args) {
-      if (TZynExecutor* e = Executor()) Body(*e, Args...);
-    };
-  };
-  Services.LoadTableDone = with([](TZynExecutor& E, TZynClient& C, std::unique_ptr<TZarelJob>& J) { E.LoadTableDone(C, J); });
-  Services.ExecuteDone = with([](TZynExecutor& E, TZynClient& C, std::unique_ptr<TZarelJob>& J) { E.ExecuteDone(C, J); });
-  Services.DelayedLoadDone =
-      with([](TZynExecutor& E, TZynClient& C, std::unique_ptr<TZarelJob>& J) { E.DelayedLoadDone(C, J); });
-  Services.RemoveOpenedTable = [Executor](TZynClient& C, int64_t Ref) {
-    if (TZynExecutor* e = Executor()) e->RemoveOpenedTable(C, Ref);
-  };
-  Services.ResetClients = with([](TZynExecutor& E, TZynClient& C) { E.ResetClients(C); });
-  Services.ResetSession = with([](TZynExecutor& E, TZynClient& C) { E.ResetSession(C); });
-  Services.WriteTransLog = with([](TZynExecutor& E, TZynClient& C, TZarelJob& J) { E.WriteTransLog(C, J); });
-  // Without an executor the worker must still be let go.
-  Services.Disconnecting = [Executor](TZynClient& C) {
-    if (TZynExecutor* e = Executor())
-      e->Disconnecting(C);
-    else if (C.Thread())
-      C.Thread()->AllowToDisconnect();
-  };
+void TClientExecutorLink::LoadTableDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fExecutor) fExecutor->LoadTableDone(Client, Job);
+}
+
+void TClientExecutorLink::ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fExecutor) fExecutor->ExecuteDone(Client, Job);
+}
+
+void TClientExecutorLink::DelayedLoadDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fExecutor) fExecutor->DelayedLoadDone(Client, Job);
+}
+
+void TClientExecutorLink::RemoveOpenedTable(TZynClient& Client, int64_t TableRef) {
+  if (fExecutor) fExecutor->RemoveOpenedTable(Client, TableRef);
+}
+
+void TClientExecutorLink::ResetClients(TZynClient& Client) {
+  if (fExecutor) fExecutor->ResetClients(Client);
+}
+
+void TClientExecutorLink::ResetSession(TZynClient& Client) {
+  if (fExecutor) fExecutor->ResetSession(Client);
+}
+
+void TClientExecutorLink::Disconnecting(TZynClient& Client) {
+  if (fExecutor)
+    fExecutor->Disconnecting(Client);
+  else
+    TNullClientExecutor::Disconnecting(Client);
+}
+
+void TClientExecutorLink::WriteTransLog(TZynClient& Client, TZarelJob& Job) {
+  if (fExecutor) fExecutor->WriteTransLog(Client, Job);
+}
+
+int64_t TClientExecutorLink::LoadTable(TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType) {
+  return fExecutor ? fExecutor->LoadTable(TableName, nullptr, false, {}, LoadType, 0) : 0;
 }
 
 TZynClient::TQueueFactory ZynJobQueueFactory() {

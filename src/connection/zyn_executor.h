@@ -4,7 +4,7 @@
 // completes the results that concern tables and transactions. One executor
 // serves every session of a terminal; session 0 is the principal.
 // Threading: user-interface thread only; it takes no locks of its own.
-// The clients reach it through the hooks BindExecutor assigns; what belongs to
+// The clients reach it through their TClientExecutorLink; what belongs to
 // its neighbours (decoding a loaded table, the table cache, the session group,
 // the facade's connect parameters) comes through TZynExecutorServices.
 #pragma once
@@ -133,7 +133,7 @@ public:
                    int64_t AUserRef, uint32_t aOffset, uint32_t aSize);
   rtl::Variant GetOpenedTableParam(int64_t ViewId, const QString& AParamName) const;
 
-  // Bookkeeping the clients call (through the hooks of BindExecutor).
+  // Bookkeeping the clients call (through their TClientExecutorLink).
   void ResetClients(TZynClient& Client);
   void ResetSession(TZynClient& Client);
   void Disconnecting(TZynClient& Client);
@@ -175,9 +175,27 @@ private:
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };
 
-// Assigns the executor's hooks of a client's services. Executor answers the
-// executor once it exists (null before: the hooks then do nothing).
-void BindExecutor(TZynClientServices& Services, std::function<TZynExecutor*()> Executor);
+// A client's executor neighbour. A client is made before the executor of its
+// group: until SetExecutor (and after SetExecutor(nullptr)) the client has no
+// executor, its completions go nowhere and its worker is let go at a disconnect.
+class TClientExecutorLink : public TNullClientExecutor {
+public:
+  void SetExecutor(TZynExecutor* Value) { fExecutor = Value; }
+  TZynExecutor* Executor() const { return fExecutor; }
+
+  void LoadTableDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void DelayedLoadDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void RemoveOpenedTable(TZynClient& Client, int64_t TableRef) override;
+  void ResetClients(TZynClient& Client) override;
+  void ResetSession(TZynClient& Client) override;
+  void Disconnecting(TZynClient& Client) override;
+  void WriteTransLog(TZynClient& Client, TZarelJob& Job) override;
+  int64_t LoadTable(TZynClient& Client, const QString& TableName, marketdata::TTableLoadType LoadType) override;
+
+private:
+  TZynExecutor* fExecutor = nullptr;
+};
 // Makes each client's TZynJobQueue over its worker.
 TZynClient::TQueueFactory ZynJobQueueFactory();
 

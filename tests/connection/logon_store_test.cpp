@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_runner.h"
@@ -81,13 +82,12 @@ public:
     LoadMarket(Edit);
     Services.SupportedMarkets = [this] { return fSupported; };
     fLogon = std::make_unique<TLogonStore>(std::move(Services));
-    TZynClientServices services;
-    BindLogonStore(services, *fLogon);
-    services.CreateVyxStore = [this, bound = services.CreateVyxStore](TZynClient& Client, TZarelConnectJob& Job) {
+    zyntest::ClientSlots services;
+    services.CreateVyxStore = [this](TZynClient& Client, TZarelConnectJob& Job) {
       if (const TZynMsg* data = Job.ZarelData())
         Description = QByteArray(reinterpret_cast<const char*>(data), int(data->DataLen) + 4);
       DescriptionVersion = Job.fVersion;
-      bound(Client, Job);
+      fLogon->CreateVyxStore(Client, Job);
     };
     services.SupportedMarkets = [this] { return fSupported; };
     services.LoadTableDone = [this](TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
@@ -98,6 +98,7 @@ public:
       return kFatalCloseResult;
     };
     const QString folder = zyntest::TestFolder();
+    fHooks = std::make_unique<zyntest::ClientHooks>(std::move(services));
     fClient = std::make_unique<TZynClient>(
         "HB", "Trading System", foundation::wgMale, nullptr,
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
@@ -106,7 +107,7 @@ public:
                                        {[this] { return fTick.load(); }, {}, folder});
           return fThread;
         },
-        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, std::move(services), 0);
+        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, fHooks->Neighbours(), 0);
     fClient->OnUserTypeKnown = [this](TZynClient*) { ++UserTypeKnownCount; };
     fClient->OnSessionUIDChange = [this](TZynClient*) { ++SessionUIDCount; };
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
@@ -229,6 +230,7 @@ private:
   table::VyxPtr<table::TVyxStore> fStore;
   std::unique_ptr<TLogonStore> fLogon;
   std::shared_ptr<TZynThread> fThread;
+  std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
   std::atomic<uint32_t> fTick{1000};
   std::string fMarketPath;
@@ -467,10 +469,11 @@ TEST_F(LogonStoreTest, TheDescriptionIsReadToTheExactEndOfItsBuffer) {
     TLogonStoreServices services;
     services.SupportedMarkets = [] { return TVyxMarketTypes{TVyxMarketType::mktEquities}; };
     TLogonStore logon(services);
-    TZynClientServices clientServices;
+    zyntest::ClientSlots clientServices;
     clientServices.SupportedMarkets = services.SupportedMarkets;
+    zyntest::ClientHooks hooks(std::move(clientServices));
     TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, clientServices, 0);
+                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, hooks.Neighbours(), 0);
     client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
     TZarelConnectJob job({}, 0, {}, foundation::dllLocal, 0, true);
     job.SetResult(true, 0, {}, {}, {});
@@ -503,7 +506,7 @@ TEST_F(LogonStoreTest, ARejectedConnectionBuildsNothing) {
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
   TLogonStore logon;
   TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, {}, 0);
+                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, zyntest::NoNeighbours(), 0);
   client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
   int resets = 0;
   client.OnCanConnect = [](TZynClient*, bool& Allow) { Allow = false; };

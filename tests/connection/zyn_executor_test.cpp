@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_job_queue.h"
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
@@ -57,8 +58,9 @@ protected:
     Transaction("SET_HOLDING")->SetSystemIndex(1);
 
     for (int i = 0; i < 2; ++i) {
-      TZynClientServices services;
-      BindExecutor(services, [this] { return fExec.get(); });
+      zyntest::ClientSlots services;
+      services.Executor = &fLinks[i];
+      fHooks[i] = std::make_unique<zyntest::ClientHooks>(std::move(services));
       fClients[i] = std::make_unique<TZynClient>(
           i == 0 ? "HB" : "RE", i == 0 ? "Trading System" : "Clearing System", foundation::wgMale, nullptr,
           [](auto) { return nullptr; },
@@ -69,7 +71,7 @@ protected:
             fQueues[i] = queue.get();
             return queue;
           },
-          std::move(services), i);
+          fHooks[i]->Neighbours(), i);
       fClients[i]->OnJobDone = [this](TZynClient* Sender, TZarelJob* Job) {
         fReported << QStringLiteral("%1 %2").arg(Sender->ID(), JobTypeName(Job->JobType()));
       };
@@ -97,10 +99,12 @@ protected:
     };
     fExec = std::make_unique<TZynExecutor>(fClients[0].get(), std::vector<TZynClient*>{fClients[1].get()}, nullptr,
                                            services);
+    for (auto& link : fLinks) link.SetExecutor(fExec.get());
   }
 
   void TearDown() override {
     fExec.reset();
+    for (auto& link : fLinks) link.SetExecutor(nullptr);
     for (auto& c : fClients) c.reset();
   }
   // A fresh executor and sessions, for a table of cases.
@@ -177,6 +181,8 @@ protected:
 
   table::VyxPtr<table::TVyxStore> fStore;
   std::unique_ptr<marketdata::TZarelIface> fIface, fIface1;
+  TClientExecutorLink fLinks[2];
+  std::unique_ptr<zyntest::ClientHooks> fHooks[2];
   std::unique_ptr<TZynClient> fClients[2];
   TZynJobQueue* fQueues[2] = {};
   std::vector<std::unique_ptr<TZarelJob>> fWorker[2];
@@ -200,7 +206,8 @@ TEST_F(ExecutorTest, SessionsAreFoundByIndexAndByClient) {
       EXPECT_EQ(e.Source(), "TZynExecutor.GetClient");
     }
   }
-  TZynClient stranger("X", "X", foundation::wgMale, nullptr, [](auto) { return nullptr; }, ZynJobQueueFactory(), {}, 2);
+  TZynClient stranger("X", "X", foundation::wgMale, nullptr, [](auto) { return nullptr; }, ZynJobQueueFactory(),
+                     zyntest::NoNeighbours(), 2);
   EXPECT_THROW(fExec->GetSystemIndex(&stranger), marketdata::EZynError);
 }
 
@@ -577,8 +584,9 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
   std::unique_ptr<marketdata::TZarelIface> iface;
   std::unique_ptr<TZynExecutor> exec;
 
-  TZynClientServices services;
-  BindExecutor(services, [&] { return exec.get(); });
+  TClientExecutorLink link;
+  zyntest::ClientSlots services;
+  services.Executor = &link;
   // Stand-in for the store creation: the interface description the logon brought.
   services.CreateVyxStore = [&](TZynClient& C, TZarelConnectJob& Job) {
     iface = std::make_unique<marketdata::TZarelIface>(nullptr, nullptr, nullptr, QStringList());
@@ -587,6 +595,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
     iface->LoadStructureBlock(block, int64_t(block->DataLen) + 4, Job.fVersion);
     dynamic_cast<TZynJobQueue&>(C.JobQueue()).SetMarket(iface.get());
   };
+  zyntest::ClientHooks hooks(services);
   auto client = std::make_unique<TZynClient>(
       "HB", "Trading System", foundation::wgMale, nullptr,
       [&](rtl::Ref<foundation::IPostMessageListener> Window) {
@@ -595,7 +604,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
                                     {[] { return 1000u; }, {}, folder});
         return thread;
       },
-      ZynJobQueueFactory(), services, 0);
+      ZynJobQueueFactory(), hooks.Neighbours(), 0);
 
   TZynExecutorServices executorServices;
   executorServices.Market = [&](TZynClient&) { return iface.get(); };
@@ -608,6 +617,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
     decoded << Job.ZarelMsg()->Name();
   };
   exec = std::make_unique<TZynExecutor>(client.get(), std::vector<TZynClient*>{}, nullptr, executorServices);
+  link.SetExecutor(exec.get());
 
   client->Connect(foundation::dllLocal, "sim", sim.ConnectParams(), store.get(), store.get());
   ASSERT_TRUE(WaitUntil([&] { return client->ConnectEstablished() && client->Connected(); }))
@@ -651,6 +661,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
 
   sim.ClearFaults();
   exec.reset();
+  link.SetExecutor(nullptr);
   client.reset();
   thread->Stop(std::chrono::seconds(10));
   WaitUntil([] { return false; }, std::chrono::milliseconds(50));
