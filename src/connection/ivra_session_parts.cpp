@@ -127,12 +127,72 @@ void TIvraClientParts::CacheLink::LoadTableList(TZynClient&) {
 
 // ---------------------------------------------------------------- the group's executor
 
+// The executor's view of each client's parts: the description, the decoding
+// of a loaded table, the table cache, the refresh bookkeeping.
+class TIvraZynExecutor::SessionLink : public TNullExecutorSessionParts {
+public:
+  explicit SessionLink(TIvraZynExecutor& Owner) : fOwner(Owner) {}
+  marketdata::TZarelIface* Market(TZynClient& C) override {
+    TIvraClientParts* parts = fOwner.PartsOf(&C);
+    return parts ? parts->Store.Iface() : nullptr;
+  }
+  void HandleLoadedTable(TZynClient& C, TZarelLoadTableJob& Job) override {
+    if (TIvraClientParts* parts = fOwner.PartsOf(&C)) parts->Store.HandleLoadedTable(C, Job);
+  }
+  bool OfflineMode(TZynClient& C) override {
+    TIvraClientParts* parts = fOwner.PartsOf(&C);
+    return parts && parts->Cache.OfflineMode();
+  }
+  bool LoadCachedTable(TZynClient& C, marketdata::TZarelMessage* Table) override {
+    TIvraClientParts* parts = fOwner.PartsOf(&C);
+    return parts && Table && Table->VyxTable() &&
+           parts->Cache.LoadCachedTable(parts->Store.Iface(), Table, Table->VyxTable());
+  }
+  void SetCacheBoardFilter(TZynClient& C, const QStringList& ExcludedBoards) override {
+    if (TIvraClientParts* parts = fOwner.PartsOf(&C)) parts->Cache.CacheFilter().SetExcludedBoards(ExcludedBoards);
+  }
+  bool EmergentRefreshWanted(TZynClient& C, TZarelExecuteJob& Job) override {
+    return fOwner.fScheduler && fOwner.fScheduler->EmergentRefreshWanted(C, Job, C.RefreshInterval());
+  }
+
+private:
+  TIvraZynExecutor& fOwner;
+};
+
+// The group around the executor: the master session's clock and security
+// attributes, the coordinator's clients, the facade's connect parameters.
+class TIvraZynExecutor::GroupLink : public TNullExecutorGroup {
+public:
+  GroupLink(TIvraZynExecutor& Owner, TIvraSessionCoordinator& Coordinator, TZynClient* Master)
+      : fOwner(Owner), fCoordinator(Coordinator), fMaster(Master) {}
+  rtl::TDateTime SystemDateTime() override {
+    TIvraClientParts* parts = fMaster ? fOwner.PartsOf(fMaster) : fOwner.PrincipalParts();
+    return parts ? parts->Clock.SystemDateTime().SystemDateTime() : 0;
+  }
+  void RegisterConnectParam(const QString& Name, const QString& Value) override {
+    if (TIvraManager* manager = TIvraManager::Instance()) manager->RegisterConnectParam(Name, Value, true);
+  }
+  std::vector<TZynClient*> GroupClients(std::vector<TZynClient*>) override { return fCoordinator.Clients(); }
+  marketdata::TSecurityAttributeList* MasterSecurityAttributes() override {
+    TIvraClientParts* parts = fOwner.PartsOf(fMaster);
+    return parts && parts->Group ? parts->Group->Executor().SecurityAttributes() : nullptr;
+  }
+
+private:
+  TIvraZynExecutor& fOwner;
+  TIvraSessionCoordinator& fCoordinator;
+  TZynClient* fMaster;
+};
+
 TIvraZynExecutor::TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynClient* Principal,
                                    const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf aPartsOf)
     : fPartsOf(std::move(aPartsOf)) {
   fClients.push_back(Principal);
   fClients.insert(fClients.end(), Secondary.begin(), Secondary.end());
-  fExecutor = std::make_unique<TZynExecutor>(Principal, Secondary, Master, Services(Coordinator, Master));
+  fSessionLink = std::make_unique<SessionLink>(*this);
+  fGroupLink = std::make_unique<GroupLink>(*this, Coordinator, Master);
+  fExecutor = std::make_unique<TZynExecutor>(Principal, Secondary, Master,
+                                             TZynExecutorNeighbours{*fSessionLink, *fGroupLink});
 
   TRefreshScheduler::TSeams seams;
   seams.Tables = &fExecutor->OpenedTables();
@@ -177,44 +237,6 @@ TIvraClientParts* TIvraZynExecutor::PartsOf(const TZynClient* Client) const {
 
 TIvraClientParts* TIvraZynExecutor::PrincipalParts() const { return PartsOf(fClients.front()); }
 
-TZynExecutorServices TIvraZynExecutor::Services(TIvraSessionCoordinator& Coordinator, TZynClient* Master) {
-  TZynExecutorServices s;
-  s.Market = [this](TZynClient& C) -> marketdata::TZarelIface* {
-    TIvraClientParts* parts = PartsOf(&C);
-    return parts ? parts->Store.Iface() : nullptr;
-  };
-  s.HandleLoadedTable = [this](TZynClient& C, TZarelLoadTableJob& Job) {
-    if (TIvraClientParts* parts = PartsOf(&C)) parts->Store.HandleLoadedTable(C, Job);
-  };
-  s.OfflineMode = [this](TZynClient& C) {
-    TIvraClientParts* parts = PartsOf(&C);
-    return parts && parts->Cache.OfflineMode();
-  };
-  s.LoadCachedTable = [this](TZynClient& C, marketdata::TZarelMessage* Table) {
-    TIvraClientParts* parts = PartsOf(&C);
-    return parts && Table && Table->VyxTable() &&
-           parts->Cache.LoadCachedTable(parts->Store.Iface(), Table, Table->VyxTable());
-  };
-  s.SystemDateTime = [this, Master]() -> rtl::TDateTime {
-    TIvraClientParts* parts = Master ? PartsOf(Master) : PrincipalParts();
-    return parts ? parts->Clock.SystemDateTime().SystemDateTime() : 0;
-  };
-  s.RegisterConnectParam = [](const QString& Name, const QString& Value) {
-    if (TIvraManager* manager = TIvraManager::Instance()) manager->RegisterConnectParam(Name, Value, true);
-  };
-  s.GroupClients = [&Coordinator] { return Coordinator.Clients(); };
-  s.EmergentRefreshWanted = [this](TZynClient& C, TZarelExecuteJob& Job) {
-    return fScheduler && fScheduler->EmergentRefreshWanted(C, Job, C.RefreshInterval());
-  };
-  s.MasterSecurityAttributes = [this, Master]() -> marketdata::TSecurityAttributeList* {
-    TIvraClientParts* parts = PartsOf(Master);
-    return parts && parts->Group ? parts->Group->Executor().SecurityAttributes() : nullptr;
-  };
-  s.SetCacheBoardFilter = [this](TZynClient& C, const QStringList& ExcludedBoards) {
-    if (TIvraClientParts* parts = PartsOf(&C)) parts->Cache.CacheFilter().SetExcludedBoards(ExcludedBoards);
-  };
-  return s;
-}
 
 int64_t TIvraZynExecutor::LoadTable(const QString& TableName, const table::TVyxParams* Params, bool Complete,
                                     marketdata::TZarelJobDoneEvent OnDone, marketdata::TTableLoadType LoadType,

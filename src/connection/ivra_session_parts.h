@@ -118,12 +118,16 @@ public:
 
 private:
   class DoneRelay;
+  class SessionLink;
+  class GroupLink;
 
-  TZynExecutorServices Services(TIvraSessionCoordinator& Coordinator, TZynClient* Master);
   TIvraClientParts* PrincipalParts() const;
 
   TPartsOf fPartsOf;
   std::vector<TZynClient*> fClients;
+  // The executor's neighbours: each client's parts, and the group.
+  std::unique_ptr<SessionLink> fSessionLink;
+  std::unique_ptr<GroupLink> fGroupLink;
   std::unique_ptr<TZynExecutor> fExecutor;
   std::unique_ptr<TRefreshScheduler> fScheduler;
   // The completions of loads asked for through the facade, which speaks

@@ -39,6 +39,56 @@ struct Recorder : QObject {
   QStringList log, messages;
 };
 
+// The executor's neighbours as the tests give them: one slot per call the
+// tests answer; an empty slot does what the null bases and the program's
+// loop do.
+struct ExecutorSlots {
+  std::function<marketdata::TZarelIface*(TZynClient&)> Market;
+  std::function<void(TZynClient&, TZarelLoadTableJob&)> HandleLoadedTable;
+  std::function<bool(TZynClient&, TZarelExecuteJob&)> EmergentRefreshWanted;
+  std::function<bool()> DemoMode;
+  std::function<void(const QString& Name, const QString& Value)> RegisterConnectParam;
+  std::function<void(std::function<void()>)> ForceQueue;
+  std::function<uint32_t()> TickCount;
+  std::function<void(TZynClient&)> AllowToDisconnect;
+};
+
+class ExecutorHooks : public ExecutorSlots,
+                      public TNullExecutorSessionParts,
+                      public TNullExecutorGroup,
+                      public TProgramExecutorLoop {
+public:
+  explicit ExecutorHooks(ExecutorSlots Slots = {}) : ExecutorSlots(std::move(Slots)) {}
+  TZynExecutorNeighbours Neighbours() { return {*this, *this, this}; }
+
+  marketdata::TZarelIface* Market(TZynClient& C) override { return ExecutorSlots::Market ? ExecutorSlots::Market(C) : nullptr; }
+  void HandleLoadedTable(TZynClient& C, TZarelLoadTableJob& Job) override {
+    if (ExecutorSlots::HandleLoadedTable) ExecutorSlots::HandleLoadedTable(C, Job);
+  }
+  bool EmergentRefreshWanted(TZynClient& C, TZarelExecuteJob& Job) override {
+    return ExecutorSlots::EmergentRefreshWanted && ExecutorSlots::EmergentRefreshWanted(C, Job);
+  }
+  bool DemoMode() override { return ExecutorSlots::DemoMode ? ExecutorSlots::DemoMode() : TNullExecutorGroup::DemoMode(); }
+  void RegisterConnectParam(const QString& Name, const QString& Value) override {
+    if (ExecutorSlots::RegisterConnectParam) ExecutorSlots::RegisterConnectParam(Name, Value);
+  }
+  void Later(std::function<void()> Call) override {
+    if (ForceQueue)
+      ForceQueue(std::move(Call));
+    else
+      TProgramExecutorLoop::Later(std::move(Call));
+  }
+  uint32_t TickCount() override {
+    return ExecutorSlots::TickCount ? ExecutorSlots::TickCount() : TProgramExecutorLoop::TickCount();
+  }
+  void AllowToDisconnect(TZynClient& C) override {
+    if (ExecutorSlots::AllowToDisconnect)
+      ExecutorSlots::AllowToDisconnect(C);
+    else
+      TProgramExecutorLoop::AllowToDisconnect(C);
+  }
+};
+
 class ExecutorTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -76,7 +126,7 @@ protected:
         fReported << QStringLiteral("%1 %2").arg(Sender->ID(), JobTypeName(Job->JobType()));
       };
     }
-    TZynExecutorServices services;
+    ExecutorSlots services;
     // The second session describes its own transactions.
     fIface1 = std::make_unique<marketdata::TZarelIface>(nullptr, nullptr, nullptr, QStringList());
     auto password = std::make_unique<TZarelMessage>(false);
@@ -97,8 +147,9 @@ protected:
       record->SetHandle(Job.ErrorCode());
       record->SetStatus(marketdata::tosOpened);
     };
+    fExecHooks = std::make_unique<ExecutorHooks>(std::move(services));
     fExec = std::make_unique<TZynExecutor>(fClients[0].get(), std::vector<TZynClient*>{fClients[1].get()}, nullptr,
-                                           services);
+                                           fExecHooks->Neighbours());
     for (auto& link : fLinks) link.SetExecutor(fExec.get());
   }
 
@@ -186,6 +237,7 @@ protected:
   std::unique_ptr<TZynClient> fClients[2];
   TZynJobQueue* fQueues[2] = {};
   std::vector<std::unique_ptr<TZarelJob>> fWorker[2];
+  std::unique_ptr<ExecutorHooks> fExecHooks;
   std::unique_ptr<TZynExecutor> fExec;
   std::vector<std::function<void()>> fLater;
   QStringList fLog, fReported;
@@ -606,7 +658,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
       },
       ZynJobQueueFactory(), hooks.Neighbours(), 0);
 
-  TZynExecutorServices executorServices;
+  ExecutorSlots executorServices;
   executorServices.Market = [&](TZynClient&) { return iface.get(); };
   QStringList decoded;
   // Stand-in for the decoding: the record is opened with the library's handle.
@@ -616,7 +668,8 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
     record->SetStatus(marketdata::tosOpened);
     decoded << Job.ZarelMsg()->Name();
   };
-  exec = std::make_unique<TZynExecutor>(client.get(), std::vector<TZynClient*>{}, nullptr, executorServices);
+  ExecutorHooks executorHooks(std::move(executorServices));
+  exec = std::make_unique<TZynExecutor>(client.get(), std::vector<TZynClient*>{}, nullptr, executorHooks.Neighbours());
   link.SetExecutor(exec.get());
 
   client->Connect(foundation::dllLocal, "sim", sim.ConnectParams(), store.get(), store.get());
