@@ -109,7 +109,8 @@ public:
 
 void BM_ClientLogon(benchmark::State& State) {
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
-  TLogonStore logon;
+  TLogonStoreAlone alone;
+  TLogonStore logon(alone.Neighbours());
   // The store's share of a logon: the description read, the store reset and
   // every configured and described table created.
   double storeSeconds = 0;

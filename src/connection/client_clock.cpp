@@ -17,7 +17,7 @@
 
 namespace connection {
 
-TZynClientClock::TZynClientClock(TStatusIndicator* aIndicator, TZynSystemDateTime::TTickCount TickCount,
+TZynClientClock::TZynClientClock(IStatusLine* aIndicator, TZynSystemDateTime::TTickCount TickCount,
                                  TWallClock WallClock, TSystemClockSetter Setter)
     : fOwnClock(std::make_unique<TZynSystemDateTime>(std::move(TickCount), WallClock, std::move(Setter))),
       fOwnStatistics(std::make_unique<TZynClientStatistics>(aIndicator, WallClock)),

@@ -39,14 +39,14 @@ class THBGlobals;
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZynClient;
 
 class TZynClientClock : public IZynSystemDateTimeOwner, public IClientClock {
 public:
   // Owns a clock and statistics made over the given sources (each defaults to
   // the program's own: tick count, wall clock, the system's clock setting).
-  explicit TZynClientClock(TStatusIndicator* aIndicator, TZynSystemDateTime::TTickCount TickCount = {},
+  explicit TZynClientClock(IStatusLine* aIndicator, TZynSystemDateTime::TTickCount TickCount = {},
                            TWallClock WallClock = {}, TSystemClockSetter Setter = {});
   // Borrows both.
   TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics);

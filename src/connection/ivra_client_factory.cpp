@@ -34,7 +34,7 @@ TIvraClientFactory::~TIvraClientFactory() = default;
 
 std::unique_ptr<TZynClient> TIvraClientFactory::Make(const QString& aID, const QString& aName,
                                                      foundation::TWordGender aNameGender,
-                                                     TStatusIndicator* aIndicator, int32_t aSystemIndex) {
+                                                     IStatusLine* aIndicator, int32_t aSystemIndex) {
   VYX_ASSERT(bool(fMakeQueue), "No job queue for the connection clients");
   VYX_ASSERT(ConnectionPromptsInstalled(), "No session prompts are installed for the connection clients");
   auto parts = std::make_unique<TIvraClientParts>(aIndicator, aSystemIndex, aID);
@@ -94,7 +94,7 @@ void TIvraClientFactory::BindFacade(TIvraManager& Manager) {
 
 std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                                                  std::unique_ptr<TIvraClientFactory> Factory,
-                                                 TStatusIndicator* Indicator) {
+                                                 IStatusLine* Indicator) {
   TIvraClientFactory* factory = Factory.get();
   factory->SetSessionParts(true);
   auto principal = factory->Make(QStringLiteral("HB"), ZynConst(QStringLiteral("TradingEngineName")),

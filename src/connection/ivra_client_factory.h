@@ -21,7 +21,7 @@
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZynClientStatistics;
 class TZynSystemDateTime;
 struct TIvraClientParts;
@@ -44,7 +44,7 @@ public:
   bool SessionParts() const { return fSessionParts; }
 
   std::unique_ptr<TZynClient> Make(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-                                   TStatusIndicator* aIndicator, int32_t aSystemIndex);
+                                   IStatusLine* aIndicator, int32_t aSystemIndex);
 
   // The clock and statistics of a client this factory made; nullptr otherwise.
   TZynSystemDateTime* Clock(const TZynClient* Client) const;
@@ -77,6 +77,6 @@ private:
 // Factory, the clearing client and the executor through it, the seams bound.
 std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                                                  std::unique_ptr<TIvraClientFactory> Factory,
-                                                 TStatusIndicator* Indicator);
+                                                 IStatusLine* Indicator);
 
 }  // namespace connection

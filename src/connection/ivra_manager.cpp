@@ -1,6 +1,7 @@
 #include "connection/ivra_manager.h"
 
 #include <QDir>
+#include <QCursor>
 #include <QGuiApplication>
 #include <cmath>
 

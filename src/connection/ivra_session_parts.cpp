@@ -40,62 +40,80 @@ private:
   marketdata::TZarelJobDoneEvent fDone;
 };
 
-TIvraClientParts::TIvraClientParts(TStatusIndicator* Indicator, int32_t SystemIndex, const QString& EngineID)
-    : Clock(Indicator), Store(LogonServices()), Cache(Indicator, SystemIndex, EngineID) {
+
+// The store's group, cache and clock over these parts; the program's own defaults for the rest.
+class TIvraClientParts::LogonLinks : public TNullLogonGroup, public TNullLogonCache, public TNullLogonClock {
+public:
+  explicit LogonLinks(TIvraClientParts& Parts) : fParts(Parts) {}
+
+  TLogonStoreNeighbours Neighbours() { return {*this, *this, *this, fProgram}; }
+
+  QStringList SessionIDs(TZynClient&) override {
+    QStringList ids;
+    for (TZynClient* c : fParts.Group ? fParts.Group->Executor().Clients() : std::vector<TZynClient*>{fParts.Client})
+      if (c) ids << c->ID();
+    return ids;
+  }
+  marketdata::TSecurityAttributeList* SecProps() override {
+    return fParts.Group ? fParts.Group->Executor().SecurityAttributes() : nullptr;
+  }
+  marketdata::TZarelIface* PrincipalIface() override {
+    TIvraZynExecutor* group = fParts.Group;
+    TIvraClientParts* principal = group ? group->PartsOf(group->Executor().GetClient(0)) : nullptr;
+    return principal ? principal->Store.Iface() : nullptr;
+  }
+  void LoadedTableBookkeeping(TZynClient& C, TZarelLoadTableJob& Job) override {
+    if (!fParts.Group) return;
+    // By identity: the record the job was made for may have been closed since.
+    marketdata::TOpenedTable* opened = fParts.Group->Executor().OpenedTables().FindByID(Job.fTableID);
+    if (opened && Job.ErrorCode() >= 0) {
+      opened->SetHandle(Job.ErrorCode());
+      opened->SetStatus(marketdata::tosOpened);
+    }
+    fParts.Group->Scheduler().RefreshDone(C, Job);
+  }
+  // Without the group's executor the transaction is not run.
+  void ExecuteTransaction(TZynClient& C, marketdata::TZarelMessage* Transaction, const QStringList& Lines) override {
+    if (!fParts.Group || !Transaction) return;
+    table::TVyxParams params;
+    ParamsFromLines(Lines, params);
+    fParts.Group->Executor().Execute(Transaction->Name(), &params, {}, 0, TZarelJobFlags{}, &C);
+  }
+  void MarkRefreshPending(TZynClient& C) override {
+    if (fParts.Group) fParts.Group->Scheduler().MarkRefreshPending(C);
+  }
+
+  void TakeCacheMetadata(TZynClient&, TZarelConnectJob& Job) override { fParts.Cache.SetMetadata(Job); }
+  bool OfflineMode() override { return fParts.Cache.OfflineMode(); }
+
+  // The clock watches the gateway itself once it takes the description (ShareIface).
+  void SetCheckGWSlowdown(bool Check) override { fParts.Clock.SystemDateTime().SetCheckGWSlowdown(Check); }
+  // The clock reads every SYSTIME row through the description's own hook;
+  // here the language only asks whether the time is known by now.
+  bool UpdateClockFromRow(TZynClient&, table::TVyxRecord*, int) override {
+    return fParts.Clock.SystemDateTime().SystemDateTime() != 0;
+  }
+  void ShareIface(TZynClient& C, marketdata::TZarelIface* Iface) override {
+    fParts.Clock.BindIface(Iface);
+    if (TZynJobQueue* queue = ZynQueueOf(C)) queue->SetMarket(Iface);
+  }
+
+private:
+  TIvraClientParts& fParts;
+  TNullLogonProgram fProgram;
+};
+
+TIvraClientParts::TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID)
+    : fLogonLinks(std::make_unique<LogonLinks>(*this)),
+      Clock(Indicator),
+      Store(fLogonLinks->Neighbours()),
+      Cache(Indicator, SystemIndex, EngineID) {
   Cache.OnTableLoaded = [this](TZynTableCache*, marketdata::TZarelMessage* Table) {
     if (Client) Store.HandleCachedTable(*Client, Table);
   };
 }
 
-TLogonStoreServices TIvraClientParts::LogonServices() {
-  TLogonStoreServices s;
-  s.SessionIDs = [this] {
-    QStringList ids;
-    for (TZynClient* c : Group ? Group->Executor().Clients() : std::vector<TZynClient*>{Client})
-      if (c) ids << c->ID();
-    return ids;
-  };
-  s.SecProps = [this]() -> marketdata::TSecurityAttributeList* {
-    return Group ? Group->Executor().SecurityAttributes() : nullptr;
-  };
-  s.PrincipalIface = [this]() -> marketdata::TZarelIface* {
-    TIvraClientParts* principal = Group ? Group->PartsOf(Group->Executor().GetClient(0)) : nullptr;
-    return principal ? principal->Store.Iface() : nullptr;
-  };
-  s.TakeCacheMetadata = [this](TZynClient&, TZarelConnectJob& Job) { Cache.SetMetadata(Job); };
-  // The clock watches the gateway itself once it takes the description (ShareIface).
-  s.SetCheckGWSlowdown = [this](bool Check) { Clock.SystemDateTime().SetCheckGWSlowdown(Check); };
-  // The clock reads every SYSTIME row through the description's own hook;
-  // here the language only asks whether the time is known by now.
-  s.UpdateClockFromRow = [this](TZynClient&, table::TVyxRecord*, int) {
-    return Clock.SystemDateTime().SystemDateTime() != 0;
-  };
-  s.ShareIface = [this](TZynClient& C, marketdata::TZarelIface* Iface) {
-    Clock.BindIface(Iface);
-    if (TZynJobQueue* queue = ZynQueueOf(C)) queue->SetMarket(Iface);
-  };
-  s.LoadedTableBookkeeping = [this](TZynClient& C, TZarelLoadTableJob& Job) {
-    if (!Group) return;
-    // By identity: the record the job was made for may have been closed since.
-    marketdata::TOpenedTable* opened = Group->Executor().OpenedTables().FindByID(Job.fTableID);
-    if (opened && Job.ErrorCode() >= 0) {
-      opened->SetHandle(Job.ErrorCode());
-      opened->SetStatus(marketdata::tosOpened);
-    }
-    Group->Scheduler().RefreshDone(C, Job);
-  };
-  s.ExecuteTransaction = [this](TZynClient& C, marketdata::TZarelMessage* Transaction, const QStringList& Lines) {
-    if (!Group || !Transaction) return;
-    table::TVyxParams params;
-    ParamsFromLines(Lines, params);
-    Group->Executor().Execute(Transaction->Name(), &params, {}, 0, TZarelJobFlags{}, &C);
-  };
-  s.OfflineMode = [this] { return Cache.OfflineMode(); };
-  s.MarkRefreshPending = [this](TZynClient& C) {
-    if (Group) Group->Scheduler().MarkRefreshPending(C);
-  };
-  return s;
-}
+TIvraClientParts::~TIvraClientParts() = default;
 
 TZynClientNeighbours TIvraClientParts::Neighbours(IClientHost& Host, IConnectionPrompts& Prompts) {
   return TZynClientNeighbours{fRefresh, ExecutorLink, fCacheLink, Clock, Store, Host, Prompts};

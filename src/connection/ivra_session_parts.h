@@ -31,9 +31,17 @@ class TIvraZynExecutor;
 // One client's companions. The group is set while the executor of the
 // client's group exists.
 struct TIvraClientParts {
-  TIvraClientParts(TStatusIndicator* Indicator, int32_t SystemIndex, const QString& EngineID);
+  TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID);
+  ~TIvraClientParts();
   TIvraClientParts(const TIvraClientParts&) = delete;
   TIvraClientParts& operator=(const TIvraClientParts&) = delete;
+
+private:
+  // The store's neighbours over these parts; made first, as the store borrows them.
+  class LogonLinks;
+  std::unique_ptr<LogonLinks> fLogonLinks;
+
+public:
 
   // The client's neighbours over these parts, with the program's host and prompts.
   TZynClientNeighbours Neighbours(IClientHost& Host, IConnectionPrompts& Prompts);
@@ -78,9 +86,6 @@ private:
 
   RefreshRelay fRefresh{*this};
   CacheLink fCacheLink{*this};
-
-  // The store's neighbours: this client's clock and cache, its group's executor.
-  TLogonStoreServices LogonServices();
 };
 
 // The executor of a group of sessions (a principal, its secondary sessions,

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "connection/status_indicator.h"
+#include "connection/status_line.h"
 #include "connection/zarel_jobs.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
@@ -77,14 +77,14 @@ bool IsUniqueSecurities(marketdata::TZarelIface* Market, TZarelMessage* Descript
 
 // Stops the indicator's operation when the scope ends.
 struct IndicatorItem {
-  IndicatorItem(TStatusIndicator* Indicator, const QString& Key, const QString& Caption, int Count)
+  IndicatorItem(IStatusLine* Indicator, const QString& Key, const QString& Caption, int Count)
       : fIndicator(Indicator) {
     if (fIndicator) fIndicator->Start(rtl::Format(ZynConst(Key), Caption), Count, table::icsPercent);
   }
   ~IndicatorItem() {
     if (fIndicator) fIndicator->Stop();
   }
-  TStatusIndicator* fIndicator;
+  IStatusLine* fIndicator;
 };
 
 }  // namespace
@@ -132,7 +132,7 @@ void TZynCacheFilter::FilterRecord(table::TVyxTable* Sender, const table::TVyxRe
 
 // ---- the cache ----
 
-TZynTableCache::TZynTableCache(TStatusIndicator* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
+TZynTableCache::TZynTableCache(IStatusLine* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
                                TZynCacheServices aServices)
     : fIndicator(aIndicator), fSystemIndex(aSystemIndex), fEngineID(aEngineID), fServices(std::move(aServices)) {
   if (!fServices.VyxCacheFolder)

@@ -39,7 +39,7 @@ class TZarelMessage;
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZarelConnectJob;
 class TZynClient;
 
@@ -112,7 +112,7 @@ class TZynTableCache {
 public:
   using TTableLoadedEvent = std::function<void(TZynTableCache* Sender, marketdata::TZarelMessage* Table)>;
 
-  TZynTableCache(TStatusIndicator* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
+  TZynTableCache(IStatusLine* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
                  TZynCacheServices aServices = {});
   ~TZynTableCache();
   TZynTableCache(const TZynTableCache&) = delete;
@@ -187,7 +187,7 @@ private:
   std::unique_ptr<TZynSnapshot> fSnapshot;
   TZynMetadata fMetadata;
   TZynCacheFilter fCacheFilter;
-  TStatusIndicator* fIndicator;
+  IStatusLine* fIndicator;
   int32_t fSystemIndex;
   QString fEngineID;
   TZynCacheServices fServices;

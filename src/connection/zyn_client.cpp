@@ -138,7 +138,7 @@ TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, c
 }
 
 TZynClient::TZynClient(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-                       TStatusIndicator* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
+                       IStatusLine* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
                        const TZynClientNeighbours& aNeighbours, int32_t aSystemIndex)
     : fExecutionStalled(ZynConst("ExecutionStalled")),
       fReconnectInProgress(ZynConst("Reconnecting")),

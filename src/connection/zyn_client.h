@@ -38,7 +38,7 @@ class TVyxTable;
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZynClient;
 
 // Messages the client posts to itself.
@@ -118,7 +118,7 @@ public:
   using TQueueFactory = std::function<std::unique_ptr<IZynJobQueue>(TZynThread* Thread)>;
 
   TZynClient(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-             TStatusIndicator* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
+             IStatusLine* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
              const TZynClientNeighbours& aNeighbours, int32_t aSystemIndex);
   ~TZynClient();
   TZynClient(const TZynClient&) = delete;
@@ -204,8 +204,8 @@ public:
   const QString& SelectedBoards() const { return fSelectedBoards; }
   uint32_t RefreshTimerCounter() const { return fRefreshTimerCounter; }
   IZynJobQueue& JobQueue() { return *fJobQueue; }
-  TStatusIndicator* Indicator() const { return fIndicator; }
-  void SetIndicator(TStatusIndicator* Value) { fIndicator = Value; }
+  IStatusLine* Indicator() const { return fIndicator; }
+  void SetIndicator(IStatusLine* Value) { fIndicator = Value; }
   TZynThread* Thread() const { return fThread.get(); }
   bool EmergentRefreshEnabled() const;
   void EnableEmergentRefresh();
@@ -274,7 +274,7 @@ private:
   int32_t fSystemIndex;
   table::TVyxStore* fStore = nullptr;
   table::TVyxStore* fMainStore = nullptr;
-  TStatusIndicator* fIndicator;
+  IStatusLine* fIndicator;
   QString fFunctionName;
   TZynClientNeighbours fNeighbours;
   rtl::Ref<Sink> fSink;

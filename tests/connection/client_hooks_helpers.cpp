@@ -192,4 +192,27 @@ TZynClientNeighbours NoNeighbours() {
   return hooks.Neighbours();
 }
 
+void LogonHooks::StatusText(TZynClient& Client, const QString& Text) {
+  if (fSlots.StatusText)
+    fSlots.StatusText(Text);
+  else
+    TNullLogonProgram::StatusText(Client, Text);
+}
+
+std::optional<double> LogonHooks::ProfileRefreshInterval() {
+  return fSlots.ProfileRefreshInterval ? std::optional<double>(fSlots.ProfileRefreshInterval()) : std::nullopt;
+}
+
+char16_t LogonHooks::DesiredHBLanguage() {
+  return fSlots.DesiredHBLanguage ? fSlots.DesiredHBLanguage() : TNullLogonProgram::DesiredHBLanguage();
+}
+
+bool LogonHooks::UpdateClockFromRow(TZynClient& Client, table::TVyxRecord* Row, int RefreshSeconds) {
+  return fSlots.UpdateClockFromRow && fSlots.UpdateClockFromRow(Client, Row, RefreshSeconds);
+}
+
+table::TVyxMarketTypes LogonHooks::SupportedMarkets() {
+  return fSlots.SupportedMarkets ? fSlots.SupportedMarkets() : TNullLogonProgram::SupportedMarkets();
+}
+
 }  // namespace zyntest

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "connection/client_neighbours.h"
+#include "connection/logon_store.h"
 #include "connection/zarel_jobs.h"
 #include "connection/zyn_client.h"
 
@@ -101,5 +102,32 @@ private:
 
 // Neighbours that all do nothing, the installed prompts; for the life of the program.
 connection::TZynClientNeighbours NoNeighbours();
+
+// The logon store's neighbours as the tests answer them; an empty slot does
+// what the null bases do.
+struct LogonSlots {
+  std::function<void(const QString& Text)> StatusText;
+  std::function<double()> ProfileRefreshInterval;
+  std::function<char16_t()> DesiredHBLanguage;
+  std::function<bool(TZynClient&, table::TVyxRecord* Row, int RefreshSeconds)> UpdateClockFromRow;
+  std::function<table::TVyxMarketTypes()> SupportedMarkets;
+};
+
+class LogonHooks : public connection::TNullLogonClock, public connection::TNullLogonProgram {
+public:
+  explicit LogonHooks(LogonSlots Slots = {}) : fSlots(std::move(Slots)) {}
+  connection::TLogonStoreNeighbours Neighbours() { return {fGroup, fCache, *this, *this}; }
+
+  void StatusText(TZynClient& Client, const QString& Text) override;
+  std::optional<double> ProfileRefreshInterval() override;
+  char16_t DesiredHBLanguage() override;
+  bool UpdateClockFromRow(TZynClient& Client, table::TVyxRecord* Row, int RefreshSeconds) override;
+  table::TVyxMarketTypes SupportedMarkets() override;
+
+private:
+  LogonSlots fSlots;
+  connection::TNullLogonGroup fGroup;
+  connection::TNullLogonCache fCache;
+};
 
 }  // namespace zyntest

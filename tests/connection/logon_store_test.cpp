@@ -75,13 +75,14 @@ std::string ReadFile(const char* Path) {
 // variant; the logon store bound to its client.
 class LogonSession {
 public:
-  explicit LogonSession(const MarketEdit& Edit, TLogonStoreServices Services = {},
+  explicit LogonSession(const MarketEdit& Edit, zyntest::LogonSlots Services = {},
                         TVyxMarketTypes Supported = {TVyxMarketType::mktEquities, TVyxMarketType::mktClearing,
                                                      TVyxMarketType::mktFO, TVyxMarketType::mktAuction})
       : fSupported(Supported), fStore(new table::TVyxStore(QStringLiteral("HB"))) {
     LoadMarket(Edit);
     Services.SupportedMarkets = [this] { return fSupported; };
-    fLogon = std::make_unique<TLogonStore>(std::move(Services));
+    fLogonHooks = std::make_unique<zyntest::LogonHooks>(std::move(Services));
+    fLogon = std::make_unique<TLogonStore>(fLogonHooks->Neighbours());
     zyntest::ClientSlots services;
     services.CreateVyxStore = [this](TZynClient& Client, TZarelConnectJob& Job) {
       if (const TZynMsg* data = Job.ZarelData())
@@ -228,6 +229,7 @@ private:
   zyntest::SimLibrary fSim{zyntest::TestFolder()};
   TVyxMarketTypes fSupported;
   table::VyxPtr<table::TVyxStore> fStore;
+  std::unique_ptr<zyntest::LogonHooks> fLogonHooks;
   std::unique_ptr<TLogonStore> fLogon;
   std::shared_ptr<TZynThread> fThread;
   std::unique_ptr<zyntest::ClientHooks> fHooks;
@@ -285,7 +287,7 @@ TEST(LogonStoreMarkets, MarketSetBySystemLetter) {
 
 TEST_F(LogonStoreTest, LogonBuildsTheStoreAndTheUserData) {
   QStringList statusTexts;
-  TLogonStoreServices services;
+  zyntest::LogonSlots services;
   services.StatusText = [&](const QString& Text) { statusTexts << Text; };
   services.ProfileRefreshInterval = [] { return 3.0; };
   LogonSession session{MarketEdit{}, std::move(services)};
@@ -410,7 +412,7 @@ TEST_F(LogonStoreTest, TheTradingSystemLanguageFollowsTheTerminalsOnce) {
     int Changes;
   };
   for (const Case c : {Case{u'R', 1}, Case{u'E', 0}}) {
-    TLogonStoreServices services;
+    zyntest::LogonSlots services;
     services.DesiredHBLanguage = [&c] { return c.Desired; };
     services.UpdateClockFromRow = [](TZynClient&, table::TVyxRecord*, int) { return true; };
     LogonSession session{
@@ -466,9 +468,10 @@ TEST_F(LogonStoreTest, TheDescriptionIsReadToTheExactEndOfItsBuffer) {
     std::memcpy(bytes.data(), &changed, 4);
 
     table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
-    TLogonStoreServices services;
+    zyntest::LogonSlots services;
     services.SupportedMarkets = [] { return TVyxMarketTypes{TVyxMarketType::mktEquities}; };
-    TLogonStore logon(services);
+    zyntest::LogonHooks logonHooks(services);
+    TLogonStore logon(logonHooks.Neighbours());
     zyntest::ClientSlots clientServices;
     clientServices.SupportedMarkets = services.SupportedMarkets;
     zyntest::ClientHooks hooks(std::move(clientServices));
@@ -504,7 +507,8 @@ TEST_F(LogonStoreTest, TheDescriptionIsReadToTheExactEndOfItsBuffer) {
 
 TEST_F(LogonStoreTest, ARejectedConnectionBuildsNothing) {
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
-  TLogonStore logon;
+  TLogonStoreAlone alone;
+  TLogonStore logon(alone.Neighbours());
   TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
                     [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, zyntest::NoNeighbours(), 0);
   client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
