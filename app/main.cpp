@@ -2,6 +2,7 @@
 // start-up registrations in the order the layers rely on. The main window
 // arrives with the desktop shell; until then the program only says what it
 // is. The switch "selftest" runs the start-up and ends quietly.
+#include "connection/session_prompt_dialogs.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/engine_settings.h"
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
   foundation::RegisterHBSettings();
   forms::RegisterFormTranslation();
   forms::InstallFormServices();
+  // Before any session is composed: its reports and questions are dialogs.
+  connection::InstallSessionPrompts();
   // Grids look renderers up by name when the store's tables are built.
   marketdata::RegisterStoreRenderers();
 

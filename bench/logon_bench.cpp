@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "connection/logon_store.h"
+#include "connection/session_prompts.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_thread.h"
@@ -93,28 +94,50 @@ private:
   TZynThread* fThread;
 };
 
+// A failed logon prints its report; nothing else is asked of the user here.
+class BenchPrompts : public IConnectionPrompts {
+public:
+  int FatalReport(const TZynClient&, const TFatalReport& R) override {
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(R.MainText), qPrintable(R.DetailText));
+    return kFatalCloseResult;
+  }
+  bool TimeSyncFailed(const QString&) override { return false; }
+  void JobAnswered(QWidget*, const QString&, bool, const QString&) override {}
+  void JobFailed(QWidget*, const QString&, const QString&, const QString&) override {}
+  void LoggingFolder(QWidget*, const QString&) override {}
+};
+
 void BM_ClientLogon(benchmark::State& State) {
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
-  TLogonStore logon;
-  TZynClientServices services;
-  BindLogonStore(services, logon);
+  TLogonStoreAlone alone;
+  TLogonStore logon(alone.Neighbours());
   // The store's share of a logon: the description read, the store reset and
   // every configured and described table created.
   double storeSeconds = 0;
-  services.CreateVyxStore = [&storeSeconds, bound = services.CreateVyxStore](TZynClient& Client,
-                                                                            TZarelConnectJob& Job) {
-    const auto start = std::chrono::steady_clock::now();
-    bound(Client, Job);
-    storeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
+  struct TimedStore : TNullClientStore {
+    TLogonStore& logon;
+    double& seconds;
+    TimedStore(TLogonStore& L, double& S) : logon(L), seconds(S) {}
+    void CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) override {
+      const auto start = std::chrono::steady_clock::now();
+      logon.CreateVyxStore(Client, Job);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  } timedStore(logon, storeSeconds);
   int loads = 0, selects = 0, disconnects = 0;
-  services.LoadTableDone = [&](TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
-    logon.HandleLoadedTable(Client, static_cast<TZarelLoadTableJob&>(*Job));
-  };
-  services.ShowFatalReport = [](const TFatalReport& R) {
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(R.MainText), qPrintable(R.DetailText));
-    return kFatalCloseResult;
-  };
+  struct LoadingExecutor : TNullClientExecutor {
+    TLogonStore& logon;
+    explicit LoadingExecutor(TLogonStore& L) : logon(L) {}
+    void LoadTableDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override {
+      logon.HandleLoadedTable(Client, static_cast<TZarelLoadTableJob&>(*Job));
+    }
+  } executor(logon);
+  TNullClientRefresh refresh;
+  TNullClientCache cache;
+  TNullClientClock clock;
+  TNullClientHost host;
+  BenchPrompts prompts;
+  const TZynClientNeighbours neighbours{refresh, executor, cache, clock, timedStore, host, prompts};
   std::shared_ptr<TZynThread> thread;
   const QString folder = LibraryFolder();
   TZynClient client(
@@ -124,7 +147,7 @@ void BM_ClientLogon(benchmark::State& State) {
                                     std::make_unique<TZynJobRunner>([] { return false; }), {{}, {}, folder});
         return thread;
       },
-      [](TZynThread* Thread) { return std::make_unique<Queue>(Thread); }, services, 0);
+      [](TZynThread* Thread) { return std::make_unique<Queue>(Thread); }, neighbours, 0);
   client.OnJobDone = [&](TZynClient*, TZarelJob* Job) {
     if (Job->JobType() == mjtLoadTable) ++loads;
     if (Job->JobType() == mjtSelectBoards) ++selects;

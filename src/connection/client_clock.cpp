@@ -2,10 +2,9 @@
 
 #include <cstring>
 
+#include "connection/session_prompts.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
-#include "forms/dialog_parameters.h"
-#include "forms/task_dialog.h"
 #include "foundation/engine_settings.h"
 #include "foundation/posted_messages.h"
 #include "marketdata/accessors.h"
@@ -18,15 +17,7 @@
 
 namespace connection {
 
-bool ShowSyncTimeFailedDialog(const QString& ErrorText) {
-  bool turnOff = true;
-  forms::TaskDialogEx(ZynConst(QStringLiteral("SyncTimeError")), ErrorText, QList<int>{forms::mrOk}, QStringList(),
-                      std::make_unique<forms::TdpCheckbox>(ZynConst(QStringLiteral("SyncTimeOff")), &turnOff, true),
-                      nullptr, QString(), QString(), forms::mtError, nullptr, 0, forms::mrOk, nullptr);
-  return turnOff;
-}
-
-TZynClientClock::TZynClientClock(TStatusIndicator* aIndicator, TZynSystemDateTime::TTickCount TickCount,
+TZynClientClock::TZynClientClock(IStatusLine* aIndicator, TZynSystemDateTime::TTickCount TickCount,
                                  TWallClock WallClock, TSystemClockSetter Setter)
     : fOwnClock(std::make_unique<TZynSystemDateTime>(std::move(TickCount), WallClock, std::move(Setter))),
       fOwnStatistics(std::make_unique<TZynClientStatistics>(aIndicator, WallClock)),
@@ -68,29 +59,30 @@ foundation::THBGlobals* TZynClientClock::Globals() const {
   return fGlobals ? fGlobals : foundation::HBSettings()->Globals();
 }
 
-void TZynClientClock::BindServices(TZynClientServices& Services) {
-  Services.SetProblemFlags = [this](bool Stalled, bool Reconnecting) {
-    fStatistics->SetReconnecting(Reconnecting);
-    fStatistics->SetStalled(Stalled);
-  };
-  Services.UpdateLongProcessing = [this](bool Slow, TZarelJob* Running) {
-    fStatistics->UpdateLongProcessing(Slow, Running);
-  };
-  Services.RecordState = [this](marketdata::TZarelClientState State) {
-    fStatistics->OnStateChange(State);
-    fClock->OnStateChange(State);
-  };
-  Services.ClearProblemFlags = [this] {
-    fStatistics->ClearProblemFlags();
-    fClock->ResetOnConnect();
-  };
-  Services.ShowProblemText = [this](const QString& Text) { fStatistics->ShowStatusText(Text); };
-  Services.TimeSyncFailed = [this](TZynClient&, uint64_t ErrorCode) { TimeSyncFailed(ErrorCode); };
-  Services.ResetSession = [this, executor = std::move(Services.ResetSession)](TZynClient& Client) {
-    if (executor) executor(Client);
-    fClock->ResetOnSessionEnd();
-    fStatistics->SetMarket(nullptr);
-  };
+void TZynClientClock::SetProblemFlags(bool Stalled, bool Reconnecting) {
+  fStatistics->SetReconnecting(Reconnecting);
+  fStatistics->SetStalled(Stalled);
+}
+
+void TZynClientClock::UpdateLongProcessing(bool Slow, TZarelJob* Running) {
+  fStatistics->UpdateLongProcessing(Slow, Running);
+}
+
+void TZynClientClock::RecordState(marketdata::TZarelClientState State) {
+  fStatistics->OnStateChange(State);
+  fClock->OnStateChange(State);
+}
+
+void TZynClientClock::ClearProblemFlags() {
+  fStatistics->ClearProblemFlags();
+  fClock->ResetOnConnect();
+}
+
+void TZynClientClock::ShowProblemText(const QString& Text) { fStatistics->ShowStatusText(Text); }
+
+void TZynClientClock::ResetSession(TZynClient&) {
+  fClock->ResetOnSessionEnd();
+  fStatistics->SetMarket(nullptr);
 }
 
 void TZynClientClock::BindIface(marketdata::TZarelIface* Iface) {
@@ -143,9 +135,9 @@ void TZynClientClock::SetSysTimeRefreshInterval(table::TVyxTable* SysTime, uint3
   reinterpret_cast<marketdata::TOpenedTable*>(view->Info())->SetRefreshInterval(Interval);
 }
 
-void TZynClientClock::TimeSyncFailed(uint64_t ErrorCode) {
+void TZynClientClock::TimeSyncFailed(TZynClient& Client, uint64_t ErrorCode) {
   const QString text = QString::fromLocal8Bit(std::strerror(int(ErrorCode)));
-  const bool turnOff = fSyncFailedDialog ? fSyncFailedDialog(text) : ShowSyncTimeFailedDialog(text);
+  const bool turnOff = Client.Prompts().TimeSyncFailed(text);
   Globals()->SyncHBTime = !turnOff;
 }
 

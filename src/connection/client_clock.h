@@ -1,13 +1,13 @@
-// A connection client's clock and statistics put to work: the client's clock
-// and statistics hooks (problem flags, long-processing text, state records,
+// A connection client's clock and statistics put to work: the client's
+// IClientClock (problem flags, long-processing text, state records,
 // the problem text, the resets of a connect and of a session end, the
 // time-synchronisation failure dialog) bound to a TZynSystemDateTime and a
 // TZynClientStatistics, the description's SYSTIME rows routed to the clock,
 // and the clock's requests (message 2028, the SYSTIME refresh interval)
 // answered for the client. The two companions are owned here or lent by
 // whoever composes the client, and must outlive it.
-// Use: BindServices before the client is made (the client copies its
-// services), Attach once it exists, BindIface once its description is bound.
+// Use: give it to the client as its clock when the client is made, Attach
+// once the client exists, BindIface once its description is bound.
 // User-interface thread only; the computer's clock is set only through the
 // setter handed to the clock, whose default asks the system and fails cleanly
 // (message 2028, the option switched off) for a program without the privilege.
@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "connection/client_neighbours.h"
 #include "connection/client_statistics.h"
 #include "connection/system_datetime.h"
 
@@ -38,19 +39,14 @@ class THBGlobals;
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZynClient;
-struct TZynClientServices;
 
-class TZynClientClock : public IZynSystemDateTimeOwner {
+class TZynClientClock : public IZynSystemDateTimeOwner, public IClientClock {
 public:
-  // The failure dialog: shows the system's error text and answers whether
-  // the user left "Turn off time synchronization" ticked.
-  using TSyncFailedDialog = std::function<bool(const QString& ErrorText)>;
-
   // Owns a clock and statistics made over the given sources (each defaults to
   // the program's own: tick count, wall clock, the system's clock setting).
-  explicit TZynClientClock(TStatusIndicator* aIndicator, TZynSystemDateTime::TTickCount TickCount = {},
+  explicit TZynClientClock(IStatusLine* aIndicator, TZynSystemDateTime::TTickCount TickCount = {},
                            TWallClock WallClock = {}, TSystemClockSetter Setter = {});
   // Borrows both.
   TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics);
@@ -61,9 +57,6 @@ public:
   TZynSystemDateTime& SystemDateTime() const { return *fClock; }
   TZynClientStatistics& Statistics() const { return *fStatistics; }
 
-  // Fills the client's clock and statistics hooks. A ResetSession already
-  // there (the executor's) runs first, then the clock and statistics reset.
-  void BindServices(TZynClientServices& Services);
   // The client the companions serve: their problem events go to its problem
   // handler, and the clock's requests to it. Null detaches.
   void Attach(TZynClient* aClient);
@@ -76,8 +69,6 @@ public:
 
   // The settings holding SyncHBTime; the application's when null.
   void SetGlobals(foundation::THBGlobals* Value);
-  // Replaces the failure dialog (the tests' and the facade's seam).
-  void SetSyncFailedDialog(TSyncFailedDialog Value) { fSyncFailedDialog = std::move(Value); }
   // Runs after each SYSTIME row has been processed (the language follows the time).
   void SetAfterSysTimeRow(std::function<void(TZynClient&)> Value) { fAfterSysTimeRow = std::move(Value); }
 
@@ -85,9 +76,17 @@ public:
   void PostSyncTimeFailed(int ErrorCode) override;
   void SetSysTimeRefreshInterval(table::TVyxTable* SysTime, uint32_t Interval) override;
 
-  // The failure dialog's handling of message 2028: the error text shown, then
-  // SyncHBTime := not ticked.
-  void TimeSyncFailed(uint64_t ErrorCode);
+  // IClientClock. TimeSyncFailed (message 2028): the client's prompts show the
+  // system's error text and ask whether to turn the synchronisation off;
+  // SyncHBTime := not turned off. ResetSession: the clock and statistics
+  // forget the session (the executor's and scheduler's resets come first).
+  void SetProblemFlags(bool Stalled, bool Reconnecting) override;
+  void UpdateLongProcessing(bool Slow, TZarelJob* Running) override;
+  void RecordState(marketdata::TZarelClientState State) override;
+  void ClearProblemFlags() override;
+  void ShowProblemText(const QString& Text) override;
+  void TimeSyncFailed(TZynClient& Client, uint64_t ErrorCode) override;
+  void ResetSession(TZynClient& Client) override;
 
 private:
   void WireProblems();
@@ -104,13 +103,7 @@ private:
   // A SYSTIME table other than the one the description's accessor is bound to.
   std::unique_ptr<marketdata::TSysTimeTable> fOtherSysTime;
   foundation::THBGlobals* fGlobals = nullptr;
-  TSyncFailedDialog fSyncFailedDialog;
   std::function<void(TZynClient&)> fAfterSysTimeRow;
 };
-
-// The default failure dialog: the error text under the caption "Local time
-// synchronization failed" with the ticked check box "Turn off time
-// synchronization"; whether it stayed ticked.
-bool ShowSyncTimeFailedDialog(const QString& ErrorText);
 
 }  // namespace connection

@@ -1,6 +1,6 @@
 #include "connection/client_statistics.h"
 
-#include "connection/status_indicator.h"
+#include "connection/status_line.h"
 #include "connection/zarel_jobs.h"
 #include "connection/zyn_consts.h"
 #include "rtl/format.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr double kMicroPerDay = 86400.0 * 1000000.0;
 }  // namespace
 
-TZynClientStatistics::TZynClientStatistics(TStatusIndicator* aIndicator, TWallClock WallClock)
+TZynClientStatistics::TZynClientStatistics(IStatusLine* aIndicator, TWallClock WallClock)
     : fIndicator(aIndicator),
       fRefreshingTable(ZynConst(QStringLiteral("RefreshingTable"))),
       fExecutionStalled(ZynConst(QStringLiteral("ExecutionStalled"))),

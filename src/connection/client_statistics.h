@@ -23,18 +23,18 @@ class TZarelIface;
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZarelJob;
 
 class TZynClientStatistics {
 public:
   // aIndicator may be null (nothing shown); WallClock defaults to the computer's clock.
-  explicit TZynClientStatistics(TStatusIndicator* aIndicator, TWallClock WallClock = {});
+  explicit TZynClientStatistics(IStatusLine* aIndicator, TWallClock WallClock = {});
   TZynClientStatistics(const TZynClientStatistics&) = delete;
   TZynClientStatistics& operator=(const TZynClientStatistics&) = delete;
 
   void SetOnProblems(std::function<void()> Value) { fOnProblems = std::move(Value); }
-  TStatusIndicator* Indicator() const { return fIndicator; }
+  IStatusLine* Indicator() const { return fIndicator; }
   marketdata::TZarelIface* Market() const { return fMarket; }
   void SetMarket(marketdata::TZarelIface* Value) { fMarket = Value; }
   const QString& FunctionName() const { return fFunctionName; }
@@ -71,7 +71,7 @@ public:
 private:
   void SetFlag(bool& Flag, bool Value);
 
-  TStatusIndicator* fIndicator;
+  IStatusLine* fIndicator;
   marketdata::TZarelIface* fMarket = nullptr;
   QString fFunctionName;
   bool fStalled = false;

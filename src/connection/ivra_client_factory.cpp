@@ -2,6 +2,7 @@
 
 #include "connection/client_statistics.h"
 #include "connection/ivra_session_parts.h"
+#include "connection/session_prompts.h"
 #include "connection/system_datetime.h"
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_queue.h"
@@ -12,35 +13,37 @@
 
 namespace connection {
 
+// The facade exists by the time a client can fail; before it, logging counts as on.
+class TIvraClientFactory::FacadeHost : public TNullClientHost {
+public:
+  bool LoggingTurnedOn() override {
+    TIvraManager* manager = TIvraManager::Instance();
+    return manager == nullptr || manager->LoggingTurnedOn();
+  }
+  void OpenLoggingFolder() override {
+    if (TIvraManager* manager = TIvraManager::Instance()) manager->OpenLoggingFolder(nullptr, true);
+  }
+};
+
 TIvraClientFactory::TIvraClientFactory(TZynClient::TThreadFactory MakeThread, TZynClient::TQueueFactory MakeQueue)
-    : fMakeThread(std::move(MakeThread)), fMakeQueue(MakeQueue ? std::move(MakeQueue) : ZynJobQueueFactory()) {}
+    : fMakeThread(std::move(MakeThread)),
+      fMakeQueue(MakeQueue ? std::move(MakeQueue) : ZynJobQueueFactory()),
+      fHost(std::make_unique<FacadeHost>()) {}
 
 TIvraClientFactory::~TIvraClientFactory() = default;
 
 std::unique_ptr<TZynClient> TIvraClientFactory::Make(const QString& aID, const QString& aName,
                                                      foundation::TWordGender aNameGender,
-                                                     TStatusIndicator* aIndicator, int32_t aSystemIndex) {
+                                                     IStatusLine* aIndicator, int32_t aSystemIndex) {
   VYX_ASSERT(bool(fMakeQueue), "No job queue for the connection clients");
+  VYX_ASSERT(ConnectionPromptsInstalled(), "No session prompts are installed for the connection clients");
   auto parts = std::make_unique<TIvraClientParts>(aIndicator, aSystemIndex, aID);
-
-  TZynClientServices services;
-  if (fSessionParts)
-    BindClientParts(services, *parts);
-  else
-    parts->Clock.BindServices(services);
-  services.ShowFatalReport = [](const TFatalReport& Report) { return ShowFatalReportDialog(Report); };
-  // The facade exists by the time a client can fail; before it, logging counts as on.
-  services.LoggingTurnedOn = [] {
-    TIvraManager* manager = TIvraManager::Instance();
-    return manager == nullptr || manager->LoggingTurnedOn();
-  };
-  services.OpenLoggingFolder = [] {
-    if (TIvraManager* manager = TIvraManager::Instance()) manager->OpenLoggingFolder(nullptr, true);
-  };
-  for (const TBindServices& bind : fBindings) bind(services, aID, aSystemIndex);
-
+  const TZynClientNeighbours neighbours =
+      fSessionParts ? parts->Neighbours(*fHost, ConnectionPrompts())
+                    : TZynClientNeighbours{fNoRefresh, fNoExecutor, fNoCache, parts->Clock, fNoStore, *fHost,
+                                           ConnectionPrompts()};
   auto client = std::make_unique<TZynClient>(aID, aName, aNameGender, aIndicator, fMakeThread, fMakeQueue,
-                                             std::move(services), aSystemIndex);
+                                             neighbours, aSystemIndex);
   parts->Client = client.get();
   parts->Clock.Attach(client.get());
   // A client freed earlier may have left its parts under the same address.
@@ -91,7 +94,7 @@ void TIvraClientFactory::BindFacade(TIvraManager& Manager) {
 
 std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                                                  std::unique_ptr<TIvraClientFactory> Factory,
-                                                 TStatusIndicator* Indicator) {
+                                                 IStatusLine* Indicator) {
   TIvraClientFactory* factory = Factory.get();
   factory->SetSessionParts(true);
   auto principal = factory->Make(QStringLiteral("HB"), ZynConst(QStringLiteral("TradingEngineName")),

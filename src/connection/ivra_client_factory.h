@@ -1,8 +1,9 @@
-// The one place where the terminal's connection clients are made: every
-// client gets its clock and statistics, the fatal report and the logging
-// services, with SessionParts also its refresh packets, store after logon,
-// table cache and the executor hooks of its group, then whatever bindings
-// were added. The
+// The one place where the terminal's connection clients are composed: every
+// client gets its clock and statistics, the program's host (logging, market
+// sets) and the installed prompts, with SessionParts also its refresh
+// packets, store after logon, table cache and the executor of its group;
+// without them those neighbours do nothing, on purpose (a facade over
+// stand-ins). Composing without installed prompts fails at once. The
 // factory also makes each group's executor for the facade, and gives the
 // facade its seams. It owns each client's parts, so it must outlive the
 // clients and executors it made. User-interface thread only.
@@ -20,16 +21,13 @@
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZynClientStatistics;
 class TZynSystemDateTime;
 struct TIvraClientParts;
 
 class TIvraClientFactory {
 public:
-  // Adds a neighbour's hooks to the services of a client about to be made.
-  using TBindServices = std::function<void(TZynClientServices& Services, const QString& aID, int32_t SystemIndex)>;
-
   // MakeThread unassigned: the worker over the client library. MakeQueue
   // must be given before the first client is made; unassigned: each
   // client's TZynJobQueue.
@@ -41,16 +39,12 @@ public:
   // Whether the clients made from now on get the session parts beyond the
   // clock and statistics (the executor and refresh hooks, the store after
   // logon, the table cache). ComposeIvraManager turns it on; a facade over
-  // stand-ins leaves it off and binds its own.
+  // stand-ins leaves it off.
   void SetSessionParts(bool Value) { fSessionParts = Value; }
   bool SessionParts() const { return fSessionParts; }
 
-  // Bindings run in the order added, after the factory's own services, so a
-  // later one may replace an earlier hook.
-  void AddBinding(TBindServices Bind) { fBindings.push_back(std::move(Bind)); }
-
   std::unique_ptr<TZynClient> Make(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-                                   TStatusIndicator* aIndicator, int32_t aSystemIndex);
+                                   IStatusLine* aIndicator, int32_t aSystemIndex);
 
   // The clock and statistics of a client this factory made; nullptr otherwise.
   TZynSystemDateTime* Clock(const TZynClient* Client) const;
@@ -67,8 +61,15 @@ public:
 private:
   TZynClient::TThreadFactory fMakeThread;
   TZynClient::TQueueFactory fMakeQueue;
-  std::vector<TBindServices> fBindings;
+  class FacadeHost;
+
   bool fSessionParts = false;
+  std::unique_ptr<IClientHost> fHost;
+  // The neighbours of clients without session parts.
+  TNullClientRefresh fNoRefresh;
+  TNullClientExecutor fNoExecutor;
+  TNullClientCache fNoCache;
+  TNullClientStore fNoStore;
   std::map<const TZynClient*, std::unique_ptr<TIvraClientParts>> fParts;
 };
 
@@ -76,6 +77,6 @@ private:
 // Factory, the clearing client and the executor through it, the seams bound.
 std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                                                  std::unique_ptr<TIvraClientFactory> Factory,
-                                                 TStatusIndicator* Indicator);
+                                                 IStatusLine* Indicator);
 
 }  // namespace connection

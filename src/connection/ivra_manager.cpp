@@ -1,16 +1,16 @@
 #include "connection/ivra_manager.h"
 
 #include <QDir>
+#include <QCursor>
 #include <QGuiApplication>
 #include <cmath>
 
 #include "connection/client_statistics.h"
 #include "connection/ivra_client_factory.h"
+#include "connection/session_prompts.h"
 #include "connection/system_datetime.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
-#include "forms/base_form.h"
-#include "forms/task_dialog.h"
 #include "foundation/access_manager.h"
 #include "foundation/string_list.h"
 #include "foundation/string_list_params.h"
@@ -385,8 +385,7 @@ QString TIvraManager::LoggingFolder() const {
 
 void TIvraManager::OpenLoggingFolder(QWidget* APopupParent, bool ReportErrors) {
   (void)ReportErrors;
-  forms::TaskMessageDlgFor(APopupParent, rtl::Format("Log-files can be found at \"%s\"", LoggingFolder()),
-                           forms::mtInformation, {forms::mrOk}, 0, forms::mrOk, nullptr, QString());
+  ConnectionPrompts().LoggingFolder(APopupParent, LoggingFolder());
 }
 
 // ---------------------------------------------------------------- properties

@@ -40,104 +40,177 @@ private:
   marketdata::TZarelJobDoneEvent fDone;
 };
 
-TIvraClientParts::TIvraClientParts(TStatusIndicator* Indicator, int32_t SystemIndex, const QString& EngineID)
-    : Clock(Indicator), Store(LogonServices()), Cache(Indicator, SystemIndex, EngineID) {
+
+// The store's group, cache and clock over these parts; the program's own defaults for the rest.
+class TIvraClientParts::LogonLinks : public TNullLogonGroup, public TNullLogonCache, public TNullLogonClock {
+public:
+  explicit LogonLinks(TIvraClientParts& Parts) : fParts(Parts) {}
+
+  TLogonStoreNeighbours Neighbours() { return {*this, *this, *this, fProgram}; }
+
+  QStringList SessionIDs(TZynClient&) override {
+    QStringList ids;
+    for (TZynClient* c : fParts.Group ? fParts.Group->Executor().Clients() : std::vector<TZynClient*>{fParts.Client})
+      if (c) ids << c->ID();
+    return ids;
+  }
+  marketdata::TSecurityAttributeList* SecProps() override {
+    return fParts.Group ? fParts.Group->Executor().SecurityAttributes() : nullptr;
+  }
+  marketdata::TZarelIface* PrincipalIface() override {
+    TIvraZynExecutor* group = fParts.Group;
+    TIvraClientParts* principal = group ? group->PartsOf(group->Executor().GetClient(0)) : nullptr;
+    return principal ? principal->Store.Iface() : nullptr;
+  }
+  void LoadedTableBookkeeping(TZynClient& C, TZarelLoadTableJob& Job) override {
+    if (!fParts.Group) return;
+    // By identity: the record the job was made for may have been closed since.
+    marketdata::TOpenedTable* opened = fParts.Group->Executor().OpenedTables().FindByID(Job.fTableID);
+    if (opened && Job.ErrorCode() >= 0) {
+      opened->SetHandle(Job.ErrorCode());
+      opened->SetStatus(marketdata::tosOpened);
+    }
+    fParts.Group->Scheduler().RefreshDone(C, Job);
+  }
+  // Without the group's executor the transaction is not run.
+  void ExecuteTransaction(TZynClient& C, marketdata::TZarelMessage* Transaction, const QStringList& Lines) override {
+    if (!fParts.Group || !Transaction) return;
+    table::TVyxParams params;
+    ParamsFromLines(Lines, params);
+    fParts.Group->Executor().Execute(Transaction->Name(), &params, {}, 0, TZarelJobFlags{}, &C);
+  }
+  void MarkRefreshPending(TZynClient& C) override {
+    if (fParts.Group) fParts.Group->Scheduler().MarkRefreshPending(C);
+  }
+
+  void TakeCacheMetadata(TZynClient&, TZarelConnectJob& Job) override { fParts.Cache.SetMetadata(Job); }
+  bool OfflineMode() override { return fParts.Cache.OfflineMode(); }
+
+  // The clock watches the gateway itself once it takes the description (ShareIface).
+  void SetCheckGWSlowdown(bool Check) override { fParts.Clock.SystemDateTime().SetCheckGWSlowdown(Check); }
+  // The clock reads every SYSTIME row through the description's own hook;
+  // here the language only asks whether the time is known by now.
+  bool UpdateClockFromRow(TZynClient&, table::TVyxRecord*, int) override {
+    return fParts.Clock.SystemDateTime().SystemDateTime() != 0;
+  }
+  void ShareIface(TZynClient& C, marketdata::TZarelIface* Iface) override {
+    fParts.Clock.BindIface(Iface);
+    if (TZynJobQueue* queue = ZynQueueOf(C)) queue->SetMarket(Iface);
+  }
+
+private:
+  TIvraClientParts& fParts;
+  TNullLogonProgram fProgram;
+};
+
+TIvraClientParts::TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID)
+    : fLogonLinks(std::make_unique<LogonLinks>(*this)),
+      Clock(Indicator),
+      Store(fLogonLinks->Neighbours()),
+      Cache(Indicator, SystemIndex, EngineID) {
   Cache.OnTableLoaded = [this](TZynTableCache*, marketdata::TZarelMessage* Table) {
     if (Client) Store.HandleCachedTable(*Client, Table);
   };
 }
 
-TLogonStoreServices TIvraClientParts::LogonServices() {
-  TLogonStoreServices s;
-  s.SessionIDs = [this] {
-    QStringList ids;
-    for (TZynClient* c : Group ? Group->Executor().Clients() : std::vector<TZynClient*>{Client})
-      if (c) ids << c->ID();
-    return ids;
-  };
-  s.SecProps = [this]() -> marketdata::TSecurityAttributeList* {
-    return Group ? Group->Executor().SecurityAttributes() : nullptr;
-  };
-  s.PrincipalIface = [this]() -> marketdata::TZarelIface* {
-    TIvraClientParts* principal = Group ? Group->PartsOf(Group->Executor().GetClient(0)) : nullptr;
-    return principal ? principal->Store.Iface() : nullptr;
-  };
-  s.TakeCacheMetadata = [this](TZynClient&, TZarelConnectJob& Job) { Cache.SetMetadata(Job); };
-  // The clock watches the gateway itself once it takes the description (ShareIface).
-  s.SetCheckGWSlowdown = [this](bool Check) { Clock.SystemDateTime().SetCheckGWSlowdown(Check); };
-  // The clock reads every SYSTIME row through the description's own hook;
-  // here the language only asks whether the time is known by now.
-  s.UpdateClockFromRow = [this](TZynClient&, table::TVyxRecord*, int) {
-    return Clock.SystemDateTime().SystemDateTime() != 0;
-  };
-  s.ShareIface = [this](TZynClient& C, marketdata::TZarelIface* Iface) {
-    Clock.BindIface(Iface);
-    if (TZynJobQueue* queue = ZynQueueOf(C)) queue->SetMarket(Iface);
-  };
-  s.LoadedTableBookkeeping = [this](TZynClient& C, TZarelLoadTableJob& Job) {
-    if (!Group) return;
-    // By identity: the record the job was made for may have been closed since.
-    marketdata::TOpenedTable* opened = Group->Executor().OpenedTables().FindByID(Job.fTableID);
-    if (opened && Job.ErrorCode() >= 0) {
-      opened->SetHandle(Job.ErrorCode());
-      opened->SetStatus(marketdata::tosOpened);
-    }
-    Group->Scheduler().RefreshDone(C, Job);
-  };
-  s.ExecuteTransaction = [this](TZynClient& C, marketdata::TZarelMessage* Transaction, const QStringList& Lines) {
-    if (!Group || !Transaction) return;
-    table::TVyxParams params;
-    ParamsFromLines(Lines, params);
-    Group->Executor().Execute(Transaction->Name(), &params, {}, 0, TZarelJobFlags{}, &C);
-  };
-  s.OfflineMode = [this] { return Cache.OfflineMode(); };
-  s.MarkRefreshPending = [this](TZynClient& C) {
-    if (Group) Group->Scheduler().MarkRefreshPending(C);
-  };
-  return s;
+TIvraClientParts::~TIvraClientParts() = default;
+
+TZynClientNeighbours TIvraClientParts::Neighbours(IClientHost& Host, IConnectionPrompts& Prompts) {
+  return TZynClientNeighbours{fRefresh, ExecutorLink, fCacheLink, Clock, Store, Host, Prompts};
 }
 
-void BindClientParts(TZynClientServices& Services, TIvraClientParts& Parts) {
-  TIvraClientParts* parts = &Parts;
-  BindExecutor(Services, [parts]() -> TZynExecutor* { return parts->Group ? &parts->Group->Executor() : nullptr; });
-  Services.ApplyPendingPackets = [parts](TZynClient& C) {
-    if (parts->RefreshHooks.ApplyPendingPackets) parts->RefreshHooks.ApplyPendingPackets(C);
-  };
-  Services.FreePendingPackets = [parts](TZynClient& C) {
-    if (parts->RefreshHooks.FreePendingPackets) parts->RefreshHooks.FreePendingPackets(C);
-  };
-  Services.QueueRefreshPacket = [parts](TZynClient& C, std::unique_ptr<TZarelJob>& Job) {
-    if (parts->RefreshHooks.QueueRefreshPacket) parts->RefreshHooks.QueueRefreshPacket(C, Job);
-  };
-  Services.QueueRefresh = [parts](TZynClient& C, bool Emergent) {
-    if (parts->RefreshHooks.QueueRefresh) parts->RefreshHooks.QueueRefresh(C, Emergent);
-  };
-  // The scheduler's bookkeeping ends with the executor's; the clock's reset follows.
-  Services.ResetSession = [parts, executor = std::move(Services.ResetSession)](TZynClient& C) {
-    if (executor) executor(C);
-    if (parts->Group) parts->Group->Scheduler().ResetSession(C);
-  };
-  Services.Market = [parts](TZynClient&) { return parts->Store.Iface(); };
-  Services.LoadTable = [parts](TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType) -> int64_t {
-    return parts->Group ? parts->Group->Executor().LoadTable(TableName, nullptr, false, {}, LoadType, 0) : 0;
-  };
-  Parts.Clock.BindServices(Services);
-  BindLogonStore(Services, Parts.Store);
-  TZynCacheSession session;
-  session.LoadTableList = [parts](TZynClient&) {
-    if (parts->Group) parts->Cache.LoadTableList(parts->Group->Executor().OpenedTables(), parts->Store.Iface());
-  };
-  BindTableCache(Services, Parts.Cache, std::move(session));
+void TIvraClientParts::RefreshRelay::ApplyPendingPackets(TZynClient& Client) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->ApplyPendingPackets(Client);
+}
+
+void TIvraClientParts::RefreshRelay::FreePendingPackets(TZynClient& Client) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->FreePendingPackets(Client);
+}
+
+void TIvraClientParts::RefreshRelay::QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->QueueRefreshPacket(Client, Job);
+}
+
+void TIvraClientParts::RefreshRelay::QueueRefresh(TZynClient& Client, bool Emergent) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->QueueRefresh(Client, Emergent);
+}
+
+void TIvraClientParts::RefreshRelay::ResetSession(TZynClient& Client) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->ResetSession(Client);
+}
+
+void TIvraClientParts::CacheLink::LoadTableList(TZynClient&) {
+  if (fParts.Group) fParts.Cache.LoadTableList(fParts.Group->Executor().OpenedTables(), fParts.Store.Iface());
 }
 
 // ---------------------------------------------------------------- the group's executor
+
+// The executor's view of each client's parts: the description, the decoding
+// of a loaded table, the table cache, the refresh bookkeeping.
+class TIvraZynExecutor::SessionLink : public TNullExecutorSessionParts {
+public:
+  explicit SessionLink(TIvraZynExecutor& Owner) : fOwner(Owner) {}
+  marketdata::TZarelIface* Market(TZynClient& C) override {
+    TIvraClientParts* parts = fOwner.PartsOf(&C);
+    return parts ? parts->Store.Iface() : nullptr;
+  }
+  void HandleLoadedTable(TZynClient& C, TZarelLoadTableJob& Job) override {
+    if (TIvraClientParts* parts = fOwner.PartsOf(&C)) parts->Store.HandleLoadedTable(C, Job);
+  }
+  bool OfflineMode(TZynClient& C) override {
+    TIvraClientParts* parts = fOwner.PartsOf(&C);
+    return parts && parts->Cache.OfflineMode();
+  }
+  bool LoadCachedTable(TZynClient& C, marketdata::TZarelMessage* Table) override {
+    TIvraClientParts* parts = fOwner.PartsOf(&C);
+    return parts && Table && Table->VyxTable() &&
+           parts->Cache.LoadCachedTable(parts->Store.Iface(), Table, Table->VyxTable());
+  }
+  void SetCacheBoardFilter(TZynClient& C, const QStringList& ExcludedBoards) override {
+    if (TIvraClientParts* parts = fOwner.PartsOf(&C)) parts->Cache.CacheFilter().SetExcludedBoards(ExcludedBoards);
+  }
+  bool EmergentRefreshWanted(TZynClient& C, TZarelExecuteJob& Job) override {
+    return fOwner.fScheduler && fOwner.fScheduler->EmergentRefreshWanted(C, Job, C.RefreshInterval());
+  }
+
+private:
+  TIvraZynExecutor& fOwner;
+};
+
+// The group around the executor: the master session's clock and security
+// attributes, the coordinator's clients, the facade's connect parameters.
+class TIvraZynExecutor::GroupLink : public TNullExecutorGroup {
+public:
+  GroupLink(TIvraZynExecutor& Owner, TIvraSessionCoordinator& Coordinator, TZynClient* Master)
+      : fOwner(Owner), fCoordinator(Coordinator), fMaster(Master) {}
+  rtl::TDateTime SystemDateTime() override {
+    TIvraClientParts* parts = fMaster ? fOwner.PartsOf(fMaster) : fOwner.PrincipalParts();
+    return parts ? parts->Clock.SystemDateTime().SystemDateTime() : 0;
+  }
+  void RegisterConnectParam(const QString& Name, const QString& Value) override {
+    if (TIvraManager* manager = TIvraManager::Instance()) manager->RegisterConnectParam(Name, Value, true);
+  }
+  std::vector<TZynClient*> GroupClients(std::vector<TZynClient*>) override { return fCoordinator.Clients(); }
+  marketdata::TSecurityAttributeList* MasterSecurityAttributes() override {
+    TIvraClientParts* parts = fOwner.PartsOf(fMaster);
+    return parts && parts->Group ? parts->Group->Executor().SecurityAttributes() : nullptr;
+  }
+
+private:
+  TIvraZynExecutor& fOwner;
+  TIvraSessionCoordinator& fCoordinator;
+  TZynClient* fMaster;
+};
 
 TIvraZynExecutor::TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynClient* Principal,
                                    const std::vector<TZynClient*>& Secondary, TZynClient* Master, TPartsOf aPartsOf)
     : fPartsOf(std::move(aPartsOf)) {
   fClients.push_back(Principal);
   fClients.insert(fClients.end(), Secondary.begin(), Secondary.end());
-  fExecutor = std::make_unique<TZynExecutor>(Principal, Secondary, Master, Services(Coordinator, Master));
+  fSessionLink = std::make_unique<SessionLink>(*this);
+  fGroupLink = std::make_unique<GroupLink>(*this, Coordinator, Master);
+  fExecutor = std::make_unique<TZynExecutor>(Principal, Secondary, Master,
+                                             TZynExecutorNeighbours{*fSessionLink, *fGroupLink});
 
   TRefreshScheduler::TSeams seams;
   seams.Tables = &fExecutor->OpenedTables();
@@ -159,8 +232,8 @@ TIvraZynExecutor::TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynCli
       parts->Clock.Statistics().RecordRefreshPacket(AllDataGot, LargestTable);
     };
     parts->Packets = std::make_unique<TRefreshPacketHandler>(std::move(handler));
-    parts->RefreshHooks = TZynClientServices{};
-    BindRefreshPackets(parts->RefreshHooks, *parts->Packets, *fScheduler);
+    parts->GroupRefresh = std::make_unique<TClientRefreshLink>(*parts->Packets, *fScheduler);
+    parts->ExecutorLink.SetExecutor(fExecutor.get());
     parts->Group = this;
   }
 }
@@ -170,7 +243,8 @@ TIvraZynExecutor::~TIvraZynExecutor() {
     TIvraClientParts* parts = PartsOf(client);
     if (!parts || parts->Group != this) continue;
     parts->Group = nullptr;
-    parts->RefreshHooks = TZynClientServices{};
+    parts->ExecutorLink.SetExecutor(nullptr);
+    parts->GroupRefresh.reset();
     parts->Packets.reset();
   }
 }
@@ -181,44 +255,6 @@ TIvraClientParts* TIvraZynExecutor::PartsOf(const TZynClient* Client) const {
 
 TIvraClientParts* TIvraZynExecutor::PrincipalParts() const { return PartsOf(fClients.front()); }
 
-TZynExecutorServices TIvraZynExecutor::Services(TIvraSessionCoordinator& Coordinator, TZynClient* Master) {
-  TZynExecutorServices s;
-  s.Market = [this](TZynClient& C) -> marketdata::TZarelIface* {
-    TIvraClientParts* parts = PartsOf(&C);
-    return parts ? parts->Store.Iface() : nullptr;
-  };
-  s.HandleLoadedTable = [this](TZynClient& C, TZarelLoadTableJob& Job) {
-    if (TIvraClientParts* parts = PartsOf(&C)) parts->Store.HandleLoadedTable(C, Job);
-  };
-  s.OfflineMode = [this](TZynClient& C) {
-    TIvraClientParts* parts = PartsOf(&C);
-    return parts && parts->Cache.OfflineMode();
-  };
-  s.LoadCachedTable = [this](TZynClient& C, marketdata::TZarelMessage* Table) {
-    TIvraClientParts* parts = PartsOf(&C);
-    return parts && Table && Table->VyxTable() &&
-           parts->Cache.LoadCachedTable(parts->Store.Iface(), Table, Table->VyxTable());
-  };
-  s.SystemDateTime = [this, Master]() -> rtl::TDateTime {
-    TIvraClientParts* parts = Master ? PartsOf(Master) : PrincipalParts();
-    return parts ? parts->Clock.SystemDateTime().SystemDateTime() : 0;
-  };
-  s.RegisterConnectParam = [](const QString& Name, const QString& Value) {
-    if (TIvraManager* manager = TIvraManager::Instance()) manager->RegisterConnectParam(Name, Value, true);
-  };
-  s.GroupClients = [&Coordinator] { return Coordinator.Clients(); };
-  s.EmergentRefreshWanted = [this](TZynClient& C, TZarelExecuteJob& Job) {
-    return fScheduler && fScheduler->EmergentRefreshWanted(C, Job, C.RefreshInterval());
-  };
-  s.MasterSecurityAttributes = [this, Master]() -> marketdata::TSecurityAttributeList* {
-    TIvraClientParts* parts = PartsOf(Master);
-    return parts && parts->Group ? parts->Group->Executor().SecurityAttributes() : nullptr;
-  };
-  s.SetCacheBoardFilter = [this](TZynClient& C, const QStringList& ExcludedBoards) {
-    if (TIvraClientParts* parts = PartsOf(&C)) parts->Cache.CacheFilter().SetExcludedBoards(ExcludedBoards);
-  };
-  return s;
-}
 
 int64_t TIvraZynExecutor::LoadTable(const QString& TableName, const table::TVyxParams* Params, bool Complete,
                                     marketdata::TZarelJobDoneEvent OnDone, marketdata::TTableLoadType LoadType,

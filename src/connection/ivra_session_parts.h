@@ -3,9 +3,10 @@
 // logon and table cache (TIvraClientParts); per group of sessions the
 // executor with its refresh scheduler, offered to the facade as an
 // IIvraExecutor (TIvraZynExecutor). TIvraClientFactory is their only maker.
-// A client's services are copied when it is made, but the executor of its
-// group is made after it: the client's executor and refresh hooks therefore
-// reach the group through its parts, and do nothing while there is none.
+// A client is composed with its parts as neighbours, but the executor of its
+// group is made after it: the client's executor and refresh neighbours
+// therefore reach the group through links the group sets, and do nothing
+// while there is none (a client before its group, or after it).
 // User-interface thread only.
 #pragma once
 
@@ -30,9 +31,20 @@ class TIvraZynExecutor;
 // One client's companions. The group is set while the executor of the
 // client's group exists.
 struct TIvraClientParts {
-  TIvraClientParts(TStatusIndicator* Indicator, int32_t SystemIndex, const QString& EngineID);
+  TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID);
+  ~TIvraClientParts();
   TIvraClientParts(const TIvraClientParts&) = delete;
   TIvraClientParts& operator=(const TIvraClientParts&) = delete;
+
+private:
+  // The store's neighbours over these parts; made first, as the store borrows them.
+  class LogonLinks;
+  std::unique_ptr<LogonLinks> fLogonLinks;
+
+public:
+
+  // The client's neighbours over these parts, with the program's host and prompts.
+  TZynClientNeighbours Neighbours(IClientHost& Host, IConnectionPrompts& Prompts);
 
   TZynClient* Client = nullptr;
   TZynClientClock Clock;
@@ -40,13 +52,40 @@ struct TIvraClientParts {
   TZynTableCache Cache;
   // Made with the group's executor: it decodes into the group's opened tables.
   std::unique_ptr<TRefreshPacketHandler> Packets;
-  // The four refresh hooks over Packets and the group's scheduler.
-  TZynClientServices RefreshHooks;
+  // The client's refresh over Packets and the group's scheduler, made with them.
+  std::unique_ptr<TClientRefreshLink> GroupRefresh;
+  // The group's executor while there is one.
+  TClientExecutorLink ExecutorLink;
   TIvraZynExecutor* Group = nullptr;
 
 private:
-  // The store's neighbours: this client's clock and cache, its group's executor.
-  TLogonStoreServices LogonServices();
+  // Forwards to GroupRefresh while there is one.
+  class RefreshRelay : public IClientRefresh {
+  public:
+    explicit RefreshRelay(TIvraClientParts& Parts) : fParts(Parts) {}
+    void ApplyPendingPackets(TZynClient& Client) override;
+    void FreePendingPackets(TZynClient& Client) override;
+    void QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+    void QueueRefresh(TZynClient& Client, bool Emergent) override;
+    void ResetSession(TZynClient& Client) override;
+
+  private:
+    TIvraClientParts& fParts;
+  };
+  // The cached handles go to the group's opened tables.
+  class CacheLink : public TClientCacheLink {
+  public:
+    explicit CacheLink(TIvraClientParts& Parts) : TClientCacheLink(Parts.Cache), fParts(Parts) {}
+
+  protected:
+    void LoadTableList(TZynClient& Client) override;
+
+  private:
+    TIvraClientParts& fParts;
+  };
+
+  RefreshRelay fRefresh{*this};
+  CacheLink fCacheLink{*this};
 };
 
 // The executor of a group of sessions (a principal, its secondary sessions,
@@ -84,22 +123,21 @@ public:
 
 private:
   class DoneRelay;
+  class SessionLink;
+  class GroupLink;
 
-  TZynExecutorServices Services(TIvraSessionCoordinator& Coordinator, TZynClient* Master);
   TIvraClientParts* PrincipalParts() const;
 
   TPartsOf fPartsOf;
   std::vector<TZynClient*> fClients;
+  // The executor's neighbours: each client's parts, and the group.
+  std::unique_ptr<SessionLink> fSessionLink;
+  std::unique_ptr<GroupLink> fGroupLink;
   std::unique_ptr<TZynExecutor> fExecutor;
   std::unique_ptr<TRefreshScheduler> fScheduler;
   // The completions of loads asked for through the facade, which speaks
   // plain callbacks while the jobs take delegates; kept until the executor goes.
   std::vector<std::unique_ptr<DoneRelay>> fRelays;
 };
-
-// Fills a client's services with its parts: clock and statistics, store
-// after logon, table cache, and the executor and refresh hooks that reach
-// the client's group once it exists.
-void BindClientParts(TZynClientServices& Services, TIvraClientParts& Parts);
 
 }  // namespace connection

@@ -1,6 +1,6 @@
 #include "connection/logon_store.h"
 
-#include "connection/status_indicator.h"
+#include "connection/status_line.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
 #include "foundation/access_manager.h"
@@ -84,7 +84,7 @@ private:
   TZynClient& fClient;
 };
 
-TLogonStore::TLogonStore(TLogonStoreServices aServices) : fServices(std::move(aServices)), fHost(new Host) {}
+TLogonStore::TLogonStore(const TLogonStoreNeighbours& aNeighbours) : fNeighbours(aNeighbours), fHost(new Host) {}
 
 TLogonStore::~TLogonStore() { FreeIface(); }
 
@@ -96,8 +96,7 @@ void TLogonStore::FreeIface() {
 }
 
 bool TLogonStore::MultiMarket() const {
-  if (fServices.MultiMarketEdition) return fServices.MultiMarketEdition();
-  return marketdata::SupportedMarketCount() > 1;
+  return fNeighbours.Program.MultiMarketEdition();
 }
 
 void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
@@ -109,12 +108,7 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
     return;
   }
   if (Client.OnStoreReset) Client.OnStoreReset(&Client, Client.Store());
-  const auto status = [&](const QString& Text) {
-    if (fServices.StatusText)
-      fServices.StatusText(Text);
-    else if (Client.Indicator())
-      Client.Indicator()->SetStatusText(Text);
-  };
+  const auto status = [&](const QString& Text) { fNeighbours.Program.StatusText(Client, Text); };
   status(ZynConst(QStringLiteral("CreatingStore")));
   rtl::ScopeGuard statusEnd([&] { status(QString()); });
   // The previous description is bound to the store's tables (its accessors
@@ -151,34 +145,31 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
     fIface->PopulateEnums(Client.Store());
     if (Client.IsMainStore()) {
       FillUserTypes(Client);
-      if (fServices.SwitchSettingsUser)
-        fServices.SwitchSettingsUser(Client.UserId());
-      else if (foundation::OnGetSettings)
-        foundation::SettingsManager()->SetUserID(Client.UserId());
-      if (!MultiMarket() && fServices.RemoveMarketNameTitle) fServices.RemoveMarketNameTitle();
+      fNeighbours.Program.SwitchSettingsUser(Client.UserId());
+      if (!MultiMarket()) fNeighbours.Program.RemoveMarketNameTitle();
     }
   }
-  if (fServices.ProfileRefreshInterval) Client.SetRefreshInterval(fServices.ProfileRefreshInterval());
-  if (fServices.SetCheckGWSlowdown && fServices.ProfileCheckGWSlowdown)
-    fServices.SetCheckGWSlowdown(fServices.ProfileCheckGWSlowdown());
+  if (const std::optional<double> interval = fNeighbours.Program.ProfileRefreshInterval())
+    Client.SetRefreshInterval(*interval);
+  if (const std::optional<bool> check = fNeighbours.Program.ProfileCheckGWSlowdown())
+    fNeighbours.Clock.SetCheckGWSlowdown(*check);
   // The client takes the library version text itself when the connect completes.
 }
 
 bool TLogonStore::LoadStructure(TZynClient& Client, TZarelConnectJob& Job) {
   FreeIface();
-  const QStringList sessionIds = Client.IsPrincipal() && fServices.SessionIDs ? fServices.SessionIDs()
-                                                                               : QStringList{Client.ID()};
+  const QStringList sessionIds =
+      Client.IsPrincipal() ? fNeighbours.Group.SessionIDs(Client) : QStringList{Client.ID()};
   auto iface = std::make_unique<TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(fHost.get()),
-                                             fServices.ValueSets ? fServices.ValueSets() : nullptr,
-                                             fServices.SecProps ? fServices.SecProps() : nullptr, sessionIds);
+                                             fNeighbours.Program.ValueSets(), fNeighbours.Group.SecProps(),
+                                             sessionIds);
   fHost->Iface = iface.get();
   rtl::ScopeGuard forget([this] { fHost->Iface = nullptr; });
   TZynClient* client = &Client;
   iface->SetOnFillTransaction([this, client](TZarelIface*) {
-    if (client->IsPrincipal() && client->IsMainStore() && fServices.LoadCachedTransactions)
-      fServices.LoadCachedTransactions(*client);
+    if (client->IsPrincipal() && client->IsMainStore()) fNeighbours.Cache.LoadCachedTransactions(*client);
   });
-  if (fServices.TableOverflow) iface->SetOnTableOverflow(fServices.TableOverflow);
+  iface->SetOnTableOverflow([this](TZarelMessage* Table) { fNeighbours.Program.TableOverflow(Table); });
 
   const TZynMsg* data = Job.ZarelData();
   if (!data) throw marketdata::EZynError(QStringLiteral("No interface description"), QStringLiteral("ZynStructure"));
@@ -191,11 +182,11 @@ bool TLogonStore::LoadStructure(TZynClient& Client, TZarelConnectJob& Job) {
   forget.Cancel();
   fIface = std::move(iface);
 
-  if (fServices.TakeCacheMetadata) fServices.TakeCacheMetadata(Client, Job);
+  fNeighbours.Cache.TakeCacheMetadata(Client, Job);
 
   const TVyxMarketTypes markets =
       MarketsOfSystem(Client.SystemID(), fIface->Tables()->FindMessage(QStringLiteral("FOSECTYPES")) != nullptr);
-  const TVyxMarketTypes supported = fServices.SupportedMarkets ? fServices.SupportedMarkets() : GetSupportedMarketTypes();
+  const TVyxMarketTypes supported = fNeighbours.Program.SupportedMarkets();
   if ((markets.Bits() & supported.Bits()) == 0) {
     Job.Failed(kZynTestToProduction, ZynConst(QStringLiteral("BadMarketTypeM")),
                rtl::Format(ZynConst(QStringLiteral("BadMarketTypeT")), MarketNames(supported),
@@ -214,14 +205,12 @@ void TLogonStore::Bind(TZynClient& Client, TZarelConnectJob& Job) {
       foundation::AccessManager().SetupUserRole(uint32_t(Job.fUserType), uint32_t(Job.fFirmType), Job.fUserRole);
     fIface->CreateVyxStore(Client.Store(), Client.Store(), MultiMarket());
   } else {
-    TZarelIface* principal = fServices.PrincipalIface ? fServices.PrincipalIface() : nullptr;
+    TZarelIface* principal = fNeighbours.Group.PrincipalIface();
     fIface->BindToVyxStore(Client.Store(), Client.MainStore(), principal, Client.SystemIndex());
   }
-  if (fServices.WatchGatewaySlowdown) {
-    const marketdata::TSysTimeTable* sysTime = fIface->SysTimeTable();
-    fServices.WatchGatewaySlowdown(sysTime && sysTime->Exists() && sysTime->cGWTime != nullptr);
-  }
-  if (fServices.ShareIface) fServices.ShareIface(Client, fIface.get());
+  const marketdata::TSysTimeTable* sysTimeTable = fIface->SysTimeTable();
+  fNeighbours.Clock.WatchGatewaySlowdown(sysTimeTable && sysTimeTable->Exists() && sysTimeTable->cGWTime != nullptr);
+  fNeighbours.Clock.ShareIface(Client, fIface.get());
   SetupHeartbeatAndUsers(Client);
   // Every SYSTIME row reaches the clock, and through it the language.
   if (TZarelMessage* sysTime = fIface->Tables()->FindByType(marketdata::mttSysTime, Client.SystemIndex())) {
@@ -234,7 +223,7 @@ void TLogonStore::Bind(TZynClient& Client, TZarelConnectJob& Job) {
         false));
     sysTime->AppendObserver(fSysTimeObserver);
   }
-  if (fServices.OfflineMode && fServices.OfflineMode()) fIface->MakeAllStorable();
+  if (fNeighbours.Cache.OfflineMode()) fIface->MakeAllStorable();
 }
 
 void TLogonStore::SetupHeartbeatAndUsers(TZynClient& Client) {
@@ -277,7 +266,7 @@ void TLogonStore::FillUserTypes(TZynClient& Client) {
 void TLogonStore::HandleLoadedTable(TZynClient& Client, TZarelLoadTableJob& Job) {
   TZarelMessage* message = Job.ZarelMsg();
   if (!message || !Job.Success()) return;
-  if (fServices.LoadedTableBookkeeping) fServices.LoadedTableBookkeeping(Client, Job);
+  fNeighbours.Group.LoadedTableBookkeeping(Client, Job);
   if (const TZynMsg* data = Job.ZarelData()) {
     TZynThread* thread = Client.Thread();
     if (thread) thread->NotifyParsingData(true);
@@ -313,13 +302,12 @@ void TLogonStore::HandleCachedTable(TZynClient& Client, TZarelMessage* Message) 
       if (fIface && fIface->UsersTable() && fIface->UsersTable()->Exists()) UserTypeKnown(Client, *fIface->UsersTable());
       break;
     case marketdata::mttValidation:
-      if (fServices.UpdateValidationFlags) fServices.UpdateValidationFlags(Message);
+      fNeighbours.Program.UpdateValidationFlags(Message);
       break;
     default:
       break;
   }
-  if (Message->Storable() == marketdata::sttSession && fServices.MarkRefreshPending)
-    fServices.MarkRefreshPending(Client);
+  if (Message->Storable() == marketdata::sttSession) fNeighbours.Group.MarkRefreshPending(Client);
 }
 
 void TLogonStore::UserTypeKnown(TZynClient& Client, marketdata::TUsersTable& Users) {
@@ -358,11 +346,7 @@ void TLogonStore::SetSessionUID(TZynClient& Client, const QString& Value) {
 }
 
 char16_t TLogonStore::DesiredHBLanguage() const {
-  if (fServices.DesiredHBLanguage) return fServices.DesiredHBLanguage();
-  foundation::TZarelTranslator& translator = foundation::Translator();
-  const QString text =
-      translator.Translate(QStringLiteral("ZynConsts"), QStringLiteral("HBLanguage"), translator.Language().left(1));
-  return text.isEmpty() ? char16_t(0) : text.at(0).unicode();
+  return fNeighbours.Program.DesiredHBLanguage();
 }
 
 void TLogonStore::ChangeLanguage(TZynClient& Client, char16_t Letter) {
@@ -370,27 +354,49 @@ void TLogonStore::ChangeLanguage(TZynClient& Client, char16_t Letter) {
   TZarelMessage* transaction = fIface ? fIface->Transactions()->FindMessage(QStringLiteral("CHANGE_LANGUAGE")) : nullptr;
   if (!transaction) return;
   const QStringList params{QStringLiteral("LANGUAGEID=") + QChar(Letter)};
-  if (fServices.ExecuteTransaction) {
-    fServices.ExecuteTransaction(Client, transaction, params);
-    return;
-  }
-  table::TVyxParams values;
-  values.Add(QStringLiteral("LANGUAGEID"), QString(QChar(Letter)));
-  auto job = std::make_unique<TZarelExecuteJob>(transaction, transaction->ConstructParamString(&values, false),
-                                                0, &values, TZarelJobFlags{});
-  Client.JobQueue().Add(std::move(job), jamDefault);
+  fNeighbours.Group.ExecuteTransaction(Client, transaction, params);
 }
 
 void TLogonStore::SysTimeRow(TZynClient& Client, table::TVyxRecord* Row) {
   const int seconds = int(Client.RefreshInterval());
-  const bool hasTime = fServices.UpdateClockFromRow ? fServices.UpdateClockFromRow(Client, Row, seconds) : false;
+  const bool hasTime = fNeighbours.Clock.UpdateClockFromRow(Client, Row, seconds);
   if (!hasTime) return;
   const char16_t desired = DesiredHBLanguage();
   if (desired != Client.HBLanguage()) ChangeLanguage(Client, desired);
 }
 
-void BindLogonStore(TZynClientServices& Services, TLogonStore& Store) {
-  Services.CreateVyxStore = [&Store](TZynClient& Client, TZarelConnectJob& Job) { Store.CreateVyxStore(Client, Job); };
+// ---------------------------------------------------------------- null bases
+
+QStringList TNullLogonGroup::SessionIDs(TZynClient& Client) { return {Client.ID()}; }
+
+void TNullLogonGroup::ExecuteTransaction(TZynClient& Client, TZarelMessage* Transaction, const QStringList& Params) {
+  table::TVyxParams values;
+  for (const QString& line : Params) {
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq > 0) values.Add(line.left(eq), line.mid(eq + 1));
+  }
+  auto job = std::make_unique<TZarelExecuteJob>(Transaction, Transaction->ConstructParamString(&values, false), 0,
+                                                &values, TZarelJobFlags{});
+  Client.JobQueue().Add(std::move(job), jamDefault);
+}
+
+void TNullLogonProgram::StatusText(TZynClient& Client, const QString& Text) {
+  if (Client.Indicator()) Client.Indicator()->SetStatusText(Text);
+}
+
+bool TNullLogonProgram::MultiMarketEdition() { return marketdata::SupportedMarketCount() > 1; }
+
+void TNullLogonProgram::SwitchSettingsUser(const QString& UserID) {
+  if (foundation::OnGetSettings) foundation::SettingsManager()->SetUserID(UserID);
+}
+
+TVyxMarketTypes TNullLogonProgram::SupportedMarkets() { return GetSupportedMarketTypes(); }
+
+char16_t TNullLogonProgram::DesiredHBLanguage() {
+  foundation::TZarelTranslator& translator = foundation::Translator();
+  const QString text =
+      translator.Translate(QStringLiteral("ZynConsts"), QStringLiteral("HBLanguage"), translator.Language().left(1));
+  return text.isEmpty() ? char16_t(0) : text.at(0).unicode();
 }
 
 }  // namespace connection

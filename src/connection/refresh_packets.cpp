@@ -253,18 +253,21 @@ marketdata::TZarelMessage* TRefreshPacketHandler::BindMessage(marketdata::TZarel
 
 // ---- the client's hooks -----------------------------------------------------
 
-void BindRefreshPackets(TZynClientServices& Services, TRefreshPacketHandler& Packets, TRefreshScheduler& Scheduler) {
-  Services.ApplyPendingPackets = [&Packets](TZynClient& Client) { Packets.ApplyRefreshPackets(Client); };
-  Services.FreePendingPackets = [&Packets](TZynClient&) { Packets.FreePackets(); };
-  Services.QueueRefreshPacket = [&Packets](TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
-    if (Job) Packets.QueueRefreshPacket(Client, *Job);
-  };
-  Services.QueueRefresh = [&Scheduler](TZynClient& Client, bool Emergent) {
-    if (Emergent)
-      Scheduler.Refresh(Client, true);
-    else
-      Scheduler.RefreshIfDue(Client, Client.RefreshInterval());
-  };
+void TClientRefreshLink::ApplyPendingPackets(TZynClient& Client) { fPackets.ApplyRefreshPackets(Client); }
+
+void TClientRefreshLink::FreePendingPackets(TZynClient&) { fPackets.FreePackets(); }
+
+void TClientRefreshLink::QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (Job) fPackets.QueueRefreshPacket(Client, *Job);
 }
+
+void TClientRefreshLink::QueueRefresh(TZynClient& Client, bool Emergent) {
+  if (Emergent)
+    fScheduler.Refresh(Client, true);
+  else
+    fScheduler.RefreshIfDue(Client, Client.RefreshInterval());
+}
+
+void TClientRefreshLink::ResetSession(TZynClient& Client) { fScheduler.ResetSession(Client); }
 
 }  // namespace connection

@@ -1,8 +1,8 @@
 // Refresh of opened tables: when a session's refresh job is built and which
 // tables it names (TRefreshScheduler, the executor's side), and how the
 // packets that come back are queued, cut into per-table blocks and decoded
-// (TRefreshPacketHandler, the client's side). BindRefreshPackets gives a
-// client's services the four refresh hooks.
+// (TRefreshPacketHandler, the client's side). TClientRefreshLink is a
+// client's refresh neighbour over the two.
 // Threading: everything here is for the user-interface thread; the worker
 // only fills the jobs' buffers.
 // A packet that fails to decode raises out of ApplyRefreshPackets after its
@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection/client_neighbours.h"
 #include "connection/zarel_jobs.h"
 
 namespace marketdata {
@@ -32,7 +33,6 @@ class TVyxTable;
 namespace connection {
 
 class TZynClient;
-struct TZynClientServices;
 
 // Undecoded data above this many bytes is applied at once.
 inline constexpr uint64_t kApplyPacketsAbove = 1048576;
@@ -187,9 +187,23 @@ private:
   std::unique_ptr<TRefreshPacketList> fRefreshPacketList;
 };
 
-// Assigns the client's refresh hooks: applying and freeing the pending
-// packets, taking a refresh job's packet, and the regular (by the client's
-// RefreshInterval) and emergent refresh. Both objects must outlive the client.
-void BindRefreshPackets(TZynClientServices& Services, TRefreshPacketHandler& Packets, TRefreshScheduler& Scheduler);
+// A client's refresh neighbour over its packet handler and its group's
+// scheduler: applying and freeing the pending packets, taking a refresh
+// job's packet, the regular (by the client's RefreshInterval) and emergent
+// refresh, the scheduler's reset at a session end. Both must outlive it.
+class TClientRefreshLink : public IClientRefresh {
+public:
+  TClientRefreshLink(TRefreshPacketHandler& Packets, TRefreshScheduler& Scheduler)
+      : fPackets(Packets), fScheduler(Scheduler) {}
+  void ApplyPendingPackets(TZynClient& Client) override;
+  void FreePendingPackets(TZynClient& Client) override;
+  void QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void QueueRefresh(TZynClient& Client, bool Emergent) override;
+  void ResetSession(TZynClient& Client) override;
+
+private:
+  TRefreshPacketHandler& fPackets;
+  TRefreshScheduler& fScheduler;
+};
 
 }  // namespace connection

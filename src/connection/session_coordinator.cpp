@@ -1,9 +1,7 @@
 #include "connection/session_coordinator.h"
 
+#include "connection/session_prompts.h"
 #include "connection/zyn_client.h"
-#include "forms/base_form.h"
-#include "forms/dialog_parameters.h"
-#include "forms/task_dialog.h"
 #include "marketdata/message.h"
 #include "rtl/format.h"
 
@@ -69,8 +67,7 @@ void ShowJobError(QWidget* Owner, TZarelJob& Job, const QString& Caption) {
         Job.SetResult(Job.Success(), code, Job.ErrorClass(), message.left(lineBreak), Job.ErrorSource());
       }
     }
-    forms::TaskMessageDlgFor(Owner, caption, Job.Success() ? forms::mtInformation : forms::mtError,
-                             {forms::mrClose}, 0, forms::mrClose, nullptr, Job.ErrorMsg());
+    ConnectionPrompts().JobAnswered(Owner, caption, Job.Success(), Job.ErrorMsg());
     return;
   }
   if (code == kZynJobCancelled && Job.Silent()) return;
@@ -79,9 +76,7 @@ void ShowJobError(QWidget* Owner, TZarelJob& Job, const QString& Caption) {
     text = Caption;
   else
     text = Caption.isEmpty() ? Job.ErrorMsg() : Caption + QStringLiteral("\n\n") + Job.ErrorMsg();
-  forms::ExecuteTaskDialog(Owner, Job.ErrorClass(), text, {forms::mrClose}, QStringList(), nullptr,
-                           std::make_unique<forms::TdpMemo>(Job.ErrorDetails(), false), QString(), QString(),
-                           forms::mtError, nullptr, 0, forms::mrClose, nullptr);
+  ConnectionPrompts().JobFailed(Owner, Job.ErrorClass(), text, Job.ErrorDetails());
 }
 
 }  // namespace connection

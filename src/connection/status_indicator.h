@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection/status_line.h"
 #include "table/error.h"
 
 class QLabel;
@@ -37,7 +38,7 @@ struct TProgressInfo {
   float Position = 0;
 };
 
-class TStatusIndicator : public table::IProgressIndicator {
+class TStatusIndicator : public IStatusLine {
 public:
   // Milliseconds of a monotonic clock; the default counts from the program's start.
   using TTickCount = std::function<uint32_t()>;
@@ -54,7 +55,7 @@ public:
 
   QString StatusText() const;
   // An empty text shows the idle text.
-  void SetStatusText(const QString& Value);
+  void SetStatusText(const QString& Value) override;
 
   uint32_t UpdateRate() const { return fUpdateRate; }
   void SetUpdateRate(uint32_t Value) { fUpdateRate = Value; }

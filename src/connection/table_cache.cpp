@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "connection/status_indicator.h"
+#include "connection/status_line.h"
 #include "connection/zarel_jobs.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
@@ -77,14 +77,14 @@ bool IsUniqueSecurities(marketdata::TZarelIface* Market, TZarelMessage* Descript
 
 // Stops the indicator's operation when the scope ends.
 struct IndicatorItem {
-  IndicatorItem(TStatusIndicator* Indicator, const QString& Key, const QString& Caption, int Count)
+  IndicatorItem(IStatusLine* Indicator, const QString& Key, const QString& Caption, int Count)
       : fIndicator(Indicator) {
     if (fIndicator) fIndicator->Start(rtl::Format(ZynConst(Key), Caption), Count, table::icsPercent);
   }
   ~IndicatorItem() {
     if (fIndicator) fIndicator->Stop();
   }
-  TStatusIndicator* fIndicator;
+  IStatusLine* fIndicator;
 };
 
 }  // namespace
@@ -132,7 +132,7 @@ void TZynCacheFilter::FilterRecord(table::TVyxTable* Sender, const table::TVyxRe
 
 // ---- the cache ----
 
-TZynTableCache::TZynTableCache(TStatusIndicator* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
+TZynTableCache::TZynTableCache(IStatusLine* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
                                TZynCacheServices aServices)
     : fIndicator(aIndicator), fSystemIndex(aSystemIndex), fEngineID(aEngineID), fServices(std::move(aServices)) {
   if (!fServices.VyxCacheFolder)
@@ -509,51 +509,46 @@ bool TZynTableCache::LoadTableFromCache(marketdata::TZarelIface* Market, TZarelM
 
 // ---- the client's hooks ----
 
-void BindTableCache(TZynClientServices& Services, TZynTableCache& Cache, TZynCacheSession Session) {
-  TZynTableCache* cache = &Cache;
-  Services.HasTableCache = [] { return true; };
-  Services.OfflineMode = [cache] { return cache->OfflineMode(); };
-  Services.PrepareSession = [cache](TZynClient&, const QStringList& Params, bool UseCachedData, int32_t& SessionId,
-                                    QByteArray& Snapshot, QString& Reason) {
-    const TZynSnapshot& snapshot = cache->PrepareSession(Params, UseCachedData);
-    SessionId = snapshot.fSessionID;
-    Snapshot = snapshot.fSnapshot;
-    Reason = snapshot.fReason;
-  };
-  Services.SnapshotRestored = [cache, Session](TZynClient& Client, TZarelConnectJob& Job) {
-    // The store was built before this: the metadata may take the description
-    // now, unless the store's creation took it already.
-    if (Job.ZarelData()) cache->SetMetadata(Job);
-    if (Job.fSnapshotRestored == srrSuccess && Client.ConnectCount() == 1) {
-      if (!Session.LoadTableList) return;
-      try {
-        Session.LoadTableList(Client);
-      } catch (const EZynError& e) {
-        // Handles of another session or user: the session starts afresh.
-        if (!Job.fReason.isEmpty()) Job.fReason += u'\n';
-        Job.fReason += e.Message();
-        cache->DeleteSnapshotFiles(cache->VyxCacheFolder());
-      }
-    } else if (Job.fSnapshotRestored == srrFailed && Job.ErrorCode() != -2 && Job.ErrorCode() != -19) {
-      cache->DeleteSnapshotFiles(cache->VyxCacheFolder());
-    } else if (Job.fSnapshotRestored == srrNone && !Job.Snapshot().isEmpty()) {
-      // The cached snapshot belongs to a session that is gone.
-      cache->DeleteSnapshotFiles(cache->VyxCacheFolder());
+void TClientCacheLink::PrepareSession(TZynClient&, const QStringList& Params, bool UseCachedData,
+                                      int32_t& SessionId, QByteArray& Snapshot, QString& Reason) {
+  const TZynSnapshot& snapshot = fCache.PrepareSession(Params, UseCachedData);
+  SessionId = snapshot.fSessionID;
+  Snapshot = snapshot.fSnapshot;
+  Reason = snapshot.fReason;
+}
+
+void TClientCacheLink::SnapshotRestored(TZynClient& Client, TZarelConnectJob& Job) {
+  // The store was built before this: the metadata may take the description
+  // now, unless the store's creation took it already.
+  if (Job.ZarelData()) fCache.SetMetadata(Job);
+  if (Job.fSnapshotRestored == srrSuccess && Client.ConnectCount() == 1) {
+    try {
+      LoadTableList(Client);
+    } catch (const EZynError& e) {
+      // Handles of another session or user: the session starts afresh.
+      if (!Job.fReason.isEmpty()) Job.fReason += u'\n';
+      Job.fReason += e.Message();
+      fCache.DeleteSnapshotFiles(fCache.VyxCacheFolder());
     }
-  };
-  Services.SaveSession = [cache, Session](TZynClient& Client, bool Snapshot) {
-    if (Client.Thread()) cache->SetSnapshot(Client.Thread()->LastSnapshot());
-    if (Client.IsPrincipal()) {
-      if (Session.SaveStore) {
-        Session.SaveStore(Client);
-      } else {
-        const QString folder = cache->VyxCacheFolder();
-        cache->SaveStore(std::vector<TZynStoreTable>{}, folder, folder, cache->GlobalCacheFolder(), false);
-      }
-    } else if (Snapshot || cache->CachingOn()) {
-      cache->SaveSnapshotOnly(Snapshot);
-    }
-  };
+  } else if (Job.fSnapshotRestored == srrFailed && Job.ErrorCode() != -2 && Job.ErrorCode() != -19) {
+    fCache.DeleteSnapshotFiles(fCache.VyxCacheFolder());
+  } else if (Job.fSnapshotRestored == srrNone && !Job.Snapshot().isEmpty()) {
+    // The cached snapshot belongs to a session that is gone.
+    fCache.DeleteSnapshotFiles(fCache.VyxCacheFolder());
+  }
+}
+
+void TClientCacheLink::SaveSession(TZynClient& Client, bool Snapshot) {
+  if (Client.Thread()) fCache.SetSnapshot(Client.Thread()->LastSnapshot());
+  if (Client.IsPrincipal())
+    SaveStore(Client);
+  else if (Snapshot || fCache.CachingOn())
+    fCache.SaveSnapshotOnly(Snapshot);
+}
+
+void TClientCacheLink::SaveStore(TZynClient&) {
+  const QString folder = fCache.VyxCacheFolder();
+  fCache.SaveStore(std::vector<TZynStoreTable>{}, folder, folder, fCache.GlobalCacheFolder(), false);
 }
 
 }  // namespace connection

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection/client_neighbours.h"
 #include "connection/table_cache_files.h"
 #include "marketdata/message.h"
 
@@ -38,9 +39,8 @@ class TZarelMessage;
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZarelConnectJob;
-struct TZynClientServices;
 class TZynClient;
 
 // The session's snapshot as the library gave it, with why cached data was
@@ -112,7 +112,7 @@ class TZynTableCache {
 public:
   using TTableLoadedEvent = std::function<void(TZynTableCache* Sender, marketdata::TZarelMessage* Table)>;
 
-  TZynTableCache(TStatusIndicator* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
+  TZynTableCache(IStatusLine* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
                  TZynCacheServices aServices = {});
   ~TZynTableCache();
   TZynTableCache(const TZynTableCache&) = delete;
@@ -187,22 +187,35 @@ private:
   std::unique_ptr<TZynSnapshot> fSnapshot;
   TZynMetadata fMetadata;
   TZynCacheFilter fCacheFilter;
-  TStatusIndicator* fIndicator;
+  IStatusLine* fIndicator;
   int32_t fSystemIndex;
   QString fEngineID;
   TZynCacheServices fServices;
   QString fLastRefusal;
 };
 
-// Gives a client its cache: assigns the cache hooks of Services (whether
-// there is a cache, preparing a connect, offline mode, what a restored
-// snapshot means, saving the ended session). SaveStore saves the principal's
-// whole session (the executor's part) and LoadTableList takes the cached
-// handles; either may be unassigned.
-struct TZynCacheSession {
-  std::function<void(TZynClient&)> SaveStore;
-  std::function<void(TZynClient&)> LoadTableList;
+// A client's cache neighbour over its table cache: whether there is a cache,
+// preparing a connect, offline mode, what a restored snapshot means, saving
+// the ended session. The session's tables are the executor's part: a
+// composer with an executor derives and supplies LoadTableList (take the
+// cached handles; none are taken here) and may supply SaveStore (save the
+// principal's whole session; here the cache's own files without tables).
+// The cache must outlive the link.
+class TClientCacheLink : public IClientCache {
+public:
+  explicit TClientCacheLink(TZynTableCache& Cache) : fCache(Cache) {}
+  bool HasTableCache() override { return true; }
+  void PrepareSession(TZynClient& Client, const QStringList& Params, bool UseCachedData, int32_t& SessionId,
+                      QByteArray& Snapshot, QString& Reason) override;
+  void SnapshotRestored(TZynClient& Client, TZarelConnectJob& Job) override;
+  void SaveSession(TZynClient& Client, bool Snapshot) override;
+  bool OfflineMode() override { return fCache.OfflineMode(); }
+
+protected:
+  virtual void LoadTableList(TZynClient&) {}
+  virtual void SaveStore(TZynClient& Client);
+
+  TZynTableCache& fCache;
 };
-void BindTableCache(TZynClientServices& Services, TZynTableCache& Cache, TZynCacheSession Session = {});
 
 }  // namespace connection

@@ -6,10 +6,9 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
+#include "connection/session_prompts.h"
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_runner.h"
-#include "forms/dialog_parameters.h"
-#include "forms/task_dialog.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/string_list_params.h"
 #include "marketdata/iface.h"
@@ -112,18 +111,11 @@ void MarkSelectedBoards(table::TVyxTable* Boards, table::TVyxTable* Markets, con
   }
 }
 
-int ShowFatalReportDialog(const TFatalReport& Report) {
-  QList<int> buttons{kFatalCloseResult};
-  QStringList captions{QString()};
-  if (Report.ShowLogButton) {
-    buttons << kFatalShowLogResult;
-    captions << foundation::ConstText(QStringLiteral("ShowLogButton"));
-  }
-  return forms::TaskDialogEx(QString(), Report.DetailText, buttons, captions, nullptr,
-                             std::make_unique<forms::TdpMemo>(Report.ClassLines, false), Report.MainText,
-                             Report.AdditionalText, forms::mtError, nullptr, Report.HelpCtx, kFatalCloseResult,
-                             nullptr);
+void TNullClientExecutor::Disconnecting(TZynClient& Client) {
+  if (Client.Thread()) Client.Thread()->AllowToDisconnect();
 }
+
+table::TVyxMarketTypes TNullClientHost::SupportedMarkets() { return GetSupportedMarketTypes(); }
 
 QString JobErrorText(const TZarelJob& Job) { return rtl::Format("(%d) %s", Job.ErrorCode(), Job.ErrorMsg()); }
 
@@ -146,8 +138,8 @@ TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, c
 }
 
 TZynClient::TZynClient(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-                       TStatusIndicator* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
-                       TZynClientServices aServices, int32_t aSystemIndex)
+                       IStatusLine* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
+                       const TZynClientNeighbours& aNeighbours, int32_t aSystemIndex)
     : fExecutionStalled(ZynConst("ExecutionStalled")),
       fReconnectInProgress(ZynConst("Reconnecting")),
       fID(aID),
@@ -155,7 +147,7 @@ TZynClient::TZynClient(const QString& aID, const QString& aName, foundation::TWo
       fNameGender(aNameGender),
       fSystemIndex(aSystemIndex),
       fIndicator(aIndicator),
-      fServices(std::move(aServices)),
+      fNeighbours(aNeighbours),
       fSink(new Sink(this)) {
   fRefreshTimer = std::make_unique<foundation::TListenTimer>(Window(), nullptr, kRefreshTimerId);
   fRefreshTimer->SetInterval(kClientTimerInterval);
@@ -197,16 +189,15 @@ void TZynClient::Connect(foundation::TZynSrlDllType aDllKind, const QString& aPr
   fMainStore = aMainStore;
   fDllKind = aDllKind;
   fMarketType = {};
-  if (fServices.FreePendingPackets) fServices.FreePendingPackets(*this);
+  fNeighbours.Refresh.FreePendingPackets(*this);
   fConnectParams = aParams;
   fProfileName = aProfileName;
-  if (fServices.ResetClients) fServices.ResetClients(*this);
-  if (fServices.ClearProblemFlags) fServices.ClearProblemFlags();
+  fNeighbours.Executor.ResetClients(*this);
+  fNeighbours.Clock.ClearProblemFlags();
   int32_t sessionId = 0;
   QByteArray snapshot;
   QString reason;
-  if (fServices.PrepareSession)
-    fServices.PrepareSession(*this, aParams, AUseCachedData || fConnectCount > 0, sessionId, snapshot, reason);
+  fNeighbours.Cache.PrepareSession(*this, aParams, AUseCachedData || fConnectCount > 0, sessionId, snapshot, reason);
   auto job = std::make_unique<TZarelConnectJob>(aParams, sessionId, snapshot, aDllKind, fSystemIndex, IsMainStore());
   job->fReason = reason;
   fConnectAttempted = true;
@@ -221,7 +212,7 @@ void TZynClient::Disconnect(bool ClearPendingJobs) {
 }
 
 bool TZynClient::GoOffline() {
-  const bool offline = fServices.OfflineMode && fServices.OfflineMode();
+  const bool offline = fNeighbours.Cache.OfflineMode();
   if (offline && fConnectAttempted) {
     fConnectAttempted = false;
     fJobQueue->Add(std::make_unique<TZarelJob>(mjtGoOffline, true), jamDefault);
@@ -254,17 +245,17 @@ void TZynClient::Problems(bool GatewaySlowdown, bool Stalled, bool Reconnecting)
     if (Reconnecting) {
       text = fReconnectInProgress;
     } else if (Stalled) {
-      TZarelJob* running = fServices.RunningJob ? fServices.RunningJob() : fThread ? fThread->RunningJob() : nullptr;
+      TZarelJob* running = RunningJob();
       text = running ? running->JobDetails(true) : fExecutionStalled;
     }
   }
-  if (fServices.ShowProblemText) fServices.ShowProblemText(text);
+  fNeighbours.Clock.ShowProblemText(text);
   if (OnProblems) OnProblems(this);
 }
 
 void TZynClient::SynchronizeTime(bool ReportErrors) {
   VYX_ASSERT(IsPrincipal(), "Only the principal session synchronizes the time");
-  marketdata::TZarelIface* market = fServices.Market ? fServices.Market(*this) : nullptr;
+  marketdata::TZarelIface* market = fNeighbours.Store.Market(*this);
   marketdata::TZarelMessage* sysTime =
       market ? market->Tables()->FindByType(marketdata::mttSysTime, fSystemIndex) : nullptr;
   if (!sysTime) {
@@ -272,7 +263,7 @@ void TZynClient::SynchronizeTime(bool ReportErrors) {
       throw marketdata::EZynError(QStringLiteral("SYSTIME table is not found in HB"), QStringLiteral("SynchronizeTime"));
     return;
   }
-  const int64_t ref = fServices.LoadTable ? fServices.LoadTable(*this, sysTime->Name(), marketdata::tltReload) : 0;
+  const int64_t ref = fNeighbours.Executor.LoadTable(*this, sysTime->Name(), marketdata::tltReload);
   if (table::TVyxTable* t = sysTime->VyxTable()) t->DefaultView()->SetInfo(ref);
 }
 
@@ -309,9 +300,8 @@ table::TVyxMarketTypes TZynClient::MarketType() const {
 }
 
 void TZynClient::SetMarketType(table::TVyxMarketTypes Value) {
-  const table::TVyxMarketTypes supported =
-      fServices.SupportedMarkets ? fServices.SupportedMarkets() : GetSupportedMarketTypes();
-  const table::TVyxMarketTypes defaults = fServices.DefaultMarkets ? fServices.DefaultMarkets() : supported;
+  const table::TVyxMarketTypes supported = fNeighbours.Host.SupportedMarkets();
+  const table::TVyxMarketTypes defaults = fNeighbours.Host.DefaultMarkets();
   VYX_ASSERT(!supported.IsEmpty() && !defaults.IsEmpty(), "Market sets are not set");
   if (Value == fMarketType) return;
   table::TVyxMarketTypes added = Value;
@@ -319,8 +309,8 @@ void TZynClient::SetMarketType(table::TVyxMarketTypes Value) {
   if (!fMarketType.IsEmpty() && !Value.IsEmpty() && !added.IsEmpty())
     throw marketdata::EZynError(QStringLiteral("Cannot expand MarketType"), QStringLiteral("SetMarketType"));
   fMarketType = Value;
-  if (IsPrincipal() && IsMainStore() && fServices.SetAccessMarkets)
-    fServices.SetAccessMarkets(table::TVyxMarketTypes::FromBits(Value.Bits() & defaults.Bits()));
+  if (IsPrincipal() && IsMainStore())
+    fNeighbours.Host.SetAccessMarkets(table::TVyxMarketTypes::FromBits(Value.Bits() & defaults.Bits()));
 }
 
 void TZynClient::SetRefreshInterval(double Value) {
@@ -366,17 +356,14 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
       if (Message.WParam == 1) delete reinterpret_cast<rtl::XmlDocument*>(Message.LParam);
       break;
     case kZynMsgTimeSyncFailed:
-      if (fServices.TimeSyncFailed) fServices.TimeSyncFailed(*this, Message.WParam);
+      fNeighbours.Clock.TimeSyncFailed(*this, Message.WParam);
       break;
     case kZynMsgConnected:
       Established();
       break;
     case kZynMsgDisconnecting:
       fConnectAttempted = false;
-      if (fServices.Disconnecting)
-        fServices.Disconnecting(*this);
-      else if (fThread)
-        fThread->AllowToDisconnect();
+      fNeighbours.Executor.Disconnecting(*this);
       break;
     case kZynMsgJobCancelled: {
       std::unique_ptr<TZarelJob> job(reinterpret_cast<TZarelJob*>(Message.LParam));
@@ -399,15 +386,16 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
 }
 
 void TZynClient::TimerTick(uint64_t TimerId) {
-  const uint32_t now = fServices.TickCount ? fServices.TickCount() : fThread ? fThread->TickCount() : 0;
-  const uint32_t start = fServices.JobStartTime ? fServices.JobStartTime() : fThread ? fThread->JobStartTime() : 0;
-  TZarelJob* running = fServices.RunningJob ? fServices.RunningJob() : fThread ? fThread->RunningJob() : nullptr;
+  const uint32_t now = fNeighbours.Watch ? fNeighbours.Watch->TickCount() : fThread ? fThread->TickCount() : 0;
+  const uint32_t start =
+      fNeighbours.Watch ? fNeighbours.Watch->JobStartTime() : fThread ? fThread->JobStartTime() : 0;
+  TZarelJob* running = RunningJob();
   bool reconnecting = false;
   if (fDllKind == foundation::dllBridge) {
     uint32_t properties = 0;
     bool read = false;
-    if (fServices.BridgeProperties) {
-      read = fServices.BridgeProperties(properties);
+    if (fNeighbours.Watch) {
+      read = fNeighbours.Watch->BridgeProperties(properties);
     } else {
       TZynConnStats stats;
       read = GetConnectionStats(stats, false) == 0;
@@ -417,27 +405,27 @@ void TZynClient::TimerTick(uint64_t TimerId) {
   }
   // Unsigned differences stay right when the tick count wraps.
   const bool stalled = start != 0 && uint32_t(now - start) > kStalledAfterMs;
-  if (fServices.SetProblemFlags) fServices.SetProblemFlags(stalled, reconnecting);
-  if (Connected() && fServices.UpdateLongProcessing)
-    fServices.UpdateLongProcessing(start != 0 && uint32_t(now - start) > kSlowAfterMs, running);
+  fNeighbours.Clock.SetProblemFlags(stalled, reconnecting);
+  if (Connected())
+    fNeighbours.Clock.UpdateLongProcessing(start != 0 && uint32_t(now - start) > kSlowAfterMs, running);
   if (TimerId == kRefreshTimerId) {
     ++fRefreshTimerCounter;
     // After a fatal error neither the regular refresh nor the packets go on
     // (until the next connect), so a report on the screen is never followed
     // by another from the next tick.
     if (fConnectEstablished && !fFatalError) {
-      if (fServices.QueueRefresh) fServices.QueueRefresh(*this, false);
-      if (fRefreshTimerCounter % 10 == 0 && fServices.ApplyPendingPackets) fServices.ApplyPendingPackets(*this);
+      fNeighbours.Refresh.QueueRefresh(*this, false);
+      if (fRefreshTimerCounter % 10 == 0) fNeighbours.Refresh.ApplyPendingPackets(*this);
     }
   } else if (TimerId == kEmergentRefreshTimerId) {
     fEmergentRefreshTimer->SetEnabled(false);
-    if (fConnectEstablished && !fFatalError && fServices.QueueRefresh) fServices.QueueRefresh(*this, true);
+    if (fConnectEstablished && !fFatalError) fNeighbours.Refresh.QueueRefresh(*this, true);
   }
 }
 
 void TZynClient::JobCompleted(std::unique_ptr<TZarelJob>& Job) {
   fFunctionName = rtl::Format("TZynClient.WndProc(WM_JOBDONE(%s))", Job->JobDetails(false));
-  if (Job->JobType() != mjtRefresh && fServices.ApplyPendingPackets) fServices.ApplyPendingPackets(*this);
+  if (Job->JobType() != mjtRefresh) fNeighbours.Refresh.ApplyPendingPackets(*this);
   switch (Job->JobType()) {
     case mjtConnect:
       ConnectDone(static_cast<TZarelConnectJob&>(*Job));
@@ -455,20 +443,20 @@ void TZynClient::JobCompleted(std::unique_ptr<TZarelJob>& Job) {
       }
       break;
     case mjtLoadTable:
-      if (fServices.LoadTableDone) fServices.LoadTableDone(*this, Job);
+      fNeighbours.Executor.LoadTableDone(*this, Job);
       break;
     case mjtRefresh:
-      if (Job->Success() && fServices.QueueRefreshPacket) fServices.QueueRefreshPacket(*this, Job);
+      if (Job->Success()) fNeighbours.Refresh.QueueRefreshPacket(*this, Job);
       break;
     case mjtExecute:
-      if (fServices.ExecuteDone) fServices.ExecuteDone(*this, Job);
+      fNeighbours.Executor.ExecuteDone(*this, Job);
       break;
     case mjtCloseTable:
-      if (Job->Success() && !static_cast<TZarelCloseTableJob&>(*Job).fPreservePosition && fServices.RemoveOpenedTable)
-        fServices.RemoveOpenedTable(*this, Job->UserRef());
+      if (Job->Success() && !static_cast<TZarelCloseTableJob&>(*Job).fPreservePosition)
+        fNeighbours.Executor.RemoveOpenedTable(*this, Job->UserRef());
       break;
     case mjtDelayedLoadTable:
-      if (fServices.DelayedLoadDone) fServices.DelayedLoadDone(*this, Job);
+      fNeighbours.Executor.DelayedLoadDone(*this, Job);
       break;
     default:
       break;
@@ -483,6 +471,10 @@ void TZynClient::JobCompleted(std::unique_ptr<TZarelJob>& Job) {
   ReportJob(Job);
 }
 
+TZarelJob* TZynClient::RunningJob() const {
+  return fNeighbours.Watch ? fNeighbours.Watch->RunningJob() : fThread ? fThread->RunningJob() : nullptr;
+}
+
 bool TZynClient::Requeueable(const TZarelJob& Job) const {
   return !IsPrincipal() && fState == marketdata::mcsDisconnected && IsRequeueKind(Job.JobType());
 }
@@ -492,15 +484,15 @@ void TZynClient::ConnectDone(TZarelConnectJob& Job) {
   // of that session: the job's caller hears the refusal.
   if (!Job.Success() && Job.ErrorCode() == kZynAlreadyConnected) return;
   if (Job.Success()) {
-    if (fServices.CreateVyxStore) fServices.CreateVyxStore(*this, Job);
+    fNeighbours.Store.CreateVyxStore(*this, Job);
     if (Job.Success()) {
       ++fConnectCount;
-      if (fServices.HasTableCache && fServices.HasTableCache()) {
-        if (fServices.SnapshotRestored) fServices.SnapshotRestored(*this, Job);
+      if (fNeighbours.Cache.HasTableCache()) {
+        fNeighbours.Cache.SnapshotRestored(*this, Job);
         // The handles of a clearing or auxiliary session would not match a new trading session.
         if (Job.fSnapshotRestored != srrSuccess && !IsPrincipal() && fConnectCount > 1) {
           QString message = ZynConst("ClearingFailedError");
-          if (fServices.TestBuild && fServices.TestBuild()) message += rtl::Format("\n[%s]", Job.fReason);
+          if (fNeighbours.Host.TestBuild()) message += rtl::Format("\n[%s]", Job.fReason);
           Job.Failed(kZynNoFirmId, ZynConst("ClearingFailedClass"), message, QStringLiteral("SnapshotRestored"));
         }
       }
@@ -533,7 +525,7 @@ void TZynClient::JobCancelled(std::unique_ptr<TZarelJob>& Job) {
                 rtl::Format(foundation::Genderize(ZynConst("ClearingNotConnected"), fNameGender), fName),
                 QStringLiteral("TZarelJob.Cancel"));
     Job->SetJobState(mjsCancelled);
-    if (fServices.ExecuteDone) fServices.ExecuteDone(*this, Job);
+    fNeighbours.Executor.ExecuteDone(*this, Job);
     if (Job) ReportJob(Job);
     return;
   }
@@ -553,7 +545,7 @@ void TZynClient::StateChanged(TZarelClientState NewState, TZarelJob* Job) {
   if (NewState == fState) return;
   fState = NewState;
   try {
-    if (fServices.RecordState) fServices.RecordState(NewState);
+    fNeighbours.Clock.RecordState(NewState);
     fJobQueue->SetState(NewState);
     if (NewState == marketdata::mcsConnected && Job && Job->JobType() == mjtConnect) {
       auto& connect = static_cast<TZarelConnectJob&>(*Job);
@@ -563,13 +555,13 @@ void TZynClient::StateChanged(TZarelClientState NewState, TZarelJob* Job) {
       fMessageSet = connect.fMsgSetNo;
       fInterfaceID = connect.fIfaceID;
       fChannelStatus = connect.fChannelStatus;
-      if (IsPrincipal() && IsMainStore() && fServices.LoadRolePermissions) fServices.LoadRolePermissions(*this);
+      if (IsPrincipal() && IsMainStore()) fNeighbours.Host.LoadRolePermissions(*this);
     }
     if (NewState == marketdata::mcsDisconnected) {
       if (Job && !Job->Success()) fErrorMessage = JobErrorText(*Job);
-      if (fServices.ApplyPendingPackets) fServices.ApplyPendingPackets(*this);
+      fNeighbours.Refresh.ApplyPendingPackets(*this);
       if (Job && Job->JobType() != mjtDisconnect) {
-        if (Job->JobType() == mjtExecute && fServices.WriteTransLog) fServices.WriteTransLog(*this, *Job);
+        if (Job->JobType() == mjtExecute) fNeighbours.Executor.WriteTransLog(*this, *Job);
         SessionEnd(!IsPrincipal());
       }
     }
@@ -589,11 +581,13 @@ void TZynClient::SessionEnd(bool Snapshot) {
   if (fConnectEstablished) {
     fConnectEstablished = false;
     // Only a session whose worker holds a snapshot has anything to cache.
-    if (fServices.HasTableCache && fServices.HasTableCache() && fThread && fThread->HasSnapshot() &&
-        fServices.SaveSession)
-      fServices.SaveSession(*this, Snapshot);
+    if (fNeighbours.Cache.HasTableCache() && fThread && fThread->HasSnapshot())
+      fNeighbours.Cache.SaveSession(*this, Snapshot);
   }
-  if (fServices.ResetSession) fServices.ResetSession(*this);
+  // The executor's bookkeeping ends first, then the scheduler's, then the clock's.
+  fNeighbours.Executor.ResetSession(*this);
+  fNeighbours.Refresh.ResetSession(*this);
+  fNeighbours.Clock.ResetSession(*this);
   fJobQueue->DropListeners();
 }
 
@@ -611,12 +605,11 @@ void TZynClient::ReportFatal(const std::exception& E, const QString& Source) {
     TFatalReport report = BuildFatalReport(ExceptionClassName(E), Source, errorSource,
                                            ExceptionMessage(E), now, SupportInfo.HelpText);
     report.HelpCtx = SupportInfo.HelpCtx;
-    report.ShowLogButton = fServices.LoggingTurnedOn && fServices.LoggingTurnedOn();
+    report.ShowLogButton = fNeighbours.Host.LoggingTurnedOn();
     fErrorMessage = report.MainText;
     fFatalError = true;
-    const int choice = fServices.ShowFatalReport ? fServices.ShowFatalReport(report) : ShowFatalReportDialog(report);
-    if (choice == kFatalShowLogResult && fServices.OpenLoggingFolder)
-      fServices.OpenLoggingFolder();
+    const int choice = fNeighbours.Prompts.FatalReport(*this, report);
+    if (choice == kFatalShowLogResult) fNeighbours.Host.OpenLoggingFolder();
   } catch (...) {
     // A failing report must not hide the disconnect below.
   }

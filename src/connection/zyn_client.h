@@ -3,9 +3,10 @@
 // connection states, notices) and turns them into store updates, job
 // completions, re-queued jobs and events. Its two 100 ms timers watch the
 // running job and drive the regular and emergent refreshes.
-// The executor, the job queue, the refresh-packet list, the clock, the
-// statistics and the store creation are reached through TZynClientServices and
-// IZynJobQueue, so that each is replaceable.
+// The executor, the refresh packets, the table cache, the clock and
+// statistics, the store after logon, the program around it and the prompts
+// are its neighbours (client_neighbours.h), given whole when it is made; the
+// job queue is IZynJobQueue.
 // Threading: every operation is for the user-interface thread; the worker
 // reaches the client only through messages posted to Window().
 // Exceptions raised while a guarded message is handled end in the fatal
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "connection/client_neighbours.h"
 #include "connection/zarel_jobs.h"
 #include "connection/zyn_thread.h"
 #include "foundation/posted_messages.h"
@@ -36,7 +38,7 @@ class TVyxTable;
 
 namespace connection {
 
-class TStatusIndicator;
+class IStatusLine;
 class TZynClient;
 
 // Messages the client posts to itself.
@@ -72,74 +74,6 @@ public:
   virtual void DropListeners() = 0;
 };
 
-// What the client asks of its neighbours. An unassigned member does nothing.
-struct TZynClientServices {
-  // Refresh packets: apply those pending; take a refresh job's packet.
-  std::function<void(TZynClient&)> ApplyPendingPackets;
-  std::function<void(TZynClient&)> FreePendingPackets;
-  std::function<void(TZynClient&, std::unique_ptr<TZarelJob>&)> QueueRefreshPacket;
-  // The refresh queued when the interval passed (Emergent false), or at once.
-  std::function<void(TZynClient&, bool Emergent)> QueueRefresh;
-  // The executor.
-  std::function<void(TZynClient&, std::unique_ptr<TZarelJob>&)> LoadTableDone;
-  std::function<void(TZynClient&, std::unique_ptr<TZarelJob>&)> ExecuteDone;
-  std::function<void(TZynClient&, std::unique_ptr<TZarelJob>&)> DelayedLoadDone;
-  std::function<void(TZynClient&, int64_t TableRef)> RemoveOpenedTable;
-  std::function<void(TZynClient&)> ResetClients;
-  // Resets the session's refresh bookkeeping, its clock and its statistics.
-  std::function<void(TZynClient&)> ResetSession;
-  std::function<void(TZynClient&)> Disconnecting;
-  std::function<void(TZynClient&, TZarelJob&)> WriteTransLog;
-  // The store built after logon; may fail the job.
-  std::function<void(TZynClient&, TZarelConnectJob&)> CreateVyxStore;
-  // The table cache: whether the session has one, and what it does with the
-  // snapshot-restore result of a successful connect (take the cached handles,
-  // delete the stale snapshot files).
-  std::function<bool()> HasTableCache;
-  std::function<void(TZynClient&, TZarelConnectJob&)> SnapshotRestored;
-  // Saves the ended session (Snapshot: write this session's snapshot file).
-  std::function<void(TZynClient&, bool Snapshot)> SaveSession;
-  // Clock and statistics.
-  std::function<void(bool Stalled, bool Reconnecting)> SetProblemFlags;
-  std::function<void(bool Slow, TZarelJob* Running)> UpdateLongProcessing;
-  std::function<void(marketdata::TZarelClientState)> RecordState;
-  std::function<void()> ClearProblemFlags;
-  // The bridge's connection properties (true for a 0 result), read without
-  // raising; the worker's connection statistics when unassigned.
-  std::function<bool(uint32_t& Properties)> BridgeProperties;
-  // The status text the problem handler chose, shown by the statistics.
-  std::function<void(const QString& Text)> ShowProblemText;
-  // The time-synchronisation failure dialog (message 2028 with the system error code).
-  std::function<void(TZynClient&, uint64_t ErrorCode)> TimeSyncFailed;
-  // The table cache prepares the session a connect starts: its session id,
-  // snapshot bytes and reason text for the connect job.
-  std::function<void(TZynClient&, const QStringList& Params, bool UseCachedData, int32_t& SessionId,
-                     QByteArray& Snapshot, QString& Reason)>
-      PrepareSession;
-  // The table cache is in offline mode.
-  std::function<bool()> OfflineMode;
-  // The trading session's role permissions, loaded when it is connected.
-  std::function<void(TZynClient&)> LoadRolePermissions;
-  // Market sets: the edition's supported one and the program's default one.
-  std::function<table::TVyxMarketTypes()> SupportedMarkets;
-  std::function<table::TVyxMarketTypes()> DefaultMarkets;
-  std::function<void(table::TVyxMarketTypes)> SetAccessMarkets;
-  // The fatal report's dialog; returns the modal result.
-  std::function<int(const struct TFatalReport&)> ShowFatalReport;
-  std::function<bool()> LoggingTurnedOn;
-  std::function<void()> OpenLoggingFolder;
-  // The tick count in milliseconds (wrapping), the running job's start tick
-  // and the running job; each the worker's own when unassigned.
-  std::function<uint32_t()> TickCount;
-  std::function<uint32_t()> JobStartTime;
-  std::function<TZarelJob*()> RunningJob;
-  std::function<bool()> TestBuild;
-  // The description of the client's session (none before logon), and a
-  // table load through the executor: the opened-table reference, or 0.
-  std::function<marketdata::TZarelIface*(TZynClient&)> Market;
-  std::function<int64_t(TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType)> LoadTable;
-};
-
 // The parts of a fatal-error report as the dialog shows them.
 struct TFatalReport {
   QString MainText;        // time, line break, the message proper
@@ -161,10 +95,6 @@ TFatalReport BuildFatalReport(const QString& ClassName, const QString& Source, c
 // BOARDID is in the comma list) and VALTODAY 0; the Markets row keyed by a
 // selected board's MARKETID gets SYS_USERSTATUS True. Either table may be absent.
 void MarkSelectedBoards(table::TVyxTable* Boards, table::TVyxTable* Markets, const QString& BoardList);
-
-// The fatal report's task dialog: Close (8) and, with ShowLogButton, "Show
-// Log..." (1); the modal result. The client's default dialog.
-int ShowFatalReportDialog(const TFatalReport& Report);
 
 // "(code) message" of a failed job.
 QString JobErrorText(const TZarelJob& Job);
@@ -188,8 +118,8 @@ public:
   using TQueueFactory = std::function<std::unique_ptr<IZynJobQueue>(TZynThread* Thread)>;
 
   TZynClient(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
-             TStatusIndicator* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
-             TZynClientServices aServices, int32_t aSystemIndex);
+             IStatusLine* aIndicator, const TThreadFactory& MakeThread, const TQueueFactory& MakeQueue,
+             const TZynClientNeighbours& aNeighbours, int32_t aSystemIndex);
   ~TZynClient();
   TZynClient(const TZynClient&) = delete;
   TZynClient& operator=(const TZynClient&) = delete;
@@ -274,13 +204,14 @@ public:
   const QString& SelectedBoards() const { return fSelectedBoards; }
   uint32_t RefreshTimerCounter() const { return fRefreshTimerCounter; }
   IZynJobQueue& JobQueue() { return *fJobQueue; }
-  TStatusIndicator* Indicator() const { return fIndicator; }
-  void SetIndicator(TStatusIndicator* Value) { fIndicator = Value; }
+  IStatusLine* Indicator() const { return fIndicator; }
+  void SetIndicator(IStatusLine* Value) { fIndicator = Value; }
   TZynThread* Thread() const { return fThread.get(); }
   bool EmergentRefreshEnabled() const;
   void EnableEmergentRefresh();
   // The statistics' current function text, the source of a guarded job message.
   const QString& FunctionName() const { return fFunctionName; }
+  IConnectionPrompts& Prompts() const { return fNeighbours.Prompts; }
   bool UpToDate() const { return true; }
   bool UpdateReminderOff() const { return true; }
   void RemindAboutUpdate(bool) {}
@@ -312,6 +243,7 @@ private:
   void SessionEnd(bool Snapshot);
   void Established();
   bool Requeueable(const TZarelJob& Job) const;
+  TZarelJob* RunningJob() const;
   template <class F>
   void Guarded(const QString& Source, F&& Body);
 
@@ -342,9 +274,9 @@ private:
   int32_t fSystemIndex;
   table::TVyxStore* fStore = nullptr;
   table::TVyxStore* fMainStore = nullptr;
-  TStatusIndicator* fIndicator;
+  IStatusLine* fIndicator;
   QString fFunctionName;
-  TZynClientServices fServices;
+  TZynClientNeighbours fNeighbours;
   rtl::Ref<Sink> fSink;
   std::unique_ptr<foundation::TListenTimer> fRefreshTimer;
   std::unique_ptr<foundation::TListenTimer> fEmergentRefreshTimer;

@@ -136,12 +136,13 @@ private:
 };
 
 TZynExecutor::TZynExecutor(TZynClient* aPrincipal, const std::vector<TZynClient*>& aSecondary, TZynClient* aMaster,
-                           TZynExecutorServices aServices)
+                           const TZynExecutorNeighbours& aNeighbours)
     : fOpenedTables(std::make_unique<marketdata::TTableList>()),
       fMaster(aMaster),
-      fServices(std::move(aServices)),
+      fNeighbours(aNeighbours),
+      fLoop(aNeighbours.Loop ? *aNeighbours.Loop : fProgramLoop),
       fTransLogRows(new TransLogRows) {
-  if (fMaster && fServices.MasterSecurityAttributes) fSecurityAttributes = fServices.MasterSecurityAttributes();
+  if (fMaster) fSecurityAttributes = fNeighbours.Group.MasterSecurityAttributes();
   if (!fSecurityAttributes) {
     fOwnSecurityAttributes = std::make_unique<marketdata::TSecurityAttributeList>();
     fSecurityAttributes = fOwnSecurityAttributes.get();
@@ -184,7 +185,7 @@ std::vector<TZynClient*> TZynExecutor::Clients() const {
 }
 
 marketdata::TZarelIface* TZynExecutor::MarketOf(TZynClient* Client) const {
-  return Client && fServices.Market ? fServices.Market(*Client) : nullptr;
+  return Client ? fNeighbours.Sessions.Market(*Client) : nullptr;
 }
 
 TZynJobQueue* TZynExecutor::QueueOf(TZynClient* Client) const {
@@ -223,7 +224,7 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
                                         int64_t aUserRef, bool Delayed) {
   using namespace marketdata;
   TZynClient* principal = GetClient(0);
-  const bool offline = fServices.OfflineMode && fServices.OfflineMode(*principal);
+  const bool offline = fNeighbours.Sessions.OfflineMode(*principal);
   if (!((principal->ConnectAttempted() || offline) && principal->Connected())) return 0;
   TZarelIface* market = MarketOf(principal);
   if (!market) throw EZynError(kMetadataNotLoaded, QStringLiteral("TZynExecutor.LoadTable"));
@@ -238,7 +239,7 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
   TZynClient* owner = GetClient(desc->SystemIndex());
   const bool infoRequestTable = desc->Flags().Contains(mmfInfoRequest);
   if (infoRequestTable && aLoadType == tltLoad) {
-    if (fServices.LoadCachedTable) fServices.LoadCachedTable(*owner, desc);
+    fNeighbours.Sessions.LoadCachedTable(*owner, desc);
     if (InfoRowsPresent(desc, aParams)) return 0;
     aLoadType = tltInfoRequest;
   }
@@ -319,20 +320,20 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
   }
 
   if (local) {
-    if (fServices.LoadCachedTable) fServices.LoadCachedTable(*owner, desc);
+    fNeighbours.Sessions.LoadCachedTable(*owner, desc);
     CompleteAtOnce(owner, std::move(job), nullptr);
     return 0;
   }
   if (infoRequest) {
     if (aLoadType == tltReload) {
-      if (fServices.LoadCachedTable) fServices.LoadCachedTable(*owner, desc);
+      fNeighbours.Sessions.LoadCachedTable(*owner, desc);
       ClearTableForParams(desc->VyxTable(), aParams);
     }
     job->fInfoRequest = true;
     AppendJob(owner, std::move(job));
     return 0;
   }
-  if (offline && fServices.LoadOfflineTables) fServices.LoadOfflineTables(*owner, desc, record);
+  if (offline) fNeighbours.Sessions.LoadOfflineTables(*owner, desc, record);
   if (table::TVyxTable* t = desc->VyxTable()) {
     auto options = t->Options();
     options.Include(table::mtoOnceLoaded);
@@ -444,7 +445,7 @@ void TZynExecutor::ClearBoardSensitiveData(const QStringList& ExcludedBoards) {
   TZynClient* principal = GetClient(0);
   QStringList boards = ExcludedBoards;
   boards.sort();
-  if (fServices.SetCacheBoardFilter) fServices.SetCacheBoardFilter(*principal, boards);
+  fNeighbours.Sessions.SetCacheBoardFilter(*principal, boards);
   marketdata::TZarelIface* market = MarketOf(principal);
   if (!market) return;
   for (int i = 0; i < market->Tables()->Count(); ++i) {
@@ -459,10 +460,10 @@ void TZynExecutor::ClearBoardSensitiveData(const QStringList& ExcludedBoards) {
 void TZynExecutor::UpdateValueSetFlags() {
   TZynClient* principal = GetClient(0);
   marketdata::TZarelIface* market = MarketOf(principal);
-  if (!market || !fServices.ClearValueSet) return;
+  if (!market) return;
   const table::TVyxMarketTypes markets = principal->MarketType();
   const int kind = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity) ? 8 : 0;
-  if (!fServices.ClearValueSet(kind)) return;
+  if (!fNeighbours.Group.ClearValueSet(kind)) return;
   if (TZarelMessage* secs = market->SecTable()) secs->UpdateValueSetFlag(nullptr);
   for (int i = 0; i < market->Tables()->Count(); ++i) {
     TZarelMessage* desc = market->Tables()->GetMessage(i);
@@ -498,7 +499,7 @@ TTransLogRef TZynExecutor::AddTransLogRow(TZynClient* Owner, TZarelMessage* Tran
   if (!log) return 0;
   table::VyxPtr<table::TVyxRecord> row(log->NewRow(true));
   SetIfColumn(row.get(), QStringLiteral("TRANSNO"), rtl::Variant(int32_t(log->Records()->Count() + 1)));
-  const rtl::TDateTime now = fServices.SystemDateTime ? fServices.SystemDateTime() : 0;
+  const rtl::TDateTime now = fNeighbours.Group.SystemDateTime();
   if (now != 0) SetIfColumn(row.get(), QStringLiteral("TIME"), rtl::Variant::FromDate(now));
   const QString id = QStringLiteral("%1:%2").arg(Owner->ID(), Trans->Name());
   SetIfColumn(row.get(), QStringLiteral("TRANSACTION"), rtl::Variant(CutToColumn(log, QStringLiteral("TRANSACTION"), id)));
@@ -517,7 +518,7 @@ void TZynExecutor::Execute(const QString& ATransName, const table::TVyxParams* A
   marketdata::TZarelIface* market = MarketOf(client);
   TZarelMessage* trans = market ? market->Transactions()->FindMessage(ATransName) : nullptr;
   // Refused before anything is made: no job and no log row for a refused transaction.
-  const bool demo = fServices.DemoMode ? fServices.DemoMode() : foundation::IsDemoMode();
+  const bool demo = fNeighbours.Group.DemoMode();
   if (demo && !AllowedInDemoMode(ATransName))
     throw EZynError(rtl::Format(ZynConst("NoTransInDemoMode"), ATransName), QStringLiteral("TZynExecutor.Execute"));
   if (!trans) {
@@ -553,7 +554,7 @@ void TZynExecutor::ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& J
   auto& job = static_cast<TZarelExecuteJob&>(*Job);
   WriteTransLog(Client, job);
   fTransLogRows->Forget(job.TransLogRow());
-  if (fServices.EmergentRefreshWanted && fServices.EmergentRefreshWanted(Client, job)) Client.EnableEmergentRefresh();
+  if (fNeighbours.Sessions.EmergentRefreshWanted(Client, job)) Client.EnableEmergentRefresh();
   if (job.Success() && job.ZarelMsg() && job.ZarelMsg()->Name().compare(QStringLiteral("CHANGE_PASSWORD"), Qt::CaseInsensitive) == 0 &&
       Client.IsPrincipal() && job.Params()) {
     const rtl::Variant value = job.Params()->Get(QStringLiteral("NEWPW"));
@@ -562,7 +563,7 @@ void TZynExecutor::ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& J
 }
 
 void TZynExecutor::PropagatePassword(const QString& NewPassword) {
-  if (fServices.RegisterConnectParam) fServices.RegisterConnectParam(QStringLiteral("Password"), NewPassword);
+  fNeighbours.Group.RegisterConnectParam(QStringLiteral("Password"), NewPassword);
   for (size_t i = 1; i < fSessions.size(); ++i) {
     TZynClient* client = fSessions[i].Client;
     if (!client || !client->IsConnectParamsConfigured()) continue;
@@ -602,7 +603,7 @@ void TZynExecutor::LoadTableDone(TZynClient& Client, std::unique_ptr<TZarelJob>&
     CheckReferedTables(job);
     if (!job.Success()) return;
     if (desc) desc->LoadSuccess();
-    if (job.ZarelData() && fServices.HandleLoadedTable) fServices.HandleLoadedTable(Client, job);
+    if (job.ZarelData()) fNeighbours.Sessions.HandleLoadedTable(Client, job);
   } else if (Client.IsPrincipal() || Client.State() != marketdata::mcsDisconnected) {
     if (desc) {
       desc->LoadFailed();
@@ -625,7 +626,7 @@ void TZynExecutor::DelayedLoadDone(TZynClient&, std::unique_ptr<TZarelJob>& Job)
 
 std::vector<TZynClient*> TZynExecutor::Group() const {
   TZynClient* principal = fSessions.empty() ? nullptr : fSessions[0].Client;
-  if (principal && principal->IsMainStore() && fServices.GroupClients) return fServices.GroupClients();
+  if (principal && principal->IsMainStore()) return fNeighbours.Group.GroupClients(Clients());
   return Clients();
 }
 
@@ -666,12 +667,12 @@ public:
       if (!c->ConnectAttempted() && c->State() == marketdata::mcsDisconnected) continue;
       othersDown = false;
       if (c->Connected()) {
-        const bool hasCache = Executor->fServices.HasOfflineCache && Executor->fServices.HasOfflineCache(*c);
+        const bool hasCache = Executor->fNeighbours.Sessions.HasOfflineCache(*c);
         if (!(hasCache && c->GoOffline())) c->Disconnect(false);
       }
     }
     const uint32_t now = Executor->Now();
-    if (othersDown || uint32_t(now - Started) >= Executor->fServices.DisconnectBoundMs) {
+    if (othersDown || uint32_t(now - Started) >= Executor->fLoop.DisconnectBoundMs()) {
       Executor->AllowToDisconnect(*Principal);
       return;
     }
@@ -679,22 +680,20 @@ public:
   }
 };
 
-void TZynExecutor::AllowToDisconnect(TZynClient& Client) {
-  if (fServices.AllowToDisconnect)
-    fServices.AllowToDisconnect(Client);
-  else if (Client.Thread())
-    Client.Thread()->AllowToDisconnect();
-}
+void TZynExecutor::AllowToDisconnect(TZynClient& Client) { fLoop.AllowToDisconnect(Client); }
 
-uint32_t TZynExecutor::Now() const {
-  return fServices.TickCount ? fServices.TickCount() : marketdata::TickCount();
-}
+uint32_t TZynExecutor::Now() const { return fLoop.TickCount(); }
 
-void TZynExecutor::Later(std::function<void()> Call) {
-  if (fServices.ForceQueue)
-    fServices.ForceQueue(std::move(Call));
-  else
-    QTimer::singleShot(0, std::move(Call));
+void TZynExecutor::Later(std::function<void()> Call) { fLoop.Later(std::move(Call)); }
+
+bool TNullExecutorGroup::DemoMode() { return foundation::IsDemoMode(); }
+
+uint32_t TProgramExecutorLoop::TickCount() { return marketdata::TickCount(); }
+
+void TProgramExecutorLoop::Later(std::function<void()> Call) { QTimer::singleShot(0, std::move(Call)); }
+
+void TProgramExecutorLoop::AllowToDisconnect(TZynClient& Client) {
+  if (Client.Thread()) Client.Thread()->AllowToDisconnect();
 }
 
 void TZynExecutor::Disconnecting(TZynClient& Client) {
@@ -709,29 +708,43 @@ void TZynExecutor::Disconnecting(TZynClient& Client) {
 
 // ---------------------------------------------------------------------------
 
-void BindExecutor(TZynClientServices& Services, std::function<TZynExecutor*()> Executor) {
-  auto with = [Executor](auto Body) {
-    return [Executor, Body](auto&... Args) {
-      if (TZynExecutor* e = Executor()) Body(*e, Args...);
-    };
-  };
-  Services.LoadTableDone = with([](TZynExecutor& E, TZynClient& C, std::unique_ptr<TZarelJob>& J) { E.LoadTableDone(C, J); });
-  Services.ExecuteDone = with([](TZynExecutor& E, TZynClient& C, std::unique_ptr<TZarelJob>& J) { E.ExecuteDone(C, J); });
-  Services.DelayedLoadDone =
-      with([](TZynExecutor& E, TZynClient& C, std::unique_ptr<TZarelJob>& J) { E.DelayedLoadDone(C, J); });
-  Services.RemoveOpenedTable = [Executor](TZynClient& C, int64_t Ref) {
-    if (TZynExecutor* e = Executor()) e->RemoveOpenedTable(C, Ref);
-  };
-  Services.ResetClients = with([](TZynExecutor& E, TZynClient& C) { E.ResetClients(C); });
-  Services.ResetSession = with([](TZynExecutor& E, TZynClient& C) { E.ResetSession(C); });
-  Services.WriteTransLog = with([](TZynExecutor& E, TZynClient& C, TZarelJob& J) { E.WriteTransLog(C, J); });
-  // Without an executor the worker must still be let go.
-  Services.Disconnecting = [Executor](TZynClient& C) {
-    if (TZynExecutor* e = Executor())
-      e->Disconnecting(C);
-    else if (C.Thread())
-      C.Thread()->AllowToDisconnect();
-  };
+void TClientExecutorLink::LoadTableDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fExecutor) fExecutor->LoadTableDone(Client, Job);
+}
+
+void TClientExecutorLink::ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fExecutor) fExecutor->ExecuteDone(Client, Job);
+}
+
+void TClientExecutorLink::DelayedLoadDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
+  if (fExecutor) fExecutor->DelayedLoadDone(Client, Job);
+}
+
+void TClientExecutorLink::RemoveOpenedTable(TZynClient& Client, int64_t TableRef) {
+  if (fExecutor) fExecutor->RemoveOpenedTable(Client, TableRef);
+}
+
+void TClientExecutorLink::ResetClients(TZynClient& Client) {
+  if (fExecutor) fExecutor->ResetClients(Client);
+}
+
+void TClientExecutorLink::ResetSession(TZynClient& Client) {
+  if (fExecutor) fExecutor->ResetSession(Client);
+}
+
+void TClientExecutorLink::Disconnecting(TZynClient& Client) {
+  if (fExecutor)
+    fExecutor->Disconnecting(Client);
+  else
+    TNullClientExecutor::Disconnecting(Client);
+}
+
+void TClientExecutorLink::WriteTransLog(TZynClient& Client, TZarelJob& Job) {
+  if (fExecutor) fExecutor->WriteTransLog(Client, Job);
+}
+
+int64_t TClientExecutorLink::LoadTable(TZynClient&, const QString& TableName, marketdata::TTableLoadType LoadType) {
+  return fExecutor ? fExecutor->LoadTable(TableName, nullptr, false, {}, LoadType, 0) : 0;
 }
 
 TZynClient::TQueueFactory ZynJobQueueFactory() {

@@ -4,9 +4,9 @@
 // completes the results that concern tables and transactions. One executor
 // serves every session of a terminal; session 0 is the principal.
 // Threading: user-interface thread only; it takes no locks of its own.
-// The clients reach it through the hooks BindExecutor assigns; what belongs to
+// The clients reach it through their TClientExecutorLink; what belongs to
 // its neighbours (decoding a loaded table, the table cache, the session group,
-// the facade's connect parameters) comes through TZynExecutorServices.
+// the facade's connect parameters) comes through TZynExecutorNeighbours.
 #pragma once
 
 #include <QString>
@@ -44,47 +44,106 @@ bool AllowedInDemoMode(const QString& TransName);
 // ends with "PW" or holds "PASSWORD" (any case) reads "****".
 std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Params);
 
-// What the executor asks of its neighbours; an unassigned member does nothing
-// (or answers no), unless said otherwise.
-struct TZynExecutorServices {
+// What the executor asks of the parts of each session: its description, the
+// decoding of a loaded table, its table cache and its refresh bookkeeping.
+class IExecutorSessionParts {
+public:
+  virtual ~IExecutorSessionParts() = default;
   // The interface description of a client's session; none before logon.
-  std::function<marketdata::TZarelIface*(TZynClient&)> Market;
+  virtual marketdata::TZarelIface* Market(TZynClient& Client) = 0;
   // Decodes a successful load with data into the store.
-  std::function<void(TZynClient&, TZarelLoadTableJob&)> HandleLoadedTable;
-  // The table cache: offline mode, a table filled from the cache (true when it
-  // was), and the offline records served from the cache on a load.
-  std::function<bool(TZynClient&)> OfflineMode;
-  std::function<bool(TZynClient&, marketdata::TZarelMessage*)> LoadCachedTable;
-  std::function<void(TZynClient&, marketdata::TZarelMessage*, marketdata::TOpenedTable*)> LoadOfflineTables;
-  std::function<bool(TZynClient&)> HasOfflineCache;
-  // Demo mode; the program's switch when unassigned.
-  std::function<bool()> DemoMode;
+  virtual void HandleLoadedTable(TZynClient& Client, TZarelLoadTableJob& Job) = 0;
+  // The table cache: offline mode, a table filled from the cache (true when
+  // it was), the offline records served from the cache on a load, whether
+  // the cache holds the session offline, and the boards the principal's
+  // cache filter leaves out (it owns them; an empty list removes the filter).
+  virtual bool OfflineMode(TZynClient& Client) = 0;
+  virtual bool LoadCachedTable(TZynClient& Client, marketdata::TZarelMessage* Table) = 0;
+  virtual void LoadOfflineTables(TZynClient& Client, marketdata::TZarelMessage* Table,
+                                 marketdata::TOpenedTable* Record) = 0;
+  virtual bool HasOfflineCache(TZynClient& Client) = 0;
+  virtual void SetCacheBoardFilter(TZynClient& Client, const QStringList& ExcludedBoards) = 0;
+  // The refresh bookkeeping after a transaction: whether it wants the
+  // emergent refresh (the client's timer 2 is then enabled).
+  virtual bool EmergentRefreshWanted(TZynClient& Client, TZarelExecuteJob& Job) = 0;
+};
+
+// What the executor asks of its session group and of the program.
+class IExecutorGroup {
+public:
+  virtual ~IExecutorGroup() = default;
   // The trading-system time of the master session, 0 while unknown.
-  std::function<rtl::TDateTime()> SystemDateTime;
+  virtual rtl::TDateTime SystemDateTime() = 0;
   // The facade's connect parameter (nulls allowed).
-  std::function<void(const QString& Name, const QString& Value)> RegisterConnectParam;
-  // The clients of the session group when the principal fills the main store
-  // (the coordinator's); this executor's clients when unassigned.
-  std::function<std::vector<TZynClient*>()> GroupClients;
-  // Runs a call later on the user-interface thread; a zero-time timer when unassigned.
-  std::function<void(std::function<void()>)> ForceQueue;
-  // Milliseconds the principal waits for the other sessions to end before it
-  // ends anyway.
-  uint32_t DisconnectBoundMs = 10000;
-  std::function<uint32_t()> TickCount;
-  // Lets a client's worker end its session; the worker's own when unassigned.
-  std::function<void(TZynClient&)> AllowToDisconnect;
-  // The refresh bookkeeping after a transaction: whether it wants the emergent
-  // refresh (the client's timer 2 is then enabled).
-  std::function<bool(TZynClient&, TZarelExecuteJob&)> EmergentRefreshWanted;
+  virtual void RegisterConnectParam(const QString& Name, const QString& Value) = 0;
+  // The clients of the session group when the principal fills the main
+  // store (the coordinator's); Own are the executor's clients.
+  virtual std::vector<TZynClient*> GroupClients(std::vector<TZynClient*> Own) = 0;
   // The security attributes of the master session's executor (with a master).
-  std::function<marketdata::TSecurityAttributeList*()> MasterSecurityAttributes;
-  // The principal's cache filter takes the boards to leave out (it owns them;
-  // an empty list removes the filter).
-  std::function<void(TZynClient&, const QStringList& ExcludedBoards)> SetCacheBoardFilter;
+  virtual marketdata::TSecurityAttributeList* MasterSecurityAttributes() = 0;
   // Clears the whole list of the terminal's value set of a kind; false when
   // the terminal has no such set.
-  std::function<bool(int Kind)> ClearValueSet;
+  virtual bool ClearValueSet(int Kind) = 0;
+  virtual bool DemoMode() = 0;
+};
+
+// Time and the event loop as the executor uses them; tests give their own.
+class IExecutorLoop {
+public:
+  virtual ~IExecutorLoop() = default;
+  // Tick count in milliseconds, wrapping.
+  virtual uint32_t TickCount() = 0;
+  // Runs Call later on the user-interface thread.
+  virtual void Later(std::function<void()> Call) = 0;
+  // Lets a client's worker end its session.
+  virtual void AllowToDisconnect(TZynClient& Client) = 0;
+  // Milliseconds the principal waits for the other sessions to end before it
+  // ends anyway.
+  virtual uint32_t DisconnectBoundMs() = 0;
+};
+
+// Everything an executor is composed with; the references must outlive it.
+struct TZynExecutorNeighbours {
+  IExecutorSessionParts& Sessions;
+  IExecutorGroup& Group;
+  // The program's own (TProgramExecutorLoop) when null.
+  IExecutorLoop* Loop = nullptr;
+};
+
+// ---------------------------------------------------------------- null bases
+
+class TNullExecutorSessionParts : public IExecutorSessionParts {
+public:
+  marketdata::TZarelIface* Market(TZynClient&) override { return nullptr; }
+  void HandleLoadedTable(TZynClient&, TZarelLoadTableJob&) override {}
+  bool OfflineMode(TZynClient&) override { return false; }
+  bool LoadCachedTable(TZynClient&, marketdata::TZarelMessage*) override { return false; }
+  void LoadOfflineTables(TZynClient&, marketdata::TZarelMessage*, marketdata::TOpenedTable*) override {}
+  bool HasOfflineCache(TZynClient&) override { return false; }
+  void SetCacheBoardFilter(TZynClient&, const QStringList&) override {}
+  bool EmergentRefreshWanted(TZynClient&, TZarelExecuteJob&) override { return false; }
+};
+
+// No master, no value sets; the group is the executor's own clients and demo
+// mode the program's switch.
+class TNullExecutorGroup : public IExecutorGroup {
+public:
+  rtl::TDateTime SystemDateTime() override { return 0; }
+  void RegisterConnectParam(const QString&, const QString&) override {}
+  std::vector<TZynClient*> GroupClients(std::vector<TZynClient*> Own) override { return Own; }
+  marketdata::TSecurityAttributeList* MasterSecurityAttributes() override { return nullptr; }
+  bool ClearValueSet(int) override { return false; }
+  bool DemoMode() override;
+};
+
+// The program's: marketdata::TickCount, a zero-time timer, the client's
+// worker, 10 seconds.
+class TProgramExecutorLoop : public IExecutorLoop {
+public:
+  uint32_t TickCount() override;
+  void Later(std::function<void()> Call) override;
+  void AllowToDisconnect(TZynClient& Client) override;
+  uint32_t DisconnectBoundMs() override { return 10000; }
 };
 
 // A session of the executor: its client and the refresh bookkeeping.
@@ -99,7 +158,7 @@ struct TZynSession {
 class TZynExecutor {
 public:
   TZynExecutor(TZynClient* aPrincipal, const std::vector<TZynClient*>& aSecondary, TZynClient* aMaster,
-               TZynExecutorServices aServices);
+               const TZynExecutorNeighbours& aNeighbours);
   ~TZynExecutor();
   TZynExecutor(const TZynExecutor&) = delete;
   TZynExecutor& operator=(const TZynExecutor&) = delete;
@@ -133,7 +192,7 @@ public:
                    int64_t AUserRef, uint32_t aOffset, uint32_t aSize);
   rtl::Variant GetOpenedTableParam(int64_t ViewId, const QString& AParamName) const;
 
-  // Bookkeeping the clients call (through the hooks of BindExecutor).
+  // Bookkeeping the clients call (through their TClientExecutorLink).
   void ResetClients(TZynClient& Client);
   void ResetSession(TZynClient& Client);
   void Disconnecting(TZynClient& Client);
@@ -168,16 +227,36 @@ private:
   std::unique_ptr<marketdata::TSecurityAttributeList> fOwnSecurityAttributes;
   marketdata::TSecurityAttributeList* fSecurityAttributes = nullptr;
   TZynClient* fMaster;
-  TZynExecutorServices fServices;
+  TZynExecutorNeighbours fNeighbours;
+  TProgramExecutorLoop fProgramLoop;
+  IExecutorLoop& fLoop;
   // The log rows of the transactions still running, each found by its job's reference.
   rtl::Ref<TransLogRows> fTransLogRows;
   // Cleared when the executor goes, so that a queued disconnect check does nothing.
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };
 
-// Assigns the executor's hooks of a client's services. Executor answers the
-// executor once it exists (null before: the hooks then do nothing).
-void BindExecutor(TZynClientServices& Services, std::function<TZynExecutor*()> Executor);
+// A client's executor neighbour. A client is made before the executor of its
+// group: until SetExecutor (and after SetExecutor(nullptr)) the client has no
+// executor, its completions go nowhere and its worker is let go at a disconnect.
+class TClientExecutorLink : public TNullClientExecutor {
+public:
+  void SetExecutor(TZynExecutor* Value) { fExecutor = Value; }
+  TZynExecutor* Executor() const { return fExecutor; }
+
+  void LoadTableDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void ExecuteDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void DelayedLoadDone(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void RemoveOpenedTable(TZynClient& Client, int64_t TableRef) override;
+  void ResetClients(TZynClient& Client) override;
+  void ResetSession(TZynClient& Client) override;
+  void Disconnecting(TZynClient& Client) override;
+  void WriteTransLog(TZynClient& Client, TZarelJob& Job) override;
+  int64_t LoadTable(TZynClient& Client, const QString& TableName, marketdata::TTableLoadType LoadType) override;
+
+private:
+  TZynExecutor* fExecutor = nullptr;
+};
 // Makes each client's TZynJobQueue over its worker.
 TZynClient::TQueueFactory ZynJobQueueFactory();
 

@@ -22,6 +22,8 @@
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_runner.h"
+#include "connection/client_hooks_helpers.h"
+#include "connection/session_prompts_helpers.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
@@ -102,15 +104,16 @@ protected:
         });
     fClock->SetGlobals(&fGlobals);
     fGlobals.SyncHBTime = true;
-    fClock->SetSyncFailedDialog([this](const QString& Text) {
+    fPrompts.OnTimeSyncFailed = [this](const QString& Text) {
       fDialogTexts << Text;
       return true;  // left ticked: synchronisation turned off
-    });
-    TZynClientServices services;
-    fClock->BindServices(services);
+    };
+    zyntest::ClientSlots services;
+    services.Clock = fClock.get();
+    fHooks = std::make_unique<zyntest::ClientHooks>(std::move(services));
     fClient = std::make_unique<TZynClient>(
         "HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-        [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, std::move(services), 0);
+        [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, fHooks->Neighbours(), 0);
     fClock->Attach(fClient.get());
     fClock->BindIface(fIface.get());
     fClient->OnProblems = [this](TZynClient*) { ++fProblems; };
@@ -175,12 +178,14 @@ protected:
   marketdata::TOpenedTable* fOpened = nullptr;
   foundation::THBDefaultGlobals fGlobals;
   std::unique_ptr<TZynClientClock> fClock;
+  std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
   uint32_t fTicks = 1000;
   connection::timeval fWall = kStart;
   std::vector<TPreciseDateTime> fSetterCalls;
   bool fSetterSucceeds = true;
   QStringList fDialogTexts;
+  connectiontest::ScopedPrompts fPrompts;
   int fProblems = 0;
 };
 
@@ -226,7 +231,7 @@ TEST_F(SysTimeSession, RowsSynchroniseOncePerMinuteAndSetTheComputerClockUntilIt
 }
 
 TEST_F(SysTimeSession, TheDialogLeftUntickedKeepsTheSynchronisation) {
-  fClock->SetSyncFailedDialog([](const QString&) { return false; });
+  fPrompts.OnTimeSyncFailed = [](const QString&) { return false; };
   fSetterSucceeds = false;
   Row(0, 0);
   WaitUntil([] { return false; }, 50ms);
@@ -290,8 +295,8 @@ protected:
     fIndicator = std::make_unique<TStatusIndicator>(fForm.get(), fLabel, new QProgressBar(fForm.get()));
     fClock = std::make_unique<TZynClientClock>(fIndicator.get(), [this] { return fTicks.load(); },
                                                [this] { return fWall; });
-    TZynClientServices services;
-    fClock->BindServices(services);
+    zyntest::ClientSlots services;
+    services.Clock = fClock.get();
     services.QueueRefresh = [this](TZynClient& Client, bool) {
       if (!fRefreshArmed) return;
       fRefreshArmed = false;
@@ -299,6 +304,7 @@ protected:
       job->AddTable(fHandle, 7);
       Client.JobQueue().Add(std::move(job), jamDefault);
     };
+    fHooks = std::make_unique<zyntest::ClientHooks>(std::move(services));
     fClient = std::make_unique<TZynClient>(
         "HB", "Trading System", foundation::wgMale, fIndicator.get(),
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
@@ -307,7 +313,7 @@ protected:
                                        {[this] { return fTicks.load(); }, {}, folder});
           return fThread;
         },
-        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, std::move(services), 0);
+        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, fHooks->Neighbours(), 0);
     fClock->Attach(fClient.get());
     fClient->OnProblems = [this](TZynClient*) { ++fProblems; };
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
@@ -359,6 +365,7 @@ protected:
   std::unique_ptr<TStatusIndicator> fIndicator;
   std::unique_ptr<TZynClientClock> fClock;
   std::shared_ptr<TZynThread> fThread;
+  std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
   marketdata::TZarelMessage fTable{true};
   std::atomic<uint32_t> fTicks{1000};
@@ -447,10 +454,11 @@ TEST(ClientClock, TheSyncFailureDialogTurnsTheOptionOffWhenLeftTicked) {
     globals.SyncHBTime = true;
     TZynClientClock clock(nullptr, [] { return 1000u; }, [] { return kStart; });
     clock.SetGlobals(&globals);
-    TZynClientServices services;
-    clock.BindServices(services);
+    zyntest::ClientSlots services;
+    services.Clock = &clock;
+    zyntest::ClientHooks hooks(std::move(services));
     TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, std::move(services), 0);
+                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, hooks.Neighbours(), 0);
     clock.Attach(&client);
     QString caption, text, boxText;
     bool ticked = false;
@@ -486,10 +494,11 @@ TEST(ClientClock, LentCompanionsStopCallingBackWhenTheBinderGoes) {
   auto binder = std::make_unique<TZynClientClock>(systemDateTime, statistics);
   EXPECT_EQ(&binder->SystemDateTime(), &systemDateTime);
   EXPECT_EQ(&binder->Statistics(), &statistics);
-  TZynClientServices services;
-  binder->BindServices(services);
+  zyntest::ClientSlots services;
+  services.Clock = binder.get();
+  zyntest::ClientHooks hooks(std::move(services));
   TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, std::move(services), 0);
+                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(nullptr); }, hooks.Neighbours(), 0);
   binder->Attach(&client);
   int problems = 0;
   client.OnProblems = [&](TZynClient*) { ++problems; };

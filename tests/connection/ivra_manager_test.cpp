@@ -27,6 +27,7 @@
 #include "table/params.h"
 #include "table/record.h"
 #include "connection/ivra_client_factory.h"
+#include "connection/session_prompts_helpers.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
@@ -143,12 +144,10 @@ protected:
       return queue;
     });
     // No report dialog may stop a test; the reports are kept instead.
-    factory->AddBinding([this](TZynClientServices& Services, const QString& ID, int32_t) {
-      Services.ShowFatalReport = [this, ID](const TFatalReport& Report) {
-        fReports << ID + ": " + Report.MainText;
-        return kFatalCloseResult;
-      };
-    });
+    fPrompts.OnFatalReport = [this](const TZynClient& Client, const TFatalReport& Report) {
+      fReports << Client.ID() + ": " + Report.MainText;
+      return kFatalCloseResult;
+    };
     auto principal = factory->Make("HB", "Trading System", foundation::wgMale, nullptr, 0);
     fManager = std::make_unique<TIvraManager>(
         nullptr, fStore.get(), std::move(factory), std::move(principal),
@@ -186,6 +185,7 @@ protected:
 
   QStringList fLog;
   QStringList fReports;
+  connectiontest::ScopedPrompts fPrompts;
   std::vector<WorkerQueue*> fQueues;
   std::vector<std::shared_ptr<TZynThread>> fThreads;
   marketdata::TSecurityAttributeList fSecurities;

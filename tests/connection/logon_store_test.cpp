@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_runner.h"
@@ -74,20 +75,20 @@ std::string ReadFile(const char* Path) {
 // variant; the logon store bound to its client.
 class LogonSession {
 public:
-  explicit LogonSession(const MarketEdit& Edit, TLogonStoreServices Services = {},
+  explicit LogonSession(const MarketEdit& Edit, zyntest::LogonSlots Services = {},
                         TVyxMarketTypes Supported = {TVyxMarketType::mktEquities, TVyxMarketType::mktClearing,
                                                      TVyxMarketType::mktFO, TVyxMarketType::mktAuction})
       : fSupported(Supported), fStore(new table::TVyxStore(QStringLiteral("HB"))) {
     LoadMarket(Edit);
     Services.SupportedMarkets = [this] { return fSupported; };
-    fLogon = std::make_unique<TLogonStore>(std::move(Services));
-    TZynClientServices services;
-    BindLogonStore(services, *fLogon);
-    services.CreateVyxStore = [this, bound = services.CreateVyxStore](TZynClient& Client, TZarelConnectJob& Job) {
+    fLogonHooks = std::make_unique<zyntest::LogonHooks>(std::move(Services));
+    fLogon = std::make_unique<TLogonStore>(fLogonHooks->Neighbours());
+    zyntest::ClientSlots services;
+    services.CreateVyxStore = [this](TZynClient& Client, TZarelConnectJob& Job) {
       if (const TZynMsg* data = Job.ZarelData())
         Description = QByteArray(reinterpret_cast<const char*>(data), int(data->DataLen) + 4);
       DescriptionVersion = Job.fVersion;
-      bound(Client, Job);
+      fLogon->CreateVyxStore(Client, Job);
     };
     services.SupportedMarkets = [this] { return fSupported; };
     services.LoadTableDone = [this](TZynClient& Client, std::unique_ptr<TZarelJob>& Job) {
@@ -98,6 +99,7 @@ public:
       return kFatalCloseResult;
     };
     const QString folder = zyntest::TestFolder();
+    fHooks = std::make_unique<zyntest::ClientHooks>(std::move(services));
     fClient = std::make_unique<TZynClient>(
         "HB", "Trading System", foundation::wgMale, nullptr,
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
@@ -106,7 +108,7 @@ public:
                                        {[this] { return fTick.load(); }, {}, folder});
           return fThread;
         },
-        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, std::move(services), 0);
+        [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, fHooks->Neighbours(), 0);
     fClient->OnUserTypeKnown = [this](TZynClient*) { ++UserTypeKnownCount; };
     fClient->OnSessionUIDChange = [this](TZynClient*) { ++SessionUIDCount; };
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
@@ -227,8 +229,10 @@ private:
   zyntest::SimLibrary fSim{zyntest::TestFolder()};
   TVyxMarketTypes fSupported;
   table::VyxPtr<table::TVyxStore> fStore;
+  std::unique_ptr<zyntest::LogonHooks> fLogonHooks;
   std::unique_ptr<TLogonStore> fLogon;
   std::shared_ptr<TZynThread> fThread;
+  std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
   std::atomic<uint32_t> fTick{1000};
   std::string fMarketPath;
@@ -283,7 +287,7 @@ TEST(LogonStoreMarkets, MarketSetBySystemLetter) {
 
 TEST_F(LogonStoreTest, LogonBuildsTheStoreAndTheUserData) {
   QStringList statusTexts;
-  TLogonStoreServices services;
+  zyntest::LogonSlots services;
   services.StatusText = [&](const QString& Text) { statusTexts << Text; };
   services.ProfileRefreshInterval = [] { return 3.0; };
   LogonSession session{MarketEdit{}, std::move(services)};
@@ -408,7 +412,7 @@ TEST_F(LogonStoreTest, TheTradingSystemLanguageFollowsTheTerminalsOnce) {
     int Changes;
   };
   for (const Case c : {Case{u'R', 1}, Case{u'E', 0}}) {
-    TLogonStoreServices services;
+    zyntest::LogonSlots services;
     services.DesiredHBLanguage = [&c] { return c.Desired; };
     services.UpdateClockFromRow = [](TZynClient&, table::TVyxRecord*, int) { return true; };
     LogonSession session{
@@ -464,13 +468,15 @@ TEST_F(LogonStoreTest, TheDescriptionIsReadToTheExactEndOfItsBuffer) {
     std::memcpy(bytes.data(), &changed, 4);
 
     table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
-    TLogonStoreServices services;
+    zyntest::LogonSlots services;
     services.SupportedMarkets = [] { return TVyxMarketTypes{TVyxMarketType::mktEquities}; };
-    TLogonStore logon(services);
-    TZynClientServices clientServices;
+    zyntest::LogonHooks logonHooks(services);
+    TLogonStore logon(logonHooks.Neighbours());
+    zyntest::ClientSlots clientServices;
     clientServices.SupportedMarkets = services.SupportedMarkets;
+    zyntest::ClientHooks hooks(std::move(clientServices));
     TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, clientServices, 0);
+                      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, hooks.Neighbours(), 0);
     client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
     TZarelConnectJob job({}, 0, {}, foundation::dllLocal, 0, true);
     job.SetResult(true, 0, {}, {}, {});
@@ -501,9 +507,10 @@ TEST_F(LogonStoreTest, TheDescriptionIsReadToTheExactEndOfItsBuffer) {
 
 TEST_F(LogonStoreTest, ARejectedConnectionBuildsNothing) {
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("HB")));
-  TLogonStore logon;
+  TLogonStoreAlone alone;
+  TLogonStore logon(alone.Neighbours());
   TZynClient client("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, {}, 0);
+                    [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, zyntest::NoNeighbours(), 0);
   client.Connect(foundation::dllLocal, "sim", {}, store.get(), store.get());
   int resets = 0;
   client.OnCanConnect = [](TZynClient*, bool& Allow) { Allow = false; };

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
@@ -40,21 +41,34 @@ public:
   std::vector<std::unique_ptr<TZarelJob>> Added;
 };
 
-// A client without a worker; Services are completed with a fatal-report recorder.
-std::unique_ptr<TZynClient> MakeClient(TZynClientServices Services, std::vector<TFatalReport>& Reports,
+// A client without a worker that owns its neighbours: Refresh (none: a
+// refresh that does nothing) and a fatal-report recorder.
+struct ClientNeighbours {
+  std::unique_ptr<IClientRefresh> refresh;
+  std::unique_ptr<zyntest::ClientHooks> hooks;
+};
+class HookedClient : private ClientNeighbours, public TZynClient {
+public:
+  HookedClient(ClientNeighbours Neighbours, const TQueueFactory& MakeQueue)
+      : ClientNeighbours(std::move(Neighbours)),
+        TZynClient("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; }, MakeQueue,
+                   hooks->Neighbours(), 0) {}
+};
+
+std::unique_ptr<TZynClient> MakeClient(std::unique_ptr<IClientRefresh> Refresh, std::vector<TFatalReport>& Reports,
                                        NullQueue** Queue = nullptr) {
-  Services.ShowFatalReport = [&Reports](const TFatalReport& R) {
+  zyntest::ClientSlots wiring;
+  wiring.Refresh = Refresh.get();
+  wiring.ShowFatalReport = [&Reports](const TFatalReport& R) {
     Reports.push_back(R);
     return kFatalCloseResult;
   };
-  return std::make_unique<TZynClient>(
-      "HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; },
-      [Queue](TZynThread*) {
-        auto queue = std::make_unique<NullQueue>();
-        if (Queue) *Queue = queue.get();
-        return queue;
-      },
-      std::move(Services), 0);
+  ClientNeighbours neighbours{std::move(Refresh), std::make_unique<zyntest::ClientHooks>(std::move(wiring))};
+  return std::make_unique<HookedClient>(std::move(neighbours), [Queue](TZynThread*) {
+    auto queue = std::make_unique<NullQueue>();
+    if (Queue) *Queue = queue.get();
+    return queue;
+  });
 }
 
 void SendToClient(TZynClient& Client, uint32_t Msg, uint64_t WParam, int64_t LParam) {
@@ -121,7 +135,7 @@ class SchedulerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureFormsApplication();
-    fClient = MakeClient({}, fReports, &fQueue);
+    fClient = MakeClient(nullptr, fReports, &fQueue);
     fClient->Connect(foundation::dllLocal, "P", {}, nullptr, nullptr);
     SendToClient(*fClient, kZynMsgStateChanged, marketdata::mcsConnected, 0);
     fQueue->Added.clear();
@@ -298,19 +312,18 @@ TEST_F(SchedulerTest, AnIncompleteCycleIsFollowedAtOnceByAReorderedOne) {
 
 TEST_F(SchedulerTest, TheClientsTimersReachTheRegularAndTheEmergentRefresh) {
   TRefreshPacketHandler packets({});
-  TZynClientServices services;
-  BindRefreshPackets(services, packets, fScheduler);
+  TClientRefreshLink link(packets, fScheduler);
   fClient->SetRefreshInterval(1.0);
   fScheduler.Refresh(*fClient, true);
   Jobs();
   fNow += 500;
-  services.QueueRefresh(*fClient, false);  // timer 1: not due yet
+  link.QueueRefresh(*fClient, false);  // timer 1: not due yet
   EXPECT_TRUE(Jobs().empty());
   fOrdersTable->SetTimeStamp(0);
-  services.QueueRefresh(*fClient, true);  // timer 2: at once
+  link.QueueRefresh(*fClient, true);  // timer 2: at once
   EXPECT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{11}}));
   fNow += 950;
-  services.QueueRefresh(*fClient, false);
+  link.QueueRefresh(*fClient, false);
   EXPECT_EQ(Jobs().size(), 1u);
 }
 
@@ -328,9 +341,7 @@ protected:
       if (OnPacket) OnPacket();
     };
     fPackets = std::make_unique<TRefreshPacketHandler>(seams);
-    TZynClientServices services;
-    BindRefreshPackets(services, *fPackets, fScheduler);
-    fClient = MakeClient(services, fReports);
+    fClient = MakeClient(std::make_unique<TClientRefreshLink>(*fPackets, fScheduler), fReports);
   }
 
   void Queue(uint32_t Size, bool AllDataGot) {
@@ -436,9 +447,7 @@ protected:
     seams.Tables = &fTables;
     seams.RecordRefreshPacket = [this](bool, const table::TVyxTable* Largest) { fDecoded.push_back(Largest); };
     fPackets = std::make_unique<TRefreshPacketHandler>(seams);
-    TZynClientServices services;
-    BindRefreshPackets(services, *fPackets, fScheduler);
-    fClient = MakeClient(services, fReports);
+    fClient = MakeClient(std::make_unique<TClientRefreshLink>(*fPackets, fScheduler), fReports);
   }
 
   void TearDown() override {

@@ -1,6 +1,7 @@
 #include "connection/select_boards_dialog.h"
 
 #include "connection/board_groups.h"
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_client.h"
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
@@ -136,7 +137,7 @@ protected:
           fQueue = queue.get();
           return queue;
         },
-        TZynClientServices{}, 0);
+        zyntest::NoNeighbours(), 0);
     fClient->Connect(Bridge ? foundation::dllBridge : foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
     fQueue->Jobs.clear();
     TSelectBoardsSession session;

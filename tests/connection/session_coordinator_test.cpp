@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
@@ -24,7 +25,7 @@ using namespace connection;
 std::unique_ptr<TZynClient> MakeClient(const QString& ID, int32_t SystemIndex) {
   return std::make_unique<TZynClient>(
       ID, ID, foundation::wgMale, nullptr, [](auto) { return nullptr; },
-      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, TZynClientServices{}, SystemIndex);
+      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, zyntest::NoNeighbours(), SystemIndex);
 }
 
 TEST(IvraSessionCoordinator, FindsSessionsByIdentifierIgnoringCaseAndTheFirstIsTheMaster) {

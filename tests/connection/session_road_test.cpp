@@ -15,6 +15,7 @@
 #include "connection/ivra_client_factory.h"
 #include "connection/ivra_manager.h"
 #include "connection/ivra_session_parts.h"
+#include "connection/session_prompts_helpers.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_queue.h"
 #include "connection/zyn_job_runner.h"
@@ -91,12 +92,10 @@ protected:
           return thread;
         });
     // No report dialog may stop the road; the reports are kept instead.
-    factory->AddBinding([this](TZynClientServices& Services, const QString& ID, int32_t) {
-      Services.ShowFatalReport = [this, ID](const TFatalReport& Report) {
-        fReports << ID + ": " + Report.MainText + " | " + Report.DetailText + " | " + Report.AdditionalText;
-        return kFatalCloseResult;
-      };
-    });
+    fPrompts.OnFatalReport = [this](const TZynClient& Client, const TFatalReport& Report) {
+      fReports << Client.ID() + ": " + Report.MainText + " | " + Report.DetailText + " | " + Report.AdditionalText;
+      return kFatalCloseResult;
+    };
     fManager = ComposeIvraManager(nullptr, fStore.get(), std::move(factory), nullptr);
     fManager->RoleKnown = [] { return true; };
   }
@@ -138,6 +137,7 @@ protected:
   table::VyxPtr<table::TVyxStore> fStore;
   std::vector<std::shared_ptr<TZynThread>> fThreads;
   QStringList fReports;
+  connectiontest::ScopedPrompts fPrompts;
   std::unique_ptr<TIvraManager> fManager;
 };
 

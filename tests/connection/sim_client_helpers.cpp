@@ -20,7 +20,7 @@ SimClient::SimClient(SimLibrary& Sim, foundation::TZynSrlDllType Kind, const cha
                                      {[] { return 1000u; }, {}, folder});
         return fThread;
       },
-      [](TZynThread* Thread) { return std::make_unique<WorkerQueue>(Thread); }, TZynClientServices{}, SystemIndex);
+      [](TZynThread* Thread) { return std::make_unique<WorkerQueue>(Thread); }, zyntest::NoNeighbours(), SystemIndex);
   if (!Connect) return;
   fClient->Connect(Kind, ProfileName, Sim.ConnectParams(), nullptr, nullptr);
   fConnected = WaitUntil([this] {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <thread>
 
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
 #include "forms/forms_test_helpers.h"
@@ -755,20 +756,51 @@ using zyntest::WaitUntil;
 
 // One session of the simulated library with its cache bound to the client;
 // the connect job's description is kept as the library handed it over.
+// The executor's part of a session as a test gives it; an unset hook does
+// what the cache link does alone.
+struct CacheHooks {
+  std::function<void(TZynClient&)> SaveStore;
+  std::function<void(TZynClient&)> LoadTableList;
+};
+
 struct Session {
-  Session(const QString& Id, int32_t SystemIndex, TZynCacheServices CacheServices, TZynCacheSession Hooks = {})
-      : cache(nullptr, SystemIndex, Id, std::move(CacheServices)) {
-    TZynClientServices services;
-    BindTableCache(services, cache, std::move(Hooks));
-    auto restored = services.SnapshotRestored;
-    services.SnapshotRestored = [this, restored](TZynClient& Client, TZarelConnectJob& Job) {
+  // The cache link with the test's hooks, recording what a connect restored.
+  class Link : public TClientCacheLink {
+  public:
+    Link(Session& S, CacheHooks Hooks) : TClientCacheLink(S.cache), s(S), hooks(std::move(Hooks)) {}
+    void SnapshotRestored(TZynClient& Client, TZarelConnectJob& Job) override {
       if (const TZynMsg* msg = Job.ZarelData())
-        description = QByteArray(reinterpret_cast<const char*>(msg->Data), qsizetype(msg->DataLen));
-      restoreResult = Job.fSnapshotRestored;
-      version = Job.fVersion;
-      restored(Client, Job);
-      reason = Job.fReason;
-    };
+        s.description = QByteArray(reinterpret_cast<const char*>(msg->Data), qsizetype(msg->DataLen));
+      s.restoreResult = Job.fSnapshotRestored;
+      s.version = Job.fVersion;
+      TClientCacheLink::SnapshotRestored(Client, Job);
+      s.reason = Job.fReason;
+    }
+
+  protected:
+    void LoadTableList(TZynClient& Client) override {
+      if (hooks.LoadTableList) hooks.LoadTableList(Client);
+    }
+    void SaveStore(TZynClient& Client) override {
+      if (hooks.SaveStore)
+        hooks.SaveStore(Client);
+      else
+        TClientCacheLink::SaveStore(Client);
+    }
+
+  private:
+    Session& s;
+    CacheHooks hooks;
+  };
+
+  Session(const QString& Id, int32_t SystemIndex, TZynCacheServices CacheServices, CacheHooks Hooks = {})
+      : cache(nullptr, SystemIndex, Id, std::move(CacheServices)),
+        link(*this, std::move(Hooks)),
+        hooks([this] {
+          zyntest::ClientSlots wiring;
+          wiring.Cache = &link;
+          return wiring;
+        }()) {
     const QString folder = zyntest::TestFolder();
     client = std::make_unique<TZynClient>(
         Id, "Trading System", foundation::wgMale, nullptr,
@@ -783,7 +815,7 @@ struct Session {
           queue = q.get();
           return q;
         },
-        services, SystemIndex);
+        hooks.Neighbours(), SystemIndex);
     client->OnStateChanged = [this](TZynClient*, marketdata::TZarelClientState State, TZarelJob*) {
       if (State == marketdata::mcsDisconnected) ++disconnects;
     };
@@ -805,6 +837,8 @@ struct Session {
   }
 
   TZynTableCache cache;
+  Link link;
+  zyntest::ClientHooks hooks;
   std::shared_ptr<TZynThread> thread;
   zyntest::WorkerQueue* queue = nullptr;
   std::unique_ptr<TZynClient> client;
@@ -894,7 +928,7 @@ TEST(TableCacheSession, AReconnectToTheSameSessionTakesTheCacheAndANewSessionDro
   marketdata::TTableList opened, offline;
   TZynTableCache* current = nullptr;
   int taken = 0;
-  TZynCacheSession hooks;
+  simcache::CacheHooks hooks;
   hooks.SaveStore = [&](TZynClient&) {
     current->SaveStore(statics, folder, folder, QString(), false);
     current->SaveTableList(opened, folder, false);
@@ -1012,7 +1046,7 @@ TEST(TableCacheSession, ASavedOfflineSessionReplaysThroughTheOfflineLibrary) {
   std::unique_ptr<marketdata::TZarelIface> iface;
   marketdata::TTableList opened, offline;
   TZynTableCache* current = nullptr;
-  TZynCacheSession hooks;
+  simcache::CacheHooks hooks;
   hooks.LoadTableList = [&](TZynClient&) { current->LoadTableList(offline, iface.get()); };
 
   int32_t ordersHandle = -2;

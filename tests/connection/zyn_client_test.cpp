@@ -11,6 +11,8 @@
 
 #include "forms/task_dialog.h"
 
+#include "connection/client_hooks_helpers.h"
+#include "connection/session_prompt_dialogs.h"
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
@@ -59,7 +61,7 @@ protected:
     fStore.reset(new table::TVyxStore(QStringLiteral("ZynClientTest")));
   }
 
-  TZynClient& Make(int32_t SystemIndex, TZynClientServices Services = {}) {
+  TZynClient& Make(int32_t SystemIndex, zyntest::ClientSlots Services = {}) {
     Services.ApplyPendingPackets = [this](TZynClient&) { fLog << QStringLiteral("apply"); };
     Services.TickCount = [this] { return fNow; };
     Services.JobStartTime = [this] { return fStart; };
@@ -68,6 +70,8 @@ protected:
         fReports.push_back(R);
         return kFatalCloseResult;
       };
+    // The client made before stays with its hooks until the new one replaces it.
+    auto hooks = std::make_unique<zyntest::ClientHooks>(std::move(Services));
     fClient = std::make_unique<TZynClient>(
         SystemIndex == 0 ? "HB" : "RE", SystemIndex == 0 ? "Trading System" : "Clearing System", foundation::wgMale,
         nullptr, [](auto) { return nullptr; },
@@ -76,7 +80,8 @@ protected:
           fQueue = queue.get();
           return queue;
         },
-        std::move(Services), SystemIndex);
+        hooks->Neighbours(), SystemIndex);
+    fHooks = std::move(hooks);
     fClient->OnJobDone = [this](TZynClient*, TZarelJob* Job) {
       fLog << QStringLiteral("reported %1 %2").arg(JobTypeName(Job->JobType()), Job->ErrorMsg());
     };
@@ -107,6 +112,7 @@ protected:
   std::vector<TFatalReport> fReports;
   uint32_t fNow = 0;
   uint32_t fStart = 0;
+  std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
   table::VyxPtr<table::TVyxStore> fStore;
 };
@@ -324,7 +330,7 @@ TEST_F(ZynClientTest, ConnectCompletion) {
       {0, true, true, srrFailed, 1, true, false, ""},
   };
   for (const auto& c : cases) {
-    TZynClientServices services;
+    zyntest::ClientSlots services;
     services.HasTableCache = [&c] { return c.hasCache; };
     Make(c.systemIndex, services);
     for (int i = 0; i < c.connects; ++i) {
@@ -370,7 +376,7 @@ TEST_F(ZynClientTest, ARefusedSecondConnectLeavesTheEstablishedSessionAsItWas) {
 // The cache's session goes into the connect job; a test build shows why the snapshot was not restored.
 TEST_F(ZynClientTest, AReconnectOfTheClearingSessionUsesTheCacheAndNamesTheReasonInATestBuild) {
   std::vector<bool> useCached;
-  TZynClientServices services;
+  zyntest::ClientSlots services;
   services.HasTableCache = [] { return true; };
   services.TestBuild = [] { return true; };
   services.PrepareSession = [&](TZynClient&, const QStringList&, bool UseCached, int32_t& SessionId,
@@ -434,7 +440,7 @@ TEST_F(ZynClientTest, ALostSessionEndsOnceAndLogsTheTransactionItWasRunning) {
     bool sessionEnd, transLog;
   } cases[] = {{-1, false, false}, {mjtDisconnect, false, false}, {mjtExecute, true, true}, {mjtLoadTable, true, false}};
   for (const auto& c : cases) {
-    TZynClientServices services;
+    zyntest::ClientSlots services;
     services.WriteTransLog = [this](TZynClient&, TZarelJob&) { fLog << "translog"; };
     services.ResetSession = [this](TZynClient&) { fLog << "reset session"; };
     Make(1, services);
@@ -469,7 +475,7 @@ TEST_F(ZynClientTest, TimerTicksWatchTheRunningJob) {
   };
   for (const auto& c : cases) {
     bool stalled = false, reconnecting = false, slow = false;
-    TZynClientServices services;
+    zyntest::ClientSlots services;
     services.BridgeProperties = [&](uint32_t& Properties) {
       Properties = c.properties;
       return true;
@@ -490,7 +496,7 @@ TEST_F(ZynClientTest, TimerTicksWatchTheRunningJob) {
 }
 
 TEST_F(ZynClientTest, RefreshTimerAppliesPacketsOnEveryTenthTickAndEmergentTimerFiresOnce) {
-  TZynClientServices services;
+  zyntest::ClientSlots services;
   services.QueueRefresh = [this](TZynClient&, bool Emergent) { fLog << (Emergent ? "emergent" : "regular"); };
   Make(0, services);
   // Before the session is established, ticks count but refresh nothing.
@@ -545,7 +551,7 @@ TEST_F(ZynClientTest, RefreshIntervalBounds) {
 TEST_F(ZynClientTest, MarketTypeMayShrinkButNeverExpand) {
   using table::TVyxMarketTypes;
   table::TVyxMarketTypes access;
-  TZynClientServices services;
+  zyntest::ClientSlots services;
   services.SupportedMarkets = [] { return TVyxMarketTypes{table::mktEquities, table::mktCurrency}; };
   services.DefaultMarkets = [] { return TVyxMarketTypes{table::mktEquities}; };
   services.SetAccessMarkets = [&](TVyxMarketTypes M) { access = M; };
@@ -643,7 +649,7 @@ TEST_F(ZynClientTest, AnExceptionInAGuardedMessageEndsInTheFatalReportAndADiscon
   for (const auto& c : cases) {
     int shown = 0;
     int opened = 0;
-    TZynClientServices services;
+    zyntest::ClientSlots services;
     services.LoggingTurnedOn = [] { return true; };
     services.OpenLoggingFolder = [&] { ++opened; };
     services.ShowFatalReport = [&](const TFatalReport& R) {
@@ -677,7 +683,7 @@ TEST_F(ZynClientTest, TheFatalDialogOffersCloseAndShowLog) {
   } cases[] = {{false, {"Close"}}, {true, {"Close", "Show Log..."}}};
   for (const auto& c : cases) {
     int opened = 0;
-    TZynClientServices services;
+    zyntest::ClientSlots services;
     services.LoggingTurnedOn = [&] { return c.logging; };
     services.OpenLoggingFolder = [&] { ++opened; };
     services.ShowFatalReport = ShowFatalReportDialog;
@@ -704,7 +710,7 @@ TEST_F(ZynClientTest, TheFatalDialogOffersCloseAndShowLog) {
 // next ticks neither refresh nor report again.
 TEST_F(ZynClientTest, AfterAFatalErrorTheTimerNeitherRefreshesNorReportsAgain) {
   int refreshes = 0;
-  TZynClientServices services;
+  zyntest::ClientSlots services;
   services.QueueRefresh = [&](TZynClient&, bool) {
     ++refreshes;
     throw marketdata::EZynError("Refresh refused", "Refresh");
@@ -719,7 +725,7 @@ TEST_F(ZynClientTest, AfterAFatalErrorTheTimerNeitherRefreshesNorReportsAgain) {
 }
 
 TEST_F(ZynClientTest, AFailingJobCompletionIsReportedWithTheJobAsItsSource) {
-  TZynClientServices services;
+  zyntest::ClientSlots services;
   services.LoadTableDone = [](TZynClient&, std::unique_ptr<TZarelJob>&) {
     throw marketdata::EZynError("Unknown table", "LoadTableDone");
   };
@@ -749,7 +755,7 @@ TEST_F(ZynClientTest, TheProblemTextFollowsTheFlagsInOrder) {
   for (const auto& c : cases) {
     QString shown = "unset";
     int told = 0;
-    TZynClientServices services;
+    zyntest::ClientSlots services;
     services.RunningJob = [&] { return c.job; };
     services.ShowProblemText = [&](const QString& Text) { shown = Text; };
     Make(0, services);
@@ -765,7 +771,7 @@ TEST_F(ZynClientTest, GoOfflineOnlyInOfflineModeAfterAConnect) {
     bool offline, attempted, queued;
   } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
   for (const auto& c : cases) {
-    TZynClientServices services;
+    zyntest::ClientSlots services;
     services.OfflineMode = [&] { return c.offline; };
     Make(0, services);
     if (c.attempted) fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), fStore.get());
@@ -845,7 +851,7 @@ TEST(ZynClientWorker, ASessionConnectsSelectsBoardsAndDisconnectsThroughTheWorke
         queue = q.get();
         return q;
       },
-      TZynClientServices{}, 0);
+      zyntest::NoNeighbours(), 0);
   client->OnStateChanged = [&](TZynClient*, TZarelClientState State, TZarelJob*) { states.push_back(State); };
   client->OnJobDone = [&](TZynClient*, TZarelJob* Job) {
     done << JobTypeName(Job->JobType()) + (Job->Success() ? QString() : " " + JobErrorText(*Job));

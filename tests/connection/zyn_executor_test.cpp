@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "connection/client_hooks_helpers.h"
 #include "connection/zyn_job_queue.h"
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
@@ -38,6 +39,56 @@ struct Recorder : QObject {
   QStringList log, messages;
 };
 
+// The executor's neighbours as the tests give them: one slot per call the
+// tests answer; an empty slot does what the null bases and the program's
+// loop do.
+struct ExecutorSlots {
+  std::function<marketdata::TZarelIface*(TZynClient&)> Market;
+  std::function<void(TZynClient&, TZarelLoadTableJob&)> HandleLoadedTable;
+  std::function<bool(TZynClient&, TZarelExecuteJob&)> EmergentRefreshWanted;
+  std::function<bool()> DemoMode;
+  std::function<void(const QString& Name, const QString& Value)> RegisterConnectParam;
+  std::function<void(std::function<void()>)> ForceQueue;
+  std::function<uint32_t()> TickCount;
+  std::function<void(TZynClient&)> AllowToDisconnect;
+};
+
+class ExecutorHooks : public ExecutorSlots,
+                      public TNullExecutorSessionParts,
+                      public TNullExecutorGroup,
+                      public TProgramExecutorLoop {
+public:
+  explicit ExecutorHooks(ExecutorSlots Slots = {}) : ExecutorSlots(std::move(Slots)) {}
+  TZynExecutorNeighbours Neighbours() { return {*this, *this, this}; }
+
+  marketdata::TZarelIface* Market(TZynClient& C) override { return ExecutorSlots::Market ? ExecutorSlots::Market(C) : nullptr; }
+  void HandleLoadedTable(TZynClient& C, TZarelLoadTableJob& Job) override {
+    if (ExecutorSlots::HandleLoadedTable) ExecutorSlots::HandleLoadedTable(C, Job);
+  }
+  bool EmergentRefreshWanted(TZynClient& C, TZarelExecuteJob& Job) override {
+    return ExecutorSlots::EmergentRefreshWanted && ExecutorSlots::EmergentRefreshWanted(C, Job);
+  }
+  bool DemoMode() override { return ExecutorSlots::DemoMode ? ExecutorSlots::DemoMode() : TNullExecutorGroup::DemoMode(); }
+  void RegisterConnectParam(const QString& Name, const QString& Value) override {
+    if (ExecutorSlots::RegisterConnectParam) ExecutorSlots::RegisterConnectParam(Name, Value);
+  }
+  void Later(std::function<void()> Call) override {
+    if (ForceQueue)
+      ForceQueue(std::move(Call));
+    else
+      TProgramExecutorLoop::Later(std::move(Call));
+  }
+  uint32_t TickCount() override {
+    return ExecutorSlots::TickCount ? ExecutorSlots::TickCount() : TProgramExecutorLoop::TickCount();
+  }
+  void AllowToDisconnect(TZynClient& C) override {
+    if (ExecutorSlots::AllowToDisconnect)
+      ExecutorSlots::AllowToDisconnect(C);
+    else
+      TProgramExecutorLoop::AllowToDisconnect(C);
+  }
+};
+
 class ExecutorTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -57,8 +108,9 @@ protected:
     Transaction("SET_HOLDING")->SetSystemIndex(1);
 
     for (int i = 0; i < 2; ++i) {
-      TZynClientServices services;
-      BindExecutor(services, [this] { return fExec.get(); });
+      zyntest::ClientSlots services;
+      services.Executor = &fLinks[i];
+      fHooks[i] = std::make_unique<zyntest::ClientHooks>(std::move(services));
       fClients[i] = std::make_unique<TZynClient>(
           i == 0 ? "HB" : "RE", i == 0 ? "Trading System" : "Clearing System", foundation::wgMale, nullptr,
           [](auto) { return nullptr; },
@@ -69,12 +121,12 @@ protected:
             fQueues[i] = queue.get();
             return queue;
           },
-          std::move(services), i);
+          fHooks[i]->Neighbours(), i);
       fClients[i]->OnJobDone = [this](TZynClient* Sender, TZarelJob* Job) {
         fReported << QStringLiteral("%1 %2").arg(Sender->ID(), JobTypeName(Job->JobType()));
       };
     }
-    TZynExecutorServices services;
+    ExecutorSlots services;
     // The second session describes its own transactions.
     fIface1 = std::make_unique<marketdata::TZarelIface>(nullptr, nullptr, nullptr, QStringList());
     auto password = std::make_unique<TZarelMessage>(false);
@@ -95,12 +147,15 @@ protected:
       record->SetHandle(Job.ErrorCode());
       record->SetStatus(marketdata::tosOpened);
     };
+    fExecHooks = std::make_unique<ExecutorHooks>(std::move(services));
     fExec = std::make_unique<TZynExecutor>(fClients[0].get(), std::vector<TZynClient*>{fClients[1].get()}, nullptr,
-                                           services);
+                                           fExecHooks->Neighbours());
+    for (auto& link : fLinks) link.SetExecutor(fExec.get());
   }
 
   void TearDown() override {
     fExec.reset();
+    for (auto& link : fLinks) link.SetExecutor(nullptr);
     for (auto& c : fClients) c.reset();
   }
   // A fresh executor and sessions, for a table of cases.
@@ -177,9 +232,12 @@ protected:
 
   table::VyxPtr<table::TVyxStore> fStore;
   std::unique_ptr<marketdata::TZarelIface> fIface, fIface1;
+  TClientExecutorLink fLinks[2];
+  std::unique_ptr<zyntest::ClientHooks> fHooks[2];
   std::unique_ptr<TZynClient> fClients[2];
   TZynJobQueue* fQueues[2] = {};
   std::vector<std::unique_ptr<TZarelJob>> fWorker[2];
+  std::unique_ptr<ExecutorHooks> fExecHooks;
   std::unique_ptr<TZynExecutor> fExec;
   std::vector<std::function<void()>> fLater;
   QStringList fLog, fReported;
@@ -200,7 +258,8 @@ TEST_F(ExecutorTest, SessionsAreFoundByIndexAndByClient) {
       EXPECT_EQ(e.Source(), "TZynExecutor.GetClient");
     }
   }
-  TZynClient stranger("X", "X", foundation::wgMale, nullptr, [](auto) { return nullptr; }, ZynJobQueueFactory(), {}, 2);
+  TZynClient stranger("X", "X", foundation::wgMale, nullptr, [](auto) { return nullptr; }, ZynJobQueueFactory(),
+                     zyntest::NoNeighbours(), 2);
   EXPECT_THROW(fExec->GetSystemIndex(&stranger), marketdata::EZynError);
 }
 
@@ -577,8 +636,9 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
   std::unique_ptr<marketdata::TZarelIface> iface;
   std::unique_ptr<TZynExecutor> exec;
 
-  TZynClientServices services;
-  BindExecutor(services, [&] { return exec.get(); });
+  TClientExecutorLink link;
+  zyntest::ClientSlots services;
+  services.Executor = &link;
   // Stand-in for the store creation: the interface description the logon brought.
   services.CreateVyxStore = [&](TZynClient& C, TZarelConnectJob& Job) {
     iface = std::make_unique<marketdata::TZarelIface>(nullptr, nullptr, nullptr, QStringList());
@@ -587,6 +647,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
     iface->LoadStructureBlock(block, int64_t(block->DataLen) + 4, Job.fVersion);
     dynamic_cast<TZynJobQueue&>(C.JobQueue()).SetMarket(iface.get());
   };
+  zyntest::ClientHooks hooks(services);
   auto client = std::make_unique<TZynClient>(
       "HB", "Trading System", foundation::wgMale, nullptr,
       [&](rtl::Ref<foundation::IPostMessageListener> Window) {
@@ -595,9 +656,9 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
                                     {[] { return 1000u; }, {}, folder});
         return thread;
       },
-      ZynJobQueueFactory(), services, 0);
+      ZynJobQueueFactory(), hooks.Neighbours(), 0);
 
-  TZynExecutorServices executorServices;
+  ExecutorSlots executorServices;
   executorServices.Market = [&](TZynClient&) { return iface.get(); };
   QStringList decoded;
   // Stand-in for the decoding: the record is opened with the library's handle.
@@ -607,7 +668,9 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
     record->SetStatus(marketdata::tosOpened);
     decoded << Job.ZarelMsg()->Name();
   };
-  exec = std::make_unique<TZynExecutor>(client.get(), std::vector<TZynClient*>{}, nullptr, executorServices);
+  ExecutorHooks executorHooks(std::move(executorServices));
+  exec = std::make_unique<TZynExecutor>(client.get(), std::vector<TZynClient*>{}, nullptr, executorHooks.Neighbours());
+  link.SetExecutor(exec.get());
 
   client->Connect(foundation::dllLocal, "sim", sim.ConnectParams(), store.get(), store.get());
   ASSERT_TRUE(WaitUntil([&] { return client->ConnectEstablished() && client->Connected(); }))
@@ -651,6 +714,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
 
   sim.ClearFaults();
   exec.reset();
+  link.SetExecutor(nullptr);
   client.reset();
   thread->Stop(std::chrono::seconds(10));
   WaitUntil([] { return false; }, std::chrono::milliseconds(50));
