@@ -148,8 +148,7 @@ endfunction()
 
 # One GoogleTest binary per layer, from every *_test.cpp in the folder.
 function(vyx_layer_tests name)
-  # NO_UNITY: a target whose files still clash in one batch (see its CMakeLists).
-  cmake_parse_arguments(T "NO_UNITY" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
   if(NOT sources)
     return()
@@ -160,9 +159,7 @@ function(vyx_layer_tests name)
   target_compile_definitions(${name} PRIVATE VYX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   vyx_test_optimisation(${name})
   vyx_precompile(${name} TESTS)
-  if(NOT T_NO_UNITY)
-    vyx_unity(${name})
-  endif()
+  vyx_unity(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()

@@ -37,18 +37,18 @@ run() {
   # -timeout bounds one input, so a slow input cannot hold the run past its time;
   # such an input is reported (exit code 70) and kept as an artifact, while
   # crashes, leaks and sanitizer reports fail the run.
-  # The crypto provider's stand-in, a test fixture over OpenSSL, leaves a few
-  # libcrypto allocations at the end of a long run that no single input leaks;
-  # until they are traced, its leaks are checked by the sanitizer tests instead.
-  local asan=$asan
-  [ "$t" = vcert_provider_fuzz ] && asan=${asan/detect_leaks=1/detect_leaks=0}
+  # The crypto provider's stand-in, a test fixture over OpenSSL, ends a long run
+  # with a few blocks lost inside libcrypto's own state: see its suppression
+  # file, which stands in for the caller's for that target alone.
+  local lsan=${LSAN_OPTIONS:-}
+  [ "$t" = vcert_provider_fuzz ] && lsan=suppressions=$PWD/scripts/lsan_vcert_fuzz.supp
   set +e
-  ASAN_OPTIONS=$asan timeout $((seconds + 120)) "build-fuzz/fuzz/$t" -max_total_time="$seconds" \
+  ASAN_OPTIONS=$asan LSAN_OPTIONS=$lsan timeout $((seconds + 120)) "build-fuzz/fuzz/$t" -max_total_time="$seconds" \
     -timeout=10 -timeout_exitcode=70 -rss_limit_mb=4096 -artifact_prefix="build-fuzz/$t-" \
     -print_final_stats=1 "$corpus" "${seeds[@]}" > "build-fuzz/$t.log" 2>&1
   status=$?
   if [ "$status" -eq 0 ]; then
-    ASAN_OPTIONS=$asan timeout 600 "build-fuzz/fuzz/$t" -runs=0 -timeout=10 -rss_limit_mb=4096 \
+    ASAN_OPTIONS=$asan LSAN_OPTIONS=$lsan timeout 600 "build-fuzz/fuzz/$t" -runs=0 -timeout=10 -rss_limit_mb=4096 \
       "$corpus" "${seeds[@]}" > "build-fuzz/$t.replay.log" 2>&1 || status=$?
   fi
   set -e

@@ -36,7 +36,6 @@ const QString kParseDataSource = QStringLiteral("TZarelMessage.ParseData");
 const QString kPreparseSource = QStringLiteral("TZarelMessage.PreparseRow");
 const QString kDriverSource = QStringLiteral("TZarelDecoding");
 
-constexpr uint32_t kMinStepMethods = (1u << 20) | (1u << 21);
 constexpr int kRowHeader = 5;
 constexpr int kBlockHeader = 8;
 constexpr int kQuoteBufferSize = 1024;
@@ -170,7 +169,7 @@ bool ReadText(table::TVyxRecord* Row, table::TVyxColumn* Column, QByteArray& Tex
 
 bool HasBoardOrderMethods(TZarelIface* Iface, const QString& Board) {
   TSecurityArithmetic* arithmetic = Iface ? Iface->SecurityArithmetic() : nullptr;
-  return arithmetic && (arithmetic->GetBoardOrderMethods(Board, 0) & kMinStepMethods) != 0;
+  return arithmetic && (arithmetic->GetBoardOrderMethods(Board, 0) & kOrderMethodsCcpRepo) != 0;
 }
 
 QString AnsiText(const char* P, int Len) { return rtl::AnsiToUnicode(P, Len); }

@@ -7,6 +7,7 @@
 #include "foundation/message_catalogue.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
+#include "marketdata/security_math.h"
 #include "marketdata/value_set_flag.h"
 #include "marketdata/value_sets.h"
 #include "rtl/code_page.h"
@@ -20,8 +21,6 @@
 
 namespace marketdata {
 namespace {
-
-constexpr uint32_t kRowMinStepMethods = (1u << 20) | (1u << 21);
 
 table::TVyxColumn* ColumnOf(const TZarelField* Field) { return Field ? Field->VyxColumn() : nullptr; }
 
@@ -49,19 +48,6 @@ table::TVyxRecord* FindByPrimaryKey(table::TVyxTable* Table, const rtl::Variant&
   if (primary == nullptr) return nullptr;
   const int index = primary->Find(table::TVyxRowValues{Key});
   return index < 0 ? nullptr : primary->Records()->GetItem(index);
-}
-
-// The order methods of the board of Row (its BoardColumn): the boards
-// table's first order-methods column of the board row while the board is
-// chosen, else 0.
-uint32_t BoardOrderMethodsOfRow(const TZarelIface* Market, table::TVyxRecord* Row, table::TVyxColumn* BoardColumn) {
-  TZarelMessage* boards = Market ? Market->BoardTable() : nullptr;
-  if (boards == nullptr || boards->VyxTable() == nullptr || BoardColumn == nullptr) return 0;
-  table::TVyxColumn* methods = boards->Output()->OrderMethods(0);
-  if (methods == nullptr) return 0;
-  table::TVyxRecord* board = FindByPrimaryKey(boards->VyxTable(), Row->GetDataC(BoardColumn));
-  if (board == nullptr || !table::AsBoolean(board, QStringLiteral("SYS_USERSTATUS"), false)) return 0;
-  return static_cast<uint32_t>(table::AsInt64(board, methods, 0));
 }
 
 // Writes Text's 8-bit bytes into Target, at most Size of them.
@@ -172,7 +158,7 @@ void TZarelMessage::RowPropsFromRecord(table::TVyxRecord* Row, TZarelSecurityPro
   table::TVyxColumn* minStep = ColumnOf(fOutput->MinStep());
   table::TVyxColumn* board = ColumnOf(fOutput->SecBoard());
   if (minStep == nullptr || board == nullptr) return;
-  if ((BoardOrderMethodsOfRow(Market(), Row, board) & kRowMinStepMethods) == 0) {
+  if ((TSecurityArithmetic::GetBoardOrderMethods(Market(), Row->GetDataC(board), 0) & kOrderMethodsCcpRepo) == 0) {
     Props.MinStepDecimals = Props.Decimals;
     return;
   }

@@ -223,13 +223,13 @@ double TSecurityArithmetic::PriceToRoubles(double Price, const rtl::Variant& Sec
 
 // ---- Boards
 
-table::TVyxTable* TSecurityArithmetic::Boards() const {
-  TZarelMessage* boards = fIface ? fIface->BoardTable() : nullptr;
+table::TVyxTable* TSecurityArithmetic::Boards(const TZarelIface* Iface) {
+  TZarelMessage* boards = Iface ? Iface->BoardTable() : nullptr;
   return boards ? boards->VyxTable() : nullptr;
 }
 
-TVyxRecord* TSecurityArithmetic::BoardRowById(const rtl::Variant& BoardId) const {
-  table::TVyxTable* boards = Boards();
+TVyxRecord* TSecurityArithmetic::BoardRowById(const TZarelIface* Iface, const rtl::Variant& BoardId) {
+  table::TVyxTable* boards = Boards(Iface);
   if (!boards || !boards->PrimaryView()) return nullptr;
   return boards->Records()->Find({BoardId});
 }
@@ -244,9 +244,9 @@ TVyxRecord* TSecurityArithmetic::BoardRow(TVyxRecord* Row, TVyxColumn* SecBoard)
   return BoardRowById(Row->GetDataC(column));
 }
 
-uint32_t TSecurityArithmetic::MethodsOfBoard(TVyxRecord* Board, int Index) const {
+uint32_t TSecurityArithmetic::MethodsOfBoard(const TZarelIface* Iface, TVyxRecord* Board, int Index) {
   if (!Board || !UserChose(Board)) return 0;
-  TVyxColumn* column = fIface->BoardTable()->Output()->OrderMethods(Index);
+  TVyxColumn* column = Iface->BoardTable()->Output()->OrderMethods(Index);
   return column ? uint32_t(table::AsInt64(Board, column)) : 0;
 }
 
@@ -303,8 +303,13 @@ uint32_t TSecurityArithmetic::GetBoardOrderMethods(table::IVyxDisplay* Display, 
 }
 
 uint32_t TSecurityArithmetic::GetBoardOrderMethods(const QString& ABoardId, int Index) {
-  if (ABoardId.isEmpty() || !Boards() || !fIface->BoardTable()->Output()->OrderMethods(Index)) return 0;
-  return MethodsOfBoard(BoardRowById(ABoardId), Index);
+  if (ABoardId.isEmpty()) return 0;
+  return GetBoardOrderMethods(fIface, ABoardId, Index);
+}
+
+uint32_t TSecurityArithmetic::GetBoardOrderMethods(const TZarelIface* Iface, const rtl::Variant& BoardId, int Index) {
+  if (!Boards(Iface) || !Iface->BoardTable()->Output()->OrderMethods(Index)) return 0;
+  return MethodsOfBoard(Iface, BoardRowById(Iface, BoardId), Index);
 }
 
 uint32_t TSecurityArithmetic::GetAvailableOrderMethods(table::TVyxMarketType aMarket) {

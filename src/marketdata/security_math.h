@@ -48,6 +48,9 @@ enum TValueCalculationRule : uint8_t { vcrIncludePrice, vcrExcludePrice };
 // Order-method bits the edition's actions look at.
 inline constexpr uint32_t kOrderMethodExternalRepo = 1u << 10;
 inline constexpr uint32_t kOrderMethodBasketRepo = 1u << 25;
+// Central-counterparty REPO orders and negotiated deals: on such a board a
+// security's minimum step keeps its own decimals.
+inline constexpr uint32_t kOrderMethodsCcpRepo = (1u << 20) | (1u << 21);
 
 class TSecurityArithmetic {
 public:
@@ -83,6 +86,10 @@ public:
   uint32_t GetBoardOrderMethods(table::IVyxDisplay* Display, int Index);
   uint32_t GetBoardOrderMethods(const QString& ABoardId, int Index);
   uint32_t GetBoardOrderMethods(table::TVyxRecord* ARow, table::TVyxColumn* ASecBoard, int Index);
+  // A board's methods by its identifier from the description's boards table
+  // alone, for the readers that run before the description has an arithmetic
+  // (the securities read from the session cache); 0 without a description.
+  static uint32_t GetBoardOrderMethods(const TZarelIface* Iface, const rtl::Variant& BoardId, int Index);
   // Cached from the first call until Reset.
   uint32_t GetAvailableOrderMethods(table::TVyxMarketType aMarket);
   void Reset() { fOrderMethodsAvailable = false; }
@@ -107,10 +114,13 @@ private:
   double Lot(table::TVyxRecord* SecRow) const;
   char16_t QuoteBasis(table::TVyxRecord* SecRow) const;
   double UnitValue(table::TVyxRecord* SecRow, double FaceValue, double Price, TValueCalculationRule Rule) const;
-  table::TVyxTable* Boards() const;
+  static table::TVyxTable* Boards(const TZarelIface* Iface);
+  table::TVyxTable* Boards() const { return Boards(fIface); }
   table::TVyxRecord* BoardRow(table::TVyxRecord* Row, table::TVyxColumn* SecBoard) const;
-  table::TVyxRecord* BoardRowById(const rtl::Variant& BoardId) const;
-  uint32_t MethodsOfBoard(table::TVyxRecord* Board, int Index) const;
+  static table::TVyxRecord* BoardRowById(const TZarelIface* Iface, const rtl::Variant& BoardId);
+  table::TVyxRecord* BoardRowById(const rtl::Variant& BoardId) const { return BoardRowById(fIface, BoardId); }
+  static uint32_t MethodsOfBoard(const TZarelIface* Iface, table::TVyxRecord* Board, int Index);
+  uint32_t MethodsOfBoard(table::TVyxRecord* Board, int Index) const { return MethodsOfBoard(fIface, Board, Index); }
   uint32_t ChooseRepoBit(uint32_t Methods, table::TVyxRecord* Security) const;
   QString MarketOfBoard(table::TVyxRecord* Board) const;
   QString SecBoardFieldName() const;

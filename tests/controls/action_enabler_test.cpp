@@ -18,8 +18,8 @@
 #include "vyx_test.h"
 
 using namespace controls;
-using controls::testing::EnsureGridApplication;
-using controls::testing::TTestTableWindow;
+using controls::test_support::EnsureGridApplication;
+using controls::test_support::TTestTableWindow;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/param_refs.h"
 
-namespace controls::testing {
+namespace controls::test_support {
 
 TTestTableWindow::TTestTableWindow(table::TVyxView* View, QWidget* Parent) : QWidget(Parent) {
   fGrid = new TVyxGrid(this);
@@ -46,4 +46,4 @@ void TTestHost::PrepareContext(const rtl::Ref<table::IVyxContext>& Context) {
   params->Put(QStringLiteral("MARKETID"), fMarketId);
 }
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

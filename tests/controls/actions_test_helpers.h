@@ -16,7 +16,7 @@
 #include "table/view.h"
 #include "table_actions/context.h"
 
-namespace controls::testing {
+namespace controls::test_support {
 
 class TTestTableWindow : public QWidget, public table::TUncountedInterface, public table::IVyxBrowser {
 public:
@@ -68,4 +68,4 @@ public:
   std::vector<rtl::Ref<table::IVyxContext>> fExecuted;
 };
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

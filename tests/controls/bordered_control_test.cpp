@@ -15,16 +15,8 @@ using namespace controls;
 
 namespace {
 
-// Sends a mouse event at a point of the widget, as the platform would.
-void SendMouse(QWidget* Widget, QEvent::Type Type, const QPointF& Local, Qt::MouseButton Button,
-               Qt::MouseButtons Buttons) {
-  const QPointF global = QPointF(Widget->mapToGlobal(QPointF(0, 0))) + Local;
-  QMouseEvent event(Type, Local, Local, global, Button, Buttons, Qt::NoModifier);
-  QApplication::sendEvent(Widget, &event);
-}
-
 // Hovers, presses at Start, moves by Offset in three steps and releases.
-void Drag(QWidget* Widget, const QPointF& Start, const QPointF& Offset) {
+void DragInSteps(QWidget* Widget, const QPointF& Start, const QPointF& Offset) {
   SendMouse(Widget, QEvent::MouseMove, Start, Qt::NoButton, Qt::NoButton);
   SendMouse(Widget, QEvent::MouseButtonPress, Start, Qt::LeftButton, Qt::LeftButton);
   const QPointF globalStart = QPointF(Widget->mapToGlobal(QPointF(0, 0))) + Start;
@@ -108,12 +100,12 @@ TEST_F(Mouse, DragsAndResizesByTheOffset) {
   };
   for (const Case& c : cases) {
     fControl->setGeometry(100, 100, 200, 100);
-    Drag(fControl, c.start, c.offset);
+    DragInSteps(fControl, c.start, c.offset);
     EXPECT_EQ(fControl->geometry(), c.expect) << c.name;
   }
   fControl->SetPadding(1);
   fControl->setGeometry(100, 100, 200, 100);
-  Drag(fControl, {50, 50}, {10, -5});
+  DragInSteps(fControl, {50, 50}, {10, -5});
   EXPECT_EQ(fControl->geometry(), QRect(110, 95, 200, 100)) << "whatever the padding";
 }
 

@@ -20,12 +20,6 @@ namespace {
 const THeaderButtons kAllButtons = THeaderButtons(THeaderButton::hbClose) | THeaderButton::hbMaximize |
                                    THeaderButton::hbMinimize;
 
-void SendMouse(QWidget* Widget, QEvent::Type Type, const QPointF& Local, Qt::MouseButtons Buttons = Qt::LeftButton) {
-  const QPointF global = QPointF(Widget->mapToGlobal(QPointF(0, 0))) + Local;
-  QMouseEvent event(Type, Local, Local, global, Qt::LeftButton, Buttons, Qt::NoModifier);
-  QApplication::sendEvent(Widget, &event);
-}
-
 void Drag(QWidget* Widget, const QPointF& Start, const QPointF& Offset) {
   SendMouse(Widget, QEvent::MouseMove, Start, Qt::NoButton);
   SendMouse(Widget, QEvent::MouseButtonPress, Start);

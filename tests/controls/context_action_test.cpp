@@ -20,9 +20,9 @@
 #include "vyx_test.h"
 
 using namespace controls;
-using controls::testing::EnsureGridApplication;
-using controls::testing::TTestHost;
-using controls::testing::TTestTableWindow;
+using controls::test_support::EnsureGridApplication;
+using controls::test_support::TTestHost;
+using controls::test_support::TTestTableWindow;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTest>
 #include <cstdlib>
 
@@ -56,6 +57,13 @@ void SaveDesktopScreenshot(QWidget* Widget, const QString& FileName) {
   const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
   QDir().mkpath(folder);
   Widget->grab().save(folder + u'/' + FileName);
+}
+
+void SendMouse(QWidget* Widget, QEvent::Type Type, const QPointF& Local, Qt::MouseButton Button,
+               Qt::MouseButtons Buttons) {
+  const QPointF global = QPointF(Widget->mapToGlobal(QPointF(0, 0))) + Local;
+  QMouseEvent event(Type, Local, Local, global, Button, Buttons, Qt::NoModifier);
+  QApplication::sendEvent(Widget, &event);
 }
 
 void FlushDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -5,6 +5,8 @@
 
 #include "controls/desktop/mdi_system.h"
 
+#include <QEvent>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,16 @@ std::unique_ptr<QWidget> MakeScreen(int Width = 800, int Height = 600);
 // Saves a picture of the widget under docs/screenshots when the environment
 // variable VYX_SCREENSHOTS is set.
 void SaveDesktopScreenshot(QWidget* Widget, const QString& FileName);
+
+// Sends a mouse event at a point of the widget, as the platform would: Button
+// is the one that changed, Buttons those held once the event is handled.
+void SendMouse(QWidget* Widget, QEvent::Type Type, const QPointF& Local, Qt::MouseButton Button,
+               Qt::MouseButtons Buttons);
+// The same, the left button being the one that changed.
+inline void SendMouse(QWidget* Widget, QEvent::Type Type, const QPointF& Local,
+                      Qt::MouseButtons Buttons = Qt::LeftButton) {
+  SendMouse(Widget, Type, Local, Qt::LeftButton, Buttons);
+}
 
 // Runs the deferred deletions (a closed window frees itself that way).
 void FlushDeferredDeletes();

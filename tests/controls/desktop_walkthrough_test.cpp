@@ -17,12 +17,6 @@ using namespace controls;
 
 namespace {
 
-void SendMouse(QWidget* Widget, QEvent::Type Type, const QPointF& Local, Qt::MouseButtons Buttons) {
-  const QPointF global = QPointF(Widget->mapToGlobal(QPointF(0, 0))) + Local;
-  QMouseEvent event(Type, Local, Local, global, Qt::LeftButton, Buttons, Qt::NoModifier);
-  QApplication::sendEvent(Widget, &event);
-}
-
 // A drag by the header in small steps, as a hand would make it.
 void DragBy(QWidget* Widget, const QPointF& Start, const QPointF& Offset) {
   SendMouse(Widget, QEvent::MouseMove, Start, Qt::NoButton);

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 void Save(QWidget& Window, const char* Name) {
@@ -113,4 +113,4 @@ TEST(EditScreenshot, OpenLookupComboWithCheckBoxes) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

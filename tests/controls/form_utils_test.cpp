@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class OfflineDialog : public forms::TdlgBase {
@@ -127,4 +127,4 @@ TEST(FormUtils, ControlsTextsCursorAndClipboard) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -6,7 +6,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class GridHeaderStyle : public ::testing::Test {
@@ -103,4 +103,4 @@ TEST_F(GridHeaderStyle, SeparatorsTakeALineWidthAboveOne) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

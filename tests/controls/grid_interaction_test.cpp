@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class GridInteraction : public ::testing::Test {
@@ -235,9 +235,9 @@ TEST_F(GridInteraction, HeaderClickIsACellClickOnRowMinusOne) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class GridHeader : public ::testing::Test {
@@ -353,4 +353,4 @@ TEST_F(GridHeader, ScrollEventOnlyWhenThePositionMoves) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class GridLayout : public ::testing::Test {
@@ -268,9 +268,9 @@ TEST_F(GridLayout, FixedColumnsStayWhenScrolledSideways) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 // With the focus on the first row or in the middle, new rows leave it where it is.
@@ -305,4 +305,4 @@ TEST(GridRows, KeepOnLastLeavesAFocusAwayFromTheEnd) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

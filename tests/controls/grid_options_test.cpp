@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class GridOptions : public ::testing::Test {
@@ -263,4 +263,4 @@ TEST_F(GridOptions, ColumnWithoutCollectionFailsWhenAskedForItsGrid) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class GridPaint : public ::testing::Test {
@@ -234,4 +234,4 @@ TEST_F(GridPaint, CheckboxNeedsTwoByTwoPixels) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

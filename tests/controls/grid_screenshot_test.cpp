@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 void Fill(TTestGrid& Grid, TDrunHeaderOptions Header) {
@@ -68,4 +68,4 @@ TEST(GridScreenshot, StripesSelectionChecksAndSortMarks) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 using foundation::zcvBackColor;
@@ -98,4 +98,4 @@ TEST(GridStyles, AssigningCopiesTheGridItemsOnlyIntoGridStyles) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-namespace controls::testing {
+namespace controls::test_support {
 
 void EnsureGridApplication() {
   if (QApplication::instance()) return;
@@ -64,4 +64,4 @@ int TTestGrid::SearchRow(TDrunGridColumn*, const QString& Text) {
   return -1;
 }
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

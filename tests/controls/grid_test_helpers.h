@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace controls::testing {
+namespace controls::test_support {
 
 // Creates the application once (offscreen unless the environment says otherwise).
 void EnsureGridApplication();
@@ -114,4 +114,4 @@ inline bool IsWhite(QRgb Pixel) { return qRed(Pixel) > 245 && qGreen(Pixel) > 24
 // A pixel of the sort-mark colour at half opacity over white.
 inline bool IsMarkBlue(QRgb Pixel) { return qBlue(Pixel) > qRed(Pixel) + 30 && qBlue(Pixel) > qGreen(Pixel) + 30; }
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

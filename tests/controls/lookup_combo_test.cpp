@@ -26,7 +26,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 using namespace table;
@@ -484,4 +484,4 @@ TEST_F(LookupCombo, AGridSchemeColoursTheOpenList) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -15,7 +15,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class NumberEdit : public ::testing::Test {
@@ -342,4 +342,4 @@ TEST_F(NumberEdit, SettersKeepPrecisionAndLengthConsistent) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -11,7 +11,7 @@
 
 #include <random>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 bool operator==(const TNumberEditValue& A, const TNumberEditValue& B) {
@@ -162,4 +162,4 @@ TEST(NumberEditRandomized, ReadsClampsAndFormatsLikeAnExactDecimal) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

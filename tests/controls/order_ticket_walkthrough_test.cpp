@@ -20,7 +20,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 using namespace table;
@@ -102,4 +102,4 @@ TEST(OrderTicketWalkthrough, KeyboardFirstThenMouseAndWheel) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

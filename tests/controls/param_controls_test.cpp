@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 using namespace table;
@@ -158,4 +158,4 @@ TEST_F(ParamControls, FreeVyxLookupKeepsThePrimaryView) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -14,8 +14,8 @@
 namespace controls {
 namespace {
 
-using testing::CheckCounters;
-using testing::TTestTree;
+using test_support::CheckCounters;
+using test_support::TTestTree;
 
 struct EHandler : std::runtime_error {
   EHandler() : std::runtime_error("handler") {}
@@ -78,8 +78,8 @@ TEST(RaisingHandler, TreeCounterBracketPassesTheErrorOnAndCounts) {
 
 // The grid's update bracket around a selection of every row.
 TEST(RaisingHandler, GridUpdateBracketPassesTheErrorOnAndCloses) {
-  testing::EnsureGridApplication();
-  testing::TTestGrid grid(false);
+  test_support::EnsureGridApplication();
+  test_support::TTestGrid grid(false);
   grid.SetOptions(TDrunGridOptions{dgoMultiSelect});
   grid.AddColumn(QStringLiteral("A"), 50);
   grid.SetupRows(4, false);
@@ -97,7 +97,7 @@ TEST(RaisingHandler, GridUpdateBracketPassesTheErrorOnAndCloses) {
 // The layout bracket closed by a clean-up, whose layout step runs a handler
 // that raises.
 TEST(RaisingHandler, GridLayoutBracketPassesTheErrorOnAndCloses) {
-  testing::TOrdersFixture f;
+  test_support::TOrdersFixture f;
   f.Add(1, QStringLiteral("AAA"), 10.5, 3);
   f.grid->OnDefaultRowHeight = [](TCustomDrunGrid*, const QFont&, int&) { throw EHandler(); };
   EXPECT_THROW(f.grid->OptimizeColumns(), EHandler);

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 TEST(StaticText, StartsTopLeftAndTrimsByCharacterForEveryEllipsis) {
@@ -174,4 +174,4 @@ TEST_F(GrayCheckBox, TheUserGoesFromGrayedToCheckedAndNeverBack) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

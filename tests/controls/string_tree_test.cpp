@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 // Answers every width question with a fixed value and counts the questions.
@@ -255,4 +255,4 @@ TEST(StringEditLink, CancellingTheTreesEditHidesTheEditorOnce) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 // Buys on green, sells on red, the text drawn by the grid.
@@ -69,4 +69,4 @@ TEST(TableGridScreenshot, OrdersWithRendererAsterisksSortMarksAndCombo) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -3,7 +3,7 @@
 #include "grid_test_helpers.h"
 #include "table/view_storage.h"
 
-namespace controls::testing {
+namespace controls::test_support {
 
 TOrdersFixture::TOrdersFixture() {
   EnsureGridApplication();
@@ -43,4 +43,4 @@ std::vector<int> TOrdersFixture::OrderNos() const {
   return numbers;
 }
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace controls::testing {
+namespace controls::test_support {
 
 // Gives the tests the protected steps they drive directly.
 class TProbeVyxGrid : public TVyxGrid {
@@ -39,4 +39,4 @@ struct TOrdersFixture {
   std::unique_ptr<TProbeVyxGrid> grid;
 };
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class TRandomScript {
@@ -133,4 +133,4 @@ TEST(TreeCounters, SetChildCountCreatesBareNodesInOneBatch) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 // Rows of the given height, and a client area of the given size.
@@ -75,7 +75,7 @@ TEST(TreeGeometry, OffsetsAreClampedIntoTheRange) {
 
 TEST(TreeGeometry, OffsetFollowsRowsThatDisappearWhateverScrollBarsShow) {
   RowsTree t(50, 20, 100, 300);
-  ASSERT_EQ(t.tree.ScrollBarOptions()->ScrollBars(), ssBoth);
+  ASSERT_EQ(t.tree.ScrollBarOptions()->ScrollBars(), TScrollStyle::ssBoth);
   t.tree.SetOffsetY(-700);
   for (int i = 0; i < 30; ++i) t.tree.DeleteNode(t.rows[size_t(i)]);
   EXPECT_EQ(t.tree.OffsetY(), -100) << "400 pixels of rows in 300";
@@ -260,4 +260,4 @@ TEST(TreeInput, FocusMovedByKeysIsCentredAfterAPress) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -39,7 +39,7 @@ S Without(S Set, E Value) {
 class TreeGrid : public ::testing::Test {
 protected:
   void SetUp() override {
-    testing::EnsureGridApplication();
+    test_support::EnsureGridApplication();
     Attach(std::make_unique<TDrunVirtualTreeGrid>());
   }
   // Makes Grid the grid under test, its tree answering texts from the map.

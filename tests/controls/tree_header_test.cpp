@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
-
-std::vector<TRecordedMessage> Msgs(std::initializer_list<TRecordedMessage> List) { return List; }
 
 TEST(TreeDefaults, ModelHeaderColumnsAndOptionsStartAsDocumented) {
   TTestTree tree;
@@ -21,7 +19,7 @@ TEST(TreeDefaults, ModelHeaderColumnsAndOptionsStartAsDocumented) {
   EXPECT_EQ(tree.HintMode(), hmDefault);
   EXPECT_EQ(tree.ScrollBarOptions()->HorizontalIncrement(), 20);
   EXPECT_EQ(tree.ScrollBarOptions()->VerticalIncrement(), 20);
-  EXPECT_EQ(tree.ScrollBarOptions()->ScrollBars(), ssBoth);
+  EXPECT_EQ(tree.ScrollBarOptions()->ScrollBars(), TScrollStyle::ssBoth);
   EXPECT_EQ(tree.TreeOptions()->PaintOptions(), TVTPaintOptions{toShowRoot});
   EXPECT_EQ(tree.TreeOptions()->AutoOptions(), TVTAutoOptions{toAutoDropExpand});
   TVTHeader* header = tree.Header();
@@ -303,4 +301,4 @@ TEST(TreeHeader, AssignCopiesHeaderAndColumns) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
-
-std::vector<TRecordedMessage> Msgs(std::initializer_list<TRecordedMessage> List) { return List; }
 
 TEST(TreeProtocol, AScriptOfOperationsSendsItsMessagesInOrder) {
   TTestTree tree;
@@ -232,4 +230,4 @@ TEST(TreeInput, TheTreeIsADispatchTarget) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

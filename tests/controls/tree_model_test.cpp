@@ -11,10 +11,8 @@
 #include <cstring>
 #include <functional>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
-
-std::vector<TRecordedMessage> Msgs(std::initializer_list<TRecordedMessage> List) { return List; }
 
 TEST(TreeNode, RecordKeepsItsFieldsInOrder) {
   EXPECT_EQ(offsetof(TVirtualNode, Index), 0u);
@@ -460,4 +458,4 @@ TEST(TreeNavigation, WalkFromAHiddenNodeStartsAtItsVisibleAncestor) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

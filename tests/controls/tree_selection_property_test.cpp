@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 int KeyOf(TBaseVirtualTree& Tree, PVirtualNode Node) {
@@ -236,4 +236,4 @@ TEST(TreeSelectionProperty, RandomScriptsAgreeWithASetAndStableSort) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 // Top-level nodes A, B, C; A has children A0 and A1 (expanded), B has B0.
@@ -244,4 +244,4 @@ TEST(TreeSelection, NilNodesAreAssertionFailures) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

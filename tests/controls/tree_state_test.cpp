@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 // ---- check marks --------------------------------------------------------------------------
@@ -312,4 +312,4 @@ TEST(TreeSort, SortTreeVisitsInitialisedLevelsOnlyAndSkipsColumnMinusTwo) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

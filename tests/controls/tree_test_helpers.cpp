@@ -4,7 +4,7 @@
 #include <sstream>
 #include <typeinfo>
 
-namespace controls::testing {
+namespace controls::test_support {
 
 void PrintTo(const TRecordedMessage& m, std::ostream* os) {
   *os << "{" << m.Class << " " << m.Payload << (m.Dispose ? " dispose" : " keep") << "}";
@@ -166,4 +166,4 @@ std::string CheckCounters(TBaseVirtualTree& Tree) {
   return {};
 }
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

@@ -6,11 +6,12 @@
 #include "controls/tree/tree_model.h"
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace controls::testing {
+namespace controls::test_support {
 
 // The smallest concrete tree: no internal data, 8 bytes of user data unless
 // the test says otherwise.
@@ -35,6 +36,8 @@ struct TRecordedMessage {
   friend bool operator==(const TRecordedMessage&, const TRecordedMessage&) = default;
 };
 void PrintTo(const TRecordedMessage& m, std::ostream* os);
+// The messages a test expects, in the recorder's own type.
+inline std::vector<TRecordedMessage> Msgs(std::initializer_list<TRecordedMessage> List) { return List; }
 
 // Records every message the tree sends and frees the disposable ones, as a
 // view must. Names nodes by a label the test gives them, others by their
@@ -63,4 +66,4 @@ std::string CheckCounters(TBaseVirtualTree& Tree);
 // The fully visible nodes in display order, from the links alone.
 std::vector<PVirtualNode> VisibleRows(TBaseVirtualTree& Tree);
 
-}  // namespace controls::testing
+}  // namespace controls::test_support

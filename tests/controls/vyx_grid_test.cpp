@@ -16,7 +16,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 using table::TVyxRecord;
@@ -379,9 +379,9 @@ TEST_F(VyxGrid, AFreedTableLeavesTheGridEmptyAndSafe) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 class PaintCounter : public QObject {
@@ -414,9 +414,9 @@ TEST(VyxGridRefresh, ABurstInsideAFreezeIsPaintedOnce) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support
 
-namespace controls::testing {
+namespace controls::test_support {
 namespace {
 
 TEST(VyxGridHeaderMouse, ACtrlClickOnTheHeaderAddsTheColumnToTheOrder) {
@@ -436,4 +436,4 @@ TEST(VyxGridHeaderMouse, ACtrlClickOnTheHeaderAddsTheColumnToTheOrder) {
 }
 
 }  // namespace
-}  // namespace controls::testing
+}  // namespace controls::test_support

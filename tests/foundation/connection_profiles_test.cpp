@@ -1,5 +1,6 @@
 #include "foundation/connection_profiles.h"
 #include "settings_test_helpers.h"
+#include "xml_test_helpers.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 namespace foundation {
 using namespace settings_test;
+using xml_test::Parse;
 
 namespace {
 
@@ -46,12 +48,6 @@ protected:
   SettingsSandbox fBox;
   rtl::ScopedCommandLine fCommand;
 };
-
-rtl::XmlDocument Parse(const QString& Text) {
-  rtl::XmlDocument doc;
-  doc.LoadFromText(Text);
-  return doc;
-}
 
 // The document's text after loading it into a list and saving the list back.
 QString Resaved(const QString& Text) {

@@ -1,5 +1,6 @@
 #include "foundation/engine_settings.h"
 #include "settings_test_helpers.h"
+#include "xml_test_helpers.h"
 #include "vyx_test.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 namespace foundation {
 using namespace settings_test;
+using xml_test::Parse;
 
 namespace {
 
@@ -18,12 +20,6 @@ const QStringList kEngineOptionOrder = {
     "SimpleTablesMenu",    "GrayPlusAddsPrice", "SpaceTogglesBuySell", "ModalDialogs",     "MultipleOrderDialog",
     "BlendInactiveOrders", "BlendingValue",     "ShowCtxActions",      "CacheTables",      "TransValidationFile",
     "SlashInBrokerRef"};
-
-rtl::XmlDocument Parse(const QString& Text) {
-  rtl::XmlDocument doc;
-  doc.LoadFromText(Text);
-  return doc;
-}
 
 QStringList ChildNames(rtl::XmlNode Node) {
   QStringList names;

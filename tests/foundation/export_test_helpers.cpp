@@ -48,12 +48,6 @@ QByteArray Export(foundation::TVyxExporter& Exporter, int FromIndex, int ToIndex
   return QByteArray(static_cast<const char*>(stream.Memory()), qsizetype(stream.Size()));
 }
 
-QByteArray ReadFile(const QString& Path) {
-  QFile file(Path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-  return file.readAll();
-}
-
 bool HaveTool(const QString& Program) { return !QStandardPaths::findExecutable(Program).isEmpty(); }
 
 ToolResult RunTool(const QString& Program, const QStringList& Arguments, const QByteArray& Input) {

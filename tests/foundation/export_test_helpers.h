@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "file_test_helpers.h"
 #include "foundation/table_exporter.h"
 #include "rtl/format_settings.h"
 #include "rtl/variant.h"
@@ -41,8 +42,7 @@ table::TVyxColumn* Column(table::TVyxTable* Table, const char* Name);
 
 // The bytes of a save to memory.
 QByteArray Export(foundation::TVyxExporter& Exporter, int FromIndex = 0, int ToIndex = -1);
-// A file's whole content.
-QByteArray ReadFile(const QString& Path);
+using filetest::ReadFile;
 
 // Runs a program with arguments and standard input; its exit code and output.
 struct ToolResult {

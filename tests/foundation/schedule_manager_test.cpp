@@ -42,13 +42,13 @@ TablePtr MakeSchedule(const char* Skip = "") {
   return t;
 }
 
-Variant Text(const char* s) { return Variant(QString::fromLatin1(s)); }
+Variant TextValue(const char* s) { return Variant(QString::fromLatin1(s)); }
 Variant Stamp(TDateTime v) { return Variant::FromDate(v); }
 
 TVyxRecord* AddReminder(TVyxTable* T, int Hour, int Minute, const char* Status, Variant LastDate = Variant::Null(),
                         const char* Urgent = "Y") {
-  return T->Insert({Stamp(rtl::EncodeTime(Hour, Minute, 0, 0)), Text(Status), LastDate, LastDate, Text(Urgent),
-                    Text("Call the broker")});
+  return T->Insert({Stamp(rtl::EncodeTime(Hour, Minute, 0, 0)), TextValue(Status), LastDate, LastDate, TextValue(Urgent),
+                    TextValue("Call the broker")});
 }
 
 QString StatusOf(TVyxRecord* R) { return R->GetDataN(QStringLiteral("Status")).ToString(); }

@@ -89,11 +89,6 @@ std::unique_ptr<TestManager> SettingsSandbox::MakeManager() const {
   return manager;
 }
 
-QByteArray ReadFile(const QString& Path) {
-  QFile f(Path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteFile(const QString& Path, const QByteArray& Bytes) {
   QDir().mkpath(QFileInfo(Path).absolutePath());
   QFile f(Path);

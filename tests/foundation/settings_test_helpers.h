@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "file_test_helpers.h"
 #include "foundation/global_settings.h"
 #include "foundation/settings_manager.h"
 #include "foundation/user_profile.h"
@@ -58,7 +59,10 @@ private:
   QByteArray fSavedHome;
 };
 
-QByteArray ReadFile(const QString& Path);
+using filetest::ReadFile;
+// What the settings write before their document element: a byte-order mark
+// and the UTF-8 declaration.
+inline const QByteArray kUtf8XmlHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 void WriteFile(const QString& Path, const QByteArray& Bytes);
 // Empty when xmllint accepts the file (or is missing: then *skipped is set).
 QString XmlLint(const QString& Path, bool* Skipped);

@@ -18,8 +18,6 @@ using namespace settings_test;
 
 namespace {
 
-const QByteArray kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-
 QString Joined(const StringList& List) {
   QStringList parts;
   for (int i = 0; i < List.Count(); ++i) parts << List.Get(i);
@@ -78,7 +76,7 @@ TEST(Templates, BuiltInDefaultIsWrittenWhenMissingAndMainModuleIsRequired) {
   auto m = box.MakeManager();
   TZarelTemplates* t = m->Templates();
   const QByteArray file = ReadFile(box.Base() + "template.xml");
-  EXPECT_TRUE(file.startsWith(kHead + "<templates>\n  <!--")) << file.toStdString();
+  EXPECT_TRUE(file.startsWith(kUtf8XmlHead + "<templates>\n  <!--")) << file.toStdString();
   EXPECT_EQ(t->Document().DocumentElement().Name(), QString("templates"));
 
   MainBplInstance = nullptr;
@@ -138,7 +136,7 @@ TEST(Filters, DefaultDocumentAndDroppingTheLastFilterRemovesTheTable) {
   SettingsSandbox box;
   auto m = box.MakeManager();
   TZarelFilters* f = m->Filters();
-  EXPECT_EQ(ReadFile(box.Base() + "filters.xml"), kHead + "<filters />\n");
+  EXPECT_EQ(ReadFile(box.Base() + "filters.xml"), kUtf8XmlHead + "<filters />\n");
   EXPECT_TRUE(f->Find("ORDERS", "Mine", false).IsNull());
   EXPECT_TRUE(f->Document().DocumentElement().Elements().isEmpty());  // no Force, no change
   f->Find("ORDERS", "b", true);
@@ -188,7 +186,7 @@ TEST(StoredParams, SaveWritesNonEmptyItemsInNameOrder) {
   params.Params().AppendElement("Param").SetAttribute("Name", "SECCODE");
   st->Find("alpha")->SetParams(params);
   st->Save();
-  EXPECT_EQ(ReadFile(s.UserFile("params.xml")), kHead +
+  EXPECT_EQ(ReadFile(s.UserFile("params.xml")), kUtf8XmlHead +
                                                     "<storage>\n"
                                                     "  <Transaction Name=\"alpha\">\n"
                                                     "    <Params>\n"
@@ -233,7 +231,7 @@ TEST(ValueSets, AFailedWriteKeepsThemInTheProfile) {
 TEST(ValueSets, NoValueSetsAnywhereGivesAnEmptyFile) {
   LoggedOn s;
   s.m->Datasets();
-  EXPECT_EQ(ReadFile(s.UserFile("datasets.xml")), kHead + "<datasets />\n");
+  EXPECT_EQ(ReadFile(s.UserFile("datasets.xml")), kUtf8XmlHead + "<datasets />\n");
   EXPECT_FALSE(s.m->Datasets()->ReadOnly());
 }
 

@@ -13,8 +13,6 @@ using namespace settings_test;
 
 namespace {
 
-const QByteArray kHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-
 QString ProfilePath(const SettingsSandbox& Box, const QString& User = "U") {
   return Box.Base() + "Profiles/" + User + "/profile.xml";
 }
@@ -35,7 +33,7 @@ TEST(UserProfile, NewProfileIsWrittenInTheFixedOrder) {
   auto m = box.MakeManager();
   m->SetUserID("U");
   m->Profile()->Save();
-  EXPECT_EQ(ReadFile(ProfilePath(box)), kHead +
+  EXPECT_EQ(ReadFile(ProfilePath(box)), kUtf8XmlHead +
                                             "<profile>\n"
                                             "  <Options>\n"
                                             "    <ShowUrgentMessages>1</ShowUrgentMessages>\n"

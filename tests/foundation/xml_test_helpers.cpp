@@ -10,9 +10,9 @@ namespace xml_test {
 
 using rtl::XmlDocument;
 
-XmlDocument Parse(const char* Text) {
+XmlDocument Parse(const QString& Text) {
   XmlDocument doc;
-  doc.LoadFromText(QString::fromUtf8(Text));
+  doc.LoadFromText(Text);
   return doc;
 }
 

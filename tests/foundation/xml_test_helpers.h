@@ -8,7 +8,7 @@
 
 namespace xml_test {
 
-rtl::XmlDocument Parse(const char* Text);
+rtl::XmlDocument Parse(const QString& Text);
 // The document element as text, without the declaration.
 QString ElementText(const rtl::XmlDocument& Doc);
 // Well-formed for an outside checker too, when one is installed.

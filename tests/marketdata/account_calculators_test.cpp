@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace account_calculators_test {
+
 namespace marketdata {
 namespace {
 
@@ -133,3 +135,5 @@ TEST(TrdAccCalculator, RequiredColumnsMustExist) {
 
 }  // namespace
 }  // namespace marketdata
+
+}  // namespace account_calculators_test

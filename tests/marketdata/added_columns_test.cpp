@@ -18,6 +18,8 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
+namespace added_columns_test {
+
 using namespace marketdata;
 using mdtest::Field;
 using sim::FieldType;
@@ -173,3 +175,5 @@ TEST(AddedColumns, RefusedElements) {
 }
 
 }  // namespace
+
+}  // namespace added_columns_test

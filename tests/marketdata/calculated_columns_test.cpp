@@ -18,6 +18,8 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 
+namespace calculated_columns_test {
+
 using namespace marketdata;
 using sim::FieldType;
 using table::TVyxColumn;
@@ -175,3 +177,5 @@ TEST(TableOrder, LookupsBeforeTheirUsersAndCyclesRefused) {
 }
 
 }  // namespace
+
+}  // namespace calculated_columns_test

@@ -22,6 +22,8 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
+namespace cell_renderers_test {
+
 using namespace marketdata;
 using namespace table;
 
@@ -654,3 +656,5 @@ TEST(CellRenderers, OffscreenPictureOfEveryRenderersCells) {
   EXPECT_TRUE(picture.image.save(folder + QStringLiteral("/cell_renderers.png")));
   EXPECT_FALSE(picture.Changed().isEmpty());
 }
+
+}  // namespace cell_renderers_test

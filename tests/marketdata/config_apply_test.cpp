@@ -12,6 +12,8 @@
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
 
+namespace config_apply_test {
+
 using namespace marketdata;
 using sim::FieldType;
 
@@ -215,3 +217,5 @@ TEST(ConfigApply, TheCompiledInEntriesConfigureTheDescriptionsTheyName) {
 }
 
 }  // namespace
+
+}  // namespace config_apply_test

@@ -28,6 +28,8 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 
+namespace config_documents_test {
+
 using namespace marketdata;
 using sim::FieldType;
 
@@ -381,3 +383,5 @@ TEST(ConfiguredMarket, TheAuxiliaryMarketBuildsOverThePrincipalOne) {
 }
 
 }  // namespace
+
+}  // namespace config_documents_test

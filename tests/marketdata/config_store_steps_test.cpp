@@ -15,6 +15,8 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
+namespace config_store_steps_test {
+
 using namespace marketdata;
 using sim::FieldType;
 
@@ -142,3 +144,5 @@ TEST(ConfigStoreSteps, TheBrokerReferenceGrowsOnlyWithClientCodes) {
 }
 
 }  // namespace
+
+}  // namespace config_store_steps_test

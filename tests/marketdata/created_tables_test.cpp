@@ -15,6 +15,8 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
+namespace created_tables_test {
+
 using namespace marketdata;
 using mdtest::Field;
 using sim::FieldType;
@@ -178,3 +180,5 @@ TEST(CreatedTables, RefusedElements) {
 }
 
 }  // namespace
+
+}  // namespace created_tables_test

@@ -23,6 +23,8 @@
 #include "wire/bytes.h"
 #include "wire/data_block.h"
 
+namespace data_decoding_test {
+
 using namespace marketdata;
 using mdtest::Block;
 using mdtest::DecodingSession;
@@ -508,3 +510,5 @@ TEST(DataDecoding, SystemTimeRowsReachTheDescriptionsEvent) {
 }
 
 }  // namespace
+
+}  // namespace data_decoding_test

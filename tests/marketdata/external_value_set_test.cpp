@@ -16,6 +16,8 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 
+namespace external_value_set_test {
+
 using namespace marketdata;
 
 namespace {
@@ -348,3 +350,5 @@ TEST(ValueSetsRefresh, RestoresTheTablesOfChangedExternalSets) {
 }
 
 }  // namespace
+
+}  // namespace external_value_set_test

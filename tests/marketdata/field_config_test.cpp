@@ -15,6 +15,8 @@
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 
+namespace field_config_test {
+
 using namespace marketdata;
 using sim::FieldType;
 using mdtest::Field;
@@ -492,3 +494,5 @@ TEST(FieldConfigure, LookupsDependenciesAndTheirErrors) {
 }
 
 }  // namespace
+
+}  // namespace field_config_test

@@ -14,6 +14,8 @@
 #include "vyx_test.h"
 #include "wire/bytes.h"
 
+namespace iface_load_test {
+
 using namespace marketdata;
 using mdtest::Field;
 using sim::FieldType;
@@ -461,3 +463,5 @@ TEST(IfaceLoad, LoadsALayeredMarketsDescription) {
     EXPECT_EQ(kinds->ConstCount(), 2) << version;
   }
 }
+
+}  // namespace iface_load_test

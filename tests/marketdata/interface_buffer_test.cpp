@@ -7,6 +7,8 @@
 #include "vyx_test.h"
 #include "wire/bytes.h"
 
+namespace interface_buffer_test {
+
 using namespace marketdata;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(InterfaceBuffer, ErrorNamesTheReaderAndTheOffset) {
     EXPECT_EQ(e.Message(), QStringLiteral("Interface description holds a negative length -1 at offset 8"));
   }
 }
+
+}  // namespace interface_buffer_test

@@ -10,6 +10,8 @@
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 
+namespace message_config_test {
+
 using namespace marketdata;
 using sim::FieldType;
 
@@ -184,3 +186,5 @@ TEST(AddedFields, RequirementsFollowTablesFieldsAndOtherAddElements) {
 }
 
 }  // namespace
+
+}  // namespace message_config_test

@@ -18,6 +18,8 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 
+namespace message_rows_test {
+
 using namespace marketdata;
 using sim::FieldType;
 
@@ -295,3 +297,5 @@ TEST(AllExchangesRow, TheExchangesTableGetsOneRowForAllExchanges) {
 }
 
 }  // namespace
+
+}  // namespace message_rows_test

@@ -11,6 +11,8 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
+namespace metadata_test {
+
 using namespace marketdata;
 using mdtest::Field;
 using sim::FieldType;
@@ -353,3 +355,5 @@ TEST(Fields, OrderMethodsComeFromTheInMemoryTable) {
   EXPECT_THROW(boards->Output()->OrderMethods(3), rtl::EAssertionFailed);
   boards->Reset();
 }
+
+}  // namespace metadata_test

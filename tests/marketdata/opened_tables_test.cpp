@@ -10,6 +10,8 @@
 #include "marketdata/zyn_error.h"
 #include "rtl/exceptions.h"
 
+namespace opened_tables_test {
+
 using marketdata::TOpenedTable;
 using marketdata::TTableList;
 using sim::FieldType;
@@ -200,3 +202,5 @@ TEST(OpenedTable, ReadsParameterValuesBackFromTheString) {
 }
 
 }  // namespace
+
+}  // namespace opened_tables_test

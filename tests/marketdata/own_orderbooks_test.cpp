@@ -31,6 +31,8 @@
 #include "table/table_column_list.h"
 #include "wire/data_block.h"
 
+namespace own_orderbooks_test {
+
 using namespace marketdata;
 using mdtest::Field;
 using sim::FieldType;
@@ -580,3 +582,5 @@ TEST(OwnOrderBooks, FollowTheOrdersTheDecoderStores) {
   feed(sim::EncodeRawRow({0, 2}, PadLeft("7", 12) + "W"));
   EXPECT_EQ(Shown(bid), "-/-");
 }
+
+}  // namespace own_orderbooks_test

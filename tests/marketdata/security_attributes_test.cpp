@@ -5,6 +5,8 @@
 #include "marketdata/iface.h"
 #include "marketdata/security_attributes.h"
 
+namespace security_attributes_test {
+
 using namespace marketdata;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(SecurityAttributes, InterfaceLooksUpByBoardAndCodeOrCodeAlone) {
   TZarelIface none(nullptr, nullptr, nullptr, {});
   EXPECT_EQ(none.GetSecurityAttributes(QStringLiteral("TQBR"), QStringLiteral("SBER")), nullptr);
 }
+
+}  // namespace security_attributes_test

@@ -11,6 +11,8 @@
 #include "table/record.h"
 #include "table/table_column_list.h"
 
+namespace settle_codes_test {
+
 using namespace marketdata;
 using namespace mdtest;
 using table::TVyxRecord;
@@ -269,3 +271,5 @@ TEST(SettleCodes, NextSecondLegDate) {
 }
 
 }  // namespace
+
+}  // namespace settle_codes_test

@@ -24,6 +24,8 @@
 #include "table/table_column_list.h"
 #include "vyx_test.h"
 
+namespace store_creation_test {
+
 using namespace marketdata;
 using mdtest::Field;
 using sim::FieldType;
@@ -228,3 +230,5 @@ TEST(StoreCreation, OrderPacketTableTakesTheInputFieldsAndTheEntryStatus) {
 }
 
 }  // namespace
+
+}  // namespace store_creation_test

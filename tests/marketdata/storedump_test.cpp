@@ -13,6 +13,8 @@
 #include "wire/bytes.h"
 #include "wire/data_block.h"
 
+namespace storedump_test {
+
 using mdtest::Block;
 using mdtest::Field;
 using mdtest::Pad;
@@ -72,3 +74,5 @@ TEST(StoreDump, PrintsTheDecodedTablesAsCsv) {
 }
 
 }  // namespace
+
+}  // namespace storedump_test

@@ -14,6 +14,8 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 
+namespace table_building_test {
+
 using namespace marketdata;
 using sim::FieldType;
 using mdtest::Field;
@@ -176,3 +178,5 @@ TEST(TableBuilding, StoreTablesAndEnumerations) {
 }
 
 }  // namespace
+
+}  // namespace table_building_test

@@ -18,6 +18,8 @@
 #include "table/table_column_list.h"
 #include "import_test_support.h"
 
+namespace text_import_test {
+
 using namespace marketdata;
 using import_test::Fixture;
 using import_test::ImportMarket;
@@ -402,3 +404,5 @@ TEST_F(TextImport, TranslatedTextsReplaceTheDefaults) {
 }
 
 }  // namespace
+
+}  // namespace text_import_test

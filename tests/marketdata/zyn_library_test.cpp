@@ -21,6 +21,8 @@
 #include "table/view_storage.h"
 #include "vyx_test.h"
 
+namespace zyn_library_test {
+
 namespace marketdata {
 
 namespace {
@@ -362,3 +364,5 @@ TEST(ZynLibrary, CalculatedColumnsAndFiltersCallTheFunctionsByName) {
 }  // namespace
 
 }  // namespace marketdata
+
+}  // namespace zyn_library_test

@@ -6,6 +6,7 @@
 // next turn of the event loop, as Qt's deleteLater does.
 #pragma once
 
+#include "controls/alignment.h"
 #include "controls/desktop/active_control.h"
 
 #include <QAbstractButton>
@@ -30,7 +31,6 @@ enum class TPanelOption : unsigned { poMoveable = 1, poSizeable = 2 };
 using TPanelOptions = QFlags<TPanelOption>;
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // The images a panel's icon is taken from.
 class TCustomImageList : public QObject {

@@ -125,7 +125,8 @@ private:
   TVTMiscOptions FMiscOptions;
 };
 
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+// Scoped: the static text's ellipsis styles spell their none ssNone too.
+enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 using TVTScrollIncrement = uint16_t;
 
 // Scroll bar settings; only stored, the geometry reads the increments.
@@ -148,7 +149,7 @@ public:
 private:
   bool FAlwaysVisible = false;
   TBaseVirtualTree* FOwner;
-  TScrollStyle FScrollBars = ssBoth;
+  TScrollStyle FScrollBars = TScrollStyle::ssBoth;
   TVTScrollIncrement FIncrementX = 20;
   TVTScrollIncrement FIncrementY = 20;
 };

@@ -3,6 +3,7 @@
 // Every tree file and the tree grid built on the model read them.
 #pragma once
 
+#include "controls/alignment.h"
 #include "controls/geometry.h"
 #include "rtl/enum_set.h"
 
@@ -16,9 +17,6 @@ template <class E, class TBits>
 using TVTSet = rtl::EnumSet<E, TBits>;
 
 // An index into the header's columns; -1 means no column, -2 an invalid column.
-// Text alignment of a column, shared by the tree's header and the data grid.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-
 using TColumnIndex = int32_t;
 using TColumnPosition = uint32_t;
 inline constexpr TColumnIndex NoColumn = -1;
