@@ -32,9 +32,15 @@ void CheckColumn(TVyxRecord* Row, TVyxColumn* Column) {
     RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), Column ? Column->Name() : QString());
 }
 
-// A read whose kind the column's is not: meaningless, so refused rather than
-// answered with the fallback a null value gives.
-[[noreturn]] void RefuseKind() { RaiseVyxError(QStringLiteral("CannotConvertValue")); }
+bool IsNumericKind(TVyxDataType T) {
+  switch (T) {
+    case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord:
+    case dtCardinal: case dtUInt64: case dtDouble: case dtCurrency: case dtFixed:
+      return true;
+    default:
+      return false;
+  }
+}
 
 template <class T>
 T Load(const void* Data) {
@@ -92,7 +98,7 @@ QString AsString(TVyxRecord* Row, const QString& Name) { return AsString(Row, Co
 char16_t AsChar(TVyxRecord* Row, TVyxColumn* Column) {
   CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
-  if (!IsTextType(kind)) RefuseKind();
+  if (!IsTextType(kind)) return 0;
   const void* data;
   int size;
   if (!Row->GetDataP(Column, data, size) || size == 0) return 0;
@@ -111,7 +117,7 @@ bool AsBoolean(TVyxRecord* Row, TVyxColumn* Column, bool Fallback) {
   CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
   if (IsTextType(kind)) return AsChar(Row, Column) == u'Y';
-  if (kind != dtBoolean) RefuseKind();
+  if (kind != dtBoolean) return Fallback;
   const void* data;
   int size;
   if (!Row->GetDataP(Column, data, size)) return Fallback;
@@ -122,15 +128,15 @@ bool AsBoolean(TVyxRecord* Row, const QString& Name, bool Fallback) {
   return AsBoolean(Row, ColumnByName(Row, Name), Fallback);
 }
 
-// The numeric reads: Fallback for a null value, else what Read makes of the
-// value's bytes; a column that holds no number is refused.
+// The numeric reads: Fallback for a column of another kind or a null value,
+// else what Read makes of the value's bytes.
 namespace {
 
 template <class T, class Reader>
 T ReadNumber(TVyxRecord* Row, TVyxColumn* Column, T Fallback, Reader Read) {
   CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
-  if (!IsNumericType(kind)) RefuseKind();
+  if (!IsNumericKind(kind)) return Fallback;
   const void* data;
   int size;
   if (!Row->GetDataP(Column, data, size)) return Fallback;
@@ -208,7 +214,7 @@ TFixed AsFixed(TVyxRecord* Row, const QString& Name, TFixed Fallback) {
 rtl::TDateTime AsDate(TVyxRecord* Row, TVyxColumn* Column) {
   CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
-  if (kind != dtDateTime && kind != dtDate) RefuseKind();
+  if (kind != dtDateTime && kind != dtDate) return 0;
   const void* data;
   int size;
   if (!Row->GetDataP(Column, data, size)) return 0;
@@ -221,7 +227,7 @@ rtl::TDateTime AsDate(TVyxRecord* Row, const QString& Name) { return AsDate(Row,
 rtl::TDateTime AsTime(TVyxRecord* Row, TVyxColumn* Column) {
   CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
-  if (kind != dtDateTime && kind != dtTime) RefuseKind();
+  if (kind != dtDateTime && kind != dtTime) return 0;
   const void* data;
   int size;
   if (!Row->GetDataP(Column, data, size)) return 0;

@@ -1,14 +1,10 @@
 // Typed reads of a row's values: the rules by which stored values become
 // strings, characters, integers, doubles, fixed-point numbers, flags, dates
 // and times throughout the program. Each accessor takes a column of the row's
-// own table or a column name; a null value gives the fallback. Names are
-// resolved with the raising column lookup ("NameNotFound"), except AsChar with
-// a fallback; a missing column (nullptr) or one of another table raises the
-// same error. A column of a kind the read cannot convert raises
-// "CannotConvertValue", null or not: AsString takes every kind, AsChar the
-// texts, AsBoolean Boolean and the texts ("Y"), the numeric reads the numbers
-// (integers, Double, Currency, Fixed), AsDate Date and DateTime, AsTime Time
-// and DateTime.
+// own table or a column name; null and foreign kinds give the fallback and
+// never raise. Names are resolved with the raising column lookup
+// ("NameNotFound"), except AsChar with a fallback; a missing column (nullptr)
+// or one of another table raises the same error.
 #pragma once
 
 #include <QString>
@@ -39,10 +35,10 @@ double AsDouble(TVyxRecord* Row, TVyxColumn* Column, double Fallback = 0.0);
 double AsDouble(TVyxRecord* Row, const QString& Name, double Fallback = 0.0);
 TFixed AsFixed(TVyxRecord* Row, TVyxColumn* Column, TFixed Fallback = TFixed::Zero());
 TFixed AsFixed(TVyxRecord* Row, const QString& Name, TFixed Fallback = TFixed::Zero());
-// Whole days of a DateTime or Date column; 0 for null.
+// Whole days of a DateTime or Date column; 0 for null and other kinds.
 rtl::TDateTime AsDate(TVyxRecord* Row, TVyxColumn* Column);
 rtl::TDateTime AsDate(TVyxRecord* Row, const QString& Name);
-// The time of day of a DateTime or Time column; 0 for null.
+// The time of day of a DateTime or Time column; 0 for null and other kinds.
 rtl::TDateTime AsTime(TVyxRecord* Row, TVyxColumn* Column);
 rtl::TDateTime AsTime(TVyxRecord* Row, const QString& Name);
 // The row's value looked up through the column (its own lookup), or through

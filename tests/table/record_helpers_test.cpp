@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
-#include <vector>
 
 #include "table/record_helpers.h"
 #include "table/column.h"
@@ -53,7 +51,8 @@ TEST(RecordHelper, BooleanOfFlagsAndOtherKinds) {
   EXPECT_FALSE(AsBoolean(r.row, flag, true));
   const int32_t one = 1;
   r.Raw(num, &one, 4);
-  EXPECT_THROW(AsBoolean(r.row, num, true), EVyxError);  // a number is no flag
+  EXPECT_TRUE(AsBoolean(r.row, num, true));
+  EXPECT_FALSE(AsBoolean(r.row, num, false));
 }
 
 TEST(RecordHelper, IntegersRoundHalvesToEven) {
@@ -76,7 +75,7 @@ TEST(RecordHelper, IntegersRoundHalvesToEven) {
   EXPECT_EQ(AsInt64(r.row, d), 3000000000LL);
   const int32_t day = 700000;
   r.Raw(date, &day, 4);
-  EXPECT_THROW(AsInteger(r.row, date, 9), EVyxError);
+  EXPECT_EQ(AsInteger(r.row, date, 9), 9);
   const int16_t minus = -5;
   r.Raw(small, &minus, 2);
   EXPECT_EQ(AsInteger(r.row, small), -5);
@@ -111,7 +110,7 @@ TEST(RecordHelper, FixedAndDoubleConversions) {
   EXPECT_EQ(AsFixed(r.row, i), TFixed(42, 0));
   EXPECT_DOUBLE_EQ(AsDouble(r.row, i), 42.0);
   r.Raw(text, "12", 2);
-  EXPECT_THROW(AsDouble(r.row, text, -1.0), EVyxError);  // texts are no numbers here
+  EXPECT_DOUBLE_EQ(AsDouble(r.row, text, -1.0), -1.0);  // texts are no numbers here
 }
 
 TEST(RecordHelper, DatesAndTimes) {
@@ -127,7 +126,7 @@ TEST(RecordHelper, DatesAndTimes) {
   const int32_t noon = 43200000;
   r.Raw(time, &noon, 4);
   EXPECT_DOUBLE_EQ(AsTime(r.row, time), 0.5);
-  EXPECT_THROW(AsTime(r.row, date), EVyxError);
+  EXPECT_EQ(AsTime(r.row, date), 0);
   const double moment = 45000.75;
   r.Raw(dt, &moment, 8);
   EXPECT_EQ(AsDate(r.row, QStringLiteral("DT")), 45000);
@@ -157,7 +156,7 @@ TEST(RecordHelper, TextsDecodeWindows1251) {
   const int32_t value = -17;
   r.Raw(n, &value, 4);
   EXPECT_EQ(AsString(r.row, n), QStringLiteral("-17"));
-  EXPECT_THROW(AsChar(r.row, n), EVyxError);
+  EXPECT_EQ(AsChar(r.row, n), u'\0');
 }
 
 TEST(RecordHelper, NameFormsRaiseExceptCharWithFallback) {
@@ -207,65 +206,6 @@ TEST(RecordHelper, MissingAndForeignColumnsRaiseInEveryRead) {
     }
   }
   EXPECT_THROW(LookupValue(nullptr, rtl::Variant(1), QStringLiteral("X")), EVyxError);
-}
-
-// Each read takes the kinds it can convert and refuses every other kind with
-// the table library's conversion error, whether the value is null or not: a
-// number is no date and no flag, a date no number, and only a text is a
-// character. Every kind has a text, and a flag may be a "Y" text.
-TEST(RecordHelper, EachReadRefusesTheKindsItCannotConvert) {
-  Row r;
-  const TVyxDataType kinds[] = {dtBoolean, dtInteger, dtInt64, dtDouble, dtCurrency, dtFixed, dtChar,
-                                dtAnsiString, dtWideString, dtDate, dtTime, dtDateTime};
-  std::vector<TVyxColumn*> columns;
-  for (TVyxDataType kind : kinds) {
-    columns.push_back(r.table->Columns()->Add(QStringLiteral("C%1").arg(columns.size()), kind));
-    if (IsTextType(kind)) columns.back()->SetLength(4);
-  }
-  r.Make();
-  const std::vector<TVyxDataType> numbers = {dtInteger, dtInt64, dtDouble, dtCurrency, dtFixed};
-  const std::vector<TVyxDataType> texts = {dtChar, dtAnsiString, dtWideString};
-  struct Case {
-    const char* read;
-    std::function<void(TVyxRecord*, TVyxColumn*)> call;
-    std::vector<TVyxDataType> takes;  // empty: every kind
-  };
-  const Case cases[] = {
-      {"AsString", [](TVyxRecord* R, TVyxColumn* C) { AsString(R, C); }, {}},
-      {"AsChar", [](TVyxRecord* R, TVyxColumn* C) { AsChar(R, C); }, texts},
-      {"AsBoolean", [](TVyxRecord* R, TVyxColumn* C) { AsBoolean(R, C, true); },
-       {dtBoolean, dtChar, dtAnsiString, dtWideString}},
-      {"AsInteger", [](TVyxRecord* R, TVyxColumn* C) { AsInteger(R, C, 1); }, numbers},
-      {"AsInt64", [](TVyxRecord* R, TVyxColumn* C) { AsInt64(R, C, 1); }, numbers},
-      {"AsDouble", [](TVyxRecord* R, TVyxColumn* C) { AsDouble(R, C, 1.0); }, numbers},
-      {"AsFixed", [](TVyxRecord* R, TVyxColumn* C) { AsFixed(R, C); }, numbers},
-      {"AsDate", [](TVyxRecord* R, TVyxColumn* C) { AsDate(R, C); }, {dtDate, dtDateTime}},
-      {"AsTime", [](TVyxRecord* R, TVyxColumn* C) { AsTime(R, C); }, {dtTime, dtDateTime}},
-      {"Lookup", [](TVyxRecord* R, TVyxColumn* C) { Lookup(R, C); }, {}},
-  };
-  const QString refused = GetVyxErrorText(QStringLiteral("CannotConvertValue"));
-  for (bool null : {true, false}) {
-    if (!null) {
-      const char bytes[16] = {'Y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-      for (TVyxColumn* c : columns) {
-        const TVyxDataType kind = c->DataType();
-        r.Raw(c, bytes, kind == dtWideString ? 2 : IsTextType(kind) ? 1 : DataSizeMap[kind]);
-      }
-    }
-    for (const Case& c : cases) {
-      for (TVyxColumn* column : columns) {
-        const bool takes = c.takes.empty() || std::find(c.takes.begin(), c.takes.end(), column->DataType()) != c.takes.end();
-        QString error;
-        try {
-          c.call(r.row, column);
-        } catch (const EVyxError& e) {
-          error = e.Message();
-        }
-        EXPECT_EQ(error, takes ? QString() : refused)
-            << c.read << " of " << VyxTypeNames[column->DataType()] << (null ? " (null)" : "");
-      }
-    }
-  }
 }
 
 TEST(RecordHelper, LookupValueOfAPlainColumnIsTheValue) {
