@@ -32,16 +32,6 @@ void CheckColumn(TVyxRecord* Row, TVyxColumn* Column) {
     RaiseVyxErrorFmt(QStringLiteral("NameNotFound"), Column ? Column->Name() : QString());
 }
 
-bool IsNumericKind(TVyxDataType T) {
-  switch (T) {
-    case dtShort: case dtSmall: case dtInteger: case dtInt64: case dtByte: case dtWord:
-    case dtCardinal: case dtUInt64: case dtDouble: case dtCurrency: case dtFixed:
-      return true;
-    default:
-      return false;
-  }
-}
-
 template <class T>
 T Load(const void* Data) {
   T value;
@@ -136,7 +126,7 @@ template <class T, class Reader>
 T ReadNumber(TVyxRecord* Row, TVyxColumn* Column, T Fallback, Reader Read) {
   CheckColumn(Row, Column);
   const TVyxDataType kind = Column->DataType();
-  if (!IsNumericKind(kind)) return Fallback;
+  if (!IsNumericType(kind)) return Fallback;
   const void* data;
   int size;
   if (!Row->GetDataP(Column, data, size)) return Fallback;
