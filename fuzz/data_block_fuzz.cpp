@@ -19,6 +19,7 @@
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/packet_framing.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "table/table.h"
@@ -102,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const char* begin = bytes.data();
   const char* end = begin + bytes.size();
   try {
+    TParsingBracket parsing(session.iface.get());
     const char* cursor = begin;
     session.iface->Tables()->GetMessage(pick)->ParseData(cursor, end, 7);
     if (cursor < begin || cursor > end) __builtin_trap();
   } catch (const rtl::Exception&) {
     // A refused block: what was applied stays.
   }
-  session.iface->UnlockTables();
   try {
     DecodeRefreshPackets(session.iface.get(), &session.list, {std::string_view(begin, bytes.size())});
   } catch (const rtl::Exception&) {

@@ -17,6 +17,7 @@
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/packet_framing.h"
 #include "rtl/exceptions.h"
 #include "table/table.h"
 #include "wire/interface_model.h"
@@ -89,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   QByteArray bytes(reinterpret_cast<const char*>(Data) + 1, qsizetype(Size - 1));
   connection::TRefreshPacket packet(bytes, (Data[0] & 1) != 0);
   try {
+    TParsingBracket parsing(session.iface.get());
     session.packets->HandleRefreshPacket(packet);
   } catch (const rtl::Exception&) {
     // A refused packet: what was applied stays.
   }
-  session.iface->UnlockTables();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "iface_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/interface_buffer.h"
+#include "marketdata/packet_framing.h"
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
 #include "table/column.h"
@@ -64,10 +65,7 @@ table::TVyxTable* DecodingSession::Table(const char* Name) const { return Messag
 
 int32_t DecodingSession::Feed(const char* Name, const std::string& Data, int64_t RequestID) {
   const char* cursor = Data.data();
-  struct Release {
-    TZarelIface* Iface;
-    ~Release() { Iface->UnlockTables(); }
-  } release{fIface.get()};
+  TParsingBracket parsing(fIface.get());
   const int32_t rows = Message(Name)->ParseData(cursor, Data.data() + Data.size(), RequestID);
   if (cursor != Data.data() + Data.size()) throw std::runtime_error("block not consumed exactly");
   return rows;
