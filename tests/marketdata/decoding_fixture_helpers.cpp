@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/packet_framing.h"
@@ -17,21 +17,11 @@ namespace mdtest {
 
 using namespace marketdata;
 
-class DecodingSession::Host : public rtl::RefCounted, public IZarelIfaceHost {
-public:
-  TZarelIface* Own = nullptr;
-  TZarelMessage* FindTable(const QString& Name) override { return Own->Tables()->FindMessage(Name); }
-};
-
 DecodingSession::DecodingSession(const sim::InterfaceDef& Def, const std::map<std::string, std::string>& Config,
                                  const std::map<std::string, std::string>& Attributes)
-    : fHost(new Host) {
+    : fHost(new SelfHost) {
   static int stores = 0;
-  const std::string bytes = Encode(Def, 3);
-  fIface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(fHost.get()), nullptr, nullptr, QStringList());
-  fHost->Own = fIface.get();
-  TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-  fIface->LoadFromBuf(buf, 3);
+  fIface = Load(Def, 3, nullptr, fHost.get());
   for (const auto& [name, children] : Config) {
     auto attributes = Attributes.find(name);
     rtl::XmlDocument doc;
