@@ -27,6 +27,7 @@
 #include "marketdata/message.h"
 #include "decode_floor.h"
 #include "ratio_reporter.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/fixed/fixed.h"
 #include "table/record.h"
@@ -52,6 +53,7 @@ void operator delete(void* P, size_t) noexcept { std::free(P); }
 
 using namespace marketdata;
 using namespace decode_floor;
+using mdtest::Field;
 
 namespace {
 
@@ -66,14 +68,8 @@ struct Layout {
   int RowValues = 0;
 };
 
-class Host : public rtl::RefCounted, public IZarelIfaceHost {
-public:
-  TZarelIface* Own = nullptr;
-  TZarelMessage* FindTable(const QString& Name) override { return Own->Tables()->FindMessage(Name); }
-};
-
 struct Session {
-  rtl::Ref<Host> host{new Host};
+  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
   std::unique_ptr<TZarelIface> iface;
   table::VyxPtr<table::TVyxStore> store;
   std::vector<table::VyxPtr<table::TVyxView>> views;
@@ -85,26 +81,18 @@ struct Session {
   Session() {
     using sim::FieldType;
     static int stores = 0;
-    output = {F("ORDERNO", FieldType::Integer, kKeySize, sim::kFieldKey), F("SECBOARD", FieldType::Char, 4),
-              F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), F("DECIMALS", FieldType::Integer, 2),
-              F("BUYSELL", FieldType::Char, 1), F("PRICE", FieldType::Float, 9), F("QUANTITY", FieldType::Integer, 8),
-              F("BALANCE", FieldType::Integer, 8), F("VALUE", FieldType::Fixed, 14, 0, 2),
-              F("STATUS", FieldType::Char, 1), F("ORDERTIME", FieldType::Time, 6), F("ORDERDATE", FieldType::Date, 8),
-              F("ACCOUNT", FieldType::Char, 12), F("CLIENTCODE", FieldType::Char, 12),
-              F("BROKERREF", FieldType::Char, 20), F("USERID", FieldType::Char, 12), F("FIRMID", FieldType::Char, 12),
-              F("PERIOD", FieldType::Integer, 2), F("EXTREF", FieldType::Char, 12), F("MATCHREF", FieldType::Char, 10)};
+    output = {Field("ORDERNO", FieldType::Integer, kKeySize, sim::kFieldKey), Field("SECBOARD", FieldType::Char, 4),
+              Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), Field("DECIMALS", FieldType::Integer, 2),
+              Field("BUYSELL", FieldType::Char, 1), Field("PRICE", FieldType::Float, 9), Field("QUANTITY", FieldType::Integer, 8),
+              Field("BALANCE", FieldType::Integer, 8), Field("VALUE", FieldType::Fixed, 14, 0, 2),
+              Field("STATUS", FieldType::Char, 1), Field("ORDERTIME", FieldType::Time, 6), Field("ORDERDATE", FieldType::Date, 8),
+              Field("ACCOUNT", FieldType::Char, 12), Field("CLIENTCODE", FieldType::Char, 12),
+              Field("BROKERREF", FieldType::Char, 20), Field("USERID", FieldType::Char, 12), Field("FIRMID", FieldType::Char, 12),
+              Field("PERIOD", FieldType::Integer, 2), Field("EXTREF", FieldType::Char, 12), Field("MATCHREF", FieldType::Char, 10)};
     sim::InterfaceDef d;
     d.Name = "BENCH";
-    sim::MessageDef m;
-    m.Name = m.Caption = "ORDERS";
-    m.TableFlags = sim::kTableUpdateable;
-    m.Output = output;
-    d.Tables.push_back(m);
-    const std::string bytes = sim::EncodeInterface(d, 3);
-    iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
-    host->Own = iface.get();
-    TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-    iface->LoadFromBuf(buf, 3);
+    d.Tables.push_back(mdtest::Table("ORDERS", output, sim::kTableUpdateable));
+    iface = mdtest::Load(d, 3, nullptr, host.get());
     store.reset(new table::TVyxStore(QStringLiteral("DecodingBench%1").arg(++stores)));
     orders = iface->Tables()->FindMessage(QStringLiteral("ORDERS"));
     table = orders->CreateVyxTable(orders->Name(), orders->Output(), store.get());

@@ -1,7 +1,6 @@
 // The table library's floor the decoding benches measure against: a row's
 // values parsed once, outside the timed loop, then stored straight into the
-// record by each column's type, with none of the decoder's bookkeeping. Also
-// the field definitions the benches describe their tables with.
+// record by each column's type, with none of the decoder's bookkeeping.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +13,6 @@
 #include "wire/interface_model.h"
 
 namespace decode_floor {
-
-inline sim::FieldDef F(const char* Name, sim::FieldType Type, int Size, int Flags = 0, int Decimals = 0) {
-  sim::FieldDef f;
-  f.Name = f.Caption = Name;
-  f.Type = Type;
-  f.Size = Size;
-  f.Flags = Flags;
-  f.Decimals = Decimals;
-  return f;
-}
 
 // One row's values, pre-parsed for every column type they may be stored as.
 struct Parsed {

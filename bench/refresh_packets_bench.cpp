@@ -27,6 +27,7 @@
 #include "marketdata/opened_tables.h"
 #include "decode_floor.h"
 #include "ratio_reporter.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/fixed/fixed.h"
 #include "table/record.h"
@@ -39,6 +40,7 @@
 
 using namespace marketdata;
 using namespace decode_floor;
+using mdtest::Field;
 
 namespace {
 
@@ -49,36 +51,30 @@ constexpr int kKeySize = 10;
 
 std::vector<sim::FieldDef> OrdersFields() {
   using sim::FieldType;
-  return {F("ORDERNO", FieldType::Integer, kKeySize, sim::kFieldKey), F("SECBOARD", FieldType::Char, 4),
-          F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), F("DECIMALS", FieldType::Integer, 2),
-          F("BUYSELL", FieldType::Char, 1), F("PRICE", FieldType::Float, 9), F("QUANTITY", FieldType::Integer, 8),
-          F("BALANCE", FieldType::Integer, 8), F("VALUE", FieldType::Fixed, 14, 0, 2), F("STATUS", FieldType::Char, 1),
-          F("ORDERTIME", FieldType::Time, 6), F("ORDERDATE", FieldType::Date, 8), F("ACCOUNT", FieldType::Char, 12),
-          F("CLIENTCODE", FieldType::Char, 12), F("BROKERREF", FieldType::Char, 20), F("USERID", FieldType::Char, 12),
-          F("FIRMID", FieldType::Char, 12), F("PERIOD", FieldType::Integer, 2), F("EXTREF", FieldType::Char, 12),
-          F("MATCHREF", FieldType::Char, 10)};
+  return {Field("ORDERNO", FieldType::Integer, kKeySize, sim::kFieldKey), Field("SECBOARD", FieldType::Char, 4),
+          Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), Field("DECIMALS", FieldType::Integer, 2),
+          Field("BUYSELL", FieldType::Char, 1), Field("PRICE", FieldType::Float, 9), Field("QUANTITY", FieldType::Integer, 8),
+          Field("BALANCE", FieldType::Integer, 8), Field("VALUE", FieldType::Fixed, 14, 0, 2), Field("STATUS", FieldType::Char, 1),
+          Field("ORDERTIME", FieldType::Time, 6), Field("ORDERDATE", FieldType::Date, 8), Field("ACCOUNT", FieldType::Char, 12),
+          Field("CLIENTCODE", FieldType::Char, 12), Field("BROKERREF", FieldType::Char, 20), Field("USERID", FieldType::Char, 12),
+          Field("FIRMID", FieldType::Char, 12), Field("PERIOD", FieldType::Integer, 2), Field("EXTREF", FieldType::Char, 12),
+          Field("MATCHREF", FieldType::Char, 10)};
 }
 
 std::vector<sim::FieldDef> TradesFields() {
   using sim::FieldType;
-  return {F("TRADENO", FieldType::Integer, kKeySize, sim::kFieldKey), F("ORDERNO", FieldType::Integer, 10),
-          F("SECBOARD", FieldType::Char, 4), F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
-          F("DECIMALS", FieldType::Integer, 2), F("BUYSELL", FieldType::Char, 1), F("PRICE", FieldType::Float, 9),
-          F("QUANTITY", FieldType::Integer, 8), F("VALUE", FieldType::Fixed, 14, 0, 2),
-          F("TRADETIME", FieldType::Time, 6), F("TRADEDATE", FieldType::Date, 8), F("ACCOUNT", FieldType::Char, 12),
-          F("CLIENTCODE", FieldType::Char, 12), F("BROKERREF", FieldType::Char, 20), F("USERID", FieldType::Char, 12),
-          F("FIRMID", FieldType::Char, 12)};
+  return {Field("TRADENO", FieldType::Integer, kKeySize, sim::kFieldKey), Field("ORDERNO", FieldType::Integer, 10),
+          Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
+          Field("DECIMALS", FieldType::Integer, 2), Field("BUYSELL", FieldType::Char, 1), Field("PRICE", FieldType::Float, 9),
+          Field("QUANTITY", FieldType::Integer, 8), Field("VALUE", FieldType::Fixed, 14, 0, 2),
+          Field("TRADETIME", FieldType::Time, 6), Field("TRADEDATE", FieldType::Date, 8), Field("ACCOUNT", FieldType::Char, 12),
+          Field("CLIENTCODE", FieldType::Char, 12), Field("BROKERREF", FieldType::Char, 20), Field("USERID", FieldType::Char, 12),
+          Field("FIRMID", FieldType::Char, 12)};
 }
 
 // The three sorted views of each table.
 const char* const kOrdersViews[] = {"SECCODE,ORDERNO", "BALANCE,ORDERNO", "CLIENTCODE,ORDERNO"};
 const char* const kTradesViews[] = {"SECCODE,TRADENO", "ORDERNO,TRADENO", "CLIENTCODE,TRADENO"};
-
-class Host : public rtl::RefCounted, public IZarelIfaceHost {
-public:
-  TZarelIface* Own = nullptr;
-  TZarelMessage* FindTable(const QString& Name) override { return Own->Tables()->FindMessage(Name); }
-};
 
 struct Table {
   std::vector<sim::FieldDef> output;
@@ -89,7 +85,7 @@ struct Table {
 };
 
 struct Session {
-  rtl::Ref<Host> host{new Host};
+  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
   std::unique_ptr<TZarelIface> iface;
   table::VyxPtr<table::TVyxStore> store;
   std::vector<table::VyxPtr<table::TVyxView>> views;
@@ -104,17 +100,9 @@ struct Session {
     sim::InterfaceDef d;
     d.Name = "BENCH";
     for (const char* name : {"ORDERS", "TRADES"}) {
-      sim::MessageDef m;
-      m.Name = m.Caption = name;
-      m.TableFlags = sim::kTableUpdateable;
-      m.Output = tables[d.Tables.size()].output;
-      d.Tables.push_back(m);
+      d.Tables.push_back(mdtest::Table(name, tables[d.Tables.size()].output, sim::kTableUpdateable));
     }
-    const std::string bytes = sim::EncodeInterface(d, 3);
-    iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
-    host->Own = iface.get();
-    TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-    iface->LoadFromBuf(buf, 3);
+    iface = mdtest::Load(d, 3, nullptr, host.get());
     store.reset(new table::TVyxStore(QStringLiteral("RefreshPacketsBench%1").arg(++stores)));
     for (int i = 0; i < 2; ++i) {
       Table& t = tables[i];

@@ -12,26 +12,26 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_description.h"
 #include "marketdata/data_decoding.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
-#include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/packet_framing.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 #include "rtl/xml_document.h"
 #include "table/table.h"
 #include "wire/interface_model.h"
-#include "wire/interface_writer.h"
 
 using namespace marketdata;
-using namespace fuzzdesc;
+using mdtest::Field;
+using mdtest::Table;
 
 namespace {
 
 struct Session {
-  rtl::Ref<Host> host{new Host};
+  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
   std::unique_ptr<TZarelIface> iface;
   table::VyxPtr<table::TVyxStore> store;
   TTableList list;
@@ -41,31 +41,27 @@ struct Session {
     using sim::FieldType;
     sim::InterfaceDef d;
     d.Name = "FUZZ";
-    d.Tables.push_back(T("ALL",
-                         {F("K", FieldType::Integer, 6, sim::kFieldKey), F("SECBOARD", FieldType::Char, 4),
-                          F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), F("DECIMALS", FieldType::Integer, 2),
-                          F("LOTDIVIDER", FieldType::Integer, 4), F("C", FieldType::Char, 6, sim::kFieldSharp),
-                          F("I", FieldType::Integer, 4), F("BIG", FieldType::Integer, 12),
-                          F("FX", FieldType::Fixed, 8, 0, 2), F("FX16", FieldType::Fixed, 18, 0, 2),
-                          F("FL", FieldType::Float, 8), F("D", FieldType::Date, 8), F("TM", FieldType::Time, 6),
-                          F("FP", FieldType::FloatPoint, 10), F("Q", FieldType::FloatPoint, 8),
-                          F("B", FieldType::Char, 1), F("BS", FieldType::Char, 4), F("SECUNIQ", FieldType::Char, 17),
-                          F("INSTRID", FieldType::Char, 4), F("S", FieldType::Char, 40, sim::kFieldSharp)},
+    d.Tables.push_back(Table("ALL",
+                         {Field("K", FieldType::Integer, 6, sim::kFieldKey), Field("SECBOARD", FieldType::Char, 4),
+                          Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), Field("DECIMALS", FieldType::Integer, 2),
+                          Field("LOTDIVIDER", FieldType::Integer, 4), Field("C", FieldType::Char, 6, sim::kFieldSharp),
+                          Field("I", FieldType::Integer, 4), Field("BIG", FieldType::Integer, 12),
+                          Field("FX", FieldType::Fixed, 8, 0, 2), Field("FX16", FieldType::Fixed, 18, 0, 2),
+                          Field("FL", FieldType::Float, 8), Field("D", FieldType::Date, 8), Field("TM", FieldType::Time, 6),
+                          Field("FP", FieldType::FloatPoint, 10), Field("Q", FieldType::FloatPoint, 8),
+                          Field("B", FieldType::Char, 1), Field("BS", FieldType::Char, 4), Field("SECUNIQ", FieldType::Char, 17),
+                          Field("INSTRID", FieldType::Char, 4), Field("S", FieldType::Char, 40, sim::kFieldSharp)},
                          sim::kTableUpdateable));
-    d.Tables.push_back(T("BOOK",
-                         {F("SECBOARD", FieldType::Char, 4), F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
-                          F("PRICE", FieldType::Float, 9), F("QUANTITY", FieldType::Integer, 6)},
+    d.Tables.push_back(Table("BOOK",
+                         {Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
+                          Field("PRICE", FieldType::Float, 9), Field("QUANTITY", FieldType::Integer, 6)},
                          sim::kTableOrderBook,
-                         {F("SECBOARD", FieldType::Char, 4), F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode)}));
-    d.Tables.push_back(T("QB", {F("ID", FieldType::Char, 8), F("PRICE", FieldType::Integer, 6)}, sim::kTableOrderBook,
-                         {F("ID", FieldType::Char, 8)}));
-    d.Tables.push_back(T("LAST", {F("ID", FieldType::Char, 4, sim::kFieldKey), F("V", FieldType::FloatPoint, 8)},
+                         {Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode)}));
+    d.Tables.push_back(Table("QB", {Field("ID", FieldType::Char, 8), Field("PRICE", FieldType::Integer, 6)}, sim::kTableOrderBook,
+                         {Field("ID", FieldType::Char, 8)}));
+    d.Tables.push_back(Table("LAST", {Field("ID", FieldType::Char, 4, sim::kFieldKey), Field("V", FieldType::FloatPoint, 8)},
                          sim::kTableUpdateable | sim::kTableClearOnUpdate));
-    const std::string bytes = sim::EncodeInterface(d, 3);
-    iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
-    host->Own = iface.get();
-    TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-    iface->LoadFromBuf(buf, 3);
+    iface = mdtest::Load(d, 3, nullptr, host.get());
     TZarelMessage* all = iface->Tables()->FindMessage(QStringLiteral("ALL"));
     rtl::XmlDocument doc;
     doc.LoadFromText(QStringLiteral(R"(<Table Name="ALL"><Field Name="B" Type="Boolean"/><Field Name="BS" Type="BitStr"/>
@@ -102,13 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const char* begin = bytes.data();
   const char* end = begin + bytes.size();
   try {
+    TParsingBracket parsing(session.iface.get());
     const char* cursor = begin;
     session.iface->Tables()->GetMessage(pick)->ParseData(cursor, end, 7);
     if (cursor < begin || cursor > end) __builtin_trap();
   } catch (const rtl::Exception&) {
     // A refused block: what was applied stays.
   }
-  session.iface->UnlockTables();
   try {
     DecodeRefreshPackets(session.iface.get(), &session.list, {std::string_view(begin, bytes.size())});
   } catch (const rtl::Exception&) {

@@ -12,23 +12,23 @@
 #include <vector>
 
 #include "connection/refresh_packets.h"
-#include "fuzz_description.h"
 #include "marketdata/iface.h"
-#include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/packet_framing.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 #include "table/table.h"
 #include "wire/interface_model.h"
-#include "wire/interface_writer.h"
 
 using namespace marketdata;
-using namespace fuzzdesc;
+using mdtest::Field;
+using mdtest::Table;
 
 namespace {
 
 struct Session {
-  rtl::Ref<Host> host{new Host};
+  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
   std::unique_ptr<TZarelIface> iface;
   table::VyxPtr<table::TVyxStore> store;
   TTableList list;
@@ -38,24 +38,20 @@ struct Session {
     using sim::FieldType;
     sim::InterfaceDef d;
     d.Name = "FUZZ";
-    d.Tables.push_back(T("ORDERS",
-                         {F("ORDERNO", FieldType::Integer, 8, sim::kFieldKey), F("SECBOARD", FieldType::Char, 4),
-                          F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), F("PRICE", FieldType::Float, 9),
-                          F("VALUE", FieldType::Fixed, 12, 0, 2), F("ORDERTIME", FieldType::Time, 6),
-                          F("ORDERDATE", FieldType::Date, 8), F("BROKERREF", FieldType::Char, 20, sim::kFieldSharp)},
+    d.Tables.push_back(Table("ORDERS",
+                         {Field("ORDERNO", FieldType::Integer, 8, sim::kFieldKey), Field("SECBOARD", FieldType::Char, 4),
+                          Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode), Field("PRICE", FieldType::Float, 9),
+                          Field("VALUE", FieldType::Fixed, 12, 0, 2), Field("ORDERTIME", FieldType::Time, 6),
+                          Field("ORDERDATE", FieldType::Date, 8), Field("BROKERREF", FieldType::Char, 20, sim::kFieldSharp)},
                          sim::kTableUpdateable));
-    d.Tables.push_back(T("BOOK",
-                         {F("SECBOARD", FieldType::Char, 4), F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
-                          F("PRICE", FieldType::Float, 9), F("QUANTITY", FieldType::Integer, 6)},
+    d.Tables.push_back(Table("BOOK",
+                         {Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
+                          Field("PRICE", FieldType::Float, 9), Field("QUANTITY", FieldType::Integer, 6)},
                          sim::kTableOrderBook,
-                         {F("SECBOARD", FieldType::Char, 4), F("SECCODE", FieldType::Char, 12, sim::kFieldSecCode)}));
-    d.Tables.push_back(T("LAST", {F("ID", FieldType::Char, 4, sim::kFieldKey), F("V", FieldType::FloatPoint, 8)},
+                         {Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode)}));
+    d.Tables.push_back(Table("LAST", {Field("ID", FieldType::Char, 4, sim::kFieldKey), Field("V", FieldType::FloatPoint, 8)},
                          sim::kTableUpdateable | sim::kTableClearOnUpdate));
-    const std::string bytes = sim::EncodeInterface(d, 3);
-    iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
-    host->Own = iface.get();
-    TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-    iface->LoadFromBuf(buf, 3);
+    iface = mdtest::Load(d, 3, nullptr, host.get());
     store.reset(new table::TVyxStore(QStringLiteral("RefreshPacketFuzz")));
     for (int i = 0; i < iface->Tables()->Count(); ++i) {
       TZarelMessage* m = iface->Tables()->GetMessage(i);
@@ -89,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   QByteArray bytes(reinterpret_cast<const char*>(Data) + 1, qsizetype(Size - 1));
   connection::TRefreshPacket packet(bytes, (Data[0] & 1) != 0);
   try {
+    TParsingBracket parsing(session.iface.get());
     session.packets->HandleRefreshPacket(packet);
   } catch (const rtl::Exception&) {
     // A refused packet: what was applied stays.
   }
-  session.iface->UnlockTables();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/market_types.h"
+#include "marketdata/packet_framing.h"
 #include "marketdata/zyn_error.h"
 #include "marketdata/zyn_texts.h"
 #include "rtl/exceptions.h"
@@ -268,14 +269,11 @@ void TLogonStore::HandleLoadedTable(TZynClient& Client, TZarelLoadTableJob& Job)
   if (!message || !Job.Success()) return;
   fNeighbours.Group.LoadedTableBookkeeping(Client, Job);
   if (const TZynMsg* data = Job.ZarelData()) {
-    TZynThread* thread = Client.Thread();
-    if (thread) thread->NotifyParsingData(true);
-    rtl::ScopeGuard parsed([&] {
-      if (fIface) fIface->UnlockTables();
-      if (thread) thread->NotifyParsingData(false);
-    });
-    const char* at = reinterpret_cast<const char*>(data->Data);
-    message->ParseData(at, at + data->DataLen, Job.UserRef());
+    marketdata::TParsingBracket parsing(fIface.get(), Client.Thread());
+    const marketdata::TBlockSpan block =
+        marketdata::TableReplyBlock(reinterpret_cast<const char*>(data), int64_t(data->DataLen) + 4);
+    const char* at = block.Begin;
+    message->ParseData(at, block.End, Job.UserRef());
   }
   switch (message->TableType()) {
     case marketdata::mttBoards:

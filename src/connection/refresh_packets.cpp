@@ -7,6 +7,7 @@
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/packet_framing.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
@@ -15,16 +16,7 @@ namespace connection {
 
 namespace {
 
-const QString kHandleSource = QStringLiteral("TZynClient.HandleRefreshPacket");
 const QString kBindSource = QStringLiteral("TZynClient.BindMessage");
-
-int32_t ReadInt32(const char* At) {
-  int32_t v;
-  std::memcpy(&v, At, sizeof v);
-  return v;
-}
-
-[[noreturn]] void BufferParsingError() { rtl::RaiseAssertion("Core\\rkZyn", 1795, QString::fromUtf8(kBufferParsingError)); }
 
 }  // namespace
 
@@ -191,13 +183,10 @@ void TRefreshPacketHandler::ApplyRefreshPackets(TZynClient& Client) {
       Client.FatalError())
     return;
   fRefreshPacketList->SetProcessingUpdates(true);
-  TZynThread* thread = Client.Thread();
-  if (thread) thread->NotifyParsingData(true);
-  auto done = rtl::ScopeGuard([this, thread] {
+  marketdata::TParsingBracket parsing(Iface(), Client.Thread());
+  auto done = rtl::ScopeGuard([this] {
     // A connect may have freed the list meanwhile.
     if (fRefreshPacketList) fRefreshPacketList->SetProcessingUpdates(false);
-    if (marketdata::TZarelIface* iface = Iface()) iface->UnlockTables();
-    if (thread) thread->NotifyParsingData(false);
   });
   while (fRefreshPacketList && fRefreshPacketList->Count() > 0) {
     std::unique_ptr<TRefreshPacket> packet = fRefreshPacketList->Extract(0);
@@ -207,35 +196,22 @@ void TRefreshPacketHandler::ApplyRefreshPackets(TZynClient& Client) {
 
 void TRefreshPacketHandler::HandleRefreshPacket(TRefreshPacket& Packet) {
   marketdata::TZarelIface* iface = Iface();
-  const QString ifaceName = iface ? iface->Name() : QString();
   const QByteArray& bytes = Packet.ZarelData();
-  // The length is checked before any block is read, so that no block is
-  // decoded beyond the bytes the buffer holds.
-  if (bytes.size() < 8 || uint64_t(Packet.DataLen()) + 4 > uint64_t(bytes.size())) BufferParsingError();
-  const char* start = bytes.constData();
-  const char* end = start + 4 + Packet.DataLen();
-  const int32_t count = ReadInt32(start + 4);
-  const int tableCount = fSeams.Tables ? fSeams.Tables->Count() : 0;
-  if (count < 0 || count > tableCount) marketdata::RaiseZynError(kHandleSource, kInvalidTableCount, count, ifaceName);
-  const char* cursor = start + 8;
   int64_t largest = -1;
   marketdata::TZarelMessage* largestMessage = nullptr;
-  for (int32_t i = 0; i < count; ++i) {
-    if (end - cursor < 4) BufferParsingError();
-    const int32_t ref = ReadInt32(cursor);
-    marketdata::TOpenedTable* table = fSeams.Tables->FindByID(ref);
-    if (table == nullptr) marketdata::RaiseZynError(kHandleSource, kUnknownRef, ref, ifaceName);
-    marketdata::TZarelMessage* message = BindMessage(table->Message());
-    message->SetReference(table);
-    const char* before = cursor;
-    message->ParseData(cursor, end, 0);
-    if (cursor - before > largest) {
-      largest = cursor - before;
-      largestMessage = message;
-    }
-    table->SetLoadingInProgress(!Packet.AllDataGot());
-  }
-  if (count > 0 && cursor != end) BufferParsingError();
+  marketdata::ReadRefreshPacket(
+      bytes.constData(), bytes.size(), fSeams.Tables, iface ? iface->Name() : QString(),
+      [&](marketdata::TOpenedTable& Table, const char*& Cursor, const char* End) {
+        marketdata::TZarelMessage* message = BindMessage(Table.Message());
+        message->SetReference(&Table);
+        const char* before = Cursor;
+        message->ParseData(Cursor, End, 0);
+        if (Cursor - before > largest) {
+          largest = Cursor - before;
+          largestMessage = message;
+        }
+        Table.SetLoadingInProgress(!Packet.AllDataGot());
+      });
   if (fSeams.RecordRefreshPacket)
     fSeams.RecordRefreshPacket(Packet.AllDataGot(), largestMessage ? largestMessage->VyxTable() : nullptr);
 }

@@ -41,10 +41,7 @@ inline constexpr uint32_t kRefreshDueMargin = 50;
 // No emergent refresh when the regular one is due within this.
 inline constexpr uint32_t kEmergentRefreshMargin = 200;
 
-inline constexpr const char* kInvalidTableCount = "Invalid number of tables (%d) returned by TS on market \"%s\"";
-inline constexpr const char* kUnknownRef = "Unknown Ref = $%x on market \"%s\"";
 inline constexpr const char* kMessageNotFound = "Message %s not found on market %s";
-inline constexpr const char* kBufferParsingError = "zyn buffer parsing error";
 
 // One packet taken from a finished refresh job: the buffer (DataLen, then
 // DataLen bytes) and whether the cycle brought everything asked for.

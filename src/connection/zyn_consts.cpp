@@ -1,5 +1,6 @@
 #include "connection/zyn_consts.h"
 
+#include "foundation/built_in_texts.h"
 #include "marketdata/market_types.h"
 #include "rtl/exceptions.h"
 
@@ -90,7 +91,7 @@ static_assert(std::size(kMarketKeys) == table::kMarketTypeCount - table::mktEqui
 }  // namespace
 
 TZynConsts::TZynConsts() : foundation::TConsts(QStringLiteral("ZynConsts")) {
-  for (const BuiltInText& item : kTexts) SetValue(QString::fromUtf16(item.key), QString::fromUtf16(item.text));
+  foundation::RegisterBuiltInTexts(*this, kTexts);
 }
 
 TZynConsts& TZynConsts::Instance() {

@@ -30,6 +30,7 @@
 #include "connection/zarel_jobs.h"
 #include "foundation/message_catalogue.h"
 #include "foundation/posted_messages.h"
+#include "marketdata/packet_framing.h"
 
 namespace connection {
 
@@ -74,7 +75,7 @@ private:
   bool fSignalled = false;
 };
 
-class TZynThread : public std::enable_shared_from_this<TZynThread> {
+class TZynThread : public std::enable_shared_from_this<TZynThread>, public marketdata::IParsingObserver {
 public:
   // Starts the worker at once. An empty system name is an assertion failure.
   // The worker keeps the object alive while it runs; dropping the last other
@@ -111,7 +112,7 @@ public:
   TZarelJob* RunningJob() const { return fRunningJob.load(); }
   uint32_t JobStartTime() const { return fJobStartTime.load(); }
 
-  void NotifyParsingData(bool ParsingInProgress) { fParsingInProgress.store(ParsingInProgress); }
+  void NotifyParsingData(bool ParsingInProgress) override { fParsingInProgress.store(ParsingInProgress); }
   void AppendCompleteWait(int32_t Handle, int32_t Ref);
   void AllowToDisconnect() { fDisconnectingEvent.Set(); }
   bool HasSnapshot() const;

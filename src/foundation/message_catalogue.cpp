@@ -1,5 +1,6 @@
 #include "foundation/message_catalogue.h"
 
+#include "foundation/built_in_texts.h"
 #include "foundation/translator.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -194,8 +195,7 @@ TConsts::~TConsts() = default;
 TConsts& TConsts::Instance() {
   static TConsts* const shared = [] {
     static TConsts consts(QStringLiteral("Consts"));
-    for (const BuiltInText& item : kBuiltInTexts)
-      consts.SetValue(QString::fromUtf16(item.key), QString::fromUtf16(item.text));
+    RegisterBuiltInTexts(consts, kBuiltInTexts);
     return &consts;
   }();
   return *shared;

@@ -10,6 +10,7 @@
 #include "marketdata/market_types.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
+#include "marketdata/packet_framing.h"
 #include "marketdata/security_attributes.h"
 #include "marketdata/security_math.h"
 #include "marketdata/zyn_error.h"
@@ -838,50 +839,25 @@ int32_t TZarelMessage::ParseData(const char*& Data, const char* End, int64_t Req
 
 int32_t DecodeTableReply(TOpenedTable* Table, int32_t Handle, const char* Reply, int64_t Size, int64_t RequestID) {
   TZarelMessage* message = Table->Message();
-  TZarelIface* iface = message->Market();
-  auto release = rtl::ScopeGuard([iface] {
-    if (iface) iface->UnlockTables();
-  });
-  if (Reply == nullptr || Size < 4) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("reply too short"));
-  const int32_t total = ReadInt32(Reply);
-  if (total < 0 || total > Size - 4) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("bad reply length"));
+  TParsingBracket parsing(message->Market());
+  const TBlockSpan block = TableReplyBlock(Reply, Size);
   message->SetReference(Table);
   Table->SetHandle(Handle);
   Table->SetStatus(tosOpened);
-  const char* cursor = Reply + 4;
-  return message->ParseData(cursor, Reply + 4 + total, RequestID);
+  const char* cursor = block.Begin;
+  return message->ParseData(cursor, block.End, RequestID);
 }
 
-
 int64_t DecodeRefreshPackets(TZarelIface* Iface, TTableList* Tables, const std::vector<std::string_view>& Packets) {
-  auto release = rtl::ScopeGuard([Iface] {
-    if (Iface) Iface->UnlockTables();
-  });
+  TParsingBracket parsing(Iface);
+  const QString market = Iface ? Iface->Name() : QString();
   int64_t rows = 0;
-  for (const std::string_view packet : Packets) {
-    const char* start = packet.data();
-    const char* end = start + packet.size();
-    if (packet.size() < 8) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("packet header cut short"));
-    const int32_t total = ReadInt32(start);
-    const int32_t tables = ReadInt32(start + 4);
-    if (total < 4 || int64_t(total) > int64_t(packet.size()) - 4)
-      RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("bad packet length"));
-    end = start + 4 + total;
-    const char* cursor = start + 8;
-    for (int32_t t = 0; t < tables; ++t) {
-      if (end - cursor < 4) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("block cut short"));
-      const int32_t ref = ReadInt32(cursor);
-      TOpenedTable* opened = Tables ? Tables->FindByID(ref) : nullptr;
-      if (opened == nullptr) {
-        // A table closed while the packet was on its way.
-        cursor = SkipBlock(cursor, end);
-        continue;
-      }
-      opened->Message()->SetReference(opened);
-      rows += opened->Message()->ParseData(cursor, end, 0);
-    }
-    if (cursor != end) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("blocks do not end with the packet"));
-  }
+  for (const std::string_view packet : Packets)
+    ReadRefreshPacket(packet.data(), int64_t(packet.size()), Tables, market,
+                      [&rows](TOpenedTable& Table, const char*& Cursor, const char* End) {
+                        Table.Message()->SetReference(&Table);
+                        rows += Table.Message()->ParseData(Cursor, End, 0);
+                      });
   return rows;
 }
 

@@ -1,8 +1,8 @@
 // Decoding of the trading system's data blocks (snapshots and refresh packets)
-// into inserts and updates of a table description's in-memory table, and the
-// cutting of a table reply or a refresh packet into its blocks as the
-// connection does it. This file owns the reading of a block's bytes; the
-// writer is the simulator's encoder.
+// into inserts and updates of a table description's in-memory table, and two
+// drivers over the framing of packet_framing.h (a table reply, a batch of
+// refresh packets) for callers without a client. This file owns the reading
+// of a block's bytes; the writer is the simulator's encoder.
 // Everything here runs on the user-interface thread. Every read stays inside
 // the bytes it is given: a damaged block raises EZynError naming its table;
 // rows applied before the fault stay, and the drivers still release the held
@@ -38,16 +38,13 @@ public:
   static int32_t ParseData(TZarelMessage* Message, const char*& Data, const char* End, int64_t RequestID);
 };
 
-// A table reply: an int32 total length, then one block. Table becomes its
-// message's reference, takes Handle and is marked opened; the held
-// notifications are released whether decoding succeeds or not. The result is
-// the block's row count.
+// A table reply (TableReplyBlock). Table becomes its message's reference,
+// takes Handle and is marked opened; the held notifications are released
+// whether decoding succeeds or not. The result is the block's row count.
 int32_t DecodeTableReply(TOpenedTable* Table, int32_t Handle, const char* Reply, int64_t Size, int64_t RequestID);
 
-// A batch of refresh packets: each an int32 total length, an int32 table
-// count, then the blocks, each found by its Ref in Tables. A block of an
-// unknown reference (a table closed meanwhile) is passed over. After each packet the cursor must stand
-// exactly 4 + total length bytes after its start. The held notifications are
+// A batch of refresh packets, each cut by ReadRefreshPacket over Tables as
+// the client cuts it (an unknown Ref raises). The held notifications are
 // released once after the batch, also after an error. The result is the sum
 // of the blocks' row counts.
 int64_t DecodeRefreshPackets(TZarelIface* Iface, TTableList* Tables, const std::vector<std::string_view>& Packets);

@@ -117,53 +117,52 @@ TTableList::~TTableList() { Clear(); }
 
 TOpenedTable* TTableList::Add(const QString& ATableName, const QString& AParams, const QString& AQuvoParams,
                               TZarelMessage* AMessage) {
-  auto* table = new TOpenedTable(this, ATableName, AParams, AQuvoParams, AMessage);
+  auto table = std::make_unique<TOpenedTable>(this, ATableName, AParams, AQuvoParams, AMessage);
   table->fHandle = -2;
   table->fTimeStamp = TickCount();
   table->fStatus = tosNew;
-  try {
-    AddTable(table);
-  } catch (...) {
-    delete table;
-    throw;
-  }
-  return table;
+  TOpenedTable* added = table.get();
+  AddTable(std::move(table));
+  return added;
 }
 
-int TTableList::AddTable(TOpenedTable* ATable) {
+int TTableList::AddTable(std::unique_ptr<TOpenedTable> ATable) {
   VYX_ASSERT(!fHash.contains(ATable->fHashKey),
              QStringLiteral("Table %1 is already open with these parameters").arg(ATable->fTableName));
-  const int index = InsertInOrder(ATable);
-  fHash.insert(ATable->fHashKey, ATable);
-  fIDs.insert(ATable->fID, ATable);
-  ATable->fOwner = this;
+  TOpenedTable* table = ATable.get();
+  const int index = InsertInOrder(std::move(ATable));
+  fHash.insert(table->fHashKey, table);
+  fIDs.insert(table->fID, table);
+  table->fOwner = this;
   return index;
 }
 
-int TTableList::InsertInOrder(TOpenedTable* ATable) {
+int TTableList::InsertInOrder(std::unique_ptr<TOpenedTable> ATable) {
   int index = 0;
   const int count = Count();
   while (index < count) {
-    const TOpenedTable* t = fList[size_t(index)];
+    const TOpenedTable* t = fList[size_t(index)].get();
     if (t->fRefreshInterval < ATable->fRefreshInterval ||
         (t->fRefreshInterval == ATable->fRefreshInterval && t->fPriority <= ATable->fPriority))
       break;
     ++index;
   }
-  fList.insert(fList.begin() + index, ATable);
+  fList.insert(fList.begin() + index, std::move(ATable));
   return index;
 }
 
 void TTableList::Reposition(TOpenedTable* ATable) {
   const int index = IndexOf(ATable);
   if (index < 0) return;
+  std::unique_ptr<TOpenedTable> table = std::move(fList[size_t(index)]);
   fList.erase(fList.begin() + index);
-  InsertInOrder(ATable);
+  InsertInOrder(std::move(table));
 }
 
 void TTableList::MoveToEnd(TOpenedTable* ATable) {
   const int index = IndexOf(ATable);
   if (index < 0) return;
+  std::unique_ptr<TOpenedTable> table = std::move(fList[size_t(index)]);
   fList.erase(fList.begin() + index);
   // Inserting before equals would put it first among them; the end of its
   // group of equals keeps the refresh order sorted.
@@ -172,7 +171,7 @@ void TTableList::MoveToEnd(TOpenedTable* ATable) {
                                   ((*place)->fRefreshInterval == ATable->fRefreshInterval &&
                                    (*place)->fPriority >= ATable->fPriority)))
     ++place;
-  fList.insert(place, ATable);
+  fList.insert(place, std::move(table));
 }
 
 TOpenedTable* TTableList::Find(const QString& ATableName, const QString& AParams) const {
@@ -183,28 +182,30 @@ TOpenedTable* TTableList::FindByID(int32_t aID) const { return fIDs.value(aID, n
 
 TOpenedTable* TTableList::GetTable(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) throw rtl::EArgumentError(QStringLiteral("Argument out of range"));
-  return fList[size_t(AIndex)];
+  return fList[size_t(AIndex)].get();
 }
 
 int TTableList::IndexOf(const TOpenedTable* ATable) const {
   for (int i = 0; i < Count(); ++i)
-    if (fList[size_t(i)] == ATable) return i;
+    if (fList[size_t(i)].get() == ATable) return i;
   return -1;
 }
 
-int TTableList::Remove(TOpenedTable* ATable) {
+std::unique_ptr<TOpenedTable> TTableList::Remove(TOpenedTable* ATable) {
   const int index = IndexOf(ATable);
-  if (index >= 0) fList.erase(fList.begin() + index);
+  std::unique_ptr<TOpenedTable> removed;
+  if (index >= 0) {
+    removed = std::move(fList[size_t(index)]);
+    fList.erase(fList.begin() + index);
+  }
   auto it = fHash.find(ATable->fHashKey);
   if (it != fHash.end() && it.value() == ATable) fHash.erase(it);
   auto id = fIDs.find(ATable->fID);
   if (id != fIDs.end() && id.value() == ATable) fIDs.erase(id);
-  return index;
+  return removed;
 }
 
-void TTableList::RemoveThenFree(TOpenedTable* ATable) {
-  if (Remove(ATable) >= 0) delete ATable;
-}
+void TTableList::RemoveThenFree(TOpenedTable* ATable) { Remove(ATable); }
 
 void TTableList::Close(const QString& ATableName, const QString& AParams) {
   if (TOpenedTable* table = Find(ATableName, AParams)) RemoveThenFree(table);
@@ -216,18 +217,16 @@ void TTableList::Closed(TOpenedTable* ATable) {
 }
 
 void TTableList::Clear() {
-  std::vector<TOpenedTable*> list;
-  list.swap(fList);
   fHash.clear();
   fIDs.clear();
-  for (TOpenedTable* t : list) delete t;
+  fList.clear();
 }
 
 void TTableList::HandleSimilarOfflineTables(const QString& ATableName, bool Success, TOpenedTable* SacredTable,
                                             const std::function<void(TOpenedTable*)>& Action) {
   for (int i = Count() - 1; i >= 0; --i) {
     if (i >= Count()) continue;
-    TOpenedTable* table = fList[size_t(i)];
+    TOpenedTable* table = fList[size_t(i)].get();
     if (table->fStatus != tosOffline || table->fTableName != ATableName) continue;
     if (Success) {
       table->fStatus = tosOpened;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "rtl/variant.h"
@@ -96,8 +97,8 @@ public:
   TOpenedTable* Add(const QString& ATableName, const QString& AParams, const QString& AQuvoParams,
                     TZarelMessage* AMessage);
   // Its position; a second table of the same name and parameters fails an
-  // assertion, and the table is not taken.
-  int AddTable(TOpenedTable* ATable);
+  // assertion, and the table is freed.
+  int AddTable(std::unique_ptr<TOpenedTable> ATable);
   TOpenedTable* Find(const QString& ATableName, const QString& AParams) const;
   TOpenedTable* FindByID(int32_t aID) const;
   // An index out of range raises rtl::EArgumentError.
@@ -105,8 +106,8 @@ public:
   int IndexOf(const TOpenedTable* ATable) const;
   int Count() const { return static_cast<int>(fList.size()); }
   // Out of the list, the hash (when it maps to this table) and the IDs; the
-  // former position or -1. The caller owns the table again.
-  int Remove(TOpenedTable* ATable);
+  // table, or null when it was not listed.
+  std::unique_ptr<TOpenedTable> Remove(TOpenedTable* ATable);
   void RemoveThenFree(TOpenedTable* ATable);
   // Re-queues a listed table: it goes after every table of its refresh
   // interval and priority, so that those are refreshed first. Its hash and
@@ -124,13 +125,13 @@ public:
 private:
   friend class TOpenedTable;
   // Inserts into the refresh order only; the position.
-  int InsertInOrder(TOpenedTable* ATable);
+  int InsertInOrder(std::unique_ptr<TOpenedTable> ATable);
   // Moves a listed table to its place in the refresh order. Its hash entry
   // stays as it is: a closed table is not found again, and a newer request
   // of the same name and parameters keeps its entry.
   void Reposition(TOpenedTable* ATable);
 
-  std::vector<TOpenedTable*> fList;
+  std::vector<std::unique_ptr<TOpenedTable>> fList;
   QHash<QString, TOpenedTable*> fHash;
   QHash<int32_t, TOpenedTable*> fIDs;
 };

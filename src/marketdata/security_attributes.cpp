@@ -74,8 +74,6 @@ TZarelSecurity MakeSecurityKey(const QString& SecBoard, const QString& SecCode) 
 TSecurityAttributeList::~TSecurityAttributeList() { Clear(); }
 
 void TSecurityAttributeList::Clear() {
-  for (PSecurityAttributes p : fList) delete p;
-  for (PSecurityAttributes p : fSecUniqList) delete p;
   fList.clear();
   fKeys.clear();
   fSecUniqList.clear();
@@ -86,18 +84,17 @@ PSecurityAttributes TSecurityAttributeList::Add(const TZarelSecurity* aSecurity,
   int index;
   PSecurityAttributes result;
   if (Find(aSecurity, kBoardAndCode, index)) {
-    result = fList[static_cast<size_t>(index)];
+    result = fList[static_cast<size_t>(index)].get();
   } else {
     auto entry = std::make_unique<TSecurityAttributes>(TSecurityAttributes{*aSecurity, aProps});
     fKeys.insert(fKeys.begin() + index, KeyBytes<kBoardAndCode>(aSecurity));
-    fList.insert(fList.begin() + index, entry.get());
-    result = entry.release();
+    result = entry.get();
+    fList.insert(fList.begin() + index, std::move(entry));
   }
   if (!FindSecUniq(aSecurity, index)) {
     auto entry = std::make_unique<TSecurityAttributes>(TSecurityAttributes{*aSecurity, aProps});
     fSecUniqKeys.insert(fSecUniqKeys.begin() + index, KeyBytes<kCodeLength>(aSecurity->SecCode));
-    fSecUniqList.insert(fSecUniqList.begin() + index, entry.get());
-    entry.release();
+    fSecUniqList.insert(fSecUniqList.begin() + index, std::move(entry));
   }
   return result;
 }

@@ -67,17 +67,17 @@ public:
   bool FindSecUniq(const TZarelSecurity* aSecurity, int& Index) const;
 
   int Count() const { return static_cast<int>(fList.size()); }
-  PSecurityAttributes Get(int Index) const { return fList[static_cast<size_t>(Index)]; }
+  PSecurityAttributes Get(int Index) const { return fList[static_cast<size_t>(Index)].get(); }
   int SecUniqCount() const { return static_cast<int>(fSecUniqList.size()); }
-  PSecurityAttributes GetSecUniq(int Index) const { return fSecUniqList[static_cast<size_t>(Index)]; }
+  PSecurityAttributes GetSecUniq(int Index) const { return fSecUniqList[static_cast<size_t>(Index)].get(); }
 
 private:
   // The entries, and beside them, in the same order, copies of their key
   // bytes: the search reads one contiguous array instead of following a
   // pointer per step (the decoding searches for every row of a security table).
-  std::vector<PSecurityAttributes> fList;
+  std::vector<std::unique_ptr<TSecurityAttributes>> fList;
   std::vector<std::array<uint8_t, 16>> fKeys;
-  std::vector<PSecurityAttributes> fSecUniqList;
+  std::vector<std::unique_ptr<TSecurityAttributes>> fSecUniqList;
   std::vector<std::array<uint8_t, 12>> fSecUniqKeys;
 };
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <array>
 
+#include "foundation/built_in_texts.h"
 #include "foundation/message_catalogue.h"
 #include "marketdata/external_value_set.h"
 #include "rtl/ascii.h"
@@ -64,7 +65,7 @@ public:
 
 private:
   TImportConsts() : foundation::TConsts(QStringLiteral("Vyx.Import")) {
-    for (const ImportText& item : kImportTexts) SetValue(QString::fromUtf16(item.Key), QString::fromUtf16(item.Text));
+    foundation::RegisterBuiltInTexts(*this, kImportTexts);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "risk/risk_consts.h"
 
+#include "foundation/built_in_texts.h"
+
 namespace risk {
 
 namespace {
@@ -18,7 +20,7 @@ const BuiltInText kTexts[] = {
 }  // namespace
 
 TUTLConsts::TUTLConsts() : foundation::TConsts(QStringLiteral("UTLConsts")) {
-  for (const BuiltInText& item : kTexts) SetValue(QString::fromLatin1(item.key), QString::fromUtf16(item.text));
+  foundation::RegisterBuiltInTexts(*this, kTexts);
 }
 
 TUTLConsts& TUTLConsts::Instance() {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/config_store_steps.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"

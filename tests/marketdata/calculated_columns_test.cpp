@@ -3,7 +3,7 @@
 // look each other up.
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/calculated_columns.h"
 #include "marketdata/cell_renderers.h"
 #include "marketdata/fields.h"

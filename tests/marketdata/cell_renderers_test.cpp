@@ -11,7 +11,7 @@
 #include "marketdata/cell_drawing.h"
 #include "marketdata/cell_renderers.h"
 #include "marketdata/cell_test_support.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/iface.h"
 #include "reference_tables.h"
 #include "rtl/scope_guard.h"

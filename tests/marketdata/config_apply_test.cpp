@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/config_documents.h"
 #include "marketdata/config_resources.h"
 #include "marketdata/enum_types.h"

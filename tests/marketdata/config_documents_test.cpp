@@ -10,7 +10,7 @@
 
 #include "foundation/translator.h"
 #include "fake_facade.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "market/market_file.h"
 #include "marketdata/config_apply.h"
 #include "marketdata/config_resources.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/enum_types.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/renderers.h"

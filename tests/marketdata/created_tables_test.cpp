@@ -2,7 +2,7 @@
 // tables based on a described one, with their fields, kinds and errors.
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
 #include "marketdata/lookups.h"

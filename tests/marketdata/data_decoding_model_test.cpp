@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decoding_fixture.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/data_decoding.h"
 #include "marketdata/opened_tables.h"
 #include "table/record.h"

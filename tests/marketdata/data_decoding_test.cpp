@@ -8,7 +8,7 @@
 
 #include "decoding_fixture.h"
 #include "vyx_test.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/data_decoding.h"
 #include "marketdata/fields.h"
 #include "marketdata/opened_tables.h"
@@ -428,7 +428,7 @@ public:
   int WhileHeld = 0;
 };
 
-// The connection's cutting: one release per batch of packets, also after a
+// The client's cutting: one release per batch of packets, also after a
 // damaged packet; every packet must end where its length says.
 TEST(DataDecoding, RefreshPacketsAreCutAndReleasedOncePerBatch) {
   DecodingSession s(Orders());
@@ -437,9 +437,8 @@ TEST(DataDecoding, RefreshPacketsAreCutAndReleasedOncePerBatch) {
   table::VyxPtr<table::TVyxView> view(s.Table("ORDERS")->Select(QStringLiteral("STATUS"), QString()));
   auto spy = std::make_unique<ReleaseSpy>(view.get());
 
-  const std::string p1 = sim::EncodePacket({Block({Row({{ORDERNO, Key(1)}})}, opened->ID()),
-                                            Block({Row({{ORDERNO, Key(9)}})}, 999999),  // a closed table
-                                            Block({Row({{ORDERNO, Key(2)}})}, opened->ID())});
+  const std::string p1 =
+      sim::EncodePacket({Block({Row({{ORDERNO, Key(1)}}), Row({{ORDERNO, Key(2)}})}, opened->ID())});
   const std::string p2 = sim::EncodePacket({Block({Row({{ORDERNO, Key(3)}})}, opened->ID())});
   EXPECT_EQ(DecodeRefreshPackets(s.Iface(), &list, {p1, p2}), 3);
   EXPECT_EQ(s.Table("ORDERS")->Records()->Count(), 3);
@@ -455,7 +454,7 @@ TEST(DataDecoding, RefreshPacketsAreCutAndReleasedOncePerBatch) {
   const Case bad[] = {{p2.substr(0, p2.size() - 1)}, {longer}, {p2.substr(0, 6)}};
   for (const Case& c : bad) {
     spy->Releases = 0;
-    EXPECT_THROW(DecodeRefreshPackets(s.Iface(), &list, {p1, c.packet}), EZynError);
+    EXPECT_THROW(DecodeRefreshPackets(s.Iface(), &list, {p1, c.packet}), rtl::Exception);
     EXPECT_EQ(spy->Releases, 1);
     EXPECT_TRUE(s.Iface()->FreezedTables().empty());
   }

@@ -12,6 +12,7 @@
 
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
+#include "support/description_builder.h"
 #include "table/table.h"
 #include "wire/interface_model.h"
 
@@ -36,8 +37,7 @@ public:
   static QString Value(table::TVyxRecord* Row, const char* Column);
 
 private:
-  class Host;
-  rtl::Ref<Host> fHost;
+  rtl::Ref<SelfHost> fHost;
   std::unique_ptr<marketdata::TZarelIface> fIface;
   table::VyxPtr<table::TVyxStore> fStore;
 };

@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/interface_buffer.h"
+#include "marketdata/packet_framing.h"
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
 #include "table/column.h"
@@ -16,21 +17,11 @@ namespace mdtest {
 
 using namespace marketdata;
 
-class DecodingSession::Host : public rtl::RefCounted, public IZarelIfaceHost {
-public:
-  TZarelIface* Own = nullptr;
-  TZarelMessage* FindTable(const QString& Name) override { return Own->Tables()->FindMessage(Name); }
-};
-
 DecodingSession::DecodingSession(const sim::InterfaceDef& Def, const std::map<std::string, std::string>& Config,
                                  const std::map<std::string, std::string>& Attributes)
-    : fHost(new Host) {
+    : fHost(new SelfHost) {
   static int stores = 0;
-  const std::string bytes = Encode(Def, 3);
-  fIface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(fHost.get()), nullptr, nullptr, QStringList());
-  fHost->Own = fIface.get();
-  TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-  fIface->LoadFromBuf(buf, 3);
+  fIface = Load(Def, 3, nullptr, fHost.get());
   for (const auto& [name, children] : Config) {
     auto attributes = Attributes.find(name);
     rtl::XmlDocument doc;
@@ -64,10 +55,7 @@ table::TVyxTable* DecodingSession::Table(const char* Name) const { return Messag
 
 int32_t DecodingSession::Feed(const char* Name, const std::string& Data, int64_t RequestID) {
   const char* cursor = Data.data();
-  struct Release {
-    TZarelIface* Iface;
-    ~Release() { Iface->UnlockTables(); }
-  } release{fIface.get()};
+  TParsingBracket parsing(fIface.get());
   const int32_t rows = Message(Name)->ParseData(cursor, Data.data() + Data.size(), RequestID);
   if (cursor != Data.data() + Data.size()) throw std::runtime_error("block not consumed exactly");
   return rows;

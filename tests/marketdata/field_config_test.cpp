@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"

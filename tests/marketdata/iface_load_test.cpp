@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/zyn_error.h"
 #include "market/market_file.h"

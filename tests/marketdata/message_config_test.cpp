@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/translator.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/config_attributes.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"

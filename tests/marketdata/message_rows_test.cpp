@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"

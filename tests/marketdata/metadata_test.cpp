@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/enum_types.h"
 #include "marketdata/fields.h"
 #include "marketdata/market_types.h"

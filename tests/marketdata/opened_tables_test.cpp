@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/exceptions.h"

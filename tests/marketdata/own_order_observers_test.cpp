@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/iface.h"
 #include "table/table.h"
 #include "vyx_test.h"

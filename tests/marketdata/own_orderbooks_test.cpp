@@ -13,7 +13,7 @@
 #include "foundation/access_manager.h"
 #include "foundation/engine_settings.h"
 #include "foundation/settings_manager.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/accessors.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fake_facade.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/accessors.h"
 #include "marketdata/message.h"
 #include "marketdata/security_math.h"

@@ -2,7 +2,7 @@
 // tables and settings, and the refusal of fields that describe other columns.
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_facade.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "market/market_file.h"
 #include "marketdata/cell_renderers.h"
 #include "marketdata/config_documents.h"

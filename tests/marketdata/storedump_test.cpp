@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "decoding_fixture.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "wire/bytes.h"
 #include "wire/data_block.h"
 

@@ -3,7 +3,7 @@
 // columns last and foreign keys that cannot be made.
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/enum_types.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"

@@ -8,7 +8,7 @@
 
 #include "fake_facade.h"
 #include "foundation/sys_info.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/message.h"
 #include "marketdata/table_kinds.h"
 #include "reference_tables.h"

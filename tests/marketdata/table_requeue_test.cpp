@@ -2,7 +2,7 @@
 // interval and priority and stays findable.
 #include <gtest/gtest.h>
 
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
 #include "vyx_test.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fake_facade.h"
-#include "iface_builder.h"
+#include "support/description_builder.h"
 #include "marketdata/facade_calls.h"
 #include "marketdata/iface.h"
 #include "reference_tables.h"

@@ -1,4 +1,4 @@
-#include "iface_builder.h"
+#include "support/description_builder.h"
 
 #include <stdexcept>
 
@@ -39,11 +39,20 @@ sim::MessageDef Transaction(const std::string& Name, std::vector<sim::FieldDef> 
   return m;
 }
 
+std::unique_ptr<marketdata::TZarelIface> HostedIface(SelfHost& Host, const QStringList& Prefixes) {
+  auto iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(&Host), nullptr,
+                                                         nullptr, Prefixes);
+  Host.Own = iface.get();
+  return iface;
+}
+
 std::string Encode(const sim::InterfaceDef& Iface, int Version) { return sim::EncodeInterface(Iface, Version); }
 
 std::unique_ptr<marketdata::TZarelIface> Load(const std::string& Bytes, int Version,
-                                              marketdata::TValueSets* ValueSets) {
-  auto iface = std::make_unique<marketdata::TZarelIface>(nullptr, ValueSets, nullptr, QStringList());
+                                              marketdata::TValueSets* ValueSets, SelfHost* Host) {
+  auto iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(Host), ValueSets,
+                                                         nullptr, QStringList());
+  if (Host) Host->Own = iface.get();
   marketdata::TZynBuf buf(Bytes.data(), int64_t(Bytes.size()));
   iface->LoadFromBuf(buf, Version);
   if (!buf.AtEnd()) throw std::runtime_error("description not read to its end");
@@ -51,8 +60,8 @@ std::unique_ptr<marketdata::TZarelIface> Load(const std::string& Bytes, int Vers
 }
 
 std::unique_ptr<marketdata::TZarelIface> Load(const sim::InterfaceDef& Iface, int Version,
-                                              marketdata::TValueSets* ValueSets) {
-  return Load(Encode(Iface, Version), Version, ValueSets);
+                                              marketdata::TValueSets* ValueSets, SelfHost* Host) {
+  return Load(Encode(Iface, Version), Version, ValueSets, Host);
 }
 
 }  // namespace mdtest
