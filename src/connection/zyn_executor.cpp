@@ -215,7 +215,8 @@ void TZynExecutor::CompleteAtOnce(TZynClient* Client, std::unique_ptr<TZarelLoad
     Job->fTableID = Record->ID();
   }
   // The client completes it like a worker's result, later on this thread.
-  foundation::PostMessage(Client->Window(), kZynMsgJobDone, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(Job.release())));
+  foundation::PostMessage(Client->Window(), kZynMsgJobDone, 0, 0,
+                          foundation::TMessagePayload(std::unique_ptr<TZarelJob>(std::move(Job))));
 }
 
 int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::TVyxParams* aParams, bool aComplete,

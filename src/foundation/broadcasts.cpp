@@ -51,10 +51,9 @@ QString BroadcastingReasonName(TBroadcastingReason Reason) {
   return QString::fromLatin1(kReasonNames[Reason]);
 }
 
-std::exception_ptr TakePostedFailure(int64_t LParam) {
-  if (LParam == 0) return nullptr;
-  std::unique_ptr<std::exception_ptr> held(reinterpret_cast<std::exception_ptr*>(static_cast<intptr_t>(LParam)));
-  return *held;
+std::exception_ptr TakePostedFailure(TMessage& Message) {
+  const std::unique_ptr<std::exception_ptr> held = Message.TakePayload<std::exception_ptr>();
+  return held ? *held : nullptr;
 }
 
 TBroardcastManager::TBroardcastManager(QObject* MainFormHandle, uint32_t MainFormMessage)
@@ -144,9 +143,8 @@ void TBroardcastManager::ReportFailure(IBroadcastListener* Listener, TBroadcast*
   }
   QObject* target = fMainFormHandle.data();
   if (!target) return;  // nobody to show it to
-  // The holder travels with the message; the main window takes and frees it.
-  auto held = std::make_unique<std::exception_ptr>(std::move(failure));
-  PostMessage(target, fMainFormMessage, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(held.release())));
+  PostMessage(target, fMainFormMessage, 0, 0,
+              TMessagePayload(std::make_unique<std::exception_ptr>(std::move(failure))));
 }
 
 void TBroardcastManager::Broadcast(TBroadcast* Broadcast, bool FreeOnExit) {

@@ -13,6 +13,7 @@
 #include <exception>
 #include <vector>
 
+#include "foundation/posted_messages.h"
 #include "rtl/ref.h"
 
 namespace foundation {
@@ -83,11 +84,12 @@ public:
 // The message number the main window gives the bus for listener failures.
 inline constexpr uint32_t kBroadcastFailureMessage = 2018;
 
-// A failure is posted with WParam 0 and, as LParam, a heap-held
+// A failure is posted with WParam and LParam 0 and, as its payload, a
 // std::exception_ptr whose exception carries the text "%s(%s): %s" (listener,
-// reason, its own message). The receiver owns it and takes it with this call,
-// which frees the holder; 0 gives a null pointer.
-std::exception_ptr TakePostedFailure(int64_t LParam);
+// reason, its own message). The receiver takes it with this call; a message
+// without one gives a null pointer. A failure nobody takes is freed with its
+// message.
+std::exception_ptr TakePostedFailure(TMessage& Message);
 
 class TBroardcastManager : public QObject, public IBroadcastManager {
 public:

@@ -13,9 +13,11 @@ namespace {
 
 QEvent::Type RegisterType() { return static_cast<QEvent::Type>(QEvent::registerEventType()); }
 
-// A message on its way: the target and copies of the three values. A
-// listener is held by a counted reference, an object by a guarded pointer, so
-// an object destroyed before delivery is seen as gone instead of being used.
+// A message on its way: the target, copies of the three values and the
+// payload it owns. A listener is held by a counted reference, an object by a
+// guarded pointer, so an object destroyed before delivery is seen as gone
+// instead of being used. Qt deletes the event after delivery, or undelivered
+// when its thread ends, and the payload goes with it unless it was taken.
 class PostedMessage : public QEvent {
 public:
   static QEvent::Type Type() {
@@ -24,12 +26,12 @@ public:
   }
 
   PostedMessage(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint32_t Msg, uint64_t WParam,
-                int64_t LParam)
+                int64_t LParam, TMessagePayload Payload)
       : QEvent(Type()), fListener(std::move(Listener)), fReceiver(Receiver), fMsg(Msg), fWParam(WParam),
-        fLParam(LParam) {}
+        fLParam(LParam), fPayload(std::move(Payload)) {}
 
   void Deliver() {
-    TMessage message{fMsg, fWParam, fLParam, 0};
+    TMessage message{fMsg, fWParam, fLParam, 0, fPayload ? &fPayload : nullptr};
     if (fListener)
       fListener->WndProc(message);
     else if (QObject* receiver = fReceiver.data())
@@ -42,6 +44,7 @@ private:
   uint32_t fMsg;
   uint64_t fWParam;
   int64_t fLParam;
+  TMessagePayload fPayload;
 };
 
 // Every posted message goes through this one object of the user-interface
@@ -67,8 +70,11 @@ QObject* Office() {
 }
 
 void Post(rtl::Ref<IPostMessageListener> Listener, QObject* Receiver, uint32_t Msg, uint64_t WParam,
-          int64_t LParam) {
-  QCoreApplication::postEvent(Office(), new PostedMessage(std::move(Listener), Receiver, Msg, WParam, LParam));
+          int64_t LParam, TMessagePayload Payload) {
+  // postEvent takes the event over, also when it cannot be delivered.
+  QCoreApplication::postEvent(
+      Office(), std::make_unique<PostedMessage>(std::move(Listener), Receiver, Msg, WParam, LParam, std::move(Payload))
+                    .release());
 }
 
 std::atomic<TFindFormByHandle> windowService{nullptr};
@@ -88,14 +94,15 @@ int64_t DispatchMessage(QObject* Receiver, TMessage& Message) {
   return Message.Result;
 }
 
-void PostMessage(const rtl::Ref<IPostMessageListener>& AListener, uint32_t AMsg, uint64_t WParam, int64_t LParam) {
+void PostMessage(const rtl::Ref<IPostMessageListener>& AListener, uint32_t AMsg, uint64_t WParam, int64_t LParam,
+                 TMessagePayload Payload) {
   if (!AListener) return;
-  Post(AListener, nullptr, AMsg, WParam, LParam);
+  Post(AListener, nullptr, AMsg, WParam, LParam, std::move(Payload));
 }
 
-void PostMessage(QObject* AReceiver, uint32_t AMsg, uint64_t WParam, int64_t LParam) {
+void PostMessage(QObject* AReceiver, uint32_t AMsg, uint64_t WParam, int64_t LParam, TMessagePayload Payload) {
   if (AReceiver == nullptr) return;
-  Post(nullptr, AReceiver, AMsg, WParam, LParam);
+  Post(nullptr, AReceiver, AMsg, WParam, LParam, std::move(Payload));
 }
 
 void SetWindowService(TFindFormByHandle Service) { windowService.store(Service); }

@@ -2,7 +2,10 @@
 // interface thread: PostMessage queues a message that the user-interface
 // thread's event loop delivers later, in posting order; SetTimer makes a timer
 // that delivers the timer message 275 on each tick. Objects receive messages
-// as a TMessageEvent in their event handler.
+// as a TMessageEvent in their event handler. A message may carry an object it
+// owns (a finished job, a document a worker read) as its payload: the receiver
+// takes it, and whatever is not taken is freed with the message, also when the
+// message is dropped undelivered.
 #pragma once
 
 #include "rtl/exceptions.h"
@@ -13,14 +16,50 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 namespace foundation {
+
+// The one object a posted message owns while it travels, typed by what it was
+// posted as. Take<T> hands it over to the receiver; a payload nobody takes is
+// freed with the message that holds it.
+class TMessagePayload {
+public:
+  TMessagePayload() = default;
+  template <class T>
+  explicit TMessagePayload(std::unique_ptr<T> Value)
+      : fValue(Value.release(), [](void* P) { delete static_cast<T*>(P); }), fType(&typeid(T)) {}
+
+  explicit operator bool() const { return fValue != nullptr; }
+
+  // The object, as the type it was posted as; null when there is none or it
+  // was taken already. Taking it as another type is a programming error.
+  template <class T>
+  std::unique_ptr<T> Take() {
+    if (!fValue) return nullptr;
+    VYX_ASSERT(*fType == typeid(T), "a posted payload is taken as the type it was posted as");
+    return std::unique_ptr<T>(static_cast<T*>(fValue.release()));
+  }
+
+private:
+  std::unique_ptr<void, void (*)(void*)> fValue{nullptr, nullptr};
+  const std::type_info* fType = nullptr;
+};
 
 struct TMessage {
   uint32_t Msg;
   uint64_t WParam;
-  int64_t LParam;   // often an object reference
+  int64_t LParam;   // often an object reference, borrowed
   int64_t Result;   // 0 when delivered; never read for a posted message
+  // What a posted message owns, lent for the delivery; none for a message sent
+  // at once unless the sender lends one.
+  TMessagePayload* Payload = nullptr;
+
+  // The payload handed over as T, or null without one.
+  template <class T>
+  std::unique_ptr<T> TakePayload() {
+    return Payload ? Payload->Take<T>() : nullptr;
+  }
 };
 
 // The message of a timer tick; the program's own numbers start at 1024.
@@ -54,9 +93,12 @@ int64_t DispatchMessage(QObject* Receiver, TMessage& Message);
 // Queue a message for the user-interface thread; any thread may post, and a
 // message posted on the user-interface thread is never delivered in place.
 // Messages arrive in posting order with Result 0. A message to an object that
-// is destroyed before delivery is dropped.
-void PostMessage(const rtl::Ref<IPostMessageListener>& AListener, uint32_t AMsg, uint64_t WParam, int64_t LParam);
-void PostMessage(QObject* AReceiver, uint32_t AMsg, uint64_t WParam, int64_t LParam);
+// is destroyed before delivery is dropped. Payload travels with the message
+// and is freed with it unless the receiver takes it, also when there is no
+// target or the message is dropped.
+void PostMessage(const rtl::Ref<IPostMessageListener>& AListener, uint32_t AMsg, uint64_t WParam, int64_t LParam,
+                 TMessagePayload Payload = {});
+void PostMessage(QObject* AReceiver, uint32_t AMsg, uint64_t WParam, int64_t LParam, TMessagePayload Payload = {});
 
 // The window service of the platform: the form (a top-level window object)
 // that owns a native window handle, or none. The widget layer installs it.

@@ -130,8 +130,6 @@ protected:
       WaitUntil([this] { return fThread->Finished(); });
     }
     WaitUntil([] { return false; }, 50ms);
-    for (const auto& e : fSink->Entries)
-      if (e.Msg == kZynMsgUpdateList) delete reinterpret_cast<rtl::XmlDocument*>(e.Job);
   }
 
   template <class J>

@@ -143,7 +143,9 @@ protected:
     auto job = std::make_unique<TZarelConnectJob>(QStringList(), 0, QByteArray(), foundation::dllLocal, Client, true);
     job->SetResult(true, 0, {}, {}, {});
     Send(Client, kZynMsgStateChanged, marketdata::mcsConnected, 0);
-    Send(Client, kZynMsgJobDone, 0, int64_t(job.release()));
+    foundation::TMessagePayload payload(std::unique_ptr<TZarelJob>(std::move(job)));
+    foundation::TMessage done{kZynMsgJobDone, 0, 0, -1, &payload};
+    fClients[Client]->WndProc(done);
     fQueues[Client]->SetMarket(fIface.get());
     Pump();
   }
@@ -162,7 +164,9 @@ protected:
       TZynMsg empty{0};
       job->SetZarelData(&empty);
     }
-    Send(Client, kZynMsgJobDone, 0, int64_t(job.release()));
+    foundation::TMessagePayload payload(std::unique_ptr<TZarelJob>(std::move(job)));
+    foundation::TMessage done{kZynMsgJobDone, 0, 0, -1, &payload};
+    fClients[Client]->WndProc(done);
   }
   static void Pump() { zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(20)); }
   QStringList WorkerKinds(int Client) const {

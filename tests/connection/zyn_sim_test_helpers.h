@@ -56,7 +56,7 @@ public:
   struct Entry {
     uint32_t Msg;
     uint64_t WParam;
-    connection::TZarelJob* Job;  // owned through Owned for 2024 and 2031
+    connection::TZarelJob* Job;  // owned through Owned for 2024 and 2031, else borrowed
   };
   void WndProc(foundation::TMessage& Message) override;
 

@@ -25,7 +25,7 @@ public:
     EXPECT_EQ(m.Msg, kBroadcastFailureMessage);
     EXPECT_EQ(m.WParam, 0u);
     try {
-      std::rethrow_exception(TakePostedFailure(m.LParam));
+      std::rethrow_exception(TakePostedFailure(m));
     } catch (const rtl::Exception& Error) {
       texts.push_back(Error.Message());
     }

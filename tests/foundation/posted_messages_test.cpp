@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -145,6 +147,84 @@ TEST_F(PostedMessages, MessageToADestroyedObjectIsDropped) {
   auto listener = rtl::MakeRef<RecordingListener>();
   PostMessage(rtl::Ref<IPostMessageListener>(listener), 1030, 3, 0);
   ASSERT_TRUE(RunUntil([&] { return listener->received.size() == 1; }));
+}
+
+// What a worker hands back with a message, like a finished job: it counts
+// its own end, so a payload lost on the way shows as a missing count here and
+// as a leak in the sanitizer builds.
+struct CountedJob {
+  CountedJob(int& Freed, int Id) : freed(Freed), id(Id) {}
+  ~CountedJob() { ++freed; }
+  int& freed;
+  int id;
+};
+
+// Takes the job of every message it hears and keeps it.
+class TakingListener : public rtl::RefCounted, public IPostMessageListener {
+public:
+  void WndProc(TMessage& Message) override { taken.push_back(Message.TakePayload<CountedJob>()); }
+  std::vector<std::unique_ptr<CountedJob>> taken;
+};
+
+TEST_F(PostedMessages, APayloadNobodyTakesIsFreedWithItsMessage) {
+  const auto job = [](int& Freed) { return TMessagePayload(std::make_unique<CountedJob>(Freed, 7)); };
+  BaseReceiver receiver;
+  struct Case {
+    const char* name;
+    std::function<void(int& Freed)> post;
+  };
+  const Case cases[] = {
+      {"posted by a worker to an object destroyed before delivery",
+       [&](int& Freed) {
+         auto* doomed = new BaseReceiver;
+         std::thread worker([&] { PostMessage(doomed, 1024, 0, 0, job(Freed)); });
+         worker.join();
+         delete doomed;
+       }},
+      {"posted to no object", [&](int& Freed) { PostMessage(static_cast<QObject*>(nullptr), 1024, 0, 0, job(Freed)); }},
+      {"posted to no listener",
+       [&](int& Freed) { PostMessage(rtl::Ref<IPostMessageListener>(), 1024, 0, 0, job(Freed)); }},
+      {"delivered to a handler that leaves it",
+       [&](int& Freed) {
+         PostMessage(&receiver, 1024, 0, 0, job(Freed));
+       }},
+      {"removed from the queue undelivered, as when the program ends",
+       [&](int& Freed) {
+         PostMessage(&receiver, 1024, 0, 0, job(Freed));
+         QCoreApplication::removePostedEvents(nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    int freed = 0;
+    c.post(freed);
+    RunUntil([] { return false; }, 30);
+    EXPECT_EQ(freed, 1) << c.name;
+  }
+}
+
+TEST_F(PostedMessages, AReceiverTakesThePayloadOverAsItWasPosted) {
+  int freed = 0;
+  auto listener = rtl::MakeRef<TakingListener>();
+  std::thread worker([&] {
+    PostMessage(rtl::Ref<IPostMessageListener>(listener), 2024, 0, 0,
+                TMessagePayload(std::make_unique<CountedJob>(freed, 1)));
+    PostMessage(rtl::Ref<IPostMessageListener>(listener), 2031, 0, 0);
+  });
+  worker.join();
+  ASSERT_TRUE(RunUntil([&] { return listener->taken.size() == 2; }));
+  ASSERT_TRUE(listener->taken[0]);
+  EXPECT_EQ(listener->taken[0]->id, 1);
+  EXPECT_FALSE(listener->taken[1]) << "a message without a payload hands over nothing";
+  EXPECT_EQ(freed, 0) << "the receiver owns what it took";
+  listener->taken.clear();
+  EXPECT_EQ(freed, 1);
+
+  // A payload is taken as the type it was posted as, and once.
+  TMessagePayload payload(std::make_unique<CountedJob>(freed, 2));
+  EXPECT_THROW(payload.Take<int>(), rtl::EAssertionFailed);
+  EXPECT_TRUE(payload.Take<CountedJob>());
+  EXPECT_FALSE(payload.Take<CountedJob>());
+  EXPECT_EQ(freed, 2);
 }
 
 TEST_F(PostedMessages, DispatchGoesToTheNearestHandler) {
