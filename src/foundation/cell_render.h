@@ -7,13 +7,9 @@
 #include <QRect>
 
 #include "rtl/ref.h"
+#include "table/table_fwd.h"
 
 class QPainter;
-
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-}
 
 namespace foundation {
 

@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "rtl/ref.h"
-
-namespace table {
-class TVyxRecord;
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace foundation {
 

@@ -18,12 +18,9 @@
 #include "foundation/dbase_exporter.h"
 #include "foundation/text_exporter.h"
 #include "rtl/ref.h"
+#include "table/table_fwd.h"
 
 namespace rtl { class Variant; }
-namespace table {
-class IExpressionEvaluator;
-class IExpressionProvider;
-}  // namespace table
 
 namespace foundation {
 

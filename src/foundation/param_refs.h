@@ -9,17 +9,11 @@
 #include "rtl/format.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
+#include "table/table_fwd.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
-
-namespace table {
-class TVyxColumn;
-class TVyxParam;
-class TVyxParams;
-class TVyxRecord;
-}  // namespace table
 
 namespace foundation {
 

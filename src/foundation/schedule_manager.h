@@ -9,15 +9,10 @@
 
 #include "rtl/date_time.h"
 #include "rtl/ref.h"
+#include "table/table_fwd.h"
 
 #include <QObject>
 #include <functional>
-
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-class TVyxTable;
-}  // namespace table
 
 namespace foundation {
 

@@ -19,14 +19,9 @@
 #include "rtl/format_settings.h"
 #include "table/data_types.h"
 #include "table/enum_set.h"
+#include "table/table_fwd.h"
 
 namespace rtl { class TStream; }
-namespace table {
-class IProgressIndicator;
-class TVyxColumn;
-class TVyxRecord;
-class TVyxView;
-}  // namespace table
 
 namespace foundation {
 

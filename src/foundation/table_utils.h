@@ -3,6 +3,7 @@
 // types. Action enablers and handlers call these on the user-interface thread.
 #pragma once
 
+#include "table/table_fwd.h"
 #include "table_actions/market_type.h"
 
 #include <QString>
@@ -10,10 +11,6 @@
 
 class QAction;
 class QObject;
-
-namespace table {
-class IVyxBrowser;
-}
 
 namespace foundation {
 

@@ -13,12 +13,7 @@
 #include "rtl/variant.h"
 #include "table/data_types.h"
 #include "table/item.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace exporttest {
 

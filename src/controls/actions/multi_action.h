@@ -10,11 +10,8 @@
 
 #include "foundation/access_manager.h"
 #include "rtl/enum_set.h"
+#include "table/table_fwd.h"
 #include "table_actions/contained_action.h"
-
-namespace table {
-class TVyxActionItems;
-}
 
 namespace controls {
 
