@@ -4,7 +4,7 @@
 // is. The switch "selftest" runs the start-up and ends quietly.
 #include "forms/application.h"
 #include "forms/base_form.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/cell_renderers.h"
 #include "rtl/command_line.h"
 #include "table/collation.h"

@@ -6,8 +6,8 @@
 
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_queue.h"
-#include "foundation/posted_messages.h"
-#include "foundation/settings_manager.h"
+#include "foundation/application/posted_messages.h"
+#include "foundation/settings/settings_manager.h"
 #include "marketdata/iface.h"
 #include "marketdata/lookups.h"
 #include "marketdata/message.h"

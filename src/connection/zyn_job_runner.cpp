@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "connection/zyn_consts.h"
-#include "foundation/settings_manager.h"
+#include "foundation/settings/settings_manager.h"
 #include "marketdata/message.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"

@@ -5,7 +5,7 @@
 #include <pthread.h>
 
 #include "connection/zyn_consts.h"
-#include "foundation/settings_manager.h"
+#include "foundation/settings/settings_manager.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 

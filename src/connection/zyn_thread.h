@@ -29,8 +29,8 @@
 
 #include "connection/ivra_bridge.h"
 #include "connection/zarel_jobs.h"
-#include "foundation/message_catalogue.h"
-#include "foundation/posted_messages.h"
+#include "foundation/text/message_catalogue.h"
+#include "foundation/application/posted_messages.h"
 #include "rtl/xml_document.h"
 
 namespace connection {

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <array>
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "marketdata/external_value_set.h"
 #include "rtl/ascii.h"
 #include "rtl/date_time.h"

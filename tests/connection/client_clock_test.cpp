@@ -25,7 +25,7 @@
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/accessors.h"
 #include "marketdata/data_decoding.h"
 #include "marketdata/iface.h"

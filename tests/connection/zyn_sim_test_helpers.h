@@ -14,7 +14,7 @@
 
 #include "connection/zyn_client.h"
 #include "connection/zyn_thread.h"
-#include "foundation/posted_messages.h"
+#include "foundation/application/posted_messages.h"
 #include "rtl/ref.h"
 
 namespace zyntest {

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "foundation/table_exporter.h"
+#include "foundation/export/table_exporter.h"
 #include "rtl/format_settings.h"
 #include "rtl/variant.h"
 #include "table/data_types.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 #include "rtl/enum_set.h"
 #include "rtl/ref.h"
 #include "table/table_fwd.h"

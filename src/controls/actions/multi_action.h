@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 #include "rtl/enum_set.h"
 #include "table/table_fwd.h"
 #include "table_actions/contained_action.h"
