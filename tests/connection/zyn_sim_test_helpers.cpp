@@ -121,6 +121,9 @@ void MessageSink::WndProc(foundation::TMessage& Message) {
     job = owned.get();
     if (owned) Owned.push_back(std::move(owned));
   }
+  if (Message.Msg == kZynMsgUpdateList)
+    if (std::unique_ptr<rtl::XmlDocument> document = Message.TakePayload<rtl::XmlDocument>())
+      UpdateLists.push_back(std::move(document));
   Entries.push_back({Message.Msg, Message.WParam, job});
   if (Message.Msg == kZynMsgDisconnecting && AnswerDisconnect)
     if (auto worker = Worker.lock()) worker->AllowToDisconnect();

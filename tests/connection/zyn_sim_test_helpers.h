@@ -62,6 +62,8 @@ public:
 
   std::vector<Entry> Entries;
   std::vector<std::unique_ptr<connection::TZarelJob>> Owned;
+  // The update lists that came with 2027, in arrival order.
+  std::vector<std::unique_ptr<rtl::XmlDocument>> UpdateLists;
   // Answers 2030 at once through this worker, unless cleared.
   std::weak_ptr<connection::TZynThread> Worker;
   bool AnswerDisconnect = true;
