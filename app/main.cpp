@@ -5,7 +5,7 @@
 #include "connection/session_prompt_dialogs.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/cell_renderers.h"
 #include "rtl/command_line.h"
 #include "table/collation.h"

@@ -3,8 +3,8 @@
 // renderers (styling, drawing, then the display text where the renderer
 // leaves it to the grid), against drawing the same texts into the same cells
 // with plain QPainter::drawText. Target: within 2x.
-#include "foundation/main_window_services.h"
-#include "foundation/render_images.h"
+#include "foundation/application/main_window_services.h"
+#include "foundation/style/render_images.h"
 #include "marketdata/cell_renderers.h"
 #include "table/column.h"
 #include "table/record.h"

@@ -4,7 +4,7 @@
 // table (the floor). Target: ours within 3 times the floor (ratio = ours /
 // floor, printed after the run).
 
-#include "foundation/change_highlighter.h"
+#include "foundation/tables/change_highlighter.h"
 
 #include "ratio_reporter.h"
 #include "table/record.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/field_parsers.h"
+#include "foundation/text/field_parsers.h"
 #include "marketdata/field_text.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"

@@ -2,7 +2,7 @@
 // the same 10 million blank-filled fixed-width fields. Target: our time within
 // 1.5 times the peer's (ratio = ours / peer, printed after the run).
 
-#include "foundation/field_parsers.h"
+#include "foundation/text/field_parsers.h"
 
 #include "ratio_reporter.h"
 

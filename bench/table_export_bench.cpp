@@ -4,10 +4,10 @@
 // the same folder for each. Target: the delimited text and the dBase file
 // within 3 times the peer's time (ratio = ours / peer, printed after the run).
 
-#include "foundation/dbase_exporter.h"
-#include "foundation/excel_exporter.h"
-#include "foundation/text_exporter.h"
-#include "foundation/xml_exporter.h"
+#include "foundation/export/dbase_exporter.h"
+#include "foundation/export/excel_exporter.h"
+#include "foundation/export/text_exporter.h"
+#include "foundation/export/xml_exporter.h"
 
 #include "ratio_reporter.h"
 #include "rtl/date_time.h"

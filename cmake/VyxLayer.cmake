@@ -148,8 +148,14 @@ endfunction()
 
 # One GoogleTest binary per layer, from every *_test.cpp in the folder.
 function(vyx_layer_tests name)
-  cmake_parse_arguments(T "" "" "LINKS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+  # SUBFOLDERS: the tests sit in sub-folders that mirror the layer's subjects.
+  cmake_parse_arguments(T "SUBFOLDERS" "" "LINKS" ${ARGN})
+  if(T_SUBFOLDERS)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "foundation/ini_file.h"
+#include "foundation/settings/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "rtl/exceptions.h"
 #include "rtl/streams.h"
 

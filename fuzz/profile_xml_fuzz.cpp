@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 

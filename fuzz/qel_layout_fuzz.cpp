@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "foundation/legacy_export.h"
+#include "foundation/export/legacy_export.h"
 
 namespace {
 

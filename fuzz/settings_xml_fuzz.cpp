@@ -12,12 +12,12 @@
 #include <QRect>
 #include <QString>
 
-#include "foundation/color_schemes.h"
-#include "foundation/color_schemes_xml.h"
-#include "foundation/engine_settings.h"
-#include "foundation/settings_xml.h"
-#include "foundation/settings_xml_forms.h"
-#include "foundation/string_list.h"
+#include "foundation/style/color_schemes.h"
+#include "foundation/style/color_schemes_xml.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/settings/settings_xml.h"
+#include "foundation/settings/settings_xml_forms.h"
+#include "foundation/text/string_list.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 

@@ -1,6 +1,6 @@
 // Arbitrary bytes as version data: every query either answers or raises the
 // reader's errors, never reads outside the bytes.
-#include "foundation/version_info.h"
+#include "foundation/telemetry/version_info.h"
 
 #include <cstddef>
 #include <cstdint>

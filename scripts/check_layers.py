@@ -1,19 +1,27 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes a header from above its own layer, or
-uses Qt's scope guard anywhere in our code.
+"""Fails when a source file includes a header from above its own layer or of
+a target its own target does not link, or uses Qt's scope guard anywhere in
+our code.
 
     scripts/check_layers.py [--root DIR] [--qt-include DIR | --no-qt]
 
 Rules, for every .h/.cpp under src/ and sim/:
   * a file in src/<layer>/ (sub-folders included) includes headers of its own
     layer and of the layers below it only, in the order of LAYERS;
-  * a sub-folder of a layer that is its own target (it has a CMakeLists.txt)
-    sits below that layer's root target, so it never includes the root's
-    files; a layer whose root is no target (no CMakeLists.txt there) keeps
+  * a file of a target (the nearest folder above it whose CMakeLists.txt
+    makes a library with vyx_layer(NAME LINKS ...)) includes headers of its
+    own target and of the targets it links, directly or through them, only:
+    the link lists are read from every CMakeLists.txt under src/, with the
+    target_link_libraries calls that add to them. A sub-folder that is its
+    own target thus never includes the files of its layer's root target,
+    which is built on top of it; a layer whose root is no target keeps
     headers at its root that all its sub-folders share;
   * sim/ includes nothing of ours but rtl;
-  * a Qt module's headers are included only from the lowest layer that links
-    it (QT_MODULES); Qt's include folder is asked of qmake6 when not given.
+  * a Qt module's headers are included only by a target that links the
+    module, directly or through its links (Qt6::Widgets brings Qt6::Gui,
+    which brings Qt6::Core); a file outside any target only from the lowest
+    layer that links it (QT_MODULES). Qt's include folder is asked of qmake6
+    when not given.
 And for every source under the folders of GUARDED_FOLDERS:
   * no qScopeGuard or QScopeGuard outside comments: its destructor is
     noexcept, so a clean-up that raises inside the bracket it closes ends the
@@ -49,6 +57,19 @@ QT_MODULES = {
     "QtOpenGLWidgets": "forms",
     "QtPrintSupport": "forms",
 }
+# The CMake target of each checked module, and the modules each one brings.
+QT_TARGETS = {module: "Qt6::" + module[2:] for module in QT_MODULES}
+QT_IMPLIED = {
+    "Qt6::Gui": ["Qt6::Core"],
+    "Qt6::Widgets": ["Qt6::Gui"],
+    "Qt6::OpenGLWidgets": ["Qt6::Widgets"],
+    "Qt6::PrintSupport": ["Qt6::Widgets"],
+}
+
+CMAKE_COMMENT = re.compile(r"#[^\n]*")
+LAYER_CALL = re.compile(r"\bvyx_layer\s*\(([^)]*)\)", re.S)
+LINK_CALL = re.compile(r"\btarget_link_libraries\s*\(([^)]*)\)", re.S)
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -90,33 +111,97 @@ def qt_header_modules(qt_include):
     return modules
 
 
+class Targets:
+    """The libraries the CMakeLists.txt files under src/ make with vyx_layer,
+    by folder, and what each links, directly or through the targets it links."""
+
+    def __init__(self, src):
+        self.by_folder = {}  # folder -> target name
+        self.links = {}      # target name -> names it links
+        self.folder_of = {}  # target name -> folder
+        self.closures = {}
+        if not os.path.isdir(src):
+            return
+        for base, dirs, files in os.walk(src):
+            dirs.sort()
+            if "CMakeLists.txt" in files:
+                self.read(base, os.path.join(base, "CMakeLists.txt"))
+
+    def read(self, folder, path):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = CMAKE_COMMENT.sub("", f.read())
+        for m in LAYER_CALL.finditer(text):
+            words = m.group(1).split()
+            if not words:
+                continue
+            name, links = words[0], []
+            if "LINKS" in words:
+                links = words[words.index("LINKS") + 1:]
+            self.by_folder[folder] = name
+            self.folder_of[name] = folder
+            self.links.setdefault(name, []).extend(links)
+        for m in LINK_CALL.finditer(text):
+            words = m.group(1).split()
+            if words and words[0] in self.links:
+                self.links[words[0]].extend(w for w in words[1:] if w not in LINK_KEYWORDS)
+
+    def closure(self, name):
+        """Every name the target links, directly or through the targets it links,
+        with the Qt modules those bring; the target itself included."""
+        if name in self.closures:
+            return self.closures[name]
+        seen, queue = set(), [name]
+        while queue:
+            current = queue.pop()
+            if current in seen:
+                continue
+            seen.add(current)
+            queue.extend(self.links.get(current, []))
+            queue.extend(QT_IMPLIED.get(current, []))
+        self.closures[name] = seen
+        return seen
+
+    def of(self, path, src):
+        """The target a file under src/ belongs to: the nearest folder above it
+        that is one, up to its layer's root; None for none."""
+        folder = os.path.dirname(path)
+        while True:
+            name = self.by_folder.get(folder)
+            if name:
+                return name
+            parent = os.path.dirname(folder)
+            if folder == src or parent == src or parent == folder or not folder.startswith(src):
+                return None
+            folder = parent
+
+
 class Checker:
     def __init__(self, root, qt_modules):
         self.root = os.path.abspath(root)
         self.src = os.path.join(self.root, "src")
         self.qt_modules = qt_modules
+        self.targets = Targets(self.src)
         self.errors = []
 
     def rel(self, path):
         return os.path.relpath(path, self.root)
 
-    def sub_target(self, layer, parts):
-        """The sub-folder of a layer a file belongs to when that sub-folder is its own
-        target, else None (the file belongs to the layer's root target)."""
-        if len(parts) < 2:
-            return None
-        folder = os.path.join(self.src, layer, parts[0])
-        return parts[0] if os.path.isfile(os.path.join(folder, "CMakeLists.txt")) else None
-
     def place(self, path):
-        """(layer, sub-target) of a path under src/, or None outside src/."""
+        """(layer, target) of a path under src/, or None outside src/; the
+        target is None for a file of no target."""
         rel = os.path.relpath(path, self.src)
         if rel.startswith(".."):
             return None
         parts = rel.split(os.sep)
         if len(parts) < 2:
             return None
-        return parts[0], self.sub_target(parts[0], parts[1:])
+        return parts[0], self.targets.of(path, self.src)
+
+    def target_name(self, place):
+        layer, target = place
+        if target is None:
+            return layer
+        return os.path.relpath(self.targets.folder_of[target], self.src).replace(os.sep, "/")
 
     def resolve(self, includer, spelling, text):
         """The path an include names inside the tree, or None for outside headers."""
@@ -160,8 +245,15 @@ class Checker:
 
     def check_include(self, where, path, own_level, own_place, spelling, text):
         own_name = own_place[0] if own_place else "sim"
+        own_target = own_place[1] if own_place else None
         module = self.qt_modules.get(text) if spelling == "<" else None
         if module:
+            if own_target is not None:
+                if QT_TARGETS[module] not in self.targets.closure(own_target):
+                    self.errors.append(
+                        f"{where}: <{text}> is {module}, which {self.target_name(own_place)} "
+                        f"({own_target}) does not link")
+                return
             lowest = QT_MODULES[module]
             if own_level < LEVEL[lowest]:
                 self.errors.append(
@@ -180,13 +272,10 @@ class Checker:
         if LEVEL[layer] > own_level:
             self.errors.append(
                 f"{where}: {own_name} includes \"{text}\" from {layer}, a layer above it")
-        elif own_place and layer == own_place[0] and own_place[1] and sub is None and self.root_is_target(layer):
+        elif own_target is not None and sub is not None and sub not in self.targets.closure(own_target):
             self.errors.append(
-                f"{where}: {own_place[0]}/{own_place[1]} includes \"{text}\" from the root of "
-                f"{layer}, which is built on top of it")
-
-    def root_is_target(self, layer):
-        return os.path.isfile(os.path.join(self.src, layer, "CMakeLists.txt"))
+                f"{where}: {self.target_name(own_place)} ({own_target}) includes \"{text}\" of "
+                f"{self.target_name(place)} ({sub}), which it does not link")
 
     def check_scope_guards(self, path):
         lines = self.read_lines(path)
@@ -267,10 +356,10 @@ def main():
     for e in errors:
         print(e)
     if errors:
-        print(f"check_layers: {len(errors)} offence(s): an include across a layer boundary or Qt's scope guard",
+        print(f"check_layers: {len(errors)} offence(s): an include across a layer or target boundary, or Qt's scope guard",
               file=sys.stderr)
         return 1
-    print("check_layers: every include stays within its layer or below, and no Qt scope guard is used")
+    print("check_layers: every include stays within its target and what it links, and no Qt scope guard is used")
     return 0
 
 

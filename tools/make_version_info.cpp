@@ -1,9 +1,9 @@
 // Writes the program's version data at build time, from the project's version
-// numbers, in the layout foundation/version_info.h reads; the program embeds
+// numbers, in the layout foundation/telemetry/version_info.h reads; the program embeds
 // the file as its Qt resource.
 //   make_version_info <output> <version> <build type>
 // The build time is SOURCE_DATE_EPOCH when set (reproducible builds), else now.
-#include "foundation/version_info.h"
+#include "foundation/telemetry/version_info.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "connection/base_logon_dialog.h"
 
 #include "forms/task_dialog.h"
-#include "foundation/global_settings.h"
-#include "foundation/settings_storage.h"
-#include "foundation/string_list.h"
-#include "foundation/translator.h"
+#include "foundation/settings/global_settings.h"
+#include "foundation/settings/settings_storage.h"
+#include "foundation/text/string_list.h"
+#include "foundation/text/translator.h"
 #include "rtl/exceptions.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "connection/more_options_dialog.h"
-#include "foundation/settings_manager.h"
+#include "foundation/settings/settings_manager.h"
 
 #include <QIcon>
 #include <QLabel>

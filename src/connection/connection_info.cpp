@@ -11,8 +11,8 @@
 #include "connection/certificate_info_dialog.h"
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
-#include "foundation/message_catalogue.h"
-#include "foundation/translator.h"
+#include "foundation/text/message_catalogue.h"
+#include "foundation/text/translator.h"
 #include "rtl/code_page.h"
 #include "rtl/format.h"
 

@@ -14,7 +14,7 @@
 #include "connection/zyn_client.h"
 #include "forms/base_form.h"
 #include "forms/task_dialog.h"
-#include "foundation/connection_profiles.h"
+#include "foundation/settings/connection_profiles.h"
 #include "zynsrl_api.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "connection/zyn_consts.h"
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "marketdata/message.h"
 #include "rtl/code_page.h"
 #include "rtl/format.h"

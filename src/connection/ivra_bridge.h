@@ -19,7 +19,7 @@
 
 #include "connection/zarel_jobs.h"
 #include "connection/zyn_api.h"
-#include "foundation/connection_profiles.h"
+#include "foundation/settings/connection_profiles.h"
 
 namespace marketdata {
 class TZarelMessage;

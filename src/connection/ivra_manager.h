@@ -19,8 +19,8 @@
 
 #include "connection/session_coordinator.h"
 #include "connection/zarel_jobs.h"
-#include "foundation/broadcasts.h"
-#include "foundation/connection_profiles.h"
+#include "foundation/application/broadcasts.h"
+#include "foundation/settings/connection_profiles.h"
 #include "marketdata/facade_calls.h"
 #include "table/table_helpers.h"
 #include "table_actions/market_type.h"

@@ -4,7 +4,7 @@
 #include "connection/zyn_consts.h"
 #include "forms/dialog_parameters.h"
 #include "forms/task_dialog.h"
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "rtl/format.h"
 
 namespace connection {

@@ -6,8 +6,8 @@
 #include <QProgressBar>
 #include <cmath>
 
-#include "foundation/message_catalogue.h"
-#include "foundation/translator.h"
+#include "foundation/text/message_catalogue.h"
+#include "foundation/text/translator.h"
 #include "rtl/format.h"
 
 namespace connection {

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "connection/zyn_consts.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/accessors.h"
 #include "marketdata/opened_tables.h"
 #include "table/record.h"

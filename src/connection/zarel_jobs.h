@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/connection_profiles.h"
+#include "foundation/settings/connection_profiles.h"
 #include "marketdata/facade_calls.h"
 #include "rtl/delegate.h"
 #include "table/enum_set.h"

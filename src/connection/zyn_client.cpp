@@ -9,8 +9,8 @@
 #include "connection/session_prompts.h"
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_runner.h"
-#include "foundation/message_catalogue.h"
-#include "foundation/string_list_params.h"
+#include "foundation/text/message_catalogue.h"
+#include "foundation/text/string_list_params.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/zyn_error.h"
@@ -40,14 +40,10 @@ public:
       fOwner->WndProc(Message);
       return;
     }
-    // The client is gone: what the worker hands back is freed here, unreported.
-    if (Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled) {
-      TZarelJob* job = reinterpret_cast<TZarelJob*>(Message.LParam);
-      TZynThread::ReceiveJob(job);
-      delete job;
-    } else if (Message.Msg == kZynMsgUpdateList && Message.WParam == 1) {
-      delete reinterpret_cast<rtl::XmlDocument*>(Message.LParam);
-    }
+    // The client is gone: what the worker hands back is freed with its
+    // message, unreported; a job is taken first for the thread sanitizer.
+    if (Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled)
+      TZynThread::ReceiveJob(Message.TakePayload<TZarelJob>().get());
   }
   void Detach() { fOwner = nullptr; }
 
@@ -334,7 +330,7 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
       Message.Result = 0;
       break;
     case kZynMsgJobDone: {
-      std::unique_ptr<TZarelJob> job(reinterpret_cast<TZarelJob*>(Message.LParam));
+      std::unique_ptr<TZarelJob> job = Message.TakePayload<TZarelJob>();
       TZynThread::ReceiveJob(job.get());
       try {
         JobCompleted(job);
@@ -352,8 +348,8 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
       });
       break;
     case kZynMsgUpdateList:
-      // The update list is not used by this edition: the worker's document is released.
-      if (Message.WParam == 1) delete reinterpret_cast<rtl::XmlDocument*>(Message.LParam);
+      // The update list is not used by this edition: the worker's document
+      // is freed with the message.
       break;
     case kZynMsgTimeSyncFailed:
       fNeighbours.Clock.TimeSyncFailed(*this, Message.WParam);
@@ -366,7 +362,7 @@ void TZynClient::WndProc(foundation::TMessage& Message) {
       fNeighbours.Executor.Disconnecting(*this);
       break;
     case kZynMsgJobCancelled: {
-      std::unique_ptr<TZarelJob> job(reinterpret_cast<TZarelJob*>(Message.LParam));
+      std::unique_ptr<TZarelJob> job = Message.TakePayload<TZarelJob>();
       TZynThread::ReceiveJob(job.get());
       try {
         JobCancelled(job);

@@ -22,8 +22,8 @@
 #include "connection/client_neighbours.h"
 #include "connection/zarel_jobs.h"
 #include "connection/zyn_thread.h"
-#include "foundation/posted_messages.h"
-#include "foundation/string_list.h"
+#include "foundation/application/posted_messages.h"
+#include "foundation/text/string_list.h"
 #include "marketdata/facade_calls.h"
 #include "table_actions/market_type.h"
 

@@ -1,6 +1,6 @@
 #include "connection/zyn_consts.h"
 
-#include "foundation/built_in_texts.h"
+#include "foundation/text/built_in_texts.h"
 #include "marketdata/market_types.h"
 #include "rtl/exceptions.h"
 

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "table_actions/market_type.h"
 
 namespace connection {

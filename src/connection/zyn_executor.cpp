@@ -6,8 +6,8 @@
 
 #include "connection/zyn_consts.h"
 #include "connection/zyn_job_queue.h"
-#include "foundation/posted_messages.h"
-#include "foundation/settings_manager.h"
+#include "foundation/application/posted_messages.h"
+#include "foundation/settings/settings_manager.h"
 #include "marketdata/iface.h"
 #include "marketdata/lookups.h"
 #include "marketdata/message.h"
@@ -216,7 +216,8 @@ void TZynExecutor::CompleteAtOnce(TZynClient* Client, std::unique_ptr<TZarelLoad
     Job->fTableID = Record->ID();
   }
   // The client completes it like a worker's result, later on this thread.
-  foundation::PostMessage(Client->Window(), kZynMsgJobDone, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(Job.release())));
+  foundation::PostMessage(Client->Window(), kZynMsgJobDone, 0, 0,
+                          foundation::TMessagePayload(std::unique_ptr<TZarelJob>(std::move(Job))));
 }
 
 int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::TVyxParams* aParams, bool aComplete,

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "connection/zyn_consts.h"
-#include "foundation/settings_manager.h"
+#include "foundation/settings/settings_manager.h"
 #include "marketdata/message.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
@@ -316,7 +316,7 @@ void TZynJobRunner::FetchUpdateList(TZynThread& Thread) {
   try {
     std::unique_ptr<rtl::XmlDocument> document =
         ReadUpdateList(QByteArray(reinterpret_cast<const char*>(msg->Data), qsizetype(msg->DataLen)));
-    Thread.PostUpdateList(reinterpret_cast<int64_t>(document.release()));
+    Thread.PostUpdateList(std::move(document));
   } catch (const std::exception&) {
     // A damaged update list only means no update is offered this time.
   }

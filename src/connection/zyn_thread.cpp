@@ -5,7 +5,7 @@
 #include <pthread.h>
 
 #include "connection/zyn_consts.h"
-#include "foundation/settings_manager.h"
+#include "foundation/settings/settings_manager.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 
@@ -126,13 +126,20 @@ void TZynThread::Post(uint32_t Msg, uint64_t WParam, TZarelJob* Job) {
   foundation::PostMessage(fWindow, Msg, WParam, reinterpret_cast<int64_t>(Job));
 }
 
+void TZynThread::Post(uint32_t Msg, std::unique_ptr<TZarelJob> Job) {
+#if defined(__SANITIZE_THREAD__)
+  if (Job) __tsan_release(Job.get());
+#endif
+  foundation::PostMessage(fWindow, Msg, 0, 0, foundation::TMessagePayload(std::move(Job)));
+}
+
 bool TZynThread::AddJob(std::unique_ptr<TZarelJob> aJob) {
   if (fTerminated.load() || !aJob || aJob->JobState() == mjsExecuted) return false;
   if (fIvraBridge->Handle() < 0 && aJob->JobType() != mjtConnect) {
     if (aJob->JobType() == mjtRefresh) return false;
     aJob->Failed(kZynNotConnected, fIvraBridge->ErrorText(kZynNotConnected), FormatError(kZynNotConnected),
                  QStringLiteral("AddJob"));
-    Post(kZynMsgJobDone, 0, aJob.release());
+    Post(kZynMsgJobDone, std::move(aJob));
     return false;
   }
   const TZarelJobType type = aJob->JobType();
@@ -195,7 +202,7 @@ void TZynThread::ClearJobQueue(bool ClearAllJobs) {
   }
   // Back to the client in queue order, so that jobs queued again keep their order.
   for (std::unique_ptr<TZarelJob>& job : removed)
-    if (job->JobType() != mjtRefresh) Post(kZynMsgJobCancelled, 0, job.release());
+    if (job->JobType() != mjtRefresh) Post(kZynMsgJobCancelled, std::move(job));
   fLastOpenTableJob.store(0);
 }
 
@@ -264,7 +271,9 @@ void TZynThread::ChangeState(marketdata::TZarelClientState aState, TZarelJob* aJ
   Post(kZynMsgStateChanged, aState, aJob);
 }
 
-void TZynThread::PostUpdateList(int64_t Document) { foundation::PostMessage(fWindow, kZynMsgUpdateList, 1, Document); }
+void TZynThread::PostUpdateList(std::unique_ptr<rtl::XmlDocument> Document) {
+  foundation::PostMessage(fWindow, kZynMsgUpdateList, 1, 0, foundation::TMessagePayload(std::move(Document)));
+}
 
 QString TZynThread::FormatError(TZynResult Code) {
   const bool master = fIsMaster.load();
@@ -398,7 +407,7 @@ bool TZynThread::HandleJobQueue() {
     // A refresh packet never overtakes the decoding of the previous one.
     while (fParsingInProgress.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  Post(kZynMsgJobDone, 0, job.release());
+  Post(kZynMsgJobDone, std::move(job));
   return true;
 }
 

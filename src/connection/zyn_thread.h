@@ -2,10 +2,11 @@
 // calls the client library. Jobs wait in its queue (transactions overtake
 // waiting table loads, a new refresh replaces a waiting one of the same
 // system), run one at a time, and come back to the client as posted messages:
-// 2024 (job done; the client then owns it), 2025 (connection state), 2027
-// (update list), 2030 (about to announce the disconnected state; the worker
+// 2024 (job done; the job is the message's payload), 2025 (connection
+// state), 2027 (update list, a document as the payload), 2030 (about to announce the disconnected state; the worker
 // waits until the client answers with AllowToDisconnect) and 2031 (a waiting
-// job removed unrun; the client then owns it). Every job handed to AddJob
+// job removed unrun, as the payload). A job its receiver does not take is
+// freed with its message. Every job handed to AddJob
 // comes back exactly once, or is a refresh dropped on purpose.
 // Threading: AddJob, RevokeJob, ClearJobQueue, JobCount, Cancel of a waiting
 // job, AllowToDisconnect, NotifyParsingData, AppendCompleteWait and the reads
@@ -28,9 +29,10 @@
 
 #include "connection/ivra_bridge.h"
 #include "connection/zarel_jobs.h"
-#include "foundation/message_catalogue.h"
-#include "foundation/posted_messages.h"
+#include "foundation/text/message_catalogue.h"
+#include "foundation/application/posted_messages.h"
 #include "marketdata/packet_framing.h"
+#include "rtl/xml_document.h"
 
 namespace connection {
 
@@ -131,7 +133,7 @@ public:
   void ChangeState(marketdata::TZarelClientState aState, TZarelJob* aJob);
   // The text of a result code for this connection.
   QString FormatError(TZynResult Code);
-  void PostUpdateList(int64_t Document);
+  void PostUpdateList(std::unique_ptr<rtl::XmlDocument> Document);
   uint32_t TickCount() const { return fEnvironment.TickCount(); }
   // Logon: the session's heartbeat clock starts.
   void NoteLogon();
@@ -168,7 +170,9 @@ private:
   void RunJob(std::unique_ptr<TZarelJob>& Job, bool& Report);
   std::unique_ptr<TZarelJob> HeartbeatJob();
   std::unique_ptr<TZarelJob> CompleteWaitJob();
+  // Job is borrowed (2025, 2030), or handed back with the message (2024, 2031).
   void Post(uint32_t Msg, uint64_t WParam, TZarelJob* Job);
+  void Post(uint32_t Msg, std::unique_ptr<TZarelJob> Job);
 
   rtl::Ref<foundation::IPostMessageListener> fWindow;
   TZynEnvironment fEnvironment;

@@ -1,7 +1,7 @@
 #include "forms/analytics_hooks.h"
 
 #include "forms/application.h"
-#include "foundation/app_analytics.h"
+#include "foundation/telemetry/app_analytics.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "forms/export_services.h"
 #include "forms/task_dialog.h"
-#include "foundation/posted_messages.h"
-#include "foundation/settings_storage.h"
+#include "foundation/application/posted_messages.h"
+#include "foundation/settings/settings_storage.h"
 #include "rtl/exceptions.h"
 
 #include <QWidget>

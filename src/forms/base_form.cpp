@@ -2,7 +2,7 @@
 
 #include "forms/application.h"
 #include "forms/displays.h"
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "rtl/scope_guard.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "forms/control_helpers.h"
 
-#include "foundation/posted_messages.h"
+#include "foundation/application/posted_messages.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "forms/dialog_texts.h"
 
 #include "forms/base_form.h"
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "rtl/format.h"
 
 namespace forms {

@@ -1,8 +1,8 @@
 #include "forms/export_services.h"
 
 #include "forms/task_dialog.h"
-#include "foundation/legacy_export.h"
-#include "foundation/table_exporter.h"
+#include "foundation/export/legacy_export.h"
+#include "foundation/export/table_exporter.h"
 
 namespace forms {
 

@@ -3,7 +3,7 @@
 #include "forms/dialog_texts.h"
 #include "forms/displays.h"
 #include "forms/prettify_text.h"
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/main_window_services.h"
-#include "foundation/render_images.h"
+#include "foundation/application/main_window_services.h"
+#include "foundation/style/render_images.h"
 
 namespace marketdata {
 namespace {

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "foundation/color_text.h"
+#include "foundation/style/color_text.h"
 
 class QPainter;
 

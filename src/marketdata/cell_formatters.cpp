@@ -1,6 +1,6 @@
 #include "marketdata/cell_formatters.h"
 
-#include "foundation/main_window_services.h"
+#include "foundation/application/main_window_services.h"
 #include "marketdata/transaction_texts.h"
 #include "table/params.h"
 #include "table/record.h"

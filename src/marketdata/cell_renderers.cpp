@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <cmath>
 
-#include "foundation/color_schemes.h"
-#include "foundation/main_window_services.h"
-#include "foundation/message_catalogue.h"
+#include "foundation/style/color_schemes.h"
+#include "foundation/application/main_window_services.h"
+#include "foundation/text/message_catalogue.h"
 #include "marketdata/accessors.h"
 #include "marketdata/cell_drawing.h"
 #include "marketdata/facade_calls.h"

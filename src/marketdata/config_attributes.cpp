@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"

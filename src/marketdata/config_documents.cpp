@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "marketdata/config_resources.h"
 
 // Resource initialisers of a static library are called by name from the

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/field_parsers.h"
+#include "foundation/text/field_parsers.h"
 #include "marketdata/field_text.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"

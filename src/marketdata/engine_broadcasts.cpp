@@ -1,6 +1,6 @@
 #include "marketdata/engine_broadcasts.h"
 
-#include "foundation/main_window_services.h"
+#include "foundation/application/main_window_services.h"
 #include "marketdata/facade_calls.h"
 #include "marketdata/iface.h"
 #include "table/table.h"

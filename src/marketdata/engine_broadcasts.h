@@ -9,7 +9,7 @@
 #include <QString>
 #include <concepts>
 
-#include "foundation/broadcasts.h"
+#include "foundation/application/broadcasts.h"
 #include "marketdata/message.h"
 
 namespace table {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"

@@ -1,8 +1,8 @@
 // What a configuration element sets on a field description: the type
 // modifiers of a modified field, its Latin twin, the attributes every field
 // element shares, Visible, the enumeration, dictionary, master and value set.
-#include "foundation/global_settings.h"
-#include "foundation/settings_manager.h"
+#include "foundation/settings/global_settings.h"
+#include "foundation/settings/settings_manager.h"
 #include "marketdata/config_attributes.h"
 #include "marketdata/enum_types.h"
 #include "marketdata/fields.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "rtl/ascii.h"
 #include "marketdata/enum_types.h"
 #include "marketdata/fields.h"

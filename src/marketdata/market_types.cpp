@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 
 namespace marketdata {
 

@@ -4,7 +4,7 @@
 // row that stands for all exchanges.
 #include <cstring>
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/security_math.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/cell_render.h"
+#include "foundation/style/cell_render.h"
 #include "rtl/ref.h"
 #include "table/column.h"
 

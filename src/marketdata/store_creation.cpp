@@ -5,7 +5,7 @@
 #include <iterator>
 #include <memory>
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "marketdata/calculated_columns.h"
 #include "marketdata/config_apply.h"
 #include "marketdata/config_attributes.h"

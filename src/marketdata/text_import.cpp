@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <array>
 
-#include "foundation/built_in_texts.h"
-#include "foundation/message_catalogue.h"
+#include "foundation/text/built_in_texts.h"
+#include "foundation/text/message_catalogue.h"
 #include "marketdata/external_value_set.h"
 #include "rtl/ascii.h"
 #include "rtl/date_time.h"

@@ -1,6 +1,6 @@
 #include "marketdata/trading_system_import.h"
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "marketdata/iface.h"
 #include "marketdata/security_attributes.h"
 #include "rtl/ascii.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "foundation/value_sets.h"
+#include "foundation/settings/value_sets.h"
 #include "marketdata/external_value_set.h"
 #include "marketdata/zyn_error.h"
 #include "rtl/exceptions.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 #include "marketdata/facade_calls.h"
 #include "marketdata/iface.h"
 #include "rtl/date_time.h"

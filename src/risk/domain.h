@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "foundation/sorted_string_list.h"
+#include "foundation/text/sorted_string_list.h"
 #include "risk/assets.h"
 
 namespace risk {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/string_list.h"
+#include "foundation/text/string_list.h"
 #include "rtl/exceptions.h"
 
 namespace risk {

@@ -1,6 +1,6 @@
 #include "risk/risk_consts.h"
 
-#include "foundation/built_in_texts.h"
+#include "foundation/text/built_in_texts.h"
 
 namespace risk {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "foundation/message_catalogue.h"
+#include "foundation/text/message_catalogue.h"
 #include "rtl/exceptions.h"
 
 namespace risk {

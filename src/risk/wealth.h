@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "foundation/sorted_string_list.h"
+#include "foundation/text/sorted_string_list.h"
 #include "rtl/enum_set.h"
 
 namespace risk {

@@ -14,20 +14,10 @@
 
 #include "rtl/ref.h"
 #include "table/data_types.h"
+#include "table/table_fwd.h"
 #include "table_actions/market_type.h"
 
 namespace table {
-
-class TVyxColumn;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-class TVyxView;
-class IVyxStyler;
-class TVyxActionItems;
-class TVyxFilter;
-class TVyxGridBookmarks;
-class TVyxParams;
 
 // The meaning of the options lies with the windows and actions that read them.
 enum TVyxBrowseOption : uint8_t {

@@ -1,7 +1,7 @@
 #include "windows/global_filter.h"
 
 #include "controls/edit/lookup_combo.h"
-#include "foundation/sorted_string_list.h"
+#include "foundation/text/sorted_string_list.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
 #include "rtl/variant.h"

@@ -11,15 +11,13 @@
 #include <functional>
 #include <memory>
 
+#include "table/table_fwd.h"
+
 class QAbstractButton;
 
 namespace rtl {
 class Variant;
 }  // namespace rtl
-
-namespace table {
-class TVyxParam;
-}  // namespace table
 
 namespace controls {
 class TCustomVyxLookupCombo;

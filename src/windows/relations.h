@@ -10,9 +10,7 @@
 #include <map>
 #include <memory>
 
-namespace table {
-class TVyxFilter;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace windows {
 

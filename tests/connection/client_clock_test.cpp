@@ -27,7 +27,7 @@
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/accessors.h"
 #include "marketdata/data_decoding.h"
 #include "marketdata/iface.h"
@@ -133,8 +133,6 @@ protected:
       WaitUntil([this] { return fThread->Finished(); });
     }
     WaitUntil([] { return false; }, 50ms);
-    for (const auto& e : fSink->Entries)
-      if (e.Msg == kZynMsgUpdateList) delete reinterpret_cast<rtl::XmlDocument*>(e.Job);
   }
 
   template <class J>

@@ -17,7 +17,7 @@
 
 #include "connection/ivra_bridge.h"
 #include "connection/system_datetime.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/accessors.h"
 #include "marketdata/reference_tables.h"
 #include "marketdata/zyn_library.h"

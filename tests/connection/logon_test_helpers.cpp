@@ -1,7 +1,7 @@
 #include "logon_test_helpers.h"
 
 #include "forms/forms_test_helpers.h"
-#include "foundation/settings_manager.h"
+#include "foundation/settings/settings_manager.h"
 
 #include <QDir>
 #include <QFile>

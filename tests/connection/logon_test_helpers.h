@@ -4,7 +4,7 @@
 #pragma once
 
 #include "connection/hb_logon_dialog.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "foundation/settings_test_helpers.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 #include "marketdata/cell_renderers.h"
 #include "marketdata/config_documents.h"
 #include "rtl/xml_document.h"

@@ -510,7 +510,9 @@ protected:
   // Hands a finished job to the client as the worker posts it.
   void Complete(std::unique_ptr<TZarelJob> Job) {
     ASSERT_TRUE(Job);
-    SendToClient(*fClient, kZynMsgJobDone, 0, int64_t(Job.release()));
+    foundation::TMessagePayload payload(std::move(Job));
+    foundation::TMessage m{kZynMsgJobDone, 0, 0, -1, &payload};
+    fClient->WndProc(m);
   }
 
   QString SysTime() {

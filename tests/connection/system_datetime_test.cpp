@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/accessors.h"
 #include "marketdata/reference_tables.h"
 #include "table/column.h"

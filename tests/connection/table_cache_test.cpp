@@ -20,7 +20,7 @@
 #include "connection/zyn_client.h"
 #include "connection/zyn_job_runner.h"
 #include "forms/forms_test_helpers.h"
-#include "foundation/engine_settings.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/iface.h"
 #include "marketdata/interface_buffer.h"
 #include "marketdata/message.h"

@@ -92,7 +92,13 @@ protected:
     foundation::TMessage m{Msg, WParam, LParam, -1};
     fClient->WndProc(m);
   }
-  void Complete(std::unique_ptr<TZarelJob> Job) { Send(kZynMsgJobDone, 0, int64_t(Job.release())); }
+  // A job handed back as the worker does, as the message's payload.
+  void Send(uint32_t Msg, std::unique_ptr<TZarelJob> Job) {
+    foundation::TMessagePayload payload(std::move(Job));
+    foundation::TMessage m{Msg, 0, 0, -1, &payload};
+    fClient->WndProc(m);
+  }
+  void Complete(std::unique_ptr<TZarelJob> Job) { Send(kZynMsgJobDone, std::move(Job)); }
   void SetState(TZarelClientState State) { Send(kZynMsgStateChanged, State, 0); }
   static std::unique_ptr<TZarelJob> Failed(TZarelJobType Kind) {
     auto job = std::make_unique<TZarelJob>(Kind, true);
@@ -185,7 +191,7 @@ TEST_F(ZynClientTest, CancelledJobsGoToTheEndOrCompleteAsCancelledTransactions) 
     fClient->Connect(foundation::dllLocal, {}, {}, fStore.get(), c.mainStore ? fStore.get() : nullptr);
     fQueue->Added.clear();
     fLog.clear();
-    Send(kZynMsgJobCancelled, 0, int64_t(new TZarelJob(c.kind, true)));
+    Send(kZynMsgJobCancelled, std::make_unique<TZarelJob>(c.kind, true));
     switch (c.outcome) {
       case kLast:
         ASSERT_EQ(fQueue->Added.size(), 1u) << name;
@@ -223,7 +229,7 @@ TEST_F(ZynClientTest, CancelledTransactionOnTheClearingSessionReachesItsCallback
   auto job = std::make_unique<TZarelJob>(mjtExecute, true);
   job->SetSilent(true);
   job->SetOnDone(rtl::MakeDelegate(&owner, &Owner::Done), &owner);
-  Send(kZynMsgJobCancelled, 0, int64_t(job.release()));
+  Send(kZynMsgJobCancelled, std::move(job));
   EXPECT_EQ(owner.sender, fClient.get());
   EXPECT_EQ(owner.cls, "Transaction cancelled");
   EXPECT_EQ(owner.msg, "Clearing System is temporarily unavailable");
@@ -530,8 +536,10 @@ TEST_F(ZynClientTest, JobsHandedBackAfterTheClientIsGoneAreFreed) {
   Make(0);
   const rtl::Ref<foundation::IPostMessageListener> window = fClient->Window();
   fClient.reset();
-  foundation::PostMessage(window, kZynMsgJobDone, 0, int64_t(new CountedJob(freed)));
-  foundation::PostMessage(window, kZynMsgJobCancelled, 0, int64_t(new CountedJob(freed)));
+  foundation::PostMessage(window, kZynMsgJobDone, 0, 0,
+                          foundation::TMessagePayload(std::unique_ptr<TZarelJob>(std::make_unique<CountedJob>(freed))));
+  foundation::PostMessage(window, kZynMsgJobCancelled, 0, 0,
+                          foundation::TMessagePayload(std::unique_ptr<TZarelJob>(std::make_unique<CountedJob>(freed))));
   Pump();
   EXPECT_EQ(freed, 2);
 }

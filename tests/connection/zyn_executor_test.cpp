@@ -191,6 +191,12 @@ protected:
     foundation::TMessage m{Msg, WParam, LParam, -1};
     fClients[Client]->WndProc(m);
   }
+  // A job handed back as the worker does, as the message's payload.
+  void Send(int Client, uint32_t Msg, std::unique_ptr<TZarelJob> Job) {
+    foundation::TMessagePayload payload(std::move(Job));
+    foundation::TMessage m{Msg, 0, 0, -1, &payload};
+    fClients[Client]->WndProc(m);
+  }
   // Logon of a session as the worker reports it: the connect job, the state, the client's 2029.
   void Connect(int Client) {
     fClients[Client]->Connect(foundation::dllLocal, {}, {}, fStore.get(), Client == 0 ? fStore.get() : nullptr);
@@ -198,7 +204,7 @@ protected:
     auto job = std::make_unique<TZarelConnectJob>(QStringList(), 0, QByteArray(), foundation::dllLocal, Client, true);
     job->SetResult(true, 0, {}, {}, {});
     Send(Client, kZynMsgStateChanged, marketdata::mcsConnected, 0);
-    Send(Client, kZynMsgJobDone, 0, int64_t(job.release()));
+    Send(Client, kZynMsgJobDone, std::move(job));
     fQueues[Client]->SetMarket(fIface.get());
     Pump();
   }
@@ -217,7 +223,7 @@ protected:
       TZynMsg empty{0};
       job->SetZarelData(&empty);
     }
-    Send(Client, kZynMsgJobDone, 0, int64_t(job.release()));
+    Send(Client, kZynMsgJobDone, std::move(job));
   }
   static void Pump() { zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(20)); }
   QStringList WorkerKinds(int Client) const {
@@ -425,7 +431,7 @@ TEST_F(TransLogTest, TransactionsAreLoggedWithEveryPasswordMasked) {
   // The result completes the row.
   std::unique_ptr<TZarelJob> job = std::move(fWorker[0][1]);
   job->SetResult(false, -3, "Refused", "No money", {});
-  Send(0, kZynMsgJobDone, 0, int64_t(job.release()));
+  Send(0, kZynMsgJobDone, std::move(job));
   EXPECT_EQ(Cell(1, "STATUS"), "N");
   EXPECT_EQ(Cell(1, "MESSAGE"), "No money");
 }
@@ -437,7 +443,7 @@ TEST_F(TransLogTest, AResultWhoseLogRowARefreshDeletedWritesNothing) {
   const auto complete = [this](size_t Index) {
     std::unique_ptr<TZarelJob> job = std::move(fWorker[0][Index]);
     job->SetResult(false, -3, "Refused", "No money", {});
-    Send(0, kZynMsgJobDone, 0, int64_t(job.release()));
+    Send(0, kZynMsgJobDone, std::move(job));
   };
   fExec->Execute("ORDER", nullptr, {}, 0, {}, nullptr);
   fExec->Execute("ORDER", nullptr, {}, 0, {}, nullptr);
@@ -516,7 +522,7 @@ TEST_F(ExecutorTest, ACancelledTransactionOnThePrincipalReachesItsCallback) {
   Recorder r;
   fExec->Execute("ORDER", nullptr, r.Event(), 0, {mjfDoNotLog}, nullptr);
   ASSERT_EQ(fWorker[0].size(), 1u);
-  Send(0, kZynMsgJobCancelled, 0, int64_t(fWorker[0][0].release()));
+  Send(0, kZynMsgJobCancelled, std::move(fWorker[0][0]));
   fWorker[0].clear();
   EXPECT_EQ(r.log, QStringList{"mjtExecute Transaction cancelled"});
   EXPECT_EQ(fQueues[0]->WaitableCount(), 0);

@@ -76,13 +76,6 @@ protected:
       WaitUntil([this] { return fThread->Finished(); });
     }
     WaitUntil([] { return false; }, 50ms);
-    FreeUpdateLists();
-  }
-
-  // The update lists the worker posted belong to the receiver.
-  void FreeUpdateLists() {
-    for (const auto& e : fSink->Entries)
-      if (e.Msg == kZynMsgUpdateList) delete reinterpret_cast<rtl::XmlDocument*>(e.Job);
   }
 
   void Start(const QString& Folder = zyntest::TestFolder(), bool TestBuild = false) {
@@ -120,7 +113,7 @@ protected:
   }
 
   void Clear() {
-    FreeUpdateLists();
+    fSink->UpdateLists.clear();
     fSink->Entries.clear();
     fLog->Mark();
   }
@@ -157,11 +150,8 @@ TEST_F(ZynJobRunnerTest, ConnectMakesItsCallsInOrderAndReadsTheLogon) {
       << job->fReason.toStdString();
   // The update list came along, parsed.
   ASSERT_EQ(fSink->Count(kZynMsgUpdateList), 1);
-  for (const auto& e : fSink->Entries) {
-    if (e.Msg == kZynMsgUpdateList) {
-      EXPECT_EQ(reinterpret_cast<rtl::XmlDocument*>(e.Job)->DocumentElement().Name(), "Update");
-    }
-  }
+  ASSERT_EQ(fSink->UpdateLists.size(), 1u);
+  EXPECT_EQ(fSink->UpdateLists[0]->DocumentElement().Name(), "Update");
 
   // Already connected: -14, the connection stays.
   Clear();

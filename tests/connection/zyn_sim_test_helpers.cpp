@@ -115,9 +115,16 @@ bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Time
 
 void MessageSink::WndProc(foundation::TMessage& Message) {
   auto* job = reinterpret_cast<TZarelJob*>(Message.LParam);
-  if (Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled) TZynThread::ReceiveJob(job);
+  if (Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled) {
+    std::unique_ptr<TZarelJob> owned = Message.TakePayload<TZarelJob>();
+    TZynThread::ReceiveJob(owned.get());
+    job = owned.get();
+    if (owned) Owned.push_back(std::move(owned));
+  }
+  if (Message.Msg == kZynMsgUpdateList)
+    if (std::unique_ptr<rtl::XmlDocument> document = Message.TakePayload<rtl::XmlDocument>())
+      UpdateLists.push_back(std::move(document));
   Entries.push_back({Message.Msg, Message.WParam, job});
-  if ((Message.Msg == kZynMsgJobDone || Message.Msg == kZynMsgJobCancelled) && job) Owned.emplace_back(job);
   if (Message.Msg == kZynMsgDisconnecting && AnswerDisconnect)
     if (auto worker = Worker.lock()) worker->AllowToDisconnect();
 }

@@ -14,7 +14,7 @@
 
 #include "connection/zyn_client.h"
 #include "connection/zyn_thread.h"
-#include "foundation/posted_messages.h"
+#include "foundation/application/posted_messages.h"
 #include "rtl/ref.h"
 
 namespace zyntest {
@@ -56,12 +56,14 @@ public:
   struct Entry {
     uint32_t Msg;
     uint64_t WParam;
-    connection::TZarelJob* Job;  // owned through Owned for 2024 and 2031
+    connection::TZarelJob* Job;  // owned through Owned for 2024 and 2031, else borrowed
   };
   void WndProc(foundation::TMessage& Message) override;
 
   std::vector<Entry> Entries;
   std::vector<std::unique_ptr<connection::TZarelJob>> Owned;
+  // The update lists that came with 2027, in arrival order.
+  std::vector<std::unique_ptr<rtl::XmlDocument>> UpdateLists;
   // Answers 2030 at once through this worker, unless cleared.
   std::weak_ptr<connection::TZynThread> Worker;
   bool AnswerDisconnect = true;

@@ -7,7 +7,7 @@
 #include "table/record.h"
 #include "table/table_column_list.h"
 
-#include "foundation/param_refs.h"
+#include "foundation/tables/param_refs.h"
 
 namespace controls::test_support {
 

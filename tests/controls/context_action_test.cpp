@@ -10,7 +10,7 @@
 #include "controls/actions/action_enabler.h"
 #include "controls/actions/contexts.h"
 #include "controls/actions/display_actions.h"
-#include "foundation/color_schemes.h"
+#include "foundation/style/color_schemes.h"
 #include "grid_test_helpers.h"
 #include "table/error.h"
 #include "table/params.h"

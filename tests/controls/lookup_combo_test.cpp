@@ -5,7 +5,7 @@
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/popup_grid.h"
 #include "controls/tablegrid/grid_styles.h"
-#include "foundation/cell_render.h"
+#include "foundation/style/cell_render.h"
 #include "grid_test_helpers.h"
 #include "rtl/format_settings.h"
 #include "table/error.h"

@@ -65,10 +65,8 @@ TEST(RaisingHandler, TreeStateOverAnUpdateBracketIsLeftWhenTheCloseRaises) {
 TEST(RaisingHandler, TreeCounterBracketPassesTheErrorOnAndCounts) {
   TTestTree tree;
   tree.SetChildCount(nullptr, 3);
-  tree.OnSendMessage = [](const rtl::TPersistent*, TMessageBase* Message, bool Dispose) {
-    const bool repaint = dynamic_cast<TInvalidateTreeMessage*>(Message) != nullptr;
-    if (Dispose) delete Message;
-    if (repaint) throw EHandler();
+  tree.OnSendMessage = [](const rtl::TPersistent*, TMessageBase& Message, bool) {
+    if (dynamic_cast<TInvalidateTreeMessage*>(&Message)) throw EHandler();
   };
   EXPECT_THROW(tree.SortTree(0, sdAscending, true), EHandler);
   EXPECT_EQ(tree.UpdateCount(), 0u);

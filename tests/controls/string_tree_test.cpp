@@ -16,13 +16,13 @@ namespace {
 // Answers every width question with a fixed value and counts the questions.
 struct MeasuringView {
   explicit MeasuringView(TBaseVirtualTree& Tree, float Width) : width(Width) {
-    Tree.OnSendMessage = [this](const rtl::TPersistent*, TMessageBase* Message, bool Dispose) {
+    Tree.OnSendMessage = [this](const rtl::TPersistent*, TMessageBase& Sent, bool) {
+      TMessageBase* Message = &Sent;
       if (auto* m = dynamic_cast<TGetTextWidthMessage*>(Message)) {
         asked.push_back(m->Value());
         m->SetWidth(width);
       }
       if (dynamic_cast<TUpdateRowHeigthMessage*>(Message)) ++rowHeightMessages;
-      if (Dispose) delete Message;
     };
   }
   float width;

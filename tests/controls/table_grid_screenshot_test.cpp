@@ -5,7 +5,7 @@
 #include "grid_test_helpers.h"
 
 #include "controls/tablegrid/vyx_grid.h"
-#include "foundation/cell_render.h"
+#include "foundation/style/cell_render.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"

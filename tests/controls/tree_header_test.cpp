@@ -53,9 +53,8 @@ TEST(TreeColumns, AddMessagesWaitForTheEndOfAnUpdate) {
   TMessageRecorder singleRecorder(single);
   int widthWhenAnnounced = -1;
   TVirtualTreeColumns* singleColumns = single.Header()->Columns();
-  single.OnSendMessage = [&](const rtl::TPersistent*, TMessageBase* m, bool dispose) {
-    if (dynamic_cast<TAddColumnMessage*>(m)) widthWhenAnnounced = singleColumns->Items(0)->Width();
-    if (dispose) delete m;
+  single.OnSendMessage = [&](const rtl::TPersistent*, TMessageBase& m, bool) {
+    if (dynamic_cast<TAddColumnMessage*>(&m)) widthWhenAnnounced = singleColumns->Items(0)->Width();
   };
   TVirtualTreeColumn* column = singleColumns->Add();
   EXPECT_EQ(widthWhenAnnounced, 0) << "the view hears of the column before it has its width";

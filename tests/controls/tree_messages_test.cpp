@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 namespace controls::test_support {
 namespace {
 
@@ -64,11 +67,20 @@ private:
 TEST(TreeProtocol, WithoutAHookOnlyDisposableMessagesAreFreed) {
   TTestTree tree;
   int alive = 0;
-  tree.SendMessage(&tree, new TCountedMessage(alive), true);
+  tree.SendMessage(&tree, std::make_unique<TCountedMessage>(alive));
   EXPECT_EQ(alive, 0);
   TCountedMessage kept(alive);
-  tree.SendMessage(&tree, &kept, false);
+  tree.SendMessage(&tree, kept);
   EXPECT_EQ(alive, 1) << "a message sent without disposal stays the sender's";
+}
+
+TEST(TreeProtocol, AHandedOverMessageIsFreedAlsoWhenTheViewRaises) {
+  TTestTree tree;
+  int alive = 0;
+  tree.OnSendMessage = [](const rtl::TPersistent*, TMessageBase&, bool) { throw std::runtime_error("view"); };
+  EXPECT_THROW(tree.SendMessage(&tree, std::make_unique<TCountedMessage>(alive)), std::runtime_error);
+  tree.OnSendMessage = nullptr;
+  EXPECT_EQ(alive, 0);
 }
 
 TEST(TreeProtocol, TextWidthIsAnsweredIntoTheMessage) {
@@ -90,16 +102,16 @@ TEST(TreeMessageManager, DeliversByExactClassAndDisposes) {
   manager.SubscribeToMessage<TUpdateHeaderMessage>(
       [&](const rtl::TPersistent*, TMessageBase&) { heard.push_back("header"); });
   EXPECT_NE(first, second);
-  manager.SendMessage(nullptr, new TToggleMessage(nullptr), true);
+  manager.SendMessage(nullptr, std::make_unique<TToggleMessage>(nullptr));
   EXPECT_EQ(heard, (std::vector<std::string>{"first nil", "second"}));
   heard.clear();
   manager.Unsubscribe<TToggleMessage>(first);
-  manager.SendMessage(nullptr, new TToggleMessage(nullptr), true);
-  manager.SendMessage(nullptr, new TUpdateGridTreeMessage, true);
+  manager.SendMessage(nullptr, std::make_unique<TToggleMessage>(nullptr));
+  manager.SendMessage(nullptr, std::make_unique<TUpdateGridTreeMessage>());
   EXPECT_EQ(heard, (std::vector<std::string>{"second"}));
 
   int alive = 0;
-  manager.SendMessage(nullptr, new TCountedMessage(alive), true);
+  manager.SendMessage(nullptr, std::make_unique<TCountedMessage>(alive));
   EXPECT_EQ(alive, 0) << "disposed also without subscribers";
 }
 
@@ -111,7 +123,7 @@ TEST(TreeMessageManager, AListenerMayUnsubscribeAnotherDuringDelivery) {
       [&](const rtl::TPersistent*, TMessageBase&) { manager.Unsubscribe<TInvalidateTreeMessage>(second); });
   second = manager.SubscribeToMessage<TInvalidateTreeMessage>(
       [&](const rtl::TPersistent*, TMessageBase&) { ++secondCalls; });
-  manager.SendMessage(nullptr, new TInvalidateTreeMessage, true);
+  manager.SendMessage(nullptr, std::make_unique<TInvalidateTreeMessage>());
   EXPECT_EQ(secondCalls, 0);
 }
 
@@ -123,8 +135,8 @@ TEST(TreeMessageManager, RelaysTheTreeMessagesThroughItsHook) {
     EXPECT_EQ(Sender, &tree);
     reasons.push_back(static_cast<TStructureChangedMessage&>(m).Reason());
   });
-  tree.OnSendMessage = [&](const rtl::TPersistent* Sender, TMessageBase* m, bool Dispose) {
-    manager.SendMessage(Sender, m, Dispose);
+  tree.OnSendMessage = [&](const rtl::TPersistent* Sender, TMessageBase& m, bool) {
+    manager.SendMessage(Sender, m);
   };
   tree.AddChild(nullptr);
   tree.Clear();

@@ -11,8 +11,8 @@ void PrintTo(const TRecordedMessage& m, std::ostream* os) {
 }
 
 TMessageRecorder::TMessageRecorder(TBaseVirtualTree& Tree) : fTree(Tree) {
-  fTree.OnSendMessage = [this](const rtl::TPersistent*, TMessageBase* Message, bool Dispose) {
-    std::unique_ptr<TMessageBase> owned(Dispose ? Message : nullptr);
+  fTree.OnSendMessage = [this](const rtl::TPersistent*, TMessageBase& Sent, bool Dispose) {
+    TMessageBase* Message = &Sent;
     std::string cls;
     std::string payload;
     if (auto* m = dynamic_cast<TStructureChangedMessage*>(Message)) {

@@ -39,8 +39,8 @@ void PrintTo(const TRecordedMessage& m, std::ostream* os);
 // The messages a test expects, in the recorder's own type.
 inline std::vector<TRecordedMessage> Msgs(std::initializer_list<TRecordedMessage> List) { return List; }
 
-// Records every message the tree sends and frees the disposable ones, as a
-// view must. Names nodes by a label the test gives them, others by their
+// Records every message the tree sends, with the flag that says whether it
+// ends with the call. Names nodes by a label the test gives them, others by their
 // path of indexes ("#1", "#0.2").
 class TMessageRecorder {
 public:

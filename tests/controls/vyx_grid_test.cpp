@@ -5,7 +5,7 @@
 #include "grid_test_helpers.h"
 #include "tablegrid_test_helpers.h"
 
-#include "foundation/cell_render.h"
+#include "foundation/style/cell_render.h"
 #include "rtl/exceptions.h"
 #include "rtl/format_settings.h"
 #include "table/grid_bookmarks.h"

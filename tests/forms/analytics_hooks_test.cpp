@@ -2,7 +2,7 @@
 
 #include "forms/application.h"
 #include "forms_test_helpers.h"
-#include "foundation/drun_analytics.h"
+#include "foundation/telemetry/usage_telemetry.h"
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
 

@@ -3,7 +3,7 @@
 #include "forms/task_dialog.h"
 
 #include "forms_test_helpers.h"
-#include "foundation/posted_messages.h"
+#include "foundation/application/posted_messages.h"
 #include "vyx_test.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "forms/displays.h"
 
 #include "forms_test_helpers.h"
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "vyx_test.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "forms/dialog_texts.h"
 #include "forms/task_dialog.h"
 #include "forms_test_helpers.h"
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 
 #include "vyx_test.h"
 

@@ -3,7 +3,7 @@
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "forms/displays.h"
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 
 #include <QDialog>
 #include <QDir>

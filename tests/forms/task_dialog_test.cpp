@@ -1,7 +1,7 @@
 #include "forms/task_dialog.h"
 
 #include "forms_test_helpers.h"
-#include "foundation/settings_storage.h"
+#include "foundation/settings/settings_storage.h"
 #include "vyx_test.h"
 
 #include <QApplication>

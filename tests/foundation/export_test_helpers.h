@@ -9,17 +9,12 @@
 #include <utility>
 
 #include "file_test_helpers.h"
-#include "foundation/table_exporter.h"
+#include "foundation/export/table_exporter.h"
 #include "rtl/format_settings.h"
 #include "rtl/variant.h"
 #include "table/data_types.h"
 #include "table/item.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace exporttest {
 

@@ -7,9 +7,9 @@
 #include <QAction>
 #include <set>
 
-#include "foundation/color_schemes.h"
-#include "foundation/main_window_services.h"
-#include "foundation/render_images.h"
+#include "foundation/style/color_schemes.h"
+#include "foundation/application/main_window_services.h"
+#include "foundation/style/render_images.h"
 
 class MainWindowDouble : public foundation::IMainWindowServices {
 public:

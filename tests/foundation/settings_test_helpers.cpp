@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "foundation/user_documents.h"
+#include "foundation/settings/user_documents.h"
 
 namespace settings_test {
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "file_test_helpers.h"
-#include "foundation/global_settings.h"
-#include "foundation/settings_manager.h"
-#include "foundation/user_profile.h"
+#include "foundation/settings/global_settings.h"
+#include "foundation/settings/settings_manager.h"
+#include "foundation/settings/user_profile.h"
 
 namespace settings_test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/main_window_double.h"
-#include "foundation/render_images.h"
+#include "foundation/style/render_images.h"
 #include "marketdata/cell_drawing.h"
 #include "marketdata/cell_test_support.h"
 

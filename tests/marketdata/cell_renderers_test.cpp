@@ -7,7 +7,7 @@
 
 #include "fake_facade.h"
 #include "foundation/main_window_double.h"
-#include "foundation/render_images.h"
+#include "foundation/style/render_images.h"
 #include "marketdata/cell_drawing.h"
 #include "marketdata/cell_renderers.h"
 #include "marketdata/cell_test_support.h"

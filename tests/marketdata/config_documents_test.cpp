@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "fake_facade.h"
 #include "support/description_builder.h"
 #include "market/market_file.h"

@@ -6,7 +6,7 @@
 
 #include "cell_test_support.h"
 #include "fake_facade.h"
-#include "foundation/main_window_services.h"
+#include "foundation/application/main_window_services.h"
 #include "support/description_builder.h"
 #include "marketdata/iface.h"
 #include "reference_tables.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 
 // The rights manager decides roles and firm kinds by the known market types,
 // which it reads from this layer.

@@ -2,7 +2,7 @@
 // its refusals, and the Requires of its Add elements.
 #include <gtest/gtest.h>
 
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "support/description_builder.h"
 #include "marketdata/config_attributes.h"
 #include "marketdata/message.h"

@@ -10,9 +10,9 @@
 
 #include "decoding_fixture.h"
 #include "fake_facade.h"
-#include "foundation/access_manager.h"
-#include "foundation/engine_settings.h"
-#include "foundation/settings_manager.h"
+#include "foundation/rights/access_manager.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/settings/settings_manager.h"
 #include "support/description_builder.h"
 #include "marketdata/accessors.h"
 #include "marketdata/fields.h"

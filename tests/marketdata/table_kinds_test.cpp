@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fake_facade.h"
-#include "foundation/sys_info.h"
+#include "foundation/telemetry/sys_info.h"
 #include "support/description_builder.h"
 #include "marketdata/message.h"
 #include "marketdata/table_kinds.h"

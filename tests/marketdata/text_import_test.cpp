@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "foundation/translator.h"
+#include "foundation/text/translator.h"
 #include "rtl/date_time.h"
 #include "rtl/format_settings.h"
 #include "table/column.h"

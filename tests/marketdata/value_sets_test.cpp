@@ -215,7 +215,7 @@ TEST(ValueSetsXml, OddDocumentsKeepWhatTheyDoNotName) {
 
 }  // namespace
 
-#include "foundation/value_sets.h"
+#include "foundation/settings/value_sets.h"
 #include "marketdata/external_value_set.h"
 #include "marketdata/value_sets_filter.h"
 #include "table/column.h"

@@ -3,7 +3,7 @@
 // parameters, and the netto per asset.
 #include <gtest/gtest.h>
 
-#include "foundation/string_list.h"
+#include "foundation/text/string_list.h"
 #include "risk/domain.h"
 #include "risk/wealth.h"
 #include "vyx_test.h"

@@ -10,13 +10,11 @@
 #include <QTimer>
 #include <vector>
 
+#include "table/table_fwd.h"
+
 class QAction;
 class QMenu;
 class QWidget;
-
-namespace table {
-class TContainedAction;
-}
 
 namespace controls {
 

@@ -18,13 +18,8 @@
 #include "rtl/collection.h"
 #include "rtl/enum_set.h"
 #include "table/table.h"
+#include "table/table_fwd.h"
 #include "table/view_filter.h"
-
-namespace table {
-class TVyxParams;
-class IVyxBrowser;
-class IVyxDisplay;
-}  // namespace table
 
 namespace controls {
 

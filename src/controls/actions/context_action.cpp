@@ -3,7 +3,7 @@
 #include "controls/actions/action_cycle.h"
 #include "controls/actions/action_enabler.h"
 #include "controls/actions/contexts.h"
-#include "foundation/color_schemes.h"
+#include "foundation/style/color_schemes.h"
 #include "forms/application.h"
 #include "rtl/ascii.h"
 #include "rtl/exceptions.h"

@@ -12,16 +12,13 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 #include "rtl/enum_set.h"
 #include "rtl/ref.h"
+#include "table/table_fwd.h"
 #include "table_actions/contained_action.h"
 #include "table_actions/context.h"
 #include "table_actions/market_type.h"
-
-namespace table {
-class TVyxParams;
-}
 
 namespace foundation {
 class TZarelCustomStyler;

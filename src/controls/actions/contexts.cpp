@@ -2,7 +2,7 @@
 
 #include "controls/actions/context_action.h"
 #include "controls/actions/display_actions.h"
-#include "foundation/color_schemes.h"
+#include "foundation/style/color_schemes.h"
 #include "table/params.h"
 #include "table/view_filter.h"
 #include "table_actions/action_group.h"

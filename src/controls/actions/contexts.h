@@ -13,13 +13,8 @@
 #include "controls/grid/grid_painter.h"
 #include "rtl/ref.h"
 #include "table/table.h"
+#include "table/table_fwd.h"
 #include "table_actions/context.h"
-
-namespace table {
-class TVyxParams;
-class TVyxFilter;
-class TVyxActionItems;
-}  // namespace table
 
 namespace foundation {
 class TZarelCustomStyler;

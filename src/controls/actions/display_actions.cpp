@@ -1,7 +1,7 @@
 #include "controls/actions/display_actions.h"
 
 #include "controls/actions/contexts.h"
-#include "foundation/table_utils.h"
+#include "foundation/tables/table_utils.h"
 #include "table_actions/action_group.h"
 
 namespace controls {

@@ -12,11 +12,7 @@
 
 #include "controls/actions/browse_styler.h"
 #include "controls/actions/context_action.h"
-
-namespace table {
-class TVyxActionGroup;
-class TVyxActionItems;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace controls {
 

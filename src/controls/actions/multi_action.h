@@ -8,13 +8,10 @@
 #include <QPointer>
 #include <memory>
 
-#include "foundation/access_manager.h"
+#include "foundation/rights/access_manager.h"
 #include "rtl/enum_set.h"
+#include "table/table_fwd.h"
 #include "table_actions/contained_action.h"
-
-namespace table {
-class TVyxActionItems;
-}
 
 namespace controls {
 

@@ -5,7 +5,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "foundation/color_text.h"
+#include "foundation/style/color_text.h"
 
 #include <QColor>
 #include <QPointF>

@@ -6,7 +6,7 @@
 
 #include "controls/desktop/mdi_frame.h"
 #include "controls/desktop/mdi_types.h"
-#include "foundation/color_text.h"
+#include "foundation/style/color_text.h"
 
 #include <QList>
 #include <QPointer>

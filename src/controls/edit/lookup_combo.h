@@ -10,6 +10,7 @@
 #include "controls/edit/lookup_popup_list.h"
 #include "controls/tree/tree_types.h"
 #include "rtl/variant.h"
+#include "table/table_fwd.h"
 #include "table/view_link.h"
 
 #include <QLineEdit>
@@ -20,13 +21,6 @@
 class QFrame;
 class QTimer;
 class QToolButton;
-
-namespace table {
-class TVyxColumn;
-class TVyxGridBookmarks;
-class TVyxRecord;
-class TVyxView;
-}  // namespace table
 
 namespace controls {
 

@@ -9,15 +9,11 @@
 #include <functional>
 #include <vector>
 
+#include "table/table_fwd.h"
+
 class QKeyEvent;
 class QWheelEvent;
 class QWidget;
-
-namespace table {
-class TVyxColumn;
-class TVyxGridBookmarks;
-class TVyxView;
-}  // namespace table
 
 namespace controls {
 

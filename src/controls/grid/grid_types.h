@@ -5,7 +5,7 @@
 #pragma once
 
 #include "controls/tree/tree_types.h"
-#include "foundation/color_text.h"
+#include "foundation/style/color_text.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // colour into another. Colours are 32-bit alpha-red-green-blue values.
 #pragma once
 
-#include "foundation/color_text.h"
+#include "foundation/style/color_text.h"
 
 namespace controls {
 

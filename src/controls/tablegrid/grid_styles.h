@@ -5,7 +5,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "foundation/color_schemes.h"
+#include "foundation/style/color_schemes.h"
 
 #include <memory>
 

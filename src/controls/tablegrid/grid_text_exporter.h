@@ -3,7 +3,7 @@
 // text, OnGetText included) rather than from the stored bytes.
 #pragma once
 
-#include "foundation/text_exporter.h"
+#include "foundation/export/text_exporter.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "controls/tablegrid/vyx_grid.h"
 
 #include "controls/tablegrid/grid_text_exporter.h"
-#include "foundation/cell_render.h"
+#include "foundation/style/cell_render.h"
 #include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/format_settings.h"

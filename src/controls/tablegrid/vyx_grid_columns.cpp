@@ -3,7 +3,7 @@
 // the view, and the cell alignment by the field's type.
 #include "controls/tablegrid/vyx_grid.h"
 
-#include "foundation/cell_render.h"
+#include "foundation/style/cell_render.h"
 #include "table/column.h"
 #include "table/table.h"
 #include "table/table_column_list.h"

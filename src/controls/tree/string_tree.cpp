@@ -130,10 +130,10 @@ int32_t TCustomVirtualStringTree::MeasureTextWidth(const TVTTextCanvas* Canvas, 
                                                    TColumnIndex Column, const QString& Text) {
   if (Canvas) return int32_t(std::ceil(Canvas->TextWidth(Text)));
   // Kept by the sender: the view answers inside the call and we read it back.
-  const auto message = std::make_unique<TGetTextWidthMessage>(Text);
-  SendMessage(this, message.get(), false);
+  TGetTextWidthMessage message(Text);
+  SendMessage(this, message);
   // nearbyint rounds halves to even in the default rounding mode.
-  return int32_t(std::nearbyint(message->Width()));
+  return int32_t(std::nearbyint(message.Width()));
 }
 
 // ---- the published string tree -----------------------------------------------------------------

@@ -210,9 +210,9 @@ void TVirtualTreeColumns::Update(TVirtualTreeColumn* Item) {
     const int32_t added = fActionNotificationCount;
     fActionNotificationCount = 0;
     fColumnNotification = canNone;
-    for (int32_t i = 0; i < added; ++i) Tree()->SendMessage(this, new TAddColumnMessage, true);
+    for (int32_t i = 0; i < added; ++i) Tree()->SendMessage(this, std::make_unique<TAddColumnMessage>());
   } else if (fColumnNotification == canNone && Item) {
-    Tree()->SendMessage(this, new TUpdateColumnMessage(uint32_t(Item->fIndex)), true);
+    Tree()->SendMessage(this, std::make_unique<TUpdateColumnMessage>(uint32_t(Item->fIndex)));
   }
   fColumnNotification = canNone;
 }
@@ -274,7 +274,7 @@ void TVirtualTreeColumns::Delete(int Index) {
   Notify(canDelete);
   Changed(nullptr);
   owned.reset();
-  if (!FClearing) Tree()->SendMessage(this, new TRemoveColumnMessage(position), true);
+  if (!FClearing) Tree()->SendMessage(this, std::make_unique<TRemoveColumnMessage>(position));
 }
 
 void TVirtualTreeColumns::Clear() {
@@ -290,7 +290,7 @@ void TVirtualTreeColumns::Clear() {
     rtl::ScopeGuard end([&] { EndUpdate(); });
     while (!fItems.empty()) Delete(Count() - 1);
   }
-  Tree()->SendMessage(this, new TClearColumnsMessage, true);
+  Tree()->SendMessage(this, std::make_unique<TClearColumnsMessage>());
 }
 
 void TVirtualTreeColumns::MoveColumn(TVirtualTreeColumn* Column, TColumnPosition NewPosition) {

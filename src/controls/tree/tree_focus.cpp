@@ -9,13 +9,13 @@ bool TBaseVirtualTree::DoFocusChanging(PVirtualNode OldNode, PVirtualNode NewNod
                                        TColumnIndex NewColumn) {
   bool allowed = OldColumn == NewColumn || FHeader->AllowFocus(NewColumn);
   if (OnFocusChanging) OnFocusChanging(this, OldNode, NewNode, OldColumn, NewColumn, allowed);
-  SendMessage(this, new TFocusChangingMessage(OldNode, NewNode, OldColumn, NewColumn), true);
+  SendMessage(this, std::make_unique<TFocusChangingMessage>(OldNode, NewNode, OldColumn, NewColumn));
   return allowed;
 }
 
 void TBaseVirtualTree::DoFocusChanged(PVirtualNode Node, TColumnIndex Column) {
   if (OnFocusChanged) OnFocusChanged(this, Node, Column);
-  SendMessage(this, new TFocusChangedMessage(Node, Column), true);
+  SendMessage(this, std::make_unique<TFocusChangedMessage>(Node, Column));
 }
 
 // A node focused by a click stays where it was clicked; one reached otherwise

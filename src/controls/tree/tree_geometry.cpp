@@ -382,9 +382,9 @@ bool TBaseVirtualTree::ScrollIntoView(TColumnIndex Column, bool Center) {
 
 // ---- repaint requests --------------------------------------------------------------------------------
 
-void TBaseVirtualTree::Invalidate() { SendMessage(this, new TInvalidateTreeMessage, true); }
+void TBaseVirtualTree::Invalidate() { SendMessage(this, std::make_unique<TInvalidateTreeMessage>()); }
 
-void TBaseVirtualTree::InvalidateRect(const TRect& R) { SendMessage(this, new TInvalidateTreeNodeRectMessage(R), true); }
+void TBaseVirtualTree::InvalidateRect(const TRect& R) { SendMessage(this, std::make_unique<TInvalidateTreeNodeRectMessage>(R)); }
 
 TRect TBaseVirtualTree::InvalidateNode(PVirtualNode Node) {
   if (FUpdateCount > 0) return TRect{};
@@ -447,7 +447,7 @@ void TBaseVirtualTree::SetDefaultNodeHeight(uint32_t Value) {
   if (FUpdateCount == 0) {
     UpdateScrollBars(true);
     ScrollIntoView(FFocusedNode, FOptions->SelectionOptions().Contains(toCenterScrollIntoView));
-    SendMessage(this, new TUpdateRowHeigthMessage, true);
+    SendMessage(this, std::make_unique<TUpdateRowHeigthMessage>());
   }
 }
 

@@ -14,20 +14,20 @@ TVTHeader::~TVTHeader() = default;
 
 void TVTHeader::SetHeight(int32_t Value) {
   FHeight = Value;
-  FOwner->SendMessage(this, new TUpdateHeaderMessage, true);
+  FOwner->SendMessage(this, std::make_unique<TUpdateHeaderMessage>());
 }
 
 void TVTHeader::SetDefaultHeight(int32_t Value) {
   Value = std::clamp(Value, FMinHeight, FMaxHeight);
   if (FHeight == FDefaultHeight) SetHeight(Value);
   FDefaultHeight = Value;
-  FOwner->SendMessage(this, new TUpdateHeaderMessage, true);
+  FOwner->SendMessage(this, std::make_unique<TUpdateHeaderMessage>());
 }
 
 void TVTHeader::SetOptions(TVTHeaderOptions Value) {
   if (FOptions == Value) return;
   FOptions = Value;
-  FOwner->SendMessage(this, new TUpdateHeaderMessage, true);
+  FOwner->SendMessage(this, std::make_unique<TUpdateHeaderMessage>());
 }
 
 TColumnIndex TVTHeader::MainColumn() const { return FColumns->Count() > 0 ? FMainColumn : NoColumn; }
@@ -40,7 +40,7 @@ void TVTHeader::SetMainColumn(TColumnIndex Value) {
   FOwner->HandleMainColumnChange();
   if (!FOwner->TreeOptions()->SelectionOptions().Contains(toExtendedFocus)) FOwner->SetFocusedColumn(Value);
   FOwner->Invalidate();
-  FOwner->SendMessage(this, new TUpdateHeaderMessage, true);
+  FOwner->SendMessage(this, std::make_unique<TUpdateHeaderMessage>());
 }
 
 void TVTHeader::SetSortColumn(TColumnIndex Value) { ApplySortColumn(Value); }

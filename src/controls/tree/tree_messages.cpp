@@ -43,10 +43,8 @@ void TMessageManager::Unsubscribe(std::type_index MessageClass, int64_t Id) {
              list.end());
 }
 
-void TMessageManager::SendMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
-  std::unique_ptr<TMessageBase> owned(Dispose ? Message : nullptr);
-  if (!Message) return;
-  const std::type_index messageClass(typeid(*Message));
+void TMessageManager::SendMessage(const rtl::TPersistent* Sender, TMessageBase& Message) {
+  const std::type_index messageClass(typeid(Message));
   auto found = fSubscriptions.find(messageClass);
   if (found == fSubscriptions.end()) return;
   // Listeners may subscribe or unsubscribe while we deliver: walk the ids
@@ -59,7 +57,7 @@ void TMessageManager::SendMessage(const rtl::TPersistent* Sender, TMessageBase* 
     auto it = std::find_if(list.begin(), list.end(), [id](const TSubscription& s) { return s.Id == id; });
     if (it == list.end()) continue;
     TListener listener = it->Listener;  // a copy: the listener may remove itself
-    listener(Sender, *Message);
+    listener(Sender, Message);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <typeindex>
 #include <vector>
 
@@ -119,14 +120,14 @@ private:
   TColumnIndex fNewColumn;
 };
 
-// The model's hook for every message it sends. When Dispose is true the
-// handler owns Message from the call on and must delete it once handled;
-// when false the sender keeps it and reads it back after the call.
-using TSendMessageEvent = std::function<void(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose)>;
+// The model's hook for every message it sends. The message lives for the call
+// only and the handler never frees it: Dispose is true when it ends with the
+// call, false when the sender keeps it and reads the view's answer back.
+using TSendMessageEvent = std::function<void(const rtl::TPersistent* Sender, TMessageBase& Message, bool Dispose)>;
 
 // Delivers a message to the subscribers of its exact class, in order of
-// subscription, then deletes it when the sender asked for disposal (also when
-// a subscriber raises). A subscriber may unsubscribe itself or others while a
+// subscription; a message handed over is freed after the call, also when a
+// subscriber raises. A subscriber may unsubscribe itself or others while a
 // message is delivered; those removed are not called any more.
 class TMessageManager {
 public:
@@ -143,7 +144,10 @@ public:
     Unsubscribe(std::type_index(typeid(M)), Id);
   }
 
-  void SendMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose);
+  void SendMessage(const rtl::TPersistent* Sender, TMessageBase& Message);
+  void SendMessage(const rtl::TPersistent* Sender, std::unique_ptr<TMessageBase> Message) {
+    if (Message) SendMessage(Sender, *Message);
+  }
 
 private:
   struct TSubscription {

@@ -145,12 +145,12 @@ void TBaseVirtualTree::StoreUserData(PVirtualNode Node, const void* UserData) {
 
 // ---- messages, states and the update bracket ----------------------------------------
 
-void TBaseVirtualTree::SendMessage(const rtl::TPersistent* Sender, TMessageBase* AMessage, bool ADispose) {
-  if (OnSendMessage) {
-    OnSendMessage(Sender, AMessage, ADispose);
-    return;
-  }
-  if (ADispose) delete AMessage;
+void TBaseVirtualTree::SendMessage(const rtl::TPersistent* Sender, std::unique_ptr<TMessageBase> AMessage) {
+  if (AMessage && OnSendMessage) OnSendMessage(Sender, *AMessage, true);
+}
+
+void TBaseVirtualTree::SendMessage(const rtl::TPersistent* Sender, TMessageBase& AMessage) {
+  if (OnSendMessage) OnSendMessage(Sender, AMessage, false);
 }
 
 void TBaseVirtualTree::ChangeStates(TVirtualTreeStates Enter, TVirtualTreeStates Leave) {
@@ -220,7 +220,7 @@ void TBaseVirtualTree::StructureChange(PVirtualNode Node, TChangeReason Reason) 
 
 void TBaseVirtualTree::DoStructureChange(PVirtualNode Node, TChangeReason Reason) {
   if (OnStructureChange) OnStructureChange(this, Node, Reason);
-  SendMessage(this, new TStructureChangedMessage(Node, Reason), true);
+  SendMessage(this, std::make_unique<TStructureChangedMessage>(Node, Reason));
   ChangeStates({}, {tsStructureChangePending});
   fStructureChangeNode = nullptr;
   fStructureChangeReason = crIgnore;
@@ -272,12 +272,12 @@ bool TBaseVirtualTree::DoCollapsing(PVirtualNode Node) {
 
 void TBaseVirtualTree::DoExpanded(PVirtualNode Node) {
   if (OnExpanded) OnExpanded(this, Node);
-  SendMessage(this, new TToggleMessage(Node), true);
+  SendMessage(this, std::make_unique<TToggleMessage>(Node));
 }
 
 void TBaseVirtualTree::DoCollapsed(PVirtualNode Node) {
   if (OnCollapsed) OnCollapsed(this, Node);
-  SendMessage(this, new TToggleMessage(Node), true);
+  SendMessage(this, std::make_unique<TToggleMessage>(Node));
 }
 
 void TBaseVirtualTree::HandleMainColumnChange() { CancelEditNode(); }

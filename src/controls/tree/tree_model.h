@@ -331,9 +331,11 @@ public:
   void UpdateVerticalScrollBar(bool DoRepaint);
 
   // ---- messages -------------------------------------------------------------------
-  // Hands the message to OnSendMessage, which owns it from then on when
-  // ADispose is true; without a handler a disposable message is freed here.
-  void SendMessage(const rtl::TPersistent* Sender, TMessageBase* AMessage, bool ADispose);
+  // Hands the message to OnSendMessage. One handed over is freed once the
+  // call returns (or raises); one lent stays the sender's, which reads the
+  // view's answer back from it.
+  void SendMessage(const rtl::TPersistent* Sender, std::unique_ptr<TMessageBase> AMessage);
+  void SendMessage(const rtl::TPersistent* Sender, TMessageBase& AMessage);
 
   // ---- properties -------------------------------------------------------------------
   TVTHeader* Header() const { return FHeader.get(); }

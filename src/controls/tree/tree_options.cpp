@@ -11,7 +11,7 @@ TCustomVirtualTreeOptions::TCustomVirtualTreeOptions(TBaseVirtualTree* AOwner) :
 void TCustomVirtualTreeOptions::SetPaintOptions(TVTPaintOptions Value) {
   if (FPaintOptions == Value) return;
   FPaintOptions = Value;
-  FOwner->SendMessage(this, new TUpdateGridTreeMessage, true);
+  FOwner->SendMessage(this, std::make_unique<TUpdateGridTreeMessage>());
 }
 
 void TCustomVirtualTreeOptions::SetAutoOptions(TVTAutoOptions Value) { FAutoOptions = Value; }
@@ -25,13 +25,13 @@ void TCustomVirtualTreeOptions::SetSelectionOptions(TVTSelectionOptions Value) {
                                (!old.Contains(toSiblingSelectConstraint) && Value.Contains(toSiblingSelectConstraint));
   if (multiChanged || constraintAdded) FOwner->ClearSelection();
   if (!Value.Contains(toExtendedFocus)) FOwner->FFocusedColumn = FOwner->Header()->MainColumn();
-  FOwner->SendMessage(this, new TUpdateGridTreeMessage, true);
+  FOwner->SendMessage(this, std::make_unique<TUpdateGridTreeMessage>());
 }
 
 void TCustomVirtualTreeOptions::SetMiscOptions(TVTMiscOptions Value) {
   if (FMiscOptions == Value) return;
   FMiscOptions = Value;
-  FOwner->SendMessage(this, new TUpdateGridTreeMessage, true);
+  FOwner->SendMessage(this, std::make_unique<TUpdateGridTreeMessage>());
 }
 
 void TCustomVirtualTreeOptions::AssignTo(rtl::TPersistent* Dest) const {

@@ -90,8 +90,8 @@ TDrunTreeGridModel::TDrunTreeGridModel(TCustomDrunGrid* Grid)
     TreeGrid()->ForgetRowNode();
     if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
   };
-  fTree->OnSendMessage = [this](const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
-    TreeMessage(Sender, Message, Dispose);
+  fTree->OnSendMessage = [this](const rtl::TPersistent* Sender, TMessageBase& Message, bool) {
+    TreeMessage(Sender, Message);
   };
 }
 
@@ -104,22 +104,17 @@ TDrunTreeGridModel::~TDrunTreeGridModel() {
   fTree.reset();
 }
 
-void TDrunTreeGridModel::TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose) {
+void TDrunTreeGridModel::TreeMessage(const rtl::TPersistent* Sender, TMessageBase& Message) {
   TreeGrid()->ForgetRowNode();
-  try {
-    if (dynamic_cast<TStructureChangedMessage*>(Message) || dynamic_cast<TToggleMessage*>(Message)) {
-      if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
-    } else if (auto* changing = dynamic_cast<TFocusChangingMessage*>(Message)) {
-      fFocusedRowChanging = changing->OldNode() != changing->NewNode();
-      fFocusedColChanging = changing->OldColumn() != changing->NewColumn();
-    } else if (auto* changed = dynamic_cast<TFocusChangedMessage*>(Message)) {
-      FocusChanged(changed->Node(), changed->Column());
-    }
-  } catch (...) {
-    if (Dispose) delete Message;
-    throw;
+  if (dynamic_cast<TStructureChangedMessage*>(&Message) || dynamic_cast<TToggleMessage*>(&Message)) {
+    if (RowCount() != static_cast<int>(fTree->VisibleCount())) InvalidateRowCount();
+  } else if (auto* changing = dynamic_cast<TFocusChangingMessage*>(&Message)) {
+    fFocusedRowChanging = changing->OldNode() != changing->NewNode();
+    fFocusedColChanging = changing->OldColumn() != changing->NewColumn();
+  } else if (auto* changed = dynamic_cast<TFocusChangedMessage*>(&Message)) {
+    FocusChanged(changed->Node(), changed->Column());
   }
-  fTreeMessageManager->SendMessage(Sender, Message, Dispose);
+  fTreeMessageManager->SendMessage(Sender, Message);
 }
 
 void TDrunTreeGridModel::InvalidateRowCount() {

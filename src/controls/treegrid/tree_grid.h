@@ -67,7 +67,7 @@ public:
   void RebuildOptions() override;
 
 private:
-  void TreeMessage(const rtl::TPersistent* Sender, TMessageBase* Message, bool Dispose);
+  void TreeMessage(const rtl::TPersistent* Sender, TMessageBase& Message);
   void FocusChanged(PVirtualNode Node, TColumnIndex Column);
 
   TCustomDrunGrid* fOwner;

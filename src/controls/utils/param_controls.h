@@ -5,10 +5,7 @@
 
 #include <QString>
 
-namespace table {
-class TVyxParam;
-class TVyxParams;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace controls {
 
