@@ -302,6 +302,24 @@ TEST_F(RiskRateRisk, SignedRisksNetWithinAPositionAndAddAsMagnitudes) {
   }
 }
 
+TEST_F(RiskRateRisk, ATransactionThatTurnsSidesMovesAllItHeld) {
+  // Buy 10, then sell 15 in the same transaction: a net sale of 5.
+  TRMCalculator calc(&domain, "F1", "B1");
+  TRMTransaction t;
+  t.Add(Order("A1", {opCentralClearing}, "BND", "RUB", 2, 10, -1000));
+  t.Add(Order("A1", {opCentralClearing}, "BND", "RUB", 2, -15, 1500));
+  calc.HandleTransaction(t);
+  const TRMPosition* p = PositionOf(calc, "A1", "BND");
+  const TRMForecast* day2 = p->Forecasts().Find(2);
+  EXPECT_EQ(day2->GetState(sbsBuy).GetUnits(u'D'), 0);
+  EXPECT_EQ(day2->GetState(sbsSell).GetUnits(u'D'), -5);
+  EXPECT_EQ(day2->GetState(sbsBuy).PercentRisk, 0);
+  EXPECT_EQ(day2->GetState(sbsSell).PercentRisk, -1.25);
+  EXPECT_EQ(p->State(sbsBuy).TotalUnits.Total(), 0);
+  EXPECT_EQ(p->State(sbsSell).TotalUnits.Negative, -5);
+  EXPECT_EQ(day2->Netto(), 0);  // finished
+}
+
 TEST_F(RiskRateRisk, TodaysForecastKeepsUnitsWithoutRisk) {
   TRMCalculator calc(&domain, "F1", "B1");
   calc.HandleTransaction(OneOf(Order("A1", kCleared, "BND", "RUB", 0, 8, -800)));
