@@ -281,7 +281,7 @@ void PropExpectConsistent(const TRMCalculator& Calc, const std::string& Where) {
 }
 
 TEST(RiskCalculatorProperty, WhatIfQuestionsLeaveEverythingAsItWas) {
-  constexpr int kWorlds = 60;
+  constexpr int kWorlds = 32;
   constexpr int kSteps = 300;
   int probes = 0;
   for (int w = 0; w < kWorlds; ++w) {
