@@ -5,6 +5,12 @@
 // withdraw it again as another transaction. Each operation updates only the
 // positions, compounds and discounts it touches (accounts.h, positions.h); the
 // running total is kept incrementally and rounded for the answer.
+// Withdrawing the operations of a transaction, as a transaction of their own,
+// undoes every state, limit and discount. The valuation effect of orders
+// depends on the units in force, so it is undone exactly when the withdrawal
+// follows its registration with nothing between, and when the transaction does
+// not mix orders with trades of one position (its orders were valued against
+// units its own trades had moved).
 // Borrows the domain and the wealth. User-interface thread only.
 // When an operation raises, the operations of the transaction before it stay
 // applied, the running values of the transaction are still reset, and the one
