@@ -190,6 +190,7 @@ TEST(FormatAmount, WritesFixedDecimalsWithOrWithoutThousandsInTheProgramSettings
       // 15 significant digits at most
       {true, 2, 99999999999999.98, "100 000 000 000 000,00"},
       {false, 10, 1234567.891234567, "1234567,8912345700"},
+      {false, 2, 1e19, "1E19"},  // more whole digits than 15: the general form
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatAmount(c.thousands, c.decimals, c.x), QString::fromUtf8(c.expect)) << c.x;
