@@ -15,6 +15,7 @@ const BuiltInText kTexts[] = {
     {kNoMarketRisk, u"No market risk found for asset %s, level #%d"},
     {kSecAccIntNotFound, u"SecAccInt(): not found for sec=%s, date=%d"},
     {kBadFaceValue, u"Invalid face value %g of asset %s"},
+    {kAssetNotDefined, u"Asset %s is not defined"},
 };
 
 }  // namespace

@@ -56,6 +56,7 @@ private:
 inline constexpr const char* kNoMarketRisk = "NoMarketRisk";           // asset, level
 inline constexpr const char* kSecAccIntNotFound = "SecAccIntNotFound"; // asset, day offset
 inline constexpr const char* kBadFaceValue = "BadFaceValue";           // asset, face value
+inline constexpr const char* kAssetNotDefined = "AssetNotDefined";     // asset
 
 // The current text of a key.
 QString UTLText(const char* Key);
