@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/sorted_string_list.h"
+#include "foundation/text/sorted_string_list.h"
 #include "risk/calculator.h"
 #include "risk/domain.h"
 #include "risk/risk_consts.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/string_list.h"
+#include "foundation/text/string_list.h"
 #include "risk/numeric_functions.h"
 #include "rtl/scope_guard.h"
 

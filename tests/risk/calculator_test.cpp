@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "foundation/sorted_string_list.h"
+#include "foundation/text/sorted_string_list.h"
 #include "risk/wealth.h"
 #include "vyx_test.h"
 

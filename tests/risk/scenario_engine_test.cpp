@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "foundation/sorted_string_list.h"
+#include "foundation/text/sorted_string_list.h"
 #include "vyx_test.h"
 
 namespace risk {
