@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-namespace account_calculators_test {
-
 namespace marketdata {
+
+namespace account_calculators_test {
 namespace {
 
 using table::TVyxRowValues;
@@ -134,6 +134,6 @@ TEST(TrdAccCalculator, RequiredColumnsMustExist) {
 }
 
 }  // namespace
-}  // namespace marketdata
-
 }  // namespace account_calculators_test
+
+}  // namespace marketdata

@@ -10,6 +10,7 @@
 
 #include "foundation/text/translator.h"
 #include "fake_facade.h"
+#include "registered_library.h"
 #include "support/description_builder.h"
 #include "market/market_file.h"
 #include "marketdata/config_apply.h"
@@ -21,9 +22,7 @@
 #include "marketdata/interface_buffer.h"
 #include "marketdata/lookups.h"
 #include "marketdata/message.h"
-#include "marketdata/zyn_library.h"
 #include "table/column.h"
-#include "table/expression/expression_library.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
@@ -319,12 +318,7 @@ sim::InterfaceDef AuxiliaryMarket() {
 TEST(ConfiguredMarket, TheAuxiliaryMarketBuildsOverThePrincipalOne) {
   // The auxiliary documents' calculated columns call the trading system's
   // functions (Lookup('HB:SECUNIQ', ...)): the program registers them once.
-  static mdtest::FakeFacade facade;
-  static const bool registered = [] {
-    table::RegisterExpressionLibrary(rtl::MakeRef<TZynLibrary>(&facade));
-    return true;
-  }();
-  ASSERT_TRUE(registered);
+  mdtest::TheRegisteredLibrary();
   const BuiltMarket hb;
   const rtl::XmlDocument merged = Merged("AUX");
   const rtl::XmlNode root = merged.Root().FirstChild(QStringLiteral("AUX"));

@@ -9,6 +9,7 @@
 #include "marketdata/facade_calls.h"
 #include "marketdata/iface.h"
 #include "reference_tables.h"
+#include "registered_library.h"
 #include "rtl/date_time.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"
@@ -21,9 +22,9 @@
 #include "table/view_storage.h"
 #include "vyx_test.h"
 
-namespace zyn_library_test {
-
 namespace marketdata {
+
+namespace zyn_library_test {
 
 namespace {
 
@@ -285,22 +286,13 @@ TEST(ZynLibrary, ANewStoreOrNoRowForgetsTheRowAndItsSecurity) {
 
 // The library as the program uses it: registered once, called by name from
 // calculated columns and filters of a real table.
-TZynLibrary& RegisteredLibrary(mdtest::FakeFacade& Facade) {
-  static mdtest::FakeFacade* facade = &Facade;
-  static TZynLibrary* library = [] {
-    auto made = rtl::MakeRef<TZynLibrary>(facade);
-    table::RegisterExpressionLibrary(made);
-    return made.get();  // the registry keeps it
-  }();
-  return *library;
-}
-
 TEST(ZynLibrary, CalculatedColumnsAndFiltersCallTheFunctionsByName) {
-  static mdtest::FakeFacade facade;
+  const mdtest::RegisteredLibrary registered = mdtest::TheRegisteredLibrary();
+  mdtest::FakeFacade& facade = registered.Facade;
   Market m;
   facade.Now = m.facade.Now;
   facade.Iface = m.market.get();
-  TZynLibrary& library = RegisteredLibrary(facade);
+  TZynLibrary& library = registered.Library;
   library.SetStore(m.s.get());
   rtl::ScopeGuard forget([&] {
     library.SetStore(nullptr);
@@ -363,6 +355,6 @@ TEST(ZynLibrary, CalculatedColumnsAndFiltersCallTheFunctionsByName) {
 
 }  // namespace
 
-}  // namespace marketdata
-
 }  // namespace zyn_library_test
+
+}  // namespace marketdata
