@@ -21,11 +21,7 @@
 #include "connection/client_neighbours.h"
 #include "connection/client_statistics.h"
 #include "connection/system_datetime.h"
-
-namespace table {
-class TVyxRecord;
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 class TSysTimeTable;

@@ -12,10 +12,7 @@
 #include "connection/precise_clock.h"
 #include "marketdata/facade_calls.h"
 #include "rtl/date_time.h"
-
-namespace table {
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 class TZarelIface;

@@ -22,18 +22,11 @@
 #include "foundation/application/broadcasts.h"
 #include "foundation/settings/connection_profiles.h"
 #include "marketdata/facade_calls.h"
+#include "table/table_fwd.h"
 #include "table/table_helpers.h"
 #include "table_actions/market_type.h"
 
 class QWidget;
-
-namespace table {
-class TVyxParams;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
 
 namespace marketdata {
 class TZarelIface;

@@ -21,6 +21,7 @@
 #include "connection/zarel_jobs.h"
 #include "marketdata/message.h"
 #include "rtl/ref.h"
+#include "table/table_fwd.h"
 #include "table_actions/market_type.h"
 
 namespace marketdata {
@@ -29,9 +30,6 @@ class TUsersTable;
 class TValueSets;
 class TZarelIface;
 }  // namespace marketdata
-namespace table {
-class TVyxRecord;
-}
 
 namespace connection {
 

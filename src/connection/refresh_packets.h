@@ -19,6 +19,7 @@
 
 #include "connection/client_neighbours.h"
 #include "connection/zarel_jobs.h"
+#include "table/table_fwd.h"
 
 namespace marketdata {
 class TOpenedTable;
@@ -26,9 +27,6 @@ class TTableList;
 class TZarelIface;
 class TZarelMessage;
 }  // namespace marketdata
-namespace table {
-class TVyxTable;
-}
 
 namespace connection {
 

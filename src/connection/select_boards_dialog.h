@@ -10,6 +10,7 @@
 #include "connection/board_groups.h"
 #include "forms/base_dialog.h"
 #include "rtl/variant.h"
+#include "table/table_fwd.h"
 #include "zynsrl_api.h"
 
 #include <QString>
@@ -22,14 +23,6 @@
 class QLabel;
 class QListWidget;
 class QTimer;
-
-namespace table {
-class TParamsFilter;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
 
 namespace connection {
 

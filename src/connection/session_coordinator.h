@@ -15,14 +15,9 @@
 #include "marketdata/facade_calls.h"
 #include "rtl/exceptions.h"
 #include "rtl/variant.h"
+#include "table/table_fwd.h"
 
 class QWidget;
-
-namespace table {
-class TVyxParams;
-class TVyxStore;
-class TVyxTable;
-}  // namespace table
 
 namespace connection {
 

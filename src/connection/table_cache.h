@@ -22,15 +22,11 @@
 #include "connection/client_neighbours.h"
 #include "connection/table_cache_files.h"
 #include "marketdata/message.h"
+#include "table/table_fwd.h"
 
 namespace rtl {
 class TStream;
 }
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-class TVyxTable;
-}  // namespace table
 namespace marketdata {
 class TTableList;
 class TZarelIface;

@@ -9,13 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "table/table_fwd.h"
 #include "table/table_snapshot.h"
 
 namespace rtl {
 class TStream;
-}
-namespace table {
-class TVyxTable;
 }
 
 namespace connection {

@@ -21,6 +21,7 @@
 #include "marketdata/facade_calls.h"
 #include "rtl/delegate.h"
 #include "table/enum_set.h"
+#include "table/table_fwd.h"
 #include "zynsrl_api.h"
 
 class QObject;
@@ -28,10 +29,6 @@ class QObject;
 namespace marketdata {
 class TZarelMessage;
 }
-namespace table {
-class TVyxParams;
-class TVyxRecord;
-}  // namespace table
 
 namespace connection {
 

@@ -25,16 +25,12 @@
 #include "foundation/application/posted_messages.h"
 #include "foundation/text/string_list.h"
 #include "marketdata/facade_calls.h"
+#include "table/table_fwd.h"
 #include "table_actions/market_type.h"
 
 namespace marketdata {
 class TZarelIface;
 }  // namespace marketdata
-
-namespace table {
-class TVyxStore;
-class TVyxTable;
-}  // namespace table
 
 namespace connection {
 

@@ -21,6 +21,7 @@
 #include "rtl/date_time.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
+#include "table/table_fwd.h"
 
 namespace marketdata {
 class TOpenedTable;
@@ -29,10 +30,6 @@ class TTableList;
 class TZarelIface;
 class TZarelMessage;
 }  // namespace marketdata
-namespace table {
-class TVyxParams;
-class TVyxTable;
-}  // namespace table
 
 namespace connection {
 

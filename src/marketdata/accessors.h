@@ -15,16 +15,8 @@
 #include "rtl/variant.h"
 #include "table/fixed/fixed.h"
 #include "table/item.h"
+#include "table/table_fwd.h"
 #include "table/table_helpers.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxParams;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
 
 namespace marketdata {
 

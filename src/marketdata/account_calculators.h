@@ -4,11 +4,7 @@
 // it binds its data handlers. User-interface thread only.
 #pragma once
 
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -7,10 +7,7 @@
 #include <QString>
 
 #include "rtl/ref.h"
-
-namespace table {
-class TVyxColumn;
-}
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -19,10 +19,7 @@
 #include "marketdata/renderers.h"
 #include "rtl/variant.h"
 #include "table/fixed/fixed.h"
-
-namespace table {
-class TVyxTable;
-}
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -8,10 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace table {
-class TVyxStore;
-class TVyxTable;
-}
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

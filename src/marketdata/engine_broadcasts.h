@@ -11,10 +11,7 @@
 
 #include "foundation/application/broadcasts.h"
 #include "marketdata/message.h"
-
-namespace table {
-class TVyxStore;
-}  // namespace table
+#include "table/table_fwd.h"
 
 // Kept by pointer only, for the listeners of the layers that know them.
 namespace transactions {

@@ -13,11 +13,7 @@
 #include <memory>
 
 #include "rtl/date_time.h"
-
-namespace table {
-class TVyxParams;
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

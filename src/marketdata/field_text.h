@@ -8,11 +8,7 @@
 #include <cstdint>
 
 #include "rtl/variant.h"
-
-namespace table {
-class TVyxParam;
-class TVyxParams;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

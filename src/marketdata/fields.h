@@ -17,11 +17,7 @@
 #include "rtl/xml_document.h"
 #include "table/data_types.h"
 #include "table/enum_set.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxParams;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

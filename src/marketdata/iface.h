@@ -23,14 +23,8 @@
 #include "rtl/ref.h"
 #include "rtl/xml_document.h"
 #include "table/enum_set.h"
+#include "table/table_fwd.h"
 #include "table_actions/market_type.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-}
 
 namespace marketdata {
 

@@ -19,14 +19,7 @@
 #include "rtl/xml_document.h"
 #include "table/enum_set.h"
 #include "table/item.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxParams;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -7,10 +7,7 @@
 #include <QString>
 
 #include "rtl/variant.h"
-
-namespace table {
-class TVyxRecord;
-}
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -10,10 +10,7 @@
 
 #include "marketdata/message.h"
 #include "rtl/ref.h"
-
-namespace table {
-class TVyxRecord;
-}
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -21,13 +21,7 @@
 #include "rtl/variant.h"
 #include "table/fixed/fixed.h"
 #include "table/item.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

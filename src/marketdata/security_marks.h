@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "rtl/xml_document.h"
-
-namespace table {
-class TVyxTable;
-}
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -14,16 +14,8 @@
 
 #include "rtl/date_time.h"
 #include "rtl/variant.h"
+#include "table/table_fwd.h"
 #include "table_actions/market_type.h"
-
-namespace table {
-class IVyxBrowser;
-class IVyxDisplay;
-class TVyxColumn;
-class TVyxParams;
-class TVyxRecord;
-class TVyxTable;
-}  // namespace table
 
 namespace marketdata {
 

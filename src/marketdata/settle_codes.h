@@ -20,15 +20,7 @@
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/item.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxParams;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -16,6 +16,7 @@
 
 #include "marketdata/message.h"
 #include "table/item.h"
+#include "table/table_fwd.h"
 
 namespace rtl {
 class TFileStream;
@@ -23,12 +24,6 @@ class TFileStream;
 namespace foundation {
 class TVyxTextExporter;
 }
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-class TVyxTable;
-class TVyxView;
-}  // namespace table
 
 namespace marketdata {
 

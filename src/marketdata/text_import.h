@@ -17,13 +17,7 @@
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/enum_set.h"
-
-namespace table {
-class IProgressIndicator;
-class TVyxColumn;
-class TVyxRecord;
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

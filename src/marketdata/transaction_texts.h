@@ -7,11 +7,7 @@
 #include <QString>
 #include <memory>
 
-namespace table {
-class TVyxParams;
-class TVyxRecord;
-class TVyxView;
-}
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -5,10 +5,7 @@
 // tables without a board column are checked against.
 #pragma once
 
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 

@@ -17,12 +17,10 @@
 #include "rtl/variant.h"
 #include "rtl/xml_document.h"
 #include "table/enum_set.h"
+#include "table/table_fwd.h"
 
 namespace foundation {
 class TZarelDatasets;
-}
-namespace table {
-class TVyxStore;
 }
 
 namespace marketdata {

@@ -11,13 +11,7 @@
 #include <vector>
 
 #include "table/expression/expression_library.h"
-
-namespace table {
-class TVyxColumn;
-class TVyxRecord;
-class TVyxStore;
-class TVyxTable;
-}  // namespace table
+#include "table/table_fwd.h"
 
 namespace marketdata {
 
