@@ -1,13 +1,14 @@
 #include "risk/numeric_functions.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "rtl/exceptions.h"
 #include "rtl/float_text.h"
 #include "rtl/variant.h"
+#include "table/fixed/power_of_ten.h"
 #include "table/record.h"
 
 namespace risk {
@@ -17,12 +18,7 @@ namespace {
 __extension__ typedef __int128 Int128;
 __extension__ typedef unsigned __int128 UInt128;
 
-constexpr int64_t kInt64Max = 9223372036854775807;
-constexpr auto kPowersOfTen = [] {
-  std::array<int64_t, 19> powers{1};
-  for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
-  return powers;
-}();
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 
 // The double nearest Units x 10^-Decimals. Up to 2^53 both operands of the
 // division are exact doubles, so the one rounding of the division is the only
@@ -31,7 +27,7 @@ constexpr auto kPowersOfTen = [] {
 double DecimalToDouble(int64_t Units, int Decimals) {
   constexpr int64_t kExactLimit = int64_t{1} << 53;
   if (Units >= -kExactLimit && Units <= kExactLimit)
-    return static_cast<double>(Units) / static_cast<double>(kPowersOfTen[Decimals]);
+    return static_cast<double>(Units) / static_cast<double>(table::PowerOf10(Decimals));
   char text[32];
   const int length = std::snprintf(text, sizeof text, "%llde-%d", static_cast<long long>(Units), Decimals);
   double result = 0;
@@ -73,7 +69,7 @@ double RoundHalfUp(int Decimals, double X) {
   const double fraction = std::frexp(X, &exponent);
   const auto mantissa = static_cast<int64_t>(std::ldexp(fraction, 53));
   exponent -= 53;
-  const Int128 a = static_cast<Int128>(mantissa) * kPowersOfTen[Decimals];
+  const Int128 a = static_cast<Int128>(mantissa) * table::PowerOf10(Decimals);
 
   Int128 whole = 0;
   if (a == 0) {
@@ -94,7 +90,7 @@ double RoundHalfUp(int Decimals, double X) {
     // The fraction rest / 2^shift carries c past the next whole number when
     // rest >= 2^(shift-1) - 2^shift / 10^Nudge, rounded up to a whole rest.
     const Int128 threshold =
-        (unit >> 1) - static_cast<Int128>(static_cast<UInt128>(unit) / static_cast<UInt128>(kPowersOfTen[nudge]));
+        (unit >> 1) - static_cast<Int128>(static_cast<UInt128>(unit) / static_cast<UInt128>(table::PowerOf10(nudge)));
     whole = floorPart + (rest >= threshold ? 1 : 0);
   }
   if (whole > kInt64Max - 1 || whole < -kInt64Max) return X;
