@@ -166,6 +166,18 @@ function(vyx_layer_tests name)
   vyx_test_optimisation(${name})
   vyx_precompile(${name} TESTS)
   vyx_unity(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(VYX_TEST_SHARDS GREATER 0)
+    # A few processes per binary, each running its share of the tests one
+    # after another: the sanitizers' start-up and leak check at exit are then
+    # paid a few times instead of once per test.
+    math(EXPR last "${VYX_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/${shard} COMMAND ${name})
+      set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${VYX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()

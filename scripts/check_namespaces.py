@@ -39,8 +39,9 @@ ICU_NAME = re.compile(r"^icu_\d+$")
 OURS_ALLOWED = re.compile(r"^(main$|VYX_|vyx_)")
 # Unmangled names the toolchain makes: .LC0, _GLOBAL__sub_I_x.cpp, __tcf_0,
 # CSWTCH.12 switch tables, C.0.1 constant arrays behind initializer lists,
-# DW.ref.* personality references, sanitizer metadata.
-GENERATED = re.compile(r"^(\.|_|CSWTCH\.|C\.\d+\.\d+$|DW\.ref\.|qt_|qInitResources|qCleanupResources)")
+# DW.ref.* personality references, clang's GCC_except_tableN exception tables,
+# sanitizer metadata.
+GENERATED = re.compile(r"^(\.|_|CSWTCH\.|C\.\d+\.\d+$|DW\.ref\.|GCC_except_table\d+$|qt_|qInitResources|qCleanupResources)")
 
 # Types nm -P prints for symbols worth checking ('n' marks comdat group names,
 # which repeat a real symbol's name with a D5/C5 suffix).

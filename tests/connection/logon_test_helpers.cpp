@@ -49,6 +49,9 @@ bool RunChildTest(const QString& Test, const QStringList& Arguments, QString* Ou
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("VYX_CHILD_ROLE"), QStringLiteral("1"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // A sharded run's shard would hide the one test the child is asked to run.
+  for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+    environment.remove(QString::fromLatin1(name));
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),

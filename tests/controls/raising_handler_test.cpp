@@ -24,8 +24,8 @@ struct EHandler : std::runtime_error {
 // The update bracket: EndUpdate reports the pending structure change, and
 // the report raises.
 TEST(RaisingHandler, TreeUpdateBracketPassesTheErrorOnAndCloses) {
+  bool raise = true;  // outlives the tree, whose destructor reports its clearing
   TVirtualStringTree tree;
-  bool raise = true;
   tree.OnStructureChange = [&](TBaseVirtualTree*, PVirtualNode, TChangeReason) {
     if (raise) throw EHandler();
   };

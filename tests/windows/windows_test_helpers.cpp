@@ -1,17 +1,12 @@
 #include "windows_test_helpers.h"
 
-#include <QApplication>
-#include <cstdlib>
+#include "forms/forms_test_helpers.h"
 
 namespace windows::testing {
 
-void EnsureApplication() {
-  if (QApplication::instance()) return;
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "windows_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the whole test run
-}
+// The terminal's own application object, shared with the import dialogs' tests
+// of this binary: a second application object beside it would replace Qt's
+// global state for the rest of the run.
+void EnsureApplication() { EnsureFormsApplication(); }
 
 }  // namespace windows::testing
