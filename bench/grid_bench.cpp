@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "controls/actions/action_enabler.h"
 #include "controls/actions/context_action.h"
 #include "controls/actions/display_actions.h"
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "ratio_reporter.h"
 #include "table/params.h"
 #include "table/table_column_list.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"

@@ -22,7 +22,7 @@
 #include "connection/logon_test_setup.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "connection/zyn_thread.h"
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"

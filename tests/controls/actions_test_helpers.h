@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/table.h"

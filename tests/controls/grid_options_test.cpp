@@ -71,7 +71,7 @@ TEST_F(GridOptions, BaseGridCannotTakeRecordSetOptionsAndKeepsThemStored) {
       ADD_FAILURE() << c.text;
     } catch (const rtl::EAssertionFailed& e) {
       EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.text))) << e.Message().toStdString();
-      EXPECT_TRUE(e.Message().contains(QStringLiteral("drun_grid.cpp"))) << "names the source file";
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("data_grid.cpp"))) << "names the source file";
     }
     EXPECT_TRUE(grid.Options().Contains(c.option)) << "the options were stored before the check";
   }

@@ -3,7 +3,7 @@
 // both sets, shows texts of its own, and logs every event it raises.
 #pragma once
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 
 #include <QImage>
 #include <QString>

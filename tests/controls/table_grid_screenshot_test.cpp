@@ -4,7 +4,7 @@
 // two numbered sort marks and an active combo button.
 #include "grid_test_helpers.h"
 
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "foundation/style/cell_render.h"
 #include "table/column.h"
 #include "table/record.h"

@@ -3,7 +3,7 @@
 // order grid, view, table.
 #pragma once
 
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "rtl/variant.h"
 #include "table/column.h"
 #include "table/record.h"

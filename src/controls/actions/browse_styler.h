@@ -10,7 +10,7 @@
 
 #include "controls/grid/grid_painter.h"
 #include "controls/tablegrid/grid_styles.h"
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "foundation/style/color_schemes.h"
 
 namespace controls {

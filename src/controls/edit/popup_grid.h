@@ -6,7 +6,7 @@
 #pragma once
 
 #include "controls/edit/lookup_popup_list.h"
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 
 #include <QColor>
 

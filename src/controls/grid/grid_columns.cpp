@@ -1,6 +1,6 @@
 #include "controls/grid/grid_columns.h"
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 #include "rtl/exceptions.h"
 
 #include <QMenu>

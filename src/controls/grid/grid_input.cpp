@@ -2,7 +2,7 @@
 // rows singly, by ranges and all at once, check marks, incremental search,
 // the mouse on cells and header items, keys, and the routing of it all to
 // the grid's events in their order.
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 #include "controls/grid/virtual_keys.h"
 #include "rtl/scope_guard.h"
 

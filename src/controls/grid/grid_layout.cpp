@@ -1,6 +1,6 @@
 // The grid's geometry: the layout step, fitting columns to the width, the row
 // count with its focus rules, bounds, hit tests and the scroll ranges.
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"

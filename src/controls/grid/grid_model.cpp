@@ -1,6 +1,6 @@
 #include "controls/grid/grid_model.h"
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 
 #include <QMenu>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // every visible cell through the painter (background pass, then content pass),
 // the grid lines and the focus frame. Only rows and columns that meet the
 // repainted rectangle are visited; nothing is allocated per cell.
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 
 #include <QPaintEvent>
 #include <QPainter>

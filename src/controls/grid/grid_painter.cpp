@@ -1,6 +1,6 @@
 #include "controls/grid/grid_painter.h"
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 #include "controls/grid/paint_colors.h"
 
 #include <QPainter>

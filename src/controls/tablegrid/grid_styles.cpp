@@ -1,6 +1,6 @@
 #include "controls/tablegrid/grid_styles.h"
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 #include "rtl/with_cleanup.h"
 
 namespace controls {

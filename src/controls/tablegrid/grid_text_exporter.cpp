@@ -1,6 +1,6 @@
 #include "controls/tablegrid/grid_text_exporter.h"
 
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "rtl/code_page.h"
 #include "table/column.h"
 

@@ -6,7 +6,7 @@
 // for, so a moved column keeps its own texts. User-interface thread only.
 #pragma once
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 #include "controls/tree/string_tree.h"
 #include "controls/tree/tree_messages.h"
 #include "controls/treegrid/tree_image_list.h"

@@ -1,6 +1,6 @@
 #include "controls/utils/form_utils.h"
 
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 #include "forms/base_dialog.h"
 #include "forms/control_helpers.h"
 #include "forms/task_dialog.h"

@@ -2,7 +2,7 @@
 // click, incremental search in the grid's texts or the view, cell texts drawn
 // with the column's renderer or shortened to fit, optimal widths, and copying
 // rows to the clipboard.
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 
 #include "controls/tablegrid/grid_text_exporter.h"
 #include "foundation/style/cell_render.h"

@@ -1,7 +1,7 @@
 // The bound grid's model and link: how the view's events become row counts,
 // repaints and rebuilt columns, and how the model follows the view's table
 // (its own destruction and each destroyed record).
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"

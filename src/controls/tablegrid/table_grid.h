@@ -8,7 +8,7 @@
 // draw its cells. User-interface thread only, like the tables it shows.
 #pragma once
 
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 #include "table/grid_bookmarks.h"
 #include "table/view.h"
 #include "table/view_link.h"

@@ -1,7 +1,7 @@
 // The bound grid's columns: binding by field name, default captions, widths
 // measured from the field's display width or from the cells, sort modes from
 // the view, and the cell alignment by the field's type.
-#include "controls/tablegrid/vyx_grid.h"
+#include "controls/tablegrid/table_grid.h"
 
 #include "foundation/style/cell_render.h"
 #include "table/column.h"

@@ -1,4 +1,4 @@
-#include "controls/grid/drun_grid.h"
+#include "controls/grid/data_grid.h"
 
 #include "rtl/exceptions.h"
 
