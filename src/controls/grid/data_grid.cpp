@@ -1,3 +1,7 @@
+// The data grid's event layer (the routing of the control's notifications to
+// the grid's events), its creation, settings, columns, cell steps and repaint
+// requests. Input lives in grid_input.cpp, the layout and bounds in
+// grid_layout.cpp, painting in grid_paint.cpp.
 #include "controls/grid/data_grid.h"
 
 #include "rtl/exceptions.h"

@@ -8,6 +8,7 @@
 // it was at that step; brackets (layout, update) are closed by guards.
 #pragma once
 
+#include "controls/grid/grid_axes.h"
 #include "controls/grid/grid_canvas.h"
 #include "controls/grid/grid_columns.h"
 #include "controls/grid/grid_model.h"
@@ -29,23 +30,13 @@ class QMenu;
 
 namespace controls {
 
-// Geometry of one axis of the grid (columns or rows).
-struct TDrunGridAxis {
-  std::function<int(int Index)> ItemExtent;
-  int LineExtent = 0;
-  int BodyOffset = 0;
-  int FixedBound = 0;
-  int FixedCount = 0;
-  int FullExtent = 0;
-  int TotalCount = 0;
-  int ClientSize = 0;
-};
-
 struct THintInfo {
   QString HintStr;
   TRect CursorRect;
 };
 
+// The event layer: every grid event and the routing of the control's input to
+// them; all of it defined in data_grid.cpp.
 class TCustomVclCompatibleEventsDrunGrid : public QAbstractScrollArea {
 public:
   using TDrunKeyEvent = std::function<void(TCustomDrunGrid* Sender, uint16_t& Key, TShiftState Shift)>;
@@ -128,6 +119,8 @@ protected:
   void RouteViewportPositionChanged(const TPoint& OldPosition, const TPoint& NewPosition);
 };
 
+// Members are defined over several files by subject; each section names the
+// file that defines it.
 class TCustomDrunGrid : public TCustomVclCompatibleEventsDrunGrid {
 public:
   static constexpr int kIndicatorWidth = 12;
@@ -140,7 +133,7 @@ public:
   explicit TCustomDrunGrid(QWidget* Parent = nullptr);
   ~TCustomDrunGrid() override;
 
-  // ---- settings -------------------------------------------------------------
+  // ---- settings (data_grid.cpp) ---------------------------------------------
   TDrunGridOptions Options() const { return fOptions; }
   void SetOptions(TDrunGridOptions Value);
   TAlphaColor Color() const { return fColor; }
@@ -183,32 +176,57 @@ public:
   double AbsoluteOpacity() const { return 1.0; }
   // Check boxes of a disabled grid are drawn this much fainter.
   static constexpr double kDisabledOpacity = 0.6;
-
-  // ---- focus and cells ------------------------------------------------------
   TPoint Current() const { return TPoint{fModel->FocusedColumn(), fModel->FocusedRow()}; }
   bool IsValidCell(const TPoint& Cell) const {
     return Cell.X >= 0 && Cell.X < ColCount() && Cell.Y >= 0 && Cell.Y < RowCount();
   }
-  bool MoveFocusTo(const TPoint& Cell, bool Show, TSelectionModes Modes);
-  void CenterIntoView(const TPoint& Cell);
-  bool ScrollIntoView(const TPoint& Cell);
-  void SelectAll();
-  bool GetRowChecked(int Index);
-  void SetRowChecked(int Index, bool Value);
-  bool GetRowSelected(int Index);
-  void SetRowSelected(int Index, bool Value);
-  int CellByColumn(const TDrunGridColumn* Column) const;
-  TDrunGridColumn* ColumnByCell(int Index) const;
   virtual QString GetCellHint(const TPoint& Cell) { return QString(); }
 
-  // ---- repaint requests (clipped to the control, empty ones dropped) --------
+  // ---- columns and the settings objects' calls (data_grid.cpp) --------------
+  int CellByColumn(const TDrunGridColumn* Column) const;
+  TDrunGridColumn* ColumnByCell(int Index) const;
+  void HeaderOptionsChanged(TDrunHeaderOptions OldValue, TDrunHeaderOptions NewValue);
+  void ColumnWidthChanged(TDrunGridColumn* Column);
+  void ColumnsUpdated(TDrunGridColumn* Item);
+  void RebuildFlavors();
+  // Scroll ranges follow the axes' full extents.
+  void UpdateContentSize() { UpdateScrollBars(); }
+
+  // ---- model hooks called by the presentation's header items (data_grid.cpp) --
+  void ColumnSized(TDrunGridModelColumn* Column, double& NewSize);
+  void HeaderColSizeDblClick(TDrunGridModelColumn* Column);
+  bool CanClickColumnCombo(TDrunGridModelColumn* Column);
+  bool ColumnComboActive(TDrunGridModelColumn* Column);
+  void ClickColumnCombo(TDrunGridModelColumn* Column);
+  void StyleApplied() { Relayout(); }
+  // The control moved a column (the user dragged its header item).
+  void ModelColumnMoved(TDrunGridModelColumn* Column, int NewIndex);
+
+  // ---- cell steps (data_grid.cpp) ---------------------------------------------
+  // The painter's view of the grid's check marks for one row (no range check cost).
+  bool RowCheckedForPaint(int Index) { return GetRowChecked(Index); }
+  // The paint steps call these.
+  virtual bool FormatCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States);
+  virtual void RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States);
+  // The states of a data or header cell under the focus and selection rules.
+  TZarelDrawStates CellStates(int Column, int Row);
+
+  // ---- repaint requests, clipped to the control, empty ones dropped (data_grid.cpp)
   void Invalidate();
   void InvalidateCell(const TPoint& Cell);
   void InvalidateCol(int Index);
   void InvalidateRow(int Index, bool Propagate = false);
   void InvalidateData();
 
-  // ---- brackets, layout and rows --------------------------------------------
+  // ---- focus, selection and check marks (grid_input.cpp) --------------------
+  bool MoveFocusTo(const TPoint& Cell, bool Show, TSelectionModes Modes);
+  void SelectAll();
+  bool GetRowChecked(int Index);
+  void SetRowChecked(int Index, bool Value);
+  bool GetRowSelected(int Index);
+  void SetRowSelected(int Index, bool Value);
+
+  // ---- brackets, layout, rows, bounds and scrolling (grid_layout.cpp) --------
   void BeginUpdate();
   void EndUpdate();
   int UpdateCount() const { return fUpdateCount; }
@@ -230,31 +248,8 @@ public:
   int GetColAtPoint(const TPoint& Point);
   int GetRowAtPoint(const TPoint& Point);
   virtual void ValidateFocus();
-
-  // ---- model hooks called by the presentation's header items -----------------
-  void ColumnSized(TDrunGridModelColumn* Column, double& NewSize);
-  void HeaderColSizeDblClick(TDrunGridModelColumn* Column);
-  bool CanClickColumnCombo(TDrunGridModelColumn* Column);
-  bool ColumnComboActive(TDrunGridModelColumn* Column);
-  void ClickColumnCombo(TDrunGridModelColumn* Column);
-  void StyleApplied() { Relayout(); }
-  // The control moved a column (the user dragged its header item).
-  void ModelColumnMoved(TDrunGridModelColumn* Column, int NewIndex);
-
-  // ---- called by the settings objects -----------------------------------------
-  void HeaderOptionsChanged(TDrunHeaderOptions OldValue, TDrunHeaderOptions NewValue);
-  void ColumnWidthChanged(TDrunGridColumn* Column);
-  void ColumnsUpdated(TDrunGridColumn* Item);
-  void RebuildFlavors();
-  // Scroll ranges follow the axes' full extents.
-  void UpdateContentSize() { UpdateScrollBars(); }
-  // The painter's view of the grid's check marks for one row (no range check cost).
-  bool RowCheckedForPaint(int Index) { return GetRowChecked(Index); }
-  // The paint steps call these.
-  virtual bool FormatCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States);
-  virtual void RenderCell(TDrunCanvas& Canvas, TRect& Rect, TPoint Cell, TZarelDrawStates States);
-  // The states of a data or header cell under the focus and selection rules.
-  TZarelDrawStates CellStates(int Column, int Row);
+  void CenterIntoView(const TPoint& Cell);
+  bool ScrollIntoView(const TPoint& Cell);
 
 protected:
   // For descendants with a model of their own (a base constructor cannot reach
@@ -262,6 +257,7 @@ protected:
   using ModelFactory = std::function<std::unique_ptr<TDrunGridModel>(TCustomDrunGrid* Grid)>;
   TCustomDrunGrid(QWidget* Parent, const ModelFactory& MakeModel);
 
+  // ---- what a bound descendant supplies ----------------------------------------
   virtual void CreateSelection() {}
   virtual void DeleteSelection() {}
   virtual void CreateCheckList() {}
@@ -269,20 +265,15 @@ protected:
   virtual table::IZarelBookmarks* CheckListBookmarks() { return nullptr; }
   virtual table::IZarelBookmarks* SelectionBookmarks() { return nullptr; }
   virtual int SearchRow(TDrunGridColumn* Column, const QString& Text) { return -1; }
-  virtual void UpdateLayout();
-  // The column collection's item class and the model's class.
+  // The column collection's item class and the model's class (data_grid.cpp).
   virtual rtl::TCollection::ItemFactory ColumnClass() const;
 
+  // ---- the control underneath and Qt's input events (grid_input.cpp) ----------
   void DoFocusCell(TPoint& Cell) override;
-
-  // ---- the control underneath ------------------------------------------------
   // Selects a cell as the control does: OnSelectCell, the focus step, then the
   // focused cell changes. False when refused or invalid.
   virtual bool ToolkitSelectCell(const TPoint& Cell);
   void ToolkitKeyDown(uint16_t& Key, QChar& KeyChar, TShiftState Shift);
-
-  // ---- Qt events --------------------------------------------------------------
-  void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void scrollContentsBy(int DX, int DY) override;
@@ -297,39 +288,50 @@ protected:
   void leaveEvent(QEvent* Event) override;
   bool viewportEvent(QEvent* Event) override;
 
+  // ---- the layout step (grid_layout.cpp) ---------------------------------------
+  virtual void UpdateLayout();
+
+  // ---- painting (grid_paint.cpp) -------------------------------------------------
+  void paintEvent(QPaintEvent* Event) override;
+
 private:
   friend class TDrunGridColumns;
+
+  // ---- repaint requests (data_grid.cpp) ---------------------------------------
+  void InvalidateRect(const TRect& Rect);
+
+  // ---- input helpers (grid_input.cpp) -------------------------------------------
+  void ApplySelection(const TPoint& Cell);
+  void ToggleRowSelected(int Index);
+  void UserToggleCheck(int Row);
+  bool InCheckbox(const TPoint& Cell, const TPoint& Point);
+  void HandleSearchChar(QChar Char);
+  // Header mouse handling.
+  bool HeaderMousePress(QMouseEvent* Event, TShiftState Shift);
+  bool HeaderMouseMove(QMouseEvent* Event);
+  bool HeaderMouseRelease(QMouseEvent* Event);
+  int HeaderGripperAt(const TPoint& Point);
+
+  // ---- layout helpers (grid_layout.cpp) -----------------------------------------
   int ColumnExtent(int Index) const;
   int RowExtent(int Index) const;
   int RowTop(int Row);
-  void InvalidateRowTops() { fRowTopsValid = false; }
+  void InvalidateRowTops() { fRowTops.Invalidate(); }
   void MeasureRowAndHeader(int& RowHeight, int& HeaderHeight);
   int MeasureHeaderHeight();
   void ComputeColumnExtents();
   void FitColumnsToWidth();
   void FitColumns();
   void UpdateScrollBars();
-  void InvalidateRect(const TRect& Rect);
   TPoint ViewportPosition() const;
   int DataViewportWidth() const;
   int VisibleRowCount();
-  void ApplySelection(const TPoint& Cell);
-  void ToggleRowSelected(int Index);
-  void UserToggleCheck(int Row);
-  bool InCheckbox(const TPoint& Cell, const TPoint& Point);
-  void HandleSearchChar(QChar Char);
 
-  // Painting, one frame.
+  // ---- painting, one frame (grid_paint.cpp) -------------------------------------
   void PaintHeaderRow(TDrunCanvas& Canvas, const QRect& Clip, IZarelPainter* Painter);
   void PaintDataRows(TDrunCanvas& Canvas, const QRect& Clip, IZarelPainter* Painter);
   TRect ComboButtonRect(const TRect& HeaderCell) const;
   bool ComboButtonShown(int Col);
-
-  // Header mouse handling.
-  bool HeaderMousePress(QMouseEvent* Event, TShiftState Shift);
-  bool HeaderMouseMove(QMouseEvent* Event);
-  bool HeaderMouseRelease(QMouseEvent* Event);
-  int HeaderGripperAt(const TPoint& Point);
 
   bool fBookmarkLock = false;
   int fSelectionChanges = 0;
@@ -367,9 +369,7 @@ private:
   bool fLoading = false;
   bool fDestroying = false;
   bool fIgnoreRelease = false;
-  // Row tops with dgoVarHeight: built once per row-set change, not per painted row.
-  std::vector<int> fRowTops;
-  bool fRowTopsValid = false;
+  GridRowTops fRowTops;
   // Reused each frame: the visible columns with their left and right edges.
   struct VisibleColumn {
     int Index;

@@ -353,23 +353,7 @@ void TCustomDrunGrid::ValidateFocus() {
 
 int TCustomDrunGrid::RowTop(int Row) {
   if (!fOptions.Contains(dgoVarHeight)) return Row * (fModel->EffectiveRowHeight() + fRowAxis.LineExtent);
-  if (!fRowTopsValid) {
-    const int n = RowCount();
-    fRowTops.resize(size_t(n) + 1);
-    int top = 0;
-    for (int i = 0; i < n; ++i) {
-      fRowTops[i] = top;
-      top += fRowAxis.ItemExtent(i) + fRowAxis.LineExtent;
-    }
-    fRowTops[n] = top;
-    fRowTopsValid = true;
-  }
-  if (Row <= 0) return 0;
-  if (Row >= static_cast<int>(fRowTops.size())) {
-    // Past the last row every further row adds only its line.
-    return fRowTops.back() + (Row - RowCount()) * fRowAxis.LineExtent;
-  }
-  return fRowTops[Row];
+  return fRowTops.Top(Row, RowCount(), fRowAxis);
 }
 
 TRect TCustomDrunGrid::GetRowBounds(int Row) {
@@ -480,9 +464,7 @@ TPoint TCustomDrunGrid::GetCellAtPoint(const TPoint& Point) {
       const int pitch = fModel->EffectiveRowHeight() + fRowAxis.LineExtent;
       row = pitch > 0 ? y / pitch : -1;
     } else {
-      RowTop(0);
-      const auto it = std::upper_bound(fRowTops.begin(), fRowTops.end(), y);
-      row = static_cast<int>(it - fRowTops.begin()) - 1;
+      row = fRowTops.RowAt(y, RowCount(), fRowAxis);
     }
     if (row < 0 || row >= RowCount()) return kNoCell;
     cell.Y = row;

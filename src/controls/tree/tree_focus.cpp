@@ -45,7 +45,7 @@ void TBaseVirtualTree::MoveFocus(PVirtualNode Node, bool Ask) {
     InvalidateNode(FFocusedNode);
     if (FUpdateCount == 0) ScrollIntoView(FFocusedNode, CenterOnFocus(), true);
   }
-  if (FSelectionCount == 0) FRangeAnchor = nullptr;
+  if (fSelection.Count() == 0) fSelection.SetAnchor(nullptr);
 }
 
 void TBaseVirtualTree::SetFocusedNode(PVirtualNode Value) {

@@ -68,9 +68,10 @@ PVirtualNode TBaseVirtualTree::RowAtContentY(int64_t Y, int64_t& Top) const {
 
 TRect TBaseVirtualTree::RowRect(PVirtualNode Node) const {
   if (!Node || Node == FRoot || !GetFullyVisible(Node)) return TRect{};
-  const int64_t top = RowTop(Node) + FOffsetY;
-  const int32_t right = std::max<int32_t>(ToInt32(FRangeX), ClientWidth());
-  return TRect{-FEffectiveOffsetX, ToInt32(top), right - FEffectiveOffsetX, ToInt32(top + Node->NodeHeight)};
+  const int64_t top = RowTop(Node) + fViewport.OffsetY();
+  const int32_t right = std::max<int32_t>(ToInt32(fViewport.RangeX()), ClientWidth());
+  return TRect{-fViewport.EffectiveOffsetX(), ToInt32(top), right - fViewport.EffectiveOffsetX(),
+               ToInt32(top + Node->NodeHeight)};
 }
 
 PVirtualNode TBaseVirtualTree::GetNodeAt(int32_t X, int32_t Y) {
@@ -80,10 +81,10 @@ PVirtualNode TBaseVirtualTree::GetNodeAt(int32_t X, int32_t Y) {
 
 PVirtualNode TBaseVirtualTree::GetNodeAt(int32_t X, int32_t Y, bool Relative, int32_t& NodeTop) {
   int64_t y = std::max(Y, 0);
-  if (Relative) y -= FOffsetY;
+  if (Relative) y -= fViewport.OffsetY();
   int64_t top = 0;
   PVirtualNode result = FRoot ? RowAtContentY(y, top) : nullptr;
-  if (Relative) top += FOffsetY;
+  if (Relative) top += fViewport.OffsetY();
   NodeTop = ToInt32(top);
   return result;
 }
@@ -109,12 +110,13 @@ TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode Node, TColumnIndex Column, b
     for (PVirtualNode run = Node->Parent; run != FRoot; run = run->Parent) indent += int32_t(FIndent);
 
   const int64_t top = RowTop(Node);
-  result = TRect{0, ToInt32(top), std::max<int32_t>(ToInt32(FRangeX), ClientWidth()), ToInt32(top + Node->NodeHeight)};
+  result = TRect{0, ToInt32(top), std::max<int32_t>(ToInt32(fViewport.RangeX()), ClientWidth()),
+                 ToInt32(top + Node->NodeHeight)};
   TBiDiMode bidi = bdLeftToRight;
   TAlignment alignment = taLeftJustify;
   if (Column == NoColumn) {
-    result.Left -= FEffectiveOffsetX;
-    result.Right -= FEffectiveOffsetX;
+    result.Left -= fViewport.EffectiveOffsetX();
+    result.Right -= fViewport.EffectiveOffsetX();
   } else {
     TVirtualTreeColumns* columns = FHeader->Columns();
     int32_t left, right;
@@ -126,8 +128,8 @@ TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode Node, TColumnIndex Column, b
       alignment = columns->Items(Column)->Alignment();
     }
   }
-  result.Top = ToInt32(int64_t(result.Top) + FOffsetY);
-  result.Bottom = ToInt32(int64_t(result.Bottom) + FOffsetY);
+  result.Top = ToInt32(int64_t(result.Top) + fViewport.OffsetY());
+  result.Bottom = ToInt32(int64_t(result.Bottom) + fViewport.OffsetY());
   if (!TextOnly) return result;
 
   int32_t offset = FMargin + indent;
@@ -165,13 +167,13 @@ bool TBaseVirtualTree::IsCellEmpty(PVirtualNode Node, TColumnIndex Column) { ret
 void TBaseVirtualTree::GetHitTestInfoAt(int32_t X, int32_t Y, bool Relative, THitInfo& HitInfo) {
   HitInfo = THitInfo{};
   if (X < 0) HitInfo.HitPositions.Include(hiToLeft);
-  if (int64_t(X) > std::max<int64_t>(FRangeX, ClientWidth())) HitInfo.HitPositions.Include(hiToRight);
+  if (int64_t(X) > std::max<int64_t>(fViewport.RangeX(), ClientWidth())) HitInfo.HitPositions.Include(hiToRight);
   if (Y < 0) HitInfo.HitPositions.Include(hiAbove);
-  if (int64_t(Y) > std::max<int64_t>(FRangeY, ClientHeight())) HitInfo.HitPositions.Include(hiBelow);
+  if (int64_t(Y) > std::max<int64_t>(fViewport.RangeY(), ClientHeight())) HitInfo.HitPositions.Include(hiBelow);
   TVirtualTreeColumns* columns = FHeader->Columns();
   if (Relative) {
-    if (X > columns->GetVisibleFixedWidth()) X += FEffectiveOffsetX;
-    Y = ToInt32(int64_t(Y) - FOffsetY);
+    if (X > columns->GetVisibleFixedWidth()) X += fViewport.EffectiveOffsetX();
+    Y = ToInt32(int64_t(Y) - fViewport.OffsetY());
   }
   if (!HitInfo.HitPositions.IsEmpty()) return;
 
@@ -202,7 +204,7 @@ void TBaseVirtualTree::GetHitTestInfoAt(int32_t X, int32_t Y, bool Relative, THi
     X -= left;
   } else {
     HitInfo.HitColumn = NoColumn;
-    right = std::max<int32_t>(ToInt32(FRangeX), ClientWidth());
+    right = std::max<int32_t>(ToInt32(fViewport.RangeX()), ClientWidth());
   }
   if (HitInfo.HitColumn == InvalidColumn) {
     HitInfo.HitPositions.Include(hiNowhere);
@@ -281,15 +283,7 @@ void TBaseVirtualTree::ClassifyHitPosition(THitInfo& HitInfo, int32_t Offset, in
 // ---- offsets and ranges ------------------------------------------------------------------------
 
 bool TBaseVirtualTree::SetOffsets(int32_t X, int32_t Y) {
-  int64_t x = X, y = Y;
-  x = std::max<int64_t>(x, int64_t(ClientWidth()) - FRangeX);
-  x = std::min<int64_t>(x, 0);
-  y = std::max<int64_t>(y, int64_t(ClientHeight()) - FRangeY);
-  y = std::min<int64_t>(y, 0);
-  if (x == FOffsetX && y == FOffsetY) return false;
-  FOffsetX = ToInt32(x);
-  FOffsetY = ToInt32(y);
-  return true;
+  return fViewport.MoveTo(X, Y, ClientWidth(), ClientHeight());
 }
 
 int32_t TBaseVirtualTree::FixedColumnsWidth() const { return FHeader->Columns()->GetVisibleFixedWidth(); }
@@ -297,8 +291,9 @@ int32_t TBaseVirtualTree::FixedColumnsWidth() const { return FHeader->Columns()-
 void TBaseVirtualTree::UpdateRanges() {
   if (!FRoot) return;
   if (FRoot->TotalHeight < FDefaultNodeHeight) FRoot->TotalHeight = FDefaultNodeHeight;
-  FRangeY = FRoot->TotalHeight - FRoot->NodeHeight;
-  FRangeX = FHeader->UseColumns() ? uint32_t(std::max(FHeader->Columns()->TotalWidth(), 0)) : MeasureVisibleWidth();
+  fViewport.SetRangeY(FRoot->TotalHeight - FRoot->NodeHeight);
+  fViewport.SetRangeX(FHeader->UseColumns() ? uint32_t(std::max(FHeader->Columns()->TotalWidth(), 0))
+                                            : MeasureVisibleWidth());
 }
 
 void TBaseVirtualTree::UpdateScrollBars(bool DoRepaint) {
@@ -309,18 +304,19 @@ void TBaseVirtualTree::UpdateScrollBars(bool DoRepaint) {
 void TBaseVirtualTree::UpdateVerticalScrollBar(bool DoRepaint) {
   if (!FRoot) return;
   if (FRoot->TotalHeight < FDefaultNodeHeight) FRoot->TotalHeight = FDefaultNodeHeight;
-  FRangeY = FRoot->TotalHeight - FRoot->NodeHeight;
+  fViewport.SetRangeY(FRoot->TotalHeight - FRoot->NodeHeight);
   // Clamped whatever scroll bars are shown: once rows have gone, an offset
   // past the new range would leave the client area beyond the last row.
-  if (FUpdateCount == 0) SetOffsetY(FOffsetY);
+  if (FUpdateCount == 0) SetOffsetY(fViewport.OffsetY());
 }
 
 void TBaseVirtualTree::UpdateHorizontalScrollBar(bool DoRepaint) {
   if (!FRoot) return;
-  FRangeX = FHeader->UseColumns() ? uint32_t(std::max(FHeader->Columns()->TotalWidth(), 0)) : MeasureVisibleWidth();
+  fViewport.SetRangeX(FHeader->UseColumns() ? uint32_t(std::max(FHeader->Columns()->TotalWidth(), 0))
+                                            : MeasureVisibleWidth());
   if (FUpdateCount == 0) {
-    SetOffsetX(FOffsetX);
-    FEffectiveOffsetX = -FOffsetX;
+    SetOffsetX(fViewport.OffsetX());
+    fViewport.FollowOffsetX();
   }
 }
 
@@ -351,10 +347,10 @@ bool TBaseVirtualTree::ScrollIntoView(PVirtualNode Node, bool Center, bool Horiz
   const int32_t height = ClientHeight();
   bool result = false;
   if (r.Top < 0) {
-    SetOffsetY(ToInt32(int64_t(FOffsetY) - r.Top + (Center ? height / 2 : 0)));
+    SetOffsetY(ToInt32(int64_t(fViewport.OffsetY()) - r.Top + (Center ? height / 2 : 0)));
     result = true;
   } else if (r.Bottom > height || Center) {
-    SetOffsetY(ToInt32(int64_t(FOffsetY) - r.Bottom + (Center ? height / 2 : height)));
+    SetOffsetY(ToInt32(int64_t(fViewport.OffsetY()) - r.Bottom + (Center ? height / 2 : height)));
     result = true;
   }
   if (Horizontally && ScrollIntoView(FFocusedColumn, Center)) result = true;
@@ -369,14 +365,14 @@ bool TBaseVirtualTree::ScrollIntoView(TColumnIndex Column, bool Center) {
   const int64_t width = column->Width();
   const int64_t fixed = columns->GetVisibleFixedWidth();
   const int64_t clientWidth = ClientWidth();
-  int64_t distance = FEffectiveOffsetX;
+  int64_t distance = fViewport.EffectiveOffsetX();
   if (Center) {
-    distance = FEffectiveOffsetX + left + width / 2 - fixed / 2 - clientWidth / 2;
+    distance = fViewport.EffectiveOffsetX() + left + width / 2 - fixed / 2 - clientWidth / 2;
   } else {
     if (left + width > clientWidth) distance += left + width - clientWidth;
     if (left < fixed) distance -= fixed - left;
   }
-  if (distance != FEffectiveOffsetX) SetOffsetX(ToInt32(-distance));
+  if (distance != fViewport.EffectiveOffsetX()) SetOffsetX(ToInt32(-distance));
   return true;
 }
 
@@ -425,11 +421,11 @@ void TBaseVirtualTree::InvalidateToBottom(PVirtualNode Node) {
     return;
   }
   if (!Node->States.Contains(vsInitialized) || !IsVisible(Node) || !GetFullyVisible(Node)) return;
-  int64_t top = RowTop(Node) + FOffsetY;
+  int64_t top = RowTop(Node) + fViewport.OffsetY();
   if (FOptions->PaintOptions().Contains(toChildrenAbove) && IsExpanded(Node))
     top -= int64_t(Node->TotalHeight) + Node->NodeHeight;
   if (top >= ClientHeight()) return;
-  InvalidateRect(TRect{0, ToInt32(top), std::max<int32_t>(ToInt32(FRangeX), ClientWidth()), ClientHeight()});
+  InvalidateRect(TRect{0, ToInt32(top), std::max<int32_t>(ToInt32(fViewport.RangeX()), ClientWidth()), ClientHeight()});
 }
 
 // ---- settings that move rows --------------------------------------------------------------------------

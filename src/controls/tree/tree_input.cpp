@@ -53,14 +53,14 @@ void TBaseVirtualTree::Dispatch(TCMMouseWheel& Message) {
   Message.Result = 1;
   const double factor = Message.WheelDelta / 120.0;
   const TShiftState shift = Message.Shift;
-  if (int64_t(ClientHeight()) >= int64_t(FRangeY) || shift.Contains(ssShift)) {
+  if (int64_t(ClientHeight()) >= int64_t(fViewport.RangeY()) || shift.Contains(ssShift)) {
     const double step = shift.Contains(ssCtrl) ? double(ClientWidth() - FixedColumnsWidth())
                                                : double(FScrollBarOptions->HorizontalIncrement());
-    SetOffsetX(int32_t(std::trunc(double(FOffsetX) + std::trunc(factor * step))));
+    SetOffsetX(int32_t(std::trunc(double(fViewport.OffsetX()) + std::trunc(factor * step))));
   } else {
     const double step =
         shift.Contains(ssCtrl) ? double(ClientHeight()) : double(FScrollBarOptions->VerticalIncrement());
-    SetOffsetY(int32_t(std::trunc(double(FOffsetY) + std::trunc(factor * step))));
+    SetOffsetY(int32_t(std::trunc(double(fViewport.OffsetY()) + std::trunc(factor * step))));
   }
 }
 
@@ -82,7 +82,7 @@ void TBaseVirtualTree::Dispatch(TWMSize& Message) {
 // ---- scroll bars -------------------------------------------------------------------------------
 
 void TBaseVirtualTree::HandleScroll(TWMScrollMessage& Message, bool Horizontal) {
-  const int64_t offset = Horizontal ? FOffsetX : FOffsetY;
+  const int64_t offset = Horizontal ? fViewport.OffsetX() : fViewport.OffsetY();
   const int64_t line = Horizontal ? FScrollBarOptions->HorizontalIncrement() : FScrollBarOptions->VerticalIncrement();
   const int64_t page = Horizontal ? int64_t(ClientWidth()) - FixedColumnsWidth() : int64_t(ClientHeight());
   int64_t target;
@@ -97,7 +97,7 @@ void TBaseVirtualTree::HandleScroll(TWMScrollMessage& Message, bool Horizontal) 
       target = -int64_t(Message.Pos);
       break;
     case 6: target = 0; break;
-    case 7: target = Horizontal ? -int64_t(FRangeX) : -int64_t(FRoot ? FRoot->TotalHeight : 0); break;
+    case 7: target = Horizontal ? -int64_t(fViewport.RangeX()) : -int64_t(FRoot ? FRoot->TotalHeight : 0); break;
     case 8:
       ChangeStates({}, {tsThumbTracking});
       if (Horizontal) {
@@ -188,25 +188,24 @@ void TBaseVirtualTree::HandleButtonDown(TWMMouseMessage& Message, THitInfo& HitI
     return;
   }
 
-  if ((FRoot->ChildCount > 0 && noModifier) || FSelectionCount == 0) {
+  if ((FRoot->ChildCount > 0 && noModifier) || fSelection.Count() == 0) {
     PVirtualNode levelNode = node ? node : GetLastVisibleNoInit(nullptr, true);
-    fLastSelectionLevel = levelNode ? int32_t(GetNodeLevel(levelNode)) : -1;
+    fSelection.SetLevel(levelNode ? int32_t(GetNodeLevel(levelNode)) : -1);
   }
 
   const bool nodeSelected = node && node->States.Contains(vsSelected);
   if (multiSelect && noModifier && !HitInfo.HitPositions.Contains(hiOnItemCheckbox) && anyHit && dragPending &&
-      nodeSelected && !FSelectionLocked)
+      nodeSelected && !fSelection.Locked())
     ChangeStates({tsClearPending}, {});
 
-  if (!FSelectionLocked && !FStates.Contains(tsClearPending)) {
+  if (!fSelection.Locked() && !FStates.Contains(tsClearPending)) {
     const bool clears = (!anyHit && noModifier && multiSelect && !fullRowDrag) || (anyHit && (noModifier || !multiSelect));
     if (clears) {
       const bool keepsNode = node && (nodeSelected || (altPressed && HitInfo.HitColumn == FHeader->MainColumn()));
       if (keepsNode) {
-        const bool othersSelected = FSelectionCount - (nodeSelected ? 1 : 0) > 0;
+        const bool othersSelected = fSelection.Count() - (nodeSelected ? 1 : 0) > 0;
         ClearSelectionSilently();
-        FSingletonNodeArray[0] = node;
-        AddNodesToSelection(FSingletonNodeArray.data(), 1, true);
+        fSelection.Add(&node, 1, true, FOptions->SelectionOptions());
         if (othersSelected) {
           Invalidate();
           Change(nullptr);
@@ -225,8 +224,8 @@ void TBaseVirtualTree::HandleButtonDown(TWMMouseMessage& Message, THitInfo& HitI
   if (!selection.Contains(toDisableDrawSelection) && multiSelect && !labelHit && !fullRowDrag) {
     ChangeStates({tsDrawSelPending}, {});
     FDrawSelShiftState = shiftState;
-    const int32_t x = Message.XPos + FEffectiveOffsetX;
-    const int32_t y = Message.YPos - FOffsetY;
+    const int32_t x = Message.XPos + fViewport.EffectiveOffsetX();
+    const int32_t y = Message.YPos - fViewport.OffsetY();
     FNewSelRect = TRect{x, y, x, y};
     FLastSelRect = TRect{};
     if (!cellHit) return;
@@ -246,7 +245,7 @@ void TBaseVirtualTree::HandleButtonDown(TWMMouseMessage& Message, THitInfo& HitI
   if (multiSelect && !noModifier) {
     HandleClickSelection(lastFocused, node, shiftState, dragPending);
   } else {
-    if (noModifier) FRangeAnchor = node;
+    if (noModifier) fSelection.SetAnchor(node);
     if (!node->States.Contains(vsSelected)) AddToSelection(node);
   }
   if (newNode || newColumn) {
@@ -277,13 +276,13 @@ void TBaseVirtualTree::HandleKeyDown(TWMKey& Message) {
   const bool noModifier = shift.IsEmpty();
   const bool extending = shift.Contains(ssShift) && multiSelect && !FStates.Contains(tsEditing);
   bool rangeToggling = extending && key >= kKeyPrior && key <= kKeyHome;
-  const bool manySelected = FSelectionCount > 1;
+  const bool manySelected = fSelection.Count() > 1;
   const bool keepsSelection = !noModifier && multiSelect && (!gridExtensions || shift.Contains(ssShift)) &&
                               key != kKeyBack && key != kKeyTab;
   PVirtualNode lastFocused = FFocusedNode;
   if (!lastFocused && !noModifier) lastFocused = GetFirstVisible(nullptr, true);
-  if (!FRangeAnchor) FRangeAnchor = GetFirstSelected();
-  if (!FRangeAnchor) FRangeAnchor = GetFirst();
+  if (!fSelection.Anchor()) fSelection.SetAnchor(GetFirstSelected());
+  if (!fSelection.Anchor()) fSelection.SetAnchor(GetFirst());
   TVirtualTreeColumns* columns = FHeader->Columns();
   auto before = [&](PVirtualNode a, PVirtualNode b) { return a && b && CompareNodePositions(a, b, true) < 0; };
 
@@ -319,8 +318,8 @@ void TBaseVirtualTree::HandleKeyDown(TWMKey& Message) {
     case kKeyNext: {
       const bool up = key == kKeyPrior;
       if (ctrl) {
-        SetOffsetY(int32_t(std::clamp<int64_t>(int64_t(FOffsetY) + (up ? 1 : -1) * int64_t(ClientHeight()), INT32_MIN,
-                                               INT32_MAX)));
+        SetOffsetY(int32_t(std::clamp<int64_t>(int64_t(fViewport.OffsetY()) + (up ? 1 : -1) * int64_t(ClientHeight()),
+                                               INT32_MIN, INT32_MAX)));
         break;
       }
       PVirtualNode node;
@@ -370,7 +369,7 @@ void TBaseVirtualTree::HandleKeyDown(TWMKey& Message) {
       const bool left = key == kKeyLeft;
       if (ctrl) {
         const int32_t width = columns->GetScrollWidth();
-        SetOffsetX(left ? FOffsetX + width : FOffsetX - width);
+        SetOffsetX(left ? fViewport.OffsetX() + width : fViewport.OffsetX() - width);
         break;
       }
       if (extendedFocus && gridExtensions) {
@@ -394,14 +393,14 @@ void TBaseVirtualTree::HandleKeyDown(TWMKey& Message) {
         if (extending) {
           if (GetPreviousVisibleSiblingNoInit(FFocusedNode))
             rangeToggling = true;
-          else if (before(FRangeAnchor, parent))
+          else if (before(fSelection.Anchor(), parent))
             RemoveFromSelection(FFocusedNode);
         }
         SetFocusedNode(parent);
       } else {
         PVirtualNode child = GetFirstVisibleChild(FFocusedNode);
         if (!child) break;
-        if (extending && before(child, FRangeAnchor)) RemoveFromSelection(FFocusedNode);
+        if (extending && before(child, fSelection.Anchor())) RemoveFromSelection(FFocusedNode);
         SetFocusedNode(child);
       }
       break;
@@ -411,7 +410,7 @@ void TBaseVirtualTree::HandleKeyDown(TWMKey& Message) {
       const bool up = key == kKeyUp;
       if (ctrl) {
         const int64_t step = up ? int64_t(FDefaultNodeHeight) : -int64_t(FDefaultNodeHeight);
-        SetOffsetY(int32_t(std::clamp<int64_t>(FOffsetY + step, INT32_MIN, INT32_MAX)));
+        SetOffsetY(int32_t(std::clamp<int64_t>(fViewport.OffsetY() + step, INT32_MIN, INT32_MAX)));
         break;
       }
       PVirtualNode node;
@@ -424,7 +423,8 @@ void TBaseVirtualTree::HandleKeyDown(TWMKey& Message) {
         break;
       }
       EndEditNode();
-      if (extending && FFocusedNode && (up ? before(FRangeAnchor, lastFocused) : before(lastFocused, FRangeAnchor)))
+      if (extending && FFocusedNode &&
+          (up ? before(fSelection.Anchor(), lastFocused) : before(lastFocused, fSelection.Anchor())))
         RemoveFromSelection(FFocusedNode);
       if (FFocusedColumn <= NoColumn) FFocusedColumn = FHeader->MainColumn();
       SetFocusedNode(node);
@@ -433,13 +433,13 @@ void TBaseVirtualTree::HandleKeyDown(TWMKey& Message) {
   }
 
   bool cleared = false;
-  if (!keepsSelection && (FFocusedNode != lastFocused || FSelectionCount != 1)) {
+  if (!keepsSelection && (FFocusedNode != lastFocused || fSelection.Count() != 1)) {
     ClearSelection();
     cleared = true;
   }
   if (noModifier) {
-    FRangeAnchor = FFocusedNode;
-    fLastSelectionLevel = FFocusedNode ? int32_t(GetNodeLevel(FFocusedNode)) : -1;
+    fSelection.SetAnchor(FFocusedNode);
+    fSelection.SetLevel(FFocusedNode ? int32_t(GetNodeLevel(FFocusedNode)) : -1);
   }
   if (rangeToggling && FFocusedNode) ToggleRangeSelection(lastFocused, FFocusedNode);
   if (FFocusedNode && (FFocusedNode != lastFocused || cleared)) AddToSelection(FFocusedNode);

@@ -188,7 +188,7 @@ void TBaseVirtualTree::EndUpdate() {
       ChangeStates({}, {tsUpdateHiddenChildrenNeeded});
     }
     ChangeStates({}, {tsUpdating});
-    PackArray();
+    fSelection.Pack();
     UpdateScrollBars(false);
     if (FStates.Contains(tsStructureChangePending)) DoStructureChange(fStructureChangeNode, fStructureChangeReason);
     if (FStates.Contains(tsChangePending)) DoChange(FLastChangedNode);
@@ -388,8 +388,7 @@ void TBaseVirtualTree::InitNode(PVirtualNode Node) {
   if (initStates.Contains(ivsHasChildren)) Node->States.Include(vsHasChildren);
   if (initStates.Contains(ivsMultiline)) Node->States.Include(vsMultiline);
   if (initStates.Contains(ivsSelected)) {
-    FSingletonNodeArray[0] = Node;
-    AddNodesToSelection(FSingletonNodeArray.data(), 1, false);
+    fSelection.Add(&Node, 1, false, FOptions->SelectionOptions());
   }
   if (IsExpanded(Node) != initStates.Contains(ivsExpanded)) {
     if (initStates.Contains(ivsExpanded))
@@ -655,7 +654,7 @@ void TBaseVirtualTree::UnlinkNode(PVirtualNode Node, bool KeepFocus, bool Reinde
     FFocusedNode = nullptr;
     DoFocusChanged(nullptr, FFocusedColumn);
   }
-  if (Node == FRangeAnchor) FRangeAnchor = nullptr;
+  if (Node == fSelection.Anchor()) fSelection.SetAnchor(nullptr);
 
   PVirtualNode parent = Node->Parent;
   if (parent != FRoot && !parent->States.Contains(vsClearing)) {
@@ -728,9 +727,9 @@ void TBaseVirtualTree::DeleteNode(PVirtualNode Node, bool Reindex) {
   if (!parentClearing) {
     if (parent != FRoot) UpdateHiddenChildrenFlag(parent);
     if (FUpdateCount == 0) {
-      const int32_t oldX = FOffsetX, oldY = FOffsetY;
+      const int32_t oldX = fViewport.OffsetX(), oldY = fViewport.OffsetY();
       UpdateScrollBars(true);
-      if (oldX != FOffsetX || oldY != FOffsetY) Invalidate();
+      if (oldX != fViewport.OffsetX() || oldY != fViewport.OffsetY()) Invalidate();
     }
   }
 }
@@ -780,10 +779,10 @@ void TBaseVirtualTree::DeleteChildren(PVirtualNode Node, bool ResetHasChildren) 
   }
 
   if (FUpdateCount == 0) {
-    PackArray();
-    const int32_t oldX = FOffsetX, oldY = FOffsetY;
+    fSelection.Pack();
+    const int32_t oldX = fViewport.OffsetX(), oldY = fViewport.OffsetY();
     UpdateScrollBars(true);
-    if (oldX != FOffsetX || oldY != FOffsetY)
+    if (oldX != fViewport.OffsetX() || oldY != fViewport.OffsetY())
       Invalidate();
     else
       InvalidateToBottom(Node);
@@ -798,10 +797,9 @@ void TBaseVirtualTree::Clear() {
   ClearSelection();
   FFocusedNode = nullptr;
   FLastChangedNode = nullptr;
-  FRangeAnchor = nullptr;
+  fSelection.SetAnchor(nullptr);
   DeleteChildren(FRoot, true);
-  FOffsetX = 0;
-  FOffsetY = 0;
+  fViewport.Home();
 }
 
 // ---- hidden children -------------------------------------------------------------------
@@ -991,10 +989,10 @@ void TBaseVirtualTree::ToggleNode(PVirtualNode Node) {
       const bool autoScroll = autoOptions.Contains(toAutoScrollOnExpand);
       fullRepaint = true;
       if (collapsed) {
-        if (childrenAbove) SetOffsetY(FOffsetY);
+        if (childrenAbove) SetOffsetY(fViewport.OffsetY());
       } else if (childrenAbove) {
         // The new rows appear above the node: keep the node where it was.
-        if (!autoScroll) SetOffsetY(int32_t(std::max<int64_t>(int64_t(FOffsetY) - addedHeight, INT32_MIN)));
+        if (!autoScroll) SetOffsetY(int32_t(std::max<int64_t>(int64_t(fViewport.OffsetY()) - addedHeight, INT32_MIN)));
       } else if (autoScroll) {
         SetTopNode(Node);
       }

@@ -1,9 +1,12 @@
 // The virtual tree model behind every tree grid: it owns the nodes with their
-// states and row counters, the header and option sets, the selection and
-// focus, and the scroll geometry, but paints nothing. Every visible change
+// states and row counters, the header and option sets, the selection (a
+// TreeSelection, tree_selection.h) and focus, and the scroll geometry (a
+// TreeViewport, tree_viewport.h), but paints nothing. Every visible change
 // goes to the view as a message object (OnSendMessage); the view feeds input
 // back as numbered records (Dispatch). Nodes are bare blocks until an
 // initialising operation reaches them (OnInitNode, OnInitChildren).
+// Its members are defined over several files by subject; each section below
+// names the file that defines it.
 // User-interface thread only; no locks. An event handler that raises leaves
 // the tree as it was at that point: counters are consistent between steps.
 #pragma once
@@ -14,7 +17,9 @@
 #include "controls/tree/tree_messages.h"
 #include "controls/tree/tree_node.h"
 #include "controls/tree/tree_options.h"
+#include "controls/tree/tree_selection.h"
 #include "controls/tree/tree_types.h"
+#include "controls/tree/tree_viewport.h"
 #include "rtl/collection.h"
 #include "rtl/exceptions.h"
 
@@ -141,19 +146,18 @@ public:
   // through OnFreeNode.
   ~TBaseVirtualTree() override;
 
-  // ---- update bracket ----------------------------------------------------------
+  // ---- update bracket (tree_model.cpp) ----------------------------------------------
   void BeginUpdate();
   void EndUpdate();
   uint32_t UpdateCount() const { return FUpdateCount; }
 
-  // ---- structure ----------------------------------------------------------------
+  // ---- structure (tree_model.cpp) --------------------------------------------------
   // Read-only trees return nil. UserData is stored as the first reference of
   // the user data area (which must hold at least 8 bytes).
   virtual PVirtualNode AddChild(PVirtualNode Parent, const void* UserData = nullptr);
   PVirtualNode InsertNode(PVirtualNode Node, TVTNodeAttachMode Mode, const void* UserData = nullptr);
   void DeleteNode(PVirtualNode Node, bool Reindex = true);
   void DeleteChildren(PVirtualNode Node, bool ResetHasChildren = false);
-  virtual void DeleteSelectedNodes();
   virtual void Clear();
   uint32_t GetChildCount(PVirtualNode Node) const;
   void SetChildCount(PVirtualNode Node, uint32_t NewChildCount);
@@ -175,7 +179,7 @@ public:
   // offset of the area inside the block. Only before the first node exists.
   virtual uint32_t ReserveInternalData(uint32_t Size);
 
-  // ---- expansion and visibility -----------------------------------------------
+  // ---- expansion and visibility (tree_model.cpp) -----------------------------------
   bool GetExpanded(PVirtualNode Node) const;
   void SetExpanded(PVirtualNode Node, bool Value);
   bool GetVisible(PVirtualNode Node);
@@ -190,7 +194,16 @@ public:
   virtual void FullExpand(PVirtualNode Node = nullptr);
   virtual void FullCollapse(PVirtualNode Node = nullptr);
 
-  // ---- navigation ---------------------------------------------------------------
+  // ---- messages and tree states (tree_model.cpp) -----------------------------------
+  // Hands the message to OnSendMessage. One handed over is freed once the
+  // call returns (or raises); one lent stays the sender's, which reads the
+  // view's answer back from it.
+  void SendMessage(const rtl::TPersistent* Sender, std::unique_ptr<TMessageBase> AMessage);
+  void SendMessage(const rtl::TPersistent* Sender, TMessageBase& AMessage);
+  // Enters and leaves tree states, telling OnStateChange when anything changes.
+  virtual void ChangeStates(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
+
+  // ---- navigation (tree_navigation.cpp) --------------------------------------------
   PVirtualNode GetFirst(bool ConsiderChildrenAbove = false);
   PVirtualNode GetFirstNoInit(bool ConsiderChildrenAbove = false) const;
   PVirtualNode GetLast(PVirtualNode Node = nullptr, bool ConsiderChildrenAbove = false);
@@ -224,7 +237,7 @@ public:
   // top-level node; nil for an empty tree.
   PVirtualNode GetNode(int64_t GlobalRowIndex);
 
-  // ---- selection ----------------------------------------------------------------------
+  // ---- selection (tree_selection.cpp; its state is the TreeSelection below) --------
   // Nothing while the selection is locked; nil is an assertion failure.
   virtual void AddToSelection(PVirtualNode Node);
   // A single added item is told like the one-node form; several repaint the
@@ -246,13 +259,14 @@ public:
   virtual void ToggleRangeSelection(PVirtualNode StartNode, PVirtualNode EndNode);
   // The anchor becomes the focused node and the selection level is unbound.
   virtual void AnchorAtFocus();
+  virtual void DeleteSelectedNodes();
   // Includes entries taken out inside an update bracket until EndUpdate packs them.
-  int32_t SelectedCount() const { return FSelectionCount; }
-  bool SelectionLocked() const { return FSelectionLocked; }
-  void SetSelectionLocked(bool Value) { FSelectionLocked = Value; }
-  PVirtualNode RangeAnchor() const { return FRangeAnchor; }
+  int32_t SelectedCount() const { return fSelection.Count(); }
+  bool SelectionLocked() const { return fSelection.Locked(); }
+  void SetSelectionLocked(bool Value) { fSelection.SetLocked(Value); }
+  PVirtualNode RangeAnchor() const { return fSelection.Anchor(); }
 
-  // ---- focus ----------------------------------------------------------------------------
+  // ---- focus (tree_focus.cpp) ------------------------------------------------------
   PVirtualNode FocusedNode() const { return FFocusedNode; }
   // Asks (OnFocusChanging), moves, then reports (OnFocusChanged).
   void SetFocusedNode(PVirtualNode Value);
@@ -260,12 +274,12 @@ public:
   void SetFocusedColumn(TColumnIndex Value);
   virtual void FocusNodeAndColumn(PVirtualNode Node, TColumnIndex Column);
 
-  // ---- check marks ----------------------------------------------------------------------
+  // ---- check marks (tree_check.cpp) ------------------------------------------------
   TCheckState GetCheckState(PVirtualNode Node) const { return Node ? Node->CheckState : csUncheckedNormal; }
   // Asks OnChecking, then applies the state with tri-state and radio rules.
   void SetCheckState(PVirtualNode Node, TCheckState Value);
 
-  // ---- editing --------------------------------------------------------------------------
+  // ---- editing (tree_edit.cpp) -----------------------------------------------------
   virtual bool CanEdit(PVirtualNode Node, TColumnIndex Column);
   // Focuses the node and starts an editor from OnCreateEditor; true when an
   // edit runs afterwards.
@@ -277,13 +291,13 @@ public:
   const rtl::Ref<IVTEditLink>& EditLink() const { return FEditLink; }
   TColumnIndex EditColumn() const { return FEditColumn; }
 
-  // ---- sorting --------------------------------------------------------------------------
+  // ---- sorting (tree_sort.cpp) -----------------------------------------------------
   // A stable merge sort of Node's children (nil: the top level) by OnCompareNodes.
   virtual void Sort(PVirtualNode Node, TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
   // Every initialised level; a column of -2 sorts nothing.
   virtual void SortTree(TColumnIndex Column, TSortDirection Direction, bool DoInit = true);
 
-  // ---- geometry and hit testing -----------------------------------------------------------
+  // ---- geometry and hit testing (tree_geometry.cpp) --------------------------------
   // The row of a fully visible node, or its content (TextOnly), in client
   // coordinates; the empty rectangle for a node that is not a row.
   TRect GetDisplayRect(PVirtualNode Node, TColumnIndex Column, bool TextOnly, bool Unclipped = false,
@@ -308,15 +322,14 @@ public:
   // The base tree shows nothing in any cell.
   virtual bool IsCellEmpty(PVirtualNode Node, TColumnIndex Column);
   void BeginDrag(bool Immediate, int Threshold = -1) {}
+  uint32_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
+  // 0 means 18. The root follows, the focused node is kept in view and the
+  // view hears of the new height (TUpdateRowHeigthMessage).
+  void SetDefaultNodeHeight(uint32_t Value);
+  uint32_t Indent() const { return FIndent; }
+  void SetIndent(uint32_t Value);
 
-  // ---- input from the view --------------------------------------------------------------------
-  void Dispatch(TWMMouseMessage& Message) override;
-  void Dispatch(TWMScrollMessage& Message) override;
-  void Dispatch(TWMKey& Message) override;
-  void Dispatch(TCMMouseWheel& Message) override;
-  void Dispatch(TWMSize& Message) override;
-
-  // ---- repaint and scroll requests to the view ---------------------------------------
+  // ---- repaint and scroll requests to the view (tree_geometry.cpp) -----------------
   void Invalidate();
   void InvalidateRect(const TRect& R);
   virtual void InvalidateToBottom(PVirtualNode Node);
@@ -330,23 +343,17 @@ public:
   void UpdateHorizontalScrollBar(bool DoRepaint);
   void UpdateVerticalScrollBar(bool DoRepaint);
 
-  // ---- messages -------------------------------------------------------------------
-  // Hands the message to OnSendMessage. One handed over is freed once the
-  // call returns (or raises); one lent stays the sender's, which reads the
-  // view's answer back from it.
-  void SendMessage(const rtl::TPersistent* Sender, std::unique_ptr<TMessageBase> AMessage);
-  void SendMessage(const rtl::TPersistent* Sender, TMessageBase& AMessage);
+  // ---- input from the view (tree_input.cpp) ----------------------------------------
+  void Dispatch(TWMMouseMessage& Message) override;
+  void Dispatch(TWMScrollMessage& Message) override;
+  void Dispatch(TWMKey& Message) override;
+  void Dispatch(TCMMouseWheel& Message) override;
+  void Dispatch(TWMSize& Message) override;
 
-  // ---- properties -------------------------------------------------------------------
+  // ---- properties (inline) ---------------------------------------------------------
   TVTHeader* Header() const { return FHeader.get(); }
   TCustomVirtualTreeOptions* TreeOptions() const { return FOptions.get(); }
   TScrollBarOptions* ScrollBarOptions() const { return FScrollBarOptions.get(); }
-  uint32_t DefaultNodeHeight() const { return FDefaultNodeHeight; }
-  // 0 means 18. The root follows, the focused node is kept in view and the
-  // view hears of the new height (TUpdateRowHeigthMessage).
-  void SetDefaultNodeHeight(uint32_t Value);
-  uint32_t Indent() const { return FIndent; }
-  void SetIndent(uint32_t Value);
   int32_t Margin() const { return FMargin; }
   int32_t TextMargin() const { return FTextMargin; }
   int32_t NodeDataSize() const { return FNodeDataSize; }
@@ -363,23 +370,23 @@ public:
   void SetIncrementalSearch(TVTIncrementalSearch Value) { FIncrementalSearch = Value; }
   uint32_t IncrementalSearchTimeout() const { return FSearchTimeout; }
   void SetIncrementalSearchTimeout(uint32_t Value) { FSearchTimeout = Value; }
-  int32_t OffsetX() const { return FOffsetX; }
-  int32_t OffsetY() const { return FOffsetY; }
-  TPoint OffsetXY() const { return TPoint{FOffsetX, FOffsetY}; }
+  int32_t OffsetX() const { return fViewport.OffsetX(); }
+  int32_t OffsetY() const { return fViewport.OffsetY(); }
+  TPoint OffsetXY() const { return TPoint{fViewport.OffsetX(), fViewport.OffsetY()}; }
   // Each write goes through the clamp of SetOffsets.
-  void SetOffsetX(int32_t Value) { SetOffsets(Value, FOffsetY); }
-  void SetOffsetY(int32_t Value) { SetOffsets(FOffsetX, Value); }
+  void SetOffsetX(int32_t Value) { SetOffsets(Value, fViewport.OffsetY()); }
+  void SetOffsetY(int32_t Value) { SetOffsets(fViewport.OffsetX(), Value); }
   void SetOffsetXY(TPoint Value) { SetOffsets(Value.X, Value.Y); }
-  int32_t EffectiveOffsetX() const { return FEffectiveOffsetX; }
-  uint32_t RangeX() const { return FRangeX; }
-  uint32_t RangeY() const { return FRangeY; }
+  int32_t EffectiveOffsetX() const { return fViewport.EffectiveOffsetX(); }
+  uint32_t RangeX() const { return fViewport.RangeX(); }
+  uint32_t RangeY() const { return fViewport.RangeY(); }
   TPointF LastClickPos() const { return FLastClickPos; }
   // The client size in whole pixels; the view writes it when it lays the
   // tree out, then sends the size message.
-  virtual int32_t ClientWidth() const { return fClientWidth; }
-  virtual int32_t ClientHeight() const { return fClientHeight; }
-  void SetClientWidth(int32_t Value) { fClientWidth = Value; }
-  void SetClientHeight(int32_t Value) { fClientHeight = Value; }
+  virtual int32_t ClientWidth() const { return fViewport.ClientWidth(); }
+  virtual int32_t ClientHeight() const { return fViewport.ClientHeight(); }
+  void SetClientWidth(int32_t Value) { fViewport.SetClientWidth(Value); }
+  void SetClientHeight(int32_t Value) { fViewport.SetClientHeight(Value); }
   // Whether the control takes input; editing needs it.
   bool Enabled() const { return fEnabled; }
   void SetEnabled(bool Value) { fEnabled = Value; }
@@ -388,52 +395,20 @@ public:
   void SetImages(TVTImageList* Value) { FImages = Value; }
   bool IsDestroying() const { return fDestroying; }
 
-  // Enters and leaves tree states, telling OnStateChange when anything changes.
-  virtual void ChangeStates(TVirtualTreeStates Enter, TVirtualTreeStates Leave);
-
 protected:
   explicit TBaseVirtualTree(const TVirtualTreeClasses& Classes);
 
-  // ---- overridable steps -------------------------------------------------------------
+  // ---- overridable steps: structure, initialisation, events (tree_model.cpp) -------
   virtual void NotePendingChange(bool StructureChange, PVirtualNode Node, TChangeReason Reason);
   virtual void Change(PVirtualNode Node);
   virtual uint32_t CountVisibleDescendants(PVirtualNode Node) const;
   virtual void UpdateHiddenChildrenFlag(PVirtualNode Node);
   virtual void UpdateAllHiddenChildrenFlags();
-  // Leaves a pending edit start; cancels a running edit when its editor
-  // agrees (OnEditCancelled). True when it was cancelled.
-  virtual bool DoCancelEdit();
-  virtual void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed);
-  // The editor from OnCreateEditor; a handler that supplies none is an error.
-  virtual rtl::Ref<IVTEditLink> DoCreateEditor(PVirtualNode Node, TColumnIndex Column);
-  virtual void StartEdit();
-  // Ends a running edit when its editor agrees (OnEdited); true when it ended.
-  virtual bool FinishEdit();
-  virtual int DoCompareNodes(PVirtualNode Node1, PVirtualNode Node2, TColumnIndex Column);
-  virtual bool DoChecking(PVirtualNode Node, TCheckState& NewState);
-  virtual void DoChecked(PVirtualNode Node);
-  virtual void ApplyCheckState(PVirtualNode Node, TCheckState Value);
-  // Derives the parent's state from Node's siblings (Node counted with
-  // NewState) and applies it; false when the parent refused.
-  virtual bool UpdateParentCheckState(PVirtualNode Node, TCheckState NewState);
-  bool ChangeCheckState(PVirtualNode Node, TCheckState Value);
-  virtual void HandleClickSelection(PVirtualNode LastFocused, PVirtualNode NewNode, TShiftState Shift,
-                                    bool DragPending);
-  virtual void HandleButtonDown(TWMMouseMessage& Message, THitInfo& HitInfo);
-  virtual void ClassifyHitPosition(THitInfo& HitInfo, int32_t Offset, int32_t Right, TAlignment Alignment);
-  virtual bool AcceptKey(uint16_t& Key, TShiftState Shift) { return true; }
-  // Clamps both offsets into the ranges; true when either changed.
-  virtual bool SetOffsets(int32_t X, int32_t Y);
-  virtual uint32_t MeasureVisibleWidth();
   virtual void DoChange(PVirtualNode Node);
   virtual void DoCollapsed(PVirtualNode Node);
   virtual bool DoCollapsing(PVirtualNode Node);
   virtual void DoExpanded(PVirtualNode Node);
   virtual bool DoExpanding(PVirtualNode Node);
-  virtual void DoFocusChanged(PVirtualNode Node, TColumnIndex Column);
-  virtual bool DoFocusChanging(PVirtualNode OldNode, PVirtualNode NewNode, TColumnIndex OldColumn,
-                               TColumnIndex NewColumn);
-  virtual void MoveFocus(PVirtualNode Node, bool Ask);
   virtual void DoFreeNode(PVirtualNode Node);
   virtual void DoInitChildren(PVirtualNode Node, uint32_t& ChildCount);
   virtual void DoInitNode(PVirtualNode Parent, PVirtualNode Node, TVirtualNodeInitStates& InitStates);
@@ -443,18 +418,62 @@ protected:
   virtual void HandleMainColumnChange();
   virtual void InitChildren(PVirtualNode Node);
   virtual void InitNode(PVirtualNode Node);
-  virtual void ClearSelectionSilently();
   virtual void LinkNode(PVirtualNode Node, PVirtualNode Destination, TVTNodeAttachMode Mode);
   virtual void UnlinkNode(PVirtualNode Node, bool KeepFocus, bool Reindex);
-  virtual void MarkUnselected(PVirtualNode Node);
   virtual void StructureChange(PVirtualNode Node, TChangeReason Reason);
   virtual void DoGetNodeDataSize(int32_t& Size);
+
+  // ---- overridable steps: selection (tree_selection.cpp) ---------------------------
+  virtual void HandleClickSelection(PVirtualNode LastFocused, PVirtualNode NewNode, TShiftState Shift,
+                                    bool DragPending);
+  virtual void ClearSelectionSilently();
+  virtual void MarkUnselected(PVirtualNode Node);
+
+  // ---- overridable steps: focus (tree_focus.cpp) -----------------------------------
+  virtual void DoFocusChanged(PVirtualNode Node, TColumnIndex Column);
+  virtual bool DoFocusChanging(PVirtualNode OldNode, PVirtualNode NewNode, TColumnIndex OldColumn,
+                               TColumnIndex NewColumn);
+  virtual void MoveFocus(PVirtualNode Node, bool Ask);
+
+  // ---- overridable steps: check marks (tree_check.cpp) -----------------------------
+  virtual bool DoChecking(PVirtualNode Node, TCheckState& NewState);
+  virtual void DoChecked(PVirtualNode Node);
+  virtual void ApplyCheckState(PVirtualNode Node, TCheckState Value);
+  // Derives the parent's state from Node's siblings (Node counted with
+  // NewState) and applies it; false when the parent refused.
+  virtual bool UpdateParentCheckState(PVirtualNode Node, TCheckState NewState);
+  bool ChangeCheckState(PVirtualNode Node, TCheckState Value);
+
+  // ---- overridable steps: editing (tree_edit.cpp) ----------------------------------
+  // Leaves a pending edit start; cancels a running edit when its editor
+  // agrees (OnEditCancelled). True when it was cancelled.
+  virtual bool DoCancelEdit();
+  virtual void DoEditing(PVirtualNode Node, TColumnIndex Column, bool& Allowed);
+  // The editor from OnCreateEditor; a handler that supplies none is an error.
+  virtual rtl::Ref<IVTEditLink> DoCreateEditor(PVirtualNode Node, TColumnIndex Column);
+  virtual void StartEdit();
+  // Ends a running edit when its editor agrees (OnEdited); true when it ended.
+  virtual bool FinishEdit();
+
+  // ---- overridable steps: sorting (tree_sort.cpp) ----------------------------------
+  virtual int DoCompareNodes(PVirtualNode Node1, PVirtualNode Node2, TColumnIndex Column);
+
+  // ---- overridable steps: geometry (tree_geometry.cpp) -----------------------------
+  virtual void ClassifyHitPosition(THitInfo& HitInfo, int32_t Offset, int32_t Right, TAlignment Alignment);
+  // Clamps both offsets into the ranges; true when either changed.
+  virtual bool SetOffsets(int32_t X, int32_t Y);
+  virtual uint32_t MeasureVisibleWidth();
+
+  // ---- overridable steps: input (tree_input.cpp) -----------------------------------
+  virtual void HandleButtonDown(TWMMouseMessage& Message, THitInfo& HitInfo);
+  virtual bool AcceptKey(uint16_t& Key, TShiftState Shift) { return true; }
 
 private:
   friend class TCustomVirtualTreeOptions;
   friend class TVTHeader;
   friend class TVirtualTreeColumns;
 
+  // ---- node blocks and counters (tree_model.cpp) -----------------------------------
   PVirtualNode MakeNewNode();
   void FreeNodeBlock(PVirtualNode Node);
   void SetRootValues();
@@ -463,8 +482,6 @@ private:
   bool IsReadOnly() const;
   bool AutoSortsChildren() const;
   void StoreUserData(PVirtualNode Node, const void* UserData);
-
-  // Counters.
   void ChangeSubtreeCount(PVirtualNode Node, int64_t Value, bool Relative);
   void ChangeSubtreeHeight(PVirtualNode Node, int64_t Value, bool Relative);
   void AddRowsBeneath(PVirtualNode Parent, int64_t Delta);
@@ -475,19 +492,25 @@ private:
   PVirtualNode PreviousRow(PVirtualNode Node) const;
   PVirtualNode NextRow(PVirtualNode Node) const;
 
-  // Selection helpers.
-  bool AddNodesToSelection(PVirtualNode* Items, size_t Count, bool Force);
-  void PackArray();
-  ptrdiff_t FindSelectionEntry(PVirtualNode Node) const;
-  void CacheNode(PVirtualNode Node);
-  void ClearTempCache();
+  // ---- navigation helpers (tree_navigation.cpp) ------------------------------------
+  void EnsureInitialized(PVirtualNode Node);
+  void EnsureChildren(PVirtualNode Node);
+  bool ChildrenAbove(bool ConsiderChildrenAbove) const;
+  PVirtualNode NextVisibleFrom(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
+  PVirtualNode PreviousVisibleFrom(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
+  PVirtualNode LastVisibleBelow(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
+
+  // ---- selection helpers (tree_selection.cpp) --------------------------------------
   // Negative when Node1 comes first in display order.
   int CompareNodePositions(PVirtualNode Node1, PVirtualNode Node2, bool ConsiderChildrenAbove) const;
 
-  // Sorting helpers.
+  // ---- focus helpers (tree_focus.cpp) ----------------------------------------------
+  bool CenterOnFocus() const;
+
+  // ---- sorting helpers (tree_sort.cpp) ---------------------------------------------
   PVirtualNode MergeSortChain(PVirtualNode Head, uint32_t Count, TColumnIndex Column, TSortDirection Direction);
 
-  // Geometry helpers.
+  // ---- geometry helpers (tree_geometry.cpp) ----------------------------------------
   // Top of a fully visible node's row in content coordinates.
   int64_t RowTop(PVirtualNode Node) const;
   // The row holding content height Y (at least 0) and its top; nil below the last row.
@@ -496,20 +519,11 @@ private:
   TRect RowRect(PVirtualNode Node) const;
   void UpdateRanges();
   int32_t FixedColumnsWidth() const;
-  bool CenterOnFocus() const;
 
-  // Input helpers.
+  // ---- input helpers (tree_input.cpp) ----------------------------------------------
   void HandleMouseDown(TWMMouseMessage& Message);
   void HandleKeyDown(TWMKey& Message);
   void HandleScroll(TWMScrollMessage& Message, bool Horizontal);
-
-  // Navigation helpers.
-  void EnsureInitialized(PVirtualNode Node);
-  void EnsureChildren(PVirtualNode Node);
-  bool ChildrenAbove(bool ConsiderChildrenAbove) const;
-  PVirtualNode NextVisibleFrom(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
-  PVirtualNode PreviousVisibleFrom(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
-  PVirtualNode LastVisibleBelow(PVirtualNode Node, bool ConsiderChildrenAbove, bool Init);
 
   std::unique_ptr<TVTHeader> FHeader;
   PVirtualNode FRoot = nullptr;
@@ -526,24 +540,13 @@ private:
   PVirtualNode fStructureChangeNode = nullptr;
   PVirtualNode FLastChangedNode = nullptr;
   uint32_t FVisibleCount = 0;
-  TNodeArray FSelection;
-  int32_t FSelectionCount = 0;
-  bool FSelectionLocked = false;
-  PVirtualNode FRangeAnchor = nullptr;
+  TreeSelection fSelection;
   uint32_t FCheckPropagationCount = 0;
-  int32_t fLastSelectionLevel = -1;
-  TNodeArray FTempNodeCache;
-  uint32_t FTempNodeCount = 0;
   int32_t FMargin = 4;
   int32_t FTextMargin = 4;
   std::unique_ptr<TScrollBarOptions> FScrollBarOptions;
   uint32_t FAutoScrollDelay = 0;
-  int32_t FOffsetX = 0;
-  int32_t FOffsetY = 0;
-  int32_t FEffectiveOffsetX = 0;
-  uint32_t FRangeX = 0;
-  uint32_t FRangeY = 0;
-  TNodeArray FSingletonNodeArray = TNodeArray(1);
+  TreeViewport fViewport;
   TVTIncrementalSearch FIncrementalSearch = isAll;
   uint32_t FSearchTimeout = 0;
   uint32_t FTotalInternalDataSize = 0;
@@ -555,8 +558,6 @@ private:
   TShiftState FDrawSelShiftState;
   TRect FNewSelRect;
   TRect FLastSelRect;
-  int32_t fClientWidth = 0;
-  int32_t fClientHeight = 0;
   bool fEnabled = true;
   TVTImageList* FImages = nullptr;
 

@@ -456,7 +456,7 @@ PVirtualNode TBaseVirtualTree::GetPreviousVisibleSiblingNoInit(PVirtualNode Node
 // ---- selected nodes ------------------------------------------------------------------------------
 
 PVirtualNode TBaseVirtualTree::GetFirstSelected(bool ConsiderChildrenAbove) {
-  if (FSelectionCount <= 0) return nullptr;
+  if (fSelection.Count() <= 0) return nullptr;
   PVirtualNode run = GetFirstNoInit(ConsiderChildrenAbove);
   while (run && !run->States.Contains(vsSelected)) run = GetNextNoInit(run, ConsiderChildrenAbove);
   EnsureInitialized(run);
@@ -464,7 +464,7 @@ PVirtualNode TBaseVirtualTree::GetFirstSelected(bool ConsiderChildrenAbove) {
 }
 
 PVirtualNode TBaseVirtualTree::GetNextSelected(PVirtualNode Node, bool ConsiderChildrenAbove) {
-  if (FSelectionCount <= 0 || !Node) return nullptr;
+  if (fSelection.Count() <= 0 || !Node) return nullptr;
   PVirtualNode run = GetNextNoInit(Node, ConsiderChildrenAbove);
   while (run && !run->States.Contains(vsSelected)) run = GetNextNoInit(run, ConsiderChildrenAbove);
   EnsureInitialized(run);

@@ -1,7 +1,10 @@
-// The selection of a tree model: the array kept in ascending order of node
-// address (so that membership and removal are binary searches), entries taken
-// out inside an update bracket only marked until packing, the level and
-// sibling constraints, Shift ranges, range toggling and click selection.
+// The selection of a tree model: the selection's own state (the array kept in
+// ascending order of node address, so that membership and removal are binary
+// searches; entries taken out inside an update bracket only marked until
+// packing; the level and sibling constraints), then the tree's selection
+// around it: Shift ranges, range toggling and click selection, with the
+// repaints and change events they cause.
+#include "controls/tree/tree_selection.h"
 #include "controls/tree/tree_model.h"
 #include "controls/tree/tree_texts.h"
 #include "rtl/scope_guard.h"
@@ -23,35 +26,40 @@ PVirtualNode Marked(PVirtualNode Node) { return reinterpret_cast<PVirtualNode>(r
 
 bool ByAddress(PVirtualNode a, PVirtualNode b) { return AddressOf(a) < AddressOf(b); }
 
+// The level of a linked node: the root is the one node without a parent.
+int32_t LevelBelowRoot(PVirtualNode Node) {
+  int32_t level = 0;
+  for (PVirtualNode run = Node->Parent; run && run->Parent; run = run->Parent) ++level;
+  return level;
+}
+
 }  // namespace
 
-ptrdiff_t TBaseVirtualTree::FindSelectionEntry(PVirtualNode Node) const {
+// ---- the selection's own state ------------------------------------------------------------
+
+ptrdiff_t TreeSelection::Find(PVirtualNode Node) const {
   const uintptr_t address = reinterpret_cast<uintptr_t>(Node);
-  auto it = std::lower_bound(FSelection.begin(), FSelection.end(), Node, ByAddress);
+  auto it = std::lower_bound(fEntries.begin(), fEntries.end(), Node, ByAddress);
   // A freed node's marked entry may share its address with a new node.
-  for (; it != FSelection.end() && AddressOf(*it) == address; ++it)
-    if (!IsMarked(*it)) return it - FSelection.begin();
+  for (; it != fEntries.end() && AddressOf(*it) == address; ++it)
+    if (!IsMarked(*it)) return it - fEntries.begin();
   return -1;
 }
 
-// ---- the temporary node list of range operations ----------------------------------------
-
-void TBaseVirtualTree::CacheNode(PVirtualNode Node) {
-  if (FTempNodeCount == FTempNodeCache.size()) {
-    const size_t grown = FTempNodeCache.empty() ? 100 : FTempNodeCache.size() + FTempNodeCache.size() / 10;
-    FTempNodeCache.resize(grown);
+void TreeSelection::CacheNode(PVirtualNode Node) {
+  if (fCacheCount == fCache.size()) {
+    const size_t grown = fCache.empty() ? 100 : fCache.size() + fCache.size() / 10;
+    fCache.resize(grown);
   }
-  FTempNodeCache[FTempNodeCount++] = Node;
+  fCache[fCacheCount++] = Node;
 }
 
-void TBaseVirtualTree::ClearTempCache() {
-  FTempNodeCache.clear();
-  FTempNodeCount = 0;
+void TreeSelection::ClearCache() {
+  fCache.clear();
+  fCacheCount = 0;
 }
 
-// ---- adding and removing ------------------------------------------------------------------
-
-bool TBaseVirtualTree::AddNodesToSelection(PVirtualNode* Items, size_t Count, bool Force) {
+bool TreeSelection::Add(PVirtualNode* Items, size_t Count, bool Force, TVTSelectionOptions Options) {
   std::vector<PVirtualNode> added;
   added.reserve(Count);
   if (Force) {
@@ -63,42 +71,72 @@ bool TBaseVirtualTree::AddNodesToSelection(PVirtualNode* Items, size_t Count, bo
       added.push_back(Items[i]);
     }
   } else if (Count > 0) {
-    const TVTSelectionOptions options = FOptions->SelectionOptions();
-    const bool levelBound = options.Contains(toLevelSelectConstraint);
-    const bool siblingBound = options.Contains(toSiblingSelectConstraint);
-    if (levelBound && fLastSelectionLevel < 0) fLastSelectionLevel = int32_t(GetNodeLevel(Items[0]));
-    if (siblingBound && !FRangeAnchor) FRangeAnchor = Items[0];
+    const bool levelBound = Options.Contains(toLevelSelectConstraint);
+    const bool siblingBound = Options.Contains(toSiblingSelectConstraint);
+    if (levelBound && fLevel < 0) fLevel = LevelBelowRoot(Items[0]);
+    if (siblingBound && !fAnchor) fAnchor = Items[0];
     for (size_t i = 0; i < Count; ++i) {
       PVirtualNode node = Items[i];
       if (node->States.Intersects({vsSelected, vsDisabled})) continue;
-      if (levelBound && int32_t(GetNodeLevel(node)) != fLastSelectionLevel) continue;
-      if (siblingBound && node->Parent != FRangeAnchor->Parent) continue;
+      if (levelBound && LevelBelowRoot(node) != fLevel) continue;
+      if (siblingBound && node->Parent != fAnchor->Parent) continue;
       node->States.Include(vsSelected);
       added.push_back(node);
     }
   }
   if (added.empty()) return false;
   std::sort(added.begin(), added.end(), ByAddress);
-  TNodeArray merged;
-  merged.reserve(FSelection.size() + added.size());
-  std::merge(FSelection.begin(), FSelection.end(), added.begin(), added.end(), std::back_inserter(merged), ByAddress);
-  FSelection.swap(merged);
-  FSelectionCount += int32_t(added.size());
+  std::vector<PVirtualNode> merged;
+  merged.reserve(fEntries.size() + added.size());
+  std::merge(fEntries.begin(), fEntries.end(), added.begin(), added.end(), std::back_inserter(merged), ByAddress);
+  fEntries.swap(merged);
+  fCount += int32_t(added.size());
   return true;
 }
 
+void TreeSelection::Remove(PVirtualNode Node) {
+  Node->States.Exclude(vsSelected);
+  const ptrdiff_t index = Find(Node);
+  if (index >= 0) fEntries.erase(fEntries.begin() + index);
+  fCount = std::max(fCount - 1, 0);
+  if (fCount == 0) fAnchor = nullptr;
+}
+
+void TreeSelection::MarkUnselected(PVirtualNode Node) {
+  const ptrdiff_t index = Find(Node);
+  if (index < 0) return;
+  Node->States.Exclude(vsSelected);
+  fEntries[size_t(index)] = Marked(Node);
+}
+
+void TreeSelection::Pack() {
+  fEntries.erase(std::remove_if(fEntries.begin(), fEntries.end(), IsMarked), fEntries.end());
+  fCount = int32_t(fEntries.size());
+}
+
+void TreeSelection::Clear() {
+  // Marked entries may name freed nodes: they go before any entry is touched.
+  Pack();
+  for (PVirtualNode node : fEntries) node->States.Exclude(vsSelected);
+  fAnchor = nullptr;
+  fEntries.clear();
+  fCount = 0;
+  fLevel = -1;
+}
+
+// ---- the tree's selection: repaints and change events around the state ---------------------
+
 void TBaseVirtualTree::AddToSelection(PVirtualNode Node) {
-  if (FSelectionLocked) return;
+  if (fSelection.Locked()) return;
   VYX_ASSERT(Node, kSelectionNodeIsNil);
-  FSingletonNodeArray[0] = Node;
-  if (AddNodesToSelection(FSingletonNodeArray.data(), 1, false)) {
+  if (fSelection.Add(&Node, 1, false, FOptions->SelectionOptions())) {
     InvalidateNode(Node);
     Change(Node);
   }
 }
 
 void TBaseVirtualTree::AddToSelection(PVirtualNode* Items, size_t Count, bool Force) {
-  if (!AddNodesToSelection(Items, Count, Force)) return;
+  if (!fSelection.Add(Items, Count, Force, FOptions->SelectionOptions())) return;
   if (Count == 1) {
     InvalidateNode(Items[0]);
     Change(Items[0]);
@@ -109,49 +147,29 @@ void TBaseVirtualTree::AddToSelection(PVirtualNode* Items, size_t Count, bool Fo
 }
 
 void TBaseVirtualTree::RemoveFromSelection(PVirtualNode Node) {
-  if (FSelectionLocked) return;
+  if (fSelection.Locked()) return;
   VYX_ASSERT(Node, kSelectionNodeIsNil);
   if (!Node->States.Contains(vsSelected)) return;
-  Node->States.Exclude(vsSelected);
-  const ptrdiff_t index = FindSelectionEntry(Node);
-  if (index >= 0) FSelection.erase(FSelection.begin() + index);
-  FSelectionCount = std::max(FSelectionCount - 1, 0);
-  if (FSelectionCount == 0) FRangeAnchor = nullptr;
+  fSelection.Remove(Node);
   Change(Node);
 }
 
-void TBaseVirtualTree::MarkUnselected(PVirtualNode Node) {
-  const ptrdiff_t index = FindSelectionEntry(Node);
-  if (index < 0) return;
-  Node->States.Exclude(vsSelected);
-  FSelection[size_t(index)] = Marked(Node);
-}
-
-void TBaseVirtualTree::PackArray() {
-  FSelection.erase(std::remove_if(FSelection.begin(), FSelection.end(), IsMarked), FSelection.end());
-  FSelectionCount = int32_t(FSelection.size());
-}
+void TBaseVirtualTree::MarkUnselected(PVirtualNode Node) { fSelection.MarkUnselected(Node); }
 
 void TBaseVirtualTree::ClearSelectionSilently() {
-  // Marked entries may name freed nodes: they go before any entry is touched.
-  PackArray();
-  for (PVirtualNode node : FSelection) node->States.Exclude(vsSelected);
-  FRangeAnchor = nullptr;
-  FSelection.clear();
-  FSelectionCount = 0;
-  fLastSelectionLevel = -1;
+  fSelection.Clear();
   ChangeStates({}, {tsClearPending});
 }
 
 void TBaseVirtualTree::ClearSelection() {
-  if (FSelectionLocked || FSelectionCount == 0 || fDestroying) return;
+  if (fSelection.Locked() || fSelection.Count() == 0 || fDestroying) return;
   if (FUpdateCount == 0) {
     // Only the selected rows in view need repainting.
     int32_t found = 0;
     int32_t top = 0;
     PVirtualNode run = GetNodeAt(0, 0, true, top);
     const int32_t height = ClientHeight();
-    while (run && top < height && found < FSelectionCount) {
+    while (run && top < height && found < fSelection.Count()) {
       if (run->States.Contains(vsSelected)) {
         InvalidateNode(run);
         ++found;
@@ -165,15 +183,15 @@ void TBaseVirtualTree::ClearSelection() {
 }
 
 void TBaseVirtualTree::AnchorAtFocus() {
-  FRangeAnchor = FFocusedNode;
-  fLastSelectionLevel = -1;
+  fSelection.SetAnchor(FFocusedNode);
+  fSelection.SetLevel(-1);
 }
 
 void TBaseVirtualTree::SetSelected(PVirtualNode Node, bool Value) {
-  if (FSelectionLocked || !Node || Node == FRoot || Node->States.Contains(vsSelected) == Value) return;
+  if (fSelection.Locked() || !Node || Node == FRoot || Node->States.Contains(vsSelected) == Value) return;
   if (Value) {
-    if (FSelectionCount == 0)
-      FRangeAnchor = Node;
+    if (fSelection.Count() == 0)
+      fSelection.SetAnchor(Node);
     else if (!FOptions->SelectionOptions().Contains(toMultiSelect))
       ClearSelection();
     AddToSelection(Node);
@@ -188,24 +206,24 @@ void TBaseVirtualTree::SetSelected(PVirtualNode Node, bool Value) {
       else
         FFocusedColumn = columns->GetFirstVisibleColumn(true);
     }
-    if (!FRangeAnchor) FRangeAnchor = Node;
+    if (!fSelection.Anchor()) fSelection.SetAnchor(Node);
   } else {
     RemoveFromSelection(Node);
-    if (FSelectionCount == 0) FRangeAnchor = nullptr;
+    if (fSelection.Count() == 0) fSelection.SetAnchor(nullptr);
   }
   if (GetFullyVisible(Node)) InvalidateNode(Node);
 }
 
 void TBaseVirtualTree::SelectAll(bool VisibleOnly) {
-  if (FSelectionLocked || !FOptions->SelectionOptions().Contains(toMultiSelect)) return;
-  ClearTempCache();
-  rtl::ScopeGuard clear([&] { ClearTempCache(); });
+  if (fSelection.Locked() || !FOptions->SelectionOptions().Contains(toMultiSelect)) return;
+  fSelection.ClearCache();
+  rtl::ScopeGuard clear([&] { fSelection.ClearCache(); });
   PVirtualNode run = VisibleOnly ? GetFirstVisible(nullptr, true) : GetFirst();
   while (run) {
-    if (!run->States.Contains(vsSelected)) CacheNode(run);
+    if (!run->States.Contains(vsSelected)) fSelection.CacheNode(run);
     run = VisibleOnly ? GetNextVisible(run, true) : GetNext(run);
   }
-  AddToSelection(FTempNodeCache.data(), FTempNodeCount, false);
+  AddToSelection(fSelection.CachedNodes(), fSelection.CachedCount(), false);
   Invalidate();
 }
 
@@ -240,7 +258,7 @@ int TBaseVirtualTree::CompareNodePositions(PVirtualNode Node1, PVirtualNode Node
 
 void TBaseVirtualTree::SelectRange(PVirtualNode StartNode, PVirtualNode EndNode, bool AddOnly) {
   VYX_ASSERT(EndNode, kEndNodeIsNil);
-  if (FSelectionLocked) return;
+  if (fSelection.Locked()) return;
   if (!StartNode) {
     StartNode = GetFirstVisible(nullptr, true);
   } else if (!GetFullyVisible(StartNode)) {
@@ -250,25 +268,25 @@ void TBaseVirtualTree::SelectRange(PVirtualNode StartNode, PVirtualNode EndNode,
   if (!StartNode) return;
   PVirtualNode first = StartNode, last = EndNode;
   if (CompareNodePositions(StartNode, EndNode, true) > 0) std::swap(first, last);
-  PVirtualNode anchor = FRangeAnchor;
+  PVirtualNode anchor = fSelection.Anchor();
   if (!AddOnly) {
     ClearSelectionSilently();
   }
-  ClearTempCache();
-  rtl::ScopeGuard clear([&] { ClearTempCache(); });
-  CacheNode(first);
+  fSelection.ClearCache();
+  rtl::ScopeGuard clear([&] { fSelection.ClearCache(); });
+  fSelection.CacheNode(first);
   // The walk stops at the end of the rows when the last node is not a row.
   for (PVirtualNode run = first; run != last;) {
     run = GetNextVisible(run, true);
     if (!run) break;
-    CacheNode(run);
+    fSelection.CacheNode(run);
   }
-  AddToSelection(FTempNodeCache.data(), FTempNodeCount, false);
-  if (anchor && anchor->States.Contains(vsSelected)) FRangeAnchor = anchor;
+  AddToSelection(fSelection.CachedNodes(), fSelection.CachedCount(), false);
+  if (anchor && anchor->States.Contains(vsSelected)) fSelection.SetAnchor(anchor);
 }
 
 void TBaseVirtualTree::ToggleRangeSelection(PVirtualNode StartNode, PVirtualNode EndNode) {
-  if (FSelectionLocked) return;
+  if (fSelection.Locked()) return;
   VYX_ASSERT(EndNode, kEndNodeIsNil);
   if (!StartNode) {
     StartNode = GetFirst();
@@ -278,26 +296,26 @@ void TBaseVirtualTree::ToggleRangeSelection(PVirtualNode StartNode, PVirtualNode
   }
   if (!StartNode || StartNode == EndNode) return;
   // Without an anchor the range is measured from its start.
-  if (!FRangeAnchor) FRangeAnchor = StartNode;
+  if (!fSelection.Anchor()) fSelection.SetAnchor(StartNode);
   PVirtualNode first = StartNode, last = EndNode;
   if (CompareNodePositions(StartNode, EndNode, true) > 0) std::swap(first, last);
 
-  ClearTempCache();
-  rtl::ScopeGuard clear([&] { ClearTempCache(); });
+  fSelection.ClearCache();
+  rtl::ScopeGuard clear([&] { fSelection.ClearCache(); });
   auto flip = [&](PVirtualNode Node) {
     if (Node->States.Contains(vsSelected))
       MarkUnselected(Node);
     else
-      CacheNode(Node);
+      fSelection.CacheNode(Node);
   };
-  if (CompareNodePositions(first, FRangeAnchor, true) < 0) flip(first);
+  if (CompareNodePositions(first, fSelection.Anchor(), true) < 0) flip(first);
   PVirtualNode run = GetNextVisible(first, true);
   for (; run && run != last; run = GetNextVisible(run, true)) flip(run);
-  if (run == last && CompareNodePositions(last, FRangeAnchor, true) > 0) flip(last);
+  if (run == last && CompareNodePositions(last, fSelection.Anchor(), true) > 0) flip(last);
 
-  PackArray();
-  if (!FRangeAnchor->States.Contains(vsSelected)) CacheNode(FRangeAnchor);
-  AddToSelection(FTempNodeCache.data(), FTempNodeCount, false);
+  fSelection.Pack();
+  if (!fSelection.Anchor()->States.Contains(vsSelected)) fSelection.CacheNode(fSelection.Anchor());
+  AddToSelection(fSelection.CachedNodes(), fSelection.CachedCount(), false);
 }
 
 void TBaseVirtualTree::HandleClickSelection(PVirtualNode LastFocused, PVirtualNode NewNode, TShiftState Shift,
@@ -305,10 +323,10 @@ void TBaseVirtualTree::HandleClickSelection(PVirtualNode LastFocused, PVirtualNo
   const bool ctrl = Shift.Contains(ssCtrl);
   const bool shift = Shift.Contains(ssShift);
   if (ctrl && shift) {
-    SelectRange(FRangeAnchor, NewNode, true);
+    SelectRange(fSelection.Anchor(), NewNode, true);
     Invalidate();
   } else if (ctrl) {
-    if (!FOptions->SelectionOptions().Contains(toSiblingSelectConstraint)) FRangeAnchor = NewNode;
+    if (!FOptions->SelectionOptions().Contains(toSiblingSelectConstraint)) fSelection.SetAnchor(NewNode);
     if (DragPending) {
       ChangeStates({tsToggleFocusedSelection}, {});
     } else if (NewNode->States.Contains(vsSelected)) {
@@ -317,9 +335,9 @@ void TBaseVirtualTree::HandleClickSelection(PVirtualNode LastFocused, PVirtualNo
       AddToSelection(NewNode);
     }
   } else if (shift) {
-    if (!FRangeAnchor) FRangeAnchor = FRoot->FirstChild;
-    if (!FRangeAnchor) return;
-    SelectRange(FRangeAnchor, NewNode, false);
+    if (!fSelection.Anchor()) fSelection.SetAnchor(FRoot->FirstChild);
+    if (!fSelection.Anchor()) return;
+    SelectRange(fSelection.Anchor(), NewNode, false);
     Invalidate();
   }
 }
@@ -328,7 +346,7 @@ void TBaseVirtualTree::HandleClickSelection(PVirtualNode LastFocused, PVirtualNo
 
 TNodeArray TBaseVirtualTree::GetSortedSelection(bool Resolve) {
   TNodeArray result;
-  result.reserve(size_t(std::max(FSelectionCount, 0)));
+  result.reserve(size_t(std::max(fSelection.Count(), 0)));
   for (PVirtualNode run = GetFirstNoInit(); run;) {
     if (run->States.Contains(vsSelected)) {
       result.push_back(run);
@@ -346,7 +364,7 @@ TNodeArray TBaseVirtualTree::GetSortedSelection(bool Resolve) {
 }
 
 void TBaseVirtualTree::DeleteSelectedNodes() {
-  if (FSelectionCount == 0 || IsReadOnly()) return;
+  if (fSelection.Count() == 0 || IsReadOnly()) return;
   const TNodeArray sorted = GetSortedSelection(true);
   if (sorted.empty()) return;
   const rtl::UpdateBracket end(*this);
