@@ -32,6 +32,8 @@ enum TVyxGridOption : uint8_t { egoShowHiddenFields, egoSkipRendering };
 using TVyxGridOptions = TVTSet<TVyxGridOption, uint8_t>;
 enum TVyxSearchMode : uint8_t { vsmGrid, vsmView };
 
+// A column bound to a table field by name (table_grid_columns.cpp, with the
+// bound columns and the model's side of a column below).
 class TVyxGridColumn : public TDrunGridColumn {
 public:
   TVyxGridColumn();
@@ -98,7 +100,8 @@ public:
 };
 
 // Hands every event of the view to the model. Called at every moment
-// (ctAlways) while the grid holds a selection or check set.
+// (ctAlways) while the grid holds a selection or check set. Defined with the
+// model in table_grid_model.cpp.
 class TVyxGridLink : public table::TVyxViewLink {
 public:
   explicit TVyxGridLink(TVyxGridModel* Model);
@@ -111,7 +114,7 @@ private:
 };
 
 // The bound grid's model: the link, the table it listens to (as sexton and
-// deacon), the focused record and the two record sets.
+// deacon), the focused record and the two record sets (table_grid_model.cpp).
 class TVyxGridModel : public TDrunGridModel, public table::IVyxSexton {
 public:
   // Made while the grid's base is still being built: it reads the grid as a
@@ -159,6 +162,7 @@ private:
   std::unique_ptr<table::TVyxGridBookmarks> fSelection;
 };
 
+// The bound grid itself (table_grid.cpp).
 class TCustomVyxGrid : public TCustomDrunGrid {
 public:
   using TVyxGridTextEvent =
