@@ -5,6 +5,8 @@
 #include "foundation/text/translator.h"
 
 QCoreApplication* EnsureCoreApplication() {
+  // In the widget tests' binary the terminal's own application may be there first.
+  if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
   static QCoreApplication* app = [] {
     static int argc = 1;
     static char name[] = "connection_session_tests";
