@@ -1,5 +1,5 @@
-// The registry of sessions (lookup by identifier, the master) and the job
-// outcome dialog, whose modal dialogs a timer reads and closes.
+// ShowJobError, the one dialog every form shows for a job's outcome: a timer
+// reads and closes the modal dialogs it opens through the session's prompts.
 
 #include "connection/session/session_coordinator.h"
 
@@ -11,9 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "connection/client_hooks_helpers.h"
-#include "connection/session/client.h"
-#include "connection/sim_library_helpers.h"
+#include "connection/library/jobs.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
 #include "marketdata/message.h"
@@ -21,35 +19,6 @@
 namespace {
 
 using namespace connection;
-
-std::unique_ptr<TZynClient> MakeClient(const QString& ID, int32_t SystemIndex) {
-  return std::make_unique<TZynClient>(
-      ID, ID, foundation::wgMale, nullptr, [](auto) { return nullptr; },
-      [](TZynThread*) { return std::make_unique<zyntest::WorkerQueue>(); }, zyntest::NoNeighbours(), SystemIndex);
-}
-
-TEST(IvraSessionCoordinator, FindsSessionsByIdentifierIgnoringCaseAndTheFirstIsTheMaster) {
-  EnsureFormsApplication();
-  auto hb = MakeClient("HB", 0);
-  auto re = MakeClient("RE", 1);
-  TIvraSessionCoordinator coordinator;
-  EXPECT_THROW(coordinator.Master(), rtl::EListError);
-  coordinator.Add(std::make_unique<TIvraSessionCoordinator::TIvraSession>(hb.get(), nullptr, static_cast<IIvraExecutor*>(nullptr)));
-  coordinator.Add(std::make_unique<TIvraSessionCoordinator::TIvraSession>(re.get(), nullptr, static_cast<IIvraExecutor*>(nullptr)));
-
-  EXPECT_EQ(coordinator.Find("re"), re.get());
-  EXPECT_EQ(coordinator.Find("Hb"), hb.get());
-  EXPECT_EQ(coordinator.Find("AU"), nullptr);
-  EXPECT_EQ(coordinator.Get("RE"), re.get());
-  EXPECT_EQ(coordinator.Master(), hb.get());
-  EXPECT_EQ(coordinator.Clients(), (std::vector<TZynClient*>{hb.get(), re.get()}));
-  try {
-    coordinator.Get("AU");
-    FAIL() << "an unknown session was found";
-  } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message(), "IvraSessionCoordinator: session AU is not found");
-  }
-}
 
 // What a dialog showed.
 struct Shown {
