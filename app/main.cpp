@@ -2,7 +2,7 @@
 // start-up registrations in the order the layers rely on. The main window
 // arrives with the desktop shell; until then the program only says what it
 // is. The switch "selftest" runs the start-up and ends quietly.
-#include "connection/session_prompt_dialogs.h"
+#include "connection/dialogs/session_prompt_dialogs.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/settings/engine_settings.h"

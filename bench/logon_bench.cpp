@@ -24,11 +24,11 @@
 #include <string>
 #include <thread>
 
-#include "connection/logon_store.h"
-#include "connection/session_prompts.h"
-#include "connection/zyn_client.h"
-#include "connection/zyn_job_runner.h"
-#include "connection/zyn_thread.h"
+#include "connection/session/logon_store.h"
+#include "connection/session/session_prompts.h"
+#include "connection/session/client.h"
+#include "connection/library/job_runner.h"
+#include "connection/library/worker_thread.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/application/posted_messages.h"
 #include "marketdata/cell_renderers.h"

@@ -25,7 +25,7 @@
 #include "library/system.h"
 #include "market/activity.h"
 #include "market/market_file.h"
-#include "zynsrl_api.h"
+#include "zynsrl/zynsrl_api.h"
 #include "zynsrl_sim_control.h"
 
 extern "C" {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/refresh_packets.h"
+#include "connection/session/refresh_packets.h"
 #include "marketdata/field_text.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"

@@ -149,8 +149,19 @@ endfunction()
 # One GoogleTest binary per layer, from every *_test.cpp in the folder.
 function(vyx_layer_tests name)
   # SUBFOLDERS: the tests sit in sub-folders that mirror the layer's subjects.
-  cmake_parse_arguments(T "SUBFOLDERS" "" "LINKS" ${ARGN})
-  if(T_SUBFOLDERS)
+  # FOLDERS: only these folders (relative to this one, "." for its own files),
+  # each without its sub-folders, for a layer whose tests make several binaries.
+  # HEADLESS: the binary loads no platform plugin (QT_QPA_PLATFORM is not set),
+  # for tests of code that needs no screen.
+  cmake_parse_arguments(T "SUBFOLDERS;HEADLESS" "" "LINKS;FOLDERS" ${ARGN})
+  if(T_FOLDERS)
+    set(patterns "")
+    foreach(folder ${T_FOLDERS})
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_helpers.cpp)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  elseif(T_SUBFOLDERS)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
   else()
@@ -166,7 +177,25 @@ function(vyx_layer_tests name)
   vyx_test_optimisation(${name})
   vyx_precompile(${name} TESTS)
   vyx_unity(${name})
+  if(T_FOLDERS AND VYX_UNITY)
+    # One batch per folder, so the file-local helper names of two subjects'
+    # tests never meet in one batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+    foreach(folder ${T_FOLDERS})
+      file(GLOB grouped CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_helpers.cpp)
+      string(MAKE_C_IDENTIFIER "${name}_${folder}" group)
+      set_source_files_properties(${grouped} PROPERTIES UNITY_GROUP ${group})
+    endforeach()
+  endif()
   set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  # The variable is taken out even when the caller's shell sets it, so a test
+  # that reaches for a screen fails here instead of finding the offscreen one.
+  set(modification "")
+  if(T_HEADLESS)
+    set(environment "LC_ALL=C.UTF-8")
+    set(modification "QT_QPA_PLATFORM=unset:")
+  endif()
   if(VYX_TEST_SHARDS GREATER 0)
     # A few processes per binary, each running its share of the tests one
     # after another: the sanitizers' start-up and leak check at exit are then
@@ -176,8 +205,16 @@ function(vyx_layer_tests name)
       add_test(NAME ${name}/${shard} COMMAND ${name})
       set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
         "${environment};GTEST_TOTAL_SHARDS=${VYX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      if(modification)
+        set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT_MODIFICATION "${modification}")
+      endif()
     endforeach()
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    if(modification)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}"
+        ENVIRONMENT_MODIFICATION "${modification}")
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    endif()
   endif()
 endfunction()

@@ -2,7 +2,7 @@
 // identifier, the server-information block, a data buffer's result text and
 // the gzipped update list. None may crash on any bytes; a firm identifier, when
 // found, is made of digits, upper-case Latin letters and "_" only.
-#include "connection/logon_readers.h"
+#include "connection/library/logon_readers.h"
 
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/refresh_packets.h"
+#include "connection/session/refresh_packets.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"

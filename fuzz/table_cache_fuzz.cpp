@@ -1,7 +1,7 @@
 // The session cache's files lie on disk where anything may have replaced
 // them: any bytes read as a snapshot file, a handles document or a binary
 // table file must be refused with an error or read, never crash or leak.
-#include "connection/table_cache_files.h"
+#include "connection/session/table_cache_files.h"
 
 #include "rtl/exceptions.h"
 #include "rtl/streams.h"

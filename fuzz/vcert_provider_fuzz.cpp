@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "connection/vcert_api.h"
+#include "connection/library/crypto_api.h"
 #include "crypto_standin/standin_control.h"
 
 namespace {

@@ -17,6 +17,8 @@ Rules, for every .h/.cpp under src/ and sim/:
     which is built on top of it; a layer whose root is no target keeps
     headers at its root that all its sub-folders share;
   * sim/ includes nothing of ours but rtl;
+  * include/ (the client library's header, shared by sim/ and the
+    connection's binding) includes nothing of ours;
   * a Qt module's headers are included only by a target that links the
     module, directly or through its links (Qt6::Widgets brings Qt6::Gui,
     which brings Qt6::Core); a file outside any target only from the lowest
@@ -76,7 +78,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 # Our code, wherever it is built: the layers, the simulated system, the
 # program, its tests, tools, benchmarks and fuzz targets.
-GUARDED_FOLDERS = ("src", "sim", "app", "tests", "tools", "bench", "fuzz")
+GUARDED_FOLDERS = ("src", "include", "sim", "app", "tests", "tools", "bench", "fuzz")
 QT_SCOPE_GUARD = re.compile(r"\b[qQ]ScopeGuard\b")
 
 
@@ -223,7 +225,7 @@ class Checker:
             self.errors.append(f"{self.rel(path)}: cannot read: {e}")
             return None
 
-    def check_file(self, path, own_level, own_place):
+    def check_file(self, path, own_level, own_place, outside="sim"):
         lines = self.read_lines(path)
         if lines is None:
             return
@@ -241,10 +243,10 @@ class Checker:
                 continue
             spelling, text = m.group(1), m.group(2).strip()
             where = f"{self.rel(path)}:{number}"
-            self.check_include(where, path, own_level, own_place, spelling, text)
+            self.check_include(where, path, own_level, own_place, spelling, text, outside)
 
-    def check_include(self, where, path, own_level, own_place, spelling, text):
-        own_name = own_place[0] if own_place else "sim"
+    def check_include(self, where, path, own_level, own_place, spelling, text, outside="sim"):
+        own_name = own_place[0] if own_place else outside
         own_target = own_place[1] if own_place else None
         module = self.qt_modules.get(text) if spelling == "<" else None
         if module:
@@ -321,6 +323,10 @@ class Checker:
         if os.path.isdir(sim):
             for path in self.sources(sim):
                 self.check_file(path, SIM_LEVEL, None)
+        shared = os.path.join(self.root, "include")
+        if os.path.isdir(shared):
+            for path in self.sources(shared):
+                self.check_file(path, -1, None, "include")
         for name in GUARDED_FOLDERS:
             folder = os.path.join(self.root, name)
             if os.path.isdir(folder):

@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "zynsrl_api.h"
+#include "zynsrl/zynsrl_api.h"
 
 #ifdef __cplusplus
 extern "C" {

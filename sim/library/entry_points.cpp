@@ -9,7 +9,7 @@
 #include "rtl/code_page.h"
 #include "wire/bytes.h"
 #include "wire/interface_model.h"
-#include "zynsrl_api.h"
+#include "zynsrl/zynsrl_api.h"
 
 #include <chrono>
 #include <cstring>

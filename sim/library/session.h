@@ -22,7 +22,7 @@
 #include "market/market.h"
 #include "market/order_engine.h"
 #include "wire/snapshot_format.h"
-#include "zynsrl_api.h"
+#include "zynsrl/zynsrl_api.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include "connection/client_hooks_helpers.h"
 
-#include "connection/session_prompts.h"
-#include "connection/zyn_client.h"
+#include "connection/session/session_prompts.h"
+#include "connection/session/client.h"
 
 namespace zyntest {
 

@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "connection/client_neighbours.h"
-#include "connection/logon_store.h"
-#include "connection/zarel_jobs.h"
-#include "connection/zyn_client.h"
+#include "connection/session/client_neighbours.h"
+#include "connection/session/logon_store.h"
+#include "connection/library/jobs.h"
+#include "connection/session/client.h"
 
 namespace zyntest {
 

@@ -4,7 +4,7 @@
 // disconnect, with its replies decoded by the tests' own reader.
 #include "sim_market.h"
 #include "wire_reader.h"
-#include "zynsrl_api.h"
+#include "zynsrl/zynsrl_api.h"
 #include "zynsrl_sim_control.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "market/market_file.h"
 #include "sim_market.h"
 #include "wire_reader.h"
-#include "zynsrl_api.h"
+#include "zynsrl/zynsrl_api.h"
 
 #include <gtest/gtest.h>
 

@@ -28,6 +28,8 @@ CLEAN = {
                                  "target_link_libraries(vyx_forms PUBLIC Qt6::Widgets)\n"),
     "src/forms/form.h": '#include <QWidget>\n#include "table_actions/group.h"\n',
     "sim/market.cpp": '#include "rtl/variant.h"\n#include <QString>\n',
+    # The client library's shared header: standard C headers only.
+    "include/zynsrl/api.h": "#include <stdint.h>\n",
     # A layer whose root is no target shares the headers at its root.
     "src/controls/geometry.h": "#pragma once\n",
     # Everything its links bring, however far down: the table through the
@@ -85,6 +87,7 @@ class CheckLayers(unittest.TestCase):
             ("src/table/containers/bad.h", '#include "table/pager.h"\n', "src/table/containers/bad.h:1:"),
             ("src/table/containers/bad.h", '#include "../pager.h"\n', "src/table/containers/bad.h:1:"),
             ("sim/bad.cpp", '#include "table/pager.h"\n', "sim/bad.cpp:1:"),
+            ("include/zynsrl/bad.h", '#include "rtl/variant.h"\n', "include/zynsrl/bad.h:1:"),
             ("src/table/bad.h", "#include <QtGui/QColor>\n", "src/table/bad.h:1:"),
             ("src/table_actions/bad.h", "#include <QWidget>\n", "src/table_actions/bad.h:1:"),
             ("src/rtl/bad.h", '  #  include <forms/form.h>\n', "src/rtl/bad.h:1:"),

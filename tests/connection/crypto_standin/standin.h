@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "connection/vcert_records.h"
+#include "connection/library/crypto_records.h"
 #include "crypto_standin/standin_control.h"
 
 #define VCERT_EXPORT __attribute__((visibility("default")))

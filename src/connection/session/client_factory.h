@@ -1,0 +1,82 @@
+// The one place where the terminal's connection clients are composed: every
+// client gets its clock and statistics, the program's host (logging, market
+// sets) and the installed prompts, with SessionParts also its refresh
+// packets, store after logon, table cache and the executor of its group;
+// without them those neighbours do nothing, on purpose (a facade over
+// stand-ins). Composing without installed prompts fails at once. The
+// factory also makes each group's executor for the facade, and gives the
+// facade its seams. It owns each client's parts, so it must outlive the
+// clients and executors it made. User-interface thread only.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+#include <memory>
+
+#include "connection/session/facade.h"
+#include "connection/session/client.h"
+
+namespace connection {
+
+class IStatusLine;
+class TZynClientStatistics;
+class TZynSystemDateTime;
+struct TIvraClientParts;
+
+class TIvraClientFactory {
+public:
+  // MakeThread unassigned: the worker over the client library. MakeQueue
+  // must be given before the first client is made; unassigned: each
+  // client's TZynJobQueue.
+  TIvraClientFactory(TZynClient::TThreadFactory MakeThread, TZynClient::TQueueFactory MakeQueue = {});
+  ~TIvraClientFactory();
+  TIvraClientFactory(const TIvraClientFactory&) = delete;
+  TIvraClientFactory& operator=(const TIvraClientFactory&) = delete;
+
+  // Whether the clients made from now on get the session parts beyond the
+  // clock and statistics (the executor and refresh hooks, the store after
+  // logon, the table cache). ComposeIvraManager turns it on; a facade over
+  // stand-ins leaves it off.
+  void SetSessionParts(bool Value) { fSessionParts = Value; }
+  bool SessionParts() const { return fSessionParts; }
+
+  std::unique_ptr<TZynClient> Make(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
+                                   IStatusLine* aIndicator, int32_t aSystemIndex);
+
+  // The clock and statistics of a client this factory made; nullptr otherwise.
+  TZynSystemDateTime* Clock(const TZynClient* Client) const;
+  TZynClientStatistics* Statistics(const TZynClient* Client) const;
+  // All parts of a client this factory made; nullptr otherwise.
+  TIvraClientParts* Parts(const TZynClient* Client) const;
+
+  // The executor of a group of the clients this factory made, with its
+  // refresh scheduler; for the facade.
+  TIvraManager::TExecutorFactory ExecutorFactory();
+  // The facade's seams: a session's description, its table cache, its waiting jobs.
+  void BindFacade(TIvraManager& Manager);
+
+private:
+  TZynClient::TThreadFactory fMakeThread;
+  TZynClient::TQueueFactory fMakeQueue;
+  class FacadeHost;
+
+  bool fSessionParts = false;
+  std::unique_ptr<IClientHost> fHost;
+  // The neighbours of clients without session parts.
+  TNullClientRefresh fNoRefresh;
+  TNullClientExecutor fNoExecutor;
+  TNullClientCache fNoCache;
+  TNullClientStore fNoStore;
+  std::map<const TZynClient*, std::unique_ptr<TIvraClientParts>> fParts;
+};
+
+// The facade over the factory's clients: the trading client ("HB") made by
+// Factory, the clearing client and the executor through it, the seams bound.
+std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
+                                                 std::unique_ptr<TIvraClientFactory> Factory,
+                                                 IStatusLine* Indicator);
+
+}  // namespace connection

@@ -1,0 +1,204 @@
+// Refresh of opened tables: when a session's refresh job is built and which
+// tables it names (TRefreshScheduler, the executor's side), and how the
+// packets that come back are queued, cut into per-table blocks and decoded
+// (TRefreshPacketHandler, the client's side). TClientRefreshLink is a
+// client's refresh neighbour over the two.
+// Threading: everything here is for the user-interface thread; the worker
+// only fills the jobs' buffers.
+// A packet that fails to decode raises out of ApplyRefreshPackets after its
+// notifications were released; the packets behind it stay queued, and the
+// client's fatal report stops any further application until the next connect.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "connection/session/client_neighbours.h"
+#include "connection/library/jobs.h"
+#include "table/table_fwd.h"
+
+namespace marketdata {
+class TOpenedTable;
+class TTableList;
+class TZarelIface;
+class TZarelMessage;
+}  // namespace marketdata
+
+namespace connection {
+
+class TZynClient;
+
+// Undecoded data above this many bytes is applied at once.
+inline constexpr uint64_t kApplyPacketsAbove = 1048576;
+// A regular refresh is due when this little of the interval remains.
+inline constexpr uint32_t kRefreshDueMargin = 50;
+// No emergent refresh when the regular one is due within this.
+inline constexpr uint32_t kEmergentRefreshMargin = 200;
+
+inline constexpr const char* kMessageNotFound = "Message %s not found on market %s";
+
+// One packet taken from a finished refresh job: the buffer (DataLen, then
+// DataLen bytes) and whether the cycle brought everything asked for.
+class TRefreshPacket {
+public:
+  TRefreshPacket(QByteArray aZarelData, bool aAllDataGot)
+      : fZarelData(std::move(aZarelData)), fAllDataGot(aAllDataGot) {}
+
+  const QByteArray& ZarelData() const { return fZarelData; }
+  bool AllDataGot() const { return fAllDataGot; }
+  // The buffer's first word; 0 for a buffer shorter than it.
+  uint32_t DataLen() const;
+
+private:
+  QByteArray fZarelData;
+  bool fAllDataGot;
+};
+
+// The client's queue of undecoded packets, oldest first, and the sum of
+// their data lengths.
+class TRefreshPacketList {
+public:
+  int Count() const { return int(fList.size()); }
+  TRefreshPacket* Get(int Index) const { return fList.at(size_t(Index)).get(); }
+  void Add(std::unique_ptr<TRefreshPacket> Packet);
+  // Takes packet Index out of the list.
+  std::unique_ptr<TRefreshPacket> Extract(int Index);
+  uint64_t Size() const { return fSize; }
+  bool ProcessingUpdates() const { return fProcessingUpdates; }
+  void SetProcessingUpdates(bool Value) { fProcessingUpdates = Value; }
+
+private:
+  std::deque<std::unique_ptr<TRefreshPacket>> fList;
+  uint64_t fSize = 0;
+  bool fProcessingUpdates = false;
+};
+
+// The refresh bookkeeping of one session.
+struct TRefreshSession {
+  TZynClient* Client = nullptr;
+  // Consecutive cycles that did not bring all data.
+  int RefreshCount = 0;
+  // A refresh could not be queued and must be retried.
+  bool RefreshPending = false;
+  // Tick count of the last regular refresh.
+  uint32_t LastRefreshTime = 0;
+  // The transaction whose completion asked for an emergent refresh.
+  marketdata::TZarelMessage* EmergentRefreshTransaction = nullptr;
+};
+
+// Reorders the tables of a cycle that follows an incomplete one; Cycle is
+// the session's RefreshCount after its increase. The orders and trades
+// tables swap on odd cycles and go to the end on multiples of 7; tables
+// still completing their load go to the end unless Cycle is a multiple of 49.
+void ReorderRefreshTables(std::vector<marketdata::TOpenedTable*>& Tables, int Cycle);
+
+// The executor's side: builds the refresh jobs of every session over the
+// executor's opened tables and keeps each session's bookkeeping.
+class TRefreshScheduler {
+public:
+  struct TSeams {
+    // The opened tables of every session, in refresh order.
+    marketdata::TTableList* Tables = nullptr;
+    // Tick count in ms; marketdata::TickCount when unassigned.
+    std::function<uint32_t()> TickCount;
+    // Appends the job to the client's queue; whether the queue handed it to
+    // the worker. Unassigned: the client's job queue, counted as handed.
+    std::function<bool(TZynClient&, std::unique_ptr<TZarelJob>)> QueueJob;
+  };
+
+  explicit TRefreshScheduler(TSeams Seams) : fSeams(std::move(Seams)) {}
+
+  // The session of the client's system index, made on first use.
+  TRefreshSession& Session(TZynClient& Client);
+  // Builds and queues one refresh job: with an emergent transaction only the
+  // tables it affects, and without moving the time stamps.
+  void Refresh(TZynClient& Client, bool FullCycle);
+  // The regular refresh, Interval in seconds (the client's timer 1).
+  void RefreshIfDue(TZynClient& Client, double Interval);
+  // The next tick refreshes at once.
+  void MarkRefreshPending(TZynClient& Client);
+  // After a refresh or table-load job that returned data; whether all data
+  // was got. An incomplete cycle is followed by another one at once.
+  bool RefreshDone(TZynClient& Client, TZarelJob& Job);
+  // After an execute job: whether an emergent refresh of the tables its
+  // transaction affects is wanted; then the transaction is remembered and
+  // the caller enables the client's timer 2.
+  bool EmergentRefreshWanted(TZynClient& Client, TZarelJob& Job, double Interval);
+  // The session ended.
+  void ResetSession(TZynClient& Client);
+
+private:
+  uint32_t Now() const;
+
+  TSeams fSeams;
+  std::vector<std::unique_ptr<TRefreshSession>> fSessions;
+};
+
+// The client's side: one per client. Keeps the undecoded packets and
+// decodes them in batches into the in-memory tables.
+class TRefreshPacketHandler {
+public:
+  struct TSeams {
+    // The client's interface description (none before its store is built:
+    // then the opened tables' own descriptions are used).
+    std::function<marketdata::TZarelIface*()> Iface;
+    // The opened tables of every session.
+    marketdata::TTableList* Tables = nullptr;
+    // The refresh bookkeeping; all data is got when unassigned.
+    std::function<bool(TZynClient&, TZarelJob&)> RefreshDone;
+    // The statistics: one decoded packet and the table of its largest block.
+    std::function<void(bool AllDataGot, const table::TVyxTable* LargestTable)> RecordRefreshPacket;
+  };
+
+  explicit TRefreshPacketHandler(TSeams Seams);
+  ~TRefreshPacketHandler();
+  TRefreshPacketHandler(const TRefreshPacketHandler&) = delete;
+  TRefreshPacketHandler& operator=(const TRefreshPacketHandler&) = delete;
+
+  // A successful refresh job: its buffer becomes a queued packet; applied at
+  // once when the cycle is complete or more than 1 MiB waits.
+  void QueueRefreshPacket(TZynClient& Client, TZarelJob& Job);
+  // Decodes every queued packet, oldest first; nothing while a batch is
+  // being applied, or after the client's fatal error. The held table
+  // notifications are released once for the batch.
+  void ApplyRefreshPackets(TZynClient& Client);
+  // Decodes one packet into the opened tables it names.
+  void HandleRefreshPacket(TRefreshPacket& Packet);
+  // The description of the same table or transaction in this client's
+  // interface description.
+  marketdata::TZarelMessage* BindMessage(marketdata::TZarelMessage* Message);
+  // Frees the list with its packets (a connect starts).
+  void FreePackets() { fRefreshPacketList.reset(); }
+  TRefreshPacketList* RefreshPacketList() const { return fRefreshPacketList.get(); }
+
+private:
+  marketdata::TZarelIface* Iface() const { return fSeams.Iface ? fSeams.Iface() : nullptr; }
+
+  TSeams fSeams;
+  std::unique_ptr<TRefreshPacketList> fRefreshPacketList;
+};
+
+// A client's refresh neighbour over its packet handler and its group's
+// scheduler: applying and freeing the pending packets, taking a refresh
+// job's packet, the regular (by the client's RefreshInterval) and emergent
+// refresh, the scheduler's reset at a session end. Both must outlive it.
+class TClientRefreshLink : public IClientRefresh {
+public:
+  TClientRefreshLink(TRefreshPacketHandler& Packets, TRefreshScheduler& Scheduler)
+      : fPackets(Packets), fScheduler(Scheduler) {}
+  void ApplyPendingPackets(TZynClient& Client) override;
+  void FreePendingPackets(TZynClient& Client) override;
+  void QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
+  void QueueRefresh(TZynClient& Client, bool Emergent) override;
+  void ResetSession(TZynClient& Client) override;
+
+private:
+  TRefreshPacketHandler& fPackets;
+  TRefreshScheduler& fScheduler;
+};
+
+}  // namespace connection

@@ -1,0 +1,634 @@
+// Refresh scheduling over stand-in tables (a client without a worker, a fake
+// tick source, a queue that may refuse), packet batching over header-only
+// packets, and decoding of the simulated system's own refresh packets, sound
+// and damaged, through a client's message handler.
+#include "connection/session/refresh_packets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "connection/client_hooks_helpers.h"
+#include "connection/session/client.h"
+#include "connection/library/job_runner.h"
+#include "connection/sim_library_helpers.h"
+#include "connection/core_application_helpers.h"
+#include "marketdata/data_decoding.h"
+#include "marketdata/iface.h"
+#include "marketdata/message.h"
+#include "marketdata/opened_tables.h"
+#include "marketdata/zyn_error.h"
+#include "rtl/exceptions.h"
+#include "table/record.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+
+namespace {
+
+using namespace connection;
+using namespace std::chrono_literals;
+using marketdata::TOpenedTable;
+using marketdata::TZarelMessage;
+
+class NullQueue : public IZynJobQueue {
+public:
+  void Add(std::unique_ptr<TZarelJob> Job, TJobAddMode) override { Added.push_back(std::move(Job)); }
+  void ReleaseWaiting() override {}
+  void Clear(bool) override {}
+  void JobDone(TZarelJob&) override {}
+  void SetState(marketdata::TZarelClientState) override {}
+  void DropListeners() override {}
+  std::vector<std::unique_ptr<TZarelJob>> Added;
+};
+
+// A client without a worker that owns its neighbours: Refresh (none: a
+// refresh that does nothing) and a fatal-report recorder.
+struct ClientNeighbours {
+  std::unique_ptr<IClientRefresh> refresh;
+  std::unique_ptr<zyntest::ClientHooks> hooks;
+};
+class HookedClient : private ClientNeighbours, public TZynClient {
+public:
+  HookedClient(ClientNeighbours Neighbours, const TQueueFactory& MakeQueue)
+      : ClientNeighbours(std::move(Neighbours)),
+        TZynClient("HB", "Trading System", foundation::wgMale, nullptr, [](auto) { return nullptr; }, MakeQueue,
+                   hooks->Neighbours(), 0) {}
+};
+
+std::unique_ptr<TZynClient> MakeClient(std::unique_ptr<IClientRefresh> Refresh, std::vector<TFatalReport>& Reports,
+                                       NullQueue** Queue = nullptr) {
+  zyntest::ClientSlots wiring;
+  wiring.Refresh = Refresh.get();
+  wiring.ShowFatalReport = [&Reports](const TFatalReport& R) {
+    Reports.push_back(R);
+    return kFatalCloseResult;
+  };
+  ClientNeighbours neighbours{std::move(Refresh), std::make_unique<zyntest::ClientHooks>(std::move(wiring))};
+  return std::make_unique<HookedClient>(std::move(neighbours), [Queue](TZynThread*) {
+    auto queue = std::make_unique<NullQueue>();
+    if (Queue) *Queue = queue.get();
+    return queue;
+  });
+}
+
+void SendToClient(TZynClient& Client, uint32_t Msg, uint64_t WParam, int64_t LParam) {
+  foundation::TMessage m{Msg, WParam, LParam, -1};
+  Client.WndProc(m);
+}
+
+// A packet of N = 0 whose data length is Size (filled with zeroes after N).
+QByteArray EmptyPacket(uint32_t Size) {
+  QByteArray bytes(qsizetype(Size) + 4, '\0');
+  std::memcpy(bytes.data(), &Size, 4);
+  return bytes;
+}
+
+// ---- the order of a cycle ---------------------------------------------------
+
+TEST(RefreshScheduling, IncompleteCyclesReorderOrdersTradesAndLoadingTables) {
+  // A and C still complete their load; O is the orders table, T the trades table.
+  struct Case {
+    int cycle;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {1, "TBOAC"},   // odd: swapped, loading tables last
+      {2, "OBTAC"},   // even: only the loading tables move
+      {7, "BOTAC"},   // swapped, both moved to the end, then the loading tables
+      {14, "BTOAC"},  // not swapped, moved to the end from the end backwards
+      {49, "ABCOT"},  // the loading tables stay
+      {98, "ABCTO"},
+  };
+  TZarelMessage orders(true), trades(true), other(true);
+  orders.SetTableType(marketdata::mttOrders);
+  trades.SetTableType(marketdata::mttTrades);
+  for (TZarelMessage* m : {&orders, &trades, &other}) {
+    m->SetDefaultRefreshInterval(1000);
+    marketdata::TZarelMessageFlags flags = m->Flags();
+    flags.Include(marketdata::mmfCompleteLoad);
+    m->SetFlags(flags);
+  }
+  marketdata::TTableList list;
+  TOpenedTable* a = list.Add("X", "A", {}, &other);
+  TOpenedTable* o = list.Add("ORDERS", "O", {}, &orders);
+  TOpenedTable* b = list.Add("X", "B", {}, &other);
+  TOpenedTable* t = list.Add("TRADES", "T", {}, &trades);
+  TOpenedTable* c = list.Add("X", "C", {}, &other);
+  a->SetLoadingInProgress(true);
+  c->SetLoadingInProgress(true);
+  for (const Case& k : cases) {
+    std::vector<TOpenedTable*> tables{a, o, b, t, c};
+    ReorderRefreshTables(tables, k.cycle);
+    QString order;
+    for (TOpenedTable* x : tables) order += x->Params();
+    EXPECT_EQ(order, QString::fromLatin1(k.expect)) << k.cycle;
+  }
+  // Without a trades table nothing swaps.
+  std::vector<TOpenedTable*> noTrades{o, b};
+  ReorderRefreshTables(noTrades, 1);
+  EXPECT_EQ(noTrades, (std::vector<TOpenedTable*>{o, b}));
+}
+
+// ---- the executor's side ----------------------------------------------------
+
+class SchedulerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    fClient = MakeClient(nullptr, fReports, &fQueue);
+    fClient->Connect(foundation::dllLocal, "P", {}, nullptr, nullptr);
+    SendToClient(*fClient, kZynMsgStateChanged, marketdata::mcsConnected, 0);
+    fQueue->Added.clear();
+    fOrders.SetTableType(marketdata::mttOrders);
+    fOrders.SetDefaultRefreshInterval(1000);
+    fOrders.Rename("ORDERS");
+    fTrades.SetTableType(marketdata::mttTrades);
+    fTrades.SetDefaultRefreshInterval(1000);
+    fTrades.Rename("TRADES");
+    for (TZarelMessage* m : {&fOrders, &fTrades}) m->AppendObserver(fObserver);
+    fOrdersTable = Opened(&fOrders, 11);
+    fTradesTable = Opened(&fTrades, 12);
+  }
+
+  TOpenedTable* Opened(TZarelMessage* Message, int32_t Handle) {
+    TOpenedTable* t = fTables.Add(Message->Name(), {}, {}, Message);
+    t->SetStatus(marketdata::tosOpened);
+    t->SetHandle(Handle);
+    t->SetTimeStamp(0);
+    return t;
+  }
+
+  // The refresh jobs handed to the queue since the last call: each job's handles.
+  std::vector<std::vector<int32_t>> Jobs() {
+    std::vector<std::vector<int32_t>> out;
+    for (auto& j : fQueue->Added) {
+      std::vector<int32_t> handles;
+      for (const TRefreshInfo& i : static_cast<TZarelRefreshJob&>(*j).Packet()) handles.push_back(i.Handle);
+      out.push_back(handles);
+    }
+    fQueue->Added.clear();
+    return out;
+  }
+
+  std::vector<TFatalReport> fReports;
+  NullQueue* fQueue = nullptr;
+  std::unique_ptr<TZynClient> fClient;
+  TZarelMessage fOrders{true}, fTrades{true};
+  rtl::Ref<marketdata::IMessageObserver> fObserver{new marketdata::TMessageObserver({}, true)};
+  marketdata::TTableList fTables;
+  TOpenedTable* fOrdersTable = nullptr;
+  TOpenedTable* fTradesTable = nullptr;
+  uint32_t fNow = 100000;
+  bool fHand = true;
+  TRefreshScheduler fScheduler{{&fTables, [this] { return fNow; },
+                                [this](TZynClient& C, std::unique_ptr<TZarelJob> J) {
+                                  C.JobQueue().Add(std::move(J), jamDefault);
+                                  return fHand;
+                                }}};
+};
+
+TEST_F(SchedulerTest, RegularRefreshIsDueWhenFiftyMillisecondsOrLessRemain) {
+  fScheduler.Refresh(*fClient, true);
+  // In the opened-tables order: the newer of two equal tables first.
+  ASSERT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{12, 11}}));
+  EXPECT_EQ(fOrdersTable->TimeStamp(), fNow);
+  const uint32_t last = fNow;
+  struct Case {
+    uint32_t after;
+    double interval;
+    bool refreshed;
+  };
+  const Case cases[] = {{949, 1.0, false}, {950, 1.0, true}, {4949, 5.0, false}, {4950, 5.0, true}};
+  for (const Case& c : cases) {
+    fScheduler.Session(*fClient).LastRefreshTime = last;
+    fNow = last + c.after;
+    fScheduler.RefreshIfDue(*fClient, c.interval);
+    EXPECT_EQ(fScheduler.Session(*fClient).LastRefreshTime == fNow, c.refreshed) << c.after;
+    Jobs();
+  }
+  // The tick count wraps in between.
+  fScheduler.Session(*fClient).LastRefreshTime = 0xFFFFFF00u;
+  fNow = 0xFFFFFF00u + 949;
+  fScheduler.RefreshIfDue(*fClient, 1.0);
+  EXPECT_EQ(fScheduler.Session(*fClient).LastRefreshTime, 0xFFFFFF00u);
+}
+
+TEST_F(SchedulerTest, NothingIsBuiltWithoutAConnectionOrAfterAFatalError) {
+  fClient->SetFatalError(true);
+  fScheduler.Refresh(*fClient, true);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_EQ(fScheduler.Session(*fClient).LastRefreshTime, 0u);
+  fClient->SetFatalError(false);
+  SendToClient(*fClient, kZynMsgStateChanged, marketdata::mcsDisconnected, 0);
+  fScheduler.Refresh(*fClient, true);
+  EXPECT_TRUE(Jobs().empty());
+}
+
+TEST_F(SchedulerTest, ARefusedJobIsRetriedOnTheNextTick) {
+  fHand = false;
+  fScheduler.Refresh(*fClient, true);
+  EXPECT_TRUE(fScheduler.Session(*fClient).RefreshPending);
+  Jobs();
+  fHand = true;
+  // Pending: the next tick refreshes although the interval has not passed;
+  // the tables were stamped by the dropped job and are not due yet.
+  fNow += 100;
+  fScheduler.RefreshIfDue(*fClient, 1.0);
+  EXPECT_EQ(fScheduler.Session(*fClient).LastRefreshTime, fNow);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_TRUE(fScheduler.Session(*fClient).RefreshPending);
+  fNow += 950;
+  fScheduler.RefreshIfDue(*fClient, 1.0);
+  EXPECT_EQ(Jobs().size(), 1u);
+  EXPECT_FALSE(fScheduler.Session(*fClient).RefreshPending);
+  // Marked pending from outside (a table restored from the cache).
+  fNow += 100;
+  fOrdersTable->SetTimeStamp(0);
+  fScheduler.MarkRefreshPending(*fClient);
+  fScheduler.RefreshIfDue(*fClient, 1.0);
+  EXPECT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{11}}));
+}
+
+TEST_F(SchedulerTest, EmergentRefreshAsksForTheAffectedTablesOnlyAndKeepsTheTimers) {
+  TZarelMessage order(false);
+  order.Rename("NEW_ORDER");
+  order.AffectTable(&fOrders);
+  auto executed = [&](bool Success, bool Flag) {
+    TZarelJobFlags flags;
+    if (Flag) flags.Include(mjfEmergentRefresh);
+    auto job = std::make_unique<TZarelExecuteJob>(&order, QString(), 0, nullptr, flags);
+    job->SetResult(Success, 0, {}, {}, {});
+    return job;
+  };
+  fScheduler.Refresh(*fClient, true);
+  Jobs();
+  const uint32_t last = fNow;
+  // The regular refresh must not be due within 200 ms.
+  struct Case {
+    uint32_t after;
+    bool success, flag, wanted;
+  };
+  const Case cases[] = {{799, true, true, true}, {800, true, true, false}, {10, false, true, false}, {10, true, false, false}};
+  for (const Case& c : cases) {
+    fNow = last + c.after;
+    auto job = executed(c.success, c.flag);
+    EXPECT_EQ(fScheduler.EmergentRefreshWanted(*fClient, *job, 1.0), c.wanted) << c.after;
+    fScheduler.Session(*fClient).EmergentRefreshTransaction = nullptr;
+  }
+  fNow = last + 300;
+  auto job = executed(true, true);
+  ASSERT_TRUE(fScheduler.EmergentRefreshWanted(*fClient, *job, 1.0));
+  fScheduler.Refresh(*fClient, true);
+  EXPECT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{11}}));
+  EXPECT_EQ(fScheduler.Session(*fClient).LastRefreshTime, last);
+  EXPECT_EQ(fOrdersTable->TimeStamp(), last);
+  EXPECT_EQ(fScheduler.Session(*fClient).EmergentRefreshTransaction, nullptr);
+}
+
+TEST_F(SchedulerTest, AnIncompleteCycleIsFollowedAtOnceByAReorderedOne) {
+  // The trades table is listed first: the first incomplete cycle swaps the two.
+  fScheduler.Refresh(*fClient, true);
+  ASSERT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{12, 11}}));
+  fNow += 1000;
+  TZarelRefreshJob incomplete(0, 0, 2);
+  incomplete.AddTable(12, fTradesTable->ID());
+  incomplete.AddTable(11, fOrdersTable->ID());
+  QByteArray big = EmptyPacket(15000);  // a full buffer: more follows
+  incomplete.SetZarelData(reinterpret_cast<const TZynMsg*>(big.constData()));
+  fTradesTable->SetLoadingInProgress(true);
+  EXPECT_FALSE(fScheduler.RefreshDone(*fClient, incomplete));
+  EXPECT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{11, 12}}));
+  EXPECT_EQ(fScheduler.Session(*fClient).RefreshCount, 1);
+  EXPECT_TRUE(fTradesTable->LoadingInProgress());
+  // A complete cycle ends the loading and builds nothing more.
+  TZarelRefreshJob complete(0, 0, 1);
+  complete.AddTable(12, fTradesTable->ID());
+  EXPECT_TRUE(fScheduler.RefreshDone(*fClient, complete));
+  EXPECT_FALSE(fTradesTable->LoadingInProgress());
+  EXPECT_TRUE(Jobs().empty());
+  fScheduler.ResetSession(*fClient);
+  EXPECT_EQ(fScheduler.Session(*fClient).RefreshCount, 0);
+}
+
+TEST_F(SchedulerTest, TheClientsTimersReachTheRegularAndTheEmergentRefresh) {
+  TRefreshPacketHandler packets({});
+  TClientRefreshLink link(packets, fScheduler);
+  fClient->SetRefreshInterval(1.0);
+  fScheduler.Refresh(*fClient, true);
+  Jobs();
+  fNow += 500;
+  link.QueueRefresh(*fClient, false);  // timer 1: not due yet
+  EXPECT_TRUE(Jobs().empty());
+  fOrdersTable->SetTimeStamp(0);
+  link.QueueRefresh(*fClient, true);  // timer 2: at once
+  EXPECT_EQ(Jobs(), (std::vector<std::vector<int32_t>>{{11}}));
+  fNow += 950;
+  link.QueueRefresh(*fClient, false);
+  EXPECT_EQ(Jobs().size(), 1u);
+}
+
+// ---- batching ---------------------------------------------------------------
+
+class BatchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    TRefreshPacketHandler::TSeams seams;
+    seams.Tables = &fTables;
+    seams.RefreshDone = [this](TZynClient&, TZarelJob&) { return fAllDataGot; };
+    seams.RecordRefreshPacket = [this](bool, const table::TVyxTable*) {
+      fLog << QStringLiteral("packet");
+      if (OnPacket) OnPacket();
+    };
+    fPackets = std::make_unique<TRefreshPacketHandler>(seams);
+    fClient = MakeClient(std::make_unique<TClientRefreshLink>(*fPackets, fScheduler), fReports);
+  }
+
+  void Queue(uint32_t Size, bool AllDataGot) {
+    fAllDataGot = AllDataGot;
+    auto job = std::make_unique<TZarelRefreshJob>(0, 0, 0);
+    const QByteArray bytes = EmptyPacket(Size);
+    job->SetZarelData(reinterpret_cast<const TZynMsg*>(bytes.constData()));
+    job->SetResult(true, 0, {}, {}, {});
+    fPackets->QueueRefreshPacket(*fClient, *job);
+    EXPECT_EQ(job->ZarelData(), nullptr);  // the packet took the buffer
+  }
+  int Waiting() const { return fPackets->RefreshPacketList() ? fPackets->RefreshPacketList()->Count() : 0; }
+
+  marketdata::TTableList fTables;
+  TRefreshScheduler fScheduler{{&fTables, {}, {}}};
+  std::unique_ptr<TRefreshPacketHandler> fPackets;
+  std::unique_ptr<TZynClient> fClient;
+  std::vector<TFatalReport> fReports;
+  bool fAllDataGot = false;
+  QStringList fLog;
+  std::function<void()> OnPacket;
+};
+
+TEST_F(BatchTest, PacketsWaitUntilTheCycleIsCompleteOrMoreThanOneMebibyteIsQueued) {
+  Queue(1048576 - 100, false);
+  Queue(100, false);  // exactly 1 MiB waits
+  EXPECT_EQ(Waiting(), 2);
+  EXPECT_EQ(fPackets->RefreshPacketList()->Size(), 1048576u);
+  Queue(4, false);
+  EXPECT_EQ(Waiting(), 0);
+  EXPECT_EQ(fLog.size(), 3);
+  Queue(4, false);
+  Queue(4, true);
+  EXPECT_EQ(Waiting(), 0);
+  EXPECT_EQ(fLog.size(), 5);
+  EXPECT_EQ(fPackets->RefreshPacketList()->Size(), 0u);
+}
+
+TEST_F(BatchTest, ANestedApplicationReturnsAtOnceAndTheBatchGoesOnInOrder) {
+  Queue(4, false);
+  Queue(8, false);
+  int nested = 0;
+  OnPacket = [&] {
+    fLog << QStringLiteral("nested");
+    if (nested++ == 0) fPackets->ApplyRefreshPackets(*fClient);
+  };
+  fPackets->ApplyRefreshPackets(*fClient);
+  EXPECT_EQ(fLog, (QStringList{"packet", "nested", "packet", "nested"}));
+  EXPECT_FALSE(fPackets->RefreshPacketList()->ProcessingUpdates());
+}
+
+TEST_F(BatchTest, AFailingPacketIsFreedTheRestWaitAndNothingAppliesAfterAFatalError) {
+  Queue(4, false);
+  Queue(8, false);
+  OnPacket = [] { throw rtl::Exception(QStringLiteral("listener failed")); };
+  EXPECT_THROW(fPackets->ApplyRefreshPackets(*fClient), rtl::Exception);
+  EXPECT_EQ(Waiting(), 1);
+  EXPECT_EQ(fPackets->RefreshPacketList()->Size(), 8u);
+  EXPECT_FALSE(fPackets->RefreshPacketList()->ProcessingUpdates());
+  OnPacket = nullptr;
+  fClient->SetFatalError(true);
+  fPackets->ApplyRefreshPackets(*fClient);
+  EXPECT_EQ(Waiting(), 1);
+  // A connect frees the packets.
+  fClient->SetFatalError(false);
+  fClient->Connect(foundation::dllLocal, "P", {}, nullptr, nullptr);
+  EXPECT_EQ(fPackets->RefreshPacketList(), nullptr);
+}
+
+// ---- the simulated system's packets -----------------------------------------
+
+class Host : public rtl::RefCounted, public marketdata::IZarelIfaceHost {
+public:
+  marketdata::TZarelIface* Own = nullptr;
+  TZarelMessage* FindTable(const QString& Name) override { return Own->Tables()->FindMessage(Name); }
+};
+
+class SimPacketTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureCoreApplication();
+    ServerIsTest().store(false);
+    ServerHasTestData().store(false);
+    const QString folder = zyntest::TestFolder();
+    fSim = std::make_unique<zyntest::SimLibrary>(folder);
+    fSim->Scenario("clock 2026-03-02T10:00:00 frozen");
+    fThread = TZynThread::Create(rtl::Ref<foundation::IPostMessageListener>(fSink), false, "Trading System",
+                                 foundation::wgMale, std::make_unique<TZynJobRunner>([] { return false; }),
+                                 {[] { return 1000u; }, {}, folder});
+    fSink->Worker = fThread;
+    auto* connect =
+        Run(std::make_unique<TZarelConnectJob>(fSim->ConnectParams(), 0, QByteArray(), foundation::dllLocal, 0, true));
+    ASSERT_TRUE(connect->Success()) << connect->ErrorMsg().toStdString();
+    fIface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(fHost.get()), nullptr,
+                                                      nullptr, QStringList());
+    fHost->Own = fIface.get();
+    const TZynMsg* description = connect->ZarelData();
+    fIface->LoadStructureBlock(description, int64_t(description->DataLen) + 4, connect->fVersion);
+    fStore.reset(new table::TVyxStore(QStringLiteral("RefreshPackets")));
+
+    TRefreshPacketHandler::TSeams seams;
+    seams.Iface = [this] { return fIface.get(); };
+    seams.Tables = &fTables;
+    seams.RecordRefreshPacket = [this](bool, const table::TVyxTable* Largest) { fDecoded.push_back(Largest); };
+    fPackets = std::make_unique<TRefreshPacketHandler>(seams);
+    fClient = MakeClient(std::make_unique<TClientRefreshLink>(*fPackets, fScheduler), fReports);
+  }
+
+  void TearDown() override {
+    if (fSim) {
+      fSim->ClearFaults();
+      fSim->Scenario("clock system");
+    }
+    if (fThread) {
+      fThread->Stop(10s);
+      zyntest::WaitUntil([this] { return fThread->Finished(); });
+    }
+    fPackets.reset();
+  }
+
+  // Runs the job on the worker; only entries after the start count, since a
+  // job freed earlier may have had the same address.
+  template <class J>
+  J* Run(std::unique_ptr<J> Job) {
+    J* raw = Job.get();
+    const size_t start = fSink->Entries.size();
+    EXPECT_TRUE(fThread->AddJob(std::move(Job)));
+    EXPECT_TRUE(zyntest::WaitUntil([&] {
+      for (size_t i = start; i < fSink->Entries.size(); ++i)
+        if (fSink->Entries[i].Msg == kZynMsgJobDone && fSink->Entries[i].Job == raw) return true;
+      return false;
+    }));
+    return raw;
+  }
+
+  // Opens the table at the simulator and loads its first reply.
+  TOpenedTable* Open(const char* Name) {
+    TZarelMessage* m = fIface->Tables()->FindMessage(QString::fromLatin1(Name));
+    m->CreateVyxTable(m->Name(), m->Output(), fStore.get());
+    auto* load = Run(std::make_unique<TZarelLoadTableJob>(m, nullptr, false, marketdata::tltLoad));
+    EXPECT_TRUE(load->Success()) << load->ErrorMsg().toStdString();
+    TOpenedTable* t = fTables.Add(m->Name(), {}, {}, m);
+    const TZynMsg* reply = load->ZarelData();
+    marketdata::DecodeTableReply(t, load->ErrorCode(), reinterpret_cast<const char*>(reply),
+                                 int64_t(reply->DataLen) + 4, 0);
+    return t;
+  }
+
+  // A refresh of the opened tables at the simulator; the job as it came back.
+  std::unique_ptr<TZarelJob> Refresh(const char* Clock) {
+    fSim->Scenario((std::string("clock 2026-03-02T") + Clock + " frozen").c_str());
+    auto job = std::make_unique<TZarelRefreshJob>(0, fThread->LastOpenTableJob().load(), fTables.Count());
+    for (int i = 0; i < fTables.Count(); ++i) job->AddTable(fTables.GetTable(i)->Handle(), fTables.GetTable(i)->ID());
+    TZarelJob* raw = Run(std::move(job));
+    EXPECT_TRUE(raw->Success()) << raw->ErrorMsg().toStdString();
+    for (auto it = fSink->Owned.begin(); it != fSink->Owned.end(); ++it)
+      if (it->get() == raw) {
+        std::unique_ptr<TZarelJob> job = std::move(*it);
+        fSink->Owned.erase(it);
+        return job;
+      }
+    ADD_FAILURE() << "the refresh job did not come back";
+    return nullptr;
+  }
+
+  // Hands a finished job to the client as the worker posts it.
+  void Complete(std::unique_ptr<TZarelJob> Job) {
+    ASSERT_TRUE(Job);
+    foundation::TMessagePayload payload(std::move(Job));
+    foundation::TMessage m{kZynMsgJobDone, 0, 0, -1, &payload};
+    fClient->WndProc(m);
+  }
+
+  QString SysTime() {
+    table::TVyxTable* t = fIface->Tables()->FindMessage(QStringLiteral("HBSYSTIME"))->VyxTable();
+    return t->Records()->Count() > 0 ? table::AsString(t->Records()->First(), QStringLiteral("TIME")) : QString();
+  }
+
+  rtl::Ref<zyntest::MessageSink> fSink{new zyntest::MessageSink};
+  std::unique_ptr<zyntest::SimLibrary> fSim;
+  std::shared_ptr<TZynThread> fThread;
+  rtl::Ref<Host> fHost{new Host};
+  std::unique_ptr<marketdata::TZarelIface> fIface;
+  table::VyxPtr<table::TVyxStore> fStore;
+  marketdata::TTableList fTables;
+  TRefreshScheduler fScheduler{{&fTables, {}, {}}};
+  std::unique_ptr<TRefreshPacketHandler> fPackets;
+  std::unique_ptr<TZynClient> fClient;
+  std::vector<TFatalReport> fReports;
+  std::vector<const table::TVyxTable*> fDecoded;
+};
+
+TEST_F(SimPacketTest, APacketOfEveryOpenedTableIsDecodedIntoTheTables) {
+  Open("MARKETS");
+  Open("HBSYSTIME");
+  const QString before = SysTime();
+  Complete(Refresh("10:00:05"));
+  EXPECT_TRUE(fReports.empty()) << (fReports.empty() ? "" : fReports[0].MainText.toStdString());
+  ASSERT_EQ(fDecoded.size(), 1u);
+  EXPECT_EQ(fDecoded[0], fIface->Tables()->FindMessage(QStringLiteral("HBSYSTIME"))->VyxTable());
+  EXPECT_NE(SysTime(), before);
+  EXPECT_TRUE(fIface->FreezedTables().empty());
+}
+
+TEST_F(SimPacketTest, DamagedPacketsEndInTheFatalReportAndNoLaterPacketApplies) {
+  struct Case {
+    const char* fault;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"too-many-tables", "Invalid number of tables (2) returned by TS on market \"%1\""},
+      {"unknown-ref", "Unknown Ref = $7FFF0001 on market \"%1\""},
+      {"short-block", "Data block of HBSYSTIME is damaged"},
+  };
+  Open("HBSYSTIME");
+  int second = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fReports.clear();
+    fDecoded.clear();
+    fClient->SetFatalError(false);
+    fSim->Scenario((std::string("fault entry=ZynRefresh packet=") + c.fault).c_str());
+    Complete(Refresh(QStringLiteral("10:01:%1").arg(second++, 2, 10, QChar(u'0')).toLatin1().constData()));
+    ASSERT_EQ(fReports.size(), 1u);
+    EXPECT_TRUE(fReports[0].MainText.contains(QString::fromLatin1(c.text).replace(QStringLiteral("%1"), fIface->Name())))
+        << fReports[0].MainText.toStdString();
+    EXPECT_TRUE(fClient->FatalError());
+    EXPECT_TRUE(fIface->FreezedTables().empty());
+    // A sound packet after the report stays queued.
+    const QString shown = SysTime();
+    Complete(Refresh(QStringLiteral("10:01:%1").arg(second++, 2, 10, QChar(u'0')).toLatin1().constData()));
+    EXPECT_EQ(SysTime(), shown);
+    EXPECT_TRUE(fDecoded.empty());
+    EXPECT_EQ(fReports.size(), 1u);
+    fPackets->FreePackets();
+  }
+}
+
+TEST_F(SimPacketTest, TheLengthIsCheckedBeforeAnyBlockIsDecoded) {
+  TOpenedTable* systime = Open("HBSYSTIME");
+  std::unique_ptr<TZarelJob> job = Refresh("10:02:00");
+  const TZynMsg* data = job->ZarelData();
+  const QByteArray sound(reinterpret_cast<const char*>(data), qsizetype(data->DataLen) + 4);
+  const QString before = SysTime();
+  // One byte fewer than the length says: nothing is read.
+  TRefreshPacket cut(sound.left(sound.size() - 1), true);
+  try {
+    fPackets->HandleRefreshPacket(cut);
+    ADD_FAILURE() << "a cut packet was accepted";
+  } catch (const rtl::EAssertionFailed& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("zyn buffer parsing error"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(SysTime(), before);
+  // A length short of the blocks fails after them.
+  QByteArray shortLength = sound + QByteArray(1, '\0');
+  const uint32_t longer = data->DataLen + 1;
+  std::memcpy(shortLength.data(), &longer, 4);
+  TRefreshPacket trailing(shortLength, true);
+  EXPECT_THROW(fPackets->HandleRefreshPacket(trailing), rtl::EAssertionFailed);
+  fIface->UnlockTables();
+  // N = 0 is accepted whatever follows; N = the number of opened tables too.
+  QByteArray none = EmptyPacket(12);
+  TRefreshPacket empty(none, true);
+  EXPECT_NO_THROW(fPackets->HandleRefreshPacket(empty));
+  TRefreshPacket whole(sound, false);
+  EXPECT_NO_THROW(fPackets->HandleRefreshPacket(whole));
+  EXPECT_TRUE(systime->LoadingInProgress());  // the packet did not bring all data
+  fIface->UnlockTables();
+}
+
+TEST_F(SimPacketTest, ADescriptionOfAnotherSessionIsBoundToItsTwinHere) {
+  TZarelMessage* markets = fIface->Tables()->FindMessage(QStringLiteral("MARKETS"));
+  EXPECT_EQ(fPackets->BindMessage(markets), markets);
+  TZarelMessage foreign(true);
+  foreign.Rename("MARKETS");
+  EXPECT_THROW(fPackets->BindMessage(&foreign), rtl::EAssertionFailed);  // not its twin
+  foreign.SetSecondaryMsg(markets);
+  EXPECT_EQ(fPackets->BindMessage(&foreign), markets);
+  TZarelMessage unknown(true);
+  unknown.Rename("NO_SUCH_TABLE");
+  try {
+    fPackets->BindMessage(&unknown);
+    ADD_FAILURE();
+  } catch (const marketdata::EZynError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Message NO_SUCH_TABLE not found on market %1").arg(fIface->Name()));
+    EXPECT_EQ(e.Source(), QStringLiteral("TZynClient.BindMessage"));
+  }
+}
+
+}  // namespace
