@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marketdata/data_decoding.h"
+#include "marketdata/reply_decoding.h"
 #include "marketdata/fields.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"

@@ -1,5 +1,6 @@
 #include "marketdata/data_decoding.h"
 
+#include <QString>
 #include <algorithm>
 #include <cstring>
 
@@ -10,7 +11,6 @@
 #include "marketdata/market_types.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
-#include "marketdata/packet_framing.h"
 #include "marketdata/security_attributes.h"
 #include "marketdata/security_math.h"
 #include "marketdata/zyn_error.h"
@@ -833,32 +833,6 @@ int32_t TDataDecoder::ParseData(TZarelMessage* Message, const char*& Data, const
 
 int32_t TZarelMessage::ParseData(const char*& Data, const char* End, int64_t RequestID) {
   return TDataDecoder::ParseData(this, Data, End, RequestID);
-}
-
-// ---- the drivers ----------------------------------------------------------
-
-int32_t DecodeTableReply(TOpenedTable* Table, int32_t Handle, const char* Reply, int64_t Size, int64_t RequestID) {
-  TZarelMessage* message = Table->Message();
-  TParsingBracket parsing(message->Market());
-  const TBlockSpan block = TableReplyBlock(Reply, Size);
-  message->SetReference(Table);
-  Table->SetHandle(Handle);
-  Table->SetStatus(tosOpened);
-  const char* cursor = block.Begin;
-  return message->ParseData(cursor, block.End, RequestID);
-}
-
-int64_t DecodeRefreshPackets(TZarelIface* Iface, TTableList* Tables, const std::vector<std::string_view>& Packets) {
-  TParsingBracket parsing(Iface);
-  const QString market = Iface ? Iface->Name() : QString();
-  int64_t rows = 0;
-  for (const std::string_view packet : Packets)
-    ReadRefreshPacket(packet.data(), int64_t(packet.size()), Tables, market,
-                      [&rows](TOpenedTable& Table, const char*& Cursor, const char* End) {
-                        Table.Message()->SetReference(&Table);
-                        rows += Table.Message()->ParseData(Cursor, End, 0);
-                      });
-  return rows;
 }
 
 }  // namespace marketdata

@@ -1,24 +1,17 @@
 // Decoding of the trading system's data blocks (snapshots and refresh packets)
-// into inserts and updates of a table description's in-memory table, and two
-// drivers over the framing of packet_framing.h (a table reply, a batch of
-// refresh packets) for callers without a client. This file owns the reading
-// of a block's bytes; the writer is the simulator's encoder.
+// into inserts and updates of a table description's in-memory table. This
+// file owns the reading of a block's bytes; the writer is the simulator's
+// encoder. The framing around the blocks is packet_framing.h's, and the
+// drivers over it for callers without a client are in reply_decoding.h.
 // Everything here runs on the user-interface thread. Every read stays inside
 // the bytes it is given: a damaged block raises EZynError naming its table;
-// rows applied before the fault stay, and the drivers still release the held
-// change notifications.
+// rows applied before the fault stay.
 #pragma once
 
-#include <QString>
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
 namespace marketdata {
 
-class TOpenedTable;
-class TTableList;
-class TZarelIface;
 class TZarelMessage;
 
 // Messages of damaged blocks (source "TZarelMessage.ParseData").
@@ -37,16 +30,5 @@ public:
   // End. On return Data stands just past the block's last row.
   static int32_t ParseData(TZarelMessage* Message, const char*& Data, const char* End, int64_t RequestID);
 };
-
-// A table reply (TableReplyBlock). Table becomes its message's reference,
-// takes Handle and is marked opened; the held notifications are released
-// whether decoding succeeds or not. The result is the block's row count.
-int32_t DecodeTableReply(TOpenedTable* Table, int32_t Handle, const char* Reply, int64_t Size, int64_t RequestID);
-
-// A batch of refresh packets, each cut by ReadRefreshPacket over Tables as
-// the client cuts it (an unknown Ref raises). The held notifications are
-// released once after the batch, also after an error. The result is the sum
-// of the blocks' row counts.
-int64_t DecodeRefreshPackets(TZarelIface* Iface, TTableList* Tables, const std::vector<std::string_view>& Packets);
 
 }  // namespace marketdata

@@ -76,6 +76,7 @@ const std::array<uint8_t, 256>& AllFieldNumbers();
 
 class TZarelIface : public TZarelObject {
 public:
+  // ==== Loading, table holds, security attributes and properties: iface.cpp.
   TZarelIface(const rtl::Ref<IZarelIfaceHost>& aHost, TValueSets* aValueSets, TSecurityAttributeList* aSecProps,
               const QStringList& aSystemIDs);
   ~TZarelIface() override;
@@ -133,6 +134,8 @@ public:
   table::TVyxStore* Store() const { return fStore; }
   table::TVyxStore* MainStore() const { return fMainStore; }
   const QStringList& SystemIDs() const { return fSystemIDs; }
+  // ==== Lookup order (iface.cpp), binding a further session (store_binding.cpp)
+  // and creating the store (store_creation.cpp).
   // The table descriptions in the order their in-memory tables are created:
   // those without lookups first, then each once every table of this
   // interface it looks up is placed. A cycle of lookups raises EZynError
@@ -161,6 +164,7 @@ public:
                               bool MultiMarketMode);
   // That table for every transaction that names one.
   void CreateOrderPacketTables(bool MultiMarketMode);
+  // ==== Building the tables and the enumerations: table_building.cpp.
   // Creates the in-memory table of every visible description of this
   // interface in lookup order, then applies the foreign keys.
   void CreateVyxTables();
@@ -180,6 +184,8 @@ public:
     fStore = aStore;
     fMainStore = aMainStore;
   }
+  // ==== Renderers for administrators (calculated_columns.cpp) and the
+  // configuration's dictionaries.
   // Columns whose renderer only administrators see.
   void AddNotAdminRenderer(table::TVyxColumn* Column) { fNotAdminRenderers.push_back(Column); }
   const std::vector<table::TVyxColumn*>& NotAdminRenderers() const { return fNotAdminRenderers; }
@@ -189,6 +195,7 @@ public:
   const std::map<QString, QString>& Dictionaries() const { return fDictionaries; }
   std::map<QString, QString>& Dictionaries() { return fDictionaries; }
 
+  // ==== Reference data: iface_reference_data.cpp.
   // Reference data: the accessors of the reference tables, the settlement
   // codes and the security arithmetic over them exist from
   // CreateTableAccessors until FreeTableAccessors (or Reset); nullptr
@@ -214,6 +221,7 @@ public:
   // The security of a row's board and code; nullptr without the accessors.
   table::TVyxRecord* FindSecurity(table::TVyxRecord* Row);
 
+  // ==== Own-order books: iface.cpp.
   // Own-order books. CreateOrderBooks makes them over the in-memory
   // securities, orders and order-book tables when all three exist.
   // UserTypeKnown, once the user's role is known, switches them on for a
@@ -226,6 +234,7 @@ public:
   TOrderBooks* OrderBooks() const { return fOrderBooks.get(); }
   bool BuildOwnOrderBook() const { return fBuildOwnOrderBook; }
 
+  // ==== Table growth: iface_reference_data.cpp.
   // Growth of the tables and the purged orders.
   TTableGrowthControl* GrowthControl() const { return fGrowthControl.get(); }
   bool ShrinkOrdersTable();

@@ -143,6 +143,7 @@ TZarelTableType TableTypeOfName(const QString& Name);
 
 class TZarelMessage : public TZarelObject {
 public:
+  // ==== The description and the rows' life: message.cpp.
   explicit TZarelMessage(bool AIsTable);
   ~TZarelMessage() override;
 
@@ -166,6 +167,8 @@ public:
   // Drops every observer and forgets the bound in-memory table.
   void Reset();
 
+  // ==== Observers and affected tables: message_params.cpp (AffectedTables and
+  // SetAffectedTables: message_config.cpp).
   // Observers of a table; each is added to and removed from the principal
   // and secondary messages too. A transaction has none (an assertion fails).
   void AppendObserver(const rtl::Ref<IMessageObserver>& aObserver);
@@ -193,6 +196,8 @@ public:
   // a table added; other names are ignored.
   void SetAffectedTables(const QString& CommaText);
 
+  // ==== The configuration (message_config.cpp; RequireAddedField in
+  // config_attributes.cpp).
   // Consecutive failed loads of the table.
   void LoadFailed() { ++fLoadFailCount; }
   void LoadSuccess() { fLoadFailCount = 0; }
@@ -211,6 +216,7 @@ public:
   // requirements met; false when there is none.
   bool RequireAddedField(const QString& Name) const;
 
+  // ==== Calculated columns: calculated_columns.cpp.
   // A column's configured expression when it is one of the store's own
   // forms: "MarketId", "Change(FIELD)" or "ValueOf(FIELD)" (the column then
   // follows the output field's changes). False for any other text, which
@@ -221,6 +227,7 @@ public:
   void SetRequestIDColumn(table::TVyxColumn* Column, QString& PrimaryKey);
   table::TVyxColumn* RequestIdColumn() const { return fRequestIdColumn; }
 
+  // ==== Building the in-memory table: table_building.cpp.
   // Creates the in-memory table Name of Store from Fields and records it as
   // the message's table: a column per field that is not disabled (with its
   // lookup or enumeration-text column), the flag columns of its kind, the
@@ -234,6 +241,7 @@ public:
   // the column as it is.
   void ApplyForeignKeys(TZarelFields* Fields);
 
+  // ==== Binding a further session: store_binding.cpp.
   // Links this table of a further session with Principal both ways and
   // takes over its in-memory table and settings; each output field Principal
   // has is bound to its counterpart.
@@ -242,6 +250,7 @@ public:
   // tables.
   void BindTransactionToPrincipal(TZarelMessage* Principal);
 
+  // ==== Rows of the special tables: message_rows.cpp.
   // Prepares a table before its first request: the exchanges table gets the
   // row that stands for all exchanges.
   void BeforeHBAccess();
@@ -271,6 +280,7 @@ public:
   // decimals. ForceDefaults starts from decimals 0 and lot divider 1.
   void RowPropsFromRecord(table::TVyxRecord* Row, TZarelSecurityProps& Props, bool ForceDefaults) const;
 
+  // ==== Parameter strings: message_params.cpp.
   // Parameter strings: every input field's fixed-width text in description
   // order, the repeatable block once per item; exactly the sum of the
   // written fields' sizes.
@@ -286,12 +296,14 @@ public:
   // there is none.
   int32_t GetDecimalsForParams(const table::TVyxParams* Params) const;
 
+  // ==== Decoding a data block: data_decoding.cpp.
   // Decodes one data block (its Ref first) into the table: inserts and
   // updates, notifications held until the interface's UnlockTables. Nothing
   // at or beyond End is read; a damaged block raises EZynError naming the
   // table. Data ends just past the block; the result is its row count.
   int32_t ParseData(const char*& Data, const char* End, int64_t RequestID);
 
+  // ==== Properties (message.cpp for Market and Messages).
   TZarelIface* Market() const;
   TZarelMessages* Messages() const;
   bool IsTable() const { return fFlags.Contains(mmfTable); }

@@ -29,7 +29,7 @@
 #include "forms/task_dialog.h"
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/accessors.h"
-#include "marketdata/data_decoding.h"
+#include "marketdata/reply_decoding.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"

@@ -13,7 +13,7 @@
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
-#include "marketdata/data_decoding.h"
+#include "marketdata/reply_decoding.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"

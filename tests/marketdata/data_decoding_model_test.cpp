@@ -14,7 +14,7 @@
 
 #include "decoding_fixture.h"
 #include "support/description_builder.h"
-#include "marketdata/data_decoding.h"
+#include "marketdata/reply_decoding.h"
 #include "marketdata/opened_tables.h"
 #include "table/record.h"
 #include "table/view.h"

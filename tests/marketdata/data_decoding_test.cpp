@@ -9,7 +9,7 @@
 #include "decoding_fixture.h"
 #include "vyx_test.h"
 #include "support/description_builder.h"
-#include "marketdata/data_decoding.h"
+#include "marketdata/reply_decoding.h"
 #include "marketdata/fields.h"
 #include "marketdata/opened_tables.h"
 #include "marketdata/zyn_error.h"

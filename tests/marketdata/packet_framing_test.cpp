@@ -8,7 +8,7 @@
 
 #include "decoding_fixture.h"
 #include "support/description_builder.h"
-#include "marketdata/data_decoding.h"
+#include "marketdata/reply_decoding.h"
 #include "marketdata/opened_tables.h"
 #include "marketdata/packet_framing.h"
 #include "marketdata/zyn_error.h"
