@@ -2,9 +2,9 @@
 
 #include "connection/ivra_manager.h"
 #include "connection/zyn_job_queue.h"
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
-#include "marketdata/opened_tables.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/opened_tables.h"
 #include "table/params.h"
 
 namespace connection {

@@ -21,7 +21,7 @@
 
 #include "connection/client_neighbours.h"
 #include "connection/table_cache_files.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "table/table_fwd.h"
 
 namespace rtl {

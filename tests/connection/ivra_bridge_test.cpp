@@ -8,7 +8,7 @@
 
 #include "connection/zarel_jobs.h"
 #include "forms/forms_test_helpers.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "connection/zyn_sim_test_helpers.h"
 
 namespace {

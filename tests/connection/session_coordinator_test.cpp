@@ -16,7 +16,7 @@
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "connection/zyn_job_runner.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
-#include "marketdata/zyn_error.h"
+#include "marketdata/library/zyn_error.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/record_helpers.h"

@@ -14,7 +14,7 @@
 #include "connection/zyn_consts.h"
 #include "connection/zyn_sim_test_helpers.h"
 #include "forms/forms_test_helpers.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/xml_document.h"
 #include "rtl/zlib_stream.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "forms/forms_test_helpers.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/exceptions.h"
 #include "connection/zyn_sim_test_helpers.h"
 

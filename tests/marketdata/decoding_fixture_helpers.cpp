@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "support/description_builder.h"
-#include "marketdata/fields.h"
-#include "marketdata/interface_buffer.h"
-#include "marketdata/packet_framing.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/interface_buffer.h"
+#include "marketdata/decoding/packet_framing.h"
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
 #include "table/column.h"
