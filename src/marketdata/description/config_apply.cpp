@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "marketdata/description/config_attributes.h"
+#include "marketdata/config/config_attributes.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"

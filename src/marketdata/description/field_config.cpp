@@ -3,7 +3,8 @@
 // element shares, Visible, the enumeration, dictionary, master and value set.
 #include "foundation/settings/global_settings.h"
 #include "foundation/settings/settings_manager.h"
-#include "marketdata/description/config_attributes.h"
+#include "marketdata/config/config_attributes.h"
+#include "marketdata/description/config_conditions.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "marketdata/description/config_attributes.h"
+#include "marketdata/config/config_attributes.h"
+#include "marketdata/description/config_conditions.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "marketdata/config/message_configuration.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/reference/security_attributes.h"
 #include "marketdata/description/zarel_object.h"
@@ -196,8 +197,10 @@ public:
   // a table added; other names are ignored.
   void SetAffectedTables(const QString& CommaText);
 
-  // ==== The configuration (message_config.cpp; RequireAddedField in
-  // config_attributes.cpp).
+  // ==== The configuration: applied here (message_config.cpp); the lists it
+  // leaves for later steps are the message's TMessageConfiguration
+  // (config/message_configuration.h); RequireAddedField in
+  // config_conditions.cpp.
   // Consecutive failed loads of the table.
   void LoadFailed() { ++fLoadFailCount; }
   void LoadSuccess() { fLoadFailCount = 0; }
@@ -208,10 +211,12 @@ public:
   // nothing. Raises on a bad value; the store creation ends then.
   void Configure(const rtl::XmlNode& Config);
   void SetFlag(TZarelMessageFlag Flag, bool Include);
+  const TMessageConfiguration& Configuration() const { return fConfiguration; }
+  TMessageConfiguration& Configuration() { return fConfiguration; }
   // The configuration's Add elements of the table (copies the message owns).
-  QList<rtl::XmlNode> AddedFields() const;
+  QList<rtl::XmlNode> AddedFields() const { return fConfiguration.AddedFields(); }
   // Replaces them by copies of Elements.
-  void SetAddedFields(const QList<rtl::XmlNode>& Elements);
+  void SetAddedFields(const QList<rtl::XmlNode>& Elements) { fConfiguration.SetAddedFields(Elements); }
   // Whether the first Add element named Name (ASCII case ignored) has its
   // requirements met; false when there is none.
   bool RequireAddedField(const QString& Name) const;
@@ -334,9 +339,9 @@ public:
   table::TVyxColumn* ValueSetFlagColumn() const { return fValueSetFlagColumn; }
   void SetValueSetFlagColumn(table::TVyxColumn* Value) { fValueSetFlagColumn = Value; }
   // A transaction's order-packet table.
-  const QString& TableName() const { return fTableName; }
+  const QString& TableName() const { return fConfiguration.TableName(); }
   // Columns moved to the end of the table; empty when there are none.
-  const QStringList& OptionalFields() const { return fOptionalFields; }
+  const QStringList& OptionalFields() const { return fConfiguration.OptionalFields(); }
   // A hidden description gets no in-memory table.
   bool Hidden() const { return fHidden; }
   TStorableTableType Storable() const { return fStorable; }
@@ -375,9 +380,7 @@ private:
   TOpenedTable* fLastQuoteRef = nullptr;
   TZarelSecurity fCurrentSecurity{};
   table::TVyxColumn* fValueSetFlagColumn = nullptr;
-  QString fTableName;
-  std::vector<rtl::XmlDocument> fAddedFields;
-  QStringList fOptionalFields;
+  TMessageConfiguration fConfiguration;
   int32_t fPreParseIndex = -1;
   int32_t fSystemIndex = 0;
   bool fVirtualKeys = true;

@@ -1,8 +1,10 @@
-// What the compiled-in configuration sets on a table or transaction, and the
-// lists it leaves there: affected tables, optional columns, Add elements.
+// What the compiled-in configuration sets on a table or transaction, and its
+// affected tables; the optional columns, Add elements and order-packet table
+// it leaves for later steps go to the message's TMessageConfiguration.
 #include <algorithm>
 
-#include "marketdata/description/config_attributes.h"
+#include "marketdata/config/config_attributes.h"
+#include "marketdata/description/config_conditions.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/lookups.h"
 #include "marketdata/description/message.h"
@@ -47,11 +49,11 @@ void TZarelMessage::Configure(const rtl::XmlNode& Config) {
   if (IsTable()) {
     fDefaultRefreshInterval = ConfigInt(Config, QStringLiteral("RefreshTime"), 0);
     fDefaultPriority = ConfigInt(Config, QStringLiteral("Priority"), 1);
-    fOptionalFields = ConfigList(Config.Attribute(QStringLiteral("OptionalFields")));
+    fConfiguration.ReadOptionalFields(Config);
     flagOf("InfoRequest", mmfInfoRequest);
     flagOf("ClearOnUpdate", mmfClearOnUpdate);
   } else {
-    fTableName = Config.Attribute(QStringLiteral("TableName"));
+    fConfiguration.ReadTableName(Config);
     SetAffectedTables(Config.Attribute(QStringLiteral("AffectedTables")));
     const QString type = Config.Attribute(QStringLiteral("Type"));
     if (!type.isEmpty()) {
@@ -97,21 +99,6 @@ void TZarelMessage::Configure(const rtl::XmlNode& Config) {
   SetAddedFields(Config.Elements(QStringLiteral("Add")));
   (IsTable() ? fOutput : fInput)->InitSpecialFields();
   ConfigureAliasAndRename(this, Config);
-}
-
-QList<rtl::XmlNode> TZarelMessage::AddedFields() const {
-  QList<rtl::XmlNode> result;
-  for (const rtl::XmlDocument& element : fAddedFields) result << element.DocumentElement();
-  return result;
-}
-
-void TZarelMessage::SetAddedFields(const QList<rtl::XmlNode>& Elements) {
-  // Copies: the configuration document goes once the store is created, the
-  // elements are read again when tables are built.
-  std::vector<rtl::XmlDocument> copies;
-  copies.reserve(size_t(Elements.size()));
-  for (const rtl::XmlNode& element : Elements) copies.push_back(element.Clone());
-  fAddedFields = std::move(copies);
 }
 
 void TZarelMessage::SetAffectedTables(const QString& CommaText) {

@@ -87,7 +87,7 @@ void TZarelMessage::BindTransactionToPrincipal(TZarelMessage* Principal) {
   fPrincipalMsg = Principal;
   Principal->fSecondaryMsg = this;
   fTransactionType = Principal->fTransactionType;
-  fTableName = Principal->fTableName;
+  fConfiguration.SetTableName(Principal->TableName());
   if (Principal->fAffectedTables)
     fAffectedTables = std::make_unique<std::vector<TZarelMessage*>>(*Principal->fAffectedTables);
 }

@@ -3,7 +3,8 @@
 // enumeration-text columns, the flag columns, renderers, optional columns
 // and the primary key; and the foreign keys applied once every table exists.
 #include "marketdata/description/calculated_columns.h"
-#include "marketdata/description/config_attributes.h"
+#include "marketdata/config/config_attributes.h"
+#include "marketdata/description/config_conditions.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
@@ -153,13 +154,13 @@ TVyxTable* TZarelMessage::CreateVyxTable(const QString& Name, TZarelFields* Fiel
   }
 
   // Optional columns come last, in list order, each followed by its lookup.
-  if (!fOptionalFields.isEmpty()) {
+  if (!OptionalFields().isEmpty()) {
     TVyxTableOptions withNulls = vyxTable->Options();
     withNulls.Include(mtoStripNulls);
     vyxTable->SetOptions(withNulls);
     const int count = columns->Count();
     int next = 0;
-    for (const QString& name : fOptionalFields) {
+    for (const QString& name : OptionalFields()) {
       TVyxColumn* column = columns->Find(name);
       if (column == nullptr) continue;
       column->SetIndex(count + next++);

@@ -4,7 +4,8 @@
 
 #include "foundation/text/translator.h"
 #include "support/description_builder.h"
-#include "marketdata/description/config_attributes.h"
+#include "marketdata/config/config_attributes.h"
+#include "marketdata/description/config_conditions.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
