@@ -20,6 +20,7 @@
 #include "marketdata/reference/security_attributes.h"
 #include "marketdata/description/table_kinds.h"
 #include "marketdata/description/zarel_object.h"
+#include "marketdata/reference/reference_tables.h"
 #include "rtl/ref.h"
 #include "rtl/xml_document.h"
 #include "table/enum_set.h"
@@ -28,19 +29,8 @@
 
 namespace marketdata {
 
-class ISecSettleCodes;
-class TCurrencyTable;
-class TFirmsTable;
 class TOrderBooks;
-class TSecAccIntTable;
-class TSecuritiesTable;
 class TSecurityArithmetic;
-class TSettleCodesTable;
-class TSysTimeTable;
-class TTradeTimeTable;
-class TTrdAccTypesTable;
-class TUniqueSecsTable;
-class TUsersTable;
 class TValueSets;
 
 enum TZarelMarketOption : uint8_t { mmoSingleBoard, mmoClientCode, mmoSettleCode, mmoBigQuantity, mmoBigPrice };
@@ -206,17 +196,20 @@ public:
   // accessor freed.
   void CreateTableAccessors(table::TVyxStore* Store);
   void FreeTableAccessors();
-  const rtl::Ref<ISecSettleCodes>& SecSettleCodes() const { return fSecSettleCodes; }
-  TSecuritiesTable* Securities() const { return fSecuritiesTable.get(); }
-  TSecAccIntTable* SecAccInt() const { return fSecAccIntTable.get(); }
-  TCurrencyTable* Currencies() const { return fCurrencyTable.get(); }
-  TSysTimeTable* SysTimeTable() const { return fSysTimeTable.get(); }
-  TFirmsTable* FirmsTable() const { return fFirmsTable.get(); }
-  TUsersTable* UsersTable() const { return fUsersTable.get(); }
-  TTradeTimeTable* TradeTimeTable() const { return fTradeTimeTable.get(); }
-  TUniqueSecsTable* UniqueSecs() const { return fUniqueSecsTable.get(); }
-  TTrdAccTypesTable* TrdAccTypes() const { return fTrdAccTypes.get(); }
-  TSettleCodesTable* SettleCodes() const { return fSettleCodes.get(); }
+  // The accessors are the description's TReferenceTables
+  // (reference/reference_tables.h); the getters below are its.
+  const TReferenceTables& ReferenceTables() const { return fReferenceTables; }
+  const rtl::Ref<ISecSettleCodes>& SecSettleCodes() const { return fReferenceTables.SecSettleCodes(); }
+  TSecuritiesTable* Securities() const { return fReferenceTables.Securities(); }
+  TSecAccIntTable* SecAccInt() const { return fReferenceTables.SecAccInt(); }
+  TCurrencyTable* Currencies() const { return fReferenceTables.Currencies(); }
+  TSysTimeTable* SysTimeTable() const { return fReferenceTables.SysTimeTable(); }
+  TFirmsTable* FirmsTable() const { return fReferenceTables.FirmsTable(); }
+  TUsersTable* UsersTable() const { return fReferenceTables.UsersTable(); }
+  TTradeTimeTable* TradeTimeTable() const { return fReferenceTables.TradeTimeTable(); }
+  TUniqueSecsTable* UniqueSecs() const { return fReferenceTables.UniqueSecs(); }
+  TTrdAccTypesTable* TrdAccTypes() const { return fReferenceTables.TrdAccTypes(); }
+  TSettleCodesTable* SettleCodes() const { return fReferenceTables.SettleCodes(); }
   TSecurityArithmetic* SecurityArithmetic() const { return fSecurityArithmetic.get(); }
   // The security of a row's board and code; nullptr without the accessors.
   table::TVyxRecord* FindSecurity(table::TVyxRecord* Row);
@@ -273,17 +266,8 @@ private:
   table::TVyxStore* fMainStore = nullptr;
   QStringList fSystemIDs;
   std::unique_ptr<TTableGrowthControl> fGrowthControl;
-  rtl::Ref<ISecSettleCodes> fSecSettleCodes;
-  std::unique_ptr<TSecuritiesTable> fSecuritiesTable;
-  std::unique_ptr<TSecAccIntTable> fSecAccIntTable;
-  std::unique_ptr<TCurrencyTable> fCurrencyTable;
-  std::unique_ptr<TSysTimeTable> fSysTimeTable;
-  std::unique_ptr<TFirmsTable> fFirmsTable;
-  std::unique_ptr<TUsersTable> fUsersTable;
-  std::unique_ptr<TTradeTimeTable> fTradeTimeTable;
-  std::unique_ptr<TUniqueSecsTable> fUniqueSecsTable;
-  std::unique_ptr<TTrdAccTypesTable> fTrdAccTypes;
-  std::unique_ptr<TSettleCodesTable> fSettleCodes;
+  TReferenceTables fReferenceTables;
+  // Borrows the reference tables' accessors: declared after them, so it goes first.
   std::unique_ptr<TSecurityArithmetic> fSecurityArithmetic;
   std::map<QString, QString> fDictionaries;
   std::unique_ptr<TOrderBooks> fOrderBooks;
