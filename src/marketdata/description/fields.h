@@ -104,6 +104,7 @@ bool IsBoardFieldName(const QString& Name);
 
 class TZarelField : public TZarelObject {
 public:
+  // ==== The field as described, its type and flags: fields.cpp.
   explicit TZarelField(bool aInput);
   // A new field with Source's names (ObjectName when not empty), size, offset,
   // type, type override, default, enumeration, flags, column, decimals,
@@ -126,6 +127,7 @@ public:
   // The display decimals: see the field's type.
   int Precision() const;
   table::TVyxVisibility Visibility() const;
+  // ==== Texts of its values: field_text.cpp.
   // The field's text in a parameter string: exactly Size characters of the
   // code page, left-aligned and blank-filled; aDecimals are the decimals of
   // the security the request names, -1 when it names none. Raises EZynError
@@ -137,6 +139,7 @@ public:
   // Refuses (EZynError) a value that the read-only value set of the field's
   // kind leaves out for the board the parameters name.
   void CheckIfAllowedByDataSet(const table::TVyxParams* aParams, const rtl::Variant& aValue) const;
+  // ==== Properties (fields.cpp for Message and Fields).
   // The value-set kind named by the configuration; empty when none.
   const QString& ValueSet() const { return fValueSet; }
   void SetValueSet(const QString& Value) { fValueSet = Value; }
@@ -188,6 +191,7 @@ public:
     fMasterField = Field;
   }
 
+  // ==== Its configuration: field_config.cpp.
   // A Field child of a ModifyTables Table or ModifyTransactions Transaction:
   // Qty and Rate, the type modifier, the Latin twin, the common attributes
   // and Visible. Raises on a bad value; the store creation ends then.
@@ -200,6 +204,7 @@ public:
   // interface; Table defaults to the field's own), recorded as used.
   void SetEnumeration(TZarelIface* Iface, TZarelMessage* Table, const QString& EnumName);
 
+  // ==== Binding a further session: store_binding.cpp.
   // A field of a further session's table takes over Principal's type,
   // flags, column, change column and index, dictionary, options, type
   // override, precision and Latin twin (by name in its own list); then both
