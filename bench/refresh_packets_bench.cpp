@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "connection/refresh_packets.h"
+#include "decode_floor.h"
 #include "marketdata/description/field_text.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/opened_tables.h"
-#include "decode_floor.h"
 #include "ratio_reporter.h"
 #include "support/description_builder.h"
 #include "table/column.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "connection/refresh_packets.h"
+#include "marketdata/decoding/packet_framing.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/opened_tables.h"
-#include "marketdata/decoding/packet_framing.h"
 #include "rtl/exceptions.h"
 #include "support/description_builder.h"
 #include "table/table.h"

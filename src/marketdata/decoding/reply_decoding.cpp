@@ -2,10 +2,10 @@
 // refresh packets, each under one parsing bracket.
 #include "marketdata/decoding/reply_decoding.h"
 
+#include "marketdata/decoding/packet_framing.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/opened_tables.h"
-#include "marketdata/decoding/packet_framing.h"
 
 namespace marketdata {
 

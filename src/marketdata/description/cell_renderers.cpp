@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <cmath>
 
-#include "foundation/style/color_schemes.h"
 #include "foundation/application/main_window_services.h"
+#include "foundation/style/color_schemes.h"
 #include "foundation/text/message_catalogue.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/library/facade_calls.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/render/cell_drawing.h"
-#include "marketdata/library/facade_calls.h"
-#include "marketdata/description/iface.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
 #include "table/column.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "rtl/ascii.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
@@ -11,6 +10,7 @@
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/library/zyn_texts.h"
+#include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
 #include "table/table.h"

@@ -1,21 +1,19 @@
 #include "marketdata/description/iface.h"
 
-#include "marketdata/description/own_order_observers.h"
-
 #include <algorithm>
 
-#include "marketdata/reference/accessors.h"
-#include "marketdata/description/interface_buffer.h"
-#include "marketdata/description/security_math.h"
-#include "marketdata/reference/settle_codes.h"
-#include "marketdata/description/lookups.h"
-#include "marketdata/description/own_order_observers.h"
-#include "marketdata/description/own_orderbooks.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/settings/settings_manager.h"
+#include "marketdata/description/interface_buffer.h"
+#include "marketdata/description/lookups.h"
+#include "marketdata/description/own_order_observers.h"
+#include "marketdata/description/own_orderbooks.h"
+#include "marketdata/description/security_math.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/library/zyn_texts.h"
+#include "marketdata/reference/accessors.h"
+#include "marketdata/reference/settle_codes.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 

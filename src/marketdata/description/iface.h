@@ -17,10 +17,10 @@
 
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/message.h"
-#include "marketdata/reference/security_attributes.h"
 #include "marketdata/description/table_kinds.h"
 #include "marketdata/description/zarel_object.h"
 #include "marketdata/reference/reference_tables.h"
+#include "marketdata/reference/security_attributes.h"
 #include "rtl/ref.h"
 #include "rtl/xml_document.h"
 #include "table/enum_set.h"

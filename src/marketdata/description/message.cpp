@@ -1,9 +1,9 @@
 #include "marketdata/description/message.h"
 
-#include "rtl/ascii.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/lookups.h"
+#include "rtl/ascii.h"
 #include "table/record.h"
 
 namespace marketdata {

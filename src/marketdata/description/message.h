@@ -13,8 +13,8 @@
 
 #include "marketdata/config/message_configuration.h"
 #include "marketdata/description/fields.h"
-#include "marketdata/reference/security_attributes.h"
 #include "marketdata/description/zarel_object.h"
+#include "marketdata/reference/security_attributes.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "rtl/xml_document.h"

@@ -1,13 +1,13 @@
 // Observers of a message and the parameter strings of its requests.
 #include <algorithm>
 
-#include "rtl/ascii.h"
 #include "marketdata/description/field_text.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/reference/security_attributes.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/reference/security_attributes.h"
+#include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "table/params.h"

@@ -3,10 +3,10 @@
 #include <QtDebug>
 #include <cmath>
 
-#include "marketdata/reference/accessors.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/security_math.h"
+#include "marketdata/reference/accessors.h"
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "marketdata/reference/accessors.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
+#include "marketdata/reference/accessors.h"
 #include "marketdata/reference/settle_codes.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "foundation/text/message_catalogue.h"
+#include "marketdata/config/config_attributes.h"
+#include "marketdata/config/config_resources.h"
 #include "marketdata/description/calculated_columns.h"
 #include "marketdata/description/config_apply.h"
-#include "marketdata/config/config_attributes.h"
 #include "marketdata/description/config_conditions.h"
-#include "marketdata/config/config_resources.h"
 #include "marketdata/description/config_store_steps.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/iface.h"

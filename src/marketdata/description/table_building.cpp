@@ -2,8 +2,8 @@
 // length, caption, visibility, case rule and decimals, the lookup and
 // enumeration-text columns, the flag columns, renderers, optional columns
 // and the primary key; and the foreign keys applied once every table exists.
-#include "marketdata/description/calculated_columns.h"
 #include "marketdata/config/config_attributes.h"
+#include "marketdata/description/calculated_columns.h"
 #include "marketdata/description/config_conditions.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"

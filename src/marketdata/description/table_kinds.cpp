@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/export/text_exporter.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/telemetry/sys_info.h"
-#include "foundation/export/text_exporter.h"
 #include "marketdata/library/facade_calls.h"
 #include "rtl/ascii.h"
 #include "rtl/command_line.h"

@@ -1,9 +1,9 @@
 #include "marketdata/description/zarel_object.h"
 
-#include "rtl/ascii.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/library/zyn_texts.h"
+#include "rtl/ascii.h"
 
 namespace marketdata {
 

@@ -1,8 +1,8 @@
 #include "marketdata/engine/engine_broadcasts.h"
 
 #include "foundation/application/main_window_services.h"
-#include "marketdata/library/facade_calls.h"
 #include "marketdata/description/iface.h"
+#include "marketdata/library/facade_calls.h"
 #include "table/table.h"
 
 namespace marketdata {

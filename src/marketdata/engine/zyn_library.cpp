@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "foundation/rights/access_manager.h"
-#include "marketdata/library/facade_calls.h"
 #include "marketdata/description/iface.h"
+#include "marketdata/library/facade_calls.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
 #include "table/column.h"

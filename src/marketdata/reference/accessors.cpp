@@ -6,6 +6,7 @@
 #include "marketdata/library/facade_calls.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
+#include "table/canonical_text.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/fixed/decimal_round.h"
@@ -16,7 +17,6 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
-#include "table/canonical_text.h"
 
 namespace marketdata {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "table/column.h"
-#include "table/table_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "table/table_column_list.h"
 
 namespace marketdata {
 namespace {

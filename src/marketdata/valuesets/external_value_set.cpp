@@ -9,8 +9,8 @@
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
 #include "table/column.h"
-#include "table/table_column_list.h"
 #include "table/table.h"
+#include "table/table_column_list.h"
 #include "table/view.h"
 
 namespace marketdata {

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "foundation/settings/value_sets.h"
-#include "marketdata/valuesets/external_value_set.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/valuesets/external_value_set.h"
 #include "rtl/exceptions.h"
 #include "table/table.h"
 

@@ -9,12 +9,9 @@
 #include <sstream>
 
 #include "foundation/text/translator.h"
-#include "marketdata/fake_facade.h"
-#include "marketdata/registered_library.h"
-#include "support/description_builder.h"
 #include "market/market_file.h"
-#include "marketdata/description/config_apply.h"
 #include "marketdata/config/config_resources.h"
+#include "marketdata/description/config_apply.h"
 #include "marketdata/description/config_store_steps.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
@@ -22,6 +19,9 @@
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/lookups.h"
 #include "marketdata/description/message.h"
+#include "marketdata/fake_facade.h"
+#include "marketdata/registered_library.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"

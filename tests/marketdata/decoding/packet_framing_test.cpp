@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "marketdata/decoding_fixture.h"
-#include "support/description_builder.h"
-#include "marketdata/decoding/reply_decoding.h"
-#include "marketdata/description/opened_tables.h"
 #include "marketdata/decoding/packet_framing.h"
+#include "marketdata/decoding/reply_decoding.h"
+#include "marketdata/decoding_fixture.h"
+#include "marketdata/description/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 #include "table/record.h"
 #include "table/view.h"
 #include "table/view_link.h"

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "support/description_builder.h"
 #include "marketdata/description/config_store_steps.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
@@ -13,6 +12,7 @@
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/table.h"
 #include "table/table_column_list.h"

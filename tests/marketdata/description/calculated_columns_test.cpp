@@ -3,17 +3,17 @@
 // look each other up.
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/calculated_columns.h"
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/lookups.h"
 #include "marketdata/description/message.h"
-#include "marketdata/render/renderers.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/render/renderers.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/table.h"
 #include "table/table_column_list.h"

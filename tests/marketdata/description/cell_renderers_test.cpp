@@ -5,16 +5,16 @@
 #include <QStringList>
 #include <cmath>
 
-#include "marketdata/fake_facade.h"
 #include "foundation/main_window_double.h"
 #include "foundation/style/render_images.h"
-#include "marketdata/render/cell_drawing.h"
-#include "marketdata/description/cell_renderers.h"
 #include "marketdata/cell_test_support.h"
-#include "support/description_builder.h"
+#include "marketdata/description/cell_renderers.h"
 #include "marketdata/description/iface.h"
+#include "marketdata/fake_facade.h"
 #include "marketdata/reference_tables.h"
+#include "marketdata/render/cell_drawing.h"
 #include "rtl/scope_guard.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/config/config_documents.h"
 #include "marketdata/config/config_resources.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 #include "vyx_test.h"
 
 namespace config_apply_test {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/interface_buffer.h"
-#include "marketdata/render/renderers.h"
 #include "marketdata/reference_tables.h"
+#include "marketdata/render/renderers.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"

@@ -2,7 +2,6 @@
 // tables based on a described one, with their fields, kinds and errors.
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/lookups.h"
@@ -10,6 +9,7 @@
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/table.h"
 #include "table/table_column_list.h"

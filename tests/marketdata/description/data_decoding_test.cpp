@@ -6,20 +6,20 @@
 #include <cstring>
 #include <utility>
 
-#include "marketdata/decoding_fixture.h"
-#include "vyx_test.h"
-#include "support/description_builder.h"
 #include "marketdata/decoding/reply_decoding.h"
+#include "marketdata/decoding_fixture.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_link.h"
 #include "table/view_storage.h"
+#include "vyx_test.h"
 #include "wire/bytes.h"
 #include "wire/data_block.h"
 

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "support/description_builder.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
@@ -14,6 +13,7 @@
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 
 namespace field_config_test {
 

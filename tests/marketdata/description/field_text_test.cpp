@@ -7,11 +7,11 @@
 #include <cstring>
 #include <optional>
 
-#include "support/description_builder.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/date_time.h"
+#include "support/description_builder.h"
 #include "table/fixed/fixed.h"
 #include "table/params.h"
 

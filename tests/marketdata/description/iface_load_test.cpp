@@ -6,10 +6,10 @@
 #include <functional>
 #include <sstream>
 
-#include "support/description_builder.h"
+#include "market/market_file.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/library/zyn_error.h"
-#include "market/market_file.h"
+#include "support/description_builder.h"
 #include "table/table.h"
 #include "vyx_test.h"
 #include "wire/bytes.h"

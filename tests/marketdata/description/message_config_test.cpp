@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/text/translator.h"
-#include "support/description_builder.h"
 #include "marketdata/config/config_attributes.h"
 #include "marketdata/description/config_conditions.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 
 namespace message_config_test {
 

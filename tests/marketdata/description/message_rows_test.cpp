@@ -7,12 +7,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "support/description_builder.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
 #include "marketdata/reference/security_attributes.h"
 #include "marketdata/valuesets/value_sets.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/record_helpers.h"
 #include "table/table.h"

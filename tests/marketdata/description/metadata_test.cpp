@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "vyx_test.h"

@@ -5,10 +5,10 @@
 #include <set>
 #include <thread>
 
-#include "support/description_builder.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 
 namespace opened_tables_test {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/iface.h"
+#include "support/description_builder.h"
 #include "table/table.h"
 #include "vyx_test.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
+#include "support/description_builder.h"
 #include "table/params.h"
 
 using marketdata::EZynError;

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <memory>
 
-#include "marketdata/fake_facade.h"
-#include "support/description_builder.h"
-#include "marketdata/reference/accessors.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/security_math.h"
+#include "marketdata/fake_facade.h"
+#include "marketdata/reference/accessors.h"
 #include "marketdata/reference/settle_codes.h"
 #include "marketdata/reference_tables.h"
 #include "rtl/date_time.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/params.h"

@@ -2,11 +2,11 @@
 // tables and settings, and the refusal of fields that describe other columns.
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "rtl/exceptions.h"
+#include "support/description_builder.h"
 
 using namespace marketdata;
 using sim::FieldType;

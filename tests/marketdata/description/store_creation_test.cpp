@@ -6,19 +6,19 @@
 #include <functional>
 #include <vector>
 
-#include "marketdata/fake_facade.h"
-#include "support/description_builder.h"
 #include "market/market_file.h"
-#include "marketdata/description/cell_renderers.h"
 #include "marketdata/config/config_documents.h"
+#include "marketdata/description/cell_renderers.h"
 #include "marketdata/description/enum_types.h"
-#include "marketdata/library/facade_calls.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
+#include "marketdata/fake_facade.h"
+#include "marketdata/library/facade_calls.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/table.h"
 #include "table/table_column_list.h"

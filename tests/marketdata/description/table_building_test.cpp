@@ -3,13 +3,13 @@
 // columns last and foreign keys that cannot be made.
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/table.h"
 #include "table/table_column_list.h"

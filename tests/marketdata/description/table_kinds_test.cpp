@@ -6,16 +6,16 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "marketdata/fake_facade.h"
 #include "foundation/telemetry/sys_info.h"
-#include "support/description_builder.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/table_kinds.h"
+#include "marketdata/fake_facade.h"
 #include "marketdata/reference_tables.h"
 #include "rtl/command_line.h"
 #include "rtl/date_time.h"
 #include "rtl/exceptions.h"
 #include "rtl/format_settings.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"

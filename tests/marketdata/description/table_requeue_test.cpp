@@ -2,9 +2,9 @@
 // interval and priority and stays findable.
 #include <gtest/gtest.h>
 
-#include "support/description_builder.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/opened_tables.h"
+#include "support/description_builder.h"
 #include "vyx_test.h"
 
 using marketdata::TTableList;

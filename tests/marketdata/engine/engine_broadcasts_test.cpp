@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <set>
 
-#include "marketdata/cell_test_support.h"
-#include "marketdata/fake_facade.h"
 #include "foundation/application/main_window_services.h"
-#include "support/description_builder.h"
+#include "marketdata/cell_test_support.h"
 #include "marketdata/description/iface.h"
+#include "marketdata/fake_facade.h"
 #include "marketdata/reference_tables.h"
+#include "support/description_builder.h"
 
 namespace marketdata {
 

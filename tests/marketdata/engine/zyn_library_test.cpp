@@ -4,14 +4,14 @@
 #include <optional>
 #include <vector>
 
-#include "marketdata/fake_facade.h"
-#include "support/description_builder.h"
-#include "marketdata/library/facade_calls.h"
 #include "marketdata/description/iface.h"
+#include "marketdata/fake_facade.h"
+#include "marketdata/library/facade_calls.h"
 #include "marketdata/reference_tables.h"
 #include "marketdata/registered_library.h"
 #include "rtl/date_time.h"
 #include "rtl/scope_guard.h"
+#include "support/description_builder.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/expression/expression.h"

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "foundation/text/translator.h"
+#include "marketdata/import_test_support.h"
 #include "rtl/date_time.h"
 #include "rtl/format_settings.h"
 #include "table/column.h"
@@ -16,7 +17,6 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "marketdata/import_test_support.h"
 
 namespace text_import_test {
 

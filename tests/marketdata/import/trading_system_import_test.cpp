@@ -10,12 +10,12 @@
 #include <deque>
 
 #include "marketdata/description/iface.h"
+#include "marketdata/import_test_support.h"
 #include "marketdata/reference/security_attributes.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "marketdata/import_test_support.h"
 
 using namespace marketdata;
 using import_test::Fixture;

@@ -2,8 +2,8 @@
 
 #include "foundation/main_window_double.h"
 #include "foundation/style/render_images.h"
-#include "marketdata/render/cell_drawing.h"
 #include "marketdata/cell_test_support.h"
+#include "marketdata/render/cell_drawing.h"
 
 using namespace marketdata;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "marketdata/render/transaction_texts.h"
 #include "marketdata/reference_tables.h"
+#include "marketdata/render/transaction_texts.h"
 
 using namespace marketdata;
 using namespace mdtest;

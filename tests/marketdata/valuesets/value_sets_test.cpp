@@ -4,10 +4,10 @@
 
 #include <QFile>
 
-#include "support/description_builder.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
+#include "support/description_builder.h"
 #include "table/params.h"
 
 using namespace marketdata;
