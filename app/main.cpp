@@ -6,7 +6,7 @@
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/settings/engine_settings.h"
-#include "marketdata/cell_renderers.h"
+#include "marketdata/description/cell_renderers.h"
 #include "rtl/command_line.h"
 #include "table/collation.h"
 

@@ -5,7 +5,7 @@
 // with plain QPainter::drawText. Target: within 2x.
 #include "foundation/application/main_window_services.h"
 #include "foundation/style/render_images.h"
-#include "marketdata/cell_renderers.h"
+#include "marketdata/description/cell_renderers.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"

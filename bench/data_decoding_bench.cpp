@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text/field_parsers.h"
-#include "marketdata/field_text.h"
-#include "marketdata/fields.h"
-#include "marketdata/iface.h"
-#include "marketdata/interface_buffer.h"
-#include "marketdata/message.h"
 #include "decode_floor.h"
+#include "foundation/text/field_parsers.h"
+#include "marketdata/description/field_text.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/interface_buffer.h"
+#include "marketdata/description/message.h"
 #include "ratio_reporter.h"
 #include "support/description_builder.h"
 #include "table/column.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "marketdata/field_text.h"
+#include "marketdata/description/field_text.h"
 #include "table/column.h"
 #include "table/fixed/fixed.h"
 #include "table/record.h"

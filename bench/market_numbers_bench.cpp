@@ -3,8 +3,8 @@
 // ending in a QString; target within 3x) and the security-attribute lookup of
 // 20k securities (TSecurityAttributeList.Find against a std::map keyed by the
 // same 16 bytes in the same case-blind order; target faster than the map).
-#include "marketdata/number_text.h"
-#include "marketdata/security_attributes.h"
+#include "marketdata/reference/security_attributes.h"
+#include "marketdata/render/number_text.h"
 #include "rtl/format_settings.h"
 #include "table/collation.h"
 

@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "marketdata/iface.h"
-#include "marketdata/own_orderbooks.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/own_orderbooks.h"
 #include "ratio_reporter.h"
 #include "table/column.h"
 #include "table/record.h"

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "connection/session/refresh_packets.h"
-#include "marketdata/field_text.h"
-#include "marketdata/fields.h"
-#include "marketdata/iface.h"
-#include "marketdata/interface_buffer.h"
-#include "marketdata/message.h"
-#include "marketdata/opened_tables.h"
+#include "marketdata/description/field_text.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/interface_buffer.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/opened_tables.h"
 #include "decode_floor.h"
 #include "ratio_reporter.h"
 #include "support/description_builder.h"

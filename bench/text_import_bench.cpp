@@ -3,8 +3,8 @@
 // line into its fields. 100,000 order lines of 8 columns (board, code,
 // direction, price, quantity, account, a flag, a comment). Target: the import
 // within 8 times the peer's time (ratio = ours / peer, printed after the run).
-#include "marketdata/external_value_set.h"
-#include "marketdata/text_import.h"
+#include "marketdata/import/text_import.h"
+#include "marketdata/valuesets/external_value_set.h"
 #include "ratio_reporter.h"
 #include "rtl/streams.h"
 #include "table/column.h"

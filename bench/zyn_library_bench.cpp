@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "marketdata/zyn_library.h"
+#include "marketdata/engine/zyn_library.h"
 #include "rtl/ref.h"
 #include "table/column.h"
 #include "table/expression/expression.h"

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "marketdata/data_decoding.h"
-#include "marketdata/fields.h"
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
-#include "marketdata/opened_tables.h"
-#include "marketdata/packet_framing.h"
+#include "marketdata/decoding/packet_framing.h"
+#include "marketdata/decoding/reply_decoding.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/opened_tables.h"
 #include "rtl/exceptions.h"
-#include "support/description_builder.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 #include "table/table.h"
 #include "wire/interface_model.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "marketdata/external_value_set.h"
+#include "marketdata/valuesets/external_value_set.h"
 #include "table/column.h"
 #include "table/table.h"
 #include "table/table_column_list.h"

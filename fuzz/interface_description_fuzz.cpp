@@ -3,9 +3,9 @@
 // EZynError, never crash, read out of the block or leak. A loaded description
 // is walked whole (types, fields, data types, special fields) so that every
 // link it holds is touched.
-#include "marketdata/iface.h"
-#include "marketdata/interface_buffer.h"
-#include "marketdata/zyn_error.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/interface_buffer.h"
+#include "marketdata/library/zyn_error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "connection/session/refresh_packets.h"
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
-#include "marketdata/opened_tables.h"
-#include "marketdata/packet_framing.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/packet_framing.h"
 #include "rtl/exceptions.h"
 #include "support/description_builder.h"
 #include "table/table.h"

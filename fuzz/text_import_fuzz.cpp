@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "marketdata/text_import.h"
+#include "marketdata/import/text_import.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"

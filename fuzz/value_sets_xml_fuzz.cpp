@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "marketdata/value_sets.h"
+#include "marketdata/valuesets/value_sets.h"
 #include "rtl/xml_document.h"
 
 namespace {

@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "marketdata/data_decoding.h"
-#include "marketdata/fields.h"
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
-#include "marketdata/opened_tables.h"
-#include "marketdata/zyn_error.h"
+#include "marketdata/decoding/reply_decoding.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/opened_tables.h"
+#include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
 #include "table/record.h"

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "marketdata/trading_system_import.h"
+#include "marketdata/import/trading_system_import.h"
 
 class QWidget;
 

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "foundation/rights/access_manager.h"
-#include "marketdata/cell_renderers.h"
-#include "marketdata/config_documents.h"
+#include "marketdata/description/cell_renderers.h"
+#include "marketdata/config/config_documents.h"
 #include "rtl/xml_document.h"
 
 namespace zyntest {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
 #include "support/description_builder.h"
 #include "table/table.h"
 #include "wire/interface_model.h"

@@ -2,15 +2,15 @@
 
 #include <stdexcept>
 
-#include "support/description_builder.h"
-#include "marketdata/fields.h"
-#include "marketdata/interface_buffer.h"
-#include "marketdata/packet_framing.h"
+#include "marketdata/decoding/packet_framing.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/interface_buffer.h"
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
+#include "support/description_builder.h"
 #include "table/column.h"
-#include "table/table_column_list.h"
 #include "table/record.h"
+#include "table/table_column_list.h"
 #include "wire/data_block.h"
 
 namespace mdtest {

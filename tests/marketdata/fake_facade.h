@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "table/params.h"
 
 namespace mdtest {

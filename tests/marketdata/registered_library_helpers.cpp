@@ -1,6 +1,6 @@
 #include "registered_library.h"
 
-#include "marketdata/zyn_library.h"
+#include "marketdata/engine/zyn_library.h"
 #include "rtl/ref.h"
 #include "table/expression/expression_library.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "marketdata/interface_buffer.h"
+#include "marketdata/description/interface_buffer.h"
 #include "wire/interface_writer.h"
 
 namespace mdtest {

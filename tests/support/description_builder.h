@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
-#include "marketdata/value_sets.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/valuesets/value_sets.h"
 #include "rtl/ref.h"
 #include "wire/interface_model.h"
 

@@ -5,7 +5,7 @@
 
 #include "connection/library/library_consts.h"
 #include "foundation/settings/settings_manager.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"

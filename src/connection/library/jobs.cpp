@@ -3,7 +3,7 @@
 #include <QObject>
 
 #include "connection/library/library_consts.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/ascii.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"

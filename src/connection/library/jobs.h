@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "foundation/settings/connection_profiles.h"
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "rtl/delegate.h"
 #include "table/enum_set.h"
 #include "table/table_fwd.h"

@@ -5,7 +5,7 @@
 
 #include "connection/library/library_consts.h"
 #include "foundation/text/translator.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/code_page.h"
 #include "rtl/format.h"
 

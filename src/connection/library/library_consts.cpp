@@ -1,7 +1,7 @@
 #include "connection/library/library_consts.h"
 
 #include "foundation/text/built_in_texts.h"
-#include "marketdata/market_types.h"
+#include "marketdata/description/market_types.h"
 #include "rtl/exceptions.h"
 
 namespace connection {

@@ -31,7 +31,7 @@
 #include "connection/library/jobs.h"
 #include "foundation/text/message_catalogue.h"
 #include "foundation/application/posted_messages.h"
-#include "marketdata/packet_framing.h"
+#include "marketdata/decoding/packet_framing.h"
 #include "rtl/xml_document.h"
 
 namespace connection {

@@ -24,7 +24,7 @@
 #include "connection/library/worker_thread.h"
 #include "foundation/application/posted_messages.h"
 #include "foundation/text/string_list.h"
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "table/table_fwd.h"
 #include "table_actions/market_type.h"
 

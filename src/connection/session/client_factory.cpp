@@ -6,8 +6,8 @@
 #include "connection/session/system_datetime.h"
 #include "connection/library/library_consts.h"
 #include "connection/session/job_queue.h"
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
 #include "rtl/exceptions.h"
 #include "table/table.h"
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "table_actions/market_type.h"
 
 namespace marketdata {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "connection/session/precise_clock.h"
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "rtl/date_time.h"
 #include "table/table_fwd.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "connection/session/client.h"
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "rtl/date_time.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"

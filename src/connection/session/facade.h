@@ -21,7 +21,7 @@
 #include "connection/library/jobs.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/settings/connection_profiles.h"
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "table/table_fwd.h"
 #include "table/table_helpers.h"
 #include "table_actions/market_type.h"

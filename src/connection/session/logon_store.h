@@ -19,7 +19,7 @@
 
 #include "connection/session/client_neighbours.h"
 #include "connection/library/jobs.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/ref.h"
 #include "table/table_fwd.h"
 #include "table_actions/market_type.h"

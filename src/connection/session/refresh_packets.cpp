@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "connection/session/client.h"
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
-#include "marketdata/opened_tables.h"
-#include "marketdata/packet_framing.h"
-#include "marketdata/zyn_error.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/packet_framing.h"
+#include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
 

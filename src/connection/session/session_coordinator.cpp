@@ -2,7 +2,7 @@
 
 #include "connection/session/session_prompts.h"
 #include "connection/session/client.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/format.h"
 
 namespace connection {

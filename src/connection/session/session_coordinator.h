@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "connection/library/jobs.h"
-#include "marketdata/facade_calls.h"
+#include "marketdata/library/facade_calls.h"
 #include "rtl/exceptions.h"
 #include "rtl/variant.h"
 #include "table/table_fwd.h"

@@ -2,9 +2,9 @@
 
 #include "connection/session/facade.h"
 #include "connection/session/job_queue.h"
-#include "marketdata/iface.h"
-#include "marketdata/message.h"
-#include "marketdata/opened_tables.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/opened_tables.h"
 #include "table/params.h"
 
 namespace connection {

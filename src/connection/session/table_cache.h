@@ -21,7 +21,7 @@
 
 #include "connection/session/client_neighbours.h"
 #include "connection/session/table_cache_files.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "table/table_fwd.h"
 
 namespace rtl {

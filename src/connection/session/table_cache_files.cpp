@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "marketdata/zyn_error.h"
+#include "marketdata/library/zyn_error.h"
 #include "rtl/code_page.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"

@@ -10,7 +10,7 @@
 #include "connection/session/client_fixture.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
-#include "marketdata/zyn_error.h"
+#include "marketdata/library/zyn_error.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "connection/library/jobs.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "connection/library/library_consts.h"
 #include "connection/sim_library_helpers.h"
 #include "connection/core_application_helpers.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/xml_document.h"
 #include "rtl/zlib_stream.h"
 

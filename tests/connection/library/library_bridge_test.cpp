@@ -8,7 +8,7 @@
 
 #include "connection/library/jobs.h"
 #include "connection/core_application_helpers.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "connection/sim_library_helpers.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "connection/core_application_helpers.h"
-#include "marketdata/message.h"
+#include "marketdata/description/message.h"
 #include "rtl/exceptions.h"
 #include "connection/sim_library_helpers.h"
 

@@ -13,7 +13,7 @@
 #include "connection/library/job_runner.h"
 #include "connection/session/client_fixture.h"
 #include "connection/sim_library_helpers.h"
-#include "marketdata/zyn_error.h"
+#include "marketdata/library/zyn_error.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/record_helpers.h"

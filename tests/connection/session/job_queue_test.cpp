@@ -8,7 +8,7 @@
 #include <QObject>
 #include <stdexcept>
 
-#include "marketdata/iface.h"
+#include "marketdata/description/iface.h"
 
 namespace {
 

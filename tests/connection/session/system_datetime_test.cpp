@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/settings/engine_settings.h"
-#include "marketdata/accessors.h"
+#include "marketdata/reference/accessors.h"
 #include "marketdata/reference_tables.h"
 #include "table/column.h"
 #include "table/table_column_list.h"
