@@ -77,7 +77,7 @@ protected:
     fSim = std::make_unique<zyntest::SimLibrary>(zyntest::TestFolder());
     fThread = TZynThread::Create(rtl::Ref<foundation::IPostMessageListener>(fSink), true, "Trading System",
                                  foundation::wgMale, std::make_unique<TZynJobRunner>([] { return false; }),
-                                 {[] { return 1000u; }, {}, zyntest::TestFolder()});
+                                 std::make_unique<zyntest::TestEnvironment>(zyntest::TestFolder()));
     fSink->Worker = fThread;
     auto* connect = Run(std::make_unique<TZarelConnectJob>(fSim->ConnectParams(), 0, QByteArray(),
                                                            foundation::dllLocal, 0, true));
@@ -96,7 +96,7 @@ protected:
     fMessage->VyxTable()->DefaultView()->SetInfo(reinterpret_cast<intptr_t>(fOpened));
 
     fClock = std::make_unique<TZynClientClock>(
-        nullptr, [this] { return fTicks; }, [this] { return fWall; },
+        nullptr, fAfterRow, [this] { return fTicks; }, [this] { return fWall; },
         [this](const TPreciseDateTime& T) {
           fSetterCalls.push_back(T);
           if (!fSetterSucceeds) errno = EPERM;
@@ -175,6 +175,7 @@ protected:
   std::unique_ptr<marketdata::TTableList> fTables = std::make_unique<marketdata::TTableList>();
   marketdata::TOpenedTable* fOpened = nullptr;
   foundation::THBDefaultGlobals fGlobals;
+  TNoAfterSysTimeRow fAfterRow;
   std::unique_ptr<TZynClientClock> fClock;
   std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
@@ -291,7 +292,7 @@ protected:
     fForm = std::make_unique<QWidget>();
     fLabel = new QLabel(fForm.get());
     fIndicator = std::make_unique<TStatusIndicator>(fForm.get(), fLabel, new QProgressBar(fForm.get()));
-    fClock = std::make_unique<TZynClientClock>(fIndicator.get(), [this] { return fTicks.load(); },
+    fClock = std::make_unique<TZynClientClock>(fIndicator.get(), fAfterRow, [this] { return fTicks.load(); },
                                                [this] { return fWall; });
     zyntest::ClientSlots services;
     services.Clock = fClock.get();
@@ -308,7 +309,7 @@ protected:
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
           fThread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
                                        std::make_unique<TZynJobRunner>([] { return false; }),
-                                       {[this] { return fTicks.load(); }, {}, folder});
+                                       std::make_unique<zyntest::TestEnvironment>(folder, &fTicks));
           return fThread;
         },
         [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, fHooks->Neighbours(), 0);
@@ -361,6 +362,7 @@ protected:
   std::unique_ptr<QWidget> fForm;
   QLabel* fLabel = nullptr;
   std::unique_ptr<TStatusIndicator> fIndicator;
+  TNoAfterSysTimeRow fAfterRow;
   std::unique_ptr<TZynClientClock> fClock;
   std::shared_ptr<TZynThread> fThread;
   std::unique_ptr<zyntest::ClientHooks> fHooks;
@@ -450,7 +452,8 @@ TEST(ClientClock, TheSyncFailureDialogTurnsTheOptionOffWhenLeftTicked) {
   for (const bool untick : {false, true}) {
     foundation::THBDefaultGlobals globals;
     globals.SyncHBTime = true;
-    TZynClientClock clock(nullptr, [] { return 1000u; }, [] { return kStart; });
+    TNoAfterSysTimeRow afterRow;
+    TZynClientClock clock(nullptr, afterRow, [] { return 1000u; }, [] { return kStart; });
     clock.SetGlobals(&globals);
     zyntest::ClientSlots services;
     services.Clock = &clock;
@@ -489,7 +492,8 @@ TEST(ClientClock, LentCompanionsStopCallingBackWhenTheBinderGoes) {
   EnsureFormsApplication();
   TZynSystemDateTime systemDateTime([] { return 1000u; }, [] { return kStart; });
   TZynClientStatistics statistics(nullptr, [] { return kStart; });
-  auto binder = std::make_unique<TZynClientClock>(systemDateTime, statistics);
+  TNoAfterSysTimeRow afterRow;
+  auto binder = std::make_unique<TZynClientClock>(systemDateTime, statistics, afterRow);
   EXPECT_EQ(&binder->SystemDateTime(), &systemDateTime);
   EXPECT_EQ(&binder->Statistics(), &statistics);
   zyntest::ClientSlots services;
