@@ -175,7 +175,17 @@ protected:
   std::unique_ptr<marketdata::TTableList> fTables = std::make_unique<marketdata::TTableList>();
   marketdata::TOpenedTable* fOpened = nullptr;
   foundation::THBDefaultGlobals fGlobals;
-  TNoAfterSysTimeRow fAfterRow;
+  // What follows the clock: the client it ran for and the trading-system time by then.
+  struct AfterRow : IAfterSysTimeRow {
+    explicit AfterRow(SysTimeSession& S) : s(S) {}
+    void AfterSysTimeRow(TZynClient& Client) override {
+      clients.push_back(&Client);
+      times.push_back(s.fClock->SystemDateTime().SystemDateTime());
+    }
+    SysTimeSession& s;
+    std::vector<TZynClient*> clients;
+    std::vector<rtl::TDateTime> times;
+  } fAfterRow{*this};
   std::unique_ptr<TZynClientClock> fClock;
   std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
@@ -227,6 +237,16 @@ TEST_F(SysTimeSession, RowsSynchroniseOncePerMinuteAndSetTheComputerClockUntilIt
   ASSERT_EQ(fDialogTexts.size(), 1);
   EXPECT_EQ(fDialogTexts[0], QString::fromLocal8Bit(std::strerror(EPERM)));
   EXPECT_FALSE(fGlobals.SyncHBTime);
+}
+
+TEST_F(SysTimeSession, WhatFollowsTheClockRunsOncePerRowAfterTheClockTookIt) {
+  Row(0, 300000);
+  ASSERT_EQ(fAfterRow.times.size(), 1u);
+  EXPECT_EQ(fAfterRow.clients[0], fClient.get());
+  EXPECT_NE(fAfterRow.times[0], 0.0);  // the row's time was taken before
+  Row(70000000, 300000);
+  EXPECT_EQ(fAfterRow.times.size(), 2u);
+  EXPECT_GT(fAfterRow.times[1], fAfterRow.times[0]);
 }
 
 TEST_F(SysTimeSession, TheDialogLeftUntickedKeepsTheSynchronisation) {
