@@ -237,6 +237,11 @@ TIvraZynExecutor::~TIvraZynExecutor() {
   }
 }
 
+bool TIvraZynExecutor::RefreshLoop::QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) {
+  if (TZynJobQueue* queue = ZynQueueOf(Client)) return queue->Append(std::move(Job));
+  return TPlainRefreshLoop::QueueJob(Client, std::move(Job));
+}
+
 TIvraClientParts* TIvraZynExecutor::PartsOf(const TZynClient* Client) const {
   return Client && fPartsOf ? fPartsOf(Client) : nullptr;
 }

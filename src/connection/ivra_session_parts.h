@@ -155,7 +155,11 @@ private:
   std::unique_ptr<SessionLink> fSessionLink;
   std::unique_ptr<GroupLink> fGroupLink;
   std::unique_ptr<TZynExecutor> fExecutor;
-  TProgramRefreshLoop fRefreshLoop;
+  // The worker's queue tells whether it handed a refresh job on.
+  class RefreshLoop : public TPlainRefreshLoop {
+  public:
+    bool QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) override;
+  } fRefreshLoop;
   std::unique_ptr<TRefreshScheduler> fScheduler;
   // The completions of loads asked for through the facade, which speaks
   // plain callbacks while the jobs take delegates; kept until the executor goes.

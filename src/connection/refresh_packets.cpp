@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "connection/zyn_client.h"
-#include "connection/zyn_job_queue.h"
 #include "marketdata/iface.h"
 #include "marketdata/message.h"
 #include "marketdata/opened_tables.h"
@@ -69,10 +68,9 @@ void ReorderRefreshTables(std::vector<marketdata::TOpenedTable*>& Tables, int Cy
                           [](const marketdata::TOpenedTable* T) { return !T->CompleteLoadingInProgress(); });
 }
 
-uint32_t TProgramRefreshLoop::TickCount() { return marketdata::TickCount(); }
+uint32_t TPlainRefreshLoop::TickCount() { return marketdata::TickCount(); }
 
-bool TProgramRefreshLoop::QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) {
-  if (auto* queue = dynamic_cast<TZynJobQueue*>(&Client.JobQueue())) return queue->Append(std::move(Job));
+bool TPlainRefreshLoop::QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) {
   Client.JobQueue().Add(std::move(Job), jamDefault);
   return true;
 }

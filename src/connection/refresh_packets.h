@@ -105,9 +105,10 @@ public:
   virtual bool QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) = 0;
 };
 
-// The program's: marketdata::TickCount, and the client's job queue (the
-// worker's TZynJobQueue appends; any other queue adds, counted as handed).
-class TProgramRefreshLoop : public IRefreshSchedulerLoop {
+// The program's clock (marketdata::TickCount); each job is added to the
+// client's queue and counted as handed on. The session parts' loop derives
+// from it to ask the worker's own queue whether it handed the job on.
+class TPlainRefreshLoop : public IRefreshSchedulerLoop {
 public:
   uint32_t TickCount() override;
   bool QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) override;

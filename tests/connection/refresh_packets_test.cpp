@@ -380,7 +380,7 @@ protected:
     BatchTest& t;
   } fBookkeeping{*this};
   marketdata::TTableList fTables;
-  TProgramRefreshLoop fLoop;
+  TPlainRefreshLoop fLoop;
   TRefreshScheduler fScheduler{{&fTables, fLoop}};
   std::unique_ptr<TRefreshPacketHandler> fPackets;
   std::unique_ptr<TZynClient> fClient;
@@ -548,7 +548,7 @@ protected:
   std::unique_ptr<marketdata::TZarelIface> fIface;
   table::VyxPtr<table::TVyxStore> fStore;
   marketdata::TTableList fTables;
-  TProgramRefreshLoop fLoop;
+  TPlainRefreshLoop fLoop;
   TRefreshScheduler fScheduler{{&fTables, fLoop}};
   // The description loaded from the simulator; each packet's largest table is kept.
   class Parts : public IRefreshClientParts {
