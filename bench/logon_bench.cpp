@@ -144,7 +144,8 @@ void BM_ClientLogon(benchmark::State& State) {
       "HB", "Trading System", foundation::wgMale, nullptr,
       [&](rtl::Ref<foundation::IPostMessageListener> Window) {
         thread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
-                                    std::make_unique<TZynJobRunner>([] { return false; }), {{}, {}, folder});
+                                    std::make_unique<TZynJobRunner>([] { return false; }),
+                                    std::make_unique<connection::TProgramZynEnvironment>(folder));
         return thread;
       },
       [](TZynThread* Thread) { return std::make_unique<Queue>(Thread); }, neighbours, 0);

@@ -91,6 +91,13 @@ struct Session {
   std::vector<table::VyxPtr<table::TVyxView>> views;
   TTableList list;
   Table tables[2];
+  // The packets decode against this session's description; no statistics, no scheduler.
+  struct Parts : connection::TNullRefreshClientParts {
+    explicit Parts(Session& S) : s(S) {}
+    TZarelIface* Iface() override { return s.iface.get(); }
+    Session& s;
+  } parts{*this};
+  connection::TNullRefreshBookkeeping bookkeeping;
   std::unique_ptr<connection::TRefreshPacketHandler> packets;
 
   Session() {
@@ -115,10 +122,8 @@ struct Session {
       t.opened->SetHandle(i);
       for (const sim::FieldDef& f : t.output) t.rowValues += f.Size;
     }
-    connection::TRefreshPacketHandler::TSeams seams;
-    seams.Iface = [this] { return iface.get(); };
-    seams.Tables = &list;
-    packets = std::make_unique<connection::TRefreshPacketHandler>(seams);
+    packets = std::make_unique<connection::TRefreshPacketHandler>(
+        connection::TRefreshPacketNeighbours{parts, bookkeeping, &list});
   }
   ~Session() {
     packets.reset();

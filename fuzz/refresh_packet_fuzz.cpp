@@ -32,6 +32,13 @@ struct Session {
   std::unique_ptr<TZarelIface> iface;
   table::VyxPtr<table::TVyxStore> store;
   TTableList list;
+  // The packets decode against this session's description; no statistics, no scheduler.
+  struct Parts : connection::TNullRefreshClientParts {
+    explicit Parts(Session& S) : s(S) {}
+    TZarelIface* Iface() override { return s.iface.get(); }
+    Session& s;
+  } parts{*this};
+  connection::TNullRefreshBookkeeping bookkeeping;
   std::unique_ptr<connection::TRefreshPacketHandler> packets;
 
   Session() {
@@ -61,10 +68,8 @@ struct Session {
       t->SetStatus(tosOpened);
       t->SetHandle(i);
     }
-    connection::TRefreshPacketHandler::TSeams seams;
-    seams.Iface = [this] { return iface.get(); };
-    seams.Tables = &list;
-    packets = std::make_unique<connection::TRefreshPacketHandler>(seams);
+    packets = std::make_unique<connection::TRefreshPacketHandler>(
+        connection::TRefreshPacketNeighbours{parts, bookkeeping, &list});
   }
 
   ~Session() {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -79,6 +80,18 @@ class TestRunner : public connection::IZynJobRunner {
 public:
   bool RunJob(connection::TZynThread& Thread, connection::TZarelJob& Job) override;
   std::function<void(connection::TZarelJob&)> Before;
+};
+
+// The worker's environment in tests: the library in Folder, the tick count
+// Tick holds (1000 when none), the system's wall clock. Tick must outlive the worker.
+class TestEnvironment : public connection::TProgramZynEnvironment {
+public:
+  explicit TestEnvironment(const QString& Folder, const std::atomic<uint32_t>* Tick = nullptr)
+      : TProgramZynEnvironment(Folder), fTick(Tick) {}
+  uint32_t TickCount() override { return fTick ? fTick->load() : 1000u; }
+
+private:
+  const std::atomic<uint32_t>* fTick;
 };
 
 // A client's job queue with no waiting: every job goes straight to the worker,

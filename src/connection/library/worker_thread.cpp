@@ -30,6 +30,16 @@ bool WaitsBehindTransactions(TZarelJobType Type) {
 
 }  // namespace
 
+TProgramZynEnvironment::TProgramZynEnvironment(const QString& aProgramFolder)
+    : fProgramFolder(aProgramFolder.isEmpty() ? foundation::ProgramFolder() : aProgramFolder) {}
+
+uint32_t TProgramZynEnvironment::TickCount() { return SystemTickCount(); }
+
+int64_t TProgramZynEnvironment::WallMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 void TAutoResetEvent::Set() {
   {
     std::lock_guard lock(fMutex);
@@ -54,8 +64,10 @@ void TAutoResetEvent::WaitOrStop(const std::atomic<bool>& Stop) {
 std::shared_ptr<TZynThread> TZynThread::Create(rtl::Ref<foundation::IPostMessageListener> aWindow,
                                                bool aTurnOffAutoUpdate, const QString& aSystemName,
                                                foundation::TWordGender aSystemNameGender,
-                                               std::unique_ptr<IZynJobRunner> aRunner, TZynEnvironment aEnvironment) {
+                                               std::unique_ptr<IZynJobRunner> aRunner,
+                                               std::unique_ptr<IZynEnvironment> aEnvironment) {
   if (aSystemName.isEmpty()) rtl::RaiseAssertion("Core\\rkZynThread", 1525, rtl::AssertText("aSystemName <> ''"));
+  VYX_ASSERT(aEnvironment != nullptr, "The worker has no environment");
   std::shared_ptr<TZynThread> thread(new TZynThread(std::move(aWindow), aTurnOffAutoUpdate, aSystemName,
                                                     aSystemNameGender, std::move(aRunner), std::move(aEnvironment)));
   // The worker holds its own reference, so a worker left running (held in a
@@ -66,16 +78,16 @@ std::shared_ptr<TZynThread> TZynThread::Create(rtl::Ref<foundation::IPostMessage
 
 TZynThread::TZynThread(rtl::Ref<foundation::IPostMessageListener> aWindow, bool aTurnOffAutoUpdate,
                        const QString& aSystemName, foundation::TWordGender aSystemNameGender,
-                       std::unique_ptr<IZynJobRunner> aRunner, TZynEnvironment aEnvironment)
+                       std::unique_ptr<IZynJobRunner> aRunner, std::unique_ptr<IZynEnvironment> aEnvironment)
     : fWindow(std::move(aWindow)),
       fEnvironment(std::move(aEnvironment)),
       fRunner(std::move(aRunner)),
       fSystemName(aSystemName),
       fSystemNameGender(aSystemNameGender),
       fTurnOffAutoUpdate(aTurnOffAutoUpdate) {
-  if (!fEnvironment.TickCount) fEnvironment.TickCount = [] { return SystemTickCount(); };
-  if (fEnvironment.ProgramFolder.isEmpty()) fEnvironment.ProgramFolder = foundation::ProgramFolder();
-  fIvraBridge = std::make_unique<TIvraBridge>(fEnvironment.ProgramFolder, fEnvironment.WallMicros);
+  IZynEnvironment* environment = fEnvironment.get();
+  fIvraBridge =
+      std::make_unique<TIvraBridge>(environment->ProgramFolder(), [environment] { return environment->WallMicros(); });
 }
 
 TZynThread::~TZynThread() {

@@ -21,7 +21,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,10 +45,30 @@ inline constexpr uint32_t kZynMsgDisconnecting = 2030;
 inline constexpr uint32_t kZynMsgJobCancelled = 2031;
 
 // What the worker needs of the world, replaceable so that tests control time.
-struct TZynEnvironment {
-  std::function<uint32_t()> TickCount;  // milliseconds, wrapping
-  std::function<int64_t()> WallMicros;  // wall clock, microseconds
-  QString ProgramFolder;                // with a trailing "/"; the program's by default
+// The worker owns it; it is called from the worker and the user-interface
+// thread alike.
+class IZynEnvironment {
+public:
+  virtual ~IZynEnvironment() = default;
+  // Milliseconds, wrapping.
+  virtual uint32_t TickCount() = 0;
+  // Wall clock, microseconds.
+  virtual int64_t WallMicros() = 0;
+  // Where the client library is loaded from, with a trailing "/".
+  virtual QString ProgramFolder() = 0;
+};
+
+// The program's: the steady clock, the system clock, and the given folder
+// (the program's own when empty).
+class TProgramZynEnvironment : public IZynEnvironment {
+public:
+  explicit TProgramZynEnvironment(const QString& aProgramFolder = QString());
+  uint32_t TickCount() override;
+  int64_t WallMicros() override;
+  QString ProgramFolder() override { return fProgramFolder; }
+
+private:
+  QString fProgramFolder;
 };
 
 // Runs one job by kind against the library (connect, disconnect, select
@@ -79,13 +98,15 @@ private:
 
 class TZynThread : public std::enable_shared_from_this<TZynThread>, public marketdata::IParsingObserver {
 public:
-  // Starts the worker at once. An empty system name is an assertion failure.
+  // Starts the worker at once. An empty system name or a missing environment
+  // is an assertion failure.
   // The worker keeps the object alive while it runs; dropping the last other
   // reference leaves it running until Stop.
   static std::shared_ptr<TZynThread> Create(rtl::Ref<foundation::IPostMessageListener> aWindow,
                                             bool aTurnOffAutoUpdate, const QString& aSystemName,
                                             foundation::TWordGender aSystemNameGender,
-                                            std::unique_ptr<IZynJobRunner> aRunner, TZynEnvironment aEnvironment = {});
+                                            std::unique_ptr<IZynJobRunner> aRunner,
+                                            std::unique_ptr<IZynEnvironment> aEnvironment);
   ~TZynThread();
   TZynThread(const TZynThread&) = delete;
   TZynThread& operator=(const TZynThread&) = delete;
@@ -134,7 +155,7 @@ public:
   // The text of a result code for this connection.
   QString FormatError(TZynResult Code);
   void PostUpdateList(std::unique_ptr<rtl::XmlDocument> Document);
-  uint32_t TickCount() const { return fEnvironment.TickCount(); }
+  uint32_t TickCount() const { return fEnvironment->TickCount(); }
   // Logon: the session's heartbeat clock starts.
   void NoteLogon();
   // A transaction, board selection or logon went out: the heartbeat waits again.
@@ -163,7 +184,7 @@ public:
 private:
   TZynThread(rtl::Ref<foundation::IPostMessageListener> aWindow, bool aTurnOffAutoUpdate, const QString& aSystemName,
              foundation::TWordGender aSystemNameGender, std::unique_ptr<IZynJobRunner> aRunner,
-             TZynEnvironment aEnvironment);
+             std::unique_ptr<IZynEnvironment> aEnvironment);
 
   void Execute();
   bool HandleJobQueue();
@@ -175,7 +196,7 @@ private:
   void Post(uint32_t Msg, std::unique_ptr<TZarelJob> Job);
 
   rtl::Ref<foundation::IPostMessageListener> fWindow;
-  TZynEnvironment fEnvironment;
+  std::unique_ptr<IZynEnvironment> fEnvironment;
   std::unique_ptr<IZynJobRunner> fRunner;
   mutable std::mutex fQueueLock;
   std::deque<std::unique_ptr<TZarelJob>> fJobQueue;

@@ -152,7 +152,8 @@ TZynClient::TZynClient(const QString& aID, const QString& aName, foundation::TWo
   fEmergentRefreshTimer->SetInterval(kClientTimerInterval);
   fThread = MakeThread ? MakeThread(Window())
                        : TZynThread::Create(Window(), rtl::FindCmdLineSwitch(QStringLiteral("nocheckupdate")), fName,
-                                            fNameGender, std::make_unique<TZynJobRunner>());
+                                            fNameGender, std::make_unique<TZynJobRunner>(),
+                                            std::make_unique<TProgramZynEnvironment>());
   fJobQueue = MakeQueue(fThread.get());
   fConnectParamOverride = std::make_unique<foundation::StringList>();
 }

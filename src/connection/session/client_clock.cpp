@@ -17,17 +17,20 @@
 
 namespace connection {
 
-TZynClientClock::TZynClientClock(IStatusLine* aIndicator, TZynSystemDateTime::TTickCount TickCount,
-                                 TWallClock WallClock, TSystemClockSetter Setter)
+TZynClientClock::TZynClientClock(IStatusLine* aIndicator, IAfterSysTimeRow& aAfterRow,
+                                 TZynSystemDateTime::TTickCount TickCount, TWallClock WallClock,
+                                 TSystemClockSetter Setter)
     : fOwnClock(std::make_unique<TZynSystemDateTime>(std::move(TickCount), WallClock, std::move(Setter))),
       fOwnStatistics(std::make_unique<TZynClientStatistics>(aIndicator, WallClock)),
       fClock(fOwnClock.get()),
-      fStatistics(fOwnStatistics.get()) {
+      fStatistics(fOwnStatistics.get()),
+      fAfterSysTimeRow(aAfterRow) {
   WireProblems();
 }
 
-TZynClientClock::TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics)
-    : fClock(&aClock), fStatistics(&aStatistics) {
+TZynClientClock::TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics,
+                                 IAfterSysTimeRow& aAfterRow)
+    : fClock(&aClock), fStatistics(&aStatistics), fAfterSysTimeRow(aAfterRow) {
   WireProblems();
 }
 
@@ -121,7 +124,7 @@ void TZynClientClock::SysTimeRow(marketdata::TZarelMessage* Sender, table::TVyxR
   if (sysTime == nullptr) return;
   fClock->UpdateFromRow(sysTime, Row, uint32_t(fClient->RefreshInterval()), fClient->IsPrincipal(),
                         fClient->IsMainStore());
-  if (fAfterSysTimeRow) fAfterSysTimeRow(*fClient);
+  fAfterSysTimeRow.AfterSysTimeRow(*fClient);
 }
 
 void TZynClientClock::PostSyncTimeFailed(int ErrorCode) {

@@ -15,7 +15,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "connection/session/client_neighbours.h"
@@ -38,14 +37,30 @@ namespace connection {
 class IStatusLine;
 class TZynClient;
 
+// What follows the clock: runs after each SYSTIME row has been processed.
+class IAfterSysTimeRow {
+public:
+  virtual ~IAfterSysTimeRow() = default;
+  virtual void AfterSysTimeRow(TZynClient& Client) = 0;
+};
+
+// Nothing follows the clock yet: the seam is kept for a part that is to
+// follow the trading-system time, and every composition gives this no-op
+// until then (the store follows the language through its own SYSTIME observer).
+class TNoAfterSysTimeRow : public IAfterSysTimeRow {
+public:
+  void AfterSysTimeRow(TZynClient&) override {}
+};
+
 class TZynClientClock : public IZynSystemDateTimeOwner, public IClientClock {
 public:
   // Owns a clock and statistics made over the given sources (each defaults to
   // the program's own: tick count, wall clock, the system's clock setting).
-  explicit TZynClientClock(IStatusLine* aIndicator, TZynSystemDateTime::TTickCount TickCount = {},
-                           TWallClock WallClock = {}, TSystemClockSetter Setter = {});
+  // AfterRow must outlive the clock.
+  TZynClientClock(IStatusLine* aIndicator, IAfterSysTimeRow& aAfterRow, TZynSystemDateTime::TTickCount TickCount = {},
+                  TWallClock WallClock = {}, TSystemClockSetter Setter = {});
   // Borrows both.
-  TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics);
+  TZynClientClock(TZynSystemDateTime& aClock, TZynClientStatistics& aStatistics, IAfterSysTimeRow& aAfterRow);
   ~TZynClientClock();
   TZynClientClock(const TZynClientClock&) = delete;
   TZynClientClock& operator=(const TZynClientClock&) = delete;
@@ -65,9 +80,6 @@ public:
 
   // The settings holding SyncHBTime; the application's when null.
   void SetGlobals(foundation::THBGlobals* Value);
-  // Runs after each SYSTIME row has been processed (the language follows the time).
-  void SetAfterSysTimeRow(std::function<void(TZynClient&)> Value) { fAfterSysTimeRow = std::move(Value); }
-
   // IZynSystemDateTimeOwner
   void PostSyncTimeFailed(int ErrorCode) override;
   void SetSysTimeRefreshInterval(table::TVyxTable* SysTime, uint32_t Interval) override;
@@ -99,7 +111,7 @@ private:
   // A SYSTIME table other than the one the description's accessor is bound to.
   std::unique_ptr<marketdata::TSysTimeTable> fOtherSysTime;
   foundation::THBGlobals* fGlobals = nullptr;
-  std::function<void(TZynClient&)> fAfterSysTimeRow;
+  IAfterSysTimeRow& fAfterSysTimeRow;
 };
 
 }  // namespace connection

@@ -74,35 +74,32 @@ TIvraManager::TExecutorFactory TIvraClientFactory::ExecutorFactory() {
   };
 }
 
-void TIvraClientFactory::BindFacade(TIvraManager& Manager) {
-  Manager.MarketOf = [this](const TZynClient& Client) -> marketdata::TZarelIface* {
-    TIvraClientParts* parts = Parts(&Client);
-    return parts ? parts->Store.Iface() : nullptr;
-  };
-  Manager.LoadFromCache = [this](TZynClient& Client, table::TVyxTable* Table) {
-    TIvraClientParts* parts = Parts(&Client);
-    marketdata::TZarelIface* market = parts ? parts->Store.Iface() : nullptr;
-    marketdata::TZarelMessage* description =
-        market && Table ? market->Tables()->FindMessage(Table->Name()) : nullptr;
-    return description != nullptr && parts->Cache.LoadTableFromCache(market, description, Table);
-  };
-  Manager.WaitingJobs = [](TZynClient& Client) {
-    auto* queue = dynamic_cast<TZynJobQueue*>(&Client.JobQueue());
-    return queue ? queue->WaitingCount() : 0;
-  };
+marketdata::TZarelIface* TIvraClientFactory::Market(const TZynClient& Client) {
+  TIvraClientParts* parts = Parts(&Client);
+  return parts ? parts->Store.Iface() : nullptr;
+}
+
+bool TIvraClientFactory::LoadFromCache(TZynClient& Client, table::TVyxTable* Table) {
+  TIvraClientParts* parts = Parts(&Client);
+  marketdata::TZarelIface* market = parts ? parts->Store.Iface() : nullptr;
+  marketdata::TZarelMessage* description = market && Table ? market->Tables()->FindMessage(Table->Name()) : nullptr;
+  return description != nullptr && parts->Cache.LoadTableFromCache(market, description, Table);
+}
+
+int TIvraClientFactory::WaitingJobs(TZynClient& Client) {
+  auto* queue = dynamic_cast<TZynJobQueue*>(&Client.JobQueue());
+  return queue ? queue->WaitingCount() : 0;
 }
 
 std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                                                  std::unique_ptr<TIvraClientFactory> Factory,
-                                                 IStatusLine* Indicator) {
+                                                 IStatusLine* Indicator, IFacadeRights& Rights) {
   TIvraClientFactory* factory = Factory.get();
   factory->SetSessionParts(true);
   auto principal = factory->Make(QStringLiteral("HB"), ZynConst(QStringLiteral("TradingEngineName")),
                                  foundation::wgMale, Indicator, 0);
-  auto manager = std::make_unique<TIvraManager>(Bus, MainStore, std::move(Factory), std::move(principal),
-                                                factory->ExecutorFactory());
-  factory->BindFacade(*manager);
-  return manager;
+  return std::make_unique<TIvraManager>(Bus, MainStore, std::move(Factory), std::move(principal),
+                                        factory->ExecutorFactory(), TIvraManagerNeighbours{*factory, Rights});
 }
 
 }  // namespace connection

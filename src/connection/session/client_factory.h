@@ -4,9 +4,10 @@
 // packets, store after logon, table cache and the executor of its group;
 // without them those neighbours do nothing, on purpose (a facade over
 // stand-ins). Composing without installed prompts fails at once. The
-// factory also makes each group's executor for the facade, and gives the
-// facade its seams. It owns each client's parts, so it must outlive the
-// clients and executors it made. User-interface thread only.
+// factory also makes each group's executor for the facade, and is the
+// facade's view of the session parts (IFacadeSessionParts). It owns each
+// client's parts, so it must outlive the clients and executors it made.
+// User-interface thread only.
 #pragma once
 
 #include <QString>
@@ -26,13 +27,13 @@ class TZynClientStatistics;
 class TZynSystemDateTime;
 struct TIvraClientParts;
 
-class TIvraClientFactory {
+class TIvraClientFactory : public IFacadeSessionParts {
 public:
   // MakeThread unassigned: the worker over the client library. MakeQueue
   // must be given before the first client is made; unassigned: each
   // client's TZynJobQueue.
   TIvraClientFactory(TZynClient::TThreadFactory MakeThread, TZynClient::TQueueFactory MakeQueue = {});
-  ~TIvraClientFactory();
+  ~TIvraClientFactory() override;
   TIvraClientFactory(const TIvraClientFactory&) = delete;
   TIvraClientFactory& operator=(const TIvraClientFactory&) = delete;
 
@@ -55,8 +56,11 @@ public:
   // The executor of a group of the clients this factory made, with its
   // refresh scheduler; for the facade.
   TIvraManager::TExecutorFactory ExecutorFactory();
-  // The facade's seams: a session's description, its table cache, its waiting jobs.
-  void BindFacade(TIvraManager& Manager);
+  // IFacadeSessionParts over the parts of the clients this factory made: a
+  // session's description, its table cache, its waiting jobs.
+  marketdata::TZarelIface* Market(const TZynClient& Client) override;
+  bool LoadFromCache(TZynClient& Client, table::TVyxTable* Table) override;
+  int WaitingJobs(TZynClient& Client) override;
 
 private:
   TZynClient::TThreadFactory fMakeThread;
@@ -74,9 +78,10 @@ private:
 };
 
 // The facade over the factory's clients: the trading client ("HB") made by
-// Factory, the clearing client and the executor through it, the seams bound.
+// Factory, the clearing client and the executor through it, Factory as its
+// session parts. Rights (the program's: TProgramFacadeRights) must outlive the facade.
 std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                                                  std::unique_ptr<TIvraClientFactory> Factory,
-                                                 IStatusLine* Indicator);
+                                                 IStatusLine* Indicator, IFacadeRights& Rights);
 
 }  // namespace connection

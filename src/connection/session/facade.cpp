@@ -96,14 +96,19 @@ QString ParamText(const table::TVyxParams* Params, const char* Name) {
 
 void RegisterValidationManagerClass(TValidatorFactory Factory) { ValidatorClass() = std::move(Factory); }
 
+bool TProgramFacadeRights::RoleKnown() { return !foundation::AccessManager().UserRoleSafe().isEmpty(); }
+
 TIvraManager::TIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                            std::unique_ptr<TIvraClientFactory> Factory, std::unique_ptr<TZynClient> aPrincipal,
-                           TExecutorFactory MakeExecutor)
-    : fBus(Bus), fMainStore(MainStore), fFactory(std::move(Factory)), fMakeExecutor(std::move(MakeExecutor)) {
+                           TExecutorFactory MakeExecutor, const TIvraManagerNeighbours& aNeighbours)
+    : fBus(Bus),
+      fMainStore(MainStore),
+      fFactory(std::move(Factory)),
+      fMakeExecutor(std::move(MakeExecutor)),
+      fNeighbours(aNeighbours) {
   VYX_ASSERT(gInstance == nullptr, "The trading-system facade exists already");
   VYX_ASSERT(fFactory && aPrincipal && fMakeExecutor, "The facade needs its client factory, principal and executor");
   if (fBus) fBus->RegisterListener(this);
-  RoleKnown = [] { return !foundation::AccessManager().UserRoleSafe().isEmpty(); };
   fClearingAllowed = !rtl::FindCmdLineSwitch(QStringLiteral("noclearing"));
   if (ValidatorClass()) fValidator = ValidatorClass()(fMainStore);
   fPrincipal = std::move(aPrincipal);
@@ -161,7 +166,7 @@ TIvraManager::TRoute TIvraManager::Resolve(const QString& aName) const {
 }
 
 marketdata::TZarelIface* TIvraManager::MarketOfClient(const TZynClient* Client) const {
-  return Client && MarketOf ? MarketOf(*Client) : nullptr;
+  return Client ? fNeighbours.Sessions.Market(*Client) : nullptr;
 }
 
 // ---------------------------------------------------------------- connection control
@@ -261,7 +266,7 @@ rtl::Variant TIvraManager::GetOpenedTableParam(int64_t ViewId, const QString& AP
 bool TIvraManager::LoadTableFromCache(table::TVyxTable* aTable) {
   TZynClient* owner = aTable ? FindStore(aTable->Store()) : nullptr;
   if (!owner) owner = fPrincipal.get();
-  return LoadFromCache && LoadFromCache(*owner, aTable);
+  return fNeighbours.Sessions.LoadFromCache(*owner, aTable);
 }
 
 marketdata::TZarelMessage* TIvraManager::FindTable(const QString& aTableName) const {
@@ -289,7 +294,7 @@ table::TVyxTable* TIvraManager::NeedVyxTable(const QString& aTableName) const {
   return store->Tables()->GetTable(route.Name);
 }
 
-int TIvraManager::PendingJobCount() const { return WaitingJobs ? WaitingJobs(*fPrincipal) : 0; }
+int TIvraManager::PendingJobCount() const { return fNeighbours.Sessions.WaitingJobs(*fPrincipal); }
 
 bool TIvraManager::LargeRefresh(int32_t SystemIndex) const {
   for (TZynClient* client : fCoordinator->Clients())
@@ -463,7 +468,7 @@ void TIvraManager::SessionTimer() {
     else
       wanted = fPrincipal->ConnectAttempted();
     if (!wanted) continue;
-    if (!fPrincipal->Connected() || !fPrincipal->ConnectEstablished() || !RoleKnown || !RoleKnown()) continue;
+    if (!fPrincipal->Connected() || !fPrincipal->ConnectEstablished() || !fNeighbours.Rights.RoleKnown()) continue;
     if (client->State() != marketdata::mcsDisconnected) continue;
     // A refused connect marks a further client fatal, yet such a session is
     // to be tried again; one that failed after it had connected stays down.

@@ -78,6 +78,48 @@ inline constexpr int kValidationGoOn = 6;
 inline constexpr int32_t kReconnectDelayTicks = 20;
 inline constexpr const char* kSettleCodeStatsTable = "SEC_SETTLECODE_STATS";
 
+// What the facade asks of the parts of each session: its description (the
+// store after logon provides it), its table cache and its job queue. The
+// client factory that made the sessions is the real one.
+class IFacadeSessionParts {
+public:
+  virtual ~IFacadeSessionParts() = default;
+  // The interface description of a client's session; none before logon.
+  virtual marketdata::TZarelIface* Market(const TZynClient& Client) = 0;
+  // The session's table cache fills a table; false when it did not.
+  virtual bool LoadFromCache(TZynClient& Client, table::TVyxTable* Table) = 0;
+  // The jobs waiting in the client's job queue.
+  virtual int WaitingJobs(TZynClient& Client) = 0;
+};
+
+// No description, nothing cached, no waiting jobs.
+class TNullFacadeSessionParts : public IFacadeSessionParts {
+public:
+  marketdata::TZarelIface* Market(const TZynClient&) override { return nullptr; }
+  bool LoadFromCache(TZynClient&, table::TVyxTable*) override { return false; }
+  int WaitingJobs(TZynClient&) override { return 0; }
+};
+
+// The program's rights as the facade reads them.
+class IFacadeRights {
+public:
+  virtual ~IFacadeRights() = default;
+  // Whether the logged-on user's role is known (further sessions connect only then).
+  virtual bool RoleKnown() = 0;
+};
+
+// The access manager's: the user's role is not empty.
+class TProgramFacadeRights : public IFacadeRights {
+public:
+  bool RoleKnown() override;
+};
+
+// Everything a facade is composed with beside its clients; the references must outlive it.
+struct TIvraManagerNeighbours {
+  IFacadeSessionParts& Sessions;
+  IFacadeRights& Rights;
+};
+
 class TIvraManager : public QObject, public foundation::IBroadcastListener, public marketdata::IIvraFacade {
 public:
   // Makes the executor of a group of sessions: the principal client, its
@@ -92,22 +134,13 @@ public:
   // the facade.
   TIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
                std::unique_ptr<TIvraClientFactory> Factory, std::unique_ptr<TZynClient> aPrincipal,
-               TExecutorFactory MakeExecutor);
+               TExecutorFactory MakeExecutor, const TIvraManagerNeighbours& aNeighbours);
   ~TIvraManager() override;
   TIvraManager(const TIvraManager&) = delete;
   TIvraManager& operator=(const TIvraManager&) = delete;
 
   static TIvraManager* Instance();
 
-  // The interface description of a client's session (none before logon);
-  // the store creation after logon provides it.
-  std::function<marketdata::TZarelIface*(const TZynClient& Client)> MarketOf;
-  // Whether the logged-on user's role is known; the access manager's by default.
-  std::function<bool()> RoleKnown;
-  // The table cache of a session fills a table; false when it did not.
-  std::function<bool(TZynClient& Client, table::TVyxTable* Table)> LoadFromCache;
-  // The jobs waiting in a client's job queue; the queue provides it.
-  std::function<int(TZynClient& Client)> WaitingJobs;
   // The main window allows the clearing connection unless told
   // "noclearing"; the switch is read at creation.
   void SetClearingAllowed(bool Value) { fClearingAllowed = Value; }
@@ -236,6 +269,7 @@ private:
   std::unique_ptr<IIvraExecutor> fExecutor;
   std::unique_ptr<TIvraSessionCoordinator> fCoordinator;
   TExecutorFactory fMakeExecutor;
+  TIvraManagerNeighbours fNeighbours;
   marketdata::TZynLibrary* fLibrary = nullptr;
   bool fClearingAllowed = true;
   bool fUseCachedData = false;

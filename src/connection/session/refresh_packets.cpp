@@ -68,7 +68,12 @@ void ReorderRefreshTables(std::vector<marketdata::TOpenedTable*>& Tables, int Cy
                           [](const marketdata::TOpenedTable* T) { return !T->CompleteLoadingInProgress(); });
 }
 
-uint32_t TRefreshScheduler::Now() const { return fSeams.TickCount ? fSeams.TickCount() : marketdata::TickCount(); }
+uint32_t TPlainRefreshLoop::TickCount() { return marketdata::TickCount(); }
+
+bool TPlainRefreshLoop::QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) {
+  Client.JobQueue().Add(std::move(Job), jamDefault);
+  return true;
+}
 
 TRefreshSession& TRefreshScheduler::Session(TZynClient& Client) {
   const int32_t index = Client.SystemIndex();
@@ -85,7 +90,7 @@ void TRefreshScheduler::Refresh(TZynClient& Client, bool FullCycle) {
   const uint32_t now = Now();
   TRefreshSession& session = Session(Client);
   std::vector<marketdata::TOpenedTable*> tables;
-  if (marketdata::TTableList* list = fSeams.Tables)
+  if (marketdata::TTableList* list = fNeighbours.Tables)
     for (int i = 0; i < list->Count(); ++i) {
       marketdata::TOpenedTable* table = list->GetTable(i);
       if (table->IsActive(now, session.EmergentRefreshTransaction, index)) tables.push_back(table);
@@ -102,12 +107,7 @@ void TRefreshScheduler::Refresh(TZynClient& Client, bool FullCycle) {
       job->AddTable(table->Handle(), table->ID());
       if (session.EmergentRefreshTransaction == nullptr) table->SetTimeStamp(now);
     }
-    bool handed = true;
-    if (fSeams.QueueJob)
-      handed = fSeams.QueueJob(Client, std::move(job));
-    else
-      Client.JobQueue().Add(std::move(job), jamDefault);
-    session.RefreshPending = !handed;
+    session.RefreshPending = !fNeighbours.Loop.QueueJob(Client, std::move(job));
   }
   if (session.EmergentRefreshTransaction != nullptr)
     session.EmergentRefreshTransaction = nullptr;
@@ -126,15 +126,15 @@ void TRefreshScheduler::MarkRefreshPending(TZynClient& Client) { Session(Client)
 
 bool TRefreshScheduler::RefreshDone(TZynClient& Client, TZarelJob& Job) {
   const bool allDataGot = Job.ZarelData() == nullptr || Job.AllDataGot();
-  if (allDataGot && fSeams.Tables) {
+  if (allDataGot && fNeighbours.Tables) {
     if (Job.JobType() == mjtLoadTable) {
       auto& load = static_cast<TZarelLoadTableJob&>(Job);
       const QString name = load.ZarelMsg() ? load.ZarelMsg()->Name() : load.MessageName();
-      if (marketdata::TOpenedTable* table = fSeams.Tables->Find(name, Job.ParamString()))
+      if (marketdata::TOpenedTable* table = fNeighbours.Tables->Find(name, Job.ParamString()))
         table->SetLoadingInProgress(false);
     } else if (Job.JobType() == mjtRefresh) {
       for (const TRefreshInfo& info : static_cast<TZarelRefreshJob&>(Job).Packet())
-        if (marketdata::TOpenedTable* table = fSeams.Tables->FindByID(info.Ref)) table->SetLoadingInProgress(false);
+        if (marketdata::TOpenedTable* table = fNeighbours.Tables->FindByID(info.Ref)) table->SetLoadingInProgress(false);
     }
   }
   if (!allDataGot || Session(Client).RefreshPending) Refresh(Client, allDataGot);
@@ -162,12 +162,12 @@ void TRefreshScheduler::ResetSession(TZynClient& Client) {
 
 // ---- packets ----------------------------------------------------------------
 
-TRefreshPacketHandler::TRefreshPacketHandler(TSeams Seams) : fSeams(std::move(Seams)) {}
+TRefreshPacketHandler::TRefreshPacketHandler(const TRefreshPacketNeighbours& Neighbours) : fNeighbours(Neighbours) {}
 
 TRefreshPacketHandler::~TRefreshPacketHandler() = default;
 
 void TRefreshPacketHandler::QueueRefreshPacket(TZynClient& Client, TZarelJob& Job) {
-  const bool allDataGot = fSeams.RefreshDone ? fSeams.RefreshDone(Client, Job) : true;
+  const bool allDataGot = fNeighbours.Bookkeeping.RefreshDone(Client, Job);
   if (!fRefreshPacketList) fRefreshPacketList = std::make_unique<TRefreshPacketList>();
   // A job without a buffer brings nothing to decode.
   if (const TZynMsg* data = Job.ZarelData()) {
@@ -200,7 +200,7 @@ void TRefreshPacketHandler::HandleRefreshPacket(TRefreshPacket& Packet) {
   int64_t largest = -1;
   marketdata::TZarelMessage* largestMessage = nullptr;
   marketdata::ReadRefreshPacket(
-      bytes.constData(), bytes.size(), fSeams.Tables, iface ? iface->Name() : QString(),
+      bytes.constData(), bytes.size(), fNeighbours.Tables, iface ? iface->Name() : QString(),
       [&](marketdata::TOpenedTable& Table, const char*& Cursor, const char* End) {
         marketdata::TZarelMessage* message = BindMessage(Table.Message());
         message->SetReference(&Table);
@@ -212,8 +212,7 @@ void TRefreshPacketHandler::HandleRefreshPacket(TRefreshPacket& Packet) {
         }
         Table.SetLoadingInProgress(!Packet.AllDataGot());
       });
-  if (fSeams.RecordRefreshPacket)
-    fSeams.RecordRefreshPacket(Packet.AllDataGot(), largestMessage ? largestMessage->VyxTable() : nullptr);
+  fNeighbours.Client.RecordRefreshPacket(Packet.AllDataGot(), largestMessage ? largestMessage->VyxTable() : nullptr);
 }
 
 marketdata::TZarelMessage* TRefreshPacketHandler::BindMessage(marketdata::TZarelMessage* Message) {

@@ -13,7 +13,6 @@
 #include <QByteArray>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,21 +95,52 @@ struct TRefreshSession {
 // still completing their load go to the end unless Cycle is a multiple of 49.
 void ReorderRefreshTables(std::vector<marketdata::TOpenedTable*>& Tables, int Cycle);
 
+// Time and the clients' job queues as the scheduler uses them; tests give their own.
+class IRefreshSchedulerLoop {
+public:
+  virtual ~IRefreshSchedulerLoop() = default;
+  // Tick count in milliseconds, wrapping.
+  virtual uint32_t TickCount() = 0;
+  // Appends the job to the client's queue; whether the queue handed it to the worker.
+  virtual bool QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) = 0;
+};
+
+// The program's clock (marketdata::TickCount); each job is added to the
+// client's queue and counted as handed on. The session parts' loop derives
+// from it to ask the worker's own queue whether it handed the job on.
+class TPlainRefreshLoop : public IRefreshSchedulerLoop {
+public:
+  uint32_t TickCount() override;
+  bool QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) override;
+};
+
+// The refresh bookkeeping a client's packets report to: after a refresh or
+// table-load job that returned data, whether all data was got. The group's
+// TRefreshScheduler is the real one.
+class IRefreshBookkeeping {
+public:
+  virtual ~IRefreshBookkeeping() = default;
+  virtual bool RefreshDone(TZynClient& Client, TZarelJob& Job) = 0;
+};
+
+// Every cycle brings all data; nothing is kept (a handler without a scheduler).
+class TNullRefreshBookkeeping : public IRefreshBookkeeping {
+public:
+  bool RefreshDone(TZynClient&, TZarelJob&) override { return true; }
+};
+
+// What a scheduler is composed with; Loop must outlive it.
+struct TRefreshSchedulerNeighbours {
+  // The opened tables of every session, in refresh order.
+  marketdata::TTableList* Tables = nullptr;
+  IRefreshSchedulerLoop& Loop;
+};
+
 // The executor's side: builds the refresh jobs of every session over the
 // executor's opened tables and keeps each session's bookkeeping.
-class TRefreshScheduler {
+class TRefreshScheduler : public IRefreshBookkeeping {
 public:
-  struct TSeams {
-    // The opened tables of every session, in refresh order.
-    marketdata::TTableList* Tables = nullptr;
-    // Tick count in ms; marketdata::TickCount when unassigned.
-    std::function<uint32_t()> TickCount;
-    // Appends the job to the client's queue; whether the queue handed it to
-    // the worker. Unassigned: the client's job queue, counted as handed.
-    std::function<bool(TZynClient&, std::unique_ptr<TZarelJob>)> QueueJob;
-  };
-
-  explicit TRefreshScheduler(TSeams Seams) : fSeams(std::move(Seams)) {}
+  explicit TRefreshScheduler(const TRefreshSchedulerNeighbours& Neighbours) : fNeighbours(Neighbours) {}
 
   // The session of the client's system index, made on first use.
   TRefreshSession& Session(TZynClient& Client);
@@ -123,7 +153,7 @@ public:
   void MarkRefreshPending(TZynClient& Client);
   // After a refresh or table-load job that returned data; whether all data
   // was got. An incomplete cycle is followed by another one at once.
-  bool RefreshDone(TZynClient& Client, TZarelJob& Job);
+  bool RefreshDone(TZynClient& Client, TZarelJob& Job) override;
   // After an execute job: whether an emergent refresh of the tables its
   // transaction affects is wanted; then the transaction is remembered and
   // the caller enables the client's timer 2.
@@ -132,29 +162,43 @@ public:
   void ResetSession(TZynClient& Client);
 
 private:
-  uint32_t Now() const;
+  uint32_t Now() const { return fNeighbours.Loop.TickCount(); }
 
-  TSeams fSeams;
+  TRefreshSchedulerNeighbours fNeighbours;
   std::vector<std::unique_ptr<TRefreshSession>> fSessions;
+};
+
+// The parts of its own client a packet handler reports to: the description
+// its store bound (none before the store is built: then the opened tables'
+// own descriptions are used) and the statistics, which count each decoded
+// packet with the table of its largest block.
+class IRefreshClientParts {
+public:
+  virtual ~IRefreshClientParts() = default;
+  virtual marketdata::TZarelIface* Iface() = 0;
+  virtual void RecordRefreshPacket(bool AllDataGot, const table::TVyxTable* LargestTable) = 0;
+};
+
+// No description bound, no statistics kept.
+class TNullRefreshClientParts : public IRefreshClientParts {
+public:
+  marketdata::TZarelIface* Iface() override { return nullptr; }
+  void RecordRefreshPacket(bool, const table::TVyxTable*) override {}
+};
+
+// What a packet handler is composed with; the references must outlive it.
+struct TRefreshPacketNeighbours {
+  IRefreshClientParts& Client;
+  IRefreshBookkeeping& Bookkeeping;
+  // The opened tables of every session.
+  marketdata::TTableList* Tables = nullptr;
 };
 
 // The client's side: one per client. Keeps the undecoded packets and
 // decodes them in batches into the in-memory tables.
 class TRefreshPacketHandler {
 public:
-  struct TSeams {
-    // The client's interface description (none before its store is built:
-    // then the opened tables' own descriptions are used).
-    std::function<marketdata::TZarelIface*()> Iface;
-    // The opened tables of every session.
-    marketdata::TTableList* Tables = nullptr;
-    // The refresh bookkeeping; all data is got when unassigned.
-    std::function<bool(TZynClient&, TZarelJob&)> RefreshDone;
-    // The statistics: one decoded packet and the table of its largest block.
-    std::function<void(bool AllDataGot, const table::TVyxTable* LargestTable)> RecordRefreshPacket;
-  };
-
-  explicit TRefreshPacketHandler(TSeams Seams);
+  explicit TRefreshPacketHandler(const TRefreshPacketNeighbours& Neighbours);
   ~TRefreshPacketHandler();
   TRefreshPacketHandler(const TRefreshPacketHandler&) = delete;
   TRefreshPacketHandler& operator=(const TRefreshPacketHandler&) = delete;
@@ -176,9 +220,9 @@ public:
   TRefreshPacketList* RefreshPacketList() const { return fRefreshPacketList.get(); }
 
 private:
-  marketdata::TZarelIface* Iface() const { return fSeams.Iface ? fSeams.Iface() : nullptr; }
+  marketdata::TZarelIface* Iface() const { return fNeighbours.Client.Iface(); }
 
-  TSeams fSeams;
+  TRefreshPacketNeighbours fNeighbours;
   std::unique_ptr<TRefreshPacketList> fRefreshPacketList;
 };
 

@@ -105,9 +105,10 @@ private:
 
 TIvraClientParts::TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID)
     : fLogonLinks(std::make_unique<LogonLinks>(*this)),
-      Clock(Indicator),
+      fCacheCsv(Indicator),
+      Clock(Indicator, fAfterSysTimeRow),
       Store(fLogonLinks->Neighbours()),
-      Cache(Indicator, SystemIndex, EngineID) {
+      Cache(Indicator, SystemIndex, EngineID, {fCacheSettings, fCacheCsv, fCacheErrors}) {
   Cache.OnTableLoaded = [this](TZynTableCache*, marketdata::TZarelMessage* Table) {
     if (Client) Store.HandleCachedTable(*Client, Table);
   };
@@ -212,26 +213,13 @@ TIvraZynExecutor::TIvraZynExecutor(TIvraSessionCoordinator& Coordinator, TZynCli
   fExecutor = std::make_unique<TZynExecutor>(Principal, Secondary, Master,
                                              TZynExecutorNeighbours{*fSessionLink, *fGroupLink});
 
-  TRefreshScheduler::TSeams seams;
-  seams.Tables = &fExecutor->OpenedTables();
-  seams.QueueJob = [](TZynClient& C, std::unique_ptr<TZarelJob> Job) {
-    if (TZynJobQueue* queue = ZynQueueOf(C)) return queue->Append(std::move(Job));
-    C.JobQueue().Add(std::move(Job), jamDefault);
-    return true;
-  };
-  fScheduler = std::make_unique<TRefreshScheduler>(std::move(seams));
+  fScheduler = std::make_unique<TRefreshScheduler>(TRefreshSchedulerNeighbours{&fExecutor->OpenedTables(), fRefreshLoop});
 
   for (TZynClient* client : fClients) {
     TIvraClientParts* parts = PartsOf(client);
     if (!parts) continue;
-    TRefreshPacketHandler::TSeams handler;
-    handler.Iface = [parts] { return parts->Store.Iface(); };
-    handler.Tables = &fExecutor->OpenedTables();
-    handler.RefreshDone = [this](TZynClient& C, TZarelJob& Job) { return fScheduler->RefreshDone(C, Job); };
-    handler.RecordRefreshPacket = [parts](bool AllDataGot, const table::TVyxTable* LargestTable) {
-      parts->Clock.Statistics().RecordRefreshPacket(AllDataGot, LargestTable);
-    };
-    parts->Packets = std::make_unique<TRefreshPacketHandler>(std::move(handler));
+    parts->Packets = std::make_unique<TRefreshPacketHandler>(
+        TRefreshPacketNeighbours{parts->PacketParts(), *fScheduler, &fExecutor->OpenedTables()});
     parts->GroupRefresh = std::make_unique<TClientRefreshLink>(*parts->Packets, *fScheduler);
     parts->ExecutorLink.SetExecutor(fExecutor.get());
     parts->Group = this;
@@ -247,6 +235,11 @@ TIvraZynExecutor::~TIvraZynExecutor() {
     parts->GroupRefresh.reset();
     parts->Packets.reset();
   }
+}
+
+bool TIvraZynExecutor::RefreshLoop::QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) {
+  if (TZynJobQueue* queue = ZynQueueOf(Client)) return queue->Append(std::move(Job));
+  return TPlainRefreshLoop::QueueJob(Client, std::move(Job));
 }
 
 TIvraClientParts* TIvraZynExecutor::PartsOf(const TZynClient* Client) const {

@@ -40,11 +40,20 @@ private:
   // The store's neighbours over these parts; made first, as the store borrows them.
   class LogonLinks;
   std::unique_ptr<LogonLinks> fLogonLinks;
+  // The cache's neighbours: the program's settings and CSV files; a failed
+  // offline save is not shown (no dialog offers it yet).
+  TProgramCacheSettings fCacheSettings;
+  TProgramCacheCsvFiles fCacheCsv;
+  TUnshownCacheErrors fCacheErrors;
+  // Nothing follows the clock's SYSTIME rows yet.
+  TNoAfterSysTimeRow fAfterSysTimeRow;
 
 public:
 
   // The client's neighbours over these parts, with the program's host and prompts.
   TZynClientNeighbours Neighbours(IClientHost& Host, IConnectionPrompts& Prompts);
+  // What the client's packet handler reports to: the store's description and the statistics.
+  IRefreshClientParts& PacketParts() { return fPacketParts; }
 
   TZynClient* Client = nullptr;
   TZynClientClock Clock;
@@ -72,6 +81,17 @@ private:
   private:
     TIvraClientParts& fParts;
   };
+  class PacketLinks : public IRefreshClientParts {
+  public:
+    explicit PacketLinks(TIvraClientParts& Parts) : fParts(Parts) {}
+    marketdata::TZarelIface* Iface() override { return fParts.Store.Iface(); }
+    void RecordRefreshPacket(bool AllDataGot, const table::TVyxTable* LargestTable) override {
+      fParts.Clock.Statistics().RecordRefreshPacket(AllDataGot, LargestTable);
+    }
+
+  private:
+    TIvraClientParts& fParts;
+  };
   // The cached handles go to the group's opened tables.
   class CacheLink : public TClientCacheLink {
   public:
@@ -86,6 +106,7 @@ private:
 
   RefreshRelay fRefresh{*this};
   CacheLink fCacheLink{*this};
+  PacketLinks fPacketParts{*this};
 };
 
 // The executor of a group of sessions (a principal, its secondary sessions,
@@ -134,6 +155,11 @@ private:
   std::unique_ptr<SessionLink> fSessionLink;
   std::unique_ptr<GroupLink> fGroupLink;
   std::unique_ptr<TZynExecutor> fExecutor;
+  // The worker's queue tells whether it handed a refresh job on.
+  class RefreshLoop : public TPlainRefreshLoop {
+  public:
+    bool QueueJob(TZynClient& Client, std::unique_ptr<TZarelJob> Job) override;
+  } fRefreshLoop;
   std::unique_ptr<TRefreshScheduler> fScheduler;
   // The completions of loads asked for through the facade, which speaks
   // plain callbacks while the jobs take delegates; kept until the executor goes.

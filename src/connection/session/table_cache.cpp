@@ -132,46 +132,47 @@ void TZynCacheFilter::FilterRecord(table::TVyxTable* Sender, const table::TVyxRe
 
 // ---- the cache ----
 
-TZynTableCache::TZynTableCache(IStatusLine* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
-                               TZynCacheServices aServices)
-    : fIndicator(aIndicator), fSystemIndex(aSystemIndex), fEngineID(aEngineID), fServices(std::move(aServices)) {
-  if (!fServices.VyxCacheFolder)
-    fServices.VyxCacheFolder = [](const QString& User) { return foundation::SettingsManager()->VyxCacheFolder(User); };
-  if (!fServices.GlobalCacheFolder)
-    fServices.GlobalCacheFolder = [](const QString& User) {
-      return foundation::SettingsManager()->GlobalCacheFolder(User);
-    };
-  if (!fServices.ExportCsv)
-    fServices.ExportCsv = [](table::TVyxTable* Table, const QString& FileName) {
-      QStringList names;
-      for (int i = 0; i < Table->Columns()->Count(); ++i) {
-        auto* column = static_cast<table::TVyxColumn*>(Table->Columns()->Get(i));
-        if (!column->Calculated()) names << column->Name();
-      }
-      foundation::TVyxTextExporter exporter(Table->DefaultView(), &names);
-      exporter.SetOptions(foundation::TVyxExportOptions{foundation::eoColumnNames});
-      exporter.SaveToFile(FileName);
-    };
-  if (!fServices.ImportCsv)
-    fServices.ImportCsv = [this](table::TVyxTable* Table, TZarelMessage*, const QString& FileName) {
-      marketdata::TVyxIvraImporter importer(Table, nullptr, fIndicator);
-      const auto result = importer.LoadFromFile(nullptr, FileName, QStringLiteral("???"), table::mktAnything,
-                                                marketdata::imSilent, {}, {});
-      if (result == marketdata::irFailed)
-        throw EZynError(rtl::Format("Cannot load \"%s\" from cache", Table->Name()), QStringLiteral("TZynTableCache"));
-    };
-  if (!fServices.CachingOn)
-    fServices.CachingOn = [] {
-      // Before a profile is read the engine's default (on) holds.
-      const foundation::THBProfile* profile = foundation::HBSettings()->Profile();
-      const bool cacheTables = profile ? profile->CacheTables : true;
-      return cacheTables && !rtl::FindCmdLineSwitch(QStringLiteral("nosavecache"));
-    };
+QString TProgramCacheSettings::VyxCacheFolder(const QString& UserID) {
+  return foundation::SettingsManager()->VyxCacheFolder(UserID);
 }
+
+QString TProgramCacheSettings::GlobalCacheFolder(const QString& UserID) {
+  return foundation::SettingsManager()->GlobalCacheFolder(UserID);
+}
+
+bool TProgramCacheSettings::CachingOn() {
+  // Before a profile is read the engine's default (on) holds.
+  const foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  const bool cacheTables = profile ? profile->CacheTables : true;
+  return cacheTables && !rtl::FindCmdLineSwitch(QStringLiteral("nosavecache"));
+}
+
+void TProgramCacheCsvFiles::ExportCsv(table::TVyxTable* Table, const QString& FileName) {
+  QStringList names;
+  for (int i = 0; i < Table->Columns()->Count(); ++i) {
+    auto* column = static_cast<table::TVyxColumn*>(Table->Columns()->Get(i));
+    if (!column->Calculated()) names << column->Name();
+  }
+  foundation::TVyxTextExporter exporter(Table->DefaultView(), &names);
+  exporter.SetOptions(foundation::TVyxExportOptions{foundation::eoColumnNames});
+  exporter.SaveToFile(FileName);
+}
+
+void TProgramCacheCsvFiles::ImportCsv(table::TVyxTable* Table, TZarelMessage*, const QString& FileName) {
+  marketdata::TVyxIvraImporter importer(Table, nullptr, fIndicator);
+  const auto result = importer.LoadFromFile(nullptr, FileName, QStringLiteral("???"), table::mktAnything,
+                                            marketdata::imSilent, {}, {});
+  if (result == marketdata::irFailed)
+    throw EZynError(rtl::Format("Cannot load \"%s\" from cache", Table->Name()), QStringLiteral("TZynTableCache"));
+}
+
+TZynTableCache::TZynTableCache(IStatusLine* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
+                               const TZynCacheNeighbours& aNeighbours)
+    : fIndicator(aIndicator), fSystemIndex(aSystemIndex), fEngineID(aEngineID), fNeighbours(aNeighbours) {}
 
 TZynTableCache::~TZynTableCache() = default;
 
-bool TZynTableCache::CachingOn() const { return fServices.CachingOn(); }
+bool TZynTableCache::CachingOn() const { return fNeighbours.Settings.CachingOn(); }
 
 TStorableTableType TZynTableCache::Scope(TZarelMessage* Description, const QString& TableName) {
   if (Description) return Description->Storable();
@@ -198,8 +199,8 @@ const TZynSnapshot& TZynTableCache::PrepareSession(const QStringList& Params, bo
     fGlobalCacheFolder = fVyxCacheFolder;
     fUseCachedData = true;
   } else {
-    fVyxCacheFolder = IncludeTrailingSlash(fServices.VyxCacheFolder(userId));
-    fGlobalCacheFolder = IncludeTrailingSlash(fServices.GlobalCacheFolder(userId));
+    fVyxCacheFolder = IncludeTrailingSlash(fNeighbours.Settings.VyxCacheFolder(userId));
+    fGlobalCacheFolder = IncludeTrailingSlash(fNeighbours.Settings.GlobalCacheFolder(userId));
     fUseCachedData = UseCached;
   }
   auto snapshot = std::make_unique<TZynSnapshot>();
@@ -277,7 +278,7 @@ void TZynTableCache::WriteSnapshotFile(const QString& Folder) {
 void TZynTableCache::SaveSnapshotOnly(bool Force) {
   if (!(fOfflineMode || CachingOn() || Force)) return;
   const QString folder =
-      fOfflineMode ? fVyxCacheFolder : IncludeTrailingSlash(fServices.VyxCacheFolder(fUserID));
+      fOfflineMode ? fVyxCacheFolder : IncludeTrailingSlash(fNeighbours.Settings.VyxCacheFolder(fUserID));
   try {
     EnsureFolder(folder);
     WriteSnapshotFile(folder);
@@ -324,10 +325,8 @@ void TZynTableCache::WriteScope(const std::vector<TZynStoreTable>& Tables, TStor
     IndicatorItem item(fIndicator, QStringLiteral("CachingTable"), table->Caption(), table->Records()->Count());
     if (Scope == marketdata::sttGlobal) {
       const QString csvName = Folder + TableFileName(fEngineID, table->Name(), true);
-      if (fServices.ExportCsv) {
-        Written << csvName;
-        fServices.ExportCsv(table, csvName);
-      }
+      Written << csvName;
+      fNeighbours.Csv.ExportCsv(table, csvName);
       DeleteFile(binaryName);
     } else {
       Written << binaryName;
@@ -377,7 +376,7 @@ bool TZynTableCache::SaveStore(const std::vector<TZynStoreTable>& Tables, const 
         DeleteFile(sessionPath + TableFileName(fEngineID, entry.Table->Name(), false));
     for (const QString& file : written) DeleteFile(file);
     DeleteSnapshotFiles(sessionPath);
-    if (Offline && fServices.ShowError) fServices.ShowError(ErrorText(e));
+    if (Offline) fNeighbours.Errors.ShowError(ErrorText(e));
     return false;
   }
 }
@@ -463,14 +462,14 @@ bool TZynTableCache::LoadCachedTable(marketdata::TZarelIface* Market, TZarelMess
   if (folder.isEmpty()) return false;
   const QString binaryName = folder + TableFileName(fEngineID, Table->Name(), false);
   const QString csvName = folder + TableFileName(fEngineID, Table->Name(), true);
-  const bool csv = scope == marketdata::sttGlobal && QFileInfo::exists(csvName) && fServices.ImportCsv;
+  const bool csv = scope == marketdata::sttGlobal && QFileInfo::exists(csvName);
   if (!csv && !QFileInfo::exists(binaryName)) return false;
 
   IndicatorItem item(fIndicator, QStringLiteral("LoadingCachedTable"), Table->Caption(), 0);
   fCacheFilter.Prepare(scope, Description, Table);
   try {
     if (csv) {
-      fServices.ImportCsv(Table, Description, csvName);
+      fNeighbours.Csv.ImportCsv(Table, Description, csvName);
     } else {
       rtl::TFileStream stream(binaryName, rtl::fmOpenRead);
       ReadTableFile(stream, Table, fSessionID, fUserID, scope != marketdata::sttGlobal,

@@ -81,20 +81,67 @@ private:
   bool fDoFilter = false;
 };
 
-// What the cache asks of its surroundings; each has a default from the
-// settings and the command line when unassigned.
-struct TZynCacheServices {
+// The cache's neighbours, given whole when it is made.
+
+// The program's settings as the cache reads them.
+class ICacheSettings {
+public:
+  virtual ~ICacheSettings() = default;
   // The user's table cache folder and global cache folder.
-  std::function<QString(const QString& UserID)> VyxCacheFolder;
-  std::function<QString(const QString& UserID)> GlobalCacheFolder;
+  virtual QString VyxCacheFolder(const QString& UserID) = 0;
+  virtual QString GlobalCacheFolder(const QString& UserID) = 0;
   // CacheTables is set and "nosavecache" is not on the command line.
-  std::function<bool()> CachingOn;
-  // The error dialog of a failed offline save.
-  std::function<void(const QString& Message)> ShowError;
-  // A scope-3 table as CSV and back; nothing is written or read when unassigned.
-  std::function<void(table::TVyxTable* Table, const QString& FileName)> ExportCsv;
-  std::function<void(table::TVyxTable* Table, marketdata::TZarelMessage* Description, const QString& FileName)>
-      ImportCsv;
+  virtual bool CachingOn() = 0;
+};
+
+// The installed settings manager's folders; the profile's CacheTables (on
+// before a profile is read) and the command line.
+class TProgramCacheSettings : public ICacheSettings {
+public:
+  QString VyxCacheFolder(const QString& UserID) override;
+  QString GlobalCacheFolder(const QString& UserID) override;
+  bool CachingOn() override;
+};
+
+// A global (scope-3) table as a CSV file and back.
+class ICacheCsvFiles {
+public:
+  virtual ~ICacheCsvFiles() = default;
+  virtual void ExportCsv(table::TVyxTable* Table, const QString& FileName) = 0;
+  // Raises when the file cannot be loaded.
+  virtual void ImportCsv(table::TVyxTable* Table, marketdata::TZarelMessage* Description, const QString& FileName) = 0;
+};
+
+// The text exporter (every column that is not calculated, with the column
+// names) and the trading-system importer, silent, progress on Indicator.
+class TProgramCacheCsvFiles : public ICacheCsvFiles {
+public:
+  explicit TProgramCacheCsvFiles(IStatusLine* Indicator) : fIndicator(Indicator) {}
+  void ExportCsv(table::TVyxTable* Table, const QString& FileName) override;
+  void ImportCsv(table::TVyxTable* Table, marketdata::TZarelMessage* Description, const QString& FileName) override;
+
+private:
+  IStatusLine* fIndicator;
+};
+
+// Where a failed offline save is reported.
+class ICacheErrors {
+public:
+  virtual ~ICacheErrors() = default;
+  virtual void ShowError(const QString& Message) = 0;
+};
+
+// Reports nothing. The session has no dialog for a failed offline save yet:
+// the window that offers the offline save will give its own ICacheErrors.
+class TUnshownCacheErrors : public ICacheErrors {
+public:
+  void ShowError(const QString&) override {}
+};
+
+struct TZynCacheNeighbours {
+  ICacheSettings& Settings;
+  ICacheCsvFiles& Csv;
+  ICacheErrors& Errors;
 };
 
 // One table of a store as the cache sees it: the in-memory table and its
@@ -108,8 +155,9 @@ class TZynTableCache {
 public:
   using TTableLoadedEvent = std::function<void(TZynTableCache* Sender, marketdata::TZarelMessage* Table)>;
 
+  // The neighbours must outlive the cache.
   TZynTableCache(IStatusLine* aIndicator, int32_t aSystemIndex, const QString& aEngineID,
-                 TZynCacheServices aServices = {});
+                 const TZynCacheNeighbours& aNeighbours);
   ~TZynTableCache();
   TZynTableCache(const TZynTableCache&) = delete;
   TZynTableCache& operator=(const TZynTableCache&) = delete;
@@ -186,7 +234,7 @@ private:
   IStatusLine* fIndicator;
   int32_t fSystemIndex;
   QString fEngineID;
-  TZynCacheServices fServices;
+  TZynCacheNeighbours fNeighbours;
   QString fLastRefusal;
 };
 

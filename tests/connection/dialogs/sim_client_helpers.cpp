@@ -17,7 +17,7 @@ SimClient::SimClient(SimLibrary& Sim, foundation::TZynSrlDllType Kind, const cha
       [&](rtl::Ref<foundation::IPostMessageListener> Window) {
         fThread = TZynThread::Create(Window, SystemIndex == 0, name, foundation::wgMale,
                                      std::make_unique<TZynJobRunner>([] { return false; }),
-                                     {[] { return 1000u; }, {}, folder});
+                                     std::make_unique<zyntest::TestEnvironment>(folder));
         return fThread;
       },
       [](TZynThread* Thread) { return std::make_unique<WorkerQueue>(Thread); }, zyntest::NoNeighbours(), SystemIndex);

@@ -84,7 +84,7 @@ protected:
     fThread = TZynThread::Create(rtl::Ref<foundation::IPostMessageListener>(fSink), false, "Trading System",
                                  foundation::wgMale,
                                  std::make_unique<TZynJobRunner>([TestBuild] { return TestBuild; }),
-                                 {[] { return 1000u; }, {}, Folder});
+                                 std::make_unique<zyntest::TestEnvironment>(Folder));
     fSink->Worker = fThread;
   }
 

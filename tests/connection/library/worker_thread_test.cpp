@@ -50,7 +50,7 @@ public:  // the table of queue cases drives the fixture
     runner->Before = std::move(Before);
     fThread = TZynThread::Create(rtl::Ref<foundation::IPostMessageListener>(fSink), true, "Trading System",
                                  foundation::wgMale, std::move(runner),
-                                 {[this] { return fTick.load(); }, {}, Folder});
+                                 std::make_unique<zyntest::TestEnvironment>(Folder, &fTick));
     fSink->Worker = fThread;
   }
 
@@ -432,7 +432,8 @@ TEST_F(ZynThreadTest, LostConnectionIsSeenWithAndWithoutTheStatusCall) {
 }
 
 TEST_F(ZynThreadTest, WorkerIsNamedAndConnectJobsAreNotPublished) {
-  EXPECT_THROW(TZynThread::Create(fSinkRef, false, "", foundation::wgMale, nullptr), rtl::EAssertionFailed);
+  EXPECT_THROW(TZynThread::Create(fSinkRef, false, "", foundation::wgMale, nullptr,
+                                 std::make_unique<TProgramZynEnvironment>()), rtl::EAssertionFailed);
   Start(zyntest::TestFolder(), {});
   auto named = [] {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {

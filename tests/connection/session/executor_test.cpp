@@ -659,7 +659,7 @@ TEST(ExecutorSession, LoadsTablesCompletesAnOrderAndCancelsWhatWaitsWhenTheConne
       [&](rtl::Ref<foundation::IPostMessageListener> Window) {
         thread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
                                     std::make_unique<TZynJobRunner>([] { return false; }),
-                                    {[] { return 1000u; }, {}, folder});
+                                    std::make_unique<zyntest::TestEnvironment>(folder));
         return thread;
       },
       ZynJobQueueFactory(), hooks.Neighbours(), 0);

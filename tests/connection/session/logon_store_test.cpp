@@ -105,7 +105,7 @@ public:
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
           fThread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
                                        std::make_unique<TZynJobRunner>([] { return false; }),
-                                       {[this] { return fTick.load(); }, {}, folder});
+                                       std::make_unique<zyntest::TestEnvironment>(folder, &fTick));
           return fThread;
         },
         [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, fHooks->Neighbours(), 0);

@@ -181,11 +181,20 @@ protected:
   TOpenedTable* fTradesTable = nullptr;
   uint32_t fNow = 100000;
   bool fHand = true;
-  TRefreshScheduler fScheduler{{&fTables, [this] { return fNow; },
-                                [this](TZynClient& C, std::unique_ptr<TZarelJob> J) {
-                                  C.JobQueue().Add(std::move(J), jamDefault);
-                                  return fHand;
-                                }}};
+  // The test's clock; the queue takes every job and hands it on when fHand.
+  class Loop : public IRefreshSchedulerLoop {
+  public:
+    explicit Loop(SchedulerTest& T) : t(T) {}
+    uint32_t TickCount() override { return t.fNow; }
+    bool QueueJob(TZynClient& C, std::unique_ptr<TZarelJob> J) override {
+      C.JobQueue().Add(std::move(J), jamDefault);
+      return t.fHand;
+    }
+
+  private:
+    SchedulerTest& t;
+  } fLoop{*this};
+  TRefreshScheduler fScheduler{{&fTables, fLoop}};
 };
 
 TEST_F(SchedulerTest, RegularRefreshIsDueWhenFiftyMillisecondsOrLessRemain) {
@@ -312,7 +321,9 @@ TEST_F(SchedulerTest, AnIncompleteCycleIsFollowedAtOnceByAReorderedOne) {
 }
 
 TEST_F(SchedulerTest, TheClientsTimersReachTheRegularAndTheEmergentRefresh) {
-  TRefreshPacketHandler packets({});
+  TNullRefreshClientParts parts;
+  TNullRefreshBookkeeping bookkeeping;
+  TRefreshPacketHandler packets({parts, bookkeeping});
   TClientRefreshLink link(packets, fScheduler);
   fClient->SetRefreshInterval(1.0);
   fScheduler.Refresh(*fClient, true);
@@ -334,14 +345,7 @@ class BatchTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureCoreApplication();
-    TRefreshPacketHandler::TSeams seams;
-    seams.Tables = &fTables;
-    seams.RefreshDone = [this](TZynClient&, TZarelJob&) { return fAllDataGot; };
-    seams.RecordRefreshPacket = [this](bool, const table::TVyxTable*) {
-      fLog << QStringLiteral("packet");
-      if (OnPacket) OnPacket();
-    };
-    fPackets = std::make_unique<TRefreshPacketHandler>(seams);
+    fPackets = std::make_unique<TRefreshPacketHandler>(TRefreshPacketNeighbours{fParts, fBookkeeping, &fTables});
     fClient = MakeClient(std::make_unique<TClientRefreshLink>(*fPackets, fScheduler), fReports);
   }
 
@@ -356,8 +360,29 @@ protected:
   }
   int Waiting() const { return fPackets->RefreshPacketList() ? fPackets->RefreshPacketList()->Count() : 0; }
 
+  // Each decoded packet is logged; the cycle brought all data when fAllDataGot.
+  class Parts : public TNullRefreshClientParts {
+  public:
+    explicit Parts(BatchTest& T) : t(T) {}
+    void RecordRefreshPacket(bool, const table::TVyxTable*) override {
+      t.fLog << QStringLiteral("packet");
+      if (t.OnPacket) t.OnPacket();
+    }
+
+  private:
+    BatchTest& t;
+  } fParts{*this};
+  class Bookkeeping : public IRefreshBookkeeping {
+  public:
+    explicit Bookkeeping(BatchTest& T) : t(T) {}
+    bool RefreshDone(TZynClient&, TZarelJob&) override { return t.fAllDataGot; }
+
+  private:
+    BatchTest& t;
+  } fBookkeeping{*this};
   marketdata::TTableList fTables;
-  TRefreshScheduler fScheduler{{&fTables, {}, {}}};
+  TPlainRefreshLoop fLoop;
+  TRefreshScheduler fScheduler{{&fTables, fLoop}};
   std::unique_ptr<TRefreshPacketHandler> fPackets;
   std::unique_ptr<TZynClient> fClient;
   std::vector<TFatalReport> fReports;
@@ -431,7 +456,7 @@ protected:
     fSim->Scenario("clock 2026-03-02T10:00:00 frozen");
     fThread = TZynThread::Create(rtl::Ref<foundation::IPostMessageListener>(fSink), false, "Trading System",
                                  foundation::wgMale, std::make_unique<TZynJobRunner>([] { return false; }),
-                                 {[] { return 1000u; }, {}, folder});
+                                 std::make_unique<zyntest::TestEnvironment>(folder));
     fSink->Worker = fThread;
     auto* connect =
         Run(std::make_unique<TZarelConnectJob>(fSim->ConnectParams(), 0, QByteArray(), foundation::dllLocal, 0, true));
@@ -443,11 +468,7 @@ protected:
     fIface->LoadStructureBlock(description, int64_t(description->DataLen) + 4, connect->fVersion);
     fStore.reset(new table::TVyxStore(QStringLiteral("RefreshPackets")));
 
-    TRefreshPacketHandler::TSeams seams;
-    seams.Iface = [this] { return fIface.get(); };
-    seams.Tables = &fTables;
-    seams.RecordRefreshPacket = [this](bool, const table::TVyxTable* Largest) { fDecoded.push_back(Largest); };
-    fPackets = std::make_unique<TRefreshPacketHandler>(seams);
+    fPackets = std::make_unique<TRefreshPacketHandler>(TRefreshPacketNeighbours{fParts, fBookkeeping, &fTables});
     fClient = MakeClient(std::make_unique<TClientRefreshLink>(*fPackets, fScheduler), fReports);
   }
 
@@ -528,7 +549,19 @@ protected:
   std::unique_ptr<marketdata::TZarelIface> fIface;
   table::VyxPtr<table::TVyxStore> fStore;
   marketdata::TTableList fTables;
-  TRefreshScheduler fScheduler{{&fTables, {}, {}}};
+  TPlainRefreshLoop fLoop;
+  TRefreshScheduler fScheduler{{&fTables, fLoop}};
+  // The description loaded from the simulator; each packet's largest table is kept.
+  class Parts : public IRefreshClientParts {
+  public:
+    explicit Parts(SimPacketTest& T) : t(T) {}
+    marketdata::TZarelIface* Iface() override { return t.fIface.get(); }
+    void RecordRefreshPacket(bool, const table::TVyxTable* Largest) override { t.fDecoded.push_back(Largest); }
+
+  private:
+    SimPacketTest& t;
+  } fParts{*this};
+  TNullRefreshBookkeeping fBookkeeping;
   std::unique_ptr<TRefreshPacketHandler> fPackets;
   std::unique_ptr<TZynClient> fClient;
   std::vector<TFatalReport> fReports;

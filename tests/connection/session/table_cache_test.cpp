@@ -78,16 +78,29 @@ QString ErrorOf(const std::function<void()>& F) {
 // A cache over a temporary folder; caching is on unless the test turns it off.
 struct CacheFixture {
   explicit CacheFixture(const QString& Engine = QStringLiteral("HB"), int32_t SystemIndex = 0)
-      : cache(nullptr, SystemIndex, Engine, Services()) {}
+      : cache(nullptr, SystemIndex, Engine, Neighbours()) {}
 
-  TZynCacheServices Services() {
-    TZynCacheServices s;
-    s.VyxCacheFolder = [this](const QString& User) { return dir.path() + "/cache/" + User; };
-    s.GlobalCacheFolder = [this](const QString&) { return dir.path() + "/global"; };
-    s.CachingOn = [this] { return cachingOn; };
-    s.ShowError = [this](const QString& Text) { shown << Text; };
-    return s;
-  }
+  // The folders under the temporary folder; caching as cachingOn says.
+  struct Settings : TProgramCacheSettings {
+    explicit Settings(CacheFixture& F) : f(F) {}
+    QString VyxCacheFolder(const QString& User) override { return f.dir.path() + "/cache/" + User; }
+    QString GlobalCacheFolder(const QString&) override { return f.dir.path() + "/global"; }
+    bool CachingOn() override { return f.cachingOn; }
+    CacheFixture& f;
+  };
+  // The same folders; caching as the profile's CacheTables and the command line say.
+  struct ProgramCaching : Settings {
+    using Settings::Settings;
+    bool CachingOn() override { return TProgramCacheSettings::CachingOn(); }
+  };
+  // What a failed offline save reports is kept in shown.
+  struct Errors : ICacheErrors {
+    explicit Errors(CacheFixture& F) : f(F) {}
+    void ShowError(const QString& Text) override { f.shown << Text; }
+    CacheFixture& f;
+  };
+  TZynCacheNeighbours Neighbours() { return {settings, csv, errors}; }
+  TZynCacheNeighbours ProgramCachingNeighbours() { return {programCaching, csv, errors}; }
   QString Session(const QString& User = QStringLiteral("TRADER")) const { return dir.path() + "/cache/" + User + "/"; }
   // TRADER of FIRM starts session 41 on cached data.
   void StartSession();
@@ -95,6 +108,10 @@ struct CacheFixture {
   QTemporaryDir dir;
   bool cachingOn = true;
   QStringList shown;
+  Settings settings{*this};
+  ProgramCaching programCaching{*this};
+  TProgramCacheCsvFiles csv{nullptr};
+  Errors errors{*this};
   TZynTableCache cache;
 };
 
@@ -472,7 +489,7 @@ TEST(TableCacheSave, AWriteThatFailsAtAnyStepLeavesThePreviousFileWhole) {
 // ends as one session's whole file, and neither write fails for the other.
 TEST(TableCacheSave, TwoSessionsSavingAtOnceNeverClobberEachOther) {
   CacheFixture f;
-  TZynTableCache other(nullptr, 0, "HB", f.Services());
+  TZynTableCache other(nullptr, 0, "HB", f.Neighbours());
   const QByteArray ifaces[] = {QByteArray(200000, 'a'), QByteArray(150000, 'b')};
   const QByteArray snaps[] = {QByteArray(180000, 'x'), QByteArray(120000, 'y')};
   TZynTableCache* caches[] = {&f.cache, &other};
@@ -653,7 +670,7 @@ TEST(TableCacheEdgeCases, EachBehavesAsTheCacheMustWhereverItLies) {
        }},
       {"the AUX session names its files and tables",
        [](CacheFixture& f) {
-         TZynTableCache aux(nullptr, 2, "AUX", f.Services());
+         TZynTableCache aux(nullptr, 2, "AUX", f.Neighbours());
          aux.PrepareSession(Params("TRADER"), true);
          aux.SetMetadata({}, {}, 3, "TRADER", "F");
          aux.SetSnapshot("S");
@@ -674,9 +691,8 @@ TEST(TableCacheEdgeCases, EachBehavesAsTheCacheMustWhereverItLies) {
            foundation::OnGetSettings = nullptr;
            rtl::ResetCommandLineArguments();
          });
-         TZynCacheServices services = f.Services();
-         services.CachingOn = nullptr;  // the profile's CacheTables and the command line
-         TZynTableCache hb(nullptr, 0, "HB", services);
+         // Caching as the profile's CacheTables and the command line say.
+         TZynTableCache hb(nullptr, 0, "HB", f.ProgramCachingNeighbours());
          hb.PrepareSession(Params("TRADER"), true);
          hb.SetMetadata({}, {}, 3, "TRADER", "F");
          hb.SetSnapshot("S");
@@ -793,8 +809,8 @@ struct Session {
     CacheHooks hooks;
   };
 
-  Session(const QString& Id, int32_t SystemIndex, TZynCacheServices CacheServices, CacheHooks Hooks = {})
-      : cache(nullptr, SystemIndex, Id, std::move(CacheServices)),
+  Session(const QString& Id, int32_t SystemIndex, const TZynCacheNeighbours& CacheNeighbours, CacheHooks Hooks = {})
+      : cache(nullptr, SystemIndex, Id, CacheNeighbours),
         link(*this, std::move(Hooks)),
         hooks([this] {
           zyntest::ClientSlots wiring;
@@ -807,7 +823,7 @@ struct Session {
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
           thread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
                                       std::make_unique<TZynJobRunner>([] { return false; }),
-                                      {[] { return 1000u; }, {}, folder});
+                                      std::make_unique<zyntest::TestEnvironment>(folder));
           return thread;
         },
         [this](TZynThread* Thread) {
@@ -873,7 +889,7 @@ TEST(TableCacheSession, TheEndOfASessionWritesTheSnapshotAndMetadataFiles) {
   EnsureCoreApplication();
   zyntest::SimLibrary sim(zyntest::TestFolder());
   CacheFixture f;
-  simcache::Session hb("HB", 0, f.Services());
+  simcache::Session hb("HB", 0, f.Neighbours());
   ASSERT_TRUE(hb.Connect(sim.ConnectParams("SIMTRADER01"), false)) << hb.client->ErrorMessage().toStdString();
   ASSERT_FALSE(hb.description.isEmpty());
   const int32_t session = hb.client->SessionID();
@@ -899,7 +915,7 @@ TEST(TableCacheSession, TheClearingSessionWritesItsFilesWithSuffixOne) {
   EnsureCoreApplication();
   zyntest::SimLibrary sim(zyntest::TestFolder());
   CacheFixture f;
-  simcache::Session re("RE", 1, f.Services());
+  simcache::Session re("RE", 1, f.Neighbours());
   ASSERT_TRUE(re.Connect(sim.ConnectParams("SIMTRADER01"), false)) << re.client->ErrorMessage().toStdString();
   ASSERT_TRUE(re.Disconnect());
   EXPECT_TRUE(QFile::exists(f.Session("SIMTRADER01") + "Snapshot1.bin"));
@@ -941,7 +957,7 @@ TEST(TableCacheSession, AReconnectToTheSameSessionTakesTheCacheAndANewSessionDro
   int32_t ordersHandle = -2;
   int32_t session = 0;
   {
-    simcache::Session first("HB", 0, f.Services(), hooks);
+    simcache::Session first("HB", 0, f.Neighbours(), hooks);
     current = &first.cache;
     ASSERT_TRUE(first.Connect(sim.ConnectParams("SIMTRADER01"), false)) << first.client->ErrorMessage().toStdString();
     session = first.client->SessionID();
@@ -980,7 +996,7 @@ TEST(TableCacheSession, AReconnectToTheSameSessionTakesTheCacheAndANewSessionDro
 
   // The same trading-system session: the library restores the snapshot.
   {
-    simcache::Session second("HB", 0, f.Services(), hooks);
+    simcache::Session second("HB", 0, f.Neighbours(), hooks);
     current = &second.cache;
     ASSERT_TRUE(second.Connect(sim.ConnectParams("SIMTRADER01"), true)) << second.client->ErrorMessage().toStdString();
     EXPECT_EQ(second.restoreResult, srrSuccess) << second.reason.toStdString();
@@ -1002,7 +1018,7 @@ TEST(TableCacheSession, AReconnectToTheSameSessionTakesTheCacheAndANewSessionDro
   // A new trading-system session: nothing cached is used and the snapshot files go.
   sim.Scenario("set session=99");
   {
-    simcache::Session third("HB", 0, f.Services(), hooks);
+    simcache::Session third("HB", 0, f.Neighbours(), hooks);
     current = &third.cache;
     opened.Clear();
     ASSERT_TRUE(QFile::exists(folder + "Snapshot.bin"));
@@ -1051,7 +1067,7 @@ TEST(TableCacheSession, ASavedOfflineSessionReplaysThroughTheOfflineLibrary) {
 
   int32_t ordersHandle = -2;
   {
-    simcache::Session live("HB", 0, f.Services(), hooks);
+    simcache::Session live("HB", 0, f.Neighbours(), hooks);
     current = &live.cache;
     ASSERT_TRUE(live.Connect(sim.ConnectParams("SIMTRADER01"), false)) << live.client->ErrorMessage().toStdString();
     iface = simcache::Describe(live, host);
@@ -1081,7 +1097,7 @@ TEST(TableCacheSession, ASavedOfflineSessionReplaysThroughTheOfflineLibrary) {
   // The trading system refuses every logon now: only the offline library answers.
   sim.Scenario("fault entry=ZynConnectEx times=every result=-3\nfault entry=ZynConnect times=every result=-3");
   {
-    simcache::Session replay("HB", 0, f.Services(), hooks);
+    simcache::Session replay("HB", 0, f.Neighbours(), hooks);
     current = &replay.cache;
     QStringList params = sim.ConnectParams("SIMTRADER01");
     params << "OfflinePath=" + saved;
@@ -1110,7 +1126,7 @@ TEST(TableCacheSession, ASavedOfflineSessionReplaysThroughTheOfflineLibrary) {
   }
   // The same parameters without the folder reach the refusing trading system.
   {
-    simcache::Session live("HB", 0, f.Services(), hooks);
+    simcache::Session live("HB", 0, f.Neighbours(), hooks);
     current = &live.cache;
     EXPECT_FALSE(live.Connect(sim.ConnectParams("SIMTRADER01"), false));
   }

@@ -77,7 +77,7 @@ protected:
     fSim = std::make_unique<zyntest::SimLibrary>(zyntest::TestFolder());
     fThread = TZynThread::Create(rtl::Ref<foundation::IPostMessageListener>(fSink), true, "Trading System",
                                  foundation::wgMale, std::make_unique<TZynJobRunner>([] { return false; }),
-                                 {[] { return 1000u; }, {}, zyntest::TestFolder()});
+                                 std::make_unique<zyntest::TestEnvironment>(zyntest::TestFolder()));
     fSink->Worker = fThread;
     auto* connect = Run(std::make_unique<TZarelConnectJob>(fSim->ConnectParams(), 0, QByteArray(),
                                                            foundation::dllLocal, 0, true));
@@ -96,7 +96,7 @@ protected:
     fMessage->VyxTable()->DefaultView()->SetInfo(reinterpret_cast<intptr_t>(fOpened));
 
     fClock = std::make_unique<TZynClientClock>(
-        nullptr, [this] { return fTicks; }, [this] { return fWall; },
+        nullptr, fAfterRow, [this] { return fTicks; }, [this] { return fWall; },
         [this](const TPreciseDateTime& T) {
           fSetterCalls.push_back(T);
           if (!fSetterSucceeds) errno = EPERM;
@@ -175,6 +175,17 @@ protected:
   std::unique_ptr<marketdata::TTableList> fTables = std::make_unique<marketdata::TTableList>();
   marketdata::TOpenedTable* fOpened = nullptr;
   foundation::THBDefaultGlobals fGlobals;
+  // What follows the clock: the client it ran for and the trading-system time by then.
+  struct AfterRow : IAfterSysTimeRow {
+    explicit AfterRow(SysTimeSession& S) : s(S) {}
+    void AfterSysTimeRow(TZynClient& Client) override {
+      clients.push_back(&Client);
+      times.push_back(s.fClock->SystemDateTime().SystemDateTime());
+    }
+    SysTimeSession& s;
+    std::vector<TZynClient*> clients;
+    std::vector<rtl::TDateTime> times;
+  } fAfterRow{*this};
   std::unique_ptr<TZynClientClock> fClock;
   std::unique_ptr<zyntest::ClientHooks> fHooks;
   std::unique_ptr<TZynClient> fClient;
@@ -226,6 +237,16 @@ TEST_F(SysTimeSession, RowsSynchroniseOncePerMinuteAndSetTheComputerClockUntilIt
   ASSERT_EQ(fDialogTexts.size(), 1);
   EXPECT_EQ(fDialogTexts[0], QString::fromLocal8Bit(std::strerror(EPERM)));
   EXPECT_FALSE(fGlobals.SyncHBTime);
+}
+
+TEST_F(SysTimeSession, WhatFollowsTheClockRunsOncePerRowAfterTheClockTookIt) {
+  Row(0, 300000);
+  ASSERT_EQ(fAfterRow.times.size(), 1u);
+  EXPECT_EQ(fAfterRow.clients[0], fClient.get());
+  EXPECT_NE(fAfterRow.times[0], 0.0);  // the row's time was taken before
+  Row(70000000, 300000);
+  EXPECT_EQ(fAfterRow.times.size(), 2u);
+  EXPECT_GT(fAfterRow.times[1], fAfterRow.times[0]);
 }
 
 TEST_F(SysTimeSession, TheDialogLeftUntickedKeepsTheSynchronisation) {
@@ -291,7 +312,7 @@ protected:
     fForm = std::make_unique<QWidget>();
     fLabel = new QLabel(fForm.get());
     fIndicator = std::make_unique<TStatusIndicator>(fForm.get(), fLabel, new QProgressBar(fForm.get()));
-    fClock = std::make_unique<TZynClientClock>(fIndicator.get(), [this] { return fTicks.load(); },
+    fClock = std::make_unique<TZynClientClock>(fIndicator.get(), fAfterRow, [this] { return fTicks.load(); },
                                                [this] { return fWall; });
     zyntest::ClientSlots services;
     services.Clock = fClock.get();
@@ -308,7 +329,7 @@ protected:
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) {
           fThread = TZynThread::Create(Window, true, "Trading System", foundation::wgMale,
                                        std::make_unique<TZynJobRunner>([] { return false; }),
-                                       {[this] { return fTicks.load(); }, {}, folder});
+                                       std::make_unique<zyntest::TestEnvironment>(folder, &fTicks));
           return fThread;
         },
         [](TZynThread* Thread) { return std::make_unique<zyntest::WorkerQueue>(Thread); }, fHooks->Neighbours(), 0);
@@ -361,6 +382,7 @@ protected:
   std::unique_ptr<QWidget> fForm;
   QLabel* fLabel = nullptr;
   std::unique_ptr<TStatusIndicator> fIndicator;
+  TNoAfterSysTimeRow fAfterRow;
   std::unique_ptr<TZynClientClock> fClock;
   std::shared_ptr<TZynThread> fThread;
   std::unique_ptr<zyntest::ClientHooks> fHooks;
@@ -450,7 +472,8 @@ TEST(ClientClock, TheSyncFailureDialogTurnsTheOptionOffWhenLeftTicked) {
   for (const bool untick : {false, true}) {
     foundation::THBDefaultGlobals globals;
     globals.SyncHBTime = true;
-    TZynClientClock clock(nullptr, [] { return 1000u; }, [] { return kStart; });
+    TNoAfterSysTimeRow afterRow;
+    TZynClientClock clock(nullptr, afterRow, [] { return 1000u; }, [] { return kStart; });
     clock.SetGlobals(&globals);
     zyntest::ClientSlots services;
     services.Clock = &clock;
@@ -489,7 +512,8 @@ TEST(ClientClock, LentCompanionsStopCallingBackWhenTheBinderGoes) {
   EnsureFormsApplication();
   TZynSystemDateTime systemDateTime([] { return 1000u; }, [] { return kStart; });
   TZynClientStatistics statistics(nullptr, [] { return kStart; });
-  auto binder = std::make_unique<TZynClientClock>(systemDateTime, statistics);
+  TNoAfterSysTimeRow afterRow;
+  auto binder = std::make_unique<TZynClientClock>(systemDateTime, statistics, afterRow);
   EXPECT_EQ(&binder->SystemDateTime(), &systemDateTime);
   EXPECT_EQ(&binder->Statistics(), &statistics);
   zyntest::ClientSlots services;

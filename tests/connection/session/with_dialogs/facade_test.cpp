@@ -134,7 +134,7 @@ protected:
       if (!WithWorkers) return nullptr;
       auto thread = TZynThread::Create(Window, true, "System", foundation::wgMale,
                                        std::make_unique<TZynJobRunner>([] { return false; }),
-                                       {[] { return 1000u; }, {}, folder});
+                                       std::make_unique<zyntest::TestEnvironment>(folder));
       fThreads.push_back(thread);
       return thread;
     };
@@ -153,13 +153,8 @@ protected:
         nullptr, fStore.get(), std::move(factory), std::move(principal),
         [this](TIvraSessionCoordinator&, TZynClient* Principal, const std::vector<TZynClient*>&, TZynClient*) {
           return std::make_unique<RecordingExecutor>(Principal->ID(), fLog);
-        });
-    fManager->RoleKnown = [] { return true; };
-    fManager->MarketOf = [this](const TZynClient& Client) -> marketdata::TZarelIface* {
-      if (&Client == fManager->Principal()) return &fHBIface;
-      if (&Client == fManager->Secondary()) return &fREIface;
-      return nullptr;
-    };
+        },
+        TIvraManagerNeighbours{fSessionParts, fRights});
     fHBIface.SetSystemCount(2);
   }
 
@@ -183,8 +178,28 @@ protected:
 
   WorkerQueue* QueueOf(int Made) { return fQueues.at(size_t(Made)); }
 
+  // The trading and clearing sessions' descriptions are the test's own.
+  class SessionParts : public TNullFacadeSessionParts {
+  public:
+    explicit SessionParts(IvraManagerTest& T) : t(T) {}
+    marketdata::TZarelIface* Market(const TZynClient& Client) override {
+      if (&Client == t.fManager->Principal()) return &t.fHBIface;
+      if (&Client == t.fManager->Secondary()) return &t.fREIface;
+      return nullptr;
+    }
+
+  private:
+    IvraManagerTest& t;
+  };
+  struct Rights : IFacadeRights {
+    bool Known = true;
+    bool RoleKnown() override { return Known; }
+  };
+
   QStringList fLog;
   QStringList fReports;
+  SessionParts fSessionParts{*this};
+  Rights fRights;
   connectiontest::ScopedPrompts fPrompts;
   std::vector<WorkerQueue*> fQueues;
   std::vector<std::shared_ptr<TZynThread>> fThreads;
@@ -458,9 +473,9 @@ TEST_F(IvraManagerTest, ARefusedClearingLogonIsRetriedOnThe21stTickAndNotBefore)
 
   // Offline ticks and ticks without a known role connect nothing.
   Tick(false);
-  fManager->RoleKnown = [] { return false; };
+  fRights.Known = false;
   Tick();
-  fManager->RoleKnown = [] { return true; };
+  fRights.Known = true;
   EXPECT_EQ(reQueue->Connects, 0);
 
   sim.Scenario("fault entry=ZynConnectEx result=-3 text=\"refused by the test\"");

@@ -87,7 +87,7 @@ protected:
         [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) -> std::shared_ptr<TZynThread> {
           auto thread = TZynThread::Create(Window, fThreads.empty(), "System", foundation::wgMale,
                                            std::make_unique<TZynJobRunner>([] { return false; }),
-                                           {[] { return 1000u; }, {}, folder});
+                                           std::make_unique<zyntest::TestEnvironment>(folder));
           fThreads.push_back(thread);
           return thread;
         });
@@ -96,8 +96,7 @@ protected:
       fReports << Client.ID() + ": " + Report.MainText + " | " + Report.DetailText + " | " + Report.AdditionalText;
       return kFatalCloseResult;
     };
-    fManager = ComposeIvraManager(nullptr, fStore.get(), std::move(factory), nullptr);
-    fManager->RoleKnown = [] { return true; };
+    fManager = ComposeIvraManager(nullptr, fStore.get(), std::move(factory), nullptr, fRights);
   }
 
   void TearDown() override {
@@ -138,6 +137,10 @@ protected:
   std::vector<std::shared_ptr<TZynThread>> fThreads;
   QStringList fReports;
   connectiontest::ScopedPrompts fPrompts;
+  // The road's user has a role from the start.
+  struct KnownRole : IFacadeRights {
+    bool RoleKnown() override { return true; }
+  } fRights;
   std::unique_ptr<TIvraManager> fManager;
 };
 
