@@ -421,6 +421,8 @@ bool TIvraManager::MultiConnected() const { return fClearingAllowed && MultiConn
 TZynClient* TIvraManager::Clearing() const { return MultiConnected() ? fSecondary.get() : fPrincipal.get(); }
 
 void TIvraManager::ShowBusyCursor(bool Busy) {
+  // A headless session (a core application, no screen) has no cursor to change.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   if (Busy) {
     if (fBusyDepth++ == 0) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   } else if (fBusyDepth > 0 && --fBusyDepth == 0) {
