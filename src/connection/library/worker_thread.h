@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "connection/library/job_worker.h"
 #include "connection/library/library_bridge.h"
 #include "connection/library/jobs.h"
 #include "foundation/text/message_catalogue.h"
@@ -96,7 +97,9 @@ private:
   bool fSignalled = false;
 };
 
-class TZynThread : public std::enable_shared_from_this<TZynThread>, public marketdata::IParsingObserver {
+class TZynThread : public std::enable_shared_from_this<TZynThread>,
+                   public marketdata::IParsingObserver,
+                   public IZynJobWorker {
 public:
   // Starts the worker at once. An empty system name or a missing environment
   // is an assertion failure.
@@ -120,15 +123,15 @@ public:
   bool Finished() const { return fFinished.load(); }
 
   // Queues a job; false when it was refused (freed, or reported with 2024).
-  bool AddJob(std::unique_ptr<TZarelJob> aJob);
+  bool AddJob(std::unique_ptr<TZarelJob> aJob) override;
   // Frees waiting jobs that may be cancelled, of the kind and, when given, of
   // that handler, from the end of the queue; only the last one unless aRevokeAll.
-  int RevokeJob(TZarelJobType aJobType, const TZarelJobDoneEvent* aOnDone, bool aRevokeAll);
+  int RevokeJob(TZarelJobType aJobType, const TZarelJobDoneEvent* aOnDone, bool aRevokeAll) override;
   // Removes every waiting job (ClearAllJobs) or every one that may be
   // cancelled: refresh jobs are freed, the others come back with 2031 in their
   // queue order.
-  void ClearJobQueue(bool ClearAllJobs);
-  int JobCount() const;
+  void ClearJobQueue(bool ClearAllJobs) override;
+  int JobCount() const override;
 
   // The job being run (never a connect or external-data job) and the tick
   // count when it started; none and 0 between jobs.

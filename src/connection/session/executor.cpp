@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "connection/library/library_consts.h"
+#include "connection/library/worker_thread.h"
 #include "connection/session/job_queue.h"
 #include "foundation/application/posted_messages.h"
 #include "foundation/settings/settings_manager.h"
@@ -749,7 +750,11 @@ int64_t TClientExecutorLink::LoadTable(TZynClient&, const QString& TableName, ma
 }
 
 TZynClient::TQueueFactory ZynJobQueueFactory() {
-  return [](TZynThread* Thread) -> std::unique_ptr<IZynJobQueue> { return std::make_unique<TZynJobQueue>(Thread); };
+  return [](TZynThread* Thread) -> std::unique_ptr<IZynJobQueue> {
+    // A client composed without a worker thread: jobs meant for the worker are freed unrun.
+    static TNullZynJobWorker noWorker;
+    return std::make_unique<TZynJobQueue>(Thread ? static_cast<IZynJobWorker&>(*Thread) : noWorker);
+  };
 }
 
 }  // namespace connection

@@ -8,15 +8,6 @@ namespace connection {
 
 namespace {
 
-TZynJobQueue::TWorker WorkerOf(TZynThread* Thread) {
-  if (!Thread) return {};
-  return {[Thread](std::unique_ptr<TZarelJob> Job) { Thread->AddJob(std::move(Job)); },
-          [Thread](TZarelJobType Kind, const TZarelJobDoneEvent* OnDone, bool RevokeAll) {
-            return Thread->RevokeJob(Kind, OnDone, RevokeAll);
-          },
-          [Thread](bool ClearAll) { Thread->ClearJobQueue(ClearAll); }, [Thread] { return Thread->JobCount(); }};
-}
-
 void DefaultBusyCursor(bool Busy) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   if (Busy)
@@ -27,9 +18,7 @@ void DefaultBusyCursor(bool Busy) {
 
 }  // namespace
 
-TZynJobQueue::TZynJobQueue(TZynThread* aThread) : TZynJobQueue(WorkerOf(aThread)) {}
-
-TZynJobQueue::TZynJobQueue(TWorker aWorker) : fThread(std::move(aWorker)) {}
+TZynJobQueue::TZynJobQueue(IZynJobWorker& aWorker) : fWorker(aWorker) {}
 
 TZynJobQueue::~TZynJobQueue() {
   // The cursor must not stay busy after the queue is gone.
@@ -37,7 +26,7 @@ TZynJobQueue::~TZynJobQueue() {
 }
 
 void TZynJobQueue::ToWorker(std::unique_ptr<TZarelJob> Job) {
-  if (fThread.AddJob) fThread.AddJob(std::move(Job));
+  fWorker.AddJob(std::move(Job));
 }
 
 bool TZynJobQueue::Append(std::unique_ptr<TZarelJob> Job, TJobAddMode Mode) {
@@ -113,7 +102,7 @@ void TZynJobQueue::ReleaseWaiting() {
 
 void TZynJobQueue::Clear(bool ClearThreadQueue) {
   fJobs.clear();
-  if (ClearThreadQueue && fThread.ClearJobQueue) fThread.ClearJobQueue(false);
+  if (ClearThreadQueue) fWorker.ClearJobQueue(false);
 }
 
 int TZynJobQueue::InterruptJob(TZarelJobType aJobType, const TZarelJobDoneEvent& aOnDone, bool aRevokeAll) {
@@ -126,7 +115,7 @@ int TZynJobQueue::InterruptJob(TZarelJobType aJobType, const TZarelJobDoneEvent&
     ++count;
     if (!aRevokeAll) return count;
   }
-  if (aRevokeAll && fThread.RevokeJob) count += fThread.RevokeJob(aJobType, aOnDone ? &aOnDone : nullptr, true);
+  if (aRevokeAll) count += fWorker.RevokeJob(aJobType, aOnDone ? &aOnDone : nullptr, true);
   return count;
 }
 
@@ -162,7 +151,7 @@ void TZynJobQueue::ResetListeners() {
 }
 
 int TZynJobQueue::PendingCount() const {
-  return WaitingCount() + (fThread.JobCount ? fThread.JobCount() : 0);
+  return WaitingCount() + fWorker.JobCount();
 }
 
 void TZynJobQueue::SetWaitableCount(int Value) {

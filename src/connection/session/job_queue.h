@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection/library/job_worker.h"
 #include "connection/session/client.h"
 
 namespace marketdata {
@@ -29,18 +30,9 @@ public:
     virtual void JobDone(TZarelJob& Job) = 0;
   };
 
-  // What the queue asks of the worker; each member the worker's own when built
-  // over a thread.
-  struct TWorker {
-    std::function<void(std::unique_ptr<TZarelJob>)> AddJob;
-    std::function<int(TZarelJobType, const TZarelJobDoneEvent*, bool RevokeAll)> RevokeJob;
-    std::function<void(bool ClearAllJobs)> ClearJobQueue;
-    std::function<int()> JobCount;
-  };
-
-  // aThread may be null: jobs for the worker are then freed.
-  explicit TZynJobQueue(TZynThread* aThread);
-  explicit TZynJobQueue(TWorker aWorker);
+  // The worker borrowed for the queue's whole life: the client's worker thread,
+  // or a null worker for a client composed without one.
+  explicit TZynJobQueue(IZynJobWorker& aWorker);
   // Frees the waiting jobs without touching the worker.
   ~TZynJobQueue() override;
 
@@ -90,7 +82,7 @@ private:
   std::deque<std::unique_ptr<TZarelJob>> fJobs;
   std::vector<IJobListener*> fJobListeners;
   int fWaitableCount = 0;
-  TWorker fThread;
+  IZynJobWorker& fWorker;
   marketdata::TZarelClientState fState = marketdata::mcsDisconnected;
   marketdata::TZarelIface* fMarket = nullptr;
   bool fCursorShown = false;

@@ -29,6 +29,20 @@ using namespace connection;
 using marketdata::TZarelMessage;
 using marketdata::tltLoad;
 
+// The worker side of a client without a worker thread: keeps the jobs it is
+// handed for the test to answer.
+class JobsHandedOver : public TNullZynJobWorker {
+public:
+  explicit JobsHandedOver(std::vector<std::unique_ptr<TZarelJob>>& Jobs) : fJobs(Jobs) {}
+  bool AddJob(std::unique_ptr<TZarelJob> Job) override {
+    fJobs.push_back(std::move(Job));
+    return true;
+  }
+
+private:
+  std::vector<std::unique_ptr<TZarelJob>>& fJobs;
+};
+
 // A completion handler that records the jobs it is given.
 struct Recorder : QObject {
   void Done(QObject*, TZarelJob* Job) {
@@ -115,8 +129,7 @@ protected:
           i == 0 ? "HB" : "RE", i == 0 ? "Trading System" : "Clearing System", foundation::wgMale, nullptr,
           [](auto) { return nullptr; },
           [this, i](TZynThread*) {
-            auto queue = std::make_unique<TZynJobQueue>(TZynJobQueue::TWorker{
-                [this, i](std::unique_ptr<TZarelJob> Job) { fWorker[i].push_back(std::move(Job)); }});
+            auto queue = std::make_unique<TZynJobQueue>(fWorkerSide[i]);
             queue->ShowBusyCursor = [](bool) {};
             fQueues[i] = queue.get();
             return queue;
@@ -240,9 +253,10 @@ protected:
   std::unique_ptr<marketdata::TZarelIface> fIface, fIface1;
   TClientExecutorLink fLinks[2];
   std::unique_ptr<zyntest::ClientHooks> fHooks[2];
+  std::vector<std::unique_ptr<TZarelJob>> fWorker[2];
+  JobsHandedOver fWorkerSide[2]{JobsHandedOver(fWorker[0]), JobsHandedOver(fWorker[1])};
   std::unique_ptr<TZynClient> fClients[2];
   TZynJobQueue* fQueues[2] = {};
-  std::vector<std::unique_ptr<TZarelJob>> fWorker[2];
   std::unique_ptr<ExecutorHooks> fExecHooks;
   std::unique_ptr<TZynExecutor> fExec;
   std::vector<std::function<void()>> fLater;

@@ -15,16 +15,40 @@ namespace {
 using namespace connection;
 using marketdata::TZarelClientState;
 
+// Keeps the jobs handed to the worker; revokes and clears do nothing.
+class KeepingWorker : public TNullZynJobWorker {
+public:
+  explicit KeepingWorker(std::vector<std::unique_ptr<TZarelJob>>& Jobs) : fJobs(Jobs) {}
+  bool AddJob(std::unique_ptr<TZarelJob> Job) override {
+    fJobs.push_back(std::move(Job));
+    return true;
+  }
+
+protected:
+  std::vector<std::unique_ptr<TZarelJob>>& fJobs;
+};
+
+// Also records what the queue asks of the worker: each revoke (which frees
+// two jobs), each clear, and the jobs it holds.
+class RecordingWorker : public KeepingWorker {
+public:
+  RecordingWorker(std::vector<std::unique_ptr<TZarelJob>>& Jobs, int& Revokes, std::vector<bool>& Cleared)
+      : KeepingWorker(Jobs), fRevokes(Revokes), fCleared(Cleared) {}
+  int RevokeJob(TZarelJobType, const TZarelJobDoneEvent*, bool) override {
+    ++fRevokes;
+    return 2;
+  }
+  void ClearJobQueue(bool ClearAll) override { fCleared.push_back(ClearAll); }
+  int JobCount() const override { return int(fJobs.size()); }
+
+private:
+  int& fRevokes;
+  std::vector<bool>& fCleared;
+};
+
 class JobQueueTest : public ::testing::Test {
 protected:
-  JobQueueTest()
-      : fQueue(TZynJobQueue::TWorker{[this](std::unique_ptr<TZarelJob> Job) { fWorker.push_back(std::move(Job)); },
-                                     [this](TZarelJobType, const TZarelJobDoneEvent*, bool) {
-                                       ++fRevokes;
-                                       return 2;
-                                     },
-                                     [this](bool ClearAll) { fCleared.push_back(ClearAll); },
-                                     [this] { return int(fWorker.size()); }}) {
+  JobQueueTest() {
     fQueue.ShowBusyCursor = [this](bool Busy) { fCursor << (Busy ? "busy" : "normal"); };
   }
 
@@ -39,7 +63,8 @@ protected:
   int fRevokes = 0;
   std::vector<bool> fCleared;
   QStringList fCursor;
-  TZynJobQueue fQueue;
+  RecordingWorker fRecording{fWorker, fRevokes, fCleared};
+  TZynJobQueue fQueue{fRecording};
 };
 
 TEST_F(JobQueueTest, EachKindGoesToTheWorkerOnlyInItsState) {
@@ -64,7 +89,8 @@ TEST_F(JobQueueTest, EachKindGoesToTheWorkerOnlyInItsState) {
   };
   for (const auto& c : cases) {
     for (int setup = kDisconnected; setup <= kReadyWithWaiting; ++setup) {
-      TZynJobQueue queue(TZynJobQueue::TWorker{[this](std::unique_ptr<TZarelJob> J) { fWorker.push_back(std::move(J)); }});
+      KeepingWorker keeping(fWorker);
+      TZynJobQueue queue(keeping);
       if (setup != kDisconnected) queue.SetState(marketdata::mcsConnected);
       if (setup >= kReady) queue.SetMarket(&fIface);
       if (setup == kReadyWithWaiting) {

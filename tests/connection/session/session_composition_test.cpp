@@ -1,5 +1,5 @@
 // Composing a session: every neighbour of a client, and of its refresh,
-// cache, clock and facade, must be given, so a missing one is a compile
+// cache, clock, job queue and facade, must be given, so a missing one is a compile
 // error; composing without installed prompts, or a worker without its
 // environment, fails at once instead of failing silently later.
 
@@ -10,6 +10,7 @@
 #include "connection/session/client_clock.h"
 #include "connection/session/client_neighbours.h"
 #include "connection/session/client_factory.h"
+#include "connection/session/job_queue.h"
 #include "connection/session/refresh_packets.h"
 #include "connection/session/session_prompts.h"
 #include "connection/session/table_cache.h"
@@ -49,6 +50,14 @@ static_assert(!Builds<TIvraManagerNeighbours, IFacadeSessionParts>);
 static_assert(std::is_constructible_v<TZynClientClock, IStatusLine*, IAfterSysTimeRow&>);
 static_assert(!std::is_constructible_v<TZynClientClock, IStatusLine*>);
 static_assert(!std::is_constructible_v<TZynClientClock, TZynSystemDateTime&, TZynClientStatistics&>);
+
+// A job queue names the worker it hands jobs to: the client's worker thread,
+// or a null worker on purpose; never nothing, never a pointer that may be null.
+static_assert(std::is_constructible_v<TZynJobQueue, IZynJobWorker&>);
+static_assert(std::is_convertible_v<TZynThread&, IZynJobWorker&>);
+static_assert(!std::is_default_constructible_v<TZynJobQueue>);
+static_assert(!std::is_constructible_v<TZynJobQueue, TZynThread*>);
+static_assert(!std::is_constructible_v<TZynJobQueue, std::nullptr_t>);
 
 TEST(SessionComposition, AWorkerWithoutItsEnvironmentFailsAtComposition) {
   try {
