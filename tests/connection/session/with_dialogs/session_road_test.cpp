@@ -1,49 +1,19 @@
-// A whole trading session over the simulated library, headless: the facade
+// A whole trading session over the simulated library, shown: the facade
 // composed from the real clients, executor, job queues, refresh, store after
 // logon, clock and table cache. Logon builds the store, the boards are
 // selected, the reference tables and ORDERS load, the clients' timers
-// refresh them, and orders entered elsewhere and through the facade arrive.
+// refresh them, and orders entered elsewhere and through the facade arrive in
+// the store and in a grid bound to ORDERS.
 #include <gtest/gtest.h>
 
-#include <QObject>
-#include <QTemporaryDir>
-#include <chrono>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "connection/session/client_factory.h"
-#include "connection/session/facade.h"
-#include "connection/session/session_parts.h"
-#include "connection/session/with_dialogs/session_prompts_helpers.h"
-#include "connection/session/client.h"
-#include "connection/session/job_queue.h"
-#include "connection/library/job_runner.h"
-#include "connection/logon_test_setup.h"
-#include "connection/sim_library_helpers.h"
-#include "connection/library/worker_thread.h"
+#include "connection/session/session_road_fixture.h"
 #include "controls/tablegrid/table_grid.h"
 #include "forms/forms_test_helpers.h"
-#include "foundation/rights/access_manager.h"
-#include "foundation/settings/engine_settings.h"
-#include "foundation/settings/settings_manager.h"
-#include "marketdata/description/cell_renderers.h"
-#include "marketdata/config/config_documents.h"
-#include "marketdata/description/iface.h"
-#include "marketdata/description/market_types.h"
-#include "marketdata/description/opened_tables.h"
-#include "marketdata/library/zyn_error.h"
-#include "rtl/xml_document.h"
 #include "table/params.h"
-#include "table/record.h"
-#include "table/record_helpers.h"
-#include "table/table.h"
-#include "table/view.h"
 
 namespace {
-
-using namespace connection;
-using zyntest::WaitUntil;
 
 std::string Pad(const std::string& Text, size_t Size) { return Text + std::string(Size - Text.size(), ' '); }
 std::string Zeros(const std::string& Digits, size_t Size) { return std::string(Size - Digits.size(), '0') + Digits; }
@@ -67,81 +37,12 @@ public:
   QString Text;
 };
 
-class SessionRoad : public ::testing::Test {
+class SessionRoad : public SessionRoadFixture {
 protected:
-  static void SetUpTestSuite() {
-    zyntest::RegisterTerminalConfiguration();
-  }
-
   void SetUp() override {
     EnsureFormsApplication();
-    zyntest::LoadRoles();
-    fSettings.SetFolder(fSettingsFolder.path());
-    foundation::OnGetSettings = [this] { return &fSettings; };
-    // The edition's markets, as the program's start-up sets them.
-    marketdata::SupportedMarketTypes = {table::mktEquities, table::mktClearing, table::mktFO, table::mktAuction};
-    fSim = std::make_unique<zyntest::SimLibrary>(zyntest::TestFolder());
-    fStore.reset(new table::TVyxStore(QStringLiteral("HB")));
-    const QString folder = zyntest::TestFolder();
-    auto factory = std::make_unique<TIvraClientFactory>(
-        [this, folder](rtl::Ref<foundation::IPostMessageListener> Window) -> std::shared_ptr<TZynThread> {
-          auto thread = TZynThread::Create(Window, fThreads.empty(), "System", foundation::wgMale,
-                                           std::make_unique<TZynJobRunner>([] { return false; }),
-                                           std::make_unique<zyntest::TestEnvironment>(folder));
-          fThreads.push_back(thread);
-          return thread;
-        });
-    // No report dialog may stop the road; the reports are kept instead.
-    fPrompts.OnFatalReport = [this](const TZynClient& Client, const TFatalReport& Report) {
-      fReports << Client.ID() + ": " + Report.MainText + " | " + Report.DetailText + " | " + Report.AdditionalText;
-      return kFatalCloseResult;
-    };
-    fManager = ComposeIvraManager(nullptr, fStore.get(), std::move(factory), nullptr, fRights);
+    SessionRoadFixture::SetUp();
   }
-
-  void TearDown() override {
-    if (fManager && fManager->Principal()->Connected()) {
-      fManager->Disconnect();
-      WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; },
-                std::chrono::seconds(5));
-    }
-    fManager.reset();
-    for (auto& thread : fThreads) thread->Stop(std::chrono::seconds(10));
-    WaitUntil([] { return false; }, std::chrono::milliseconds(20));
-    foundation::OnGetSettings = nullptr;
-    marketdata::SupportedMarketTypes = {};
-    zyntest::LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
-  }
-
-  int Rows(const char* Table) const {
-    table::TVyxTable* table = fManager->FindVyxTable(QString::fromLatin1(Table));
-    return table ? table->Records()->Count() : -1;
-  }
-
-  QTemporaryDir fSettingsFolder;
-  foundation::THBDefaultSettingsManager fSettings{false};
-  // The opened tables as "name status handle".
-  QString Opened() const {
-    QString text = QStringLiteral(" opened");
-    marketdata::TTableList& list =
-        fManager->ClientFactory().Parts(fManager->Principal())->Group->Executor().OpenedTables();
-    for (int i = 0; i < list.Count(); ++i) {
-      const marketdata::TOpenedTable* t = list.GetTable(i);
-      text += QStringLiteral(" %1 %2 %3").arg(t->TableName()).arg(int(t->Status())).arg(t->Handle());
-    }
-    return text;
-  }
-
-  std::unique_ptr<zyntest::SimLibrary> fSim;
-  table::VyxPtr<table::TVyxStore> fStore;
-  std::vector<std::shared_ptr<TZynThread>> fThreads;
-  QStringList fReports;
-  connectiontest::ScopedPrompts fPrompts;
-  // The road's user has a role from the start.
-  struct KnownRole : IFacadeRights {
-    bool RoleKnown() override { return true; }
-  } fRights;
-  std::unique_ptr<TIvraManager> fManager;
 };
 
 TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
@@ -222,59 +123,6 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == 2; })) << grid.RowCount();
   SaveScreenshot(&grid, QStringLiteral("session_orders_grid.png"));
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
-}
-
-// The market's own activity reaches a live session: the regular refreshes
-// bring other firms' trades into SECURITIES, and the store's last prices move.
-TEST_F(SessionRoad, TheMarketsOwnActivityMovesLastPricesInTheStore) {
-  TZynClient* hb = fManager->Principal();
-  fManager->Connect(foundation::dllLocal, "Sim", fSim->ConnectParams(), fStore.get(), false);
-  ASSERT_TRUE(WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); }))
-      << hb->ErrorMessage().toStdString() << fReports.join(u'\n').toStdString();
-  bool loaded = false, success = false;
-  const intptr_t ref = fManager->LoadTable(QStringLiteral("SECURITIES"), nullptr, true,
-                                           [&](void*, marketdata::TZarelParamedJob* Job) {
-                                             loaded = true;
-                                             success = Job->Success();
-                                           },
-                                           marketdata::tltLoad, 0);
-  ASSERT_TRUE(WaitUntil([&] { return loaded; })) << Opened().toStdString();
-  ASSERT_TRUE(success);
-  table::TVyxTable* secs = fManager->NeedVyxTable("SECURITIES");
-  secs->DefaultView()->SetInfo(ref);
-  auto lastPrices = [&] {
-    QStringList all;
-    for (int i = 0; i < secs->Records()->Count(); ++i)
-      all << table::AsString(secs->Records()->GetRecord(i), QStringLiteral("SECCODE")) + u'=' +
-                 table::AsString(secs->Records()->GetRecord(i), QStringLiteral("LAST"));
-    return all.join(u' ');
-  };
-  const QString before = lastPrices();
-  ASSERT_FALSE(before.isEmpty());
-
-  fSim->Scenario("activity pace=300 seed=2");
-  EXPECT_TRUE(WaitUntil([&] { return lastPrices() != before; }, std::chrono::seconds(10)))
-      << before.toStdString() << Opened().toStdString();
-  fSim->Scenario("activity stop");
-  EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
-}
-
-}  // namespace
-
-namespace {
-
-// Before logon there is no description, so no SYSTIME table: only a caller
-// that asks for errors hears of it.
-TEST_F(SessionRoad, TimeSynchronisationWithoutSysTimeRaisesOnlyWhenAsked) {
-  TZynClient* hb = fManager->Principal();
-  EXPECT_NO_THROW(hb->SynchronizeTime(false));
-  try {
-    hb->SynchronizeTime(true);
-    FAIL() << "no error raised";
-  } catch (const marketdata::EZynError& e) {
-    EXPECT_EQ(e.Message(), "SYSTIME table is not found in HB");
-    EXPECT_EQ(e.Source(), "SynchronizeTime");
-  }
 }
 
 }  // namespace

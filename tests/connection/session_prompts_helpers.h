@@ -1,7 +1,8 @@
 // A stand-in for the session's prompts: the fatal report and the time
 // synchronisation answer from slots the test fills; every other prompt, and
 // an unfilled slot, goes to the prompts installed before (the task dialogs
-// the connection tests install at start-up, as the program does).
+// the widget tests install at start-up, as the program does). The headless
+// tests install none before: a prompt left to them fails the test there.
 #pragma once
 
 #include <functional>
@@ -23,7 +24,9 @@ public:
   std::function<bool(const QString&)> OnTimeSyncFailed;
 
 private:
-  connection::IConnectionPrompts& fBefore;
+  connection::IConnectionPrompts& Before();
+
+  connection::IConnectionPrompts* fBefore;
   connection::TScopedConnectionPrompts fInstalled;
 };
 
