@@ -3,6 +3,7 @@
 // test) feed the trading-system clock through the description's decoding; the
 // companions a composer lends stop calling back with their binder. Tick count
 // and wall clock are the test's.
+#include "connection/clock_test_support.h"
 #include "connection/session/client_clock.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,8 @@ public:
   }
 };
 
-// 10:00:00 on 17 December 2026, as the computer's clock and the simulator's.
-const rtl::TDateTime kToday = rtl::EncodeDate(2026, 12, 17);
-const connection::timeval kStart = LocalDateTimeToTimeval(kToday + rtl::EncodeTime(10, 0, 0, 0));
+using clocktest::kStart;
+using clocktest::kToday;
 
 // "clock 2026-12-17T10:00:SS.uuuuuu frozen" for Micros after kStart.
 std::string SimClock(int64_t Micros) {
@@ -55,8 +55,7 @@ std::string SimClock(int64_t Micros) {
       .toStdString();
 }
 
-// Dates and times pass through day fractions, exact to about a microsecond.
-constexpr int64_t kSlack = 2;
+using clocktest::kSlack;
 
 // The principal session of the simulator: its worker, its description with
 // the SYSTIME table in a store, and a client (without a worker of its own)

@@ -2,6 +2,7 @@
 // synchronises and by how much, the dates and their defaults, the SYSTIME
 // refresh interval, the gateway-slowdown watch and the computer's clock set
 // through a recording setter. Tick count and wall clock are the test's own.
+#include "connection/clock_test_support.h"
 #include "connection/session/system_datetime.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,10 @@ using mdtest::AddRow;
 using mdtest::AddTable;
 using table::TVyxRecord;
 
-const rtl::TDateTime kToday = rtl::EncodeDate(2026, 12, 17);
-// 10:00:00 of kToday on the computer's clock.
-const connection::timeval kStart = LocalDateTimeToTimeval(kToday + rtl::EncodeTime(10, 0, 0, 0));
+using clocktest::kStart;
+using clocktest::kToday;
 
-// Dates and times pass through day fractions, exact to about a microsecond.
-constexpr int64_t kSlack = 2;
+using clocktest::kSlack;
 
 rtl::Variant Date(rtl::TDateTime Value) { return rtl::Variant::FromDate(Value); }
 rtl::Variant Time(int H, int M, int S, int Ms = 0) { return rtl::Variant::FromDate(rtl::EncodeTime(H, M, S, Ms)); }

@@ -3,6 +3,7 @@
 // indicator and ends with the release or the lost connection; the time
 // synchronisation failure is asked in its task dialog. The clock's SYSTIME rows
 // are tested headless. Tick count and wall clock are the test's.
+#include "connection/clock_test_support.h"
 #include "connection/session/client_clock.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,8 @@ using namespace std::chrono_literals;
 using marketdata::TZarelClientState;
 using zyntest::WaitUntil;
 
-// 10:00:00 on 17 December 2026, as the computer's clock and the simulator's.
-const rtl::TDateTime kToday = rtl::EncodeDate(2026, 12, 17);
-const connection::timeval kStart = LocalDateTimeToTimeval(kToday + rtl::EncodeTime(10, 0, 0, 0));
+using clocktest::kStart;
+using clocktest::kToday;
 
 // A client with its worker over the simulated library, its clock and
 // statistics bound by TZynClientClock and a status indicator to show them.
