@@ -21,7 +21,8 @@
 
 #include "decode_floor.h"
 #include "foundation/text/field_parsers.h"
-#include "marketdata/description/field_text.h"
+#include "marketdata/decoding/data_decoding.h"
+#include "marketdata/decoding/field_readers.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
@@ -208,7 +209,7 @@ int64_t ParseOnly(const Session& S, const char* Block, bool Full) {
 
 void Decode(Session& S, const std::string& Block) {
   const char* cursor = Block.data();
-  S.orders->ParseData(cursor, Block.data() + Block.size(), 0);
+  marketdata::TDataDecoder::ParseData(S.orders, cursor, Block.data() + Block.size(), 0);
   S.iface->UnlockTables();
 }
 

@@ -31,6 +31,7 @@
 #include "connection/library/worker_thread.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/application/posted_messages.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/config/config_documents.h"
 #include "marketdata/library/facade_calls.h"
@@ -231,7 +232,7 @@ void BM_DirectCalls(benchmark::State& State) {
       const TZynResult handle = lib.openTable(idx, name, "", 1, &data);
       if (handle < 0) throw std::runtime_error("no table");
       const char* at = reinterpret_cast<const char*>(data->Data);
-      message->ParseData(at, at + data->DataLen, 0);
+      marketdata::TDataDecoder::ParseData(message, at, at + data->DataLen, 0);
       iface.UnlockTables();
     }
     if (lib.selectBoards(idx, kBoards, text) != 0) throw std::runtime_error(text);

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "connection/session/refresh_packets.h"
-#include "marketdata/description/field_text.h"
+#include "marketdata/decoding/field_readers.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "decode_floor.h"
 #include "ratio_reporter.h"
 #include "support/description_builder.h"

@@ -12,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/decoding/reply_decoding.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     TParsingBracket parsing(session.iface.get());
     const char* cursor = begin;
-    session.iface->Tables()->GetMessage(pick)->ParseData(cursor, end, 7);
+    marketdata::TDataDecoder::ParseData(session.iface->Tables()->GetMessage(pick), cursor, end, 7);
     if (cursor < begin || cursor > end) __builtin_trap();
   } catch (const rtl::Exception&) {
     // A refused block: what was applied stays.

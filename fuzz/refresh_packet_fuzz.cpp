@@ -14,7 +14,7 @@
 #include "connection/session/refresh_packets.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "rtl/exceptions.h"
 #include "support/description_builder.h"

@@ -24,7 +24,7 @@
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/interface_buffer.h"
@@ -56,7 +57,7 @@ table::TVyxTable* DecodingSession::Table(const char* Name) const { return Messag
 int32_t DecodingSession::Feed(const char* Name, const std::string& Data, int64_t RequestID) {
   const char* cursor = Data.data();
   TParsingBracket parsing(fIface.get());
-  const int32_t rows = Message(Name)->ParseData(cursor, Data.data() + Data.size(), RequestID);
+  const int32_t rows = marketdata::TDataDecoder::ParseData(Message(Name), cursor, Data.data() + Data.size(), RequestID);
   if (cursor != Data.data() + Data.size()) throw std::runtime_error("block not consumed exactly");
   return rows;
 }

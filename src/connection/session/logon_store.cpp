@@ -7,6 +7,7 @@
 #include "foundation/application/posted_messages.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/text/translator.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
@@ -273,7 +274,7 @@ void TLogonStore::HandleLoadedTable(TZynClient& Client, TZarelLoadTableJob& Job)
     const marketdata::TBlockSpan block =
         marketdata::TableReplyBlock(reinterpret_cast<const char*>(data), int64_t(data->DataLen) + 4);
     const char* at = block.Begin;
-    message->ParseData(at, block.End, Job.UserRef());
+    marketdata::TDataDecoder::ParseData(message, at, block.End, Job.UserRef());
   }
   switch (message->TableType()) {
     case marketdata::mttBoards:

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 
 namespace marketdata {
 

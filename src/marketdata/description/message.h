@@ -301,13 +301,6 @@ public:
   // there is none.
   int32_t GetDecimalsForParams(const table::TVyxParams* Params) const;
 
-  // ==== Decoding a data block: data_decoding.cpp.
-  // Decodes one data block (its Ref first) into the table: inserts and
-  // updates, notifications held until the interface's UnlockTables. Nothing
-  // at or beyond End is read; a damaged block raises EZynError naming the
-  // table. Data ends just past the block; the result is its row count.
-  int32_t ParseData(const char*& Data, const char* End, int64_t RequestID);
-
   // ==== Properties (message.cpp for Market and Messages).
   TZarelIface* Market() const;
   TZarelMessages* Messages() const;
@@ -332,6 +325,8 @@ public:
   bool NotHbLoadAttempted() const { return fNotHbLoadAttempted; }
   void SetNotHbLoadAttempted(bool Value) { fNotHbLoadAttempted = Value; }
   // The opened table whose data is being decoded; set by the connection.
+  // The block decoding (decoding/data_decoding.h) keeps its state between
+  // rows here too: the current security and the last order-book request.
   TOpenedTable* Reference() const { return fReference; }
   void SetReference(TOpenedTable* Value) { fReference = Value; }
   // The security of the row being decoded.

@@ -11,6 +11,7 @@
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/settings/settings_manager.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/decoding_fixture.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
@@ -567,7 +568,7 @@ TEST(OwnOrderBooks, FollowTheOrdersTheDecoderStores) {
   const auto feed = [&](const std::string& Row) {
     const std::string block = mdtest::Block({Row});
     const char* cursor = block.data();
-    orders->ParseData(cursor, block.data() + block.size(), 0);
+    marketdata::TDataDecoder::ParseData(orders, cursor, block.data() + block.size(), 0);
     m.iface->UnlockTables();
   };
   using mdtest::Pad;
