@@ -27,6 +27,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
+#include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
 #include "support/description_builder.h"
 #include "table/column.h"
@@ -96,7 +97,7 @@ struct Session {
     iface = mdtest::Load(d, 3, nullptr, host.get());
     store.reset(new table::TVyxStore(QStringLiteral("DecodingBench%1").arg(++stores)));
     orders = iface->Tables()->FindMessage(QStringLiteral("ORDERS"));
-    table = orders->CreateVyxTable(orders->Name(), orders->Output(), store.get());
+    table = marketdata::TStoreBuilder::CreateVyxTable(*orders, orders->Name(), orders->Output(), store.get());
     views.emplace_back(table->Select(QStringLiteral("SECCODE,ORDERNO"), QString()));
     views.emplace_back(table->Select(QStringLiteral("BALANCE,ORDERNO"), QString()));
     int offset = 0;

@@ -39,6 +39,7 @@
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/message.h"
+#include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
 #include "rtl/xml_document.h"
 #include "table/column.h"
@@ -227,7 +228,7 @@ void BM_DirectCalls(benchmark::State& State) {
     }
     for (const char* name : {"MARKETS", "BOARDS"}) {
       marketdata::TZarelMessage* message = iface.Tables()->FindMessage(QString::fromLatin1(name));
-      message->CreateVyxTable(message->Name(), message->Output(), store.get());
+      marketdata::TStoreBuilder::CreateVyxTable(*message, message->Name(), message->Output(), store.get());
       TZynMsg* data = nullptr;
       const TZynResult handle = lib.openTable(idx, name, "", 1, &data);
       if (handle < 0) throw std::runtime_error("no table");

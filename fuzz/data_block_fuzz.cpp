@@ -19,6 +19,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/decoding/opened_tables.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -72,7 +73,7 @@ struct Session {
     store.reset(new table::TVyxStore(QStringLiteral("DataBlockFuzz")));
     for (int i = 0; i < iface->Tables()->Count(); ++i) {
       TZarelMessage* m = iface->Tables()->GetMessage(i);
-      m->CreateVyxTable(m->Name(), m->Output(), store.get());
+      marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), store.get());
       opened.push_back(list.Add(m->Name(), m->Name() == QLatin1String("BOOK") ? QStringLiteral("TQBRSBER")
                                                                                : QStringLiteral("QUOTE001"),
                                 QString(), m));

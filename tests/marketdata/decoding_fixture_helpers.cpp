@@ -6,6 +6,7 @@
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/interface_buffer.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -35,7 +36,7 @@ DecodingSession::DecodingSession(const sim::InterfaceDef& Def, const std::map<st
   fStore.reset(new table::TVyxStore(QStringLiteral("Decoding%1").arg(++stores)));
   for (int i = 0; i < fIface->Tables()->Count(); ++i) {
     TZarelMessage* m = fIface->Tables()->GetMessage(i);
-    m->CreateVyxTable(m->Name(), m->Output(), fStore.get());
+    marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), fStore.get());
   }
 }
 

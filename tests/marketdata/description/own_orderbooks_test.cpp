@@ -21,6 +21,7 @@
 #include "marketdata/fake_facade.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/reference_tables.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/date_time.h"
 #include "rtl/scope_guard.h"
 #include "rtl/xml_document.h"
@@ -117,7 +118,7 @@ struct Market {
 
   TVyxTable* Build(const char* Name) {
     TZarelMessage* m = iface->Tables()->FindMessage(QString::fromLatin1(Name));
-    return m->CreateVyxTable(m->Name(), m->Output(), s.get());
+    return marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), s.get());
   }
   TOrderBooks& Books() { return *iface->OrderBooks(); }
 
