@@ -21,11 +21,13 @@
 
 #include "decode_floor.h"
 #include "foundation/text/field_parsers.h"
-#include "marketdata/description/field_text.h"
+#include "marketdata/decoding/data_decoding.h"
+#include "marketdata/decoding/field_readers.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
+#include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
 #include "support/description_builder.h"
 #include "table/column.h"
@@ -95,7 +97,7 @@ struct Session {
     iface = mdtest::Load(d, 3, nullptr, host.get());
     store.reset(new table::TVyxStore(QStringLiteral("DecodingBench%1").arg(++stores)));
     orders = iface->Tables()->FindMessage(QStringLiteral("ORDERS"));
-    table = orders->CreateVyxTable(orders->Name(), orders->Output(), store.get());
+    table = marketdata::TStoreBuilder::CreateVyxTable(*orders, orders->Name(), orders->Output(), store.get());
     views.emplace_back(table->Select(QStringLiteral("SECCODE,ORDERNO"), QString()));
     views.emplace_back(table->Select(QStringLiteral("BALANCE,ORDERNO"), QString()));
     int offset = 0;
@@ -208,7 +210,7 @@ int64_t ParseOnly(const Session& S, const char* Block, bool Full) {
 
 void Decode(Session& S, const std::string& Block) {
   const char* cursor = Block.data();
-  S.orders->ParseData(cursor, Block.data() + Block.size(), 0);
+  marketdata::TDataDecoder::ParseData(S.orders, cursor, Block.data() + Block.size(), 0);
   S.iface->UnlockTables();
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "marketdata/description/field_text.h"
+#include "marketdata/decoding/field_readers.h"
 #include "table/column.h"
 #include "table/fixed/fixed.h"
 #include "table/record.h"

@@ -31,6 +31,7 @@
 #include "connection/library/worker_thread.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/application/posted_messages.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/config/config_documents.h"
 #include "marketdata/library/facade_calls.h"
@@ -38,6 +39,7 @@
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/message.h"
+#include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
 #include "rtl/xml_document.h"
 #include "table/column.h"
@@ -226,12 +228,12 @@ void BM_DirectCalls(benchmark::State& State) {
     }
     for (const char* name : {"MARKETS", "BOARDS"}) {
       marketdata::TZarelMessage* message = iface.Tables()->FindMessage(QString::fromLatin1(name));
-      message->CreateVyxTable(message->Name(), message->Output(), store.get());
+      marketdata::TStoreBuilder::CreateVyxTable(*message, message->Name(), message->Output(), store.get());
       TZynMsg* data = nullptr;
       const TZynResult handle = lib.openTable(idx, name, "", 1, &data);
       if (handle < 0) throw std::runtime_error("no table");
       const char* at = reinterpret_cast<const char*>(data->Data);
-      message->ParseData(at, at + data->DataLen, 0);
+      marketdata::TDataDecoder::ParseData(message, at, at + data->DataLen, 0);
       iface.UnlockTables();
     }
     if (lib.selectBoards(idx, kBoards, text) != 0) throw std::runtime_error(text);

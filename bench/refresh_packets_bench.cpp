@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "connection/session/refresh_packets.h"
-#include "marketdata/description/field_text.h"
+#include "marketdata/decoding/field_readers.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "decode_floor.h"
+#include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
 #include "support/description_builder.h"
 #include "table/column.h"
@@ -114,7 +115,7 @@ struct Session {
     for (int i = 0; i < 2; ++i) {
       Table& t = tables[i];
       t.message = iface->Tables()->GetMessage(i);
-      t.vyx = t.message->CreateVyxTable(t.message->Name(), t.message->Output(), store.get());
+      t.vyx = marketdata::TStoreBuilder::CreateVyxTable(*t.message, t.message->Name(), t.message->Output(), store.get());
       for (const char* order : i == 0 ? kOrdersViews : kTradesViews)
         views.emplace_back(t.vyx->Select(QString::fromLatin1(order), QString()));
       t.opened = list.Add(t.message->Name(), QString(), QString(), t.message);

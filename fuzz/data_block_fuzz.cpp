@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/decoding/reply_decoding.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -71,7 +73,7 @@ struct Session {
     store.reset(new table::TVyxStore(QStringLiteral("DataBlockFuzz")));
     for (int i = 0; i < iface->Tables()->Count(); ++i) {
       TZarelMessage* m = iface->Tables()->GetMessage(i);
-      m->CreateVyxTable(m->Name(), m->Output(), store.get());
+      marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), store.get());
       opened.push_back(list.Add(m->Name(), m->Name() == QLatin1String("BOOK") ? QStringLiteral("TQBRSBER")
                                                                                : QStringLiteral("QUOTE001"),
                                 QString(), m));
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     TParsingBracket parsing(session.iface.get());
     const char* cursor = begin;
-    session.iface->Tables()->GetMessage(pick)->ParseData(cursor, end, 7);
+    marketdata::TDataDecoder::ParseData(session.iface->Tables()->GetMessage(pick), cursor, end, 7);
     if (cursor < begin || cursor > end) __builtin_trap();
   } catch (const rtl::Exception&) {
     // A refused block: what was applied stays.

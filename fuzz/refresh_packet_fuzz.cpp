@@ -14,8 +14,9 @@
 #include "connection/session/refresh_packets.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/decoding/packet_framing.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "support/description_builder.h"
 #include "table/table.h"
@@ -62,7 +63,7 @@ struct Session {
     store.reset(new table::TVyxStore(QStringLiteral("RefreshPacketFuzz")));
     for (int i = 0; i < iface->Tables()->Count(); ++i) {
       TZarelMessage* m = iface->Tables()->GetMessage(i);
-      m->CreateVyxTable(m->Name(), m->Output(), store.get());
+      marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), store.get());
       TOpenedTable* t = list.Add(m->Name(), m->Name() == QLatin1String("BOOK") ? QStringLiteral("TQBRSBER") : QString(),
                                  QString(), m);
       t->SetStatus(tosOpened);

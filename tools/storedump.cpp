@@ -24,8 +24,9 @@
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     iface->LoadStructureBlock(description.constData(), description.size(), version);
-    for (TZarelMessage* m : iface->OrderTablesByLookups()) m->CreateVyxTable(m->Name(), m->Output(), store.get());
+    for (TZarelMessage* m : iface->OrderTablesByLookups()) marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), store.get());
 
     auto open = [&](const QString& Spec) {
       const QString name = Spec.section(QLatin1Char(':'), 0, 0);

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/interface_buffer.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/date_time.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -34,7 +36,7 @@ DecodingSession::DecodingSession(const sim::InterfaceDef& Def, const std::map<st
   fStore.reset(new table::TVyxStore(QStringLiteral("Decoding%1").arg(++stores)));
   for (int i = 0; i < fIface->Tables()->Count(); ++i) {
     TZarelMessage* m = fIface->Tables()->GetMessage(i);
-    m->CreateVyxTable(m->Name(), m->Output(), fStore.get());
+    marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), fStore.get());
   }
 }
 
@@ -56,7 +58,7 @@ table::TVyxTable* DecodingSession::Table(const char* Name) const { return Messag
 int32_t DecodingSession::Feed(const char* Name, const std::string& Data, int64_t RequestID) {
   const char* cursor = Data.data();
   TParsingBracket parsing(fIface.get());
-  const int32_t rows = Message(Name)->ParseData(cursor, Data.data() + Data.size(), RequestID);
+  const int32_t rows = marketdata::TDataDecoder::ParseData(Message(Name), cursor, Data.data() + Data.size(), RequestID);
   if (cursor != Data.data() + Data.size()) throw std::runtime_error("block not consumed exactly");
   return rows;
 }

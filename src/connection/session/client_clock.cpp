@@ -10,7 +10,7 @@
 #include "marketdata/reference/accessors.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "table/table.h"
 #include "table/table_helpers.h"
 #include "table/view.h"

@@ -14,7 +14,7 @@
 #include "marketdata/description/message.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/market_types.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/reference/security_attributes.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/format.h"

@@ -7,6 +7,7 @@
 #include "foundation/application/posted_messages.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/text/translator.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
@@ -14,6 +15,7 @@
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/library/zyn_texts.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
@@ -143,7 +145,7 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
   if (Client.OnStoreCreate) Client.OnStoreCreate(&Client, Client.Store());
 
   if (Client.IsPrincipal()) {
-    fIface->PopulateEnums(Client.Store());
+    marketdata::TStoreBuilder::PopulateEnums(*fIface, Client.Store());
     if (Client.IsMainStore()) {
       FillUserTypes(Client);
       fNeighbours.Program.SwitchSettingsUser(Client.UserId());
@@ -204,10 +206,11 @@ void TLogonStore::Bind(TZynClient& Client, TZarelConnectJob& Job) {
   if (Client.IsPrincipal()) {
     if (Client.IsMainStore())
       foundation::AccessManager().SetupUserRole(uint32_t(Job.fUserType), uint32_t(Job.fFirmType), Job.fUserRole);
-    fIface->CreateVyxStore(Client.Store(), Client.Store(), MultiMarket());
+    marketdata::TStoreBuilder::CreateVyxStore(*fIface, Client.Store(), Client.Store(), MultiMarket());
   } else {
     TZarelIface* principal = fNeighbours.Group.PrincipalIface();
-    fIface->BindToVyxStore(Client.Store(), Client.MainStore(), principal, Client.SystemIndex());
+    marketdata::TStoreBuilder::BindToVyxStore(*fIface, Client.Store(), Client.MainStore(), principal,
+                                              Client.SystemIndex());
   }
   const marketdata::TSysTimeTable* sysTimeTable = fIface->SysTimeTable();
   fNeighbours.Clock.WatchGatewaySlowdown(sysTimeTable && sysTimeTable->Exists() && sysTimeTable->cGWTime != nullptr);
@@ -273,7 +276,7 @@ void TLogonStore::HandleLoadedTable(TZynClient& Client, TZarelLoadTableJob& Job)
     const marketdata::TBlockSpan block =
         marketdata::TableReplyBlock(reinterpret_cast<const char*>(data), int64_t(data->DataLen) + 4);
     const char* at = block.Begin;
-    message->ParseData(at, block.End, Job.UserRef());
+    marketdata::TDataDecoder::ParseData(message, at, block.End, Job.UserRef());
   }
   switch (message->TableType()) {
     case marketdata::mttBoards:
@@ -319,7 +322,8 @@ void TLogonStore::UserTypeKnown(TZynClient& Client, marketdata::TUsersTable& Use
     foundation::TAccessManager& access = foundation::AccessManager();
     access.SetupUserRole(number(Users.cUserType), number(Users.cFirmType), role);
     const bool admin = access.MemberOf(QStringLiteral("Admins"));
-    if (admin && fIface && fIface->MarketType().Contains(table::mktEquities)) fIface->HideNotAdminRenderers();
+    if (admin && fIface && fIface->MarketType().Contains(table::mktEquities))
+      marketdata::TStoreBuilder::HideNotAdminRenderers(*fIface);
     if (Client.Store()) Client.Store()->SetVisibility(admin ? table::viSpecial : table::viRegular);
   }
   if (fIface) fIface->UserTypeKnown();

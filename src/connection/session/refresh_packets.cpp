@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "connection/session/client.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
@@ -205,7 +206,7 @@ void TRefreshPacketHandler::HandleRefreshPacket(TRefreshPacket& Packet) {
         marketdata::TZarelMessage* message = BindMessage(Table.Message());
         message->SetReference(&Table);
         const char* before = Cursor;
-        message->ParseData(Cursor, End, 0);
+        marketdata::TDataDecoder::ParseData(message, Cursor, End, 0);
         if (Cursor - before > largest) {
           largest = Cursor - before;
           largestMessage = message;

@@ -4,7 +4,7 @@
 #include "connection/session/job_queue.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "table/params.h"
 
 namespace connection {

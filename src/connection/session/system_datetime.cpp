@@ -8,7 +8,7 @@
 #include "connection/library/library_consts.h"
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/reference/accessors.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/export/text_exporter.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/import/trading_system_import.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/code_page.h"

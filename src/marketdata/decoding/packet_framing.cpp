@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "marketdata/description/data_decoding.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"

@@ -4,7 +4,7 @@
 // opened table it belongs to. This file is the one reader of those bytes: the
 // client's refresh and table load, the decoding drivers, the tests, benches
 // and fuzz targets all go through it. The blocks themselves are read by
-// TZarelMessage::ParseData (data_decoding.h).
+// TDataDecoder::ParseData (data_decoding.h).
 // TParsingBracket is the one bracket of a decoding run: the worker is told
 // that parsing runs, and the held table notifications are released at its
 // end, also when decoding raises.
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 
 namespace marketdata {
 

@@ -2,10 +2,11 @@
 // refresh packets, each under one parsing bracket.
 #include "marketdata/decoding/reply_decoding.h"
 
+#include "marketdata/decoding/data_decoding.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
 
 namespace marketdata {
 
@@ -17,7 +18,7 @@ int32_t DecodeTableReply(TOpenedTable* Table, int32_t Handle, const char* Reply,
   Table->SetHandle(Handle);
   Table->SetStatus(tosOpened);
   const char* cursor = block.Begin;
-  return message->ParseData(cursor, block.End, RequestID);
+  return TDataDecoder::ParseData(message, cursor, block.End, RequestID);
 }
 
 int64_t DecodeRefreshPackets(TZarelIface* Iface, TTableList* Tables, const std::vector<std::string_view>& Packets) {
@@ -28,7 +29,7 @@ int64_t DecodeRefreshPackets(TZarelIface* Iface, TTableList* Tables, const std::
     ReadRefreshPacket(packet.data(), int64_t(packet.size()), Tables, market,
                       [&rows](TOpenedTable& Table, const char*& Cursor, const char* End) {
                         Table.Message()->SetReference(&Table);
-                        rows += Table.Message()->ParseData(Cursor, End, 0);
+                        rows += TDataDecoder::ParseData(Table.Message(), Cursor, End, 0);
                       });
   return rows;
 }

@@ -1,6 +1,6 @@
 // Two drivers over the framing of packet_framing.h for callers without a
 // client (tools, tests, fuzz targets): a table reply and a batch of refresh
-// packets, each decoded block by block through TZarelMessage::ParseData
+// packets, each decoded block by block through TDataDecoder::ParseData
 // (data_decoding.h). User-interface thread only; a damaged reply or packet
 // raises EZynError, and the held change notifications are released whether
 // decoding succeeds or not.

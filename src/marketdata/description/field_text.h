@@ -1,7 +1,6 @@
-// Fixed-width texts of field values. Outgoing: the text an input field takes
-// in a parameter string (see TZarelField::FormatValue). Incoming: the readers
-// of the 8-bit texts of a data block's rows, which never fail: what they
-// cannot read gives 0, false or no date.
+// Fixed-width texts of field values: the text an input field takes in a
+// parameter string (see TZarelField::FormatValue). The readers of a data
+// block's texts are decoding/field_readers.h.
 #pragma once
 
 #include <QString>
@@ -40,25 +39,7 @@ QString ZeroPadLeft(const QString& Text, int Width);
 // Count characters, the i-th "1" when bit i is set (lowest bit first).
 QString BitsToText(int64_t Value, int Count);
 
-// Incoming texts, each a start and a length of 8-bit characters.
-// Optional sign, then decimal digits only; anything else, or a value beyond
-// 64 bits, gives 0.
-int64_t ParseIntText(const char* Text, int Len);
-// True when the first character is "Y", "T" or "1".
-bool ParseBoolText(const char* Text, int Len);
-// True when every character is "+", "-" or "0" (the empty text too).
-bool IsZeroDigits(const char* Text, int Len);
-// Years 1 to 9999, Gregorian leap years; 1 January of year 1 is day 1.
-bool TryEncodeDayNumber(int Year, int Month, int Day, int& DayNumber);
-// An 8-character YYYYMMDD text other than "00000000" that holds only digits
-// and a valid date; false (no date) otherwise.
-bool ParseDateText(const char* Text, int Len, int& Day);
-bool TryEncodeMilliseconds(int Hour, int Minute, int Second, int& Ms);
-// Milliseconds since midnight of a 6-character HHMMSS text of digits; 0 for
-// anything else.
-int ParseTimeText(const char* Text, int Len);
-// Bit i set when character i is "1"; at most 64 characters are read.
-int64_t TextToBitsLsbFirst(const char* Text, int Count);
+// The counterpart of BitsToText for a value held as text.
 // The first character is bit Count-1, each following the next lower bit.
 int64_t TextToBitsMsbFirst(const QString& Text, int Count);
 

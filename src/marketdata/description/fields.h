@@ -204,18 +204,13 @@ public:
   // interface; Table defaults to the field's own), recorded as used.
   void SetEnumeration(TZarelIface* Iface, TZarelMessage* Table, const QString& EnumName);
 
-  // ==== Binding a further session: store_binding.cpp.
-  // A field of a further session's table takes over Principal's type,
-  // flags, column, change column and index, dictionary, options, type
-  // override, precision and Latin twin (by name in its own list); then both
-  // must agree, else an assertion "size mismatch (%s.%s)" and the like.
-  void BindToPrincipal(const TZarelField& Principal);
-
 private:
   void ApplyTypeModifier(const rtl::XmlNode& Element);
   void ApplyLatName(const rtl::XmlNode& Element);
 
   friend class TZarelFields;
+  // Binds a further session's field to the principal one.
+  friend class TStoreBuilder;
 
   int32_t fSize = 0;
   int32_t fOffset = 0;

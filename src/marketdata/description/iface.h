@@ -31,6 +31,7 @@ namespace marketdata {
 
 class TOrderBooks;
 class TSecurityArithmetic;
+class TStoreBuilder;
 class TValueSets;
 
 enum TZarelMarketOption : uint8_t { mmoSingleBoard, mmoClientCode, mmoSettleCode, mmoBigQuantity, mmoBigPrice };
@@ -53,12 +54,6 @@ struct TExpressionForeignKey {
 using TIfaceNotifyEvent = std::function<void(TZarelIface* Sender)>;
 // A row of a system-time table was inserted or updated by the decoding.
 using TSysTimeUpdateEvent = std::function<void(TZarelMessage* Sender, table::TVyxRecord* Row)>;
-
-// Both absent, or both present with names equal ignoring ASCII case.
-bool SameMessage(const TZarelMessage* A, const TZarelMessage* B);
-// The first description of List of the system whose interface name is
-// Message's name exactly; nullptr when none.
-TZarelMessage* FindSystemMessage(int SystemIndex, const TZarelMessages* List, const TZarelMessage* Message);
 
 // Field numbers 0 to 255 in order: the row decoding's field list of rows that
 // carry every field.
@@ -124,63 +119,26 @@ public:
   table::TVyxStore* Store() const { return fStore; }
   table::TVyxStore* MainStore() const { return fMainStore; }
   const QStringList& SystemIDs() const { return fSystemIDs; }
-  // ==== Lookup order (iface.cpp), binding a further session (store_binding.cpp)
-  // and creating the store (store_creation.cpp).
+  // ==== Lookup order: iface.cpp. The store is built by TStoreBuilder
+  // (store/store_builder.h), which works on this state as the class's friend.
   // The table descriptions in the order their in-memory tables are created:
   // those without lookups first, then each once every table of this
   // interface it looks up is placed. A cycle of lookups raises EZynError
   // naming the tables it leaves unplaced.
   std::vector<TZarelMessage*> OrderTablesByLookups() const;
-  // A further session's description: every table and transaction takes
-  // SystemIndex and is bound to the principal description's counterpart of
-  // that system and interface name, when there is one.
-  void BindToVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMainStore, TZarelIface* PrincipalIface,
-                      int SystemIndex);
-  // The principal session's store: the configuration applied, then the
-  // enumeration tables, the in-memory tables, the transactions table, the
-  // order-packet tables, the broker-reference length, the own-order books
-  // and the reference-table accessors. An error ends the creation; what was
-  // made before it stays.
-  void CreateVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMainStore, bool MultiMarketMode);
-  // The merged configuration's root named after the store applied to the
-  // description; nothing without such a root.
-  void ApplyHBConfiguration();
-  // A CreateTables Table element: a table based on another described table,
-  // or a local table of the terminal's own.
-  void CreateTable(const rtl::XmlNode& Element);
-  // The in-memory table TargetTableName made from the transaction's input
-  // fields, with the entry-status, market and commission columns.
-  void CreateOrderPacketTable(TZarelMessage* SourceTransaction, const QString& TargetTableName,
-                              bool MultiMarketMode);
-  // That table for every transaction that names one.
-  void CreateOrderPacketTables(bool MultiMarketMode);
-  // ==== Building the tables and the enumerations: table_building.cpp.
-  // Creates the in-memory table of every visible description of this
-  // interface in lookup order, then applies the foreign keys.
-  void CreateVyxTables();
-  // Records an added column's foreign key until ApplyExpressionForeignKeys,
-  // which makes each (a failure leaves the column as it is) and forgets them.
-  void AddExpressionForeignKey(table::TVyxColumn* Column, const QString& MasterTable, const QString& MasterField);
-  void ApplyExpressionForeignKeys();
   const TIfaceNotifyEvent& OnFillTransaction() const { return fOnFillTransaction; }
   void SetOnFillTransaction(TIfaceNotifyEvent Value) { fOnFillTransaction = std::move(Value); }
   const TSysTimeUpdateEvent& OnSysTimeUpdate() const { return fOnSysTimeUpdate; }
   void SetOnSysTimeUpdate(TSysTimeUpdateEvent Value) { fOnSysTimeUpdate = std::move(Value); }
-  // Fills the table of every used enumeration type of Store (its VyxName;
-  // the store's not-found error when missing) with a row per constant: ID,
-  // TEXT, DESCRIPTION and, for an indexed type, INDEX.
-  void PopulateEnums(table::TVyxStore* Store);
   void SetStores(table::TVyxStore* aStore, table::TVyxStore* aMainStore) {
     fStore = aStore;
     fMainStore = aMainStore;
   }
-  // ==== Renderers for administrators (calculated_columns.cpp) and the
-  // configuration's dictionaries.
-  // Columns whose renderer only administrators see.
+  // ==== Renderers for administrators and the configuration's dictionaries.
+  // Columns whose renderer only administrators see; TStoreBuilder's
+  // HideNotAdminRenderers takes their renderers away.
   void AddNotAdminRenderer(table::TVyxColumn* Column) { fNotAdminRenderers.push_back(Column); }
   const std::vector<table::TVyxColumn*>& NotAdminRenderers() const { return fNotAdminRenderers; }
-  // Those columns lose their renderers; the list is emptied.
-  void HideNotAdminRenderers();
   // The configuration's dictionaries by name (exact), each a dictionary text.
   const std::map<QString, QString>& Dictionaries() const { return fDictionaries; }
   std::map<QString, QString>& Dictionaries() { return fDictionaries; }
@@ -236,6 +194,8 @@ public:
   void SetOnTableOverflow(TTableOverflowEvent Value);
 
 private:
+  friend class TStoreBuilder;
+
   void FindSpecialTables();
   void DeriveMarketOptions();
 

@@ -26,6 +26,7 @@ namespace marketdata {
 
 class TDataDecoder;
 class TOpenedTable;
+class TStoreBuilder;
 class TZarelIface;
 class TZarelLookups;
 class TZarelMessages;
@@ -221,39 +222,9 @@ public:
   // requirements met; false when there is none.
   bool RequireAddedField(const QString& Name) const;
 
-  // ==== Calculated columns: calculated_columns.cpp.
-  // A column's configured expression when it is one of the store's own
-  // forms: "MarketId", "Change(FIELD)" or "ValueOf(FIELD)" (the column then
-  // follows the output field's changes). False for any other text, which
-  // the caller installs as an ordinary expression.
-  bool CreateVyxExpressions(table::TVyxColumn* Column, const QString& ExpressionText);
-  // Makes the Int64 Column the table's only request-identifier column and
-  // appends its name and "," to PrimaryKey; raises rtl::Exception otherwise.
-  void SetRequestIDColumn(table::TVyxColumn* Column, QString& PrimaryKey);
+  // ==== Building the in-memory table and binding a further session:
+  // TStoreBuilder (store/store_builder.h), the class's friend.
   table::TVyxColumn* RequestIdColumn() const { return fRequestIdColumn; }
-
-  // ==== Building the in-memory table: table_building.cpp.
-  // Creates the in-memory table Name of Store from Fields and records it as
-  // the message's table: a column per field that is not disabled (with its
-  // lookup or enumeration-text column), the flag columns of its kind, the
-  // field renderers, the optional columns moved last and the primary key.
-  table::TVyxTable* CreateVyxTable(const QString& Name, TZarelFields* Fields, table::TVyxStore* Store);
-  // The columns of the configuration's Add elements, in order; a request
-  // identifier among them joins PrimaryKey.
-  void CreateAddedColumns(QString& PrimaryKey);
-  // Makes the column of every foreign-key field of Fields a foreign key of
-  // its master table; a master the host cannot find, or any failure, leaves
-  // the column as it is.
-  void ApplyForeignKeys(TZarelFields* Fields);
-
-  // ==== Binding a further session: store_binding.cpp.
-  // Links this table of a further session with Principal both ways and
-  // takes over its in-memory table and settings; each output field Principal
-  // has is bound to its counterpart.
-  void BindTableToPrincipal(TZarelMessage* Principal);
-  // The same for a transaction: its type, order-packet table and affected
-  // tables.
-  void BindTransactionToPrincipal(TZarelMessage* Principal);
 
   // ==== Rows of the special tables: message_rows.cpp.
   // Prepares a table before its first request: the exchanges table gets the
@@ -301,13 +272,6 @@ public:
   // there is none.
   int32_t GetDecimalsForParams(const table::TVyxParams* Params) const;
 
-  // ==== Decoding a data block: data_decoding.cpp.
-  // Decodes one data block (its Ref first) into the table: inserts and
-  // updates, notifications held until the interface's UnlockTables. Nothing
-  // at or beyond End is read; a damaged block raises EZynError naming the
-  // table. Data ends just past the block; the result is its row count.
-  int32_t ParseData(const char*& Data, const char* End, int64_t RequestID);
-
   // ==== Properties (message.cpp for Market and Messages).
   TZarelIface* Market() const;
   TZarelMessages* Messages() const;
@@ -332,6 +296,8 @@ public:
   bool NotHbLoadAttempted() const { return fNotHbLoadAttempted; }
   void SetNotHbLoadAttempted(bool Value) { fNotHbLoadAttempted = Value; }
   // The opened table whose data is being decoded; set by the connection.
+  // The block decoding (decoding/data_decoding.h) keeps its state between
+  // rows here too: the current security and the last order-book request.
   TOpenedTable* Reference() const { return fReference; }
   void SetReference(TOpenedTable* Value) { fReference = Value; }
   // The security of the row being decoded.
@@ -361,6 +327,7 @@ public:
 
 private:
   friend class TDataDecoder;
+  friend class TStoreBuilder;
 
   TZarelTableType fTableType = mttNone;
   std::unique_ptr<TZarelFields> fInput;

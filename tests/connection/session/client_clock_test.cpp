@@ -24,7 +24,8 @@
 #include "marketdata/decoding/reply_decoding.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/format.h"
 #include "table/table.h"
 #include "table/view.h"
@@ -80,7 +81,7 @@ protected:
     fIface->LoadStructureBlock(description, 4 + int64_t(description->DataLen), connect->fVersion);
     fMessage = fIface->Tables()->FindMessage(QStringLiteral("HBSYSTIME"));
     ASSERT_NE(fMessage, nullptr);
-    fMessage->CreateVyxTable(QStringLiteral("HBSYSTIME"), fMessage->Output(), fStore.get());
+    marketdata::TStoreBuilder::CreateVyxTable(*fMessage, QStringLiteral("HBSYSTIME"), fMessage->Output(), fStore.get());
     fOpened = fTables->Add(QStringLiteral("HBSYSTIME"), QString(), QString(), fMessage);
     // Where the client keeps its SYSTIME load.
     fMessage->VyxTable()->DefaultView()->SetInfo(reinterpret_cast<intptr_t>(fOpened));

@@ -14,7 +14,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/lookups.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/xml_document.h"
 #include "table/column.h"

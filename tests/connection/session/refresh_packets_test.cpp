@@ -13,12 +13,13 @@
 #include "connection/library/job_runner.h"
 #include "connection/sim_library_helpers.h"
 #include "connection/core_application_helpers.h"
-#include "marketdata/description/data_decoding.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/decoding/reply_decoding.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -502,7 +503,7 @@ protected:
   // Opens the table at the simulator and loads its first reply.
   TOpenedTable* Open(const char* Name) {
     TZarelMessage* m = fIface->Tables()->FindMessage(QString::fromLatin1(Name));
-    m->CreateVyxTable(m->Name(), m->Output(), fStore.get());
+    marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), fStore.get());
     auto* load = Run(std::make_unique<TZarelLoadTableJob>(m, nullptr, false, marketdata::tltLoad));
     EXPECT_TRUE(load->Success()) << load->ErrorMsg().toStdString();
     TOpenedTable* t = fTables.Add(m->Name(), {}, {}, m);

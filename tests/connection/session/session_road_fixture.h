@@ -31,7 +31,7 @@
 #include "marketdata/config/config_documents.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/market_types.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/xml_document.h"
 #include "table/params.h"

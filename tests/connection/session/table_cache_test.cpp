@@ -24,7 +24,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/command_line.h"
 #include "rtl/exceptions.h"

@@ -11,8 +11,8 @@
 #include "foundation/text/translator.h"
 #include "market/market_file.h"
 #include "marketdata/config/config_resources.h"
-#include "marketdata/description/config_apply.h"
-#include "marketdata/description/config_store_steps.h"
+#include "marketdata/store/config_apply.h"
+#include "marketdata/store/config_store_steps.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
@@ -21,6 +21,7 @@
 #include "marketdata/description/message.h"
 #include "marketdata/fake_facade.h"
 #include "marketdata/registered_library.h"
+#include "marketdata/store/store_builder.h"
 #include "support/description_builder.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -106,8 +107,8 @@ struct BuiltMarket {
     ApplyConfigurationRoot(*iface, root, false, dictionaries, nullptr);
     iface->SetStores(store.get(), store.get());
     CreateEnumTables(*iface, *store);
-    iface->CreateVyxTables();
-    iface->PopulateEnums(store.get());
+    marketdata::TStoreBuilder::CreateVyxTables(*iface);
+    marketdata::TStoreBuilder::PopulateEnums(*iface, store.get());
   }
   table::TVyxColumn* Column(const char* Table, const char* Name) const {
     table::TVyxTable* t = this->Table(Table);
@@ -336,7 +337,7 @@ TEST(ConfiguredMarket, TheAuxiliaryMarketBuildsOverThePrincipalOne) {
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("AUX")));
   aux->SetStores(store.get(), hb.store.get());
   CreateEnumTables(*aux, *store);
-  aux->CreateVyxTables();
+  marketdata::TStoreBuilder::CreateVyxTables(*aux);
 
   struct Expect {
     const char* table;

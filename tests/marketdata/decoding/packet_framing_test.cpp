@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "marketdata/decoding/data_decoding.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/decoding/packet_framing.h"
 #include "marketdata/decoding/reply_decoding.h"
 #include "marketdata/decoding_fixture.h"
-#include "marketdata/description/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "support/description_builder.h"
@@ -101,7 +102,7 @@ TEST(PacketFraming, TheBracketTellsTheWorkerAndReleasesOnEveryWayOut) {
       EXPECT_EQ(worker.Calls, std::vector<bool>{true});
       const std::string block = Block({KeyRow(++key)});
       const char* cursor = block.data();
-      s.Message("KEYS")->ParseData(cursor, block.data() + block.size(), 0);
+      marketdata::TDataDecoder::ParseData(s.Message("KEYS"), cursor, block.data() + block.size(), 0);
       if (c.decodingRaises) throw rtl::Exception(QStringLiteral("decoding"));
     } catch (const rtl::Exception& e) {
       reported = e.Message();

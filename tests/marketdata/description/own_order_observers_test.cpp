@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "marketdata/description/iface.h"
+#include "marketdata/store/store_builder.h"
 #include "support/description_builder.h"
 #include "table/table.h"
 #include "vyx_test.h"
@@ -24,7 +25,7 @@ TEST(OwnOrderObservers, FollowInsertsWhenStoredAndUpdatesBeforePosting) {
   auto iface = mdtest::Load(d, 3);
   table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("OwnOrders")));
   iface->SetStores(store.get(), store.get());
-  iface->CreateVyxTables();
+  marketdata::TStoreBuilder::CreateVyxTables(*iface);
   table::TVyxTable* book = iface->OrderBookTable()->VyxTable();
   ASSERT_NE(book, nullptr);
 

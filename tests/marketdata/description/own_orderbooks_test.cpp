@@ -11,6 +11,7 @@
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/settings/settings_manager.h"
+#include "marketdata/decoding/data_decoding.h"
 #include "marketdata/decoding_fixture.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
@@ -20,6 +21,7 @@
 #include "marketdata/fake_facade.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/reference_tables.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/date_time.h"
 #include "rtl/scope_guard.h"
 #include "rtl/xml_document.h"
@@ -116,7 +118,7 @@ struct Market {
 
   TVyxTable* Build(const char* Name) {
     TZarelMessage* m = iface->Tables()->FindMessage(QString::fromLatin1(Name));
-    return m->CreateVyxTable(m->Name(), m->Output(), s.get());
+    return marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), s.get());
   }
   TOrderBooks& Books() { return *iface->OrderBooks(); }
 
@@ -567,7 +569,7 @@ TEST(OwnOrderBooks, FollowTheOrdersTheDecoderStores) {
   const auto feed = [&](const std::string& Row) {
     const std::string block = mdtest::Block({Row});
     const char* cursor = block.data();
-    orders->ParseData(cursor, block.data() + block.size(), 0);
+    marketdata::TDataDecoder::ParseData(orders, cursor, block.data() + block.size(), 0);
     m.iface->UnlockTables();
   };
   using mdtest::Pad;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "support/description_builder.h"
 #include "vyx_test.h"
 

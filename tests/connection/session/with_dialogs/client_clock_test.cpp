@@ -31,7 +31,7 @@
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "rtl/format.h"
 #include "table/table.h"
 #include "table/view.h"

@@ -1,6 +1,6 @@
 // The principal session's store: the configuration's created tables, the
 // order-packet tables of transactions and the order of the creation steps.
-#include "marketdata/description/store_creation.h"
+#include "marketdata/store/store_creation.h"
 
 #include <iterator>
 #include <memory>
@@ -8,15 +8,16 @@
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/config/config_attributes.h"
 #include "marketdata/config/config_resources.h"
-#include "marketdata/description/calculated_columns.h"
-#include "marketdata/description/config_apply.h"
 #include "marketdata/description/config_conditions.h"
-#include "marketdata/description/config_store_steps.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/lookups.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/store/calculated_columns.h"
+#include "marketdata/store/config_apply.h"
+#include "marketdata/store/config_store_steps.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -72,21 +73,22 @@ int LocalFieldDefaultSize(THBFieldType Type) {
   return 1;
 }
 
-void TZarelIface::CreateVyxStore(table::TVyxStore* aStore, table::TVyxStore* aMainStore, bool MultiMarketMode) {
-  SetStores(aStore, aMainStore);
-  ApplyHBConfiguration();
-  CreateEnumTables(*this, *fStore);
-  CreateVyxTables();
-  FillTransactionsTable(*this, *fMainStore);
-  CreateOrderPacketTables(MultiMarketMode);
-  AdjustBrokerRefs(*this, *fStore);
+void TStoreBuilder::CreateVyxStore(TZarelIface& Iface, table::TVyxStore* aStore, table::TVyxStore* aMainStore,
+                                   bool MultiMarketMode) {
+  Iface.SetStores(aStore, aMainStore);
+  ApplyHBConfiguration(Iface);
+  CreateEnumTables(Iface, *Iface.fStore);
+  CreateVyxTables(Iface);
+  FillTransactionsTable(Iface, *Iface.fMainStore);
+  CreateOrderPacketTables(Iface, MultiMarketMode);
+  AdjustBrokerRefs(Iface, *Iface.fStore);
   // The books work on the in-memory tables: a hidden description has none.
-  CreateOrderBooks();
-  CreateTableAccessors(fStore);
+  Iface.CreateOrderBooks();
+  Iface.CreateTableAccessors(Iface.fStore);
 }
 
-void TZarelIface::ApplyHBConfiguration() {
-  const QString storeName = fStore->Name();
+void TStoreBuilder::ApplyHBConfiguration(TZarelIface& Iface) {
+  const QString storeName = Iface.fStore->Name();
   const rtl::XmlDocument document =
       LoadHBConfiguration(QString::fromLatin1(kHBConfigurationPrefix), storeName, QStringLiteral("Name"));
   const rtl::XmlNode root = document.Root().FirstChild(storeName);
@@ -94,17 +96,17 @@ void TZarelIface::ApplyHBConfiguration() {
   // Fields and added columns of the created tables and of the modifications
   // read the dictionaries from the description, so they are in place before
   // any section is applied.
-  fDictionaries.clear();
+  Iface.fDictionaries.clear();
   const TConfigDictionaries dictionaries = LoadConfigDictionaries(root);
-  for (auto it = dictionaries.cbegin(); it != dictionaries.cend(); ++it) fDictionaries[it.key()] = it.value();
+  for (auto it = dictionaries.cbegin(); it != dictionaries.cend(); ++it) Iface.fDictionaries[it.key()] = it.value();
   TConfigDictionaries applied;
-  ApplyConfigurationRoot(*this, root, fStore == fMainStore, applied,
-                         [this](const rtl::XmlNode& Element) { CreateTable(Element); });
+  ApplyConfigurationRoot(Iface, root, Iface.fStore == Iface.fMainStore, applied,
+                         [&Iface](const rtl::XmlNode& Element) { CreateTable(Iface, Element); });
 }
 
-void TZarelIface::CreateTable(const rtl::XmlNode& Element) {
+void TStoreBuilder::CreateTable(TZarelIface& Iface, const rtl::XmlNode& Element) {
   const QString name = RequiredAttribute(Element, QStringLiteral("Name"));
-  if (fTables->Find(name) != nullptr) {
+  if (Iface.fTables->Find(name) != nullptr) {
     if (IsOptionalTable(Element)) return;
     RaiseZynError(kCreateTableSource, kTableExists, name);
   }
@@ -118,7 +120,7 @@ void TZarelIface::CreateTable(const rtl::XmlNode& Element) {
 
   const QString baseName = Element.Attribute(QStringLiteral("BasedOn"));
   if (!baseName.isEmpty()) {
-    TZarelMessage* base = fTables->FindMessage(baseName);
+    TZarelMessage* base = Iface.fTables->FindMessage(baseName);
     if (base == nullptr) RaiseZynError(kCreateTableSource, kBaseTableNotFound, baseName, name);
     table->SetBaseTable(base);
     for (const rtl::XmlNode& e : Element.Elements(QStringLiteral("Field"))) {
@@ -141,7 +143,7 @@ void TZarelIface::CreateTable(const rtl::XmlNode& Element) {
         baseField = twin;
       }
       field->SetBaseField(baseField);
-      field->ConfigureXML(e, nullptr, this);
+      field->ConfigureXML(e, nullptr, &Iface);
       ApplyVisibleAttribute(field, e.Attribute(QStringLiteral("Visible")), TVisibleValues{vvRussian}, table.get(),
                             QStringLiteral("TZarelIface.CreateTableBasedOn"));
     }
@@ -172,7 +174,7 @@ void TZarelIface::CreateTable(const rtl::XmlNode& Element) {
       offset += size;
       if (type == ftChar && size >= kMemoFieldSize) field->SetTypeOverride(table::dtMemoString);
       if (type == ftChar && size == 1) field->SetOption(mfoSingleChar, true);
-      field->ConfigureXML(e, table.get(), this);
+      field->ConfigureXML(e, table.get(), &Iface);
       ApplyVisibleAttribute(field, e.Attribute(QStringLiteral("Visible")), TVisibleValues{vvFalse, vvAdmin, vvRussian},
                             table.get(), kCreateTableSource);
     }
@@ -180,28 +182,29 @@ void TZarelIface::CreateTable(const rtl::XmlNode& Element) {
   }
 
   output->InitSpecialFields();
-  TZarelMessage* added = fTables->Add(std::move(table));
-  if (added->TableType() == mttValidation) fValidationTable = added;
+  TZarelMessage* added = Iface.fTables->Add(std::move(table));
+  if (added->TableType() == mttValidation) Iface.fValidationTable = added;
   if (rtl::SameAsciiText(Element.Attribute(QStringLiteral("Type")), QStringLiteral("SECUNIQ"))) {
     added->SetTableType(mttSecUniq);
-    fSecUniqTable = added;
+    Iface.fSecUniqTable = added;
   }
   for (const rtl::XmlNode& lookup : Element.Elements(QStringLiteral("Lookup")))
     added->Lookups()->Add(lookup, Element, false);
   added->SetAddedFields(Element.Elements(QStringLiteral("Add")));
 }
 
-void TZarelIface::CreateOrderPacketTables(bool MultiMarketMode) {
-  for (int i = 0; i < fTransactions->Count(); ++i) {
-    TZarelMessage* transaction = fTransactions->GetMessage(i);
+void TStoreBuilder::CreateOrderPacketTables(TZarelIface& Iface, bool MultiMarketMode) {
+  for (int i = 0; i < Iface.fTransactions->Count(); ++i) {
+    TZarelMessage* transaction = Iface.fTransactions->GetMessage(i);
     if (!transaction->TableName().isEmpty())
-      CreateOrderPacketTable(transaction, transaction->TableName(), MultiMarketMode);
+      CreateOrderPacketTable(Iface, transaction, transaction->TableName(), MultiMarketMode);
   }
 }
 
-void TZarelIface::CreateOrderPacketTable(TZarelMessage* SourceTransaction, const QString& TargetTableName,
-                                         bool MultiMarketMode) {
-  table::TVyxTable* packet = SourceTransaction->CreateVyxTable(TargetTableName, SourceTransaction->Input(), fStore);
+void TStoreBuilder::CreateOrderPacketTable(TZarelIface& Iface, TZarelMessage* SourceTransaction,
+                                           const QString& TargetTableName, bool MultiMarketMode) {
+  table::TVyxTable* packet =
+      CreateVyxTable(*SourceTransaction, TargetTableName, SourceTransaction->Input(), Iface.fStore);
   table::TVyxTableColumnList* columns = packet->Columns();
   if (MultiMarketMode) {
     table::TVyxColumn* market = columns->Add(QStringLiteral("SYS_MARKETID"), table::dtAnsiString);
@@ -211,13 +214,13 @@ void TZarelIface::CreateOrderPacketTable(TZarelMessage* SourceTransaction, const
   table::TVyxColumn* status = columns->Add(QStringLiteral("SYS_ENTRYSTATUS"), table::dtChar);
   status->SetLength(1);
   status->SetVisibility(table::viNothing);
-  table::TVyxColumn* text = columns->Add(QStringLiteral("SYS_ENTRYSTATUS.TEXT"), QStringLiteral("ENUM_ENTRYSTATUS"),
-                                         QStringLiteral("SYS_ENTRYSTATUS"), QStringLiteral("ID"),
-                                         QStringLiteral("TEXT"));
+  table::TVyxColumn* text =
+      columns->Add(QStringLiteral("SYS_ENTRYSTATUS.TEXT"), QStringLiteral("ENUM_ENTRYSTATUS"),
+                   QStringLiteral("SYS_ENTRYSTATUS"), QStringLiteral("ID"), QStringLiteral("TEXT"));
   text->SetDisplayLabel(foundation::ConstText(QStringLiteral("EntryStatusCaption")));
   text->SetDescription(foundation::ConstText(QStringLiteral("EntryStatusDescrip")));
   // Without the configuration's entry-status type the column is no virtual key.
-  const TZarelEnumType* entryStatus = fTypes->FindType(QStringLiteral("TEntryStatus"));
+  const TZarelEnumType* entryStatus = Iface.fTypes->FindType(QStringLiteral("TEntryStatus"));
   text->SetVirtualKey(SourceTransaction->VirtualKeys() && entryStatus != nullptr && entryStatus->VirtualKey());
   text->SetRenderer(GetRendererByName(SourceTransaction, text, QStringLiteral("EntryStatus")));
   table::TVyxColumn* commission = columns->Add(QStringLiteral("COMMISSION"), table::dtFixed);

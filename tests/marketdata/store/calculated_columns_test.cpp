@@ -3,7 +3,7 @@
 // look each other up.
 #include <gtest/gtest.h>
 
-#include "marketdata/description/calculated_columns.h"
+#include "marketdata/store/calculated_columns.h"
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
@@ -11,6 +11,7 @@
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/render/renderers.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -71,29 +72,29 @@ QString ErrorOf(const std::function<void()>& Call, QString* Source = nullptr) {
 TEST(CalculatedColumns, ExpressionForms) {
   Fixture f;
   TVyxColumn* change = f.Column("PRICECHANGE");
-  EXPECT_TRUE(f.trades->CreateVyxExpressions(change, QStringLiteral("change( PRICE )")));
+  EXPECT_TRUE(marketdata::TStoreBuilder::CreateVyxExpressions(*f.trades, change, QStringLiteral("change( PRICE )")));
   TZarelField* price = f.trades->Output()->FindField(QStringLiteral("PRICE"));
   EXPECT_EQ(price->ChangeColumn(), change);
   EXPECT_TRUE(change->Attributes().Contains(table::caShowSign));
   EXPECT_EQ(change->Renderer(), FindRenderer(QStringLiteral("PlusMinus")));
 
   TVyxColumn* first = f.Column("FIRSTCODE", table::dtChar);
-  EXPECT_TRUE(f.trades->CreateVyxExpressions(first, QStringLiteral("ValueOf(SECCODE)")));
+  EXPECT_TRUE(marketdata::TStoreBuilder::CreateVyxExpressions(*f.trades, first, QStringLiteral("ValueOf(SECCODE)")));
   EXPECT_EQ(f.trades->Output()->FindField(QStringLiteral("SECCODE"))->ChangeColumn(), first);
   EXPECT_FALSE(first->Attributes().Contains(table::caShowSign));
   EXPECT_EQ(first->Renderer(), nullptr);
 
   TVyxColumn* market = f.Column("MKT", table::dtChar);
-  EXPECT_TRUE(f.trades->CreateVyxExpressions(market, QStringLiteral("marketid")));
+  EXPECT_TRUE(marketdata::TStoreBuilder::CreateVyxExpressions(*f.trades, market, QStringLiteral("marketid")));
   EXPECT_EQ(f.trades->Output()->MarketID(), market);
 
   // Texts that are no form of ours go to the table library.
   for (const char* text : {"PRICE*2", "Max(PRICE)", "Change PRICE", "Change(PRICE"})
-    EXPECT_FALSE(f.trades->CreateVyxExpressions(f.Column(text), QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(marketdata::TStoreBuilder::CreateVyxExpressions(*f.trades, f.Column(text), QString::fromLatin1(text))) << text;
 
   QString source;
   TVyxColumn* bad = f.Column("BAD");
-  EXPECT_EQ(ErrorOf<EZynError>([&] { f.trades->CreateVyxExpressions(bad, QStringLiteral("Change(VOLUME)")); }, &source),
+  EXPECT_EQ(ErrorOf<EZynError>([&] { marketdata::TStoreBuilder::CreateVyxExpressions(*f.trades, bad, QStringLiteral("Change(VOLUME)")); }, &source),
             QStringLiteral("Invalid expression for TRADES.BAD field: Change(VOLUME)"));
   EXPECT_EQ(source, QStringLiteral("TZarelMessage.CreateVyxExpressions"));
 }
@@ -101,13 +102,13 @@ TEST(CalculatedColumns, ExpressionForms) {
 TEST(CalculatedColumns, OneInt64RequestIdColumnPerTable) {
   Fixture f;
   QString key = QStringLiteral("TRADENO,");
-  EXPECT_EQ(ErrorOf<rtl::Exception>([&] { f.trades->SetRequestIDColumn(f.Column("REQ32", table::dtInteger), key); }),
+  EXPECT_EQ(ErrorOf<rtl::Exception>([&] { marketdata::TStoreBuilder::SetRequestIDColumn(*f.trades, f.Column("REQ32", table::dtInteger), key); }),
             QStringLiteral("RequestID column in TRADES table should be of type Integer"));
   TVyxColumn* request = f.Column("REQUESTID", table::dtInt64);
-  f.trades->SetRequestIDColumn(request, key);
+  marketdata::TStoreBuilder::SetRequestIDColumn(*f.trades, request, key);
   EXPECT_EQ(f.trades->RequestIdColumn(), request);
   EXPECT_EQ(key, QStringLiteral("TRADENO,REQUESTID,"));
-  EXPECT_EQ(ErrorOf<rtl::Exception>([&] { f.trades->SetRequestIDColumn(f.Column("REQ2", table::dtInt64), key); }),
+  EXPECT_EQ(ErrorOf<rtl::Exception>([&] { marketdata::TStoreBuilder::SetRequestIDColumn(*f.trades, f.Column("REQ2", table::dtInt64), key); }),
             QStringLiteral("RequestID column already exists in TRADES table"));
   EXPECT_EQ(key, QStringLiteral("TRADENO,REQUESTID,"));
 }
@@ -121,7 +122,7 @@ TEST(CalculatedColumns, RenderersByName) {
   EXPECT_NE(dynamic_cast<TBalanceRenderer*>(balanceQty.get()), nullptr);
   EXPECT_EQ(f.iface->NotAdminRenderers().size(), 2u);
   target->SetRenderer(balance);
-  f.iface->HideNotAdminRenderers();
+  marketdata::TStoreBuilder::HideNotAdminRenderers(*f.iface);
   EXPECT_EQ(target->Renderer(), nullptr);
   EXPECT_TRUE(f.iface->NotAdminRenderers().empty());
 

@@ -1,4 +1,4 @@
-#include "marketdata/description/config_store_steps.h"
+#include "marketdata/store/config_store_steps.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The store-creation steps after the configuration: enumeration tables, the
 // table of transactions and the broker-reference length.
-#include "marketdata/description/config_store_steps.h"
+#include "marketdata/store/config_store_steps.h"
 
 #include <gtest/gtest.h>
 

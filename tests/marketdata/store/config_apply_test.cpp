@@ -1,6 +1,6 @@
 // Applying the configuration's dictionaries, enumeration types and table and
 // transaction entries to an interface description.
-#include "marketdata/description/config_apply.h"
+#include "marketdata/store/config_apply.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <utility>
 
+#include "marketdata/decoding/data_decoding.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/decoding/reply_decoding.h"
 #include "marketdata/decoding_fixture.h"
 #include "marketdata/description/fields.h"
-#include "marketdata/description/opened_tables.h"
 #include "marketdata/library/zyn_error.h"
 #include "rtl/exceptions.h"
 #include "support/description_builder.h"
@@ -159,7 +160,7 @@ TEST(DataDecoding, RowLayoutAndTheCursor) {
     const std::string tail = "garbage";
     const std::string data = block + tail;
     const char* cursor = data.data();
-    EXPECT_EQ(s.Message("ORDERS")->ParseData(cursor, data.data() + data.size(), 0), count);
+    EXPECT_EQ(marketdata::TDataDecoder::ParseData(s.Message("ORDERS"), cursor, data.data() + data.size(), 0), count);
     EXPECT_EQ(cursor, data.data() + 8);
   }
   EXPECT_EQ(s.Iface()->FreezedTables().size(), 0u);  // nothing held for an empty block
@@ -322,7 +323,7 @@ TEST(DataDecoding, DamagedBlocksRaiseInsteadOfReadingPastTheirBytes) {
     std::vector<char> exact(Bytes.begin(), Bytes.end());
     const char* cursor = exact.data();
     try {
-      s.Message("ORDERS")->ParseData(cursor, exact.data() + exact.size(), 0);
+      marketdata::TDataDecoder::ParseData(s.Message("ORDERS"), cursor, exact.data() + exact.size(), 0);
       s.Iface()->UnlockTables();
       EXPECT_LE(cursor, exact.data() + exact.size());
       return true;

@@ -3,16 +3,17 @@
 // enumeration-text columns, the flag columns, renderers, optional columns
 // and the primary key; and the foreign keys applied once every table exists.
 #include "marketdata/config/config_attributes.h"
-#include "marketdata/description/calculated_columns.h"
 #include "marketdata/description/config_conditions.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/lookups.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/store_creation.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/library/zyn_texts.h"
+#include "marketdata/store/calculated_columns.h"
+#include "marketdata/store/store_builder.h"
+#include "marketdata/store/store_creation.h"
 #include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -64,12 +65,13 @@ bool IsOptionalAdd(const rtl::XmlNode& Element) {
 
 }  // namespace
 
-TVyxTable* TZarelMessage::CreateVyxTable(const QString& Name, TZarelFields* Fields, TVyxStore* Store) {
+TVyxTable* TStoreBuilder::CreateVyxTable(TZarelMessage& Message, const QString& Name, TZarelFields* Fields,
+                                         TVyxStore* Store) {
   TVyxTable* vyxTable = Store->Tables()->Add(Name);
-  fVyxTable = vyxTable;
-  vyxTable->SetCaption(Caption());
+  Message.fVyxTable = vyxTable;
+  vyxTable->SetCaption(Message.Caption());
   TVyxTableOptions options{mtoSkipPKCheck};
-  if (fFlags.Contains(mmfStaticData)) options.Include(mtoStaticData);
+  if (Message.fFlags.Contains(mmfStaticData)) options.Include(mtoStaticData);
   vyxTable->SetOptions(options);
   TVyxTableColumnList* columns = vyxTable->Columns();
   QString primaryKey;
@@ -107,27 +109,27 @@ TVyxTable* TZarelMessage::CreateVyxTable(const QString& Name, TZarelFields* Fiel
     const TVyxVisibility visibility = field->Visibility();
     if (const TZarelLookup* lookup = field->Lookup()) {
       column->SetVisibility(lookup->ShowSource);
-      TVyxColumn* lc = columns->Add(lookup->Name, lookup->LookupTable, field->Name(), lookup->LookupField,
-                                    lookup->ResultField);
+      TVyxColumn* lc =
+          columns->Add(lookup->Name, lookup->LookupTable, field->Name(), lookup->LookupField, lookup->ResultField);
       lc->SetCaseSensitive(false);
       lc->SetDisplayLabel(lookup->LookupCaption.isEmpty() ? field->Caption() : lookup->LookupCaption);
       if (!lookup->SourceCaption.isEmpty()) column->SetDisplayLabel(lookup->SourceCaption);
       lc->SetDescription(lookup->LookupDescription.isEmpty() ? field->Description() : lookup->LookupDescription);
       if (!lookup->SourceDescription.isEmpty()) column->SetDescription(lookup->SourceDescription);
       lc->SetVisibility(lookup->Visible);
-      lc->SetVirtualKey(fVirtualKeys && lookup->VirtualKey);
-      if (!lookup->RenderName.isEmpty()) lc->SetRenderer(GetRendererByName(this, lc, lookup->RenderName));
+      lc->SetVirtualKey(Message.fVirtualKeys && lookup->VirtualKey);
+      if (!lookup->RenderName.isEmpty()) lc->SetRenderer(GetRendererByName(&Message, lc, lookup->RenderName));
       if (field->Options().Contains(mfoAlwaysRender)) IncludeAttribute(lc, caAlwaysRender);
       SetLookupFilter(column, lookup->LookupFilter);
       last = lc;
     } else if (visibility != viNothing && field->Enumeration() != nullptr) {
       last = AddEnumTextColumn(columns, column, field->Enumeration(), field->Caption(), field->Description(),
-                               visibility, fVirtualKeys, field->Options().Contains(mfoAlwaysRender));
+                               visibility, Message.fVirtualKeys, field->Options().Contains(mfoAlwaysRender));
     }
     if (IsNumericType(last->DataType()) && field->Options().Contains(mfoShowSign)) IncludeAttribute(last, caShowSign);
   }
 
-  switch (fTableType) {
+  switch (Message.fTableType) {
     case mttBoards:
     case mttValidation:
     case mttMarkets:
@@ -137,30 +139,31 @@ TVyxTable* TZarelMessage::CreateVyxTable(const QString& Name, TZarelFields* Fiel
     case mttHoldings: {
       TVyxColumn* flag = columns->Add(QStringLiteral("SYS_INVALUESET"), dtBoolean);
       flag->SetVisibility(viNothing);
-      fValueSetFlagColumn = flag;
+      Message.fValueSetFlagColumn = flag;
       break;
     }
     default: break;
   }
 
-  CreateAddedColumns(primaryKey);
+  CreateAddedColumns(Message, primaryKey);
 
   // Renderers of the fields.
   for (int i = 0; i < Fields->Count(); ++i) {
     TZarelField* field = Fields->GetField(i);
     if (field->RenderName().isEmpty()) continue;
     TZarelField* holder = field->LatName() ? field->LatName() : field;
-    if (TVyxColumn* column = holder->VyxColumn()) column->SetRenderer(GetRendererByName(this, column, field->RenderName()));
+    if (TVyxColumn* column = holder->VyxColumn())
+      column->SetRenderer(GetRendererByName(&Message, column, field->RenderName()));
   }
 
   // Optional columns come last, in list order, each followed by its lookup.
-  if (!OptionalFields().isEmpty()) {
+  if (!Message.OptionalFields().isEmpty()) {
     TVyxTableOptions withNulls = vyxTable->Options();
     withNulls.Include(mtoStripNulls);
     vyxTable->SetOptions(withNulls);
     const int count = columns->Count();
     int next = 0;
-    for (const QString& name : OptionalFields()) {
+    for (const QString& name : Message.OptionalFields()) {
       TVyxColumn* column = columns->Find(name);
       if (column == nullptr) continue;
       column->SetIndex(count + next++);
@@ -178,14 +181,14 @@ TVyxTable* TZarelMessage::CreateVyxTable(const QString& Name, TZarelFields* Fiel
   return vyxTable;
 }
 
-void TZarelMessage::CreateAddedColumns(QString& PrimaryKey) {
-  TVyxTableColumnList* columns = fVyxTable->Columns();
-  TZarelIface* market = Market();
+void TStoreBuilder::CreateAddedColumns(TZarelMessage& Message, QString& PrimaryKey) {
+  TVyxTableColumnList* columns = Message.fVyxTable->Columns();
+  TZarelIface* market = Message.Market();
   const QString ifaceName = market ? market->Name() : QString();
-  for (const rtl::XmlNode& add : AddedFields()) {
+  for (const rtl::XmlNode& add : Message.AddedFields()) {
     const QString name = RequiredAttribute(add, QStringLiteral("Name"));
     if (columns->Find(name) != nullptr && IsOptionalAdd(add)) continue;
-    if (!RequiresMet(this, add)) continue;
+    if (!RequiresMet(&Message, add)) continue;
 
     const QString typeText = add.Attribute(QStringLiteral("Type"), QStringLiteral("Char"));
     THBFieldType type = ftChar;
@@ -198,7 +201,8 @@ void TZarelMessage::CreateAddedColumns(QString& PrimaryKey) {
       type = big ? ftFloatPoint : ftFloat;
       length = big ? kBigPriceLength : kPriceLength;
     } else {
-      if (!FieldTypeOfName(typeText, type)) throw rtl::Exception(rtl::Format(kInvalidFieldType, typeText, fName, name));
+      if (!FieldTypeOfName(typeText, type))
+        throw rtl::Exception(rtl::Format(kInvalidFieldType, typeText, Message.fName, name));
       length = ConfigInt(add, QStringLiteral("Size"), LocalFieldDefaultSize(type));
     }
     int precision = ConfigInt(add, QStringLiteral("Precision"), -1);
@@ -208,7 +212,7 @@ void TZarelMessage::CreateAddedColumns(QString& PrimaryKey) {
     if (!dictionary.isEmpty()) {
       if (type != ftChar)
         RaiseZynError(QStringLiteral("TZarelMessage.CreateVyxExpressions"), kNotAllowedTypeModifier,
-                      QStringLiteral("Dictionary"), ifaceName, fName);
+                      QStringLiteral("Dictionary"), ifaceName, Message.fName);
       dataType = dtMemoString;
     }
     const QString visible = add.Attribute(QStringLiteral("Visible"), QStringLiteral("true"));
@@ -238,58 +242,59 @@ void TZarelMessage::CreateAddedColumns(QString& PrimaryKey) {
     else if (rtl::SameAsciiText(visible, QStringLiteral("admin")))
       column->SetVisibility(viSpecial);
     else if (!russian && !rtl::SameAsciiText(visible, QStringLiteral("true")))
-      RaiseZynError(QStringLiteral("TZarelLookups.Add"), kInvalidVisible, visible, fName, name);
+      RaiseZynError(QStringLiteral("TZarelLookups.Add"), kInvalidVisible, visible, Message.fName, name);
     column->SetCaseSensitive(!ConfigBool(add, QStringLiteral("NoCase"), false));
 
     const QString expression = add.Attribute(QStringLiteral("Expression"));
-    if (!expression.isEmpty() && !CreateVyxExpressions(column, expression)) {
+    if (!expression.isEmpty() && !CreateVyxExpressions(Message, column, expression)) {
       column->SetExpression(expression);
       const QString origin = add.Attribute(QStringLiteral("Origin"));
       if (!origin.isEmpty()) column->SetExpressionOrig(columns->GetName(origin));
     }
-    if (fFlags.Contains(mmfOrderBook) && rtl::SameAsciiText(name, QStringLiteral("SYS_VIEWID")))
-      fOutput->SetOrderbookViewId(column);
+    if (Message.fFlags.Contains(mmfOrderBook) && rtl::SameAsciiText(name, QStringLiteral("SYS_VIEWID")))
+      Message.fOutput->SetOrderbookViewId(column);
 
     const TZarelLookup* lookup = nullptr;
-    for (int i = 0; i < fLookups->Count() && lookup == nullptr; ++i)
-      if (rtl::SameAsciiText(fLookups->GetLookup(i)->SourceField, name) && !fLookups->GetLookup(i)->Dependency)
-        lookup = fLookups->GetLookup(i);
+    for (int i = 0; i < Message.fLookups->Count() && lookup == nullptr; ++i)
+      if (rtl::SameAsciiText(Message.fLookups->GetLookup(i)->SourceField, name) &&
+          !Message.fLookups->GetLookup(i)->Dependency)
+        lookup = Message.fLookups->GetLookup(i);
     const QString enumName = add.Attribute(QStringLiteral("Enum"));
     const QString masterTable = add.Attribute(QStringLiteral("MasterTable"));
     if (lookup != nullptr) {
       column->SetVisibility(lookup->ShowSource);
-      TVyxColumn* lc =
-          columns->Add(lookup->Name, lookup->LookupTable, name, lookup->LookupField, lookup->ResultField);
+      TVyxColumn* lc = columns->Add(lookup->Name, lookup->LookupTable, name, lookup->LookupField, lookup->ResultField);
       lc->SetCaseSensitive(false);
       lc->SetDisplayLabel(lookup->LookupCaption.isEmpty() ? caption : lookup->LookupCaption);
       lc->SetDescription(!lookup->LookupDescription.isEmpty() ? lookup->LookupDescription
                          : !lookup->LookupCaption.isEmpty() ? QString()
                                                             : description);
       lc->SetVisibility(lookup->Visible);
-      lc->SetVirtualKey(fVirtualKeys && lookup->VirtualKey);
-      if (!lookup->RenderName.isEmpty()) lc->SetRenderer(GetRendererByName(this, lc, lookup->RenderName));
+      lc->SetVirtualKey(Message.fVirtualKeys && lookup->VirtualKey);
+      if (!lookup->RenderName.isEmpty()) lc->SetRenderer(GetRendererByName(&Message, lc, lookup->RenderName));
       if (alwaysRender) IncludeAttribute(lc, caAlwaysRender);
       SetLookupFilter(column, lookup->LookupFilter);
     } else if (!enumName.isEmpty()) {
       TZarelEnumType* enumeration = market ? market->Types()->FindType(enumName) : nullptr;
       if (enumeration == nullptr)
-        RaiseZynError(QStringLiteral("TZarelIface.CreateTable"), kEnumNotDefined, ifaceName, enumName, fName, name);
-      AddEnumTextColumn(columns, column, enumeration, caption, description, column->Visibility(), fVirtualKeys,
+        RaiseZynError(QStringLiteral("TZarelIface.CreateTable"), kEnumNotDefined, ifaceName, enumName, Message.fName,
+                      name);
+      AddEnumTextColumn(columns, column, enumeration, caption, description, column->Visibility(), Message.fVirtualKeys,
                         alwaysRender);
     } else if (!masterTable.isEmpty() && market) {
-      market->AddExpressionForeignKey(column, masterTable, add.Attribute(QStringLiteral("MasterField")));
+      AddExpressionForeignKey(*market, column, masterTable, add.Attribute(QStringLiteral("MasterField")));
     }
 
     const QString renderer = add.Attribute(QStringLiteral("Renderer"));
-    if (!renderer.isEmpty()) column->SetRenderer(GetRendererByName(this, column, renderer));
+    if (!renderer.isEmpty()) column->SetRenderer(GetRendererByName(&Message, column, renderer));
     if (ConfigBool(add, QStringLiteral("ShowSign"), false) && IsNumericType(column->DataType()))
       IncludeAttribute(column, caShowSign);
-    if (ConfigBool(add, QStringLiteral("RequestId"), false)) SetRequestIDColumn(column, PrimaryKey);
+    if (ConfigBool(add, QStringLiteral("RequestId"), false)) SetRequestIDColumn(Message, column, PrimaryKey);
   }
 }
 
-void TZarelMessage::ApplyForeignKeys(TZarelFields* Fields) {
-  TZarelIface* market = Market();
+void TStoreBuilder::ApplyForeignKeys(TZarelMessage& Message, TZarelFields* Fields) {
+  TZarelIface* market = Message.Market();
   for (int i = 0; i < Fields->Count(); ++i) {
     TZarelField* field = Fields->GetField(i);
     if (!field->Flags().Contains(mffForeignKey)) continue;
@@ -314,22 +319,24 @@ void TZarelMessage::ApplyForeignKeys(TZarelFields* Fields) {
 
 namespace marketdata {
 
-void TZarelIface::CreateVyxTables() {
-  for (TZarelMessage* message : OrderTablesByLookups())
-    if (!message->Hidden()) message->CreateVyxTable(message->Name(), message->Output(), fStore);
-  for (int i = 0; i < fTables->Count(); ++i) fTables->GetMessage(i)->ApplyForeignKeys(fTables->GetMessage(i)->Output());
-  ApplyExpressionForeignKeys();
+void TStoreBuilder::CreateVyxTables(TZarelIface& Iface) {
+  for (TZarelMessage* message : Iface.OrderTablesByLookups())
+    if (!message->Hidden()) CreateVyxTable(*message, message->Name(), message->Output(), Iface.fStore);
+  for (int i = 0; i < Iface.fTables->Count(); ++i)
+    ApplyForeignKeys(*Iface.fTables->GetMessage(i), Iface.fTables->GetMessage(i)->Output());
+  ApplyExpressionForeignKeys(Iface);
 }
 
-void TZarelIface::AddExpressionForeignKey(table::TVyxColumn* Column, const QString& MasterTable,
-                                          const QString& MasterField) {
-  if (!fExpressionForeignKeys) fExpressionForeignKeys = std::make_unique<std::map<table::TVyxColumn*, TExpressionForeignKey>>();
-  (*fExpressionForeignKeys)[Column] = TExpressionForeignKey{MasterTable, MasterField};
+void TStoreBuilder::AddExpressionForeignKey(TZarelIface& Iface, table::TVyxColumn* Column, const QString& MasterTable,
+                                            const QString& MasterField) {
+  if (!Iface.fExpressionForeignKeys)
+    Iface.fExpressionForeignKeys = std::make_unique<std::map<table::TVyxColumn*, TExpressionForeignKey>>();
+  (*Iface.fExpressionForeignKeys)[Column] = TExpressionForeignKey{MasterTable, MasterField};
 }
 
-void TZarelIface::ApplyExpressionForeignKeys() {
+void TStoreBuilder::ApplyExpressionForeignKeys(TZarelIface& Iface) {
   // Taken first: the keys are forgotten whatever happens to them.
-  const auto keys = std::move(fExpressionForeignKeys);
+  const auto keys = std::move(Iface.fExpressionForeignKeys);
   if (!keys) return;
   for (const auto& [column, key] : *keys) {
     try {
@@ -340,8 +347,8 @@ void TZarelIface::ApplyExpressionForeignKeys() {
   }
 }
 
-void TZarelIface::PopulateEnums(table::TVyxStore* Store) {
-  for (TZarelEnumType* type : fUsedEnums) {
+void TStoreBuilder::PopulateEnums(TZarelIface& Iface, table::TVyxStore* Store) {
+  for (TZarelEnumType* type : Iface.fUsedEnums) {
     auto* vyxTable = static_cast<table::TVyxTable*>(Store->Tables()->ItemByName(type->VyxName()));
     table::TVyxTableColumnList* columns = vyxTable->Columns();
     auto place = [columns](const char* Name) { return columns->GetName(QString::fromLatin1(Name))->Index(); };

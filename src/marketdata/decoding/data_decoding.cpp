@@ -1,16 +1,16 @@
-#include "marketdata/description/data_decoding.h"
+#include "marketdata/decoding/data_decoding.h"
 
 #include <QString>
 #include <algorithm>
 #include <cstring>
 
 #include "foundation/text/field_parsers.h"
-#include "marketdata/description/field_text.h"
+#include "marketdata/decoding/field_readers.h"
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/message.h"
-#include "marketdata/description/opened_tables.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/reference/security_attributes.h"
@@ -41,7 +41,7 @@ constexpr int kRowHeader = 5;
 constexpr int kBlockHeader = 8;
 constexpr int kQuoteBufferSize = 1024;
 
-int32_t ReadInt32(const char* P) {
+int32_t ReadLittleEndianInt32(const char* P) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(P[i]);
   return int32_t(v);
@@ -188,11 +188,11 @@ bool FixedMarketsSupported() {
 // A block whose table is not known is still walked row by row, within bounds.
 const char* SkipBlock(const char* Data, const char* End) {
   if (End - Data < kBlockHeader) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("block header cut short"));
-  const int32_t rows = ReadInt32(Data + 4);
+  const int32_t rows = ReadLittleEndianInt32(Data + 4);
   const char* p = Data + kBlockHeader;
   for (int32_t i = 0; i < rows; ++i) {
     if (End - p < kRowHeader) RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("row cut short"));
-    const int32_t len = ReadInt32(p + 1);
+    const int32_t len = ReadLittleEndianInt32(p + 1);
     if (len < 0 || int64_t(uint8_t(p[0])) + len > End - p - kRowHeader)
       RaiseZynError(kDriverSource, kPacketLength, QStringLiteral("row cut short"));
     p += kRowHeader + uint8_t(p[0]) + len;
@@ -675,7 +675,7 @@ void BlockDecoder::DecodeValue(table::TVyxRecord* Row, TZarelField* Field, const
 void BlockDecoder::DecodeRow(const char* Row, const char* BlockEnd, const char*& Next) {
   if (BlockEnd - Row < kRowHeader) RaiseDamaged(fMessage, "a row header lies beyond the block");
   const int declaredCount = uint8_t(Row[0]);
-  const int32_t rowLen = ReadInt32(Row + 1);
+  const int32_t rowLen = ReadLittleEndianInt32(Row + 1);
   if (rowLen < 0) RaiseDamaged(fMessage, "a row has a negative length");
   if (int64_t(declaredCount) + rowLen > BlockEnd - Row - kRowHeader)
     RaiseDamaged(fMessage, "a row lies beyond the block");
@@ -798,7 +798,7 @@ void BlockDecoder::DecodeRow(const char* Row, const char* BlockEnd, const char*&
 
 int32_t TDataDecoder::ParseData(TZarelMessage* Message, const char*& Data, const char* End, int64_t RequestID) {
   if (Data == nullptr || End - Data < kBlockHeader) RaiseDamaged(Message, "the block header is cut short");
-  const int32_t rowCount = ReadInt32(Data + 4);
+  const int32_t rowCount = ReadLittleEndianInt32(Data + 4);
   const TZarelMessageFlags flags = Message->Flags();
   const bool clearOnUpdate = flags.Contains(mmfClearOnUpdate) && !flags.Contains(mmfOrderBook);
   table::TVyxTable* table = Message->VyxTable();
@@ -829,10 +829,6 @@ int32_t TDataDecoder::ParseData(TZarelMessage* Message, const char*& Data, const
   for (int32_t i = 0; i < rowCount; ++i) decoder.DecodeRow(row, End, row);
   Data = row;
   return rowCount;
-}
-
-int32_t TZarelMessage::ParseData(const char*& Data, const char* End, int64_t RequestID) {
-  return TDataDecoder::ParseData(this, Data, End, RequestID);
 }
 
 }  // namespace marketdata

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
-#include "marketdata/description/config_store_steps.h"
+#include "marketdata/store/config_store_steps.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -58,7 +59,7 @@ struct Built {
     store.reset(new table::TVyxStore(QStringLiteral("Added%1").arg(++stores)));
     iface->SetStores(store.get(), store.get());
     CreateEnumTables(*iface, *store);
-    iface->CreateVyxTables();
+    marketdata::TStoreBuilder::CreateVyxTables(*iface);
   }
   TZarelMessage* Book() const { return iface->Tables()->FindMessage(QStringLiteral("BOOK")); }
   TVyxColumn* Column(const char* Name) const { return Book()->VyxTable()->Columns()->Find(QString::fromLatin1(Name)); }

@@ -7,6 +7,7 @@
 #include "marketdata/description/lookups.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -57,7 +58,7 @@ TEST(CreatedTables, LocalTableFieldsKindAndColumns) {
       <Field Name="TIME" Type="Time" Visible="false"/>
       <Field Name="AMOUNT" Type="Fixed"/>
     </Table>)");
-  iface->CreateTable(doc.DocumentElement());
+  marketdata::TStoreBuilder::CreateTable(*iface, doc.DocumentElement());
   TZarelMessage* log = iface->Tables()->FindMessage("SYS_TRANSLOG");
   ASSERT_NE(log, nullptr);
   EXPECT_TRUE(log->NotHBTable());
@@ -77,7 +78,7 @@ TEST(CreatedTables, LocalTableFieldsKindAndColumns) {
       {"TIME", ftTime, 6, 137, table::dtTime},        {"AMOUNT", ftFixed, 9, 143, table::dtCurrency},
   };
   table::TVyxStore store(QStringLiteral("Created1"));
-  log->CreateVyxTable(log->Name(), log->Output(), &store);
+  marketdata::TStoreBuilder::CreateVyxTable(*log, log->Name(), log->Output(), &store);
   for (const Case& c : cases) {
     const TZarelField* f = log->Output()->FindField(c.name);
     ASSERT_NE(f, nullptr) << c.name;
@@ -94,7 +95,7 @@ TEST(CreatedTables, LocalTableFieldsKindAndColumns) {
 
   // Without Storable a local table is not kept between sessions.
   const auto plain = Element(R"(<Table Name="SYS_PLAIN"><Field Name="A"/></Table>)");
-  iface->CreateTable(plain.DocumentElement());
+  marketdata::TStoreBuilder::CreateTable(*iface, plain.DocumentElement());
   EXPECT_EQ(iface->Tables()->FindMessage("SYS_PLAIN")->Storable(), sttNone);
 }
 
@@ -109,7 +110,7 @@ TEST(CreatedTables, TableBasedOnADescribedOne) {
       <Lookup Name="BOARD.TEXT" SourceField="CODE" LookupTable="BOARDS" LookupField="BOARDID" ResultField="BOARDID"/>
       <Add Name="EXTRA" Size="3"/>
     </Table>)");
-  iface->CreateTable(doc.DocumentElement());
+  marketdata::TStoreBuilder::CreateTable(*iface, doc.DocumentElement());
   TZarelMessage* uniq = iface->Tables()->FindMessage("SECUNIQ");
   ASSERT_NE(uniq, nullptr);
   EXPECT_EQ(iface->SecUniqTable(), uniq);
@@ -162,7 +163,7 @@ TEST(CreatedTables, RefusedElements) {
     const int before = iface->Tables()->Count();
     const auto doc = Element(c.xml);
     try {
-      iface->CreateTable(doc.DocumentElement());
+      marketdata::TStoreBuilder::CreateTable(*iface, doc.DocumentElement());
       EXPECT_EQ(c.error, nullptr) << c.xml;
       EXPECT_EQ(iface->Tables()->Count(), before) << c.xml;
     } catch (const EZynError& e) {

@@ -16,6 +16,7 @@
 #include "marketdata/fake_facade.h"
 #include "marketdata/library/facade_calls.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
@@ -72,8 +73,8 @@ struct PrincipalSession {
     SetIvraFacade(&facade);
     iface = LoadWithHost(SimulatedMarket(), host, {QStringLiteral("HB")});
     if (Prepare) Prepare(*iface);
-    iface->CreateVyxStore(store.get(), store.get(), true);
-    iface->PopulateEnums(store.get());
+    marketdata::TStoreBuilder::CreateVyxStore(*iface, store.get(), store.get(), true);
+    marketdata::TStoreBuilder::PopulateEnums(*iface, store.get());
   }
   ~PrincipalSession() {
     iface.reset();
@@ -148,7 +149,7 @@ TEST(StoreCreation, AFurtherSessionBindsToThePrincipalTablesOrStopsAtAMismatch) 
   sim::InterfaceDef same = Subset({"FIRMS", "USERS"});
   same.Tables.push_back(mdtest::Table("ONLYHERE", {Field("ID", FieldType::Char, 4, sim::kFieldKey)}));
   auto secondary = LoadWithHost(same, host);
-  secondary->BindToVyxStore(further.get(), principal.store.get(), principal.iface.get(), 0);
+  marketdata::TStoreBuilder::BindToVyxStore(*secondary, further.get(), principal.store.get(), principal.iface.get(), 0);
   TZarelMessage* firms = secondary->Tables()->FindMessage("FIRMS");
   TZarelMessage* principalFirms = principal.iface->Tables()->FindMessage("FIRMS");
   EXPECT_EQ(firms->PrincipalMsg(), principalFirms);
@@ -162,7 +163,7 @@ TEST(StoreCreation, AFurtherSessionBindsToThePrincipalTablesOrStopsAtAMismatch) 
   wider.Tables[0].Output[size_t(wider.Tables[0].OutputIndex("FIRMID"))].Size = 13;
   auto mismatched = LoadWithHost(wider, host);
   try {
-    mismatched->BindToVyxStore(further.get(), principal.store.get(), principal.iface.get(), 0);
+    marketdata::TStoreBuilder::BindToVyxStore(*mismatched, further.get(), principal.store.get(), principal.iface.get(), 0);
     ADD_FAILURE() << "bound";
   } catch (const rtl::EAssertionFailed& e) {
     EXPECT_TRUE(e.Message().startsWith("size mismatch (FIRMS.FIRMID)")) << e.Message().toStdString();
@@ -207,7 +208,7 @@ TEST(StoreCreation, OrderPacketTableTakesTheInputFieldsAndTheEntryStatus) {
     statuses->Columns()->Add(QStringLiteral("TEXT"), table::dtChar);
     statuses->SetPrimaryKey(QStringLiteral("ID"));
     TZarelMessage* transaction = iface->Transactions()->FindMessage("WD_ORDERS_PKT");
-    iface->CreateOrderPacketTable(transaction, "SYS_PACKET", multiMarket);
+    marketdata::TStoreBuilder::CreateOrderPacketTable(*iface, transaction, "SYS_PACKET", multiMarket);
     table::TVyxTable* packet = store->Tables()->FindTable("SYS_PACKET");
     ASSERT_NE(packet, nullptr);
     QStringList names;

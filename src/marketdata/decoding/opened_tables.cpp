@@ -1,4 +1,4 @@
-#include "marketdata/description/opened_tables.h"
+#include "marketdata/decoding/opened_tables.h"
 
 #include <QElapsedTimer>
 #include <atomic>

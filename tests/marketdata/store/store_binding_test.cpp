@@ -5,6 +5,7 @@
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "support/description_builder.h"
 
@@ -34,7 +35,7 @@ TEST(StoreBinding, SecondaryTakesThePrincipalsTablesAndSettings) {
   secs->SetDefaultRefreshInterval(5000);
   secs->SetAlias(QStringLiteral("SECS"));
   auto secondary = mdtest::Load(Def(9, 2), 3);
-  secondary->BindToVyxStore(nullptr, nullptr, principal.get(), 0);
+  marketdata::TStoreBuilder::BindToVyxStore(*secondary, nullptr, nullptr, principal.get(), 0);
   TZarelMessage* bound = secondary->Tables()->FindMessage(QStringLiteral("SECURITIES"));
   EXPECT_EQ(bound->PrincipalMsg(), secs);
   EXPECT_EQ(secs->SecondaryMsg(), bound);
@@ -45,7 +46,7 @@ TEST(StoreBinding, SecondaryTakesThePrincipalsTablesAndSettings) {
 
   // Only tables of the same system bind.
   auto other = mdtest::Load(Def(9, 2), 3);
-  other->BindToVyxStore(nullptr, nullptr, principal.get(), 1);
+  marketdata::TStoreBuilder::BindToVyxStore(*other, nullptr, nullptr, principal.get(), 1);
   EXPECT_EQ(other->Tables()->FindMessage(QStringLiteral("SECURITIES"))->PrincipalMsg(), nullptr);
   EXPECT_EQ(other->Tables()->FindMessage(QStringLiteral("SECURITIES"))->SystemIndex(), 1);
 }
@@ -65,7 +66,7 @@ TEST(StoreBinding, FieldsThatDescribeAnotherColumnAreRefused) {
     auto principal = mdtest::Load(Def(9, 2), 3);
     auto secondary = mdtest::Load(c.secondary, 3);
     try {
-      secondary->BindToVyxStore(nullptr, nullptr, principal.get(), 0);
+      marketdata::TStoreBuilder::BindToVyxStore(*secondary, nullptr, nullptr, principal.get(), 0);
       ADD_FAILURE() << "bound";
     } catch (const rtl::EAssertionFailed& e) {
       EXPECT_TRUE(e.Message().startsWith(QString::fromLatin1(c.error))) << e.Message().toStdString();

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "marketdata/decoding/opened_tables.h"
 #include "marketdata/decoding/reply_decoding.h"
 #include "marketdata/decoding_fixture.h"
-#include "marketdata/description/opened_tables.h"
 #include "support/description_builder.h"
 #include "table/record.h"
 #include "table/view.h"

@@ -1,4 +1,4 @@
-#include "marketdata/description/config_apply.h"
+#include "marketdata/store/config_apply.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Columns that need more than a data type: the change and market-identifier
 // columns the decoding fills, the request-identifier column, and cell
 // renderers named by the configuration.
-#include "marketdata/description/calculated_columns.h"
+#include "marketdata/store/calculated_columns.h"
 
 #include <QRegularExpression>
 
@@ -11,6 +11,7 @@
 #include "marketdata/description/message.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/render/renderers.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/ascii.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -20,9 +21,10 @@
 
 namespace marketdata {
 
-bool TZarelMessage::CreateVyxExpressions(table::TVyxColumn* Column, const QString& ExpressionText) {
+bool TStoreBuilder::CreateVyxExpressions(TZarelMessage& Message, table::TVyxColumn* Column,
+                                         const QString& ExpressionText) {
   if (rtl::SameAsciiText(ExpressionText, QStringLiteral("MarketId"))) {
-    fOutput->SetMarketID(Column);
+    Message.fOutput->SetMarketID(Column);
     return true;
   }
   const qsizetype open = ExpressionText.indexOf(QLatin1Char('('));
@@ -33,30 +35,30 @@ bool TZarelMessage::CreateVyxExpressions(table::TVyxColumn* Column, const QStrin
   if (!change && !rtl::SameAsciiText(function, QStringLiteral("ValueOf"))) return false;
   // A ")" before the "(" leaves no argument, and so names no field.
   const QString argument = close > open ? ExpressionText.mid(open + 1, close - open - 1).trimmed() : QString();
-  TZarelField* field = argument.isEmpty() ? nullptr : fOutput->FindField(argument);
+  TZarelField* field = argument.isEmpty() ? nullptr : Message.fOutput->FindField(argument);
   if (field == nullptr)
-    RaiseZynError(QStringLiteral("TZarelMessage.CreateVyxExpressions"), kInvalidExpression, fName, Column->Name(),
-                  ExpressionText);
+    RaiseZynError(QStringLiteral("TZarelMessage.CreateVyxExpressions"), kInvalidExpression, Message.fName,
+                  Column->Name(), ExpressionText);
   field->SetChangeColumn(Column);
   if (change) {
     table::TVyxAttributes attributes = Column->Attributes();
     attributes.Include(table::caShowSign);
     Column->SetAttributes(attributes);
-    Column->SetRenderer(GetRendererByName(this, Column, QStringLiteral("PlusMinus")));
+    Column->SetRenderer(GetRendererByName(&Message, Column, QStringLiteral("PlusMinus")));
   }
   return true;
 }
 
-void TZarelMessage::SetRequestIDColumn(table::TVyxColumn* Column, QString& PrimaryKey) {
-  if (fRequestIdColumn != nullptr) throw rtl::Exception(rtl::Format(kRequestIdExists, fName));
-  if (Column->DataType() != table::dtInt64) throw rtl::Exception(rtl::Format(kRequestIdNotInteger, fName));
-  fRequestIdColumn = Column;
+void TStoreBuilder::SetRequestIDColumn(TZarelMessage& Message, table::TVyxColumn* Column, QString& PrimaryKey) {
+  if (Message.fRequestIdColumn != nullptr) throw rtl::Exception(rtl::Format(kRequestIdExists, Message.fName));
+  if (Column->DataType() != table::dtInt64) throw rtl::Exception(rtl::Format(kRequestIdNotInteger, Message.fName));
+  Message.fRequestIdColumn = Column;
   PrimaryKey += Column->Name() + QLatin1Char(',');
 }
 
-void TZarelIface::HideNotAdminRenderers() {
-  for (table::TVyxColumn* column : fNotAdminRenderers) column->SetRenderer(nullptr);
-  fNotAdminRenderers.clear();
+void TStoreBuilder::HideNotAdminRenderers(TZarelIface& Iface) {
+  for (table::TVyxColumn* column : Iface.fNotAdminRenderers) column->SetRenderer(nullptr);
+  Iface.fNotAdminRenderers.clear();
 }
 
 rtl::Ref<rtl::IInterface> GetRendererByName(TZarelMessage* Message, table::TVyxColumn* Target,

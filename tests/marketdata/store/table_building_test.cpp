@@ -8,6 +8,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/message.h"
+#include "marketdata/store/store_builder.h"
 #include "rtl/xml_document.h"
 #include "support/description_builder.h"
 #include "table/column.h"
@@ -72,10 +73,10 @@ struct Built {
     enumTable->SetPrimaryKey(QStringLiteral("ID"));
     for (const char* name : {"FIRMS", "BOARDS", "SECURITIES"}) {
       TZarelMessage* m = iface->Tables()->FindMessage(QString::fromLatin1(name));
-      m->CreateVyxTable(m->Name(), m->Output(), store.get());
+      marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), store.get());
     }
     for (int i = 0; i < iface->Tables()->Count(); ++i)
-      iface->Tables()->GetMessage(i)->ApplyForeignKeys(iface->Tables()->GetMessage(i)->Output());
+      marketdata::TStoreBuilder::ApplyForeignKeys(*iface->Tables()->GetMessage(i), iface->Tables()->GetMessage(i)->Output());
   }
   TZarelMessage* Secs() const { return iface->Tables()->FindMessage(QStringLiteral("SECURITIES")); }
   TVyxColumn* Column(const char* Name) const { return Secs()->VyxTable()->Columns()->Find(QString::fromLatin1(Name)); }
@@ -164,17 +165,17 @@ TEST(TableBuilding, StoreTablesAndEnumerations) {
     enumTable->Columns()->Add(QString::fromLatin1(name), table::dtAnsiString);
   enumTable->SetPrimaryKey(QStringLiteral("ID"));
   iface->SetStores(store.get(), store.get());
-  iface->CreateVyxTables();
+  marketdata::TStoreBuilder::CreateVyxTables(*iface);
   EXPECT_NE(store->Tables()->Find(QStringLiteral("SECURITIES")), nullptr);
   EXPECT_NE(store->Tables()->Find(QStringLiteral("FIRMS")), nullptr);
   EXPECT_EQ(store->Tables()->Find(QStringLiteral("SECRET")), nullptr);
   EXPECT_NE(iface->Tables()->FindMessage(QStringLiteral("SECURITIES"))->VyxTable()->Columns()->Find(QStringLiteral("FIRMREF")),
             nullptr);
 
-  iface->PopulateEnums(store.get());
+  marketdata::TStoreBuilder::PopulateEnums(*iface, store.get());
   ASSERT_EQ(enumTable->Records()->Count(), 2);
   // A second fill repeats the identifiers, which the key refuses.
-  EXPECT_THROW(iface->PopulateEnums(store.get()), rtl::Exception);
+  EXPECT_THROW(marketdata::TStoreBuilder::PopulateEnums(*iface, store.get()), rtl::Exception);
 }
 
 }  // namespace

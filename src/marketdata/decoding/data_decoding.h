@@ -21,13 +21,14 @@ inline constexpr const char* kQuoteParamTooLong = "Quote book parameter of %s is
 // Messages of the drivers (source "TZarelDecoding").
 inline constexpr const char* kPacketLength = "Refresh packet is damaged: %s";
 
-// The decoding of one message; TZarelMessage::ParseData runs it. Its state
-// between rows (current security, locator, last quote reference) lives in the
-// message.
+// The decoding of one message's blocks. Its state between rows (current
+// security, last quote reference) lives in the message, whose friend it is.
 class TDataDecoder {
 public:
-  // Decodes the block at Data (its Ref first), reading nothing at or beyond
-  // End. On return Data stands just past the block's last row.
+  // Decodes one data block (its Ref first) into Message's table: inserts and
+  // updates, notifications held until the interface's UnlockTables. Nothing
+  // at or beyond End is read; a damaged block raises EZynError naming the
+  // table. Data ends just past the block; the result is its row count.
   static int32_t ParseData(TZarelMessage* Message, const char*& Data, const char* End, int64_t RequestID);
 };
 
