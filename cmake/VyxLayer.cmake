@@ -155,12 +155,16 @@ function(vyx_layer_tests name)
   # for tests of code that needs no screen.
   cmake_parse_arguments(T "SUBFOLDERS;HEADLESS" "" "LINKS;FOLDERS" ${ARGN})
   if(T_FOLDERS)
-    set(patterns "")
+    set(sources "")
     foreach(folder ${T_FOLDERS})
-      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp
+      file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_helpers.cpp)
+      # One unity batch per folder, so the file-local helper names of two
+      # subjects' tests never meet in one batch.
+      string(MAKE_C_IDENTIFIER "${name}_${folder}" group)
+      set_source_files_properties(${folder_sources} PROPERTIES UNITY_GROUP ${group})
+      list(APPEND sources ${folder_sources})
     endforeach()
-    file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   elseif(T_SUBFOLDERS)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
@@ -177,16 +181,8 @@ function(vyx_layer_tests name)
   vyx_test_optimisation(${name})
   vyx_precompile(${name} TESTS)
   vyx_unity(${name})
-  if(T_FOLDERS AND VYX_UNITY)
-    # One batch per folder, so the file-local helper names of two subjects'
-    # tests never meet in one batch.
+  if(T_FOLDERS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
-    foreach(folder ${T_FOLDERS})
-      file(GLOB grouped CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_helpers.cpp)
-      string(MAKE_C_IDENTIFIER "${name}_${folder}" group)
-      set_source_files_properties(${grouped} PROPERTIES UNITY_GROUP ${group})
-    endforeach()
   endif()
   set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   # The variable is taken out even when the caller's shell sets it, so a test
