@@ -1,7 +1,9 @@
 #include "forms/application.h"
 
+#include "forms/base_form.h"
 #include "forms/export_services.h"
 #include "forms/task_dialog.h"
+#include "foundation/application/data_modules.h"
 #include "foundation/application/posted_messages.h"
 #include "foundation/settings/settings_storage.h"
 #include "rtl/exceptions.h"
@@ -58,6 +60,10 @@ void InstallFormServices() {
     return TaskMessageDlg(Message, mtError, {mrRetry, mrClose}, 0, mrRetry, nullptr, Details) != mrClose;
   };
   foundation::SetWindowService(&FindFormByHandle);
+  foundation::SetFormEnumerator([] {
+    const std::vector<TZarelForm*> forms = Forms();
+    return std::vector<QObject*>(forms.begin(), forms.end());
+  });
   InstallExportServices();
 }
 

@@ -61,7 +61,14 @@ void LocalizeOwned(QObject* Owner) {
   }
 }
 
+std::vector<TZarelForm*>& FormList() {
+  static std::vector<TZarelForm*> forms;
+  return forms;
+}
+
 }  // namespace
+
+std::vector<TZarelForm*> Forms() { return FormList(); }
 
 QWidget* MainForm() { return MainFormRef().data(); }
 void SetMainForm(QWidget* Form) { MainFormRef() = Form; }
@@ -71,13 +78,14 @@ QWidget* ActiveModalForm() { return QApplication::activeModalWidget(); }
 // TZarelForm
 
 TZarelForm::TZarelForm() : QDialog(nullptr) {
+  FormList().push_back(this);
   // Until CompleteCreation: frames built into the form wait to be translated with it.
   fCreating = true;
   HookIdleUpdate();
   SetBorderIcons(fBorderIcons);
 }
 
-TZarelForm::~TZarelForm() = default;
+TZarelForm::~TZarelForm() { std::erase(FormList(), this); }
 
 void TZarelForm::CompleteCreation() {
   {

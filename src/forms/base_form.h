@@ -64,6 +64,8 @@ QWidget* MainForm();
 void SetMainForm(QWidget* Form);
 // The form the user works in now: the active modal form when there is one.
 QWidget* ActiveModalForm();
+// Every form that exists, in creation order.
+std::vector<TZarelForm*> Forms();
 
 class TZarelForm : public QDialog {
   Q_OBJECT

@@ -433,6 +433,7 @@ void TIvraManager::ShowBusyCursor(bool Busy) {
 // ---------------------------------------------------------------- broadcasts
 
 void TIvraManager::HandleBroadcast(foundation::TBroadcast* Broadcast) {
+  TmdlBaseActions::HandleBroadcast(Broadcast);
   switch (Broadcast->Reason()) {
     case foundation::irZarelSessionOpened:
       SessionOpened();

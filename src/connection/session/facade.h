@@ -20,6 +20,7 @@
 #include "connection/session/session_coordinator.h"
 #include "connection/library/jobs.h"
 #include "foundation/application/broadcasts.h"
+#include "foundation/application/feature_module.h"
 #include "foundation/settings/connection_profiles.h"
 #include "marketdata/library/facade_calls.h"
 #include "table/table_fwd.h"
@@ -49,6 +50,17 @@ public:
 
 private:
   bool fOnline;
+};
+
+// A session's identifier changed; Client is the trading client whose it is.
+class TSessionUIDChangeBroadcast : public foundation::TBroadcast {
+public:
+  explicit TSessionUIDChangeBroadcast(TZynClient* aClient)
+      : TBroadcast(foundation::irSessionUIDChange), fClient(aClient) {}
+  TZynClient* Client() const { return fClient; }
+
+private:
+  TZynClient* fClient;
 };
 
 // The client-side validation of transactions, whose rules live in a layer
@@ -120,7 +132,12 @@ struct TIvraManagerNeighbours {
   IFacadeRights& Rights;
 };
 
-class TIvraManager : public QObject, public foundation::IBroadcastListener, public marketdata::IIvraFacade {
+// The facade is a feature module of its own (it hears the bus and takes the
+// main window as its host on irFormCreate), although it lies below the
+// windows layer: the module base it needs lives in the foundation.
+class TIvraManager : public foundation::TmdlBaseActions, public marketdata::IIvraFacade {
+  Q_OBJECT
+
 public:
   // Makes the executor of a group of sessions: the principal client, its
   // secondary clients and the master client of another group (or none).
@@ -239,11 +256,8 @@ public:
 
   void ShowBusyCursor(bool Busy) override;
 
-  // The broadcast bus.
-  void AddRef() const noexcept override {}
-  void Release() const noexcept override {}
+  // The broadcast bus: the module's own reasons after the base's.
   void HandleBroadcast(foundation::TBroadcast* Broadcast) override;
-  QString ListenerName() override { return QStringLiteral("TIvraManager"); }
 
 private:
   struct TRoute {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/application/action_lists.h"
+#include "foundation/application/data_modules.h"
+#include "foundation/application/feature_module.h"
 #include "foundation/application/posted_messages.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -44,6 +47,15 @@ const char* const kReasonNames[kBroadcastingReasonCount] = {
 
 constexpr const char* kListenerFailure = "%s(%s): %s";
 
+// The direct child of Owner with that name, letter case aside, as components
+// are found by name; nullptr for an empty name.
+QObject* FindComponent(const QObject* Owner, const QString& Name) {
+  if (!Owner || Name.isEmpty()) return nullptr;
+  for (QObject* child : Owner->children())
+    if (child->objectName().compare(Name, Qt::CaseInsensitive) == 0) return child;
+  return nullptr;
+}
+
 }  // namespace
 
 QString BroadcastingReasonName(TBroadcastingReason Reason) {
@@ -56,8 +68,16 @@ std::exception_ptr TakePostedFailure(TMessage& Message) {
   return held ? *held : nullptr;
 }
 
-TBroardcastManager::TBroardcastManager(QObject* MainFormHandle, uint32_t MainFormMessage)
-    : fMainFormHandle(MainFormHandle), fMainFormMessage(MainFormMessage) {}
+TBroardcastManager::TBroardcastManager(TActionLists* ActionLists, QObject* MainFormHandle, uint32_t MainFormMessage)
+    : fActionLists(ActionLists), fMainFormHandle(MainFormHandle), fMainFormMessage(MainFormMessage) {
+  if (!fActionLists) return;
+  // Copies: registering never changes either list, but a listener may.
+  const std::vector<TDataModule*> modules = DataModules();
+  for (TDataModule* module : modules)
+    if (auto* listener = dynamic_cast<IBroadcastListener*>(module)) RegisterListener(listener);
+  for (QObject* form : ApplicationForms())
+    if (auto* listener = dynamic_cast<IBroadcastListener*>(form)) RegisterListener(listener);
+}
 
 TBroardcastManager::~TBroardcastManager() {
   Broadcast(new TBroadcast(irFormDestroy), true);
@@ -79,6 +99,34 @@ int TBroardcastManager::ListenerCount() const {
 
 bool TBroardcastManager::IsRegistered(IBroadcastListener* Listener) const { return IndexOf(Listener) >= 0; }
 
+TActionList* TBroardcastManager::ActionListOf(IBroadcastListener* Listener) {
+  if (auto* module = dynamic_cast<TmdlBaseActions*>(Listener)) return module->Actions();
+  if (auto* component = dynamic_cast<QObject*>(Listener))
+    return qobject_cast<TActionList*>(FindComponent(component, QStringLiteral("Actions")));
+  return nullptr;
+}
+
+QAction* TBroardcastManager::FindAction(const QObject* Owner, const QString& aName) const {
+  QObject* found = FindComponent(Owner, aName);
+  if (!found) {
+    for (TDataModule* module : DataModules()) {
+      if (!dynamic_cast<TmdlBaseActions*>(module)) continue;
+      found = FindComponent(module, aName);
+      if (found) break;
+    }
+  }
+  return qobject_cast<QAction*>(found);
+}
+
+void TBroardcastManager::Forget(TEntry& Entry) {
+  QObject::disconnect(Entry.DestroyNotice);
+  if (fActionLists && Entry.ActionList) fActionLists->Remove(Entry.ActionList);
+  Entry.Listener = nullptr;
+  Entry.Component = nullptr;
+  Entry.ActionList = nullptr;
+  Entry.Counted.reset();
+}
+
 void TBroardcastManager::RegisterListener(IBroadcastListener* Listener) {
   if (!Listener || IndexOf(Listener) >= 0) return;
   TEntry entry;
@@ -93,30 +141,27 @@ void TBroardcastManager::RegisterListener(IBroadcastListener* Listener) {
   } else {
     entry.Counted = Listener;
   }
+  entry.ActionList = ActionListOf(Listener);
+  if (fActionLists && entry.ActionList) fActionLists->Add(entry.ActionList);
   fListeners.push_back(std::move(entry));
 }
 
 void TBroardcastManager::WithdrawListener(IBroadcastListener* Listener) {
   const int index = IndexOf(Listener);
   if (index < 0) return;
-  TEntry& entry = fListeners[static_cast<size_t>(index)];
-  QObject::disconnect(entry.DestroyNotice);
-  if (fPassDepth > 0) {
-    // A pass may still be walking the list: keep the places, empty this one.
-    entry.Listener = nullptr;
-    entry.Component = nullptr;
-    entry.Counted.reset();
-    return;
-  }
-  fListeners.erase(fListeners.begin() + index);
+  // A pass may still be walking the list: the place is kept, only emptied,
+  // and the pass's end removes it. The count is released last, since it may
+  // free the listener.
+  rtl::Ref<IBroadcastListener> counted = std::move(fListeners[static_cast<size_t>(index)].Counted);
+  Forget(fListeners[static_cast<size_t>(index)]);
+  if (fPassDepth == 0) fListeners.erase(fListeners.begin() + index);
 }
 
 void TBroardcastManager::ComponentDestroyed(QObject* Component) {
   for (size_t i = 0; i < fListeners.size(); ++i) {
     TEntry& entry = fListeners[i];
     if (entry.Component != Component) continue;
-    entry.Listener = nullptr;
-    entry.Component = nullptr;
+    Forget(entry);
     if (fPassDepth == 0) fListeners.erase(fListeners.begin() + static_cast<std::ptrdiff_t>(i));
     return;
   }

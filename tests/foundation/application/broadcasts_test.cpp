@@ -1,9 +1,13 @@
 #include "foundation/application/broadcasts.h"
 
+#include "foundation/application/action_lists.h"
+#include "foundation/application/data_modules.h"
+#include "foundation/application/feature_module.h"
 #include "foundation/application/posted_messages.h"
 #include "foundation/qt_app_helpers.h"
 #include "vyx_test.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <functional>
@@ -13,6 +17,51 @@
 #include <vector>
 
 namespace foundation {
+
+// A feature module that logs what it hears under its object name and may be
+// told to raise; it owns one action and one plain component.
+class TmdlBusProbe : public TmdlBaseActions {
+  Q_OBJECT
+
+public:
+  TmdlBusProbe(const QString& Name, QStringList& Log, const QString& ActionName, const QString& ComponentName)
+      : fLog(Log) {
+    setObjectName(Name);
+    auto* action = new QAction(this);
+    action->setObjectName(ActionName);
+    Actions()->Add(action);
+    (new QObject(this))->setObjectName(ComponentName);
+  }
+  void HandleBroadcast(TBroadcast* Broadcast) override {
+    TmdlBaseActions::HandleBroadcast(Broadcast);
+    fLog << objectName() + u':' + BroadcastingReasonName(Broadcast->Reason());
+    if (Broadcast->Reason() == RaiseOn) throw rtl::EInvalidOperation(QStringLiteral("no table"));
+  }
+  TBroadcastingReason RaiseOn = irUnknown;
+
+private:
+  QStringList& fLog;
+};
+
+// A form as the bus sees one: maybe a listener, maybe with a component
+// "Actions" that is an action list or something else.
+class BusProbeForm : public QObject, public IBroadcastListener {
+public:
+  BusProbeForm(const QString& Name, QStringList& Log, bool WithList) : fLog(Log) {
+    setObjectName(Name);
+    QObject* actions = WithList ? new TActionList(this) : new QObject(this);
+    actions->setObjectName(QStringLiteral("Actions"));
+  }
+  void AddRef() const noexcept override {}
+  void Release() const noexcept override {}
+  void HandleBroadcast(TBroadcast* Broadcast) override {
+    fLog << objectName() + u':' + BroadcastingReasonName(Broadcast->Reason());
+  }
+  QString ListenerName() override { return objectName(); }
+
+private:
+  QStringList& fLog;
+};
 
 namespace {
 
@@ -89,7 +138,7 @@ struct Bus {
   // The log outlives the bus: its destruction still reaches the listeners.
   QStringList log;
   FailureSink sink;
-  std::unique_ptr<TBroardcastManager> bus = std::make_unique<TBroardcastManager>(&sink, kBroadcastFailureMessage);
+  std::unique_ptr<TBroardcastManager> bus = std::make_unique<TBroardcastManager>(nullptr, &sink, kBroadcastFailureMessage);
   std::map<QString, rtl::Ref<ScriptedListener>> listeners;
 
   ScriptedListener* Add(const QString& Name, bool Register = true) {
@@ -232,6 +281,130 @@ TEST(BroadcastBus, ReasonsKeepTheirOrdinalsAndNames) {
   EXPECT_EQ(BroadcastingReasonName(static_cast<TBroadcastingReason>(kBroadcastingReasonCount)), QString());
 }
 
+// Forms made first, data modules after them: the bus still registers the
+// modules first. "Images" is a data module but no listener, "fmPlain" a form
+// that is no listener, "fmNoList" a listener whose "Actions" is no action list.
+struct BusApplication {
+  BusApplication() {
+    EnsureQtApplication();
+    main.setObjectName(QStringLiteral("fmMain"));
+    (new QAction(&main))->setObjectName(QStringLiteral("CopyWindow"));
+    (new QObject(&main))->setObjectName(QStringLiteral("Timer"));
+    forms.push_back(std::make_unique<BusProbeForm>(QStringLiteral("fmOrders"), log, true));
+    plainForm.setObjectName(QStringLiteral("fmPlain"));
+    forms.push_back(std::make_unique<BusProbeForm>(QStringLiteral("fmNoList"), log, false));
+    alerts = std::make_unique<TmdlBusProbe>(QStringLiteral("Alerts"), log, QStringLiteral("AlertAdd"),
+                                            QStringLiteral("Export"));
+    images.setObjectName(QStringLiteral("Images"));
+    quotes = std::make_unique<TmdlBusProbe>(QStringLiteral("Quotes"), log, QStringLiteral("Export"),
+                                            QStringLiteral("Quote"));
+    SetFormEnumerator([this] { return std::vector<QObject*>{forms[0].get(), &plainForm, forms[1].get()}; });
+  }
+  ~BusApplication() { SetFormEnumerator(nullptr); }
+
+  QStringList Lists() const {
+    QStringList names;
+    for (int i = 0; i < lists.Count(); ++i) names << lists.Item(i)->parent()->objectName();
+    return names;
+  }
+
+  QStringList log;
+  FailureSink sink;
+  TActionLists lists;
+  QObject main;
+  QObject plainForm;
+  std::vector<std::unique_ptr<BusProbeForm>> forms;
+  std::unique_ptr<TmdlBusProbe> alerts;
+  TDataModule images;
+  std::unique_ptr<TmdlBusProbe> quotes;
+};
+
+struct RegistryCase {
+  const char* name;
+  bool withLists;
+  std::function<void(BusApplication&, TBroardcastManager&)> act;
+  QStringList heard;  // who hears irSettingsChanged afterwards, in order
+  QStringList lists;  // the main window's action lists, by owner
+  QStringList failures;
+  bool ownerIsMain;  // FindAction's owner: the main window, or none
+  const char* find;
+  const char* found;  // "owner/name", or nullptr for nil
+};
+
+TEST(BroadcastBus, KeepsTheActionListsInStepAndFindsActions) {
+  const QStringList everyone = {"Alerts", "Quotes", "fmOrders", "fmNoList"};
+  const QStringList allLists = {"Alerts", "Quotes", "fmOrders"};
+  const auto none = [](BusApplication&, TBroardcastManager&) {};
+  const RegistryCase cases[] = {
+      {"at creation data modules in their order, then forms", true, none, everyone, allLists, {}, true, "CopyWindow",
+       "fmMain/CopyWindow"},
+      {"without the main window's lists nothing is registered at creation", false, none, {}, {}, {}, true, "copywindow",
+       "fmMain/CopyWindow"},
+      {"a listener registered twice keeps one entry and its list once", true,
+       [](BusApplication& a, TBroardcastManager& bus) {
+         bus.RegisterListener(a.quotes.get());
+         bus.RegisterListener(a.forms[0].get());
+       },
+       everyone, allLists, {}, true, "AlertAdd", "Alerts/AlertAdd"},
+      {"a withdrawn listener takes its list along", true,
+       [](BusApplication& a, TBroardcastManager& bus) { bus.WithdrawListener(a.alerts.get()); },
+       {"Quotes", "fmOrders", "fmNoList"}, {"Quotes", "fmOrders"}, {}, false, "AlertAdd", "Alerts/AlertAdd"},
+      {"a destroyed module leaves with its list", true, [](BusApplication& a, TBroardcastManager&) { a.quotes.reset(); },
+       {"Alerts", "fmOrders", "fmNoList"}, {"Alerts", "fmOrders"}, {}, true, "Export", nullptr},
+      {"two failing listeners around a good one leave with their lists", true,
+       [](BusApplication& a, TBroardcastManager& bus) {
+         a.alerts->RaiseOn = irZarelSessionTimer;
+         a.quotes->RaiseOn = irZarelSessionTimer;
+         bus.Broadcast(new TBroadcast(irZarelSessionTimer), true);
+       },
+       {"fmOrders", "fmNoList"}, {"fmOrders"},
+       {"TmdlBusProbe(irZarelSessionTimer): no table", "TmdlBusProbe(irZarelSessionTimer): no table"}, true,
+       "Nothing", nullptr},
+      // The first component of the name is no action: the module's action of
+      // that name further on is not found.
+      {"FindAction stops at a component that is no action", true, none, everyone, allLists, {}, true, "Export",
+       nullptr},
+      {"FindAction answers nil for the owner's own component that is no action", true, none, everyone, allLists, {},
+       true, "Timer", nullptr},
+      {"FindAction answers nil for a module's action list", true, none, everyone, allLists, {}, true, "Actions",
+       nullptr},
+  };
+  for (const RegistryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusApplication a;
+    auto bus = std::make_unique<TBroardcastManager>(c.withLists ? &a.lists : nullptr, &a.sink,
+                                                    kBroadcastFailureMessage);
+    c.act(a, *bus);
+    DeliverPosted();
+    EXPECT_EQ(a.sink.texts, QStringList(c.failures));
+    a.log.clear();
+    bus->Broadcast(new TBroadcast(irSettingsChanged), true);
+    QStringList heard;
+    for (const QString& name : c.heard) heard << name + QStringLiteral(":irSettingsChanged");
+    EXPECT_EQ(a.log, heard);
+    EXPECT_EQ(a.Lists(), c.lists);
+
+    QAction* action = bus->FindAction(c.ownerIsMain ? &a.main : nullptr, QString::fromLatin1(c.find));
+    const QString found = action ? action->parent()->objectName() + u'/' + action->objectName() : QString();
+    EXPECT_EQ(found, c.found ? QString::fromLatin1(c.found) : QString()) << c.find;
+
+    // The bus's farewell is the last thing every listener hears.
+    a.log.clear();
+    bus.reset();
+    QStringList farewell;
+    for (const QString& name : c.heard) farewell << name + QStringLiteral(":irFormDestroy");
+    EXPECT_EQ(a.log, farewell);
+  }
+}
+
+TEST(BroadcastBus, ProfileValuesBroadcastTakesItsReasonFromTheMode) {
+  rtl::XmlDocument profile(QStringLiteral("Profile"));
+  EXPECT_EQ(TOperateProfileValuesBroadcast(profile.DocumentElement(), pvLoad).Reason(), irProfileValuesLoad);
+  EXPECT_EQ(TOperateProfileValuesBroadcast(profile.DocumentElement(), pvSave).Reason(), irProfileValuesSave);
+}
+
 }  // namespace
 
 }  // namespace foundation
+
+#include "broadcasts_test.moc"
