@@ -11,6 +11,7 @@
 #include "controls/desktop/mdi_system.h"
 #include "desktop_host_double.h"
 #include "forms/task_dialog.h"
+#include "foundation/text/translator.h"
 #include "marketdata/description/market_types.h"
 #include "table_actions/contained_action.h"
 #include "windows_test_helpers.h"
@@ -240,6 +241,25 @@ TEST(FeatureModules, DefaultMarketAndContextActionsAcrossModules) {
   EXPECT_EQ(FindContextAction(&main, QStringLiteral("secs")), own);
   EXPECT_EQ(FindContextAction(&main, QStringLiteral("RFQLIST")), inModule);
   EXPECT_EQ(FindContextAction(&main, QStringLiteral("Trades")), nullptr);
+}
+
+TEST(FeatureModules, LocalizeLetsTheLanguageReplaceTheMessagePatterns) {
+  testing::EnsureApplication();
+  foundation::TZarelTranslator& translator = foundation::Translator();
+  const QString section = foundation::TZarelTranslator::StripPrefix(QStringLiteral("TmdlHBBaseActions"));
+  const QString key = QStringLiteral("NoDefaultLayout");
+  const QString translated = QStringLiteral("Kein Standardlayout f\u00fcr das Modul \"%s\"");
+  const QString previous = translator.Replace(section, key, translated);
+  TmdlRFQ module;
+  module.SetReplaceLayout(QStringLiteral("stale"));
+  module.Localize();
+  if (previous.isEmpty())
+    translator.Delete(section, key);
+  else
+    translator.Replace(section, key, previous);
+  EXPECT_EQ(module.NoDefaultLayout(), translated);
+  // The patterns are loaded again before the translation.
+  EXPECT_EQ(module.ReplaceLayout(), QString::fromUtf8(kReplaceLayout));
 }
 
 }  // namespace
