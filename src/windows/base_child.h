@@ -78,7 +78,7 @@ class TChildClass {
 public:
   virtual ~TChildClass() = default;
 
-  // The class's name, for messages and tests.
+  // The class's name, for messages: that of its nearest class with Q_OBJECT.
   virtual QString ClassName() const = 0;
   // The name of the window's factory and of its element in the desktop file.
   virtual QString LayoutName() const = 0;

@@ -113,8 +113,9 @@ void RegisterTestKinds() {
   ClassOf<TestTableWindow>()->RegisterChild(QStringLiteral("trades"), ClassOf<TestOtherSpecialWindow>());
 }
 
-// The "Position" element's attributes as "name=value" in document order, and "Instance".
-QString NodeText(const rtl::XmlNode& Window) {
+// A window element as text: its attributes as "name=value", then each child
+// with its attributes (or its text), all in document order.
+QString ChildNodeText(const rtl::XmlNode& Window) {
   QStringList parts;
   for (const QString& name : Window.AttributeNames()) parts << name + u'=' + Window.Attribute(name);
   for (const rtl::XmlNode& child : Window.Elements()) {
@@ -137,10 +138,11 @@ protected:
     board->SetActive(1);
     screen->show();
     host.Desktop().Snapping().SetEnabled(false);
+    savedOnException = forms::OnException;
   }
   void TearDown() override {
     LayoutShiftX = LayoutShiftY = 0;
-    forms::OnException = nullptr;
+    forms::OnException = savedOnException;
   }
 
   // A window of the class hosted on the sheet, shown at the given place.
@@ -160,6 +162,7 @@ protected:
   std::unique_ptr<QWidget> screen;
   controls::TMDIBoard* board = nullptr;
   controls::TMDILayer* sheet = nullptr;
+  forms::TExceptionEvent savedOnException;
 };
 
 // ---- The registry -------------------------------------------------------------------
@@ -260,7 +263,7 @@ TEST_F(BaseChild, WritesTheNodeOfEachMode) {
     node.SetAttribute(QStringLiteral("Stale"), QStringLiteral("1"));
     node.AppendElement(QStringLiteral("Params"));
     window->SaveLayout(node, c.Mode);
-    EXPECT_EQ(NodeText(node), QString::fromLatin1(c.Expect)) << c.Name;
+    EXPECT_EQ(ChildNodeText(node), QString::fromLatin1(c.Expect)) << c.Name;
     LayoutShiftX = LayoutShiftY = 0;
     delete window->Frame();
   }
