@@ -180,6 +180,9 @@ void TDetailPeer::Update(TUpdateOptions Options, table::TVyxFilter* Filter, tabl
     param->SetOptions(fOptions);
     param->SetRelation(fRelation);
   }
+  // The filter given decides between fakers and values, not the master's: a
+  // dropped row's filter is active while the master's may not be, and the
+  // dropped values must not give way to the fakers.
   const bool filterActive = Filter && Filter->Active();
   // By index: a window that reacts may not change the list, but a link
   // serviced is never visited twice.
