@@ -3,6 +3,7 @@
 // master's filter, and the pool and clearing-hierarchy lists.
 #include "windows/global_filter.h"
 
+#include "controls/actions/display_actions.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/popup_grid.h"
 #include "rtl/exceptions.h"
@@ -80,7 +81,7 @@ protected:
     form->show();
     combo->SetKeyField(QStringLiteral("BANKACCID"));
     combo->SetListSource(view.get());
-    master = relations.RegisterMaster(QStringLiteral("BankAccounts"), QStringLiteral("BANKACCID"));
+    master = RegisterMaster("BankAccounts", "BANKACCID");
     filter = std::make_unique<TBankAccGlobalFilter>(master, combo, button);
     filter->SetOnChange([this](TGlobalFilter*) { ++changes; });
   }
@@ -91,6 +92,12 @@ protected:
     store.reset();
   }
 
+  // A master registered under a browse action of that code.
+  TMasterPeer* RegisterMaster(const char* Code, const char* Fields) {
+    auto* action = new controls::TVyxBrowseAction(&actions);  // owned by actions
+    action->setObjectName(QString::fromLatin1(Code));
+    return relations.RegisterMaster(action, QString::fromLatin1(Fields));
+  }
   TVyxParam* MasterParam() const {
     TVyxParams* params = master->Filter()->Params();
     return params->Count() == 1 ? params->GetItem(0) : nullptr;
@@ -109,6 +116,7 @@ protected:
   std::unique_ptr<QWidget> form;
   controls::TVyxLookupCombo* combo = nullptr;
   QToolButton* button = nullptr;
+  QObject actions;
   TRelationsManager relations;
   TMasterPeer* master = nullptr;
   std::unique_ptr<TBankAccGlobalFilter> filter;
@@ -123,8 +131,8 @@ TEST_F(GlobalFilter, StartsOffWithTheMastersParameterName) {
 }
 
 TEST_F(GlobalFilter, CreateRefusesMissingArgumentsAndMastersOfOtherThanOneField) {
-  TMasterPeer* two = relations.RegisterMaster(QStringLiteral("Securities"), QStringLiteral("SECBOARD,SECCODE"));
-  TMasterPeer* none = relations.RegisterMaster(QStringLiteral("Nothing"), QString());
+  TMasterPeer* two = RegisterMaster("Securities", "SECBOARD,SECCODE");
+  TMasterPeer* none = RegisterMaster("Nothing", "");
   struct Case { TMasterPeer* master; controls::TVyxLookupCombo* combo; QAbstractButton* button; const char* expect; };
   const Case cases[] = {
       {nullptr, combo, button, "Nil arguments not allowed in TGlobalFilter.Create"},
