@@ -170,9 +170,6 @@ std::unique_ptr<foundation::TSignalItemSettings> Reminder(int Interval, rtl::TDa
   return settings;
 }
 
-}  // namespace signals_testing
-
-using namespace signals_testing;
 
 TEST(SignalSortedList, KeepsIdsAscendingWithoutDuplicates) {
   struct Case {
@@ -556,4 +553,5 @@ TEST_F(Signals, Screenshot) {
   EXPECT_EQ(button->text(), "Signals: 2");
 }
 
+}  // namespace signals_testing
 }  // namespace windows
