@@ -129,7 +129,17 @@ void ReadColumns(IBrowseLayoutTarget& Window, table::TVyxTable* Table, const rtl
   if (!stored) return;
   rtl::XmlDocument& kept = Window.ColumnsLayout();
   if (!Table) {
-    kept = stored.Clone();
+    // Kept as the reader will take it once a table is there: each "Column"
+    // with its three attributes, values untouched. Elements and attributes
+    // of other names would only ride along, and a name the settings file's
+    // code page cannot spell would make the whole desktop unsavable.
+    kept = rtl::XmlDocument(S("Columns"));
+    const rtl::XmlNode copy = kept.DocumentElement();
+    for (const rtl::XmlNode& item : stored.Elements(S("Column"))) {
+      const rtl::XmlNode column = copy.AppendElement(S("Column"));
+      for (const char* name : {"Name", "Fixed", "Width"})
+        if (item.HasAttribute(S(name))) column.SetAttribute(S(name), item.Attribute(S(name)));
+    }
     return;
   }
   const QList<rtl::XmlNode> items = stored.Elements(S("Column"));

@@ -56,7 +56,8 @@ public:
 
   // The "Columns" element read while the context had no table: its document
   // element is that node, an empty document when none. The layout fills it
-  // and writes it back unchanged until a table is there to apply it to.
+  // and writes it back (its "Column" elements with their "Name", "Fixed" and
+  // "Width" as read) until a table is there to apply it to.
   virtual rtl::XmlDocument& ColumnsLayout() = 0;
   // Builds the grid columns from the context's table when not built yet.
   virtual void CheckColumns() = 0;

@@ -328,7 +328,11 @@ TEST_F(BrowseLayout, DefaultActionIsMatchedByNameEmptyMeansNoneMissingMeansTheCo
 TEST_F(BrowseLayout, ColumnsReadWithoutATableAreWrittenBackUnchanged) {
   TBrowseLayoutDouble late(data, {}, /*WithTable=*/false);
   const char* columns = R"(<Columns><Column Name="PRICE" Width="80"/><Column Name="LATER" Fixed="1"/></Columns>)";
-  LoadBrowseLayout(late, Parse((std::string("<Template>") + columns + "</Template>").c_str()).DocumentElement());
+  // What the reader does not take (here an element and an attribute of
+  // other names) is not carried along.
+  const char* stored = R"(<Columns Sort="1"><Column Name="PRICE" Width="80" Colour="red"/><Note/>
+      <Column Name="LATER" Fixed="1"><Note/></Column></Columns>)";
+  LoadBrowseLayout(late, Parse((std::string("<Template>") + stored + "</Template>").c_str()).DocumentElement());
   const rtl::XmlNode written = SaveWindow(late).DocumentElement().FirstChild(Q("Template")).FirstChild(Q("Columns"));
   EXPECT_EQ(written.Clone().Text(), Parse(columns).Text());
 
