@@ -23,7 +23,17 @@ if [ -z "$build" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVYX_FUZZ=ON -DVYX_WIDGETS=OFF -DVYX_TESTS=OFF -DVYX_BENCH=OFF -DVYX_PCH=OFF -DVYX_UNITY=OFF
 fi
-targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
+# Only the targets this configuration has: some need the widget layers, which
+# the build without widgets leaves out.
+available=$(cmake --build "$build" --target help | sed -n 's/^\([A-Za-z0-9_]*_fuzz\):.*/\1/p')
+targets=
+for t in $(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//'); do
+  if grep -qx "$t" <<< "$available"; then
+    targets="$targets $t"
+  else
+    echo "skipping $t: not part of this configuration"
+  fi
+done
 cmake --build "$build" -j "$(nproc)" --target $targets
 
 # Qt's hashes are seeded per process; a fixed seed makes a replay walk the same paths.
@@ -47,7 +57,9 @@ run() {
   # The crypto provider's stand-in, a test fixture over OpenSSL, ends a long run
   # with a few blocks lost inside libcrypto's own state: see its suppression
   # file, which stands in for the caller's for that target alone.
-  local lsan=${LSAN_OPTIONS:-}
+  # Without a setting of its own, the leak check takes the suppressions of Qt's and
+  # fontconfig's lifetime allocations (the targets over widgets load fonts).
+  local lsan=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
   [ "$t" = vcert_provider_fuzz ] && lsan=suppressions=$PWD/scripts/lsan_vcert_fuzz.supp
   set +e
   ASAN_OPTIONS=$asan LSAN_OPTIONS=$lsan timeout $((seconds + 120)) "$build/fuzz/$t" -max_total_time="$seconds" \
