@@ -1,0 +1,818 @@
+#include "windows/base_browse.h"
+
+#include "connection/session/facade.h"
+#include "connection/session/session_coordinator.h"
+#include "controls/actions/contexts.h"
+#include "controls/actions/display_actions.h"
+#include "controls/tablegrid/grid_styles.h"
+#include "forms/menu_utilities.h"
+#include "foundation/application/feature_module.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/style/color_schemes.h"
+#include "foundation/style/color_schemes_xml.h"
+#include "foundation/tables/param_refs.h"
+#include "marketdata/decoding/opened_tables.h"
+#include "marketdata/description/message.h"
+#include "marketdata/description/security_math.h"
+#include "marketdata/valuesets/value_sets_filter.h"
+#include "rtl/format.h"
+#include "rtl/number_format.h"
+#include "rtl/scope_guard.h"
+#include "table/column.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_filter.h"
+#include "table/view_link.h"
+#include "table/xml_filters.h"
+#include "windows/feature_modules.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace windows {
+
+namespace {
+
+const QString kCheckMarkColumn = QStringLiteral("SYS_CHECKMARK.TEXT");
+constexpr int kCheckMarkWidth = 50;
+
+// ---- replaced by browse_texts/browse_layout at integration ----
+// Minimal stand-ins of the caption, order and title helpers and of the view
+// layout's reader and writer, so that the window builds and its tests run
+// before those land. Only the parts the window's own tests rely on are here.
+enum TParamsSeparator : uint8_t { psAfter, psBefore, psNone };
+
+QString ParamsCaption(TfrBaseDisplay* Window, table::TVyxTable* Table, table::TVyxParams* Params,
+                      TParamsSeparator Separator) {
+  QString result;
+  if (!Table || !Params) return result;
+  for (int i = 0; i < Params->Count(); ++i) {
+    table::TVyxParam* p = Params->GetItem(i);
+    if (!p->Enabled() || !p->Visible()) continue;
+    table::TVyxColumn* column = Table->Columns()->Find(p->Name().section(u';', 0, 0));
+    QString text;
+    if (column)
+      text = Window->ParamDisplayText(column, p);
+    else if (p->Options().Contains(table::poAuxiliary) || p->Options().Contains(table::poFirmId))
+      text = p->Value().ToString();
+    else
+      continue;
+    switch (Separator) {
+      case psAfter: result += text + QStringLiteral(" - "); break;
+      case psBefore: result += QStringLiteral(" - ") + text; break;
+      case psNone: result += text; break;
+    }
+  }
+  return result;
+}
+
+struct TBrowseCaptionParts {
+  bool RowCountShown = true;
+  int RowCount = 0;
+  QString Caption;
+  bool ValueSetFilter = false;
+  bool OwnFilter = false;
+  bool UserFilter = false;
+  bool Overflow = false;
+  bool LowMemory = false;
+  QString OverflowText;
+  QString LowMemoryText;
+};
+
+QString BrowseCaption(const TBrowseCaptionParts& Parts) {
+  QString text = Parts.Caption;
+  if (Parts.RowCountShown) text = rtl::Format("%s - %s", rtl::FormatFloat(QStringLiteral("#,##0"), Parts.RowCount), text);
+  if (Parts.ValueSetFilter)
+    text = rtl::Format("[%s]", text);
+  else if (Parts.OwnFilter)
+    text = rtl::Format("{%s}", text);
+  if (Parts.UserFilter) text = QStringLiteral("* ") + text;
+  if (Parts.Overflow)
+    text = rtl::Format("%s - %s", text, Parts.OverflowText);
+  else if (Parts.LowMemory)
+    text = rtl::Format("%s - %s", text, Parts.LowMemoryText);
+  return text;
+}
+
+// Resolves an order text against a table; IsVisible answers for the grid's
+// visible columns, Checked whether those are to be consulted.
+QString ResolveOrderText(const QString& Order, table::TVyxTable* Table, const std::function<bool(const QString&)>& IsVisible,
+                         bool CheckVisible, bool& Resolved) {
+  if (!Table) return Order;
+  const QStringList items = Order.split(u',', Qt::SkipEmptyParts);
+  QStringList result;
+  static const char* const kOptions[] = {" desc", " nocase", " nolook"};
+  for (int i = items.size() - 1; i >= 0; --i) {
+    QString name = items[i].trimmed();
+    QString options;
+    bool noLook = false;
+    for (bool found = true; found;) {
+      found = false;
+      for (const char* option : kOptions) {
+        const QString o = QString::fromLatin1(option);
+        if (name.endsWith(o, Qt::CaseInsensitive)) {
+          options.prepend(o);
+          noLook = noLook || o == QStringLiteral(" nolook");
+          name.chop(o.size());
+          name = name.trimmed();
+          found = true;
+        }
+      }
+    }
+    table::TVyxColumn* column = Table->Columns()->Find(name);
+    if (!column) continue;
+    if (!noLook && !Resolved && column->IsLookupKey() && column->TargetField() &&
+        IsVisible(column->TargetField()->Name()))
+      name = column->TargetField()->Name();
+    if (CheckVisible && !IsVisible(name)) continue;
+    result.prepend(name + options);
+  }
+  Resolved = true;
+  return result.join(u',');
+}
+
+// Captions of the table's columns: none in the stand-in.
+QStringList ColumnTitles(table::TVyxTable*, const QString&, table::TVyxMarketType, table::TVyxMarketType) { return {}; }
+// ---- end of stand-ins ----
+
+QString S(const char* Text) { return QString::fromLatin1(Text); }
+
+// The executor of the session that holds Store, found by the store's name.
+connection::IIvraExecutor* ExecutorOf(connection::TIvraManager* Ivra, table::TVyxStore* Store) {
+  if (!Ivra || !Store) return nullptr;
+  for (const auto& session : Ivra->Coordinator().Sessions())
+    if (session->Store() && QString::compare(session->Store()->Name(), Store->Name(), Qt::CaseInsensitive) == 0)
+      return session->Executor();
+  return nullptr;
+}
+
+connection::TIvraManager* Ivra() {
+  IDesktopHost* host = DesktopHost();
+  return host ? host->IvraManager() : nullptr;
+}
+
+// The hourglass for the length of a scope.
+class TBusyCursor {
+public:
+  TBusyCursor() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      fSet = true;
+    }
+  }
+  ~TBusyCursor() {
+    if (fSet) QApplication::restoreOverrideCursor();
+  }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+  bool fSet = false;
+};
+
+}  // namespace
+
+TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
+    : TfrBaseDisplay(aOwner),
+      fCantSwitchSheet(tr("You must Apply your changes before you can switch to another tab\r\nApply changes?")),
+      fLowMemory(tr("low memory")),
+      fOverflow(tr("overflow")),
+      fGrid(new controls::TVyxGrid(this)),  // owned by the window
+      fLink(std::make_unique<table::TVyxViewHandler>()),
+      fLinkParams(std::make_unique<table::TVyxParams>()),
+      fColumnsDocument(S("Columns")) {
+  fGrid->setObjectName(S("Grid"));
+  auto* layout = new QVBoxLayout(this);  // owned by the window
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(fGrid);
+  controls::TDrunGridOptions options;
+  for (auto o : {controls::dgoColLines, controls::dgoRowLines, controls::dgoDragOutHide, controls::dgoColRibbon,
+                 controls::dgoWantChars})
+    options.Include(o);
+  fGrid->SetOptions(options);
+  fGrid->Header()->SetOptions(controls::TDrunHeaderOptions{controls::dhoVisible, controls::dhoCombobox,
+                                                           controls::dhoAlwaysLeft});
+  fGrid->OnRowNoChange = [this](controls::TCustomDrunGrid*) { GridRowNoChange(); };
+  fDefaultGridOptions = fDesignGridOptions = fGrid->Options();
+  fDefaultHeaderOptions = fDesignHeaderOptions = fGrid->Header()->Options();
+  fDefaultColumnOptions = controls::TDrunColumnOptions{controls::dcoResizable, controls::dcoClickable,
+                                                       controls::dcoDraggable};
+  fDefaultGridOptionsEx = fGrid->OptionsEx();
+  fLink->SetOnHandle(table::TVyxViewEvent(this, &TfrBaseBrowse::ViewChanged));
+  fLinkParams->AppendHandler(table::TCollectionEvent(this, &TfrBaseBrowse::LinkParamsUpdate));
+  fGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(fGrid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { ContentMenu()->popup(fGrid->mapToGlobal(At)); });
+}
+
+TfrBaseBrowse::~TfrBaseBrowse() {
+  fDestroying = true;
+  StopMode();
+  UnhookContext();
+  if (fContext)
+    if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->SetTarget(nullptr);
+  fLinkParams->RemoveHandler(table::TCollectionEvent(this, &TfrBaseBrowse::LinkParamsUpdate));
+  fLinkParams->Clear();
+  // The grid and the view link let the view go before it is freed.
+  fGrid->SetView(nullptr);
+  fLink->SetView(nullptr);
+}
+
+// ---- Binding -------------------------------------------------------------------------
+
+void TfrBaseBrowse::SetBrowseContext(const rtl::Ref<table::IVyxBrowseContext>& Value) {
+  if (Value.get() == fContext.get()) return;
+  if (fContext) ContextUnbound();
+  fContext = Value;
+  if (fContext) ContextBound();
+}
+
+rtl::Ref<table::IVyxContext> TfrBaseBrowse::GetContext() { return fContext; }
+
+void TfrBaseBrowse::SetContext(const rtl::Ref<table::IVyxContext>& Value) {
+  SetBrowseContext(Value.As<table::IVyxBrowseContext>());
+}
+
+QString TfrBaseBrowse::LayoutCode() { return fContext ? fContext->GetCode() : QString(); }
+
+void TfrBaseBrowse::ContextUnbound() {
+  UnhookContext();
+  if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->SetTarget(nullptr);
+}
+
+void TfrBaseBrowse::ContextBound() {
+  using namespace controls;
+  table::TVyxTable* table = fContext->GetTable();
+  const table::TVyxBrowseOptions browse = fContext->GetOptions();
+  fValueSetable = table && table->Columns()->Find(S("SYS_INVALUESET"));
+  // From the design-time options each time, so that a rebinding does not
+  // keep what the previous context's options added.
+  TDrunGridOptions grid = fDesignGridOptions;
+  if (browse.Contains(table::boKeepOnLast)) grid.Include(dgoKeepOnLast);
+  if (browse.Contains(table::boNoSorting)) grid.Include(dgoHideSort);
+  if (browse.Contains(table::boMultiSelect))
+    grid.Include(dgoMultiSelect);
+  else if (browse.Contains(table::boRowHilight))
+    grid.Include(dgoRowHilight);
+  fDefaultHeaderOptions = fDesignHeaderOptions;
+  if (browse.Contains(table::boNoFilters)) fDefaultHeaderOptions.Exclude(dhoCombobox);
+  if (TRelationsManager* relations = Relations(); relations && relations->FindMaster(fContext.get()))
+    grid.Include(dgoDragRows);
+  fDefaultGridOptions = grid;
+  fGrid->SetOptions(fDefaultGridOptions);
+  TDrunHeaderOptions header = fDefaultHeaderOptions;
+  header.Include(dhoWordWrap);
+  fGrid->Header()->SetOptions(header);
+  if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) {
+    if (IBrowseHost* host = BrowseHost()) styler->SetScheme(host->BrowseScheme());
+    styler->SetTarget(fGrid);
+  }
+  UpdatePopup(TPopupParts{ppActions, ppTemplates, ppFilters});
+  forms::TidySeparators(ContentMenu(), false);
+}
+
+void TfrBaseBrowse::HookContext() {
+  if (fHooked.get() == fContext.get()) return;
+  UnhookContext();
+  if (!fContext) return;
+  fHooked = fContext;
+  if (table::TVyxParams* params = fContext->GetParams())
+    params->AppendHandler(table::TCollectionEvent(this, &TfrBaseBrowse::ParamsUpdate));
+  if (table::TVyxFilter* filter = fContext->GetFilter())
+    filter->SetOnChange([this](rtl::TPersistent*) { UserFilterChanged(); });
+}
+
+void TfrBaseBrowse::UnhookContext() {
+  if (!fHooked) return;
+  if (table::TVyxParams* params = fHooked->GetParams())
+    params->RemoveHandler(table::TCollectionEvent(this, &TfrBaseBrowse::ParamsUpdate));
+  if (table::TVyxFilter* filter = fHooked->GetFilter()) filter->SetOnChange({});
+  fHooked = nullptr;
+}
+
+void TfrBaseBrowse::SetupFrame() {
+  TfrBaseDisplay::SetupFrame();
+  controls::TMDIFrame* frame = Frame();
+  if (!frame || !fContext) return;
+  // The frame's maximise button and image follow the context; the frame
+  // offers them through its own settings (see the report of this issue).
+}
+
+// ---- Display and loading ----------------------------------------------------------------
+
+void TfrBaseBrowse::SetViewID(int64_t Value) {
+  fViewID = Value;
+  if (fSourceView) fSourceView->SetInfo(Value);
+}
+
+void TfrBaseBrowse::LoadContextTable() {
+  fViewID = 0;
+  fHBMsg = nullptr;
+  connection::TIvraManager* ivra = Ivra();
+  table::TVyxTable* toLoad = fContext->GetTableToLoad();
+  connection::IIvraExecutor* executor = ExecutorOf(ivra, fContext->GetStore());
+  if (!executor || !toLoad) return;
+  fViewID = executor->LoadTable(toLoad->Name(), fContext->GetParams(), false, {}, marketdata::tltLoad, 0);
+  fHBMsg = fViewID ? reinterpret_cast<marketdata::TOpenedTable*>(fViewID)->Message() : ivra->FindTable(toLoad->Name());
+}
+
+void TfrBaseBrowse::Display() {
+  if (!fContext) {
+    TfrBaseDisplay::Display();
+    return;
+  }
+  const table::TVyxBrowseOptions options = fContext->GetOptions();
+  if (!options.Contains(table::boNoLoadTable)) {
+    if (options.Contains(table::boLateBinding) && !fContext->GetTableToLoad()) {
+      fViewID = 0;
+      fHBMsg = nullptr;
+    } else {
+      LoadContextTable();
+    }
+  }
+  ParamsChanged();
+  if (fContext->GetFilter() && fContext->GetFilter()->Active()) UserFilterChanged();
+  HookContext();
+  ValueSetChanged(UseValueSets(), marketdata::TValueSetTypes{marketdata::vstSecs, marketdata::vstFoSecTypes});
+  UpdateCaption(true);
+  if (table::TVyxTable* table = fContext->GetTable()) {
+    fContext->SetOrder(ResolveOrder(fContext->GetOrder()));
+    {
+      TBusyCursor busy;
+      table::TVyxComparer comparer;
+      if (ChildClass()->Behaviour().Contains(cbCustomSortOrder))
+        comparer = table::TVyxComparer(this, &TfrBaseBrowse::CompareRecords);
+      table::VyxPtr<table::TVyxView> view(table->SelectEx(fContext->GetOrder(), comparer, QString(),
+                                                          table::TVyxAcceptRecordEvent(this, &TfrBaseBrowse::AcceptRecord),
+                                                          false, {}));
+      SetSourceView(std::move(view));
+    }
+    if (fSourceView) fContext->SetOrder(fSourceView->OrderBy());
+  }
+  TfrBaseDisplay::Display();
+}
+
+void TfrBaseBrowse::SetSourceView(table::VyxPtr<table::TVyxView> View) {
+  if (View && View.get() == fSourceView.get()) return;
+  if (fSourceView) {
+    StopMode();
+    fGrid->SetView(nullptr);
+    fLink->SetView(nullptr);
+  }
+  fSourceView = std::move(View);
+  if (!fSourceView) return;
+  fSourceView->SetInfo(fViewID);
+  if (!fModeStarted) StartMode();
+  BindLink();
+  CheckColumns();
+  BindGrid();
+}
+
+void TfrBaseBrowse::BindLink() { fLink->SetView(fSourceView.get()); }
+
+void TfrBaseBrowse::BindGrid() { fGrid->SetView(fSourceView.get()); }
+
+void TfrBaseBrowse::AcceptRecord(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  RecordMatchesFilter(Row, Accept);
+}
+
+void TfrBaseBrowse::ViewChanged(table::TVyxView*, table::PVyxEvent Event) {
+  // The table freed the view: it is no longer ours to free.
+  if (Event && Event->Reason == table::evSourceChange && !fLink->View()) (void)fSourceView.release();
+}
+
+// ---- Parameters and filters -------------------------------------------------------------
+
+void TfrBaseBrowse::ParamsUpdate(rtl::TCollection*, rtl::TCollectionItem*) { ParamsChanged(); }
+
+void TfrBaseBrowse::LinkParamsUpdate(rtl::TCollection*, rtl::TCollectionItem*) { LinkParamsChanged(); }
+
+void TfrBaseBrowse::ParamsChanged() {
+  if (!fContext) return;
+  table::TVyxParams* params = fContext->GetParams();
+  if (fSourceView && fHBMsg && !fReloadLock) {
+    connection::TIvraManager* ivra = Ivra();
+    connection::IIvraExecutor* executor = ExecutorOf(ivra, fContext->GetStore());
+    if (ivra && executor && ivra->State() == marketdata::mcsConnected) {
+      if (fViewID)
+        SetViewID(executor->ReloadTable(fViewID, params, false));
+      else if (table::TVyxTable* toLoad = fContext->GetTableToLoad())
+        SetViewID(executor->LoadTable(toLoad->Name(), params, false, {}, marketdata::tltLoad, 0));
+    } else {
+      SetViewID(0);
+    }
+  }
+  UpdateFilter(fMainFilter, fContext->GetTable(), params, true);
+}
+
+void TfrBaseBrowse::UserFilterChanged() {
+  if (fFilterLock || !fContext || !fContext->GetFilter()) return;
+  fFilterLock = true;
+  const rtl::ScopeGuard unlock([this] { fFilterLock = false; });
+  table::TVyxFilter* filter = fContext->GetFilter();
+  UpdateFilter(fUserFilter, fContext->GetTable(), filter->Params(), filter->Active());
+}
+
+void TfrBaseBrowse::LinkParamsChanged() {
+  if (!fContext) return;
+  UpdateFilter(fLinkFilter, fContext->GetTable(), fLinkParams.get(), true);
+}
+
+bool TfrBaseBrowse::UseValueSets() const {
+  if (!foundation::OnGetSettings) return false;
+  auto* manager = dynamic_cast<foundation::THBSettingsManager*>(foundation::SettingsManager());
+  return manager && manager->Profile() && manager->Profile()->UseValueSets;
+}
+
+void TfrBaseBrowse::ValueSetChanged(bool Used, marketdata::TValueSetTypes Kinds) {
+  if (!fValueSetable || !fContext || !fContext->GetTable()) return;
+  if (Kinds.Contains(marketdata::vstMinisessions)) Refresh(false);
+  if (!Kinds.Contains(marketdata::vstSecs) && !Kinds.Contains(marketdata::vstFoSecTypes)) return;
+  if (Used && !fSetsFilter) {
+    fSetsFilter = std::make_unique<marketdata::TValueSetsFilter>(fContext->GetTable());
+    FilterList().Add(fSetsFilter.get());
+    Refresh(false);
+  } else if (!Used && fSetsFilter) {
+    FilterList().Remove(fSetsFilter.get());
+    fSetsFilter.reset();
+    Refresh(false);
+  }
+}
+
+void TfrBaseBrowse::FilterChanged() {
+  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
+  table::TVyxFilter* filter = fContext ? fContext->GetFilter() : nullptr;
+  if (!table || !filter) return;
+  ++fUpdateLock;
+  const rtl::ScopeGuard unlock([this] { --fUpdateLock; });
+  filter->EnterChanges();
+  const rtl::ScopeGuard leave([filter] { filter->LeaveChanges(); });
+  table::TVyxParams* params = filter->Params();
+  for (int i = 0; i < params->Count(); ++i) {
+    table::TVyxParam* p = params->GetItem(i);
+    table::TVyxColumn* column = table->Columns()->Find(p->Name());
+    if (!column) continue;
+    // The relation owns the columns the link filter tests.
+    p->SetEnabled(!(fLinkFilter && fLinkFilter->Contains(column)));
+  }
+}
+
+void TfrBaseBrowse::Refresh(bool Full) {
+  if (fUpdateLock > 0 || fDestroying) return;
+  if (fSourceView) {
+    TBusyCursor busy;
+    fSourceView->Refresh();
+    fGrid->ScrollIntoView(fGrid->Current());
+    fGrid->Invalidate();
+  }
+  UpdateCaption(Full);
+}
+
+void TfrBaseBrowse::RequestUpdate() {
+  if (fContext && !fContext->GetTable() && fContext->GetOptions().Contains(table::boLateBinding)) LateBinding();
+  TfrBaseChild::RequestUpdate();
+  if (!fContext) return;
+  const bool visible = (fContext->GetParams() && fContext->GetParams()->VisibleCount() > 0) ||
+                       fLinkParams->VisibleCount() > 0;
+  if (visible || fHBMsg) UpdateCaption(visible);
+  if (fContext->GetTable() && fContext->GetTable()->Name() == S("SYS_TRANSLOG")) fGrid->InvalidateData();
+}
+
+bool TfrBaseBrowse::LateBinding() {
+  IDesktopHost* host = DesktopHost();
+  if (!host || !fContext) return false;
+  auto* action = dynamic_cast<controls::TVyxBrowseAction*>(FindContextAction(host->MainForm(), LayoutCode()));
+  if (!action) return false;
+  const rtl::Ref<table::IVyxBrowseContext> context = action->CreateContext().As<table::IVyxBrowseContext>();
+  if (!context || !context->GetTable()) return false;
+  if (context->GetParams() && fContext->GetParams()) context->GetParams()->Assign(fContext->GetParams());
+  rtl::XmlDocument temp(S("Temp"));
+  SaveLayout(temp.DocumentElement(), lmLastUsed);
+  SetBrowseContext(context);
+  LoadLayout(temp.DocumentElement(), lmLastUsed);
+  Display();
+  return true;
+}
+
+void TfrBaseBrowse::GridRowNoChange() {
+  if (fContext && !fContext->GetOptions().Contains(table::boNoRowCount)) UpdateCaption(false);
+}
+
+// ---- Caption ------------------------------------------------------------------------------
+
+QString TfrBaseBrowse::BuildCaption(bool Full) {
+  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
+  if (Full) {
+    fCaption = ParamsCaption(this, table, fContext ? fContext->GetParams() : nullptr, psAfter) +
+               ParamsCaption(this, table, fLinkParams.get(), psAfter) + ActionCaption();
+  }
+  TBrowseCaptionParts parts;
+  parts.Caption = fCaption;
+  parts.RowCountShown = !(fContext && fContext->GetOptions().Contains(table::boNoRowCount));
+  parts.RowCount = fGrid->View() ? fGrid->RowCount() : 0;
+  parts.ValueSetFilter = fValueSetable && fSetsFilter;
+  parts.OwnFilter = HasOwnFilter();
+  parts.UserFilter = fUserFilter != nullptr;
+  if (fHBMsg) {
+    parts.Overflow = fHBMsg->Flags().Contains(marketdata::mmfOverflow);
+    parts.LowMemory = fHBMsg->Flags().Contains(marketdata::mmfLowMemory);
+  }
+  parts.OverflowText = fOverflow;
+  parts.LowMemoryText = fLowMemory;
+  return BrowseCaption(parts);
+}
+
+// ---- Columns and order ------------------------------------------------------------------------
+
+void TfrBaseBrowse::BuildColumns(table::TVyxTable* Table) {
+  fGrid->LaunchLayout();
+  const rtl::ScopeGuard layout([this] { fGrid->FinishLayout(); });
+  const rtl::UpdateBracket bracket(*fGrid);
+  fGrid->Columns()->Collection()->Clear();
+  if (!Table) return;
+  const QStringList titles = ColumnTitles(Table, LayoutCode(), Market(), fContext ? fContext->GetMarket() : table::mktAnything);
+  const QStringList* hidden = fContext ? fContext->GetHiddenFields() : nullptr;
+  auto isHidden = [hidden](const QString& Name) { return hidden && hidden->contains(Name, Qt::CaseInsensitive); };
+  table::TVyxColumnList* columns = Table->Columns();
+  for (int i = 0; i < columns->Count(); ++i) {
+    table::TVyxColumn* column = columns->GetItem(i);
+    if (!column->Visible() || isHidden(column->Name())) continue;
+    if (column->IsReference() && column->SourceField() && !column->SourceField()->Visible() &&
+        isHidden(column->SourceField()->Name()))
+      continue;
+    controls::TVyxGridColumn* item = fGrid->Columns()->Add();
+    item->SetMapping(column->Name());
+    item->SetOptions(fDefaultColumnOptions);
+    for (const QString& entry : titles) {
+      const QString key = entry.section(u'=', 0, 0), value = entry.section(u'=', 1);
+      if (key.compare(column->Name(), Qt::CaseInsensitive) == 0) {
+        item->SetCaption(value);
+        item->SetHint(value);
+      } else if (key.compare(column->Name() + S(".Hint"), Qt::CaseInsensitive) == 0) {
+        item->SetHint(value);
+      }
+    }
+  }
+  fHasColumns = true;
+}
+
+void TfrBaseBrowse::CheckColumns() {
+  if (fHasColumns || !fContext) return;
+  BuildColumns(fContext->GetTable());
+  SetupColumns(fContext->GetFields(), 0);
+}
+
+void TfrBaseBrowse::SetupColumns(const QStringList* Fields, int FixedNo) {
+  controls::TVyxGridColumns* columns = fGrid->Columns();
+  const bool all = !Fields || Fields->isEmpty();
+  {
+    const rtl::UpdateBracket bracket(*fGrid);
+    for (int i = 0; i < columns->Count(); ++i) {
+      controls::TDrunColumnOptions options = fDefaultColumnOptions;
+      if (all) options.Include(controls::dcoVisible);
+      columns->Items(i)->SetOptions(options);
+    }
+    if (!all) {
+      table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
+      int position = 0;
+      for (const QString& field : *Fields) {
+        controls::TVyxGridColumn* column = columns->Find(field);
+        if (!column && table)
+          if (table::TVyxColumn* source = table->Columns()->Find(field);
+              source && source->IsLookupKey() && source->TargetField())
+            column = columns->Find(source->TargetField()->Name());
+        if (!column || column->Visible()) continue;
+        controls::TDrunColumnOptions options = column->Options();
+        options.Include(controls::dcoVisible);
+        column->SetOptions(options);
+        column->SetIndex(position++);
+      }
+    }
+    int fixed = 0;
+    for (int i = 0; i < columns->Count() && fixed < FixedNo; ++i) {
+      controls::TVyxGridColumn* column = columns->Items(i);
+      if (!column->Visible()) continue;
+      controls::TDrunColumnOptions options = column->Options();
+      options.Include(controls::dcoFixed);
+      column->SetOptions(options);
+      ++fixed;
+    }
+  }
+  if (fContext) ApplyOrder(fContext->GetOrder());
+}
+
+QString TfrBaseBrowse::ResolveOrder(const QString& Order) {
+  const bool noSorting = fContext && fContext->GetOptions().Contains(table::boNoSorting);
+  auto visible = [this](const QString& Name) {
+    const controls::TVyxGridColumn* column = fGrid->Columns()->Find(Name);
+    return column && column->Visible();
+  };
+  return ResolveOrderText(Order, fContext ? fContext->GetTable() : nullptr, visible, fHasColumns && !noSorting,
+                          fDontResolveOrderBy);
+}
+
+void TfrBaseBrowse::ApplyOrder(const QString& Order) {
+  if (!fContext) return;
+  fDontResolveOrderBy = true;
+  fContext->SetOrder(ResolveOrder(Order));
+  if (table::TVyxView* view = fGrid->View()) {
+    view->SetOrderBy(fContext->GetOrder());
+    fGrid->Invalidate();
+  }
+}
+
+void TfrBaseBrowse::ShowCheckMarkColumn() {
+  controls::TVyxGridColumn* column = fGrid->Columns()->Find(kCheckMarkColumn);
+  if (!column || column->Visible()) return;
+  const rtl::UpdateBracket bracket(*fGrid);
+  column->SetWidth(kCheckMarkWidth);
+  if (controls::TVyxGridColumn* focused = fGrid->ColumnByCell(fGrid->Current().X)) column->SetIndex(focused->Index());
+  controls::TDrunColumnOptions options = column->Options();
+  options.Include(controls::dcoVisible);
+  options.Include(controls::dcoFixed);
+  column->SetOptions(options);
+}
+
+// ---- The browser's operations ---------------------------------------------------------------
+
+bool TfrBaseBrowse::HasSource() { return fContext && fContext->GetTable(); }
+
+void TfrBaseBrowse::CopyToClipboard(bool Complete) { fGrid->CopyToClipboard(true, Complete); }
+
+table::TVyxRecord* TfrBaseBrowse::GetCurrent() { return fGrid->View() ? fGrid->FocusedRow() : nullptr; }
+
+QPoint TfrBaseBrowse::GetFocused() { return QPoint(fGrid->Current().X, fGrid->Current().Y); }
+
+void TfrBaseBrowse::SetFocused(const QPoint& Cell) {
+  const controls::TPoint cell{Cell.x(), Cell.y()};
+  fGrid->MoveFocusTo(cell, false, controls::TSelectionModes{});
+  fGrid->CenterIntoView(cell);
+}
+
+void TfrBaseBrowse::FillParams(table::TVyxParams* Target) {
+  if (!Target) return;
+  foundation::LoadParamsFromRecord(Target, GetCurrent(), false);
+  TfrBaseDisplay::FillParams(Target);
+}
+
+void TfrBaseBrowse::CopyParams(table::TVyxParams* Target) {
+  TfrBaseDisplay::CopyParams(Target);
+  if (!Target) return;
+  const rtl::UpdateBracket bracket(Target);
+  for (int i = 0; i < fLinkParams->Count(); ++i) {
+    const table::TVyxParam* p = fLinkParams->GetItem(i);
+    if (p->Enabled()) p->AssignTo(Target->Add());
+  }
+}
+
+uint32_t TfrBaseBrowse::GetMethods() {
+  table::TVyxRecord* row = GetCurrent();
+  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
+  table::TVyxColumn* board = table ? table->Columns()->Find(S("SECBOARD")) : nullptr;
+  connection::TIvraManager* ivra = Ivra();
+  if (row && board && ivra)
+    return marketdata::TSecurityArithmetic::GetBoardOrderMethods(ivra->Market(), row->GetDataC(board), 0);
+  return TfrBaseDisplay::GetMethods();
+}
+
+bool TfrBaseBrowse::CanBePrinted() { return fSourceView && fGrid->ColCount() > 0 && fGrid->RowCount() > 0; }
+
+void TfrBaseBrowse::AppearanceChanged() {
+  TfrBaseDisplay::AppearanceChanged();
+  if (fContext)
+    if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->ApplyStyles();
+}
+
+void TfrBaseBrowse::UpdatePopup(TPopupParts Parts) {
+  // The action and filter parts of the menu belong to the menus of the
+  // table window; the base rebuilds the templates.
+  TfrBaseDisplay::UpdatePopup(Parts);
+}
+
+void TfrBaseBrowse::SetBrowseMode(const QString& Value) {
+  if (Value == fBrowseMode) return;
+  const bool restart = fSourceView != nullptr;
+  if (restart) StopMode();
+  fBrowseMode = Value;
+  if (restart) {
+    StartMode();
+    CheckColumns();
+    BindGrid();
+  }
+}
+
+// ---- Layout --------------------------------------------------------------------------------
+
+void TfrBaseBrowse::LoadBrowseLayout(const rtl::XmlNode& Node) {
+  // Stand-in of the view layout reader: mode, columns, styles and order.
+  fGrid->LaunchLayout();
+  const rtl::ScopeGuard layout([this] { fGrid->FinishLayout(); });
+  const rtl::UpdateBracket bracket(*fGrid);
+  SetBrowseMode(Node.FirstChild(S("Mode")).Text());
+  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
+  if (const rtl::XmlNode columnsNode = Node.FirstChild(S("Columns"))) {
+    const QList<rtl::XmlNode> items = columnsNode.Elements(S("Column"));
+    if (!table) {
+      fColumnsDocument = rtl::XmlDocument(S("Columns"));
+      fColumnsLayout = fColumnsDocument.DocumentElement();
+      for (const rtl::XmlNode& item : items) fColumnsLayout.AppendCopy(item);
+    } else if (!items.isEmpty()) {
+      if (!fHasColumns) BuildColumns(table);
+      controls::TVyxGridColumns* columns = fGrid->Columns();
+      for (int i = 0; i < columns->Count(); ++i) columns->Items(i)->SetOptions(fDefaultColumnOptions);
+      int position = 0;
+      for (const rtl::XmlNode& item : items) {
+        const QString name = item.Attribute(S("Name"));
+        controls::TVyxGridColumn* column = columns->Find(name);
+        if (!column)
+          column = columns->Find(name.endsWith(S(".TEXT"), Qt::CaseInsensitive) ? name.chopped(5) : name + S(".TEXT"));
+        if (!column || column->Index() < position) continue;
+        column->SetIndex(position++);
+        controls::TDrunColumnOptions options = column->Options();
+        options.Include(controls::dcoVisible);
+        if (item.Attribute(S("Fixed")) == S("1")) options.Include(controls::dcoFixed);
+        column->SetOptions(options);
+        if (item.HasAttribute(S("Width")))
+          column->SetWidth(item.IntAttribute(S("Width"), column->DefaultWidth()));
+        else
+          column->ResetWidth();
+      }
+      fColumnsLayout = rtl::XmlNode();
+    }
+  }
+  if (const rtl::XmlNode styles = Node.FirstChild(S("Styles")); styles && fContext) {
+    if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler()))
+      foundation::XmlReadStyles(styles, styler->Styles());
+    fGrid->SetHiliteStep(styles.IntAttribute(S("HiliteStep"), 0));
+  }
+  if (fContext && !fContext->GetOptions().Contains(table::boNoSorting)) {
+    const rtl::XmlNode order = Node.FirstChild(S("Order"));
+    ApplyOrder(order ? order.Text() : fContext->GetOrder());
+  }
+  LoadOptions(Node);
+}
+
+void TfrBaseBrowse::SaveBrowseLayout(const rtl::XmlNode& Node) {
+  // Stand-in of the view layout writer: mode, columns, styles and order.
+  if (fBrowseMode.isEmpty())
+    Node.RemoveChild(S("Mode"));
+  else
+    Node.EnsureElement(S("Mode")).SetText(fBrowseMode);
+  const rtl::XmlNode columnsNode = Node.EnsureElement(S("Columns"));
+  columnsNode.Clear();
+  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
+  if (!table && fColumnsLayout) {
+    for (const rtl::XmlNode& item : fColumnsLayout.Elements(S("Column"))) columnsNode.AppendCopy(item);
+  } else if (table) {
+    controls::TVyxGridColumns* columns = fGrid->Columns();
+    for (int i = 0; i < columns->Count(); ++i) {
+      controls::TVyxGridColumn* column = columns->Items(i);
+      if (!column->Visible()) continue;
+      const rtl::XmlNode item = columnsNode.AppendElement(S("Column"));
+      item.SetAttribute(S("Name"), column->Mapping());
+      if (column->Options().Contains(controls::dcoFixed)) item.SetAttribute(S("Fixed"), S("1"));
+      if (column->CustomWidth()) item.SetIntAttribute(S("Width"), column->Width());
+    }
+  }
+  const rtl::XmlNode styles = Node.EnsureElement(S("Styles"));
+  if (fContext)
+    if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler()))
+      foundation::XmlWriteStyles(styles, styler->Styles());
+  if (fGrid->HiliteStep() > 0) styles.SetIntAttribute(S("HiliteStep"), fGrid->HiliteStep());
+  if (fContext && !fContext->GetOptions().Contains(table::boNoSorting))
+    Node.EnsureElement(S("Order")).SetText(fContext->GetOrder());
+  SaveOptions(Node);
+}
+
+void TfrBaseBrowse::LoadPosition(const rtl::XmlNode& Source, TLayoutMode Mode) {
+  TfrBaseDisplay::LoadPosition(Source, Mode);
+  if (Mode == lmTemplate || !fContext || !fContext->GetFilter()) return;
+  // Stand-in of the filter reader.
+  table::TVyxFilter* filter = fContext->GetFilter();
+  if (Source.FirstChild(S("Filter"))) {
+    table::TVyxParams* params = filter->Params();
+    const rtl::UpdateBracket bracket(params);
+    params->Clear();
+    table::XmlReadFilter(Source, S("Filter"), filter, false);
+  }
+  if (table::TVyxTable* table = fContext->GetTable()) {
+    table::TVyxParams* params = filter->Params();
+    for (int i = params->Count() - 1; i >= 0; --i)
+      if (!CanFilter(table->Columns()->Find(params->GetItem(i)->Name())))
+        static_cast<rtl::TCollection*>(params)->Delete(i);
+  }
+}
+
+void TfrBaseBrowse::SavePosition(const rtl::XmlNode& Target, TLayoutMode Mode) {
+  TfrBaseDisplay::SavePosition(Target, Mode);
+  if (Mode == lmTemplate || !fContext) return;
+  // Stand-in of the filter writer.
+  if (table::TVyxFilter* filter = fContext->GetFilter(); filter && filter->Params()->Count() > 0)
+    table::XmlWriteFilter(Target, S("Filter"), filter, true);
+  if (fContext->GetOptions().Contains(table::boNoStore)) Target.SetAttribute(S("Closed"), S("1"));
+}
+
+}  // namespace windows
