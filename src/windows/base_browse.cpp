@@ -28,6 +28,7 @@
 #include "table/xml_filters.h"
 #include "windows/feature_modules.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -196,6 +197,14 @@ TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
   fGrid->Header()->SetOptions(controls::TDrunHeaderOptions{controls::dhoVisible, controls::dhoCombobox,
                                                            controls::dhoAlwaysLeft});
   fGrid->OnRowNoChange = [this](controls::TCustomDrunGrid*) { GridRowNoChange(); };
+  fGrid->OnClickCell = [this](controls::TCustomDrunGrid*, controls::TPoint Cell) { GridClickCell(Cell); };
+  fRefreshTable = ContentMenu()->addAction(tr("Refresh"));
+  fRefreshTable->setObjectName(S("RefreshTable"));
+  fRefreshTable->setVisible(false);
+  connect(fRefreshTable, &QAction::triggered, this, [] {
+    if (IDesktopHost* host = DesktopHost())
+      if (QAction* refresh = host->MainAction(S("Refresh"))) refresh->trigger();
+  });
   fDefaultGridOptions = fDesignGridOptions = fGrid->Options();
   fDefaultHeaderOptions = fDesignHeaderOptions = fGrid->Header()->Options();
   fDefaultColumnOptions = controls::TDrunColumnOptions{controls::dcoResizable, controls::dcoClickable,
@@ -259,6 +268,13 @@ void TfrBaseBrowse::ContextBound() {
     grid.Include(dgoRowHilight);
   fDefaultHeaderOptions = fDesignHeaderOptions;
   if (browse.Contains(table::boNoFilters)) fDefaultHeaderOptions.Exclude(dhoCombobox);
+  // Refresh packets keep an updateable loaded table current by themselves.
+  bool kept = false;
+  if (!browse.Contains(table::boNoLoadTable))
+    if (connection::TIvraManager* ivra = Ivra(); ivra && fContext->GetTableToLoad())
+      if (marketdata::TZarelMessage* message = ivra->FindTable(fContext->GetTableToLoad()->Name()))
+        kept = message->Flags().Contains(marketdata::mmfUpdateable);
+  fRefreshTable->setVisible(browse.Contains(table::boRefreshable) && !kept);
   if (TRelationsManager* relations = Relations(); relations && relations->FindMaster(fContext.get()))
     grid.Include(dgoDragRows);
   fDefaultGridOptions = grid;
@@ -297,8 +313,17 @@ void TfrBaseBrowse::SetupFrame() {
   TfrBaseDisplay::SetupFrame();
   controls::TMDIFrame* frame = Frame();
   if (!frame || !fContext) return;
-  // The frame's maximise button and image follow the context; the frame
-  // offers them through its own settings (see the report of this issue).
+  if (fContext->GetOptions().Contains(table::boMaxHeaderSpace)) {
+    controls::THeaderButtons buttons = frame->Header().Buttons();
+    buttons &= ~controls::THeaderButtons(controls::THeaderButton::hbMaximize);
+    frame->Header().SetButtons(buttons);
+  }
+  frame->SetImageIndex(fContext->GetImageIndex());
+}
+
+void TfrBaseBrowse::GridClickCell(const controls::TPoint& Cell) {
+  // The grid sorted itself on a header click: the context follows.
+  if (Cell.Y < 0 && fContext && fGrid->View()) fContext->SetOrder(fGrid->View()->OrderBy());
 }
 
 // ---- Display and loading ----------------------------------------------------------------

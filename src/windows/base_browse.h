@@ -52,6 +52,7 @@ public:
   static TChildBehaviour Behaviour() { return TChildBehaviour{cbContextRequired, cbDuplicatable}; }
 
   controls::TVyxGrid* Grid() const { return fGrid; }
+  QAction* RefreshTable() const { return fRefreshTable; }
   // The binding. A different context unbinds the old one and binds the new.
   const rtl::Ref<table::IVyxBrowseContext>& Context() const { return fContext; }
   void SetBrowseContext(const rtl::Ref<table::IVyxBrowseContext>& Value);
@@ -186,9 +187,12 @@ private:
   void LinkParamsUpdate(rtl::TCollection* Sender, rtl::TCollectionItem* Item);
   void AcceptRecord(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void GridRowNoChange();
+  void GridClickCell(const controls::TPoint& Cell);
   bool UseValueSets() const;
 
   controls::TVyxGrid* fGrid;
+  // Runs the main window's refresh; shown for refreshable contexts.
+  QAction* fRefreshTable = nullptr;
   rtl::Ref<table::IVyxBrowseContext> fContext;
   table::VyxPtr<table::TVyxView> fSourceView;
   std::unique_ptr<table::TVyxViewHandler> fLink;

@@ -49,12 +49,12 @@ TEST(TableWindow, BindingTurnsBrowseOptionsIntoGridOptions) {
   BrowseWorld w;
   struct Case {
     table::TVyxBrowseOptions Options;
-    bool RowHilight, MultiSelect, Combobox;
+    bool RowHilight, MultiSelect, Combobox, Refresh;
   };
   const Case cases[] = {
-      {table::TVyxBrowseOptions{table::boRowHilight}, true, false, true},
-      {table::TVyxBrowseOptions{table::boRowHilight, table::boMultiSelect}, false, true, true},
-      {table::TVyxBrowseOptions{table::boNoFilters}, false, false, false},
+      {table::TVyxBrowseOptions{table::boRowHilight}, true, false, true, false},
+      {table::TVyxBrowseOptions{table::boRowHilight, table::boMultiSelect}, false, true, true, false},
+      {table::TVyxBrowseOptions{table::boNoFilters, table::boRefreshable}, false, false, false, true},
   };
   for (const Case& c : cases) {
     controls::TVyxBrowseAction* action = w.Browse("Orders", "ORDERS");
@@ -67,6 +67,7 @@ TEST(TableWindow, BindingTurnsBrowseOptionsIntoGridOptions) {
     const controls::TDrunHeaderOptions header = window->Grid()->Header()->Options();
     EXPECT_EQ(header.Contains(controls::dhoCombobox), c.Combobox);
     EXPECT_TRUE(header.Contains(controls::dhoWordWrap));
+    EXPECT_EQ(window->RefreshTable()->isVisible(), c.Refresh);
   }
   // A master of a relation lets its rows be dragged.
   controls::TVyxBrowseAction* master = w.Browse("Orders", "ORDERS");
