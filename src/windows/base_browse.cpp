@@ -9,7 +9,6 @@
 #include "foundation/application/feature_module.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/style/color_schemes.h"
-#include "foundation/style/color_schemes_xml.h"
 #include "foundation/tables/param_refs.h"
 #include "marketdata/decoding/opened_tables.h"
 #include "marketdata/description/message.h"
@@ -20,12 +19,14 @@
 #include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/params.h"
+#include "table_actions/action_group.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_filter.h"
 #include "table/view_link.h"
 #include "table/xml_filters.h"
+#include "windows/browse_texts.h"
 #include "windows/feature_modules.h"
 
 #include <QAction>
@@ -40,106 +41,8 @@ namespace {
 const QString kCheckMarkColumn = QStringLiteral("SYS_CHECKMARK.TEXT");
 constexpr int kCheckMarkWidth = 50;
 
-// ---- replaced by browse_texts/browse_layout at integration ----
-// Minimal stand-ins of the caption, order and title helpers and of the view
-// layout's reader and writer, so that the window builds and its tests run
-// before those land. Only the parts the window's own tests rely on are here.
-enum TParamsSeparator : uint8_t { psAfter, psBefore, psNone };
 
-QString ParamsCaption(TfrBaseDisplay* Window, table::TVyxTable* Table, table::TVyxParams* Params,
-                      TParamsSeparator Separator) {
-  QString result;
-  if (!Table || !Params) return result;
-  for (int i = 0; i < Params->Count(); ++i) {
-    table::TVyxParam* p = Params->GetItem(i);
-    if (!p->Enabled() || !p->Visible()) continue;
-    table::TVyxColumn* column = Table->Columns()->Find(p->Name().section(u';', 0, 0));
-    QString text;
-    if (column)
-      text = Window->ParamDisplayText(column, p);
-    else if (p->Options().Contains(table::poAuxiliary) || p->Options().Contains(table::poFirmId))
-      text = p->Value().ToString();
-    else
-      continue;
-    switch (Separator) {
-      case psAfter: result += text + QStringLiteral(" - "); break;
-      case psBefore: result += QStringLiteral(" - ") + text; break;
-      case psNone: result += text; break;
-    }
-  }
-  return result;
-}
-
-struct TBrowseCaptionParts {
-  bool RowCountShown = true;
-  int RowCount = 0;
-  QString Caption;
-  bool ValueSetFilter = false;
-  bool OwnFilter = false;
-  bool UserFilter = false;
-  bool Overflow = false;
-  bool LowMemory = false;
-  QString OverflowText;
-  QString LowMemoryText;
-};
-
-QString BrowseCaption(const TBrowseCaptionParts& Parts) {
-  QString text = Parts.Caption;
-  if (Parts.RowCountShown) text = rtl::Format("%s - %s", rtl::FormatFloat(QStringLiteral("#,##0"), Parts.RowCount), text);
-  if (Parts.ValueSetFilter)
-    text = rtl::Format("[%s]", text);
-  else if (Parts.OwnFilter)
-    text = rtl::Format("{%s}", text);
-  if (Parts.UserFilter) text = QStringLiteral("* ") + text;
-  if (Parts.Overflow)
-    text = rtl::Format("%s - %s", text, Parts.OverflowText);
-  else if (Parts.LowMemory)
-    text = rtl::Format("%s - %s", text, Parts.LowMemoryText);
-  return text;
-}
-
-// Resolves an order text against a table; IsVisible answers for the grid's
-// visible columns, Checked whether those are to be consulted.
-QString ResolveOrderText(const QString& Order, table::TVyxTable* Table, const std::function<bool(const QString&)>& IsVisible,
-                         bool CheckVisible, bool& Resolved) {
-  if (!Table) return Order;
-  const QStringList items = Order.split(u',', Qt::SkipEmptyParts);
-  QStringList result;
-  static const char* const kOptions[] = {" desc", " nocase", " nolook"};
-  for (int i = items.size() - 1; i >= 0; --i) {
-    QString name = items[i].trimmed();
-    QString options;
-    bool noLook = false;
-    for (bool found = true; found;) {
-      found = false;
-      for (const char* option : kOptions) {
-        const QString o = QString::fromLatin1(option);
-        if (name.endsWith(o, Qt::CaseInsensitive)) {
-          options.prepend(o);
-          noLook = noLook || o == QStringLiteral(" nolook");
-          name.chop(o.size());
-          name = name.trimmed();
-          found = true;
-        }
-      }
-    }
-    table::TVyxColumn* column = Table->Columns()->Find(name);
-    if (!column) continue;
-    if (!noLook && !Resolved && column->IsLookupKey() && column->TargetField() &&
-        IsVisible(column->TargetField()->Name()))
-      name = column->TargetField()->Name();
-    if (CheckVisible && !IsVisible(name)) continue;
-    result.prepend(name + options);
-  }
-  Resolved = true;
-  return result.join(u',');
-}
-
-// Captions of the table's columns: none in the stand-in.
-QStringList ColumnTitles(table::TVyxTable*, const QString&, table::TVyxMarketType, table::TVyxMarketType) { return {}; }
-// ---- end of stand-ins ----
-
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+QString Latin(const char* Text) { return QString::fromLatin1(Text); }
 
 // The executor of the session that holds Store, found by the store's name.
 connection::IIvraExecutor* ExecutorOf(connection::TIvraManager* Ivra, table::TVyxStore* Store) {
@@ -148,6 +51,13 @@ connection::IIvraExecutor* ExecutorOf(connection::TIvraManager* Ivra, table::TVy
     if (session->Store() && QString::compare(session->Store()->Name(), Store->Name(), Qt::CaseInsensitive) == 0)
       return session->Executor();
   return nullptr;
+}
+
+// The logged-on user is an administrator, as the main window knows it.
+bool IsAdministrator() {
+  IDesktopHost* host = DesktopHost();
+  auto* module = host ? dynamic_cast<foundation::IActionsModuleHost*>(host->MainForm()) : nullptr;
+  return module && module->IsAdministrator();
 }
 
 connection::TIvraManager* Ivra() {
@@ -183,9 +93,8 @@ TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
       fOverflow(tr("overflow")),
       fGrid(new controls::TVyxGrid(this)),  // owned by the window
       fLink(std::make_unique<table::TVyxViewHandler>()),
-      fLinkParams(std::make_unique<table::TVyxParams>()),
-      fColumnsDocument(S("Columns")) {
-  fGrid->setObjectName(S("Grid"));
+      fLinkParams(std::make_unique<table::TVyxParams>()) {
+  fGrid->setObjectName(Latin("Grid"));
   auto* layout = new QVBoxLayout(this);  // owned by the window
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(fGrid);
@@ -199,11 +108,11 @@ TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
   fGrid->OnRowNoChange = [this](controls::TCustomDrunGrid*) { GridRowNoChange(); };
   fGrid->OnClickCell = [this](controls::TCustomDrunGrid*, controls::TPoint Cell) { GridClickCell(Cell); };
   fRefreshTable = ContentMenu()->addAction(tr("Refresh"));
-  fRefreshTable->setObjectName(S("RefreshTable"));
+  fRefreshTable->setObjectName(Latin("RefreshTable"));
   fRefreshTable->setVisible(false);
   connect(fRefreshTable, &QAction::triggered, this, [] {
     if (IDesktopHost* host = DesktopHost())
-      if (QAction* refresh = host->MainAction(S("Refresh"))) refresh->trigger();
+      if (QAction* refresh = host->MainAction(Latin("Refresh"))) refresh->trigger();
   });
   fDefaultGridOptions = fDesignGridOptions = fGrid->Options();
   fDefaultHeaderOptions = fDesignHeaderOptions = fGrid->Header()->Options();
@@ -256,7 +165,7 @@ void TfrBaseBrowse::ContextBound() {
   using namespace controls;
   table::TVyxTable* table = fContext->GetTable();
   const table::TVyxBrowseOptions browse = fContext->GetOptions();
-  fValueSetable = table && table->Columns()->Find(S("SYS_INVALUESET"));
+  fValueSetable = table && table->Columns()->Find(Latin("SYS_INVALUESET"));
   // From the design-time options each time, so that a rebinding does not
   // keep what the previous context's options added.
   TDrunGridOptions grid = fDesignGridOptions;
@@ -286,6 +195,11 @@ void TfrBaseBrowse::ContextBound() {
     if (IBrowseHost* host = BrowseHost()) styler->SetScheme(host->BrowseScheme());
     styler->SetTarget(fGrid);
   }
+  fDesignDefaultAction = nullptr;
+  if (table::TVyxActionItems* items = fContext->GetItems())
+    for (int i = 0; i < items->Count() && !fDesignDefaultAction; ++i)
+      if (items->GetItem(i)->Options().Contains(table::aoDefault)) fDesignDefaultAction = items->GetItem(i)->Action();
+  fDefaultAction = fDesignDefaultAction;
   UpdatePopup(TPopupParts{ppActions, ppTemplates, ppFilters});
   forms::TidySeparators(ContentMenu(), false);
 }
@@ -503,7 +417,7 @@ void TfrBaseBrowse::RequestUpdate() {
   const bool visible = (fContext->GetParams() && fContext->GetParams()->VisibleCount() > 0) ||
                        fLinkParams->VisibleCount() > 0;
   if (visible || fHBMsg) UpdateCaption(visible);
-  if (fContext->GetTable() && fContext->GetTable()->Name() == S("SYS_TRANSLOG")) fGrid->InvalidateData();
+  if (fContext->GetTable() && fContext->GetTable()->Name() == Latin("SYS_TRANSLOG")) fGrid->InvalidateData();
 }
 
 bool TfrBaseBrowse::LateBinding() {
@@ -514,7 +428,7 @@ bool TfrBaseBrowse::LateBinding() {
   const rtl::Ref<table::IVyxBrowseContext> context = action->CreateContext().As<table::IVyxBrowseContext>();
   if (!context || !context->GetTable()) return false;
   if (context->GetParams() && fContext->GetParams()) context->GetParams()->Assign(fContext->GetParams());
-  rtl::XmlDocument temp(S("Temp"));
+  rtl::XmlDocument temp(Latin("Temp"));
   SaveLayout(temp.DocumentElement(), lmLastUsed);
   SetBrowseContext(context);
   LoadLayout(temp.DocumentElement(), lmLastUsed);
@@ -531,20 +445,18 @@ void TfrBaseBrowse::GridRowNoChange() {
 QString TfrBaseBrowse::BuildCaption(bool Full) {
   table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
   if (Full) {
-    fCaption = ParamsCaption(this, table, fContext ? fContext->GetParams() : nullptr, psAfter) +
-               ParamsCaption(this, table, fLinkParams.get(), psAfter) + ActionCaption();
+    const bool admin = IsAdministrator();
+    fCaption = ParamsCaption(table, fContext ? fContext->GetParams() : nullptr, psAfter, admin) +
+               ParamsCaption(table, fLinkParams.get(), psAfter, admin) + ActionCaption();
   }
   TBrowseCaptionParts parts;
   parts.Caption = fCaption;
-  parts.RowCountShown = !(fContext && fContext->GetOptions().Contains(table::boNoRowCount));
+  parts.NoRowCount = fContext && fContext->GetOptions().Contains(table::boNoRowCount);
   parts.RowCount = fGrid->View() ? fGrid->RowCount() : 0;
   parts.ValueSetFilter = fValueSetable && fSetsFilter;
   parts.OwnFilter = HasOwnFilter();
-  parts.UserFilter = fUserFilter != nullptr;
-  if (fHBMsg) {
-    parts.Overflow = fHBMsg->Flags().Contains(marketdata::mmfOverflow);
-    parts.LowMemory = fHBMsg->Flags().Contains(marketdata::mmfLowMemory);
-  }
+  parts.UserFilterActive = fUserFilter != nullptr;
+  if (fHBMsg) parts.TableFlags = fHBMsg->Flags();
   parts.OverflowText = fOverflow;
   parts.LowMemoryText = fLowMemory;
   return BrowseCaption(parts);
@@ -558,7 +470,7 @@ void TfrBaseBrowse::BuildColumns(table::TVyxTable* Table) {
   const rtl::UpdateBracket bracket(*fGrid);
   fGrid->Columns()->Collection()->Clear();
   if (!Table) return;
-  const QStringList titles = ColumnTitles(Table, LayoutCode(), Market(), fContext ? fContext->GetMarket() : table::mktAnything);
+  const QStringList titles = windows::ColumnTitles(Table, LayoutCode(), Market(), fContext ? fContext->GetMarket() : table::mktAnything);
   const QStringList* hidden = fContext ? fContext->GetHiddenFields() : nullptr;
   auto isHidden = [hidden](const QString& Name) { return hidden && hidden->contains(Name, Qt::CaseInsensitive); };
   table::TVyxColumnList* columns = Table->Columns();
@@ -576,7 +488,7 @@ void TfrBaseBrowse::BuildColumns(table::TVyxTable* Table) {
       if (key.compare(column->Name(), Qt::CaseInsensitive) == 0) {
         item->SetCaption(value);
         item->SetHint(value);
-      } else if (key.compare(column->Name() + S(".Hint"), Qt::CaseInsensitive) == 0) {
+      } else if (key.compare(column->Name() + Latin(".Hint"), Qt::CaseInsensitive) == 0) {
         item->SetHint(value);
       }
     }
@@ -631,12 +543,8 @@ void TfrBaseBrowse::SetupColumns(const QStringList* Fields, int FixedNo) {
 
 QString TfrBaseBrowse::ResolveOrder(const QString& Order) {
   const bool noSorting = fContext && fContext->GetOptions().Contains(table::boNoSorting);
-  auto visible = [this](const QString& Name) {
-    const controls::TVyxGridColumn* column = fGrid->Columns()->Find(Name);
-    return column && column->Visible();
-  };
-  return ResolveOrderText(Order, fContext ? fContext->GetTable() : nullptr, visible, fHasColumns && !noSorting,
-                          fDontResolveOrderBy);
+  return windows::ResolveOrder(Order, fContext ? fContext->GetTable() : nullptr,
+                               OrderColumnsOf(*fGrid->Columns(), fHasColumns), noSorting, fDontResolveOrderBy);
 }
 
 void TfrBaseBrowse::ApplyOrder(const QString& Order) {
@@ -696,7 +604,7 @@ void TfrBaseBrowse::CopyParams(table::TVyxParams* Target) {
 uint32_t TfrBaseBrowse::GetMethods() {
   table::TVyxRecord* row = GetCurrent();
   table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
-  table::TVyxColumn* board = table ? table->Columns()->Find(S("SECBOARD")) : nullptr;
+  table::TVyxColumn* board = table ? table->Columns()->Find(Latin("SECBOARD")) : nullptr;
   connection::TIvraManager* ivra = Ivra();
   if (row && board && ivra)
     return marketdata::TSecurityArithmetic::GetBoardOrderMethods(ivra->Market(), row->GetDataC(board), 0);
@@ -731,113 +639,18 @@ void TfrBaseBrowse::SetBrowseMode(const QString& Value) {
 
 // ---- Layout --------------------------------------------------------------------------------
 
-void TfrBaseBrowse::LoadBrowseLayout(const rtl::XmlNode& Node) {
-  // Stand-in of the view layout reader: mode, columns, styles and order.
-  fGrid->LaunchLayout();
-  const rtl::ScopeGuard layout([this] { fGrid->FinishLayout(); });
-  const rtl::UpdateBracket bracket(*fGrid);
-  SetBrowseMode(Node.FirstChild(S("Mode")).Text());
-  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
-  if (const rtl::XmlNode columnsNode = Node.FirstChild(S("Columns"))) {
-    const QList<rtl::XmlNode> items = columnsNode.Elements(S("Column"));
-    if (!table) {
-      fColumnsDocument = rtl::XmlDocument(S("Columns"));
-      fColumnsLayout = fColumnsDocument.DocumentElement();
-      for (const rtl::XmlNode& item : items) fColumnsLayout.AppendCopy(item);
-    } else if (!items.isEmpty()) {
-      if (!fHasColumns) BuildColumns(table);
-      controls::TVyxGridColumns* columns = fGrid->Columns();
-      for (int i = 0; i < columns->Count(); ++i) columns->Items(i)->SetOptions(fDefaultColumnOptions);
-      int position = 0;
-      for (const rtl::XmlNode& item : items) {
-        const QString name = item.Attribute(S("Name"));
-        controls::TVyxGridColumn* column = columns->Find(name);
-        if (!column)
-          column = columns->Find(name.endsWith(S(".TEXT"), Qt::CaseInsensitive) ? name.chopped(5) : name + S(".TEXT"));
-        if (!column || column->Index() < position) continue;
-        column->SetIndex(position++);
-        controls::TDrunColumnOptions options = column->Options();
-        options.Include(controls::dcoVisible);
-        if (item.Attribute(S("Fixed")) == S("1")) options.Include(controls::dcoFixed);
-        column->SetOptions(options);
-        if (item.HasAttribute(S("Width")))
-          column->SetWidth(item.IntAttribute(S("Width"), column->DefaultWidth()));
-        else
-          column->ResetWidth();
-      }
-      fColumnsLayout = rtl::XmlNode();
-    }
-  }
-  if (const rtl::XmlNode styles = Node.FirstChild(S("Styles")); styles && fContext) {
-    if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler()))
-      foundation::XmlReadStyles(styles, styler->Styles());
-    fGrid->SetHiliteStep(styles.IntAttribute(S("HiliteStep"), 0));
-  }
-  if (fContext && !fContext->GetOptions().Contains(table::boNoSorting)) {
-    const rtl::XmlNode order = Node.FirstChild(S("Order"));
-    ApplyOrder(order ? order.Text() : fContext->GetOrder());
-  }
-  LoadOptions(Node);
-}
+void TfrBaseBrowse::LoadBrowseLayout(const rtl::XmlNode& Node) { windows::LoadBrowseLayout(*this, Node); }
 
-void TfrBaseBrowse::SaveBrowseLayout(const rtl::XmlNode& Node) {
-  // Stand-in of the view layout writer: mode, columns, styles and order.
-  if (fBrowseMode.isEmpty())
-    Node.RemoveChild(S("Mode"));
-  else
-    Node.EnsureElement(S("Mode")).SetText(fBrowseMode);
-  const rtl::XmlNode columnsNode = Node.EnsureElement(S("Columns"));
-  columnsNode.Clear();
-  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
-  if (!table && fColumnsLayout) {
-    for (const rtl::XmlNode& item : fColumnsLayout.Elements(S("Column"))) columnsNode.AppendCopy(item);
-  } else if (table) {
-    controls::TVyxGridColumns* columns = fGrid->Columns();
-    for (int i = 0; i < columns->Count(); ++i) {
-      controls::TVyxGridColumn* column = columns->Items(i);
-      if (!column->Visible()) continue;
-      const rtl::XmlNode item = columnsNode.AppendElement(S("Column"));
-      item.SetAttribute(S("Name"), column->Mapping());
-      if (column->Options().Contains(controls::dcoFixed)) item.SetAttribute(S("Fixed"), S("1"));
-      if (column->CustomWidth()) item.SetIntAttribute(S("Width"), column->Width());
-    }
-  }
-  const rtl::XmlNode styles = Node.EnsureElement(S("Styles"));
-  if (fContext)
-    if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler()))
-      foundation::XmlWriteStyles(styles, styler->Styles());
-  if (fGrid->HiliteStep() > 0) styles.SetIntAttribute(S("HiliteStep"), fGrid->HiliteStep());
-  if (fContext && !fContext->GetOptions().Contains(table::boNoSorting))
-    Node.EnsureElement(S("Order")).SetText(fContext->GetOrder());
-  SaveOptions(Node);
-}
+void TfrBaseBrowse::SaveBrowseLayout(const rtl::XmlNode& Node) { windows::SaveBrowseLayout(*this, Node); }
 
 void TfrBaseBrowse::LoadPosition(const rtl::XmlNode& Source, TLayoutMode Mode) {
   TfrBaseDisplay::LoadPosition(Source, Mode);
-  if (Mode == lmTemplate || !fContext || !fContext->GetFilter()) return;
-  // Stand-in of the filter reader.
-  table::TVyxFilter* filter = fContext->GetFilter();
-  if (Source.FirstChild(S("Filter"))) {
-    table::TVyxParams* params = filter->Params();
-    const rtl::UpdateBracket bracket(params);
-    params->Clear();
-    table::XmlReadFilter(Source, S("Filter"), filter, false);
-  }
-  if (table::TVyxTable* table = fContext->GetTable()) {
-    table::TVyxParams* params = filter->Params();
-    for (int i = params->Count() - 1; i >= 0; --i)
-      if (!CanFilter(table->Columns()->Find(params->GetItem(i)->Name())))
-        static_cast<rtl::TCollection*>(params)->Delete(i);
-  }
+  LoadBrowseFilter(*this, Source, Mode);
 }
 
 void TfrBaseBrowse::SavePosition(const rtl::XmlNode& Target, TLayoutMode Mode) {
   TfrBaseDisplay::SavePosition(Target, Mode);
-  if (Mode == lmTemplate || !fContext) return;
-  // Stand-in of the filter writer.
-  if (table::TVyxFilter* filter = fContext->GetFilter(); filter && filter->Params()->Count() > 0)
-    table::XmlWriteFilter(Target, S("Filter"), filter, true);
-  if (fContext->GetOptions().Contains(table::boNoStore)) Target.SetAttribute(S("Closed"), S("1"));
+  SaveBrowseFilter(*this, Target, Mode);
 }
 
 }  // namespace windows

@@ -9,6 +9,8 @@
 // table appears. User-interface thread only.
 #pragma once
 
+#include <QAction>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "rtl/xml_document.h"
 #include "table/item.h"
 #include "windows/base_display.h"
+#include "windows/browse_layout.h"
 #include "windows/relations.h"
 
 namespace marketdata {
@@ -35,7 +38,8 @@ namespace windows {
 class TfrBaseBrowse : public TfrBaseDisplay,
                       public table::IVyxBrowser,
                       public IVyxLinkedBrowser,
-                      public marketdata::IValueSetObserver {
+                      public marketdata::IValueSetObserver,
+                      public IBrowseLayoutTarget {
   Q_OBJECT
   VYX_CHILD_CLASS(TfrBaseBrowse)
 
@@ -51,7 +55,7 @@ public:
   static QString LayoutName() { return QStringLiteral("Table"); }
   static TChildBehaviour Behaviour() { return TChildBehaviour{cbContextRequired, cbDuplicatable}; }
 
-  controls::TVyxGrid* Grid() const { return fGrid; }
+  controls::TVyxGrid* Grid() override { return fGrid; }
   QAction* RefreshTable() const { return fRefreshTable; }
   // The binding. A different context unbinds the old one and binds the new.
   const rtl::Ref<table::IVyxBrowseContext>& Context() const { return fContext; }
@@ -66,18 +70,25 @@ public:
   // The parameters part of the caption, as last built.
   const QString& ParamsPart() const { return fCaption; }
   // The layout's "Mode"; a change while a view is shown restarts the mode.
-  const QString& BrowseMode() const { return fBrowseMode; }
-  void SetBrowseMode(const QString& Value);
+  QString BrowseMode() override { return fBrowseMode; }
+  void SetBrowseMode(const QString& Value) override;
   bool ModeStarted() const { return fModeStarted; }
   bool CanFixColumns() const { return fFixColumns; }
   void SetCanFixColumns(bool Value) { fFixColumns = Value; }
+  // ---- IBrowseLayoutTarget (also Grid, GetBrowseContext, CanFilter, the
+  // mode, the order, the columns and the options below) ----
   // The defaults the saved layout writes differences from.
-  controls::TDrunGridOptions DefaultGridOptions() const { return fDefaultGridOptions; }
-  controls::TDrunHeaderOptions DefaultHeaderOptions() const { return fDefaultHeaderOptions; }
-  controls::TDrunColumnOptions DefaultColumnOptions() const { return fDefaultColumnOptions; }
-  controls::TVyxGridOptions DefaultGridOptionsEx() const { return fDefaultGridOptionsEx; }
+  controls::TDrunGridOptions DefaultGridOptions() override { return fDefaultGridOptions; }
+  controls::TDrunHeaderOptions DefaultHeaderOptions() override { return fDefaultHeaderOptions; }
+  controls::TDrunColumnOptions DefaultColumnOptions() override { return fDefaultColumnOptions; }
+  controls::TVyxGridOptions DefaultGridOptionsEx() override { return fDefaultGridOptionsEx; }
   // A "Columns" node read while the context had no table, written back as it was.
-  const rtl::XmlNode& ColumnsLayout() const { return fColumnsLayout; }
+  rtl::XmlDocument& ColumnsLayout() override { return fColumnsLayout; }
+  // The default action of the context menu: chosen by the layout, or the
+  // one the context marks default.
+  QAction* DefaultAction() override { return fDefaultAction.data(); }
+  void SetDefaultAction(QAction* Action) override { fDefaultAction = Action; }
+  QAction* DesignDefaultAction() override { return fDesignDefaultAction.data(); }
 
   // ---- Child and data window ----
   int64_t GetViewID() override { return fViewID; }
@@ -127,9 +138,9 @@ public:
   // A source change that leaves the link without a view drops the source view.
   virtual void ViewChanged(table::TVyxView* Sender, table::PVyxEvent Event);
   // What a descendant keeps in the window node beside the view layout.
-  virtual void LoadOptions(const rtl::XmlNode& Node) {}
-  virtual void SaveOptions(const rtl::XmlNode& Node) {}
-  virtual bool DefaultActionCustomizable() { return true; }
+  void LoadOptions(const rtl::XmlNode& Node) override {}
+  void SaveOptions(const rtl::XmlNode& Node) override {}
+  bool DefaultActionCustomizable() override { return true; }
   // True shows the caption in braces.
   virtual bool HasOwnFilter() { return false; }
   virtual int CompareRecords(table::TVyxRecord* Row1, table::TVyxRecord* Row2) { return 0; }
@@ -138,7 +149,7 @@ public:
   // for the window's market.
   void BuildColumns(table::TVyxTable* Table);
   // Builds the columns when not yet built, then lays them out by the context's fields.
-  void CheckColumns();
+  void CheckColumns() override;
   void ResetColumns() { fHasColumns = false; }
   bool HasColumns() const { return fHasColumns; }
   // Every column to the default options (visible without Fields); with
@@ -148,7 +159,7 @@ public:
   // The order resolved against the table and the visible columns.
   QString ResolveOrder(const QString& Order);
   // Marks the order resolved, stores it resolved in the context and sorts the view.
-  void ApplyOrder(const QString& Order);
+  void ApplyOrder(const QString& Order) override;
   // Shows the hidden check-mark column at the focused column: 50 wide, fixed.
   void ShowCheckMarkColumn();
   // Rebinds to the context the window's action now builds, when that has a
@@ -219,8 +230,9 @@ private:
   controls::TVyxGridOptions fDefaultGridOptionsEx;
   controls::TDrunGridOptions fDesignGridOptions;
   controls::TDrunHeaderOptions fDesignHeaderOptions;
-  rtl::XmlDocument fColumnsDocument;
-  rtl::XmlNode fColumnsLayout;
+  rtl::XmlDocument fColumnsLayout;
+  QPointer<QAction> fDefaultAction;
+  QPointer<QAction> fDesignDefaultAction;
   QString fCaption;
   // The context whose parameters and filter carry this window's handlers.
   rtl::Ref<table::IVyxBrowseContext> fHooked;

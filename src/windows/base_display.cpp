@@ -15,6 +15,7 @@
 #include "table/params.h"
 #include "table/view_filter.h"
 #include "table/xml_filters.h"
+#include "windows/browse_texts.h"
 #include "windows/relations.h"
 
 #include <QAction>
@@ -27,19 +28,6 @@ namespace windows {
 
 namespace {
 
-// ---- replaced by browse_texts/browse_layout at integration ----
-// Minimal stand-ins of the text helpers, so that the window builds and its
-// tests run before those land.
-QString ShortMenuText(const QString& Name) { return Name.size() < 36 ? Name : Name.left(32) + QStringLiteral("..."); }
-
-QString ParamDisplayTextOf(table::TVyxColumn* Column, table::TVyxParam* Param) {
-  const int count = foundation::ParamValueCount(Param);
-  if (count >= 2) return QStringLiteral("%1 (%2)").arg(Column->DisplayLabel()).arg(count);
-  const rtl::Variant value = foundation::ParamValueAt(Param, 0);
-  if (Param->Options().Contains(table::poNoLookup)) return value.ToString();
-  return Column->FormatValue(value, nullptr);
-}
-// ---- end of stand-ins ----
 
 // Every open data window, in creation order.
 std::vector<TfrBaseDisplay*>& Register() {
@@ -197,7 +185,7 @@ void TfrBaseDisplay::UpdatePopup(TPopupParts Parts) {
 }
 
 QString TfrBaseDisplay::ParamDisplayText(table::TVyxColumn* Column, table::TVyxParam* Param) {
-  return ParamDisplayTextOf(Column, Param);
+  return windows::ParamDisplayText(Column, Param);
 }
 
 void TfrBaseDisplay::RecordMatchesFilter(table::TVyxRecord* Record, bool& Accept) { Accept = fFilters.Match(Record); }
