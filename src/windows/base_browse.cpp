@@ -158,6 +158,12 @@ QString TfrBaseBrowse::LayoutCode() { return fContext ? fContext->GetCode() : QS
 
 void TfrBaseBrowse::ContextUnbound() {
   UnhookContext();
+  // The window filters test the old context's table; the new binding's
+  // Display builds its own.
+  for (std::unique_ptr<table::TParamsFilter>* filter : {&fMainFilter, &fUserFilter, &fSetsFilter, &fLinkFilter}) {
+    FilterList().Remove(filter->get());
+    filter->reset();
+  }
   if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->SetTarget(nullptr);
 }
 

@@ -165,7 +165,8 @@ void TfrBaseDisplay::DrawPreview(QPainter& Canvas, const QRectF& Source, const Q
   QPixmap bitmap(size);
   bitmap.fill(Qt::white);
   render(&bitmap, QPoint(), QRegion(QRect(QPoint(), size)));
-  Canvas.drawPixmap(Target, bitmap, QRectF(QPointF(), QSizeF(size)));
+  // At its own size: the bitmap already fits the target.
+  Canvas.drawPixmap(Target.topLeft(), bitmap);
 }
 
 bool TfrBaseDisplay::AcceptDrop(table::IVyxDisplay*, table::TVyxFilter* DropFilter) {

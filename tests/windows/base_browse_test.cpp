@@ -240,6 +240,21 @@ TEST(TableWindow, CheckMarkColumnShowsFixedAndFiftyWide) {
   EXPECT_EQ(BrowseWorld::VisibleColumns(window), QStringList({"SYS_CHECKMARK.TEXT", "N"}));
 }
 
+TEST(TableWindow, ATableFreedUnderTheWindowTakesItsViewAlong) {
+  BrowseWorld w;
+  table::TVyxTable* temp = w.store->Tables()->Add(S("TEMP"));
+  temp->Columns()->Add(S("N"), table::dtInteger);
+  temp->Insert({rtl::Variant(1)});
+  TfrBaseBrowse* window = w.Open(w.Browse("Temp", "TEMP"));
+  window->Context()->GetParams()->Add(S("N"), rtl::Variant(1));
+  ASSERT_NE(window->SourceView(), nullptr);
+  table::TVyxItem::Free(temp);
+  EXPECT_EQ(window->SourceView(), nullptr);
+  EXPECT_FALSE(window->CanBePrinted());
+  window->Refresh(true);
+  delete window->Frame();
+}
+
 TEST(TableWindow, ScreenshotOfAFilteredSortedWindow) {
   BrowseWorld w;
   controls::TVyxBrowseAction* action = w.Browse("Orders", "ORDERS", "Orders");

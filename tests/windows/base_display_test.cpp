@@ -13,6 +13,8 @@
 #include "vyx_test.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -181,6 +183,22 @@ TEST(DataWindow, ParametersHandedToOtherWindows) {
   window->FillParams(&target);
   EXPECT_EQ(target.Get(S("ORDERNO")).ToString(), S("4"));
   EXPECT_EQ(target.Get(S("SEC")).ToString(), S("SBER"));
+}
+
+TEST(DataWindow, PreviewPaintsTheWindowIntoTheTargetOnly) {
+  BrowseWorld w;
+  TfrBaseBrowse* window = w.Open(w.Browse("Orders", "ORDERS"));
+  const int height = window->height();
+  QImage image(200, height + 40, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  {
+    QPainter canvas(&image);
+    window->DrawPreview(canvas, QRectF(QPointF(), QSizeF(window->size())), QRectF(10, 10, 150, height + 500));
+  }
+  EXPECT_NE(image.pixel(20, 20), QColor(Qt::red).rgb());
+  EXPECT_EQ(image.pixel(5, 5), QColor(Qt::red).rgb());                // outside the target
+  EXPECT_EQ(image.pixel(100, height + 20), QColor(Qt::red).rgb());   // below the window's height
+  EXPECT_EQ(image.pixel(180, 20), QColor(Qt::red).rgb());            // right of the target
 }
 
 TEST(DataWindow, RowsDropOnARelatedDetailButNotOnTheirOwnWindow) {
