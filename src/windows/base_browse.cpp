@@ -14,18 +14,15 @@
 #include "marketdata/description/message.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/valuesets/value_sets_filter.h"
-#include "rtl/format.h"
-#include "rtl/number_format.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/params.h"
-#include "table_actions/action_group.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_filter.h"
 #include "table/view_link.h"
-#include "table/xml_filters.h"
+#include "table_actions/action_group.h"
 #include "windows/browse_texts.h"
 #include "windows/feature_modules.h"
 
@@ -41,7 +38,6 @@ namespace {
 const QString kCheckMarkColumn = QStringLiteral("SYS_CHECKMARK.TEXT");
 constexpr int kCheckMarkWidth = 50;
 
-
 QString Latin(const char* Text) { return QString::fromLatin1(Text); }
 
 // The executor of the session that holds Store, found by the store's name.
@@ -54,13 +50,13 @@ connection::IIvraExecutor* ExecutorOf(connection::TIvraManager* Ivra, table::TVy
 }
 
 // The logged-on user is an administrator, as the main window knows it.
-bool IsAdministrator() {
+bool UserIsAdministrator() {
   IDesktopHost* host = DesktopHost();
   auto* module = host ? dynamic_cast<foundation::IActionsModuleHost*>(host->MainForm()) : nullptr;
   return module && module->IsAdministrator();
 }
 
-connection::TIvraManager* Ivra() {
+connection::TIvraManager* SessionFacade() {
   IDesktopHost* host = DesktopHost();
   return host ? host->IvraManager() : nullptr;
 }
@@ -186,7 +182,7 @@ void TfrBaseBrowse::ContextBound() {
   // Refresh packets keep an updateable loaded table current by themselves.
   bool kept = false;
   if (!browse.Contains(table::boNoLoadTable))
-    if (connection::TIvraManager* ivra = Ivra(); ivra && fContext->GetTableToLoad())
+    if (connection::TIvraManager* ivra = SessionFacade(); ivra && fContext->GetTableToLoad())
       if (marketdata::TZarelMessage* message = ivra->FindTable(fContext->GetTableToLoad()->Name()))
         kept = message->Flags().Contains(marketdata::mmfUpdateable);
   fRefreshTable->setVisible(browse.Contains(table::boRefreshable) && !kept);
@@ -256,7 +252,7 @@ void TfrBaseBrowse::SetViewID(int64_t Value) {
 void TfrBaseBrowse::LoadContextTable() {
   fViewID = 0;
   fHBMsg = nullptr;
-  connection::TIvraManager* ivra = Ivra();
+  connection::TIvraManager* ivra = SessionFacade();
   table::TVyxTable* toLoad = fContext->GetTableToLoad();
   connection::IIvraExecutor* executor = ExecutorOf(ivra, fContext->GetStore());
   if (!executor || !toLoad) return;
@@ -339,7 +335,7 @@ void TfrBaseBrowse::ParamsChanged() {
   if (!fContext) return;
   table::TVyxParams* params = fContext->GetParams();
   if (fSourceView && fHBMsg && !fReloadLock) {
-    connection::TIvraManager* ivra = Ivra();
+    connection::TIvraManager* ivra = SessionFacade();
     connection::IIvraExecutor* executor = ExecutorOf(ivra, fContext->GetStore());
     if (ivra && executor && ivra->State() == marketdata::mcsConnected) {
       if (fViewID)
@@ -451,7 +447,7 @@ void TfrBaseBrowse::GridRowNoChange() {
 QString TfrBaseBrowse::BuildCaption(bool Full) {
   table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
   if (Full) {
-    const bool admin = IsAdministrator();
+    const bool admin = UserIsAdministrator();
     fCaption = ParamsCaption(table, fContext ? fContext->GetParams() : nullptr, psAfter, admin) +
                ParamsCaption(table, fLinkParams.get(), psAfter, admin) + ActionCaption();
   }
@@ -611,7 +607,7 @@ uint32_t TfrBaseBrowse::GetMethods() {
   table::TVyxRecord* row = GetCurrent();
   table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
   table::TVyxColumn* board = table ? table->Columns()->Find(Latin("SECBOARD")) : nullptr;
-  connection::TIvraManager* ivra = Ivra();
+  connection::TIvraManager* ivra = SessionFacade();
   if (row && board && ivra)
     return marketdata::TSecurityArithmetic::GetBoardOrderMethods(ivra->Market(), row->GetDataC(board), 0);
   return TfrBaseDisplay::GetMethods();
