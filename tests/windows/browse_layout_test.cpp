@@ -333,7 +333,8 @@ TEST_F(BrowseLayout, ColumnsReadWithoutATableAreWrittenBackUnchanged) {
   const char* stored = R"(<Columns Sort="1"><Column Name="PRICE" Width="80" Colour="red"/><Note/>
       <Column Name="LATER" Fixed="1"><Note/></Column></Columns>)";
   LoadBrowseLayout(late, Parse((std::string("<Template>") + stored + "</Template>").c_str()).DocumentElement());
-  const rtl::XmlNode written = SaveWindow(late).DocumentElement().FirstChild(Q("Template")).FirstChild(Q("Columns"));
+  const rtl::XmlDocument saved = SaveWindow(late);
+  const rtl::XmlNode written = saved.DocumentElement().FirstChild(Q("Template")).FirstChild(Q("Columns"));
   EXPECT_EQ(written.Clone().Text(), Parse(columns).Text());
 
   // Once the table is there the kept node is applied like any other.
