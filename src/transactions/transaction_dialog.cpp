@@ -229,6 +229,22 @@ ITransactionDialogHost* TdlgBaseTransaction::Host() const {
 
 bool TdlgBaseTransaction::NotifyFrames(QWidget* Parent, int Code, const TNotifyValue& Value) {
   if (Code != fcInitializeControls && Code != fcFinalizeControls && !fFormCreated) return false;
+  if (Parent != this) return NotifyFramesUnder(Parent, Code, Value);
+  // The walk of the whole dialog runs over the order kept, which costs a
+  // virtual call per frame instead of a type test per widget of the form.
+  if (!fFrameOrderValid || fFrameOrderOf != IterationOrder) BuildFrameOrder();
+  const std::shared_ptr<const std::vector<QPointer<TfrmBaseTransaction>>> order = fFrameOrder;
+  bool result = true;
+  for (const QPointer<TfrmBaseTransaction>& held : *order) {
+    TfrmBaseTransaction* frame = held.data();
+    if (frame == nullptr || !AcceptsNotification(frame, Code)) continue;
+    NotifyFrame(frame, Code, Value, result);
+    if (!result) break;
+  }
+  return result;
+}
+
+bool TdlgBaseTransaction::NotifyFramesUnder(QWidget* Parent, int Code, const TNotifyValue& Value) {
   bool result = true;
   ForEachChildControl(Parent, IterationOrder, [&](QWidget* child) {
     if (auto* frame = qobject_cast<TfrmBaseTransaction*>(child); frame && AcceptsNotification(frame, Code))
@@ -237,6 +253,39 @@ bool TdlgBaseTransaction::NotifyFrames(QWidget* Parent, int Code, const TNotifyV
     return result;
   });
   return result;
+}
+
+void TdlgBaseTransaction::BuildFrameOrder() {
+  auto order = std::make_shared<std::vector<QPointer<TfrmBaseTransaction>>>();
+  installEventFilter(this);
+  CollectFrames(this, *order);
+  fFrameOrder = std::move(order);
+  fFrameOrderOf = IterationOrder;
+  fFrameOrderValid = true;
+}
+
+void TdlgBaseTransaction::CollectFrames(QWidget* Parent, std::vector<QPointer<TfrmBaseTransaction>>& Order) {
+  ForEachChildControl(Parent, IterationOrder, [&](QWidget* child) {
+    // Every widget reports its changes of children, so the order is made anew.
+    child->installEventFilter(this);
+    if (auto* frame = qobject_cast<TfrmBaseTransaction*>(child)) Order.emplace_back(frame);
+    CollectFrames(child, Order);
+    return true;
+  });
+}
+
+bool TdlgBaseTransaction::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+      fFrameOrderValid = false;
+      break;
+    default:
+      break;
+  }
+  return forms::TdlgBase::eventFilter(Watched, Event);
 }
 
 void TdlgBaseTransaction::NotifyFrame(TfrmBaseTransaction* Frame, int Code, const TNotifyValue& Value, bool& Result) {

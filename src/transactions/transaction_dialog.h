@@ -218,10 +218,16 @@ public:
   virtual void NotifyFrame(TfrmBaseTransaction* Frame, int Code, const TNotifyValue& Value, bool& Result);
   virtual bool InputAccepted();
   // Every frame under Parent (the dialog itself for all), a frame before the
-  // frames nested in it. Only codes 1 and 2 before ControlsInitialized
-  // (false at once otherwise); codes 7, 8 and 9 stop at the first frame that
-  // answers false, and the result is then false.
+  // frames nested in it, reached through any container. Only codes 1 and 2
+  // before ControlsInitialized (false at once otherwise); codes 7, 8 and 9
+  // stop at the first frame that answers false, and the result is then false.
+  // ioTabOrder takes the children of a container in the tab order of the
+  // controls inside them, each once. The walk for the whole dialog follows an
+  // order kept from the last walk until a child is added, removed, moved or
+  // restacked anywhere in the dialog; who changes the tab order after
+  // creation calls FrameOrderChanged.
   virtual bool NotifyFrames(QWidget* Parent, int Code, const TNotifyValue& Value = {});
+  void FrameOrderChanged() { fFrameOrderValid = false; }
   virtual void SetupFocus();
   virtual bool AcceptsNotification(TfrmBaseTransaction* Frame, int Code);
   virtual void Validate(table::TVyxParams* Params, bool& Ok);
@@ -357,6 +363,7 @@ protected:
   void AfterConstruction() override;
   void FormCreate() override;
   void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   // Whatever ends the modal loop (a button's result, a script) is the
   // dialog's result.
   void done(int Result) override;
@@ -365,6 +372,9 @@ protected:
 private:
   template <class T>
   static T* FindChild(const QWidget* Parent);
+  bool NotifyFramesUnder(QWidget* Parent, int Code, const TNotifyValue& Value);
+  void BuildFrameOrder();
+  void CollectFrames(QWidget* Parent, std::vector<QPointer<TfrmBaseTransaction>>& Order);
   void ExecuteCounterpartyEdit();
   void ExecuteEntered();
   void ClearPending();
@@ -407,6 +417,11 @@ private:
   bool fInModalLoop = false;
   bool fClosePending = false;
   bool fClosed = false;
+  // The frames of the whole dialog in walk order, shared so that a walk keeps
+  // its order while a step rebuilds it.
+  std::shared_ptr<const std::vector<QPointer<TfrmBaseTransaction>>> fFrameOrder;
+  TIterationOrder fFrameOrderOf = ioCreate;
+  bool fFrameOrderValid = false;
 };
 
 template <class T>

@@ -274,6 +274,21 @@ TEST_F(TransactionDialogTest, CodesSevenEightAndNineStopAtTheFirstRefusingFrame)
   }
 }
 
+TEST_F(TransactionDialogTest, TheWalkFollowsFramesAddedRemovedAndReordered) {
+  gTabOrder = true;
+  RecordingDialog* dialog = Make();
+  Take();
+  new RecordingFrame(dialog->Box, QStringLiteral("E"), {0, 90, 50, 20});
+  delete dialog->B;
+  EXPECT_TRUE(dialog->NotifyFrames(dialog, fcSettingsChanged));
+  EXPECT_EQ(Take(), QStringLiteral("C10 D10 E10 A10"));
+  // A tab order changed after creation is announced by whoever changes it.
+  QWidget::setTabOrder(dialog->Cancel(), dialog->A->Edit);
+  dialog->FrameOrderChanged();
+  EXPECT_TRUE(dialog->NotifyFrames(dialog, fcSettingsChanged));
+  EXPECT_EQ(Take(), QStringLiteral("A10 C10 D10 E10"));
+}
+
 TEST_F(TransactionDialogTest, FrameChangedTellsEveryFrameWhichFrameAndControlChanged) {
   RecordingDialog* dialog = Make();
   Take();
