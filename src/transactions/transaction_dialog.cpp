@@ -195,7 +195,7 @@ TdlgBaseTransaction::~TdlgBaseTransaction() {
   // reported like any handler's error.
   try {
     if (!fClosed) NumberCopies(false);
-    NotifyFrames(this, fcFinalizeControls);
+    if (!fFinalized) NotifyFrames(this, fcFinalizeControls);
   } catch (const std::exception& e) {
     forms::HandleException(e);
   }
@@ -724,6 +724,10 @@ void TdlgBaseTransaction::FormClose() {
   fClosed = true;
   NumberCopies(false);
   if (isVisible()) hide();
+  // The frames are finalised while the dialog is whole, so that its own
+  // steps take part; a dialog deleted without closing does it as it goes.
+  fFinalized = true;
+  NotifyFrames(this, fcFinalizeControls);
   deleteLater();
 }
 

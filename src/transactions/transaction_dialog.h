@@ -417,6 +417,7 @@ private:
   bool fInModalLoop = false;
   bool fClosePending = false;
   bool fClosed = false;
+  bool fFinalized = false;
   // The frames of the whole dialog in walk order, shared so that a walk keeps
   // its order while a step rebuilds it.
   std::shared_ptr<const std::vector<QPointer<TfrmBaseTransaction>>> fFrameOrder;

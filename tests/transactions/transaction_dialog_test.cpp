@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <stdexcept>
 
 #include "forms/forms_test_helpers.h"
@@ -514,11 +515,14 @@ TEST_F(TransactionDialogTest, CancelAndClosingAreRefusedWhileExecuting) {
   QPointer<TdlgBaseTransaction> guard = dialog;
   dialog->CancelClick();
   EXPECT_EQ(dialog->ModalResult(), forms::mrCancel);
-  // The idle step queues the close; the dialog then frees itself.
+  // The idle step queues the close; the dialog then finalises its frames
+  // once and frees itself.
   dialog->UpdateActions();
   EXPECT_TRUE(guard);
+  Take();
   FreeClosedDialogs();
   EXPECT_FALSE(guard);
+  EXPECT_EQ(Log.filter(QRegularExpression(QStringLiteral("^[A-D]2$"))).join(u' '), QStringLiteral("A2 B2 C2 D2"));
 }
 
 TEST_F(TransactionDialogTest, NonModalCopiesAreNumberedAndRenumbered) {
@@ -601,7 +605,7 @@ TEST_F(TransactionDialogTest, ShowModalAsksTheFramesOnceAndCancelsWhenOneRefuses
   QPointer<TdlgBaseTransaction> guard = dialog;
   Take();
   EXPECT_EQ(dialog->ShowModal(), forms::mrCancel);
-  EXPECT_EQ(Take(), QStringLiteral("A9 B9 C9"));
+  EXPECT_EQ(Take(), QStringLiteral("A9 B9 C9 A2 B2 C2 D2"));
   EXPECT_FALSE(dialog->isVisible());
   FreeClosedDialogs();
   EXPECT_FALSE(guard);
