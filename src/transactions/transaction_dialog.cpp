@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #include "forms/application.h"
@@ -63,10 +64,26 @@ bool ForEachChildControl(QWidget* Parent, TdlgBaseTransaction::TIterationOrder O
     }
     return true;
   }
-  // The focus chain holds every widget of the window once, so the children
-  // met along it come in tab order, each once.
-  for (QWidget* w = Parent->nextInFocusChain(); w && w != Parent; w = w->nextInFocusChain())
-    if (w->parentWidget() == Parent && !w->isWindow() && !Visit(w)) return false;
+  // The focus chain holds every widget of the window once. Qt orders only the
+  // widgets that take the tab, so a child comes at the first place where it
+  // or a control inside it takes the tab; children holding no such control
+  // follow in creation order. Children are few: those met stay on the stack.
+  QVarLengthArray<QWidget*, 64> met;
+  auto once = [&](QWidget* Child) {
+    if (std::find(met.begin(), met.end(), Child) != met.end()) return true;
+    met.append(Child);
+    return Visit(Child);
+  };
+  for (QWidget* w = Parent->nextInFocusChain(); w && w != Parent; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+    QWidget* child = w;
+    while (child && !child->isWindow() && child->parentWidget() != Parent) child = child->parentWidget();
+    if (child && !child->isWindow() && child->parentWidget() == Parent && !once(child)) return false;
+  }
+  for (QObject* object : Parent->children()) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (w && !w->isWindow() && !once(w)) return false;
+  }
   return true;
 }
 
@@ -114,7 +131,8 @@ TdlgBaseTransaction* TTransactionDialogClass::Create(QObject* Owner, table::TVyx
 
 const TTransactionDialogClass* RegisterTransactionDialogClass(std::unique_ptr<TTransactionDialogClass> Class) {
   const TTransactionDialogClass* registered = Class.get();
-  Registry().Classes.insert(RegistryKey(Class->ClassName()), std::shared_ptr<TTransactionDialogClass>(std::move(Class)));
+  const QString key = RegistryKey(Class->ClassName());
+  Registry().Classes.insert(key, std::shared_ptr<TTransactionDialogClass>(std::move(Class)));
   return registered;
 }
 
@@ -624,6 +642,11 @@ void TdlgBaseTransaction::UpdateActions() {
   fClosePending = true;
   // Closing inside the idle step would free the dialog under its caller.
   QMetaObject::invokeMethod(this, [this] { CloseQueued(); }, Qt::QueuedConnection);
+}
+
+void TdlgBaseTransaction::done(int Result) {
+  if (fModalResult == forms::mrNone && Result != forms::mrNone) fModalResult = Result;
+  forms::TdlgBase::done(Result);
 }
 
 void TdlgBaseTransaction::CloseQueued() {

@@ -357,6 +357,9 @@ protected:
   void AfterConstruction() override;
   void FormCreate() override;
   void closeEvent(QCloseEvent* Event) override;
+  // Whatever ends the modal loop (a button's result, a script) is the
+  // dialog's result.
+  void done(int Result) override;
   bool Restoring() const { return fRestoring; }
 
 private:

@@ -34,6 +34,23 @@ void SetChildrenEnabled(QWidget* Parent, bool Value) {
 
 int Bottom(const QWidget* W) { return W->y() + W->height(); }
 
+// Shrinks Container by D, keeping what its children anchored to the bottom
+// need: a control anchored only to the bottom moves up with it, one anchored
+// to both shrinks.
+void ShrinkKeepingAnchors(QWidget* Container, int D) {
+  Container->resize(Container->width(), Container->height() - D);
+  for (QObject* child : Container->children()) {
+    auto* x = qobject_cast<QWidget*>(child);
+    if (x == nullptr || x->isWindow()) continue;
+    const unsigned anchors = ControlAnchors(x);
+    if (!(anchors & akBottom)) continue;
+    if (anchors & akTop)
+      x->resize(x->width(), x->height() - D);
+    else
+      x->move(x->x(), x->y() - D);
+  }
+}
+
 }  // namespace
 
 void SetControlAnchors(QWidget* Control, unsigned Anchors) { Control->setProperty(kAnchorsProperty, Anchors); }
@@ -151,7 +168,7 @@ void TfrmBaseTransaction::ResizeAndAdjustRest(int Shift, QWidget* StopAtParent) 
   int d = ArrangeFrames(this, false, Shift);
   QWidget* p = LayoutParent();
   while (p && p != StopAtParent) {
-    if (d > 0 && !(ControlAnchors(p) & akBottom)) p->resize(p->width(), p->height() - d);
+    if (d > 0 && !(ControlAnchors(p) & akBottom)) ShrinkKeepingAnchors(p, d);
     if (p->isWindow() || p->parentWidget() == nullptr) break;
     d = ArrangeFrames(p, true, d);
     p = p->parentWidget();
