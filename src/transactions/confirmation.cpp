@@ -99,8 +99,8 @@ void ShowTransactionParams(QObject* Owner, const QString& TransName, const table
   forms::LoadTaskDialogIcon(dialog->Img(), icon);
   const marketdata::TZarelMessage* description = FindTransactionDescription(TransName);
   const QString when = Time != 0 ? rtl::DateTimeToStr(Time) + QStringLiteral("  ") : QString();
-  const QString what = description ? description->Caption() : TransName;
-  dialog->reSubject()->setPlainText(rtl::Format("%s%s\r\n%s", when, what, Text));
+  const QString what = description && !description->Caption().isEmpty() ? description->Caption() : TransName;
+  dialog->reSubject()->setPlainText(rtl::Format("%s%s\n%s", when, what, Text));
   dialog->Ok()->hide();
   dialog->DoubleCheck()->hide();
   dialog->Cancel()->setText(ConfirmText(kCloseButton));

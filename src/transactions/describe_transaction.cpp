@@ -57,7 +57,9 @@ public:
   }
 
   bool PriceIsZero() const {
-    const rtl::Variant& value = fParams->Find(QStringLiteral("PRICE"))->Value();
+    const table::TVyxParam* price = fParams->Find(QStringLiteral("PRICE"));
+    const rtl::Variant& value = price->Value();
+    if (value.IsNull()) return false;  // array values only
     try {
       return value.ToDouble() == 0;
     } catch (const std::exception&) {
