@@ -397,7 +397,9 @@ TEST_F(ConfirmationTest, TheListEndsWithDotsAfter101Lines) {
       for (int i = 1; i <= c.Legs; ++i) leg->Items()->Add()->SetValue(QString::number(i));
     }
     Ask(QStringLiteral("WIDE"), &p, {cfAlways}, forms::mrNo, nullptr, QString(), [&](TdlgTransConfirmation* D) {
-      if (c.Scalars == 0) SaveScreenshot(D, QStringLiteral("confirmation_101_lines.png"));
+      if (c.Scalars != 0) return;
+      D->ParamList()->scrollToBottom();  // the picture shows the end
+      SaveScreenshot(D, QStringLiteral("confirmation_101_lines.png"));
     });
     ASSERT_EQ(Last.Lines.size(), c.Lines) << c.What;
     EXPECT_EQ(Last.Lines.last() == "...", c.Dots) << c.What;
