@@ -62,11 +62,6 @@ void SetIfColumn(table::TVyxRecord* Row, const QString& Column, const rtl::Varia
   if (Row->Table()->Columns()->Find(Column)) Row->SetDataN(Column, Value);
 }
 
-bool IsPasswordParam(const QString& Name) {
-  return Name.endsWith(QStringLiteral("PW"), Qt::CaseInsensitive) ||
-         Name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive);
-}
-
 TOpenedTable* RecordOf(int64_t Ref) { return reinterpret_cast<TOpenedTable*>(static_cast<intptr_t>(Ref)); }
 int64_t RefOf(const TOpenedTable* Record) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(Record)); }
 
@@ -78,12 +73,20 @@ bool AllowedInDemoMode(const QString& TransName) {
   return false;
 }
 
+bool IsPasswordParam(const QString& Name) {
+  return Name.endsWith(QStringLiteral("PW"), Qt::CaseInsensitive) ||
+         Name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive);
+}
+
 std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Params) {
   auto copy = std::make_unique<table::TVyxParams>();
   copy->Assign(&Params);
   for (int i = 0; i < copy->Count(); ++i) {
     table::TVyxParam* p = copy->GetItem(i);
-    if (IsPasswordParam(p->Name())) p->SetValue(rtl::Variant(QStringLiteral("****")));
+    if (!IsPasswordParam(p->Name())) continue;
+    p->SetValue(rtl::Variant(QStringLiteral("****")));
+    // A secret given as array values is hidden value by value.
+    for (int v = 0; v < p->Items()->Count(); ++v) p->Items()->GetItem(v)->SetValue(rtl::Variant(QStringLiteral("****")));
   }
   return copy;
 }

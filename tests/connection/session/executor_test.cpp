@@ -429,13 +429,15 @@ TEST_F(TransLogTest, TransactionsAreLoggedWithEveryPasswordMasked) {
   params.Add("NEWPW", rtl::Variant(QStringLiteral("new-secret")));
   params.Add("OPERATORPASSWORD", rtl::Variant(QStringLiteral("op-secret")));
   params.Add("USERID", rtl::Variant(QStringLiteral("TRADER1")));
+  params.Add("KEYPW", rtl::Variant(QStringLiteral("key-secret")))->Items()->Add()->SetValue(QStringLiteral("leg-secret"));
   for (const char* name : {"CHANGE_PASSWORD", "ORDER"}) fExec->Execute(name, &params, {}, 0, {}, nullptr);
   fExec->Execute("ORDER", &params, {}, 0, {mjfDoNotLog}, nullptr);
   ASSERT_EQ(fLogTable->Records()->Count(), 2);
   for (int row = 0; row < 2; ++row) {
     const QString xml = Cell(row, "PARAMS");
     EXPECT_FALSE(xml.contains("secret")) << xml.toStdString();
-    EXPECT_EQ(xml.count("****"), 3) << xml.toStdString();
+    // Three values and the one array value (a parameter with array values keeps only those).
+    EXPECT_EQ(xml.count("****"), 4) << xml.toStdString();
     EXPECT_TRUE(xml.contains("TRADER1")) << xml.toStdString();
     EXPECT_EQ(Cell(row, "TRANSNO"), QString::number(row + 1));
   }
