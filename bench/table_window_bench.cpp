@@ -279,11 +279,22 @@ BENCHMARK(BM_ViewWithOneFilterRefresh)
 
 // ---- 2. A packet of 10,000 updates ----------------------------------------------------------
 
-// Every twentieth order, alternately with two sets of new values, so that
-// each packet changes every row it carries.
-void RunPackets(benchmark::State& State, Session& Owner) {
+// The orders a packet carries, by shape: 0 spreads them over every security
+// and both sides, so that about one in sixteen lies in the window's filters
+// (BUYSELL and SECCODE) before or after; 1 takes every twentieth order from
+// the seventh, so that half of them are the window's security and side, the
+// window's worst case.
+std::vector<int64_t> PacketKeys(int Shape) {
   std::vector<int64_t> keys;
-  for (int64_t k = 7; k <= kRows; k += kRows / kUpdates) keys.push_back(k);
+  const int64_t step = kRows / kUpdates;
+  for (int64_t j = 0; j < kUpdates; ++j) keys.push_back(Shape == 0 ? step * j + j % step + 1 : step * j + 7);
+  return keys;
+}
+
+// Alternately with two sets of new values, so that each packet changes every
+// row it carries; the events processed once per packet, as the refresh timer would.
+void RunPackets(benchmark::State& State, Session& Owner) {
+  const std::vector<int64_t> keys = PacketKeys(int(State.range(0)));
   const QByteArray packets[2] = {Owner.Packet(keys, 1), Owner.Packet(keys, 2)};
   int round = 0;
   for (auto _ : State) {
@@ -292,6 +303,27 @@ void RunPackets(benchmark::State& State, Session& Owner) {
   }
   // Outside the timing: the table back as loaded for whoever comes next.
   Owner.Apply(Owner.Packet(keys, 0));
+  QApplication::processEvents();
+}
+
+void BM_PacketWithoutWindow(benchmark::State& State) { RunPackets(State, Shared()); }
+
+// For the record: the table library's share of the window's cost, the same
+// packet with only the peer view of the first benchmark on the table.
+void BM_PacketWithPeerView(benchmark::State& State) {
+  table::TVyxTable* orders = Shared().orders;
+  table::TVyxParams params;
+  AddMainParams(&params);
+  AddUserParams(&params);
+  AddLinkParams(&params);
+  table::TParamsFilter filter(orders);
+  filter.Setup(&params);
+  table::VyxPtr<table::TVyxView> view(orders->SelectA(
+      S(kOrder), QString(), [&filter](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+        Accept = filter.Match(Row);
+      }));
+  RunPackets(State, Shared());
+  State.counters["rows"] = double(view->Records()->Count());
 }
 
 void BM_PacketWithWindow(benchmark::State& State) {
@@ -301,29 +333,36 @@ void BM_PacketWithWindow(benchmark::State& State) {
   RunPackets(State, Shared());
   State.counters["rows"] = double(w.window->SourceView()->Records()->Count());
 }
-BENCHMARK(BM_PacketWithWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_PacketWithoutWindow(benchmark::State& State) { RunPackets(State, Shared()); }
-BENCHMARK(BM_PacketWithoutWindow)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+void PacketArgs(benchmark::internal::Benchmark* B) {
+  B->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true)->Arg(0)->Arg(1);
+}
+BENCHMARK(BM_PacketWithoutWindow)->Apply(PacketArgs);
+BENCHMARK(BM_PacketWithPeerView)->Apply(PacketArgs);
+BENCHMARK(BM_PacketWithWindow)->Apply(PacketArgs);
 
 void PrintRatios(const bench::TimesReporter& Times) {
-  const auto time = [&](const char* Name) { return Times.Time(std::string(Name) + "/min_time:1.000/repeats:5"); };
+  const auto time = [&](const std::string& Name) { return Times.Time(Name + "/min_time:1.000/repeats:5"); };
   const double window = time("BM_WindowRefresh"), view = time("BM_ViewWithOneFilterRefresh");
-  const double with = time("BM_PacketWithWindow"), without = time("BM_PacketWithoutWindow");
   std::printf("\n");
   if (window > 0 && view > 0) {
-    std::printf("%-40s %10.2f ms\n", "window Refresh(true) (ours)", window);
-    std::printf("%-40s %10.2f ms\n", "view with one TParamsFilter (peer)", view);
-    std::printf("%-40s %10.2f (target <= 1.5)\n", "window / view", window / view);
+    std::printf("%-44s %10.2f ms\n", "window Refresh(true) (ours)", window);
+    std::printf("%-44s %10.2f ms\n", "view with one TParamsFilter (peer)", view);
+    std::printf("%-44s %10.2f (target <= 1.5)\n", "window / view", window / view);
   }
-  if (with > 0 && without > 0) {
-    std::printf("%-40s %10.2f ms\n", "10,000-row packet, window open", with);
-    std::printf("%-40s %10.2f ms\n", "10,000-row packet, no window (peer)", without);
-    std::printf("%-40s %10.2f (target <= 1.5)\n", "with / without", with / without);
+  const char* const shapes[] = {"spread", "concentrated"};
+  for (int shape = 0; shape < 2; ++shape) {
+    const std::string arg = "/" + std::to_string(shape);
+    const double with = time("BM_PacketWithWindow" + arg), without = time("BM_PacketWithoutWindow" + arg);
+    const double peerView = time("BM_PacketWithPeerView" + arg);
+    if (!(with > 0 && without > 0 && peerView > 0)) continue;
+    const std::string title = std::string("10,000-row packet, ") + shapes[shape];
+    std::printf("%-44s %10.2f ms\n", (title + ", window open").c_str(), with);
+    std::printf("%-44s %10.2f ms\n", (title + ", no window (peer)").c_str(), without);
+    std::printf("%-44s %10.2f ms\n", (title + ", peer view only").c_str(), peerView);
+    std::printf("%-44s %10.2f (target <= 1.5)\n", "  with / without", with / without);
+    std::printf("%-44s %10.2f (the table library's floor)\n", "  peer view only / without", peerView / without);
+    std::printf("%-44s %10.2f\n", "  with / peer view only", with / peerView);
   }
 }
 
@@ -332,5 +371,6 @@ void PrintRatios(const bench::TimesReporter& Times) {
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  Shared();  // the 200,000 rows loaded before any benchmark runs
   return bench::RunAndReport(argc, argv, PrintRatios);
 }
