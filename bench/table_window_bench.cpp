@@ -11,7 +11,13 @@
 //     move inside the window's view and in and out of it), decoded and
 //     applied through the packet handler, its held notifications released and
 //     the events processed once: with the window open against the same table
-//     with no window. Target: with / without <= 1.5.
+//     with no window. Target: with / without <= 1.5. Printed beside it, the
+//     same packet with only the peer view of 1 on the table: the table
+//     library's floor for any filtered, sorted view of this table, which
+//     keeps a storage search per updated row (whether the row was in the
+//     view) and a move per row whose sort key changed. The window's own share
+//     is with / peer view (its grid painted once per packet, its filters
+//     asked one by one).
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
