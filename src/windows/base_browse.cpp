@@ -130,9 +130,11 @@ TfrBaseBrowse::~TfrBaseBrowse() {
     if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->SetTarget(nullptr);
   fLinkParams->RemoveHandler(table::TCollectionEvent(this, &TfrBaseBrowse::LinkParamsUpdate));
   fLinkParams->Clear();
-  // The grid and the view link let the view go before it is freed.
+  // The grid and the view link let the view go before it is freed, and it is
+  // freed while the window filters its accept handler reads still exist.
   fGrid->SetView(nullptr);
   fLink->SetView(nullptr);
+  fSourceView.reset();
 }
 
 // ---- Binding -------------------------------------------------------------------------
@@ -321,8 +323,13 @@ void TfrBaseBrowse::AcceptRecord(table::TVyxView*, table::TVyxRecord* Row, bool&
 }
 
 void TfrBaseBrowse::ViewChanged(table::TVyxView*, table::PVyxEvent Event) {
-  // The table freed the view: it is no longer ours to free.
-  if (Event && Event->Reason == table::evSourceChange && !fLink->View()) (void)fSourceView.release();
+  // The table freed the view: it is no longer ours to free. The link also
+  // hears a source change when the window lets go of its view itself (a new
+  // view, closing); that view is still the window's to free, or it would live
+  // on in its table, filtered by a window that is gone.
+  if (Event && Event->Reason == table::evSourceChange && !fLink->View() && fSourceView &&
+      fSourceView->Destroying())
+    (void)fSourceView.release();
 }
 
 // ---- Parameters and filters -------------------------------------------------------------

@@ -135,7 +135,8 @@ public:
   // ---- Table window operations ----
   // A view with at least one grid column and one row.
   virtual bool CanBePrinted();
-  // A source change that leaves the link without a view drops the source view.
+  // The table freeing the source view: the window forgets it (a view the
+  // window lets go of itself stays the window's to free).
   virtual void ViewChanged(table::TVyxView* Sender, table::PVyxEvent Event);
   // What a descendant keeps in the window node beside the view layout.
   void LoadOptions(const rtl::XmlNode& Node) override {}

@@ -255,6 +255,22 @@ TEST(TableWindow, ATableFreedUnderTheWindowTakesItsViewAlong) {
   delete window->Frame();
 }
 
+TEST(TableWindow, AWindowFreesTheViewsItLetsGo) {
+  BrowseWorld w;
+  const int before = w.orders->Views()->Count();
+  TfrBaseBrowse* window = w.Open(w.Browse("Orders", "ORDERS"));
+  window->Context()->GetParams()->Add(S("SECCODE"), V("SBER"));
+  EXPECT_EQ(w.orders->Views()->Count(), before + 1);
+  window->Display();  // a new source view in place of the old one
+  EXPECT_EQ(w.orders->Views()->Count(), before + 1);
+  EXPECT_EQ(window->Grid()->RowCount(), 2);
+  delete window->Frame();
+  EXPECT_EQ(w.orders->Views()->Count(), before);
+  // No view is left to ask the closed window's filters about new rows.
+  w.orders->Insert({rtl::Variant(7), V("SBER"), rtl::Variant(99.0), rtl::Variant(3)});
+  EXPECT_EQ(w.orders->Records()->Count(), 6);
+}
+
 TEST(TableWindow, ScreenshotOfAFilteredSortedWindow) {
   BrowseWorld w;
   controls::TVyxBrowseAction* action = w.Browse("Orders", "ORDERS", "Orders");
