@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 
+#include "connection/session/executor.h"
 #include "forms/application.h"
 #include "foundation/settings/stored_params.h"
 #include "foundation/text/translator.h"
@@ -49,8 +50,7 @@ bool ModalDialogsOption() {
 
 // A password or the framework's own steering is never remembered.
 bool Storable(const table::TVyxParam* Param) {
-  const QString name = Param->Name().toUpper();
-  return !name.startsWith(u'$') && !name.endsWith(QLatin1String("PW")) && !name.contains(QLatin1String("PASSWORD"));
+  return !Param->Name().startsWith(u'$') && !connection::IsPasswordParam(Param->Name());
 }
 
 // The direct children of Parent that are widgets of its own window, in the
