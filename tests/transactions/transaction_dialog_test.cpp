@@ -728,7 +728,10 @@ TEST_F(TransactionDialogTest, StoredParamsLeavePasswordsAndSteeringOut) {
   // Written to "params.xml" as such.
   storage->Save();
   QFile file(Settings.Folder() + QStringLiteral("/params.xml"));
-  if (file.open(QIODevice::ReadOnly)) EXPECT_FALSE(file.readAll().contains("secret"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = file.readAll();
+  EXPECT_TRUE(written.contains("PWHINT"));
+  EXPECT_FALSE(written.contains("secret"));
 }
 
 TEST_F(TransactionDialogTest, RestoringSubmitsWithoutChecksAndRemembersNothing) {
