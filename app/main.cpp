@@ -9,6 +9,7 @@
 #include "marketdata/description/cell_renderers.h"
 #include "rtl/command_line.h"
 #include "table/collation.h"
+#include "transactions/describe_transaction.h"
 
 #include <QLocale>
 #include <QMessageBox>
@@ -28,6 +29,8 @@ int main(int argc, char* argv[]) {
   connection::InstallSessionPrompts();
   // Grids look renderers up by name when the store's tables are built.
   marketdata::RegisterStoreRenderers();
+  // The transaction log's summaries come from the transaction framework.
+  transactions::RegisterTransactionTexts();
 
   if (rtl::FindCmdLineSwitch(QStringLiteral("selftest"))) {
     std::puts("DRUN Trade KV: start-up complete.");

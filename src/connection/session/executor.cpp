@@ -62,11 +62,6 @@ void SetIfColumn(table::TVyxRecord* Row, const QString& Column, const rtl::Varia
   if (Row->Table()->Columns()->Find(Column)) Row->SetDataN(Column, Value);
 }
 
-bool IsPasswordParam(const QString& Name) {
-  return Name.endsWith(QStringLiteral("PW"), Qt::CaseInsensitive) ||
-         Name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive);
-}
-
 TOpenedTable* RecordOf(int64_t Ref) { return reinterpret_cast<TOpenedTable*>(static_cast<intptr_t>(Ref)); }
 int64_t RefOf(const TOpenedTable* Record) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(Record)); }
 
@@ -76,6 +71,11 @@ bool AllowedInDemoMode(const QString& TransName) {
   for (const char16_t* name : kDemoTransactions)
     if (TransName.compare(QString::fromUtf16(name), Qt::CaseInsensitive) == 0) return true;
   return false;
+}
+
+bool IsPasswordParam(const QString& Name) {
+  return Name.endsWith(QStringLiteral("PW"), Qt::CaseInsensitive) ||
+         Name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive);
 }
 
 std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Params) {

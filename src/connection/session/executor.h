@@ -37,6 +37,10 @@ class TZynJobQueue;
 
 // The transactions allowed in demo mode (ASCII case ignored).
 bool AllowedInDemoMode(const QString& TransName);
+// A parameter that holds a secret: its name ends with "PW" or holds
+// "PASSWORD" (any case). The log, the confirmation and every display of a
+// transaction show such a value as "****".
+bool IsPasswordParam(const QString& Name);
 // The parameters as the transaction log shows them: every parameter whose name
 // ends with "PW" or holds "PASSWORD" (any case) reads "****".
 std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Params);

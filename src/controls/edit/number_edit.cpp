@@ -140,6 +140,29 @@ rtl::Currency TCustomZarelNumberEdit::AsCurrency() const {
   return rtl::Currency::FromScaled(v.Value);
 }
 
+namespace {
+// The scale that marks a null fixed-point value.
+constexpr int16_t kNullFixedScale = -32768;
+}  // namespace
+
+table::TFixed TCustomZarelNumberEdit::AsFixed() const {
+  TNumberEditValue v;
+  if (!fModel->TryValue(v) || v.Decimals < 0 || v.Decimals > 32767) return {0, kNullFixedScale};
+  return {v.Value, int16_t(v.Decimals)};
+}
+
+void TCustomZarelNumberEdit::SetAsFixed(const table::TFixed& Value) {
+  if (Value.Scale == kNullFixedScale) {
+    fModel->SetText(QString());
+    return;
+  }
+  // A negative scale is a whole number with trailing zeros; the edit keeps
+  // no negative decimals.
+  TNumberEditValue v{Value.Value, Value.Scale};
+  if (Value.Scale < 0) v = {Value.Value * PowerOfTen(-Value.Scale), 0};
+  fModel->SetValue(v);
+}
+
 int64_t TCustomZarelNumberEdit::AsInteger() const { return RescaleNumberEditValue(fModel->Value(), 0, false).Value; }
 
 bool TCustomZarelNumberEdit::Valid() const {

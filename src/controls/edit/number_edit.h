@@ -10,6 +10,7 @@
 #include "controls/edit/number_edit_model.h"
 #include "controls/tree/tree_types.h"
 #include "rtl/variant.h"
+#include "table/fixed/fixed.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -90,6 +91,11 @@ public:
   void SetAsCurrency(rtl::Currency Value) { fModel->SetValue(TNumberEditValue::FromCurrency(Value)); }
   int64_t AsInteger() const;
   void SetAsInteger(int64_t Value) { fModel->SetValue(TNumberEditValue::FromInt64(Value)); }
+  // The value as a fixed-point number of the edit's own scale; an empty or
+  // invalid text reads as the null fixed value. Writing a null value clears
+  // the edit.
+  table::TFixed AsFixed() const;
+  void SetAsFixed(const table::TFixed& Value);
   TNumberEditValue AsValue() const { return fModel->Value(); }
   void SetAsValue(const TNumberEditValue& Value) { fModel->SetValue(Value); }
 

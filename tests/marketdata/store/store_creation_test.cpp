@@ -16,6 +16,7 @@
 #include "marketdata/fake_facade.h"
 #include "marketdata/library/facade_calls.h"
 #include "marketdata/library/zyn_error.h"
+#include "marketdata/simulated_store.h"
 #include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
@@ -29,59 +30,13 @@ namespace store_creation_test {
 
 using namespace marketdata;
 using mdtest::Field;
+using mdtest::LoadWithHost;
+using mdtest::OwnHost;
+using mdtest::PrincipalSession;
+using mdtest::SimulatedMarket;
 using sim::FieldType;
 
 namespace {
-
-class OwnHost : public rtl::RefCounted, public IZarelIfaceHost {
-public:
-  TZarelIface* Own = nullptr;
-  TZarelMessage* FindTable(const QString& Name) override { return Own ? Own->Tables()->FindMessage(Name) : nullptr; }
-};
-
-std::unique_ptr<TZarelIface> LoadWithHost(const sim::InterfaceDef& Def, const rtl::Ref<OwnHost>& Host,
-                                          const QStringList& SystemIDs = {}) {
-  const std::string bytes = mdtest::Encode(Def, 3);
-  auto iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(Host.get()), nullptr, nullptr, SystemIDs);
-  Host->Own = iface.get();
-  TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-  iface->LoadFromBuf(buf, 3);
-  return iface;
-}
-
-const sim::InterfaceDef& SimulatedMarket() {
-  static const sim::MarketFile market = sim::LoadMarketFile(ZYNSRL_MARKET_FILE);
-  return market.Iface;
-}
-
-// The simulated market's principal store, made as the principal session
-// makes it.
-struct PrincipalSession {
-  // The settlement codes of the securities reach the trading system through
-  // the facade.
-  mdtest::FakeFacade facade;
-  rtl::Ref<OwnHost> host{new OwnHost};
-  std::unique_ptr<TZarelIface> iface;
-  table::VyxPtr<table::TVyxStore> store{new table::TVyxStore(QStringLiteral("HB"))};
-
-  // Prepare sees the description before its store is created.
-  explicit PrincipalSession(const std::function<void(TZarelIface&)>& Prepare = {}) {
-    RegisterBaseConfiguration();
-    RegisterEditionConfiguration();
-    RegisterAuxConfiguration();
-    RegisterStoreRenderers();
-    SetIvraFacade(&facade);
-    iface = LoadWithHost(SimulatedMarket(), host, {QStringLiteral("HB")});
-    if (Prepare) Prepare(*iface);
-    marketdata::TStoreBuilder::CreateVyxStore(*iface, store.get(), store.get(), true);
-    marketdata::TStoreBuilder::PopulateEnums(*iface, store.get());
-  }
-  ~PrincipalSession() {
-    iface.reset();
-    SetIvraFacade(nullptr);
-  }
-  table::TVyxTable* Table(const QString& Name) const { return store->Tables()->FindTable(Name); }
-};
 
 // The simulated market with only the tables named, for a further session.
 sim::InterfaceDef Subset(std::initializer_list<const char*> Tables) {

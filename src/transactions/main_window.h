@@ -1,0 +1,32 @@
+// What the transaction dialogs ask of the main window beyond the services of
+// the layers below: the entry colour by direction, whether the user is an
+// administrator and the main store. The main window implements it beside
+// foundation::IMainWindowServices and installs itself there; the dialogs
+// reach it through TransactionMainWindow(). User-interface thread only.
+#pragma once
+
+#include "foundation/application/main_window_services.h"
+#include "foundation/style/color_text.h"
+
+namespace table {
+class TVyxStore;
+}
+
+namespace transactions {
+
+class ITransactionMainWindow : public foundation::IMainWindowServices {
+public:
+  // True when the logged-on user has an administrator's role.
+  virtual bool IsAdministrator() = 0;
+  // The main in-memory store; nullptr while there is none.
+  virtual table::TVyxStore* MainStore() = 0;
+
+  // The background colour the colour scheme gives entry dialogs of Direction
+  // ('B' buy, 'S' sell, ' ' none), Default when the scheme sets none.
+  foundation::TAlphaColor GetEntryColor(char16_t Direction, foundation::TAlphaColor Default);
+};
+
+// The installed main window when it offers these services; nullptr otherwise.
+ITransactionMainWindow* TransactionMainWindow();
+
+}  // namespace transactions
