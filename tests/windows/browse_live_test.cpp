@@ -20,7 +20,6 @@
 #include "table/params.h"
 #include "table/view.h"
 #include "table/view_filter.h"
-#include "table/view_storage.h"
 
 namespace windows::browse_testing {
 namespace {
