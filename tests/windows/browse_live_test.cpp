@@ -1,0 +1,228 @@
+// The table windows against the simulated market, as a new user meets them:
+// logged on, the Orders and Securities windows open from their browse actions
+// on the store "HB", load their tables through the session's executor, keep
+// the opened table while their view lives, and follow an order entered
+// through the facade, filled by another firm's counter-order and withdrawn:
+// row counts in the captions move, filters drop rows that stop passing them,
+// and the sort order holds across the refresh packets.
+#include "windows/base_browse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "browse_test_world.h"
+#include "connection/session/simulated_session.h"
+#include "forms/forms_test_helpers.h"
+#include "foundation/settings/user_documents.h"
+#include "marketdata/decoding/opened_tables.h"
+#include "table/params.h"
+#include "table/view.h"
+#include "table/view_filter.h"
+
+namespace windows::browse_testing {
+namespace {
+
+using zyntest::WaitUntil;
+
+std::string Pad(const std::string& Text, size_t Size) { return Text + std::string(Size - Text.size(), ' '); }
+std::string Zeros(const std::string& Digits, size_t Size) { return std::string(Size - Digits.size(), '0') + Digits; }
+
+// ORDER's parameter string as the library takes it from another terminal:
+// a limit order on SMST, the price in the security's implied decimals.
+std::string OrderParams(const char* Code, char Side, const char* PriceDigits, int Lots, const char* Account) {
+  return "SMST" + Pad(Code, 12) + Side + "L" + " " + " " + Zeros(PriceDigits, 9) + Zeros(std::to_string(Lots), 10) +
+         std::string(10, ' ') + Pad(Account, 12) + std::string(12 + 20 + 1 + 1 + 6 + 12 + 16, ' ');
+}
+
+// The completion of a transaction sent through the facade.
+class Completion : public QObject {
+public:
+  void Done(QObject*, connection::TZarelJob* Job) {
+    ++Calls;
+    Success = Job && Job->Success();
+    Text = Job ? Job->ErrorMsg() : QString();
+  }
+  int Calls = 0;
+  bool Success = false;
+  QString Text;
+};
+
+class LiveTableWindows : public ::testing::Test, protected zyntest::SimulatedSession {
+protected:
+  void SetUp() override {
+    fWorld = std::make_unique<BrowseWorld>();  // the widget application comes first
+    // The resources the program's start-up names: the windows' template
+    // menus read the user's template file, written from them when missing.
+    fPreviousResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    Start();
+    fWorld->host.fIvraManager = fManager.get();
+    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
+    // The kit's session has no value sets (the main window owns the
+    // terminal's), so no row is ever marked inside one: the windows show
+    // every row rather than filter on value sets.
+    fSettings.THBSettingsManager::Profile()->UseValueSets = false;
+    for (const char* name : {"MARKETS", "BOARDS"}) ASSERT_TRUE(Load(name)) << name << Opened().toStdString();
+    fManager->SelectBoards({S("SMST"), S("SMBD"), S("SMNG")});
+    connection::TZynClient* hb = fManager->Principal();
+    ASSERT_TRUE(WaitUntil([&] { return hb->SelectedBoards() == S("SMST,SMBD,SMNG"); }));
+  }
+  void TearDown() override {
+    // The windows let their opened tables go before the session ends.
+    fWorld.reset();
+    Stop();
+    foundation::MainBplInstance = fPreviousResources;
+  }
+
+  // The main window's browse action on the session's store.
+  controls::TVyxBrowseAction* Browse(const char* Code, const char* Table, const char* Order) {
+    controls::TVyxBrowseAction* action = fWorld->Browse(Code, Table, Code);
+    action->SetStore(S("HB"));
+    action->SetOrder(S(Order));
+    return action;
+  }
+  TfrBaseBrowse* Open(controls::TVyxBrowseAction* Action) { return fWorld->Open(Action); }
+
+  bool TableOpened(TfrBaseBrowse* Window) {
+    const auto* opened = reinterpret_cast<const marketdata::TOpenedTable*>(Window->ViewID());
+    return opened && opened->Status() == marketdata::tosOpened;
+  }
+
+  // Whether the opened-table reference is one of the executor's open tables.
+  bool ExecutorHolds(int64_t Reference, const char* Table) {
+    marketdata::TTableList& list =
+        fManager->ClientFactory().Parts(fManager->Principal())->Group->Executor().OpenedTables();
+    for (int i = 0; i < list.Count(); ++i)
+      if (reinterpret_cast<int64_t>(list.GetTable(i)) == Reference) return list.GetTable(i)->TableName() == S(Table);
+    return false;
+  }
+
+  void Execute(const char* Transaction, const table::TVyxParams& Params) {
+    Completion completion;
+    fManager->Execute(S(Transaction), &Params, rtl::MakeDelegate(&completion, &Completion::Done), 0,
+                      connection::TZarelJobFlags{}, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return completion.Calls > 0; })) << Transaction;
+    ASSERT_TRUE(completion.Success) << Transaction << ": " << completion.Text.toStdString();
+  }
+  void EnterOrder(const char* Code, double Price, int Lots) {
+    table::TVyxParams params;
+    params.Add(S("SECBOARD"), S("SMST"));
+    params.Add(S("SECCODE"), S(Code));
+    params.Add(S("BUYSELL"), S("B"));
+    params.Add(S("MKTLIMIT"), S("L"));
+    params.Add(S("PRICE"), Price);
+    params.Add(S("QUANTITY"), Lots);
+    params.Add(S("ACCOUNT"), S("SIMTA0000001"));
+    Execute("ORDER", params);
+  }
+
+  // The column's text in every row of the window, in grid order.
+  static QStringList Cells(TfrBaseBrowse* Window, const char* Field) {
+    QStringList result;
+    table::TVyxColumn* column = Window->Context()->GetTable()->Columns()->Find(S(Field));
+    for (int i = 0; i < Window->Grid()->RowCount(); ++i) {
+      const rtl::Variant value = Window->Grid()->RecordAt(i)->GetDataC(column);
+      result << (value.IsNull() || value.IsEmpty() ? QString() : value.ToString());
+    }
+    return result;
+  }
+  // The column's text in the window's row whose ORDERNO or SECCODE is Key.
+  static QString Cell(TfrBaseBrowse* Window, const char* KeyField, const QString& Key, const char* Field) {
+    const QStringList keys = Cells(Window, KeyField);
+    const int at = keys.indexOf(Key);
+    return at < 0 ? QString() : Cells(Window, Field).value(at);
+  }
+
+  std::unique_ptr<BrowseWorld> fWorld;
+  const foundation::IResourceModule* fPreviousResources = nullptr;
+};
+
+// Numbers as the grid's cells read them, descending.
+bool Descending(const QStringList& Cells) {
+  return std::is_sorted(Cells.begin(), Cells.end(),
+                        [](const QString& a, const QString& b) { return a.toDouble() > b.toDouble(); });
+}
+
+TEST_F(LiveTableWindows, OrdersAndSecuritiesFollowAnOrderEnteredFilledAndWithdrawn) {
+  // The Securities window, the most traded first.
+  TfrBaseBrowse* securities = Open(Browse("Securities", "SECURITIES", "VOLTODAY desc,SECCODE"));
+  ASSERT_NE(securities->ViewID(), 0);
+  EXPECT_EQ(securities->SourceView()->Info(), securities->ViewID());
+  EXPECT_TRUE(ExecutorHolds(securities->ViewID(), "SECURITIES")) << Opened().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return TableOpened(securities) && securities->Grid()->RowCount() > 0; }))
+      << Opened().toStdString();
+  const int secRows = Rows("SECURITIES");
+  EXPECT_EQ(securities->Grid()->RowCount(), secRows);
+  EXPECT_EQ(securities->Caption(), QString::number(secRows) + S(" - Securities"));
+  EXPECT_TRUE(Descending(Cells(securities, "VOLTODAY")));
+  EXPECT_EQ(Cell(securities, "SECCODE", S("SIMA"), "VOLTODAY"), S("0"));
+
+  // Two Orders windows: every order, newest first; and the active ones
+  // only, oldest first (new rows land after the current one).
+  TfrBaseBrowse* orders = Open(Browse("Orders", "ORDERS", "ORDERNO desc"));
+  TfrBaseBrowse* active = Open(Browse("Orders", "ORDERS", "ORDERNO"));
+  table::TVyxFilter* filter = active->Context()->GetFilter();
+  filter->Params()->Add(S("STATUS"), V("O"));
+  filter->SetActive(true);
+  for (TfrBaseBrowse* window : {orders, active}) {
+    ASSERT_NE(window->ViewID(), 0);
+    EXPECT_EQ(window->SourceView()->Info(), window->ViewID());
+    EXPECT_TRUE(ExecutorHolds(window->ViewID(), "ORDERS")) << Opened().toStdString();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return TableOpened(orders) && TableOpened(active); })) << Opened().toStdString();
+  EXPECT_EQ(orders->Caption(), S("0 - Orders"));
+  EXPECT_EQ(active->Caption(), S("* 0 - Orders"));
+
+  // Entered: two buy orders rest in the books, the SIMA one as the best bid
+  // (the market's own bids lie below the last price of 100).
+  EnterOrder("SIMA", 100.0, 2);
+  ASSERT_TRUE(WaitUntil([&] { return orders->Caption() == S("1 - Orders"); })) << orders->Caption().toStdString();
+  EnterOrder("SIMB", 49.0, 1);
+  ASSERT_TRUE(WaitUntil([&] { return orders->Caption() == S("2 - Orders") && active->Caption() == S("* 2 - Orders"); }))
+      << orders->Caption().toStdString() << " | " << active->Caption().toStdString();
+  const QStringList numbers = Cells(orders, "ORDERNO");
+  ASSERT_EQ(numbers.size(), 2);
+  EXPECT_GT(numbers[0].toLongLong(), numbers[1].toLongLong());
+  const QString simaOrder = Cell(orders, "SECCODE", S("SIMA"), "ORDERNO");
+  const QString simbOrder = Cell(orders, "SECCODE", S("SIMB"), "ORDERNO");
+  EXPECT_EQ(Cells(orders, "STATUS"), QStringList({"O", "O"}));
+
+  // Filled: another firm sells into the SIMA bid. The order leaves the
+  // active window, and SIMA, traded now, moves to the top of Securities.
+  std::string reply;
+  ASSERT_EQ(fSim->ExecAs("SIMTRADER02", "ORDER", OrderParams("SIMA", 'S', "10000", 2, "SIMTA0000002"), &reply), 0)
+      << reply;
+  ASSERT_TRUE(WaitUntil([&] {
+    return Cell(orders, "ORDERNO", simaOrder, "STATUS") == S("M") && active->Caption() == S("* 1 - Orders") &&
+           Cell(securities, "SECCODE", S("SIMA"), "VOLTODAY") == S("2");
+  })) << Cells(orders, "STATUS").join(u',').toStdString() << " | " << active->Caption().toStdString() << " | "
+      << Cells(securities, "VOLTODAY").join(u',').toStdString();
+  EXPECT_EQ(orders->Caption(), S("2 - Orders"));
+  EXPECT_EQ(Cells(orders, "ORDERNO"), numbers);
+  EXPECT_EQ(Cell(orders, "ORDERNO", simaOrder, "BALANCE"), S("0"));
+  EXPECT_EQ(Cells(active, "ORDERNO"), QStringList({simbOrder}));
+  EXPECT_EQ(securities->Caption(), QString::number(secRows) + S(" - Securities"));
+  EXPECT_EQ(Cells(securities, "SECCODE").value(0), S("SIMA"));
+  EXPECT_TRUE(Descending(Cells(securities, "VOLTODAY"))) << Cells(securities, "VOLTODAY").join(u',').toStdString();
+  orders->Frame()->resize(760, 170);
+  SaveScreenshot(orders->Frame(), S("orders_window_live.png"));
+
+  // Withdrawn: the SIMB order leaves the active window too.
+  table::TVyxParams withdraw;
+  withdraw.Add(S("ORDERNO"), simbOrder.toInt());
+  Execute("WD_ORDER_BY_NUMBER", withdraw);
+  ASSERT_TRUE(WaitUntil([&] {
+    return Cell(orders, "ORDERNO", simbOrder, "STATUS") == S("W") && active->Caption() == S("* 0 - Orders");
+  })) << Cells(orders, "STATUS").join(u',').toStdString() << " | " << active->Caption().toStdString();
+  EXPECT_EQ(orders->Caption(), S("2 - Orders"));
+  EXPECT_EQ(Cells(orders, "ORDERNO"), numbers);
+  EXPECT_EQ(active->Grid()->RowCount(), 0);
+  // The views still hold their opened tables.
+  for (TfrBaseBrowse* window : {securities, orders, active}) EXPECT_EQ(window->SourceView()->Info(), window->ViewID());
+  EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace windows::browse_testing
