@@ -6,6 +6,7 @@
 
 #include "foundation/settings/connection_profiles.h"
 #include "rtl/exceptions.h"
+#include "rtl/scope_guard.h"
 
 namespace shell {
 namespace {
@@ -123,6 +124,33 @@ TEST(BuildConnectParams, BuildsTheWholeListInOrder) {
     EXPECT_EQ(out.LoggingOn, c.loggingOn);
     EXPECT_EQ(out.LogFolder, QString::fromLatin1(c.logFolder));
   }
+}
+
+// The crypto lines of the kind's own configuration come right after its
+// servers, before the bridge's Timeout and the user's lines.
+TEST(BuildConnectParams, CryptoLinesFollowTheServers) {
+  const foundation::TCryptoConfigClass saved = foundation::CryptoConfigClass;
+  rtl::ScopeGuard restore([saved] { foundation::CryptoConfigClass = saved; });
+  foundation::CryptoConfigClass = foundation::MakeCryptoConfig<foundation::TValidataConfig>;
+  const auto profile = MakeProfile(dllBridge, false);
+  static_cast<foundation::TValidataConfig*>(profile->Ivra()->Bridge()->CryptoConfig())->ProfileName =
+      QStringLiteral("prof");
+  static_cast<foundation::TValidataConfig*>(profile->Ivra()->QUVO()->CryptoConfig())->ProfileName =
+      QStringLiteral("quvo");
+  const QStringList bridge = BuildConnectParams(BaseInput(*profile)).Lines;
+  const qsizetype server = bridge.indexOf(QStringLiteral("Server=bsrv"));
+  ASSERT_GE(server, 0);
+  EXPECT_EQ(bridge.mid(server + 1, 4),
+            (QStringList{QStringLiteral("Signing.ProfileName=prof"), QStringLiteral("Signing=Validata"),
+                         QStringLiteral("Encrypt=Any"), QStringLiteral("Timeout=60000")}));
+
+  profile->SetKind(dllLocal);
+  const QStringList direct = BuildConnectParams(BaseInput(*profile)).Lines;
+  const qsizetype cache = direct.indexOf(QStringLiteral("CacheFolder=/data/IfaceCache"));
+  ASSERT_GE(cache, 0);
+  EXPECT_EQ(direct.mid(cache + 1, 4),
+            (QStringList{QStringLiteral("Signing.ProfileName=quvo"), QStringLiteral("Signing=Validata"),
+                         QStringLiteral("Encrypt=Any"), QStringLiteral("UserId=TRADER1")}));
 }
 
 TEST(BuildConnectParams, OfflinePathFollowsTheEditionsHook) {
