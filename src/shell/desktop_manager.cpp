@@ -1,11 +1,16 @@
 #include "shell/desktop_manager.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QIcon>
+#include <QMenu>
 #include <QCursor>
 #include <QMetaObject>
 #include <QWidget>
 
 #include "controls/actions/context_action.h"
+#include "controls/desktop/caption_panel.h"
 #include "forms/base_form.h"
 #include "forms/task_dialog.h"
 #include "foundation/text/message_catalogue.h"
@@ -135,6 +140,16 @@ std::unique_ptr<controls::TMDILayer> TRKFactory::CreateLayer(controls::TMDIPanel
 }
 
 controls::TMDIFrame* TRKFactory::CreateFrame(QWidget* Owner) { return new TRKFrame(Owner); }
+
+QString CaptionWithoutInstance(const QString& Caption) {
+  const qsizetype n = Caption.size();
+  qsizetype i = 0;
+  while (i < n && (Caption[i] == u' ' || Caption[i] == u'*' || Caption[i] == u'[' || Caption[i] == u'{')) ++i;
+  qsizetype j = i;
+  while (j < n && ((Caption[j] >= u'0' && Caption[j] <= u'9') || Caption[j] == QChar(0x00A0))) ++j;
+  if (j > i && QStringView(Caption).mid(j, 3) == u" - ") return Caption.left(i) + Caption.mid(j + 3);
+  return Caption;
+}
 
 TfrBaseChild* ChildOfFrame(const controls::TMDIFrame* Frame) {
   if (Frame == nullptr) return nullptr;
@@ -365,8 +380,12 @@ bool TMDIManager::CanMoveChild(TMDILayer* Layer) {
   return false;
 }
 
+TMDILayer* TMDIManager::AppendLayer(controls::TMDIBoard*, int) { return nullptr; }
+
 bool TMDIManager::MoveToLayer(TMDIFrame* Frame, TMDILayer* Layer) {
-  if (Frame == nullptr || Layer == nullptr || Frame->Layer() == nullptr) return false;
+  if (Frame == nullptr || Frame->Layer() == nullptr) return false;
+  if (Layer == nullptr) Layer = AppendLayer(ActiveBoard(), ActiveBoard()->Count());
+  if (Layer == nullptr) return false;
   controls::TMDIBoard* board = Layer->Owner();
   TMDILayer* target = Layer;
   // "Always on top" chosen again for a window already there takes it off.
@@ -377,6 +396,95 @@ bool TMDIManager::MoveToLayer(TMDIFrame* Frame, TMDILayer* Layer) {
   if (index != 0 && target != ActiveLayer()) return false;
   Frame->SetFocus();
   return true;
+}
+
+// ---- Menus -------------------------------------------------------------------------
+
+void TMDIManager::PopulateMoveToLayerMenu(QMenu* Menu, TMDIFrame* Frame) {
+  Menu->clear();
+  if (Frame == nullptr) return;
+  TRKBoard* board = ActiveBoard();
+  auto* group = new QActionGroup(Menu);
+  const QPointer<TMDIFrame> frame(Frame);
+  for (int i = 1; i < board->Count(); ++i) {
+    TMDILayer* layer = board->GetItem(i);
+    controls::TCustomImageList* images = fHost->PageImages();
+    QAction* item = Menu->addAction(images ? images->Icon(layer->Icon()) : QIcon(), layer->DisplayName());
+    item->setCheckable(true);
+    item->setChecked(Frame->Layer() == layer);
+    group->addAction(item);
+    const QUuid id = layer->LayerID();
+    // Found again by identifier: the sheet may be gone when the entry is chosen.
+    connect(item, &QAction::triggered, this, [this, frame, board, id] {
+      const int index = board->IndexOfLayerId(id);
+      if (frame && index > 0) MoveToLayer(frame, board->GetItem(index));
+    });
+  }
+  Menu->addSeparator();
+  QAction* fresh = Menu->addAction(SheetText("AddNewSheet", "New Window..."));
+  connect(fresh, &QAction::triggered, this, [this, frame] {
+    if (frame) MoveToLayer(frame, nullptr);
+  });
+}
+
+void TMDIManager::PopulateLayerFramesMenu(QMenu* Menu) {
+  Menu->clear();
+  TRKBoard* board = ActiveBoard();
+  const TfrBaseChild* activeChild = ActiveChild();
+  const TMDIFrame* active = activeChild ? activeChild->Frame() : nullptr;
+  QAction* goTo = fHost->GoToWindowAction();
+  const auto openList = [goTo = QPointer<QAction>(goTo)] {
+    if (goTo) goTo->trigger();
+  };
+  int listed = 0;
+  bool overflow = false;
+  bool checked = false;
+  const auto list = [&](const TMDILayer* Layer) {
+    for (int i = 0; i < Layer->Count() && !overflow; ++i) {
+      TMDIFrame* frame = Layer->GetItem(i);
+      if (listed == 10) {
+        overflow = true;
+        QAction* other = Menu->addAction(foundation::ConstText(QStringLiteral("OtherWindows")));
+        other->setCheckable(true);
+        other->setChecked(!checked);
+        connect(other, &QAction::triggered, this, openList);
+        return;
+      }
+      ++listed;
+      controls::TCustomImageList* images = fHost->Images();
+      // The child window's own caption: the frame's carries the instance
+      // number after it ("%s: %d"), which the prefix rule would not take off.
+      const TfrBaseChild* child = ChildOfFrame(frame);
+      const QString caption = CaptionWithoutInstance(child ? child->Caption() : frame->Caption());
+      QAction* item = Menu->addAction(images ? images->Icon(frame->ImageIndex()) : QIcon(),
+                                      rtl::Format("&%d. %s", listed % 10, caption));
+      item->setCheckable(true);
+      item->setChecked(frame == active);
+      checked = checked || frame == active;
+      connect(item, &QAction::triggered, this, [this, target = QPointer<TMDIFrame>(frame)] {
+        if (target) SelectFrame(target);
+      });
+    }
+  };
+  TMDILayer* top = board->GetItem(0);
+  list(top);
+  if (!overflow && ActiveLayer() != top) list(ActiveLayer());
+  if (!overflow && goTo) {
+    QAction* item = Menu->addAction(goTo->icon(), goTo->text());
+    item->setShortcut(goTo->shortcut());
+    connect(item, &QAction::triggered, this, openList);
+  }
+}
+
+void TMDIManager::SelectFrame(TMDIFrame* Frame) {
+  if (Frame == nullptr) return;
+  if (TfrBaseChild* child = ChildOfFrame(Frame)) {
+    child->Activate(nullptr);
+    return;
+  }
+  Frame->show();
+  Frame->Flash(true);
+  Frame->SetFocus();
 }
 
 // ---- Opening windows ---------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "table_actions/market_type.h"
 #include "windows/base_child.h"
 
+class QMenu;
 class QWidget;
 
 namespace controls {
@@ -139,6 +140,10 @@ public:
 // The child window a frame holds, or none (also for no frame).
 windows::TfrBaseChild* ChildOfFrame(const controls::TMDIFrame* Frame);
 
+// A window caption without a leading instance number: after any leading
+// blanks, "*", "[" and "{", digits or no-break spaces followed by " - " go.
+QString CaptionWithoutInstance(const QString& Caption);
+
 class TMDIManager : public controls::TMDISystem {
   Q_OBJECT
 
@@ -174,10 +179,21 @@ public:
 
   bool CanOpenChild(windows::TBaseChildClass Clazz, bool OnActiveLayer, controls::TMDILayer*& Layer);
   bool CanMoveChild(controls::TMDILayer* Layer);
-  // Moves the frame to Layer; true when it went onto the always-on-top or
-  // the active sheet (and then has the focus). A missing Layer is not asked
-  // for here (the sheet dialog is the main window's): nothing moves.
+  // Moves the frame to Layer (none: a new sheet from AppendLayer at the end
+  // of the active board); true when it went onto the always-on-top or the
+  // active sheet, and then has the focus.
   bool MoveToLayer(controls::TMDIFrame* Frame, controls::TMDILayer* Layer);
+  // A new sheet from the sheet dialog at Position of Board, or none when the
+  // user cancels. None here: the dialog comes with the sheet dialogs.
+  virtual controls::TMDILayer* AppendLayer(controls::TMDIBoard* Board, int Position);
+  // The window's "Move To Sheet" menu: one radio entry per ordinary sheet of
+  // the active board, a separator and the entry that moves it to a new sheet.
+  void PopulateMoveToLayerMenu(QMenu* Menu, controls::TMDIFrame* Frame);
+  // The window menu: the always-on-top windows, then those of the active
+  // sheet, at most ten, then "other windows" or the main window's
+  // "GoToWindow" action (both trigger that action).
+  void PopulateLayerFramesMenu(QMenu* Menu);
+  void SelectFrame(controls::TMDIFrame* Frame);
   // The new child window, or none when nothing new was opened (an open one
   // was activated, or there is no room). The caller shows it.
   windows::TfrBaseChild* AppendChild(windows::TBaseChildClass Clazz, table::IVyxContext* Context,

@@ -5,6 +5,7 @@
 #include "shell/desktop_manager.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -94,6 +95,11 @@ class RecordingManager : public TMDIManager {
 public:
   using TMDIManager::TMDIManager;
   std::vector<Message> Messages;
+  // The sheet dialog's answer: a new sheet, or none for Cancel.
+  bool AcceptNewSheet = false;
+  TMDILayer* AppendLayer(controls::TMDIBoard* Board, int Position) override {
+    return AcceptNewSheet ? Board->Insert(Position, QStringLiteral("New"), -1, QString()) : nullptr;
+  }
 
 protected:
   void ShowLimitMessage(const QString& Text, const QString& Details) override { Messages.push_back({Text, Details}); }
@@ -108,7 +114,7 @@ public:
   // IMDIManagerHost
   controls::TVyxContextAction* FindContextAction(QObject*, const QString&) override { return nullptr; }
   controls::TCustomImageList* PageImages() override { return fImages; }
-  QAction* GoToWindowAction() override { return nullptr; }
+  QAction* GoToWindowAction() override { return &fGoTo; }
   controls::TCustomImageList* Images() override { return fImages; }
   int FirstSheetButtonIndex() override { return 1; }
   int PageImagesCount() override { return 0; }
@@ -135,6 +141,7 @@ public:
 
   QWidget fForm;
   controls::TCustomImageList* fImages;
+  QAction fGoTo{QStringLiteral("&Go to Window...")};
   RecordingManager* Manager = nullptr;
 };
 
@@ -495,6 +502,77 @@ TEST_F(DesktopManager, InvisibleBoardsAreSkippedWhenActivating) {
   manager->SwitchToMarket(table::mktEquities);
   EXPECT_EQ(manager->Active(), 1);
   EXPECT_EQ(manager->ActiveBoard()->Market(), table::mktClearing);
+}
+
+TEST_F(DesktopManager, MovingToANewSheetAsksForIt) {
+  StubTable* window = Open(Ctx("M"));
+  TMDILayer* first = window->Frame()->Layer();
+  EXPECT_FALSE(manager->MoveToLayer(window->Frame(), nullptr));  // cancelled
+  EXPECT_EQ(window->Frame()->Layer(), first);
+  EXPECT_EQ(Board()->Count(), 2);
+  manager->AcceptNewSheet = true;
+  EXPECT_FALSE(manager->MoveToLayer(window->Frame(), nullptr));  // moved, out of sight
+  ASSERT_EQ(Board()->Count(), 3);
+  EXPECT_EQ(window->Frame()->Layer(), Board()->GetItem(2));
+}
+
+TEST(CaptionWithoutInstance, DropsALeadingNumberOnly) {
+  struct Case {
+    const char16_t* caption;
+    const char16_t* expect;
+  };
+  const Case cases[] = {
+      {u"2 - Securities", u"Securities"},
+      {u"*[12 - Trades", u"*[Trades"},
+      {u" {\u00A03 - Orders", u" {Orders"},
+      {u"\u00A03 - Orders", u"Orders"},
+      {u"Securities - 2", u"Securities - 2"},
+      {u"2-Securities", u"2-Securities"},
+      {u" - Securities", u" - Securities"},
+      {u"", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CaptionWithoutInstance(QString::fromUtf16(c.caption)), QString::fromUtf16(c.expect))
+        << QString::fromUtf16(c.caption).toStdString();
+}
+
+TEST_F(DesktopManager, WindowMenuListsTenWindowsThenOtherWindows) {
+  QMenu menu;
+  const auto texts = [&menu] {
+    QStringList list;
+    for (QAction* action : menu.actions()) list << action->text();
+    return list;
+  };
+  Open(windows::ClassOf<StubOnTop>(), Ctx("TOP"))->SetCaption(QStringLiteral("On top"));
+  Open(Ctx("A"))->SetCaption(QStringLiteral("Alpha"));
+  manager->PopulateLayerFramesMenu(&menu);
+  EXPECT_EQ(texts(), (QStringList{QStringLiteral("&1. On top"), QStringLiteral("&2. Alpha"),
+                                  QStringLiteral("&Go to Window...")}));
+  EXPECT_FALSE(menu.actions().last()->isChecked());
+
+  for (int i = 0; i < 9; ++i) Open(Ctx("B"), true)->SetCaption(QStringLiteral("Beta"));
+  manager->PopulateLayerFramesMenu(&menu);
+  const QStringList list = texts();
+  ASSERT_EQ(list.size(), 11);
+  EXPECT_EQ(list[9], QStringLiteral("&0. Beta"));
+  EXPECT_EQ(list[10], QStringLiteral("&Other Windows..."));
+  EXPECT_TRUE(menu.actions()[10]->isChecked());  // none listed is the active one
+}
+
+TEST_F(DesktopManager, MoveToSheetMenuOffersTheOrdinarySheets) {
+  Board()->Append(QStringLiteral("Two"), -1, QString());
+  StubTable* window = Open(Ctx("M"));
+  QMenu menu;
+  manager->PopulateMoveToLayerMenu(&menu, window->Frame());
+  const QList<QAction*> actions = menu.actions();
+  ASSERT_EQ(actions.size(), 4);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Default"));
+  EXPECT_TRUE(actions[0]->isChecked());
+  EXPECT_EQ(actions[1]->text(), QStringLiteral("Two"));
+  EXPECT_TRUE(actions[2]->isSeparator());
+  EXPECT_EQ(actions[3]->text(), QStringLiteral("New Window..."));
+  actions[1]->trigger();
+  EXPECT_EQ(window->Frame()->Layer(), Board()->GetItem(2));
 }
 
 }  // namespace
