@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QCursor>
 #include <QMetaObject>
 #include <QWidget>
@@ -169,8 +172,9 @@ IMDIManagerHost* CheckedHost(IMDIManagerHost* Host) {
 
 }  // namespace
 
-TMDIManager::TMDIManager(QObject* aOwner, IMDIManagerHost* Host, QWidget* Desktop, table::TVyxMarketTypes Markets)
-    : controls::TMDISystem(aOwner), fHost(CheckedHost(Host)), fDesktop(Desktop) {
+TMDIManager::TMDIManager(QObject* aOwner, IMDIManagerHost* Host, QWidget* Desktop, table::TVyxMarketTypes Markets,
+                         QToolBar* Toolbar)
+    : controls::TMDISystem(aOwner), fHost(CheckedHost(Host)), fDesktop(Desktop), fToolbar(Toolbar) {
   for (int i = 0; i < table::kMarketTypeCount; ++i) {
     const auto market = table::TVyxMarketType(i);
     if (!Markets.Contains(market)) continue;
@@ -202,6 +206,9 @@ void TMDIManager::EndCurtain() {
   fCurtainUp = false;
   QApplication::restoreOverrideCursor();
   fStatus = mdiRegular;
+  // Sheets removed or added behind the curtain left the hot keys of the
+  // other buttons' hints as they were.
+  RenewHints();
 }
 
 TRKBoard* TMDIManager::ActiveBoard() const {
@@ -240,17 +247,14 @@ bool TMDIManager::IsDeletedLayer(const QString& ID) const {
 void TMDIManager::HandleEvent(const controls::TMDIEvent& Event) {
   switch (Event.Event) {
     case TMDIEventType::mdiBoardSwitch:
-      if (Event.Board != fCurrentBoard) {
-        if (fCurrentBoard >= 0 && fCurrentBoard < Count())
-          if (QWidget* panel = GetItem(fCurrentBoard)->Panel()) panel->hide();
-        fCurrentBoard = Event.Board;
-        if (fCurrentBoard >= 0 && fCurrentBoard < Count()) {
-          controls::TMDIBoard* board = GetItem(fCurrentBoard);
-          if (QWidget* panel = board->Panel()) panel->show();
-          if (TMDILayer* layer = board->ActiveLayer())
-            if (TMDIFrame* frame = layer->ActiveFrame()) frame->SetFocus();
-        }
-      }
+      SwitchButtons(Event.Board);
+      break;
+    case TMDIEventType::mdiLayerSwitch:
+      if (Event.Board == fCurrentBoard)
+        if (QToolButton* button = SheetButton(Event.Layer)) button->setChecked(true);
+      break;
+    case TMDIEventType::mdiLayerUpdate:
+      if (Event.Board == fCurrentBoard && Event.Layer > 0) RenewButton(Event.Layer);
       break;
     case TMDIEventType::mdiBoardRemove: {
       const controls::TMDIBoard* board = GetItem(Event.Board);
@@ -259,11 +263,13 @@ void TMDIManager::HandleEvent(const controls::TMDIEvent& Event) {
     }
     case TMDIEventType::mdiLayerInsert: {
       const TMDILayer* layer = GetItem(Event.Board)->GetItem(Event.Layer);
+      if (Event.Board == fCurrentBoard && Event.Layer > 0) AddButton(Event.Layer);
       if (!layer->AutoID()) fDeletedLayers.removeAll(GuidText(layer->LayerID()));
       break;
     }
     case TMDIEventType::mdiLayerRemove: {
       const TMDILayer* layer = GetItem(Event.Board)->GetItem(Event.Layer);
+      if (Event.Board == fCurrentBoard && Event.Layer > 0) RemoveButton(Event.Layer);
       if (!layer->AutoID()) {
         const QString id = GuidText(layer->LayerID());
         const auto it = std::lower_bound(fDeletedLayers.begin(), fDeletedLayers.end(), id);
@@ -281,6 +287,100 @@ void TMDIManager::HandleEvent(const controls::TMDIEvent& Event) {
       break;
   }
   controls::TMDISystem::HandleEvent(Event);
+}
+
+// ---- Sheet buttons -----------------------------------------------------------------
+
+namespace {
+
+// Sheets 1 to 9 carry their Alt short cut in the hint.
+QString SheetHint(const QString& Caption, int Layer) {
+  return Layer >= 1 && Layer <= 9 ? rtl::Format("%s (Alt+%d)", Caption, Layer) : Caption;
+}
+
+}  // namespace
+
+void TMDIManager::SwitchButtons(int Board) {
+  if (Board == fCurrentBoard) return;
+  if (fCurrentBoard >= 0 && fCurrentBoard < Count()) {
+    controls::TMDIBoard* old = GetItem(fCurrentBoard);
+    for (int i = int(fButtons.size()) - 1; i >= 1; --i) RemoveButton(i);
+    if (QWidget* panel = old->Panel()) panel->hide();
+  }
+  fButtons.clear();
+  fCurrentBoard = Board;
+  if (Board < 0 || Board >= Count()) return;
+  controls::TMDIBoard* board = GetItem(Board);
+  for (int i = 1; i < board->Count(); ++i) AddButton(i);
+  if (QWidget* panel = board->Panel()) panel->show();
+  if (TMDILayer* layer = board->ActiveLayer())
+    if (TMDIFrame* frame = layer->ActiveFrame()) frame->SetFocus();
+}
+
+void TMDIManager::UpdateLayers() {
+  const int board = fCurrentBoard;
+  SwitchButtons(-1);
+  SwitchButtons(board);
+}
+
+QToolButton* TMDIManager::SheetButton(int Layer) const {
+  if (Layer < 1 || Layer >= fButtons.size()) return nullptr;
+  auto* action = qobject_cast<QWidgetAction*>(fButtons[Layer].data());
+  return action && fToolbar ? qobject_cast<QToolButton*>(fToolbar->widgetForAction(action)) : nullptr;
+}
+
+void TMDIManager::AddButton(int Layer) {
+  if (fToolbar == nullptr) return;
+  controls::TMDIBoard* board = GetItem(fCurrentBoard);
+  while (fButtons.size() < Layer) fButtons.append(nullptr);
+  auto* button = new QToolButton(fToolbar);
+  button->setCheckable(true);
+  button->setAutoExclusive(true);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  const QList<QAction*> actions = fToolbar->actions();
+  const int position = fHost->FirstSheetButtonIndex() + Layer;
+  QAction* before = position >= 0 && position < actions.size() ? actions[position] : nullptr;
+  QAction* action = before ? fToolbar->insertWidget(before, button) : fToolbar->addWidget(button);
+  fButtons.insert(Layer, action);
+  const QUuid id = board->GetItem(Layer)->LayerID();
+  connect(button, &QToolButton::clicked, this, [board, id] {
+    if (const int index = board->IndexOfLayerId(id); index > 0) board->SetActive(index);
+  });
+  RenewButton(Layer);
+  button->setChecked(board->Active() == Layer);
+  if (fStatus == mdiRegular) RenewHints();
+}
+
+void TMDIManager::RemoveButton(int Layer) {
+  if (Layer < 1 || Layer >= fButtons.size()) return;
+  // Freeing the toolbar's action frees the button it made for the widget.
+  const QPointer<QAction> action = fButtons.takeAt(Layer);
+  delete action.data();
+  if (fStatus == mdiRegular) RenewHints();
+}
+
+void TMDIManager::RenewButton(int Layer) {
+  QToolButton* button = SheetButton(Layer);
+  if (button == nullptr) return;
+  const TMDILayer* layer = GetItem(fCurrentBoard)->GetItem(Layer);
+  const bool text = fHost->ShowLayerCaptions() || layer->Icon() < 0;
+  button->setText(text ? layer->DisplayName() : QString());
+  controls::TCustomImageList* images = fHost->PageImages();
+  const QIcon icon = images && layer->Icon() >= 0 ? images->Icon(layer->Icon()) : QIcon();
+  button->setIcon(icon);
+  button->setToolButtonStyle(text ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+  button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 8 + (icon.isNull() ? 0 : 16));
+  button->setToolTip(SheetHint(layer->Caption(), Layer));
+}
+
+void TMDIManager::RenewHints() {
+  if (fCurrentBoard < 0 || fCurrentBoard >= Count()) return;
+  const controls::TMDIBoard* board = GetItem(fCurrentBoard);
+  for (int i = 1; i < fButtons.size() && i < board->Count(); ++i) {
+    QToolButton* button = SheetButton(i);
+    if (button == nullptr) continue;
+    button->setToolTip(SheetHint(board->GetItem(i)->Caption(), i));
+  }
 }
 
 void TMDIManager::FrameOpenedOrClosed(const controls::TMDIEvent& Event, bool Opened) {

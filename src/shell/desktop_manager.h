@@ -30,6 +30,8 @@
 #include "windows/base_child.h"
 
 class QMenu;
+class QToolBar;
+class QToolButton;
 class QWidget;
 
 namespace controls {
@@ -80,6 +82,8 @@ public:
   // A window template of the layout name and code (the templates storage),
   // or a null node.
   virtual rtl::XmlNode FindTemplate(const QString& LayoutName, const QString& LayoutCode) = 0;
+  // The profile option "ShowLayerCaptions": sheet buttons with icons show their text too.
+  virtual bool ShowLayerCaptions() = 0;
 };
 
 class TMDIManager;
@@ -151,8 +155,10 @@ public:
   // Host: the owner's host interface (the main window); Desktop: the control
   // the boards fill; Markets: the program's supported market types, one
   // board each in enumeration order. Raises "Owner MUST implement
-  // IMDIManagerHost" without a host.
-  TMDIManager(QObject* aOwner, IMDIManagerHost* Host, QWidget* Desktop, table::TVyxMarketTypes Markets);
+  // IMDIManagerHost" without a host. Toolbar (none allowed) carries one
+  // button per ordinary sheet of the current board.
+  TMDIManager(QObject* aOwner, IMDIManagerHost* Host, QWidget* Desktop, table::TVyxMarketTypes Markets,
+              QToolBar* Toolbar = nullptr);
   ~TMDIManager() override;
 
   TMDIStatus Status() const { return fStatus; }
@@ -204,6 +210,10 @@ public:
   void FailViews(int64_t ViewID);
   void UpdateChildren();
   void LowResources();
+  // Rebuilds the sheet buttons of the current board.
+  void UpdateLayers();
+  // The button of a sheet of the current board; none for sheet 0.
+  QToolButton* SheetButton(int Layer) const;
   // Alt+1 .. Alt+9: activates that sheet of the active board when it exists.
   bool DialogKey(int Key, Qt::KeyboardModifiers Shift);
 
@@ -243,10 +253,18 @@ private:
   rtl::XmlNode SeekLayout(TRKLayer* Layer, windows::TfrBaseChild* Child, rtl::XmlDocument& Scratch);
   windows::TfrBaseChild* FindOpenChild(windows::TBaseChildClass Clazz, table::IVyxContext* Context) const;
   bool LayerHasRoom(const controls::TMDILayer* Layer) const;
+  void SwitchButtons(int Board);
+  void AddButton(int Layer);
+  void RemoveButton(int Layer);
+  void RenewButton(int Layer);
+  void RenewHints();
 
   TMDIStatus fStatus = mdiRegular;
   IMDIManagerHost* fHost = nullptr;
   QPointer<QWidget> fDesktop;
+  QPointer<QToolBar> fToolbar;
+  // The toolbar action of each sheet's button, by sheet index (slot 0 empty).
+  QList<QPointer<QAction>> fButtons;
   QList<controls::TMDIFrame*> fFrames;
   bool fIsChildCopying = false;
   bool fCurtainUp = false;

@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -122,6 +125,8 @@ public:
   int IconToIndex(int Icon) override { return Icon; }
   QWidget* MainForm() override { return &fForm; }
   rtl::XmlNode FindTemplate(const QString&, const QString&) override { return {}; }
+  bool ShowLayerCaptions() override { return fShowLayerCaptions; }
+  bool fShowLayerCaptions = true;
 
   // windows::IDesktopHost
   QAction* MainAction(const QString&) override { return nullptr; }
@@ -573,6 +578,48 @@ TEST_F(DesktopManager, MoveToSheetMenuOffersTheOrdinarySheets) {
   EXPECT_EQ(actions[3]->text(), QStringLiteral("New Window..."));
   actions[1]->trigger();
   EXPECT_EQ(window->Frame()->Layer(), Board()->GetItem(2));
+}
+
+TEST_F(DesktopManager, SheetButtonsFollowTheSheetsOfTheCurrentBoard) {
+  QToolBar toolbar;
+  toolbar.addAction(QStringLiteral("Back"));
+  host->fShowLayerCaptions = false;
+  host->fImages->Add(QIcon(QPixmap(16, 16)));
+  manager.reset();
+  manager = std::make_unique<RecordingManager>(nullptr, host.get(), &host->fForm,
+                                               table::TVyxMarketTypes{table::mktEquities}, &toolbar);
+  host->Manager = manager.get();
+  manager->Empty();  // "Default" with icon 0
+  for (int i = 2; i <= 10; ++i) Board()->Append(QStringLiteral("S%1").arg(i), i == 10 ? -1 : 0, QString());
+
+  ASSERT_EQ(toolbar.actions().size(), 11);
+  EXPECT_EQ(toolbar.actions()[0]->text(), QStringLiteral("Back"));
+  QToolButton* first = manager->SheetButton(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->text(), QString());  // icon only
+  EXPECT_EQ(first->toolTip(), QStringLiteral("Default (Alt+1)"));
+  EXPECT_TRUE(first->isChecked());
+  EXPECT_EQ(manager->SheetButton(9)->toolTip(), QStringLiteral("S9 (Alt+9)"));
+  EXPECT_EQ(manager->SheetButton(10)->toolTip(), QStringLiteral("S10"));
+  EXPECT_EQ(manager->SheetButton(10)->text(), QStringLiteral("S10"));  // no icon: the text shows
+
+  // A click activates the sheet; a removed sheet takes its button along and
+  // the hints after it move up.
+  manager->SheetButton(3)->click();
+  EXPECT_EQ(Board()->Active(), 3);
+  const QPointer<QToolButton> gone = manager->SheetButton(2);
+  manager->DeleteLayer(Board()->GetItem(2));
+  EXPECT_TRUE(gone.isNull());
+  EXPECT_EQ(toolbar.actions().size(), 10);
+  EXPECT_EQ(manager->SheetButton(9)->toolTip(), QStringLiteral("S10 (Alt+9)"));
+  EXPECT_TRUE(manager->SheetButton(2)->isChecked());
+
+  // Renamed sheets renew their buttons; a cleared desktop has none.
+  Board()->GetItem(1)->SetCaption(QStringLiteral("Main"));
+  EXPECT_EQ(manager->SheetButton(1)->toolTip(), QStringLiteral("Main (Alt+1)"));
+  manager->Clear();
+  EXPECT_EQ(toolbar.actions().size(), 1);
+  manager.reset();
 }
 
 }  // namespace
