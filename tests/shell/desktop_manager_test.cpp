@@ -580,6 +580,37 @@ TEST_F(DesktopManager, MoveToSheetMenuOffersTheOrdinarySheets) {
   EXPECT_EQ(window->Frame()->Layer(), Board()->GetItem(2));
 }
 
+TEST_F(DesktopManager, CopyChildOpensANewWindowLikeTheActiveOne) {
+  host->fForm.show();
+  StubTable* source = Open(Ctx("SECURITIES"));
+  source->Frame()->RequestSize(310, 190);
+  ASSERT_EQ(manager->ActiveChild(), source);  // a shown window takes the focus
+  std::vector<TfrBaseChild*> copies;
+  manager->OnAfterChildCopy = [&copies](TfrBaseChild* Child) { copies.push_back(Child); };
+  TfrBaseChild* copy = manager->CopyChild();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, source);
+  EXPECT_EQ(copies, std::vector<TfrBaseChild*>{copy});
+  EXPECT_TRUE(copy->Frame()->isVisible());
+  EXPECT_EQ(copy->Frame()->BoundsRect().size(), QSizeF(310, 190));
+  EXPECT_EQ(manager->Frames().size(), 2);
+}
+
+TEST_F(DesktopManager, FocusingAWindowBringsItsSheetForward) {
+  TMDILayer* second = Board()->Append(QStringLiteral("Two"), -1, QString());
+  StubTable* window = Open(Ctx("M"));
+  window->Frame()->SetLayer(second);
+  ASSERT_EQ(Board()->Active(), 1);
+  window->Frame()->SetFocus();
+  EXPECT_EQ(Board()->Active(), 2);
+  // Not while a desktop is being loaded or closed.
+  Board()->SetActive(1);
+  manager->BeginCurtain(mdiLoading);
+  window->Frame()->SetFocus();
+  manager->EndCurtain();
+  EXPECT_EQ(Board()->Active(), 1);
+}
+
 TEST_F(DesktopManager, SheetButtonsFollowTheSheetsOfTheCurrentBoard) {
   QToolBar toolbar;
   toolbar.addAction(QStringLiteral("Back"));
