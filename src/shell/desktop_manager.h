@@ -9,7 +9,11 @@
 // implements IMDIManagerHost for it. While the status is not regular (a
 // desktop is being loaded or closed) no window is reused, no layout is
 // borrowed, numbers and kept layouts are not maintained and the limits apply
-// without a message. User-interface thread only.
+// without a message. The main window answers windows::IDesktopHost's
+// window-manager questions from here: Desktop is the manager, DesktopRegular
+// its status, BoardMarket a TRKBoard's market, SwitchToMarket, SheetDeleted
+// IsDeletedLayer, DeleteSheet DeleteLayer, PopulateMoveToSheet
+// PopulateMoveToLayerMenu. User-interface thread only.
 #pragma once
 
 #include <QList>
@@ -173,6 +177,8 @@ public:
   void Clear();
   // Gives every board a default sheet and activates the first visible board.
   void Empty();
+  // Sheets with a given identifier that were removed, as upper-case
+  // "{GUID}" texts compared exactly; Clear empties the list.
   bool IsDeletedLayer(const QString& ID) const;
   const QStringList& DeletedLayers() const { return fDeletedLayers; }
   // Closes the sheet's windows and removes it; a board left with only its
