@@ -255,7 +255,7 @@ bool TdlgTransConfirmation::AddParameter(const table::TVyxParams*, const table::
   QString text;
   if (connection::IsPasswordParam(Param->Name())) {
     // Whatever the transaction: a secret never reaches the screen.
-    text = QStringLiteral("****");
+    text = connection::kMaskedSecret;
   } else {
     const QString name = FieldDef ? FieldDef->Name() : Param->Name();
     const bool firmField = name.compare(QLatin1String("FIRMID"), Qt::CaseInsensitive) == 0 ||

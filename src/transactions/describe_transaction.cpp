@@ -38,7 +38,7 @@ public:
   QString Text(const char* Name) {
     const QString name = QString::fromLatin1(Name);
     fUsed.insert(name);
-    if (connection::IsPasswordParam(name)) return QStringLiteral("****");
+    if (connection::IsPasswordParam(name)) return connection::kMaskedSecret;
     marketdata::TZarelField* field = fTransaction->Input()->FindField(name);
     const table::TVyxParam* param = fParams->Find(name);
     if (param->Items()->Count() == 0) return field->LookupValue(param->Value(), fDecimals).ToString();
@@ -52,7 +52,7 @@ public:
   QString Raw(const char* Name) {
     const QString name = QString::fromLatin1(Name);
     fUsed.insert(name);
-    if (connection::IsPasswordParam(name)) return QStringLiteral("****");
+    if (connection::IsPasswordParam(name)) return connection::kMaskedSecret;
     return fParams->Find(name)->Value().ToString();
   }
 

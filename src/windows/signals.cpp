@@ -8,6 +8,7 @@
 
 #include "controls/actions/display_actions.h"
 #include "controls/desktop/caption_panel.h"
+#include "foundation/application/feature_module.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/user_profile.h"
 #include "foundation/text/translator.h"
@@ -31,12 +32,6 @@ int64_t SecondsBetween(rtl::TDateTime A, rtl::TDateTime B) {
 }
 
 rtl::TDateTime TimeOf(rtl::TDateTime Value) { return Value - std::floor(Value); }
-
-QString ClassNameOf(const QObject* Object) {
-  QString name = QString::fromLatin1(Object->metaObject()->className());
-  const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
-  return colons < 0 ? name : name.mid(colons + 2);
-}
 
 uint32_t RowIdOf(const table::TVyxRecord* Row) { return Row ? Row->RowID() : 0; }
 
@@ -167,7 +162,7 @@ void TSignalItem::LinkCaption() {
     return;
   }
   const QString section =
-      action->parent() ? foundation::TZarelTranslator::StripPrefix(ClassNameOf(action->parent())) : QString();
+      action->parent() ? foundation::TZarelTranslator::StripPrefix(foundation::ClassNameOf(action->parent())) : QString();
   ItemCaption = fManager->Host()->SignalPrefixByAction(action) +
                 foundation::Translator().Translate(section, action->Code() + QStringLiteral(".Signal"), SaveCaption);
 }

@@ -84,9 +84,9 @@ std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Para
   for (int i = 0; i < copy->Count(); ++i) {
     table::TVyxParam* p = copy->GetItem(i);
     if (!IsPasswordParam(p->Name())) continue;
-    p->SetValue(rtl::Variant(QStringLiteral("****")));
+    p->SetValue(rtl::Variant(kMaskedSecret));
     // A secret given as array values is hidden value by value.
-    for (int v = 0; v < p->Items()->Count(); ++v) p->Items()->GetItem(v)->SetValue(rtl::Variant(QStringLiteral("****")));
+    for (int v = 0; v < p->Items()->Count(); ++v) p->Items()->GetItem(v)->SetValue(rtl::Variant(kMaskedSecret));
   }
   return copy;
 }

@@ -41,6 +41,8 @@ bool AllowedInDemoMode(const QString& TransName);
 // "PASSWORD" (any case). The log, the confirmation and every display of a
 // transaction show such a value as "****".
 bool IsPasswordParam(const QString& Name);
+// What a secret reads wherever a transaction is shown or logged.
+inline const QString kMaskedSecret = QStringLiteral("****");
 // The parameters as the transaction log shows them: every parameter whose name
 // ends with "PW" or holds "PASSWORD" (any case) reads "****".
 std::unique_ptr<table::TVyxParams> MaskedLogParams(const table::TVyxParams& Params);
