@@ -14,6 +14,8 @@
 
 namespace forms {
 
+TComponentsLoadedHook OnComponentsLoaded;
+
 namespace {
 
 QPointer<QWidget>& MainFormRef() {
@@ -92,6 +94,7 @@ void TZarelForm::CompleteCreation() {
     rtl::ScopeGuard done([this] { fCreating = false; });
     Loaded();
   }
+  if (OnComponentsLoaded) OnComponentsLoaded(this);
   AfterConstruction();
 }
 
@@ -266,6 +269,11 @@ QWidget* TfrBase::ParentForm() const {
   for (QWidget* w = parentWidget(); w; w = w->parentWidget())
     if (w->isWindow()) return w;
   return nullptr;
+}
+
+void TfrBase::CompleteCreation() {
+  Loaded();
+  if (OnComponentsLoaded) OnComponentsLoaded(this);
 }
 
 void TfrBase::Loaded() {

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,13 @@ enum class TFormBorderStyle { None, Single, Sizeable, ToolWindow, SizeToolWin };
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 
 class TZarelForm;
+
+// Run for every form made by CreateForm and every frame made by CreateFrame
+// once its content is built and translated, before the form's create hook:
+// the layers above complete here the controls that need their whole form
+// (the tree grids). None by default.
+using TComponentsLoadedHook = std::function<void(QWidget* Form)>;
+extern TComponentsLoadedHook OnComponentsLoaded;
 
 // The application's main form; none until the desktop shell sets one.
 QWidget* MainForm();
@@ -191,8 +199,8 @@ public:
   // The first form up the parent chain, or none.
   QWidget* ParentForm() const;
 
-  // Completes a frame made by CreateFrame: Loaded.
-  void CompleteCreation() { Loaded(); }
+  // Completes a frame made by CreateFrame: Loaded, then OnComponentsLoaded.
+  void CompleteCreation();
 
 protected:
   // A frame whose form is being created is translated with it; any other
