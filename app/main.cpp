@@ -8,6 +8,7 @@
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/description/cell_renderers.h"
 #include "rtl/command_line.h"
+#include "shell/startup.h"
 #include "table/collation.h"
 #include "transactions/describe_transaction.h"
 
@@ -27,6 +28,9 @@ int main(int argc, char* argv[]) {
   forms::InstallFormServices();
   // Before any session is composed: its reports and questions are dialogs.
   connection::InstallSessionPrompts();
+  // After the form services: the telemetry hook wraps the exception handler
+  // they leave; before any store: the market types decide its description.
+  shell::InstallStartup();
   // Grids look renderers up by name when the store's tables are built.
   marketdata::RegisterStoreRenderers();
   // The transaction log's summaries come from the transaction framework.

@@ -1,0 +1,48 @@
+#include "shell/startup.h"
+
+#include <QWidget>
+
+#include "connection/dialogs/logon_dialog.h"
+#include "controls/treegrid/tree_grid.h"
+#include "forms/analytics_hooks.h"
+#include "forms/base_form.h"
+#include "forms/task_dialog.h"
+#include "foundation/telemetry/version_info.h"
+#include "marketdata/description/market_types.h"
+
+namespace shell {
+
+QString ChosenInterfaceID() {
+  const QString chosen = connection::TdlgHBLogon::InterfaceID();
+  return chosen.isEmpty() ? QString::fromLatin1(kEditionInterfaceID) : chosen;
+}
+
+void LoadTreeGrids(QWidget* Form) {
+  if (Form == nullptr) return;
+  // The grid class declares no meta-object of its own, so it is found by its type.
+  if (auto* grid = dynamic_cast<controls::TCustomDrunTreeGrid*>(Form)) grid->Loaded();
+  for (QWidget* widget : Form->findChildren<QWidget*>())
+    if (auto* grid = dynamic_cast<controls::TCustomDrunTreeGrid*>(widget)) grid->Loaded();
+}
+
+marketdata::TValueSetQuestion ValueSetQuestion(QWidget* Owner) {
+  return [Owner](const QString& Question, const QString& Explanation, bool& DontAsk) {
+    if (Question.isEmpty()) return marketdata::kValueSetNo;
+    bool checked = false;
+    const int answer = forms::ExecuteTaskDialog(Owner, QString(), Explanation, {forms::mrYes, forms::mrNo},
+                                                QStringList(), nullptr, nullptr, Question, QString(),
+                                                forms::mtConfirmation, &checked, 0, forms::mrYes, nullptr);
+    DontAsk = checked;
+    return answer;
+  };
+}
+
+void InstallStartup() {
+  foundation::SetVersionInfoModule(0);
+  connection::RegisterHBLogonDialog();
+  marketdata::SetEditionMarketTypes(ChosenInterfaceID());
+  forms::InstallAnalyticsHooks();
+  forms::OnComponentsLoaded = &LoadTreeGrids;
+}
+
+}  // namespace shell

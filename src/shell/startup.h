@@ -1,0 +1,47 @@
+// The program's start-up registrations that come before the main window:
+// the version data's module, the logon dialog class, the market types of the
+// chosen trading interface, the telemetry hooks on the application's
+// exception event and focus changes, and the completion of tree grids in
+// every form. Also the task dialog that answers the value sets' questions.
+// User-interface thread only; InstallStartup runs once, after the
+// application object and the form services exist and before any store or
+// session is made.
+#pragma once
+
+#include <QString>
+
+#include "marketdata/valuesets/value_sets.h"
+
+class QWidget;
+
+namespace shell {
+
+// The program's trading interface, its clearing interface and the interface
+// version sent as SoftwareID.
+inline constexpr const char* kEditionInterfaceID = "IFC_TradeXX";
+inline constexpr const char* kEditionRiskIfaceID = "IFC_TradeXXR";
+inline constexpr const char* kEditionInterfaceVersion = "11";
+
+// The switch "interface" when given, else the program's trading interface.
+QString ChosenInterfaceID();
+
+// Completes every tree grid Form holds (Form itself when it is one), in the
+// order of the widget tree; a grid completed before is only sized again.
+void LoadTreeGrids(QWidget* Form);
+
+// A question of the value sets' file loader as a confirmation task dialog
+// over Owner: the question as the main instruction, the explanation as the
+// text, Yes (the default) and No, and the "don't ask again" check box whose
+// state goes to DontAsk. Answers the dialog's modal result (marketdata::
+// kValueSetYes or kValueSetNo); an empty question is No without a dialog.
+marketdata::TValueSetQuestion ValueSetQuestion(QWidget* Owner);
+
+// In this order: the version data read from the program itself; the logon
+// dialog class and its texts; the supported and known market types of
+// ChosenInterfaceID (the stores and the rights read them); the telemetry
+// hooks, wrapping the exception handler installed before them; and
+// LoadTreeGrids for every form and frame once its content is translated and
+// before its create hook.
+void InstallStartup();
+
+}  // namespace shell
