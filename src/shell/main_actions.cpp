@@ -219,11 +219,20 @@ bool ShownForRole(QAction* Action, const QString& UserRole) {
 // Marks the sub-menus FillTableMenu made, so that a refill removes exactly those.
 constexpr const char* kTableSubMenuProperty = "vyxTableSubMenu";
 
+bool IsTableCategory(const QString& Category) {
+  const QString tables = S(kTablesCategory);
+  return Category == tables || Category.startsWith(tables + u'.');
+}
+
+// Removes what an earlier fill put into Menu and keeps any other item.
 void ClearTableMenu(QMenu& Menu) {
-  const QList<QMenu*> made = Menu.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
-  Menu.clear();
-  for (QMenu* sub : made)
-    if (sub->property(kTableSubMenuProperty).toBool()) delete sub;
+  for (QAction* action : Menu.actions()) {
+    QMenu* sub = action->menu();
+    if (sub != nullptr && sub->property(kTableSubMenuProperty).toBool())
+      delete sub;
+    else if (sub == nullptr && IsTableCategory(action->property(kCategoryProperty).toString()))
+      Menu.removeAction(action);
+  }
 }
 
 }  // namespace
@@ -258,7 +267,7 @@ void FillTableMenu(QMenu& Menu, const QList<QAction*>& Actions, const QString& U
   for (QAction* action : Actions) {
     if (action == nullptr) continue;
     const QString category = action->property(kCategoryProperty).toString();
-    if (category != tables && !category.startsWith(tables + u'.')) continue;
+    if (!IsTableCategory(category)) continue;
     if (!ShownForRole(action, UserRole)) continue;
     QMenu* target = &Menu;
     const QStringList path = category.mid(tables.size() + 1).split(u'.', Qt::SkipEmptyParts);

@@ -54,8 +54,9 @@ QString ActionRoleCode(controls::TVyxActionRole Role);
 // the code UserRole (an empty UserRole: only actions without roles). The
 // path below "Tables" names nested sub-menus, each made where its first
 // action comes, titled by its segment with a blank before each inner capital
-// ("MarketData" is "Market Data"). Earlier items and sub-menus are removed
-// first, so the menu may be filled again after another logon.
+// ("MarketData" is "Market Data"). What an earlier fill added is removed
+// first and any other item of the menu kept, so the menu may be filled again
+// after another logon.
 void FillTableMenu(QMenu& Menu, const QList<QAction*>& Actions, const QString& UserRole);
 
 }  // namespace shell

@@ -261,13 +261,16 @@ TEST_F(MainActions, TableMenuByCategoryAndRole) {
   actions << &positions << &tablesLike;
 
   QMenu menu;
+  QAction* own = menu.addAction(QStringLiteral("Market-makers"));
+  own->setObjectName(QStringLiteral("Own"));
   for (const Case& c : cases) {
-    // Filled again for every logon: nothing of the last one stays.
+    // Filled again for every logon: nothing of the last one stays, the
+    // menu's own items do.
     FillTableMenu(menu, list.Actions(), QString::fromLatin1(c.Role));
-    EXPECT_EQ(MenuText(menu), QString::fromLatin1(c.Menu)) << c.Role;
+    EXPECT_EQ(MenuText(menu), QStringLiteral("Own,") + QString::fromLatin1(c.Menu)) << c.Role;
   }
   FillTableMenu(menu, actions, QString());
-  EXPECT_EQ(MenuText(menu), QStringLiteral("Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime],BCMessages,"
+  EXPECT_EQ(MenuText(menu), QStringLiteral("Own,Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime],BCMessages,"
                                            "Firm[Positions[Positions]]"));
 }
 
