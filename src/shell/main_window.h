@@ -170,6 +170,9 @@ struct TMainWindowNeighbours {
   std::function<uint32_t()> TickCount;
   // The local time (the exception hook's stamp); unassigned: now.
   std::function<rtl::TDateTime()> Now;
+  // Where the exception hook hands its text (what it raises is ignored);
+  // unassigned: the run-time's assertion-failure routine.
+  std::function<void(const QString& Text)> AssertionReport;
   // Told the name of every creation and destruction step, in order.
   std::function<void(const QString& Step)> Trace;
   // The images module's sheet icons: at most 100 standard ones, and the

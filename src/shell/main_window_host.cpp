@@ -54,6 +54,15 @@ bool TfmBaseMain::FacadeOnline() const {
 
 bool TfmBaseMain::ServerTestData() { return connection::ServerHasTestData().load(); }
 
+namespace {
+
+QString ExceptionMessage(const std::exception& E) {
+  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
+  return QString::fromUtf8(E.what());
+}
+
+}  // namespace
+
 // ---- Properties ----
 
 table::IProgressIndicator* TfmBaseMain::ProgressIndicator() const { return fStatusIndicator.get(); }
@@ -375,10 +384,13 @@ void TfmBaseMain::ExceptionHook(const std::exception& E) {
   if (!fInException) {
     fInException = true;
     const rtl::TDateTime now = fNeighbours.Now ? fNeighbours.Now() : rtl::Now();
-    const QString text = rtl::Format("%s\r\n%s", rtl::FormatDateTime(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz"), now),
-                                     QString::fromUtf8(E.what()));
+    const QString text = rtl::Format("%s\r\n%s", rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"), now),
+                                     ExceptionMessage(E));
     try {
-      rtl::RaiseAssertion("main_window.cpp", 1, text);
+      if (fNeighbours.AssertionReport)
+        fNeighbours.AssertionReport(text);
+      else
+        rtl::RaiseAssertion("main_window.cpp", 1, text);
     } catch (...) {
       // The report is the assertion routine's; what it raises must not leave the hook.
     }

@@ -56,6 +56,8 @@ public:
   std::function<std::unique_ptr<shell::TfmBaseMain>(shell::TMainWindowNeighbours)> MakeWindow;
   QList<QIcon> StandardSheetIcons;
   QList<QIcon> AdditionalSheetIcons;
+  std::function<void(const QString&)> AssertionReport;
+  std::function<rtl::TDateTime()> Now;
 
   // Makes the main window (not shown).
   void Start() {
@@ -90,6 +92,8 @@ public:
     neighbours.Trace = [this](const QString& Step) { Steps << Step; };
     neighbours.StandardSheetIcons = StandardSheetIcons;
     neighbours.AdditionalSheetIcons = AdditionalSheetIcons;
+    neighbours.AssertionReport = AssertionReport;
+    neighbours.Now = Now;
     if (MakeWindow)
       Window = MakeWindow(std::move(neighbours));
     else
