@@ -301,7 +301,7 @@ void TfmBaseMain::BuildLayout() {
   FirmLowerLevel->setToolTip(
       QStringLiteral("Show/hide lower level firms (for which the selected one is a clearing firm)"));
   FirmLowerLevel->setCheckable(true);
-  FirmFilterToolbar->addWidget(FirmLowerLevel);
+  FirmLowerLevelItem = FirmFilterToolbar->addWidget(FirmLowerLevel);
 
   for (QWidget* bar : {static_cast<QWidget*>(StatusToolbar), static_cast<QWidget*>(SignalsToolbar),
                        static_cast<QWidget*>(SheetsToolbar), static_cast<QWidget*>(FirmFilterToolbar)})
@@ -446,7 +446,7 @@ void TfmBaseMain::FormCreate() {
   fFirmFilter->SetEnabled(false);
   fFirmFilter->SetOnChange([this](rtl::TPersistent*) { ApplyFirmFilter(); });
   fLowerLevelFirms = std::make_unique<QStringList>();
-  if (!fGUIBehaviour.Contains(foundation::ibClearingFirmFilter)) FirmLowerLevel->hide();
+  if (!fGUIBehaviour.Contains(foundation::ibClearingFirmFilter)) FirmLowerLevelItem->setVisible(false);
 
   Trace(QStringLiteral("key map"));
   fKeyMapManager = new TKeyMapManager(this);

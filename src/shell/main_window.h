@@ -386,6 +386,8 @@ public:
   QToolButton* FirmApply = nullptr;
   QWidget* lcFirmFilter = nullptr;
   QToolButton* FirmLowerLevel = nullptr;
+  // The tool bar's item of FirmLowerLevel: it decides whether the button shows.
+  QAction* FirmLowerLevelItem = nullptr;
   QWidget* DefaultSheet = nullptr;
   forms::TTBXToolbar* OztToolbar = nullptr;
   forms::TTBXToolbar* ChartsToolbar = nullptr;

@@ -115,8 +115,13 @@ void TfmBaseMain::RequestInitialTables() {
   auto done = [this](void* Sender, marketdata::TZarelParamedJob* Job) { InitialTableLoaded(Sender, Job); };
   if (fGUIBehaviour.Contains(foundation::ibNoMarkets)) {
     fLoadedTables.Include(iltMarkets);
-    if (table::TVyxTable* markets = StoreTable(fMainStore.get(), QStringLiteral("MARKETS")))
-      markets->Insert({QStringLiteral("NONE"), QStringLiteral("-"), QStringLiteral("A")});
+    if (table::TVyxTable* markets = StoreTable(fMainStore.get(), QStringLiteral("MARKETS"))) {
+      table::VyxPtr<table::TVyxRecord> row(markets->NewRow(true));
+      row->SetDataN(QStringLiteral("MARKETID"), QStringLiteral("NONE"));
+      row->SetDataN(QStringLiteral("MARKETNAME"), QStringLiteral("-"));
+      row->SetDataN(QStringLiteral("STATUS"), QStringLiteral("A"));
+      markets->Records()->Add(std::move(row));
+    }
   } else if (fIvraManager) {
     fIvraManager->LoadTable(QStringLiteral("MARKETS"), nullptr, true, done, marketdata::tltLoad, 0);
   }
