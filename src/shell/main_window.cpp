@@ -399,7 +399,7 @@ void TfmBaseMain::FormCreate() {
   fMDIManager = new TMDIManager(this, this, DefaultSheet, marketdata::SupportedMarketTypes, SheetsToolbar);
   fMDIManager->Attach(this);
   fMDIManager->OnGetBoardVisible = [this](table::TVyxMarketType Market, bool& Visible) {
-    Visible = Market == table::mktAnything || (fIvraManager && fIvraManager->MarketType().Contains(Market));
+    Visible = Market == table::mktAnything || SessionMarkets().Contains(Market);
   };
   windows::SetDesktopHost(this);
   // The setup, about and plug-in manager classes are the later dialogs'; none yet.
@@ -553,7 +553,45 @@ void TfmBaseMain::FormCreate() {
   windows::SetBrowseHost(this);
 }
 
-void TfmBaseMain::SetActionColours() {}
+void TfmBaseMain::SetActionColours() {
+  struct TActionColour {
+    const char* Action;
+    const char* Item;
+    foundation::TAlphaColor Back, Fore;
+  };
+  const TActionColour colours[] = {{"TransLog", "Errors", 0xFFFF2B05, 0xFFFFFFFF},
+                                   {"Secs", "Up", 0xFF00FB9E, 0xFF000000},
+                                   {"Secs", "Down", 0xFFFF2B05, 0xFFFFFFFF},
+                                   {"TradeTime", "Confirm", 0xFFFF2B05, 0xFFFFFFFF}};
+  for (const TActionColour& c : colours) {
+    auto* action = qobject_cast<controls::TVyxStyledAction*>(MainAction(QString::fromLatin1(c.Action)));
+    if (!action || !action->Colors()) continue;
+    const QString name = QString::fromLatin1(c.Item);
+    foundation::TZarelCustomColors* item = action->Colors()->Find(name);
+    if (!item) {
+      item = action->Colors()->Add();
+      item->SetName(name);
+    }
+    item->SetAvailable({foundation::zcvBackColor, foundation::zcvForeColor});
+    item->SetValue(foundation::zcvBackColor, c.Back);
+    item->SetValue(foundation::zcvForeColor, c.Fore);
+  }
+}
+
+void TfmBaseMain::RegisterSessionRelations() {
+  if (!fRelationsManager) return;
+  fFirmMaster = nullptr;
+  if (auto* firms = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("Firms"))))
+    fFirmMaster = fRelationsManager->RegisterMaster(firms, QStringLiteral("FIRMID"));
+  if (fBrdMgr)
+    fBrdMgr->Broadcast(new windows::TRegisterRelationsBroadcast(fRelationsManager, IsAdministrator(), fFirmMaster),
+                       true);
+}
+
+void TfmBaseMain::ClearSessionRelations() {
+  fFirmMaster = nullptr;
+  if (fRelationsManager) fRelationsManager->ClearRelations();
+}
 
 namespace {
 bool UserStatusSet(table::TVyxRecord* Row, table::TVyxColumn* Column) {

@@ -325,6 +325,8 @@ public:
   void SysTimeClick();
   // The update timer's tick.
   void UpdateTimerTimer();
+  // The idle step: every action list's actions, the main window's first.
+  void UpdateActions() override;
   // The main window's action list's update event (the idle step).
   void ActionsUpdate(QAction* Action, bool& Handled);
   // The application's exception event.
@@ -502,6 +504,13 @@ public:
   void UpdateBoardValueTotals(table::TVyxRecord* Row, bool Update);
   // The desktop of the session: the default one until saved desktops exist.
   void RestoreDesktop();
+  // At session open: the firm filter becomes a relation master (of the
+  // catalogue's "Firms" table) and every listener registers its relations.
+  void RegisterSessionRelations();
+  // At session close: every relation goes, the firm master with them.
+  void ClearSessionRelations();
+  // The modules and table windows hear which kinds of value sets changed.
+  void NotifyValueSetsChanged(marketdata::TValueSetTypes Kinds);
 
 protected:
   // ---- Form events ----
@@ -511,7 +520,6 @@ protected:
   void FormShow() override;
   void FormShowingChanged(bool Showing) override;
   void Localize() override;
-  void UpdateActions() override;
   virtual void FormDestroy();
   virtual bool FormCloseQuery();
   virtual void FormClose();
@@ -530,6 +538,8 @@ protected:
   void HookTrace(const QString& Step) const { Trace(QStringLiteral("session opened: ") + Step); }
   // The facade connected and the session initialised.
   bool FacadeOnline() const;
+  // The market types of the session; none before a session told them.
+  table::TVyxMarketTypes SessionMarkets() const;
   // The server reported that its data are test data.
   static bool ServerTestData();
   QString ActionTable(const char* Action, const char* Fallback);

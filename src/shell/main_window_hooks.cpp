@@ -447,7 +447,7 @@ void TfmBaseMain::RegisterValueSets(marketdata::TValueSets* Sets) {
         marketdata::vstFirms, consts("ValueSetFirms", "Counterparty"), QStringLiteral("FIRMS"),
         QStringLiteral("FIRMID"), QStringLiteral("FIRMNAME"), QStringLiteral("FIRMNAME,FIRMID"),
         rtl::Format("TYPE & %d != 0", static_cast<int64_t>(kDefaultCpFirmTypeMask)), true));
-  const bool currency = fIvraManager && fIvraManager->MarketType().Contains(table::mktCurrency);
+  const bool currency = SessionMarkets().Contains(table::mktCurrency);
   const bool clientCodes =
       fIvraManager && fIvraManager->Market() && fIvraManager->Market()->Options().Contains(marketdata::mmoClientCode);
   if (currency && !clientCodes) return;

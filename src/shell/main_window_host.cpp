@@ -25,6 +25,7 @@
 #include "forms/toolbar_classes.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
+#include "foundation/settings/engine_settings.h"
 #include "foundation/settings/global_settings.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/settings/user_profile.h"
@@ -34,6 +35,7 @@
 #include "foundation/text/translator.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/table_kinds.h"
+#include "marketdata/library/zyn_error.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
@@ -50,6 +52,16 @@ namespace shell {
 
 bool TfmBaseMain::FacadeOnline() const {
   return fIvraManager && fIvraManager->State() == marketdata::mcsConnected && fInitState == isInitialized;
+}
+
+table::TVyxMarketTypes TfmBaseMain::SessionMarkets() const {
+  if (!fIvraManager) return {};
+  try {
+    return fIvraManager->MarketType();
+  } catch (const marketdata::EZynError&) {
+    // No session has told its market types yet.
+    return {};
+  }
 }
 
 bool TfmBaseMain::ServerTestData() { return connection::ServerHasTestData().load(); }
@@ -116,7 +128,7 @@ void TfmBaseMain::VyxExecuteActionUpdate(QObject* Sender) {
 
 bool TfmBaseMain::ActionAccessible(QAction* Action) {
   if (!Action) return false;
-  const table::TVyxMarketTypes markets = fIvraManager ? fIvraManager->MarketType() : table::TVyxMarketTypes();
+  const table::TVyxMarketTypes markets = SessionMarkets();
   // The interface description lists no order methods yet: none restricts.
   const uint32_t methods = 0;
   return foundation::AccessManager().Accessible(Action, markets, methods);
@@ -374,8 +386,12 @@ void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
 }
 
 void TfmBaseMain::UpdateActions() {
-  if (!fActionsList) return;
-  for (QAction* action : fActionsList->Actions()) fActionsList->UpdateAction(action);
+  if (!FActionLists) return;
+  // The main window's own list first, then every module's.
+  for (int i = 0; i < FActionLists->Count(); ++i) {
+    foundation::TActionList* list = FActionLists->Item(i);
+    for (QAction* action : list->Actions()) list->UpdateAction(action);
+  }
 }
 
 // ---- Hooks of the application ----
@@ -409,7 +425,26 @@ void TfmBaseMain::ActionExecutedHook(QAction* Action) {
   fDrunAnalytics->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
 }
 
-void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets*) {}
+void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets* Sets) {
+  if (!Sets || !fSessionOpened) return;
+  marketdata::TValueSetTypes kinds;
+  for (int i = 0; i < Sets->Count(); ++i)
+    if (Sets->GetByIndex(i)->Modified()) kinds.Include(Sets->GetByIndex(i)->Id());
+  if ((kinds.Contains(marketdata::vstSecs) || kinds.Contains(marketdata::vstBrokerRefs)) && fIvraManager)
+    fIvraManager->UpdateValueSetFlags();
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  if (settings && settings->Profile() && settings->Profile()->UseValueSets && !kinds.IsEmpty())
+    NotifyValueSetsChanged(kinds);
+}
+
+void TfmBaseMain::NotifyValueSetsChanged(marketdata::TValueSetTypes Kinds) {
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  const bool used = settings && settings->Profile() && settings->Profile()->UseValueSets;
+  if (!fMDIManager) return;
+  for (controls::TMDIFrame* frame : fMDIManager->Frames())
+    if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(ChildOfFrame(frame)))
+      observer->ValueSetChanged(used, Kinds);
+}
 
 void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {
   if (!Row || !fSignalManager) return;
@@ -531,7 +566,7 @@ void TfmBaseMain::HandleMessage(foundation::TMessage& Message) {
       const bool overflow = Message.WParam != 0;
       const QString caption = rtl::Format(
           foundation::ConstText(overflow ? QStringLiteral("TableOverflowCaption") : QStringLiteral("TableLowMemCaption")),
-          table->TableName());
+          table->IfaceName());
       const QString details =
           rtl::Format(foundation::ConstText(overflow ? QStringLiteral("TableOverflowDescrip")
                                                      : QStringLiteral("TableLowMemDescrip")),

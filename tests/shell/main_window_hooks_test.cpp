@@ -1,8 +1,12 @@
 #include <QAction>
 #include <QMenu>
+#include <atomic>
 #include <gtest/gtest.h>
 
+#include "connection/library/job_runner.h"
 #include "connection/session/facade.h"
+#include "controls/actions/context_action.h"
+#include "foundation/application/posted_messages.h"
 #include "forms/toolbar_classes.h"
 #include "foundation/rights/access_manager.h"
 #include "marketdata/description/iface.h"
@@ -80,6 +84,17 @@ public:
     fUpdateReminderCount = 0;
   }
   int ReminderCount() const { return fUpdateReminderCount; }
+  void SetSession(bool Opened, bool Offline, shell::TInitializationState State) {
+    fSessionOpened = Opened;
+    fOfflineMode = Offline;
+    fInitState = State;
+  }
+  void SetSessionClosing() { fSessionClosing = true; }
+  bool SessionClosing() const { return fSessionClosing; }
+  void AfterSessionClosed() override {
+    Calls << "AfterSessionClosed";
+    TfmBaseMain::AfterSessionClosed();
+  }
   int RemindersSignalled() const { return fUpdateRemindersSignalled; }
 };
 
@@ -285,6 +300,113 @@ TEST(MainWindowHooks, TheUpdateReminderComesRoundOnThe1201stConnectedTick) {
   w->SessionTimer(1201);
   EXPECT_EQ(w->RemindersSignalled(), 1);
   EXPECT_EQ(w->ReminderCount(), 0);
+}
+
+TEST(MainWindowHooks, TheIdleStepEnablesActionsByTheSessionsState) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  auto* plain = new controls::TVyxContextAction(w);
+  plain->setObjectName(QStringLiteral("ProbePlain"));
+  auto* offline = new controls::TVyxContextAction(w);
+  offline->setObjectName(QStringLiteral("ProbeOffline"));
+  auto* hidden = new controls::TVyxContextAction(w);
+  hidden->setVisible(false);
+  auto* own = new controls::TVyxContextAction(w);
+  own->OnUpdate = [](table::TContainedAction*) {};
+  own->setEnabled(false);
+  for (QAction* a : {static_cast<QAction*>(plain), static_cast<QAction*>(offline), static_cast<QAction*>(hidden),
+                     static_cast<QAction*>(own)})
+    w->Actions()->Add(a);
+  w->OfflineActions()->append(offline);
+
+  struct Case {
+    const char* what;
+    bool offlineMode;
+    shell::TInitializationState state;
+    bool plain, offline, own;
+  };
+  const Case cases[] = {
+      {"connected, not yet initialised", false, shell::isInitializingStep2, false, false, false},
+      {"online", false, shell::isInitialized, true, true, false},
+      {"offline session", true, shell::isNone, false, true, false},
+  };
+  for (const Case& c : cases) {
+    w->SetSession(true, c.offlineMode, c.state);
+    w->UpdateActions();
+    EXPECT_EQ(plain->isEnabled(), c.plain) << c.what;
+    EXPECT_EQ(offline->isEnabled(), c.offline) << c.what;
+    EXPECT_FALSE(hidden->isEnabled()) << c.what;
+    // An action with an update handler of its own keeps the state it set.
+    EXPECT_EQ(own->isEnabled(), c.own) << c.what;
+  }
+  w->SetSession(false, false, shell::isNone);
+}
+
+TEST(MainWindowHooks, TheCaptionEndsWithTheDataModeText) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  const QString title = kit.Settings().ApplicationTitle();
+  struct Case {
+    bool opened, offline, testData;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {false, false, true, ""},
+      {true, false, false, " [production]"},
+      {true, false, true, " [test data]"},
+      {true, true, false, " [production] [offline mode]"},
+  };
+  std::atomic<bool>& testData = connection::ServerHasTestData();
+  const bool before = testData.load();
+  for (const Case& c : cases) {
+    testData = c.testData;
+    w->SetSession(c.opened, c.offline, shell::isNone);
+    w->UpdateCaption(false);
+    EXPECT_EQ(w->windowTitle(), title + QString::fromLatin1(c.mode)) << c.mode;
+  }
+  testData = before;
+  w->SetSession(false, false, shell::isNone);
+}
+
+TEST(MainWindowHooks, ATableAtItsLimitIsReportedOncePerMessage) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  marketdata::TZarelMessage* secs = w->IvraManagerObject()->FindTable(QStringLiteral("SECURITIES"));
+  ASSERT_NE(secs, nullptr);
+  struct Case {
+    uint64_t overflow;
+    const char* text;
+  };
+  const Case cases[] = {{0, "Number of records in the \"SECURITIES\" table reached the limit"},
+                        {1, "'SECURITIES' table overflow"}};
+  txtest::ModalScript script{forms::mrOk, forms::mrOk};
+  for (const Case& c : cases) {
+    const size_t shown = script.Shown.size();
+    foundation::PostMessage(w, shell::kMsgTableOverflow, c.overflow, reinterpret_cast<intptr_t>(secs));
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return script.Shown.size() == shown + 1; })) << c.text;
+    EXPECT_EQ(script.Shown.back().Text, QString::fromUtf8(c.text));
+    EXPECT_EQ(script.Shown.back().Buttons, QList<int>{forms::mrOk});
+  }
+  EXPECT_EQ(script.Unexpected, 0);
+}
+
+TEST(MainWindowHooks, TheDeferredDesktopClearingEndsAClosingSession) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  w->MDIManager()->Empty();
+  ASSERT_GT(w->MDIManager()->Count(), 0);
+  const int boards = w->MDIManager()->Count();
+  // Posted by someone else than the facade: the desktop stays.
+  foundation::PostMessage(w, shell::kMsgClearDesktop, 0, 0);
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(30));
+  EXPECT_TRUE(w->Calls.indexOf("AfterSessionClosed") < 0);
+  w->SetSessionClosing();
+  foundation::PostMessage(w, shell::kMsgClearDesktop, 0, reinterpret_cast<intptr_t>(w->IvraManagerObject()));
+  ASSERT_TRUE(zyntest::WaitUntil([w] { return !w->SessionClosing(); }));
+  EXPECT_EQ(w->Calls.count("AfterSessionClosed"), 1);
+  EXPECT_EQ(w->MDIManager()->Count(), boards) << "clearing keeps the boards";
 }
 
 }  // namespace hookstest
