@@ -43,6 +43,7 @@
 #include "foundation/text/translator.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/reference/security_marks.h"
+#include "rtl/command_line.h"
 #include "rtl/format.h"
 #include "shell/key_maps.h"
 #include "shell/main_actions.h"
@@ -111,6 +112,11 @@ TfmBaseMain::TfmBaseMain(TMainWindowNeighbours aNeighbours) : fNeighbours(std::m
   VYX_ASSERT(fNeighbours.MakeClientFactory && fNeighbours.Rights,
              "the main window needs the client factory and the program's rights");
   gMainForm = this;
+  static const bool switchesRead = [] {
+    AllowSnapshot = rtl::FindCmdLineSwitch(QStringLiteral("allowsnapshot"));
+    return true;
+  }();
+  (void)switchesRead;
   setObjectName(QStringLiteral("fmBaseMain"));
   fPluginManagerClass = gPluginManagerClassBeforeCreation;
   fPageImages = new controls::TCustomImageList(this);
@@ -467,7 +473,7 @@ void TfmBaseMain::FormCreate() {
   Trace(QStringLiteral("facade"));
   fIvraManager = connection::ComposeIvraManager(fBrdMgr.get(), fMainStore.get(), fNeighbours.MakeClientFactory(),
                                                 fStatusIndicator.get(), *fNeighbours.Rights);
-  fIvraManager->SetClearingAllowed(!QCoreApplication::arguments().contains(QStringLiteral("-noclearing")));
+  fIvraManager->SetClearingAllowed(!rtl::FindCmdLineSwitch(QStringLiteral("noclearing")));
   if (connection::TZynClient* hb = fIvraManager->Principal()) {
     hb->OnJobDone = [this](connection::TZynClient* S, connection::TZarelJob* J) { JobDone(S, J); };
     hb->OnStateChanged = [this](connection::TZynClient* S, marketdata::TZarelClientState St,

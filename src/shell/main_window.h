@@ -142,6 +142,24 @@ inline constexpr uint32_t kInitialTradesChartMask = 0x1000003;
 inline constexpr int kMaxStandardSheetIcons = 100;
 inline constexpr int kFirstAdditionalSheetIcon = 100;
 
+// Set by the edition's start-up and read by the logon: the trading and
+// clearing interfaces with their versions (a negative version: none), the
+// program's identifier for the trading system, and the sheet that receives
+// order packets.
+inline QString InterfaceID;
+inline int32_t InterfaceVersion = -1;
+inline QString RiskIfaceID;
+inline int32_t RiskIfaceVersion = -1;
+inline int32_t PrevInterfaceVersion = -1;
+inline int32_t PrevRiskIfaceVersion = -1;
+inline QString SoftwareID;
+inline QString OrderPacketActiveSheetName;
+// The switch "allowsnapshot", read when the first main window is made.
+inline bool AllowSnapshot = false;
+// The clearing connection may be used: a clearing interface is set and the
+// switch "noclearing" is not given; decided as the main window is loaded.
+inline bool ClearingEnabled = false;
+
 // Class references of dialogs a later issue builds: a factory of the dialog,
 // empty until then.
 using TDialogClass = std::function<std::unique_ptr<QDialog>(QWidget* Owner)>;

@@ -36,6 +36,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/table_kinds.h"
 #include "marketdata/library/zyn_error.h"
+#include "rtl/command_line.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
@@ -457,6 +458,9 @@ void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {
 // ---- Form events ----
 
 void TfmBaseMain::Loaded() {
+  ClearingEnabled = !RiskIfaceID.isEmpty() && !rtl::FindCmdLineSwitch(QStringLiteral("noclearing"));
+  if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
+    if (!settings->Globals()->Language().isEmpty()) foundation::Translator().SetLanguage(settings->Globals()->Language());
   forms::TfmBase::Loaded();
   ResetAppearance();
   AfterLoadedHook();

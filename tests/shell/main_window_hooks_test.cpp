@@ -9,6 +9,7 @@
 #include "foundation/application/posted_messages.h"
 #include "forms/toolbar_classes.h"
 #include "foundation/rights/access_manager.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/valuesets/value_sets.h"
 #include "shell/main_window.h"
@@ -186,6 +187,28 @@ TEST(MainWindowHooks, WithoutMarketsTheMarketsTableHoldsOneRowAndHasNoFilter) {
   kit.Finish();
   MainWindowKit withMarkets;
   EXPECT_NE(StartProbe(withMarkets)->MarketFilter(), nullptr);
+}
+
+TEST(MainWindowHooks, ANewUsersLogonDoesNotFilterByValueSets) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  ASSERT_NE(profile, nullptr);
+  struct Case {
+    bool readOnlyStorage;
+    bool useValueSets;
+  };
+  // No desktop was restored from the user's last session, so the sets stay
+  // off unless an administrator's read-only sets are imposed.
+  const Case cases[] = {{false, false}, {true, true}};
+  for (const Case& c : cases) {
+    profile->UseValueSets = !c.useValueSets;
+    w->ValueSets()->SetStorageReadOnly(c.readOnlyStorage);
+    w->RequestInitialTables();
+    EXPECT_EQ(profile->UseValueSets, c.useValueSets) << c.readOnlyStorage;
+  }
+  w->ValueSets()->SetStorageReadOnly(false);
 }
 
 TEST(MainWindowHooks, SecuritiesValueTodayAddsToItsBoardTotal) {
