@@ -557,6 +557,7 @@ void TfmBaseMain::FormCreate() {
 
   foundation::SetMainWindowServices(this);
   windows::SetBrowseHost(this);
+  forms::SetMainForm(this);
 }
 
 void TfmBaseMain::SetActionColours() {
@@ -634,7 +635,7 @@ void TfmBaseMain::AfterConstruction() {
 void TfmBaseMain::SetupSheetIcons() {
   const auto& standard = fNeighbours.StandardSheetIcons;
   const auto& additional = fNeighbours.AdditionalSheetIcons;
-  VYX_ASSERT(standard.size() <= size_t(kMaxStandardSheetIcons), "Assertion failure");
+  VYX_ASSERT(standard.size() <= kMaxStandardSheetIcons, "Assertion failure");
   for (const QIcon& icon : standard) fPageImages->Add(icon);
   if (!additional.empty()) {
     while (fPageImages->Count() < kMaxStandardSheetIcons) fPageImages->Add(fImages->Icon(131));
@@ -674,6 +675,8 @@ void TfmBaseMain::FormDestroy() {
   FreeField(fBoardsFilter);
   FreeField(fFinderGlobalFilter);
   FreeField(fSearchGlobalFilter);
+  // The schedule manager goes with the form, after the store: it lets go of its table first.
+  if (fScheduleManager) fScheduleManager->SetTable(nullptr);
   Trace(QStringLiteral("store destroyed"));
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irZarelStoreDestroyed), true);
   Trace(QStringLiteral("free store"));
@@ -695,6 +698,7 @@ void TfmBaseMain::FormDestroy() {
   FreeField(fSchemes);
   if (foundation::MainWindowServices() == this) foundation::SetMainWindowServices(nullptr);
   if (windows::BrowseHost() == this) windows::SetBrowseHost(nullptr);
+  if (forms::MainForm() == this) forms::SetMainForm(nullptr);
   Trace(QStringLiteral("free broadcast bus"));
   FreeField(fBrdMgr);
   Trace(QStringLiteral("free status indicator"));

@@ -256,6 +256,8 @@ public:
   foundation::TScheduleManager* ScheduleManager() const { return fScheduleManager; }
   QList<QAction*>* OfflineActions() const { return fOfflineActions.get(); }
   foundation::TAnalyticsManager* AnalyticsManager() const { return fAnalyticsManager.get(); }
+  // The usage telemetry, made and configured from the settings on first use.
+  foundation::TDrunAnalytics* DrunAnalytics();
   foundation::TActionList* Actions() const { return fActionsList; }
   TInitializationState InitState() const { return fInitState; }
   bool SessionOpenedFlag() const { return fSessionOpened; }

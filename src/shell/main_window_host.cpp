@@ -195,10 +195,8 @@ int TfmBaseMain::IconToIndex(int Icon) { return SheetIconToIndex(Icon, fStandard
 
 rtl::XmlNode TfmBaseMain::FindTemplate(const QString&, const QString&) { return {}; }
 
-bool TfmBaseMain::ShowLayerCaptions() {
-  foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
-  return false;
-}
+// The profile keeps the option to itself so far: sheet buttons with icons show no text.
+bool TfmBaseMain::ShowLayerCaptions() { return false; }
 
 // ---- ISignalManagerHost and ISystemInfo ----
 
@@ -416,14 +414,23 @@ void TfmBaseMain::ExceptionHook(const std::exception& E) {
   if (fOldExceptionHandler) fOldExceptionHandler(E);
 }
 
+foundation::TDrunAnalytics* TfmBaseMain::DrunAnalytics() {
+  if (!fDrunAnalytics) {
+    fDrunAnalytics = std::make_unique<foundation::TDrunAnalytics>();
+    if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
+      foundation::ConfigureDrunAnalytics(*fDrunAnalytics, *settings);
+  }
+  return fDrunAnalytics.get();
+}
+
 void TfmBaseMain::ActionExecutedHook(QAction* Action) {
-  if (!Action || Action->objectName().isEmpty() || !fDrunAnalytics) return;
+  if (!Action || Action->objectName().isEmpty() || fDestroying) return;
   QString detail;
   if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(Action))
     detail = rtl::Format("%s:%s", browse->Store(), browse->Table());
   else if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(Action))
     detail = rtl::Format("%s:%s", execute->Store(), execute->Transaction());
-  fDrunAnalytics->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
+  DrunAnalytics()->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
 }
 
 void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets* Sets) {

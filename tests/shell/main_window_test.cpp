@@ -11,6 +11,7 @@
 #include "foundation/application/main_window_services.h"
 #include "forms/toolbar_classes.h"
 #include "rtl/date_time.h"
+#include "transactions/main_window.h"
 #include "rtl/format_settings.h"
 #include "shell/key_maps.h"
 #include "table/table.h"
@@ -84,6 +85,8 @@ TEST(MainWindow, CreationRunsItsStepsAndInstallsTheWindowInEverySeam) {
   EXPECT_EQ(windows::BrowseHost(), w);
   EXPECT_EQ(windows::Relations(), w->RelationsManager());
   EXPECT_EQ(foundation::MainWindowServices(), w);
+  EXPECT_EQ(transactions::TransactionMainWindow(), w);
+  EXPECT_EQ(forms::MainForm(), w);
   const windows::TChildFactory browse = windows::ClassOf<windows::TfrBaseBrowse>();
   EXPECT_EQ(windows::TfrBaseChild::GetChildFactory(browse->LayoutName()), browse);
   EXPECT_TRUE(w->BrdMgr()->IsRegistered(w->IvraManagerObject()));
@@ -120,6 +123,7 @@ TEST(MainWindow, DestructionFreesInItsOrderAndLeavesNoSeamBehind) {
   EXPECT_EQ(windows::BrowseHost(), nullptr);
   EXPECT_EQ(windows::Relations(), nullptr);
   EXPECT_EQ(foundation::MainWindowServices(), nullptr);
+  EXPECT_EQ(forms::MainForm(), nullptr);
   // The application's exception event is the one found at creation again.
   forms::HandleException(rtl::Exception(QStringLiteral("after")));
   EXPECT_EQ(recorder.Messages, QStringList{QStringLiteral("after")});
@@ -193,6 +197,7 @@ TEST(MainWindow, ClickingTheClockShowsTheDateFor2500Ms) {
 }
 
 QList<QIcon> Icons(int Count) {
+  EnsureFormsApplication();
   QList<QIcon> icons;
   for (int i = 0; i < Count; ++i) {
     QPixmap pixmap(4, 4);
