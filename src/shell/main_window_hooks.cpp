@@ -169,6 +169,9 @@ void TfmBaseMain::StoreCreated(connection::TZynClient*, table::TVyxStore* Store)
   cSearchSecCode = TableColumn(fSearchTable, "SECCODE");
   if (fFinderTable && fFinderGlobalFilter) fFinderGlobalFilter->SetTable(fFinderTable);
   if (fSearchTable && fSearchGlobalFilter) fSearchGlobalFilter->SetTable(fSearchTable);
+  // The principal session's tables report reaching their limits to the main window.
+  if (marketdata::TZarelIface* market = fIvraManager ? fIvraManager->Market() : nullptr)
+    market->SetOnTableOverflow([this](marketdata::TZarelMessage* Table) { TableOverflow(Table); });
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irZarelStoreCreated), true);
 }
 
