@@ -10,6 +10,7 @@
 #include "connection/dialogs/status_indicator.h"
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
+#include "connection/session/session_coordinator.h"
 #include "controls/actions/context_action.h"
 #include "controls/actions/display_actions.h"
 #include "forms/toolbar_classes.h"
@@ -181,7 +182,12 @@ void TfmBaseMain::SessionUIDChanged(connection::TZynClient* Client) {
   if (fBrdMgr) fBrdMgr->Broadcast(new connection::TSessionUIDChangeBroadcast(Client), true);
 }
 
-void TfmBaseMain::ReportJobError(connection::TZarelJob*) {}
+void TfmBaseMain::ReportJobError(connection::TZarelJob* Job) {
+  if (!Job) return;
+  foundation::THBProfile* profile = HBProfile();
+  if (Job->Success() && profile && profile->AsyncTransactions) return;
+  connection::ShowJobError(this, *Job, QString());
+}
 void TfmBaseMain::CustomizeForRole() {}
 
 void TfmBaseMain::ReloadTables() {

@@ -9,6 +9,7 @@
 #include "forms/application.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/application/main_window_services.h"
+#include "foundation/settings/settings_manager.h"
 #include "forms/toolbar_classes.h"
 #include "rtl/date_time.h"
 #include "transactions/main_window.h"
@@ -315,6 +316,24 @@ TEST(MainWindow, TheExceptionHookReportsOnceEvenWhenReentered) {
   EXPECT_EQ(recorder.Messages, (QStringList{QStringLiteral("nested"), QStringLiteral("first")}));
   window->ExceptionHook(rtl::Exception(QStringLiteral("second")));
   EXPECT_EQ(reports.size(), 2) << "the guard is down again after the hook";
+}
+
+// A form that hears changed settings.
+class ObservingForm : public forms::TZarelForm, public foundation::ISettingsObserver {
+public:
+  void SettingsChanged() override { ++Heard; }
+  int Heard = 0;
+};
+
+TEST(MainWindow, ChangedSettingsReachEveryFormOnScreen) {
+  MainWindowKit kit;
+  kit.Start();
+  ObservingForm shown, hidden;
+  shown.show();
+  Pump();
+  kit.Window->NotifySettingsChanged();
+  EXPECT_EQ(shown.Heard, 1);
+  EXPECT_EQ(hidden.Heard, 0) << "only forms on screen";
 }
 
 }  // namespace mainwindowtest
