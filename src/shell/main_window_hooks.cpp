@@ -37,7 +37,9 @@
 #include "table/table_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "table/view_filter.h"
 #include "table/view_link.h"
+#include "rtl/scope_guard.h"
 #include "windows/relations.h"
 #include "windows/signals.h"
 
@@ -255,10 +257,7 @@ void TfmBaseMain::SessionOpened() {
 
   HookTrace(QStringLiteral("signal batch"));
   SignalManagerBeginUpdate();
-  struct TBatchGuard {
-    TfmBaseMain* Window;
-    ~TBatchGuard() { Window->SignalManagerEndUpdate(); }
-  } batch{this};
+  const rtl::ScopeGuard batch([this] { SignalManagerEndUpdate(); });
 
   HookTrace(QStringLiteral("firm filter"));
   fFirmFilter->SetValue(rtl::Variant());
@@ -522,6 +521,14 @@ void TfmBaseMain::ApplyPermissionsForMarket(bool Always) {
 
 void TfmBaseMain::SetupOptions() {
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TSetupOptionsBroadcast(false), true);
+  if (auto* tradeTime = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("TradeTime")))) {
+    table::TVyxBrowseOptions options = tradeTime->Options();
+    if (ActionAccessible(MainAction(QStringLiteral("AdminTimeReset"))))
+      options.Include(table::boMultiSelect);
+    else
+      options.Include(table::boRowHilight);
+    tradeTime->SetOptions(options);
+  }
 }
 
 void TfmBaseMain::ApplyFirmFilter() {
@@ -535,6 +542,13 @@ void TfmBaseMain::ApplyFirmFilter() {
   FirmApply->setEnabled(!value.isEmpty());
   FirmLowerLevel->setChecked(false);
   FirmLowerLevel->setEnabled(FirmApply->isEnabled() && FirmApply->isChecked());
+  if (fFirmMaster && fFirmMaster->Filter()) {
+    table::TVyxFilter* filter = fFirmMaster->Filter();
+    filter->EnterChanges();
+    const rtl::ScopeGuard leave([filter] { filter->LeaveChanges(); });
+    filter->SetParams(fFirmFilterOwner.get());
+    filter->SetActive(filter->Filled());
+  }
 }
 
 void TfmBaseMain::GetFirmLookupFields(QString& Order, QString& ListFields) {
