@@ -566,6 +566,8 @@ protected:
   void BuildLayout();
   void SetupSheetIcons();
   void SetActionColours();
+  // The colours the schemes have by design: the current row, entry fields.
+  void SetDesignColours();
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   TMainWindowNeighbours fNeighbours;

@@ -22,6 +22,7 @@
 #include "table_actions/action_group.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "forms/task_dialog.h"
+#include "foundation/style/color_schemes.h"
 #include "forms/toolbar_classes.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
@@ -469,8 +470,26 @@ void TfmBaseMain::Loaded() {
   if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
     if (!settings->Globals()->Language().isEmpty()) foundation::Translator().SetLanguage(settings->Globals()->Language());
   forms::TfmBase::Loaded();
+  SetDesignColours();
   ResetAppearance();
   AfterLoadedHook();
+}
+
+void TfmBaseMain::SetDesignColours() {
+  fBrowseScheme->Styles()->Current()->SetValue(foundation::zcvBackColor, 0xFFAAD5FF);
+  foundation::TZarelCustomStyles* entry = fEntryScheme->Styles();
+  entry->SetColor(0xFFD3D3D3);
+  foundation::TZarelColorsCollection* items = entry->Items();
+  while (items->Count() < 3) items->Add();
+  const std::pair<foundation::TZarelColorValue, foundation::TAlphaColor> colours[] = {
+      {foundation::zcvBackColor, 0xFFD3F1D3}, {foundation::zcvBackColor, 0xFFF9CCCC}, {foundation::zcvForeColor, 0xFFA9A9A9}};
+  for (int i = 0; i < 3; ++i) {
+    foundation::TZarelCustomColors* item = items->GetItem(i);
+    foundation::TZarelColorValues available = item->Available();
+    available.Include(colours[i].first);
+    item->SetAvailable(available);
+    item->SetValue(colours[i].first, colours[i].second);
+  }
 }
 
 void TfmBaseMain::FormShow() { UpdateTimer->start(); }
