@@ -34,6 +34,7 @@
 #include "shell/main_window.h"
 #include "shell/toolbar_registry.h"
 #include "table/params.h"
+#include "table/column.h"
 #include "table/table_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -165,6 +166,8 @@ void TfmBaseMain::StoreDestroyed(connection::TZynClient*, table::TVyxStore* Stor
 }
 
 void TfmBaseMain::StoreCreated(connection::TZynClient*, table::TVyxStore* Store) {
+  if (table::TVyxColumn* loggedOn = TableColumn(StoreTable(Store, QStringLiteral("USERS")), "LOGGEDON"))
+    loggedOn->SetDefaultValue(QStringLiteral("0"));
   fFinderTable = StoreTable(Store, QStringLiteral("SYS_FINDER"));
   cFinderSecCode = TableColumn(fFinderTable, "SECCODE");
   fSearchTable = StoreTable(Store, QStringLiteral("SYS_SEARCHRESULTS"));

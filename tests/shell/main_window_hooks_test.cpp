@@ -14,6 +14,7 @@
 #include "marketdata/valuesets/value_sets.h"
 #include "shell/main_window.h"
 #include "shell/main_window_test_kit.h"
+#include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
@@ -139,6 +140,17 @@ TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
   EXPECT_FALSE(w->SheetsToolbar->isVisibleTo(w));
   EXPECT_FALSE(w->SignalsToolbar->isVisibleTo(w));
   EXPECT_FALSE(w->FirmFilterToolbar->isVisibleTo(w));
+}
+
+TEST(MainWindowHooks, ANewStoreCountsUsersAsLoggedOffUntilTold) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  table::TVyxTable* users = StoreTableOf(w, "USERS");
+  ASSERT_NE(users, nullptr);
+  table::TVyxColumn* loggedOn = users->Columns()->Find(QStringLiteral("LOGGEDON"));
+  ASSERT_NE(loggedOn, nullptr);
+  EXPECT_EQ(loggedOn->DefaultValue().ToString(), QStringLiteral("0"));
 }
 
 TEST(MainWindowHooks, FirmFilterToolWindowIsForAdministratorsOnly) {
