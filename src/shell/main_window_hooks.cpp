@@ -691,17 +691,27 @@ void TfmBaseMain::AfterLoadedHook() {}
 
 void TfmBaseMain::ClearGlobalSettingsNode() {}
 
+namespace {
+rtl::XmlNode ProfileRoot() {
+  foundation::THBProfile* profile = HBProfile();
+  return profile ? profile->Document().DocumentElement() : rtl::XmlNode();
+}
+}  // namespace
+
+// The modules keep their values under the profile's root. The desktop, value
+// sets, key map and snapping are stored by the desktop documents' work; until
+// then nothing here empties the root or writes sets that were never read.
 void TfmBaseMain::LoadProfileValues() {
   if (!fSecurityConfig) fSecurityConfig = std::make_unique<marketdata::TSecurityPropertyList>();
   if (fBrdMgr)
-    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(rtl::XmlNode(), foundation::pvLoad), true);
+    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvLoad), true);
   RestoreDesktop();
 }
 
 void TfmBaseMain::SaveProfileValues() {
   fSecurityConfig.reset();
   if (fBrdMgr)
-    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(rtl::XmlNode(), foundation::pvSave), true);
+    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvSave), true);
 }
 
 void TfmBaseMain::LoadDesktop(const rtl::XmlNode& Desktop) {
