@@ -108,6 +108,14 @@ int SheetIconToIndex(int Icon, int Standard) {
   return Icon - kFirstAdditionalSheetIcon + Standard;
 }
 
+TMainWindowNeighbours ProgramMainWindowNeighbours() {
+  static connection::TProgramFacadeRights rights;
+  TMainWindowNeighbours neighbours;
+  neighbours.MakeClientFactory = [] { return std::make_unique<connection::TIvraClientFactory>(nullptr); };
+  neighbours.Rights = &rights;
+  return neighbours;
+}
+
 TfmBaseMain::TfmBaseMain(TMainWindowNeighbours aNeighbours) : fNeighbours(std::move(aNeighbours)) {
   VYX_ASSERT(fNeighbours.MakeClientFactory && fNeighbours.Rights,
              "the main window needs the client factory and the program's rights");

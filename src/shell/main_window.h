@@ -199,6 +199,10 @@ struct TMainWindowNeighbours {
   QList<QIcon> AdditionalSheetIcons;
 };
 
+// What the program composes its main window with: the client factory over
+// the trading system's library with its own workers, and the program's rights.
+TMainWindowNeighbours ProgramMainWindowNeighbours();
+
 class TfmBaseMain : public forms::TfmBase,
                     public foundation::IActionsModuleHost,
                     public foundation::ISystemInfo,
