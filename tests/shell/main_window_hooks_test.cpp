@@ -15,7 +15,9 @@
 #include "shell/main_window.h"
 #include "shell/main_window_test_kit.h"
 #include "table/column.h"
+#include "table/params.h"
 #include "table/record.h"
+#include "table_actions/context.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view_link.h"
@@ -86,6 +88,7 @@ public:
     fUpdateReminderCount = 0;
   }
   int ReminderCount() const { return fUpdateReminderCount; }
+  QStringList* LowerLevelFirms() const { return fLowerLevelFirms.get(); }
   void SetSession(bool Opened, bool Offline, shell::TInitializationState State) {
     fSessionOpened = Opened;
     fOfflineMode = Offline;
@@ -442,6 +445,54 @@ TEST(MainWindowHooks, TheDeferredDesktopClearingEndsAClosingSession) {
   ASSERT_TRUE(zyntest::WaitUntil([w] { return !w->SessionClosing(); }));
   EXPECT_EQ(w->Calls.count("AfterSessionClosed"), 1);
   EXPECT_EQ(w->MDIManager()->Count(), boards) << "clearing keeps the boards";
+}
+
+// A context of no known kind.
+class PlainContext : public rtl::RefCounted, public table::IVyxContext {
+public:
+  QString GetCaption() override { return {}; }
+  table::TVyxMarketType GetMarket() override { return table::mktEquities; }
+  table::TVyxParams* GetParams() override { return &fParams; }
+  QString GetCode() override { return QStringLiteral("Plain"); }
+  int32_t GetHelpContext() override { return 0; }
+
+private:
+  table::TVyxParams fParams;
+};
+
+TEST(MainWindowHooks, AContextOfNoKnownKindIsRefused) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  rtl::Ref<table::IVyxContext> context(new PlainContext);
+  try {
+    w->ExecuteContext(context);
+    FAIL() << "no exception";
+  } catch (const rtl::Exception& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Context type unknown! It`s time to implement"));
+  }
+}
+
+TEST(MainWindowHooks, TheFirmFilterTakesLowerLevelFirmsOrAnyForAnAdministrator) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  table::TVyxTable* firms = StoreTableOf(w, "FIRMS");
+  ASSERT_NE(firms, nullptr);
+  table::VyxPtr<table::TVyxRecord> row(firms->NewRow(true));
+  row->SetDataN(QStringLiteral("FIRMID"), QStringLiteral("MC0001"));
+  struct Case {
+    bool admin;
+    bool lowerLevel;
+    bool accepted;
+  };
+  const Case cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+  for (const Case& c : cases) {
+    w->Admin = c.admin;
+    w->LowerLevelFirms()->clear();
+    if (c.lowerLevel) w->LowerLevelFirms()->append(QStringLiteral("MC0001"));
+    EXPECT_EQ(w->FirmAcceptedForFilter(row.get()), c.accepted) << c.admin << c.lowerLevel;
+  }
+  EXPECT_FALSE(w->FirmAcceptedForFilter(nullptr));
 }
 
 }  // namespace hookstest
