@@ -57,6 +57,13 @@ foundation::THBProfile* HBProfile() {
   return settings ? settings->Profile() : nullptr;
 }
 
+// Whether the user belongs to the group; a role file without that group says no.
+bool InGroup(const char* Group) {
+  const QString name = QString::fromLatin1(Group);
+  foundation::TAccessManager& access = foundation::AccessManager();
+  return access.HasGroup(name) && access.MemberOf(name);
+}
+
 table::TVyxTable* StoreTable(table::TVyxStore* Store, const QString& Name) {
   return Store ? Store->Tables()->FindTable(Name) : nullptr;
 }
@@ -453,7 +460,7 @@ void TfmBaseMain::RegisterValueSets(marketdata::TValueSets* Sets) {
                                                     QStringLiteral("SHORTNAME"), QStringLiteral("SHORTNAME,SECCODE"),
                                                     QString(), true));
   foundation::TAccessManager& access = foundation::AccessManager();
-  if (access.MemberOf(QStringLiteral("Traders")))
+  if (InGroup("Traders"))
     Sets->Add(std::make_unique<marketdata::TValueSet>(
         marketdata::vstFirms, consts("ValueSetFirms", "Counterparty"), QStringLiteral("FIRMS"),
         QStringLiteral("FIRMID"), QStringLiteral("FIRMNAME"), QStringLiteral("FIRMNAME,FIRMID"),
@@ -498,14 +505,14 @@ void TfmBaseMain::ApplyActionPermissions(const QString* UserRole, table::TVyxMar
       menu->setVisible(visibleItem);
     }
   if (!fGUIBehaviour.Contains(foundation::ibControlActionsMenu) && UserRole) {
-    if (access.MemberOf(QStringLiteral("Admins")))
+    if (InGroup("Admins"))
       ActionMenu->menuAction()->setVisible(false);
     else
       AdminMenu->menuAction()->setVisible(false);
   }
   if (UserRole) {
     foundation::THBProfile* profile = HBProfile();
-    const bool classic = (profile && profile->SimpleTablesMenu) || access.MemberOf(QStringLiteral("ClassicTableMenu"));
+    const bool classic = (profile && profile->SimpleTablesMenu) || InGroup("ClassicTableMenu");
     (classic ? TableMenu : ClassicTableMenu)->menuAction()->setVisible(false);
   }
   bool statusItems = false;
@@ -616,7 +623,7 @@ void TfmBaseMain::LoadSignalTables() {
 void TfmBaseMain::SettingsChanged(QDialog*) {
   if (foundation::THBProfile* profile = HBProfile()) {
     if (fIvraManager) fIvraManager->SetRefreshInterval(profile->RefreshInterval);
-    const bool classic = profile->SimpleTablesMenu || foundation::AccessManager().MemberOf(QStringLiteral("ClassicTableMenu"));
+    const bool classic = profile->SimpleTablesMenu || InGroup("ClassicTableMenu");
     ClassicTableMenu->menuAction()->setVisible(classic);
     TableMenu->menuAction()->setVisible(!classic);
     UpdateCaption(fSessionOpened);

@@ -495,4 +495,40 @@ TEST(MainWindowHooks, TheFirmFilterTakesLowerLevelFirmsOrAnyForAnAdministrator) 
   EXPECT_FALSE(w->FirmAcceptedForFilter(nullptr));
 }
 
+TEST(MainWindowHooks, SensitiveActionsShowOnlyOnlineAndForTheirRoles) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  zyntest::LoadRoles(R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
+    <Groups><Group Id="Traders"><Role Id="Trader"/></Group></Groups>
+    <Actions><Action Id="ProbeTrade"><Role Id="Trader"/></Action></Actions></RolePerms>)");
+  auto* trade = new QAction(w);
+  trade->setObjectName(QStringLiteral("ProbeTrade"));
+  auto* plain = new QAction(w);
+  plain->setObjectName(QStringLiteral("ProbePlain"));
+  w->Actions()->Add(trade);
+  w->Actions()->Add(plain);
+  struct Case {
+    const char* what;
+    shell::TInitializationState state;
+    const char* role;  // none: no user yet
+    bool visible;
+  };
+  const Case cases[] = {
+      {"before the session", shell::isNone, nullptr, false},
+      {"online, the action's role", shell::isInitialized, "Trader", true},
+      {"online, another role", shell::isInitialized, "TechAdmin", false},
+      {"not yet initialised", shell::isInitializingStep2, "Trader", false},
+  };
+  for (const Case& c : cases) {
+    trade->setVisible(true);
+    w->SetSession(false, false, c.state);
+    const QString role = QString::fromLatin1(c.role ? c.role : "");
+    w->ApplyActionPermissions(c.role ? &role : nullptr, {table::mktEquities}, 0);
+    EXPECT_EQ(trade->isVisible(), c.visible) << c.what;
+    EXPECT_TRUE(plain->isVisible()) << c.what << ": an action the rights do not name stays";
+  }
+  w->SetSession(false, false, shell::isNone);
+}
+
 }  // namespace hookstest
