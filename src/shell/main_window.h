@@ -197,6 +197,8 @@ struct TMainWindowNeighbours {
   // additional ones numbered from 100.
   QList<QIcon> StandardSheetIcons;
   QList<QIcon> AdditionalSheetIcons;
+  // The first show leads to the logon; off for a window a test shows.
+  bool LogonOnFirstShow = true;
 };
 
 // What the program composes its main window with: the client factory over

@@ -500,7 +500,7 @@ void TfmBaseMain::FormShowingChanged(bool Showing) {
   AlreadyVisible = true;
   TidyWhatsNew();
   // Until the splash exists, the first show goes to the logon at once.
-  PostAutoLogon();
+  if (fNeighbours.LogonOnFirstShow) PostAutoLogon();
 }
 
 void TfmBaseMain::Localize() {
