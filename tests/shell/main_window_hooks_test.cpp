@@ -10,6 +10,7 @@
 #include "forms/toolbar_classes.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"
+#include "foundation/settings/user_profile.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/valuesets/value_sets.h"
 #include "shell/main_window.h"
@@ -405,6 +406,25 @@ TEST(MainWindowHooks, TheCaptionEndsWithTheDataModeText) {
   }
   testData = before;
   w->SetSession(false, false, shell::isNone);
+}
+
+TEST(MainWindowHooks, TheSessionCaptionLeadsWithTheProfilesVisibleElements) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  foundation::TAppTitleConstants& elements = kit.Settings().GetProfile()->AppTitleConstants();
+  ASSERT_GT(elements.Count(), 0);
+  QString expected;
+  for (int i = 0; i < elements.Count(); ++i) {
+    foundation::TAppTitleConstant* element = elements.GetItem(i);
+    element->Visible = element->Key() == QLatin1String("UserId") || element->Key() == QLatin1String("ProfileName");
+    if (element->Key() == QLatin1String("UserId")) expected += QStringLiteral("SIMTRADER01 - ");
+    if (element->Key() == QLatin1String("ProfileName")) expected += QStringLiteral("Sim - ");
+  }
+  w->UpdateCaption(true);
+  EXPECT_EQ(w->windowTitle(), expected + kit.Settings().ApplicationTitle());
+  w->UpdateCaption(false);
+  EXPECT_EQ(w->windowTitle(), kit.Settings().ApplicationTitle());
 }
 
 TEST(MainWindowHooks, ATableAtItsLimitIsReportedOncePerMessage) {
