@@ -123,6 +123,7 @@ TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
   ASSERT_TRUE(kit.Logon());
   kit.Steps.clear();
   w->Calls.clear();
+  EXPECT_FALSE(w->StandardToolbar->isVisibleTo(w)) << "the top tool bars wait for the session";
   w->SessionOpened();
   QStringList opened;
   for (const QString& step : kit.Steps)
@@ -135,6 +136,8 @@ TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
   EXPECT_TRUE(w->BoardsFilter()->Enabled());
   EXPECT_TRUE(w->SheetsToolbar->isVisibleTo(w));
   EXPECT_TRUE(w->SignalsToolbar->isVisibleTo(w));
+  EXPECT_TRUE(w->StandardToolbar->isVisibleTo(w)) << "the registered tool bars come back with the desktop";
+  EXPECT_FALSE(w->FirmFilterToolbar->isVisibleTo(w)) << "not for a trader";
   // The profile's desktop is the default one: a sheet on each board.
   EXPECT_GT(w->MDIManager()->Count(), 0);
 
