@@ -1,0 +1,384 @@
+// The main window's securities observer under a refresh burst: a store with
+// the simulated market's SECURITIES, BOARDS and CURRENCY tables (10,000
+// securities over its three boards), and a refresh packet of 10,000 partial
+// SECURITIES rows, decoded and applied through the client's packet handler,
+// its held notifications released and the events processed once, as a live
+// session's refresh does. Each row moves LAST, LASTCHANGE, BID and OFFER (so
+// every row is highlighted: the observer's worst case); one row in ten is a
+// trade that also moves VOLTODAY and VALTODAY, whose increase goes to its
+// board's VALTODAY at the row's cross rate. The change indexes of those fields
+// are configured as a session's configuration sets them: LAST and LASTCHANGE
+// bit 1, VALTODAY bit 2.
+// Ours: the packet with the observer attached. The peer: the same packets
+// on the same store with no observer, in the same run.
+// Target: with / without <= 1.25.
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connection/session/refresh_packets.h"
+#include "foundation/tables/change_highlighter.h"
+#include "marketdata/config/config_documents.h"
+#include "marketdata/decoding/opened_tables.h"
+#include "marketdata/description/cell_renderers.h"
+#include "marketdata/description/interface_buffer.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
+#include "marketdata/library/facade_calls.h"
+#include "marketdata/store/store_builder.h"
+#include "market/market_file.h"
+#include "rtl/xml_document.h"
+#include "support/description_builder.h"
+#include "table/fixed/fixed.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "wire/data_block.h"
+#include "wire/interface_model.h"
+
+using namespace marketdata;
+
+namespace {
+
+constexpr int kSecurities = 10'000;
+constexpr int kUpdates = 10'000;  // rows of the measured packet
+constexpr int kTradeEvery = 10;   // one row in ten changes VALTODAY
+constexpr int kLoadBlock = 2'000; // rows per block while loading
+constexpr int kUsdEvery = 7;      // a dollar security without a cross rate, whose rate CURRENCY gives
+
+QString S(const char* Text) { return QString::fromLatin1(Text); }
+
+// The simulated market's description of a table.
+sim::MessageDef MarketTable(const sim::MarketFile& Market, const char* Name) {
+  const sim::MessageDef* def = Market.Iface.FindTable(Name);
+  if (def == nullptr) {
+    std::fprintf(stderr, "the simulated market has no %s\n", Name);
+    std::exit(1);
+  }
+  return *def;
+}
+
+const char* const kBoards[] = {"SMST", "SMBD", "SMNG"};
+
+// The trading system as the store sees it: connected, loading nothing.
+class BenchFacade : public IIvraFacade {
+public:
+  intptr_t LoadTable(const QString&, const table::TVyxParams*, bool, TZarelJobDoneEvent, TTableLoadType,
+                     intptr_t) override {
+    return 0;
+  }
+  bool LoadTableFromCache(table::TVyxTable*) override { return false; }
+  void ClearTableForParams(table::TVyxTable*, const table::TVyxParams*) override {}
+  TZarelClientState State() const override { return mcsConnected; }
+  rtl::TDateTime SystemDateTime() const override { return 0; }
+  rtl::TDateTime TradeSessionDate() const override { return 0; }
+  void ShowBusyCursor(bool) override {}
+  TZarelIface* Market() const override { return fIface; }
+
+  TZarelIface* fIface = nullptr;
+};
+
+// A session's reference tables filled through the packet handler, and the
+// refresh packets of the benchmark.
+struct Session {
+  BenchFacade facade;
+  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
+  std::unique_ptr<TZarelIface> iface;
+  table::VyxPtr<table::TVyxStore> store;
+  TTableList list;
+  sim::MessageDef securitiesDef, boardsDef, currencyDef;
+  TZarelMessage* securities = nullptr;
+  TOpenedTable* opened[3] = {};
+  struct Parts : connection::TNullRefreshClientParts {
+    explicit Parts(Session& S) : s(S) {}
+    TZarelIface* Iface() override { return s.iface.get(); }
+    Session& s;
+  } parts{*this};
+  connection::TNullRefreshBookkeeping bookkeeping;
+  std::unique_ptr<connection::TRefreshPacketHandler> packets;
+  int round = 0;
+
+  Session() {
+    marketdata::RegisterBaseConfiguration();
+    marketdata::RegisterEditionConfiguration();
+    marketdata::RegisterAuxConfiguration();
+    marketdata::RegisterStoreRenderers();
+    const sim::MarketFile market = sim::LoadMarketFile(ZYNSRL_MARKET_FILE);
+    securitiesDef = MarketTable(market, "SECURITIES");
+    boardsDef = MarketTable(market, "BOARDS");
+    currencyDef = MarketTable(market, "CURRENCY");
+    // The whole market's description and store, made as a session makes them after its logon.
+    const std::string bytes = mdtest::Encode(market.Iface, 3);
+    iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr,
+                                          QStringList{S("HB")});
+    host->Own = iface.get();
+    facade.fIface = iface.get();
+    SetIvraFacade(&facade);
+    TZynBuf buf(bytes.data(), int64_t(bytes.size()));
+    iface->LoadFromBuf(buf, 3);
+    securities = iface->Tables()->FindMessage(S("SECURITIES"));
+    rtl::XmlDocument config;
+    config.LoadFromText(S("<Table Name=\"SECURITIES\"><Field Name=\"LAST\" ChangeIndex=\"2\"/>"
+                          "<Field Name=\"LASTCHANGE\" ChangeIndex=\"2\"/><Field Name=\"VALTODAY\" ChangeIndex=\"4\"/></Table>"));
+    securities->Configure(config.DocumentElement());
+    // The configuration is the store "HB"'s, as in a session.
+    store.reset(new table::TVyxStore(S("HB")));
+    TStoreBuilder::CreateVyxStore(*iface, store.get(), store.get(), true);
+    TStoreBuilder::PopulateEnums(*iface, store.get());
+    const char* const names[] = {"SECURITIES", "BOARDS", "CURRENCY"};
+    for (int i = 0; i < 3; ++i) {
+      TZarelMessage* m = iface->Tables()->FindMessage(S(names[i]));
+      opened[i] = list.Add(m->Name(), QString(), QString(), m);
+      opened[i]->SetStatus(tosOpened);
+      opened[i]->SetHandle(i);
+    }
+    packets = std::make_unique<connection::TRefreshPacketHandler>(
+        connection::TRefreshPacketNeighbours{parts, bookkeeping, &list});
+    Apply(Packet({Block(1, SeedRows(boardsDef, market)), Block(2, SeedRows(currencyDef, market))}));
+    for (int first = 0; first < kSecurities; first += kLoadBlock) {
+      std::vector<std::string> rows;
+      for (int i = first; i < first + kLoadBlock; ++i) rows.push_back(SecurityRow(i));
+      Apply(Packet({Block(0, rows)}));
+    }
+  }
+  ~Session() {
+    packets.reset();
+    for (int i = 0; i < iface->Tables()->Count(); ++i) iface->Tables()->GetMessage(i)->Reset();
+    store.reset();
+    iface.reset();
+    SetIvraFacade(nullptr);
+  }
+
+  table::TVyxTable* Table(const char* Name) const { return store->Tables()->FindTable(S(Name)); }
+
+  // The market file's own rows of a table, as full rows.
+  static std::vector<std::string> SeedRows(const sim::MessageDef& Def, const sim::MarketFile& Market) {
+    std::vector<std::string> rows;
+    for (const sim::RowDef& r : Market.Rows) {
+      if (r.Interface != 0 || r.Table != Def.Name) continue;
+      std::vector<sim::Cell> cells(Def.Output.size());
+      for (const auto& [name, value] : r.Values) cells.at(size_t(Def.OutputIndex(name))) = value;
+      rows.push_back(sim::EncodeRow(Def.Output, cells, {}, 2));
+    }
+    return rows;
+  }
+
+  // Security I as first loaded: a full row.
+  std::string SecurityRow(int I) const {
+    const bool usd = I % kUsdEvery == 0;
+    std::vector<sim::Cell> cells(securitiesDef.Output.size());
+    auto set = [&](const char* Name, std::string Value) { cells.at(size_t(securitiesDef.OutputIndex(Name))) = Value; };
+    set("SECBOARD", kBoards[I % 3]);
+    set("SECCODE", "S" + std::to_string(I));
+    set("DECIMALS", "2");
+    set("MINSTEP", "0.01");
+    set("LOTSIZE", "10");
+    set("MARKETCODE", "FNDT");
+    set("SHORTNAME", "Security " + std::to_string(I));
+    set("SECNAME", "Simulated security " + std::to_string(I));
+    set("CURRENCYID", usd ? "USD" : "SUR");
+    set("FACEUNIT", usd ? "USD" : "SUR");
+    set("SECTYPE", "E");
+    set("TRADINGSTATUS", "N");
+    set("LAST", "100.00");
+    set("PREVPRICE", "100.00");
+    set("VOLTODAY", "0");
+    set("VALTODAY", "0");
+    if (!usd) set("CROSSRATE", "1");
+    return sim::EncodeRow(securitiesDef.Output, cells, {}, 2);
+  }
+
+  // The update of security I in round Round: a partial row.
+  std::string UpdateRow(int I, int Round) const {
+    const bool trade = I % kTradeEvery == Round % kTradeEvery;
+    std::vector<sim::Cell> cells(securitiesDef.Output.size());
+    std::vector<uint8_t> fields;
+    auto set = [&](const char* Name, std::string Value) {
+      const int f = securitiesDef.OutputIndex(Name);
+      cells.at(size_t(f)) = std::move(Value);
+      fields.push_back(uint8_t(f));
+    };
+    const int price = 9000 + (I * 7 + Round * 13) % 2000;
+    set("SECBOARD", kBoards[I % 3]);
+    set("SECCODE", "S" + std::to_string(I));
+    set("LAST", std::to_string(price / 100) + "." + std::to_string(10 + price % 90));
+    set("BID", std::to_string(price / 100 - 1) + ".50");
+    set("OFFER", std::to_string(price / 100 + 1) + ".50");
+    set("CHANGE", std::to_string(Round % 5) + ".25");
+    set("LASTCHANGE", std::to_string(Round % 3) + ".10");
+    if (trade) {
+      set("VOLTODAY", std::to_string(100 * (Round + 1)));
+      set("VALTODAY", std::to_string(10000 * (Round + 1)) + ".00");
+    }
+    std::sort(fields.begin(), fields.end());
+    return sim::EncodeRow(securitiesDef.Output, cells, fields, 2);
+  }
+
+  std::string Block(int Table, const std::vector<std::string>& Rows) const {
+    std::string block;
+    sim::AppendBlock(block, opened[Table]->ID(), Rows);
+    return block;
+  }
+  static QByteArray Packet(const std::vector<std::string>& Blocks) {
+    const std::string packet = sim::EncodePacket(Blocks);
+    return QByteArray(packet.data(), qsizetype(packet.size()));
+  }
+  // The next round's packet: every row changes, the round's trades raise VALTODAY.
+  QByteArray NextUpdate() {
+    ++round;
+    std::vector<std::string> rows;
+    rows.reserve(kUpdates);
+    for (int i = 0; i < kUpdates; ++i) rows.push_back(UpdateRow(i % kSecurities, round));
+    return Packet({Block(0, rows)});
+  }
+  // Decoded and applied, the held notifications released.
+  void Apply(QByteArray Bytes) {
+    connection::TRefreshPacket packet(std::move(Bytes), true);
+    packets->HandleRefreshPacket(packet);
+    iface->UnlockTables();
+  }
+};
+
+Session& Shared() {
+  static Session* session = new Session();  // lives for the run
+  return *session;
+}
+
+// The sum of the boards' VALTODAY: the observer's visible effect.
+double BoardTotals(Session& Owner) {
+  table::TVyxTable* boards = Owner.Table("BOARDS");
+  table::TVyxColumn* value = boards->Columns()->Find(S("VALTODAY"));
+  double sum = 0;
+  for (int i = 0; i < boards->Records()->Count(); ++i) sum += boards->Records()->GetRecord(i)->GetDataC(value).ToDouble();
+  return sum;
+}
+
+// ---- the observer ------------------------------------------------------------------------
+
+// The main window's update work written against the same calls, so that the
+// harness can be profiled before the window exists: the highlight of rows
+// whose LASTCHANGE came, and the VALTODAY increase added to the board at the
+// row's cross rate (from CURRENCY when the row has none, then kept in it).
+class StandInObserver {
+public:
+  explicit StandInObserver(Session& Owner) : fOwner(Owner) {
+    table::TVyxTable* secs = Owner.securities->VyxTable();
+    fLastChange = secs->Columns()->Find(S("LASTCHANGE"));
+    fSecBoard = secs->Columns()->Find(S("SECBOARD"));
+    fValToday = secs->Columns()->Find(S("VALTODAY"));
+    fCrossRate = secs->Columns()->Find(S("CROSSRATE"));
+    fCurrencyId = secs->Columns()->Find(S("CURRENCYID"));
+    fBoards = Owner.Table("BOARDS");
+    fBoardValToday = fBoards->Columns()->Find(S("VALTODAY"));
+    fCurrency = Owner.Table("CURRENCY");
+    fCurrencyRate = fCurrency->Columns()->Find(S("CROSSRATE"));
+    fHighlighter.start(foundation::TShaderManager::kTickInterval);
+    fObserver = new TMessageObserver(
+        [this](TZarelMessage*, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t Changed) {
+          Updated(Row, Reason, Moment, Changed);
+        },
+        true);
+    Owner.securities->AppendObserver(fObserver);
+  }
+  ~StandInObserver() { fOwner.securities->RemoveObserver(fObserver); }
+
+private:
+  void Updated(table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t Changed) {
+    if (Reason == urUpdate && Moment == umAfter && (Changed & 2) && !Row->GetIsNullC(fLastChange))
+      fHighlighter.Highlight(Row);
+    if ((Reason == urInsert && Moment != umBefore) || (Reason == urUpdate && Moment == umBefore && (Changed & 4)))
+      UpdateBoardValueTotals(Row, Reason == urUpdate);
+  }
+
+  void UpdateBoardValueTotals(table::TVyxRecord* Row, bool IsUpdate) {
+    int64_t d = Row->GetDataC(fValToday).ToInt64();
+    if (IsUpdate) {
+      const rtl::Variant old = Row->GetOldC(fValToday);
+      if (!old.IsNull()) d -= old.ToInt64();
+    }
+    if (d <= 0) return;
+    rtl::Variant rate = Row->GetDataC(fCrossRate);
+    if (rate.IsNull()) {
+      table::TVyxRecord* currency = fCurrency->Records()->Find({Row->GetDataC(fCurrencyId)});
+      rate = currency ? currency->GetDataC(fCurrencyRate) : rtl::Variant(1.0);
+      Row->SetDataC(fCrossRate, rate);
+    }
+    table::TVyxRecord* board = fBoards->Records()->Find({Row->GetDataC(fSecBoard)});
+    if (board == nullptr) return;
+    board->Edit();
+    board->SetDataC(fBoardValToday, rtl::Variant(board->GetDataC(fBoardValToday).ToDouble() + double(d) * rate.ToDouble()));
+    board->Post();
+  }
+
+  Session& fOwner;
+  rtl::Ref<IMessageObserver> fObserver;
+  foundation::TShaderManager fHighlighter;
+  table::TVyxColumn *fLastChange, *fSecBoard, *fValToday, *fCrossRate, *fCurrencyId, *fBoardValToday, *fCurrencyRate;
+  table::TVyxTable *fBoards, *fCurrency;
+};
+
+// ---- the packets ---------------------------------------------------------------------------
+
+// One fresh packet per iteration, made outside the timing so that every
+// round raises VALTODAY again.
+void RunPackets(benchmark::State& State, Session& Owner) {
+  for (auto _ : State) {
+    State.PauseTiming();
+    QByteArray packet = Owner.NextUpdate();
+    State.ResumeTiming();
+    Owner.Apply(std::move(packet));
+    QApplication::processEvents();
+  }
+  if (Owner.securities->VyxTable()->Records()->Count() != kSecurities) State.SkipWithError("updates added rows");
+}
+
+void BM_PacketWithoutObserver(benchmark::State& State) {
+  Session& owner = Shared();
+  const double before = BoardTotals(owner);
+  RunPackets(State, owner);
+  if (BoardTotals(owner) != before) State.SkipWithError("board totals moved with no observer");
+}
+
+void BM_PacketWithStandInObserver(benchmark::State& State) {
+  Session& owner = Shared();
+  StandInObserver observer(owner);
+  const double before = BoardTotals(owner);
+  RunPackets(State, owner);
+  if (!(BoardTotals(owner) > before)) State.SkipWithError("board totals did not move");
+}
+
+void PacketArgs(benchmark::internal::Benchmark* B) {
+  B->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_PacketWithoutObserver)->Apply(PacketArgs);
+BENCHMARK(BM_PacketWithStandInObserver)->Apply(PacketArgs);
+
+void PrintRatios(const bench::TimesReporter& Times) {
+  const auto time = [&](const std::string& Name) { return Times.Time(Name + "/min_time:1.000/repeats:5"); };
+  const double without = time("BM_PacketWithoutObserver");
+  std::printf("\n");
+  if (!(without > 0)) return;
+  std::printf("%-48s %10.2f ms\n", "10,000-row packet, no observer (peer)", without);
+  const double standIn = time("BM_PacketWithStandInObserver");
+  if (standIn > 0) {
+    std::printf("%-48s %10.2f ms\n", "10,000-row packet, stand-in observer", standIn);
+    std::printf("%-48s %10.2f (target <= 1.25)\n", "  stand-in / without", standIn / without);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  Shared();  // the securities loaded before any benchmark runs
+  return bench::RunAndReport(argc, argv, PrintRatios);
+}
