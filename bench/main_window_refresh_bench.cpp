@@ -380,5 +380,11 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   Shared();  // the securities loaded before any benchmark runs
-  return bench::RunAndReport(argc, argv, PrintRatios);
+  // The repetitions of ours and of the peer interleaved, so that a change in
+  // the machine's load in the middle of the run weighs on both alike.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = int(args.size());
+  return bench::RunAndReport(count, args.data(), PrintRatios);
 }
