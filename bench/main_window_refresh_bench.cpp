@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "connection/session/refresh_packets.h"
+#include "forms/forms_test_helpers.h"
 #include "foundation/tables/change_highlighter.h"
 #include "marketdata/config/config_documents.h"
 #include "marketdata/decoding/opened_tables.h"
@@ -32,10 +33,12 @@
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
-#include "marketdata/library/facade_calls.h"
 #include "marketdata/store/store_builder.h"
 #include "market/market_file.h"
+#include "rtl/scope_guard.h"
 #include "rtl/xml_document.h"
+#include "shell/main_window.h"
+#include "shell/main_window_test_kit.h"
 #include "support/description_builder.h"
 #include "table/fixed/fixed.h"
 #include "table/record.h"
@@ -68,31 +71,12 @@ sim::MessageDef MarketTable(const sim::MarketFile& Market, const char* Name) {
 
 const char* const kBoards[] = {"SMST", "SMBD", "SMNG"};
 
-// The trading system as the store sees it: connected, loading nothing.
-class BenchFacade : public IIvraFacade {
-public:
-  intptr_t LoadTable(const QString&, const table::TVyxParams*, bool, TZarelJobDoneEvent, TTableLoadType,
-                     intptr_t) override {
-    return 0;
-  }
-  bool LoadTableFromCache(table::TVyxTable*) override { return false; }
-  void ClearTableForParams(table::TVyxTable*, const table::TVyxParams*) override {}
-  TZarelClientState State() const override { return mcsConnected; }
-  rtl::TDateTime SystemDateTime() const override { return 0; }
-  rtl::TDateTime TradeSessionDate() const override { return 0; }
-  void ShowBusyCursor(bool) override {}
-  TZarelIface* Market() const override { return fIface; }
-
-  TZarelIface* fIface = nullptr;
-};
-
 // A session's reference tables filled through the packet handler, and the
 // refresh packets of the benchmark.
 struct Session {
-  BenchFacade facade;
   rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
   std::unique_ptr<TZarelIface> iface;
-  table::VyxPtr<table::TVyxStore> store;
+  table::TVyxStore* store;
   TTableList list;
   sim::MessageDef securitiesDef, boardsDef, currencyDef;
   TZarelMessage* securities = nullptr;
@@ -106,7 +90,8 @@ struct Session {
   std::unique_ptr<connection::TRefreshPacketHandler> packets;
   int round = 0;
 
-  Session() {
+  // Fills Store (the main window's store "HB", whose facade is the installed one).
+  explicit Session(table::TVyxStore* Store) : store(Store) {
     marketdata::RegisterBaseConfiguration();
     marketdata::RegisterEditionConfiguration();
     marketdata::RegisterAuxConfiguration();
@@ -120,8 +105,6 @@ struct Session {
     iface = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr,
                                           QStringList{S("HB")});
     host->Own = iface.get();
-    facade.fIface = iface.get();
-    SetIvraFacade(&facade);
     TZynBuf buf(bytes.data(), int64_t(bytes.size()));
     iface->LoadFromBuf(buf, 3);
     securities = iface->Tables()->FindMessage(S("SECURITIES"));
@@ -129,10 +112,8 @@ struct Session {
     config.LoadFromText(S("<Table Name=\"SECURITIES\"><Field Name=\"LAST\" ChangeIndex=\"2\"/>"
                           "<Field Name=\"LASTCHANGE\" ChangeIndex=\"2\"/><Field Name=\"VALTODAY\" ChangeIndex=\"4\"/></Table>"));
     securities->Configure(config.DocumentElement());
-    // The configuration is the store "HB"'s, as in a session.
-    store.reset(new table::TVyxStore(S("HB")));
-    TStoreBuilder::CreateVyxStore(*iface, store.get(), store.get(), true);
-    TStoreBuilder::PopulateEnums(*iface, store.get());
+    TStoreBuilder::CreateVyxStore(*iface, store, store, true);
+    TStoreBuilder::PopulateEnums(*iface, store);
     const char* const names[] = {"SECURITIES", "BOARDS", "CURRENCY"};
     for (int i = 0; i < 3; ++i) {
       TZarelMessage* m = iface->Tables()->FindMessage(S(names[i]));
@@ -152,9 +133,8 @@ struct Session {
   ~Session() {
     packets.reset();
     for (int i = 0; i < iface->Tables()->Count(); ++i) iface->Tables()->GetMessage(i)->Reset();
-    store.reset();
+    store->Reset();
     iface.reset();
-    SetIvraFacade(nullptr);
   }
 
   table::TVyxTable* Table(const char* Name) const { return store->Tables()->FindTable(S(Name)); }
@@ -247,10 +227,37 @@ struct Session {
   }
 };
 
-Session& Shared() {
-  static Session* session = new Session();  // lives for the run
-  return *session;
+// The main window made offscreen over the simulated trading system as its
+// tests make it, its store "HB" filled as a session fills it, and the
+// observer it puts on the securities table: a TMessageObserver whose update
+// event is the window's SecuritiesRecordChanged, attached after the window
+// cached its column handles (PrepareDrawing), as the session's opening does.
+struct MainWindowSession {
+  mwtest::MainWindowKit kit;
+  std::unique_ptr<Session> session;
+  rtl::Ref<IMessageObserver> observer;
+
+  MainWindowSession() {
+    kit.Start();
+    session = std::make_unique<Session>(kit.Window->MainStore());
+    kit.Window->PrepareDrawing();
+    shell::TfmBaseMain* window = kit.Window.get();
+    observer = new TMessageObserver(
+        [window](TZarelMessage* Message, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment,
+                 uint32_t Changed) { window->SecuritiesRecordChanged(Message, Row, Reason, Moment, Changed); },
+        true);
+  }
+  ~MainWindowSession() {
+    session.reset();
+    kit.Finish();
+  }
+};
+
+MainWindowSession*& SharedWindow() {
+  static MainWindowSession* shared = nullptr;
+  return shared;
 }
+Session& Shared() { return *SharedWindow()->session; }
 
 // The sum of the boards' VALTODAY: the observer's visible effect.
 double BoardTotals(Session& Owner) {
@@ -355,11 +362,19 @@ void BM_PacketWithStandInObserver(benchmark::State& State) {
   if (!(BoardTotals(owner) > before)) State.SkipWithError("board totals did not move");
 }
 
+void BM_PacketWithMainWindowObserver(benchmark::State& State) {
+  MainWindowSession& w = *SharedWindow();
+  w.session->securities->AppendObserver(w.observer);
+  RunPackets(State, *w.session);
+  w.session->securities->RemoveObserver(w.observer);
+}
+
 void PacketArgs(benchmark::internal::Benchmark* B) {
   B->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 BENCHMARK(BM_PacketWithoutObserver)->Apply(PacketArgs);
 BENCHMARK(BM_PacketWithStandInObserver)->Apply(PacketArgs);
+BENCHMARK(BM_PacketWithMainWindowObserver)->Apply(PacketArgs);
 
 void PrintRatios(const bench::TimesReporter& Times) {
   const auto time = [&](const std::string& Name) { return Times.Time(Name + "/min_time:1.000/repeats:5"); };
@@ -367,6 +382,11 @@ void PrintRatios(const bench::TimesReporter& Times) {
   std::printf("\n");
   if (!(without > 0)) return;
   std::printf("%-48s %10.2f ms\n", "10,000-row packet, no observer (peer)", without);
+  const double window = time("BM_PacketWithMainWindowObserver");
+  if (window > 0) {
+    std::printf("%-48s %10.2f ms\n", "10,000-row packet, main window's observer", window);
+    std::printf("%-48s %10.2f (target <= 1.25)\n", "  with / without", window / without);
+  }
   const double standIn = time("BM_PacketWithStandInObserver");
   if (standIn > 0) {
     std::printf("%-48s %10.2f ms\n", "10,000-row packet, stand-in observer", standIn);
@@ -377,9 +397,12 @@ void PrintRatios(const bench::TimesReporter& Times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  Shared();  // the securities loaded before any benchmark runs
+  EnsureFormsApplication();
+  SharedWindow() = new MainWindowSession();  // the securities loaded before any benchmark runs
+  const rtl::ScopeGuard finish([] {
+    delete SharedWindow();
+    SharedWindow() = nullptr;
+  });
   // The repetitions of ours and of the peer interleaved, so that a change in
   // the machine's load in the middle of the run weighs on both alike.
   std::vector<char*> args(argv, argv + argc);
