@@ -364,9 +364,13 @@ void BM_PacketWithStandInObserver(benchmark::State& State) {
 
 void BM_PacketWithMainWindowObserver(benchmark::State& State) {
   MainWindowSession& w = *SharedWindow();
+  const double before = BoardTotals(*w.session);
   w.session->securities->AppendObserver(w.observer);
   RunPackets(State, *w.session);
   w.session->securities->RemoveObserver(w.observer);
+  // Every row's LASTCHANGE came: every row is marked; the trades raised their boards.
+  if (w.kit.Window->ShaderManagerObject()->Count() != kSecurities) State.SkipWithError("rows not highlighted");
+  if (!(BoardTotals(*w.session) > before)) State.SkipWithError("board totals did not move");
 }
 
 void PacketArgs(benchmark::internal::Benchmark* B) {
