@@ -521,6 +521,13 @@ protected:
 
   uint32_t TickCount() const;
   void Trace(const QString& Step) const;
+  // The steps of the session-opened hook, for the same trace.
+  void HookTrace(const QString& Step) const { Trace(QStringLiteral("session opened: ") + Step); }
+  // The facade connected and the session initialised.
+  bool FacadeOnline() const;
+  // The server reported that its data are test data.
+  static bool ServerTestData();
+  QString ActionTable(const char* Action, const char* Fallback);
   void BuildLayout();
   void SetupSheetIcons();
   void SetActionColours();
@@ -631,6 +638,23 @@ protected:
   bool fDestroying = false;
   controls::TCustomImageList* fPageImages = nullptr;
   controls::TCustomImageList* fImages = nullptr;
+  // The securities table's observer while a session's data handlers are set up.
+  rtl::Ref<marketdata::TMessageObserver> fSecuritiesObserver;
+  // The column handles PrepareDrawing caches for the value totals and marks.
+  struct TSecuritiesColumns {
+    table::TVyxColumn* LastChange = nullptr;
+    table::TVyxColumn* SecBoard = nullptr;
+    table::TVyxColumn* SecCode = nullptr;
+    table::TVyxColumn* ValToday = nullptr;
+    table::TVyxColumn* CrossRate = nullptr;
+    table::TVyxColumn* CurrencyID = nullptr;
+    table::TVyxColumn* CheckMark = nullptr;
+    table::TVyxTable* Boards = nullptr;
+    table::TVyxColumn* BoardId = nullptr;
+    table::TVyxColumn* BoardValToday = nullptr;
+  } fSecCols;
+  // How many times the update reminder came round again.
+  int fUpdateRemindersSignalled = 0;
   // The scheme objects of fSchemes, by index.
   QList<foundation::TZarelCustomScheme*> fSchemeObjects;
 };

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "connection/dialogs/status_indicator.h"
+#include "connection/library/job_runner.h"
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
 #include "controls/actions/context_action.h"
@@ -47,13 +48,11 @@
 
 namespace shell {
 
-namespace {
-
-bool FacadeOnline(connection::TIvraManager* Facade, TInitializationState State) {
-  return Facade && Facade->State() == marketdata::mcsConnected && State == isInitialized;
+bool TfmBaseMain::FacadeOnline() const {
+  return fIvraManager && fIvraManager->State() == marketdata::mcsConnected && fInitState == isInitialized;
 }
 
-}  // namespace
+bool TfmBaseMain::ServerTestData() { return connection::ServerHasTestData().load(); }
 
 // ---- Properties ----
 
@@ -72,7 +71,7 @@ void TfmBaseMain::ModuleActionUpdate(QAction* Action, const foundation::TActionE
     bool decided = false;
     if (EnabledFunc) applicable = EnabledFunc(context, decided);
     if (!decided) {
-      const bool online = FacadeOnline(fIvraManager.get(), fInitState);
+      const bool online = FacadeOnline();
       const bool offline = fOfflineMode && fOfflineActions && fOfflineActions->contains(Action);
       applicable = (online || offline) && fIvraManager && fIvraManager->PendingJobCount() == 0;
     }
