@@ -131,10 +131,11 @@ struct Session {
     }
   }
   ~Session() {
+    // The description's helpers hold the store's tables: it goes first, then
+    // the tables, as when the client's session ends.
     packets.reset();
-    for (int i = 0; i < iface->Tables()->Count(); ++i) iface->Tables()->GetMessage(i)->Reset();
-    store->Reset();
     iface.reset();
+    store->Reset();
   }
 
   table::TVyxTable* Table(const char* Name) const { return store->Tables()->FindTable(S(Name)); }
@@ -245,7 +246,7 @@ struct MainWindowSession {
     observer = new TMessageObserver(
         [window](TZarelMessage* Message, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment,
                  uint32_t Changed) { window->SecuritiesRecordChanged(Message, Row, Reason, Moment, Changed); },
-        true);
+        false);
   }
   ~MainWindowSession() {
     session.reset();
@@ -381,6 +382,7 @@ BENCHMARK(BM_PacketWithStandInObserver)->Apply(PacketArgs);
 BENCHMARK(BM_PacketWithMainWindowObserver)->Apply(PacketArgs);
 
 void PrintRatios(const bench::TimesReporter& Times) {
+  const rtl::ScopeGuard flush([] { std::fflush(stdout); });
   const auto time = [&](const std::string& Name) { return Times.Time(Name + "/min_time:1.000/repeats:5"); };
   const double without = time("BM_PacketWithoutObserver");
   std::printf("\n");
