@@ -9,17 +9,21 @@
 // board's VALTODAY at the row's cross rate. The change indexes of those fields
 // are configured as a session's configuration sets them: LAST and LASTCHANGE
 // bit 1, VALTODAY bit 2.
-// Ours: the packet with the observer attached. The peer: the same packets
-// on the same store with no observer, in the same run.
+// The main window is made offscreen over the simulated trading system by the
+// shell tests' kit; its store "HB" is filled as a session's store is, and its
+// securities observer (SecuritiesRecordChanged behind a TMessageObserver) is
+// attached once the window has cached its column handles.
+// Ours: the packet with the window's observer attached. The peer: the same
+// packets on the same store, the window open, no observer; same run.
 // Target: with / without <= 1.25.
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,70 +273,6 @@ double BoardTotals(Session& Owner) {
   return sum;
 }
 
-// ---- the observer ------------------------------------------------------------------------
-
-// The main window's update work written against the same calls, so that the
-// harness can be profiled before the window exists: the highlight of rows
-// whose LASTCHANGE came, and the VALTODAY increase added to the board at the
-// row's cross rate (from CURRENCY when the row has none, then kept in it).
-class StandInObserver {
-public:
-  explicit StandInObserver(Session& Owner) : fOwner(Owner) {
-    table::TVyxTable* secs = Owner.securities->VyxTable();
-    fLastChange = secs->Columns()->Find(S("LASTCHANGE"));
-    fSecBoard = secs->Columns()->Find(S("SECBOARD"));
-    fValToday = secs->Columns()->Find(S("VALTODAY"));
-    fCrossRate = secs->Columns()->Find(S("CROSSRATE"));
-    fCurrencyId = secs->Columns()->Find(S("CURRENCYID"));
-    fBoards = Owner.Table("BOARDS");
-    fBoardValToday = fBoards->Columns()->Find(S("VALTODAY"));
-    fCurrency = Owner.Table("CURRENCY");
-    fCurrencyRate = fCurrency->Columns()->Find(S("CROSSRATE"));
-    fHighlighter.start(foundation::TShaderManager::kTickInterval);
-    fObserver = new TMessageObserver(
-        [this](TZarelMessage*, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t Changed) {
-          Updated(Row, Reason, Moment, Changed);
-        },
-        true);
-    Owner.securities->AppendObserver(fObserver);
-  }
-  ~StandInObserver() { fOwner.securities->RemoveObserver(fObserver); }
-
-private:
-  void Updated(table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t Changed) {
-    if (Reason == urUpdate && Moment == umAfter && (Changed & 2) && !Row->GetIsNullC(fLastChange))
-      fHighlighter.Highlight(Row);
-    if ((Reason == urInsert && Moment != umBefore) || (Reason == urUpdate && Moment == umBefore && (Changed & 4)))
-      UpdateBoardValueTotals(Row, Reason == urUpdate);
-  }
-
-  void UpdateBoardValueTotals(table::TVyxRecord* Row, bool IsUpdate) {
-    int64_t d = Row->GetDataC(fValToday).ToInt64();
-    if (IsUpdate) {
-      const rtl::Variant old = Row->GetOldC(fValToday);
-      if (!old.IsNull()) d -= old.ToInt64();
-    }
-    if (d <= 0) return;
-    rtl::Variant rate = Row->GetDataC(fCrossRate);
-    if (rate.IsNull()) {
-      table::TVyxRecord* currency = fCurrency->Records()->Find({Row->GetDataC(fCurrencyId)});
-      rate = currency ? currency->GetDataC(fCurrencyRate) : rtl::Variant(1.0);
-      Row->SetDataC(fCrossRate, rate);
-    }
-    table::TVyxRecord* board = fBoards->Records()->Find({Row->GetDataC(fSecBoard)});
-    if (board == nullptr) return;
-    board->Edit();
-    board->SetDataC(fBoardValToday, rtl::Variant(board->GetDataC(fBoardValToday).ToDouble() + double(d) * rate.ToDouble()));
-    board->Post();
-  }
-
-  Session& fOwner;
-  rtl::Ref<IMessageObserver> fObserver;
-  foundation::TShaderManager fHighlighter;
-  table::TVyxColumn *fLastChange, *fSecBoard, *fValToday, *fCrossRate, *fCurrencyId, *fBoardValToday, *fCurrencyRate;
-  table::TVyxTable *fBoards, *fCurrency;
-};
-
 // ---- the packets ---------------------------------------------------------------------------
 
 // One fresh packet per iteration, made outside the timing so that every
@@ -355,14 +295,6 @@ void BM_PacketWithoutObserver(benchmark::State& State) {
   if (BoardTotals(owner) != before) State.SkipWithError("board totals moved with no observer");
 }
 
-void BM_PacketWithStandInObserver(benchmark::State& State) {
-  Session& owner = Shared();
-  StandInObserver observer(owner);
-  const double before = BoardTotals(owner);
-  RunPackets(State, owner);
-  if (!(BoardTotals(owner) > before)) State.SkipWithError("board totals did not move");
-}
-
 void BM_PacketWithMainWindowObserver(benchmark::State& State) {
   MainWindowSession& w = *SharedWindow();
   const double before = BoardTotals(*w.session);
@@ -378,7 +310,6 @@ void PacketArgs(benchmark::internal::Benchmark* B) {
   B->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 BENCHMARK(BM_PacketWithoutObserver)->Apply(PacketArgs);
-BENCHMARK(BM_PacketWithStandInObserver)->Apply(PacketArgs);
 BENCHMARK(BM_PacketWithMainWindowObserver)->Apply(PacketArgs);
 
 void PrintRatios(const bench::TimesReporter& Times) {
@@ -392,11 +323,6 @@ void PrintRatios(const bench::TimesReporter& Times) {
   if (window > 0) {
     std::printf("%-48s %10.2f ms\n", "10,000-row packet, main window's observer", window);
     std::printf("%-48s %10.2f (target <= 1.25)\n", "  with / without", window / without);
-  }
-  const double standIn = time("BM_PacketWithStandInObserver");
-  if (standIn > 0) {
-    std::printf("%-48s %10.2f ms\n", "10,000-row packet, stand-in observer", standIn);
-    std::printf("%-48s %10.2f (target <= 1.25)\n", "  stand-in / without", standIn / without);
   }
 }
 
