@@ -307,14 +307,14 @@ void BM_PacketWithMainWindowObserver(benchmark::State& State) {
 }
 
 void PacketArgs(benchmark::internal::Benchmark* B) {
-  B->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+  B->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->ReportAggregatesOnly(true);
 }
 BENCHMARK(BM_PacketWithoutObserver)->Apply(PacketArgs);
 BENCHMARK(BM_PacketWithMainWindowObserver)->Apply(PacketArgs);
 
 void PrintRatios(const bench::TimesReporter& Times) {
   const rtl::ScopeGuard flush([] { std::fflush(stdout); });
-  const auto time = [&](const std::string& Name) { return Times.Time(Name + "/min_time:1.000/repeats:5"); };
+  const auto time = [&](const std::string& Name) { return Times.Time(Name + "/min_time:0.500/repeats:9"); };
   const double without = time("BM_PacketWithoutObserver");
   std::printf("\n");
   if (!(without > 0)) return;
