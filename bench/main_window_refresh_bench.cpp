@@ -1,14 +1,15 @@
-// The main window's securities observer under a refresh burst: a store with
-// the simulated market's SECURITIES, BOARDS and CURRENCY tables (10,000
-// securities over its three boards), and a refresh packet of 10,000 partial
-// SECURITIES rows, decoded and applied through the client's packet handler,
-// its held notifications released and the events processed once, as a live
-// session's refresh does. Each row moves LAST, LASTCHANGE, BID and OFFER (so
-// every row is highlighted: the observer's worst case); one row in ten is a
-// trade that also moves VOLTODAY and VALTODAY, whose increase goes to its
-// board's VALTODAY at the row's cross rate. The change indexes of those fields
-// are configured as a session's configuration sets them: LAST and LASTCHANGE
-// bit 1, VALTODAY bit 2.
+// The main window's securities observer under a refresh burst: the simulated
+// market's store as a session builds it, with 10,000 securities over its
+// three boards, and a refresh packet of 10,000 partial SECURITIES rows,
+// decoded and applied through the client's packet handler, its held
+// notifications released and the events processed once, as a live session's
+// refresh does. Each row moves LAST, LASTCHANGE, BID and OFFER (so every row
+// is highlighted: the observer's worst case); one row in ten is a trade that
+// also moves VOLTODAY and VALTODAY, whose increase goes to its board's
+// VALTODAY at the row's cross rate (for one security in seven, a dollar one
+// without a cross rate, at the CURRENCY rate the first time). The fields'
+// change indexes are set here as a configuration's ChangeIndex sets them:
+// LAST and LASTCHANGE bit 1, VALTODAY bit 2.
 // The main window is made offscreen over the simulated trading system by the
 // shell tests' kit; its store "HB" is filled as a session's store is, and its
 // securities observer (SecuritiesRecordChanged behind a TMessageObserver) is
