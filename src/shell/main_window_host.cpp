@@ -22,9 +22,11 @@
 #include "table_actions/action_group.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "forms/task_dialog.h"
+#include "foundation/style/color_schemes.h"
 #include "forms/toolbar_classes.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
+#include "foundation/settings/engine_settings.h"
 #include "foundation/settings/global_settings.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/settings/user_profile.h"
@@ -34,6 +36,8 @@
 #include "foundation/text/translator.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/table_kinds.h"
+#include "marketdata/library/zyn_error.h"
+#include "rtl/command_line.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
@@ -52,7 +56,26 @@ bool TfmBaseMain::FacadeOnline() const {
   return fIvraManager && fIvraManager->State() == marketdata::mcsConnected && fInitState == isInitialized;
 }
 
+table::TVyxMarketTypes TfmBaseMain::SessionMarkets() const {
+  if (!fIvraManager) return {};
+  try {
+    return fIvraManager->MarketType();
+  } catch (const marketdata::EZynError&) {
+    // No session has told its market types yet.
+    return {};
+  }
+}
+
 bool TfmBaseMain::ServerTestData() { return connection::ServerHasTestData().load(); }
+
+namespace {
+
+QString ExceptionMessage(const std::exception& E) {
+  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
+  return QString::fromUtf8(E.what());
+}
+
+}  // namespace
 
 // ---- Properties ----
 
@@ -107,7 +130,7 @@ void TfmBaseMain::VyxExecuteActionUpdate(QObject* Sender) {
 
 bool TfmBaseMain::ActionAccessible(QAction* Action) {
   if (!Action) return false;
-  const table::TVyxMarketTypes markets = fIvraManager ? fIvraManager->MarketType() : table::TVyxMarketTypes();
+  const table::TVyxMarketTypes markets = SessionMarkets();
   // The interface description lists no order methods yet: none restricts.
   const uint32_t methods = 0;
   return foundation::AccessManager().Accessible(Action, markets, methods);
@@ -173,10 +196,8 @@ int TfmBaseMain::IconToIndex(int Icon) { return SheetIconToIndex(Icon, fStandard
 
 rtl::XmlNode TfmBaseMain::FindTemplate(const QString&, const QString&) { return {}; }
 
-bool TfmBaseMain::ShowLayerCaptions() {
-  foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
-  return false;
-}
+// The profile keeps the option to itself so far: sheet buttons with icons show no text.
+bool TfmBaseMain::ShowLayerCaptions() { return false; }
 
 // ---- ISignalManagerHost and ISystemInfo ----
 
@@ -365,8 +386,12 @@ void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
 }
 
 void TfmBaseMain::UpdateActions() {
-  if (!fActionsList) return;
-  for (QAction* action : fActionsList->Actions()) fActionsList->UpdateAction(action);
+  if (!FActionLists) return;
+  // The main window's own list first, then every module's.
+  for (int i = 0; i < FActionLists->Count(); ++i) {
+    foundation::TActionList* list = FActionLists->Item(i);
+    for (QAction* action : list->Actions()) list->UpdateAction(action);
+  }
 }
 
 // ---- Hooks of the application ----
@@ -375,10 +400,13 @@ void TfmBaseMain::ExceptionHook(const std::exception& E) {
   if (!fInException) {
     fInException = true;
     const rtl::TDateTime now = fNeighbours.Now ? fNeighbours.Now() : rtl::Now();
-    const QString text = rtl::Format("%s\r\n%s", rtl::FormatDateTime(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz"), now),
-                                     QString::fromUtf8(E.what()));
+    const QString text = rtl::Format("%s\r\n%s", rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"), now),
+                                     ExceptionMessage(E));
     try {
-      rtl::RaiseAssertion("main_window.cpp", 1, text);
+      if (fNeighbours.AssertionReport)
+        fNeighbours.AssertionReport(text);
+      else
+        rtl::RaiseAssertion("main_window.cpp", 1, text);
     } catch (...) {
       // The report is the assertion routine's; what it raises must not leave the hook.
     }
@@ -387,17 +415,45 @@ void TfmBaseMain::ExceptionHook(const std::exception& E) {
   if (fOldExceptionHandler) fOldExceptionHandler(E);
 }
 
+foundation::TDrunAnalytics* TfmBaseMain::DrunAnalytics() {
+  if (!fDrunAnalytics) {
+    fDrunAnalytics = std::make_unique<foundation::TDrunAnalytics>();
+    if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
+      foundation::ConfigureDrunAnalytics(*fDrunAnalytics, *settings);
+  }
+  return fDrunAnalytics.get();
+}
+
 void TfmBaseMain::ActionExecutedHook(QAction* Action) {
-  if (!Action || Action->objectName().isEmpty() || !fDrunAnalytics) return;
+  if (!Action || Action->objectName().isEmpty() || fDestroying) return;
   QString detail;
   if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(Action))
     detail = rtl::Format("%s:%s", browse->Store(), browse->Table());
   else if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(Action))
     detail = rtl::Format("%s:%s", execute->Store(), execute->Transaction());
-  fDrunAnalytics->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
+  DrunAnalytics()->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
 }
 
-void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets*) {}
+void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets* Sets) {
+  if (!Sets || !fSessionOpened) return;
+  marketdata::TValueSetTypes kinds;
+  for (int i = 0; i < Sets->Count(); ++i)
+    if (Sets->GetByIndex(i)->Modified()) kinds.Include(Sets->GetByIndex(i)->Id());
+  if ((kinds.Contains(marketdata::vstSecs) || kinds.Contains(marketdata::vstBrokerRefs)) && fIvraManager)
+    fIvraManager->UpdateValueSetFlags();
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  if (settings && settings->Profile() && settings->Profile()->UseValueSets && !kinds.IsEmpty())
+    NotifyValueSetsChanged(kinds);
+}
+
+void TfmBaseMain::NotifyValueSetsChanged(marketdata::TValueSetTypes Kinds) {
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  const bool used = settings && settings->Profile() && settings->Profile()->UseValueSets;
+  if (!fMDIManager) return;
+  for (controls::TMDIFrame* frame : fMDIManager->Frames())
+    if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(ChildOfFrame(frame)))
+      observer->ValueSetChanged(used, Kinds);
+}
 
 void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {
   if (!Row || !fSignalManager) return;
@@ -410,9 +466,30 @@ void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {
 // ---- Form events ----
 
 void TfmBaseMain::Loaded() {
+  ClearingEnabled = !RiskIfaceID.isEmpty() && !rtl::FindCmdLineSwitch(QStringLiteral("noclearing"));
+  if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
+    if (!settings->Globals()->Language().isEmpty()) foundation::Translator().SetLanguage(settings->Globals()->Language());
   forms::TfmBase::Loaded();
+  SetDesignColours();
   ResetAppearance();
   AfterLoadedHook();
+}
+
+void TfmBaseMain::SetDesignColours() {
+  fBrowseScheme->Styles()->Current()->SetValue(foundation::zcvBackColor, 0xFFAAD5FF);
+  foundation::TZarelCustomStyles* entry = fEntryScheme->Styles();
+  entry->SetColor(0xFFD3D3D3);
+  foundation::TZarelColorsCollection* items = entry->Items();
+  while (items->Count() < 3) items->Add();
+  const std::pair<foundation::TZarelColorValue, foundation::TAlphaColor> colours[] = {
+      {foundation::zcvBackColor, 0xFFD3F1D3}, {foundation::zcvBackColor, 0xFFF9CCCC}, {foundation::zcvForeColor, 0xFFA9A9A9}};
+  for (int i = 0; i < 3; ++i) {
+    foundation::TZarelCustomColors* item = items->GetItem(i);
+    foundation::TZarelColorValues available = item->Available();
+    available.Include(colours[i].first);
+    item->SetAvailable(available);
+    item->SetValue(colours[i].first, colours[i].second);
+  }
 }
 
 void TfmBaseMain::FormShow() { UpdateTimer->start(); }
@@ -519,7 +596,7 @@ void TfmBaseMain::HandleMessage(foundation::TMessage& Message) {
       const bool overflow = Message.WParam != 0;
       const QString caption = rtl::Format(
           foundation::ConstText(overflow ? QStringLiteral("TableOverflowCaption") : QStringLiteral("TableLowMemCaption")),
-          table->TableName());
+          table->IfaceName());
       const QString details =
           rtl::Format(foundation::ConstText(overflow ? QStringLiteral("TableOverflowDescrip")
                                                      : QStringLiteral("TableLowMemDescrip")),
