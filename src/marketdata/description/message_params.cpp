@@ -55,9 +55,19 @@ void TZarelMessage::RemoveObserver(const rtl::Ref<IMessageObserver>& aObserver) 
 
 void TZarelMessage::NotifyObservers(table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment,
                                     uint32_t ChangedFields) {
-  // A copy: an observer may leave while it is told.
-  const auto observers = fObservers;
-  for (const auto& o : observers) o->Updated(this, Row, Reason, Moment, ChangedFields);
+  // A copy: an observer may leave while it is told. The decoding calls this
+  // twice for every row of an observed table, so the usual few observers are
+  // copied onto the stack rather than into a new vector.
+  constexpr size_t kOnStack = 4;
+  const size_t count = fObservers.size();
+  if (count > kOnStack) {
+    const auto observers = fObservers;
+    for (const auto& o : observers) o->Updated(this, Row, Reason, Moment, ChangedFields);
+    return;
+  }
+  rtl::Ref<IMessageObserver> observers[kOnStack];
+  std::copy(fObservers.begin(), fObservers.end(), observers);
+  for (size_t i = 0; i < count; ++i) observers[i]->Updated(this, Row, Reason, Moment, ChangedFields);
 }
 
 bool TZarelMessage::ObserversRequireRefresh(intptr_t ViewID) {

@@ -179,4 +179,33 @@ TEST(MessageObservers, AreMirroredAndAskedInOrder) {
   EXPECT_THROW(tiface->Transactions()->GetMessage(0)->AppendObserver(first), rtl::EAssertionFailed);
 }
 
+// The first observer drops every observer, its own last reference included,
+// while it is told: the others of that notification are still told, each
+// once, and none is used after it was freed (the sanitizer build checks it).
+// Counts on both sides of the few observers copied onto the stack.
+TEST(MessageObservers, AllToldWhenTheFirstRemovesEveryOne) {
+  sim::InterfaceDef d;
+  d.Tables.push_back(mdtest::Table("SECURITIES", {mdtest::Field("SECCODE", FieldType::Char, 12, 1)}));
+  auto iface = mdtest::Load(d, 3);
+  marketdata::TZarelMessage* secs = iface->Tables()->GetMessage(0);
+  for (const int count : {1, 4, 5, 9}) {
+    std::vector<int> told;
+    for (int i = 0; i < count; ++i) {
+      secs->AppendObserver(rtl::Ref<marketdata::IMessageObserver>(new marketdata::TMessageObserver(
+          [&, i](auto*, auto*, auto, auto, uint32_t) {
+            told.push_back(i);
+            if (i == 0) secs->Reset();
+          },
+          true)));
+    }
+    secs->NotifyObservers(nullptr, marketdata::urUpdate, marketdata::umAfter, 0);
+    std::vector<int> expected(size_t(count), 0);
+    for (int i = 0; i < count; ++i) expected[size_t(i)] = i;
+    EXPECT_EQ(told, expected) << count;
+    EXPECT_TRUE(secs->Observers().empty()) << count;
+    secs->NotifyObservers(nullptr, marketdata::urUpdate, marketdata::umAfter, 0);
+    EXPECT_EQ(told.size(), size_t(count)) << count;
+  }
+}
+
 }  // namespace
