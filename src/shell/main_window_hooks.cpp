@@ -392,7 +392,7 @@ void TfmBaseMain::SecuritiesRecordChanged(marketdata::TZarelMessage*, table::TVy
   if (update && Moment == marketdata::umBefore && (ChangedFields & 1u) && fIvraManager)
     fIvraManager->UpdateSecsValidationFlag(Row, nullptr, false);
   if (update && Moment == marketdata::umAfter && (ChangedFields & 2u) && fSecCols.LastChange && fShaderManager &&
-      !Row->GetDataC(fSecCols.LastChange).IsNull())
+      !Row->GetIsNullC(fSecCols.LastChange))
     fShaderManager->Highlight(Row);
   if ((!update && (Moment == marketdata::umAfter || Moment == marketdata::umCache)) ||
       (update && Moment == marketdata::umBefore && (ChangedFields & 4u)))
@@ -435,11 +435,10 @@ void TfmBaseMain::UpdateBoardValueTotals(table::TVyxRecord* Row, bool Update) {
     rate = currencies.GetRate(Row->GetDataC(fSecCols.CurrencyID));
     if (fSecCols.CrossRate) Row->SetDataC(fSecCols.CrossRate, rate);
   }
-  const QString board = Row->GetDataC(fSecCols.SecBoard).ToString();
   table::TVyxTableRecordList* rows = fSecCols.Boards->Records();
   for (int i = 0; i < rows->Count(); ++i) {
     table::TVyxRecord* boardRow = rows->GetRecord(i);
-    if (boardRow->GetDataC(fSecCols.BoardId).ToString() != board) continue;
+    if (!boardRow->SameValueC(fSecCols.BoardId, Row, fSecCols.SecBoard)) continue;
     const rtl::Variant total = boardRow->GetDataC(fSecCols.BoardValToday);
     const double before = total.IsNull() || total.IsEmpty() ? 0.0 : total.ToDouble();
     boardRow->Edit();
