@@ -1,0 +1,621 @@
+// The terminal's main window: owner of every long-lived manager (the broadcast
+// bus, the desktop manager, the store "HB", the trading clients and the
+// facade, the signal, highlight, schedule, key-map and toolbar managers, the
+// value sets and the row filters). It builds them in a fixed order when it is
+// created and frees them in a fixed order when it is destroyed, runs the
+// update timer that drives the clock and the per-tick session work, and
+// answers the interfaces through which modules, windows and dialogs reach it.
+//
+// An edition derives from TfmBaseMain and overrides its hooks; a hook's
+// calling contract holds for every override. The connection and session
+// lifecycle lives in main_window_session.cpp, the hooks in
+// main_window_hooks.cpp. User-interface thread only; other threads reach the
+// window only through posted messages. One main window per process.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "connection/library/jobs.h"
+#include "controls/desktop/mdi_types.h"
+#include "forms/base_form.h"
+#include "foundation/application/action_lists.h"
+#include "foundation/application/feature_module.h"
+#include "foundation/application/main_window_services.h"
+#include "foundation/application/posted_messages.h"
+#include "marketdata/description/message.h"
+#include "marketdata/library/facade_calls.h"
+#include "marketdata/valuesets/value_sets.h"
+#include "rtl/date_time.h"
+#include "rtl/enum_set.h"
+#include "rtl/xml_document.h"
+#include "shell/desktop_manager.h"
+#include "table/error.h"
+#include "table/item.h"
+#include "table_actions/context.h"
+#include "table_actions/market_type.h"
+#include "transactions/main_window.h"
+#include "windows/base_display.h"
+#include "windows/desktop_host.h"
+#include "windows/signals.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QLineEdit;
+
+namespace connection {
+class IFacadeRights;
+class TIvraClientFactory;
+class TIvraManager;
+class TStatusIndicator;
+class TZynClient;
+class TZarelJob;
+}  // namespace connection
+namespace controls {
+class TCustomImageList;
+class TVyxBrowseAction;
+class TVyxContextAction;
+class TZarelGridScheme;
+}  // namespace controls
+namespace foundation {
+class TActionLists;
+class TAnalyticsManager;
+class TBroardcastManager;
+class TDrunAnalytics;
+class TScheduleManager;
+class TShaderManager;
+class TSortedStringList;
+class StringList;
+class TZarelSettingsManager;
+class TZarelSimpleScheme;
+}  // namespace foundation
+namespace forms {
+class TTBXDock;
+class TTBXMenuBar;
+class TTBXToolbar;
+class TTBXToolWindow;
+class TTBXPopupMenu;
+}  // namespace forms
+namespace marketdata {
+class TSecurityPropertyList;
+class TZarelMessage;
+class TZynLibrary;
+}  // namespace marketdata
+namespace table {
+class TVyxAccept;
+class TVyxColumn;
+class TVyxParam;
+class TVyxParams;
+class TVyxRecord;
+class TVyxStore;
+class TVyxTable;
+}  // namespace table
+namespace windows {
+class TMasterPeer;
+class TRelationsManager;
+class TSignalButton;
+class TSignalHighlight;
+class TSignalManager;
+}  // namespace windows
+
+namespace shell {
+
+class TKeyMapManager;
+class TToolbarManager;
+
+enum TInitializationState : uint8_t { isNone, isInitializing, isInitializingStep2, isInitialized };
+enum TInitialLoadTable : uint8_t { iltMarkets, iltBoards };
+using TInitialLoadTables = rtl::EnumSet<TInitialLoadTable, uint8_t>;
+using foundation::TInterfaceBehaviour;
+using foundation::TInterfaceBehaviourOption;
+
+// The messages the main window queues to itself or receives from the bus and
+// the table layer.
+inline constexpr uint32_t kMsgBroadcastFailure = 2018;
+inline constexpr uint32_t kMsgClearingNotice = 2019;
+inline constexpr uint32_t kMsgUpdateReminder = 2020;
+inline constexpr uint32_t kMsgTableOverflow = 2021;
+inline constexpr uint32_t kMsgLogonAgain = 2022;
+inline constexpr uint32_t kMsgClearDesktop = 2023;
+
+inline constexpr int kUpdateTimerInterval = 500;
+// Ticks between two update reminders (compared after the increment).
+inline constexpr int kUpdateReminderTicks = 1200;
+inline constexpr uint32_t kClockClickShowsDate = 2500;
+inline constexpr uint32_t kInitialTradesChartMask = 0x1000003;
+inline constexpr int kMaxStandardSheetIcons = 100;
+inline constexpr int kFirstAdditionalSheetIcon = 100;
+
+// Class references of dialogs a later issue builds: a factory of the dialog,
+// empty until then.
+using TDialogClass = std::function<std::unique_ptr<QDialog>(QWidget* Owner)>;
+// The plug-in manager is made by its class with the main window as owner.
+using TPluginManagerClass = std::function<std::unique_ptr<QObject>(QObject* Owner)>;
+
+// The next interval of the update timer for the server time's milliseconds,
+// so that ticks fall near the server's whole and half seconds.
+int NextTimerInterval(int ServerMilliseconds);
+
+// Sheet-icon numbering: standard icons keep their list index, additional
+// icons are numbered from 100. Standard is the number of standard icons.
+int SheetIndexToIcon(int Index, int Standard);
+int SheetIconToIndex(int Icon, int Standard);
+
+// What the main window is composed with beside its own content: the
+// trading-system clients' factory and the program's rights (both as the
+// program makes them; tests give the simulated ones), and the clock and trace
+// a test may replace.
+struct TMainWindowNeighbours {
+  // Makes the client factory the facade is composed from.
+  std::function<std::unique_ptr<connection::TIvraClientFactory>()> MakeClientFactory;
+  // Must outlive the window.
+  connection::IFacadeRights* Rights = nullptr;
+  // Tick count in milliseconds; unassigned: the process's monotonic clock.
+  std::function<uint32_t()> TickCount;
+  // The local time (the exception hook's stamp); unassigned: now.
+  std::function<rtl::TDateTime()> Now;
+  // Told the name of every creation and destruction step, in order.
+  std::function<void(const QString& Step)> Trace;
+};
+
+class TfmBaseMain : public forms::TfmBase,
+                    public foundation::IActionsModuleHost,
+                    public foundation::ISystemInfo,
+                    public IMDIManagerHost,
+                    public windows::ISignalManagerHost,
+                    public windows::IDesktopHost,
+                    public windows::IBrowseHost,
+                    public transactions::ITransactionMainWindow,
+                    public table::IVyxHandler,
+                    public controls::IMDIObserver {
+  Q_OBJECT
+
+public:
+  explicit TfmBaseMain(TMainWindowNeighbours aNeighbours);
+  ~TfmBaseMain() override;
+
+  // The main window while it exists, else none. (MainForm is taken by the
+  // host interfaces, which answer the same object.)
+  static TfmBaseMain* Instance();
+
+  // Class references an edition sets before the window is created.
+  static void SetPluginManagerClassBeforeCreation(TPluginManagerClass Value);
+
+  // rtl::IInterface: the window lives by its owner.
+  void AddRef() const noexcept override {}
+  void Release() const noexcept override {}
+
+  // ---- Properties ----
+  table::IProgressIndicator* ProgressIndicator() const;
+  connection::TStatusIndicator* StatusIndicator() const { return fStatusIndicator.get(); }
+  TMDIManager* MDIManager() const { return fMDIManager; }
+  table::IVyxDisplay* ActiveDisplay();
+  QStringList* Schemes() const { return fSchemes.get(); }
+  bool FullScreenMode() const { return fFullScreenMode; }
+  const TDialogClass& SetupClass() const { return fSetupClass; }
+  void SetSetupClass(TDialogClass Value) { fSetupClass = std::move(Value); }
+  const TDialogClass& AboutClass() const { return fAboutClass; }
+  void SetAboutClass(TDialogClass Value) { fAboutClass = std::move(Value); }
+  const TPluginManagerClass& PluginManagerClass() const { return fPluginManagerClass; }
+  void SetPluginManagerClass(TPluginManagerClass Value) { fPluginManagerClass = std::move(Value); }
+  TKeyMapManager* KeyMapManager() const { return fKeyMapManager; }
+  TToolbarManager* ToolbarManager() const { return fToolbarManager; }
+  TInterfaceBehaviour GUIBehaviour() const override { return fGUIBehaviour; }
+  void SetGUIBehaviour(TInterfaceBehaviour Value) { fGUIBehaviour = Value; }
+  bool LastUsedLayout() const { return fLastUsedLayout; }
+  table::TVyxParams* GlobalParams() const { return fGlobalParams.get(); }
+  connection::TIvraManager* IvraManagerObject() const { return fIvraManager.get(); }
+  QStringList* PendingTables() const { return fPendingTables.get(); }
+  windows::TRelationsManager* RelationsManager() const { return fRelationsManager; }
+  foundation::TShaderManager* ShaderManagerObject() const { return fShaderManager.get(); }
+  marketdata::TValueSets* ValueSets() const { return fValueSets.get(); }
+  foundation::TBroardcastManager* BrdMgr() const { return fBrdMgr.get(); }
+  table::TVyxParam* FirmFilter() const { return fFirmFilter; }
+  windows::TSignalManager* SignalManagerObject() const { return fSignalManager.get(); }
+  foundation::TScheduleManager* ScheduleManager() const { return fScheduleManager; }
+  QList<QAction*>* OfflineActions() const { return fOfflineActions.get(); }
+  foundation::TAnalyticsManager* AnalyticsManager() const { return fAnalyticsManager.get(); }
+  foundation::TActionList* Actions() const { return fActionsList; }
+  TInitializationState InitState() const { return fInitState; }
+  bool SessionOpenedFlag() const { return fSessionOpened; }
+  bool OfflineMode() const { return fOfflineMode; }
+  bool QuitPending() const { return fQuitPending; }
+  int StandardPageImages() const { return fStandardPageImages; }
+  int TotalPageImages() const { return fTotalPageImages; }
+
+  // ---- IActionsModuleHost ----
+  void ModuleActionUpdate(QAction* Action, const foundation::TActionEnabledFunc& EnabledFunc,
+                          bool& Handled) override;
+  bool IsAdministrator() override;
+  void VyxExecuteActionUpdate(QObject* Sender) override;
+  bool ActionAccessible(QAction* Action) override;
+  table::IVyxBrowser* ActiveBrowser() override;
+  foundation::ISignalManager* SignalManager() override;
+  foundation::IShaderManager* ShaderManager() override;
+  foundation::IBroadcastManager* BroadcastManager() override;
+  table::TVyxStore* MainStore() override;
+  void UpdateStatusText(const QString& Text) override;
+  void SignalManagerBeginUpdate() override;
+  void NotifySettingsChanged() override;
+  void SignalManagerEndUpdate();
+
+  // ---- IMDIManagerHost ----
+  controls::TVyxContextAction* FindContextAction(QObject* Owner, const QString& Code) override;
+  controls::TCustomImageList* PageImages() override;
+  QAction* GoToWindowAction() override;
+  controls::TCustomImageList* Images() override;
+  int FirstSheetButtonIndex() override;
+  int PageImagesCount() override;
+  int IndexToIcon(int Index) override;
+  int IconToIndex(int Icon) override;
+  // Both IMDIManagerHost's and IDesktopHost's.
+  QWidget* MainForm() override { return this; }
+  rtl::XmlNode FindTemplate(const QString& LayoutName, const QString& LayoutCode) override;
+  bool ShowLayerCaptions() override;
+
+  // ---- ISignalManagerHost and ISystemInfo ----
+  rtl::TDateTime SystemDateTime() override;
+  QString SignalPrefixByAction(controls::TVyxBrowseAction* Action) override;
+  windows::IDesktopHost* WindowManager() override { return this; }
+
+  // ---- IDesktopHost ----
+  QAction* MainAction(const QString& Name) override;
+  connection::TIvraManager* IvraManager() override { return fIvraManager.get(); }
+  void FirmPositionsUpdate(QObject* Sender) override;
+  controls::TMDISystem& Desktop() override;
+  bool DesktopRegular() override;
+  table::TVyxMarketType BoardMarket(const controls::TMDIBoard* Board) override;
+  void SwitchToMarket(table::TVyxMarketType Market) override;
+  bool SheetDeleted(const QString& ID) override;
+  void LoadDesktopLayout(const rtl::XmlNode& Layout, windows::TLayoutMode Mode) override;
+  void DeleteSheet(controls::TMDILayer* Sheet) override;
+  void PopulateMoveToSheet(QMenu* Menu, controls::TMDIFrame* Frame) override;
+
+  // ---- IBrowseHost ----
+  controls::TZarelGridScheme* BrowseScheme() override { return fBrowseScheme; }
+  windows::TMasterPeer* FirmMaster() override { return fFirmMaster; }
+  void BeginWindowUpdate(QWidget* Window) override;
+  void EndWindowUpdate(QWidget* Window) override;
+
+  // ---- ITransactionMainWindow / IMainWindowServices ----
+  foundation::TZarelColors* GetEntryColors(char16_t Kind) override;
+  const foundation::TRenderImageList* RenderImages() const override;
+
+  // ---- IVyxHandler ----
+  void PrepareContext(const rtl::Ref<table::IVyxContext>& Context) override;
+  void ExecuteContext(const rtl::Ref<table::IVyxContext>& Context) override;
+
+  // ---- IMDIObserver ----
+  void MDIChanged(const controls::TMDIEvent& Event) override { HandleMDIEvent(Event); }
+
+  // The plug-ins' status panel (IPluginStatusPanelHost); none until plug-ins exist.
+  QWidget* AddStatusPanel();
+  // A menu item showing Form's caption that brings Form to the front.
+  QAction* CreateFormMenuItem(QWidget* Form);
+
+  // ---- Operations ----
+  // The caption: with the profile's title elements or without them.
+  void UpdateCaption(bool WithElements);
+  // Refreshes the clock panel; the milliseconds of the server time (0 before it is known).
+  int RefreshClock();
+  // The clock panel was clicked: the date shows for 2500 ms.
+  void SysTimeClick();
+  // The update timer's tick.
+  void UpdateTimerTimer();
+  // The main window's action list's update event (the idle step).
+  void ActionsUpdate(QAction* Action, bool& Handled);
+  // The application's exception event.
+  void ExceptionHook(QObject* Sender, const std::exception_ptr& Error);
+  // The application's action-executed event.
+  void ActionExecutedHook(QAction* Action);
+  // The value sets' change event.
+  void ValueSetsChanged(marketdata::TValueSets* Sets);
+  // The schedule manager's fired event.
+  void ReminderFired(table::TVyxRecord* Row);
+  // ApplyActionPermissions with the remembered role and market (Always: even without one).
+  void ApplyPermissionsForMarket(bool Always);
+  bool FinderAccepts(table::TVyxRecord* Row);
+  bool SearchResultAccepts(table::TVyxRecord* Row);
+
+  // ---- Components the code relies on ----
+  forms::TTBXDock* dkTop = nullptr;
+  forms::TTBXDock* dkBottom = nullptr;
+  forms::TTBXDock* dkLeft = nullptr;
+  forms::TTBXDock* dkRight = nullptr;
+  forms::TTBXMenuBar* MainMenu = nullptr;
+  QMenu* SessionMenu = nullptr;
+  QMenu* ViewMenu = nullptr;
+  QMenu* ToolbarsMenu = nullptr;
+  QMenu* AdminMenu = nullptr;
+  QMenu* ActionMenu = nullptr;
+  QMenu* ClassicTableMenu = nullptr;
+  QMenu* TableMenu = nullptr;
+  QMenu* QueryMenu = nullptr;
+  QMenu* ToolsMenu = nullptr;
+  QMenu* DataMenu = nullptr;
+  QMenu* WindowMenu = nullptr;
+  QMenu* HelpMenu = nullptr;
+  QMenu* PluginsMenu = nullptr;
+  forms::TTBXToolbar* StandardToolbar = nullptr;
+  forms::TTBXToolbar* FullScreenToolbar = nullptr;
+  forms::TTBXToolWindow* SecFinderToolbar = nullptr;
+  QLineEdit* eSecFinder = nullptr;
+  QToolButton* btSecFind = nullptr;
+  forms::TTBXToolWindow* StatusToolbar = nullptr;
+  QWidget* StatusPanel = nullptr;
+  QLabel* StatusText = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QWidget* SysTime = nullptr;
+  QLabel* SysTimeCaption = nullptr;
+  QWidget* SecondaryState = nullptr;
+  QLabel* SecondaryStateCaption = nullptr;
+  forms::TTBXToolbar* SignalsToolbar = nullptr;
+  windows::TSignalButton* SignalsMenu = nullptr;
+  QMenu* SignalsSubmenu = nullptr;
+  windows::TSignalHighlight* SignalsHighlight = nullptr;
+  forms::TTBXToolbar* SheetsToolbar = nullptr;
+  QAction* miSheetBack = nullptr;
+  forms::TTBXToolWindow* FirmFilterToolbar = nullptr;
+  QToolButton* FirmApply = nullptr;
+  QWidget* lcFirmFilter = nullptr;
+  QToolButton* FirmLowerLevel = nullptr;
+  QWidget* DefaultSheet = nullptr;
+  forms::TTBXToolbar* OztToolbar = nullptr;
+  forms::TTBXToolbar* ChartsToolbar = nullptr;
+  QTimer* UpdateTimer = nullptr;
+  forms::TTBXPopupMenu* ToolbarPopup = nullptr;
+  forms::TTBXPopupMenu* SheetsPopup = nullptr;
+  forms::TTBXPopupMenu* StatusPanelMenu = nullptr;
+
+  // ---- Connection and session lifecycle (main_window_session.cpp) ----
+  void ConnectExecute();
+  void ConnectUpdate();
+  void DisconnectExecute();
+  void DisconnectUpdate();
+  void ConnectionStatusChanged(connection::TZynClient* Sender, marketdata::TZarelClientState State,
+                               connection::TZarelJob* Job);
+  void ClientStateChanged(connection::TZynClient* Sender, marketdata::TZarelClientState State,
+                          connection::TZarelJob* Job);
+  void ZarelSessionOpened();
+  void ClientProblems(connection::TZynClient* Sender);
+  void TableOverflow(marketdata::TZarelMessage* Table);
+  void CanConnect(connection::TZynClient* Sender, bool& Allow);
+  void ClearingJobDone(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  void ClearingStateChanged(connection::TZynClient* Sender, marketdata::TZarelClientState State,
+                            connection::TZarelJob* Job);
+  void ClearingProblems(connection::TZynClient* Sender);
+  void JobDone(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  void UserTypeKnown(connection::TZynClient* Sender);
+  bool CheckUserRole();
+  void BoardSelection();
+  void PasswordExpiry();
+  void SessionClosedWork(bool Abnormal);
+  void HandleServerUnavailable(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  void ClearSessionDesktop(bool CloseModal, bool WithWindows, bool ResetRole);
+  void UpdateMarketAndRole(bool Reset = false);
+  void ShowConnectionError(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  void ColourConnectionPanel(connection::TZynClient* Client);
+  void CheckOfflineFolder();
+  void PostAutoLogon();
+  void TidyWhatsNew();
+  void InitialTableLoaded(void* Sender, marketdata::TZarelParamedJob* Job);
+  // The clearing-connection notice (message 2019); Error may be none.
+  void ClearingNotice(connection::TZarelJob* Error);
+  // ---- end of the connection and session lifecycle ----
+
+  // ---- Hooks, in their order ----
+  virtual void AfterSessionClosed();
+  virtual void GetConnectionInfo(bool* Problem, int& State, QString& Text);
+  virtual void HandleMDIEvent(const controls::TMDIEvent& Event);
+  virtual void ResolveParamDefault(table::TVyxParam* Param);
+  virtual void ResetDesktop();
+  virtual void ListRoleNames(QStringList& Names);
+  virtual void RoleDisplayName(QString& Text);
+  virtual void RequestInitialTables();
+  virtual void InitializeDataHandlers(connection::TIvraManager* Facade, table::TVyxStore* Store);
+  virtual void StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store);
+  virtual void StoreCreated(connection::TZynClient* Client, table::TVyxStore* Store);
+  virtual void SetupUserInterface(connection::TZynClient* Principal);
+  virtual void SessionUIDChanged(connection::TZynClient* Client);
+  virtual void ReportJobError(connection::TZarelJob* Job);
+  virtual void CustomizeForRole();
+  virtual void ReloadTables();
+  virtual void CompleteConnectParams(QStringList& Params);
+  virtual bool IsSecuritySource(QObject* Object);
+  virtual QString GetTimeSetDialogClass();
+  virtual void EnumOrderTypes(QStringList* List, table::TVyxRecord* Row, QObject* Window);
+  virtual void PrepareBoardsSelection(bool& NeedToChoose);
+  virtual void AfterBoardsSelected();
+  virtual void SelectBoards(const QStringList& BoardList);
+  virtual void SessionOpened();
+  virtual void SessionClosed(bool Abnormal);
+  virtual void CancelOperations();
+  virtual void SessionOnline(bool Online, bool Abnormal);
+  virtual bool AdminMightTrade();
+  virtual void PrepareDrawing();
+  virtual void SessionClosedState();
+  virtual void SecuritiesRecordChanged(marketdata::TZarelMessage* Message, table::TVyxRecord* Row,
+                                       marketdata::TUpdateReason Reason, marketdata::TUpdateMoment Moment,
+                                       uint32_t ChangedFields);
+  virtual void RegisterValueSets(marketdata::TValueSets* Sets);
+  virtual void ApplyActionPermissions(const QString* UserRole, table::TVyxMarketTypes Markets,
+                                      uint32_t OrderMethods);
+  virtual void UpdateOrderMethods();
+  virtual void SetupOptions();
+  virtual void ApplyFirmFilter();
+  virtual void GetFirmLookupFields(QString& Order, QString& ListFields);
+  virtual void ApplyBankAccFilter();
+  bool FirmAcceptedForFilter(table::TVyxRecord* Row) override;
+  virtual QString GetBankAccFilter();
+  virtual void SessionTimer(int Tick);
+  virtual void SetupSignals(bool AllowResignal);
+  virtual void LoadSignalTables();
+  virtual void SettingsChanged(QDialog* Preferences);
+  virtual void ValidateWobkParams(QAction* Action, table::TVyxParams* Params);
+  virtual void GetOrderPackets(QObject* PacketManager);
+  virtual void CalculateOrderPacketProvision();
+  virtual void PrepareLookupFilter();
+
+  // ---- The second group of overridables ----
+  virtual void UpdateModeStatus(QString& Text);
+  virtual void ResetAppearance();
+  virtual void RegisterToolbars();
+  virtual void RegisterSchemes();
+  virtual void ToolbarsHook();
+  virtual void AfterLoadedHook();
+  virtual void ClearGlobalSettingsNode();
+  virtual void LoadProfileValues();
+  virtual void SaveProfileValues();
+  virtual void LoadDesktop(const rtl::XmlNode& Desktop);
+  virtual void SaveDesktop(rtl::XmlNode& Desktop);
+
+  // The board-value totals of a securities row (Update: the row is being updated).
+  void UpdateBoardValueTotals(table::TVyxRecord* Row, bool Update);
+  // The desktop of the session: the default one until saved desktops exist.
+  void RestoreDesktop();
+
+protected:
+  // ---- Form events ----
+  void Loaded() override;
+  void AfterConstruction() override;
+  void FormCreate() override;
+  void FormShow() override;
+  void FormShowingChanged(bool Showing) override;
+  void Localize() override;
+  void UpdateActions() override;
+  virtual void FormDestroy();
+  virtual bool FormCloseQuery();
+  virtual void FormClose();
+  void closeEvent(QCloseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  bool event(QEvent* Event) override;
+  // The posted messages 2018 to 2023.
+  void HandleMessage(foundation::TMessage& Message);
+  // An empty bounds routine, as the base keeps no bounds.
+  virtual void RestoreBounds(const rtl::XmlNode& Root);
+  virtual void SaveBounds(const rtl::XmlNode& Root);
+
+  uint32_t TickCount() const;
+  void Trace(const QString& Step) const;
+  void BuildLayout();
+  void SetupSheetIcons();
+
+  TMainWindowNeighbours fNeighbours;
+
+  // ---- Fields, in declaration order ----
+  bool AlreadyVisible = false;
+  bool fAppClosed = false;
+  std::unique_ptr<QObject> PluginManager;
+  std::unique_ptr<QList<QPointer<QWidget>>> MinimizedWindows;
+  std::function<void(QObject*, const std::exception_ptr&)> fOldExceptionHandler;
+  bool fInException = false;
+  std::unique_ptr<connection::TStatusIndicator> fStatusIndicator;
+  TMDIManager* fMDIManager = nullptr;
+  bool fFullScreenMode = false;
+  bool fQuitPending = false;
+  bool fShowHelpContent = false;
+  TDialogClass fAboutClass;
+  TDialogClass fSetupClass;
+  TPluginManagerClass fPluginManagerClass;
+  TKeyMapManager* fKeyMapManager = nullptr;
+  TToolbarManager* fToolbarManager = nullptr;
+  std::unique_ptr<QStringList> fSchemes;
+  uint32_t fTradesChartMask = 0;
+  QString fSysTimeCaption;
+  uint32_t fSysTimeClickTime = 0;
+  bool fSysTimeClicked = false;
+  bool fRelogonPending = false;
+  TInterfaceBehaviour fGUIBehaviour;
+  bool fImportAccepted = false;
+  bool fLastUsedLayout = false;
+  bool fChildrenUpdate = false;
+  std::unique_ptr<table::TVyxParams> fGlobalParams;
+  TInitializationState fInitState = isNone;
+  TInitialLoadTables fLoadedTables;
+  marketdata::TZynLibrary* fLibrary = nullptr;
+  table::VyxPtr<table::TVyxStore> fMainStore;
+  bool fOfflineMode = false;
+  bool fSessionOpened = false;
+  bool fSessionGood = false;
+  std::unique_ptr<connection::TIvraManager> fIvraManager;
+  table::TVyxColumn* fLocationColumn = nullptr;
+  bool fLoggingTurnedOn = false;
+  QString fLoggingFolder;
+  bool fWantOffline = false;
+  QString fOfflinePath;
+  std::unique_ptr<QStringList> fPendingTables;
+  table::TVyxAccept* fBoardsFilter = nullptr;
+  table::TVyxAccept* fMarketFilter = nullptr;
+  table::TVyxColumn* fBoardsFilterCol = nullptr;
+  table::TVyxColumn* fMarketFilterCol = nullptr;
+  bool fSessionClosing = false;
+  windows::TRelationsManager* fRelationsManager = nullptr;
+  std::unique_ptr<foundation::TShaderManager> fShaderManager;
+  std::unique_ptr<QList<table::TVyxRecord*>> fNotUrgentBCMessages;
+  table::TVyxRecord* fPendingUrgentMessage = nullptr;
+  std::unique_ptr<marketdata::TValueSets> fValueSets;
+  table::TVyxTable* fFinderTable = nullptr;
+  table::TVyxTable* fSearchTable = nullptr;
+  table::TVyxColumn* cFinderSecCode = nullptr;
+  table::TVyxColumn* cSearchSecBoard = nullptr;
+  table::TVyxColumn* cSearchSecCode = nullptr;
+  std::unique_ptr<table::TVyxAccept> fSearchGlobalFilter;
+  std::unique_ptr<table::TVyxAccept> fFinderGlobalFilter;
+  table::TVyxMarketType LastMarket = table::mktAnything;
+  QString LastRole;
+  std::unique_ptr<foundation::TBroardcastManager> fBrdMgr;
+  std::unique_ptr<foundation::TActionLists> FActionLists;
+  bool fHandlingShortCut = false;
+  QString FilterByFirmCaption;
+  bool FirmReordering = false;
+  table::TVyxParam* fFirmFilter = nullptr;
+  std::unique_ptr<table::TVyxParams> fFirmFilterOwner;
+  windows::TMasterPeer* fFirmMaster = nullptr;
+  std::unique_ptr<QStringList> fLowerLevelFirms;
+  QString FirmFilterParams;
+  bool fApplicationOutDated = false;
+  int fUpdateReminderCount = 0;
+  int fIntervalCounter = 0;
+  uint32_t SecondaryFailureTime = 0;
+  bool fNoSecondaryFired = false;
+  std::unique_ptr<windows::TSignalManager> fSignalManager;
+  foundation::TScheduleManager* fScheduleManager = nullptr;
+  bool fSignalManagerChanged = false;
+  std::unique_ptr<QList<QAction*>> fOfflineActions;
+  connection::TZarelJob* fAbnormalTerminationJob = nullptr;
+  bool fNamesInsteadOfIds = false;
+  bool fShortFirmIDs = false;
+  QString fInterfaceLanguage;
+  std::unique_ptr<marketdata::TSecurityPropertyList> fSecurityConfig;
+  bool fDontWarnValueSetActivation = false;
+  bool fDisplayingRefreshError = false;
+  uint32_t fLastRefreshErrorTime = 0;
+  bool fSecMustBeShown = false;
+  QString fBaseHelpFileName;
+  int fStandardPageImages = 0;
+  int fTotalPageImages = 0;
+  std::unique_ptr<foundation::TAnalyticsManager> fAnalyticsManager;
+  std::unique_ptr<foundation::TDrunAnalytics> fDrunAnalytics;
+
+  // The main window's own action list (first in FActionLists).
+  foundation::TActionList* fActionsList = nullptr;
+  controls::TZarelGridScheme* fBrowseScheme = nullptr;
+  foundation::TZarelSimpleScheme* fEntryScheme = nullptr;
+  // Every step of the clearing of the desktop that was posted and not yet run.
+  bool fDestroying = false;
+};
+
+}  // namespace shell
