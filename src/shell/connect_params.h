@@ -23,6 +23,16 @@ class THBConnection;
 
 namespace shell {
 
+// What the edition's start-up sets: the interface identifiers and versions
+// the logon asks for (-1: no version) and the software identifier.
+extern QString InterfaceID;
+extern int32_t InterfaceVersion;
+extern int32_t PrevInterfaceVersion;
+extern QString RiskIfaceID;
+extern int32_t RiskIfaceVersion;
+extern int32_t PrevRiskIfaceVersion;
+extern QString SoftwareID;
+
 // What the connection parameter list is built from. The kind is the
 // profile's unless KindOverride is set (a stored profile may hold a kind this
 // release does not know).
@@ -99,10 +109,10 @@ QString FormInterfaceName(const QString& Base, int32_t Version, const QString& S
 // The trading interface identifier: the logon dialog's choice when there is
 // one, else the formed name, followed in a test build with a positive previous
 // version by a comma and the previous name.
-QString TradingInterfaceID(const QString& Chosen, const QString& InterfaceID, int32_t Version,
+QString TradingInterfaceID(const QString& Chosen, const QString& Base, int32_t Version,
                            int32_t PrevVersion, bool TestBuild);
 // Likewise for the clearing interface, each formed name with the suffix "R".
-QString ClearingInterfaceID(const QString& Chosen, const QString& RiskIfaceID, int32_t Version,
+QString ClearingInterfaceID(const QString& Chosen, const QString& Base, int32_t Version,
                             int32_t PrevVersion, bool TestBuild);
 
 }  // namespace shell

@@ -100,37 +100,22 @@ struct TBoardChoiceChange {
 TBoardChoiceChange CompareBoardChoice(const QStringList& Previous, const QStringList& Choice);
 
 // Refresh errors are shown at most once a minute, counted from the end of the
-// last display, and never while one is on screen. The tick count is the
-// caller's clock (milliseconds, wrapping at 2^32).
-class TRefreshErrorThrottle {
-public:
-  static constexpr uint32_t kIntervalMs = 60000;
-
-  // A new logon forgets the last display.
-  void Reset() {
-    fShown = false;
-    fDisplaying = false;
-  }
-  bool MayShow(uint32_t Now) const { return !fDisplaying && (!fShown || Now - fLastEnd > kIntervalMs); }
-  bool Displaying() const { return fDisplaying; }
-  void BeginDisplay() { fDisplaying = true; }
-  void EndDisplay(uint32_t Now) {
-    fDisplaying = false;
-    fShown = true;
-    fLastEnd = Now;
-  }
-
-private:
-  bool fDisplaying = false;
-  // A tick count of 0 is a time like any other: whether one was shown is its own flag.
-  bool fShown = false;
-  uint32_t fLastEnd = 0;
-};
+// last display, and never while one is on screen. Tick counts are
+// milliseconds and wrap at 2^32. ShownBefore tells whether LastClosed holds a
+// time at all: a tick count of 0 is a time like any other.
+inline constexpr uint32_t kRefreshErrorIntervalMs = 60000;
+inline bool RefreshErrorMayShow(bool Displaying, bool ShownBefore, uint32_t LastClosed, uint32_t Now) {
+  return !Displaying && (!ShownBefore || Now - LastClosed > kRefreshErrorIntervalMs);
+}
 
 // The "what's new" file of the application-data folder lists the programs
 // that have not shown it yet: when every line names this program (letter
 // case ignored, lines trimmed) the file is deleted, otherwise it stays as it
 // is. Nothing when there is no file.
 void TidyWhatsNewFile(const QString& FilePath, const QString& ProgramPath);
+
+// A text of the session lifecycle from the shared catalogue; the keys this
+// layer brings are registered with their English texts on first use.
+QString SessionText(const QString& Key);
 
 }  // namespace shell

@@ -145,19 +145,22 @@ TEST(BoardSelection, ChoiceDiffersByNewOrDroppedBoards) {
 }
 
 TEST(RefreshErrorThrottle, CountsTheMinuteFromTheEndOfTheDisplay) {
-  TRefreshErrorThrottle throttle;
-  EXPECT_TRUE(throttle.MayShow(0)) << "the first error shows even at tick 0";
-  throttle.BeginDisplay();
-  EXPECT_FALSE(throttle.MayShow(500000)) << "never while one is on screen";
-  throttle.EndDisplay(100000);
-  EXPECT_FALSE(throttle.MayShow(160000));
-  EXPECT_TRUE(throttle.MayShow(160001));
-  throttle.BeginDisplay();
-  throttle.EndDisplay(0xFFFFFF00u);
-  EXPECT_FALSE(throttle.MayShow(1000)) << "the tick count wraps";
-  EXPECT_TRUE(throttle.MayShow(70000));
-  throttle.Reset();
-  EXPECT_TRUE(throttle.MayShow(0xFFFFFF01u));
+  struct Case {
+    bool displaying, shownBefore;
+    uint32_t lastClosed, now;
+    bool expect;
+  };
+  const Case cases[] = {
+      {false, false, 0, 0, true},  // the first error shows even at tick 0
+      {true, false, 0, 500000, false},  // never while one is on screen
+      {false, true, 100000, 160000, false},
+      {false, true, 100000, 160001, true},
+      {false, true, 0xFFFFFF00u, 1000, false},  // the tick count wraps
+      {false, true, 0xFFFFFF00u, 70000, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RefreshErrorMayShow(c.displaying, c.shownBefore, c.lastClosed, c.now), c.expect)
+        << c.lastClosed << " " << c.now;
 }
 
 TEST(WhatsNew, DeletedOnlyWhenEveryLineNamesThisProgram) {
