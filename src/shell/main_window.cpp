@@ -2,23 +2,92 @@
 // closing and posted messages, and the interfaces it offers.
 #include "shell/main_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
 #include "connection/dialogs/status_indicator.h"
+#include "connection/session/client.h"
+#include "connection/session/client_factory.h"
 #include "connection/session/facade.h"
+#include "controls/actions/context_action.h"
+#include "controls/actions/display_actions.h"
+#include "controls/tablegrid/grid_styles.h"
+#include "forms/application.h"
+#include "forms/task_dialog.h"
+#include "forms/toolbar_classes.h"
 #include "foundation/application/broadcasts.h"
+#include "foundation/settings/global_settings.h"
+#include "foundation/settings/settings_manager.h"
+#include "foundation/style/color_schemes.h"
 #include "foundation/tables/change_highlighter.h"
 #include "foundation/tables/schedule_manager.h"
 #include "foundation/telemetry/app_analytics.h"
 #include "foundation/telemetry/usage_telemetry.h"
+#include "foundation/text/message_catalogue.h"
+#include "foundation/text/translator.h"
+#include "marketdata/description/market_types.h"
 #include "marketdata/reference/security_marks.h"
+#include "rtl/format.h"
+#include "shell/key_maps.h"
+#include "shell/main_actions.h"
+#include "shell/toolbar_registry.h"
 #include "table/params.h"
+#include "table/table.h"
 #include "table/view_link.h"
+#include "windows/base_browse.h"
 #include "windows/relations.h"
 
 namespace shell {
 
 namespace {
+
 TfmBaseMain* gMainForm = nullptr;
 TPluginManagerClass gPluginManagerClassBeforeCreation;
+
+QString ConstsText(const char* Key, const char* Default) {
+  return foundation::Translator().Translate(QStringLiteral("Consts"), QString::fromLatin1(Key),
+                                            QString::fromUtf8(Default));
+}
+
+uint32_t MonotonicTicks() {
+  static QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return static_cast<uint32_t>(timer.elapsed());
+}
+
+// Clears a field before its object goes, so nothing reached from the
+// destructor finds a half-freed object through the field.
+template <class T>
+void FreeField(std::unique_ptr<T>& Field) {
+  std::unique_ptr<T> object = std::move(Field);
+  object.reset();
+}
+template <class T>
+void FreeField(T*& Field) {
+  T* object = Field;
+  Field = nullptr;
+  delete object;
+}
+
 }  // namespace
 
 int NextTimerInterval(int ServerMilliseconds) {
@@ -28,7 +97,9 @@ int NextTimerInterval(int ServerMilliseconds) {
   return a > 249 ? 1000 - a : 500 - a;
 }
 
-int SheetIndexToIcon(int Index, int Standard) { return Index < Standard ? Index : Index - Standard + 100; }
+int SheetIndexToIcon(int Index, int Standard) {
+  return Index < Standard ? Index : Index - Standard + kFirstAdditionalSheetIcon;
+}
 
 int SheetIconToIndex(int Icon, int Standard) {
   if (Icon < Standard) return Icon;
@@ -37,103 +108,557 @@ int SheetIconToIndex(int Icon, int Standard) {
 }
 
 TfmBaseMain::TfmBaseMain(TMainWindowNeighbours aNeighbours) : fNeighbours(std::move(aNeighbours)) {
+  VYX_ASSERT(fNeighbours.MakeClientFactory && fNeighbours.Rights,
+             "the main window needs the client factory and the program's rights");
   gMainForm = this;
+  setObjectName(QStringLiteral("fmBaseMain"));
+  fPluginManagerClass = gPluginManagerClassBeforeCreation;
+  fPageImages = new controls::TCustomImageList(this);
+  fImages = new controls::TCustomImageList(this);
+  BuildLayout();
 }
 
 TfmBaseMain::~TfmBaseMain() {
+  // The plug-in manager goes first, before any of the window's content.
+  FreeField(PluginManager);
+  fDestroying = true;
+  FormDestroy();
   if (gMainForm == this) gMainForm = nullptr;
 }
 
 TfmBaseMain* TfmBaseMain::Instance() { return gMainForm; }
+
 void TfmBaseMain::SetPluginManagerClassBeforeCreation(TPluginManagerClass Value) {
   gPluginManagerClassBeforeCreation = std::move(Value);
 }
 
-table::IProgressIndicator* TfmBaseMain::ProgressIndicator() const { return nullptr; }
-table::IVyxDisplay* TfmBaseMain::ActiveDisplay() { return nullptr; }
+uint32_t TfmBaseMain::TickCount() const {
+  return fNeighbours.TickCount ? fNeighbours.TickCount() : MonotonicTicks();
+}
 
-void TfmBaseMain::ModuleActionUpdate(QAction*, const foundation::TActionEnabledFunc&, bool&) {}
-bool TfmBaseMain::IsAdministrator() { return false; }
-void TfmBaseMain::VyxExecuteActionUpdate(QObject*) {}
-bool TfmBaseMain::ActionAccessible(QAction*) { return false; }
-table::IVyxBrowser* TfmBaseMain::ActiveBrowser() { return nullptr; }
-foundation::ISignalManager* TfmBaseMain::SignalManager() { return nullptr; }
-foundation::IShaderManager* TfmBaseMain::ShaderManager() { return nullptr; }
-foundation::IBroadcastManager* TfmBaseMain::BroadcastManager() { return nullptr; }
-table::TVyxStore* TfmBaseMain::MainStore() { return fMainStore.get(); }
-void TfmBaseMain::UpdateStatusText(const QString&) {}
-void TfmBaseMain::SignalManagerBeginUpdate() {}
-void TfmBaseMain::NotifySettingsChanged() {}
-void TfmBaseMain::SignalManagerEndUpdate() {}
-
-controls::TVyxContextAction* TfmBaseMain::FindContextAction(QObject*, const QString&) { return nullptr; }
-controls::TCustomImageList* TfmBaseMain::PageImages() { return nullptr; }
-QAction* TfmBaseMain::GoToWindowAction() { return nullptr; }
-controls::TCustomImageList* TfmBaseMain::Images() { return nullptr; }
-int TfmBaseMain::FirstSheetButtonIndex() { return 0; }
-int TfmBaseMain::PageImagesCount() { return 0; }
-int TfmBaseMain::IndexToIcon(int Index) { return SheetIndexToIcon(Index, fStandardPageImages); }
-int TfmBaseMain::IconToIndex(int Icon) { return SheetIconToIndex(Icon, fStandardPageImages); }
-rtl::XmlNode TfmBaseMain::FindTemplate(const QString&, const QString&) { return {}; }
-bool TfmBaseMain::ShowLayerCaptions() { return false; }
-
-rtl::TDateTime TfmBaseMain::SystemDateTime() { return 0; }
-QString TfmBaseMain::SignalPrefixByAction(controls::TVyxBrowseAction*) { return {}; }
-
-QAction* TfmBaseMain::MainAction(const QString&) { return nullptr; }
-void TfmBaseMain::FirmPositionsUpdate(QObject*) {}
-controls::TMDISystem& TfmBaseMain::Desktop() { return *fMDIManager; }
-bool TfmBaseMain::DesktopRegular() { return true; }
-table::TVyxMarketType TfmBaseMain::BoardMarket(const controls::TMDIBoard*) { return table::mktAnything; }
-void TfmBaseMain::SwitchToMarket(table::TVyxMarketType) {}
-bool TfmBaseMain::SheetDeleted(const QString&) { return false; }
-void TfmBaseMain::LoadDesktopLayout(const rtl::XmlNode&, windows::TLayoutMode) {}
-void TfmBaseMain::DeleteSheet(controls::TMDILayer*) {}
-void TfmBaseMain::PopulateMoveToSheet(QMenu*, controls::TMDIFrame*) {}
-
-void TfmBaseMain::BeginWindowUpdate(QWidget*) {}
-void TfmBaseMain::EndWindowUpdate(QWidget*) {}
-foundation::TZarelColors* TfmBaseMain::GetEntryColors(char16_t) { return nullptr; }
-const foundation::TRenderImageList* TfmBaseMain::RenderImages() const { return nullptr; }
-void TfmBaseMain::PrepareContext(const rtl::Ref<table::IVyxContext>&) {}
-void TfmBaseMain::ExecuteContext(const rtl::Ref<table::IVyxContext>&) {}
-QWidget* TfmBaseMain::AddStatusPanel() { return nullptr; }
-QAction* TfmBaseMain::CreateFormMenuItem(QWidget*) { return nullptr; }
-
-void TfmBaseMain::UpdateCaption(bool) {}
-int TfmBaseMain::RefreshClock() { return 0; }
-void TfmBaseMain::SysTimeClick() {}
-void TfmBaseMain::UpdateTimerTimer() {}
-void TfmBaseMain::ActionsUpdate(QAction*, bool&) {}
-void TfmBaseMain::ExceptionHook(QObject*, const std::exception_ptr&) {}
-void TfmBaseMain::ActionExecutedHook(QAction*) {}
-void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets*) {}
-void TfmBaseMain::ReminderFired(table::TVyxRecord*) {}
-void TfmBaseMain::ApplyPermissionsForMarket(bool) {}
-bool TfmBaseMain::FinderAccepts(table::TVyxRecord*) { return true; }
-bool TfmBaseMain::SearchResultAccepts(table::TVyxRecord*) { return true; }
-
-void TfmBaseMain::Loaded() { forms::TfmBase::Loaded(); }
-void TfmBaseMain::AfterConstruction() { forms::TfmBase::AfterConstruction(); }
-void TfmBaseMain::FormCreate() {}
-void TfmBaseMain::FormShow() {}
-void TfmBaseMain::FormShowingChanged(bool Showing) { forms::TfmBase::FormShowingChanged(Showing); }
-void TfmBaseMain::Localize() { forms::TfmBase::Localize(); }
-void TfmBaseMain::UpdateActions() {}
-void TfmBaseMain::FormDestroy() {}
-bool TfmBaseMain::FormCloseQuery() { return true; }
-void TfmBaseMain::FormClose() {}
-void TfmBaseMain::closeEvent(QCloseEvent* Event) { forms::TfmBase::closeEvent(Event); }
-void TfmBaseMain::keyPressEvent(QKeyEvent* Event) { forms::TfmBase::keyPressEvent(Event); }
-bool TfmBaseMain::event(QEvent* Event) { return forms::TfmBase::event(Event); }
-void TfmBaseMain::HandleMessage(foundation::TMessage&) {}
-void TfmBaseMain::RestoreBounds(const rtl::XmlNode&) {}
-void TfmBaseMain::SaveBounds(const rtl::XmlNode&) {}
-uint32_t TfmBaseMain::TickCount() const { return 0; }
 void TfmBaseMain::Trace(const QString& Step) const {
   if (fNeighbours.Trace) fNeighbours.Trace(Step);
 }
-void TfmBaseMain::BuildLayout() {}
-void TfmBaseMain::SetupSheetIcons() {}
+
+// ---- Layout ----
+
+void TfmBaseMain::BuildLayout() {
+  resize(878, 606);
+  setMinimumSize(460, 240);
+  setWindowFlag(Qt::Window);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // Top: the menu bar and the tool bars.
+  dkTop = new forms::TTBXDock(nullptr);
+  dkTop->setObjectName(QStringLiteral("dkTop"));
+  auto* top = new QVBoxLayout(dkTop);
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setSpacing(0);
+  MainMenu = new forms::TTBXMenuBar(dkTop);
+  MainMenu->setObjectName(QStringLiteral("MainMenu"));
+  MainMenu->setNativeMenuBar(false);
+  auto addMenu = [this](const char* Name, const char* Caption) {
+    QMenu* menu = MainMenu->addMenu(QString::fromUtf8(Caption));
+    menu->setObjectName(QString::fromLatin1(Name));
+    return menu;
+  };
+  SessionMenu = addMenu("SessionMenu", "&Session");
+  ViewMenu = addMenu("ViewMenu", "&View");
+  ToolbarsMenu = ViewMenu->addMenu(QStringLiteral("Toolbars"));
+  ToolbarsMenu->setObjectName(QStringLiteral("ToolbarsMenu"));
+  AdminMenu = addMenu("AdminMenu", "A&dminAction");
+  ActionMenu = addMenu("ActionMenu", "&Action");
+  ClassicTableMenu = addMenu("ClassicTableMenu", "&ClassicTable");
+  TableMenu = addMenu("TableMenu", "&Table");
+  QueryMenu = addMenu("QueryMenu", "&Query");
+  ToolsMenu = addMenu("ToolsMenu", "Too&ls");
+  PluginsMenu = ToolsMenu->addMenu(QStringLiteral("Plugins"));
+  PluginsMenu->setObjectName(QStringLiteral("PluginsMenu"));
+  DataMenu = addMenu("DataMenu", "&Data");
+  WindowMenu = addMenu("WindowMenu", "&Window");
+  HelpMenu = addMenu("HelpMenu", "&Help");
+  top->addWidget(MainMenu);
+  auto* topBars = new QHBoxLayout;
+  topBars->setContentsMargins(0, 0, 0, 0);
+  topBars->setSpacing(2);
+  top->addLayout(topBars);
+  auto makeBar = [](auto* Bar, const char* Name, const char* Caption) {
+    Bar->setObjectName(QString::fromLatin1(Name));
+    Bar->Caption = QString::fromUtf8(Caption);
+    Bar->setWindowTitle(Bar->Caption);
+    return Bar;
+  };
+  StandardToolbar = makeBar(new forms::TTBXToolbar(dkTop), "StandardToolbar", "Standard");
+  FullScreenToolbar = makeBar(new forms::TTBXToolbar(dkTop), "FullScreenToolbar", "Full Screen");
+  SecFinderToolbar = makeBar(new forms::TTBXToolWindow(dkTop), "SecFinderToolbar", "Security Finder");
+  SecFinderToolbar->addWidget(new QLabel(QStringLiteral("Security:"), SecFinderToolbar));
+  eSecFinder = new QLineEdit(SecFinderToolbar);
+  eSecFinder->setObjectName(QStringLiteral("eSecFinder"));
+  SecFinderToolbar->addWidget(eSecFinder);
+  btSecFind = new forms::TTBXToolButton(SecFinderToolbar);
+  btSecFind->setObjectName(QStringLiteral("btSecFind"));
+  SecFinderToolbar->addWidget(btSecFind);
+  OztToolbar = makeBar(new forms::TTBXToolbar(dkTop), "OztToolbar", "OZT");
+  ChartsToolbar = makeBar(new forms::TTBXToolbar(dkTop), "ChartsToolbar", "Charts");
+  for (QWidget* bar : {static_cast<QWidget*>(StandardToolbar), static_cast<QWidget*>(FullScreenToolbar),
+                       static_cast<QWidget*>(SecFinderToolbar), static_cast<QWidget*>(OztToolbar),
+                       static_cast<QWidget*>(ChartsToolbar)})
+    topBars->addWidget(bar);
+  topBars->addStretch(1);
+  outer->addWidget(dkTop);
+
+  // The client area between the side docks.
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  dkLeft = new forms::TTBXDock(nullptr);
+  dkLeft->setObjectName(QStringLiteral("dkLeft"));
+  dkLeft->hide();
+  dkRight = new forms::TTBXDock(nullptr);
+  dkRight->setObjectName(QStringLiteral("dkRight"));
+  dkRight->hide();
+  DefaultSheet = new QWidget(this);
+  DefaultSheet->setObjectName(QStringLiteral("DefaultSheet"));
+  middle->addWidget(dkLeft);
+  middle->addWidget(DefaultSheet, 1);
+  middle->addWidget(dkRight);
+  outer->addLayout(middle, 1);
+
+  // Bottom: status bar, signals, sheets, firm filter.
+  dkBottom = new forms::TTBXDock(nullptr);
+  dkBottom->setObjectName(QStringLiteral("dkBottom"));
+  auto* bottom = new QHBoxLayout(dkBottom);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  bottom->setSpacing(2);
+  StatusToolbar = makeBar(new forms::TTBXToolWindow(dkBottom), "StatusToolbar", "Status Bar");
+  StatusPanel = new QWidget(StatusToolbar);
+  StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+  auto* statusRow = new QHBoxLayout(StatusPanel);
+  statusRow->setContentsMargins(2, 0, 2, 0);
+  StatusText = new QLabel(StatusPanel);
+  StatusText->setObjectName(QStringLiteral("StatusText"));
+  ProgressBar = new QProgressBar(StatusPanel);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->hide();
+  statusRow->addWidget(StatusText, 1);
+  statusRow->addWidget(ProgressBar);
+  StatusToolbar->addWidget(StatusPanel);
+  SysTime = new QWidget(StatusToolbar);
+  SysTime->setObjectName(QStringLiteral("SysTime"));
+  auto* timeRow = new QHBoxLayout(SysTime);
+  timeRow->setContentsMargins(2, 0, 2, 0);
+  SysTimeCaption = new QLabel(QStringLiteral("00:00:00"), SysTime);
+  SysTimeCaption->setObjectName(QStringLiteral("SysTimeCaption"));
+  timeRow->addWidget(SysTimeCaption);
+  SysTime->installEventFilter(this);
+  StatusToolbar->addWidget(SysTime);
+  SecondaryState = new QWidget(StatusToolbar);
+  SecondaryState->setObjectName(QStringLiteral("SecondaryState"));
+  SecondaryState->setToolTip(QStringLiteral("Clearing System"));
+  auto* secondaryRow = new QHBoxLayout(SecondaryState);
+  secondaryRow->setContentsMargins(2, 0, 2, 0);
+  SecondaryStateCaption = new QLabel(QStringLiteral("RE"), SecondaryState);
+  SecondaryStateCaption->setObjectName(QStringLiteral("SecondaryStateCaption"));
+  secondaryRow->addWidget(SecondaryStateCaption);
+  StatusToolbar->addWidget(SecondaryState);
+
+  SignalsToolbar = makeBar(new forms::TTBXToolbar(dkBottom), "SignalsToolbar", "Signals");
+  SignalsHighlight = new windows::TSignalHighlight(SignalsToolbar);
+  SignalsHighlight->setObjectName(QStringLiteral("SignalsHighlight"));
+  SignalsMenu = new windows::TSignalButton(SignalsHighlight);
+  SignalsMenu->setObjectName(QStringLiteral("SignalsMenu"));
+  SignalsMenu->setText(QStringLiteral("Signals"));
+  auto* highlightRow = new QHBoxLayout(SignalsHighlight);
+  highlightRow->setContentsMargins(1, 1, 1, 1);
+  highlightRow->addWidget(SignalsMenu);
+  // The menu lives under the main window, which answers the signal manager's host.
+  SignalsSubmenu = new QMenu(this);
+  SignalsSubmenu->setObjectName(QStringLiteral("SignalsSubmenu"));
+  SignalsToolbar->addWidget(SignalsHighlight);
+
+  SheetsToolbar = makeBar(new forms::TTBXToolbar(dkBottom), "SheetsToolbar", "Sheets");
+  QAction* setupSheets = SheetsToolbar->addAction(QStringLiteral("Sheets..."));
+  setupSheets->setObjectName(QStringLiteral("miSetupSheets"));
+  miSheetBack = SheetsToolbar->addAction(QStringLiteral("Back"));
+  miSheetBack->setObjectName(QStringLiteral("miSheetBack"));
+  SheetsToolbar->addSeparator();
+
+  FirmFilterToolbar = makeBar(new forms::TTBXToolWindow(dkBottom), "FirmFilterToolbar", "Firm Filter");
+  FirmFilterToolbar->addWidget(new QLabel(QStringLiteral("Firm:"), FirmFilterToolbar));
+  FirmApply = new forms::TTBXToolButton(FirmFilterToolbar);
+  FirmApply->setObjectName(QStringLiteral("FirmApply"));
+  FirmApply->setToolTip(QStringLiteral("Apply/clear firm filter"));
+  FirmApply->setCheckable(true);
+  FirmFilterToolbar->addWidget(FirmApply);
+  lcFirmFilter = new QLineEdit(FirmFilterToolbar);
+  lcFirmFilter->setObjectName(QStringLiteral("lcFirmFilter"));
+  FirmFilterToolbar->addWidget(lcFirmFilter);
+  FirmLowerLevel = new forms::TTBXToolButton(FirmFilterToolbar);
+  FirmLowerLevel->setObjectName(QStringLiteral("FirmLowerLevel"));
+  FirmLowerLevel->setToolTip(
+      QStringLiteral("Show/hide lower level firms (for which the selected one is a clearing firm)"));
+  FirmLowerLevel->setCheckable(true);
+  FirmFilterToolbar->addWidget(FirmLowerLevel);
+
+  for (QWidget* bar : {static_cast<QWidget*>(StatusToolbar), static_cast<QWidget*>(SignalsToolbar),
+                       static_cast<QWidget*>(SheetsToolbar), static_cast<QWidget*>(FirmFilterToolbar)})
+    bottom->addWidget(bar);
+  bottom->addStretch(1);
+  outer->addWidget(dkBottom);
+
+  UpdateTimer = new QTimer(this);
+  UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
+  UpdateTimer->setInterval(kUpdateTimerInterval);
+  connect(UpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
+
+  ToolbarPopup = new forms::TTBXPopupMenu(this);
+  ToolbarPopup->setObjectName(QStringLiteral("ToolbarPopup"));
+  int tag = 0;
+  const std::initializer_list<forms::TTBXToolbar*> toggled = {StatusToolbar,  StandardToolbar,   SheetsToolbar,
+                                                               SignalsToolbar, ChartsToolbar,     FirmFilterToolbar,
+                                                               SecFinderToolbar};
+  for (forms::TTBXToolbar* bar : toggled) {
+    auto* item = new forms::TTBXVisibilityToggleItem(ToolbarPopup);
+    item->setObjectName(QStringLiteral("View") + bar->objectName());
+    item->setData(tag++);
+    item->SetControl(bar);
+    ToolbarPopup->addAction(item);
+  }
+  SheetsPopup = new forms::TTBXPopupMenu(this);
+  SheetsPopup->setObjectName(QStringLiteral("SheetsPopup"));
+  StatusPanelMenu = new forms::TTBXPopupMenu(this);
+  StatusPanelMenu->setObjectName(QStringLiteral("StatusPanelMenu"));
+
+  fBrowseScheme = new controls::TZarelGridScheme(this);
+  fBrowseScheme->setObjectName(QStringLiteral("BrowseScheme"));
+  fEntryScheme = new foundation::TZarelSimpleScheme(this);
+  fEntryScheme->setObjectName(QStringLiteral("EntryScheme"));
+}
+
+// ---- Creation ----
+
+void TfmBaseMain::FormCreate() {
+  foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
+
+  Trace(QStringLiteral("telemetry"));
+  fAnalyticsManager = std::make_unique<foundation::TAnalyticsManager>();
+  if (fDrunAnalytics) fDrunAnalytics->SetEnabled(settings && settings->Globals()->AnalyticsEnabled());
+
+  Trace(QStringLiteral("hide session tool bars"));
+  SignalsToolbar->hide();
+  SheetsToolbar->hide();
+  FirmFilterToolbar->hide();
+  for (forms::TTBXToolbar* bar : dkTop->findChildren<forms::TTBXToolbar*>()) bar->hide();
+
+  Trace(QStringLiteral("action lists"));
+  FActionLists = std::make_unique<foundation::TActionLists>();
+  fActionsList = new foundation::TActionList(this);
+  fActionsList->setObjectName(QStringLiteral("Actions"));
+  fActionsList->OnUpdate = [this](QAction* Action, bool& Handled) { ActionsUpdate(Action, Handled); };
+  AddMainActions(this, *fActionsList);
+  FActionLists->Add(fActionsList);
+
+  Trace(QStringLiteral("status indicator"));
+  fStatusIndicator = std::make_unique<connection::TStatusIndicator>(StatusPanel, StatusText, ProgressBar,
+                                                                    fNeighbours.TickCount);
+  fStatusIndicator->SetOnGetDataSourceState(
+      [this](bool& Problem, int& State, QString& Text) { GetConnectionInfo(Problem, State, Text); });
+
+  Trace(QStringLiteral("plug-in manager"));
+  if (fPluginManagerClass) PluginManager = fPluginManagerClass(this);
+
+  Trace(QStringLiteral("broadcast bus"));
+  fBrdMgr = std::make_unique<foundation::TBroardcastManager>(FActionLists.get(), this, kMsgBroadcastFailure);
+
+  Trace(QStringLiteral("captions"));
+  if (settings) forms::TaskDialogDefaultCaption = settings->ApplicationTitle();
+  if (QAction* filterByFirm = MainAction(QStringLiteral("FilterByFirm"))) FilterByFirmCaption = filterByFirm->text();
+  UpdateCaption(false);
+
+  Trace(QStringLiteral("exception and action hooks"));
+  fOldExceptionHandler = forms::OnException;
+  forms::OnException = [this](const std::exception& E) { ExceptionHook(E); };
+  fHooksInstalled = true;
+  for (QAction* action : fActionsList->Actions())
+    connect(action, &QAction::triggered, this, [this, action] { ActionExecutedHook(action); });
+
+  Trace(QStringLiteral("sheet navigation tags"));
+  const char* const sheetActions[] = {"NextSheet", "PrevSheet", "FirstSheet", "LastSheet", "BackSheet"};
+  for (int i = 0; i < 5; ++i)
+    if (QAction* a = MainAction(QString::fromLatin1(sheetActions[i]))) a->setData(i);
+
+  Trace(QStringLiteral("child-window factory"));
+  windows::TfrBaseChild::RegisterFactory(windows::ClassOf<windows::TfrBaseBrowse>());
+  for (const char* name : {"ExploreVyx", "MakeActionsList"})
+    if (QAction* a = MainAction(QString::fromLatin1(name))) a->setVisible(foundation::IsTestVersion());
+
+  Trace(QStringLiteral("desktop manager"));
+  fMDIManager = new TMDIManager(this, this, DefaultSheet, marketdata::SupportedMarketTypes, SheetsToolbar);
+  fMDIManager->Attach(this);
+  fMDIManager->OnGetBoardVisible = [this](table::TVyxMarketType Market, bool& Visible) {
+    Visible = Market == table::mktAnything || (fIvraManager && fIvraManager->MarketType().Contains(Market));
+  };
+  windows::SetDesktopHost(this);
+  // The setup, about and plug-in manager classes are the later dialogs'; none yet.
+
+  Trace(QStringLiteral("parameters and store"));
+  fGlobalParams = std::make_unique<table::TVyxParams>();
+  fMainStore.reset(new table::TVyxStore(QStringLiteral("HB")));
+
+  Trace(QStringLiteral("signal manager"));
+  fSignalManager = std::make_unique<windows::TSignalManager>(SignalsSubmenu, SignalsMenu);
+  if (auto* schedule = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("Schedule"))))
+    fSignalManager->AppendEvent(schedule, foundation::csBothActiveTotal, nullptr, 20, foundation::spAfter, true);
+
+  Trace(QStringLiteral("highlight timer and value sets"));
+  fShaderManager = std::make_unique<foundation::TShaderManager>();
+  fValueSets = std::make_unique<marketdata::TValueSets>();
+  fValueSets->SetOnChange([this](marketdata::TValueSets* Sets) { ValueSetsChanged(Sets); });
+
+  Trace(QStringLiteral("pending messages"));
+  fNotUrgentBCMessages = std::make_unique<QList<table::TVyxRecord*>>();
+
+  Trace(QStringLiteral("row filters"));
+  fBoardsFilter = new table::TVyxAccept(this);
+  fBoardsFilter->SetOnAccept(rtl::MakeDelegate(this, &TfmBaseMain::BoardsAccept));
+  if (!fGUIBehaviour.Contains(foundation::ibNoMarkets)) {
+    fMarketFilter = new table::TVyxAccept(this);
+    fMarketFilter->SetOnAccept(rtl::MakeDelegate(this, &TfmBaseMain::MarketsAccept));
+  }
+  fFinderGlobalFilter = std::make_unique<table::TVyxAccept>();
+  fFinderGlobalFilter->SetOnAccept(rtl::MakeDelegate(this, &TfmBaseMain::FinderAccept));
+  fSearchGlobalFilter = std::make_unique<table::TVyxAccept>();
+  fSearchGlobalFilter->SetOnAccept(rtl::MakeDelegate(this, &TfmBaseMain::SearchResultAccept));
+
+  Trace(QStringLiteral("relations manager"));
+  fOfflineActions = std::make_unique<QList<QAction*>>();
+  MinimizedWindows = std::make_unique<QList<QPointer<QWidget>>>();
+  fRelationsManager = new windows::TRelationsManager(this);
+  fRelationsManager->Attach(*fMDIManager);
+  windows::SetRelations(fRelationsManager);
+
+  Trace(QStringLiteral("firm filter"));
+  fFirmFilterOwner = std::make_unique<table::TVyxParams>();
+  fFirmFilter = fFirmFilterOwner->Add(QStringLiteral("FIRMID"), rtl::Variant());
+  fFirmFilter->SetEnabled(false);
+  fFirmFilter->SetOnChange([this](rtl::TPersistent*) { ApplyFirmFilter(); });
+  fLowerLevelFirms = std::make_unique<QStringList>();
+  if (!fGUIBehaviour.Contains(foundation::ibClearingFirmFilter)) FirmLowerLevel->hide();
+
+  Trace(QStringLiteral("key map"));
+  fKeyMapManager = new TKeyMapManager(this);
+  fKeyMapManager->SetMenu(MainMenu);
+  const QString sheetKeyText = ConstsText("SheetsResShortcut", "Hot key already used for sheet switching");
+  for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End})
+    fKeyMapManager->ReserveHotKey(QKeySequence(Qt::ALT | Qt::Key(key)), sheetKeyText);
+  for (int digit = 0; digit <= 9; ++digit)
+    fKeyMapManager->ReserveHotKey(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit)), sheetKeyText);
+  fKeyMapManager->ReserveHotKey(QKeySequence(Qt::CTRL | Qt::Key_W), foundation::ConstText(QStringLiteral("ReservedCtrlW")));
+
+  Trace(QStringLiteral("schedule and toolbar managers"));
+  fScheduleManager = new foundation::TScheduleManager(this);
+  fScheduleManager->SetOnFired([this](table::TVyxRecord* Row) { ReminderFired(Row); });
+  fToolbarManager = new TToolbarManager(this);
+
+  Trace(QStringLiteral("trading client"));
+  Trace(QStringLiteral("facade"));
+  fIvraManager = connection::ComposeIvraManager(fBrdMgr.get(), fMainStore.get(), fNeighbours.MakeClientFactory(),
+                                                fStatusIndicator.get(), *fNeighbours.Rights);
+  fIvraManager->SetClearingAllowed(!QCoreApplication::arguments().contains(QStringLiteral("-noclearing")));
+  if (connection::TZynClient* hb = fIvraManager->Principal()) {
+    hb->OnJobDone = [this](connection::TZynClient* S, connection::TZarelJob* J) { JobDone(S, J); };
+    hb->OnStateChanged = [this](connection::TZynClient* S, marketdata::TZarelClientState St,
+                                connection::TZarelJob* J) { ClientStateChanged(S, St, J); };
+    hb->OnUserTypeKnown = [this](connection::TZynClient* S) { UserTypeKnown(S); };
+    hb->OnProblems = [this](connection::TZynClient* S) { ClientProblems(S); };
+    hb->OnCanConnect = [this](connection::TZynClient* S, bool& Allow) { CanConnect(S, Allow); };
+    hb->OnStoreReset = [this](connection::TZynClient* S, table::TVyxStore* St) { StoreDestroyed(S, St); };
+    hb->OnStoreCreate = [this](connection::TZynClient* S, table::TVyxStore* St) { StoreCreated(S, St); };
+    hb->OnSessionUIDChange = [this](connection::TZynClient* S) { SessionUIDChanged(S); };
+  }
+  if (connection::TZynClient* re = fIvraManager->Secondary()) {
+    re->OnJobDone = [this](connection::TZynClient* S, connection::TZarelJob* J) { ClearingJobDone(S, J); };
+    re->OnStateChanged = [this](connection::TZynClient* S, marketdata::TZarelClientState St,
+                                connection::TZarelJob* J) { ClearingStateChanged(S, St, J); };
+    re->OnProblems = [this](connection::TZynClient* S) { ClearingProblems(S); };
+    re->OnSessionUIDChange = [this](connection::TZynClient* S) { SessionUIDChanged(S); };
+  }
+
+  Trace(QStringLiteral("bus listener"));
+  // The facade registered itself on the bus as it was composed.
+
+  Trace(QStringLiteral("expression library"));
+  // Composing the facade registered the expression-function library over the store.
+
+  Trace(QStringLiteral("status panels"));
+  fStatusIndicator->SetStatusText(QString());
+  ColourConnectionPanel(fIvraManager->Principal());
+  ColourConnectionPanel(fIvraManager->Secondary());
+
+  Trace(QStringLiteral("form created"));
+  fBrdMgr->Broadcast(new foundation::TFormCreateBroadcast(this), true);
+
+  Trace(QStringLiteral("action permissions"));
+  ApplyActionPermissions(nullptr, {}, 0);
+
+  Trace(QStringLiteral("offline actions"));
+  for (const char* name : {"TransLog", "OrderPacket", "AcceptPacket", "SaveToPacket", "BoardTotals", "SecTotals",
+                           "EditValueSets", "FoundSecurities", "AggTradesChart", "ViewPurgedOrders", "ServerInfo"})
+    if (QAction* a = MainAction(QString::fromLatin1(name))) fOfflineActions->append(a);
+
+  Trace(QStringLiteral("action colours"));
+  SetActionColours();
+
+  Trace(QStringLiteral("tool bars"));
+  RegisterToolbars();
+  QList<QAction*> items = ToolbarPopup->actions();
+  for (QAction* item : items)
+    if (auto* toggle = qobject_cast<forms::TTBXVisibilityToggleItem*>(item))
+      if (auto* bar = qobject_cast<QToolBar*>(toggle->Control()))
+        if (fToolbarManager->IsRegistered(bar)) toggle->setText(fToolbarManager->Caption(bar));
+  std::stable_sort(items.begin(), items.end(),
+                   [](QAction* A, QAction* B) { return A->data().toInt() < B->data().toInt(); });
+  for (QAction* item : items) {
+    ToolbarPopup->removeAction(item);
+    ToolbarsMenu->addAction(item);
+  }
+  ToolbarsHook();
+
+  Trace(QStringLiteral("colour schemes"));
+  fSchemes = std::make_unique<QStringList>();
+  RegisterSchemes();
+  for (foundation::TZarelCustomScheme* scheme : fSchemeObjects) scheme->Backup();
+
+  Trace(QStringLiteral("found securities window"));
+  // The found-securities window class registers with the window classes that exist.
+
+  Trace(QStringLiteral("bounds"));
+  RestoreBounds(rtl::XmlNode());
+
+  Trace(QStringLiteral("charts and images"));
+  fTradesChartMask = kInitialTradesChartMask;
+  if (QAction* chart = MainAction(QStringLiteral("AggTradesChart")))
+    if (auto* browse = qobject_cast<controls::TVyxContextAction*>(chart))
+      if (table::TVyxParam* board = browse->Params()->Find(QStringLiteral("SECBOARD")))
+        board->SetVisible(!fGUIBehaviour.Contains(foundation::ibHideBoardInCaptions));
+
+  Trace(QStringLiteral("pending tables"));
+  fPendingTables = std::make_unique<QStringList>();
+  fStandardPageImages = static_cast<int>(fNeighbours.StandardSheetIcons.size());
+
+  foundation::SetMainWindowServices(this);
+  windows::SetBrowseHost(this);
+}
+
+void TfmBaseMain::SetActionColours() {}
+
+namespace {
+bool UserStatusSet(table::TVyxRecord* Row, table::TVyxColumn* Column) {
+  if (!Row || !Column) return false;
+  const rtl::Variant v = Row->GetDataC(Column);
+  return !v.IsNull() && !v.IsEmpty() && v.ToBoolean();
+}
+}  // namespace
+
+void TfmBaseMain::BoardsAccept(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  Accept = UserStatusSet(Row, fBoardsFilterCol);
+}
+
+void TfmBaseMain::MarketsAccept(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  Accept = UserStatusSet(Row, fMarketFilterCol);
+}
+
+void TfmBaseMain::FinderAccept(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  Accept = FinderAccepts(Row);
+}
+
+void TfmBaseMain::SearchResultAccept(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  Accept = SearchResultAccepts(Row);
+}
+
+void TfmBaseMain::AfterConstruction() {
+  forms::TfmBase::AfterConstruction();
+  bool anyPlugin = false;
+  for (QAction* a : PluginsMenu->actions()) anyPlugin = anyPlugin || a->isVisible();
+  PluginsMenu->menuAction()->setVisible(anyPlugin);
+  SetupSheetIcons();
+}
+
+void TfmBaseMain::SetupSheetIcons() {
+  const auto& standard = fNeighbours.StandardSheetIcons;
+  const auto& additional = fNeighbours.AdditionalSheetIcons;
+  VYX_ASSERT(standard.size() <= size_t(kMaxStandardSheetIcons), "Assertion failure");
+  for (const QIcon& icon : standard) fPageImages->Add(icon);
+  if (!additional.empty()) {
+    while (fPageImages->Count() < kMaxStandardSheetIcons) fPageImages->Add(fImages->Icon(131));
+    for (const QIcon& icon : additional) fPageImages->Add(icon);
+  }
+  fTotalPageImages = fPageImages->Count();
+}
+
+// ---- Destruction ----
+
+void TfmBaseMain::FormDestroy() {
+  Trace(QStringLiteral("free pending tables"));
+  FreeField(fPendingTables);
+  if (fMDIManager) {
+    Trace(QStringLiteral("free desktop manager"));
+    if (fRelationsManager) fRelationsManager->Detach();
+    fMDIManager->Detach(this);
+    if (windows::DesktopHost() == this) windows::SetDesktopHost(nullptr);
+    FreeField(fMDIManager);
+  }
+  Trace(QStringLiteral("stop update timer"));
+  UpdateTimer->stop();
+  Trace(QStringLiteral("free relations manager"));
+  if (windows::Relations() == fRelationsManager) windows::SetRelations(nullptr);
+  FreeField(fRelationsManager);
+  FreeField(MinimizedWindows);
+  FreeField(fOfflineActions);
+  Trace(QStringLiteral("free facade"));
+  FreeField(fIvraManager);
+  Trace(QStringLiteral("free highlight timer"));
+  FreeField(fShaderManager);
+  Trace(QStringLiteral("free signal manager"));
+  FreeField(fSignalManager);
+  FreeField(fNotUrgentBCMessages);
+  Trace(QStringLiteral("free row filters"));
+  FreeField(fMarketFilter);
+  FreeField(fBoardsFilter);
+  FreeField(fFinderGlobalFilter);
+  FreeField(fSearchGlobalFilter);
+  Trace(QStringLiteral("store destroyed"));
+  if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irZarelStoreDestroyed), true);
+  Trace(QStringLiteral("free store"));
+  {
+    table::VyxPtr<table::TVyxStore> store = std::move(fMainStore);
+  }
+  Trace(QStringLiteral("restore exception handler"));
+  if (fHooksInstalled) {
+    forms::OnException = fOldExceptionHandler;
+    fHooksInstalled = false;
+  }
+  Trace(QStringLiteral("free parameters and value sets"));
+  FreeField(fGlobalParams);
+  FreeField(fValueSets);
+  FreeField(fLowerLevelFirms);
+  fFirmFilter = nullptr;
+  FreeField(fFirmFilterOwner);
+  fSchemeObjects.clear();
+  FreeField(fSchemes);
+  if (foundation::MainWindowServices() == this) foundation::SetMainWindowServices(nullptr);
+  if (windows::BrowseHost() == this) windows::SetBrowseHost(nullptr);
+  Trace(QStringLiteral("free broadcast bus"));
+  FreeField(fBrdMgr);
+  Trace(QStringLiteral("free status indicator"));
+  FreeField(fStatusIndicator);
+  FreeField(FActionLists);
+  Trace(QStringLiteral("free telemetry"));
+  FreeField(fDrunAnalytics);
+  FreeField(fAnalyticsManager);
+}
 
 }  // namespace shell

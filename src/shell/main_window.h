@@ -13,6 +13,7 @@
 // window only through posted messages. One main window per process.
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -81,6 +82,7 @@ class TSortedStringList;
 class StringList;
 class TZarelSettingsManager;
 class TZarelSimpleScheme;
+class TZarelCustomScheme;
 }  // namespace foundation
 namespace forms {
 class TTBXDock;
@@ -102,6 +104,7 @@ class TVyxParams;
 class TVyxRecord;
 class TVyxStore;
 class TVyxTable;
+class TVyxView;
 }  // namespace table
 namespace windows {
 class TMasterPeer;
@@ -169,6 +172,10 @@ struct TMainWindowNeighbours {
   std::function<rtl::TDateTime()> Now;
   // Told the name of every creation and destruction step, in order.
   std::function<void(const QString& Step)> Trace;
+  // The images module's sheet icons: at most 100 standard ones, and the
+  // additional ones numbered from 100.
+  QList<QIcon> StandardSheetIcons;
+  QList<QIcon> AdditionalSheetIcons;
 };
 
 class TfmBaseMain : public forms::TfmBase,
@@ -318,7 +325,7 @@ public:
   // The main window's action list's update event (the idle step).
   void ActionsUpdate(QAction* Action, bool& Handled);
   // The application's exception event.
-  void ExceptionHook(QObject* Sender, const std::exception_ptr& Error);
+  void ExceptionHook(const std::exception& E);
   // The application's action-executed event.
   void ActionExecutedHook(QAction* Action);
   // The value sets' change event.
@@ -328,6 +335,10 @@ public:
   // ApplyActionPermissions with the remembered role and market (Always: even without one).
   void ApplyPermissionsForMarket(bool Always);
   bool FinderAccepts(table::TVyxRecord* Row);
+  void BoardsAccept(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
+  void MarketsAccept(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
+  void FinderAccept(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
+  void SearchResultAccept(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   bool SearchResultAccepts(table::TVyxRecord* Row);
 
   // ---- Components the code relies on ----
@@ -431,7 +442,7 @@ public:
 
   // ---- Hooks, in their order ----
   virtual void AfterSessionClosed();
-  virtual void GetConnectionInfo(bool* Problem, int& State, QString& Text);
+  virtual void GetConnectionInfo(bool& Problem, int& State, QString& Text);
   virtual void HandleMDIEvent(const controls::TMDIEvent& Event);
   virtual void ResolveParamDefault(table::TVyxParam* Param);
   virtual void ResetDesktop();
@@ -525,6 +536,8 @@ protected:
   void Trace(const QString& Step) const;
   void BuildLayout();
   void SetupSheetIcons();
+  void SetActionColours();
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   TMainWindowNeighbours fNeighbours;
 
@@ -533,7 +546,8 @@ protected:
   bool fAppClosed = false;
   std::unique_ptr<QObject> PluginManager;
   std::unique_ptr<QList<QPointer<QWidget>>> MinimizedWindows;
-  std::function<void(QObject*, const std::exception_ptr&)> fOldExceptionHandler;
+  std::function<void(const std::exception&)> fOldExceptionHandler;
+  bool fHooksInstalled = false;
   bool fInException = false;
   std::unique_ptr<connection::TStatusIndicator> fStatusIndicator;
   TMDIManager* fMDIManager = nullptr;
@@ -627,8 +641,11 @@ protected:
   foundation::TActionList* fActionsList = nullptr;
   controls::TZarelGridScheme* fBrowseScheme = nullptr;
   foundation::TZarelSimpleScheme* fEntryScheme = nullptr;
-  // Every step of the clearing of the desktop that was posted and not yet run.
   bool fDestroying = false;
+  controls::TCustomImageList* fPageImages = nullptr;
+  controls::TCustomImageList* fImages = nullptr;
+  // The scheme objects of fSchemes, by index.
+  QList<foundation::TZarelCustomScheme*> fSchemeObjects;
 };
 
 }  // namespace shell

@@ -2,10 +2,12 @@
 // does in each, in the order the session lifecycle calls them.
 #include "shell/main_window.h"
 
+#include "table/record.h"
+
 namespace shell {
 
 void TfmBaseMain::AfterSessionClosed() {}
-void TfmBaseMain::GetConnectionInfo(bool*, int&, QString&) {}
+void TfmBaseMain::GetConnectionInfo(bool&, int&, QString&) {}
 void TfmBaseMain::HandleMDIEvent(const controls::TMDIEvent&) {}
 void TfmBaseMain::ResolveParamDefault(table::TVyxParam*) {}
 void TfmBaseMain::ResetDesktop() {}
@@ -67,5 +69,27 @@ void TfmBaseMain::LoadDesktop(const rtl::XmlNode&) {}
 void TfmBaseMain::SaveDesktop(rtl::XmlNode&) {}
 void TfmBaseMain::UpdateBoardValueTotals(table::TVyxRecord*, bool) {}
 void TfmBaseMain::RestoreDesktop() {}
+
+}  // namespace shell
+
+namespace shell {
+
+bool TfmBaseMain::FinderAccepts(table::TVyxRecord* Row) {
+  if (!fValueSets || !fValueSets->StorageReadOnly()) return true;
+  marketdata::TValueSet* secs = fValueSets->GetSet(marketdata::vstSecs);
+  if (!secs) return true;
+  marketdata::TValueList* list = secs->WholeList();
+  if (!list || list->Empty() || !cFinderSecCode) return true;
+  return list->Contains(Row->GetDataC(cFinderSecCode).ToString());
+}
+
+bool TfmBaseMain::SearchResultAccepts(table::TVyxRecord* Row) {
+  if (!fValueSets || !fValueSets->StorageReadOnly()) return true;
+  marketdata::TValueSet* secs = fValueSets->GetSet(marketdata::vstSecs);
+  if (!secs || !cSearchSecBoard || !cSearchSecCode) return true;
+  marketdata::TValueList* list = secs->GetList(Row->GetDataC(cSearchSecBoard).ToString());
+  if (!list || list->Empty()) return true;
+  return list->Contains(Row->GetDataC(cSearchSecCode).ToString());
+}
 
 }  // namespace shell
