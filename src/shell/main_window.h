@@ -399,6 +399,8 @@ public:
   void DisconnectUpdate();
   // The principal client's events.
   void ConnectionStatusChanged(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  // The principal's job-done event: ConnectionStatusChanged.
+  void JobDone(connection::TZynClient* Sender, connection::TZarelJob* Job) { ConnectionStatusChanged(Sender, Job); }
   void ClientStateChanged(connection::TZynClient* Sender, marketdata::TZarelClientState State,
                           connection::TZarelJob* Job);
   void UserTypeKnown(connection::TZynClient* Sender);
@@ -424,6 +426,8 @@ public:
   void UpdateMarketAndRole(bool Reset = false);
   void ShowConnectionError(connection::TZynClient* Sender, connection::TZarelJob* Job);
   void ColourConnectionPanel(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption);
+  // The clock panel for the principal client, the clearing-system panel for the clearing client.
+  void ColourConnectionPanel(connection::TZynClient* Client);
   // False (after a warning and a new logon queued) unless Folder is a saved
   // offline session of User in the current market.
   bool CheckOfflineFolder(const QString& User, const QString& Folder);

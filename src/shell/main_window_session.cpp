@@ -712,6 +712,14 @@ void TfmBaseMain::ColourConnectionPanel(connection::TZynClient* Client, QWidget*
   if (Caption) Caption->setPalette(palette);
 }
 
+void TfmBaseMain::ColourConnectionPanel(connection::TZynClient* Client) {
+  if (!Client) return;
+  if (Client->IsPrincipal())
+    ColourConnectionPanel(Client, SysTime, SysTimeCaption);
+  else
+    ColourConnectionPanel(Client, SecondaryState, SecondaryStateCaption);
+}
+
 // ---------------------------------------------------------------------------
 // The clearing client
 
