@@ -121,6 +121,17 @@ QString ExceptionClassName(const std::exception& E) {
   return scope >= 0 ? text.mid(scope + 2) : text;
 }
 
+// A value of the program's version data for the Feedback line. A program
+// built without version data (a test program) reports none rather than
+// refusing every logon over an informational line.
+QString ProductInfo(foundation::TVerInfoData Data) {
+  try {
+    return foundation::GetFileInfo(Data);
+  } catch (const foundation::EFileVersionInfoError&) {
+    return QString();
+  }
+}
+
 QStringList ListOf(const foundation::StringList& List) {
   QStringList out;
   for (int i = 0; i < List.Count(); ++i) out << List.Get(i);
@@ -172,8 +183,8 @@ void TfmBaseMain::ConnectExecute() {
   in.HasAuxiliaryConnections = fIvraManager->HasAuxiliaryConnects();
   in.UserId = logon.UserID;
   in.Password = logon.Password;
-  in.ProductName = foundation::GetFileInfo(foundation::viProductName);
-  in.ProductVersion = foundation::GetFileInfo(foundation::viProductVersion);
+  in.ProductName = ProductInfo(foundation::viProductName);
+  in.ProductVersion = ProductInfo(foundation::viProductVersion);
   in.Language = QString::fromLatin1(foundation::Translator().LocaleId());
   in.SoftwareID = SoftwareID;
   in.CompleteConnectParams = [this](QStringList& Params) { CompleteConnectParams(Params); };
@@ -543,6 +554,9 @@ bool TfmBaseMain::CheckUserRole() {
 }
 
 void TfmBaseMain::ZarelSessionOpened() {
+  // Every later load of a users table tells the user type again: an open
+  // session stays open, and is not taken back to its opening step.
+  if (fInitState == isInitialized) return;
   if (fInitState != isInitializingStep2) {
     fInitState = isInitializingStep2;
     return;
