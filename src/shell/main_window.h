@@ -432,6 +432,8 @@ public:
   // offline session of User in the current market.
   bool CheckOfflineFolder(const QString& User, const QString& Folder);
   void PostAutoLogon();
+  // After a refused session: the logon dialog returns once the disconnect is done.
+  void LogonAgainAfterDisconnect();
   void TidyWhatsNew();
   // Loads MARKETS or BOARDS so that its completion reaches InitialTableLoaded.
   void LoadInitialTable(const QString& TableName);

@@ -95,15 +95,6 @@ void ReleaseSecretLines(QStringList& Params) {
   Params.clear();
 }
 
-// Creates a folder and its missing parents, each readable by its owner only.
-bool MakePrivateFolder(const QString& Folder) {
-  const QString path = QDir::cleanPath(Folder);
-  if (QFileInfo(path).isDir()) return true;
-  const QString parent = QFileInfo(path).path();
-  if (parent != path && !MakePrivateFolder(parent)) return false;
-  return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 QString ProgramIniPath() {
   const QFileInfo program(QCoreApplication::applicationFilePath());
   const QString suffix = program.suffix();
@@ -223,7 +214,7 @@ void TfmBaseMain::ConnectExecute() {
   rtl::ScopeGuard releaseList([&params] { ReleaseSecretLines(params.Lines); });
   fLoggingTurnedOn = params.LoggingOn;
   fLoggingFolder = params.LogFolder;
-  if (fLoggingTurnedOn) MakePrivateFolder(fLoggingFolder);
+  if (fLoggingTurnedOn) CreatePrivateFolder(fLoggingFolder);
   fIvraManager->Connect(profile->Kind(), profile->Name(), params.Lines, fMainStore.get(), !logon.NoCache);
 }
 
@@ -260,6 +251,15 @@ bool TfmBaseMain::CheckOfflineFolder(const QString& User, const QString& Folder)
 }
 
 void TfmBaseMain::PostAutoLogon() { foundation::PostMessage(this, kMsgLogonAgain, 0, 0); }
+
+void TfmBaseMain::LogonAgainAfterDisconnect() {
+  // The end of the disconnect closes the modal forms: a logon dialog shown
+  // before it would be closed under the user's hands.
+  if (fIvraManager->State() == marketdata::mcsDisconnected)
+    PostAutoLogon();
+  else
+    fRelogonPending = true;
+}
 
 void TfmBaseMain::TidyWhatsNew() {
   auto* manager = dynamic_cast<foundation::TZarelSettingsManager*>(foundation::HBSettings());
@@ -355,8 +355,12 @@ void TfmBaseMain::ConnectionStatusChanged(connection::TZynClient* Sender, connec
   } else if (!Job->Success() && !fQuitPending) {
     if (code == -101) fQuitPending = true;
     const bool principal = Sender && Sender->IsPrincipal();
-    if (principal && fInitState != isInitialized && !fOfflineMode && !IsHarmlessExecution(*Job))
+    // Whether a disconnect job of the principal will report its end.
+    bool disconnectQueued = false;
+    if (principal && fInitState != isInitialized && !fOfflineMode && !IsHarmlessExecution(*Job)) {
+      disconnectQueued = Sender->ConnectAttempted();
       fIvraManager->Disconnect();
+    }
     if (!fAbnormalTerminationJob) {
       const bool refresh = kind == connection::mjtRefresh;
       const bool show = refresh ? RefreshErrorMayShow(fDisplayingRefreshError, fRefreshErrorShown,
@@ -378,8 +382,14 @@ void TfmBaseMain::ConnectionStatusChanged(connection::TZynClient* Sender, connec
         if (!Job->Silent()) ShowConnectionError(Sender, Job);
       }
       if (kind == connection::mjtConnect && code != connection::kZynNotSupported &&
-          code != connection::kZynUnexpectedError)
-        PostAutoLogon();
+          code != connection::kZynUnexpectedError) {
+        // The end of that disconnect closes the modal forms: the logon
+        // dialog comes back after it, not before.
+        if (disconnectQueued)
+          fRelogonPending = true;
+        else
+          PostAutoLogon();
+      }
     }
   }
   if (kind == connection::mjtDisconnect) {
@@ -456,7 +466,7 @@ void TfmBaseMain::BoardSelection() {
         foundation::ConstText(QStringLiteral("NoBoardsError")), principal->SupportInfo.HelpText, forms::mtError,
         nullptr, 0, forms::mrClose, nullptr);
     if (answer == kShowLogResult) fIvraManager->OpenLoggingFolder(this, true);
-    PostAutoLogon();
+    LogonAgainAfterDisconnect();
     return;
   }
   const foundation::TAccessManager& access = foundation::AccessManager();
@@ -549,7 +559,7 @@ bool TfmBaseMain::CheckUserRole() {
                                               SessionText(QStringLiteral("InvalidUserTypeMain")), QString(),
                                               forms::mtError, nullptr, 0, forms::mrClose, nullptr);
   if (answer == kShowLogResult) fIvraManager->OpenLoggingFolder(this, true);
-  PostAutoLogon();
+  LogonAgainAfterDisconnect();
   return false;
 }
 
@@ -691,7 +701,8 @@ void TfmBaseMain::ShowConnectionError(connection::TZynClient* Sender, connection
   facts.ErrorMsg = Job->ErrorMsg();
   facts.ErrorClass = Job->ErrorClass();
   if (const auto* paramed = dynamic_cast<const connection::TZarelParamedJob*>(Job)) facts.TableName = paramed->MessageName();
-  facts.FOMarket = fIvraManager->MarketType().Contains(table::mktFO);
+  // A connect that failed has no market yet.
+  facts.FOMarket = fIvraManager->Market() && fIvraManager->MarketType().Contains(table::mktFO);
   facts.SingleBoardMarket = fIvraManager->Market() && fIvraManager->SingleBoardMarket();
   const TConnectionErrorText text = ConnectionErrorText(facts);
   connection::TZynClient* principal = fIvraManager->Principal();
@@ -772,12 +783,16 @@ void TfmBaseMain::ClearingStateChanged(connection::TZynClient* Sender, marketdat
     }
     fSignalManager->SignalEvent(event, nullptr, false);
   }
-  auto notice = std::make_unique<connection::TZarelJob>(Job ? Job->JobType() : connection::mjtConnect, false);
-  notice->Failed(Job ? Job->ErrorCode() : 0, Job ? Job->ErrorClass() : QString(),
+  if (!Job) {
+    foundation::PostMessage(this, kMsgClearingNotice, 0, 0);
+    return;
+  }
+  auto notice = std::make_unique<connection::TZarelJob>(Job->JobType(), false);
+  notice->Failed(Job->ErrorCode(), Job->ErrorClass(),
                  rtl::Format(foundation::Genderize(connection::ZynConst(QStringLiteral("ClearingNotConnected")),
                                                    Sender->NameGender()),
                              Sender->Name()),
-                 Job ? Job->ErrorSource() : QString());
+                 Job->ErrorSource());
   const int64_t lParam = reinterpret_cast<int64_t>(notice.get());
   foundation::PostMessage(this, kMsgClearingNotice, 0, lParam, foundation::TMessagePayload(std::move(notice)));
 }

@@ -125,6 +125,14 @@ TBoardChoiceChange CompareBoardChoice(const QStringList& Previous, const QString
   return out;
 }
 
+bool CreatePrivateFolder(const QString& Folder) {
+  const QString path = QDir::cleanPath(Folder);
+  if (QFileInfo(path).isDir()) return true;
+  const QString parent = QFileInfo(path).path();
+  if (parent != path && !CreatePrivateFolder(parent)) return false;
+  return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 QString SessionText(const QString& Key) {
   static const bool registered = [] {
     struct Text {

@@ -114,6 +114,11 @@ inline bool RefreshErrorMayShow(bool Displaying, bool ShownBefore, uint32_t Last
 // is. Nothing when there is no file.
 void TidyWhatsNewFile(const QString& FilePath, const QString& ProgramPath);
 
+// Creates a folder and its missing parents, each new one readable by its
+// owner only (the client library's logs name the user's tables and orders).
+// False when it cannot be made.
+bool CreatePrivateFolder(const QString& Folder);
+
 // A text of the session lifecycle from the shared catalogue; the keys this
 // layer brings are registered with their English texts on first use.
 QString SessionText(const QString& Key);

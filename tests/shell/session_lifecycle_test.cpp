@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <dlfcn.h>
+#include <fstream>
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <iostream>
 
 #include "connection/dialogs/logon_dialog.h"
@@ -19,6 +23,7 @@
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
+#include "forms/task_dialog.h"
 #include "foundation/application/action_lists.h"
 #include "shell/connect_params.h"
 #include "shell/main_window_test_kit.h"
@@ -70,6 +75,31 @@ const char* SimCallLog() {
   return text;
 }
 
+// Loads the default market with every user's password set to Password and
+// without the lines that begin with Dropped (none: the whole market).
+void LoadMarket(const QString& Password, const std::string& Dropped, const QString& Path) {
+  std::ifstream in(ZYNSRL_MARKET_FILE);
+  const QByteArray hash =
+      QCryptographicHash::hash(QByteArray("testsalt") + Password.toUtf8(), QCryptographicHash::Sha256);
+  const std::string verifier = "sha256:testsalt:" + hash.toHex().toStdString();
+  std::string line, text;
+  while (std::getline(in, line)) {
+    if (!Dropped.empty() && line.rfind(Dropped, 0) == 0) continue;
+    if (line.rfind("user ", 0) == 0) {
+      const size_t p = line.find("password=");
+      line = line.substr(0, p) + "password=" + verifier + line.substr(line.find(' ', p));
+    }
+    text += line + "\n";
+  }
+  std::ofstream(Path.toStdString()) << text;
+  void* handle = dlopen((zyntest::TestFolder() + QStringLiteral("libzynsrl.so")).toUtf8().constData(),
+                        RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  auto load = reinterpret_cast<int32_t (*)(const char*)>(dlsym(handle, "SimControlLoadMarket"));
+  ASSERT_EQ(load(Path.toUtf8().constData()), 0);
+  dlclose(handle);
+}
+
 class SessionLifecycle : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -78,6 +108,7 @@ protected:
     };
     kit.Start();
     connection::RegisterHBLogonDialog();
+    DropLogonDialog();
     connection::ResetLogonCommandLineCount();
     auto* globals = kit.Settings().TypedGlobals();
     foundation::THBConnection* profile = globals->TypedConnections()->Add();
@@ -92,9 +123,16 @@ protected:
   }
 
   void TearDown() override {
+    DropLogonDialog();
     kit.Finish();
     InterfaceID.clear();
     InterfaceVersion = -1;
+  }
+
+  // The shared logon dialog of an earlier test lists that test's profiles.
+  static void DropLogonDialog() {
+    connection::TdlgHBLogon* dialog = connection::HBLogonDialog(false);
+    if (dialog && !dialog->parent()) delete dialog;
   }
 
   SessionWindow& Window() { return static_cast<SessionWindow&>(*kit.Window); }
@@ -164,6 +202,80 @@ TEST_F(SessionLifecycle, EitherReportFirstOpensTheSessionOnce) {
     ASSERT_TRUE(WaitUntil([this] { return Facade().State() == marketdata::mcsDisconnected; }));
     Settle();
     Window().Hooks.clear();
+  }
+}
+
+// A failed connect shows its error and brings the logon dialog back, except
+// for the codes after which no automatic logon follows.
+TEST_F(SessionLifecycle, FailedConnectShowsItsErrorAndLogsOnAgainUnlessTold) {
+  struct Case {
+    const char* scenario;
+    const char* text;  // what the error's content begins with
+    bool logonAgain;
+  };
+  const Case cases[] = {
+      {"fault entry=ZynConnectEx logon=badpassword", "(12) Invalid password", true},
+      {"fault entry=ZynConnectEx result=-34", "", false},
+      {"fault entry=ZynConnectEx result=-16", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    txtest::ModalScript script{forms::mrClose, forms::mrCancel};
+    QStringList contents;
+    script.Inspect = [&contents](QDialog* Dialog) {
+      if (auto* task = qobject_cast<forms::TTaskDialog*>(Dialog)) contents << task->ContentText()->toPlainText();
+    };
+    kit.Sim().Scenario(c.scenario);
+    FillLogon();
+    Window().ConnectExecute();
+    const bool shown = WaitUntil([&] { return !script.Shown.empty(); });
+    if (!shown) std::cerr << "facade " << int(Facade().State()) << " reports " << kit.Reports.join(u'|').toStdString() << "\n" << SimCallLog() << "\n";
+    ASSERT_TRUE(shown);
+    Settle(500);
+    ASSERT_EQ(script.Shown.size(), c.logonAgain ? 2u : 1u);
+    EXPECT_EQ(script.Shown[0].ClassName, QStringLiteral("forms::TTaskDialog"));
+    EXPECT_TRUE(contents.value(0).startsWith(QString::fromLatin1(c.text))) << contents.value(0).toStdString();
+    if (c.logonAgain) EXPECT_EQ(script.Shown[1].ClassName, QStringLiteral("connection::TdlgHBLogon"));
+    EXPECT_EQ(Facade().State(), marketdata::mcsDisconnected);
+    EXPECT_FALSE(Window().SessionOpenedFlag());
+    kit.Sim().ClearFaults();
+  }
+}
+
+// A user whom the program cannot serve is disconnected with the reason and
+// may log on again.
+TEST_F(SessionLifecycle, EmptyBoardsOrAnUnknownRoleDisconnectWithTheirTexts) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    std::string droppedMarketLines;
+    const char* roles;
+    const char* instruction;
+  };
+  const Case cases[] = {
+      {"no boards", "row BOARDID=", zyntest::kTraderAndAdminRoles, "You are not permitted to connect"},
+      {"unknown role", "", R"(<RolePerms><Roles><Role Id="TechAdmin"/></Roles><Groups/><Actions/></RolePerms>)",
+       "Unable to recognize user role"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadMarket(fPassword, c.droppedMarketLines, dir.filePath(QStringLiteral("market.txt")));
+    zyntest::LoadRoles(c.roles);
+    txtest::ModalScript script{forms::mrClose, forms::mrCancel};
+    FillLogon();
+    Window().ConnectExecute();
+    const bool both = WaitUntil([&] { return script.Shown.size() == 2; });
+    if (!both) {
+      std::cerr << "facade " << int(Facade().State()) << " state " << int(Window().InitState()) << " reports " << kit.Reports.join(u'|').toStdString() << "\n" << SimCallLog() << "\n";
+      for (auto& d : script.Shown) std::cerr << "shown " << d.ClassName.toStdString() << " " << d.Text.toStdString() << "\n";
+    }
+    ASSERT_TRUE(both);
+    EXPECT_EQ(script.Shown[0].Text, QString::fromLatin1(c.instruction));
+    EXPECT_EQ(script.Shown[1].ClassName, QStringLiteral("connection::TdlgHBLogon"));
+    ASSERT_TRUE(WaitUntil([this] { return Facade().State() == marketdata::mcsDisconnected; }));
+    Settle();
+    EXPECT_EQ(script.Shown.size(), 2u);
+    EXPECT_TRUE(Window().Hooks.isEmpty()) << Window().Hooks.join(u'|').toStdString();
   }
 }
 

@@ -188,5 +188,19 @@ TEST(WhatsNew, DeletedOnlyWhenEveryLineNamesThisProgram) {
   TidyWhatsNewFile(dir.filePath(QStringLiteral("none.txt")), QStringLiteral("/opt/prog/term"));
 }
 
+TEST(LogFolder, EveryFolderItMakesIsTheOwnersAlone) {
+  QTemporaryDir dir;
+  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                        QFile::ExeOther);
+  const QString deep = dir.filePath(QStringLiteral("logs/TRADER1/"));
+  ASSERT_TRUE(CreatePrivateFolder(deep));
+  const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  for (const QString& made : {dir.filePath(QStringLiteral("logs")), dir.filePath(QStringLiteral("logs/TRADER1"))})
+    EXPECT_EQ(QFileInfo(made).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), owner)
+        << made.toStdString();
+  EXPECT_TRUE(QFileInfo(dir.path()).permissions() & QFile::ReadOther) << "an existing folder is left as it is";
+  EXPECT_TRUE(CreatePrivateFolder(deep));
+}
+
 }  // namespace session_rules_test
 }  // namespace shell
