@@ -22,6 +22,7 @@
 #include <typeinfo>
 
 #include "connection/dialogs/logon_dialog.h"
+#include "connection/dialogs/password_edit.h"
 #include "connection/dialogs/secret_text.h"
 #include "connection/dialogs/select_boards_dialog.h"
 #include "connection/dialogs/server_info_dialog.h"
@@ -147,8 +148,12 @@ void TfmBaseMain::ConnectExecute() {
   if (dialog->result() != forms::mrOk && dialog->exec() != forms::mrOk) return;
 
   connection::TLogonResults logon = dialog->Results();
-  // The results share the password field's characters: this wipes both.
-  rtl::ScopeGuard wipePassword([&logon] { connection::WipeText(logon.Password); });
+  // The results share the password field's characters: both are overwritten
+  // and the field emptied, so that nothing of the password stays behind.
+  rtl::ScopeGuard wipePassword([&logon, dialog] {
+    connection::WipeText(logon.Password);
+    dialog->edPassword()->ClearSecret();
+  });
   foundation::THBSettingsManager* hb = foundation::HBSettings();
   auto* manager = dynamic_cast<foundation::TZarelSettingsManager*>(hb);
   hb->Globals()->SetLastUser(logon.UserID);

@@ -150,6 +150,14 @@ protected:
     return dialog;
   }
 
+  // Logs on through the dialog and waits for the open session.
+  bool OpenSession(bool Logging = false) {
+    txtest::ModalScript boards{forms::mrOk};
+    FillLogon(Logging);
+    Window().ConnectExecute();
+    return Opened() && boards.Unexpected == 0;
+  }
+
   bool Opened() {
     return WaitUntil([this] { return Window().InitState() == isInitialized && Window().SessionOpenedFlag(); });
   }
@@ -277,6 +285,153 @@ TEST_F(SessionLifecycle, EmptyBoardsOrAnUnknownRoleDisconnectWithTheirTexts) {
     EXPECT_EQ(script.Shown.size(), 2u);
     EXPECT_TRUE(Window().Hooks.isEmpty()) << Window().Hooks.join(u'|').toStdString();
   }
+}
+
+// A lost server asks whether to keep the windows; with the box left ticked
+// the session goes on offline, its desktop untouched.
+TEST_F(SessionLifecycle, LostServerWithTheBoxTickedKeepsTheWindowsOffline) {
+  ASSERT_TRUE(OpenSession());
+  txtest::ModalScript script{forms::mrClose, forms::mrClose};
+  // The next call finds the server gone: here a table a window asks for.
+  kit.Sim().Scenario("fault entry=ZynOpenTable lost");
+  Facade().LoadTable(QStringLiteral("SECURITIES"), nullptr, false, {}, marketdata::tltReload, 0);
+  ASSERT_TRUE(WaitUntil([this] { return Facade().State() == marketdata::mcsDisconnected; }));
+  Settle();
+  bool asked = false;
+  for (const txtest::ShownDialog& d : script.Shown) asked = asked || d.Text.startsWith(QStringLiteral("Server unavailable at "));
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(Window().OfflineMode());
+  EXPECT_FALSE(Window().Hooks.contains(QStringLiteral("SessionClosed abnormal"))) << Window().Hooks.join(u'|').toStdString();
+  EXPECT_TRUE(Window().windowTitle().endsWith(QStringLiteral(" [offline mode]"))) << Window().windowTitle().toStdString();
+}
+
+// Refresh errors show at most once a minute, counted from the moment the
+// last one was closed, and never while one is on screen. The kit's workers
+// keep their clock still, so refreshes never fall due by themselves: the
+// test hands the window failed refresh jobs as the principal client reports
+// them.
+TEST_F(SessionLifecycle, RefreshErrorsAreThrottledFromTheEndOfTheDisplay) {
+  ASSERT_TRUE(OpenSession());
+  connection::TZynClient* hb = Facade().Principal();
+  const auto failRefresh = [this, hb] {
+    connection::TZarelJob job(connection::mjtRefresh, false);
+    job.Failed(-3, QStringLiteral("Refresh error"), QStringLiteral("(5) Busy"), QStringLiteral("ZynRefresh"));
+    Window().ConnectionStatusChanged(hb, &job);
+  };
+  txtest::ModalScript script{forms::mrClose, forms::mrClose, forms::mrClose};
+  // The user reads the first error for 30 s; another failure meanwhile shows nothing.
+  script.Inspect = [&](QDialog*) {
+    if (script.Shown.empty()) {
+      kit.TickMs += 30000;
+      failRefresh();
+    }
+  };
+  const uint32_t closed = kit.TickMs + 30000;
+  failRefresh();
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, QStringLiteral("Refresh error"));
+  struct Step {
+    uint32_t after;
+    size_t shown;
+  };
+  // Ticks after the first error was closed. At 59000 the first is 89 s old:
+  // counted from its start it would show again. The second closes at once.
+  const Step steps[] = {{59000, 1}, {60000, 1}, {60001, 2}, {120001, 2}, {120002, 3}};
+  for (const Step& step : steps) {
+    kit.TickMs = closed + step.after;
+    failRefresh();
+    EXPECT_EQ(script.Shown.size(), step.shown) << step.after;
+  }
+  EXPECT_TRUE(Window().SessionOpenedFlag()) << "a refresh error ends no open session";
+  EXPECT_EQ(script.Unexpected, 0);
+}
+
+// Quitting while connected asks once, disconnects, and closes the window
+// only when the disconnect has ended.
+TEST_F(SessionLifecycle, QuitAsksOnceAndClosesAfterTheDisconnect) {
+  ASSERT_TRUE(OpenSession());
+  txtest::ModalScript script{forms::mrYes};
+  marketdata::TZarelClientState stateAtClose = marketdata::mcsConnected;
+  EXPECT_FALSE(Window().close());
+  EXPECT_EQ(Window().Closed, 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    if (Window().Closed == 0) return false;
+    stateAtClose = Facade().State();
+    return true;
+  }));
+  EXPECT_EQ(stateAtClose, marketdata::mcsDisconnected);
+  Settle();
+  EXPECT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Unexpected, 0);
+  EXPECT_EQ(Window().Closed, 1);
+  EXPECT_TRUE(Window().Hooks.contains(QStringLiteral("SessionClosed")));
+}
+
+// The library receives the whole list, in order; the password reaches it and
+// nothing else: no log, no file, and the dialog forgets it.
+TEST_F(SessionLifecycle, TheLibraryGetsTheWholeListAndNoLogThePassword) {
+  InterfaceID = QStringLiteral("IFC_TradeXX");
+  InterfaceVersion = 56;
+  ASSERT_TRUE(OpenSession(true));
+  const QString base = kit.Settings().BasePath();
+  QStringList args;
+  for (const QString& line : QString::fromUtf8(SimCallLog()).split(u'\n'))
+    if (line.section(u'\t', 1, 1) == QLatin1String("ZynConnectEx")) args = line.section(u'\t', 3, 3).split(u';', Qt::SkipEmptyParts);
+  for (QString& a : args) a = a.trimmed();
+  EXPECT_EQ(args, (QStringList{"Accept=NewStructure,AutoUpdate,CompactTraffic", "PacketSize=60000", "Transport=Pellor",
+                               "JumboSize=2", "Interface=IFC_Trade56", "Logging=4,2", "LogFolder=" + base,
+                               "LogPrefix=HB_", "Server=", "Service=", "CacheFolder=" + base + "IfaceCache",
+                               "LogLevel=30", "UserId=SIMTRADER01", "Password=****", "Feedback=  x64",
+                               "Language=en"}));
+  EXPECT_TRUE(connection::HBLogonDialog(false)->edPassword()->text().isEmpty());
+  const QByteArray secret = fPassword.toUtf8();
+  EXPECT_FALSE(QByteArray(SimCallLog()).contains(secret));
+  int logs = 0;
+  QDirIterator files(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    logs += file.fileName().endsWith(QLatin1String(".log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(secret)) << file.fileName().toStdString();
+  }
+  EXPECT_GT(logs, 0) << "the library wrote its log where the list told it";
+}
+
+// While the clearing connection stays down each report signals its event;
+// the event's earlier signals are forgotten only once 600000 ms have passed
+// since it was appended or last renewed.
+TEST_F(SessionLifecycle, ClearingEventIsRenewedAfterTenMinutes) {
+  for (const char* name : {"SecondaryFailure", "SecondaryUnavail"}) {
+    auto* action = new controls::TVyxBrowseAction(kit.Window.get());
+    action->setObjectName(QString::fromLatin1(name));
+    kit.Window->Actions()->Add(action);
+  }
+  ASSERT_TRUE(OpenSession());
+  txtest::ModalScript script{forms::mrClose};
+  auto* unavailable = dynamic_cast<controls::TVyxBrowseAction*>(Window().MainAction(QStringLiteral("SecondaryUnavail")));
+  windows::TSignalManager* signalManager = Window().SignalManagerObject();
+  ASSERT_NE(signalManager, nullptr);
+  const uint32_t t0 = kit.TickMs;
+  struct Step {
+    uint32_t after;
+    bool lit;
+  };
+  // The user looks at the signal after every report (it goes dark).
+  const Step steps[] = {{0, true}, {300000, false}, {600000, false}, {600001, true}, {900001, false}, {1200002, true}};
+  for (const Step& step : steps) {
+    kit.TickMs = t0 + step.after;
+    Window().ClearingStateChanged(Facade().Secondary(), marketdata::mcsDisconnected, nullptr);
+    windows::TSignalItem* item = signalManager->FindItem(unavailable);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Active(), step.lit) << step.after;
+    item->Reset();
+  }
+  Settle();
+  EXPECT_EQ(script.Shown.size(), 1u) << "the clearing notice shows once a session";
+  EXPECT_EQ(script.Shown.at(0).Text.toStdString(),
+            (Facade().Secondary()->Name() + QStringLiteral(" is temporarily unavailable")).toStdString());
+  Window().ClearingStateChanged(Facade().Secondary(), marketdata::mcsConnected, nullptr);
+  EXPECT_EQ(signalManager->FindItem(unavailable), nullptr);
 }
 
 }  // namespace session_lifecycle_test
