@@ -9,6 +9,7 @@
 // text it shows or raises holds the list.
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -59,6 +60,7 @@
 #include "table/record_helpers.h"
 #include "table/table_column_list.h"
 #include "table/table.h"
+#include "transactions/transaction_dialog.h"
 #include "windows/relations.h"
 #include "windows/signals.h"
 
@@ -231,10 +233,12 @@ void TfmBaseMain::ConnectUpdate() {
 void TfmBaseMain::DisconnectExecute() {
   if (fIvraManager->State() == marketdata::mcsConnected)
     fIvraManager->Disconnect();
-  else if (fOfflineMode)
-    // Closing an offline session is the session services' part; the session
-    // ends as a requested one.
-    ClearSessionDesktop(true, true, true);
+  else if (fOfflineMode) {
+    // The session kept after a lost server ends as a requested one.
+    fOfflineMode = false;
+    SessionClosedWork(false);
+    UpdateCaption(true);
+  }
 }
 
 void TfmBaseMain::DisconnectUpdate() {
@@ -691,6 +695,12 @@ void TfmBaseMain::UpdateMarketAndRole(bool Reset) {
   LastMarket = market;
   LastRole = role;
   UpdateCaption(true);
+  // Non-modal transaction dialogs of another market hide while this one is current.
+  for (QWidget* form : QApplication::topLevelWidgets()) {
+    auto* dialog = dynamic_cast<transactions::TdlgBaseTransaction*>(form);
+    if (!dialog || dialog->isModal()) continue;
+    dialog->setVisible(dialog->MarketType() == table::mktAnything || dialog->MarketType() == market);
+  }
   UpdateOrderMethods();
   if (hadMarket) NotifySettingsChanged();
 }

@@ -76,8 +76,10 @@ const char* SimCallLog() {
 }
 
 // Loads the default market with every user's password set to Password and
-// without the lines that begin with Dropped (none: the whole market).
-void LoadMarket(const QString& Password, const std::string& Dropped, const QString& Path) {
+// without the lines that begin with Dropped (none: the whole market), and
+// with From replaced by To in the users' lines.
+void LoadMarket(const QString& Password, const std::string& Dropped, const QString& Path,
+                const std::string& From = {}, const std::string& To = {}) {
   std::ifstream in(ZYNSRL_MARKET_FILE);
   const QByteArray hash =
       QCryptographicHash::hash(QByteArray("testsalt") + Password.toUtf8(), QCryptographicHash::Sha256);
@@ -88,6 +90,8 @@ void LoadMarket(const QString& Password, const std::string& Dropped, const QStri
     if (line.rfind("user ", 0) == 0) {
       const size_t p = line.find("password=");
       line = line.substr(0, p) + "password=" + verifier + line.substr(line.find(' ', p));
+      if (const size_t at = From.empty() ? std::string::npos : line.find(From); at != std::string::npos)
+        line.replace(at, From.size(), To);
     }
     text += line + "\n";
   }
@@ -432,6 +436,43 @@ TEST_F(SessionLifecycle, ClearingEventIsRenewedAfterTenMinutes) {
             (Facade().Secondary()->Name() + QStringLiteral(" is temporarily unavailable")).toStdString());
   Window().ClearingStateChanged(Facade().Secondary(), marketdata::mcsConnected, nullptr);
   EXPECT_EQ(signalManager->FindItem(unavailable), nullptr);
+}
+
+// A password about to expire is announced with the choice to change it now
+// or later; an expired one must be changed. The password dialog is not part
+// of this release, so changing it means logging on again.
+TEST_F(SessionLifecycle, PasswordExpiryAsksAndAnExpiredPasswordLogsOnAgain) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* expiresIn;
+    int answer;
+    int kind;
+    QList<int> buttons;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"exp=3", forms::mrNo, forms::mtInformation, {forms::mrYes, forms::mrNo}, true},
+      {"exp=3", forms::mrYes, forms::mtInformation, {forms::mrYes, forms::mrNo}, false},
+      {"exp=0", forms::mrYes, forms::mtWarning, {forms::mrYes}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.expiresIn) + " answer " + std::to_string(c.answer));
+    LoadMarket(fPassword, "", dir.filePath(QStringLiteral("market.txt")), "exp=-1", c.expiresIn);
+    // Then the board dialog of an open session, or the logon dialog again.
+    txtest::ModalScript script{c.answer, c.opens ? forms::mrOk : forms::mrCancel};
+    FillLogon();
+    Window().ConnectExecute();
+    ASSERT_TRUE(WaitUntil([&] { return script.Shown.size() == 2; }));
+    EXPECT_EQ(script.Shown[0].Kind, c.kind);
+    EXPECT_EQ(script.Shown[0].Buttons, c.buttons);
+    EXPECT_EQ(script.Shown[1].ClassName,
+              c.opens ? QStringLiteral("connection::TdlgSelectBoards") : QStringLiteral("connection::TdlgHBLogon"));
+    if (c.opens) EXPECT_TRUE(Opened());
+    Facade().Disconnect();
+    ASSERT_TRUE(WaitUntil([this] { return Facade().State() == marketdata::mcsDisconnected; }));
+    Settle();
+    EXPECT_EQ(script.Unexpected, 0);
+  }
 }
 
 }  // namespace session_lifecycle_test
