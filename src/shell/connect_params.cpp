@@ -7,14 +7,6 @@
 
 namespace shell {
 
-QString InterfaceID;
-int32_t InterfaceVersion = -1;
-int32_t PrevInterfaceVersion = -1;
-QString RiskIfaceID;
-int32_t RiskIfaceVersion = -1;
-int32_t PrevRiskIfaceVersion = -1;
-QString SoftwareID;
-
 namespace {
 
 using foundation::THBSessionConfig;

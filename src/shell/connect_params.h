@@ -23,16 +23,6 @@ class THBConnection;
 
 namespace shell {
 
-// What the edition's start-up sets: the interface identifiers and versions
-// the logon asks for (-1: no version) and the software identifier.
-extern QString InterfaceID;
-extern int32_t InterfaceVersion;
-extern int32_t PrevInterfaceVersion;
-extern QString RiskIfaceID;
-extern int32_t RiskIfaceVersion;
-extern int32_t PrevRiskIfaceVersion;
-extern QString SoftwareID;
-
 // What the connection parameter list is built from. The kind is the
 // profile's unless KindOverride is set (a stored profile may hold a kind this
 // release does not know).

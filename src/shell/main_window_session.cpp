@@ -141,7 +141,7 @@ using namespace session_detail;
 // ---------------------------------------------------------------------------
 // Logon
 
-bool TfmBaseMain::ClearingConnectionEnabled() const { return !rtl::FindCmdLineSwitch(QStringLiteral("noclearing")); }
+bool TfmBaseMain::ClearingConnectionEnabled() const { return ClearingEnabled; }
 
 void TfmBaseMain::ConnectExecute() {
   connection::TdlgHBLogon* dialog = connection::HBLogonDialog(true);

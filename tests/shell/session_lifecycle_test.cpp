@@ -8,15 +8,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <dlfcn.h>
-#include <fstream>
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <iostream>
+#include <dlfcn.h>
+#include <fstream>
 
 #include "connection/dialogs/logon_dialog.h"
 #include "connection/dialogs/password_edit.h"
@@ -147,7 +146,8 @@ protected:
   connection::TdlgHBLogon* FillLogon(bool Logging = false) {
     connection::TdlgHBLogon* dialog = connection::HBLogonDialog(true);
     dialog->cbUser()->setEditText(QStringLiteral("SIMTRADER01"));
-    dialog->edPassword()->SetSecretText(fPassword);
+    // A copy of its own: the window overwrites the field's characters after Connect.
+    dialog->edPassword()->SetSecretText(QString(fPassword.constData(), fPassword.size()));
     dialog->TurnOnLogging()->setHidden(false);
     dialog->TurnOnLogging()->setChecked(Logging);
     dialog->setResult(forms::mrOk);
@@ -240,9 +240,7 @@ TEST_F(SessionLifecycle, FailedConnectShowsItsErrorAndLogsOnAgainUnlessTold) {
     kit.Sim().Scenario(c.scenario);
     FillLogon();
     Window().ConnectExecute();
-    const bool shown = WaitUntil([&] { return !script.Shown.empty(); });
-    if (!shown) std::cerr << "facade " << int(Facade().State()) << " reports " << kit.Reports.join(u'|').toStdString() << "\n" << SimCallLog() << "\n";
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(WaitUntil([&] { return !script.Shown.empty(); }));
     Settle(500);
     ASSERT_EQ(script.Shown.size(), c.logonAgain ? 2u : 1u);
     EXPECT_EQ(script.Shown[0].ClassName, QStringLiteral("forms::TTaskDialog"));
@@ -276,12 +274,7 @@ TEST_F(SessionLifecycle, EmptyBoardsOrAnUnknownRoleDisconnectWithTheirTexts) {
     txtest::ModalScript script{forms::mrClose, forms::mrCancel};
     FillLogon();
     Window().ConnectExecute();
-    const bool both = WaitUntil([&] { return script.Shown.size() == 2; });
-    if (!both) {
-      std::cerr << "facade " << int(Facade().State()) << " state " << int(Window().InitState()) << " reports " << kit.Reports.join(u'|').toStdString() << "\n" << SimCallLog() << "\n";
-      for (auto& d : script.Shown) std::cerr << "shown " << d.ClassName.toStdString() << " " << d.Text.toStdString() << "\n";
-    }
-    ASSERT_TRUE(both);
+    ASSERT_TRUE(WaitUntil([&] { return script.Shown.size() == 2; }));
     EXPECT_EQ(script.Shown[0].Text, QString::fromLatin1(c.instruction));
     EXPECT_EQ(script.Shown[1].ClassName, QStringLiteral("connection::TdlgHBLogon"));
     ASSERT_TRUE(WaitUntil([this] { return Facade().State() == marketdata::mcsDisconnected; }));
