@@ -43,6 +43,7 @@
 #include "foundation/text/translator.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/reference/security_marks.h"
+#include "rtl/command_line.h"
 #include "rtl/format.h"
 #include "shell/key_maps.h"
 #include "shell/main_actions.h"
@@ -111,6 +112,11 @@ TfmBaseMain::TfmBaseMain(TMainWindowNeighbours aNeighbours) : fNeighbours(std::m
   VYX_ASSERT(fNeighbours.MakeClientFactory && fNeighbours.Rights,
              "the main window needs the client factory and the program's rights");
   gMainForm = this;
+  static const bool switchesRead = [] {
+    AllowSnapshot = rtl::FindCmdLineSwitch(QStringLiteral("allowsnapshot"));
+    return true;
+  }();
+  (void)switchesRead;
   setObjectName(QStringLiteral("fmBaseMain"));
   fPluginManagerClass = gPluginManagerClassBeforeCreation;
   fPageImages = new controls::TCustomImageList(this);
@@ -301,7 +307,7 @@ void TfmBaseMain::BuildLayout() {
   FirmLowerLevel->setToolTip(
       QStringLiteral("Show/hide lower level firms (for which the selected one is a clearing firm)"));
   FirmLowerLevel->setCheckable(true);
-  FirmFilterToolbar->addWidget(FirmLowerLevel);
+  FirmLowerLevelItem = FirmFilterToolbar->addWidget(FirmLowerLevel);
 
   for (QWidget* bar : {static_cast<QWidget*>(StatusToolbar), static_cast<QWidget*>(SignalsToolbar),
                        static_cast<QWidget*>(SheetsToolbar), static_cast<QWidget*>(FirmFilterToolbar)})
@@ -399,7 +405,7 @@ void TfmBaseMain::FormCreate() {
   fMDIManager = new TMDIManager(this, this, DefaultSheet, marketdata::SupportedMarketTypes, SheetsToolbar);
   fMDIManager->Attach(this);
   fMDIManager->OnGetBoardVisible = [this](table::TVyxMarketType Market, bool& Visible) {
-    Visible = Market == table::mktAnything || (fIvraManager && fIvraManager->MarketType().Contains(Market));
+    Visible = Market == table::mktAnything || SessionMarkets().Contains(Market);
   };
   windows::SetDesktopHost(this);
   // The setup, about and plug-in manager classes are the later dialogs'; none yet.
@@ -446,7 +452,7 @@ void TfmBaseMain::FormCreate() {
   fFirmFilter->SetEnabled(false);
   fFirmFilter->SetOnChange([this](rtl::TPersistent*) { ApplyFirmFilter(); });
   fLowerLevelFirms = std::make_unique<QStringList>();
-  if (!fGUIBehaviour.Contains(foundation::ibClearingFirmFilter)) FirmLowerLevel->hide();
+  if (!fGUIBehaviour.Contains(foundation::ibClearingFirmFilter)) FirmLowerLevelItem->setVisible(false);
 
   Trace(QStringLiteral("key map"));
   fKeyMapManager = new TKeyMapManager(this);
@@ -467,7 +473,7 @@ void TfmBaseMain::FormCreate() {
   Trace(QStringLiteral("facade"));
   fIvraManager = connection::ComposeIvraManager(fBrdMgr.get(), fMainStore.get(), fNeighbours.MakeClientFactory(),
                                                 fStatusIndicator.get(), *fNeighbours.Rights);
-  fIvraManager->SetClearingAllowed(!QCoreApplication::arguments().contains(QStringLiteral("-noclearing")));
+  fIvraManager->SetClearingAllowed(!rtl::FindCmdLineSwitch(QStringLiteral("noclearing")));
   if (connection::TZynClient* hb = fIvraManager->Principal()) {
     hb->OnJobDone = [this](connection::TZynClient* S, connection::TZarelJob* J) { JobDone(S, J); };
     hb->OnStateChanged = [this](connection::TZynClient* S, marketdata::TZarelClientState St,
@@ -553,7 +559,45 @@ void TfmBaseMain::FormCreate() {
   windows::SetBrowseHost(this);
 }
 
-void TfmBaseMain::SetActionColours() {}
+void TfmBaseMain::SetActionColours() {
+  struct TActionColour {
+    const char* Action;
+    const char* Item;
+    foundation::TAlphaColor Back, Fore;
+  };
+  const TActionColour colours[] = {{"TransLog", "Errors", 0xFFFF2B05, 0xFFFFFFFF},
+                                   {"Secs", "Up", 0xFF00FB9E, 0xFF000000},
+                                   {"Secs", "Down", 0xFFFF2B05, 0xFFFFFFFF},
+                                   {"TradeTime", "Confirm", 0xFFFF2B05, 0xFFFFFFFF}};
+  for (const TActionColour& c : colours) {
+    auto* action = qobject_cast<controls::TVyxStyledAction*>(MainAction(QString::fromLatin1(c.Action)));
+    if (!action || !action->Colors()) continue;
+    const QString name = QString::fromLatin1(c.Item);
+    foundation::TZarelCustomColors* item = action->Colors()->Find(name);
+    if (!item) {
+      item = action->Colors()->Add();
+      item->SetName(name);
+    }
+    item->SetAvailable({foundation::zcvBackColor, foundation::zcvForeColor});
+    item->SetValue(foundation::zcvBackColor, c.Back);
+    item->SetValue(foundation::zcvForeColor, c.Fore);
+  }
+}
+
+void TfmBaseMain::RegisterSessionRelations() {
+  if (!fRelationsManager) return;
+  fFirmMaster = nullptr;
+  if (auto* firms = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("Firms"))))
+    fFirmMaster = fRelationsManager->RegisterMaster(firms, QStringLiteral("FIRMID"));
+  if (fBrdMgr)
+    fBrdMgr->Broadcast(new windows::TRegisterRelationsBroadcast(fRelationsManager, IsAdministrator(), fFirmMaster),
+                       true);
+}
+
+void TfmBaseMain::ClearSessionRelations() {
+  fFirmMaster = nullptr;
+  if (fRelationsManager) fRelationsManager->ClearRelations();
+}
 
 namespace {
 bool UserStatusSet(table::TVyxRecord* Row, table::TVyxColumn* Column) {

@@ -142,6 +142,24 @@ inline constexpr uint32_t kInitialTradesChartMask = 0x1000003;
 inline constexpr int kMaxStandardSheetIcons = 100;
 inline constexpr int kFirstAdditionalSheetIcon = 100;
 
+// Set by the edition's start-up and read by the logon: the trading and
+// clearing interfaces with their versions (a negative version: none), the
+// program's identifier for the trading system, and the sheet that receives
+// order packets.
+inline QString InterfaceID;
+inline int32_t InterfaceVersion = -1;
+inline QString RiskIfaceID;
+inline int32_t RiskIfaceVersion = -1;
+inline int32_t PrevInterfaceVersion = -1;
+inline int32_t PrevRiskIfaceVersion = -1;
+inline QString SoftwareID;
+inline QString OrderPacketActiveSheetName;
+// The switch "allowsnapshot", read when the first main window is made.
+inline bool AllowSnapshot = false;
+// The clearing connection may be used: a clearing interface is set and the
+// switch "noclearing" is not given; decided as the main window is loaded.
+inline bool ClearingEnabled = false;
+
 // Class references of dialogs a later issue builds: a factory of the dialog,
 // empty until then.
 using TDialogClass = std::function<std::unique_ptr<QDialog>(QWidget* Owner)>;
@@ -170,6 +188,9 @@ struct TMainWindowNeighbours {
   std::function<uint32_t()> TickCount;
   // The local time (the exception hook's stamp); unassigned: now.
   std::function<rtl::TDateTime()> Now;
+  // Where the exception hook hands its text (what it raises is ignored);
+  // unassigned: the run-time's assertion-failure routine.
+  std::function<void(const QString& Text)> AssertionReport;
   // Told the name of every creation and destruction step, in order.
   std::function<void(const QString& Step)> Trace;
   // The images module's sheet icons: at most 100 standard ones, and the
@@ -322,6 +343,8 @@ public:
   void SysTimeClick();
   // The update timer's tick.
   void UpdateTimerTimer();
+  // The idle step: every action list's actions, the main window's first.
+  void UpdateActions() override;
   // The main window's action list's update event (the idle step).
   void ActionsUpdate(QAction* Action, bool& Handled);
   // The application's exception event.
@@ -383,6 +406,8 @@ public:
   QToolButton* FirmApply = nullptr;
   QWidget* lcFirmFilter = nullptr;
   QToolButton* FirmLowerLevel = nullptr;
+  // The tool bar's item of FirmLowerLevel: it decides whether the button shows.
+  QAction* FirmLowerLevelItem = nullptr;
   QWidget* DefaultSheet = nullptr;
   forms::TTBXToolbar* OztToolbar = nullptr;
   forms::TTBXToolbar* ChartsToolbar = nullptr;
@@ -516,6 +541,13 @@ public:
   void UpdateBoardValueTotals(table::TVyxRecord* Row, bool Update);
   // The desktop of the session: the default one until saved desktops exist.
   void RestoreDesktop();
+  // At session open: the firm filter becomes a relation master (of the
+  // catalogue's "Firms" table) and every listener registers its relations.
+  void RegisterSessionRelations();
+  // At session close: every relation goes, the firm master with them.
+  void ClearSessionRelations();
+  // The modules and table windows hear which kinds of value sets changed.
+  void NotifyValueSetsChanged(marketdata::TValueSetTypes Kinds);
 
 protected:
   // ---- Form events ----
@@ -525,7 +557,6 @@ protected:
   void FormShow() override;
   void FormShowingChanged(bool Showing) override;
   void Localize() override;
-  void UpdateActions() override;
   virtual void FormDestroy();
   virtual bool FormCloseQuery();
   virtual void FormClose();
@@ -540,6 +571,15 @@ protected:
 
   uint32_t TickCount() const;
   void Trace(const QString& Step) const;
+  // The steps of the session-opened hook, for the same trace.
+  void HookTrace(const QString& Step) const { Trace(QStringLiteral("session opened: ") + Step); }
+  // The facade connected and the session initialised.
+  bool FacadeOnline() const;
+  // The market types of the session; none before a session told them.
+  table::TVyxMarketTypes SessionMarkets() const;
+  // The server reported that its data are test data.
+  static bool ServerTestData();
+  QString ActionTable(const char* Action, const char* Fallback);
   void BuildLayout();
   void SetupSheetIcons();
   void SetActionColours();
@@ -650,6 +690,23 @@ protected:
   bool fDestroying = false;
   controls::TCustomImageList* fPageImages = nullptr;
   controls::TCustomImageList* fImages = nullptr;
+  // The securities table's observer while a session's data handlers are set up.
+  rtl::Ref<marketdata::TMessageObserver> fSecuritiesObserver;
+  // The column handles PrepareDrawing caches for the value totals and marks.
+  struct TSecuritiesColumns {
+    table::TVyxColumn* LastChange = nullptr;
+    table::TVyxColumn* SecBoard = nullptr;
+    table::TVyxColumn* SecCode = nullptr;
+    table::TVyxColumn* ValToday = nullptr;
+    table::TVyxColumn* CrossRate = nullptr;
+    table::TVyxColumn* CurrencyID = nullptr;
+    table::TVyxColumn* CheckMark = nullptr;
+    table::TVyxTable* Boards = nullptr;
+    table::TVyxColumn* BoardId = nullptr;
+    table::TVyxColumn* BoardValToday = nullptr;
+  } fSecCols;
+  // How many times the update reminder came round again.
+  int fUpdateRemindersSignalled = 0;
   // The scheme objects of fSchemes, by index.
   QList<foundation::TZarelCustomScheme*> fSchemeObjects;
 };

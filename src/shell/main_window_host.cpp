@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "connection/dialogs/status_indicator.h"
+#include "connection/library/job_runner.h"
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
 #include "controls/actions/context_action.h"
@@ -24,6 +25,7 @@
 #include "forms/toolbar_classes.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
+#include "foundation/settings/engine_settings.h"
 #include "foundation/settings/global_settings.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/settings/user_profile.h"
@@ -33,6 +35,8 @@
 #include "foundation/text/translator.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/table_kinds.h"
+#include "marketdata/library/zyn_error.h"
+#include "rtl/command_line.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
 #include "rtl/format_settings.h"
@@ -47,10 +51,27 @@
 
 namespace shell {
 
+bool TfmBaseMain::FacadeOnline() const {
+  return fIvraManager && fIvraManager->State() == marketdata::mcsConnected && fInitState == isInitialized;
+}
+
+table::TVyxMarketTypes TfmBaseMain::SessionMarkets() const {
+  if (!fIvraManager) return {};
+  try {
+    return fIvraManager->MarketType();
+  } catch (const marketdata::EZynError&) {
+    // No session has told its market types yet.
+    return {};
+  }
+}
+
+bool TfmBaseMain::ServerTestData() { return connection::ServerHasTestData().load(); }
+
 namespace {
 
-bool FacadeOnline(connection::TIvraManager* Facade, TInitializationState State) {
-  return Facade && Facade->State() == marketdata::mcsConnected && State == isInitialized;
+QString ExceptionMessage(const std::exception& E) {
+  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
+  return QString::fromUtf8(E.what());
 }
 
 }  // namespace
@@ -72,7 +93,7 @@ void TfmBaseMain::ModuleActionUpdate(QAction* Action, const foundation::TActionE
     bool decided = false;
     if (EnabledFunc) applicable = EnabledFunc(context, decided);
     if (!decided) {
-      const bool online = FacadeOnline(fIvraManager.get(), fInitState);
+      const bool online = FacadeOnline();
       const bool offline = fOfflineMode && fOfflineActions && fOfflineActions->contains(Action);
       applicable = (online || offline) && fIvraManager && fIvraManager->PendingJobCount() == 0;
     }
@@ -108,7 +129,7 @@ void TfmBaseMain::VyxExecuteActionUpdate(QObject* Sender) {
 
 bool TfmBaseMain::ActionAccessible(QAction* Action) {
   if (!Action) return false;
-  const table::TVyxMarketTypes markets = fIvraManager ? fIvraManager->MarketType() : table::TVyxMarketTypes();
+  const table::TVyxMarketTypes markets = SessionMarkets();
   // The interface description lists no order methods yet: none restricts.
   const uint32_t methods = 0;
   return foundation::AccessManager().Accessible(Action, markets, methods);
@@ -366,8 +387,12 @@ void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
 }
 
 void TfmBaseMain::UpdateActions() {
-  if (!fActionsList) return;
-  for (QAction* action : fActionsList->Actions()) fActionsList->UpdateAction(action);
+  if (!FActionLists) return;
+  // The main window's own list first, then every module's.
+  for (int i = 0; i < FActionLists->Count(); ++i) {
+    foundation::TActionList* list = FActionLists->Item(i);
+    for (QAction* action : list->Actions()) list->UpdateAction(action);
+  }
 }
 
 // ---- Hooks of the application ----
@@ -376,10 +401,13 @@ void TfmBaseMain::ExceptionHook(const std::exception& E) {
   if (!fInException) {
     fInException = true;
     const rtl::TDateTime now = fNeighbours.Now ? fNeighbours.Now() : rtl::Now();
-    const QString text = rtl::Format("%s\r\n%s", rtl::FormatDateTime(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz"), now),
-                                     QString::fromUtf8(E.what()));
+    const QString text = rtl::Format("%s\r\n%s", rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"), now),
+                                     ExceptionMessage(E));
     try {
-      rtl::RaiseAssertion("main_window.cpp", 1, text);
+      if (fNeighbours.AssertionReport)
+        fNeighbours.AssertionReport(text);
+      else
+        rtl::RaiseAssertion("main_window.cpp", 1, text);
     } catch (...) {
       // The report is the assertion routine's; what it raises must not leave the hook.
     }
@@ -398,7 +426,26 @@ void TfmBaseMain::ActionExecutedHook(QAction* Action) {
   fDrunAnalytics->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
 }
 
-void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets*) {}
+void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets* Sets) {
+  if (!Sets || !fSessionOpened) return;
+  marketdata::TValueSetTypes kinds;
+  for (int i = 0; i < Sets->Count(); ++i)
+    if (Sets->GetByIndex(i)->Modified()) kinds.Include(Sets->GetByIndex(i)->Id());
+  if ((kinds.Contains(marketdata::vstSecs) || kinds.Contains(marketdata::vstBrokerRefs)) && fIvraManager)
+    fIvraManager->UpdateValueSetFlags();
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  if (settings && settings->Profile() && settings->Profile()->UseValueSets && !kinds.IsEmpty())
+    NotifyValueSetsChanged(kinds);
+}
+
+void TfmBaseMain::NotifyValueSetsChanged(marketdata::TValueSetTypes Kinds) {
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  const bool used = settings && settings->Profile() && settings->Profile()->UseValueSets;
+  if (!fMDIManager) return;
+  for (controls::TMDIFrame* frame : fMDIManager->Frames())
+    if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(ChildOfFrame(frame)))
+      observer->ValueSetChanged(used, Kinds);
+}
 
 void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {
   if (!Row || !fSignalManager) return;
@@ -411,6 +458,9 @@ void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {
 // ---- Form events ----
 
 void TfmBaseMain::Loaded() {
+  ClearingEnabled = !RiskIfaceID.isEmpty() && !rtl::FindCmdLineSwitch(QStringLiteral("noclearing"));
+  if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
+    if (!settings->Globals()->Language().isEmpty()) foundation::Translator().SetLanguage(settings->Globals()->Language());
   forms::TfmBase::Loaded();
   ResetAppearance();
   AfterLoadedHook();
@@ -520,7 +570,7 @@ void TfmBaseMain::HandleMessage(foundation::TMessage& Message) {
       const bool overflow = Message.WParam != 0;
       const QString caption = rtl::Format(
           foundation::ConstText(overflow ? QStringLiteral("TableOverflowCaption") : QStringLiteral("TableLowMemCaption")),
-          table->TableName());
+          table->IfaceName());
       const QString details =
           rtl::Format(foundation::ConstText(overflow ? QStringLiteral("TableOverflowDescrip")
                                                      : QStringLiteral("TableLowMemDescrip")),

@@ -56,6 +56,10 @@ public:
   std::function<std::unique_ptr<shell::TfmBaseMain>(shell::TMainWindowNeighbours)> MakeWindow;
   QList<QIcon> StandardSheetIcons;
   QList<QIcon> AdditionalSheetIcons;
+  std::function<void(const QString&)> AssertionReport;
+  // The edition's markets, as the program's start-up sets them.
+  table::TVyxMarketTypes Markets{table::mktEquities, table::mktClearing, table::mktFO, table::mktAuction};
+  std::function<rtl::TDateTime()> Now;
 
   // Makes the main window (not shown).
   void Start() {
@@ -66,7 +70,7 @@ public:
     fPreviousSettings = foundation::OnGetSettings;
     foundation::OnGetSettings = [this] { return &fSettings; };
     fSettings.GetGlobals()->SetConfirmQuit(true);
-    marketdata::SupportedMarketTypes = {table::mktEquities, table::mktClearing, table::mktFO, table::mktAuction};
+    marketdata::SupportedMarketTypes = Markets;
     fSim = std::make_unique<zyntest::SimLibrary>(zyntest::TestFolder());
     fPrompts.OnFatalReport = [this](const connection::TZynClient& Client, const connection::TFatalReport& Report) {
       Reports << Client.ID() + ": " + Report.MainText;
@@ -90,6 +94,8 @@ public:
     neighbours.Trace = [this](const QString& Step) { Steps << Step; };
     neighbours.StandardSheetIcons = StandardSheetIcons;
     neighbours.AdditionalSheetIcons = AdditionalSheetIcons;
+    neighbours.AssertionReport = AssertionReport;
+    neighbours.Now = Now;
     if (MakeWindow)
       Window = MakeWindow(std::move(neighbours));
     else

@@ -1,0 +1,435 @@
+#include <QAction>
+#include <QMenu>
+#include <atomic>
+#include <gtest/gtest.h>
+
+#include "connection/library/job_runner.h"
+#include "connection/session/facade.h"
+#include "controls/actions/context_action.h"
+#include "foundation/application/posted_messages.h"
+#include "forms/toolbar_classes.h"
+#include "foundation/rights/access_manager.h"
+#include "foundation/settings/engine_settings.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/valuesets/value_sets.h"
+#include "shell/main_window.h"
+#include "shell/main_window_test_kit.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/view_link.h"
+
+namespace hookstest {
+
+using mwtest::MainWindowKit;
+
+// The base window with what the tests look at made reachable and the
+// hooks' calls noted in order; every hook still runs the base's behaviour.
+class ProbeWindow : public shell::TfmBaseMain {
+public:
+  ProbeWindow(shell::TMainWindowNeighbours Neighbours, shell::TInterfaceBehaviour Behaviour)
+      : TfmBaseMain(std::move(Neighbours)) {
+    SetGUIBehaviour(Behaviour);
+  }
+
+  bool Admin = false;
+  QStringList Calls;
+
+  bool IsAdministrator() override { return Admin; }
+  void SetupOptions() override {
+    Calls << "SetupOptions";
+    TfmBaseMain::SetupOptions();
+  }
+  void InitializeDataHandlers(connection::TIvraManager* F, table::TVyxStore* S) override {
+    Calls << "InitializeDataHandlers";
+    TfmBaseMain::InitializeDataHandlers(F, S);
+  }
+  void SetupSignals(bool A) override {
+    Calls << "SetupSignals";
+    TfmBaseMain::SetupSignals(A);
+  }
+  void PrepareDrawing() override {
+    Calls << "PrepareDrawing";
+    TfmBaseMain::PrepareDrawing();
+  }
+  void LoadProfileValues() override {
+    Calls << "LoadProfileValues";
+    TfmBaseMain::LoadProfileValues();
+  }
+  void ResetDesktop() override {
+    Calls << "ResetDesktop";
+    TfmBaseMain::ResetDesktop();
+  }
+  void LoadSignalTables() override {
+    Calls << "LoadSignalTables";
+    TfmBaseMain::LoadSignalTables();
+  }
+  void SaveProfileValues() override {
+    Calls << "SaveProfileValues";
+    TfmBaseMain::SaveProfileValues();
+  }
+  void SessionClosedState() override {
+    Calls << "SessionClosedState";
+    TfmBaseMain::SessionClosedState();
+  }
+  void ResetAppearance() override {
+    Calls << "ResetAppearance";
+    TfmBaseMain::ResetAppearance();
+  }
+
+  table::TVyxAccept* MarketFilter() const { return fMarketFilter; }
+  table::TVyxAccept* BoardsFilter() const { return fBoardsFilter; }
+  shell::TInitialLoadTables LoadedTables() const { return fLoadedTables; }
+  void MakeOutOfDate() {
+    fApplicationOutDated = true;
+    fUpdateReminderCount = 0;
+  }
+  int ReminderCount() const { return fUpdateReminderCount; }
+  void SetSession(bool Opened, bool Offline, shell::TInitializationState State) {
+    fSessionOpened = Opened;
+    fOfflineMode = Offline;
+    fInitState = State;
+  }
+  void SetSessionClosing() { fSessionClosing = true; }
+  bool SessionClosing() const { return fSessionClosing; }
+  void AfterSessionClosed() override {
+    Calls << "AfterSessionClosed";
+    TfmBaseMain::AfterSessionClosed();
+  }
+  int RemindersSignalled() const { return fUpdateRemindersSignalled; }
+};
+
+// Starts a kit whose window is a probe, with the behaviour switches given.
+ProbeWindow* StartProbe(MainWindowKit& Kit, shell::TInterfaceBehaviour Behaviour = {}) {
+  Kit.MakeWindow = [Behaviour](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<ProbeWindow>(std::move(Neighbours), Behaviour);
+  };
+  Kit.Start();
+  return static_cast<ProbeWindow*>(Kit.Window.get());
+}
+
+table::TVyxTable* StoreTableOf(shell::TfmBaseMain* W, const char* Name) {
+  return W->MainStore()->Tables()->FindTable(QString::fromLatin1(Name));
+}
+
+TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  kit.Steps.clear();
+  w->Calls.clear();
+  w->SessionOpened();
+  QStringList opened;
+  for (const QString& step : kit.Steps)
+    if (step.startsWith(QStringLiteral("session opened: "))) opened << step.mid(16);
+  EXPECT_EQ(opened, (QStringList{"SetupOptions", "row filters", "signal batch", "firm filter", "firm lookup", "schedule",
+                                 "caption", "data handlers", "broadcast messages", "profile values", "validation",
+                                 "signals tool bar", "update reminder", "clearing notice", "signal tables"}));
+  EXPECT_EQ(w->Calls, (QStringList{"SetupOptions", "InitializeDataHandlers", "SetupSignals", "PrepareDrawing",
+                                   "LoadProfileValues", "ResetDesktop", "ResetAppearance", "LoadSignalTables"}));
+  EXPECT_TRUE(w->BoardsFilter()->Enabled());
+  EXPECT_TRUE(w->SheetsToolbar->isVisibleTo(w));
+  EXPECT_TRUE(w->SignalsToolbar->isVisibleTo(w));
+  // The profile's desktop is the default one: a sheet on each board.
+  EXPECT_GT(w->MDIManager()->Count(), 0);
+
+  w->Calls.clear();
+  w->SessionClosed(false);
+  EXPECT_EQ(w->Calls, (QStringList{"SaveProfileValues", "SessionClosedState", "ResetAppearance"}));
+  EXPECT_FALSE(w->SheetsToolbar->isVisibleTo(w));
+  EXPECT_FALSE(w->SignalsToolbar->isVisibleTo(w));
+  EXPECT_FALSE(w->FirmFilterToolbar->isVisibleTo(w));
+}
+
+TEST(MainWindowHooks, FirmFilterToolWindowIsForAdministratorsOnly) {
+  struct Case {
+    bool admin;
+    bool clearingFirmFilter;
+    bool visible, enabled;
+  };
+  const Case cases[] = {
+      {false, false, false, false},
+      {false, true, false, true},
+      {true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    MainWindowKit kit;
+    shell::TInterfaceBehaviour behaviour;
+    if (c.clearingFirmFilter) behaviour.Include(foundation::ibClearingFirmFilter);
+    ProbeWindow* w = StartProbe(kit, behaviour);
+    w->Admin = c.admin;
+    ASSERT_TRUE(kit.Logon());
+    w->SessionOpened();
+    EXPECT_EQ(w->FirmFilterToolbar->isVisibleTo(w), c.visible) << c.admin << c.clearingFirmFilter;
+    EXPECT_EQ(w->FirmFilterToolbar->isEnabled(), c.enabled) << c.admin << c.clearingFirmFilter;
+    EXPECT_EQ(w->FirmLowerLevelItem->isVisible(), c.clearingFirmFilter);
+  }
+}
+
+TEST(MainWindowHooks, WithoutMarketsTheMarketsTableHoldsOneRowAndHasNoFilter) {
+  MainWindowKit kit;
+  shell::TInterfaceBehaviour behaviour;
+  behaviour.Include(foundation::ibNoMarkets);
+  ProbeWindow* w = StartProbe(kit, behaviour);
+  EXPECT_EQ(w->MarketFilter(), nullptr);
+  ASSERT_TRUE(kit.Logon());
+  table::TVyxTable* markets = StoreTableOf(w, "MARKETS");
+  ASSERT_NE(markets, nullptr);
+  markets->Clear();
+  w->RequestInitialTables();
+  EXPECT_TRUE(w->LoadedTables().Contains(shell::iltMarkets));
+  ASSERT_EQ(markets->Records()->Count(), 1);
+  table::TVyxRecord* row = markets->Records()->GetRecord(0);
+  EXPECT_EQ(row->GetDataN(QStringLiteral("MARKETID")).ToString(), QStringLiteral("NONE"));
+  EXPECT_EQ(row->GetDataN(QStringLiteral("MARKETNAME")).ToString(), QStringLiteral("-"));
+  EXPECT_EQ(row->GetDataN(QStringLiteral("STATUS")).ToString(), QStringLiteral("A"));
+
+  kit.Finish();
+  MainWindowKit withMarkets;
+  EXPECT_NE(StartProbe(withMarkets)->MarketFilter(), nullptr);
+}
+
+TEST(MainWindowHooks, ANewUsersLogonDoesNotFilterByValueSets) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  ASSERT_NE(profile, nullptr);
+  struct Case {
+    bool readOnlyStorage;
+    bool useValueSets;
+  };
+  // No desktop was restored from the user's last session, so the sets stay
+  // off unless an administrator's read-only sets are imposed.
+  const Case cases[] = {{false, false}, {true, true}};
+  for (const Case& c : cases) {
+    profile->UseValueSets = !c.useValueSets;
+    w->ValueSets()->SetStorageReadOnly(c.readOnlyStorage);
+    w->RequestInitialTables();
+    EXPECT_EQ(profile->UseValueSets, c.useValueSets) << c.readOnlyStorage;
+  }
+  w->ValueSets()->SetStorageReadOnly(false);
+}
+
+TEST(MainWindowHooks, SecuritiesValueTodayAddsToItsBoardTotal) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  table::TVyxTable* boards = StoreTableOf(w, "BOARDS");
+  table::TVyxTable* secs = StoreTableOf(w, "SECURITIES");
+  ASSERT_NE(boards, nullptr);
+  ASSERT_NE(secs, nullptr);
+  boards->Clear();
+  secs->Clear();
+  table::VyxPtr<table::TVyxRecord> board(boards->NewRow(true));
+  board->SetDataN(QStringLiteral("BOARDID"), QStringLiteral("TQBR"));
+  board->SetDataN(QStringLiteral("VALTODAY"), 1000.0);
+  table::TVyxRecord* boardRow = boards->Records()->Add(std::move(board));
+  w->PrepareDrawing();
+
+  struct Case {
+    const char* what;
+    double before;  // < 0: a new row
+    double after;
+    double crossRate;
+    double added;
+  };
+  const Case cases[] = {
+      {"insert with nothing traded", -1, 0, 1, 0},
+      {"insert", -1, 40, 1, 40},
+      {"update 100 to 150 at cross rate 2", 100, 150, 2, 100},
+      {"update that falls", 150, 120, 1, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const double total = boardRow->GetDataN(QStringLiteral("VALTODAY")).ToDouble();
+    table::VyxPtr<table::TVyxRecord> fresh(secs->NewRow(true));
+    fresh->SetDataN(QStringLiteral("SECBOARD"), QStringLiteral("TQBR"));
+    fresh->SetDataN(QStringLiteral("SECCODE"), QStringLiteral("S%1").arg(++n));
+    fresh->SetDataN(QStringLiteral("CROSSRATE"), c.crossRate);
+    fresh->SetDataN(QStringLiteral("VALTODAY"), c.before < 0 ? c.after : c.before);
+    table::TVyxRecord* row = secs->Records()->Add(std::move(fresh));
+    if (c.before < 0) {
+      w->SecuritiesRecordChanged(nullptr, row, marketdata::urInsert, marketdata::umAfter, 0);
+    } else {
+      row->Edit();
+      row->SetDataN(QStringLiteral("VALTODAY"), c.after);
+      w->SecuritiesRecordChanged(nullptr, row, marketdata::urUpdate, marketdata::umBefore, 4);
+      row->Post();
+    }
+    EXPECT_DOUBLE_EQ(boardRow->GetDataN(QStringLiteral("VALTODAY")).ToDouble() - total, c.added) << c.what;
+  }
+}
+
+QList<marketdata::TValueSetType> RegisteredSets(shell::TfmBaseMain* W) {
+  marketdata::TValueSets sets;
+  W->RegisterValueSets(&sets);
+  QList<marketdata::TValueSetType> ids;
+  for (int i = 0; i < sets.Count(); ++i) ids << sets.GetByIndex(i)->Id();
+  return ids;
+}
+
+TEST(MainWindowHooks, ACurrencySessionWithoutClientCodesRegistersOnlySecuritiesAndCounterparties) {
+  MainWindowKit kit;
+  kit.Markets.Include(table::mktCurrency);
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  foundation::AccessManager().OverrideUserRole(QStringLiteral("Trader"));
+  connection::TIvraManager* facade = w->IvraManagerObject();
+  ASSERT_NE(StoreTableOf(w, "TRDACC"), nullptr) << "the market offers accounts";
+  const table::TVyxMarketTypes markets = facade->MarketType();
+  const marketdata::TZarelMarketOptions options = facade->Market()->Options();
+  struct Case {
+    table::TVyxMarketType market;
+    bool clientCodes;
+    bool onlyTwo;
+  };
+  const Case cases[] = {
+      {table::mktCurrency, false, true},
+      {table::mktCurrency, true, false},
+      {table::mktEquities, false, false},
+  };
+  // The session's market set only narrows; emptied first, it takes any set.
+  auto setMarkets = [facade](table::TVyxMarketTypes Value) {
+    facade->SetMarketType({});
+    facade->SetMarketType(Value);
+  };
+  for (const Case& c : cases) {
+    setMarkets({c.market});
+    marketdata::TZarelMarketOptions o = options;
+    if (c.clientCodes)
+      o.Include(marketdata::mmoClientCode);
+    else
+      o.Exclude(marketdata::mmoClientCode);
+    facade->Market()->SetOptions(o);
+    const QList<marketdata::TValueSetType> ids = RegisteredSets(w);
+    ASSERT_GE(ids.size(), 2) << int(c.market) << c.clientCodes;
+    EXPECT_EQ(ids.mid(0, 2), (QList<marketdata::TValueSetType>{marketdata::vstSecs, marketdata::vstFirms}));
+    EXPECT_EQ(ids.size() == 2, c.onlyTwo) << int(c.market) << c.clientCodes;
+    EXPECT_EQ(ids.contains(marketdata::vstTrdAccs), !c.onlyTwo) << int(c.market) << c.clientCodes;
+  }
+  setMarkets(markets);
+  facade->Market()->SetOptions(options);
+}
+
+TEST(MainWindowHooks, TheUpdateReminderComesRoundOnThe1201stConnectedTick) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  w->MakeOutOfDate();
+  for (int tick = 1; tick <= 1200; ++tick) w->SessionTimer(tick);
+  EXPECT_EQ(w->RemindersSignalled(), 0);
+  EXPECT_EQ(w->ReminderCount(), 1200);
+  w->SessionTimer(1201);
+  EXPECT_EQ(w->RemindersSignalled(), 1);
+  EXPECT_EQ(w->ReminderCount(), 0);
+}
+
+TEST(MainWindowHooks, TheIdleStepEnablesActionsByTheSessionsState) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  auto* plain = new controls::TVyxContextAction(w);
+  plain->setObjectName(QStringLiteral("ProbePlain"));
+  auto* offline = new controls::TVyxContextAction(w);
+  offline->setObjectName(QStringLiteral("ProbeOffline"));
+  auto* hidden = new controls::TVyxContextAction(w);
+  hidden->setVisible(false);
+  auto* own = new controls::TVyxContextAction(w);
+  own->OnUpdate = [](table::TContainedAction*) {};
+  own->setEnabled(false);
+  for (QAction* a : {static_cast<QAction*>(plain), static_cast<QAction*>(offline), static_cast<QAction*>(hidden),
+                     static_cast<QAction*>(own)})
+    w->Actions()->Add(a);
+  w->OfflineActions()->append(offline);
+
+  struct Case {
+    const char* what;
+    bool offlineMode;
+    shell::TInitializationState state;
+    bool plain, offline, own;
+  };
+  const Case cases[] = {
+      {"connected, not yet initialised", false, shell::isInitializingStep2, false, false, false},
+      {"online", false, shell::isInitialized, true, true, false},
+      {"offline session", true, shell::isNone, false, true, false},
+  };
+  for (const Case& c : cases) {
+    w->SetSession(true, c.offlineMode, c.state);
+    w->UpdateActions();
+    EXPECT_EQ(plain->isEnabled(), c.plain) << c.what;
+    EXPECT_EQ(offline->isEnabled(), c.offline) << c.what;
+    EXPECT_FALSE(hidden->isEnabled()) << c.what;
+    // An action with an update handler of its own keeps the state it set.
+    EXPECT_EQ(own->isEnabled(), c.own) << c.what;
+  }
+  w->SetSession(false, false, shell::isNone);
+}
+
+TEST(MainWindowHooks, TheCaptionEndsWithTheDataModeText) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  const QString title = kit.Settings().ApplicationTitle();
+  struct Case {
+    bool opened, offline, testData;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {false, false, true, ""},
+      {true, false, false, " [production]"},
+      {true, false, true, " [test data]"},
+      {true, true, false, " [production] [offline mode]"},
+  };
+  std::atomic<bool>& testData = connection::ServerHasTestData();
+  const bool before = testData.load();
+  for (const Case& c : cases) {
+    testData = c.testData;
+    w->SetSession(c.opened, c.offline, shell::isNone);
+    w->UpdateCaption(false);
+    EXPECT_EQ(w->windowTitle(), title + QString::fromLatin1(c.mode)) << c.mode;
+  }
+  testData = before;
+  w->SetSession(false, false, shell::isNone);
+}
+
+TEST(MainWindowHooks, ATableAtItsLimitIsReportedOncePerMessage) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  marketdata::TZarelMessage* secs = w->IvraManagerObject()->FindTable(QStringLiteral("SECURITIES"));
+  ASSERT_NE(secs, nullptr);
+  struct Case {
+    uint64_t overflow;
+    const char* text;
+  };
+  const Case cases[] = {{0, "Number of records in the \"SECURITIES\" table reached the limit"},
+                        {1, "'SECURITIES' table overflow"}};
+  txtest::ModalScript script{forms::mrOk, forms::mrOk};
+  for (const Case& c : cases) {
+    const size_t shown = script.Shown.size();
+    foundation::PostMessage(w, shell::kMsgTableOverflow, c.overflow, reinterpret_cast<intptr_t>(secs));
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return script.Shown.size() == shown + 1; })) << c.text;
+    EXPECT_EQ(script.Shown.back().Text, QString::fromUtf8(c.text));
+    EXPECT_EQ(script.Shown.back().Buttons, QList<int>{forms::mrOk});
+  }
+  EXPECT_EQ(script.Unexpected, 0);
+}
+
+TEST(MainWindowHooks, TheDeferredDesktopClearingEndsAClosingSession) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  w->MDIManager()->Empty();
+  ASSERT_GT(w->MDIManager()->Count(), 0);
+  const int boards = w->MDIManager()->Count();
+  // Posted by someone else than the facade: the desktop stays.
+  foundation::PostMessage(w, shell::kMsgClearDesktop, 0, 0);
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(30));
+  EXPECT_TRUE(w->Calls.indexOf("AfterSessionClosed") < 0);
+  w->SetSessionClosing();
+  foundation::PostMessage(w, shell::kMsgClearDesktop, 0, reinterpret_cast<intptr_t>(w->IvraManagerObject()));
+  ASSERT_TRUE(zyntest::WaitUntil([w] { return !w->SessionClosing(); }));
+  EXPECT_EQ(w->Calls.count("AfterSessionClosed"), 1);
+  EXPECT_EQ(w->MDIManager()->Count(), boards) << "clearing keeps the boards";
+}
+
+}  // namespace hookstest
