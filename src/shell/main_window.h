@@ -463,6 +463,9 @@ public:
   // Loads MARKETS or BOARDS so that its completion reaches InitialTableLoaded.
   void LoadInitialTable(const QString& TableName);
   void InitialTableLoaded(QObject* Sender, connection::TZarelJob* Job);
+  // The same for a load through the facade, whose report names neither the
+  // table nor the failed job (LoadInitialTable keeps both).
+  void InitialTableLoaded(void* Sender, marketdata::TZarelParamedJob* Job);
   // The clearing-connection notice (message 2019); Error may be none.
   void ClearingNotice(connection::TZarelJob* Error);
   // The clearing connection is enabled (no "noclearing" switch).

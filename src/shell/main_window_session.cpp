@@ -440,7 +440,7 @@ void TfmBaseMain::LoadInitialTable(const QString& TableName) {
   connection::TZynClient* principal = fIvraManager->Principal();
   connection::TIvraClientParts* parts = fIvraManager->ClientFactory().Parts(principal);
   if (!parts || !parts->Group) return;
-  parts->Group->Executor().LoadTable(TableName, nullptr, false, rtl::MakeDelegate(this, &TfmBaseMain::InitialTableLoaded),
+  parts->Group->Executor().LoadTable(TableName, nullptr, false, rtl::MakeDelegate(this, static_cast<void (TfmBaseMain::*)(QObject*, connection::TZarelJob*)>(&TfmBaseMain::InitialTableLoaded)),
                                      marketdata::tltLoad, 0);
 }
 
@@ -454,6 +454,20 @@ void TfmBaseMain::InitialTableLoaded(QObject* Sender, connection::TZarelJob* Job
   const QString name = load ? load->MessageName() : QString();
   if (name.compare(QLatin1String("MARKETS"), Qt::CaseInsensitive) == 0) fLoadedTables.Include(iltMarkets);
   if (name.compare(QLatin1String("BOARDS"), Qt::CaseInsensitive) == 0) fLoadedTables.Include(iltBoards);
+  if (fLoadedTables.Contains(iltMarkets) && fLoadedTables.Contains(iltBoards)) BoardSelection();
+}
+
+void TfmBaseMain::InitialTableLoaded(void*, marketdata::TZarelParamedJob* Job) {
+  if (!Job) return;
+  if (!Job->Success()) {
+    // The error itself went with the job; the opening session ends as a
+    // failed initial load ends it.
+    if (fInitState != isInitialized) fIvraManager->Disconnect();
+    return;
+  }
+  // The one worker completes the loads in the order they were queued:
+  // MARKETS (unless it is made locally) before BOARDS.
+  fLoadedTables.Include(fLoadedTables.Contains(iltMarkets) ? iltBoards : iltMarkets);
   if (fLoadedTables.Contains(iltMarkets) && fLoadedTables.Contains(iltBoards)) BoardSelection();
 }
 

@@ -34,7 +34,7 @@ namespace session_lifecycle_test {
 using zyntest::WaitUntil;
 
 // The base window, recording the hooks the lifecycle calls. The initial
-// tables and the board choice are sent as the base hooks send them.
+// tables are loaded so that a failed load reaches the window with its job.
 class SessionWindow : public mwtest::KitWindow {
 public:
   explicit SessionWindow(TMainWindowNeighbours Neighbours) : KitWindow(std::move(Neighbours), {}) {}
@@ -46,12 +46,15 @@ public:
   }
   void SelectBoards(const QStringList& BoardList) override {
     Hooks << QStringLiteral("SelectBoards ") + BoardList.join(u',');
-    fInitState = isInitializing;
-    IvraManager()->SelectBoards(BoardList);
+    KitWindow::SelectBoards(BoardList);
   }
-  void SessionOpened() override { Hooks << QStringLiteral("SessionOpened"); }
+  void SessionOpened() override {
+    Hooks << QStringLiteral("SessionOpened");
+    KitWindow::SessionOpened();
+  }
   void SessionClosed(bool Abnormal) override {
     Hooks << (Abnormal ? QStringLiteral("SessionClosed abnormal") : QStringLiteral("SessionClosed"));
+    KitWindow::SessionClosed(Abnormal);
   }
 
   QStringList Hooks;
@@ -103,14 +106,22 @@ void LoadMarket(const QString& Password, const std::string& Dropped, const QStri
   dlclose(handle);
 }
 
+// A trader and an administrator, and the group of the classic table menu the
+// session's opening asks about.
+constexpr const char* kRoles =
+    R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
+  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="Traders"><Role Id="Trader"/></Group>
+  <Group Id="ClassicTableMenu"><Role Id="TechAdmin"/></Group></Groups><Actions/></RolePerms>)";
+
 class SessionLifecycle : public ::testing::Test {
 protected:
   void SetUp() override {
     kit.MakeWindow = [](TMainWindowNeighbours Neighbours) -> std::unique_ptr<TfmBaseMain> {
       return forms::CreateForm<SessionWindow>(std::move(Neighbours));
     };
-    kit.Start();
     connection::RegisterHBLogonDialog();
+    kit.Start();
+    zyntest::LoadRoles(kRoles);
     DropLogonDialog();
     connection::ResetLogonCommandLineCount();
     auto* globals = kit.Settings().TypedGlobals();
@@ -203,7 +214,7 @@ TEST_F(SessionLifecycle, EitherReportFirstOpensTheSessionOnce) {
     Settle();
     EXPECT_FALSE(Window().SessionOpenedFlag());
     kit.Sim().ClearFaults();
-    ASSERT_TRUE(Opened());
+    ASSERT_TRUE(Opened()) << kit.Reports.join(u'|').toStdString();
     Settle();
     // The users table's own report came third in the first case: it changes nothing.
     EXPECT_EQ(Window().InitState(), isInitialized);
@@ -263,7 +274,7 @@ TEST_F(SessionLifecycle, EmptyBoardsOrAnUnknownRoleDisconnectWithTheirTexts) {
     const char* instruction;
   };
   const Case cases[] = {
-      {"no boards", "row BOARDID=", zyntest::kTraderAndAdminRoles, "You are not permitted to connect"},
+      {"no boards", "row BOARDID=", kRoles, "You are not permitted to connect"},
       {"unknown role", "", R"(<RolePerms><Roles><Role Id="TechAdmin"/></Roles><Groups/><Actions/></RolePerms>)",
        "Unable to recognize user role"},
   };
@@ -375,11 +386,12 @@ TEST_F(SessionLifecycle, TheLibraryGetsTheWholeListAndNoLogThePassword) {
   for (const QString& line : QString::fromUtf8(SimCallLog()).split(u'\n'))
     if (line.section(u'\t', 1, 1) == QLatin1String("ZynConnectEx")) args = line.section(u'\t', 3, 3).split(u';', Qt::SkipEmptyParts);
   for (QString& a : args) a = a.trimmed();
-  EXPECT_EQ(args, (QStringList{"Accept=NewStructure,AutoUpdate,CompactTraffic", "PacketSize=60000", "Transport=Pellor",
-                               "JumboSize=2", "Interface=IFC_Trade56", "Logging=4,2", "LogFolder=" + base,
-                               "LogPrefix=HB_", "Server=", "Service=", "CacheFolder=" + base + "IfaceCache",
-                               "LogLevel=30", "UserId=SIMTRADER01", "Password=****", "Feedback=  x64",
-                               "Language=en"}));
+  // No clearing interface is set: no clearing connection, so no log prefix.
+  const QStringList expected{"Accept=NewStructure,AutoUpdate,CompactTraffic", "PacketSize=60000", "Transport=Pellor",
+                             "JumboSize=2", "Interface=IFC_Trade56", "Logging=4,2", "LogFolder=" + base, "Server=",
+                             "Service=", "CacheFolder=" + base + "IfaceCache", "LogLevel=30", "UserId=SIMTRADER01",
+                             "Password=****", "Feedback=  x64", "Language=en"};
+  EXPECT_EQ(args.join(u'|').toStdString(), expected.join(u'|').toStdString());
   EXPECT_TRUE(connection::HBLogonDialog(false)->edPassword()->text().isEmpty());
   const QByteArray secret = fPassword.toUtf8();
   EXPECT_FALSE(QByteArray(SimCallLog()).contains(secret));
