@@ -299,7 +299,8 @@ void TfmBaseMain::ClientStateChanged(connection::TZynClient* Sender, marketdata:
         fSessionOpened = false;
         if (abnormal && !fQuitPending && HandleServerUnavailable(Job)) {
           fOfflineMode = true;
-          controls::CloseModalForms(true, fSessionGood);
+          // Messages on screen stay: an error of the ending session is still to be read.
+          controls::CloseModalForms(false, fSessionGood);
           UpdateCaption(true);
           fSessionGood = false;
           return;
@@ -312,7 +313,7 @@ void TfmBaseMain::ClientStateChanged(connection::TZynClient* Sender, marketdata:
         if (fQuitPending)
           fAppClosed = true;
         else
-          controls::CloseModalForms(true, false);
+          controls::CloseModalForms(false, false);
         CancelOperations();
       }
       break;

@@ -256,7 +256,9 @@ TEST_F(SessionLifecycle, FailedConnectShowsItsErrorAndLogsOnAgainUnlessTold) {
     ASSERT_EQ(script.Shown.size(), c.logonAgain ? 2u : 1u);
     EXPECT_EQ(script.Shown[0].ClassName, QStringLiteral("forms::TTaskDialog"));
     EXPECT_TRUE(contents.value(0).startsWith(QString::fromLatin1(c.text))) << contents.value(0).toStdString();
-    if (c.logonAgain) EXPECT_EQ(script.Shown[1].ClassName, QStringLiteral("connection::TdlgHBLogon"));
+    if (c.logonAgain) {
+      EXPECT_EQ(script.Shown[1].ClassName, QStringLiteral("connection::TdlgHBLogon"));
+    }
     EXPECT_EQ(Facade().State(), marketdata::mcsDisconnected);
     EXPECT_FALSE(Window().SessionOpenedFlag());
     kit.Sim().ClearFaults();
@@ -472,7 +474,9 @@ TEST_F(SessionLifecycle, PasswordExpiryAsksAndAnExpiredPasswordLogsOnAgain) {
     EXPECT_EQ(script.Shown[0].Buttons, c.buttons);
     EXPECT_EQ(script.Shown[1].ClassName,
               c.opens ? QStringLiteral("connection::TdlgSelectBoards") : QStringLiteral("connection::TdlgHBLogon"));
-    if (c.opens) EXPECT_TRUE(Opened());
+    if (c.opens) {
+      EXPECT_TRUE(Opened());
+    }
     Facade().Disconnect();
     ASSERT_TRUE(WaitUntil([this] { return Facade().State() == marketdata::mcsDisconnected; }));
     Settle();
