@@ -192,7 +192,7 @@ QString FormInterfaceName(const QString& Base, int32_t Version, const QString& S
 
 namespace {
 
-QString InterfaceID(const QString& Chosen, const QString& Base, int32_t Version, int32_t PrevVersion, bool TestBuild,
+QString FormedInterfaceID(const QString& Chosen, const QString& Base, int32_t Version, int32_t PrevVersion, bool TestBuild,
                     const QString& Suffix) {
   if (!Chosen.isEmpty()) return Chosen;
   QString id = FormInterfaceName(Base, Version, Suffix);
@@ -202,14 +202,14 @@ QString InterfaceID(const QString& Chosen, const QString& Base, int32_t Version,
 
 }  // namespace
 
-QString TradingInterfaceID(const QString& Chosen, const QString& InterfaceID, int32_t Version, int32_t PrevVersion,
+QString TradingInterfaceID(const QString& Chosen, const QString& Base, int32_t Version, int32_t PrevVersion,
                            bool TestBuild) {
-  return shell::InterfaceID(Chosen, InterfaceID, Version, PrevVersion, TestBuild, QString());
+  return FormedInterfaceID(Chosen, Base, Version, PrevVersion, TestBuild, QString());
 }
 
-QString ClearingInterfaceID(const QString& Chosen, const QString& RiskIfaceID, int32_t Version, int32_t PrevVersion,
+QString ClearingInterfaceID(const QString& Chosen, const QString& Base, int32_t Version, int32_t PrevVersion,
                             bool TestBuild) {
-  return InterfaceID(Chosen, RiskIfaceID, Version, PrevVersion, TestBuild, QStringLiteral("R"));
+  return FormedInterfaceID(Chosen, Base, Version, PrevVersion, TestBuild, QStringLiteral("R"));
 }
 
 }  // namespace shell

@@ -99,10 +99,10 @@ QString FormInterfaceName(const QString& Base, int32_t Version, const QString& S
 // The trading interface identifier: the logon dialog's choice when there is
 // one, else the formed name, followed in a test build with a positive previous
 // version by a comma and the previous name.
-QString TradingInterfaceID(const QString& Chosen, const QString& InterfaceID, int32_t Version,
+QString TradingInterfaceID(const QString& Chosen, const QString& Base, int32_t Version,
                            int32_t PrevVersion, bool TestBuild);
 // Likewise for the clearing interface, each formed name with the suffix "R".
-QString ClearingInterfaceID(const QString& Chosen, const QString& RiskIfaceID, int32_t Version,
+QString ClearingInterfaceID(const QString& Chosen, const QString& Base, int32_t Version,
                             int32_t PrevVersion, bool TestBuild);
 
 }  // namespace shell

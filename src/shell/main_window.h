@@ -425,39 +425,61 @@ public:
   forms::TTBXPopupMenu* StatusPanelMenu = nullptr;
 
   // ---- Connection and session lifecycle (main_window_session.cpp) ----
+  // The actions Connect and Disconnect and their update handlers.
   void ConnectExecute();
   void ConnectUpdate();
   void DisconnectExecute();
   void DisconnectUpdate();
-  void ConnectionStatusChanged(connection::TZynClient* Sender, marketdata::TZarelClientState State,
-                               connection::TZarelJob* Job);
+  // The principal client's events.
+  void ConnectionStatusChanged(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  // The principal's job-done event: ConnectionStatusChanged.
+  void JobDone(connection::TZynClient* Sender, connection::TZarelJob* Job) { ConnectionStatusChanged(Sender, Job); }
   void ClientStateChanged(connection::TZynClient* Sender, marketdata::TZarelClientState State,
                           connection::TZarelJob* Job);
-  void ZarelSessionOpened();
+  void UserTypeKnown(connection::TZynClient* Sender);
   void ClientProblems(connection::TZynClient* Sender);
   void TableOverflow(marketdata::TZarelMessage* Table);
   void CanConnect(connection::TZynClient* Sender, bool& Allow);
+  // The clearing client's events.
   void ClearingJobDone(connection::TZynClient* Sender, connection::TZarelJob* Job);
   void ClearingStateChanged(connection::TZynClient* Sender, marketdata::TZarelClientState State,
                             connection::TZarelJob* Job);
   void ClearingProblems(connection::TZynClient* Sender);
-  void JobDone(connection::TZynClient* Sender, connection::TZarelJob* Job);
-  void UserTypeKnown(connection::TZynClient* Sender);
+  // Either of the two reports that open the session; the second one opens it.
+  void ZarelSessionOpened();
+  // False when the role is unknown (the session is then disconnected).
   bool CheckUserRole();
   void BoardSelection();
-  void PasswordExpiry();
+  // True when a new logon is needed.
+  bool PasswordExpiry(const connection::TZarelConnectJob& Job);
   void SessionClosedWork(bool Abnormal);
-  void HandleServerUnavailable(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  // True when the windows are to be kept (offline mode).
+  bool HandleServerUnavailable(connection::TZarelJob* Job);
   void ClearSessionDesktop(bool CloseModal, bool WithWindows, bool ResetRole);
   void UpdateMarketAndRole(bool Reset = false);
   void ShowConnectionError(connection::TZynClient* Sender, connection::TZarelJob* Job);
+  void ColourConnectionPanel(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption);
+  // The clock panel for the principal client, the clearing-system panel for the clearing client.
   void ColourConnectionPanel(connection::TZynClient* Client);
-  void CheckOfflineFolder();
+  // False (after a warning and a new logon queued) unless Folder is a saved
+  // offline session of User in the current market.
+  bool CheckOfflineFolder(const QString& User, const QString& Folder);
   void PostAutoLogon();
+  // After a refused session: the logon dialog returns once the disconnect is done.
+  void LogonAgainAfterDisconnect();
   void TidyWhatsNew();
+  // Loads MARKETS or BOARDS so that its completion reaches InitialTableLoaded.
+  void LoadInitialTable(const QString& TableName);
+  void InitialTableLoaded(QObject* Sender, connection::TZarelJob* Job);
+  // The same for a load through the facade, whose report names neither the
+  // table nor the failed job (LoadInitialTable keeps both).
   void InitialTableLoaded(void* Sender, marketdata::TZarelParamedJob* Job);
   // The clearing-connection notice (message 2019); Error may be none.
   void ClearingNotice(connection::TZarelJob* Error);
+  // The clearing connection is enabled (no "noclearing" switch).
+  bool ClearingConnectionEnabled() const;
+  // A refresh error was shown since the logon (fLastRefreshErrorTime is then meaningful).
+  bool fRefreshErrorShown = false;
   // ---- end of the connection and session lifecycle ----
 
   // ---- Hooks, in their order ----
