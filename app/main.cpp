@@ -1,19 +1,21 @@
 // The program's entry point: the application object first, then the
-// start-up registrations in the order the layers rely on. The main window
-// arrives with the desktop shell; until then the program only says what it
-// is. The switch "selftest" runs the start-up and ends quietly.
+// start-up registrations in the order the layers rely on, then the main
+// window, which runs the logon and the session. The switch "selftest" runs
+// the start-up and ends quietly.
 #include "connection/dialogs/session_prompt_dialogs.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/settings/engine_settings.h"
+#include "marketdata/config/config_documents.h"
 #include "marketdata/description/cell_renderers.h"
 #include "rtl/command_line.h"
+#include "shell/main_window.h"
 #include "shell/startup.h"
 #include "table/collation.h"
 #include "transactions/describe_transaction.h"
 
 #include <QLocale>
-#include <QMessageBox>
+#include <memory>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -23,6 +25,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("DRUN Trade KV"));
   QLocale::setDefault(QLocale::system());
   table::InitByteOrderTables();
+  shell::InstallProgramSettings();
   foundation::RegisterHBSettings();
   forms::RegisterFormTranslation();
   forms::InstallFormServices();
@@ -31,6 +34,10 @@ int main(int argc, char* argv[]) {
   // After the form services: the telemetry hook wraps the exception handler
   // they leave; before any store: the market types decide its description.
   shell::InstallStartup();
+  // The store's configuration: the main window's base document, then the
+  // edition's documents and its role document.
+  marketdata::RegisterBaseConfiguration();
+  marketdata::RegisterEditionConfiguration();
   // Grids look renderers up by name when the store's tables are built.
   marketdata::RegisterStoreRenderers();
   // The transaction log's summaries come from the transaction framework.
@@ -40,10 +47,11 @@ int main(int argc, char* argv[]) {
     std::puts("DRUN Trade KV: start-up complete.");
     return 0;
   }
-  if (forms::MainForm() == nullptr) {
-    QMessageBox::information(nullptr, QStringLiteral("DRUN Trade KV"),
-                             QStringLiteral("DRUN Trade KV: the main window is not built yet."));
-    return 0;
-  }
-  return QApplication::exec();
+  std::unique_ptr<shell::TfmBaseMain> mainWindow =
+      forms::CreateForm<shell::TfmBaseMain>(shell::ProgramMainWindowNeighbours());
+  mainWindow->show();
+  const int result = QApplication::exec();
+  // Freed while the application still exists: its clients stop their workers.
+  mainWindow.reset();
+  return result;
 }

@@ -46,6 +46,7 @@
 #include "rtl/command_line.h"
 #include "rtl/format.h"
 #include "shell/key_maps.h"
+#include "connection/session/logon_store.h"
 #include "shell/main_actions.h"
 #include "shell/toolbar_registry.h"
 #include "table/params.h"
@@ -108,10 +109,24 @@ int SheetIconToIndex(int Icon, int Standard) {
   return Icon - kFirstAdditionalSheetIcon + Standard;
 }
 
+// The program's defaults for a session's store, with the window's value sets.
+class TfmBaseMain::TWindowLogonProgram : public connection::TNullLogonProgram {
+public:
+  explicit TWindowLogonProgram(marketdata::TValueSets* Sets) : fSets(Sets) {}
+  marketdata::TValueSets* ValueSets() override { return fSets; }
+
+private:
+  marketdata::TValueSets* fSets;
+};
+
 TMainWindowNeighbours ProgramMainWindowNeighbours() {
   static connection::TProgramFacadeRights rights;
   TMainWindowNeighbours neighbours;
-  neighbours.MakeClientFactory = [] { return std::make_unique<connection::TIvraClientFactory>(nullptr); };
+  neighbours.MakeClientFactory = [] {
+    auto factory = std::make_unique<connection::TIvraClientFactory>(nullptr);
+    factory->SetLoadRolePermissions(true);
+    return factory;
+  };
   neighbours.Rights = &rights;
   return neighbours;
 }
@@ -155,6 +170,17 @@ void TfmBaseMain::Trace(const QString& Step) const {
 }
 
 // ---- Layout ----
+
+void TfmBaseMain::BindSessionCommands() {
+  const auto bind = [this](const char* Name, auto Handler) {
+    if (QAction* action = MainAction(QString::fromLatin1(Name)))
+      connect(action, &QAction::triggered, this, Handler);
+  };
+  bind("Connect", [this] { ConnectExecute(); });
+  bind("Disconnect", [this] { DisconnectExecute(); });
+  bind("Quit", [this] { close(); });
+  FillSessionMenu(*SessionMenu, *fActionsList);
+}
 
 void TfmBaseMain::BuildLayout() {
   resize(878, 606);
@@ -374,6 +400,7 @@ void TfmBaseMain::FormCreate() {
   fActionsList->OnUpdate = [this](QAction* Action, bool& Handled) { ActionsUpdate(Action, Handled); };
   AddMainActions(this, *fActionsList);
   FActionLists->Add(fActionsList);
+  BindSessionCommands();
 
   Trace(QStringLiteral("status indicator"));
   fStatusIndicator = std::make_unique<connection::TStatusIndicator>(StatusPanel, StatusText, ProgressBar,
@@ -479,8 +506,14 @@ void TfmBaseMain::FormCreate() {
 
   Trace(QStringLiteral("trading client"));
   Trace(QStringLiteral("facade"));
-  fIvraManager = connection::ComposeIvraManager(fBrdMgr.get(), fMainStore.get(), fNeighbours.MakeClientFactory(),
-                                                fStatusIndicator.get(), *fNeighbours.Rights);
+  {
+    // The stores of the window's sessions mark their rows by the window's value sets.
+    auto factory = fNeighbours.MakeClientFactory();
+    fLogonProgram = std::make_unique<TWindowLogonProgram>(fValueSets.get());
+    factory->SetLogonProgram(fLogonProgram.get());
+    fIvraManager = connection::ComposeIvraManager(fBrdMgr.get(), fMainStore.get(), std::move(factory),
+                                                  fStatusIndicator.get(), *fNeighbours.Rights);
+  }
   fIvraManager->SetClearingAllowed(!rtl::FindCmdLineSwitch(QStringLiteral("noclearing")));
   if (connection::TZynClient* hb = fIvraManager->Principal()) {
     hb->OnJobDone = [this](connection::TZynClient* S, connection::TZarelJob* J) { JobDone(S, J); };

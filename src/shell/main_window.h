@@ -592,6 +592,8 @@ protected:
   static bool ServerTestData();
   QString ActionTable(const char* Action, const char* Fallback);
   void BuildLayout();
+  // The "&Session" menu's items and the handlers of its commands.
+  void BindSessionCommands();
   void SetupSheetIcons();
   void SetActionColours();
   // The colours the schemes have by design: the current row, entry fields.
@@ -636,6 +638,9 @@ protected:
   bool fOfflineMode = false;
   bool fSessionOpened = false;
   bool fSessionGood = false;
+  // What the window offers its sessions' stores; outlives the facade.
+  class TWindowLogonProgram;
+  std::unique_ptr<TWindowLogonProgram> fLogonProgram;
   std::unique_ptr<connection::TIvraManager> fIvraManager;
   table::TVyxColumn* fLocationColumn = nullptr;
   bool fLoggingTurnedOn = false;

@@ -16,6 +16,7 @@
 #include "forms/toolbar_classes.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
+#include "shell/main_actions.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/style/color_schemes.h"
@@ -289,6 +290,12 @@ void TfmBaseMain::SessionOpened() {
     fIvraManager->LoadTable(QStringLiteral("SYS_SCHEDULE"), nullptr, true, {}, marketdata::tltLoad, 0);
     fScheduleManager->SetTable(StoreTable(fMainStore.get(), QStringLiteral("SYS_SCHEDULE")));
   }
+
+  // The table actions of every action list, as the user's role may open
+  // them; before the desktop's market applies the permissions to the menus.
+  QList<QAction*> tableActions;
+  for (int i = 0; FActionLists && i < FActionLists->Count(); ++i) tableActions += FActionLists->Item(i)->Actions();
+  FillTableMenu(*TableMenu, tableActions, foundation::AccessManager().UserRole());
 
   HookTrace(QStringLiteral("caption"));
   UpdateCaption(true);

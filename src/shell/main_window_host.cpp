@@ -382,6 +382,18 @@ void TfmBaseMain::UpdateTimerTimer() {
 }
 
 void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
+  // The session commands decide their own state.
+  const QString name = Action ? Action->objectName() : QString();
+  if (name == QLatin1String("Connect")) {
+    ConnectUpdate();
+    Handled = true;
+    return;
+  }
+  if (name == QLatin1String("Disconnect")) {
+    DisconnectUpdate();
+    Handled = true;
+    return;
+  }
   ModuleActionUpdate(Action, {}, Handled);
 }
 

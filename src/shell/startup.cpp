@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "connection/dialogs/logon_dialog.h"
@@ -7,6 +8,8 @@
 #include "forms/analytics_hooks.h"
 #include "forms/base_form.h"
 #include "forms/task_dialog.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
 #include "marketdata/description/market_types.h"
 
@@ -37,8 +40,28 @@ marketdata::TValueSetQuestion ValueSetQuestion(QWidget* Owner) {
   };
 }
 
+void InstallProgramSettings() {
+  foundation::OnGetSettings = [] {
+    static foundation::THBDefaultSettingsManager* manager = [] {
+      auto* made = new foundation::THBDefaultSettingsManager(true);
+      made->SetFolder(made->GetAppDataFolder(foundation::upfRoaming));
+      // The application owns it: it goes with the application object, after
+      // the main window has saved what it keeps there.
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QObject::destroyed, [made] {
+          foundation::OnGetSettings = nullptr;
+          delete made;
+        });
+      return made;
+    }();
+    return static_cast<foundation::TZarelSettingsManager*>(manager);
+  };
+}
+
 void InstallStartup() {
   foundation::SetVersionInfoModule(0);
+  // The built-in default documents (display templates, saved filters).
+  foundation::MainBplInstance = &foundation::FoundationResources();
   connection::RegisterHBLogonDialog();
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();

@@ -36,7 +36,13 @@ void LoadTreeGrids(QWidget* Form);
 // kValueSetYes or kValueSetNo); an empty question is No without a dialog.
 marketdata::TValueSetQuestion ValueSetQuestion(QWidget* Owner);
 
-// In this order: the version data read from the program itself; the logon
+// The settings accessor: the program's settings manager, made on the first
+// call over the user's roaming application-data folder, one per run; the
+// program installs it first of all (tests install their own).
+void InstallProgramSettings();
+
+// In this order: the version data read from the program itself; the module
+// of the built-in default documents; the logon
 // dialog class and its texts; the supported and known market types of
 // ChosenInterfaceID (the stores and the rights read them); the telemetry
 // hooks, wrapping the exception handler installed before them; and

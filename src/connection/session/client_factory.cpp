@@ -6,6 +6,8 @@
 #include "connection/session/system_datetime.h"
 #include "connection/library/library_consts.h"
 #include "connection/session/job_queue.h"
+#include "foundation/rights/access_manager.h"
+#include "marketdata/config/config_resources.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "rtl/exceptions.h"
@@ -16,6 +18,8 @@ namespace connection {
 // The facade exists by the time a client can fail; before it, logging counts as on.
 class TIvraClientFactory::FacadeHost : public TNullClientHost {
 public:
+  explicit FacadeHost(const bool& LoadRoles) : fLoadRoles(LoadRoles) {}
+
   bool LoggingTurnedOn() override {
     TIvraManager* manager = TIvraManager::Instance();
     return manager == nullptr || manager->LoggingTurnedOn();
@@ -23,12 +27,22 @@ public:
   void OpenLoggingFolder() override {
     if (TIvraManager* manager = TIvraManager::Instance()) manager->OpenLoggingFolder(nullptr, true);
   }
+  // The roles and permissions of the compiled-in role documents, merged.
+  void LoadRolePermissions(TZynClient&) override {
+    if (!fLoadRoles) return;
+    const rtl::XmlDocument roles = marketdata::LoadHBConfiguration(
+        QStringLiteral("UserRoles"), QStringLiteral("RolePerms"), QStringLiteral("Id"));
+    foundation::AccessManager().LoadFromXML(&roles);
+  }
+
+private:
+  const bool& fLoadRoles;
 };
 
 TIvraClientFactory::TIvraClientFactory(TZynClient::TThreadFactory MakeThread, TZynClient::TQueueFactory MakeQueue)
     : fMakeThread(std::move(MakeThread)),
       fMakeQueue(MakeQueue ? std::move(MakeQueue) : ZynJobQueueFactory()),
-      fHost(std::make_unique<FacadeHost>()) {}
+      fHost(std::make_unique<FacadeHost>(fLoadRolePermissions)) {}
 
 TIvraClientFactory::~TIvraClientFactory() = default;
 
@@ -37,7 +51,7 @@ std::unique_ptr<TZynClient> TIvraClientFactory::Make(const QString& aID, const Q
                                                      IStatusLine* aIndicator, int32_t aSystemIndex) {
   VYX_ASSERT(bool(fMakeQueue), "No job queue for the connection clients");
   VYX_ASSERT(ConnectionPromptsInstalled(), "No session prompts are installed for the connection clients");
-  auto parts = std::make_unique<TIvraClientParts>(aIndicator, aSystemIndex, aID);
+  auto parts = std::make_unique<TIvraClientParts>(aIndicator, aSystemIndex, aID, fLogonProgram);
   const TZynClientNeighbours neighbours =
       fSessionParts ? parts->Neighbours(*fHost, ConnectionPrompts())
                     : TZynClientNeighbours{fNoRefresh, fNoExecutor, fNoCache, parts->Clock, fNoStore, *fHost,

@@ -22,6 +22,7 @@
 
 namespace connection {
 
+class ILogonProgram;
 class IStatusLine;
 class TZynClientStatistics;
 class TZynSystemDateTime;
@@ -43,6 +44,13 @@ public:
   // stand-ins leaves it off.
   void SetSessionParts(bool Value) { fSessionParts = Value; }
   bool SessionParts() const { return fSessionParts; }
+  // Whether a principal client's logon loads the access manager's roles and
+  // permissions from the compiled-in role documents. The program turns it
+  // on; tests that set the roles themselves leave it off.
+  void SetLoadRolePermissions(bool Value) { fLoadRolePermissions = Value; }
+  // What the program offers the stores of the clients made from now on (its
+  // value sets); it must outlive them. None: the program's defaults.
+  void SetLogonProgram(ILogonProgram* Program) { fLogonProgram = Program; }
 
   std::unique_ptr<TZynClient> Make(const QString& aID, const QString& aName, foundation::TWordGender aNameGender,
                                    IStatusLine* aIndicator, int32_t aSystemIndex);
@@ -68,6 +76,8 @@ private:
   class FacadeHost;
 
   bool fSessionParts = false;
+  bool fLoadRolePermissions = false;
+  ILogonProgram* fLogonProgram = nullptr;
   std::unique_ptr<IClientHost> fHost;
   // The neighbours of clients without session parts.
   TNullClientRefresh fNoRefresh;

@@ -44,9 +44,11 @@ private:
 // The store's group, cache and clock over these parts; the program's own defaults for the rest.
 class TIvraClientParts::LogonLinks : public TNullLogonGroup, public TNullLogonCache, public TNullLogonClock {
 public:
-  explicit LogonLinks(TIvraClientParts& Parts) : fParts(Parts) {}
+  LogonLinks(TIvraClientParts& Parts, ILogonProgram* Program) : fParts(Parts), fProgramOf(Program) {}
 
-  TLogonStoreNeighbours Neighbours() { return {*this, *this, *this, fProgram}; }
+  TLogonStoreNeighbours Neighbours() {
+    return {*this, *this, *this, fProgramOf ? *fProgramOf : static_cast<ILogonProgram&>(fProgram)};
+  }
 
   QStringList SessionIDs(TZynClient&) override {
     QStringList ids;
@@ -100,11 +102,13 @@ public:
 
 private:
   TIvraClientParts& fParts;
+  ILogonProgram* fProgramOf;
   TNullLogonProgram fProgram;
 };
 
-TIvraClientParts::TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID)
-    : fLogonLinks(std::make_unique<LogonLinks>(*this)),
+TIvraClientParts::TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID,
+                                   ILogonProgram* Program)
+    : fLogonLinks(std::make_unique<LogonLinks>(*this, Program)),
       fCacheCsv(Indicator),
       Clock(Indicator, fAfterSysTimeRow),
       Store(fLogonLinks->Neighbours()),

@@ -31,7 +31,10 @@ class TIvraZynExecutor;
 // One client's companions. The group is set while the executor of the
 // client's group exists.
 struct TIvraClientParts {
-  TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID);
+  // Program: what the program offers the client's store (its value sets);
+  // none: the program's defaults alone.
+  TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, const QString& EngineID,
+                   ILogonProgram* Program = nullptr);
   ~TIvraClientParts();
   TIvraClientParts(const TIvraClientParts&) = delete;
   TIvraClientParts& operator=(const TIvraClientParts&) = delete;
