@@ -108,6 +108,14 @@ int SheetIconToIndex(int Icon, int Standard) {
   return Icon - kFirstAdditionalSheetIcon + Standard;
 }
 
+TMainWindowNeighbours ProgramMainWindowNeighbours() {
+  static connection::TProgramFacadeRights rights;
+  TMainWindowNeighbours neighbours;
+  neighbours.MakeClientFactory = [] { return std::make_unique<connection::TIvraClientFactory>(nullptr); };
+  neighbours.Rights = &rights;
+  return neighbours;
+}
+
 TfmBaseMain::TfmBaseMain(TMainWindowNeighbours aNeighbours) : fNeighbours(std::move(aNeighbours)) {
   VYX_ASSERT(fNeighbours.MakeClientFactory && fNeighbours.Rights,
              "the main window needs the client factory and the program's rights");
@@ -557,6 +565,7 @@ void TfmBaseMain::FormCreate() {
 
   foundation::SetMainWindowServices(this);
   windows::SetBrowseHost(this);
+  forms::SetMainForm(this);
 }
 
 void TfmBaseMain::SetActionColours() {
@@ -634,7 +643,7 @@ void TfmBaseMain::AfterConstruction() {
 void TfmBaseMain::SetupSheetIcons() {
   const auto& standard = fNeighbours.StandardSheetIcons;
   const auto& additional = fNeighbours.AdditionalSheetIcons;
-  VYX_ASSERT(standard.size() <= size_t(kMaxStandardSheetIcons), "Assertion failure");
+  VYX_ASSERT(standard.size() <= kMaxStandardSheetIcons, "Assertion failure");
   for (const QIcon& icon : standard) fPageImages->Add(icon);
   if (!additional.empty()) {
     while (fPageImages->Count() < kMaxStandardSheetIcons) fPageImages->Add(fImages->Icon(131));
@@ -674,6 +683,8 @@ void TfmBaseMain::FormDestroy() {
   FreeField(fBoardsFilter);
   FreeField(fFinderGlobalFilter);
   FreeField(fSearchGlobalFilter);
+  // The schedule manager goes with the form, after the store: it lets go of its table first.
+  if (fScheduleManager) fScheduleManager->SetTable(nullptr);
   Trace(QStringLiteral("store destroyed"));
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irZarelStoreDestroyed), true);
   Trace(QStringLiteral("free store"));
@@ -695,6 +706,7 @@ void TfmBaseMain::FormDestroy() {
   FreeField(fSchemes);
   if (foundation::MainWindowServices() == this) foundation::SetMainWindowServices(nullptr);
   if (windows::BrowseHost() == this) windows::SetBrowseHost(nullptr);
+  if (forms::MainForm() == this) forms::SetMainForm(nullptr);
   Trace(QStringLiteral("free broadcast bus"));
   FreeField(fBrdMgr);
   Trace(QStringLiteral("free status indicator"));

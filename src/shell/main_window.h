@@ -197,7 +197,13 @@ struct TMainWindowNeighbours {
   // additional ones numbered from 100.
   QList<QIcon> StandardSheetIcons;
   QList<QIcon> AdditionalSheetIcons;
+  // The first show leads to the logon; off for a window a test shows.
+  bool LogonOnFirstShow = true;
 };
+
+// What the program composes its main window with: the client factory over
+// the trading system's library with its own workers, and the program's rights.
+TMainWindowNeighbours ProgramMainWindowNeighbours();
 
 class TfmBaseMain : public forms::TfmBase,
                     public foundation::IActionsModuleHost,
@@ -256,6 +262,8 @@ public:
   foundation::TScheduleManager* ScheduleManager() const { return fScheduleManager; }
   QList<QAction*>* OfflineActions() const { return fOfflineActions.get(); }
   foundation::TAnalyticsManager* AnalyticsManager() const { return fAnalyticsManager.get(); }
+  // The usage telemetry, made and configured from the settings on first use.
+  foundation::TDrunAnalytics* DrunAnalytics();
   foundation::TActionList* Actions() const { return fActionsList; }
   TInitializationState InitState() const { return fInitState; }
   bool SessionOpenedFlag() const { return fSessionOpened; }
@@ -586,6 +594,8 @@ protected:
   void BuildLayout();
   void SetupSheetIcons();
   void SetActionColours();
+  // The colours the schemes have by design: the current row, entry fields.
+  void SetDesignColours();
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   TMainWindowNeighbours fNeighbours;

@@ -10,6 +10,7 @@
 #include "connection/dialogs/status_indicator.h"
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
+#include "connection/session/session_coordinator.h"
 #include "controls/actions/context_action.h"
 #include "controls/actions/display_actions.h"
 #include "forms/toolbar_classes.h"
@@ -33,10 +34,13 @@
 #include "shell/main_window.h"
 #include "shell/toolbar_registry.h"
 #include "table/params.h"
+#include "table/column.h"
 #include "table/table_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "table/view_filter.h"
 #include "table/view_link.h"
+#include "rtl/scope_guard.h"
 #include "windows/relations.h"
 #include "windows/signals.h"
 
@@ -51,6 +55,13 @@ constexpr uint32_t kDefaultCpFirmTypeMask = 0xFFFFFFFFu;
 foundation::THBProfile* HBProfile() {
   foundation::THBSettingsManager* settings = foundation::HBSettings();
   return settings ? settings->Profile() : nullptr;
+}
+
+// Whether the user belongs to the group; a role file without that group says no.
+bool InGroup(const char* Group) {
+  const QString name = QString::fromLatin1(Group);
+  foundation::TAccessManager& access = foundation::AccessManager();
+  return access.HasGroup(name) && access.MemberOf(name);
 }
 
 table::TVyxTable* StoreTable(table::TVyxStore* Store, const QString& Name) {
@@ -162,6 +173,8 @@ void TfmBaseMain::StoreDestroyed(connection::TZynClient*, table::TVyxStore* Stor
 }
 
 void TfmBaseMain::StoreCreated(connection::TZynClient*, table::TVyxStore* Store) {
+  if (table::TVyxColumn* loggedOn = TableColumn(StoreTable(Store, QStringLiteral("USERS")), "LOGGEDON"))
+    loggedOn->SetDefaultValue(QStringLiteral("0"));
   fFinderTable = StoreTable(Store, QStringLiteral("SYS_FINDER"));
   cFinderSecCode = TableColumn(fFinderTable, "SECCODE");
   fSearchTable = StoreTable(Store, QStringLiteral("SYS_SEARCHRESULTS"));
@@ -169,6 +182,9 @@ void TfmBaseMain::StoreCreated(connection::TZynClient*, table::TVyxStore* Store)
   cSearchSecCode = TableColumn(fSearchTable, "SECCODE");
   if (fFinderTable && fFinderGlobalFilter) fFinderGlobalFilter->SetTable(fFinderTable);
   if (fSearchTable && fSearchGlobalFilter) fSearchGlobalFilter->SetTable(fSearchTable);
+  // The principal session's tables report reaching their limits to the main window.
+  if (marketdata::TZarelIface* market = fIvraManager ? fIvraManager->Market() : nullptr)
+    market->SetOnTableOverflow([this](marketdata::TZarelMessage* Table) { TableOverflow(Table); });
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irZarelStoreCreated), true);
 }
 
@@ -178,7 +194,12 @@ void TfmBaseMain::SessionUIDChanged(connection::TZynClient* Client) {
   if (fBrdMgr) fBrdMgr->Broadcast(new connection::TSessionUIDChangeBroadcast(Client), true);
 }
 
-void TfmBaseMain::ReportJobError(connection::TZarelJob*) {}
+void TfmBaseMain::ReportJobError(connection::TZarelJob* Job) {
+  if (!Job) return;
+  foundation::THBProfile* profile = HBProfile();
+  if (Job->Success() && profile && profile->AsyncTransactions) return;
+  connection::ShowJobError(this, *Job, QString());
+}
 void TfmBaseMain::CustomizeForRole() {}
 
 void TfmBaseMain::ReloadTables() {
@@ -246,10 +267,7 @@ void TfmBaseMain::SessionOpened() {
 
   HookTrace(QStringLiteral("signal batch"));
   SignalManagerBeginUpdate();
-  struct TBatchGuard {
-    TfmBaseMain* Window;
-    ~TBatchGuard() { Window->SignalManagerEndUpdate(); }
-  } batch{this};
+  const rtl::ScopeGuard batch([this] { SignalManagerEndUpdate(); });
 
   HookTrace(QStringLiteral("firm filter"));
   fFirmFilter->SetValue(rtl::Variant());
@@ -442,7 +460,7 @@ void TfmBaseMain::RegisterValueSets(marketdata::TValueSets* Sets) {
                                                     QStringLiteral("SHORTNAME"), QStringLiteral("SHORTNAME,SECCODE"),
                                                     QString(), true));
   foundation::TAccessManager& access = foundation::AccessManager();
-  if (access.MemberOf(QStringLiteral("Traders")))
+  if (InGroup("Traders"))
     Sets->Add(std::make_unique<marketdata::TValueSet>(
         marketdata::vstFirms, consts("ValueSetFirms", "Counterparty"), QStringLiteral("FIRMS"),
         QStringLiteral("FIRMID"), QStringLiteral("FIRMNAME"), QStringLiteral("FIRMNAME,FIRMID"),
@@ -487,14 +505,14 @@ void TfmBaseMain::ApplyActionPermissions(const QString* UserRole, table::TVyxMar
       menu->setVisible(visibleItem);
     }
   if (!fGUIBehaviour.Contains(foundation::ibControlActionsMenu) && UserRole) {
-    if (access.MemberOf(QStringLiteral("Admins")))
+    if (InGroup("Admins"))
       ActionMenu->menuAction()->setVisible(false);
     else
       AdminMenu->menuAction()->setVisible(false);
   }
   if (UserRole) {
     foundation::THBProfile* profile = HBProfile();
-    const bool classic = (profile && profile->SimpleTablesMenu) || access.MemberOf(QStringLiteral("ClassicTableMenu"));
+    const bool classic = (profile && profile->SimpleTablesMenu) || InGroup("ClassicTableMenu");
     (classic ? TableMenu : ClassicTableMenu)->menuAction()->setVisible(false);
   }
   bool statusItems = false;
@@ -513,6 +531,14 @@ void TfmBaseMain::ApplyPermissionsForMarket(bool Always) {
 
 void TfmBaseMain::SetupOptions() {
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TSetupOptionsBroadcast(false), true);
+  if (auto* tradeTime = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("TradeTime")))) {
+    table::TVyxBrowseOptions options = tradeTime->Options();
+    if (ActionAccessible(MainAction(QStringLiteral("AdminTimeReset"))))
+      options.Include(table::boMultiSelect);
+    else
+      options.Include(table::boRowHilight);
+    tradeTime->SetOptions(options);
+  }
 }
 
 void TfmBaseMain::ApplyFirmFilter() {
@@ -526,6 +552,13 @@ void TfmBaseMain::ApplyFirmFilter() {
   FirmApply->setEnabled(!value.isEmpty());
   FirmLowerLevel->setChecked(false);
   FirmLowerLevel->setEnabled(FirmApply->isEnabled() && FirmApply->isChecked());
+  if (fFirmMaster && fFirmMaster->Filter()) {
+    table::TVyxFilter* filter = fFirmMaster->Filter();
+    filter->EnterChanges();
+    const rtl::ScopeGuard leave([filter] { filter->LeaveChanges(); });
+    filter->SetParams(fFirmFilterOwner.get());
+    filter->SetActive(filter->Filled());
+  }
 }
 
 void TfmBaseMain::GetFirmLookupFields(QString& Order, QString& ListFields) {
@@ -590,7 +623,7 @@ void TfmBaseMain::LoadSignalTables() {
 void TfmBaseMain::SettingsChanged(QDialog*) {
   if (foundation::THBProfile* profile = HBProfile()) {
     if (fIvraManager) fIvraManager->SetRefreshInterval(profile->RefreshInterval);
-    const bool classic = profile->SimpleTablesMenu || foundation::AccessManager().MemberOf(QStringLiteral("ClassicTableMenu"));
+    const bool classic = profile->SimpleTablesMenu || InGroup("ClassicTableMenu");
     ClassicTableMenu->menuAction()->setVisible(classic);
     TableMenu->menuAction()->setVisible(!classic);
     UpdateCaption(fSessionOpened);
@@ -665,17 +698,27 @@ void TfmBaseMain::AfterLoadedHook() {}
 
 void TfmBaseMain::ClearGlobalSettingsNode() {}
 
+namespace {
+rtl::XmlNode ProfileRoot() {
+  foundation::THBProfile* profile = HBProfile();
+  return profile ? profile->Document().DocumentElement() : rtl::XmlNode();
+}
+}  // namespace
+
+// The modules keep their values under the profile's root. The desktop, value
+// sets, key map and snapping are stored by the desktop documents' work; until
+// then nothing here empties the root or writes sets that were never read.
 void TfmBaseMain::LoadProfileValues() {
   if (!fSecurityConfig) fSecurityConfig = std::make_unique<marketdata::TSecurityPropertyList>();
   if (fBrdMgr)
-    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(rtl::XmlNode(), foundation::pvLoad), true);
+    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvLoad), true);
   RestoreDesktop();
 }
 
 void TfmBaseMain::SaveProfileValues() {
   fSecurityConfig.reset();
   if (fBrdMgr)
-    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(rtl::XmlNode(), foundation::pvSave), true);
+    fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvSave), true);
 }
 
 void TfmBaseMain::LoadDesktop(const rtl::XmlNode& Desktop) {

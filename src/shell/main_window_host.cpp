@@ -22,6 +22,7 @@
 #include "table_actions/action_group.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "forms/task_dialog.h"
+#include "foundation/style/color_schemes.h"
 #include "forms/toolbar_classes.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
@@ -195,10 +196,8 @@ int TfmBaseMain::IconToIndex(int Icon) { return SheetIconToIndex(Icon, fStandard
 
 rtl::XmlNode TfmBaseMain::FindTemplate(const QString&, const QString&) { return {}; }
 
-bool TfmBaseMain::ShowLayerCaptions() {
-  foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
-  return false;
-}
+// The profile keeps the option to itself so far: sheet buttons with icons show no text.
+bool TfmBaseMain::ShowLayerCaptions() { return false; }
 
 // ---- ISignalManagerHost and ISystemInfo ----
 
@@ -416,14 +415,23 @@ void TfmBaseMain::ExceptionHook(const std::exception& E) {
   if (fOldExceptionHandler) fOldExceptionHandler(E);
 }
 
+foundation::TDrunAnalytics* TfmBaseMain::DrunAnalytics() {
+  if (!fDrunAnalytics) {
+    fDrunAnalytics = std::make_unique<foundation::TDrunAnalytics>();
+    if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
+      foundation::ConfigureDrunAnalytics(*fDrunAnalytics, *settings);
+  }
+  return fDrunAnalytics.get();
+}
+
 void TfmBaseMain::ActionExecutedHook(QAction* Action) {
-  if (!Action || Action->objectName().isEmpty() || !fDrunAnalytics) return;
+  if (!Action || Action->objectName().isEmpty() || fDestroying) return;
   QString detail;
   if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(Action))
     detail = rtl::Format("%s:%s", browse->Store(), browse->Table());
   else if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(Action))
     detail = rtl::Format("%s:%s", execute->Store(), execute->Transaction());
-  fDrunAnalytics->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
+  DrunAnalytics()->TrackEvent(QStringLiteral("Action"), Action->objectName(), detail);
 }
 
 void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets* Sets) {
@@ -462,8 +470,26 @@ void TfmBaseMain::Loaded() {
   if (foundation::TZarelSettingsManager* settings = foundation::SettingsManager())
     if (!settings->Globals()->Language().isEmpty()) foundation::Translator().SetLanguage(settings->Globals()->Language());
   forms::TfmBase::Loaded();
+  SetDesignColours();
   ResetAppearance();
   AfterLoadedHook();
+}
+
+void TfmBaseMain::SetDesignColours() {
+  fBrowseScheme->Styles()->Current()->SetValue(foundation::zcvBackColor, 0xFFAAD5FF);
+  foundation::TZarelCustomStyles* entry = fEntryScheme->Styles();
+  entry->SetColor(0xFFD3D3D3);
+  foundation::TZarelColorsCollection* items = entry->Items();
+  while (items->Count() < 3) items->Add();
+  const std::pair<foundation::TZarelColorValue, foundation::TAlphaColor> colours[] = {
+      {foundation::zcvBackColor, 0xFFD3F1D3}, {foundation::zcvBackColor, 0xFFF9CCCC}, {foundation::zcvForeColor, 0xFFA9A9A9}};
+  for (int i = 0; i < 3; ++i) {
+    foundation::TZarelCustomColors* item = items->GetItem(i);
+    foundation::TZarelColorValues available = item->Available();
+    available.Include(colours[i].first);
+    item->SetAvailable(available);
+    item->SetValue(colours[i].first, colours[i].second);
+  }
 }
 
 void TfmBaseMain::FormShow() { UpdateTimer->start(); }
@@ -474,7 +500,7 @@ void TfmBaseMain::FormShowingChanged(bool Showing) {
   AlreadyVisible = true;
   TidyWhatsNew();
   // Until the splash exists, the first show goes to the logon at once.
-  PostAutoLogon();
+  if (fNeighbours.LogonOnFirstShow) PostAutoLogon();
 }
 
 void TfmBaseMain::Localize() {

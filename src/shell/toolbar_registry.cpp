@@ -53,8 +53,7 @@ bool TToolbarManager::Visible(const QToolBar* Toolbar) const {
 }
 
 void TToolbarManager::SetDefaults() {
-  for (TEntry& e : fEntries)
-    if (e.Toolbar) e.DefaultVisible = e.Toolbar->isVisibleTo(e.Toolbar->parentWidget());
+  for (TEntry& e : fEntries) e.DefaultVisible = e.Visible;
 }
 
 void TToolbarManager::Reset(table::TVyxMarketType) {

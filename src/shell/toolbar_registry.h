@@ -31,10 +31,11 @@ public:
   bool DefaultVisible(const QToolBar* Toolbar) const;
   QList<QToolBar*> Toolbars() const;
 
-  // The bar's visibility as the session shows it (kept for the reset).
+  // Shows or hides the bar and records that visibility (registration
+  // records the registered one).
   void SetVisible(QToolBar* Toolbar, bool Visible);
   bool Visible(const QToolBar* Toolbar) const;
-  // The current visibility of every bar becomes its default.
+  // The recorded visibility of every bar becomes its default.
   void SetDefaults();
   // Every bar takes its default visibility.
   void Reset(table::TVyxMarketType Market);

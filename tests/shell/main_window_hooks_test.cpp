@@ -10,11 +10,15 @@
 #include "forms/toolbar_classes.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"
+#include "foundation/settings/user_profile.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/valuesets/value_sets.h"
 #include "shell/main_window.h"
 #include "shell/main_window_test_kit.h"
+#include "table/column.h"
+#include "table/params.h"
 #include "table/record.h"
+#include "table_actions/context.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view_link.h"
@@ -85,6 +89,7 @@ public:
     fUpdateReminderCount = 0;
   }
   int ReminderCount() const { return fUpdateReminderCount; }
+  QStringList* LowerLevelFirms() const { return fLowerLevelFirms.get(); }
   void SetSession(bool Opened, bool Offline, shell::TInitializationState State) {
     fSessionOpened = Opened;
     fOfflineMode = Offline;
@@ -118,6 +123,7 @@ TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
   ASSERT_TRUE(kit.Logon());
   kit.Steps.clear();
   w->Calls.clear();
+  EXPECT_FALSE(w->StandardToolbar->isVisibleTo(w)) << "the top tool bars wait for the session";
   w->SessionOpened();
   QStringList opened;
   for (const QString& step : kit.Steps)
@@ -130,6 +136,8 @@ TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
   EXPECT_TRUE(w->BoardsFilter()->Enabled());
   EXPECT_TRUE(w->SheetsToolbar->isVisibleTo(w));
   EXPECT_TRUE(w->SignalsToolbar->isVisibleTo(w));
+  EXPECT_TRUE(w->StandardToolbar->isVisibleTo(w)) << "the registered tool bars come back with the desktop";
+  EXPECT_FALSE(w->FirmFilterToolbar->isVisibleTo(w)) << "not for a trader";
   // The profile's desktop is the default one: a sheet on each board.
   EXPECT_GT(w->MDIManager()->Count(), 0);
 
@@ -139,6 +147,17 @@ TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
   EXPECT_FALSE(w->SheetsToolbar->isVisibleTo(w));
   EXPECT_FALSE(w->SignalsToolbar->isVisibleTo(w));
   EXPECT_FALSE(w->FirmFilterToolbar->isVisibleTo(w));
+}
+
+TEST(MainWindowHooks, ANewStoreCountsUsersAsLoggedOffUntilTold) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  table::TVyxTable* users = StoreTableOf(w, "USERS");
+  ASSERT_NE(users, nullptr);
+  table::TVyxColumn* loggedOn = users->Columns()->Find(QStringLiteral("LOGGEDON"));
+  ASSERT_NE(loggedOn, nullptr);
+  EXPECT_EQ(loggedOn->DefaultValue().ToString(), QStringLiteral("0"));
 }
 
 TEST(MainWindowHooks, FirmFilterToolWindowIsForAdministratorsOnly) {
@@ -392,6 +411,25 @@ TEST(MainWindowHooks, TheCaptionEndsWithTheDataModeText) {
   w->SetSession(false, false, shell::isNone);
 }
 
+TEST(MainWindowHooks, TheSessionCaptionLeadsWithTheProfilesVisibleElements) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  foundation::TAppTitleConstants& elements = kit.Settings().GetProfile()->AppTitleConstants();
+  ASSERT_GT(elements.Count(), 0);
+  QString expected;
+  for (int i = 0; i < elements.Count(); ++i) {
+    foundation::TAppTitleConstant* element = elements.GetItem(i);
+    element->Visible = element->Key() == QLatin1String("UserId") || element->Key() == QLatin1String("ProfileName");
+    if (element->Key() == QLatin1String("UserId")) expected += QStringLiteral("SIMTRADER01 - ");
+    if (element->Key() == QLatin1String("ProfileName")) expected += QStringLiteral("Sim - ");
+  }
+  w->UpdateCaption(true);
+  EXPECT_EQ(w->windowTitle(), expected + kit.Settings().ApplicationTitle());
+  w->UpdateCaption(false);
+  EXPECT_EQ(w->windowTitle(), kit.Settings().ApplicationTitle());
+}
+
 TEST(MainWindowHooks, ATableAtItsLimitIsReportedOncePerMessage) {
   MainWindowKit kit;
   ProbeWindow* w = StartProbe(kit);
@@ -430,6 +468,90 @@ TEST(MainWindowHooks, TheDeferredDesktopClearingEndsAClosingSession) {
   ASSERT_TRUE(zyntest::WaitUntil([w] { return !w->SessionClosing(); }));
   EXPECT_EQ(w->Calls.count("AfterSessionClosed"), 1);
   EXPECT_EQ(w->MDIManager()->Count(), boards) << "clearing keeps the boards";
+}
+
+// A context of no known kind.
+class PlainContext : public rtl::RefCounted, public table::IVyxContext {
+public:
+  QString GetCaption() override { return {}; }
+  table::TVyxMarketType GetMarket() override { return table::mktEquities; }
+  table::TVyxParams* GetParams() override { return &fParams; }
+  QString GetCode() override { return QStringLiteral("Plain"); }
+  int32_t GetHelpContext() override { return 0; }
+
+private:
+  table::TVyxParams fParams;
+};
+
+TEST(MainWindowHooks, AContextOfNoKnownKindIsRefused) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  rtl::Ref<table::IVyxContext> context(new PlainContext);
+  try {
+    w->ExecuteContext(context);
+    FAIL() << "no exception";
+  } catch (const rtl::Exception& E) {
+    EXPECT_EQ(E.Message(), QStringLiteral("Context type unknown! It`s time to implement"));
+  }
+}
+
+TEST(MainWindowHooks, TheFirmFilterTakesLowerLevelFirmsOrAnyForAnAdministrator) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  table::TVyxTable* firms = StoreTableOf(w, "FIRMS");
+  ASSERT_NE(firms, nullptr);
+  table::VyxPtr<table::TVyxRecord> row(firms->NewRow(true));
+  row->SetDataN(QStringLiteral("FIRMID"), QStringLiteral("MC0001"));
+  struct Case {
+    bool admin;
+    bool lowerLevel;
+    bool accepted;
+  };
+  const Case cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+  for (const Case& c : cases) {
+    w->Admin = c.admin;
+    w->LowerLevelFirms()->clear();
+    if (c.lowerLevel) w->LowerLevelFirms()->append(QStringLiteral("MC0001"));
+    EXPECT_EQ(w->FirmAcceptedForFilter(row.get()), c.accepted) << c.admin << c.lowerLevel;
+  }
+  EXPECT_FALSE(w->FirmAcceptedForFilter(nullptr));
+}
+
+TEST(MainWindowHooks, SensitiveActionsShowOnlyOnlineAndForTheirRoles) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  zyntest::LoadRoles(R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
+    <Groups><Group Id="Traders"><Role Id="Trader"/></Group></Groups>
+    <Actions><Action Id="ProbeTrade"><Role Id="Trader"/></Action></Actions></RolePerms>)");
+  auto* trade = new QAction(w);
+  trade->setObjectName(QStringLiteral("ProbeTrade"));
+  auto* plain = new QAction(w);
+  plain->setObjectName(QStringLiteral("ProbePlain"));
+  w->Actions()->Add(trade);
+  w->Actions()->Add(plain);
+  struct Case {
+    const char* what;
+    shell::TInitializationState state;
+    const char* role;  // none: no user yet
+    bool visible;
+  };
+  const Case cases[] = {
+      {"before the session", shell::isNone, nullptr, false},
+      {"online, the action's role", shell::isInitialized, "Trader", true},
+      {"online, another role", shell::isInitialized, "TechAdmin", false},
+      {"not yet initialised", shell::isInitializingStep2, "Trader", false},
+  };
+  for (const Case& c : cases) {
+    trade->setVisible(true);
+    w->SetSession(false, false, c.state);
+    const QString role = QString::fromLatin1(c.role ? c.role : "");
+    w->ApplyActionPermissions(c.role ? &role : nullptr, {table::mktEquities}, 0);
+    EXPECT_EQ(trade->isVisible(), c.visible) << c.what;
+    EXPECT_TRUE(plain->isVisible()) << c.what << ": an action the rights do not name stays";
+  }
+  w->SetSession(false, false, shell::isNone);
 }
 
 }  // namespace hookstest

@@ -9,8 +9,10 @@
 #include "forms/application.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/application/main_window_services.h"
+#include "foundation/settings/settings_manager.h"
 #include "forms/toolbar_classes.h"
 #include "rtl/date_time.h"
+#include "transactions/main_window.h"
 #include "rtl/format_settings.h"
 #include "shell/key_maps.h"
 #include "table/table.h"
@@ -84,6 +86,8 @@ TEST(MainWindow, CreationRunsItsStepsAndInstallsTheWindowInEverySeam) {
   EXPECT_EQ(windows::BrowseHost(), w);
   EXPECT_EQ(windows::Relations(), w->RelationsManager());
   EXPECT_EQ(foundation::MainWindowServices(), w);
+  EXPECT_EQ(transactions::TransactionMainWindow(), w);
+  EXPECT_EQ(forms::MainForm(), w);
   const windows::TChildFactory browse = windows::ClassOf<windows::TfrBaseBrowse>();
   EXPECT_EQ(windows::TfrBaseChild::GetChildFactory(browse->LayoutName()), browse);
   EXPECT_TRUE(w->BrdMgr()->IsRegistered(w->IvraManagerObject()));
@@ -120,6 +124,7 @@ TEST(MainWindow, DestructionFreesInItsOrderAndLeavesNoSeamBehind) {
   EXPECT_EQ(windows::BrowseHost(), nullptr);
   EXPECT_EQ(windows::Relations(), nullptr);
   EXPECT_EQ(foundation::MainWindowServices(), nullptr);
+  EXPECT_EQ(forms::MainForm(), nullptr);
   // The application's exception event is the one found at creation again.
   forms::HandleException(rtl::Exception(QStringLiteral("after")));
   EXPECT_EQ(recorder.Messages, QStringList{QStringLiteral("after")});
@@ -193,6 +198,7 @@ TEST(MainWindow, ClickingTheClockShowsTheDateFor2500Ms) {
 }
 
 QList<QIcon> Icons(int Count) {
+  EnsureFormsApplication();
   QList<QIcon> icons;
   for (int i = 0; i < Count; ++i) {
     QPixmap pixmap(4, 4);
@@ -310,6 +316,24 @@ TEST(MainWindow, TheExceptionHookReportsOnceEvenWhenReentered) {
   EXPECT_EQ(recorder.Messages, (QStringList{QStringLiteral("nested"), QStringLiteral("first")}));
   window->ExceptionHook(rtl::Exception(QStringLiteral("second")));
   EXPECT_EQ(reports.size(), 2) << "the guard is down again after the hook";
+}
+
+// A form that hears changed settings.
+class ObservingForm : public forms::TZarelForm, public foundation::ISettingsObserver {
+public:
+  void SettingsChanged() override { ++Heard; }
+  int Heard = 0;
+};
+
+TEST(MainWindow, ChangedSettingsReachEveryFormOnScreen) {
+  MainWindowKit kit;
+  kit.Start();
+  ObservingForm shown, hidden;
+  shown.show();
+  Pump();
+  kit.Window->NotifySettingsChanged();
+  EXPECT_EQ(shown.Heard, 1);
+  EXPECT_EQ(hidden.Heard, 0) << "only forms on screen";
 }
 
 }  // namespace mainwindowtest

@@ -4,7 +4,8 @@
 // of the creation and destruction steps (Steps) and a script that answers the
 // task dialogs the window shows (txtest::ModalScript, made by the test).
 // Start makes the window, Finish logs off, destroys it and stops the workers;
-// the destructor finishes a test that did not.
+// the destructor finishes a test that did not. Unless LogonOnFirstShow is
+// set, showing the window does not lead to the logon.
 #pragma once
 
 #include <QStringList>
@@ -57,6 +58,8 @@ public:
   QList<QIcon> StandardSheetIcons;
   QList<QIcon> AdditionalSheetIcons;
   std::function<void(const QString&)> AssertionReport;
+  // Whether showing the window for the first time leads to the logon.
+  bool LogonOnFirstShow = false;
   // The edition's markets, as the program's start-up sets them.
   table::TVyxMarketTypes Markets{table::mktEquities, table::mktClearing, table::mktFO, table::mktAuction};
   std::function<rtl::TDateTime()> Now;
@@ -96,6 +99,7 @@ public:
     neighbours.AdditionalSheetIcons = AdditionalSheetIcons;
     neighbours.AssertionReport = AssertionReport;
     neighbours.Now = Now;
+    neighbours.LogonOnFirstShow = LogonOnFirstShow;
     if (MakeWindow)
       Window = MakeWindow(std::move(neighbours));
     else
