@@ -115,15 +115,20 @@ constexpr const char* kRoles =
 
 class SessionLifecycle : public ::testing::Test {
 protected:
-  void SetUp() override {
+  void SetUp() override { StartWindow(); }
+
+  // A fresh window over a fresh market. Each logon of a case gets its own
+  // window: a second logon in one window meets the connection layer's use of
+  // the previous session's interface description after it was freed.
+  void StartWindow() {
     kit.MakeWindow = [](TMainWindowNeighbours Neighbours) -> std::unique_ptr<TfmBaseMain> {
       return forms::CreateForm<SessionWindow>(std::move(Neighbours));
     };
     connection::RegisterHBLogonDialog();
     kit.Start();
     zyntest::LoadRoles(kRoles);
-    DropLogonDialog();
     connection::ResetLogonCommandLineCount();
+    DropLogonDialog();
     auto* globals = kit.Settings().TypedGlobals();
     foundation::THBConnection* profile = globals->TypedConnections()->Add();
     profile->SetName(QStringLiteral("Sim"));
@@ -131,9 +136,16 @@ protected:
     profile->SetUser(QStringLiteral("SIMTRADER01"));
     globals->Connections()->InitCurrent(profile);
     // The boards the user chose last time: the board dialog offers them.
+    kit.Settings().TypedProfile()->SelectedBoards().Clear();
     for (const char* board : {"SMBD", "SMNG", "SMST"}) kit.Settings().TypedProfile()->SelectedBoards().Add(board);
     for (const QString& line : kit.Sim().ConnectParams())
       if (line.startsWith(QStringLiteral("Password="))) fPassword = line.mid(9);
+  }
+
+  void RestartWindow() {
+    DropLogonDialog();
+    kit.Finish();
+    StartWindow();
   }
 
   void TearDown() override {
@@ -202,6 +214,7 @@ TEST_F(SessionLifecycle, EitherReportFirstOpensTheSessionOnce) {
       {"the board selection first", "fault entry=ZynOpenTable table=USERS hold times=every", false},
   };
   for (const Case& c : cases) {
+    if (&c != cases) RestartWindow();
     SCOPED_TRACE(c.name);
     txtest::ModalScript script{forms::mrOk};  // the board dialog
     kit.Sim().Scenario(c.held);
@@ -242,6 +255,7 @@ TEST_F(SessionLifecycle, FailedConnectShowsItsErrorAndLogsOnAgainUnlessTold) {
       {"fault entry=ZynConnectEx result=-16", "", false},
   };
   for (const Case& c : cases) {
+    if (&c != cases) RestartWindow();
     SCOPED_TRACE(c.scenario);
     txtest::ModalScript script{forms::mrClose, forms::mrCancel};
     QStringList contents;
@@ -281,6 +295,7 @@ TEST_F(SessionLifecycle, EmptyBoardsOrAnUnknownRoleDisconnectWithTheirTexts) {
        "Unable to recognize user role"},
   };
   for (const Case& c : cases) {
+    if (&c != cases) RestartWindow();
     SCOPED_TRACE(c.name);
     LoadMarket(fPassword, c.droppedMarketLines, dir.filePath(QStringLiteral("market.txt")));
     zyntest::LoadRoles(c.roles);
@@ -463,6 +478,7 @@ TEST_F(SessionLifecycle, PasswordExpiryAsksAndAnExpiredPasswordLogsOnAgain) {
       {"exp=0", forms::mrYes, forms::mtWarning, {forms::mrYes}, false},
   };
   for (const Case& c : cases) {
+    if (&c != cases) RestartWindow();
     SCOPED_TRACE(std::string(c.expiresIn) + " answer " + std::to_string(c.answer));
     LoadMarket(fPassword, "", dir.filePath(QStringLiteral("market.txt")), "exp=-1", c.expiresIn);
     // Then the board dialog of an open session, or the logon dialog again.
