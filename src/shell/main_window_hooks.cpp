@@ -663,7 +663,8 @@ void TfmBaseMain::PrepareLookupFilter() {}
 
 void TfmBaseMain::UpdateModeStatus(QString& Text) {
   Text.clear();
-  if (!fSessionOpened || foundation::IsTestVersion()) return;
+  // A session kept offline after a lost server counts as open.
+  if ((!fSessionOpened && !fOfflineMode) || foundation::IsTestVersion()) return;
   Text = foundation::ConstText(ServerTestData() ? QStringLiteral("TestData") : QStringLiteral("ProdData"));
   if (foundation::IsDemoMode()) Text += foundation::ConstText(QStringLiteral("DemoMode"));
   if (fOfflineMode) Text += foundation::ConstText(QStringLiteral("OfflineMode"));

@@ -10,6 +10,7 @@
 #include "forms/toolbar_classes.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"
+#include "foundation/settings/user_documents.h"
 #include "foundation/settings/user_profile.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/valuesets/value_sets.h"
@@ -22,6 +23,9 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view_link.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "windows/base_browse.h"
 
 namespace hookstest {
 
@@ -37,7 +41,13 @@ public:
   }
 
   bool Admin = false;
+  // The boards chosen at logon are not sent: the session stays unopened.
+  bool HoldBoards = false;
   QStringList Calls;
+  void SelectBoards(const QStringList& Boards) override {
+    if (!HoldBoards) TfmBaseMain::SelectBoards(Boards);
+  }
+  void DataModeText(QString& Text) { TfmBaseMain::UpdateModeStatus(Text); }
 
   bool IsAdministrator() override { return Admin; }
   void SetupOptions() override {
@@ -120,7 +130,8 @@ table::TVyxTable* StoreTableOf(shell::TfmBaseMain* W, const char* Name) {
 TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
   MainWindowKit kit;
   ProbeWindow* w = StartProbe(kit);
-  ASSERT_TRUE(kit.Logon());
+  w->HoldBoards = true;
+  ASSERT_TRUE(kit.Logon("SIMTRADER01", false));
   kit.Steps.clear();
   w->Calls.clear();
   EXPECT_FALSE(w->StandardToolbar->isVisibleTo(w)) << "the top tool bars wait for the session";
@@ -143,7 +154,9 @@ TEST(MainWindowHooks, SessionOpenedRunsItsStepsInOrder) {
 
   w->Calls.clear();
   w->SessionClosed(false);
-  EXPECT_EQ(w->Calls, (QStringList{"SaveProfileValues", "SessionClosedState", "ResetAppearance"}));
+  // Clearing the desktop of the closing session ends it at once (no modal
+  // form waits), before the closed state.
+  EXPECT_EQ(w->Calls, (QStringList{"SaveProfileValues", "AfterSessionClosed", "SessionClosedState", "ResetAppearance"}));
   EXPECT_FALSE(w->SheetsToolbar->isVisibleTo(w));
   EXPECT_FALSE(w->SignalsToolbar->isVisibleTo(w));
   EXPECT_FALSE(w->FirmFilterToolbar->isVisibleTo(w));
@@ -191,10 +204,13 @@ TEST(MainWindowHooks, WithoutMarketsTheMarketsTableHoldsOneRowAndHasNoFilter) {
   behaviour.Include(foundation::ibNoMarkets);
   ProbeWindow* w = StartProbe(kit, behaviour);
   EXPECT_EQ(w->MarketFilter(), nullptr);
-  ASSERT_TRUE(kit.Logon());
+  w->HoldBoards = true;
+  ASSERT_TRUE(kit.Logon("SIMTRADER01", false));
   table::TVyxTable* markets = StoreTableOf(w, "MARKETS");
   ASSERT_NE(markets, nullptr);
   markets->Clear();
+  // The boards loaded again are offered again.
+  txtest::ModalScript boardsAgain{forms::mrOk};
   w->RequestInitialTables();
   EXPECT_TRUE(w->LoadedTables().Contains(shell::iltMarkets));
   ASSERT_EQ(markets->Records()->Count(), 1);
@@ -228,6 +244,37 @@ TEST(MainWindowHooks, ANewUsersLogonDoesNotFilterByValueSets) {
     EXPECT_EQ(profile->UseValueSets, c.useValueSets) << c.readOnlyStorage;
   }
   w->ValueSets()->SetStorageReadOnly(false);
+}
+
+// With the profile's value sets on and no set chosen yet, the securities
+// window shows every security: the session's store marks its rows by the
+// window's value sets.
+TEST(MainWindowHooks, TheSecuritiesWindowOfANewUserShowsEverySecurity) {
+  // The program's built-in documents, as its start-up sets them.
+  const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
+  foundation::MainBplInstance = &foundation::FoundationResources();
+  rtl::ScopeGuard restoreResources([previousResources] { foundation::MainBplInstance = previousResources; });
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  ASSERT_NE(profile, nullptr);
+  profile->UseValueSets = true;
+  QAction* secs = w->MainAction(QStringLiteral("Secs"));
+  ASSERT_NE(secs, nullptr);
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    w->UpdateActions();
+    return secs->isEnabled();
+  }));
+  secs->trigger();
+  const QList<windows::TfrBaseBrowse*> windows = w->findChildren<windows::TfrBaseBrowse*>();
+  ASSERT_EQ(windows.size(), 1);
+  table::TVyxTable* table = StoreTableOf(w, "SECURITIES");
+  ASSERT_NE(table, nullptr);
+  windows::TfrBaseBrowse* browse = windows.first();
+  EXPECT_TRUE(zyntest::WaitUntil([&] {
+    return table->Records()->Count() > 0 && browse->GetGridView()->Records()->Count() == table->Records()->Count();
+  })) << browse->GetGridView()->Records()->Count() << " of " << table->Records()->Count();
 }
 
 TEST(MainWindowHooks, SecuritiesValueTodayAddsToItsBoardTotal) {
@@ -398,6 +445,8 @@ TEST(MainWindowHooks, TheCaptionEndsWithTheDataModeText) {
       {true, false, false, " [production]"},
       {true, false, true, " [test data]"},
       {true, true, false, " [production] [offline mode]"},
+      // The windows kept after a lost server: the session flag is down.
+      {false, true, false, " [production] [offline mode]"},
   };
   std::atomic<bool>& testData = connection::ServerHasTestData();
   const bool before = testData.load();
@@ -424,10 +473,14 @@ TEST(MainWindowHooks, TheSessionCaptionLeadsWithTheProfilesVisibleElements) {
     if (element->Key() == QLatin1String("UserId")) expected += QStringLiteral("SIMTRADER01 - ");
     if (element->Key() == QLatin1String("ProfileName")) expected += QStringLiteral("Sim - ");
   }
+  // The open session's data-mode text closes both captions.
+  QString mode;
+  w->DataModeText(mode);
+  ASSERT_FALSE(mode.isEmpty());
   w->UpdateCaption(true);
-  EXPECT_EQ(w->windowTitle(), expected + kit.Settings().ApplicationTitle());
+  EXPECT_EQ(w->windowTitle(), expected + kit.Settings().ApplicationTitle() + mode);
   w->UpdateCaption(false);
-  EXPECT_EQ(w->windowTitle(), kit.Settings().ApplicationTitle());
+  EXPECT_EQ(w->windowTitle(), kit.Settings().ApplicationTitle() + mode);
 }
 
 TEST(MainWindowHooks, ATableAtItsLimitIsReportedOncePerMessage) {

@@ -108,11 +108,19 @@ public:
 
   // Logs the window's facade on as User and waits for the session; false
   // when it is not established within the wait.
-  bool Logon(const char* User = "SIMTRADER01") {
+  // The board dialog of the logon keeps the boards offered; the wait ends
+  // when the session is open.
+  // UntilOpen false: the wait ends once the boards are chosen (a window that
+  // holds the choice back keeps the session from opening).
+  bool Logon(const char* User = "SIMTRADER01", bool UntilOpen = true) {
     connection::TIvraManager* facade = Window->IvraManagerObject();
+    txtest::ModalScript boards{forms::mrOk};
     facade->Connect(foundation::dllLocal, "Sim", fSim->ConnectParams(User), Window->MainStore(), false);
-    return zyntest::WaitUntil(
-        [facade] { return facade->Principal()->Connected() && facade->Principal()->ConnectEstablished(); });
+    shell::TfmBaseMain* window = Window.get();
+    return zyntest::WaitUntil([facade, window, UntilOpen, &boards] {
+      return facade->Principal()->Connected() && facade->Principal()->ConnectEstablished() &&
+             (UntilOpen ? window->InitState() == shell::isInitialized : !boards.Shown.empty());
+    });
   }
 
   // Logs off, destroys the window, stops the workers and puts the settings back.
