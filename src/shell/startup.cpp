@@ -65,7 +65,7 @@ void InstallStartup() {
   connection::RegisterHBLogonDialog();
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
-  forms::OnComponentsLoaded = &LoadTreeGrids;
+  forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };
 }
 
 }  // namespace shell
