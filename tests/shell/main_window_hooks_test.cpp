@@ -277,6 +277,20 @@ TEST(MainWindowHooks, TheSecuritiesWindowOfANewUserShowsEverySecurity) {
   })) << browse->GetGridView()->Records()->Count() << " of " << table->Records()->Count();
 }
 
+// Logging off and on again in one window: the new session's description
+// replaces the old one in every neighbour that held it.
+TEST(MainWindowHooks, ASecondLogonInTheSameWindowOpensItsSession) {
+  MainWindowKit kit;
+  ProbeWindow* w = StartProbe(kit);
+  ASSERT_TRUE(kit.Logon());
+  connection::TIvraManager* facade = w->IvraManagerObject();
+  facade->Disconnect();
+  ASSERT_TRUE(zyntest::WaitUntil([facade] { return facade->Principal()->State() == marketdata::mcsDisconnected; }));
+  ASSERT_TRUE(zyntest::WaitUntil([w] { return w->InitState() == shell::isNone; }));
+  EXPECT_TRUE(kit.Logon());
+  EXPECT_TRUE(w->SessionOpenedFlag());
+}
+
 TEST(MainWindowHooks, SecuritiesValueTodayAddsToItsBoardTotal) {
   MainWindowKit kit;
   ProbeWindow* w = StartProbe(kit);

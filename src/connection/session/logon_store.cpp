@@ -98,6 +98,12 @@ void TLogonStore::FreeIface() {
   fIface.reset();
 }
 
+void TLogonStore::DropIface(TZynClient& Client) {
+  // The clock and the job queue hold the description too: they let go first.
+  if (fIface) fNeighbours.Clock.ShareIface(Client, nullptr);
+  FreeIface();
+}
+
 bool TLogonStore::MultiMarket() const {
   return fNeighbours.Program.MultiMarketEdition();
 }
@@ -116,7 +122,7 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
   rtl::ScopeGuard statusEnd([&] { status(QString()); });
   // The previous description is bound to the store's tables (its accessors
   // and observers): it goes before they do, never after.
-  FreeIface();
+  DropIface(Client);
   if (Client.IsPrincipal() && Client.Store()) Client.Store()->Reset();
 
   // A description the reader refuses (one that claims bytes past its block,
@@ -160,7 +166,7 @@ void TLogonStore::CreateVyxStore(TZynClient& Client, TZarelConnectJob& Job) {
 }
 
 bool TLogonStore::LoadStructure(TZynClient& Client, TZarelConnectJob& Job) {
-  FreeIface();
+  DropIface(Client);
   const QStringList sessionIds =
       Client.IsPrincipal() ? fNeighbours.Group.SessionIDs(Client) : QStringList{Client.ID()};
   auto iface = std::make_unique<TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(fHost.get()),

@@ -211,6 +211,8 @@ public:
   marketdata::TZarelIface* Iface() const { return fIface.get(); }
   // Frees the description (the session ended for good).
   void FreeIface();
+  // Unbinds the description from the client's neighbours, then frees it.
+  void DropIface(TZynClient& Client);
 
 private:
   class UsersObserver;
