@@ -46,6 +46,7 @@
 #include "rtl/command_line.h"
 #include "rtl/format.h"
 #include "shell/key_maps.h"
+#include "connection/dialogs/base_logon_dialog.h"
 #include "connection/session/logon_store.h"
 #include "shell/main_actions.h"
 #include "shell/toolbar_registry.h"
@@ -152,6 +153,7 @@ TfmBaseMain::~TfmBaseMain() {
   FreeField(PluginManager);
   fDestroying = true;
   FormDestroy();
+  connection::LogonMainWindow() = connection::TLogonMainWindow{};
   if (gMainForm == this) gMainForm = nullptr;
 }
 
@@ -180,6 +182,16 @@ void TfmBaseMain::BindSessionCommands() {
   bind("Disconnect", [this] { DisconnectExecute(); });
   bind("Quit", [this] { close(); });
   FillSessionMenu(*SessionMenu, *fActionsList);
+  // What the logon dialog asks of the window.
+  connection::TLogonMainWindow& logon = connection::LogonMainWindow();
+  logon.LimitPasswordLength = [this] { return fGUIBehaviour.Contains(foundation::ibLimitPasswordLength); };
+  logon.SupportCaption = [this] {
+    QAction* support = MainAction(QStringLiteral("HelpSupport"));
+    return support ? support->text() : QString();
+  };
+  logon.Support = [this] {
+    if (QAction* support = MainAction(QStringLiteral("HelpSupport"))) support->trigger();
+  };
 }
 
 void TfmBaseMain::BuildLayout() {

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "connection/dialogs/base_logon_dialog.h"
+
 #include "forms/application.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/application/main_window_services.h"
@@ -113,9 +115,13 @@ TEST(MainWindow, CreationRunsItsStepsAndInstallsTheWindowInEverySeam) {
 TEST(MainWindow, DestructionFreesInItsOrderAndLeavesNoSeamBehind) {
   ExceptionRecorder recorder;
   MainWindowKit kit;
+  kit.Behaviour.Include(foundation::ibLimitPasswordLength);
   kit.Start();
   kit.Window->show();
   Pump();
+  // The logon dialog asks the window while it lives.
+  ASSERT_TRUE(bool(connection::LogonMainWindow().LimitPasswordLength));
+  EXPECT_TRUE(connection::LogonMainWindow().LimitPasswordLength());
   kit.Steps.clear();
   kit.Window.reset();
   EXPECT_EQ(kit.Steps, kDestructionSteps);
@@ -125,6 +131,7 @@ TEST(MainWindow, DestructionFreesInItsOrderAndLeavesNoSeamBehind) {
   EXPECT_EQ(windows::Relations(), nullptr);
   EXPECT_EQ(foundation::MainWindowServices(), nullptr);
   EXPECT_EQ(forms::MainForm(), nullptr);
+  EXPECT_FALSE(bool(connection::LogonMainWindow().LimitPasswordLength));
   // The application's exception event is the one found at creation again.
   forms::HandleException(rtl::Exception(QStringLiteral("after")));
   EXPECT_EQ(recorder.Messages, QStringList{QStringLiteral("after")});
