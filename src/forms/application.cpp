@@ -40,9 +40,7 @@ void HandleException(const std::exception& E) {
 }
 
 void ShowException(const std::exception& E) {
-  const auto* own = dynamic_cast<const rtl::Exception*>(&E);
-  const QString message = own ? own->Message() : QString::fromUtf8(E.what());
-  TaskMessageDlg(message, mtError, {mrOk}, 0, mrOk, nullptr, QString());
+  TaskMessageDlg(rtl::ExceptionMessage(E), mtError, {mrOk}, 0, mrOk, nullptr, QString());
 }
 
 namespace {

@@ -4,23 +4,13 @@
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
 #include <typeinfo>
 
 namespace rtl {
 
 // ---- TPersistent ------------------------------------------------------------
 
-QString TPersistent::ClassName() const {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  QString name = QString::fromUtf8(status == 0 && demangled ? demangled : mangled);
-  std::free(demangled);
-  const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
-  return scope >= 0 ? name.mid(scope + 2) : name;
-}
+QString TPersistent::ClassName() const { return TypeName(typeid(*this)); }
 
 void TPersistent::Assign(const TPersistent* Source) {
   if (!Source) AssignError(nullptr);

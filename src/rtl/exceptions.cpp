@@ -2,6 +2,10 @@
 
 #include "rtl/format.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+
 namespace rtl {
 
 const char* Exception::what() const noexcept {
@@ -14,6 +18,20 @@ const char* Exception::what() const noexcept {
     }
   }
   return fUtf8.c_str();
+}
+
+QString ExceptionMessage(const std::exception& E) {
+  if (const auto* own = dynamic_cast<const Exception*>(&E)) return own->Message();
+  return QString::fromUtf8(E.what());
+}
+
+QString TypeName(const std::type_info& Type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(Type.name(), nullptr, nullptr, &status),
+                                               std::free);
+  const QString name = QString::fromUtf8(status == 0 && plain ? plain.get() : Type.name());
+  const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+  return scope >= 0 ? name.mid(scope + 2) : name;
 }
 
 void RaiseAssertion(const char* File, int Line, const QString& Text) {

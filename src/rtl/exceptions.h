@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include <typeinfo>
 
 namespace rtl {
 
@@ -22,6 +23,13 @@ private:
   QString fMessage;
   mutable std::string fUtf8;
 };
+
+// The message of any exception: an own exception's Message, else what() read as UTF-8.
+QString ExceptionMessage(const std::exception& E);
+// The name of a class as the source writes it, without its namespaces.
+QString TypeName(const std::type_info& Type);
+// The class name of the exception's dynamic type, without its namespaces.
+inline QString ExceptionClassName(const std::exception& E) { return TypeName(typeid(E)); }
 
 }  // namespace rtl
 

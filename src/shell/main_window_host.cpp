@@ -68,15 +68,6 @@ table::TVyxMarketTypes TfmBaseMain::SessionMarkets() const {
 
 bool TfmBaseMain::ServerTestData() { return connection::ServerHasTestData().load(); }
 
-namespace {
-
-QString ExceptionMessage(const std::exception& E) {
-  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
-  return QString::fromUtf8(E.what());
-}
-
-}  // namespace
-
 // ---- Properties ----
 
 table::IProgressIndicator* TfmBaseMain::ProgressIndicator() const { return fStatusIndicator.get(); }
@@ -413,7 +404,7 @@ void TfmBaseMain::ExceptionHook(const std::exception& E) {
     fInException = true;
     const rtl::TDateTime now = fNeighbours.Now ? fNeighbours.Now() : rtl::Now();
     const QString text = rtl::Format("%s\r\n%s", rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"), now),
-                                     ExceptionMessage(E));
+                                     rtl::ExceptionMessage(E));
     try {
       if (fNeighbours.AssertionReport)
         fNeighbours.AssertionReport(text);

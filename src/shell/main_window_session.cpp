@@ -19,8 +19,6 @@
 #include <QMenu>
 #include <QPalette>
 #include <QTime>
-#include <cxxabi.h>
-#include <typeinfo>
 
 #include "connection/dialogs/logon_dialog.h"
 #include "connection/dialogs/password_edit.h"
@@ -105,16 +103,6 @@ QString ProgramIniPath() {
   return base + QStringLiteral(".ini");
 }
 
-// The class of an exception as its type names it, without the namespace.
-QString ExceptionClassName(const std::exception& E) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status),
-                                              std::free);
-  QString text = QString::fromUtf8(status == 0 && name ? name.get() : typeid(E).name());
-  const qsizetype scope = text.lastIndexOf(u"::");
-  return scope >= 0 ? text.mid(scope + 2) : text;
-}
-
 // A value of the program's version data for the Feedback line. A program
 // built without version data (a test program) reports none rather than
 // refusing every logon over an informational line.
@@ -133,6 +121,23 @@ QStringList ListOf(const foundation::StringList& List) {
 }
 
 controls::TVyxBrowseAction* BrowseAction(QAction* Action) { return dynamic_cast<controls::TVyxBrowseAction*>(Action); }
+
+// A session error over Owner with a Close button and, while logging is on,
+// "Show Log...", which opens the client library's log folder.
+void ShowSessionError(QWidget* Owner, connection::TIvraManager& Facade, bool Logging, const QString& Text,
+                      std::unique_ptr<forms::TDialogParameter> Visible, std::unique_ptr<forms::TDialogParameter> More,
+                      const QString& Instruction, const QString& Footnote, forms::TDialogKind Kind) {
+  QList<int> buttons{forms::mrClose};
+  QStringList captions{QString()};
+  if (Logging) {
+    buttons << kShowLogResult;
+    captions << foundation::ConstText(QStringLiteral("ShowLogButton"));
+  }
+  const int answer = forms::ExecuteTaskDialog(Owner, QString(), Text, buttons, captions, std::move(Visible),
+                                              std::move(More), Instruction, Footnote, Kind, nullptr, 0,
+                                              forms::mrClose, nullptr);
+  if (answer == kShowLogResult) Facade.OpenLoggingFolder(Owner, true);
+}
 
 }  // namespace session_detail
 
@@ -479,17 +484,9 @@ void TfmBaseMain::BoardSelection() {
   table::TVyxTable* boards = fIvraManager->FindVyxTable(QStringLiteral("BOARDS"));
   if (!boards || boards->Records()->Count() == 0) {
     fIvraManager->Disconnect();
-    QList<int> buttons{forms::mrClose};
-    QStringList captions{QString()};
-    if (fLoggingTurnedOn) {
-      buttons << kShowLogResult;
-      captions << foundation::ConstText(QStringLiteral("ShowLogButton"));
-    }
-    const int answer = forms::ExecuteTaskDialog(
-        this, QString(), foundation::ConstText(QStringLiteral("NoBoardsText")), buttons, captions, nullptr, nullptr,
-        foundation::ConstText(QStringLiteral("NoBoardsError")), principal->SupportInfo.HelpText, forms::mtError,
-        nullptr, 0, forms::mrClose, nullptr);
-    if (answer == kShowLogResult) fIvraManager->OpenLoggingFolder(this, true);
+    ShowSessionError(this, *fIvraManager, fLoggingTurnedOn, foundation::ConstText(QStringLiteral("NoBoardsText")),
+                     nullptr, nullptr, foundation::ConstText(QStringLiteral("NoBoardsError")),
+                     principal->SupportInfo.HelpText, forms::mtError);
     LogonAgainAfterDisconnect();
     return;
   }
@@ -572,17 +569,9 @@ bool TfmBaseMain::CheckUserRole() {
   fIvraManager->Disconnect();
   const QString details = rtl::Format(SessionText(QStringLiteral("InvalidUserTypeText")), fIvraManager->UserID(),
                                       fIvraManager->FirmID(), access.UserType(), access.FirmType(), access.RawRole());
-  QList<int> buttons{forms::mrClose};
-  QStringList captions{QString()};
-  if (fLoggingTurnedOn) {
-    buttons << kShowLogResult;
-    captions << foundation::ConstText(QStringLiteral("ShowLogButton"));
-  }
-  const int answer = forms::ExecuteTaskDialog(this, QString(), QString(), buttons, captions, nullptr,
-                                              std::make_unique<forms::TdpMemo>(details, false),
-                                              SessionText(QStringLiteral("InvalidUserTypeMain")), QString(),
-                                              forms::mtError, nullptr, 0, forms::mrClose, nullptr);
-  if (answer == kShowLogResult) fIvraManager->OpenLoggingFolder(this, true);
+  ShowSessionError(this, *fIvraManager, fLoggingTurnedOn, QString(), nullptr,
+                   std::make_unique<forms::TdpMemo>(details, false), SessionText(QStringLiteral("InvalidUserTypeMain")),
+                   QString(), forms::mtError);
   LogonAgainAfterDisconnect();
   return false;
 }
@@ -629,11 +618,10 @@ void TfmBaseMain::ZarelSessionOpened() {
   } catch (const std::exception& e) {
     fIvraManager->Disconnect();
     if (dynamic_cast<const rtl::EAbort*>(&e)) return;
-    const QString message = dynamic_cast<const rtl::Exception*>(&e) ? static_cast<const rtl::Exception&>(e).Message()
-                                                                     : QString::fromLocal8Bit(e.what());
+    const QString message = rtl::ExceptionMessage(e);
     forms::ExecuteTaskDialog(this, QString(), QString(), {forms::mrClose}, QStringList(), nullptr,
                              std::make_unique<forms::TdpMemo>(
-                                 rtl::Format("ZarelSessionOpened() raised %s exception.", ExceptionClassName(e)), false),
+                                 rtl::Format("ZarelSessionOpened() raised %s exception.", rtl::ExceptionClassName(e)), false),
                              message, QString(), forms::mtError, nullptr, 0, forms::mrClose, nullptr);
   }
 }
@@ -667,19 +655,12 @@ bool TfmBaseMain::HandleServerUnavailable(connection::TZarelJob* Job) {
   fAbnormalTerminationJob = Job;
   if (Job && Job->JobType() == connection::mjtGoOffline) return true;
   bool keep = true;
-  QList<int> buttons{forms::mrClose};
-  QStringList captions{QString()};
-  if (fLoggingTurnedOn) {
-    buttons << kShowLogResult;
-    captions << foundation::ConstText(QStringLiteral("ShowLogButton"));
-  }
-  const int answer = forms::ExecuteTaskDialog(
-      this, QString(), QString(), buttons, captions,
+  ShowSessionError(
+      this, *fIvraManager, fLoggingTurnedOn, QString(),
       std::make_unique<forms::TdpCheckbox>(SessionText(QStringLiteral("ServerUnavailMain")), &keep, true),
       Job ? std::make_unique<forms::TdpMemo>(Job->ErrorDetails(), false) : nullptr,
       rtl::Format(SessionText(QStringLiteral("ServerUnavailText")), QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))),
-      SessionText(QStringLiteral("ServerUnavailFoot")), forms::mtError, nullptr, 0, forms::mrClose, nullptr);
-  if (answer == kShowLogResult) fIvraManager->OpenLoggingFolder(this, true);
+      SessionText(QStringLiteral("ServerUnavailFoot")), forms::mtError);
   return keep;
 }
 
@@ -736,19 +717,11 @@ void TfmBaseMain::ShowConnectionError(connection::TZynClient* Sender, connection
   facts.SingleBoardMarket = fIvraManager->Market() && fIvraManager->SingleBoardMarket();
   const TConnectionErrorText text = ConnectionErrorText(facts);
   connection::TZynClient* principal = fIvraManager->Principal();
-  QList<int> buttons{forms::mrClose};
-  QStringList captions{QString()};
-  if (fLoggingTurnedOn) {
-    buttons << kShowLogResult;
-    captions << foundation::ConstText(QStringLiteral("ShowLogButton"));
-  }
   (void)Sender;
-  const int answer = forms::ExecuteTaskDialog(this, QString(), text.Text, buttons, captions, nullptr,
-                                              std::make_unique<forms::TdpMemo>(Job->ErrorDetails(), false),
-                                              text.Instruction, principal ? principal->SupportInfo.HelpText : QString(),
-                                              text.Warning ? forms::mtWarning : forms::mtError, nullptr, 0,
-                                              forms::mrClose, nullptr);
-  if (answer == kShowLogResult) fIvraManager->OpenLoggingFolder(this, true);
+  ShowSessionError(this, *fIvraManager, fLoggingTurnedOn, text.Text, nullptr,
+                   std::make_unique<forms::TdpMemo>(Job->ErrorDetails(), false), text.Instruction,
+                   principal ? principal->SupportInfo.HelpText : QString(),
+                   text.Warning ? forms::mtWarning : forms::mtError);
 }
 
 void TfmBaseMain::ColourConnectionPanel(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption) {

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
-#include <cxxabi.h>
-#include <typeinfo>
 
 #include "connection/session/session_prompts.h"
 #include "connection/library/library_consts.h"
@@ -52,20 +50,6 @@ private:
 };
 
 namespace {
-
-QString ExceptionClassName(const std::exception& E) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status),
-                                              std::free);
-  QString text = QString::fromUtf8(status == 0 && name ? name.get() : typeid(E).name());
-  const qsizetype scope = text.lastIndexOf(u"::");
-  return scope >= 0 ? text.mid(scope + 2) : text;
-}
-
-QString ExceptionMessage(const std::exception& E) {
-  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
-  return QString::fromUtf8(E.what());
-}
 
 bool IsRequeueKind(TZarelJobType Kind) {
   return Kind == mjtLoadTable || Kind == mjtCloseTable || Kind == mjtDelayedLoadTable;
@@ -565,7 +549,7 @@ void TZynClient::StateChanged(TZarelClientState NewState, TZarelJob* Job) {
     if (OnStateChanged) OnStateChanged(this, fState, Job);
   } catch (const std::exception& e) {
     if (Job) {
-      const QString text = ExceptionMessage(e);
+      const QString text = rtl::ExceptionMessage(e);
       const qsizetype lineBreak = text.indexOf(u'\n');
       Job->Failed(kZynNoFirmId, lineBreak >= 0 ? text.left(lineBreak) : text,
                   lineBreak >= 0 ? text.mid(lineBreak + 1) : QString(), QString());
@@ -599,8 +583,8 @@ void TZynClient::ReportFatal(const std::exception& E, const QString& Source) {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz"));
     // A null source means "no source line"; an EZynError always has one, if empty.
     const QString errorSource = !zyn ? QString() : zyn->Source().isNull() ? QStringLiteral("") : zyn->Source();
-    TFatalReport report = BuildFatalReport(ExceptionClassName(E), Source, errorSource,
-                                           ExceptionMessage(E), now, SupportInfo.HelpText);
+    TFatalReport report = BuildFatalReport(rtl::ExceptionClassName(E), Source, errorSource,
+                                           rtl::ExceptionMessage(E), now, SupportInfo.HelpText);
     report.HelpCtx = SupportInfo.HelpCtx;
     report.ShowLogButton = fNeighbours.Host.LoggingTurnedOn();
     fErrorMessage = report.MainText;

@@ -44,11 +44,6 @@ namespace {
 
 const QString kTableListSource = QStringLiteral("TZynTableCache.LoadTableList");
 
-QString ErrorText(const std::exception& E) {
-  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
-  return QString::fromUtf8(E.what());
-}
-
 // The value of a key=value line, key in any letter case.
 QString ParamValue(const QStringList& Params, const QString& Name) {
   for (const QString& line : Params) {
@@ -217,7 +212,7 @@ const TZynSnapshot& TZynTableCache::PrepareSession(const QStringList& Params, bo
         snapshot->fSnapshot = file.mid(kCacheHeaderSize);
         snapshot->fTableCount = connection::SnapshotTableCount(snapshot->fSnapshot, snapshot->fTableCount);
       } catch (const std::exception& e) {
-        snapshot->fReason = ErrorText(e);
+        snapshot->fReason = rtl::ExceptionMessage(e);
         snapshot->fSnapshot.clear();
         DeleteSnapshotFiles(fVyxCacheFolder);
       }
@@ -376,7 +371,7 @@ bool TZynTableCache::SaveStore(const std::vector<TZynStoreTable>& Tables, const 
         DeleteFile(sessionPath + TableFileName(fEngineID, entry.Table->Name(), false));
     for (const QString& file : written) DeleteFile(file);
     DeleteSnapshotFiles(sessionPath);
-    if (Offline) fNeighbours.Errors.ShowError(ErrorText(e));
+    if (Offline) fNeighbours.Errors.ShowError(rtl::ExceptionMessage(e));
     return false;
   }
 }
@@ -479,7 +474,7 @@ bool TZynTableCache::LoadCachedTable(marketdata::TZarelIface* Market, TZarelMess
   } catch (const std::exception& e) {
     // A damaged or foreign file is never used, and goes: the table is loaded
     // from the trading system and cached afresh.
-    fLastRefusal = ErrorText(e);
+    fLastRefusal = rtl::ExceptionMessage(e);
     Table->Clear();
     DeleteFile(csv ? csvName : binaryName);
     return false;

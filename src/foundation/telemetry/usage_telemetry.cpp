@@ -14,10 +14,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <cmath>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <thread>
-#include <typeinfo>
 
 namespace foundation {
 
@@ -46,16 +43,6 @@ QString JsonNumber(double Value) {
     return s;
   }();
   return rtl::FloatToStrF(Value, rtl::ffGeneral, 15, 0, settings);
-}
-
-QString ClassNameOf(const std::exception& E) {
-  const char* mangled = typeid(E).name();
-  int status = 0;
-  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  QString name = QString::fromLatin1(plain && status == 0 ? plain : mangled);
-  std::free(plain);
-  const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
-  return scope >= 0 ? name.mid(scope + 2) : name;
 }
 
 // The message as it may leave the machine: numbers (accounts, prices,
@@ -339,7 +326,7 @@ void TDrunAnalyticsListener::TrackEvent(const QDateTime& TimeStamp, QObject*, co
 void TDrunAnalyticsListener::TrackException(const QDateTime& TimeStamp, const std::exception* E) {
   if (!Wants(TAppActivity::Exception) || !E) return;
   Record(TimeStamp, "AppCrash",
-         QStringLiteral("\"classname\":") + JsonString(ClassNameOf(*E)) + QStringLiteral(",\"text\":") +
+         QStringLiteral("\"classname\":") + JsonString(rtl::ExceptionClassName(*E)) + QStringLiteral(",\"text\":") +
              JsonString(ReportableMessage(*E)));
 }
 

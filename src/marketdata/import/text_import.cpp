@@ -69,11 +69,6 @@ private:
   }
 };
 
-QString MessageOf(const std::exception& Error) {
-  if (const auto* own = dynamic_cast<const rtl::Exception*>(&Error)) return own->Message();
-  return QString::fromUtf8(Error.what());
-}
-
 bool HoldsText(table::TVyxDataType Type) {
   return Type == table::dtChar || Type == table::dtAnsiString || Type == table::dtWideString ||
          Type == table::dtMemoString;
@@ -257,7 +252,7 @@ TVyxImportResult TVyxTextImporter::LoadFromFile(const QString& aFileName, const 
     ReadRows();
   } catch (const std::exception& e) {
     failed = true;
-    failure = MessageOf(e);
+    failure = rtl::ExceptionMessage(e);
   }
   bool raise = false;
   if (failed && fImportMode != imSilent) {
@@ -284,7 +279,7 @@ void TVyxTextImporter::ReadRows() {
       } catch (const EImportColumnError& e) {
         goOn = RowFailed(e.Message(), fCurrentBound != nullptr);
       } catch (const std::exception& e) {
-        goOn = RowFailed(MessageOf(e), false);
+        goOn = RowFailed(rtl::ExceptionMessage(e), false);
       }
     }
     fCurrentBound = nullptr;

@@ -43,11 +43,6 @@ bool InDefaultView(table::TVyxStore* Store, const QString& TableName, const QStr
   return table->DefaultView()->Find(table::TVyxRowValues{Value}, Column) >= 0;
 }
 
-QString ErrorText(const std::exception& Error) {
-  if (const auto* own = dynamic_cast<const rtl::Exception*>(&Error)) return own->Message();
-  return QString::fromUtf8(Error.what());
-}
-
 table::TVyxStore* NeedStore(table::TVyxStore* Store) {
   if (Store == nullptr) throw rtl::Exception(QStringLiteral("No store to load the value set into"));
   return Store;
@@ -261,7 +256,7 @@ int TExternalValueSet::LoadFromBytes(const TValueSetQuestion& APopupParent, cons
     } catch (const std::exception& error) {
       ++errorCount;
       if (errorCount <= kMaxListedErrors)
-        Errors += rtl::Format("%s %d: %s\r\n", Text("LineLoadError"), lineNo, ErrorText(error));
+        Errors += rtl::Format("%s %d: %s\r\n", Text("LineLoadError"), lineNo, rtl::ExceptionMessage(error));
       else if (errorCount == kMaxListedErrors + 1)
         Errors += QStringLiteral("...\r\n");
     }
