@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "../foundation/main_window_double.h"
+#include "desktop_manager_host_double.h"
 #include "controls/actions/context_action.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/text/message_catalogue.h"
@@ -109,46 +109,7 @@ protected:
 };
 
 // The main window as the manager and the windows see it.
-class Host : public MainWindowDouble, public IMDIManagerHost, public windows::IDesktopHost {
-public:
-  Host() : fImages(new controls::TCustomImageList(&fForm)) { windows::SetDesktopHost(this); }
-  ~Host() override { windows::SetDesktopHost(nullptr); }
-
-  // IMDIManagerHost
-  controls::TVyxContextAction* FindContextAction(QObject*, const QString&) override { return nullptr; }
-  controls::TCustomImageList* PageImages() override { return fImages; }
-  QAction* GoToWindowAction() override { return &fGoTo; }
-  controls::TCustomImageList* Images() override { return fImages; }
-  int FirstSheetButtonIndex() override { return 1; }
-  int PageImagesCount() override { return 0; }
-  int IndexToIcon(int Index) override { return Index; }
-  int IconToIndex(int Icon) override { return Icon; }
-  QWidget* MainForm() override { return &fForm; }
-  rtl::XmlNode FindTemplate(const QString&, const QString&) override { return {}; }
-  bool ShowLayerCaptions() override { return fShowLayerCaptions; }
-  bool fShowLayerCaptions = true;
-
-  // windows::IDesktopHost
-  QAction* MainAction(const QString&) override { return nullptr; }
-  connection::TIvraManager* IvraManager() override { return nullptr; }
-  void FirmPositionsUpdate(QObject*) override {}
-  controls::TMDISystem& Desktop() override { return *Manager; }
-  bool DesktopRegular() override { return Manager->Status() == mdiRegular; }
-  table::TVyxMarketType BoardMarket(const controls::TMDIBoard* Board) override {
-    const auto* board = dynamic_cast<const TRKBoard*>(Board ? Board : Manager->ActiveBoard());
-    return board ? board->Market() : table::mktNone;
-  }
-  void SwitchToMarket(table::TVyxMarketType Market) override { Manager->SwitchToMarket(Market); }
-  bool SheetDeleted(const QString& ID) override { return Manager->IsDeletedLayer(ID); }
-  void LoadDesktopLayout(const rtl::XmlNode&, windows::TLayoutMode) override {}
-  void DeleteSheet(TMDILayer* Sheet) override { Manager->DeleteLayer(Sheet); }
-  void PopulateMoveToSheet(QMenu*, TMDIFrame*) override {}
-
-  QWidget fForm;
-  controls::TCustomImageList* fImages;
-  QAction fGoTo{QStringLiteral("&Go to Window...")};
-  RecordingManager* Manager = nullptr;
-};
+using Host = DesktopManagerHostDouble;
 
 class DesktopManager : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../foundation/main_window_double.h"
+#include "desktop_manager_host_double.h"
 #include "controls/actions/display_actions.h"
 #include "controls/desktop/caption_panel.h"
 #include "controls/desktop/mdi_frame.h"
@@ -103,40 +103,7 @@ public:
   using OwWindow::OwWindow;
 };
 
-class OwHost : public MainWindowDouble, public IMDIManagerHost, public windows::IDesktopHost {
-public:
-  OwHost() : fImages(new controls::TCustomImageList(&fForm)) { windows::SetDesktopHost(this); }
-  ~OwHost() override { windows::SetDesktopHost(nullptr); }
-
-  controls::TVyxContextAction* FindContextAction(QObject*, const QString&) override { return nullptr; }
-  controls::TCustomImageList* PageImages() override { return fImages; }
-  QAction* GoToWindowAction() override { return &fGoTo; }
-  controls::TCustomImageList* Images() override { return fImages; }
-  int FirstSheetButtonIndex() override { return 1; }
-  int PageImagesCount() override { return 0; }
-  int IndexToIcon(int Index) override { return Index; }
-  int IconToIndex(int Icon) override { return Icon; }
-  QWidget* MainForm() override { return &fForm; }
-  rtl::XmlNode FindTemplate(const QString&, const QString&) override { return {}; }
-  bool ShowLayerCaptions() override { return true; }
-
-  QAction* MainAction(const QString&) override { return nullptr; }
-  connection::TIvraManager* IvraManager() override { return nullptr; }
-  void FirmPositionsUpdate(QObject*) override {}
-  controls::TMDISystem& Desktop() override { return *Manager; }
-  bool DesktopRegular() override { return Manager->Status() == mdiRegular; }
-  table::TVyxMarketType BoardMarket(const controls::TMDIBoard*) override { return table::mktEquities; }
-  void SwitchToMarket(table::TVyxMarketType) override {}
-  bool SheetDeleted(const QString&) override { return false; }
-  void LoadDesktopLayout(const rtl::XmlNode&, windows::TLayoutMode) override {}
-  void DeleteSheet(controls::TMDILayer*) override {}
-  void PopulateMoveToSheet(QMenu*, controls::TMDIFrame*) override {}
-
-  QWidget fForm;
-  controls::TCustomImageList* fImages;
-  QAction fGoTo{QStringLiteral("&Go to Window...")};
-  TMDIManager* Manager = nullptr;
-};
+using OwHost = DesktopManagerHostDouble;
 
 void EnsureKind(const char* Kind, windows::TChildFactory Stand, const char* Code, windows::TBaseChildClass Clazz) {
   const QString kind = QString::fromLatin1(Kind);
