@@ -567,10 +567,10 @@ bool TfmBaseMain::CheckUserRole() {
   foundation::TAccessManager& access = foundation::AccessManager();
   if (!access.UserRoleSafe().isEmpty()) return true;
   fIvraManager->Disconnect();
-  const QString details = rtl::Format(SessionText(QStringLiteral("InvalidUserTypeText")), fIvraManager->UserID(),
+  const QString details = rtl::Format(foundation::ConstText(QStringLiteral("InvalidUserTypeText")), fIvraManager->UserID(),
                                       fIvraManager->FirmID(), access.UserType(), access.FirmType(), access.RawRole());
   ShowSessionError(this, *fIvraManager, fLoggingTurnedOn, QString(), nullptr,
-                   std::make_unique<forms::TdpMemo>(details, false), SessionText(QStringLiteral("InvalidUserTypeMain")),
+                   std::make_unique<forms::TdpMemo>(details, false), foundation::ConstText(QStringLiteral("InvalidUserTypeMain")),
                    QString(), forms::mtError);
   LogonAgainAfterDisconnect();
   return false;
@@ -657,10 +657,10 @@ bool TfmBaseMain::HandleServerUnavailable(connection::TZarelJob* Job) {
   bool keep = true;
   ShowSessionError(
       this, *fIvraManager, fLoggingTurnedOn, QString(),
-      std::make_unique<forms::TdpCheckbox>(SessionText(QStringLiteral("ServerUnavailMain")), &keep, true),
+      std::make_unique<forms::TdpCheckbox>(foundation::ConstText(QStringLiteral("ServerUnavailMain")), &keep, true),
       Job ? std::make_unique<forms::TdpMemo>(Job->ErrorDetails(), false) : nullptr,
-      rtl::Format(SessionText(QStringLiteral("ServerUnavailText")), QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))),
-      SessionText(QStringLiteral("ServerUnavailFoot")), forms::mtError);
+      rtl::Format(foundation::ConstText(QStringLiteral("ServerUnavailText")), QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))),
+      foundation::ConstText(QStringLiteral("ServerUnavailFoot")), forms::mtError);
   return keep;
 }
 

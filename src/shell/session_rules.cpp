@@ -133,31 +133,6 @@ bool CreatePrivateFolder(const QString& Folder) {
   return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QString SessionText(const QString& Key) {
-  static const bool registered = [] {
-    struct Text {
-      const char16_t* key;
-      const char16_t* text;
-    };
-    static const Text kTexts[] = {
-        {u"InvalidUserTypeMain", u"Unable to recognize user role"},
-        {u"InvalidUserTypeText", u"User ID: %s\nFirm ID: %s\nUser type: %x\nFirm type: %x\nRole: %s"},
-        {u"ServerUnavailMain", u"Would you like to save windows opened so far?"},
-        {u"ServerUnavailText", u"Server unavailable at %s"},
-        {u"ServerUnavailFoot",
-         u"Perhaps, trading session has ended or network problems caused connection with the server to break."},
-        {u"SelectingBoards", u"Selecting boards..."},
-    };
-    foundation::TConsts& consts = foundation::TConsts::Instance();
-    for (const Text& t : kTexts)
-      if (consts.GetValue(QString::fromUtf16(t.key)).isEmpty())
-        consts.SetValue(QString::fromUtf16(t.key), QString::fromUtf16(t.text));
-    return true;
-  }();
-  (void)registered;
-  return foundation::ConstText(Key);
-}
-
 void TidyWhatsNewFile(const QString& FilePath, const QString& ProgramPath) {
   QFile file(FilePath);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;

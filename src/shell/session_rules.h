@@ -119,8 +119,4 @@ void TidyWhatsNewFile(const QString& FilePath, const QString& ProgramPath);
 // False when it cannot be made.
 bool CreatePrivateFolder(const QString& Folder);
 
-// A text of the session lifecycle from the shared catalogue; the keys this
-// layer brings are registered with their English texts on first use.
-QString SessionText(const QString& Key);
-
 }  // namespace shell
