@@ -396,7 +396,7 @@ void TZynClient::TimerTick(uint64_t TimerId) {
     // by another from the next tick.
     if (fConnectEstablished && !fFatalError) {
       fNeighbours.Refresh.QueueRefresh(*this, false);
-      if (fRefreshTimerCounter % 10 == 0) fNeighbours.Refresh.ApplyPendingPackets(*this);
+      if (fRefreshTimerCounter % 10 == 0) fNeighbours.Refresh.ContinuePendingPackets(*this);
     }
   } else if (TimerId == kEmergentRefreshTimerId) {
     fEmergentRefreshTimer->SetEnabled(false);

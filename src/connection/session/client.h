@@ -203,6 +203,8 @@ public:
   IStatusLine* Indicator() const { return fIndicator; }
   void SetIndicator(IStatusLine* Value) { fIndicator = Value; }
   TZynThread* Thread() const { return fThread.get(); }
+  // The worker for one who may outlive the client.
+  std::weak_ptr<TZynThread> WeakThread() const { return fThread; }
   bool EmergentRefreshEnabled() const;
   void EnableEmergentRefresh();
   // The statistics' current function text, the source of a guarded job message.

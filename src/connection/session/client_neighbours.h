@@ -32,8 +32,12 @@ class TZynClient;
 class IClientRefresh {
 public:
   virtual ~IClientRefresh() = default;
-  // Applies the packets received so far; drops them unapplied.
+  // Applies the packets received so far, a batch under way finished at once;
+  // drops them unapplied.
   virtual void ApplyPendingPackets(TZynClient& Client) = 0;
+  // The refresh timer's turn: applies the packets received so far, a large
+  // batch in slices; a batch under way just goes on.
+  virtual void ContinuePendingPackets(TZynClient& Client) { ApplyPendingPackets(Client); }
   virtual void FreePendingPackets(TZynClient& Client) = 0;
   // Takes a successful refresh job's packet (and may take the job over).
   virtual void QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) = 0;

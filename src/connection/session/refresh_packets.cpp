@@ -1,7 +1,9 @@
 #include "connection/session/refresh_packets.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "connection/session/client.h"
 #include "marketdata/decoding/data_decoding.h"
@@ -163,9 +165,113 @@ void TRefreshScheduler::ResetSession(TZynClient& Client) {
 
 // ---- packets ----------------------------------------------------------------
 
+// One packet on its way through its blocks, a block row by row.
+class TRefreshPacketHandler::PacketDecoding {
+public:
+  PacketDecoding(TRefreshPacketHandler& Handler, TRefreshPacket& Packet)
+      : fHandler(Handler), fPacket(Packet), fTables(Handler.fNeighbours.Tables) {
+    marketdata::TZarelIface* iface = Handler.Iface();
+    if (iface) fMarket = iface->Name();
+    const QByteArray& bytes = Packet.ZarelData();
+    fFrame = marketdata::OpenRefreshPacket(bytes.constData(), bytes.size(), fTables ? fTables->Count() : 0, fMarket);
+    fCursor = fFrame.Blocks;
+  }
+
+  bool Done() const { return fDone; }
+
+  // A later slice: the opened table of the block under way is looked up
+  // again, as the one remembered may be gone.
+  void Resume() {
+    if (fRows) BlockTable();
+  }
+
+  // Decodes up to MaxRows rows, through as many blocks as they take, and
+  // ends the packet after its last block; how many rows it decoded.
+  int32_t Decode(int32_t MaxRows) {
+    int32_t decoded = 0;
+    while (!fDone && decoded < MaxRows) {
+      if (!fRows) {
+        if (fBlock == fFrame.Count) {
+          Finish();
+          break;
+        }
+        fBlockStart = fCursor;
+        BlockTable();
+        fRows = std::make_unique<marketdata::TDataDecoder::TBlockCursor>(fMessage, fCursor, fFrame.End, 0);
+      }
+      decoded += fRows->Decode(MaxRows - decoded);
+      if (fRows->Done()) EndBlock();
+    }
+    return decoded;
+  }
+
+private:
+  // The opened table of the block at fBlockStart, its description bound
+  // and pointed at it.
+  void BlockTable() {
+    fTable = &marketdata::RefreshBlockTable(fBlockStart, fFrame.End, fTables, fMarket);
+    fMessage = fHandler.BindMessage(fTable->Message());
+    fMessage->SetReference(fTable);
+  }
+
+  void EndBlock() {
+    fCursor = fRows->Position();
+    fRows.reset();
+    if (fCursor - fBlockStart > fLargest) {
+      fLargest = fCursor - fBlockStart;
+      fLargestMessage = fMessage;
+    }
+    fTable->SetLoadingInProgress(!fPacket.AllDataGot());
+    ++fBlock;
+  }
+
+  void Finish() {
+    marketdata::CloseRefreshPacket(fFrame, fCursor);
+    fDone = true;
+    fHandler.fNeighbours.Client.RecordRefreshPacket(fPacket.AllDataGot(),
+                                                    fLargestMessage ? fLargestMessage->VyxTable() : nullptr);
+  }
+
+  TRefreshPacketHandler& fHandler;
+  TRefreshPacket& fPacket;
+  marketdata::TTableList* fTables;
+  QString fMarket;
+  marketdata::TRefreshPacketFrame fFrame{};
+  const char* fCursor = nullptr;
+  const char* fBlockStart = nullptr;
+  int32_t fBlock = 0;
+  marketdata::TOpenedTable* fTable = nullptr;
+  marketdata::TZarelMessage* fMessage = nullptr;
+  std::unique_ptr<marketdata::TDataDecoder::TBlockCursor> fRows;
+  int64_t fLargest = -1;
+  marketdata::TZarelMessage* fLargestMessage = nullptr;
+  bool fDone = false;
+};
+
+// A batch under way: its bracket stays open from its first slice to its end.
+struct TRefreshPacketHandler::Batch {
+  Batch(marketdata::TZarelIface* Iface, TZynClient& aClient, uint64_t aGeneration)
+      : Bracket(Iface, std::weak_ptr<marketdata::IParsingObserver>(aClient.WeakThread())),
+        Client(&aClient),
+        Generation(aGeneration) {}
+
+  marketdata::TParsingBracket Bracket;
+  QPointer<TZynClient> Client;
+  uint64_t Generation;
+  // The packet under way; its decoding reads its bytes, so goes first.
+  std::unique_ptr<TRefreshPacket> Packet;
+  std::unique_ptr<PacketDecoding> Decoding;
+};
+
 TRefreshPacketHandler::TRefreshPacketHandler(const TRefreshPacketNeighbours& Neighbours) : fNeighbours(Neighbours) {}
 
-TRefreshPacketHandler::~TRefreshPacketHandler() = default;
+TRefreshPacketHandler::~TRefreshPacketHandler() {
+  try {
+    DropBatch();
+  } catch (...) {
+    // A destructor never raises; the tables were released all the same.
+  }
+}
 
 void TRefreshPacketHandler::QueueRefreshPacket(TZynClient& Client, TZarelJob& Job) {
   const bool allDataGot = fNeighbours.Bookkeeping.RefreshDone(Client, Job);
@@ -176,44 +282,117 @@ void TRefreshPacketHandler::QueueRefreshPacket(TZynClient& Client, TZarelJob& Jo
     Job.FreeZarelData();
     fRefreshPacketList->Add(std::make_unique<TRefreshPacket>(std::move(bytes), allDataGot));
   }
-  if (allDataGot || fRefreshPacketList->Size() > kApplyPacketsAbove) ApplyRefreshPackets(Client);
+  if (allDataGot || fRefreshPacketList->Size() > kApplyPacketsAbove) ApplyRefreshPacketsInSlices(Client);
 }
 
 void TRefreshPacketHandler::ApplyRefreshPackets(TZynClient& Client) {
-  if (!fRefreshPacketList || fRefreshPacketList->Count() == 0 || fRefreshPacketList->ProcessingUpdates() ||
-      Client.FatalError())
-    return;
+  if (fInSlice) return;
+  if (!fBatch && !StartBatch(Client)) return;
+  RunBatch(true);
+}
+
+void TRefreshPacketHandler::ApplyRefreshPacketsInSlices(TZynClient& Client) {
+  // A batch under way has its next slice posted already.
+  if (fInSlice || fBatch || !StartBatch(Client)) return;
+  if (!RunBatch(false)) ScheduleSlice();
+}
+
+bool TRefreshPacketHandler::StartBatch(TZynClient& Client) {
+  if (!fRefreshPacketList || fRefreshPacketList->Count() == 0 || Client.FatalError()) return false;
+  fBatch = std::make_unique<Batch>(Iface(), Client, ++fGeneration);
   fRefreshPacketList->SetProcessingUpdates(true);
-  marketdata::TParsingBracket parsing(Iface(), Client.Thread());
-  auto done = rtl::ScopeGuard([this] {
-    // A connect may have freed the list meanwhile.
-    if (fRefreshPacketList) fRefreshPacketList->SetProcessingUpdates(false);
+  return true;
+}
+
+bool TRefreshPacketHandler::RunBatch(bool OnePiece) {
+  // A failure ends the batch: the packet under way is freed, the rest wait.
+  auto failed = rtl::ScopeGuard([this] {
+    fInSlice = false;
+    DropBatch();
   });
-  while (fRefreshPacketList && fRefreshPacketList->Count() > 0) {
-    std::unique_ptr<TRefreshPacket> packet = fRefreshPacketList->Extract(0);
-    HandleRefreshPacket(*packet);
+  fInSlice = true;
+  // The clock is read every few rows only.
+  constexpr int32_t kRowsBetweenClockReads = 16;
+  const auto start = std::chrono::steady_clock::now();
+  const TRefreshSliceLimits limits = fSliceLimits;
+  int32_t rows = 0;
+  if (fBatch->Decoding) fBatch->Decoding->Resume();
+  bool ended = true;
+  for (;;) {
+    if (!fBatch->Decoding) {
+      // A connect from inside the slice may have freed the list meanwhile.
+      if (!fRefreshPacketList || fRefreshPacketList->Count() == 0) break;
+      fBatch->Packet = fRefreshPacketList->Extract(0);
+      fBatch->Decoding = std::make_unique<PacketDecoding>(*this, *fBatch->Packet);
+    }
+    const int32_t chunk = OnePiece ? std::numeric_limits<int32_t>::max()
+                          : rows < limits.Rows ? std::min(kRowsBetweenClockReads, limits.Rows - rows)
+                                               : kRowsBetweenClockReads;
+    rows += fBatch->Decoding->Decode(chunk);
+    if (fBatch->Decoding->Done()) {
+      fBatch->Decoding.reset();
+      fBatch->Packet.reset();
+    }
+    const bool more = fBatch->Decoding || (fRefreshPacketList && fRefreshPacketList->Count() > 0);
+    if (more && !OnePiece && rows >= limits.Rows && std::chrono::steady_clock::now() - start >= limits.Time) {
+      ended = false;
+      break;
+    }
+  }
+  failed.Cancel();
+  fInSlice = false;
+  if (ended) DropBatch();
+  return ended;
+}
+
+void TRefreshPacketHandler::ScheduleSlice() {
+  QMetaObject::invokeMethod(
+      &fSlices, [this, generation = fBatch->Generation] { ContinueBatch(generation); }, Qt::QueuedConnection);
+}
+
+void TRefreshPacketHandler::ContinueBatch(uint64_t Generation) {
+  if (!fBatch || fBatch->Generation != Generation) return;
+  // A slice that turned the event loop itself (a dialog of a listener) is
+  // still under way: this one waits for the next turn.
+  if (fInSlice) {
+    ScheduleSlice();
+    return;
+  }
+  QPointer<TZynClient> client = fBatch->Client;
+  if (!client) {
+    // The client is gone and nobody is left to report to.
+    try {
+      DropBatch();
+    } catch (...) {
+    }
+    return;
+  }
+  try {
+    if (!RunBatch(false)) ScheduleSlice();
+  } catch (const std::exception& e) {
+    // Where the first slice's failure goes: the client's completion of the refresh job.
+    if (client) client->ReportFatal(e, client->FunctionName());
   }
 }
 
+void TRefreshPacketHandler::DropBatch() {
+  std::unique_ptr<Batch> batch = std::move(fBatch);
+  if (fRefreshPacketList) fRefreshPacketList->SetProcessingUpdates(false);
+  if (!batch) return;
+  batch->Decoding.reset();
+  batch->Packet.reset();
+  batch->Bracket.Close();
+}
+
+void TRefreshPacketHandler::FreePackets() {
+  fRefreshPacketList.reset();
+  // From inside a slice the packet under way ends first, as the slice goes on.
+  if (!fInSlice) DropBatch();
+}
+
 void TRefreshPacketHandler::HandleRefreshPacket(TRefreshPacket& Packet) {
-  marketdata::TZarelIface* iface = Iface();
-  const QByteArray& bytes = Packet.ZarelData();
-  int64_t largest = -1;
-  marketdata::TZarelMessage* largestMessage = nullptr;
-  marketdata::ReadRefreshPacket(
-      bytes.constData(), bytes.size(), fNeighbours.Tables, iface ? iface->Name() : QString(),
-      [&](marketdata::TOpenedTable& Table, const char*& Cursor, const char* End) {
-        marketdata::TZarelMessage* message = BindMessage(Table.Message());
-        message->SetReference(&Table);
-        const char* before = Cursor;
-        marketdata::TDataDecoder::ParseData(message, Cursor, End, 0);
-        if (Cursor - before > largest) {
-          largest = Cursor - before;
-          largestMessage = message;
-        }
-        Table.SetLoadingInProgress(!Packet.AllDataGot());
-      });
-  fNeighbours.Client.RecordRefreshPacket(Packet.AllDataGot(), largestMessage ? largestMessage->VyxTable() : nullptr);
+  PacketDecoding decoding(*this, Packet);
+  while (!decoding.Done()) decoding.Decode(std::numeric_limits<int32_t>::max());
 }
 
 marketdata::TZarelMessage* TRefreshPacketHandler::BindMessage(marketdata::TZarelMessage* Message) {
@@ -230,6 +409,8 @@ marketdata::TZarelMessage* TRefreshPacketHandler::BindMessage(marketdata::TZarel
 // ---- the client's hooks -----------------------------------------------------
 
 void TClientRefreshLink::ApplyPendingPackets(TZynClient& Client) { fPackets.ApplyRefreshPackets(Client); }
+
+void TClientRefreshLink::ContinuePendingPackets(TZynClient& Client) { fPackets.ApplyRefreshPacketsInSlices(Client); }
 
 void TClientRefreshLink::FreePendingPackets(TZynClient&) { fPackets.FreePackets(); }
 

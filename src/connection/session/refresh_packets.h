@@ -8,9 +8,14 @@
 // A packet that fails to decode raises out of ApplyRefreshPackets after its
 // notifications were released; the packets behind it stay queued, and the
 // client's fatal report stops any further application until the next connect.
+// A batch applied in slices keeps the same order and the same bracket: its
+// later slices run from the event loop, and a failure there reaches the
+// client's fatal report as the first slice's would.
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,6 +38,13 @@ class TZynClient;
 
 // Undecoded data above this many bytes is applied at once.
 inline constexpr uint64_t kApplyPacketsAbove = 1048576;
+// A large batch is applied in slices of about this long, the event loop
+// turning between them: a 25k-row batch of orders would keep the loop
+// waiting for tens of milliseconds in one piece.
+inline constexpr std::chrono::microseconds kRefreshSliceTime{4000};
+// A slice decodes at least this many rows, so that a small batch is applied
+// at once and a large one always moves on.
+inline constexpr int kRefreshSliceRows = 256;
 // A regular refresh is due when this little of the interval remains.
 inline constexpr uint32_t kRefreshDueMargin = 50;
 // No emergent refresh when the regular one is due within this.
@@ -194,8 +206,19 @@ struct TRefreshPacketNeighbours {
   marketdata::TTableList* Tables = nullptr;
 };
 
+// Where a batch is cut: a slice ends once it has decoded Rows rows and Time
+// has passed.
+struct TRefreshSliceLimits {
+  std::chrono::nanoseconds Time = kRefreshSliceTime;
+  int Rows = kRefreshSliceRows;
+};
+
 // The client's side: one per client. Keeps the undecoded packets and
-// decodes them in batches into the in-memory tables.
+// decodes them in batches into the in-memory tables: in one piece, or in
+// slices between turns of the event loop. While a batch is under way (also
+// between its slices) the tables it froze stay frozen, the worker holds the
+// next refresh back, and no other batch starts: packets queued meanwhile
+// wait behind it.
 class TRefreshPacketHandler {
 public:
   explicit TRefreshPacketHandler(const TRefreshPacketNeighbours& Neighbours);
@@ -206,24 +229,49 @@ public:
   // A successful refresh job: its buffer becomes a queued packet; applied at
   // once when the cycle is complete or more than 1 MiB waits.
   void QueueRefreshPacket(TZynClient& Client, TZarelJob& Job);
-  // Decodes every queued packet, oldest first; nothing while a batch is
-  // being applied, or after the client's fatal error. The held table
+  // Decodes every queued packet, oldest first, in one piece: a batch under
+  // way between its slices is finished now. Nothing from inside a slice (it
+  // goes on), or after the client's fatal error. The held table
   // notifications are released once for the batch.
   void ApplyRefreshPackets(TZynClient& Client);
+  // Starts a batch of every queued packet in slices: the first one now, each
+  // next one after a turn of the event loop. A batch under way just goes on.
+  void ApplyRefreshPacketsInSlices(TZynClient& Client);
+  // Whether a batch is under way.
+  bool BatchRunning() const { return fBatch != nullptr; }
+  void SetSliceLimits(const TRefreshSliceLimits& Value) { fSliceLimits = Value; }
   // Decodes one packet into the opened tables it names.
   void HandleRefreshPacket(TRefreshPacket& Packet);
   // The description of the same table or transaction in this client's
   // interface description.
   marketdata::TZarelMessage* BindMessage(marketdata::TZarelMessage* Message);
-  // Frees the list with its packets (a connect starts).
-  void FreePackets() { fRefreshPacketList.reset(); }
+  // Frees the list with its packets (a connect starts); a batch under way
+  // between its slices ends, its tables released, its rest unapplied.
+  void FreePackets();
   TRefreshPacketList* RefreshPacketList() const { return fRefreshPacketList.get(); }
 
 private:
+  class PacketDecoding;
+  struct Batch;
+
   marketdata::TZarelIface* Iface() const { return fNeighbours.Client.Iface(); }
+  bool StartBatch(TZynClient& Client);
+  // One slice, or the whole rest with OnePiece; whether the batch ended.
+  bool RunBatch(bool OnePiece);
+  void ScheduleSlice();
+  void ContinueBatch(uint64_t Generation);
+  // Ends the batch: its packet freed, its bracket closed.
+  void DropBatch();
 
   TRefreshPacketNeighbours fNeighbours;
   std::unique_ptr<TRefreshPacketList> fRefreshPacketList;
+  std::unique_ptr<Batch> fBatch;
+  // A posted slice of an earlier batch finds another number here and does nothing.
+  uint64_t fGeneration = 0;
+  bool fInSlice = false;
+  TRefreshSliceLimits fSliceLimits;
+  // The later slices are posted to it, so that none runs after the handler is gone.
+  QObject fSlices;
 };
 
 // A client's refresh neighbour over its packet handler and its group's
@@ -235,6 +283,7 @@ public:
   TClientRefreshLink(TRefreshPacketHandler& Packets, TRefreshScheduler& Scheduler)
       : fPackets(Packets), fScheduler(Scheduler) {}
   void ApplyPendingPackets(TZynClient& Client) override;
+  void ContinuePendingPackets(TZynClient& Client) override;
   void FreePendingPackets(TZynClient& Client) override;
   void QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
   void QueueRefresh(TZynClient& Client, bool Emergent) override;

@@ -128,6 +128,10 @@ void TIvraClientParts::RefreshRelay::ApplyPendingPackets(TZynClient& Client) {
   if (fParts.GroupRefresh) fParts.GroupRefresh->ApplyPendingPackets(Client);
 }
 
+void TIvraClientParts::RefreshRelay::ContinuePendingPackets(TZynClient& Client) {
+  if (fParts.GroupRefresh) fParts.GroupRefresh->ContinuePendingPackets(Client);
+}
+
 void TIvraClientParts::RefreshRelay::FreePendingPackets(TZynClient& Client) {
   if (fParts.GroupRefresh) fParts.GroupRefresh->FreePendingPackets(Client);
 }

@@ -76,6 +76,7 @@ private:
   public:
     explicit RefreshRelay(TIvraClientParts& Parts) : fParts(Parts) {}
     void ApplyPendingPackets(TZynClient& Client) override;
+    void ContinuePendingPackets(TZynClient& Client) override;
     void FreePendingPackets(TZynClient& Client) override;
     void QueueRefreshPacket(TZynClient& Client, std::unique_ptr<TZarelJob>& Job) override;
     void QueueRefresh(TZynClient& Client, bool Emergent) override;

@@ -796,20 +796,32 @@ void BlockDecoder::DecodeRow(const char* Row, const char* BlockEnd, const char*&
 
 }  // namespace
 
-int32_t TDataDecoder::ParseData(TZarelMessage* Message, const char*& Data, const char* End, int64_t RequestID) {
+struct TDataDecoder::TBlockCursor::State {
+  State(TZarelMessage* Message, int64_t RequestID)
+      : Message(Message), Decoder(Message, Message->fCurrentSecurity, Message->fLastQuoteRef, RequestID) {}
+  TZarelMessage* Message;
+  BlockDecoder Decoder;
+};
+
+TDataDecoder::TBlockCursor::TBlockCursor(TZarelMessage* Message, const char* Data, const char* End,
+                                         int64_t RequestID)
+    : fPosition(Data), fEnd(End) {
   if (Data == nullptr || End - Data < kBlockHeader) RaiseDamaged(Message, "the block header is cut short");
   const int32_t rowCount = ReadLittleEndianInt32(Data + 4);
   const TZarelMessageFlags flags = Message->Flags();
   const bool clearOnUpdate = flags.Contains(mmfClearOnUpdate) && !flags.Contains(mmfOrderBook);
   table::TVyxTable* table = Message->VyxTable();
+  fRowCount = rowCount;
   if (rowCount <= 0 && !clearOnUpdate) {
-    Data += kBlockHeader;
-    return rowCount;
+    fPosition = Data + kBlockHeader;
+    fNext = fRowCount;
+    return;
   }
   if (table == nullptr) {
     // A description without an in-memory table keeps nothing of its rows.
-    Data = SkipBlock(Data, End);
-    return rowCount;
+    fPosition = SkipBlock(Data, End);
+    fNext = fRowCount;
+    return;
   }
   // Each row takes at least its 5-byte header.
   if (rowCount > 0 && int64_t(rowCount) * kRowHeader > End - Data - kBlockHeader)
@@ -820,15 +832,28 @@ int32_t TDataDecoder::ParseData(TZarelMessage* Message, const char*& Data, const
   if (Message->TableType() == mttSecs && table->Records()->Count() == 0 && iface && iface->SecUniqTable() &&
       iface->SecUniqTable()->VyxTable())
     iface->FreezeTable(iface->SecUniqTable()->VyxTable());
+  fState = std::make_unique<State>(Message, RequestID);
+  fPosition = Data + kBlockHeader;
+}
+
+TDataDecoder::TBlockCursor::~TBlockCursor() {
   // The next order-book block clears its books again, also after an error.
-  rtl::ScopeGuard forget([Message, flags] {
-    if (flags.Contains(mmfOrderBook)) Message->fLastQuoteRef = nullptr;
-  });
-  BlockDecoder decoder(Message, Message->fCurrentSecurity, Message->fLastQuoteRef, RequestID);
-  const char* row = Data + kBlockHeader;
-  for (int32_t i = 0; i < rowCount; ++i) decoder.DecodeRow(row, End, row);
-  Data = row;
-  return rowCount;
+  if (fState && fState->Message->Flags().Contains(mmfOrderBook)) fState->Message->fLastQuoteRef = nullptr;
+}
+
+int32_t TDataDecoder::TBlockCursor::Decode(int32_t MaxRows) {
+  if (!fState || MaxRows <= 0) return 0;
+  const int32_t stop = int64_t(fRowCount) - fNext < MaxRows ? fRowCount : fNext + MaxRows;
+  const int32_t first = fNext;
+  for (; fNext < stop; ++fNext) fState->Decoder.DecodeRow(fPosition, fEnd, fPosition);
+  return fNext - first;
+}
+
+int32_t TDataDecoder::ParseData(TZarelMessage* Message, const char*& Data, const char* End, int64_t RequestID) {
+  TBlockCursor block(Message, Data, End, RequestID);
+  block.Decode(block.RowCount());
+  Data = block.Position();
+  return block.RowCount();
 }
 
 }  // namespace marketdata

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace marketdata {
 
@@ -30,6 +31,37 @@ public:
   // at or beyond End is read; a damaged block raises EZynError naming the
   // table. Data ends just past the block; the result is its row count.
   static int32_t ParseData(TZarelMessage* Message, const char*& Data, const char* End, int64_t RequestID);
+
+  // One block decoded a few rows at a time, for a driver that lets the event
+  // loop turn between its slices: what ParseData does, cut at row boundaries.
+  // Opening does what ParseData does before the first row (the checks, the
+  // freezing, the clearing) and raises as it does; the message's state
+  // between rows (current security, last quote reference) stays in the
+  // message meanwhile, so nothing else may decode into the same message
+  // until the cursor is done or gone. The bytes must outlive the cursor.
+  class TBlockCursor {
+  public:
+    TBlockCursor(TZarelMessage* Message, const char* Data, const char* End, int64_t RequestID);
+    ~TBlockCursor();
+    TBlockCursor(const TBlockCursor&) = delete;
+    TBlockCursor& operator=(const TBlockCursor&) = delete;
+
+    // Decodes up to MaxRows more rows; how many it decoded. A damaged row
+    // raises as in ParseData, the rows before it stay applied.
+    int32_t Decode(int32_t MaxRows);
+    bool Done() const { return fNext >= fRowCount; }
+    // Just past the block once Done.
+    const char* Position() const { return fPosition; }
+    int32_t RowCount() const { return fRowCount; }
+
+  private:
+    struct State;
+    std::unique_ptr<State> fState;  // none for a block without rows to decode
+    const char* fPosition;
+    const char* fEnd;
+    int32_t fRowCount = 0;
+    int32_t fNext = 0;
+  };
 };
 
 }  // namespace marketdata

@@ -29,9 +29,20 @@ TParsingBracket::TParsingBracket(TZarelIface* Iface, IParsingObserver* Observer)
   if (fObserver) fObserver->NotifyParsingData(true);
 }
 
-TParsingBracket::~TParsingBracket() noexcept(false) {
+TParsingBracket::TParsingBracket(TZarelIface* Iface, std::weak_ptr<IParsingObserver> Observer)
+    : fIface(Iface), fObserver(nullptr), fWeakObserver(std::move(Observer)), fErrors(std::uncaught_exceptions()) {
+  if (const std::shared_ptr<IParsingObserver> observer = fWeakObserver.lock()) observer->NotifyParsingData(true);
+}
+
+TParsingBracket::~TParsingBracket() noexcept(false) { Close(); }
+
+void TParsingBracket::Close() {
+  if (fClosed) return;
+  fClosed = true;
   rtl::ScopeGuard ended([this] {
     if (fObserver) fObserver->NotifyParsingData(false);
+    else if (const std::shared_ptr<IParsingObserver> observer = fWeakObserver.lock())
+      observer->NotifyParsingData(false);
   });
   if (fIface == nullptr) return;
   if (std::uncaught_exceptions() <= fErrors) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 #include "marketdata/decoding/opened_tables.h"
 
@@ -42,17 +43,27 @@ protected:
 // NotifyParsingData(false), which runs even when a listener raises on the
 // release. Either may be null. As rtl::ScopeGuard: leaving by an error, that
 // error is the one reported and a release's error is dropped.
+// A bracket that stays open across several turns of the event loop (a batch
+// applied in slices) is closed with Close, and borrows its observer weakly,
+// since the observer's owner may go first.
 class TParsingBracket {
 public:
   explicit TParsingBracket(TZarelIface* Iface, IParsingObserver* Observer = nullptr);
+  TParsingBracket(TZarelIface* Iface, std::weak_ptr<IParsingObserver> Observer);
   TParsingBracket(const TParsingBracket&) = delete;
   TParsingBracket& operator=(const TParsingBracket&) = delete;
   ~TParsingBracket() noexcept(false);
 
+  // Releases now, as the end of the scope would (also when unwinding); the
+  // end of the scope then does nothing.
+  void Close();
+
 private:
   TZarelIface* fIface;
   IParsingObserver* fObserver;
+  std::weak_ptr<IParsingObserver> fWeakObserver;
   int fErrors;
+  bool fClosed = false;
 };
 
 // The bytes of one data block between its first byte and the end of its frame.

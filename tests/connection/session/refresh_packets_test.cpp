@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "connection/client_hooks_helpers.h"
 #include "connection/session/client.h"
@@ -21,6 +24,8 @@
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/store/store_builder.h"
 #include "rtl/exceptions.h"
+#include "marketdata/decoding/packet_framing.h"
+#include "table/column.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table.h"
@@ -538,6 +543,69 @@ protected:
     fClient->WndProc(m);
   }
 
+  // Loads the table at the simulator without decoding its reply: the reply's
+  // block, its Ref made the opened table's, as a refresh packet brings it.
+  std::string LoadedBlock(const char* Name) {
+    TZarelMessage* m = fIface->Tables()->FindMessage(QString::fromLatin1(Name));
+    marketdata::TStoreBuilder::CreateVyxTable(*m, m->Name(), m->Output(), fStore.get());
+    auto* load = Run(std::make_unique<TZarelLoadTableJob>(m, nullptr, false, marketdata::tltLoad));
+    EXPECT_TRUE(load->Success()) << load->ErrorMsg().toStdString();
+    TOpenedTable* t = fTables.Add(m->Name(), {}, {}, m);
+    t->SetStatus(marketdata::tosOpened);
+    const TZynMsg* reply = load->ZarelData();
+    const marketdata::TBlockSpan block =
+        marketdata::TableReplyBlock(reinterpret_cast<const char*>(reply), int64_t(reply->DataLen) + 4);
+    std::string bytes(block.Begin, block.End);
+    const int32_t ref = t->ID();
+    std::memcpy(bytes.data(), &ref, 4);
+    return bytes;
+  }
+
+  static QByteArray PacketOf(const std::vector<std::string>& Blocks) {
+    QByteArray packet(8, '\0');
+    for (const std::string& b : Blocks) packet.append(b.data(), qsizetype(b.size()));
+    const uint32_t length = uint32_t(packet.size() - 4);
+    const int32_t count = int32_t(Blocks.size());
+    std::memcpy(packet.data(), &length, 4);
+    std::memcpy(packet.data() + 4, &count, 4);
+    return packet;
+  }
+
+  // Hands the packet to the client as a refresh job's completion brings it.
+  void CompletePacket(const QByteArray& Packet) {
+    auto job = std::make_unique<TZarelRefreshJob>(0, 0, 0);
+    job->SetZarelData(reinterpret_cast<const TZynMsg*>(Packet.constData()));
+    job->SetResult(true, 0, {}, {}, {});
+    Complete(std::move(job));
+  }
+
+  // Each row the observers of the named tables hear, as "TABLE reason moment".
+  void Observe(const std::vector<const char*>& Names, QStringList& Heard) {
+    for (const char* name : Names)
+      fIface->Tables()->FindMessage(QString::fromLatin1(name))->AppendObserver(
+          rtl::Ref<marketdata::IMessageObserver>(new marketdata::TMessageObserver(
+              [&Heard](TZarelMessage* M, table::TVyxRecord*, marketdata::TUpdateReason Reason,
+                       marketdata::TUpdateMoment Moment, uint32_t) {
+                Heard << QStringLiteral("%1 %2 %3")
+                             .arg(M->Name(), QLatin1String(Reason == marketdata::urInsert ? "insert" : "update"),
+                                  QLatin1String(Moment == marketdata::umBefore ? "before" : "after"));
+              },
+              true)));
+  }
+
+  // Every value of every row of the table.
+  QStringList Rows(const char* Name) {
+    table::TVyxTable* t = fIface->Tables()->FindMessage(QString::fromLatin1(Name))->VyxTable();
+    QStringList out;
+    for (int i = 0; i < t->Records()->Count(); ++i) {
+      QStringList values;
+      for (int c = 0; c < t->Columns()->Count(); ++c)
+        values << table::AsString(t->Records()->GetRecord(i), t->Columns()->GetItem(c));
+      out << values.join(u'|');
+    }
+    return out;
+  }
+
   QString SysTime() {
     table::TVyxTable* t = fIface->Tables()->FindMessage(QStringLiteral("HBSYSTIME"))->VyxTable();
     return t->Records()->Count() > 0 ? table::AsString(t->Records()->First(), QStringLiteral("TIME")) : QString();
@@ -664,6 +732,183 @@ TEST_F(SimPacketTest, ADescriptionOfAnotherSessionIsBoundToItsTwinHere) {
     EXPECT_EQ(e.Message(), QStringLiteral("Message NO_SUCH_TABLE not found on market %1").arg(fIface->Name()));
     EXPECT_EQ(e.Source(), QStringLiteral("TZynClient.BindMessage"));
   }
+}
+
+// ---- batches in slices -------------------------------------------------------
+
+// A batch cut after every row (or every three) applies the rows the batch in
+// one piece applies, in the same order to the observers; the event loop turns
+// between its slices while its tables stay frozen, and a packet queued
+// meanwhile waits behind the batch.
+TEST_F(SimPacketTest, ABatchInSlicesAppliesWhatOnePieceAppliesWithTheEventLoopTurningBetween) {
+  const QByteArray packet = PacketOf({LoadedBlock("FIRMS"), LoadedBlock("USERS")});
+  QStringList heard;
+  Observe({"FIRMS", "USERS"}, heard);
+  struct Case {
+    int rows;  // per slice
+    bool sliced;
+  };
+  const Case cases[] = {{1 << 30, false}, {1, true}, {3, true}};
+  QStringList whole;
+  QStringList wholeRows;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    for (const char* name : {"FIRMS", "USERS"})
+      fIface->Tables()->FindMessage(QString::fromLatin1(name))->VyxTable()->Clear();
+    heard.clear();
+    fDecoded.clear();
+    fPackets->SetSliceLimits({std::chrono::nanoseconds(0), c.rows});
+    // Posted before the batch starts: it runs at the first turn of the loop.
+    QObject probe;
+    int heardAtProbe = -1;
+    size_t frozenAtProbe = 0;
+    QMetaObject::invokeMethod(
+        &probe,
+        [&] {
+          heardAtProbe = int(heard.size());
+          frozenAtProbe = fIface->FreezedTables().size();
+        },
+        Qt::QueuedConnection);
+    CompletePacket(packet);   // inserts
+    CompletePacket(packet);   // the same rows again: updates, behind the first
+    EXPECT_EQ(fPackets->BatchRunning(), c.sliced);
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return !fPackets->BatchRunning() && heardAtProbe >= 0; }));
+    EXPECT_TRUE(fReports.empty()) << (fReports.empty() ? "" : fReports[0].MainText.toStdString());
+    EXPECT_TRUE(fIface->FreezedTables().empty());
+    EXPECT_EQ(fDecoded.size(), 2u);
+    if (!c.sliced) {
+      whole = heard;
+      wholeRows = Rows("FIRMS") + Rows("USERS");
+      ASSERT_GT(whole.size(), 8);
+      EXPECT_EQ(heardAtProbe, whole.size());
+      continue;
+    }
+    EXPECT_EQ(heard, whole);
+    EXPECT_EQ(Rows("FIRMS") + Rows("USERS"), wholeRows);
+    // The probe ran after the first slice's rows, the tables still frozen.
+    EXPECT_EQ(heardAtProbe, 2 * c.rows);
+    EXPECT_GT(frozenAtProbe, 0u);
+  }
+}
+
+// Whatever must see the earlier packets applied finishes the batch under way
+// at once: a job's completion (before its caller hears of it) and the
+// disconnect.
+TEST_F(SimPacketTest, AJobCompletionOrADisconnectBetweenSlicesFinishesTheBatchFirst) {
+  const QByteArray packet = PacketOf({LoadedBlock("FIRMS"), LoadedBlock("USERS")});
+  fPackets->SetSliceLimits({std::chrono::nanoseconds(0), 1});
+  struct Case {
+    const char* what;
+    std::function<void()> interrupt;
+  };
+  bool finishedWhenHeard = false;
+  fClient->OnJobDone = [&](TZynClient*, TZarelJob*) {
+    finishedWhenHeard = !fPackets->BatchRunning() && fIface->FreezedTables().empty();
+  };
+  const Case cases[] = {
+      {"select boards completed",
+       [&] {
+         auto job = std::make_unique<TZarelSelectBoardsJob>(QStringLiteral("TQBR"));
+         job->SetResult(true, 0, {}, {}, {});
+         Complete(std::move(job));
+         EXPECT_TRUE(finishedWhenHeard);
+       }},
+      {"disconnected", [&] { SendToClient(*fClient, kZynMsgStateChanged, marketdata::mcsDisconnected, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendToClient(*fClient, kZynMsgStateChanged, marketdata::mcsConnected, 0);
+    for (const char* name : {"FIRMS", "USERS"})
+      fIface->Tables()->FindMessage(QString::fromLatin1(name))->VyxTable()->Clear();
+    fDecoded.clear();
+    CompletePacket(packet);
+    ASSERT_TRUE(fPackets->BatchRunning());
+    c.interrupt();
+    EXPECT_FALSE(fPackets->BatchRunning());
+    EXPECT_EQ(fDecoded.size(), 1u);
+    EXPECT_TRUE(fIface->FreezedTables().empty());
+    EXPECT_GT(Rows("USERS").size(), 0);
+  }
+  EXPECT_TRUE(fReports.empty());
+}
+
+// A connect, the end of the handler or of the client while a batch is half
+// applied: the tables are released at once (or at the next turn of the loop
+// for the client), the rest is not applied, and no slice runs afterwards.
+TEST_F(SimPacketTest, ABatchHalfAppliedEndsCleanlyWhenItsSessionGoes) {
+  const QByteArray packet = PacketOf({LoadedBlock("FIRMS"), LoadedBlock("USERS")});
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"connect", [&] { fClient->Connect(foundation::dllLocal, "P", {}, nullptr, nullptr); }},
+      {"handler freed", [&] { fPackets.reset(); }},
+      {"client freed", [&] { fClient.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!fPackets || !fClient) {
+      fClient.reset();
+      fPackets = std::make_unique<TRefreshPacketHandler>(TRefreshPacketNeighbours{fParts, fBookkeeping, &fTables});
+      fClient = MakeClient(std::make_unique<TClientRefreshLink>(*fPackets, fScheduler), fReports);
+    }
+    fPackets->SetSliceLimits({std::chrono::nanoseconds(0), 1});
+    for (const char* name : {"FIRMS", "USERS"})
+      fIface->Tables()->FindMessage(QString::fromLatin1(name))->VyxTable()->Clear();
+    fDecoded.clear();
+    CompletePacket(packet);
+    ASSERT_TRUE(fPackets->BatchRunning());
+    c.end();
+    // The slice posted before the end finds nothing to go on with.
+    zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(fIface->FreezedTables().empty());
+    EXPECT_TRUE(fDecoded.empty());
+    EXPECT_EQ(Rows("FIRMS").size() + Rows("USERS").size(), 1);
+    if (fPackets) EXPECT_FALSE(fPackets->BatchRunning());
+  }
+  EXPECT_TRUE(fReports.empty());
+}
+
+// A damaged block met in a later slice ends in the same fatal report as in
+// one piece: the tables released, the packets behind it kept, nothing more
+// applied.
+TEST_F(SimPacketTest, ADamagedBlockInALaterSliceReachesTheFatalReportAsInOnePiece) {
+  const std::string firms = LoadedBlock("FIRMS");
+  std::string users = LoadedBlock("USERS");
+  // One row more than the block holds: the block ends too early.
+  int32_t rows;
+  std::memcpy(&rows, users.data() + 4, 4);
+  ASSERT_GT(rows, 0);
+  ++rows;
+  std::memcpy(users.data() + 4, &rows, 4);
+  users += std::string(5, '\xff');  // a row header with a negative length
+  const QByteArray damaged = PacketOf({firms, users});
+  const QByteArray sound = PacketOf({firms});
+  struct Case {
+    int rows;  // per slice
+  };
+  const Case cases[] = {{1 << 30}, {1}};
+  QStringList reports;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    fReports.clear();
+    fClient->SetFatalError(false);
+    fPackets->FreePackets();
+    fPackets->SetSliceLimits({std::chrono::nanoseconds(0), c.rows});
+    CompletePacket(damaged);
+    fPackets->RefreshPacketList()->Add(std::make_unique<TRefreshPacket>(sound, true));
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return !fPackets->BatchRunning(); }));
+    ASSERT_EQ(fReports.size(), 1u);
+    EXPECT_TRUE(fReports[0].MainText.contains(QStringLiteral("Data block of USERS is damaged")))
+        << fReports[0].MainText.toStdString();
+    reports << fReports[0].ClassLines + fReports[0].MainText.section(u'\n', 1);
+    EXPECT_TRUE(fClient->FatalError());
+    EXPECT_TRUE(fIface->FreezedTables().empty());
+    EXPECT_EQ(fPackets->RefreshPacketList()->Count(), 1);
+    EXPECT_TRUE(fDecoded.empty());
+  }
+  EXPECT_EQ(reports[0], reports[1]);
 }
 
 }  // namespace

@@ -509,6 +509,84 @@ TEST(DataDecoding, SystemTimeRowsReachTheDescriptionsEvent) {
   EXPECT_EQ(heard, QStringList({"SYSTIME 10:00:00", "SYSTIME 10:00:05"}));
 }
 
+// A block decoded a few rows at a time applies the same rows and tells the
+// observers the same sequence as ParseData in one piece; the order book's
+// replacement spans the cuts (the book is cleared once, at its first row).
+TEST(DataDecoding, ABlockCutAtAnyRowDecodesAsInOnePiece) {
+  sim::InterfaceDef d = Orders();
+  d.Tables.push_back(mdtest::Table(
+      "BOOK",
+      {Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
+       Field("BUYSELL", FieldType::Char, 1), Field("PRICE", FieldType::Integer, 6),
+       Field("QUANTITY", FieldType::Integer, 6)},
+      sim::kTableOrderBook,
+      {Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode)}));
+  auto level = [](const char* Side, int Price, int Qty) {
+    return sim::EncodeRawRow({}, std::string("TQBR") + Pad("SBER", 12) + Side + PadLeft(std::to_string(Price), 6) +
+                                     PadLeft(std::to_string(Qty), 6));
+  };
+  const std::string orders = Block({Row({{ORDERNO, Key(1)}, {STATUS, "O"}}), Row({{ORDERNO, Key(2)}, {STATUS, "O"}}),
+                                    Row({{ORDERNO, Key(1)}, {STATUS, "M"}}), Row({{ORDERNO, Key(3)}, {STATUS, "O"}}),
+                                    Row({{ORDERNO, Key(2)}, {STATUS, "W"}})});
+  const std::string book1 = Block({level("S", 101, 5), level("B", 100, 7), level("B", 99, 1)});
+  const std::string book2 = Block({level("S", 102, 3), Row({{3, "   103"}, {4, "     4"}}), level("B", 98, 2)});
+
+  // Rows heard and the tables' rows at the end; Cut 0 decodes through ParseData.
+  auto run = [&](int Cut, int& Cuts) {
+    DecodingSession s(d);
+    TTableList list;
+    TOpenedTable* sber = list.Add(QStringLiteral("BOOK"), QStringLiteral("TQBRSBER        "), QString(), s.Message("BOOK"));
+    s.Message("BOOK")->SetReference(sber);
+    QStringList heard;
+    for (const char* name : {"ORDERS", "BOOK"})
+      s.Message(name)->AppendObserver(rtl::Ref<IMessageObserver>(new TMessageObserver(
+          [&heard](TZarelMessage* M, table::TVyxRecord* Row, TUpdateReason Reason, TUpdateMoment Moment, uint32_t) {
+            heard << QStringLiteral("%1 %2 %3 %4")
+                         .arg(M->Name(), QLatin1String(Reason == urInsert ? "insert" : "update"),
+                              QLatin1String(Moment == umBefore ? "before" : "after"),
+                              DecodingSession::Value(Row, M->Name() == QLatin1String("BOOK") ? "PRICE" : "STATUS"));
+          },
+          true)));
+    Cuts = 0;
+    for (const auto& [name, block] : {std::pair{"ORDERS", &orders}, {"BOOK", &book1}, {"BOOK", &book2}}) {
+      const char* begin = block->data();
+      const char* end = begin + block->size();
+      if (Cut == 0) {
+        s.Feed(name, *block);
+        continue;
+      }
+      TDataDecoder::TBlockCursor cursor(s.Message(name), begin, end, 0);
+      while (!cursor.Done()) {
+        EXPECT_LE(cursor.Decode(Cut), Cut);
+        ++Cuts;
+      }
+      EXPECT_EQ(cursor.Position(), end);
+      s.Iface()->UnlockTables();
+    }
+    for (const char* name : {"ORDERS", "BOOK"}) {
+      table::TVyxTableRecordList* rows = s.Table(name)->Records();
+      for (int i = 0; i < rows->Count(); ++i)
+        heard << QStringLiteral("row %1 %2 %3")
+                     .arg(QLatin1String(name), DecodingSession::Value(rows->GetRecord(i), name[0] == 'B' ? "PRICE" : "ORDERNO"),
+                          DecodingSession::Value(rows->GetRecord(i), name[0] == 'B' ? "QUANTITY" : "STATUS"));
+    }
+    return heard;
+  };
+  int cuts = 0;
+  const QStringList whole = run(0, cuts);
+  ASSERT_TRUE(whole.contains(QStringLiteral("row BOOK 103 4")));
+  ASSERT_FALSE(whole.contains(QStringLiteral("row BOOK 101 5")));
+  struct Case {
+    int cut;
+    int cuts;
+  };
+  const Case cases[] = {{1, 11}, {2, 7}, {1000, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.cut, cuts), whole) << c.cut;
+    EXPECT_EQ(cuts, c.cuts) << c.cut;
+  }
+}
+
 }  // namespace
 
 }  // namespace data_decoding_test
