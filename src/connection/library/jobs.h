@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "foundation/settings/connection_profiles.h"
@@ -116,6 +117,8 @@ public:
   // Copies DataLen + 4 bytes of Data; the job must not hold a buffer yet.
   void SetZarelData(const TZynMsg* Data);
   void FreeZarelData() { fZarelData.clear(); }
+  // Hands the buffer over (no copy); the job holds none afterwards.
+  QByteArray TakeZarelData() { return std::exchange(fZarelData, QByteArray()); }
 
   const TZarelJobDoneEvent& OnDone() const { return fOnDone; }
   // Sets the handler. When Owner is given, the job learns of its destruction

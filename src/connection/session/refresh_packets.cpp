@@ -21,6 +21,22 @@ namespace {
 
 const QString kBindSource = QStringLiteral("TZynClient.BindMessage");
 
+// The opened tables a job that brought all its data has completed: the table
+// a load names, or every table a refresh named.
+std::vector<marketdata::TOpenedTable*> CompletedTables(marketdata::TTableList* Tables, TZarelJob& Job) {
+  std::vector<marketdata::TOpenedTable*> tables;
+  if (Tables == nullptr) return tables;
+  if (Job.JobType() == mjtLoadTable) {
+    auto& load = static_cast<TZarelLoadTableJob&>(Job);
+    const QString name = load.ZarelMsg() ? load.ZarelMsg()->Name() : load.MessageName();
+    if (marketdata::TOpenedTable* table = Tables->Find(name, Job.ParamString())) tables.push_back(table);
+  } else if (Job.JobType() == mjtRefresh) {
+    for (const TRefreshInfo& info : static_cast<TZarelRefreshJob&>(Job).Packet())
+      if (marketdata::TOpenedTable* table = Tables->FindByID(info.Ref)) tables.push_back(table);
+  }
+  return tables;
+}
+
 }  // namespace
 
 // ---- the packet list --------------------------------------------------------
@@ -129,17 +145,8 @@ void TRefreshScheduler::MarkRefreshPending(TZynClient& Client) { Session(Client)
 
 bool TRefreshScheduler::RefreshDone(TZynClient& Client, TZarelJob& Job) {
   const bool allDataGot = Job.ZarelData() == nullptr || Job.AllDataGot();
-  if (allDataGot && fNeighbours.Tables) {
-    if (Job.JobType() == mjtLoadTable) {
-      auto& load = static_cast<TZarelLoadTableJob&>(Job);
-      const QString name = load.ZarelMsg() ? load.ZarelMsg()->Name() : load.MessageName();
-      if (marketdata::TOpenedTable* table = fNeighbours.Tables->Find(name, Job.ParamString()))
-        table->SetLoadingInProgress(false);
-    } else if (Job.JobType() == mjtRefresh) {
-      for (const TRefreshInfo& info : static_cast<TZarelRefreshJob&>(Job).Packet())
-        if (marketdata::TOpenedTable* table = fNeighbours.Tables->FindByID(info.Ref)) table->SetLoadingInProgress(false);
-    }
-  }
+  if (allDataGot)
+    for (marketdata::TOpenedTable* table : CompletedTables(fNeighbours.Tables, Job)) table->SetLoadingInProgress(false);
   if (!allDataGot || Session(Client).RefreshPending) Refresh(Client, allDataGot);
   return allDataGot;
 }
@@ -278,9 +285,18 @@ void TRefreshPacketHandler::QueueRefreshPacket(TZynClient& Client, TZarelJob& Jo
   if (!fRefreshPacketList) fRefreshPacketList = std::make_unique<TRefreshPacketList>();
   // A job without a buffer brings nothing to decode.
   if (const TZynMsg* data = Job.ZarelData()) {
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(data->DataLen) + 4);
-    Job.FreeZarelData();
+    QByteArray bytes = Job.TakeZarelData();
+    bytes.truncate(qsizetype(data->DataLen) + 4);
     fRefreshPacketList->Add(std::make_unique<TRefreshPacket>(std::move(bytes), allDataGot));
+  }
+  // The packets queued before this one were cut while their tables were still
+  // loading and mark them so again when applied; a cycle that completed its
+  // tables clears the mark once they are all applied. A later incomplete
+  // cycle loads again, and its own packets mark the tables.
+  if (!allDataGot) {
+    fCompletedRefs.clear();
+  } else {
+    for (marketdata::TOpenedTable* table : CompletedTables(fNeighbours.Tables, Job)) fCompletedRefs.push_back(table->ID());
   }
   if (allDataGot || fRefreshPacketList->Size() > kApplyPacketsAbove) ApplyRefreshPacketsInSlices(Client);
 }
@@ -341,7 +357,10 @@ bool TRefreshPacketHandler::RunBatch(bool OnePiece) {
   }
   failed.Cancel();
   fInSlice = false;
-  if (ended) DropBatch();
+  if (ended) {
+    ClearCompletedLoads();
+    DropBatch();
+  }
   return ended;
 }
 
@@ -373,6 +392,14 @@ void TRefreshPacketHandler::ContinueBatch(uint64_t Generation) {
     // Where the first slice's failure goes: the client's completion of the refresh job.
     if (client) client->ReportFatal(e, client->FunctionName());
   }
+}
+
+void TRefreshPacketHandler::ClearCompletedLoads() {
+  std::vector<int32_t> refs = std::move(fCompletedRefs);
+  fCompletedRefs.clear();
+  if (!fNeighbours.Tables) return;
+  for (int32_t ref : refs)
+    if (marketdata::TOpenedTable* table = fNeighbours.Tables->FindByID(ref)) table->SetLoadingInProgress(false);
 }
 
 void TRefreshPacketHandler::DropBatch() {

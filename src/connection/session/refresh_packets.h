@@ -262,6 +262,9 @@ private:
   void ContinueBatch(uint64_t Generation);
   // Ends the batch: its packet freed, its bracket closed.
   void DropBatch();
+  // After every queued packet is applied: the tables completed by the last
+  // complete cycle are no longer loading.
+  void ClearCompletedLoads();
 
   TRefreshPacketNeighbours fNeighbours;
   std::unique_ptr<TRefreshPacketList> fRefreshPacketList;
@@ -269,6 +272,9 @@ private:
   // A posted slice of an earlier batch finds another number here and does nothing.
   uint64_t fGeneration = 0;
   bool fInSlice = false;
+  // The opened tables (their IDs) the complete cycles queued since the last
+  // incomplete one have completed.
+  std::vector<int32_t> fCompletedRefs;
   TRefreshSliceLimits fSliceLimits;
   // The later slices are posted to it, so that none runs after the handler is gone.
   QObject fSlices;
