@@ -4,14 +4,18 @@
 // windows open (SECURITIES, ORDERS newest first, TRADES and the order book of
 // SIMA on the first sheet; the same with the book of SIMB on a second sheet),
 // over a market of 2,006 securities and N resting orders of the session's own
-// firm (N = 10,000, 50,000, 200,000). A second trader crosses the book from a
-// thread of its own through the simulator's control entry points: each
-// crossing is an own sell resting at the best offer (entered as the session's
-// user, outside the session) and the other firm's buy that fills the oldest
-// order there, so the book keeps its size while ORDERS, TRADES, SECURITIES and
-// the books move. Paced at about 25,000 and 100,000 rows a second reaching the
-// tables, then as fast as the one thread can, refresh interval 1 s; the lag
-// stage again at 25,000 with the 0.2 s interval.
+// firm (N = 10,000, 50,000, 200,000). A second trader moves the book from a
+// thread of its own through the simulator's control entry points. Paced
+// stages (about 25,000 and 100,000 rows a second reaching the tables, refresh
+// interval 1 s; the lag stage again at 25,000 with the 0.2 s interval) run
+// sweeps: ten one-lot orders of the session's firm seeded on each side
+// (SimControlSeedOrders), then the other firm's ten-lot buy through the
+// offers and ten-lot sell through the bids (SimControlExecAs), so the book
+// keeps its size; the pace is set from the rows a sweep brings, measured
+// first. The "max" stage crosses as fast as one thread can: an own one-lot
+// sell resting at the best offer (entered as the session's user, outside the
+// session) and the other firm's one-lot buy that fills the oldest order there.
+// Where the simulator cannot keep a pace, the stage prints what it reached.
 //
 // Per N it reports:
 // - logon to all tables loaded: from the facade's Connect to the moment no
@@ -30,9 +34,11 @@
 //   the next paint event of the first sheet's ORDERS grid after that (an
 //   event filter on the grid and its viewport; the time the paint starts);
 //   the grid shows the newest order first, so the marker is in sight;
-// - resident memory (/proc/self/statm) once loaded, and heap bytes per ORDERS
-//   row: mallinfo2 (arena and mapped blocks in use) after the load less before
-//   the logon, over the ORDERS rows.
+// - resident memory of the process (/proc/self/statm) once loaded (earlier
+//   sizes' sessions leave heap behind), and heap bytes per ORDERS row:
+//   mallinfo2 (arena and mapped blocks in use) after the load less before the
+//   logon, over the ORDERS rows; with two sizes or more also the slope between
+//   the two largest, which sets the session's fixed heap aside.
 // The peer, measured in the same run: the table library's own insertion of
 // the same number of rows into a bare table with a primary key and two sorted
 // views (as bench/table_bench.cpp builds it); the ratio logon-to-loaded at
@@ -43,9 +49,11 @@
 //
 // Environment: VYX_ROAD_ORDERS="10000,50000" picks the sizes, VYX_ROAD_SECONDS
 // the length of each paced stage (default 6), VYX_ROAD_STAGES a comma list of
-// the stages to run (load, 25k, 100k, max, lag; default all): "load" alone
-// profiles the logon, "25k" alone a refresh under the paced feed.
+// the stages to run (peer, load, 25k, 100k, max, lag; default all; the
+// logon and load always run): "load" alone profiles the logon, "25k" alone
+// a refresh under the paced feed.
 // VYX_ROAD_SHORT=1 is a quick check: 10,000 orders, stages of 2 s.
+// VYX_ROAD_DEBUG=1 prints the tables' rows and the session's state after each stage.
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +61,6 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -118,7 +125,7 @@ double Ms(Clock::duration D) { return std::chrono::duration<double, std::milli>(
 struct RunSettings {
   std::vector<int> Orders{10'000, 50'000, 200'000};
   double StageSeconds = 6;
-  std::vector<std::string> Stages{"load", "25k", "100k", "max", "lag"};
+  std::vector<std::string> Stages{"peer", "load", "25k", "100k", "max", "lag"};
 
   bool Runs(const std::string& Stage) const { return std::find(Stages.begin(), Stages.end(), Stage) != Stages.end(); }
 };
@@ -211,8 +218,8 @@ private:
 };
 
 // The password of the kit's market, from the parameters the kit logs on with.
-std::string KitPassword(const mwtest::MainWindowKit& Kit) {
-  for (const QString& p : const_cast<mwtest::MainWindowKit&>(Kit).Sim().ConnectParams())
+std::string KitPassword(mwtest::MainWindowKit& Kit) {
+  for (const QString& p : Kit.Sim().ConnectParams())
     if (p.startsWith(S("Password="))) return p.mid(9).toStdString();
   throw std::runtime_error("the kit logs on without a password");
 }
@@ -455,7 +462,7 @@ struct StageFigures {
   double CyclesPerSecond = 0;
   FeedKind Kind = FeedKind::Sweep;
   double StallP99 = 0, StallMax = 0;
-  int64_t Refreshes = 0;     // paint events of the first sheet's ORDERS grid
+  int64_t Paints = 0;  // paint events of the first sheet's ORDERS grid
   double LagTableMean = 0, LagTableP99 = 0;
   double LagPaintMean = 0, LagPaintP99 = 0;
   int Markers = 0, MarkersSeen = 0;
@@ -494,8 +501,9 @@ public:
     AttachObservers();
     fFeed = std::make_unique<CrossingFeed>(*fSim);
     const double seconds = Settings().StageSeconds;
-    const bool paced = Settings().Runs("25k") || Settings().Runs("100k") || Settings().Runs("lag");
-    const double rowsPerCycle = paced ? Calibrate(FeedKind::Sweep) : 0;
+    // A first guess of the rows a sweep brings; each paced stage measures it
+    // again in its warm-up.
+    double rowsPerCycle = 4.5 * kSweepLots;
     struct Plan {
       const char* Name;
       FeedKind Kind;
@@ -508,7 +516,7 @@ public:
                           {"lag", FeedKind::Sweep, 25'000, 0.2}};
     for (const Plan& p : plans)
       if (Settings().Runs(p.Name))
-        fFigures.Stages.push_back(Stage(p.Name, p.Kind, p.Rows, p.Interval, rowsPerCycle, seconds));
+        fFigures.Stages.push_back(Stage(p.Name, p.Kind, p.Rows, p.Interval, seconds, rowsPerCycle));
   }
 
 private:
@@ -668,20 +676,10 @@ private:
     loop.exec();
   }
 
-  // Rows reaching the tables per cycle of the feed, from a short gentle run.
-  double Calibrate(FeedKind Kind) {
-    const int64_t rows = fRows;
-    fFeed->Start(Kind, 200, false);
-    Pump(1.0);
-    fFeed->Stop();
-    const int64_t cycles = fFeed->Cycles;
-    Pump(1.6);  // the last refresh brings the rest
-    const double ratio = cycles > 0 ? double(fRows - rows) / double(cycles) : 0;
-    return ratio > 0.5 ? ratio : 6.0 * kSweepLots;
-  }
-
-  StageFigures Stage(const char* Name, FeedKind Kind, double Rows, double Interval, double RowsPerCycle,
-                     double Seconds) {
+  // RowsPerCycle: the rows a cycle of the feed brings, a guess that the
+  // warm-up of a paced stage corrects.
+  StageFigures Stage(const char* Name, FeedKind Kind, double Rows, double Interval, double Seconds,
+                     double& RowsPerCycle) {
     StageFigures f;
     f.Name = Name;
     f.TargetRows = Rows;
@@ -697,6 +695,17 @@ private:
     fLagPaint.clear();
     fAwaitingPaint.clear();
     const int64_t paintsBefore = fPaints.front()->Paints;
+    if (Rows > 0) {
+      // A warm-up at the asked pace: the rows a cycle brings depend on the
+      // pace (a refresh carries a row changed twice once).
+      const int64_t warmRows = fRows;
+      fFeed->Start(Kind, Rows / RowsPerCycle, false);
+      Pump(1.5);
+      fFeed->Stop();
+      const int64_t cycles = fFeed->Cycles;
+      Pump(Interval + 0.6);
+      if (cycles > 0 && fRows > warmRows) RowsPerCycle = double(fRows - warmRows) / double(cycles);
+    }
     const int64_t rowsBefore = fRows;
     fProbe.Start();
     fFeed->Start(Kind, Rows > 0 ? Rows / RowsPerCycle : 0, true);
@@ -706,7 +715,7 @@ private:
     f.CyclesPerSecond = double(fFeed->Cycles) / ran;
     f.StallP99 = Percentile(fProbe.Gaps, 0.99);
     f.StallMax = Longest(fProbe.Gaps);
-    f.Refreshes = fPaints.front()->Paints - paintsBefore;
+    f.Paints = fPaints.front()->Paints - paintsBefore;
     f.Failures = fFeed->Failures;
     if (std::getenv("VYX_ROAD_DEBUG")) {
       std::fprintf(stderr, "%s: ORDERS %d rows, TRADES %d rows, rows seen %lld\n", Name,
@@ -796,10 +805,16 @@ void BM_BareTableInsert(benchmark::State& State) {
     table::VyxPtr<table::TVyxView> byPrice(t->Select(S("Price"), QString()));
     table::VyxPtr<table::TVyxView> byCode(t->Select(S("Code,Qty"), QString()));
     const auto start = Clock::now();
-    for (int i = 0; i < rows; ++i) {
-      char text[16];
-      const int n = std::snprintf(text, sizeof text, "SEC%05d", (i * 7919) % 20000);
-      t->Insert({(i * 104729) % rows, QByteArray(text, n), double((i * 31) % 100000) / 100, i % 1000});
+    try {
+      // A prime to the number of rows spreads the keys over every one of them once.
+      for (int i = 0; i < rows; ++i) {
+        char text[16];
+        const int n = std::snprintf(text, sizeof text, "SEC%05d", (i * 7919) % 20000);
+        t->Insert({int((int64_t(i) * 104729) % rows), QByteArray(text, n), double((i * 31) % 100000) / 100, i % 1000});
+      }
+    } catch (const std::exception& e) {
+      State.SkipWithError(e.what());
+      break;
     }
     const double ms = Ms(Clock::now() - start);
     State.SetIterationTime(ms / 1000);
@@ -843,7 +858,7 @@ void PrintFigures(const bench::TimesReporter&) {
                   f.LagTableP99, f.MarkersSeen, f.Markers);
       std::printf("     %-37s %10.0f / %.0f ms  (target p99 <= %.0f)\n", "lag to painted mean / p99", f.LagPaintMean,
                   f.LagPaintP99, f.Interval * 1000 + 50);
-      std::printf("     %-37s %10lld\n", "ORDERS grid paint events", (long long)f.Refreshes);
+      std::printf("     %-37s %10lld\n", "ORDERS grid paint events", (long long)f.Paints);
     }
   }
   // What one more ORDERS row costs, the session's fixed heap set aside: the
@@ -880,17 +895,19 @@ int main(int argc, char** argv) {
   foundation::MainBplInstance = &foundation::FoundationResources();
   const rtl::ScopeGuard restoreResources([previousResources] { foundation::MainBplInstance = previousResources; });
   const std::vector<int>& sizes = Settings().Orders;
+  // The peer first, on a heap the sessions have not yet worked.
+  const int peerRows = std::find(sizes.begin(), sizes.end(), 200'000) != sizes.end() ? 200'000 : sizes.back();
+  if (Settings().Runs("peer"))
+    benchmark::RegisterBenchmark("BM_BareTableInsert", BM_BareTableInsert)
+        ->Arg(peerRows)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   for (int n : sizes)
     benchmark::RegisterBenchmark("BM_SessionRoad", BM_SessionRoad)
         ->Arg(n)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-  const int peerRows = std::find(sizes.begin(), sizes.end(), 200'000) != sizes.end() ? 200'000 : sizes.back();
-  benchmark::RegisterBenchmark("BM_BareTableInsert", BM_BareTableInsert)
-      ->Arg(peerRows)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
   return bench::RunAndReport(argc, argv, PrintFigures);
 }
