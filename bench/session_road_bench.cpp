@@ -53,7 +53,8 @@
 // logon and load always run): "load" alone profiles the logon, "25k" alone
 // a refresh under the paced feed.
 // VYX_ROAD_SHORT=1 is a quick check: 10,000 orders, stages of 2 s.
-// VYX_ROAD_DEBUG=1 prints the tables' rows and the session's state after each stage.
+// VYX_ROAD_DEBUG=1 prints the tables' rows and the session's state after each
+// stage, and saves a picture of the main window once loaded.
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +64,7 @@
 #include <QCryptographicHash>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -571,6 +573,11 @@ private:
                                " ORDERS rows");
     fFigures.LoadedMs = Ms(Clock::now() - start);
     QApplication::processEvents();
+    if (std::getenv("VYX_ROAD_DEBUG")) {
+      const std::string shot = (std::filesystem::temp_directory_path() / "road_bench_window.png").string();
+      fWindow->grab().save(QString::fromStdString(shot));
+      std::fprintf(stderr, "the main window once loaded: %s\n", shot.c_str());
+    }
     fFigures.OrdersRows = StoreTable("ORDERS")->Records()->Count();
     fFigures.HeapPerOrderRow = double(HeapInUse() - heapBefore) / std::max(1, fFigures.OrdersRows);
     fFigures.ResidentMiB = ResidentMiB();
