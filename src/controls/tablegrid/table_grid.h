@@ -26,6 +26,7 @@ namespace controls {
 
 class TCustomVyxGrid;
 class TVyxGridModel;
+class TGridRepaintTracker;
 
 enum TTextShortenStyle : uint8_t { tsAuto, tsAsterisk, tsEllipsis };
 enum TVyxGridOption : uint8_t { egoShowHiddenFields, egoSkipRendering };
@@ -152,10 +153,13 @@ private:
   void UpdateCallTime();
   void Rebuild();
   void FieldsChanged();
-  void StatusChanged();
+  // Released: the table let go of a batch of changes the view took in.
+  void StatusChanged(bool Released);
   void ForgetRecord(table::TVyxRecord* Row);
 
   std::unique_ptr<TVyxGridLink> fLink;
+  // Listens to the same view at every moment, for what a release repaints.
+  std::unique_ptr<TGridRepaintTracker> fRepaint;
   table::TVyxTable* fTable = nullptr;
   table::TVyxRecord* fFocusedRow = nullptr;
   std::unique_ptr<table::TVyxGridBookmarks> fCheckList;
