@@ -3,6 +3,10 @@
 
 #include "controls/tablegrid/table_grid.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 namespace controls {
 
 TGridRepaintTracker::TGridRepaintTracker(TVyxGridModel* Model) : fModel(Model) { SetCall(table::ctAlways); }
@@ -20,7 +24,7 @@ void TGridRepaintTracker::HandleEvent(table::PVyxEvent Event) {
           fOverflow = true;
           fTouched.clear();
         } else if (Event->Origin) {
-          fTouched.insert(Event->Origin);
+          fTouched.push_back(Event->Origin);
         }
         break;
       case table::evRecordDelete:
@@ -72,23 +76,42 @@ void TGridRepaintTracker::RepaintReleased() {
     RepaintAll();
     return;
   }
+  // A slot changed when its record is another or was touched: the records on
+  // screen, sorted by address, are matched against the touched list.
+  const int count = last - first + 1;
+  std::vector<std::pair<const table::TVyxRecord*, int>>& onScreen = fOnScreen;
+  onScreen.clear();
+  std::vector<bool> changed(size_t(count), false);
+  for (int slot = first; slot <= last; ++slot) {
+    table::TVyxRecord* now = grid->RecordAt(slot);
+    const int i = slot - fShownTop;
+    if (i < 0 || i >= int(fShown.size()) || fShown[size_t(i)] != now)
+      changed[size_t(slot - first)] = true;
+    else if (now)
+      onScreen.emplace_back(now, slot - first);
+  }
+  const auto byAddress = [](const std::pair<const table::TVyxRecord*, int>& A, const table::TVyxRecord* B) {
+    return std::less<const table::TVyxRecord*>()(A.first, B);
+  };
+  std::sort(onScreen.begin(), onScreen.end(), [](const auto& A, const auto& B) {
+    return std::less<const table::TVyxRecord*>()(A.first, B.first);
+  });
+  if (!onScreen.empty())
+    for (const table::TVyxRecord* row : fTouched) {
+      const auto at = std::lower_bound(onScreen.begin(), onScreen.end(), row, byAddress);
+      if (at != onScreen.end() && at->first == row) changed[size_t(at->second)] = true;
+    }
+  fTouched.clear();
   // One request per run of changed slots; Qt merges them into the frame's region.
   int runStart = -1;
-  for (int slot = first; slot <= last + 1; ++slot) {
-    bool changed = false;
-    if (slot <= last) {
-      table::TVyxRecord* now = grid->RecordAt(slot);
-      const int i = slot - fShownTop;
-      const bool remembered = i >= 0 && i < int(fShown.size());
-      changed = !remembered || fShown[size_t(i)] != now || (now && fTouched.count(now) != 0);
-    }
-    if (changed && runStart < 0) runStart = slot;
-    if (!changed && runStart >= 0) {
-      grid->InvalidateRowSlots(runStart, slot - 1);
+  for (int i = 0; i <= count; ++i) {
+    const bool dirty = i < count && changed[size_t(i)];
+    if (dirty && runStart < 0) runStart = i;
+    if (!dirty && runStart >= 0) {
+      grid->InvalidateRowSlots(first + runStart, first + i - 1);
       runStart = -1;
     }
   }
-  fTouched.clear();
   Remember(first, last);
 }
 

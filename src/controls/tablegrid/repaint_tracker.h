@@ -8,7 +8,7 @@
 #include "table/view.h"
 #include "table/view_link.h"
 
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace controls {
@@ -17,9 +17,9 @@ class TVyxGridModel;
 
 class TGridRepaintTracker : public table::TVyxViewLink {
 public:
-  // Past this many changed records in one batch the data area is repainted
-  // whole: the set stays small, and so many changes paint most rows anyway.
-  static constexpr size_t kMaxTracked = 16384;
+  // Past this many changes in one batch the data area is repainted whole:
+  // the list stays small, and so many changes paint most rows anyway.
+  static constexpr size_t kMaxTracked = 65536;
 
   explicit TGridRepaintTracker(TVyxGridModel* Model);
   ~TGridRepaintTracker() override;
@@ -48,10 +48,14 @@ private:
   std::vector<table::TVyxRecord*> fShown;
   int fShownTop = 0;
   bool fKnown = false;
-  // Records changed since the last release; compared by address only, never
-  // read (a deleted one may be freed).
-  std::unordered_set<const table::TVyxRecord*> fTouched;
+  // Records changed since the last release, in the order heard, repeats
+  // included: an append per change (no node to allocate, its room kept from
+  // one batch to the next); the release matches them against the few rows on
+  // screen. Compared by address only, never read (a deleted one may be freed).
+  std::vector<const table::TVyxRecord*> fTouched;
   bool fOverflow = false;
+  // The release's scratch: the unmoved records on screen with their slots.
+  std::vector<std::pair<const table::TVyxRecord*, int>> fOnScreen;
 };
 
 }  // namespace controls
