@@ -64,15 +64,17 @@ void TGridRepaintTracker::RepaintAll() {
   TCustomVyxGrid* grid = fModel->VyxGrid();
   Forget();
   int first = 0, last = -1;
-  // A hidden grid paints all it shows when it is shown again.
-  if (grid->isVisible() && grid->ShownRowSlots(first, last)) Remember(first, last);
+  // Detached while its grid is hidden, the tracker hears no change: the grid
+  // paints all it shows when shown again, and the first release after that
+  // repaints the data area whole.
+  if (View() && grid->ShownRowSlots(first, last)) Remember(first, last);
   grid->InvalidateData();
 }
 
 void TGridRepaintTracker::RepaintReleased() {
   TCustomVyxGrid* grid = fModel->VyxGrid();
   int first = 0, last = -1;
-  if (!fKnown || fOverflow || !grid->isVisible() || !grid->ShownRowSlots(first, last)) {
+  if (!fKnown || fOverflow || !View() || !grid->ShownRowSlots(first, last)) {
     RepaintAll();
     return;
   }

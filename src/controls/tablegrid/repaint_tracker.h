@@ -1,8 +1,8 @@
 // What a bound grid repaints when its table releases a batch of changes: the
 // rows on screen whose records changed or moved, or the whole data area once
-// when that cannot be told. The bound grid's model owns one; it listens to the
-// grid's view at every moment, on a link of its own so that the grid's link
-// keeps its call time. User-interface thread only.
+// when that cannot be told. The bound grid's model owns one; while the grid
+// is shown it listens to the grid's view at every moment, on a link of its
+// own so that the grid's link keeps its call time. User-interface thread only.
 #pragma once
 
 #include "table/view.h"

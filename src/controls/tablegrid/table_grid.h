@@ -140,6 +140,9 @@ public:
 
   // The view's event, as the link hands it over.
   void ViewEvent(table::PVyxEvent Event);
+  // The grid was shown or hidden: a hidden grid does not follow the rows a
+  // batch touches, it repaints all it shows when shown again.
+  void GridShown(bool Value);
 
   void SubjectDestroyed(void* Sender) override;
   void AddRef() const noexcept override {}
@@ -231,6 +234,8 @@ protected:
   table::IZarelBookmarks* CheckListBookmarks() override { return VyxModel()->CheckList(); }
   table::IZarelBookmarks* SelectionBookmarks() override { return VyxModel()->Selection(); }
   int SearchRow(TDrunGridColumn* Column, const QString& Text) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
   void DoFocusCell(TPoint& Cell) override;
   void DoClickCell(TPoint& Cell) override;
   rtl::TCollection::ItemFactory ColumnClass() const override;

@@ -134,11 +134,13 @@ void TVyxGridModel::ViewEvent(table::PVyxEvent Event) {
   }
 }
 
+void TVyxGridModel::GridShown(bool Value) { fRepaint->SetView(Value ? View() : nullptr); }
+
 void TVyxGridModel::Rebuild() {
   TCustomVyxGrid* grid = VyxGrid();
   table::TVyxView* view = View();
   ListenTo(view ? view->Table() : nullptr);
-  fRepaint->SetView(view);
+  GridShown(grid->isVisible());
   {
     grid->LaunchLayout();
     // Two guards: a handler raising at EndUpdate still closes the layout.
