@@ -236,6 +236,16 @@ public:
   // Runs the layout step now unless a bracket is open.
   void Relayout();
   void SetupRows(int Count, bool UpdateBookmarks);
+  // SetupRows without its repaint of the data area: for a caller that
+  // repaints only the rows it knows changed.
+  void AdjustRows(int Count, bool UpdateBookmarks);
+  // The row slots the data area shows, First..Last, counted on past the last
+  // row down to the viewport's bottom. False where rows differ in height or
+  // nothing of the data area is on screen.
+  bool ShownRowSlots(int& First, int& Last);
+  // Repaints the row slots Low..High of a fixed-pitch grid, past the last row
+  // too (a row that went away), in one request clipped to the data area.
+  void InvalidateRowSlots(int Low, int High);
   void ClearRows();
   int GetEffectiveRowHeight() const { return fModel->EffectiveRowHeight(); }
   TRect GetRowBounds(int Row);

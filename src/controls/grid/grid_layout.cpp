@@ -264,6 +264,11 @@ void TCustomDrunGrid::FitColumns() {
 // ---- rows -------------------------------------------------------------------------
 
 void TCustomDrunGrid::SetupRows(int Count, bool UpdateBookmarks) {
+  AdjustRows(Count, UpdateBookmarks);
+  InvalidateData();
+}
+
+void TCustomDrunGrid::AdjustRows(int Count, bool UpdateBookmarks) {
   const TPoint remembered = Current();
   const int rememberedTop = remembered.Y >= 0 ? GetActualRowBounds(remembered.Y).Top : 0;
   const int savedCount = fSavedRowCount;
@@ -313,7 +318,6 @@ void TCustomDrunGrid::SetupRows(int Count, bool UpdateBookmarks) {
   }
   if (savedCount != Count) DoRowNoChange();
   fSavedRowCount = Count;
-  InvalidateData();
 }
 
 void TCustomDrunGrid::ClearRows() {
@@ -511,6 +515,26 @@ void TCustomDrunGrid::UpdateScrollBars() {
   QScrollBar* h = horizontalScrollBar();
   h->setRange(0, std::max(0, fColumnAxis.FullExtent - viewport()->width()));
   h->setPageStep(std::max(1, viewport()->width()));
+}
+
+bool TCustomDrunGrid::ShownRowSlots(int& First, int& Last) {
+  const int pitch = fModel->EffectiveRowHeight() + fRowAxis.LineExtent;
+  const int dataHeight = viewport()->height() - fRowAxis.BodyOffset;
+  if (fOptions.Contains(dgoVarHeight) || pitch <= 0 || dataHeight <= 0) return false;
+  const int y = ViewportPosition().Y;
+  First = y / pitch;
+  Last = (y + dataHeight - 1) / pitch;
+  return true;
+}
+
+void TCustomDrunGrid::InvalidateRowSlots(int Low, int High) {
+  const int pitch = fModel->EffectiveRowHeight() + fRowAxis.LineExtent;
+  const int top = fRowAxis.BodyOffset + Low * pitch - ViewportPosition().Y;
+  // Whole width: the indicator column shows the focused row too.
+  const QRect area = QRect(0, top, viewport()->width(), (High - Low + 1) * pitch)
+                         .intersected(QRect(0, fRowAxis.BodyOffset, viewport()->width(),
+                                            viewport()->height() - fRowAxis.BodyOffset));
+  if (!area.isEmpty()) viewport()->update(area);
 }
 
 int TCustomDrunGrid::VisibleRowCount() {

@@ -139,6 +139,16 @@ void TCustomVyxGrid::InvalidateRows(int Low, int High) {
   if (!area.isEmpty()) viewport()->update(area);
 }
 
+void TCustomVyxGrid::showEvent(QShowEvent* Event) {
+  TCustomDrunGrid::showEvent(Event);
+  VyxModel()->GridShown(true);
+}
+
+void TCustomVyxGrid::hideEvent(QHideEvent* Event) {
+  TCustomDrunGrid::hideEvent(Event);
+  VyxModel()->GridShown(false);
+}
+
 // ---- focus ------------------------------------------------------------------------
 
 void TCustomVyxGrid::DoFocusCell(TPoint& Cell) {

@@ -26,6 +26,7 @@ namespace controls {
 
 class TCustomVyxGrid;
 class TVyxGridModel;
+class TGridRepaintTracker;
 
 enum TTextShortenStyle : uint8_t { tsAuto, tsAsterisk, tsEllipsis };
 enum TVyxGridOption : uint8_t { egoShowHiddenFields, egoSkipRendering };
@@ -139,6 +140,9 @@ public:
 
   // The view's event, as the link hands it over.
   void ViewEvent(table::PVyxEvent Event);
+  // The grid was shown or hidden: a hidden grid does not follow the rows a
+  // batch touches, it repaints all it shows when shown again.
+  void GridShown(bool Value);
 
   void SubjectDestroyed(void* Sender) override;
   void AddRef() const noexcept override {}
@@ -152,10 +156,13 @@ private:
   void UpdateCallTime();
   void Rebuild();
   void FieldsChanged();
-  void StatusChanged();
+  // Released: the table let go of a batch of changes the view took in.
+  void StatusChanged(bool Released);
   void ForgetRecord(table::TVyxRecord* Row);
 
   std::unique_ptr<TVyxGridLink> fLink;
+  // Listens to the same view at every moment, for what a release repaints.
+  std::unique_ptr<TGridRepaintTracker> fRepaint;
   table::TVyxTable* fTable = nullptr;
   table::TVyxRecord* fFocusedRow = nullptr;
   std::unique_ptr<table::TVyxGridBookmarks> fCheckList;
@@ -227,6 +234,8 @@ protected:
   table::IZarelBookmarks* CheckListBookmarks() override { return VyxModel()->CheckList(); }
   table::IZarelBookmarks* SelectionBookmarks() override { return VyxModel()->Selection(); }
   int SearchRow(TDrunGridColumn* Column, const QString& Text) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
   void DoFocusCell(TPoint& Cell) override;
   void DoClickCell(TPoint& Cell) override;
   rtl::TCollection::ItemFactory ColumnClass() const override;

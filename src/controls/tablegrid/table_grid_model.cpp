@@ -3,6 +3,7 @@
 // (its own destruction and each destroyed record).
 #include "controls/tablegrid/table_grid.h"
 
+#include "controls/tablegrid/repaint_tracker.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"
@@ -25,12 +26,16 @@ void TVyxGridLink::HandleEvent(table::PVyxEvent Event) { fModel->ViewEvent(Event
 
 // ---- TVyxGridModel ----------------------------------------------------------------
 
-TVyxGridModel::TVyxGridModel(TCustomDrunGrid* Grid) : TDrunGridModel(Grid), fLink(std::make_unique<TVyxGridLink>(this)) {}
+TVyxGridModel::TVyxGridModel(TCustomDrunGrid* Grid)
+    : TDrunGridModel(Grid),
+      fLink(std::make_unique<TVyxGridLink>(this)),
+      fRepaint(std::make_unique<TGridRepaintTracker>(this)) {}
 
 TVyxGridModel::~TVyxGridModel() {
   fCheckList.reset();
   fSelection.reset();
   // The grid is going: the view is left without telling anyone.
+  fRepaint->SetView(nullptr);
   fLink->SetView(nullptr);
   ListenTo(nullptr);
 }
@@ -108,7 +113,8 @@ void TVyxGridModel::ViewEvent(table::PVyxEvent Event) {
   if (Event->Moment == table::ctNormal) {
     switch (Event->Reason) {
       case table::evSourceChange: Rebuild(); break;
-      case table::evStatusChange: StatusChanged(); break;
+      // A count of changes: the table released a batch.
+      case table::evStatusChange: StatusChanged(Event->NewRow > 0); break;
       case table::evFieldsChange: FieldsChanged(); break;
       case table::evRecordInsert: grid->SetupRows(RowCount() + 1, unique); break;
       case table::evRecordDelete: grid->SetupRows(RowCount() - 1, unique); break;
@@ -128,10 +134,13 @@ void TVyxGridModel::ViewEvent(table::PVyxEvent Event) {
   }
 }
 
+void TVyxGridModel::GridShown(bool Value) { fRepaint->SetView(Value ? View() : nullptr); }
+
 void TVyxGridModel::Rebuild() {
   TCustomVyxGrid* grid = VyxGrid();
   table::TVyxView* view = View();
   ListenTo(view ? view->Table() : nullptr);
+  GridShown(grid->isVisible());
   {
     grid->LaunchLayout();
     // Two guards: a handler raising at EndUpdate still closes the layout.
@@ -143,7 +152,7 @@ void TVyxGridModel::Rebuild() {
     FieldsChanged();
     SetRowCount(view && view->Actual() ? view->Records()->Count() : 0);
   }
-  StatusChanged();
+  StatusChanged(false);
 }
 
 void TVyxGridModel::FieldsChanged() {
@@ -165,13 +174,23 @@ void TVyxGridModel::FieldsChanged() {
   for (int i = columns->Count() - 1; i >= 0; --i) columns->Items(i)->Rebind();
 }
 
-void TVyxGridModel::StatusChanged() {
+void TVyxGridModel::StatusChanged(bool Released) {
   TCustomVyxGrid* grid = VyxGrid();
   table::TVyxView* view = View();
-  if (view && view->Actual())
-    grid->SetupRows(view->Records()->Count(), view->Reason() == table::vrUnique);
-  else
+  if (!view || !view->Actual()) {
+    fRepaint->Forget();
     grid->ClearRows();
+    return;
+  }
+  // The record sets heard every record that left the view inside the freeze
+  // (the link hears every moment while one exists): a release need not look
+  // each of their records up again.
+  grid->AdjustRows(view->Records()->Count(), !Released && view->Reason() == table::vrUnique);
+  // A release repaints the rows on screen it changed; anything else, all of them.
+  if (Released)
+    fRepaint->RepaintReleased();
+  else
+    fRepaint->RepaintAll();
 }
 
 }  // namespace controls
