@@ -791,6 +791,36 @@ TEST_F(SimPacketTest, ABatchInSlicesAppliesWhatOnePieceAppliesWithTheEventLoopTu
   }
 }
 
+// A table streamed in over several cycles: the cycle that completes it
+// brings no row of it, and its completion is known before the earlier
+// packets, cut while it was still loading, are applied behind it. Once they
+// are, the table is no longer loading; a later incomplete cycle loads again.
+TEST_F(SimPacketTest, ATableCompletedByARowlessLastCycleStopsLoadingOnceTheEarlierPacketsApply) {
+  const std::string block = LoadedBlock("FIRMS");
+  TOpenedTable* table = fTables.GetTable(fTables.Count() - 1);
+  TRefreshPacketHandler packets(TRefreshPacketNeighbours{fParts, fScheduler, &fTables});
+  std::vector<TFatalReport> reports;
+  std::unique_ptr<TZynClient> client = MakeClient(std::make_unique<TClientRefreshLink>(packets, fScheduler), reports);
+  auto hand = [&](const QByteArray& Packet, bool Complete) {
+    auto job = std::make_unique<TZarelRefreshJob>(0, 0, 1);
+    job->AddTable(table->Handle(), table->ID());
+    job->SetZarelData(reinterpret_cast<const TZynMsg*>(Packet.constData()));
+    job->SetQuvoPacketSize(8192);
+    job->SetQuvoDataSize(Complete ? 0 : 8000);
+    job->SetResult(true, 0, {}, {}, {});
+    packets.QueueRefreshPacket(*client, *job);
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return !packets.BatchRunning(); }));
+  };
+  hand(PacketOf({block}), false);
+  hand(PacketOf({block}), false);
+  hand(PacketOf({}), true);
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0].MainText.toStdString());
+  EXPECT_FALSE(table->LoadingInProgress());
+  hand(PacketOf({block}), false);
+  packets.ApplyRefreshPackets(*client);
+  EXPECT_TRUE(table->LoadingInProgress());
+}
+
 // Whatever must see the earlier packets applied finishes the batch under way
 // at once: a job's completion (before its caller hears of it) and the
 // disconnect.
