@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStackedLayout>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -154,8 +155,11 @@ QString FilterRelationName(TVyxRelation Relation) {
 
 // ---- the base frame ----------------------------------------------------------------
 
-TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(Owner), fOwner(Owner) {
+TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fOwner(Owner) {
   setObjectName(QStringLiteral("frmFilterEditor"));
+  // The owner frees the editor unless the editor went first (as a child of
+  // the owner's it is freed with the owner's children, before this signal).
+  if (Owner) connect(Owner, &QObject::destroyed, this, [this] { delete this; });
   setFrameShape(QFrame::NoFrame);
   auto* frameLayout = new QVBoxLayout(this);  // owned by this frame
   frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +176,8 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(Owner), fOwn
 
   // Description and EditorPlace cover the same area; one of them is in front.
   QWidget* area = MakePanel(Interior, "Area");
-  area->installEventFilter(this);
+  auto* stack = new QStackedLayout(area);  // owned by area
+  stack->setStackingMode(QStackedLayout::StackAll);
   row->addWidget(area, 1);
   Description = MakePanel(area, "Description");
   auto* descriptionLayout = new QVBoxLayout(Description);  // owned by Description
@@ -198,6 +203,8 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(Owner), fOwn
   InputBox = MakePanel(EditorPlace, "InputBox");
   InputBox->installEventFilter(this);
   placeLayout->addWidget(InputBox, 1);
+  stack->addWidget(EditorPlace);
+  stack->addWidget(Description);
 
   ButtonBox = MakePanel(Interior, "ButtonBox");
   auto* buttons = new QHBoxLayout(ButtonBox);  // owned by ButtonBox
@@ -474,7 +481,10 @@ void TfrmFilterEditor::FocusChanged(QWidget* Old, QWidget* Now) {
 }
 
 void TfrmFilterEditor::ParentChanged() {
-  fBandSize = Condition->height();
+  // A frame not shown yet has not laid out its description: one band is then
+  // the frame's own height, which the description fills.
+  const bool laidOut = Condition->height() > 0 && !Condition->testAttribute(Qt::WA_PendingResizeEvent);
+  fBandSize = laidOut ? Condition->height() : height() - (fEnlarged ? fBandSize : 0);
   QFont bold = cOperator->font();
   bold.setBold(true);
   FieldBox->setFont(bold);
@@ -518,15 +528,7 @@ bool TfrmFilterEditor::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return false;
   }
-  if (type == QEvent::Resize) {
-    if (Watched == InputBox) {
-      ArrangeInputs();
-    } else if (Watched->objectName() == QLatin1String("Area")) {
-      const QRect area = static_cast<QWidget*>(Watched)->rect();
-      Description->setGeometry(area);
-      EditorPlace->setGeometry(area);
-    }
-  }
+  if (Watched == InputBox && type == QEvent::Resize) ArrangeInputs();
   return forms::TfrBase::eventFilter(Watched, Event);
 }
 

@@ -8,8 +8,9 @@
 // data with a value source, else the text, number, date/time or yes/no kind.
 // The column filter hands one criterion to the filter builder through
 // StashColumnCriterion / TakeStashedCriterion.
-// An editor never owns its parameter; it is owned by the Qt parent it is
-// created with (its owner) and loads the parameter when it gets a parent.
+// An editor never owns its parameter. It is created without a parent and
+// loads the parameter when it gets one; its owner (the Qt object named at
+// creation) frees it when the editor has not gone before.
 // User-interface thread only.
 #pragma once
 
@@ -61,7 +62,7 @@ using TfrmFilterEditorClass = TfrmFilterEditor* (*)(QWidget* Owner);
 
 template <class T>
 TfrmFilterEditor* MakeFilterEditor(QWidget* Owner) {
-  return new T(Owner);  // owned by Owner, its Qt parent
+  return new T(Owner);  // freed by Owner, or by whoever it is given to
 }
 
 // The relation's name as the relation box lists it, translated in section
