@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -496,6 +497,19 @@ TEST(FilterEditors, RemovePostsToTheOwnerAndPopupFinishesAtOnce) {
   editor->Popup(QPoint(), QPoint());
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(editor->EditResult(), 0);
+}
+
+TEST(FilterEditors, OwnerFreesAnEditorItDidNotParent) {
+  EditorsWorld w;
+  auto owner = std::make_unique<QWidget>();
+  QPointer<TfrmFilterEditor> loose = TfrmFilterEditor::CreateFor(owner.get(), w.browser.get(), w.Column("INT"), {});
+  QPointer<TfrmFilterEditor> held = TfrmFilterEditor::CreateFor(owner.get(), w.browser.get(), w.Column("INT"), {});
+  held->setParent(owner.get());
+  delete held.data();  // a host frees an editor it removes; the owner no longer does
+  EXPECT_TRUE(held.isNull());
+  ASSERT_FALSE(loose.isNull());
+  owner.reset();
+  EXPECT_TRUE(loose.isNull());
 }
 
 TEST(FilterEditors, StashedCriterionReachesTheFilterOnce) {
