@@ -51,32 +51,32 @@ namespace {
   return true;
 }();
 
-constexpr int kDesignWidth = 546;
-constexpr int kDesignHeight = 32;
-constexpr int kFieldBoxWidth = 169;
+constexpr int kEditorDesignWidth = 546;
+constexpr int kEditorDesignHeight = 32;
+constexpr int kEditorFieldBoxWidth = 169;
 // Where a kind puts its first value control inside the input box.
-constexpr int kInputLeft = 4;
-constexpr int kInputTop = 5;
-constexpr int kInputWidth = 120;
-constexpr int kInputGap = 6;
+constexpr int kEditorInputLeft = 4;
+constexpr int kEditorInputTop = 5;
+constexpr int kEditorInputWidth = 120;
+constexpr int kEditorInputGap = 6;
 
-struct RelationInfo {
+struct RelationTexts {
   const char* Code;
   const char* Default;
 };
-constexpr RelationInfo kRelationInfo[table::kRelationCount] = {
+constexpr RelationTexts kRelationTexts[table::kRelationCount] = {
     {"EQ", "="},        {"NE", "<>"},          {"GT", ">"},       {"GE", ">="},
     {"LT", "<"},        {"LE", "<="},          {"CS", "contains"}, {"NS", "not contain"},
     {"EN", "is null"},  {"NN", "not null"},    {"EE", "equal or null"}, {"BW", "between"},
 };
 
-const TVyxRelationSet kBaseRelations{table::prEQ, table::prNE, table::prGT, table::prGE, table::prLT,
+const TVyxRelationSet kEditorBaseRelations{table::prEQ, table::prNE, table::prGT, table::prGE, table::prLT,
                                      table::prLE, table::prEN, table::prNN, table::prEE};
 
-bool NeedsNoValue(TVyxRelation R) { return R == table::prEN || R == table::prNN; }
+bool RelationNeedsNoValue(TVyxRelation R) { return R == table::prEN || R == table::prNN; }
 
 // No value: the parameter has none, or holds null.
-bool HasNoValue(const rtl::Variant& Value) { return Value.IsEmpty() || Value.IsNull(); }
+bool CriterionHasNoValue(const rtl::Variant& Value) { return Value.IsEmpty() || Value.IsNull(); }
 
 // The registry of editor classes per "TABLE.COLUMN"; made on the first
 // registration, it lives until the program ends.
@@ -85,23 +85,23 @@ std::unique_ptr<QHash<QString, TfrmFilterEditorClass>>& EditorRegistry() {
   return registry;
 }
 
-QString RegistryKey(const table::TVyxColumn* Column) {
+QString EditorRegistryKey(const table::TVyxColumn* Column) {
   const table::TVyxTable* owner = Column->Table();
   return rtl::Format("%s.%s", owner ? owner->Name() : QString(), Column->Name());
 }
 
-TfrmFilterEditorClass& ValueListClass() {
+TfrmFilterEditorClass& ValueListEditorSlot() {
   static TfrmFilterEditorClass clazz = nullptr;
   return clazz;
 }
 
 // The copy of a column criterion on its way to the filter builder.
-std::unique_ptr<table::TVyxParams>& Stash() {
+std::unique_ptr<table::TVyxParams>& CriterionStash() {
   static std::unique_ptr<table::TVyxParams> stash;
   return stash;
 }
 
-table::IVyxCustomDataSource* ValueSourceOf(const table::TVyxColumn* Column) {
+table::IVyxCustomDataSource* CustomValueSourceOf(const table::TVyxColumn* Column) {
   return Column->CustomData() ? dynamic_cast<table::IVyxCustomDataSource*>(Column->CustomData().get()) : nullptr;
 }
 
@@ -134,20 +134,20 @@ protected:
   }
 };
 
-QWidget* MakePanel(QWidget* Parent, const char* Name) {
+QWidget* MakeEditorPanel(QWidget* Parent, const char* Name) {
   auto* panel = new QWidget(Parent);  // owned by Parent
   panel->setObjectName(QLatin1String(Name));
   return panel;
 }
 
 // Day numbers and times of day in TDateTime form.
-double WholeDay(const QDate& Day) { return rtl::FromQDateTime(QDateTime(Day, QTime(0, 0))); }
-double TimeFraction(const QTime& Time) { return rtl::FromQDateTime(QDateTime(QDate(1899, 12, 30), Time)); }
+double DayNumberOf(const QDate& Day) { return rtl::FromQDateTime(QDateTime(Day, QTime(0, 0))); }
+double TimeOfDayOf(const QTime& Time) { return rtl::FromQDateTime(QDateTime(QDate(1899, 12, 30), Time)); }
 
 }  // namespace
 
 QString FilterRelationName(TVyxRelation Relation) {
-  const RelationInfo& info = kRelationInfo[Relation];
+  const RelationTexts& info = kRelationTexts[Relation];
   return foundation::Translator().Translate(QStringLiteral("FilterEditor"),
                                             QStringLiteral("Operator") + QLatin1String(info.Code),
                                             QString::fromLatin1(info.Default));
@@ -163,35 +163,35 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fO
   setFrameShape(QFrame::NoFrame);
   auto* frameLayout = new QVBoxLayout(this);  // owned by this frame
   frameLayout->setContentsMargins(0, 0, 0, 0);
-  Interior = MakePanel(this, "Interior");
+  Interior = MakeEditorPanel(this, "Interior");
   frameLayout->addWidget(Interior);
   auto* row = new QHBoxLayout(Interior);  // owned by Interior
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  FieldBox = MakePanel(Interior, "FieldBox");
-  FieldBox->setFixedWidth(kFieldBoxWidth);
+  FieldBox = MakeEditorPanel(Interior, "FieldBox");
+  FieldBox->setFixedWidth(kEditorFieldBoxWidth);
   FieldBox->installEventFilter(this);
   row->addWidget(FieldBox);
 
   // Description and EditorPlace cover the same area; one of them is in front.
-  QWidget* area = MakePanel(Interior, "Area");
+  QWidget* area = MakeEditorPanel(Interior, "Area");
   auto* stack = new QStackedLayout(area);  // owned by area
   stack->setStackingMode(QStackedLayout::StackAll);
   row->addWidget(area, 1);
-  Description = MakePanel(area, "Description");
+  Description = MakeEditorPanel(area, "Description");
   auto* descriptionLayout = new QVBoxLayout(Description);  // owned by Description
   descriptionLayout->setContentsMargins(0, 0, 0, 0);
-  Condition = MakePanel(Description, "Condition");
+  Condition = MakeEditorPanel(Description, "Condition");
   Condition->setMouseTracking(true);
   Condition->installEventFilter(this);
   descriptionLayout->addWidget(Condition);
 
-  EditorPlace = MakePanel(area, "EditorPlace");
+  EditorPlace = MakeEditorPanel(area, "EditorPlace");
   auto* placeLayout = new QHBoxLayout(EditorPlace);  // owned by EditorPlace
   placeLayout->setContentsMargins(0, 0, 0, 0);
   placeLayout->setSpacing(2);
-  ComboBox = MakePanel(EditorPlace, "ComboBox");
+  ComboBox = MakeEditorPanel(EditorPlace, "ComboBox");
   auto* comboLayout = new QHBoxLayout(ComboBox);  // owned by ComboBox
   comboLayout->setContentsMargins(2, 0, 2, 0);
   cOperator = new QComboBox(ComboBox);  // owned by ComboBox
@@ -200,13 +200,13 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fO
   cOperator->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   comboLayout->addWidget(cOperator, 0, Qt::AlignTop);
   placeLayout->addWidget(ComboBox);
-  InputBox = MakePanel(EditorPlace, "InputBox");
+  InputBox = MakeEditorPanel(EditorPlace, "InputBox");
   InputBox->installEventFilter(this);
   placeLayout->addWidget(InputBox, 1);
   stack->addWidget(EditorPlace);
   stack->addWidget(Description);
 
-  ButtonBox = MakePanel(Interior, "ButtonBox");
+  ButtonBox = MakeEditorPanel(Interior, "ButtonBox");
   auto* buttons = new QHBoxLayout(ButtonBox);  // owned by ButtonBox
   buttons->setContentsMargins(2, 0, 2, 0);
   Modify = new QToolButton(ButtonBox);  // owned by ButtonBox
@@ -233,8 +233,8 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fO
   });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Old, Now); });
 
-  resize(kDesignWidth, kDesignHeight);
-  setFixedHeight(kDesignHeight);
+  resize(kEditorDesignWidth, kEditorDesignHeight);
+  setFixedHeight(kEditorDesignHeight);
   frameLayout->activate();
   SetRelation(table::prEQ);
   // The first relation the kind allows, even when that is prEQ.
@@ -246,10 +246,10 @@ TfrmFilterEditor::~TfrmFilterEditor() = default;
 TfrmFilterEditor* TfrmFilterEditor::CreateFor(QWidget* Owner, table::IVyxBrowser* Browser, table::TVyxColumn* Column,
                                               const QString& aDisplayLabel) {
   TfrmFilterEditorClass clazz = nullptr;
-  if (const auto& registry = EditorRegistry()) clazz = registry->value(RegistryKey(Column), nullptr);
+  if (const auto& registry = EditorRegistry()) clazz = registry->value(EditorRegistryKey(Column), nullptr);
 
-  table::IVyxCustomDataSource* source = ValueSourceOf(Column);
-  if (!clazz && ValueListClass()) {
+  table::IVyxCustomDataSource* source = CustomValueSourceOf(Column);
+  if (!clazz && ValueListEditorSlot()) {
     bool valueList = Column->IsForeignKey();
     if (!valueList && source) {
       table::TVyxTable* values = nullptr;
@@ -257,7 +257,7 @@ TfrmFilterEditor* TfrmFilterEditor::CreateFor(QWidget* Owner, table::IVyxBrowser
       table::TVyxColumn* display = nullptr;
       valueList = source->GetValueSource(Column, values, key, display);
     }
-    if (valueList) clazz = ValueListClass();
+    if (valueList) clazz = ValueListEditorSlot();
   }
 
   if (!clazz) {
@@ -313,16 +313,16 @@ bool TfrmFilterEditor::RegColumnFilterEditorClass(const table::TVyxColumn* Colum
   if (!Column || !Clazz) return false;
   auto& registry = EditorRegistry();
   if (!registry) registry = std::make_unique<QHash<QString, TfrmFilterEditorClass>>();
-  registry->insert(RegistryKey(Column), Clazz);
+  registry->insert(EditorRegistryKey(Column), Clazz);
   return true;
 }
 
 void TfrmFilterEditor::UnregColumnFilterEditorClass(const table::TVyxColumn* Column) {
-  if (Column && EditorRegistry()) EditorRegistry()->remove(RegistryKey(Column));
+  if (Column && EditorRegistry()) EditorRegistry()->remove(EditorRegistryKey(Column));
 }
 
-void TfrmFilterEditor::SetValueListEditorClass(TfrmFilterEditorClass Clazz) { ValueListClass() = Clazz; }
-TfrmFilterEditorClass TfrmFilterEditor::ValueListEditorClass() { return ValueListClass(); }
+void TfrmFilterEditor::SetValueListEditorClass(TfrmFilterEditorClass Clazz) { ValueListEditorSlot() = Clazz; }
+TfrmFilterEditorClass TfrmFilterEditor::ValueListEditorClass() { return ValueListEditorSlot(); }
 
 void TfrmFilterEditor::SetEnlarged(bool Value) {
   if (Value == fEnlarged) return;
@@ -370,7 +370,7 @@ void TfrmFilterEditor::NotifyChanged() {
   }
 }
 
-TVyxRelationSet TfrmFilterEditor::AllowedRelations() { return kBaseRelations; }
+TVyxRelationSet TfrmFilterEditor::AllowedRelations() { return kEditorBaseRelations; }
 
 void TfrmFilterEditor::LoadCriterion() {
   fParam->SetEnabled(true);
@@ -402,7 +402,7 @@ QString TfrmFilterEditor::RelationText() {
 }
 
 void TfrmFilterEditor::UpdateCondition() {
-  if (NeedsNoValue(fRelation))
+  if (RelationNeedsNoValue(fRelation))
     fConditionText = RelationText();
   else
     fConditionText = rtl::Format("%s%s", RelationText(), Valid() ? FormatValue() : QStringLiteral("<?>"));
@@ -425,7 +425,7 @@ void TfrmFilterEditor::UpdateControls() {
     cOperator->setEnabled(cOperator->count() > 1);
   }
   cOperator->setCurrentIndex(cOperator->findData(int(fRelation)));
-  InputBox->setVisible(!NeedsNoValue(fRelation));
+  InputBox->setVisible(!RelationNeedsNoValue(fRelation));
   ArrangeInputs();
 }
 
@@ -434,7 +434,7 @@ void TfrmFilterEditor::Popup(const QPoint&, const QPoint&) {
   if (OnFinished) OnFinished(this);
 }
 
-bool TfrmFilterEditor::Valid() { return NeedsNoValue(fRelation); }
+bool TfrmFilterEditor::Valid() { return RelationNeedsNoValue(fRelation); }
 
 void TfrmFilterEditor::OperatorChange() {
   if (fUpdating || cOperator->currentIndex() < 0) return;
@@ -571,8 +571,8 @@ TVyxRelationSet TfrmStringEditor::AllowedRelations() {
 }
 
 void TfrmStringEditor::ArrangeInputs() {
-  const int width = Alone() ? InputBox->width() - 2 * kInputLeft : std::min(InputBox->width() - kInputLeft, 200);
-  Input->setGeometry(kInputLeft, kInputTop - 1, std::max(width, 40), Input->sizeHint().height());
+  const int width = Alone() ? InputBox->width() - 2 * kEditorInputLeft : std::min(InputBox->width() - kEditorInputLeft, 200);
+  Input->setGeometry(kEditorInputLeft, kEditorInputTop - 1, std::max(width, 40), Input->sizeHint().height());
 }
 
 void TfrmStringEditor::LoadCriterion() {
@@ -581,7 +581,7 @@ void TfrmStringEditor::LoadCriterion() {
   if (const int width = Field()->DisplayWidth(); width > 0) Input->setMaxLength(width);
   ArrangeInputs();
   const rtl::Variant& value = Param()->Value();
-  Input->setText(HasNoValue(value) ? QString() : value.ToString());
+  Input->setText(CriterionHasNoValue(value) ? QString() : value.ToString());
   fTyped = false;
   TfrmFilterEditor::LoadCriterion();
 }
@@ -589,7 +589,7 @@ void TfrmStringEditor::LoadCriterion() {
 void TfrmStringEditor::StoreCriterion() {
   TfrmFilterEditor::StoreCriterion();
   fTyped = false;
-  if (NeedsNoValue(Relation())) return;
+  if (RelationNeedsNoValue(Relation())) return;
   if (!Input->text().isEmpty()) Param()->SetValue(rtl::Variant::FromWideString(Input->text()));
 }
 
@@ -620,7 +620,7 @@ TfrmNumberEditor::TfrmNumberEditor(QWidget* Owner) : TfrmFilterEditor(Owner) {
 }
 
 TVyxRelationSet TfrmNumberEditor::AllowedRelations() {
-  TVyxRelationSet set = kBaseRelations;
+  TVyxRelationSet set = kEditorBaseRelations;
   set.Include(table::prBW);
   return set;
 }
@@ -628,12 +628,12 @@ TVyxRelationSet TfrmNumberEditor::AllowedRelations() {
 void TfrmNumberEditor::ArrangeInputs() {
   const int height = Input->sizeHint().height();
   if (Alone()) {
-    const int width = std::max(InputBox->width() - 2 * kInputLeft, 40);
-    Input->setGeometry(kInputLeft, kInputTop, width, height);
-    Addon->setGeometry(kInputLeft, 2 * kInputTop + height, width, height);
+    const int width = std::max(InputBox->width() - 2 * kEditorInputLeft, 40);
+    Input->setGeometry(kEditorInputLeft, kEditorInputTop, width, height);
+    Addon->setGeometry(kEditorInputLeft, 2 * kEditorInputTop + height, width, height);
   } else {
-    Input->setGeometry(kInputLeft, kInputTop - 1, kInputWidth, height);
-    Addon->setGeometry(kInputLeft + kInputWidth + kInputGap, kInputTop - 1, kInputWidth, height);
+    Input->setGeometry(kEditorInputLeft, kEditorInputTop - 1, kEditorInputWidth, height);
+    Addon->setGeometry(kEditorInputLeft + kEditorInputWidth + kEditorInputGap, kEditorInputTop - 1, kEditorInputWidth, height);
   }
 }
 
@@ -643,7 +643,7 @@ void TfrmNumberEditor::UpdateControls() {
 }
 
 void TfrmNumberEditor::LoadEdit(controls::TZarelNumberEdit* Edit, const rtl::Variant& Value) {
-  if (HasNoValue(Value)) {
+  if (CriterionHasNoValue(Value)) {
     Edit->Clear();
     return;
   }
@@ -716,7 +716,7 @@ void TfrmNumberEditor::LoadCriterion() {
 
 void TfrmNumberEditor::StoreCriterion() {
   TfrmFilterEditor::StoreCriterion();
-  if (!NeedsNoValue(Relation())) {
+  if (!RelationNeedsNoValue(Relation())) {
     const rtl::Variant value = EditValue(Input);
     if (!value.IsEmpty()) Param()->SetValue(value);
     if (Param()->Relation() == table::prBW) {
@@ -777,7 +777,7 @@ TfrmDateTimeEditor::TfrmDateTimeEditor(QWidget* Owner) : TfrmFilterEditor(Owner)
 }
 
 TVyxRelationSet TfrmDateTimeEditor::AllowedRelations() {
-  TVyxRelationSet set = kBaseRelations;
+  TVyxRelationSet set = kEditorBaseRelations;
   set.Include(table::prBW);
   return set;
 }
@@ -794,10 +794,10 @@ void TfrmDateTimeEditor::ArrangeInputs() {
     QWidget* box = ActiveBox(second);
     const int height = box->sizeHint().height();
     if (Alone()) {
-      const int width = std::max(InputBox->width() - 2 * kInputLeft, 60);
-      box->setGeometry(kInputLeft, second ? 2 * kInputTop + height : kInputTop, width, height);
+      const int width = std::max(InputBox->width() - 2 * kEditorInputLeft, 60);
+      box->setGeometry(kEditorInputLeft, second ? 2 * kEditorInputTop + height : kEditorInputTop, width, height);
     } else {
-      box->setGeometry(kInputLeft + (second ? kInputWidth + kInputGap : 0), kInputTop - 1, kInputWidth, height);
+      box->setGeometry(kEditorInputLeft + (second ? kEditorInputWidth + kEditorInputGap : 0), kEditorInputTop - 1, kEditorInputWidth, height);
     }
   }
 }
@@ -820,8 +820,8 @@ void TfrmDateTimeEditor::SetBox(bool Second, double Value) {
 }
 
 double TfrmDateTimeEditor::BoxValue(bool Second) const {
-  if (TimeBoxes()) return TimeFraction((Second ? AddonTime : InputTime)->time());
-  return WholeDay((Second ? AddonDate : InputDate)->date());
+  if (TimeBoxes()) return TimeOfDayOf((Second ? AddonTime : InputTime)->time());
+  return DayNumberOf((Second ? AddonDate : InputDate)->date());
 }
 
 void TfrmDateTimeEditor::LoadCriterion() {
@@ -830,7 +830,7 @@ void TfrmDateTimeEditor::LoadCriterion() {
   TfrmFilterEditor::LoadCriterion();
   ArrangeInputs();
   const rtl::Variant& value = Param()->Value();
-  if (HasNoValue(value)) {
+  if (CriterionHasNoValue(value)) {
     SetBox(false, rtl::Now());
     Modified = true;
     // A date or time criterion always carries a value: the one shown is
@@ -840,7 +840,7 @@ void TfrmDateTimeEditor::LoadCriterion() {
     SetBox(false, value.ToDateTime());
   }
   const rtl::Variant& addon = Param()->Addon();
-  SetBox(true, HasNoValue(addon) ? rtl::Now() : addon.ToDateTime());
+  SetBox(true, CriterionHasNoValue(addon) ? rtl::Now() : addon.ToDateTime());
 }
 
 void TfrmDateTimeEditor::StoreCriterion() {
@@ -851,7 +851,7 @@ void TfrmDateTimeEditor::StoreCriterion() {
   else
     options.Exclude(table::poPartial);
   Param()->SetOptions(options);
-  if (!NeedsNoValue(Relation())) {
+  if (!RelationNeedsNoValue(Relation())) {
     Param()->SetValue(rtl::Variant::FromDate(BoxValue(false)));
     if (Relation() == table::prBW) Param()->SetAddon(rtl::Variant::FromDate(BoxValue(true)));
   }
@@ -906,8 +906,8 @@ TVyxRelationSet TfrmBooleanEditor::AllowedRelations() {
 
 void TfrmBooleanEditor::ArrangeInputs() {
   const int height = InputY->sizeHint().height();
-  InputY->setGeometry(kInputLeft, kInputTop, InputY->sizeHint().width(), height);
-  InputN->setGeometry(kInputLeft + InputY->sizeHint().width() + 2 * kInputGap, kInputTop, InputN->sizeHint().width(),
+  InputY->setGeometry(kEditorInputLeft, kEditorInputTop, InputY->sizeHint().width(), height);
+  InputN->setGeometry(kEditorInputLeft + InputY->sizeHint().width() + 2 * kEditorInputGap, kEditorInputTop, InputN->sizeHint().width(),
                       height);
 }
 
@@ -916,7 +916,7 @@ void TfrmBooleanEditor::LoadCriterion() {
   const rtl::ScopeGuard unlock([this] { Locked = false; });
   TfrmFilterEditor::LoadCriterion();
   const rtl::Variant& value = Param()->Value();
-  if (HasNoValue(value))
+  if (CriterionHasNoValue(value))
     InputN->setChecked(true);
   else if (value.ToBoolean())
     InputY->setChecked(true);
@@ -926,7 +926,7 @@ void TfrmBooleanEditor::LoadCriterion() {
 
 void TfrmBooleanEditor::StoreCriterion() {
   TfrmFilterEditor::StoreCriterion();
-  if (!NeedsNoValue(Relation())) Param()->SetValue(rtl::Variant(InputY->isChecked()));
+  if (!RelationNeedsNoValue(Relation())) Param()->SetValue(rtl::Variant(InputY->isChecked()));
 }
 
 bool TfrmBooleanEditor::Valid() {
@@ -947,7 +947,7 @@ void TfrmBooleanEditor::InputClick() {
 // ---- the criterion on its way from the column filter to the builder ---------------
 
 void StashColumnCriterion(table::TVyxParam* Param) {
-  std::unique_ptr<table::TVyxParams>& stash = Stash();
+  std::unique_ptr<table::TVyxParams>& stash = CriterionStash();
   if (!Param) {
     stash.reset();
     return;
@@ -958,7 +958,7 @@ void StashColumnCriterion(table::TVyxParam* Param) {
 }
 
 void TakeStashedCriterion(table::TVyxFilter* Filter) {
-  std::unique_ptr<table::TVyxParams>& stash = Stash();
+  std::unique_ptr<table::TVyxParams>& stash = CriterionStash();
   if (!stash) return;
   const std::unique_ptr<table::TVyxParams> kept = std::move(stash);
   if (kept->Count() == 0) return;

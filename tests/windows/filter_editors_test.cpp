@@ -35,7 +35,7 @@
 namespace windows {
 namespace {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+QString EdText(const char* Text) { return QString::fromLatin1(Text); }
 
 // The table window as far as the editors ask it: its data set.
 class EditorsBrowser final : public table::IVyxBrowser {
@@ -64,9 +64,9 @@ private:
 };
 
 // A custom-data handler that may name a value table and a filter type.
-class SourceHandler final : public table::IVyxCustomData, public table::IVyxCustomDataSource, public rtl::RefCounted {
+class StandInSourceHandler final : public table::IVyxCustomData, public table::IVyxCustomDataSource, public rtl::RefCounted {
 public:
-  SourceHandler(table::TVyxDataType Type, bool HasSource) : fType(Type), fHasSource(HasSource) {}
+  StandInSourceHandler(table::TVyxDataType Type, bool HasSource) : fType(Type), fHasSource(HasSource) {}
   rtl::Variant GetValue(table::TVyxColumn*, table::TVyxRecord*) override { return {}; }
   rtl::Ref<rtl::IInterface> CreateComparable(table::TVyxColumn*, const rtl::Variant&) override { return {}; }
   void WriteValue(table::TVyxColumn*, rtl::IInterface*, rtl::TStream*) override {}
@@ -84,11 +84,11 @@ private:
 };
 
 // Stand-ins for a registered class and for the value-list kind.
-class RegisteredEditor final : public TfrmStringEditor {
+class StandInRegisteredEditor final : public TfrmStringEditor {
 public:
   using TfrmStringEditor::TfrmStringEditor;
 };
-class ListEditor final : public TfrmStringEditor {
+class StandInListEditor final : public TfrmStringEditor {
 public:
   using TfrmStringEditor::TfrmStringEditor;
 };
@@ -126,12 +126,12 @@ struct EditorsApplication {
 
 struct EditorsWorld : EditorsApplication {
   EditorsWorld() {
-    store.reset(new table::TVyxStore(S("EditorsTest")));
-    firms = store->Tables()->Add(S("FIRMS"));
-    firms->Columns()->Add(S("FIRMID"), table::dtInteger);
-    firms->Columns()->Add(S("NAME"), table::dtAnsiString)->SetLength(30);
-    firms->SetPrimaryKey(S("FIRMID"));
-    orders = store->Tables()->Add(S("ORDERS"));
+    store.reset(new table::TVyxStore(EdText("EditorsTest")));
+    firms = store->Tables()->Add(EdText("FIRMS"));
+    firms->Columns()->Add(EdText("FIRMID"), table::dtInteger);
+    firms->Columns()->Add(EdText("NAME"), table::dtAnsiString)->SetLength(30);
+    firms->SetPrimaryKey(EdText("FIRMID"));
+    orders = store->Tables()->Add(EdText("ORDERS"));
     const struct {
       const char* Name;
       table::TVyxDataType Type;
@@ -146,26 +146,26 @@ struct EditorsWorld : EditorsApplication {
         {"CUSTOM", table::dtCustomData}, {"FIRMID", table::dtInteger}, {"LISTED", table::dtCustomData},
         {"TYPED", table::dtCustomData},
     };
-    for (const auto& c : columns) orders->Columns()->Add(S(c.Name), c.Type);
+    for (const auto& c : columns) orders->Columns()->Add(EdText(c.Name), c.Type);
     Column("ANSI")->SetLength(12);
     Column("DOUBLE")->SetPrecision(2);
-    Column("LISTED")->SetCustomData(rtl::Ref<table::IVyxCustomData>(new SourceHandler(table::dtInteger, true)));
-    Column("TYPED")->SetCustomData(rtl::Ref<table::IVyxCustomData>(new SourceHandler(table::dtDouble, false)));
-    Column("FIRMID")->ForeignKey(S("FIRMS"), S("FIRMID"));
-    orders->SetPrimaryKey(S("INT"));
+    Column("LISTED")->SetCustomData(rtl::Ref<table::IVyxCustomData>(new StandInSourceHandler(table::dtInteger, true)));
+    Column("TYPED")->SetCustomData(rtl::Ref<table::IVyxCustomData>(new StandInSourceHandler(table::dtDouble, false)));
+    Column("FIRMID")->ForeignKey(EdText("FIRMS"), EdText("FIRMID"));
+    orders->SetPrimaryKey(EdText("INT"));
     browser = std::make_unique<EditorsBrowser>(orders);
     host.resize(600, 120);
   }
   ~EditorsWorld() { TfrmFilterEditor::SetValueListEditorClass(savedListClass); }
 
-  table::TVyxColumn* Column(const char* Name) { return orders->Columns()->GetName(S(Name)); }
+  table::TVyxColumn* Column(const char* Name) { return orders->Columns()->GetName(EdText(Name)); }
 
   // An editor for the column, bound to a new criterion and loaded into the host.
   TfrmFilterEditor* Editor(const char* ColumnName, table::TVyxRelation Relation = table::prEQ,
                            const rtl::Variant& Value = {}) {
     TfrmFilterEditor* editor = TfrmFilterEditor::CreateFor(&host, browser.get(), Column(ColumnName), QString());
     table::TVyxParam* param = params.Add();
-    param->SetName(S(ColumnName));
+    param->SetName(EdText(ColumnName));
     param->SetRelation(Relation);
     if (!Value.IsEmpty()) param->SetValue(Value);
     host.Watched = param;
@@ -183,22 +183,22 @@ struct EditorsWorld : EditorsApplication {
   EditorHost host;
 };
 
-void SelectRelation(TfrmFilterEditor* Editor, table::TVyxRelation R) {
+void ChooseRelation(TfrmFilterEditor* Editor, table::TVyxRelation R) {
   Editor->cOperator->setCurrentIndex(Editor->cOperator->findData(int(R)));
 }
 
 TEST(FilterEditors, CreateForChoosesTheKindByRegistryValueListAndType) {
   EditorsWorld w;
   // A table of the same column names in another store: its key differs in case only.
-  table::VyxPtr<table::TVyxStore> other(new table::TVyxStore(S("EditorsOther")));
-  table::TVyxTable* lower = other->Tables()->Add(S("orders"));
-  table::TVyxColumn* lowerAnsi = lower->Columns()->Add(S("ANSI"), table::dtAnsiString);
+  table::VyxPtr<table::TVyxStore> other(new table::TVyxStore(EdText("EditorsOther")));
+  table::TVyxTable* lower = other->Tables()->Add(EdText("orders"));
+  table::TVyxColumn* lowerAnsi = lower->Columns()->Add(EdText("ANSI"), table::dtAnsiString);
 
   ASSERT_TRUE(w.Column("FIRMID")->IsForeignKey());
-  EXPECT_FALSE(TfrmFilterEditor::RegColumnFilterEditorClass(nullptr, &MakeFilterEditor<RegisteredEditor>));
+  EXPECT_FALSE(TfrmFilterEditor::RegColumnFilterEditorClass(nullptr, &MakeFilterEditor<StandInRegisteredEditor>));
   EXPECT_FALSE(TfrmFilterEditor::RegColumnFilterEditorClass(w.Column("INT"), nullptr));
-  ASSERT_TRUE(TfrmFilterEditor::RegColumnFilterEditorClass(w.Column("FIRMID"), &MakeFilterEditor<RegisteredEditor>));
-  ASSERT_TRUE(TfrmFilterEditor::RegColumnFilterEditorClass(lowerAnsi, &MakeFilterEditor<RegisteredEditor>));
+  ASSERT_TRUE(TfrmFilterEditor::RegColumnFilterEditorClass(w.Column("FIRMID"), &MakeFilterEditor<StandInRegisteredEditor>));
+  ASSERT_TRUE(TfrmFilterEditor::RegColumnFilterEditorClass(lowerAnsi, &MakeFilterEditor<StandInRegisteredEditor>));
   const rtl::ScopeGuard unregister([&] {
     TfrmFilterEditor::UnregColumnFilterEditorClass(w.Column("FIRMID"));
     TfrmFilterEditor::UnregColumnFilterEditorClass(lowerAnsi);
@@ -208,8 +208,8 @@ TEST(FilterEditors, CreateForChoosesTheKindByRegistryValueListAndType) {
   const std::type_info& number = typeid(TfrmNumberEditor);
   const std::type_info& text = typeid(TfrmStringEditor);
   const std::type_info& date = typeid(TfrmDateTimeEditor);
-  const std::type_info& list = typeid(ListEditor);
-  const std::type_info& registered = typeid(RegisteredEditor);
+  const std::type_info& list = typeid(StandInListEditor);
+  const std::type_info& registered = typeid(StandInRegisteredEditor);
   struct Case {
     const char* Column;
     const std::type_info* WithList;     // the value-list kind installed
@@ -226,7 +226,7 @@ TEST(FilterEditors, CreateForChoosesTheKindByRegistryValueListAndType) {
       {"FIRMID", &registered, &registered},
   };
   for (bool withList : {true, false}) {
-    TfrmFilterEditor::SetValueListEditorClass(withList ? &MakeFilterEditor<ListEditor> : nullptr);
+    TfrmFilterEditor::SetValueListEditorClass(withList ? &MakeFilterEditor<StandInListEditor> : nullptr);
     for (const Case& c : cases) {
       std::unique_ptr<TfrmFilterEditor> editor(
           TfrmFilterEditor::CreateFor(nullptr, w.browser.get(), w.Column(c.Column), QString()));
@@ -236,9 +236,9 @@ TEST(FilterEditors, CreateForChoosesTheKindByRegistryValueListAndType) {
   }
   // Without the registration the foreign key gets the value list.
   TfrmFilterEditor::UnregColumnFilterEditorClass(w.Column("FIRMID"));
-  TfrmFilterEditor::SetValueListEditorClass(&MakeFilterEditor<ListEditor>);
+  TfrmFilterEditor::SetValueListEditorClass(&MakeFilterEditor<StandInListEditor>);
   std::unique_ptr<TfrmFilterEditor> firm(
-      TfrmFilterEditor::CreateFor(nullptr, w.browser.get(), w.Column("FIRMID"), S("Firm")));
+      TfrmFilterEditor::CreateFor(nullptr, w.browser.get(), w.Column("FIRMID"), EdText("Firm")));
   EXPECT_EQ(typeid(*firm), list);
 }
 
@@ -257,7 +257,7 @@ TEST(FilterEditors, ColumnsWithoutAKindRaiseWithTheTypeText) {
       delete TfrmFilterEditor::CreateFor(nullptr, w.browser.get(), w.Column(c.Column), QString());
       ADD_FAILURE() << c.Column << " got an editor";
     } catch (const rtl::Exception& e) {
-      EXPECT_EQ(e.Message(), S(c.Message));
+      EXPECT_EQ(e.Message(), EdText(c.Message));
     }
   }
 }
@@ -300,16 +300,16 @@ TEST(FilterEditors, RelationBoxListsTheAllowedRelationsInOrder) {
 TEST(FilterEditors, EnglishTextsNameTheFirstSixRelations) {
   testing::EnsureApplication();
   auto english = foundation::MakeTranslator<foundation::TZarelResourceTranslator>();
-  english->SetLanguage(S("English"));
+  english->SetLanguage(EdText("English"));
   const char* const expected[table::kRelationCount] = {
       "equal", "not equal", "greater", "greater or equal", "less", "less or equal",
       "contains", "not contain", "is null", "not null", "equal or null", "between"};
   const char* const codes[table::kRelationCount] = {"EQ", "NE", "GT", "GE", "LT", "LE",
                                                      "CS", "NS", "EN", "NN", "EE", "BW"};
   for (int r = 0; r < table::kRelationCount; ++r) {
-    const QString key = S("Operator") + S(codes[r]);
+    const QString key = EdText("Operator") + EdText(codes[r]);
     // The relations without an English text keep their built-in names.
-    EXPECT_EQ(english->Translate(S("FilterEditor"), key, S(table::RelationNames[r])), S(expected[r])) << codes[r];
+    EXPECT_EQ(english->Translate(EdText("FilterEditor"), key, EdText(table::RelationNames[r])), EdText(expected[r])) << codes[r];
   }
 }
 
@@ -317,7 +317,7 @@ TEST(FilterEditors, BetweenNeedsASecondValueStrictlyGreater) {
   EditorsWorld w;
   auto* editor = static_cast<TfrmNumberEditor*>(w.Editor("DOUBLE"));
   EXPECT_FALSE(editor->Addon->isVisibleTo(editor));
-  SelectRelation(editor, table::prBW);
+  ChooseRelation(editor, table::prBW);
   EXPECT_TRUE(editor->Addon->isVisibleTo(editor));
   EXPECT_EQ(w.params.GetItem(0)->Relation(), table::prBW);
 
@@ -329,8 +329,8 @@ TEST(FilterEditors, BetweenNeedsASecondValueStrictlyGreater) {
   for (const auto& c : cases) {
     editor->Input->clear();
     editor->Addon->clear();
-    QTest::keyClicks(editor->Input, S(c.Input));
-    QTest::keyClicks(editor->Addon, S(c.Addon));
+    QTest::keyClicks(editor->Input, EdText(c.Input));
+    QTest::keyClicks(editor->Addon, EdText(c.Addon));
     EXPECT_EQ(editor->Valid(), c.Valid) << c.Input << ".." << c.Addon;
   }
   // The values typed last reached the criterion as they were typed.
@@ -338,21 +338,21 @@ TEST(FilterEditors, BetweenNeedsASecondValueStrictlyGreater) {
   EXPECT_DOUBLE_EQ(param->Value().ToDouble(), -1.5);
   EXPECT_DOUBLE_EQ(param->Addon().ToDouble(), 0.0);
   editor->UpdateCondition();
-  EXPECT_EQ(editor->ConditionText(), FilterRelationName(table::prBW) + S(" -1.5...0"));
+  EXPECT_EQ(editor->ConditionText(), FilterRelationName(table::prBW) + EdText(" -1.5...0"));
 }
 
 TEST(FilterEditors, IsNullHidesTheInputsAndIsAlwaysValid) {
   EditorsWorld w;
   for (const char* column : {"ANSI", "DOUBLE", "DATE", "BOOL"}) {
     TfrmFilterEditor* editor = w.Editor(column, table::prEQ);
-    SelectRelation(editor, table::prEN);
+    ChooseRelation(editor, table::prEN);
     EXPECT_FALSE(editor->InputBox->isVisibleTo(editor)) << column;
     EXPECT_TRUE(editor->Valid()) << column;
     table::TVyxParam* param = editor->Param();
     EXPECT_EQ(param->Relation(), table::prEN) << column;
     EXPECT_TRUE(param->Value().IsEmpty()) << column;
     editor->UpdateCondition();
-    EXPECT_EQ(editor->ConditionText(), FilterRelationName(table::prEN) + S(" ")) << column;
+    EXPECT_EQ(editor->ConditionText(), FilterRelationName(table::prEN) + EdText(" ")) << column;
     delete editor;
   }
 }
@@ -401,8 +401,8 @@ TEST(FilterEditors, EmptyTextStoresNoValueAndIsNotValid) {
   auto* editor = static_cast<TfrmStringEditor*>(w.Editor("ANSI", table::prCS));
   table::TVyxParam* param = w.params.GetItem(0);
   EXPECT_EQ(editor->Input->maxLength(), w.Column("ANSI")->DisplayWidth());
-  QTest::keyClicks(editor->Input, S("SB"));
-  EXPECT_EQ(param->Value().ToString(), S("SB"));
+  QTest::keyClicks(editor->Input, EdText("SB"));
+  EXPECT_EQ(param->Value().ToString(), EdText("SB"));
   EXPECT_TRUE(editor->Valid());
   editor->Input->selectAll();
   QTest::keyClick(editor->Input, Qt::Key_Delete);
@@ -410,14 +410,14 @@ TEST(FilterEditors, EmptyTextStoresNoValueAndIsNotValid) {
   EXPECT_TRUE(param->Value().IsEmpty());
   EXPECT_FALSE(editor->Valid());
   editor->UpdateCondition();
-  EXPECT_EQ(editor->ConditionText(), FilterRelationName(table::prCS) + S(" <?>"));
+  EXPECT_EQ(editor->ConditionText(), FilterRelationName(table::prCS) + EdText(" <?>"));
   for (table::TVyxRelation r : {table::prEN, table::prNN}) {
-    SelectRelation(editor, r);
+    ChooseRelation(editor, r);
     EXPECT_TRUE(editor->Valid());
   }
   // A text set by the program is not a user's edit.
   const int changes = w.host.Changed;
-  editor->Input->setText(S("GAZP"));
+  editor->Input->setText(EdText("GAZP"));
   EXPECT_EQ(w.host.Changed, changes);
 }
 
@@ -425,7 +425,7 @@ TEST(FilterEditors, LoadingDoesNotWriteTheCriterion) {
   EditorsWorld w;
   int changes = 0;
   table::TVyxParam* param = w.params.Add();
-  param->SetName(S("INT"));
+  param->SetName(EdText("INT"));
   param->SetRelation(table::prGT);
   param->SetValue(rtl::Variant(7));
   param->SetOnChange([&](rtl::TPersistent*) { ++changes; });
@@ -436,7 +436,7 @@ TEST(FilterEditors, LoadingDoesNotWriteTheCriterion) {
   EXPECT_EQ(param->Relation(), table::prGT);
   EXPECT_EQ(param->Value().ToInt64(), 7);
   EXPECT_EQ(editor->cOperator->currentData().toInt(), int(table::prGT));
-  EXPECT_EQ(static_cast<TfrmNumberEditor*>(editor)->Input->text(), S("7"));
+  EXPECT_EQ(static_cast<TfrmNumberEditor*>(editor)->Input->text(), EdText("7"));
 }
 
 TEST(FilterEditors, YesNoLoadsAndStoresABoolean) {
@@ -450,7 +450,7 @@ TEST(FilterEditors, YesNoLoadsAndStoresABoolean) {
     auto* editor = static_cast<TfrmBooleanEditor*>(w.Editor("BOOL", table::prEQ, c.Value));
     EXPECT_EQ(editor->InputY->isChecked(), c.Yes);
     EXPECT_EQ(editor->InputN->isChecked(), !c.Yes);
-    EXPECT_EQ(editor->FormatValue(), c.Yes ? S("Yes") : S("No"));
+    EXPECT_EQ(editor->FormatValue(), c.Yes ? EdText("Yes") : EdText("No"));
     delete editor;
   }
   auto* editor = static_cast<TfrmBooleanEditor*>(w.Editor("BOOL"));
@@ -462,7 +462,7 @@ TEST(FilterEditors, AloneHidesLabelAndButtonsAndBetweenEnlargesIt) {
   EditorsWorld w;
   TfrmFilterEditor* editor = TfrmFilterEditor::CreateFor(&w.host, w.browser.get(), w.Column("DOUBLE"), QString());
   table::TVyxParam* param = w.params.Add();
-  param->SetName(S("DOUBLE"));
+  param->SetName(EdText("DOUBLE"));
   editor->SetAlone(true);
   editor->SetParam(param);
   editor->setParent(&w.host);
@@ -471,11 +471,11 @@ TEST(FilterEditors, AloneHidesLabelAndButtonsAndBetweenEnlargesIt) {
   const int height = editor->height();
   ASSERT_GT(editor->BandSize(), 0);
   const int before = w.host.Changed;
-  SelectRelation(editor, table::prBW);
+  ChooseRelation(editor, table::prBW);
   EXPECT_TRUE(editor->Enlarged());
   EXPECT_EQ(editor->height(), height + editor->BandSize());
   EXPECT_GT(w.host.Changed, before);
-  SelectRelation(editor, table::prEQ);
+  ChooseRelation(editor, table::prEQ);
   EXPECT_EQ(editor->height(), height);
 }
 
@@ -515,30 +515,30 @@ TEST(FilterEditors, OwnerFreesAnEditorItDidNotParent) {
 TEST(FilterEditors, StashedCriterionReachesTheFilterOnce) {
   EditorsWorld w;
   table::TVyxFilter filter;
-  filter.Params()->Add(S("ANSI"), rtl::Variant::FromWideString(S("OLD")));
+  filter.Params()->Add(EdText("ANSI"), rtl::Variant::FromWideString(EdText("OLD")));
   table::TVyxParam* param = w.params.Add();
-  param->SetName(S("ANSI"));
+  param->SetName(EdText("ANSI"));
   param->SetRelation(table::prCS);
-  param->SetValue(rtl::Variant::FromWideString(S("SB")));
+  param->SetValue(rtl::Variant::FromWideString(EdText("SB")));
 
   TakeStashedCriterion(&filter);  // nothing kept yet
-  EXPECT_EQ(filter.Params()->Find(S("ANSI"))->Value().ToString(), S("OLD"));
+  EXPECT_EQ(filter.Params()->Find(EdText("ANSI"))->Value().ToString(), EdText("OLD"));
 
   StashColumnCriterion(param);
-  param->SetValue(rtl::Variant::FromWideString(S("changed later")));
+  param->SetValue(rtl::Variant::FromWideString(EdText("changed later")));
   TakeStashedCriterion(&filter);
   ASSERT_EQ(filter.Params()->Count(), 1);
-  EXPECT_EQ(filter.Params()->Find(S("ANSI"))->Relation(), table::prCS);
-  EXPECT_EQ(filter.Params()->Find(S("ANSI"))->Value().ToString(), S("SB"));
+  EXPECT_EQ(filter.Params()->Find(EdText("ANSI"))->Relation(), table::prCS);
+  EXPECT_EQ(filter.Params()->Find(EdText("ANSI"))->Value().ToString(), EdText("SB"));
 
   // Taken once; a new name is added; a null argument drops the copy.
-  filter.Params()->Find(S("ANSI"))->SetValue(rtl::Variant::FromWideString(S("X")));
+  filter.Params()->Find(EdText("ANSI"))->SetValue(rtl::Variant::FromWideString(EdText("X")));
   TakeStashedCriterion(&filter);
-  EXPECT_EQ(filter.Params()->Find(S("ANSI"))->Value().ToString(), S("X"));
-  param->SetName(S("WIDE"));
+  EXPECT_EQ(filter.Params()->Find(EdText("ANSI"))->Value().ToString(), EdText("X"));
+  param->SetName(EdText("WIDE"));
   StashColumnCriterion(param);
   TakeStashedCriterion(&filter);
-  EXPECT_NE(filter.Params()->Find(S("WIDE")), nullptr);
+  EXPECT_NE(filter.Params()->Find(EdText("WIDE")), nullptr);
   StashColumnCriterion(param);
   StashColumnCriterion(nullptr);
   TakeStashedCriterion(&filter);
