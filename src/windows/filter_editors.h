@@ -151,6 +151,8 @@ protected:
   // Writes the criterion and tells the form, when the editor is bound.
   void CommitChange();
   bool Bound() const { return fBound; }
+  // The table window the editor was made for.
+  table::IVyxBrowser* Browser() const { return fBrowser; }
   table::TVyxTable* Table() const { return fTable; }
   const QString& Label() const { return fLabel; }
   bool Updating() const { return fUpdating; }
