@@ -138,12 +138,14 @@ TfmSearch::TfmSearch() {
 }
 
 void TfmSearch::Popup(int X, int Y) {
-  // The frame around the client area counts: the edit box, not the form, starts at X.
-  const QRect outer = forms::FormBounds(this);
-  const QPoint editAt = fEdit->mapTo(this, QPoint(0, 0)) + (geometry().topLeft() - frameGeometry().topLeft());
-  QRect target(X - editAt.x(), Y - 1 - outer.height(), outer.width(), outer.height());
+  // The frame around the client area counts, and its margins are known once
+  // the native window exists: the edit box, not the form, starts at X.
+  (void)winId();
+  const QRect frame = frameGeometry();
+  const QPoint editAt = fEdit->mapTo(this, QPoint(0, 0)) + (geometry().topLeft() - frame.topLeft());
+  QRect target(X - editAt.x(), Y - 1 - frame.height(), frame.width(), frame.height());
   target = forms::FitRectToDisplay(target, QPoint(X, Y), false);
-  forms::SetFormBounds(this, target);
+  move(target.topLeft());
   show();
   activateWindow();
   fEdit->setFocus();
