@@ -59,10 +59,44 @@ struct StartsWithCellTest {
   static QString Prepare(const QString& Text) { return Text; }
   static bool Match(QString&& Cell, const QString& Pattern) { return rtl::StartsWithAsciiNoCase(Cell, Pattern); }
 };
+// Characters whose full upper case is not their simple one-for-one mapping
+// (sharp s, ligatures, the Greek with iota subscripts and the like), and
+// surrogates: a text holding one is upper-cased by the full rules.
+constexpr bool NeedsFullUpperCase(char16_t C) {
+  return C == 0x00DF || C == 0x0149 || C == 0x01F0 || C == 0x0390 || C == 0x03B0 || C == 0x0587 ||
+         (C >= 0x1E96 && C <= 0x1FFF) || (C >= 0xD800 && C <= 0xDFFF) || (C >= 0xFB00 && C <= 0xFB17);
+}
+
 struct ContainsCellTest {
   static QString Prepare(const QString& Text) { return Text.toUpper(); }
-  // The cell's own buffer is upper-cased in place: it is a fresh text.
-  static bool Match(QString&& Cell, const QString& Pattern) { return std::move(Cell).toUpper().contains(Pattern); }
+  // Contains after upper-casing by the Unicode rules. For speed a cell is
+  // upper-cased the cheapest way that gives the same text: ASCII letters by
+  // a..z -> A..Z where they lie, other texts character by character in the
+  // cell's own buffer (a fresh text), and only texts with a character of
+  // NeedsFullUpperCase by the full rules, which may change their length.
+  static bool Match(QString&& Cell, const QString& Pattern) {
+    const auto* cell = reinterpret_cast<const char16_t*>(Cell.constData());
+    const qsizetype n = Cell.size();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i) all |= cell[i];
+    if (all < 0x80) return ContainsAscii(cell, n, Pattern);
+    for (qsizetype i = 0; i < n; ++i)
+      if (NeedsFullUpperCase(cell[i])) return std::move(Cell).toUpper().contains(Pattern);
+    for (QChar& c : Cell) c = QChar(QChar::toUpper(c.unicode()));
+    return Cell.contains(Pattern);
+  }
+  static bool ContainsAscii(const char16_t* Cell, qsizetype N, const QString& Pattern) {
+    const auto* pattern = reinterpret_cast<const char16_t*>(Pattern.constData());
+    const qsizetype m = Pattern.size();
+    if (m == 0) return true;
+    for (qsizetype i = 0; i + m <= N; ++i) {
+      if (rtl::AsciiUpper(Cell[i]) != pattern[0]) continue;
+      qsizetype k = 1;
+      while (k < m && rtl::AsciiUpper(Cell[i + k]) == pattern[k]) ++k;
+      if (k == m) return true;
+    }
+    return false;
+  }
 };
 
 template <class Cell, class Test>

@@ -39,7 +39,8 @@ struct SearchWorld : BrowseWorld {
       int Id;
       const char16_t* Name;
       int Amount;
-    } rows[] = {{1, u"Sberbank", 5}, {2, u"Gazprom sber", 1000}, {3, u"сбербанк", 20}, {4, u"Мост СБЕР", 7}};
+    } rows[] = {{1, u"Sberbank", 5}, {2, u"Gazprom sber", 1000}, {3, u"сбербанк", 20}, {4, u"Мост СБЕР", 7},
+                {5, u"Straße 1", 3}};
     for (const auto& r : rows)
       firms->Insert({rtl::Variant(r.Id), rtl::Variant(QString::fromUtf16(r.Name)), rtl::Variant(r.Amount)});
     controls::TVyxBrowseAction* action = Browse("Firms", "FIRMS", "Firms");
@@ -88,6 +89,9 @@ TEST(ColumnSearch, LetterCaseAndNumberGroupsInBothModes) {
       {"NAME", 0, u"СБЕР", true, 0, false},
       {"NAME", 3, u"сбер", false, 3, true},
       {"NAME", 0, u"СБЕР", false, 2, true},
+      // The full rules: the sharp s upper-cases to two letters.
+      {"NAME", 0, u"strasse", false, 4, true},
+      {"NAME", 0, u"strasse", true, 0, false},
       // A thousand typed with a blank finds "1 000" grouped with U+00A0.
       {"AMOUNT", 0, u"1 000", true, 1, true},
       {"AMOUNT", 0, u"1000", false, 1, true},
