@@ -23,6 +23,7 @@
 #include "table/view_filter.h"
 #include "table/view_link.h"
 #include "table_actions/action_group.h"
+#include "windows/browse_search.h"
 #include "windows/browse_texts.h"
 #include "windows/feature_modules.h"
 
@@ -103,6 +104,15 @@ TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
                                                            controls::dhoAlwaysLeft});
   fGrid->OnRowNoChange = [this](controls::TCustomDrunGrid*) { GridRowNoChange(); };
   fGrid->OnClickCell = [this](controls::TCustomDrunGrid*, controls::TPoint Cell) { GridClickCell(Cell); };
+  fSearch = std::make_unique<TBrowseColumnSearch>(this);
+  // Typing in the grid starts the column search with the typed character.
+  fGrid->OnKeyPress = [this](controls::TCustomDrunGrid*, uint16_t& Key, QChar& Char, controls::TShiftState Shift) {
+    if (Shift.Contains(controls::ssCtrl) || Shift.Contains(controls::ssAlt)) return;
+    if (!fGrid->IsValidCell(fGrid->Current()) || Char.isNull() || Char.category() == QChar::Other_Control) return;
+    ColumnSearch(Char);
+    Key = 0;
+    Char = QChar(0);
+  };
   fRefreshTable = ContentMenu()->addAction(tr("Refresh"));
   fRefreshTable->setObjectName(Latin("RefreshTable"));
   fRefreshTable->setVisible(false);
@@ -124,8 +134,10 @@ TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
 
 TfrBaseBrowse::~TfrBaseBrowse() {
   fDestroying = true;
+  fSearch.reset();
   StopMode();
   UnhookContext();
+  if (fPainter) fPainter->RestorePainter();
   if (fContext)
     if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->SetTarget(nullptr);
   fLinkParams->RemoveHandler(table::TCollectionEvent(this, &TfrBaseBrowse::LinkParamsUpdate));
@@ -162,6 +174,8 @@ void TfrBaseBrowse::ContextUnbound() {
     FilterList().Remove(filter->get());
     filter->reset();
   }
+  if (fPainter) fPainter->RestorePainter();
+  fPainter = nullptr;
   if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->SetTarget(nullptr);
 }
 
@@ -199,6 +213,8 @@ void TfrBaseBrowse::ContextBound() {
     if (IBrowseHost* host = BrowseHost()) styler->SetScheme(host->BrowseScheme());
     styler->SetTarget(fGrid);
   }
+  fPainter = rtl::Ref<TBrowseGridPainter>(new TBrowseGridPainter(this));
+  fGrid->SetPainter(fPainter);
   fDesignDefaultAction = nullptr;
   if (table::TVyxActionItems* items = fContext->GetItems())
     for (int i = 0; i < items->Count() && !fDesignDefaultAction; ++i)
@@ -577,6 +593,8 @@ void TfrBaseBrowse::ShowCheckMarkColumn() {
   options.Include(controls::dcoFixed);
   column->SetOptions(options);
 }
+
+void TfrBaseBrowse::ColumnSearch(QChar Char) { fSearch->ColumnSearch(Char); }
 
 // ---- The browser's operations ---------------------------------------------------------------
 

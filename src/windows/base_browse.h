@@ -22,6 +22,7 @@
 #include "rtl/xml_document.h"
 #include "table/item.h"
 #include "windows/base_display.h"
+#include "windows/browse_grid_painter.h"
 #include "windows/browse_layout.h"
 #include "windows/relations.h"
 
@@ -34,6 +35,8 @@ class TVyxViewHandler;
 }  // namespace table
 
 namespace windows {
+
+class TBrowseColumnSearch;
 
 class TfrBaseBrowse : public TfrBaseDisplay,
                       public table::IVyxBrowser,
@@ -167,6 +170,13 @@ public:
   // table; true when it did.
   bool LateBinding();
 
+  // Opens the incremental search over the focused column with Char typed
+  // (a null character for none).
+  void ColumnSearch(QChar Char);
+  TBrowseColumnSearch* ColumnSearcher() const { return fSearch.get(); }
+  // The painter installed while a context is bound.
+  TBrowseGridPainter* GridPainter() const { return fPainter.get(); }
+
   // The context's parameters changed.
   void ParamsChanged();
   // The context's filter changed.
@@ -237,6 +247,8 @@ private:
   QString fCaption;
   // The context whose parameters and filter carry this window's handlers.
   rtl::Ref<table::IVyxBrowseContext> fHooked;
+  std::unique_ptr<TBrowseColumnSearch> fSearch;
+  rtl::Ref<TBrowseGridPainter> fPainter;
 };
 
 }  // namespace windows

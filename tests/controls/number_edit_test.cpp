@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <limits>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace controls::test_support {
@@ -267,6 +269,40 @@ TEST_F(NumberEdit, ReadsEveryKindOfValue) {
   EXPECT_EQ(edit->text(), QStringLiteral("2.5000"));
   edit->setText(QStringLiteral("2.5"));
   EXPECT_EQ(edit->AsInteger(), 3);
+}
+
+// A negative scale is whole units with trailing zeros. Negative mantissas
+// behave as positive ones: a number that fits is shown exactly, one that
+// would overflow raises the assertion whatever its sign.
+TEST_F(NumberEdit, FixedWithNegativeScaleIsScaledUpOrRefusedWhateverTheSign) {
+  edit->SetOptions({neoNegativeAllowed});
+  const int64_t mantissas[] = {1, 7, 92, 123456789};
+  for (int64_t m : mantissas) {
+    for (int decimals = -1; decimals >= -18; --decimals) {
+      __int128 exact = m;
+      for (int i = 0; i < -decimals; ++i) exact *= 10;
+      const bool fitsInt64 = exact <= std::numeric_limits<int64_t>::max();
+      for (int sign : {1, -1}) {
+        // The edit's 18 characters, of which a minus sign takes one.
+        const bool fitsEdit = exact < (sign > 0 ? 1000000000000000000 : 100000000000000000);
+        const table::TFixed value(sign * m, int16_t(decimals));
+        const std::string what = std::to_string(sign * m) + " e" + std::to_string(-decimals);
+        if (!fitsInt64) {
+          try {
+            edit->SetAsFixed(value);
+            ADD_FAILURE() << what << " was taken";
+          } catch (const rtl::EAssertionFailed& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Assertion failure"))) << what;
+          }
+          continue;
+        }
+        edit->SetAsFixed(value);
+        if (fitsEdit) {
+          EXPECT_EQ(edit->AsFixed(), table::TFixed(int64_t(exact) * sign, 0)) << what;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(NumberEdit, DoubleClickSelectsTheWholeNumber) {

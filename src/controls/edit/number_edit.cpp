@@ -157,10 +157,27 @@ void TCustomZarelNumberEdit::SetAsFixed(const table::TFixed& Value) {
     return;
   }
   // A negative scale is a whole number with trailing zeros; the edit keeps
-  // no negative decimals.
-  TNumberEditValue v{Value.Value, Value.Scale};
-  if (Value.Scale < 0) v = {Value.Value * PowerOfTen(-Value.Scale), 0};
-  fModel->SetValue(v);
+  // no negative decimals. The bound is tested on the magnitude: a negative
+  // mantissa is always below it and would overflow on the multiplication.
+  constexpr uint64_t kTimesTenLimit = 0x0CCCCCCCCCCCCCCCull;
+  int64_t mantissa = Value.Value;
+  int decimals = Value.Scale;
+  const auto magnitude = [](int64_t M) { return M < 0 ? 0 - uint64_t(M) : uint64_t(M); };
+  while (decimals < 0 && magnitude(mantissa) < kTimesTenLimit) {
+    mantissa *= 10;
+    ++decimals;
+  }
+  if (decimals < 0) rtl::RaiseAssertion("Core\\rkNumberEditHelper", __LINE__, QStringLiteral("Assertion failure"));
+  fModel->SetValue(TNumberEditValue{mantissa, decimals});
+}
+
+void TCustomZarelNumberEdit::Clear() { fModel->SetText(QString()); }
+
+void TCustomZarelNumberEdit::PutValueOrClear(const rtl::Variant& Value) {
+  if (Value.IsNumeric())
+    SetAsFloat(Value.ToDouble());
+  else
+    Clear();
 }
 
 int64_t TCustomZarelNumberEdit::AsInteger() const { return RescaleNumberEditValue(fModel->Value(), 0, false).Value; }

@@ -93,9 +93,18 @@ public:
   void SetAsInteger(int64_t Value) { fModel->SetValue(TNumberEditValue::FromInt64(Value)); }
   // The value as a fixed-point number of the edit's own scale; an empty or
   // invalid text reads as the null fixed value. Writing a null value clears
-  // the edit.
+  // the edit; a negative scale is brought to whole units by multiplying the
+  // mantissa by ten while its magnitude allows, and an EAssertionFailed
+  // ("Assertion failure") is raised when the number does not fit.
   table::TFixed AsFixed() const;
   void SetAsFixed(const table::TFixed& Value);
+  // The prompt shown while the edit is empty.
+  QString EmptyText() const { return placeholderText(); }
+  void SetEmptyText(const QString& Value) { setPlaceholderText(Value); }
+  // Empties the text.
+  void Clear();
+  // A numeric Variant becomes the value (as a float); anything else empties the edit.
+  void PutValueOrClear(const rtl::Variant& Value);
   TNumberEditValue AsValue() const { return fModel->Value(); }
   void SetAsValue(const TNumberEditValue& Value) { fModel->SetValue(Value); }
 
