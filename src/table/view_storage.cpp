@@ -251,6 +251,9 @@ uint64_t TVyxViewStorageSkip::SearchKey(TVyxRecord* Key, TVyxCompareOptions Comp
     return 0;
   FollowOrderKeys();
   if (!fItems->HasKeys()) return 0;
+  // A key of two columns would judge a column such a search leaves out.
+  const int count = view->CompareColumnCount();
+  if (count >= 0 && count < fKeyPlan.ColumnCount()) return 0;
   return table::OrderKeyOf(fKeyPlan, Key, false);
 }
 
