@@ -65,7 +65,10 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
     if (probe + 1 < count) table::PrefetchRow(Descent->Get(probe + 1));
   }
   while (lo <= hi) {
-    TVyxRecord* row = rows->GetItem(probe);
+    // With keys, a probe whose key decides never reads its row pointer: the
+    // search by key of every decoded row lands mostly on such probes.
+    int verdict = keyed && !noKeyRow ? table::CompareOrderKeys(Descent->KeyAt(probe), DescentKey) : 0;
+    TVyxRecord* row = verdict != 0 ? nullptr : rows->GetItem(probe);
     if (noKeyRow && row == Key) {
       if (probe < hi) {
         ++probe;
@@ -78,8 +81,8 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
       }
       row = rows->GetItem(probe);
     }
-    // Different keys mean different first values, which decide as the row would.
-    const int verdict = keyed ? table::CompareOrderKeys(Descent->KeyAt(probe), DescentKey) : 0;
+    // Different keys mean different leading values, which decide as the row would.
+    if (keyed && noKeyRow) verdict = table::CompareOrderKeys(Descent->KeyAt(probe), DescentKey);
     const int result = verdict != 0 ? verdict : fOwner->CompareRecords(row, Key);
     lastProbe = probe;
     if (result == 0) {
