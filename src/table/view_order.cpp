@@ -6,6 +6,7 @@
 #include "rtl/format.h"
 #include "table/collation.h"
 #include "table/column.h"
+#include "table/record_pager.h"
 #include "table/row_image.h"
 #include "table/order_key.h"
 #include "table/table_column_list.h"
@@ -131,6 +132,53 @@ int TVyxView::CompareColumns(TVyxRecord* Row1, TVyxOrderColumnList* Columns, int
     return result;
   }
   return 0;
+}
+
+void TVyxView::ReadKeyValues(TVyxRecord* Key, TKeyValues& Values) {
+  Values.Ready = false;
+  if (fOnCompare || fSorting != omOrder || !fTable || Key->Table() != fTable || Key->RowFlags().Contains(rfSwapped))
+    return;
+  TVyxOrderColumnList* columns = fCompareColumnList;
+  TVyxColumnList* list = columns;
+  if (!list) list = fTable->Columns();
+  const int total = list->Count();
+  const int n = fCompareColumnCount < 0 || fCompareColumnCount > total ? total : fCompareColumnCount;
+  if (n > TKeyValues::kMaxColumns) return;
+  TVyxCompareModes modes;
+  if (fCompareOptions.Contains(coNoCase)) modes.Include(coNoCase);
+  if (fCompareOptions.Contains(coPartial)) modes.Include(coPartial);
+  for (int i = 0; i < n; ++i) {
+    TVyxColumn* column = list->GetItem(i);
+    // Reading such a column may compute, resolve or page in: it is read per comparison.
+    if (column->ReadsSpecially() || column->Owner() != fTable->Columns() || ReadsPagedOutRows(nullptr, column)) return;
+    TKeyValues::Value& v = Values.Values[i];
+    v.Column = column;
+    v.Null = !ReadForCompare(Key, column, v.Data, v.Size);
+    v.Modes = modes;
+    if (columns && columns->Caseless(i)) v.Modes.Include(coNoCase);
+    v.Descends = columns && columns->Descends(i);
+  }
+  Values.Count = n;
+  Values.Ready = true;
+}
+
+int TVyxView::CompareWithKey(TVyxRecord* Row, TVyxRecord* Key, const TKeyValues& Values) {
+  if (Row == Key) return 0;
+  for (int i = 0; i < Values.Count; ++i) {
+    const TKeyValues::Value& v = Values.Values[i];
+    const void* data;
+    int size;
+    const bool null = !ReadForCompare(Row, v.Column, data, size);
+    if (null || v.Null) {
+      if (null && v.Null) continue;
+      return null ? 1 : -1;
+    }
+    const int result = CompareData(v.Column->DataType(), data, v.Data, size, v.Size, v.Modes);
+    if (result == 0) continue;
+    if (v.Descends) return result > 0 ? -1 : 1;
+    return result;
+  }
+  return fCompareOptions.Contains(coUseRowID) ? CompareRowIDs(Row, Key) : 0;
 }
 
 TVyxIndexMatch TVyxView::OrderMatch(TVyxOrderColumnList* Columns, int Count) {
