@@ -3,7 +3,10 @@
 // most rows apart without reading them. A smaller key means the row comes
 // earlier; equal keys, or a key of 0 on either side, tell nothing and the rows
 // themselves are compared. Nulls take the largest key (they come after values
-// in either direction).
+// in either direction). Where the first column is short enough to be told
+// exactly (a number of up to 32 bits, a text of up to 6 characters), the bits
+// left over carry the leading part of the second column: a key of a board and
+// a code then tells rows of one board apart too.
 #pragma once
 
 #include "table/data_types.h"
@@ -22,6 +25,16 @@ struct TOrderKeyPlan {
   TVyxDataType Type = dtUnknown;
   bool Descends = false;
   bool Caseless = false;
+  // The second column, when the first is told exactly in its FirstBits high
+  // bits (FirstLength: the first column's text length, 0 for a number).
+  TVyxColumn* Then = nullptr;
+  TVyxDataType ThenType = dtUnknown;
+  bool ThenDescends = false;
+  bool ThenCaseless = false;
+  int FirstLength = 0;
+  int FirstBits = 0;
+  // How many order columns the key reads: a search comparing fewer cannot use it.
+  int ColumnCount() const { return Then ? 2 : 1; }
   bool operator==(const TOrderKeyPlan&) const = default;
 };
 

@@ -127,6 +127,29 @@ public:
   int Find(const TVyxRowValues& Values, const QString& Columns, TVyxLocateOptions Options = {});
   int FindRow(TVyxRecord* Sample, const std::vector<TVyxColumn*>& Columns, TVyxLocateOptions Options = {});
 
+  // A search key's compare values read once for the many comparisons of one
+  // search: Ready only where that changes no answer (no compare handler, plain
+  // stored columns of the table, a key held in memory). The key must not
+  // change while they are in use.
+  struct TKeyValues {
+    static constexpr int kMaxColumns = 8;
+    struct Value {
+      TVyxColumn* Column;
+      const void* Data;
+      int Size;
+      bool Null;
+      bool Descends;
+      TVyxCompareModes Modes;
+    };
+    bool Ready = false;
+    int Count = 0;
+    Value Values[kMaxColumns];
+  };
+  // Reads Key's values under the current compare settings.
+  void ReadKeyValues(TVyxRecord* Key, TKeyValues& Values);
+  // CompareRecords(Row, Key) over the values read; Values must be Ready.
+  int CompareWithKey(TVyxRecord* Row, TVyxRecord* Key, const TKeyValues& Values);
+
   // The compare settings the comparer reads now.
   TVyxOrderColumnList* CompareColumnList() const { return fCompareColumnList; }
   int CompareColumnCount() const { return fCompareColumnCount; }

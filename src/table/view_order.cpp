@@ -6,6 +6,7 @@
 #include "rtl/format.h"
 #include "table/collation.h"
 #include "table/column.h"
+#include "table/record_pager.h"
 #include "table/row_image.h"
 #include "table/order_key.h"
 #include "table/table_column_list.h"
@@ -33,6 +34,7 @@ TVyxCompareOptions CompareOptionsOf(TVyxLocateOptions Options) {
 // 1 for a value, 0 for null, -1 for every other case (computed, referenced,
 // fixed-length or paged values, other states, a column of another table),
 // which goes through GetDataP and its checks.
+// Char values are read here too: the keys of the market tables are Char.
 inline int ReadPlainForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*& Data, int& Size) {
   if (Row->State() != rsRegular || Column->ReadsSpecially() ||
       Row->RowFlags().Contains(rfSwapped) || Column->Owner() != Row->Table()->Columns())
@@ -40,9 +42,13 @@ inline int ReadPlainForCompare(TVyxRecord* Row, TVyxColumn* Column, const void*&
   const uint8_t* image = Row->Buffer().Original.Image;
   const uint8_t* slot = row_image::Slot(image, Column);
   switch (Column->DataType()) {
-    case dtChar:
     case dtMemoString:
       return -1;
+    case dtChar:
+      if (row_image::IsNull(image, Column)) break;
+      Size = row_image::CharLength(slot, Column->Length());
+      Data = slot;
+      return 1;
     case dtAnsiString:
     case dtWideString:
       if (row_image::IsNull(image, Column)) break;
@@ -126,6 +132,53 @@ int TVyxView::CompareColumns(TVyxRecord* Row1, TVyxOrderColumnList* Columns, int
     return result;
   }
   return 0;
+}
+
+void TVyxView::ReadKeyValues(TVyxRecord* Key, TKeyValues& Values) {
+  Values.Ready = false;
+  if (fOnCompare || fSorting != omOrder || !fTable || Key->Table() != fTable || Key->RowFlags().Contains(rfSwapped))
+    return;
+  TVyxOrderColumnList* columns = fCompareColumnList;
+  TVyxColumnList* list = columns;
+  if (!list) list = fTable->Columns();
+  const int total = list->Count();
+  const int n = fCompareColumnCount < 0 || fCompareColumnCount > total ? total : fCompareColumnCount;
+  if (n > TKeyValues::kMaxColumns) return;
+  TVyxCompareModes modes;
+  if (fCompareOptions.Contains(coNoCase)) modes.Include(coNoCase);
+  if (fCompareOptions.Contains(coPartial)) modes.Include(coPartial);
+  for (int i = 0; i < n; ++i) {
+    TVyxColumn* column = list->GetItem(i);
+    // Reading such a column may compute, resolve or page in: it is read per comparison.
+    if (column->ReadsSpecially() || column->Owner() != fTable->Columns() || ReadsPagedOutRows(nullptr, column)) return;
+    TKeyValues::Value& v = Values.Values[i];
+    v.Column = column;
+    v.Null = !ReadForCompare(Key, column, v.Data, v.Size);
+    v.Modes = modes;
+    if (columns && columns->Caseless(i)) v.Modes.Include(coNoCase);
+    v.Descends = columns && columns->Descends(i);
+  }
+  Values.Count = n;
+  Values.Ready = true;
+}
+
+int TVyxView::CompareWithKey(TVyxRecord* Row, TVyxRecord* Key, const TKeyValues& Values) {
+  if (Row == Key) return 0;
+  for (int i = 0; i < Values.Count; ++i) {
+    const TKeyValues::Value& v = Values.Values[i];
+    const void* data;
+    int size;
+    const bool null = !ReadForCompare(Row, v.Column, data, size);
+    if (null || v.Null) {
+      if (null && v.Null) continue;
+      return null ? 1 : -1;
+    }
+    const int result = CompareData(v.Column->DataType(), data, v.Data, size, v.Size, v.Modes);
+    if (result == 0) continue;
+    if (v.Descends) return result > 0 ? -1 : 1;
+    return result;
+  }
+  return fCompareOptions.Contains(coUseRowID) ? CompareRowIDs(Row, Key) : 0;
 }
 
 TVyxIndexMatch TVyxView::OrderMatch(TVyxOrderColumnList* Columns, int Count) {
@@ -289,14 +342,16 @@ int TVyxView::FindRow(TVyxRecord* Sample, const std::vector<TVyxColumn*>& Column
 
 // ---- order keys ---------------------------------------------------------------
 
-bool OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
-  Plan = TOrderKeyPlan();
-  TVyxOrderColumnList* columns = View->Columns();
-  if (View->Sorting() != omOrder || View->OnCompare() || !columns || columns->Count() == 0 || !View->Table())
-    return false;
-  TVyxColumn* column = columns->GetItem(0);
-  if (column->ReadsSpecially() || column->Owner() != View->Table()->Columns()) return false;
-  switch (column->DataType()) {
+namespace {
+
+// The bits of a key below its top two.
+constexpr int kKeyBits = 62;
+// The longest text a key tells exactly as its first column.
+constexpr int kLongestExactText = 6;
+
+bool KeyedColumn(TVyxView* View, TVyxColumn* Column) {
+  if (Column->ReadsSpecially() || Column->Owner() != View->Table()->Columns()) return false;
+  switch (Column->DataType()) {
     case dtShort:
     case dtSmall:
     case dtInteger:
@@ -308,17 +363,170 @@ bool OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
     case dtUInt64:
     case dtCurrency:
     case dtDouble:
-    case dtAnsiString: break;
+    case dtChar:
+    case dtAnsiString: return true;
     default: return false;
   }
+}
+
+// The width of a number type of up to 32 bits, 0 for any other type.
+int ExactWidth(TVyxDataType Type) {
+  switch (Type) {
+    case dtShort:
+    case dtByte: return 8;
+    case dtSmall:
+    case dtWord: return 16;
+    case dtInteger:
+    case dtDate:
+    case dtCardinal: return 32;
+    default: return 0;
+  }
+}
+
+// The width of a column's exact number (see ExactValue), 0 when it has none.
+int ExactBitsOf(TVyxColumn* Column) {
+  const TVyxDataType type = Column->DataType();
+  if (type != dtAnsiString && type != dtChar) return ExactWidth(type);
+  const int length = Column->Length();
+  if (length < 1 || length > kLongestExactText) return 0;
+  // A Char value ends at its first byte 0, so the padding alone tells its length.
+  return 8 * length + (type == dtChar ? 0 : std::bit_width(unsigned(length)));
+}
+
+// A number that two values share exactly when the comparison finds them
+// equal, and that orders them as it does: the characters' ranks padded with
+// rank 0 (byte 0's) to the column's length, then the length, which puts "AB"
+// before "AB\0" as the comparison does. False for a text longer than Length.
+bool ExactValue(TVyxDataType Type, bool Caseless, int Length, const void* Data, int Size, uint64_t& Value) {
+  switch (Type) {
+    case dtShort: Value = uint8_t(LoadAt<int8_t>(Data)) ^ 0x80u; return true;
+    case dtByte: Value = LoadAt<uint8_t>(Data); return true;
+    case dtSmall: Value = uint16_t(LoadAt<int16_t>(Data)) ^ 0x8000u; return true;
+    case dtWord: Value = LoadAt<uint16_t>(Data); return true;
+    case dtInteger:
+    case dtDate: Value = uint32_t(LoadAt<int32_t>(Data)) ^ 0x80000000u; return true;
+    case dtCardinal: Value = LoadAt<uint32_t>(Data); return true;
+    case dtChar:
+    case dtAnsiString: {
+      if (Size > Length) return false;
+      const auto& ranks = Caseless ? ByteOrderNoCase : ByteOrder;
+      const auto* text = static_cast<const uint8_t*>(Data);
+      uint64_t v = 0;
+      for (int i = 0; i < Length; ++i) {
+        const uint8_t rank = i < Size ? ranks[text[i]] : 0u;
+        // Only the padding may rank 0 where the length is not kept.
+        if (rank == 0 && i < Size && Type == dtChar) return false;
+        v = (v << 8) | rank;
+      }
+      Value = Type == dtChar ? v : (v << std::bit_width(unsigned(Length))) | uint64_t(Size);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// A number in the value's order whose leading bits are its most telling,
+// equal for values that compare equal; false for a value with no order (NaN).
+bool LeadingValue(TVyxDataType Type, bool Caseless, const void* Data, int Size, uint64_t& Value) {
+  constexpr uint64_t kSign = uint64_t(1) << 63;
+  switch (Type) {
+    case dtShort:
+    case dtByte:
+    case dtSmall:
+    case dtWord:
+    case dtInteger:
+    case dtDate:
+    case dtCardinal: {
+      uint64_t v;
+      ExactValue(Type, false, 0, Data, Size, v);
+      Value = v << (64 - ExactWidth(Type));
+      return true;
+    }
+    case dtInt64:
+    case dtUInt64:
+    case dtCurrency: Value = uint64_t(LoadAt<int64_t>(Data)) ^ kSign; return true;
+    case dtDouble: {
+      double d = LoadAt<double>(Data);
+      if (d != d) return false;
+      if (d == 0) d = 0;
+      const uint64_t bits = std::bit_cast<uint64_t>(d);
+      Value = bits & kSign ? ~bits : bits | kSign;
+      return true;
+    }
+    case dtChar:
+    case dtAnsiString: {
+      const auto& ranks = Caseless ? ByteOrderNoCase : ByteOrder;
+      const auto* text = static_cast<const uint8_t*>(Data);
+      uint64_t v = 0;
+      for (int i = 0; i < 8; ++i) v = (v << 8) | (i < Size ? ranks[text[i]] : 0u);
+      Value = v;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Reads a key column: 1 for a value, 0 for null, -1 when a stored key cannot
+// read it.
+int ReadKeyColumn(TVyxRecord* Row, TVyxColumn* Column, bool Stored, const void*& Data, int& Size) {
+  const int read = ReadPlainForCompare(Row, Column, Data, Size);
+  if (read >= 0 || Stored) return read;
+  return Row->GetDataP(Column, Data, Size) ? 1 : 0;
+}
+
+// The key of a plan with a second column: the first column exactly in the
+// high bits, the leading bits of the second below, each in its direction.
+uint64_t TwoColumnKey(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
+  const void* data = nullptr;
+  int size = 0;
+  int read = ReadKeyColumn(Row, Plan.Column, Stored, data, size);
+  if (read < 0) return 0;
+  if (read == 0) return UINT64_MAX;
+  uint64_t first;
+  if (!ExactValue(Plan.Type, Plan.Caseless, Plan.FirstLength, data, size, first)) return 0;
+  if (Plan.Descends) first = ((uint64_t(1) << Plan.FirstBits) - 1) - first;
+  const int rest = kKeyBits - Plan.FirstBits;
+  const uint64_t restMask = (uint64_t(1) << rest) - 1;
+  read = ReadKeyColumn(Row, Plan.Then, Stored, data, size);
+  if (read < 0) return 0;
+  uint64_t second = restMask;  // nulls after values in either direction
+  if (read > 0) {
+    uint64_t leading;
+    if (!LeadingValue(Plan.ThenType, Plan.ThenCaseless, data, size, leading)) return 0;
+    second = leading >> (64 - rest);
+    if (Plan.ThenDescends) second = restMask - second;
+  }
+  return 1 + ((first << rest) | second);
+}
+
+}  // namespace
+
+bool OrderKeyPlanOf(TVyxView* View, TOrderKeyPlan& Plan) {
+  Plan = TOrderKeyPlan();
+  TVyxOrderColumnList* columns = View->Columns();
+  if (View->Sorting() != omOrder || View->OnCompare() || !columns || columns->Count() == 0 || !View->Table())
+    return false;
+  TVyxColumn* column = columns->GetItem(0);
+  if (!KeyedColumn(View, column)) return false;
   Plan.Column = column;
   Plan.Type = column->DataType();
   Plan.Descends = columns->Descends(0);
   Plan.Caseless = columns->Caseless(0);
+  if (columns->Count() < 2) return true;
+  const int firstBits = ExactBitsOf(column);
+  TVyxColumn* then = columns->GetItem(1);
+  if (firstBits == 0 || kKeyBits - firstBits < 8 || !KeyedColumn(View, then)) return true;
+  Plan.Then = then;
+  Plan.ThenType = then->DataType();
+  Plan.ThenDescends = columns->Descends(1);
+  Plan.ThenCaseless = columns->Caseless(1);
+  Plan.FirstLength = IsSingleByteText(Plan.Type) ? column->Length() : 0;
+  Plan.FirstBits = firstBits;
   return true;
 }
 
 uint64_t OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
+  if (Plan.Then) return TwoColumnKey(Plan, Row, Stored);
   const void* data = nullptr;
   int size = 0;
   int read = ReadPlainForCompare(Row, Plan.Column, data, size);
@@ -352,6 +560,7 @@ uint64_t OrderKeyOf(const TOrderKeyPlan& Plan, TVyxRecord* Row, bool Stored) {
       u = fromWide(bits & kSign ? ~bits : bits | kSign);
       break;
     }
+    case dtChar:
     case dtAnsiString: {
       // The ranks of the first eight characters; a shorter text ranks as if
       // followed by byte 0, which keeps it no later than its longer equals.

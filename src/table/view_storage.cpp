@@ -50,6 +50,13 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
   int hi = count - 1;
   fOwner->GetComparer(CompareOptions);
   const bool noKeyRow = LocateOptions.Contains(loNoKeyRow);
+  // The key is read once for all the probes rather than once per probe.
+  TVyxView::TKeyValues keyValues;
+  fOwner->ReadKeyValues(Key, keyValues);
+  TVyxView* owner = fOwner;
+  auto compare = [owner, Key, &keyValues](TVyxRecord* row) {
+    return keyValues.Ready ? owner->CompareWithKey(row, Key, keyValues) : owner->CompareRecords(row, Key);
+  };
 
   int probe = fSearchHint > hi ? hi : std::max(fSearchHint, 0);
   bool atHint = true;
@@ -65,7 +72,10 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
     if (probe + 1 < count) table::PrefetchRow(Descent->Get(probe + 1));
   }
   while (lo <= hi) {
-    TVyxRecord* row = rows->GetItem(probe);
+    // With keys, a probe whose key decides never reads its row pointer: the
+    // search by key of every decoded row lands mostly on such probes.
+    int verdict = keyed && !noKeyRow ? table::CompareOrderKeys(Descent->KeyAt(probe), DescentKey) : 0;
+    TVyxRecord* row = verdict != 0 ? nullptr : rows->GetItem(probe);
     if (noKeyRow && row == Key) {
       if (probe < hi) {
         ++probe;
@@ -78,9 +88,9 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
       }
       row = rows->GetItem(probe);
     }
-    // Different keys mean different first values, which decide as the row would.
-    const int verdict = keyed ? table::CompareOrderKeys(Descent->KeyAt(probe), DescentKey) : 0;
-    const int result = verdict != 0 ? verdict : fOwner->CompareRecords(row, Key);
+    // Different keys mean different leading values, which decide as the row would.
+    if (keyed && noKeyRow) verdict = table::CompareOrderKeys(Descent->KeyAt(probe), DescentKey);
+    const int result = verdict != 0 ? verdict : compare(row);
     lastProbe = probe;
     if (result == 0) {
       int found = probe;
@@ -90,7 +100,7 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
         for (int j = found + step; j >= 0 && j < count; j += step) {
           TVyxRecord* next = rows->GetItem(j);
           if (noKeyRow && next == Key) continue;
-          if (fOwner->CompareRecords(next, Key) != 0) break;
+          if (compare(next) != 0) break;
           found = j;
         }
       }
@@ -110,8 +120,7 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
       // The hint and its neighbour missed: descend instead of bisecting.
       const bool lastRow = LocateOptions.Contains(loLastRow);
       TVyxRecord* keyRow = noKeyRow ? Key : nullptr;
-      TVyxView* view = fOwner;
-      auto order = [view, Key](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Key); };
+      auto order = [&compare](void* row) { return compare(static_cast<TVyxRecord*>(row)); };
       // Different keys mean different values, so they decide alike for both bounds.
       auto decide = [DescentKey](uint64_t rowKey) { return table::CompareOrderKeys(rowKey, DescentKey); };
       int bound = 0;
@@ -127,7 +136,7 @@ void TVyxViewStorage::HintedSearch(TVyxRecord* Key, TVyxLocateOptions LocateOpti
         if (candidate >= 0 && candidate < count) {
           TVyxRecord* row = rows->GetItem(candidate);
           const bool differs = keyed && table::CompareOrderKeys(Descent->KeyAt(candidate), DescentKey) != 0;
-          if (!differs && fOwner->CompareRecords(row, Key) == 0) {
+          if (!differs && compare(row) == 0) {
             Found = true;
             Index = candidate;
             fSearchHint = candidate;
@@ -251,6 +260,9 @@ uint64_t TVyxViewStorageSkip::SearchKey(TVyxRecord* Key, TVyxCompareOptions Comp
     return 0;
   FollowOrderKeys();
   if (!fItems->HasKeys()) return 0;
+  // A key of two columns would judge a column such a search leaves out.
+  const int count = view->CompareColumnCount();
+  if (count >= 0 && count < fKeyPlan.ColumnCount()) return 0;
   return table::OrderKeyOf(fKeyPlan, Key, false);
 }
 
@@ -286,10 +298,15 @@ int TVyxViewStorageSkip::Find(TVyxRecord* Record) {
   // RowID breaks every tie, so the one row that compares equal is the record
   // itself: the first row not before it is where it stands, if it is held.
   const uint64_t key = SearchKey(Record, {coUseRowID});
+  TVyxView::TKeyValues values;
+  view->ReadKeyValues(Record, values);
   int index = -1;
   if (!table::SkipListBound(
           *fItems, nullptr, [key](uint64_t rowKey) { return table::CompareOrderKeys(rowKey, key); },
-          [view, Record](void* row) { return view->CompareRecords(static_cast<TVyxRecord*>(row), Record) < 0; },
+          [view, Record, &values](void* row) {
+            auto* r = static_cast<TVyxRecord*>(row);
+            return (values.Ready ? view->CompareWithKey(r, Record, values) : view->CompareRecords(r, Record)) < 0;
+          },
           index)) {
     const bool found = fItems->Find(Record, index, view->SortComparer({coUseRowID}));
     return RememberFind(Record, found ? index : -1);

@@ -42,6 +42,11 @@ std::vector<KeyedCase> KeyedCases() {
         QByteArray("SEC000011"), QByteArray("SEC000012"), QByteArray("SEC00002"), QByteArray("z"),
         QByteArray("\xC0\xE1"), QByteArray("\xE0\xC1"), QByteArray(" "), QByteArray("0")},
        false},
+      {"Char", dtChar,
+       {QByteArray(""), QByteArray("A"), QByteArray("a"), QByteArray("AB"), QByteArray("Ab"), QByteArray("ab"),
+        QByteArray("SEC000011"), QByteArray("SEC000012"), QByteArray("SEC00002"), QByteArray("z"),
+        QByteArray("\xC0\xE1"), QByteArray("\xE0\xC1"), QByteArray(" "), QByteArray("0")},
+       false},
   };
 }
 
@@ -70,12 +75,13 @@ TEST(OrderKeys, FollowTheViewOrderOfEveryKeyedType) {
     SCOPED_TRACE(c.name);
     TablePtr table(new TVyxTable(QStringLiteral("K")));
     TVyxColumn* column = table->Columns()->Add(QStringLiteral("V"), c.type);
-    if (c.type == dtAnsiString) column->SetLength(12);
+    const bool text = c.type == dtAnsiString || c.type == dtChar;
+    if (text) column->SetLength(12);
     for (const rtl::Variant& v : c.values) table->Insert({v});
     table->Insert({Null()});
     table->Insert({Null()});
     std::vector<const char*> orders = {"V", "V desc"};
-    if (c.type == dtAnsiString) orders.insert(orders.end(), {"V nocase", "V nocase desc"});
+    if (text) orders.insert(orders.end(), {"V nocase", "V nocase desc"});
     for (const char* order : orders) {
       ViewPtr view(table->Select(QString::fromLatin1(order), QString()));
       ExpectKeysFollow(view.get(), c.exact);
@@ -150,6 +156,126 @@ TEST(OrderKeys, ARowThatKeepsItsPlaceTakesItsNewKey) {
   Add(table.get(), 5, 21.5);
   EXPECT_EQ(Ids(view.get()), (std::vector<int>{1, 2, 5, 4, 3}));
   EXPECT_EQ(view->IndexOf(moved), 1);
+}
+
+
+// A first column short enough to be told exactly lets the key carry the
+// second column too: the key must still follow the view for every direction,
+// case and null, and a search by key must answer as the plain search of a
+// storage without keys does.
+TEST(OrderKeys, TwoColumnKeysFollowTheViewAndSearchAsThePlainSearch) {
+  const std::vector<rtl::Variant> boards = {QByteArray(""),  QByteArray("A"),    QByteArray("A\0", 2),
+                                            QByteArray("AB"), QByteArray("Ab"),  QByteArray("ab"),
+                                            QByteArray("ABCD"), QByteArray("\xC0"), Null()};
+  const std::vector<rtl::Variant> numbers = {INT32_MIN, -5, 0, 7, INT32_MAX};
+  struct Second {
+    const char* name;
+    TVyxDataType type;
+    std::vector<rtl::Variant> values;
+  };
+  const Second seconds[] = {
+      {"Text", dtAnsiString,
+       {QByteArray(""), QByteArray("S1"), QByteArray("S10"), QByteArray("S2"), QByteArray("s1"),
+        QByteArray("SEC000011"), QByteArray("SEC000012"), Null()}},
+      {"Char", dtChar,
+       {QByteArray(""), QByteArray("S1"), QByteArray("S10"), QByteArray("S2"), QByteArray("s1"),
+        QByteArray("SEC000011"), QByteArray("SEC000012"), Null()}},
+      {"Integer", dtInteger, {-7, 0, 1, 1 << 20, INT32_MAX, Null()}},
+      {"Double", dtDouble, {-1e300, -1.5, 0.0, 2.5, 1e300, Null()}},
+      {"Int64", dtInt64, {INT64_MIN, int64_t(-1), int64_t(0), int64_t(1) << 40, INT64_MAX, Null()}},
+  };
+  const char* const orders[] = {"B,V", "B desc,V", "B,V desc", "B desc,V desc", "B nocase,V nocase desc",
+                                "N,V", "N desc,V desc"};
+  for (const TVyxDataType boardType : {dtAnsiString, dtChar})
+  for (const Second& second : seconds) {
+    for (const char* order : orders) {
+      const QString orderText = QString::fromLatin1(order);
+      const bool textSecond = second.type == dtAnsiString || second.type == dtChar;
+      if (orderText.contains(QStringLiteral("V nocase")) && !textSecond) continue;
+      SCOPED_TRACE(std::string(boardType == dtChar ? "Char board, " : "text board, ") + second.name + ": " + order);
+      TablePtr table(new TVyxTable(QStringLiteral("K")));
+      table->Columns()->Add(QStringLiteral("B"), boardType)->SetLength(4);
+      table->Columns()->Add(QStringLiteral("N"), dtInteger);
+      TVyxColumn* v = table->Columns()->Add(QStringLiteral("V"), second.type);
+      if (textSecond) v->SetLength(10);
+      int n = 0;
+      for (const rtl::Variant& b : boards)
+        for (const rtl::Variant& value : second.values)
+          table->Insert({b, rtl::Variant(numbers[size_t(n++) % numbers.size()]), value});
+      rtl::Ref<KindFactory> factory(new KindFactory(StorageKind::Skip));
+      table->SetStorageFactory(factory);
+      ViewPtr keyed(table->Select(orderText, QString()));
+      factory->Next = StorageKind::List;
+      ViewPtr plain(table->Select(orderText, QString()));
+      table::TOrderKeyPlan plan;
+      ASSERT_TRUE(table::OrderKeyPlanOf(keyed.get(), plan));
+      EXPECT_NE(plan.Then, nullptr);
+      ExpectKeysFollow(keyed.get(), false);
+      ASSERT_EQ(Rows(keyed.get()), Rows(plain.get()));
+      // The first column is told exactly: rows it sets apart never tie on their keys.
+      TVyxViewRecords* rows = keyed->Records();
+      for (int i = 0; i < rows->Count(); ++i)
+        for (int j = i + 1; j < rows->Count(); ++j) {
+          TVyxRecord* a = rows->GetItem(i);
+          TVyxRecord* b = rows->GetItem(j);
+          if (keyed->CompareColumns(a, keyed->Columns(), 1, b, {}) == 0) continue;
+          EXPECT_LT(table::CompareOrderKeys(table::OrderKeyOf(plan, a, true), table::OrderKeyOf(plan, b, true)), 0)
+              << "rows " << i << " and " << j;
+        }
+      // Every row's values and a few that no row holds, with and without loNearest.
+      const QStringList names = orderText.split(QLatin1Char(','));
+      const QString first = names[0].section(QLatin1Char(' '), 0, 0);
+      std::vector<rtl::Variant> firsts = first == QLatin1String("B") ? boards : numbers;
+      firsts.push_back(first == QLatin1String("B") ? rtl::Variant(QByteArray("AA")) : rtl::Variant(3));
+      std::vector<rtl::Variant> thens = second.values;
+      thens.push_back(textSecond ? rtl::Variant(QByteArray("S15")) : rtl::Variant(3));
+      for (const rtl::Variant& a : firsts)
+        for (const rtl::Variant& b : thens)
+          for (TVyxLocateOptions options : {TVyxLocateOptions{}, TVyxLocateOptions{loNearest}}) {
+            const TVyxRowValues values{a, b};
+            EXPECT_EQ(keyed->Find(values, options), plain->Find(values, options))
+                << a.ToString().toStdString() << " / " << b.ToString().toStdString();
+          }
+      // Moves by either column keep both storages alike.
+      TVyxTableRecordList* records = table->Records();
+      Set(records->GetRecord(3), "V", second.values[0]);
+      Set(records->GetRecord(5), "B", QByteArray("AB"));
+      Set(records->GetRecord(7), "V", Null());
+      EXPECT_EQ(Rows(keyed.get()), Rows(plain.get()));
+      ExpectKeysFollow(keyed.get(), false);
+    }
+  }
+}
+
+// Only a text of a few characters or a number of up to 32 bits is told
+// exactly; a search that compares fewer columns than the key holds still
+// finds its rows.
+TEST(OrderKeys, TheSecondColumnJoinsOnlyAfterAnExactFirstOne) {
+  TablePtr table = MakeTable();
+  table->Columns()->Add(QStringLiteral("Board"), dtAnsiString)->SetLength(4);
+  table->Columns()->Add(QStringLiteral("Long"), dtAnsiString)->SetLength(7);
+  table->Columns()->Add(QStringLiteral("Big"), dtInt64);
+  for (int i = 0; i < 40; ++i)
+    table->Insert({rtl::Variant(i), rtl::Variant(double(i % 7)), rtl::Variant(QByteArray("C") + QByteArray::number(i)),
+                   rtl::Variant(QByteArray(i % 2 ? "SMST" : "SMBD")), rtl::Variant(QByteArray("L")),
+                   rtl::Variant(int64_t(i))});
+  struct {
+    const char* order;
+    bool two;
+  } const cases[] = {{"Board,Code", true}, {"ID,Code", true},    {"Code,ID", false},
+                     {"Long,ID", false},   {"Big,ID", false},    {"Price,ID", false},
+                     {"Board", false},     {"Board,Code desc,ID", true}};
+  for (const auto& c : cases) {
+    ViewPtr view(table->Select(QString::fromLatin1(c.order), QString()));
+    table::TOrderKeyPlan plan;
+    ASSERT_TRUE(table::OrderKeyPlanOf(view.get(), plan)) << c.order;
+    EXPECT_EQ(plan.Then != nullptr, c.two) << c.order;
+  }
+  ViewPtr view(table->Select(QStringLiteral("Board,Code"), QString()));
+  const int first = view->Find(TVyxRowValues{rtl::Variant(QByteArray("SMST"))}, TVyxLocateOptions{loNearest});
+  EXPECT_EQ(first, 20);
+  EXPECT_EQ(view->Find(TVyxRowValues{rtl::Variant(QByteArray("SMST")), rtl::Variant(QByteArray("C17"))}),
+            view->IndexOf(table->Records()->GetRecord(17)));
 }
 
 }  // namespace

@@ -155,4 +155,74 @@ TEST(ViewOrder, UnsortedViewLocatesRowsOfItsTableByIdentityAndOthersByScan) {
   EXPECT_EQ(index, 4);
 }
 
+
+// The comparison of a row with a key read once answers as the comparer that
+// reads the key every time: every order (case, direction, nulls, text kinds),
+// every compare option, every pair of rows.
+TEST(ViewOrder, AKeyReadOnceComparesAsTheComparer) {
+  TablePtr table = MakeTable();
+  table->Columns()->Add(QStringLiteral("Board"), dtChar)->SetLength(4);
+  table->Columns()->Add(QStringLiteral("Wide"), dtWideString)->SetLength(6);
+  const rtl::Variant codes[] = {QByteArray("ab"), QByteArray("AB"), QByteArray("a"), QByteArray("abc"), Null()};
+  const rtl::Variant boards[] = {QByteArray("SMST"), QByteArray("smst"), QByteArray("SM"), Null()};
+  const rtl::Variant prices[] = {1.5, -2.0, 0.0, Null()};
+  const rtl::Variant wides[] = {QStringLiteral("x"), QStringLiteral("X"), Null()};
+  int id = 0;
+  for (const rtl::Variant& code : codes)
+    for (const rtl::Variant& board : boards)
+      table->Insert({rtl::Variant(++id % 3), prices[id % 4], code, board, wides[id % 3]});
+  const char* const orders[] = {"Board,Code",          "Board desc,Code nocase", "Code nocase desc,Price",
+                                "Price desc,Board,ID", "Wide,Code desc",         "ID,Wide nocase,Board nocase desc"};
+  const TVyxCompareOptions options[] = {{}, {coUseRowID}, {coNoCase}, {coPartial}, {coNoCase, coUseRowID}};
+  for (const char* order : orders) {
+    ViewPtr view(table->Select(QString::fromLatin1(order), QString()));
+    TVyxViewRecords* rows = view->Records();
+    for (const TVyxCompareOptions o : options) {
+      view->GetComparer(o);
+      for (int k = 0; k < rows->Count(); ++k) {
+        TVyxRecord* key = rows->GetItem(k);
+        TVyxView::TKeyValues values;
+        view->ReadKeyValues(key, values);
+        ASSERT_TRUE(values.Ready) << order;
+        for (int i = 0; i < rows->Count(); ++i) {
+          const int expected = view->CompareRecords(rows->GetItem(i), key);
+          const int c = view->CompareWithKey(rows->GetItem(i), key, values);
+          EXPECT_EQ((c > 0) - (c < 0), (expected > 0) - (expected < 0)) << order << ": row " << i << " key " << k;
+        }
+      }
+    }
+    view->GetComparer({});
+  }
+}
+
+// Searches by leading values and by every row's values give the rows the
+// plain list storage gives, over the same mixed orders.
+TEST(ViewOrder, SearchesWithKeysReadOnceFindWhatTheListStorageFinds) {
+  TablePtr table = MakeTable();
+  table->Columns()->Add(QStringLiteral("Board"), dtChar)->SetLength(4);
+  const rtl::Variant codes[] = {QByteArray("ab"), QByteArray("AB"), QByteArray("a"), QByteArray("abc"), Null()};
+  const rtl::Variant boards[] = {QByteArray("SMST"), QByteArray("smst"), QByteArray("SM"), Null()};
+  int id = 0;
+  for (const rtl::Variant& code : codes)
+    for (const rtl::Variant& board : boards) table->Insert({rtl::Variant(++id), rtl::Variant(double(id % 4)), code, board});
+  rtl::Ref<KindFactory> factory(new KindFactory(StorageKind::Skip));
+  table->SetStorageFactory(factory);
+  for (const char* order : {"Board,Code", "Board nocase desc,Code nocase", "Code desc,Board,Price"}) {
+    factory->Next = StorageKind::Skip;
+    ViewPtr keyed(table->Select(QString::fromLatin1(order), QString()));
+    factory->Next = StorageKind::List;
+    ViewPtr plain(table->Select(QString::fromLatin1(order), QString()));
+    const QString first = QString::fromLatin1(order).section(QLatin1Char(' '), 0, 0).section(QLatin1Char(','), 0, 0);
+    const QString second = QString::fromLatin1(order).section(QLatin1Char(','), 1, 1).section(QLatin1Char(' '), 0, 0);
+    for (TVyxRecord* row : Rows(keyed.get()))
+      for (TVyxLocateOptions o : {TVyxLocateOptions{}, TVyxLocateOptions{loNearest}, TVyxLocateOptions{loNoCase},
+                                  TVyxLocateOptions{loNearest, loLastRow}}) {
+        const TVyxRowValues one{row->GetDataN(first)};
+        const TVyxRowValues two{row->GetDataN(first), row->GetDataN(second)};
+        EXPECT_EQ(keyed->Find(one, o), plain->Find(one, o)) << order;
+        EXPECT_EQ(keyed->Find(two, o), plain->Find(two, o)) << order;
+      }
+  }
+}
+
 }  // namespace

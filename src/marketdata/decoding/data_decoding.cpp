@@ -253,6 +253,7 @@ private:
   void DecodeValue(table::TVyxRecord* Row, TZarelField* Field, const ValueSpan& Value, bool Existing,
                    const TZarelSecurityProps& Props);
   void FieldNumberOutOfRange(int Number) const;
+  bool BoardHasCcpRepo(const char* Board);
 
   TZarelMessage* fMessage;
   TZarelFields* fOutput;
@@ -266,7 +267,31 @@ private:
   // A row whose board and code were rewritten from its unique code is
   // decoded from this copy; the packet stays as it came.
   std::vector<char> fRowCopy;
+  // The boards this block's rows named, with their answer of BoardHasCcpRepo:
+  // a block names a few boards over and over, and each lookup reads the
+  // boards table through a text key.
+  struct BoardAnswer {
+    char Board[4];
+    bool CcpRepo;
+  };
+  std::vector<BoardAnswer> fBoardAnswers;
 };
+
+bool BlockDecoder::BoardHasCcpRepo(const char* Board) {
+  for (const BoardAnswer& a : fBoardAnswers)
+    if (std::memcmp(a.Board, Board, 4) == 0) return a.CcpRepo;
+  const bool answer = HasBoardOrderMethods(fIface, AnsiText(Board, 4).trimmed());
+  // A block of the boards table itself may change the answer from row to row.
+  TZarelMessage* boards = fIface ? fIface->BoardTable() : nullptr;
+  constexpr size_t kRememberedBoards = 32;
+  if ((boards == nullptr || boards->VyxTable() != fTable) && fBoardAnswers.size() < kRememberedBoards) {
+    BoardAnswer a;
+    std::memcpy(a.Board, Board, 4);
+    a.CcpRepo = answer;
+    fBoardAnswers.push_back(a);
+  }
+  return answer;
+}
 
 void BlockDecoder::FieldNumberOutOfRange(int Number) const {
   throw rtl::EArgumentError(QStringLiteral("Field number %1 of %2 is out of range (0..%3)")
@@ -367,7 +392,7 @@ void BlockDecoder::PreparseRow(const uint8_t* Fields, int Count, const char* Val
     --wanted;
   }
   if (flags.Contains(mlfMinStep) && flags.Contains(mlfSecBoard) && fSecurity.SecBoard[0] != 0 &&
-      HasBoardOrderMethods(fIface, AnsiText(fSecurity.SecBoard, 4).trimmed())) {
+      BoardHasCcpRepo(fSecurity.SecBoard)) {
     if (Props.MinStep.Scale < 0) Props.MinStep.Scale = int16_t(std::clamp(Props.Props.Decimals, 0, 15));
     Props.Props.SetMinStep(Props.MinStep);
   } else {
