@@ -189,7 +189,9 @@ public:
   // A later slice: the opened table of the block under way is looked up
   // again, as the one remembered may be gone.
   void Resume() {
-    if (fRows) BlockTable();
+    if (!fRows) return;
+    BlockTable();
+    fRows->Resume();
   }
 
   // Decodes up to MaxRows rows, through as many blocks as they take, and

@@ -254,6 +254,8 @@ private:
                    const TZarelSecurityProps& Props);
   void FieldNumberOutOfRange(int Number) const;
   bool BoardHasCcpRepo(const char* Board);
+  // Forgets what the block remembered of the boards table.
+  void ForgetBoards() { fBoardAnswers.clear(); }
 
   TZarelMessage* fMessage;
   TZarelFields* fOutput;
@@ -864,6 +866,10 @@ TDataDecoder::TBlockCursor::TBlockCursor(TZarelMessage* Message, const char* Dat
 TDataDecoder::TBlockCursor::~TBlockCursor() {
   // The next order-book block clears its books again, also after an error.
   if (fState && fState->Message->Flags().Contains(mmfOrderBook)) fState->Message->fLastQuoteRef = nullptr;
+}
+
+void TDataDecoder::TBlockCursor::Resume() {
+  if (fState) fState->Decoder.ForgetBoards();
 }
 
 int32_t TDataDecoder::TBlockCursor::Decode(int32_t MaxRows) {

@@ -50,6 +50,9 @@ public:
     // raises as in ParseData, the rows before it stay applied.
     int32_t Decode(int32_t MaxRows);
     bool Done() const { return fNext >= fRowCount; }
+    // Decoding goes on after a turn of the event loop: what the block
+    // remembered of other tables is asked again, as they may have changed.
+    void Resume();
     // Just past the block once Done.
     const char* Position() const { return fPosition; }
     int32_t RowCount() const { return fRowCount; }
