@@ -199,9 +199,9 @@ protected:
   void DropImage(uint8_t* Image);
 
   // The small fields fill the tail of the item's own fields, so that the
-  // header ends at 48 bytes and the inline image follows at once: an ORDERS
-  // row of a 192-byte image then fills a 240-byte block exactly. The states
-  // take three bits each (eight values).
+  // header ends at 48 bytes and the inline image follows at once: a row of a
+  // 192-byte image then fills a 240-byte pool block exactly. The states take
+  // three bits each (eight values).
   TVyxRecordState fRowState : 3 = rsDetached;
   TVyxRecordState fOldState : 3 = rsDetached;
   // Set by the table that made the record with room for an image.
