@@ -8,6 +8,7 @@
 #include "table/containers/skip_list_bound.h"
 #include "table/error.h"
 #include "table/record_pager.h"
+#include "table/record_pool.h"
 #include "table/shared_text.h"
 #include "table/string_dictionary.h"
 #include "table/table.h"
@@ -100,15 +101,30 @@ TVyxRecord::~TVyxRecord() { FreeImages(); }
 const size_t TVyxRecord::kInlineImageOffset = offsetof(TVyxRecord, fImageRoom);
 #pragma GCC diagnostic pop
 
+static_assert(rsOriginal < 8, "a record keeps its states in three bits each");
+static_assert(alignof(TVyxRecord) <= TVyxRecordPool::kAlignment, "pool blocks are aligned for a record");
+
+size_t TVyxRecord::BlockBytes(size_t ImageBytes) { return std::max(sizeof(TVyxRecord), kInlineImageOffset + ImageBytes); }
+
 void* TVyxRecord::operator new(size_t Size, TImageRoom Room) {
-  void* block = std::malloc(std::max(Size, kInlineImageOffset + Room.Bytes));
+  const size_t bytes = std::max(Size, kInlineImageOffset + Room.Bytes);
+  if (Room.Pool) return Room.Pool->Allocate(bytes);
+  void* block = std::malloc(bytes);
   if (!block) throw std::bad_alloc();
   return block;
 }
 
-void TVyxRecord::operator delete(void* Block, TImageRoom) { std::free(Block); }
+void TVyxRecord::operator delete(void* Block, TImageRoom Room) {
+  if (Room.Pool) Room.Pool->Release(Block);
+  else std::free(Block);
+}
 
-void TVyxRecord::operator delete(void* Block) { std::free(Block); }
+void TVyxRecord::operator delete(TVyxRecord* Row, std::destroying_delete_t) {
+  TVyxRecordPool* pool = Row->fPooled ? &Row->fTable->fRecordPool : nullptr;
+  Row->~TVyxRecord();
+  if (pool) pool->Release(Row);
+  else std::free(Row);
+}
 
 void TVyxRecord::DropImage(uint8_t* Image) {
   if (!Image) return;

@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace table {
 
 class TVyxColumn;
 class TVyxTable;
+class TVyxRecordPool;
 class TUnrolledSkipList;
 
 inline constexpr uint32_t kNoRowID = 0xFFFFFFFFu;
@@ -143,12 +145,19 @@ public:
   // it: the image a row starts with and keeps while it is in the table. A
   // comparison then reads the record and its values from one place instead of
   // two separate allocations. Edit copies and pages read back stay separate.
+  // The block comes from Pool when one is given (the table's record pool).
   struct TImageRoom {
     size_t Bytes;
+    TVyxRecordPool* Pool = nullptr;
   };
   static void* operator new(size_t Size, TImageRoom Room);
   static void operator delete(void* Block, TImageRoom Room);
-  static void operator delete(void* Block);
+  // A freed record gives its block back to where it came from, which only the
+  // record itself can tell: the pool is found through its table before the
+  // record is destroyed.
+  static void operator delete(TVyxRecord* Row, std::destroying_delete_t);
+  // The block size a record with an inline image of ImageBytes takes.
+  static size_t BlockBytes(size_t ImageBytes);
   // The image held in the record's own allocation, nullptr when it has none.
   uint8_t* InlineImage() { return fHasInlineImage ? fImageRoom : nullptr; }
 
@@ -189,18 +198,21 @@ protected:
   // Frees an image of this record; the inline image only lets its counted values go.
   void DropImage(uint8_t* Image);
 
-  // The one-byte fields close the record, so that the inline image can begin
-  // at the first even offset after them, in what would otherwise be the
-  // record's tail padding: a typical row then fits a smaller heap block.
-  TVyxRecordState fRowState = rsDetached;
-  TVyxRecordState fOldState = rsDetached;
+  // The small fields fill the tail of the item's own fields, so that the
+  // header ends at 48 bytes and the inline image follows at once: a row of a
+  // 192-byte image then fills a 240-byte pool block exactly. The states take
+  // three bits each (eight values).
+  TVyxRecordState fRowState : 3 = rsDetached;
+  TVyxRecordState fOldState : 3 = rsDetached;
+  // Set by the table that made the record with room for an image.
+  bool fHasInlineImage : 1 = false;
+  // Whether the record's block came from its table's record pool.
+  bool fPooled : 1 = false;
   int8_t fDecimals = -1;
+  TVyxRecordFlags fRowFlags;
   uint32_t fRowID = kNoRowID;
   TVyxTable* fTable;
   TVyxBuffer fBuffer;
-  TVyxRecordFlags fRowFlags;
-  // Set by the table that made the record with room for an image.
-  bool fHasInlineImage = false;
 
 private:
   static const size_t kInlineImageOffset;

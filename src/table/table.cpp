@@ -174,8 +174,13 @@ void TVyxTable::RemoveObserver(const rtl::Ref<IVyxObserver>& Observer) { RemoveL
 
 TVyxRecord* TVyxTable::NewRow(bool aDefaults) {
   // The row's first image lives in the record's own allocation (see TImageRoom).
+  // Its block comes from the table's pool, which holds blocks of one size: a
+  // row of another size (never while rows live, as the structure is fixed
+  // then) takes its own heap block.
   const size_t bytes = size_t(std::max(fColumns->RecordSize(), 1));
-  VyxPtr<TVyxRecord> row(new (TVyxRecord::TImageRoom{bytes}) TVyxRecord(this));
+  TVyxRecordPool* pool = fRecordPool.Fits(TVyxRecord::BlockBytes(bytes)) ? &fRecordPool : nullptr;
+  VyxPtr<TVyxRecord> row(new (TVyxRecord::TImageRoom{bytes, pool}) TVyxRecord(this));
+  row->fPooled = pool != nullptr;
   row->fHasInlineImage = true;
   row->fBuffer.Proposed = row->InlineImage();
   std::memset(row->fBuffer.Proposed, 0, bytes);

@@ -12,6 +12,7 @@
 #include "table/data_types.h"
 #include "table/item.h"
 #include "table/record.h"
+#include "table/record_pool.h"
 #include "table/table_snapshot.h"
 
 #include <QString>
@@ -209,6 +210,9 @@ protected:
                      const TVyxAcceptRecordEvent& aAccept, const TVyxAcceptRecordProc& aAcceptProc,
                      bool aNatural, const rtl::Ref<IVyxViewFactory>& aFactory);
 
+  // The blocks of the table's records; first, so that it outlives every
+  // member that may still free a record.
+  TVyxRecordPool fRecordPool;
   QString fCaption;
   VyxPtr<TVyxTableColumnList> fColumns;
   std::unique_ptr<std::vector<rtl::Ref<IVyxAccept>>> fFilters;
