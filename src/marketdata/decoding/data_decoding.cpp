@@ -217,6 +217,8 @@ namespace {
 // The decoding of one block of one message.
 class BlockDecoder {
 public:
+  // Forgets what the block remembered of the boards table.
+  void ForgetBoards() { fBoardAnswers.clear(); }
   BlockDecoder(TZarelMessage* Message, TZarelSecurity& Security, TOpenedTable*& LastQuoteRef, int64_t RequestID)
       : fMessage(Message),
         fOutput(Message->Output()),
@@ -254,8 +256,6 @@ private:
                    const TZarelSecurityProps& Props);
   void FieldNumberOutOfRange(int Number) const;
   bool BoardHasCcpRepo(const char* Board);
-  // Forgets what the block remembered of the boards table.
-  void ForgetBoards() { fBoardAnswers.clear(); }
 
   TZarelMessage* fMessage;
   TZarelFields* fOutput;

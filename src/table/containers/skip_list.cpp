@@ -8,6 +8,7 @@
 #include "table/containers/positional_sort.h"
 #include "table/containers/random_source.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -339,10 +340,16 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
     const int count = CountOf(target);
     if (count >= threshold) {
       const int h = RandomLevel();
+      const bool middle = Index != 0 && offset < count;
+      const int keep = count / 2;
+      // Each half of a middle split gets room for a quarter more than it
+      // holds, as a deque grows, rather than a whole bucket's worth: a table
+      // filled in key order out of its view's order splits most of its buckets
+      // in the middle, and their slack is memory every row pays for.
+      const auto roomFor = [](int Count) { return Count + std::max(Count / 4, 16); };
       // Everything that can fail is allocated before the structure changes.
-      PSkipListBucket b = NewBucket(h, kBucketCapacity, fKeyOf != nullptr);
-      if (Index != 0 && offset < count) {
-        const int keep = count / 2;
+      PSkipListBucket b = NewBucket(h, middle ? roomFor(count - keep) : kBucketCapacity, fKeyOf != nullptr);
+      if (middle) {
         rtl::ScopeGuard unused([&] { FreeBucket(b); });
         for (int i = keep; i < count; ++i) b->List->Add(target->List->Get(i));
         if (b->Keys)
@@ -350,6 +357,13 @@ void TUnrolledSkipList::Insert(int Index, void* Item) {
         unused.Cancel();
         target->List->SetCount(keep);
         if (target->Keys) target->Keys->SetCount(keep);
+        // Shrinking gives memory back and cannot leave a deque inconsistent;
+        // where the heap refuses, the room simply stays.
+        try {
+          if (target->List->Capacity() > roomFor(keep)) target->List->SetCapacity(roomFor(keep));
+          if (target->Keys && target->Keys->Capacity() > roomFor(keep)) target->Keys->SetCapacity(roomFor(keep));
+        } catch (const std::bad_alloc&) {
+        }
       } else if (Index == 0) {
         std::swap(target->List, b->List);
         std::swap(target->Keys, b->Keys);
