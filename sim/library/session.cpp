@@ -165,10 +165,12 @@ Session::Opened Session::Describe(LiveTable& Table, const std::string& Name, con
 }
 
 bool Session::Visible(const Opened& O, const Row& R) const {
+  // Compared in place: an open scans every row of its table.
+  auto holds = [](const Cell& C, const std::string& Value) { return C ? *C == Value : Value.empty(); };
   const LiveTable& t = *O.Table;
-  if (t.FirmScoped && t.FirmField >= 0 && R[size_t(t.FirmField)].value_or("") != fFirm) return false;
+  if (t.FirmScoped && t.FirmField >= 0 && !holds(R[size_t(t.FirmField)], fFirm)) return false;
   for (const auto& [field, value] : O.Filter)
-    if (R[size_t(field)].value_or("") != value) return false;
+    if (!holds(R[size_t(field)], value)) return false;
   return true;
 }
 
