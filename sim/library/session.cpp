@@ -61,12 +61,14 @@ Session::PendingRows::~PendingRows() { std::erase(fTable.Keepers, this); }
 
 void Session::PendingRows::clear() {
   fRows.clear();
-  fByIndex.clear();
+  fIndexed = 0;
 }
 
 void Session::PendingRows::PushIndex(size_t RowIndex) {
+  if (fIndexed != fRows.size() || (fIndexed > 0 && fRows.back().Index >= RowIndex))
+    throw std::logic_error("pending row indexes out of order");
   fRows.push_back({RowIndex, false, {}});
-  fByIndex[RowIndex] = &fRows.back();
+  ++fIndexed;
 }
 
 void Session::PendingRows::PushEncoded(std::string Row) { fRows.push_back({0, true, std::move(Row)}); }
@@ -75,7 +77,6 @@ void Session::PendingRows::Encode(Entry& E) {
   const Row& r = fTable.Rows[E.Index];
   E.Bytes = EncodeRow(fTable.Def->Output, r, {}, fMarket.RowDecimals(fTable, r));
   E.Encoded = true;
-  fByIndex.erase(E.Index);
 }
 
 Session::PendingRows::Entry& Session::PendingRows::Ready() {
@@ -89,12 +90,14 @@ const std::string& Session::PendingRows::Front() { return Ready().Bytes; }
 std::string Session::PendingRows::TakeFront() {
   std::string bytes = std::move(Ready().Bytes);
   fRows.pop_front();
+  if (fIndexed > 0) --fIndexed;
   return bytes;
 }
 
 void Session::PendingRows::BeforeChange(const LiveTable&, size_t RowIndex) {
-  const auto it = fByIndex.find(RowIndex);
-  if (it != fByIndex.end()) Encode(*it->second);
+  const auto end = fRows.begin() + long(fIndexed);
+  const auto it = std::lower_bound(fRows.begin(), end, RowIndex, [](const Entry& E, size_t I) { return E.Index < I; });
+  if (it != end && it->Index == RowIndex && !it->Encoded) Encode(*it);
 }
 
 std::string Session::Param(const std::string& Key) const {

@@ -17,7 +17,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "market/market.h"
@@ -119,7 +118,8 @@ private:
     bool empty() const { return fRows.empty(); }
     size_t size() const { return fRows.size(); }
     void clear();
-    // A row as the table holds it now, encoded when it is taken.
+    // A row as the table holds it now, encoded when it is taken; only before
+    // any encoded row, in ascending row order.
     void PushIndex(size_t RowIndex);
     void PushEncoded(std::string Row);
     // The oldest row's bytes; encodes it when it is still an index.
@@ -140,8 +140,9 @@ private:
     LiveTable& fTable;
     const Market& fMarket;
     std::deque<Entry> fRows;
-    // Rows still held as indexes, by row index (a row is pending once at most).
-    std::unordered_map<size_t, Entry*> fByIndex;
+    // The entries the open made lead the queue in ascending row order: a
+    // change finds its row among them by bisection.
+    size_t fIndexed = 0;
   };
 
   struct Opened {
