@@ -47,6 +47,59 @@ Session::Session(int32_t Index, std::shared_ptr<MarketState> State, UserDef& Use
   fIface = fState->M.ChooseInterface(Param("INTERFACE"));
 }
 
+Session::~Session() {
+  // The opened tables' pending rows leave the market's tables under its lock.
+  std::lock_guard lock(fState->M.Mutex());
+  fOpened.clear();
+}
+
+Session::PendingRows::PendingRows(LiveTable& Table, const Market& M) : fTable(Table), fMarket(M) {
+  fTable.Keepers.push_back(this);
+}
+
+Session::PendingRows::~PendingRows() { std::erase(fTable.Keepers, this); }
+
+void Session::PendingRows::clear() {
+  fRows.clear();
+  fIndexed = 0;
+}
+
+void Session::PendingRows::PushIndex(size_t RowIndex) {
+  if (fIndexed != fRows.size() || (fIndexed > 0 && fRows.back().Index >= RowIndex))
+    throw std::logic_error("pending row indexes out of order");
+  fRows.push_back({RowIndex, false, {}});
+  ++fIndexed;
+}
+
+void Session::PendingRows::PushEncoded(std::string Row) { fRows.push_back({0, true, std::move(Row)}); }
+
+void Session::PendingRows::Encode(Entry& E) {
+  const Row& r = fTable.Rows[E.Index];
+  E.Bytes = EncodeRow(fTable.Def->Output, r, {}, fMarket.RowDecimals(fTable, r));
+  E.Encoded = true;
+}
+
+Session::PendingRows::Entry& Session::PendingRows::Ready() {
+  Entry& e = fRows.front();
+  if (!e.Encoded) Encode(e);
+  return e;
+}
+
+const std::string& Session::PendingRows::Front() { return Ready().Bytes; }
+
+std::string Session::PendingRows::TakeFront() {
+  std::string bytes = std::move(Ready().Bytes);
+  fRows.pop_front();
+  if (fIndexed > 0) --fIndexed;
+  return bytes;
+}
+
+void Session::PendingRows::BeforeChange(const LiveTable&, size_t RowIndex) {
+  const auto end = fRows.begin() + long(fIndexed);
+  const auto it = std::lower_bound(fRows.begin(), end, RowIndex, [](const Entry& E, size_t I) { return E.Index < I; });
+  if (it != end && it->Index == RowIndex && !it->Encoded) Encode(*it);
+}
+
 std::string Session::Param(const std::string& Key) const {
   const auto it = fParams.find(Key);
   return it == fParams.end() ? std::string() : it->second;
@@ -87,6 +140,7 @@ Session::Opened Session::Describe(LiveTable& Table, const std::string& Name, con
   o.Name = Name;
   o.Params = Params;
   o.Table = &Table;
+  o.Pending = std::make_unique<PendingRows>(Table, fState->M);
   const MessageDef& def = *Table.Def;
   o.OrderBook = (def.TableFlags & kTableOrderBook) != 0;
   o.SysTime = IsSysTimeName(def.Name);
@@ -114,10 +168,12 @@ Session::Opened Session::Describe(LiveTable& Table, const std::string& Name, con
 }
 
 bool Session::Visible(const Opened& O, const Row& R) const {
+  // Compared in place: an open scans every row of its table.
+  auto holds = [](const Cell& C, const std::string& Value) { return C ? *C == Value : Value.empty(); };
   const LiveTable& t = *O.Table;
-  if (t.FirmScoped && t.FirmField >= 0 && R[size_t(t.FirmField)].value_or("") != fFirm) return false;
+  if (t.FirmScoped && t.FirmField >= 0 && !holds(R[size_t(t.FirmField)], fFirm)) return false;
   for (const auto& [field, value] : O.Filter)
-    if (R[size_t(field)].value_or("") != value) return false;
+    if (!holds(R[size_t(field)], value)) return false;
   return true;
 }
 
@@ -170,19 +226,22 @@ std::vector<std::string> Session::BookRows(Opened& O) {
   return out;
 }
 
-std::vector<std::string> Session::FullRows(Opened& O) {
+void Session::FullRows(Opened& O) {
   fState->M.Seal();
   O.Delivered = fState->M.LastSeq();
-  if (O.OrderBook) return BookRows(O);
+  if (O.OrderBook) {
+    for (auto& r : BookRows(O)) O.Pending->PushEncoded(std::move(r));
+    return;
+  }
   if (O.SysTime) {
     const Row r = SysTimeRow(O);
     O.LastTime = r[size_t(std::max(0, O.Table->Def->OutputIndex("TIME")))].value_or("");
-    return {Encode(O, r, {})};
+    O.Pending->PushEncoded(Encode(O, r, {}));
+    return;
   }
-  std::vector<std::string> out;
-  for (const auto& r : O.Table->Rows)
-    if (Visible(O, r)) out.push_back(Encode(O, r, {}));
-  return out;
+  const std::vector<Row>& rows = O.Table->Rows;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (Visible(O, rows[i])) O.Pending->PushIndex(i);
 }
 
 std::vector<std::string> Session::ChangedRows(Opened& O) {
@@ -273,32 +332,37 @@ TZynResult Session::Open(const std::string& Name, const std::string& Params, std
     return kUnknownTable;
   }
   Opened o = Describe(*table, Name, Params);
-  std::vector<std::string> rows;
   if (Delivered && *Delivered <= fState->M.LastSeq()) {
     o.Delivered = *Delivered;
-    rows = ChangedRows(o);
+    for (auto& r : ChangedRows(o)) o.Pending->PushEncoded(std::move(r));
   } else {
-    rows = FullRows(o);
+    FullRows(o);
   }
-  return Reply(std::move(o), std::move(rows), Msg);
+  return Reply(std::move(o), Msg);
 }
 
-TZynResult Session::Reply(Opened O, std::vector<std::string> Rows, TZynMsg** Msg) {
+TZynResult Session::Reply(Opened O, TZynMsg** Msg) {
   const size_t limit = PacketLimit();
   size_t size = 4 + kBlockHeaderSize;
-  size_t fit = 0;
-  while (fit < Rows.size() && size + Rows[fit].size() <= limit) size += Rows[fit++].size();
-  if (fit == 0 && !Rows.empty()) fit = 1;
+  std::vector<std::string> rows;
+  // What fits one packet; a first row too large for it goes alone.
+  while (!O.Pending->empty()) {
+    const size_t next = O.Pending->Front().size();
+    if (size + next > limit && !rows.empty()) break;
+    size += next;
+    rows.push_back(O.Pending->TakeFront());
+    if (size > limit) break;
+  }
   const int32_t handle = fNextHandle++;
   std::string payload;
-  AppendBlock(payload, handle, std::vector<std::string>(Rows.begin(), Rows.begin() + long(fit)));
-  O.Pending.assign(std::make_move_iterator(Rows.begin() + long(fit)), std::make_move_iterator(Rows.end()));
+  AppendBlock(payload, handle, rows);
   fOpened.emplace(handle, std::move(O));
   *Msg = SetMsg(payload);
   return handle;
 }
 
 TZynResult Session::CloseTable(int32_t Handle) {
+  std::lock_guard lock(fState->M.Mutex());
   if (!fOpened.erase(Handle)) return kUnknownHandle;
   std::erase_if(fAdded, [&](const auto& A) { return A.first == Handle; });
   return 0;
@@ -332,18 +396,17 @@ TZynResult Session::Refresh(PacketFault Fault, TZynMsg** Msg) {
     Opened& o = fOpened.at(handle);
     std::vector<std::string> fresh = ChangedRows(o);
     const bool replaceAll = (o.Table->Def->TableFlags & kTableClearOnUpdate) && !o.OrderBook && !o.SysTime;
-    if (replaceAll && !fresh.empty()) o.Pending.clear();
-    for (auto& r : fresh) o.Pending.push_back(std::move(r));
+    if (replaceAll && !fresh.empty()) o.Pending->clear();
+    for (auto& r : fresh) o.Pending->PushEncoded(std::move(r));
     std::vector<std::string> rows;
     size_t blockSize = kBlockHeaderSize;
-    while (!full && !o.Pending.empty()) {
-      if (size + blockSize + o.Pending.front().size() > limit && !(rows.empty() && count == 0)) {
+    while (!full && !o.Pending->empty()) {
+      if (size + blockSize + o.Pending->Front().size() > limit && !(rows.empty() && count == 0)) {
         full = true;
         break;
       }
-      blockSize += o.Pending.front().size();
-      rows.push_back(std::move(o.Pending.front()));
-      o.Pending.pop_front();
+      blockSize += o.Pending->Front().size();
+      rows.push_back(o.Pending->TakeFront());
     }
     if (rows.empty()) continue;
     AppendBlock(blocks, ref, rows);

@@ -42,6 +42,7 @@ enum class PacketFault { None, TooManyTables, UnknownRef, ShortBlock };
 class Session {
 public:
   Session(int32_t Index, std::shared_ptr<MarketState> State, UserDef& User, std::map<std::string, std::string> Params);
+  ~Session();
 
   int32_t Index() const { return fIndex; }
   const std::string& UserId() const { return fUserId; }
@@ -102,6 +103,48 @@ public:
   std::string& OwnCertBytes() { return fOwnCert; }
 
 private:
+  // The rows of an opened table still to be delivered, oldest first. A row the
+  // open found is kept as its index and encoded as it is cut into a packet,
+  // unless the market changes it first: then it is encoded just before, so the
+  // stream still carries the table as it stood at the open. (Encoding a whole
+  // large table at its open made the open take as long as the table is big.)
+  class PendingRows : public RowKeeper {
+  public:
+    PendingRows(LiveTable& Table, const Market& M);
+    ~PendingRows();
+    PendingRows(const PendingRows&) = delete;
+    PendingRows& operator=(const PendingRows&) = delete;
+
+    bool empty() const { return fRows.empty(); }
+    size_t size() const { return fRows.size(); }
+    void clear();
+    // A row as the table holds it now, encoded when it is taken; only before
+    // any encoded row, in ascending row order.
+    void PushIndex(size_t RowIndex);
+    void PushEncoded(std::string Row);
+    // The oldest row's bytes; encodes it when it is still an index.
+    const std::string& Front();
+    std::string TakeFront();
+    void BeforeChange(const LiveTable& Table, size_t RowIndex) override;
+
+  private:
+    struct Entry {
+      size_t Index = 0;
+      bool Encoded = true;
+      std::string Bytes;
+    };
+    void Encode(Entry& E);
+    // The oldest entry, encoded.
+    Entry& Ready();
+
+    LiveTable& fTable;
+    const Market& fMarket;
+    std::deque<Entry> fRows;
+    // The entries the open made lead the queue in ascending row order: a
+    // change finds its row among them by bisection.
+    size_t fIndexed = 0;
+  };
+
   struct Opened {
     std::string Name, Params;
     LiveTable* Table = nullptr;
@@ -113,7 +156,7 @@ private:
     bool BookSent = false;
     std::string LastTime;
     std::vector<std::pair<int, std::string>> Filter;  // output field, canonical value
-    std::deque<std::string> Pending;                 // encoded rows not yet delivered
+    std::unique_ptr<PendingRows> Pending;            // rows not yet delivered
   };
 
   Opened Describe(LiveTable& Table, const std::string& Name, const std::string& Params) const;
@@ -121,9 +164,10 @@ private:
   TZynResult Open(const std::string& Name, const std::string& Params, std::optional<int64_t> Delivered,
                   TZynMsg** Msg);
   // The reply to an open: what fits one packet, the rest pending for the refreshes.
-  TZynResult Reply(Opened O, std::vector<std::string> Rows, TZynMsg** Msg);
+  TZynResult Reply(Opened O, TZynMsg** Msg);
   bool Visible(const Opened& O, const Row& R) const;
-  std::vector<std::string> FullRows(Opened& O);
+  // Every visible row of the table as it stands, or the book or the system time, into O.Pending.
+  void FullRows(Opened& O);
   std::vector<std::string> ChangedRows(Opened& O);
   std::vector<std::string> BookRows(Opened& O);
   Row SysTimeRow(const Opened& O) const;

@@ -132,6 +132,7 @@ void Market::Set(LiveTable& Table, size_t RowIndex, int Field, Cell Value) {
   if (Value && Value->empty()) Value.reset();
   Cell& slot = Table.Rows.at(RowIndex).at(size_t(Field));
   if (slot == Value) return;
+  for (RowKeeper* keeper : Table.Keepers) keeper->BeforeChange(Table, RowIndex);
   slot = std::move(Value);
   // Consecutive changes of one row share a journal entry.
   if (!Table.Journal.empty() && Table.Journal.back().RowIndex == RowIndex && Table.Journal.back().Seq == fSeq &&

@@ -31,6 +31,18 @@ struct Change {
   FieldMask Fields;
 };
 
+struct LiveTable;
+
+// Told before the market changes a row of a table it watches, while the row
+// still holds its old values; called under the market's lock.
+class RowKeeper {
+public:
+  virtual void BeforeChange(const LiveTable& Table, size_t RowIndex) = 0;
+
+protected:
+  ~RowKeeper() = default;
+};
+
 struct LiveTable {
   const MessageDef* Def = nullptr;
   size_t Interface = 0;  // 0: the principal interface
@@ -44,6 +56,7 @@ struct LiveTable {
   std::vector<Row> Rows;
   std::unordered_map<std::string, size_t> ByKey;
   std::vector<Change> Journal;  // ascending Seq
+  std::vector<RowKeeper*> Keepers;  // registered and removed under the market's lock
 };
 
 struct SecurityInfo {

@@ -411,6 +411,66 @@ TEST_F(ClientLibrary, LargeTablesArriveInChunksWhoseLastIsSmall) {
   CALL(ZynDisconnect)(idx);
 }
 
+// A row's text: how many fields it carried and their values.
+std::string RowText(const simtest::RRow& Row) {
+  std::string text = std::to_string(Row.FieldCount);
+  for (const auto& [name, value] : Row.Values) text += "|" + name + "=" + value;
+  return text;
+}
+
+// Opens ORDERS on a connection and reads what the open and Refreshes refreshes bring.
+struct OrdersStream {
+  OrdersStream(int32_t Index, const RIface& Description) : C(Index, Description) {
+    for (const auto& r : C.Open("ORDERS").Rows) Rows.push_back(RowText(r));
+  }
+  // Reads until a refresh brings nothing, at most Refreshes of them; false when one brought nothing.
+  bool Read(int Refreshes) {
+    for (int i = 0; i < Refreshes; ++i) {
+      const auto blocks = C.Refresh({"ORDERS"});
+      if (!blocks.count("ORDERS")) return false;
+      for (const auto& r : blocks.at("ORDERS").Rows) Rows.push_back(RowText(r));
+    }
+    return true;
+  }
+  Client C;
+  std::vector<std::string> Rows;
+};
+
+TEST_F(ClientLibrary, ALargeTableStreamsItsRowsAsTheyStoodAtTheOpen) {
+  // Orders the market fills between the open and the end of the stream: none,
+  // before any refresh, or after a few packets went out. Each case on a fresh market.
+  struct Case { bool cross; int refreshesBefore; };
+  const Case cases[] = {{false, 0}, {true, 0}, {true, 1}};
+  for (const auto& c : cases) {
+    SetUp();
+    for (int i = 0; i < 600; ++i) {
+      const std::string price = std::to_string(9000 + i % 90);
+      ASSERT_EQ(Main().Control<int32_t (*)(const char*, const char*, const char*)>("SimControlExecAs")(
+                    "SIMTRADER01", "ORDER", OrderParams("SIMB", "B", price.c_str(), 1, "SIMTA0000001").c_str()),
+                0);
+    }
+    const int32_t a = Logon("SIMTRADER01"), b = Logon("SIMTRADER01");
+    const RIface iface = Structure(a);
+    OrdersStream streamed(a, iface), reference(b, iface);
+    ASSERT_FALSE(reference.Read(100));
+    ASSERT_EQ(reference.Rows.size(), 600u);
+    ASSERT_TRUE(streamed.Read(c.refreshesBefore));
+    if (c.cross)
+      ASSERT_EQ(Main().Control<int32_t (*)(const char*, const char*, const char*)>("SimControlExecAs")(
+                    "SIMTRADER02", "ORDER", OrderParams("SIMB", "S", "9000", 200, "SIMTA0000002").c_str()),
+                0);
+    ASSERT_FALSE(streamed.Read(100));
+    // The table as it was opened, then the fills as updates of their own.
+    ASSERT_GE(streamed.Rows.size(), reference.Rows.size());
+    EXPECT_TRUE(std::equal(reference.Rows.begin(), reference.Rows.end(), streamed.Rows.begin()))
+        << "cross " << c.cross << " after " << c.refreshesBefore;
+    EXPECT_EQ(streamed.Rows.size() - reference.Rows.size(), c.cross ? 200u : 0u);
+    CALL(ZynDisconnect)(a);
+    CALL(ZynDisconnect)(b);
+    TearDown();
+  }
+}
+
 TEST_F(ClientLibrary, SystemTimeFollowsTheMarketClock) {
   // 2024-01-15 10:00:00 of market time, frozen.
   Main().Control<int32_t (*)(int64_t, int32_t)>("SimControlSetClock")(int64_t(1705312800) * 1000000, 0);

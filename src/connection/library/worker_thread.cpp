@@ -104,7 +104,7 @@ void TZynThread::Terminate() {
   fTerminated.store(true);
   ClearJobQueue(true);
   fWakeupEvent.Set();
-  fParsingInProgress.store(false);
+  NotifyParsingData(false);
   // A worker waiting in the disconnect handshake must not keep a quitting program waiting.
   fDisconnectingEvent.Set();
 }
@@ -123,6 +123,14 @@ bool TZynThread::Stop(std::chrono::milliseconds Bound) {
   // Held inside a library call: it ends by itself once the call returns.
   fThread.detach();
   return false;
+}
+
+void TZynThread::NotifyParsingData(bool ParsingInProgress) {
+  {
+    std::lock_guard lock(fParsingLock);
+    fParsingInProgress.store(ParsingInProgress);
+  }
+  if (!ParsingInProgress) fParsingDone.notify_all();
 }
 
 void TZynThread::ReceiveJob(const TZarelJob* Job) {
@@ -417,7 +425,8 @@ bool TZynThread::HandleJobQueue() {
   job->SetJobState(mjsExecuted);
   if (job->JobType() == mjtRefresh) {
     // A refresh packet never overtakes the decoding of the previous one.
-    while (fParsingInProgress.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::unique_lock lock(fParsingLock);
+    fParsingDone.wait(lock, [this] { return !fParsingInProgress.load(); });
   }
   Post(kZynMsgJobDone, std::move(job));
   return true;

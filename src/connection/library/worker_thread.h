@@ -138,7 +138,7 @@ public:
   TZarelJob* RunningJob() const { return fRunningJob.load(); }
   uint32_t JobStartTime() const { return fJobStartTime.load(); }
 
-  void NotifyParsingData(bool ParsingInProgress) override { fParsingInProgress.store(ParsingInProgress); }
+  void NotifyParsingData(bool ParsingInProgress) override;
   void AppendCompleteWait(int32_t Handle, int32_t Ref);
   void AllowToDisconnect() { fDisconnectingEvent.Set(); }
   bool HasSnapshot() const;
@@ -218,6 +218,9 @@ private:
   bool fTurnOffAutoUpdate;
   std::vector<int32_t> fCloseOnExitTables;
   std::atomic<bool> fParsingInProgress{false};
+  // The end of the parsing wakes a worker holding back a refresh at once.
+  std::mutex fParsingLock;
+  std::condition_variable fParsingDone;
   std::atomic<uint32_t> fSessionStartTime{0};
   std::atomic<uint32_t> fLastTransactionTime{0};
   std::atomic<bool> fHeartbeatNeeded{false};
