@@ -139,5 +139,51 @@ TEST_F(GridRepaint, AHiddenGridPaintsNothingUntilShownAndThenShowsTheCurrentRows
   EXPECT_EQ(Release([&] { SetQuantity(2, 5); }), (std::set<int>{2}));
 }
 
+
+// A value looked up in another table changes without its own row changing:
+// a grid showing one repaints every row on screen at its table's release.
+TEST(GridRepaintOfLookups, AGridShowingALookedUpValueRepaintsEveryRowOnScreen) {
+  EnsureGridApplication();
+  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("GridRepaintOfLookups")));
+  table::TVyxTable* master = store->Tables()->Add(QStringLiteral("M"));
+  master->Columns()->Add(QStringLiteral("ID"), table::dtInteger);
+  master->Columns()->Add(QStringLiteral("Name"), table::dtAnsiString)->SetLength(10);
+  master->SetPrimaryKey(QStringLiteral("ID"));
+  table::TVyxTable* detail = store->Tables()->Add(QStringLiteral("D"));
+  detail->Columns()->Add(QStringLiteral("ID"), table::dtInteger);
+  detail->Columns()->Add(QStringLiteral("MID"), table::dtInteger);
+  detail->Columns()->Add(QStringLiteral("MName"), QStringLiteral("M"), QStringLiteral("MID"), QStringLiteral("ID"),
+                         QStringLiteral("Name"));
+  master->Insert({rtl::Variant(1), rtl::Variant(QStringLiteral("one"))});
+  for (int i = 0; i < 40; ++i) detail->Insert({rtl::Variant(i), rtl::Variant(1)});
+  table::VyxPtr<table::TVyxView> view(detail->Select(QStringLiteral("ID"), QString()));
+  TProbeVyxGrid grid;
+  grid.resize(500, 300);
+  grid.show();
+  grid.SetView(view.get());
+  const auto release = [&](int Row) {
+    QApplication::processEvents();
+    PaintRegion region;
+    grid.viewport()->installEventFilter(&region);
+    detail->FreezeControls();
+    TVyxRecord* row = view->Records()->GetItem(Row);
+    row->Edit();
+    row->SetDataN(QStringLiteral("MID"), rtl::Variant(1));
+    row->Post();
+    detail->UnlockControls();
+    QApplication::processEvents();
+    grid.viewport()->removeEventFilter(&region);
+    int painted = 0;
+    for (int r = 0; r < 5; ++r) {
+      const TRect b = grid.GetActualRowBounds(r);
+      if (region.Painted.intersects(QRect(b.Left + 1, b.Top + 1, 10, b.Bottom - b.Top - 2))) ++painted;
+    }
+    return painted;
+  };
+  release(0);  // the first release paints the screen whole in any grid
+  EXPECT_EQ(release(2), 5);
+  grid.SetView(nullptr);
+}
+
 }  // namespace
 }  // namespace controls::test_support

@@ -2,6 +2,7 @@
 #include "controls/tablegrid/repaint_tracker.h"
 
 #include "controls/tablegrid/table_grid.h"
+#include "table/column.h"
 
 #include <algorithm>
 #include <functional>
@@ -71,10 +72,24 @@ void TGridRepaintTracker::RepaintAll() {
   grid->InvalidateData();
 }
 
+namespace {
+
+// A column whose values are read from another table's record changes without
+// its own row changing: a grid showing one repaints its rows on screen at every
+// release of its table, so that they are never older than the last batch.
+bool ShowsReferences(TCustomVyxGrid* Grid) {
+  TVyxGridColumns* columns = Grid->Columns();
+  for (int i = 0; i < columns->Count(); ++i)
+    if (table::TVyxColumn* bound = columns->Items(i)->Binding(); bound && bound->IsReference()) return true;
+  return false;
+}
+
+}  // namespace
+
 void TGridRepaintTracker::RepaintReleased() {
   TCustomVyxGrid* grid = fModel->VyxGrid();
   int first = 0, last = -1;
-  if (!fKnown || fOverflow || !View() || !grid->ShownRowSlots(first, last)) {
+  if (!fKnown || fOverflow || !View() || ShowsReferences(grid) || !grid->ShownRowSlots(first, last)) {
     RepaintAll();
     return;
   }
