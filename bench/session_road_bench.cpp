@@ -548,9 +548,48 @@ private:
     return message ? message->VyxTable() : nullptr;
   }
 
+  // Runs the event loop as the program does, which wakes at once for a posted
+  // event (a sleeping poll would add its sleep to every hand-off between the
+  // worker and this thread), until Done or the timeout; whether Done.
+  static bool RunUntil(const std::function<bool()>& Done, std::chrono::milliseconds Timeout) {
+    if (Done()) return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setInterval(1);
+    bool done = false;
+    const auto end = Clock::now() + Timeout;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (Done()) {
+        done = true;
+        loop.quit();
+      } else if (Clock::now() > end) {
+        loop.quit();
+      }
+    });
+    check.start();
+    loop.exec();
+    return done;
+  }
+
   bool AllLoaded() const {
     marketdata::TTableList& list = OpenedTables();
     if (list.Count() == 0) return false;
+    if (std::getenv("VYX_ROAD_TRACE")) {
+      static QString last;
+      QString now;
+      for (int i = 0; i < list.Count(); ++i) {
+        const marketdata::TOpenedTable* t = list.GetTable(i);
+        now += QStringLiteral("%1:%2%3%4 ").arg(t->Message()->Name()).arg(int(t->Status())).arg(t->LoadingInProgress() ? "L" : "").arg(t->CompleteLoadingInProgress() ? "C" : "");
+      }
+      table::TVyxTable* o = StoreTable("ORDERS");
+      now += QString::number(o ? o->Records()->Count() / 10000 : -1);
+      if (now != last) {
+        static const auto t0 = Clock::now();
+        std::fprintf(stderr, "%6.0f %s\n", Ms(Clock::now() - t0), qPrintable(now));
+        last = now;
+      }
+    }
     for (int i = 0; i < list.Count(); ++i) {
       const marketdata::TOpenedTable* t = list.GetTable(i);
       if (t->Status() != marketdata::tosOpened || t->LoadingInProgress() || t->CompleteLoadingInProgress()) return false;
@@ -568,7 +607,7 @@ private:
     if (profile) profile->UseValueSets = false;
     Facade()->Principal()->SetRefreshInterval(1.0);
     OpenWindows();
-    if (!zyntest::WaitUntil([this] { return AllLoaded(); }, std::chrono::seconds(120)))
+    if (!RunUntil([this] { return AllLoaded(); }, std::chrono::seconds(120)))
       throw std::runtime_error("the tables did not load: " + std::to_string(StoreTable("ORDERS") ? StoreTable("ORDERS")->Records()->Count() : -1) +
                                " ORDERS rows");
     fFigures.LoadedMs = Ms(Clock::now() - start);
