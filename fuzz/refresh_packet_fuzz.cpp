@@ -7,10 +7,12 @@
 // an input frees all it allocated (the leak check).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "connection/session/client.h"
 #include "connection/session/refresh_packets.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
@@ -21,6 +23,10 @@
 #include "support/description_builder.h"
 #include "table/table.h"
 #include "wire/interface_model.h"
+
+// The packets are decoded here one by one, without a client; a later slice's
+// report to a client is never reached.
+void connection::TZynClient::ReportFatal(const std::exception&, const QString&) { std::abort(); }
 
 using namespace marketdata;
 using mdtest::Field;
