@@ -57,6 +57,8 @@ TEST(BrowseGridPainter, BindingInstallsAndUnbindingRestoresTheStylersPainter) {
   EXPECT_EQ(grid->Painter().get(), static_cast<controls::IZarelPainter*>(window->GridPainter()));
   EXPECT_EQ(window->GridPainter()->Saved(), styler->Painter());
 
+  // The first context, and with it its styler, outlives the switch here.
+  const rtl::Ref<table::IVyxBrowseContext> first = window->Context();
   window->SetBrowseContext(w.Browse("Trades", "TRADES")->CreateContext().As<table::IVyxBrowseContext>());
   auto* second = dynamic_cast<controls::TVyxBrowseStyler*>(window->Context()->GetStyler());
   EXPECT_EQ(window->GridPainter()->Saved(), second->Painter());
