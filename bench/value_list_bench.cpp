@@ -12,6 +12,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 #include "table_actions/context.h"
 #include "windows/lookup_editor.h"
 

@@ -25,6 +25,7 @@
 #include "table/grid_bookmarks.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 #include "table/view_filter.h"
 #include "table_actions/context.h"
 #include "windows/base_display.h"
@@ -49,6 +50,8 @@ constexpr int kPopupWidth = 400;
 constexpr int kPopupHeight = 238;
 constexpr int kPopupMinWidth = 175;
 constexpr int kInteriorPadding = 2;
+// Milliseconds each list column may spend measuring its texts.
+constexpr unsigned kMeasureTime = 20;
 // What the Choices button shows: the list to offer (text mode), the free text
 // to offer (list mode).
 const QString kListGlyph = QStringLiteral("\u2261");
@@ -649,6 +652,12 @@ void TfrmLookupEditor::CreatePopup() {
     grid->Header()->SetOptions(header);
   }
   grid->SetView(fListView);
+  // Columns as wide as their texts, measured for a moment only: a list of a
+  // million values must not wait for its widths.
+  for (int i = 0; i < grid->Columns()->Count(); ++i) {
+    controls::TVyxGridColumn* column = grid->Columns()->Items(i);
+    column->SetWidth(column->OptimalWidth(kMeasureTime));
+  }
 
   const int rows = fListView->Records()->Count();
   const QScreen* screen = QGuiApplication::primaryScreen();
