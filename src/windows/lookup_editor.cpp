@@ -415,6 +415,8 @@ void TfrmLookupEditor::LoadCriterion() {
   const bool hasRows = fListView && fListView->Records()->Count() > 0;
   const bool listMode = PopupForm && Param()->Relation() == table::prEQ && hasRows;
   table::TVyxParam* param = Param();
+  // The load enables the criterion; a disabled one shows no display text.
+  const bool wasEnabled = param->Enabled();
   if (listMode && param->Items()->Count() == 0 && !HasNoValue(param->Value())) {
     // One value becomes a one-value list, as the list stores it.
     const rtl::Variant value = param->Value();
@@ -432,7 +434,7 @@ void TfrmLookupEditor::LoadCriterion() {
     Locked = true;
     const rtl::ScopeGuard unlock([this] { Locked = false; });
     const rtl::Variant& value = param->Value();
-    if (param->Enabled() && !HasNoValue(value)) {
+    if (wasEnabled && !HasNoValue(value)) {
       // The key's display text when it is a key; a typed text stays as it is.
       const rtl::Variant shown = Field()->IsForeignKey() ? Field()->LookupValue(value) : rtl::Variant();
       Input->setText(HasNoValue(shown) ? value.ToString() : shown.ToString());
