@@ -411,7 +411,9 @@ QString TfrmLookupEditor::MatchName() const {
 
 void TfrmLookupEditor::LoadCriterion() {
   FindValueSource();
-  if (!PopupForm && DataTable && DataField && DataTable->Records()->Count() <= kLookupListLimit) CreatePopup();
+  // A list made now starts from this criterion; an older one catches up below.
+  const bool made = !PopupForm && DataTable && DataField && DataTable->Records()->Count() <= kLookupListLimit;
+  if (made) CreatePopup();
   const bool hasRows = fListView && fListView->Records()->Count() > 0;
   const bool listMode = PopupForm && Param()->Relation() == table::prEQ && hasRows;
   table::TVyxParam* param = Param();
@@ -442,7 +444,7 @@ void TfrmLookupEditor::LoadCriterion() {
   }
   const int width = std::max(ShowField ? ShowField->DisplayWidth() : 0, DataField ? DataField->DisplayWidth() : 0);
   if (width > 0) Input->setMaxLength(width);
-  if (PopupForm) {
+  if (PopupForm && !made) {
     BuildSortFilter();
     SyncChecks();
   }
