@@ -331,6 +331,7 @@ TEST(LookupEditor, OkNeedsATickAndAtMostTenThousand) {
 }
 
 TEST(LookupEditor, TallListIsCutToAThirdOfTheScreen) {
+  const ListApplication application;
   const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
   struct Case {
     int Rows;
