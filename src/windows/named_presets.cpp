@@ -257,6 +257,7 @@ void TdlgBasePresets::ResortPresets(const QString& Current) {
 
 void TdlgBasePresets::AppendExecute() {
   QString name = fPreset->text().trimmed();
+  if (name.isEmpty()) return;
   if (!ValidName(name, -1)) {
     const QString question = rtl::Format(PresetConstsText("OverwritePrompt", "Overwrite \"%s\"?"), name);
     if (forms::TaskMessageDlg(question, forms::mtConfirmation, {forms::mrYes, forms::mrNo}, 0, forms::mrNo, nullptr,

@@ -120,6 +120,9 @@ TEST(NamedPresets, SavingTrimsTheNameAndAnExistingNameIsOverwrittenOnlyOnYes) {
     EXPECT_TRUE(d->Preset()->text().isEmpty());
     EXPECT_FALSE(d->BtRename()->isVisible());
     EXPECT_TRUE(d->BtAppend()->isDefault());
+    d->Presets()->setCurrentRow(1);
+    d->PresetsClick();  // a click in save mode takes the name over
+    EXPECT_EQ(d->Preset()->text(), S("Beta"));
     d->Preset()->setText(S("  Gamma  "));
     d->ActionsUpdate();
     ASSERT_TRUE(d->Append()->isEnabled());
@@ -411,10 +414,8 @@ TEST(NamedPresets, NamedFiltersOfferOnlyWhatHasAHandlerAndRenameTheStoredFilter)
     EXPECT_EQ(d->BtSelect()->isEnabled(), handlers);
     EXPECT_EQ(d->Remove()->isEnabled(), handlers);
     EXPECT_TRUE(d->Rename()->isEnabled());
-    if (handlers) {
-      forms::Click(d->BtSelect());
-      EXPECT_EQ(selected, QStringList({"Big"}));
-    }
+    d->PresetsDblClick();  // loads only when loading is offered
+    EXPECT_EQ(selected, handlers ? QStringList({"Big"}) : QStringList());
   }
 
   auto d = forms::CreateForm<FiltersDialog>();
