@@ -16,6 +16,7 @@
 #include "table/view_filter.h"
 #include "table/xml_filters.h"
 #include "windows/browse_texts.h"
+#include "windows/named_presets.h"
 #include "windows/relations.h"
 
 #include <QAction>
@@ -273,10 +274,13 @@ void TfrBaseDisplay::TemplateClick(const QString& Name) {
     SetDefaultLayout();
 }
 
-// Saving and choosing templates need the named-presets dialog, which is not
-// built yet: until it is, these two commands do nothing.
-void TfrBaseDisplay::TemplatesSaveClick() {}
-void TfrBaseDisplay::TemplatesSetupClick() {}
+void TfrBaseDisplay::TemplatesSaveClick() {
+  if (ShowTemplates(this, true)) UpdateAllPopups(LayoutCode(), TPopupParts{ppTemplates});
+}
+
+void TfrBaseDisplay::TemplatesSetupClick() {
+  if (ShowTemplates(this, false)) UpdateAllPopups(LayoutCode(), TPopupParts{ppTemplates});
+}
 
 // ---- Layout --------------------------------------------------------------------------
 

@@ -192,9 +192,12 @@ protected:
   void SavePosition(const rtl::XmlNode& Target, TLayoutMode Mode) override;
   // The window filter list.
   TWindowFilters& FilterList() { return fFilters; }
-  // The storage the templates submenu lists; the settings manager's.
+  // The storage the templates submenu and the templates dialog list; the
+  // settings manager's.
   virtual foundation::TZarelTemplates* TemplatesStorage();
-  // Opens the named-presets dialog; see the .cpp.
+  friend class TdlgDisplayTemplates;
+  // Open the templates dialog to save or to choose; when it reports a
+  // change, every window of the same layout code rebuilds its templates submenu.
   void TemplatesSaveClick();
   void TemplatesSetupClick();
 
