@@ -15,6 +15,7 @@
 #include "table/view_storage.h"
 #include "table_actions/context.h"
 #include "windows/lookup_editor.h"
+#include "windows/view_browser_double.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -29,31 +30,6 @@ namespace {
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
 constexpr int kRows = 1'000'000;
-
-class BenchBrowser final : public table::IVyxBrowser {
-public:
-  explicit BenchBrowser(table::TVyxTable* Table) : fView(Table->DefaultView()) {}
-  void AddRef() const noexcept override {}
-  void Release() const noexcept override {}
-  void CopyToClipboard(bool) override {}
-  rtl::Ref<table::IVyxContext> GetContext() override { return {}; }
-  void SetContext(const rtl::Ref<table::IVyxContext>&) override {}
-  void CopyParams(table::TVyxParams*) override {}
-  void FillParams(table::TVyxParams*) override {}
-  uint32_t GetMethods() override { return 0; }
-  QString LayoutCode() override { return {}; }
-  rtl::Ref<table::IVyxBrowseContext> GetBrowseContext() override { return {}; }
-  table::TVyxRecord* GetCurrent() override { return nullptr; }
-  table::TVyxView* GetDataSet() override { return fView; }
-  bool CanFilter(table::TVyxColumn* Column) override { return Column != nullptr; }
-  table::TVyxView* GetGridView() override { return fView; }
-  QPoint GetFocused() override { return {}; }
-  table::TVyxGridBookmarks* GetSelection() override { return nullptr; }
-  void SetFocused(const QPoint&) override {}
-
-private:
-  table::TVyxView* fView;
-};
 
 class CodeSource final : public table::IVyxCustomData, public table::IVyxCustomDataSource, public rtl::RefCounted {
 public:
@@ -97,7 +73,7 @@ struct World {
     column = orders->Columns()->Add(S("SECCODE"), table::dtCustomData);
     column->SetCustomData(rtl::Ref<table::IVyxCustomData>(new CodeSource(secs)));
     orders->SetPrimaryKey(S("ORDERNO"));
-    browser = std::make_unique<BenchBrowser>(orders);
+    browser = std::make_unique<windows::test_support::TViewBrowser>(orders);
   }
 
   table::VyxPtr<table::TVyxStore> store;
@@ -105,7 +81,7 @@ struct World {
   table::TVyxTable* orders = nullptr;
   table::TVyxColumn* column = nullptr;
   std::vector<QString> codes;
-  std::unique_ptr<BenchBrowser> browser;
+  std::unique_ptr<windows::test_support::TViewBrowser> browser;
 };
 
 World& Shared() {

@@ -31,37 +31,12 @@
 #include <vector>
 
 #include "rtl/scope_guard.h"
+#include "view_browser_double.h"
 
 namespace windows {
 namespace {
 
 QString EdText(const char* Text) { return QString::fromLatin1(Text); }
-
-// The table window as far as the editors ask it: its data set.
-class EditorsBrowser final : public table::IVyxBrowser {
-public:
-  explicit EditorsBrowser(table::TVyxTable* Table) : fView(Table->DefaultView()) {}
-  void AddRef() const noexcept override {}
-  void Release() const noexcept override {}
-  void CopyToClipboard(bool) override {}
-  rtl::Ref<table::IVyxContext> GetContext() override { return {}; }
-  void SetContext(const rtl::Ref<table::IVyxContext>&) override {}
-  void CopyParams(table::TVyxParams*) override {}
-  void FillParams(table::TVyxParams*) override {}
-  uint32_t GetMethods() override { return 0; }
-  QString LayoutCode() override { return {}; }
-  rtl::Ref<table::IVyxBrowseContext> GetBrowseContext() override { return {}; }
-  table::TVyxRecord* GetCurrent() override { return nullptr; }
-  table::TVyxView* GetDataSet() override { return fView; }
-  bool CanFilter(table::TVyxColumn* Column) override { return Column != nullptr; }
-  table::TVyxView* GetGridView() override { return fView; }
-  QPoint GetFocused() override { return {}; }
-  table::TVyxGridBookmarks* GetSelection() override { return nullptr; }
-  void SetFocused(const QPoint&) override {}
-
-private:
-  table::TVyxView* fView;
-};
 
 // A custom-data handler that may name a value table and a filter type.
 class StandInSourceHandler final : public table::IVyxCustomData, public table::IVyxCustomDataSource, public rtl::RefCounted {
@@ -153,7 +128,7 @@ struct EditorsWorld : EditorsApplication {
     Column("TYPED")->SetCustomData(rtl::Ref<table::IVyxCustomData>(new StandInSourceHandler(table::dtDouble, false)));
     Column("FIRMID")->ForeignKey(EdText("FIRMS"), EdText("FIRMID"));
     orders->SetPrimaryKey(EdText("INT"));
-    browser = std::make_unique<EditorsBrowser>(orders);
+    browser = std::make_unique<windows::test_support::TViewBrowser>(orders);
     host.resize(600, 120);
   }
   ~EditorsWorld() { TfrmFilterEditor::SetValueListEditorClass(savedListClass); }
@@ -178,7 +153,7 @@ struct EditorsWorld : EditorsApplication {
   table::VyxPtr<table::TVyxStore> store;
   table::TVyxTable* firms = nullptr;
   table::TVyxTable* orders = nullptr;
-  std::unique_ptr<EditorsBrowser> browser;
+  std::unique_ptr<windows::test_support::TViewBrowser> browser;
   table::TVyxParams params;
   EditorHost host;
 };

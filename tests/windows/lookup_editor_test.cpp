@@ -16,6 +16,7 @@
 #include "table/view_storage.h"
 #include "table_actions/context.h"
 #include "windows_test_helpers.h"
+#include "view_browser_double.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -33,31 +34,6 @@ namespace lookup_editor_test {
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 rtl::Variant V(const QString& Text) { return rtl::Variant(Text); }
 rtl::Variant V(const char* Text) { return rtl::Variant(S(Text)); }
-
-class ListBrowser final : public table::IVyxBrowser {
-public:
-  explicit ListBrowser(table::TVyxTable* Table) : fView(Table->DefaultView()) {}
-  void AddRef() const noexcept override {}
-  void Release() const noexcept override {}
-  void CopyToClipboard(bool) override {}
-  rtl::Ref<table::IVyxContext> GetContext() override { return {}; }
-  void SetContext(const rtl::Ref<table::IVyxContext>&) override {}
-  void CopyParams(table::TVyxParams*) override {}
-  void FillParams(table::TVyxParams*) override {}
-  uint32_t GetMethods() override { return 0; }
-  QString LayoutCode() override { return {}; }
-  rtl::Ref<table::IVyxBrowseContext> GetBrowseContext() override { return {}; }
-  table::TVyxRecord* GetCurrent() override { return nullptr; }
-  table::TVyxView* GetDataSet() override { return fView; }
-  bool CanFilter(table::TVyxColumn* Column) override { return Column != nullptr; }
-  table::TVyxView* GetGridView() override { return fView; }
-  QPoint GetFocused() override { return {}; }
-  table::TVyxGridBookmarks* GetSelection() override { return nullptr; }
-  void SetFocused(const QPoint&) override {}
-
-private:
-  table::TVyxView* fView;
-};
 
 // Custom data whose values are the codes of another table.
 class CodeSource final : public table::IVyxCustomData, public table::IVyxCustomDataSource, public rtl::RefCounted {
@@ -123,7 +99,7 @@ struct ListWorld : ListApplication {
         ->SetCustomData(rtl::Ref<table::IVyxCustomData>(new CodeSource(secs, "SECCODE", "SECNAME")));
     orders->Columns()->GetName(S("STATUS"))->ForeignKey(S("ENUM_STATUS"), S("TEXT"));
     orders->SetPrimaryKey(S("ORDERNO"));
-    browser = std::make_unique<ListBrowser>(orders);
+    browser = std::make_unique<windows::test_support::TViewBrowser>(orders);
     host.resize(600, 120);
   }
 
@@ -167,7 +143,7 @@ struct ListWorld : ListApplication {
   table::TVyxTable* status = nullptr;
   table::TVyxTable* secs = nullptr;
   table::TVyxTable* orders = nullptr;
-  std::unique_ptr<ListBrowser> browser;
+  std::unique_ptr<windows::test_support::TViewBrowser> browser;
   table::TVyxParams params;
   ListHost host;
 };
