@@ -15,7 +15,7 @@
 #include "table/view_storage.h"
 #include "table_actions/context.h"
 #include "windows/lookup_editor.h"
-#include "windows/view_browser_double.h"
+#include "windows/value_list_doubles.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -30,28 +30,6 @@ namespace {
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
 constexpr int kRows = 1'000'000;
-
-class CodeSource final : public table::IVyxCustomData, public table::IVyxCustomDataSource, public rtl::RefCounted {
-public:
-  explicit CodeSource(table::TVyxTable* Table) : fTable(Table) {}
-  rtl::Variant GetValue(table::TVyxColumn*, table::TVyxRecord*) override { return {}; }
-  rtl::Ref<rtl::IInterface> CreateComparable(table::TVyxColumn*, const rtl::Variant&) override { return {}; }
-  void WriteValue(table::TVyxColumn*, rtl::IInterface*, rtl::TStream*) override {}
-  rtl::Ref<rtl::IInterface> ReadValue(table::TVyxColumn*, rtl::TStream*) override { return {}; }
-  QString FormatValue(table::TVyxColumn*, table::TVyxRecord*, rtl::IInterface*) override { return {}; }
-  void Changed(table::TVyxColumn*) override {}
-  table::TVyxDataType GetDataType(table::TVyxColumn*) override { return table::dtAnsiString; }
-  bool GetValueSource(table::TVyxColumn*, table::TVyxTable*& Table, table::TVyxColumn*& KeyColumn,
-                      table::TVyxColumn*& DisplayColumn) override {
-    Table = fTable;
-    KeyColumn = fTable->Columns()->GetName(S("SECCODE"));
-    DisplayColumn = fTable->Columns()->GetName(S("SECNAME"));
-    return true;
-  }
-
-private:
-  table::TVyxTable* fTable;
-};
 
 struct World {
   World() {
@@ -71,7 +49,7 @@ struct World {
     orders = store->Tables()->Add(S("ORDERS"));
     orders->Columns()->Add(S("ORDERNO"), table::dtInteger);
     column = orders->Columns()->Add(S("SECCODE"), table::dtCustomData);
-    column->SetCustomData(rtl::Ref<table::IVyxCustomData>(new CodeSource(secs)));
+    column->SetCustomData(rtl::Ref<table::IVyxCustomData>(new windows::test_support::TCodeSource(secs, "SECCODE", "SECNAME")));
     orders->SetPrimaryKey(S("ORDERNO"));
     browser = std::make_unique<windows::test_support::TViewBrowser>(orders);
   }

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "rtl/scope_guard.h"
-#include "view_browser_double.h"
+#include "value_list_doubles.h"
 
 namespace windows {
 namespace {

@@ -16,7 +16,7 @@
 #include "table/view_storage.h"
 #include "table_actions/context.h"
 #include "windows_test_helpers.h"
-#include "view_browser_double.h"
+#include "value_list_doubles.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -34,31 +34,6 @@ namespace lookup_editor_test {
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 rtl::Variant V(const QString& Text) { return rtl::Variant(Text); }
 rtl::Variant V(const char* Text) { return rtl::Variant(S(Text)); }
-
-// Custom data whose values are the codes of another table.
-class CodeSource final : public table::IVyxCustomData, public table::IVyxCustomDataSource, public rtl::RefCounted {
-public:
-  CodeSource(table::TVyxTable* Table, const char* Key, const char* Display)
-      : fTable(Table), fKey(S(Key)), fDisplay(S(Display)) {}
-  rtl::Variant GetValue(table::TVyxColumn*, table::TVyxRecord*) override { return {}; }
-  rtl::Ref<rtl::IInterface> CreateComparable(table::TVyxColumn*, const rtl::Variant&) override { return {}; }
-  void WriteValue(table::TVyxColumn*, rtl::IInterface*, rtl::TStream*) override {}
-  rtl::Ref<rtl::IInterface> ReadValue(table::TVyxColumn*, rtl::TStream*) override { return {}; }
-  QString FormatValue(table::TVyxColumn*, table::TVyxRecord*, rtl::IInterface*) override { return {}; }
-  void Changed(table::TVyxColumn*) override {}
-  table::TVyxDataType GetDataType(table::TVyxColumn*) override { return table::dtAnsiString; }
-  bool GetValueSource(table::TVyxColumn*, table::TVyxTable*& Table, table::TVyxColumn*& KeyColumn,
-                      table::TVyxColumn*& DisplayColumn) override {
-    Table = fTable;
-    KeyColumn = fTable->Columns()->GetName(fKey);
-    DisplayColumn = fTable->Columns()->GetName(fDisplay);
-    return true;
-  }
-
-private:
-  table::TVyxTable* fTable;
-  QString fKey, fDisplay;
-};
 
 // The form that holds an editor.
 class ListHost : public QWidget {
@@ -96,7 +71,7 @@ struct ListWorld : ListApplication {
     orders->Columns()->Add(S("FIRMNAME"), S("FIRMS"), S("FIRMID"), S("FIRMID"), S("NAME"));
     orders->Columns()->Add(S("STATUS"), table::dtAnsiString)->SetLength(1);
     orders->Columns()->Add(S("SECCODE"), table::dtCustomData)
-        ->SetCustomData(rtl::Ref<table::IVyxCustomData>(new CodeSource(secs, "SECCODE", "SECNAME")));
+        ->SetCustomData(rtl::Ref<table::IVyxCustomData>(new test_support::TCodeSource(secs, "SECCODE", "SECNAME")));
     orders->Columns()->GetName(S("STATUS"))->ForeignKey(S("ENUM_STATUS"), S("TEXT"));
     orders->SetPrimaryKey(S("ORDERNO"));
     browser = std::make_unique<windows::test_support::TViewBrowser>(orders);
