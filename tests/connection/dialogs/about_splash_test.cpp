@@ -202,13 +202,6 @@ TEST_F(SplashTest, AFramelessTranslucentWindowShapedByItsPicture) {
   EXPECT_TRUE(splash->mask().contains(QPoint(277, 205)));
 }
 
-TEST_F(SplashTest, Screenshot) {
-  TfmSplash* splash = MakeSplash(0);
-  splash->show();
-  QCoreApplication::processEvents();
-  SaveScreenshot(splash, "splash.png");
-}
-
 // ---- the pictures --------------------------------------------------------------------
 
 // The program picture: the terminal's name over a night-blue field with a
