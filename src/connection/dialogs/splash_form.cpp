@@ -27,7 +27,7 @@ uint32_t SteadyTicks() {
 
 }  // namespace
 
-std::function<uint32_t()> SplashTickCount = SteadyTicks;
+std::function<uint32_t()> SplashTickCount = [] { return SteadyTicks(); };
 
 bool& ApplicationTerminating() {
   static bool terminating = false;
