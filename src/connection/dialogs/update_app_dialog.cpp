@@ -140,9 +140,9 @@ void TdlgUpdateApp::FormShow() {
 }
 
 bool TdlgUpdateApp::RequestNextFile() {
-  if (!fDownload) return false;
+  if (!fDownload || fInterrupted) return false;
   TUpdatedFile* file = fDownload->NextFile();
-  if (fInterrupted || !file) return false;
+  if (!file) return false;
   auto job = std::make_unique<TZarelExtDataJob>(fUpdater->Thread() ? fUpdater->Thread()->InterfaceID() : QString(),
                                                 QStringLiteral("ZIP64"), file->ZipOffset(), file->ZipSize());
   job->SetUserRef(TUpdateDownload::TagOf(file));

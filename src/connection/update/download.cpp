@@ -23,12 +23,9 @@ TUpdatedFile* TUpdateDownload::NextFile() {
 }
 
 bool TUpdateDownload::AcceptChunk(int64_t Tag, uint32_t Offset, const QByteArray& Chunk) {
-  TUpdatedFiles& files = fUpdater.Files();
-  TUpdatedFile* file = nullptr;
-  // The tag is compared, never followed: a stale one names nothing.
-  for (int i = 0; i < files.Count() && !file; ++i)
-    if (TagOf(files.GetFile(i)) == Tag) file = files.GetFile(i);
-  if (!file) throw EUpdateError(rtl::Format("Invalid file ref %u", uint64_t(Tag)));
+  // The tag is looked for among the list's files before it is ever followed.
+  auto* file = reinterpret_cast<TUpdatedFile*>(intptr_t(Tag));
+  if (!fUpdater.Files().Contains(file)) throw EUpdateError(rtl::Format("Invalid file ref %u", uint64_t(Tag)));
   if (Chunk.isEmpty()) throw EUpdateError(rtl::Format("Premature end of file \"%s\"", file->Name()));
   if (file != fCurrentFile || uint64_t(Offset) != uint64_t(file->fZipOffset) + file->fDownloadSize)
     throw EUpdateError(rtl::Format("Sequence error receiving file \"%s\"", file->Name()));
