@@ -17,7 +17,9 @@
 #include "connection/update/update_test_kit.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
+#include "connection/library/jobs.h"
 #include "rtl/format_settings.h"
+#include "rtl/zlib_stream.h"
 
 namespace {
 
@@ -134,6 +136,60 @@ TEST_F(UpdateAppDialogTest, ClosingAndAnsweringYesStopsWithCancel) {
   });
   EXPECT_EQ(result, forms::mrCancel);
   EXPECT_FALSE(f.Updater->Files().Find("a.bin")->Downloaded());
+}
+
+// Collects the blocks of external-data jobs per file, as the client completes them.
+class BlockReceiver : public QObject {
+public:
+  void Done(QObject*, TZarelJob* Job) {
+    const TZynMsg* msg = Job->ZarelData();
+    if (Job->Success() && msg) Blocks[Job->UserRef()] += QByteArray(reinterpret_cast<const char*>(msg->Data), int(msg->DataLen));
+    ++Jobs;
+  }
+  QMap<int64_t, QByteArray> Blocks;
+  int Jobs = 0;
+};
+
+TEST_F(UpdateAppDialogTest, TheSimulatorServesASignedListThatVerifies) {
+  zyntest::SimClient client(fSim, foundation::dllLocal, "");
+  ASSERT_TRUE(client.Connected());
+  UpdaterFixture f;
+  // Long enough to come in several ranges once gzipped (stored, the list compresses poorly here).
+  std::vector<Entry> entries;
+  for (int i = 0; i < 150; ++i) entries.push_back({QStringLiteral("lib/module%1.so").arg(i), QByteArray::number(i)});
+  const Built list = BuildList(entries);
+  rtl::TMemoryStream gz;
+  {
+    rtl::TgzStream zip(rtl::clNone, gz);
+    zip.WriteBuffer(list.List.constData(), list.List.size());
+    zip.Finish();
+  }
+  const QByteArray gzipped(static_cast<const char*>(gz.Memory()), int(gz.Size()));
+  ASSERT_GT(gzipped.size(), 10240);
+  WriteFile(f.Folder.filePath("list.gz"), gzipped);
+  WriteFile(f.Folder.filePath("list.sig"), f.Key.Sign(list.List));
+  fSim.Scenario(("updatefile name=UPG64 path=\"" + f.Folder.filePath("list.gz") + "\"\nupdatefile name=UPG64.sig path=\"" +
+                 f.Folder.filePath("list.sig") + "\"").toUtf8().constData());
+  BlockReceiver receiver;
+  const std::pair<const char*, int> files[] = {{"UPG64", int(gzipped.size())}, {"UPG64.sig", 64}};
+  for (int i = 0; i < 2; ++i) {
+    auto job = std::make_unique<TZarelExtDataJob>(client->Thread()->InterfaceID(), QString::fromLatin1(files[i].first),
+                                                  0, uint32_t(files[i].second));
+    job->SetUserRef(i);
+    job->SetOnDone(rtl::MakeDelegate(&receiver, &BlockReceiver::Done), &receiver);
+    client->JobQueue().Add(std::move(job), jamDefault);
+  }
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return receiver.Blocks[0].size() == gzipped.size() && receiver.Blocks[1].size() == 64; }));
+  EXPECT_GE(receiver.Jobs, 3);
+  rtl::TMemoryStream packed;
+  packed.WriteBuffer(receiver.Blocks[0].constData(), receiver.Blocks[0].size());
+  packed.SetPosition(0);
+  rtl::TungzStream unzip(packed);
+  QByteArray text(list.List.size() + 16, '\0');
+  text.resize(int(unzip.Read(text.data(), text.size())));
+  f.Updater->ParseSignedUpdateList(text, receiver.Blocks[1]);
+  EXPECT_TRUE(f.Updater->Authentic()) << f.Updater->AuthenticityProblem().toStdString();
+  EXPECT_EQ(f.Updater->Files().Count(), 150);
 }
 
 TEST_F(UpdateAppDialogTest, SizeAndTimeTexts) {
