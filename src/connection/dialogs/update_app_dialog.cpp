@@ -43,33 +43,27 @@ TdlgUpdateApp::TdlgUpdateApp() {
   SetPosition(forms::TFormPosition::MainFormCenter);
   setFixedSize(418, 138);
   setCursor(Qt::WaitCursor);
-  auto* downloading = new QLabel(QStringLiteral("Downloading file:"), this);
-  downloading->setObjectName(QStringLiteral("lblDownloading"));
-  downloading->setGeometry(8, 8, 96, 16);
-  lbFileName = new QLabel(this);
-  lbFileName->setObjectName(QStringLiteral("lbFileName"));
-  lbFileName->setGeometry(104, 8, 306, 16);
+  auto label = [this](const char* Name, const QString& Text, int Top) {
+    auto* made = new QLabel(Text, this);  // owned by the dialog
+    made->setObjectName(QString::fromLatin1(Name));
+    made->move(8, Top);
+    return made;
+  };
+  QLabel* captions[] = {label("lblDownloading", QStringLiteral("Downloading file:"), 8),
+                        label("lblSpeed", QStringLiteral("Download speed:"), 56),
+                        label("lblRemain", QStringLiteral("Time left:"), 76)};
+  lbFileName = label("lbFileName", QString(), 8);
+  lbSpeed = label("lbSpeed", QStringLiteral("..."), 56);
+  lbRemain = label("lbRemain", QStringLiteral("..."), 76);
   pbProgress = new QProgressBar(this);
   pbProgress->setObjectName(QStringLiteral("pbProgress"));
   pbProgress->setGeometry(8, 30, 402, 17);
   pbProgress->setTextVisible(false);
-  auto* speed = new QLabel(QStringLiteral("Download speed:"), this);
-  speed->setObjectName(QStringLiteral("lblSpeed"));
-  speed->setGeometry(8, 56, 96, 16);
-  lbSpeed = new QLabel(QStringLiteral("..."), this);
-  lbSpeed->setObjectName(QStringLiteral("lbSpeed"));
-  lbSpeed->setGeometry(104, 56, 306, 16);
-  auto* remain = new QLabel(QStringLiteral("Time left:"), this);
-  remain->setObjectName(QStringLiteral("lblRemain"));
-  remain->setGeometry(8, 76, 96, 16);
-  lbRemain = new QLabel(QStringLiteral("..."), this);
-  lbRemain->setObjectName(QStringLiteral("lbRemain"));
-  lbRemain->setGeometry(104, 76, 306, 16);
   // The values start past the widest caption, whatever the font and the language.
-  const int valuesAt =
-      8 + std::max({downloading->sizeHint().width(), speed->sizeHint().width(), remain->sizeHint().width()}) + 6;
+  int valuesAt = 0;
+  for (QLabel* caption : captions) valuesAt = std::max(valuesAt, 8 + caption->sizeHint().width() + 6);
+  for (QLabel* caption : captions) caption->resize(valuesAt - 8, 16);
   for (QLabel* value : {lbFileName, lbSpeed, lbRemain}) value->setGeometry(valuesAt, value->y(), 410 - valuesAt, 16);
-  for (QLabel* caption : {downloading, speed, remain}) caption->resize(valuesAt - 8, caption->height());
   Stop = new QPushButton(QStringLiteral("Cancel"), this);
   Stop->setObjectName(QStringLiteral("Stop"));
   Stop->setGeometry(335, 104, 75, 25);

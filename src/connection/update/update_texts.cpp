@@ -1,14 +1,13 @@
 #include "connection/update/update_texts.h"
 
+#include "foundation/text/built_in_texts.h"
+
+#include <utility>
+
 namespace connection {
 namespace {
 
-struct BuiltInText {
-  const char16_t* key;
-  const char16_t* text;
-};
-
-const BuiltInText kTexts[] = {
+const std::pair<const char16_t*, const char16_t*> kTexts[] = {
     {u"Download", u"Download"},
     {u"DontDownload", u"Don't Download"},
     {u"ConfDownload", u"Download new version of %s?"},
@@ -69,7 +68,7 @@ const BuiltInText kTexts[] = {
 }  // namespace
 
 TUpdateAppTexts::TUpdateAppTexts() : foundation::TConsts(QStringLiteral("UpdateApp")) {
-  for (const auto& t : kTexts) SetValue(QString::fromUtf16(t.key), QString::fromUtf16(t.text));
+  foundation::RegisterBuiltInTexts(*this, kTexts);
 }
 
 TUpdateAppTexts& TUpdateAppTexts::Instance() {

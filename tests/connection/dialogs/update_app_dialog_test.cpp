@@ -92,50 +92,40 @@ TEST_F(UpdateAppDialogTest, ACrcMismatchStopsTheDownloadWithItsError) {
   EXPECT_FALSE(f.Updater->Files().Find("a.bin")->Downloaded());
 }
 
-TEST_F(UpdateAppDialogTest, ClosingWhileAFileIsOnItsWayAsksAndNoKeepsGoing) {
-  zyntest::SimClient client(fSim, foundation::dllLocal, "");
-  ASSERT_TRUE(client.Connected());
-  fSim.Scenario("fault entry=ZynGetExtDataRange hold");
-  UpdaterFixture f;
-  const Built list = BuildList({{"a.bin", QByteArray(30000, 'a'), 0}});
-  QString asked;
-  const int result = Download(client, f, list, [&](TdlgUpdateApp& Dialog) {
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return fSim.HeldCalls() > 0; }));
-    WhenModal([&](QWidget* Question) {
-      auto* task = qobject_cast<forms::TTaskDialog*>(Question);
-      if (!task) return;
-      asked = task->MainInstruction()->toPlainText();
-      task->done(forms::mrNo);
+TEST_F(UpdateAppDialogTest, ClosingWhileAFileIsOnItsWayAsksFirst) {
+  struct Case {
+    int answer;
+    int result;
+    bool saved;
+  };
+  // No keeps the download going to its end; Yes stops it with Cancel.
+  const Case cases[] = {{forms::mrNo, forms::mrOk, true}, {forms::mrYes, forms::mrCancel, false}};
+  for (const auto& c : cases) {
+    zyntest::SimClient client(fSim, foundation::dllLocal, "");
+    ASSERT_TRUE(client.Connected());
+    fSim.Scenario("fault entry=ZynGetExtDataRange hold");
+    UpdaterFixture f;
+    const Built list = BuildList({{"a.bin", QByteArray(30000, 'a'), 0}});
+    QString asked;
+    const int result = Download(client, f, list, [&](TdlgUpdateApp& Dialog) {
+      ASSERT_TRUE(zyntest::WaitUntil([&] { return fSim.HeldCalls() > 0; }));
+      WhenModal([&](QWidget* Question) {
+        if (auto* task = qobject_cast<forms::TTaskDialog*>(Question)) {
+          asked = task->MainInstruction()->toPlainText();
+          task->done(c.answer);
+        }
+      });
+      Dialog.Stop->click();
+      EXPECT_EQ(asked, "Interrupt application updates download?");
+      EXPECT_EQ(Dialog.Interrupted(), c.answer == forms::mrYes);
+      // Until the worker has cleared its queue the dialog stays.
+      EXPECT_TRUE(Dialog.isVisible());
+      fSim.ClearFaults();
+      fSim.Release("ZynGetExtDataRange");
     });
-    Dialog.Stop->click();
-    EXPECT_EQ(asked, "Interrupt application updates download?");
-    EXPECT_TRUE(Dialog.isVisible());
-    EXPECT_FALSE(Dialog.Interrupted());
-    fSim.ClearFaults();
-    fSim.Release("ZynGetExtDataRange");
-  });
-  EXPECT_EQ(result, forms::mrOk);
-  EXPECT_EQ(ReadFile(f.Env.Update + "a.bin"), QByteArray(30000, 'a'));
-}
-
-TEST_F(UpdateAppDialogTest, ClosingAndAnsweringYesStopsWithCancel) {
-  zyntest::SimClient client(fSim, foundation::dllLocal, "");
-  ASSERT_TRUE(client.Connected());
-  fSim.Scenario("fault entry=ZynGetExtDataRange hold");
-  UpdaterFixture f;
-  const Built list = BuildList({{"a.bin", QByteArray(30000, 'a'), 0}});
-  const int result = Download(client, f, list, [&](TdlgUpdateApp& Dialog) {
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return fSim.HeldCalls() > 0; }));
-    WhenModal([](QWidget* Question) {
-      if (auto* task = qobject_cast<forms::TTaskDialog*>(Question)) task->done(forms::mrYes);
-    });
-    Dialog.Stop->click();
-    EXPECT_TRUE(Dialog.Interrupted());
-    fSim.ClearFaults();
-    fSim.Release("ZynGetExtDataRange");
-  });
-  EXPECT_EQ(result, forms::mrCancel);
-  EXPECT_FALSE(f.Updater->Files().Find("a.bin")->Downloaded());
+    EXPECT_EQ(result, c.result) << c.answer;
+    EXPECT_EQ(f.Updater->Files().Find("a.bin")->Downloaded(), c.saved) << c.answer;
+  }
 }
 
 // Collects the blocks of external-data jobs per file, as the client completes them.
