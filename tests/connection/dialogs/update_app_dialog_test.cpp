@@ -29,6 +29,8 @@ using namespace updatetest;
 class UpdateAppDialogTest : public ::testing::Test {
 protected:
   void SetUp() override { EnsureFormsApplication(); }
+  // The served files would outlast the test in the library.
+  void TearDown() override { fSim.Scenario("updatefile clear"); }
 
   // Serves the list's package and runs the download dialog over it; the modal result.
   int Download(zyntest::SimClient& Client, UpdaterFixture& F, const Built& List,
