@@ -252,7 +252,11 @@ void TZarelUpdater::ParseUpdateList(const rtl::XmlDocument& FileList) {
     file->fCRC = Hexadecimal(node, QStringLiteral("CRC"));
     file->fZipOffset = Decimal(node, QStringLiteral("ZipOffset"));
     file->fZipSize = Decimal(node, QStringLiteral("ZipSize"));
-    file->fCompression = uint16_t(Decimal(node, QStringLiteral("ZipMethod")));
+    const uint32_t method = Decimal(node, QStringLiteral("ZipMethod"));
+    // A 16-bit field: a larger number must not wrap round to a method that exists.
+    if (method > 0xFFFF)
+      throw rtl::EConvertError(rtl::Format("'%s' is not a valid integer value", node.Attribute(QStringLiteral("ZipMethod"))));
+    file->fCompression = uint16_t(method);
     file->fOptional = node.BoolAttribute(QStringLiteral("Optional"), false);
     file->fSha256 = node.Attribute(QStringLiteral("SHA256")).trimmed().toLower().toLatin1();
     fFiles.Add(std::move(file));

@@ -107,6 +107,8 @@ TEST(UpdateList, BadListsRaise) {
        "'xyz' is not a valid integer value"},
       {"<AddFile Target=\"a\" Date=\"soon\" Size=\"1\" CRC=\"1\" ZipOffset=\"0\" ZipSize=\"1\" ZipMethod=\"0\"/>",
        "'soon' is not a valid date"},
+      {"<AddFile Target=\"a\" Date=\"2026-03-14\" Size=\"1\" CRC=\"1\" ZipOffset=\"0\" ZipSize=\"1\" ZipMethod=\"65544\"/>",
+       "'65544' is not a valid integer value"},
       {"<AddFile Target=\"../x\" " + good + "/>", "lies outside the folder"},
       {"<AddFile Target=\"/etc/x\" " + good + "/>", "lies outside the folder"},
       {"<AddFile Target=\"lib/../../x\" " + good + "/>", "lies outside the folder"},
