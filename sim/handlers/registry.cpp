@@ -227,6 +227,35 @@ void NotifyMinute(Market& M, int64_t Minute) {
   for (const auto& o : *list) o.Call(M, Minute);
 }
 
+namespace {
+struct ExternalDataSources {
+  std::mutex Mutex;
+  std::vector<std::shared_ptr<const ExternalDataSource>> List;
+  static ExternalDataSources& Instance() {
+    static ExternalDataSources instance;
+    return instance;
+  }
+};
+}  // namespace
+
+void RegisterExternalData(ExternalDataSource Source) {
+  ExternalDataSources& s = ExternalDataSources::Instance();
+  std::lock_guard lock(s.Mutex);
+  s.List.push_back(std::make_shared<const ExternalDataSource>(std::move(Source)));
+}
+
+std::optional<std::string> FindExternalData(const std::string& DataSet, const std::string& FileName) {
+  std::vector<std::shared_ptr<const ExternalDataSource>> sources;
+  {
+    ExternalDataSources& s = ExternalDataSources::Instance();
+    std::lock_guard lock(s.Mutex);
+    sources = s.List;
+  }
+  for (const auto& source : sources)
+    if (auto bytes = (*source)(DataSet, FileName)) return bytes;
+  return std::nullopt;
+}
+
 const ScenarioCommand* FindScenarioCommand(const std::string& Word) {
   Registry& r = Registry::Instance();
   std::lock_guard lock(r.Mutex);

@@ -102,6 +102,14 @@ std::vector<std::string> ReplyParams(const std::string& Name);
 void NotifyTrade(Market& M, const TradeRow& Trade);
 void NotifyMinute(Market& M, int64_t Minute);
 
+// A source of external data files (ZynGetExtData and its ranges): the file's
+// bytes, or none to leave the name to the next source and finally to the
+// library's own files. Sources are asked in registration order.
+using ExternalDataSource =
+    std::function<std::optional<std::string>(const std::string& DataSet, const std::string& FileName)>;
+void RegisterExternalData(ExternalDataSource Source);
+std::optional<std::string> FindExternalData(const std::string& DataSet, const std::string& FileName);
+
 // The command registered for a scenario word; null when none.
 const ScenarioCommand* FindScenarioCommand(const std::string& Word);
 

@@ -1,5 +1,7 @@
 #include "library/update_list.h"
 
+#include "handlers/registry.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -61,7 +63,8 @@ std::string Gzip(const std::string& Bytes) {
 }
 
 std::optional<std::string> ExternalFile(const std::string& DataSet, const std::string& FileName) {
-  (void)DataSet;
+  // A handler source may serve its own files, or the same names with other content.
+  if (auto served = FindExternalData(DataSet, FileName)) return served;
   if (FileName == "UPG64")
     return Gzip("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
                 "<Update><Header Version=\"0.1.0\" BaseVersion=\"0.1.0\" ZipSize=\"0\" ZipCRC=\"0\"/></Update>\r\n");

@@ -1,6 +1,6 @@
 // The external data a client fetches by name: the update list "UPG64", a gzip
 // stream of an XML document that offers no packages, the package store "ZIP64",
-// which is empty, and the market bulletin "BULLETIN", a text of
+// which is empty (both unless a handler source serves those names), and the market bulletin "BULLETIN", a text of
 // kBulletinSize bytes, long enough to arrive in several ranges.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "connection/dialogs/splash_form.h"
 #include "connection/dialogs/status_indicator.h"
 #include "connection/library/job_runner.h"
 #include "connection/session/client.h"
@@ -502,8 +503,22 @@ void TfmBaseMain::FormShowingChanged(bool Showing) {
   if (!Showing || AlreadyVisible) return;
   AlreadyVisible = true;
   TidyWhatsNew();
-  // Until the splash exists, the first show goes to the logon at once.
-  if (fNeighbours.LogonOnFirstShow) PostAutoLogon();
+  if (!fNeighbours.LogonOnFirstShow) return;
+  // The splash comes first and hands over to the logon as it goes; with
+  // "nss" the logon comes at once.
+  if (rtl::FindCmdLineSwitch(QStringLiteral("nss"))) {
+    PostAutoLogon();
+    return;
+  }
+  std::unique_ptr<connection::TfmSplash> splash =
+      forms::CreateForm<connection::TfmSplash>(0, QStringLiteral("SplashImage"), QStringLiteral("SplashMask"));
+  splash->OnHandOver = [self = QPointer<TfmBaseMain>(this)] {
+    if (self) self->PostAutoLogon();
+  };
+  splash->show();
+  // The splash frees itself when it closes.
+  connection::SetSplash(splash.release());
+  connection::HideSplash(2500);
 }
 
 void TfmBaseMain::Localize() {

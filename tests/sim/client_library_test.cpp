@@ -900,6 +900,25 @@ TEST_F(ClientLibrary, ExternalDataCarriesTheGzippedUpdateList) {
   CALL(ZynDisconnect)(idx);
 }
 
+TEST_F(ClientLibrary, ExternalDataServesTheFilesATestSupplies) {
+  const fs::path package = fs::temp_directory_path() / ("sim_package_" + fPassword + ".bin");
+  std::ofstream(package, std::ios::binary) << std::string("0123456789abcdef");
+  Scenario(("updatefile name=ZIP64 path=\"" + package.string() + "\"").c_str());
+  const int32_t idx = Logon("SIMTRADER01");
+  TZynMsg* msg = nullptr;
+  ASSERT_EQ(CALL(ZynGetExtDataRange)(idx, "IFC_Trade56", "ZIP64", 4, 6, &msg), 0);
+  EXPECT_EQ(Payload(msg), "456789");
+  ASSERT_EQ(CALL(ZynGetExtData)(idx, "IFC_Trade56", "ZIP64", &msg), 0);
+  EXPECT_EQ(Payload(msg), "0123456789abcdef");
+  // A bad line is refused; clear gives the market's own (empty) package back.
+  EXPECT_LT(Main().Control<int32_t (*)(const char*)>("SimControlScenario")("updatefile name=ZIP64"), 0);
+  Scenario("updatefile clear");
+  ASSERT_EQ(CALL(ZynGetExtData)(idx, "IFC_Trade56", "ZIP64", &msg), 0);
+  EXPECT_EQ(Payload(msg), "");
+  CALL(ZynDisconnect)(idx);
+  fs::remove(package);
+}
+
 TEST_F(ClientLibrary, TwoConnectionsTradeOnTwoThreadsWhileAThirdReadsStatistics) {
   const int32_t buyer = Logon("SIMTRADER01");
   const int32_t seller = Logon("SIMTRADER02");

@@ -298,6 +298,7 @@ void THBGlobals::ReadOptions(rtl::XmlNode Node) {
   TZarelGlobals::ReadOptions(Node);
   SyncHBTime = ReadBooleanOption(Node, QStringLiteral("SyncHBTime"), SyncHBTime);
   OfflineDir = ReadTextOption(Node, QStringLiteral("OfflineDir"), OfflineDir);
+  UpdatePublicKeyFile = ReadTextOption(Node, QStringLiteral("UpdatePublicKeyFile"), UpdatePublicKeyFile);
   ReadListSection(Node, QStringLiteral("ReminderOff"), QStringLiteral("SessionID"), fReminderOff);
 }
 
@@ -305,6 +306,7 @@ void THBGlobals::WriteOptions(rtl::XmlNode Node) {
   TZarelGlobals::WriteOptions(Node);
   WriteBooleanOption(Node, QStringLiteral("SyncHBTime"), SyncHBTime);
   WriteTextOption(Node, QStringLiteral("OfflineDir"), OfflineDir);
+  WriteTextOption(Node, QStringLiteral("UpdatePublicKeyFile"), UpdatePublicKeyFile);
   WriteListSection(Node, QStringLiteral("ReminderOff"), QStringLiteral("SessionID"), fReminderOff);
 }
 

@@ -120,6 +120,9 @@ public:
 
   bool SyncHBTime = false;
   QString OfflineDir;
+  // The PEM file of the public key that update lists must be signed with;
+  // without one nothing offered for update is installed.
+  QString UpdatePublicKeyFile;
   StringList& ReminderOff() { return fReminderOff; }
 
 private:
