@@ -240,10 +240,23 @@ bool TdlgMultipleExecute::event(QEvent* Event) {
 
 void TdlgMultipleExecute::NextStep() {
   if (fClosed) return;
-  SubmitOne();
-  if (!fBatchMode) return;
-  const int more = kBatchPendingJobs - fManager->PendingJobCount();
-  for (int i = 0; i < more && !fClosed; ++i) SubmitOne();
+  if (!fBatchMode) {
+    SubmitOne();
+    return;
+  }
+  // The connection's queue is filled up to three waiting jobs. A job the
+  // worker has taken no longer waits, nor does one whose completion is still
+  // on its way back, so the queue's count alone would let every step add
+  // three more: the run's own jobs not yet back are bounded too (three
+  // waiting and one running). With none of its own out, the run always sends
+  // one, or no completion would come to take the next step.
+  while (!fClosed && fCurrent < int(fTransList.size())) {
+    const int outstanding = fSubmitted - fExecCount;
+    if (outstanding > 0 &&
+        (outstanding > kBatchPendingJobs || fManager->PendingJobCount() >= kBatchPendingJobs))
+      break;
+    SubmitOne();
+  }
 }
 
 void TdlgMultipleExecute::SubmitOne() {
@@ -401,8 +414,9 @@ void TdlgMultipleExecute::MassExecute(QWidget* aOwner, const QString& aTransacti
                              nullptr, QString());
     return;
   }
-  if (foundation::AccessManager().MemberOf(QStringLiteral("WdAllHbOrders")) &&
-      int(queue.size()) > kMassExecuteLimit) {
+  const QString withdrawAll = QStringLiteral("WdAllHbOrders");
+  if (int(queue.size()) > kMassExecuteLimit && foundation::AccessManager().HasGroup(withdrawAll) &&
+      foundation::AccessManager().MemberOf(withdrawAll)) {
     const QString main = rtl::Format(foundation::Pluralize(Text(kTooBigPacketMain), kMassExecuteLimit),
                                      kMassExecuteLimit);
     const QString details = rtl::Format(foundation::Pluralize(Text(kTooBigPacketText), int(queue.size())),
