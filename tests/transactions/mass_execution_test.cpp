@@ -138,6 +138,7 @@ TEST_F(MassExecution, StopWhileTheMarketHoldsItsCallsInterruptsTheRun) {
     if (!stopped && run->ExecCount() >= 3) {
       stopped = true;
       if (const QCursor* c = QGuiApplication::overrideCursor()) cursorMidRun = c->shape();
+      run->ProgressTimerTimer();  // the labels a completion within 200 ms left for the timer
       run->adjustSize();
       SaveScreenshot(run, S("mass_execution_progress.png"));
       run->StopClick();
