@@ -164,6 +164,36 @@ TEST_F(MassExecution, StopWhileTheMarketHoldsItsCallsInterruptsTheRun) {
   EXPECT_EQ(Lines(run->Details(), S("Order 900001: ")), 1) << run->Details().toStdString();
 }
 
+TEST_F(MassExecution, CompletionsAfterTheWindowIsGoneAreDropped) {
+  // A batch stopped at its first held call: jobs still in flight come back
+  // after the window is freed.
+  fSim->Scenario("fault entry=* trans=WD_ORDER_BY_NUMBER times=every hold");
+  std::unique_ptr<TdlgMultipleExecute> dialog = Withdrawals(fManager.get(), 10001, false);
+  TdlgMultipleExecute* run = dialog.get();
+  bool releaseAll = false, stopped = false;
+  QTimer pump;
+  QObject::connect(&pump, &QTimer::timeout, [&] {
+    if (fSim->HeldCalls() == 0) return;
+    if (!stopped) {
+      stopped = true;
+      run->StopClick();
+      fSim->Release("*");
+    } else if (releaseAll) {
+      fSim->Release("*");
+    }
+  });
+  pump.start(5);
+  Script.Add(forms::mrClose);
+  EXPECT_FALSE(run->Execute(S("WD_ORDER_BY_NUMBER"), false));
+  EXPECT_EQ(run->ExecCount(), 1);
+  dialog.reset();
+  releaseAll = true;
+  EXPECT_TRUE(WaitUntil([&] { return fSim->HeldCalls() == 0 && fManager->PendingJobCount() == 0; }));
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(Script.Shown.size(), 1u);
+  EXPECT_EQ(Script.Unexpected, 0);
+}
+
 TEST_F(MassExecution, TheReportListsAThousandFailuresThenOneEllipsis) {
   fSim->Scenario("fault entry=* trans=WD_ORDER_BY_NUMBER times=every result=-8 text=\"(110) Refused by the test\"");
   std::unique_ptr<TdlgMultipleExecute> dialog =
