@@ -212,8 +212,10 @@ int TdlgChangeEventTime::CompareEvents(table::TVyxRecord* A, table::TVyxRecord* 
   return A->RowID() < B->RowID() ? -1 : A->RowID() > B->RowID() ? 1 : 0;
 }
 
-void TdlgChangeEventTime::TakeSequence() {
-  fSequence = ShownRows();
+void TdlgChangeEventTime::TakeSequence() { SetSequence(ShownRows()); }
+
+void TdlgChangeEventTime::SetSequence(std::vector<table::TVyxRecord*> Rows) {
+  fSequence = std::move(Rows);
   fSequenceIndex.clear();
   for (int i = 0; i < int(fSequence.size()); ++i) fSequenceIndex.insert(fSequence[size_t(i)], i);
 }
@@ -263,9 +265,7 @@ void TdlgChangeEventTime::MoveSelection(int Target) {
   c = std::max(c, 0);
   // Inserting bottom first at one place gives back the block's own order.
   for (table::TVyxRecord* row : taken) sequence.insert(sequence.begin() + c, row);
-  fSequence = sequence;
-  fSequenceIndex.clear();
-  for (int i = 0; i < int(fSequence.size()); ++i) fSequenceIndex.insert(fSequence[size_t(i)], i);
+  SetSequence(std::move(sequence));
   vEvents->Refresh();
   UpdateActions();
 }

@@ -92,6 +92,7 @@ private:
   std::vector<int> SelectedIndexes() const;
   void MoveSelection(int Target);
   void TakeSequence();
+  void SetSequence(std::vector<table::TVyxRecord*> Rows);
 
   connection::TZynClient* fHB = nullptr;
   std::vector<table::TVyxParams*> fList;

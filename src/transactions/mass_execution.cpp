@@ -29,6 +29,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "table_actions/context.h"
+#include "transactions/transaction_texts.h"
 
 namespace transactions {
 
@@ -38,10 +39,7 @@ namespace {
 
 constexpr const char* kSection = "MultipleExecute";
 
-struct TText {
-  const char* Key;
-  const char* Default;
-};
+using TText = detail::TCatalogueText;
 
 constexpr TText kInterrupted{"Interrupted", "Interrupted"};
 constexpr TText kSuccess{"Success", "Succeded"};

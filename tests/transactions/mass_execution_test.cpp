@@ -63,6 +63,23 @@ std::unique_ptr<TdlgMultipleExecute> Withdrawals(connection::TIvraManager* Manag
   return dialog;
 }
 
+// A local table of order numbers 1 to Count, for the questions asked before anything is sent.
+struct NumberRows {
+  explicit NumberRows(int Count) : Store(new table::TVyxStore(QStringLiteral("MassExecutionRows%1").arg(++Made))) {
+    Table = Store->Tables()->Add(S("ROWS"));
+    Table->Columns()->Add(S("ORDERNO"), table::dtInteger);
+    for (int i = 1; i <= Count; ++i) Table->Insert({rtl::Variant(i)});
+  }
+  table::TVyxView* View(const QString& Filter = QString()) {
+    Views.emplace_back(Table->Select(S("ORDERNO"), Filter));
+    return Views.back().get();
+  }
+  static inline int Made = 0;
+  table::VyxPtr<table::TVyxStore> Store;
+  table::TVyxTable* Table = nullptr;
+  std::vector<table::VyxPtr<table::TVyxView>> Views;
+};
+
 class MassExecution : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
   void SetUp() override {
@@ -291,12 +308,9 @@ TEST_F(MassExecution, ThePendingCountHoldsTheJobsTheWorkerHasNotTakenYet) {
 }
 
 TEST_F(MassExecution, OnlyAMemberOfTheWithdrawAllGroupIsAskedAboveAThousandSets) {
-  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(S("MassExecutionRows")));
-  table::TVyxTable* rows = store->Tables()->Add(S("ROWS"));
-  rows->Columns()->Add(S("ORDERNO"), table::dtInteger);
-  for (int i = 1; i <= 1001; ++i) rows->Insert({rtl::Variant(i)});
-  table::VyxPtr<table::TVyxView> all(rows->Select(S("ORDERNO"), QString()));
-  table::VyxPtr<table::TVyxView> thousand(rows->Select(S("ORDERNO"), S("ORDERNO <= 1000")));
+  NumberRows rows(1001);
+  table::TVyxView* all = rows.View();
+  table::TVyxView* thousand = rows.View(S("ORDERNO <= 1000"));
   ASSERT_EQ(thousand->Records()->Count(), 1000);
   table::TVyxParams action;
   action.Put(S("ORDERNO"), rtl::Variant(S("%ORDERNO")));
@@ -308,9 +322,9 @@ TEST_F(MassExecution, OnlyAMemberOfTheWithdrawAllGroupIsAskedAboveAThousandSets)
     bool Question;  // the limit question comes first, else the confirmation
   };
   const Case cases[] = {
-      {"a member, 1001 sets", true, all.get(), true},
-      {"a member, exactly 1000", true, thousand.get(), false},
-      {"anybody else, 1001 sets", false, all.get(), false},
+      {"a member, 1001 sets", true, all, true},
+      {"a member, exactly 1000", true, thousand, false},
+      {"anybody else, 1001 sets", false, all, false},
   };
   for (const Case& c : cases) {
     zyntest::LoadRoles(c.Member ? R"(<RolePerms><Roles><Role Id="Trader"/></Roles>
@@ -342,17 +356,13 @@ TEST_F(MassExecution, AMemberWhoAgreesRunsTheFirstThousand) {
   zyntest::LoadRoles(R"(<RolePerms><Roles><Role Id="Trader"/></Roles>
       <Groups><Group Id="WdAllHbOrders"><Role Id="Trader"/></Group></Groups><Actions/></RolePerms>)");
   foundation::AccessManager().SetupUserRole(1, 1, S("Trader"));
-  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(S("MassExecutionAgree")));
-  table::TVyxTable* rows = store->Tables()->Add(S("ROWS"));
-  rows->Columns()->Add(S("ORDERNO"), table::dtInteger);
-  for (int i = 1; i <= 1001; ++i) rows->Insert({rtl::Variant(i)});
-  table::VyxPtr<table::TVyxView> all(rows->Select(S("ORDERNO"), QString()));
+  NumberRows rows(1001);
   table::TVyxParams action;
   action.Put(S("ORDERNO"), rtl::Variant(S("%ORDERNO")));
   Script.Shown.clear();
     Script.Add(forms::mrYes); Script.Add(forms::mrYes); Script.Add(forms::mrClose);
   TdlgMultipleExecute::MassExecute(nullptr, S("WD_ORDER_BY_NUMBER"), &action, S("withdraw %d %[order;orders]"),
-                                   TConfirmFlags{cfAlways}, all.get(), nullptr, {}, nullptr, {});
+                                   TConfirmFlags{cfAlways}, rows.View(), nullptr, {}, nullptr, {});
   ASSERT_EQ(Script.Shown.size(), 3u);
   // None of the numbers exists: the summary counts the first thousand only.
   EXPECT_EQ(Script.Shown[2].Text, S("\"Withdraw order\": Failed"));
@@ -360,15 +370,11 @@ TEST_F(MassExecution, AMemberWhoAgreesRunsTheFirstThousand) {
 }
 
 TEST_F(MassExecution, EmptyQueueIsReportedAndNothingSent) {
-  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(S("MassExecutionEmpty")));
-  table::TVyxTable* rows = store->Tables()->Add(S("ROWS"));
-  rows->Columns()->Add(S("ORDERNO"), table::dtInteger);
-  for (int i = 1; i <= 3; ++i) rows->Insert({rtl::Variant(i)});
-  table::VyxPtr<table::TVyxView> all(rows->Select(S("ORDERNO"), QString()));
+  NumberRows rows(3);
   Script.Shown.clear();
     Script.Add(forms::mrClose);
   TdlgMultipleExecute::MassExecute(nullptr, S("WD_ORDER_BY_NUMBER"), nullptr, S("withdraw"), TConfirmFlags{cfAlways},
-                                   all.get(), nullptr, [](table::TVyxRecord*) { return false; }, nullptr, {});
+                                   rows.View(), nullptr, [](table::TVyxRecord*) { return false; }, nullptr, {});
   ASSERT_EQ(Script.Shown.size(), 1u);
   EXPECT_EQ(Script.Shown[0].Text, S("No records found to process"));
   EXPECT_EQ(Script.Shown[0].Kind, int(forms::mtInformation));
