@@ -102,7 +102,7 @@ bool TIvraClientFactory::LoadFromCache(TZynClient& Client, table::TVyxTable* Tab
 
 int TIvraClientFactory::WaitingJobs(TZynClient& Client) {
   auto* queue = dynamic_cast<TZynJobQueue*>(&Client.JobQueue());
-  return queue ? queue->PendingCount() : 0;
+  return queue ? queue->WaitingCount() : 0;
 }
 
 std::unique_ptr<TIvraManager> ComposeIvraManager(foundation::IBroadcastManager* Bus, table::TVyxStore* MainStore,
