@@ -12,7 +12,9 @@
 #include <climits>
 
 #include "connection/library/jobs.h"
+#include "connection/session/client.h"
 #include "connection/session/facade.h"
+#include "connection/session/job_queue.h"
 #include "controls/actions/context_action.h"
 #include "forms/dialog_parameters.h"
 #include "forms/task_dialog.h"
@@ -62,6 +64,16 @@ int64_t MonotonicMs() {
 }
 
 enum class TResultKind { Interrupted, Success, PartialSuccess, Failure };
+
+// The jobs waiting for the trading client's worker: those the client holds
+// back and those in the worker's own queue. The facade's PendingJobCount
+// counts the first kind only (while connected there are none), as the main
+// window's enabling of its actions wants it.
+int WaitingJobs(connection::TIvraManager* Manager) {
+  if (auto* queue = dynamic_cast<connection::TZynJobQueue*>(&Manager->Principal()->JobQueue()))
+    return queue->PendingCount();
+  return Manager->PendingJobCount();
+}
 
 }  // namespace
 
@@ -250,9 +262,7 @@ void TdlgMultipleExecute::NextStep() {
   // one, or no completion would come to take the next step.
   while (!fClosed && fCurrent < int(fTransList.size())) {
     const int outstanding = fSubmitted - fExecCount;
-    if (outstanding > 0 &&
-        (outstanding > kBatchPendingJobs || fManager->PendingJobCount() >= kBatchPendingJobs))
-      break;
+    if (outstanding > 0 && (outstanding > kBatchPendingJobs || WaitingJobs(fManager) >= kBatchPendingJobs)) break;
     SubmitOne();
   }
 }

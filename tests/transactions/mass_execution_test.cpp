@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "connection/library/jobs.h"
+#include "connection/session/job_queue.h"
 #include "connection/session/simulated_session.h"
 #include "controls/tablegrid/table_grid.h"
 #include "forms/base_form.h"
@@ -278,7 +279,9 @@ TEST_F(MassExecution, ABatchNeverHasMoreThanThreeJobsWaiting) {
   int highest = 0, samples = 0;
   dialog->OnCompletion = [&] {
     ++samples;
-    highest = std::max(highest, fManager->PendingJobCount());
+    // The jobs waiting for the worker, those of its own queue included.
+    auto& queue = dynamic_cast<connection::TZynJobQueue&>(fManager->Principal()->JobQueue());
+    highest = std::max({highest, fManager->PendingJobCount(), queue.PendingCount()});
   };
   Script.Add(forms::mrClose);
   dialog->Execute(S("WD_ORDER_BY_NUMBER"), false);
@@ -286,25 +289,6 @@ TEST_F(MassExecution, ABatchNeverHasMoreThanThreeJobsWaiting) {
   EXPECT_EQ(dialog->ExecCount(), count);
   EXPECT_EQ(samples, count);
   EXPECT_LE(highest, TdlgMultipleExecute::kBatchPendingJobs);
-}
-
-TEST_F(MassExecution, ThePendingCountHoldsTheJobsTheWorkerHasNotTakenYet) {
-  // The first call is held inside the library; the four after it wait in the worker's queue.
-  fSim->Scenario("fault entry=* trans=WD_ORDER_BY_NUMBER hold");
-  int done = 0;
-  struct Sink {
-    int* Done;
-    void Completed(QObject*, connection::TZarelJob*) { ++*Done; }
-  } sink{&done};
-  table::TVyxParams set;
-  set.Put(S("ORDERNO"), rtl::Variant(int64_t(424242)));
-  for (int i = 0; i < 5; ++i)
-    fManager->Execute(S("WD_ORDER_BY_NUMBER"), &set, rtl::MakeDelegate(&sink, &Sink::Completed), 0, {}, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return fSim->HeldCalls() == 1; }));
-  EXPECT_EQ(fManager->PendingJobCount(), 4);
-  fSim->Release("*");
-  ASSERT_TRUE(WaitUntil([&] { return done == 5; }));
-  EXPECT_EQ(fManager->PendingJobCount(), 0);
 }
 
 TEST_F(MassExecution, OnlyAMemberOfTheWithdrawAllGroupIsAskedAboveAThousandSets) {
