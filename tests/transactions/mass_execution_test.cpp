@@ -182,6 +182,18 @@ TEST_F(MassExecution, StopWhileTheMarketHoldsItsCallsInterruptsTheRun) {
   EXPECT_EQ(Lines(run->Details(), S("Order 900001: ")), 1) << run->Details().toStdString();
 }
 
+TEST_F(MassExecution, StopBeforeTheFirstStepClosesTheWindowAtOnce) {
+  std::unique_ptr<TdlgMultipleExecute> dialog = Withdrawals(fManager.get(), 5, false);
+  TdlgMultipleExecute* run = dialog.get();
+  // Queued before the window's first step: nothing is out, so no completion would close it.
+  QMetaObject::invokeMethod(run, [run] { run->StopClick(); }, Qt::QueuedConnection);
+  Script.Add(forms::mrClose);
+  EXPECT_FALSE(run->Execute(S("WD_ORDER_BY_NUMBER"), false));
+  EXPECT_EQ(run->ExecCount(), 0);
+  ASSERT_EQ(Script.Shown.size(), 1u);
+  EXPECT_EQ(Script.Shown[0].Text, S("\"Withdraw order\": Interrupted"));
+}
+
 TEST_F(MassExecution, CompletionsAfterTheWindowIsGoneAreDropped) {
   // A batch stopped at its first held call: jobs still in flight come back
   // after the window is freed.
