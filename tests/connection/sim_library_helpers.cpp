@@ -33,9 +33,9 @@ std::string RandomPassword() {
   return s;
 }
 
-// The default market with every user's password replaced by Password.
-std::string MarketText(const std::string& Password) {
-  std::ifstream f(ZYNSRL_MARKET_FILE);
+// A market file (the base or a layer) with every user's password replaced by Password.
+std::string MarketText(const std::string& Password, const std::string& Path = ZYNSRL_MARKET_FILE) {
+  std::ifstream f(Path);
   const QByteArray hash =
       QCryptographicHash::hash(QByteArray("testsalt") + QByteArray::fromStdString(Password), QCryptographicHash::Sha256);
   const std::string verifier = "sha256:testsalt:" + hash.toHex().toStdString();
@@ -64,8 +64,16 @@ SimLibrary::SimLibrary(const QString& Folder) : fPassword(RandomPassword()) {
   const std::string path = (Folder + "libzynsrl.so").toStdString();
   fHandle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!fHandle) throw std::runtime_error(dlerror());
-  fMarketPath = (std::filesystem::temp_directory_path() / ("zyn_market_" + fPassword + ".txt")).string();
+  // The base file and its layers, in a folder of their own as the library reads them.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zyn_market_" + fPassword);
+  std::filesystem::create_directories(folder / "markets");
+  fMarketPath = (folder / "zynsrl_market.txt").string();
   std::ofstream(fMarketPath) << MarketText(fPassword);
+  const std::filesystem::path layers = std::filesystem::path(ZYNSRL_MARKET_FILE).parent_path() / "markets";
+  if (std::filesystem::is_directory(layers))
+    for (const auto& entry : std::filesystem::directory_iterator(layers))
+      if (entry.path().extension() == ".txt")
+        std::ofstream(folder / "markets" / entry.path().filename()) << MarketText(fPassword, entry.path().string());
   if (Control<int32_t (*)(const char*)>(fHandle, "SimControlLoadMarket")(fMarketPath.c_str()) != 0)
     throw std::runtime_error("the test market does not load");
   ClearFaults();
@@ -73,7 +81,7 @@ SimLibrary::SimLibrary(const QString& Folder) : fPassword(RandomPassword()) {
 
 SimLibrary::~SimLibrary() {
   ClearFaults();
-  std::filesystem::remove(fMarketPath);
+  std::filesystem::remove_all(std::filesystem::path(fMarketPath).parent_path());
   dlclose(fHandle);
 }
 

@@ -29,6 +29,7 @@ ModalScript::~ModalScript() = default;
 void ModalScript::Poll() {
   auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
   if (dialog == nullptr || !dialog->isVisible()) return;
+  if (Ignore && Ignore(dialog)) return;
   ShownDialog shown;
   shown.ClassName = QString::fromLatin1(dialog->metaObject()->className());
   shown.Caption = dialog->windowTitle();

@@ -61,6 +61,8 @@ public:
 
   void Add(int Answer) { fAnswers.push_back(Answer); }
   std::function<void(QDialog* Dialog)> Inspect;
+  // A dialog it answers true for is left to close by itself (a progress window).
+  std::function<bool(QDialog* Dialog)> Ignore;
 
   std::vector<ShownDialog> Shown;
   int Unexpected = 0;
