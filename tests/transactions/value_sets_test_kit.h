@@ -15,6 +15,8 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
 
 namespace vstest {
 
