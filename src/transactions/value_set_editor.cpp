@@ -29,6 +29,7 @@
 #include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/grid_bookmarks.h"
+#include "table/params.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
@@ -303,9 +304,11 @@ rtl::Variant TdlgValueSetEdit::Default() const {
 
 void TdlgValueSetEdit::Setup(table::TVyxView* AView, marketdata::TValueSet* ASet, const QString& BoardIds,
                              bool AAllowEmptyPrompt, const rtl::Variant& ADefaultValue) {
-  if (marketdata::IIvraFacade* facade = marketdata::IvraFacade())
-    facade->LoadTable(ASet->TableName(), nullptr, false, [](void*, marketdata::TZarelParamedJob*) {},
+  if (marketdata::IIvraFacade* facade = marketdata::IvraFacade()) {
+    const table::TVyxParams noParams;
+    facade->LoadTable(ASet->TableName(), &noParams, false, [](void*, marketdata::TZarelParamedJob*) {},
                       marketdata::tltLoad, 0);
+  }
   // A set whose lists only name members keeps include lists.
   ExcludeMode->setEnabled(ASet->AllowsExcludeMode());
   {
