@@ -435,8 +435,8 @@ void TdlgValueSets::FormShow() {
   forms::TdlgBaseOkCancel::FormShow();
   controls::FitListItemHeight(BoardList, 3);
   if (table::TVyxTable* boards = fStore ? fStore->Tables()->FindTable(QStringLiteral("BOARDS")) : nullptr) {
-    const bool status = boards->Columns()->Find(QStringLiteral("SYS_USERSTATUS")) != nullptr;
-    fBoards.reset(boards->Select(QStringLiteral("BOARDNAME"), status ? QStringLiteral("SYS_USERSTATUS") : QString()));
+    fBoardStatus = boards->Columns()->Find(QStringLiteral("SYS_USERSTATUS"));
+    fBoards.reset(boards->Select(QStringLiteral("BOARDNAME"), QString(), rtl::MakeDelegate(this, &TdlgValueSets::BoardChosen)));
   }
   const int boardCount = fBoards ? fBoards->Records()->Count() : 0;
   if (!fSingleBoard) {
@@ -485,6 +485,11 @@ void TdlgValueSets::FormShow() {
 
 bool TdlgValueSets::SingleBoardMarket() const {
   return fManager && fManager->Market() && fManager->Market()->Options().Contains(marketdata::mmoSingleBoard);
+}
+
+void TdlgValueSets::BoardChosen(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  // The boards the user chose for the session; a board never chosen holds null.
+  Accept = fBoardStatus == nullptr || (!Row->GetIsNullC(fBoardStatus) && Row->GetDataC(fBoardStatus).ToBoolean());
 }
 
 int TdlgValueSets::ActiveTab() const { return TabControl->currentIndex(); }

@@ -175,6 +175,7 @@ protected:
 
 private:
   void RequestTable(const QString& Name);
+  void BoardChosen(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void BuildCommonList();
   void BoardFilter(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void SelectedFilter(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
@@ -197,6 +198,7 @@ private:
   marketdata::IIvraFacade* fManager;
   table::TVyxStore* fStore;
   table::VyxPtr<table::TVyxView> fBoards;
+  table::TVyxColumn* fBoardStatus = nullptr;
   std::unique_ptr<table::TVyxParams> fParams;
   marketdata::TValueSet* fValueSet = nullptr;
   std::unique_ptr<marketdata::TValueList> fValueList;
