@@ -24,6 +24,7 @@
 #include "forms/task_dialog.h"
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/fake_facade.h"
+#include "rtl/delegate.h"
 #include "rtl/scope_guard.h"
 #include "table/params.h"
 #include "transactions/data_sets_file.h"
@@ -447,4 +448,47 @@ TEST_F(ValueSetsDialog, EditValueSetsHandsTheResultBackOnlyAfterOk) {
 
 }  // namespace
 
+}  // namespace value_sets_dialog_test
+
+namespace value_sets_dialog_test {
+namespace {
+
+// Pictures for the documentation (taken when VYX_SCREENSHOTS is set): the
+// securities tab for two boards with exclude lists and a common default, and
+// the editor of one board with both grids.
+TEST_F(ValueSetsDialog, Screenshots) {
+  SetList(*Sets, marketdata::vstSecs, "TQBR", {"LKOH"}, true);
+  SetList(*Sets, marketdata::vstSecs, "EQOB", {}, true);
+  SetDefault(*Sets, marketdata::vstSecs, "TQBR", "SBER");
+  SetDefault(*Sets, marketdata::vstSecs, "EQOB", "SBER");
+  SetList(*Sets, marketdata::vstFirms, "TQBR", {"MC01"});
+  auto d = Open("Secs");
+  d->SelectBoards({QStringLiteral("TQBR"), QStringLiteral("EQOB")});
+  d->UpdateActions();
+  EXPECT_EQ(Column(d->SelectedView(), "SECCODE"), "GAZP,SBER");
+  EXPECT_EQ(d->lcDefault->KeyValue().ToString(), "SBER");
+  SaveScreenshot(d.get(), QStringLiteral("value_sets_dialog.png"));
+
+  marketdata::TValueSet* secs = Sets->GetSet(marketdata::vstSecs);
+  auto editor = CreateValueSetEditor(nullptr, secs);
+  auto list = std::make_unique<marketdata::TValueList>(QString(), secs);
+  list->Include(QStringLiteral("SBER"));
+  list->Include(QStringLiteral("GAZP"));
+  editor->SetValues(std::move(list));
+  struct SameBoard {
+    void Accept(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+      Accept = Row->GetDataN(QStringLiteral("SECBOARD")).ToString() == QLatin1String("TQBR");
+    }
+  } board;
+  table::TVyxTable* tbl = Store->Tables()->GetTable(QStringLiteral("SECURITIES"));
+  editor->Setup(SelectValueSetRecords(tbl, *secs, rtl::MakeDelegate(&board, &SameBoard::Accept)).release(), secs,
+                QStringLiteral("TQBR"), true, QStringLiteral("SBER"));
+  editor->show();
+  editor->UpdateActions();
+  EXPECT_EQ(Column(editor->SelectedView(), "SECCODE"), "GAZP,SBER");
+  EXPECT_EQ(Column(editor->AvailableView(), "SECCODE"), "LKOH");
+  SaveScreenshot(editor.get(), QStringLiteral("value_set_editor.png"));
+}
+
+}  // namespace
 }  // namespace value_sets_dialog_test
