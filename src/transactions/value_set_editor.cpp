@@ -139,6 +139,24 @@ std::unique_ptr<controls::TZarelGridStyler> StyleValueSetGrid(controls::TVyxGrid
   return styler;
 }
 
+TDefaultPanel MakeDefaultPanel(QWidget* Parent, const QString& DeleteText, int TopMargin) {
+  TDefaultPanel p;
+  p.Panel = new QWidget(Parent);  // owned by Parent
+  p.Panel->setObjectName(QStringLiteral("DefaultPanel"));
+  auto* row = new QHBoxLayout(p.Panel);  // owned by the panel
+  row->setContentsMargins(0, TopMargin, 0, 0);
+  p.Label = new QLabel(QStringLiteral("Default value:"), p.Panel);
+  p.Label->setObjectName(QStringLiteral("DefaultValue"));
+  p.Combo = new controls::TVyxLookupCombo(p.Panel);
+  p.Combo->setObjectName(QStringLiteral("lcDefault"));
+  p.Combo->SetStyle(controls::lcsDropDownList);
+  p.Delete = ValueSetButton(p.Panel, "DeleteDefault", DeleteText);
+  row->addWidget(p.Label);
+  row->addWidget(p.Combo, 1);
+  row->addWidget(p.Delete);
+  return p;
+}
+
 }  // namespace detail
 
 QString ValueSetText(const char* Key) {
@@ -234,21 +252,13 @@ TdlgValueSetEdit::TdlgValueSetEdit(QWidget* PopupParent) {
   right->addWidget(SelList, 1);
   right->addWidget(InfoMemo, 1);
 
-  DefaultPanel = new QWidget(fBody);
-  DefaultPanel->setObjectName(QStringLiteral("DefaultPanel"));
-  auto* defaults = new QHBoxLayout(DefaultPanel);  // owned by DefaultPanel
-  defaults->setContentsMargins(0, 0, 0, 0);
-  DefaultValue = new QLabel(QStringLiteral("Default value:"), DefaultPanel);
-  DefaultValue->setObjectName(QStringLiteral("DefaultValue"));
-  lcDefault = new controls::TVyxLookupCombo(DefaultPanel);
-  lcDefault->setObjectName(QStringLiteral("lcDefault"));
-  lcDefault->SetStyle(controls::lcsDropDownList);
-  DeleteDefault = detail::ValueSetButton(DefaultPanel, "DeleteDefault", QStringLiteral("X"));
+  const detail::TDefaultPanel defaults = detail::MakeDefaultPanel(fBody, QStringLiteral("X"), 0);
+  DefaultPanel = defaults.Panel;
+  DefaultValue = defaults.Label;
+  lcDefault = defaults.Combo;
+  DeleteDefault = defaults.Delete;
   DeleteDefault->setToolTip(QStringLiteral("Delete default value"));
   DeleteDefault->setFixedWidth(24);
-  defaults->addWidget(DefaultValue);
-  defaults->addWidget(lcDefault, 1);
-  defaults->addWidget(DeleteDefault);
   right->addWidget(DefaultPanel);
   row->addLayout(right, 1);
 

@@ -60,6 +60,15 @@ QTextEdit* ValueSetInfoMemo(QWidget* Parent);
 void ShowValueSetFields(controls::TVyxGrid* Grid, const QStringList& Fields);
 // The grid takes the colours of the main window's browse scheme.
 std::unique_ptr<controls::TZarelGridStyler> StyleValueSetGrid(controls::TVyxGrid* Grid);
+// The default value's row: "Default value:", a lookup of the set's records
+// (list style), and the button that deletes the default.
+struct TDefaultPanel {
+  QWidget* Panel;
+  QLabel* Label;
+  controls::TVyxLookupCombo* Combo;
+  QPushButton* Delete;
+};
+TDefaultPanel MakeDefaultPanel(QWidget* Parent, const QString& DeleteText, int TopMargin);
 }  // namespace detail
 
 class TdlgValueSetEdit : public forms::TdlgBaseOkCancel {

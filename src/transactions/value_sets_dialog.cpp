@@ -306,19 +306,11 @@ TdlgValueSets::TdlgValueSets(QWidget* AOwner, const marketdata::TValueSets* AVal
   content->addWidget(Selected, 1);
   content->addWidget(InfoMemo, 1);
 
-  DefaultPanel = new QWidget(TabContent);
-  DefaultPanel->setObjectName(QStringLiteral("DefaultPanel"));
-  auto* defaults = new QHBoxLayout(DefaultPanel);  // owned by DefaultPanel
-  defaults->setContentsMargins(0, kDialogMargin / 2, 0, 0);
-  DefaultValue = new QLabel(QStringLiteral("Default value:"), DefaultPanel);
-  DefaultValue->setObjectName(QStringLiteral("DefaultValue"));
-  lcDefault = new controls::TVyxLookupCombo(DefaultPanel);
-  lcDefault->setObjectName(QStringLiteral("lcDefault"));
-  lcDefault->SetStyle(controls::lcsDropDownList);
-  DeleteDefault = detail::ValueSetButton(DefaultPanel, "DeleteDefault", QStringLiteral("Delete"));
-  defaults->addWidget(DefaultValue);
-  defaults->addWidget(lcDefault, 1);
-  defaults->addWidget(DeleteDefault);
+  const detail::TDefaultPanel defaults = detail::MakeDefaultPanel(TabContent, QStringLiteral("Delete"), kDialogMargin / 2);
+  DefaultPanel = defaults.Panel;
+  DefaultValue = defaults.Label;
+  lcDefault = defaults.Combo;
+  DeleteDefault = defaults.Delete;
   content->addWidget(DefaultPanel);
 
   FilePanel = new QWidget(TabContent);
@@ -593,9 +585,7 @@ void TdlgValueSets::BuildCommonList() {
   if (fCurrentTable == nullptr) return;
   std::vector<marketdata::TValueList*> lists;
   for (const QString& board : fSelectedBoards) lists.push_back(fValueSet->GetList(board));
-  const table::TVyxAcceptRecordEvent accept =
-      fValueSet->BoardDependent() ? rtl::MakeDelegate(this, &TdlgValueSets::BoardFilter) : table::TVyxAcceptRecordEvent();
-  const auto view = SelectValueSetRecords(fCurrentTable, *fValueSet, accept);
+  const auto view = SelectValueSetRecords(fCurrentTable, *fValueSet, BoardAccept());
   for (int i = 0; i < view->Records()->Count(); ++i) {
     const QString key = ValueSetRecordKey(view->Records()->GetItem(i), fKeyColumns);
     const bool shown = std::all_of(lists.begin(), lists.end(),
@@ -651,6 +641,11 @@ void TdlgValueSets::BoardFilter(table::TVyxView*, table::TVyxRecord* Row, bool& 
   Accept = true;
 }
 
+table::TVyxAcceptRecordEvent TdlgValueSets::BoardAccept() {
+  return fValueSet->BoardDependent() ? rtl::MakeDelegate(this, &TdlgValueSets::BoardFilter)
+                                     : table::TVyxAcceptRecordEvent();
+}
+
 void TdlgValueSets::SelectedFilter(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept) {
   Accept = true;
   if (fValueSet->BoardDependent()) BoardFilter(Sender, Row, Accept);
@@ -683,10 +678,7 @@ void TdlgValueSets::RebuildViews() {
       // Only what the common list shows can be its default.
       lcDefault->SetListSource(fSelectedView.get());
     } else {
-      const table::TVyxAcceptRecordEvent accept = fValueSet->BoardDependent()
-                                                      ? rtl::MakeDelegate(this, &TdlgValueSets::BoardFilter)
-                                                      : table::TVyxAcceptRecordEvent();
-      fDefaultsView = SelectValueSetRecords(fCurrentTable, *fValueSet, accept);
+      fDefaultsView = SelectValueSetRecords(fCurrentTable, *fValueSet, BoardAccept());
       lcDefault->SetListSource(fDefaultsView.get());
     }
     if (fValueSet->Id() == marketdata::vstClientCodes &&
@@ -771,9 +763,7 @@ void TdlgValueSets::EditClick() {
     copy->Assign(*fValueList);
     editor->SetValues(std::move(copy));
   }
-  const table::TVyxAcceptRecordEvent accept =
-      fValueSet->BoardDependent() ? rtl::MakeDelegate(this, &TdlgValueSets::BoardFilter) : table::TVyxAcceptRecordEvent();
-  auto view = SelectValueSetRecords(fCurrentTable, *fValueSet, accept);
+  auto view = SelectValueSetRecords(fCurrentTable, *fValueSet, BoardAccept());
   editor->Setup(view.release(), fValueSet, fSelectedBoards.join(QLatin1Char(',')), !fSelectedListActive,
                 fDefaultValue);
   if (editor->exec() != forms::mrOk) return;

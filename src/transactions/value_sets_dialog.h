@@ -178,6 +178,8 @@ private:
   void BoardChosen(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void BuildCommonList();
   void BoardFilter(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
+  // The board filter for a board-dependent set, none for the others.
+  table::TVyxAcceptRecordEvent BoardAccept();
   void SelectedFilter(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void RebuildViews();
   void RestyleBoards();
