@@ -298,9 +298,14 @@ void TdlgValueSetEdit::FormCreate() {
 
 void TdlgValueSetEdit::resizeEvent(QResizeEvent* Event) {
   forms::TdlgBaseOkCancel::resizeEvent(Event);
+  PlaceBody();
+}
+
+void TdlgValueSetEdit::PlaceBody() {
   fBody->setGeometry(kMargin, kMargin, width() - 2 * kMargin, height() - kMargin - kButtonRow);
   ExcludeMode->move(kMargin, height() - kButtonRow + (kButtonRow - ExcludeMode->sizeHint().height()) / 2);
   ExcludeMode->resize(ExcludeMode->sizeHint());
+  fBody->layout()->activate();
 }
 
 void TdlgValueSetEdit::SetValues(std::unique_ptr<marketdata::TValueList> Value) { fValues = std::move(Value); }
@@ -538,6 +543,8 @@ void TdlgValueSetEdit::FormShow() {
 
 void TdlgValueSetEdit::FitToRecords() {
   if (!fView) return;
+  // Measured in the form's present size, before it was first laid out.
+  PlaceBody();
   const int needed = AllList->GetDesiredHeight(fAllRecordCount);
   const int more = needed - AllList->height();
   if (more <= 0) return;

@@ -138,6 +138,7 @@ private:
   void Refresh();
   void CheckDefault();
   void FitToRecords();
+  void PlaceBody();
   void ShowInfo(bool Info);
   static std::vector<table::TVyxRecord*> SelectedRows(controls::TVyxGrid* Grid);
 

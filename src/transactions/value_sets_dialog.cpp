@@ -401,7 +401,12 @@ void TdlgValueSets::FormCreate() {
 
 void TdlgValueSets::resizeEvent(QResizeEvent* Event) {
   forms::TdlgBaseOkCancel::resizeEvent(Event);
+  PlaceBody();
+}
+
+void TdlgValueSets::PlaceBody() {
   fBody->setGeometry(kDialogMargin, kDialogMargin, width() - 2 * kDialogMargin, height() - kDialogMargin - kDialogButtonRow);
+  fBody->layout()->activate();
   fFileButtons->adjustSize();
   fFileButtons->move(kDialogMargin, height() - kDialogButtonRow + (kDialogButtonRow - fFileButtons->height()) / 2);
 }
@@ -432,6 +437,8 @@ void TdlgValueSets::FormShow() {
   }
   const int boardCount = fBoards ? fBoards->Records()->Count() : 0;
   if (!fSingleBoard) {
+    // Measured in the form's present size, before it was first laid out.
+    PlaceBody();
     const int itemHeight = std::max(1, BoardList->sizeHintForRow(0) > 0 ? BoardList->sizeHintForRow(0)
                                                                         : BoardList->fontMetrics().height() + 3);
     const int more = boardCount * itemHeight - BoardList->viewport()->height();

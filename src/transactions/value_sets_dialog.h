@@ -185,7 +185,8 @@ private:
   void RestyleBoards();
   void UpdateTabImages();
   void UnloadFile();
-  void LayoutTab();
+  // The body and the file buttons in the form's present size.
+  void PlaceBody();
   int ActiveTab() const;
   bool IsExternal() const;
   bool Writable() const { return !fReadOnly; }

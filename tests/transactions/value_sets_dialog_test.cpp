@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -488,6 +490,45 @@ TEST_F(ValueSetsDialog, Screenshots) {
   EXPECT_EQ(Column(editor->SelectedView(), "SECCODE"), "GAZP,SBER");
   EXPECT_EQ(Column(editor->AvailableView(), "SECCODE"), "LKOH");
   SaveScreenshot(editor.get(), QStringLiteral("value_set_editor.png"));
+}
+
+}  // namespace
+}  // namespace value_sets_dialog_test
+
+namespace value_sets_dialog_test {
+namespace {
+
+// Both forms grow to show all their rows, to at most 80 % of the work area.
+TEST_F(ValueSetsDialog, TheFormsGrowForTheirRowsWithinTheWorkArea) {
+  const int workArea = QGuiApplication::primaryScreen()->availableGeometry().height();
+  struct Case {
+    int rows;
+    bool grows;
+  } cases[] = {{0, false}, {400, true}};
+  int dialogBase = 0, editorBase = 0;  // the heights with the fixture's rows
+  for (const Case& c : cases) {
+    Store.reset();
+    Store = Market();
+    table::TVyxTable* boards = Store->Tables()->GetTable(QStringLiteral("BOARDS"));
+    table::TVyxTable* firms = Store->Tables()->GetTable(QStringLiteral("FIRMS"));
+    for (int i = 0; i < c.rows; ++i) {
+      const QByteArray id = "B" + QByteArray::number(i);
+      AddRow(boards, {id.constData(), id.constData()});
+      AddRow(firms, {id.constData(), id.constData()});
+    }
+    auto d = Open("Firms");
+    if (!c.grows) dialogBase = d->height();
+    EXPECT_EQ(d->height() > dialogBase, c.grows) << c.rows << " rows: " << d->height();
+    EXPECT_LE(d->height(), std::max(dialogBase, workArea * 8 / 10)) << c.rows;
+
+    marketdata::TValueSet* set = Sets->GetSet(marketdata::vstFirms);
+    auto editor = CreateValueSetEditor(nullptr, set);
+    editor->Setup(SelectValueSetRecords(firms, *set, {}).release(), set, QStringLiteral("TQBR"), true, rtl::Variant());
+    editor->show();
+    if (!c.grows) editorBase = editor->height();
+    EXPECT_EQ(editor->height() > editorBase, c.grows) << c.rows << " rows: " << editor->height();
+    EXPECT_LE(editor->height(), std::max(editorBase, workArea * 8 / 10)) << c.rows;
+  }
 }
 
 }  // namespace
