@@ -320,6 +320,8 @@ TEST_F(ValueSetsDialog, AnUnreadableExternalFileKeepsThePreviousName) {
   d->LoadExternalFile(good);
   d->LoadExternalFile(Folder.path() + QStringLiteral("/missing.txt"));
   ASSERT_EQ(script.Shown.size(), 2u);
+  EXPECT_EQ(script.Shown[0].Text, "1 record read, 1 record loaded.");
+  EXPECT_EQ(script.Shown[0].Kind, int(forms::mtInformation));
   EXPECT_EQ(script.Shown[1].Kind, int(forms::mtError));
   EXPECT_TRUE(script.Shown[1].Text.startsWith(QStringLiteral("Error loading"))) << script.Shown[1].Text.toStdString();
   auto* refs = static_cast<marketdata::TExternalValueSet*>(d->CurrentSet());
@@ -528,6 +530,48 @@ TEST_F(ValueSetsDialog, TheFormsGrowForTheirRowsWithinTheWorkArea) {
     if (!c.grows) editorBase = editor->height();
     EXPECT_EQ(editor->height() > editorBase, c.grows) << c.rows << " rows: " << editor->height();
     EXPECT_LE(editor->height(), std::max(editorBase, workArea * 8 / 10)) << c.rows;
+  }
+}
+
+}  // namespace
+}  // namespace value_sets_dialog_test
+
+namespace value_sets_dialog_test {
+namespace {
+
+// What a read-only value-set storage leaves: viewing and saving.
+TEST_F(ValueSetsDialog, AReadOnlyStorageLeavesOnlyViewingAndSaving) {
+  SetList(*Sets, marketdata::vstFirms, "TQBR", {"MC01"});
+  SetDefault(*Sets, marketdata::vstFirms, "TQBR", "MC01");
+  struct Case {
+    bool readOnly;
+    const char* tab;
+  } cases[] = {{false, "Firms"}, {true, "Firms"}, {false, "BrokerRefs"}, {true, "BrokerRefs"}};
+  const QString file = RefsFile("TQBR\tL01\tC1\tR1\n");
+  for (const Case& c : cases) {
+    Sets->SetStorageReadOnly(c.readOnly);
+    auto d = Open(c.tab, "TQBR");
+    if (QLatin1String(c.tab) == QLatin1String("BrokerRefs")) {
+      txtest::ModalScript script{forms::mrClose};
+      d->LoadExternalFile(file);
+    }
+    d->UpdateActions();
+    const bool w = !c.readOnly;
+    const bool external = QLatin1String(c.tab) == QLatin1String("BrokerRefs");
+    const std::string what = std::string(c.tab) + (c.readOnly ? " read-only" : " writable");
+    EXPECT_EQ(d->Edit->isEnabled(), w && !external) << what;
+    EXPECT_EQ(d->Clear->isVisible(), w && !external) << what;
+    EXPECT_EQ(d->ClearCommands->isVisible(), w && !external) << what;
+    EXPECT_EQ(d->lcDefault->isEnabled(), w) << what;
+    EXPECT_EQ(d->DeleteDefault->isEnabled(), w && !external) << what;
+    EXPECT_EQ(d->ClearBoard->isEnabled(), w) << what;
+    EXPECT_EQ(d->Browse->isEnabled(), w) << what;
+    EXPECT_EQ(d->AutoLoad->isEnabled(), w && external) << what;
+    EXPECT_EQ(d->Unload->isVisible(), w && external) << what;
+    EXPECT_EQ(d->OkButton()->isEnabled(), w) << what;
+    EXPECT_EQ(d->Load->isEnabled(), w) << what;
+    EXPECT_TRUE(d->Save->isEnabled()) << what;
+    EXPECT_TRUE(d->ClearAll->isEnabled()) << what;
   }
 }
 
