@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -471,6 +472,7 @@ TEST_F(ValueSetsDialog, Screenshots) {
   d->UpdateActions();
   EXPECT_EQ(Column(d->SelectedView(), "SECCODE"), "GAZP,SBER");
   EXPECT_EQ(d->lcDefault->KeyValue().ToString(), "SBER");
+  QApplication::processEvents();
   SaveScreenshot(d.get(), QStringLiteral("value_sets_dialog.png"));
 
   marketdata::TValueSet* secs = Sets->GetSet(marketdata::vstSecs);
@@ -491,6 +493,7 @@ TEST_F(ValueSetsDialog, Screenshots) {
   editor->UpdateActions();
   EXPECT_EQ(Column(editor->SelectedView(), "SECCODE"), "GAZP,SBER");
   EXPECT_EQ(Column(editor->AvailableView(), "SECCODE"), "LKOH");
+  QApplication::processEvents();
   SaveScreenshot(editor.get(), QStringLiteral("value_set_editor.png"));
 }
 
