@@ -6,18 +6,6 @@
 // of the common list). The peer does the same intersection with
 // std::unordered_sets of the key texts: one of board-and-code per table, one
 // per board list. Target: ours within 3x of the peer, growing linearly with N.
-#include "ratio_reporter.h"
-
-#include "marketdata/valuesets/value_sets.h"
-#include "table/column.h"
-#include "table/record.h"
-#include "table/table.h"
-#include "table/table_column_list.h"
-#include "table/view.h"
-#include "table/view_storage.h"
-#include "transactions/value_sets_dialog.h"
-#include "forms/base_form.h"
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +13,17 @@
 #include <memory>
 #include <unordered_set>
 #include <vector>
+
+#include "forms/base_form.h"
+#include "marketdata/valuesets/value_sets.h"
+#include "ratio_reporter.h"
+#include "table/column.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "transactions/value_sets_dialog.h"
 
 namespace {
 
@@ -110,9 +109,8 @@ void BM_UnorderedSetsOfKeys(benchmark::State& State) {
   for (auto _ : State) {
     // The lists as sets of texts, the table as a set of board-and-code texts.
     std::vector<std::unordered_set<QString>> lists(kBoards);
-    for (int b = 0; b < kBoards; ++b) set->GetList(S(kBoardIds[b]))->ForEachStored([&](const QString& K) {
-        lists[size_t(b)].insert(K);
-      });
+    for (int b = 0; b < kBoards; ++b)
+      set->GetList(S(kBoardIds[b]))->ForEachStored([&](const QString& K) { lists[size_t(b)].insert(K); });
     std::unordered_set<QString> keys;
     keys.reserve(size_t(w.secs->Records()->Count()));
     for (int i = 0; i < w.secs->Records()->Count(); ++i) {

@@ -17,8 +17,8 @@ namespace {
 std::unique_ptr<marketdata::TValueSets> Filled() {
   auto sets = std::make_unique<marketdata::TValueSets>();
   sets->Add(std::make_unique<marketdata::TValueSet>(marketdata::vstSecs, QStringLiteral("Secs"),
-                                                    QStringLiteral("SECURITIES"), QStringLiteral("SECCODE"),
-                                                    QString(), QString(), QString(), true));
+                                                    QStringLiteral("SECURITIES"), QStringLiteral("SECCODE"), QString(),
+                                                    QString(), QString(), true));
   sets->Add(std::make_unique<marketdata::TValueSet>(marketdata::vstTrdAccs, QStringLiteral("Accounts"),
                                                     QStringLiteral("TRDACC"), QStringLiteral("TRDACCID,FIRMID"),
                                                     QString(), QString(), QString(), false));

@@ -64,8 +64,8 @@ void RegisterTexts() {
                                 QStringLiteral("Press \"Add\" or \"Add All\" button to choose records"));
     set("EmptySetShortPrompt", crlf + QStringLiteral("Data set contains 0 records") + crlf +
                                    QStringLiteral("No records will be shown") + crlf + crlf +
-                                   QStringLiteral("Press \"Clear\" button to use all available record") + crlf +
-                                   crlf + QStringLiteral("Press \"Delete\" or \"Delete All\" button to choose records"));
+                                   QStringLiteral("Press \"Clear\" button to use all available record") + crlf + crlf +
+                                   QStringLiteral("Press \"Delete\" or \"Delete All\" button to choose records"));
     set("BrokerRefsCaption", QStringLiteral("Can't define \"%s\" data set"));
     set("BrokerRefsMessage", QStringLiteral("\"%s\" data set is already loaded from file.") + crlf +
                                  QStringLiteral("You should unload \"%0:s\" data set to define \"%s\" data set."));
@@ -200,7 +200,7 @@ TdlgValueSetEdit::TdlgValueSetEdit(QWidget* PopupParent) {
   SetCaption(QStringLiteral("Edit Data Set"));
   resize(kFormWidth, kFormHeight);
 
-  fBody = new QWidget(this);  // owned by the form
+  fBody = new QWidget(this);           // owned by the form
   auto* row = new QHBoxLayout(fBody);  // owned by fBody
   row->setContentsMargins(0, 0, 0, 0);
 
@@ -321,8 +321,8 @@ void TdlgValueSetEdit::Setup(table::TVyxView* AView, marketdata::TValueSet* ASet
                              bool AAllowEmptyPrompt, const rtl::Variant& ADefaultValue) {
   if (marketdata::IIvraFacade* facade = marketdata::IvraFacade()) {
     const table::TVyxParams noParams;
-    facade->LoadTable(ASet->TableName(), &noParams, false, [](void*, marketdata::TZarelParamedJob*) {},
-                      marketdata::tltLoad, 0);
+    facade->LoadTable(
+        ASet->TableName(), &noParams, false, [](void*, marketdata::TZarelParamedJob*) {}, marketdata::tltLoad, 0);
   }
   // A set whose lists only name members keeps include lists.
   ExcludeMode->setEnabled(ASet->AllowsExcludeMode());
@@ -584,7 +584,8 @@ void TdlgValueSetEdit::UpdateActions() {
 
 std::unique_ptr<TdlgValueSetEdit> CreateValueSetEditor(QWidget* AOwner, marketdata::TValueSet* ASet) {
   if (ASet->Id() == marketdata::vstClientCodes && ASet->Owner() != nullptr) {
-    const auto* refs = dynamic_cast<const marketdata::TExternalValueSet*>(ASet->Owner()->GetSet(marketdata::vstBrokerRefs));
+    const auto* refs =
+        dynamic_cast<const marketdata::TExternalValueSet*>(ASet->Owner()->GetSet(marketdata::vstBrokerRefs));
     if (refs != nullptr && !refs->FileName().isEmpty()) {
       forms::TaskMessageDlgFor(AOwner, rtl::Format(ValueSetText("BrokerRefsCaption"), ASet->Name()),
                                forms::mtInformation, {forms::mrClose}, 0, 0, nullptr,

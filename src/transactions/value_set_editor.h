@@ -74,7 +74,7 @@ TDefaultPanel MakeDefaultPanel(QWidget* Parent, const QString& DeleteText, int T
 class TdlgValueSetEdit : public forms::TdlgBaseOkCancel {
   Q_OBJECT
 
-public:
+ public:
   explicit TdlgValueSetEdit(QWidget* PopupParent);
   ~TdlgValueSetEdit() override;
 
@@ -119,13 +119,13 @@ public:
   QPushButton* DeleteDefault = nullptr;
   QCheckBox* ExcludeMode = nullptr;
 
-protected:
+ protected:
   void FormCreate() override;
   void FormShow() override;
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
-private:
+ private:
   bool PassesBase(table::TVyxRecord* Row);
   void IsAvailable(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void IsSelected(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);

@@ -68,8 +68,8 @@ const QString kBlackStyle = QStringLiteral("listboxitemvalue_black");
 const QString kGrayStyle = QStringLiteral("listboxitemvalue_gray");
 
 const QString kXmlFilter = QStringLiteral("XML-files (*.xml)|*.xml|All files (*.*)|*.*");
-const QString kExtFilter = QStringLiteral(
-    "CSV (comma-separated) (*.csv)|*.csv|Text files (tab-separated) (*.txt)|*.txt|All files (*.*)|*.*");
+const QString kExtFilter =
+    QStringLiteral("CSV (comma-separated) (*.csv)|*.csv|Text files (tab-separated) (*.txt)|*.txt|All files (*.*)|*.*");
 
 bool NoValue(const rtl::Variant& Value) { return Value.IsEmpty() || Value.IsNull(); }
 
@@ -87,7 +87,7 @@ bool SameValue(const rtl::Variant& A, const rtl::Variant& B) {
 // A board item: its name, the detail text on the right; items of boards
 // with nothing in any set are gray.
 class BoardItemDelegate : public QStyledItemDelegate {
-public:
+ public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
@@ -104,9 +104,9 @@ public:
     Painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
                              : (black ? QColor(Qt::black) : QColor(Qt::gray)));
     const int detailWidth = detail.isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(detail) + 4;
-    Painter->drawText(QRect(area.left(), area.top(), area.width() - detailWidth, area.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight, area.width() - detailWidth));
+    Painter->drawText(
+        QRect(area.left(), area.top(), area.width() - detailWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight, area.width() - detailWidth));
     if (!detail.isEmpty())
       Painter->drawText(QRect(area.right() - detailWidth, area.top(), detailWidth, area.height()),
                         Qt::AlignRight | Qt::AlignVCenter, detail);
@@ -239,7 +239,7 @@ TdlgValueSets::TdlgValueSets(QWidget* AOwner, const marketdata::TValueSets* AVal
   SetCaption(QStringLiteral("Data Sets"));
   resize(kDialogWidth, kDialogHeight);
 
-  fBody = new QWidget(this);  // owned by the form
+  fBody = new QWidget(this);           // owned by the form
   auto* row = new QHBoxLayout(fBody);  // owned by fBody
   row->setContentsMargins(0, 0, 0, 0);
 
@@ -306,7 +306,8 @@ TdlgValueSets::TdlgValueSets(QWidget* AOwner, const marketdata::TValueSets* AVal
   content->addWidget(Selected, 1);
   content->addWidget(InfoMemo, 1);
 
-  const detail::TDefaultPanel defaults = detail::MakeDefaultPanel(TabContent, QStringLiteral("Delete"), kDialogMargin / 2);
+  const detail::TDefaultPanel defaults =
+      detail::MakeDefaultPanel(TabContent, QStringLiteral("Delete"), kDialogMargin / 2);
   DefaultPanel = defaults.Panel;
   DefaultValue = defaults.Label;
   lcDefault = defaults.Combo;
@@ -335,7 +336,7 @@ TdlgValueSets::TdlgValueSets(QWidget* AOwner, const marketdata::TValueSets* AVal
   file->addWidget(AutoLoad);
   content->addWidget(FilePanel);
 
-  fFileButtons = new QWidget(this);  // owned by the form
+  fFileButtons = new QWidget(this);                   // owned by the form
   auto* fileButtons = new QHBoxLayout(fFileButtons);  // owned by fFileButtons
   fileButtons->setContentsMargins(0, 0, 0, 0);
   Unload = detail::ValueSetButton(fFileButtons, "Unload", QStringLiteral("Unload"));
@@ -405,7 +406,8 @@ void TdlgValueSets::resizeEvent(QResizeEvent* Event) {
 }
 
 void TdlgValueSets::PlaceBody() {
-  fBody->setGeometry(kDialogMargin, kDialogMargin, width() - 2 * kDialogMargin, height() - kDialogMargin - kDialogButtonRow);
+  fBody->setGeometry(kDialogMargin, kDialogMargin, width() - 2 * kDialogMargin,
+                     height() - kDialogMargin - kDialogButtonRow);
   fBody->layout()->activate();
   fFileButtons->adjustSize();
   fFileButtons->move(kDialogMargin, height() - kDialogButtonRow + (kDialogButtonRow - fFileButtons->height()) / 2);
@@ -422,7 +424,8 @@ void TdlgValueSets::RequestTable(const QString& Name) {
         // A load may finish after the dialog has gone.
         if (!self) return;
         --self->fLoadTableCount;
-        if (Job->Success() && self->fCurrentTable && self->fCurrentTable->Name().compare(Name, Qt::CaseInsensitive) == 0)
+        if (Job->Success() && self->fCurrentTable &&
+            self->fCurrentTable->Name().compare(Name, Qt::CaseInsensitive) == 0)
           self->UpdateCurrent(false);
       },
       marketdata::tltLoad, 0);
@@ -433,14 +436,15 @@ void TdlgValueSets::FormShow() {
   controls::FitListItemHeight(BoardList, 3);
   if (table::TVyxTable* boards = fStore ? fStore->Tables()->FindTable(QStringLiteral("BOARDS")) : nullptr) {
     fBoardStatus = boards->Columns()->Find(QStringLiteral("SYS_USERSTATUS"));
-    fBoards.reset(boards->Select(QStringLiteral("BOARDNAME"), QString(), rtl::MakeDelegate(this, &TdlgValueSets::BoardChosen)));
+    fBoards.reset(
+        boards->Select(QStringLiteral("BOARDNAME"), QString(), rtl::MakeDelegate(this, &TdlgValueSets::BoardChosen)));
   }
   const int boardCount = fBoards ? fBoards->Records()->Count() : 0;
   if (!fSingleBoard) {
     // Measured in the form's present size, before it was first laid out.
     PlaceBody();
-    const int itemHeight = std::max(1, BoardList->sizeHintForRow(0) > 0 ? BoardList->sizeHintForRow(0)
-                                                                        : BoardList->fontMetrics().height() + 3);
+    const int itemHeight = std::max(
+        1, BoardList->sizeHintForRow(0) > 0 ? BoardList->sizeHintForRow(0) : BoardList->fontMetrics().height() + 3);
     const int more = boardCount * itemHeight - BoardList->viewport()->height();
     if (more > 0)
       if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
@@ -473,7 +477,8 @@ void TdlgValueSets::FormShow() {
   const QString firstBoard = ParamText(fParams.get(), "BOARDID");
   for (int i = 0; i < BoardList->count(); ++i) {
     QListWidgetItem* item = BoardList->item(i);
-    if ((fSingleBoard && i == 0) || (!fSingleBoard && !firstBoard.isEmpty() && item->data(kBoardIdRole).toString() == firstBoard)) {
+    if ((fSingleBoard && i == 0) ||
+        (!fSingleBoard && !firstBoard.isEmpty() && item->data(kBoardIdRole).toString() == firstBoard)) {
       BoardList->setCurrentItem(item);
       item->setSelected(true);
       break;
@@ -622,8 +627,8 @@ void TdlgValueSets::BoardFilter(table::TVyxView*, table::TVyxRecord* Row, bool& 
     Accept = false;
     return;
   }
-  const QString board = fBoardColumn == nullptr || Row->GetIsNullC(fBoardColumn) ? QString()
-                                                                               : Row->GetDataC(fBoardColumn).ToString();
+  const QString board =
+      fBoardColumn == nullptr || Row->GetIsNullC(fBoardColumn) ? QString() : Row->GetDataC(fBoardColumn).ToString();
   if (board.isEmpty() && fExternalValueSetMode) {
     Accept = true;
     return;
@@ -673,7 +678,8 @@ void TdlgValueSets::RebuildViews() {
   }
   const bool hasSel = !fSelectedBoards.isEmpty();
   if (fSelectedListActive && hasSel) {
-    fSelectedView = SelectValueSetRecords(fCurrentTable, *fValueSet, rtl::MakeDelegate(this, &TdlgValueSets::SelectedFilter));
+    fSelectedView =
+        SelectValueSetRecords(fCurrentTable, *fValueSet, rtl::MakeDelegate(this, &TdlgValueSets::SelectedFilter));
     detail::ShowValueSetFields(Selected, fValueSet->DisplayFields());
     Selected->SetView(fSelectedView.get());
   }
@@ -771,8 +777,7 @@ void TdlgValueSets::EditClick() {
     editor->SetValues(std::move(copy));
   }
   auto view = SelectValueSetRecords(fCurrentTable, *fValueSet, BoardAccept());
-  editor->Setup(view.release(), fValueSet, fSelectedBoards.join(QLatin1Char(',')), !fSelectedListActive,
-                fDefaultValue);
+  editor->Setup(view.release(), fValueSet, fSelectedBoards.join(QLatin1Char(',')), !fSelectedListActive, fDefaultValue);
   if (editor->exec() != forms::mrOk) return;
   for (const QString& board : fSelectedBoards) {
     fValueSet->SetList(board, editor->Values());
@@ -1033,8 +1038,7 @@ void TdlgValueSets::UpdateActions() {
   ClearCommands->setVisible(writable && !external);
   DeleteDefault->setEnabled(!NoValue(lcDefault->Value()) &&
                             !(lcDefault->Value().IsStr() && lcDefault->Value().ToString().isEmpty()) && writable);
-  Edit->setEnabled(hasSel && writable && !external && fValueSet &&
-                   !(fValueSet->BoardDependent() && count != 1));
+  Edit->setEnabled(hasSel && writable && !external && fValueSet && !(fValueSet->BoardDependent() && count != 1));
   Clear->setEnabled((hasSel && writable && fValueList) || (external && fileShown));
   Clear->setVisible(writable && !external);
   FileName->setEnabled(writable);

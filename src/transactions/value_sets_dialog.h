@@ -55,14 +55,14 @@ namespace transactions {
 // Per external set, how many records of its table belong to each board; the
 // records without a board count for every board.
 class TExtValueSets {
-public:
+ public:
   TExtValueSets(table::TVyxStore* AStore, marketdata::TValueSets* AValueSets);
   // Counts set AIndex's table again (nothing for a set that is not external).
   void Update(int AIndex);
   // The board's records plus those without a board; -1 instead of 0.
   int BoardCount(int AIndex, const QString& ABoard) const;
 
-private:
+ private:
   struct TExtValueCount {
     std::map<QString, int> Boards;
     int CommonBoardCount = 0;
@@ -83,7 +83,7 @@ bool LoadExtValueSetFile(QWidget* AOwner, marketdata::TExternalValueSet* ASet, c
 class TdlgValueSets : public forms::TdlgBaseOkCancel {
   Q_OBJECT
 
-public:
+ public:
   // AValueSets is copied; AManager answers the loads, the connection state
   // and the market (nullptr: no loads); AParams may give "VALUESET" (the id
   // text of the tab opened first) and "BOARDID" (the board selected first).
@@ -165,7 +165,7 @@ public:
   QPushButton* Save = nullptr;
   QPushButton* Load = nullptr;
 
-protected:
+ protected:
   // A market of one board: the board list is hidden and that board chosen.
   virtual bool SingleBoardMarket() const;
   void FormCreate() override;
@@ -173,7 +173,7 @@ protected:
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
-private:
+ private:
   void RequestTable(const QString& Name);
   void BoardChosen(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void BuildCommonList();

@@ -50,7 +50,7 @@ QString RunTool(const QString& Program, const QStringList& Arguments, QByteArray
 }
 
 class DataSetsFile : public ::testing::Test {
-protected:
+ protected:
   QString Path(const char* Name) const { return fFolder.path() + QLatin1Char('/') + QLatin1String(Name); }
   QTemporaryDir fFolder;
 };
@@ -93,17 +93,17 @@ TEST_F(DataSetsFile, WritesEveryListDefaultAndTheAutoLoadedFileAsOutsideToolsRea
   EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>")) << bytes.left(60).toStdString();
   EXPECT_TRUE(bytes.contains(rtl::UnicodeToAnsi(QString::fromUtf8("Фирма №1"))));
   QByteArray utf8;
-  RunTool(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("cp1251"), QStringLiteral("-t"),
-                                QStringLiteral("utf-8"), file},
-      &utf8);
+  RunTool(QStringLiteral("iconv"),
+          {QStringLiteral("-f"), QStringLiteral("cp1251"), QStringLiteral("-t"), QStringLiteral("utf-8"), file}, &utf8);
   EXPECT_TRUE(utf8.contains("<Default Board=\"TQBR\">Фирма №1</Default>")) << utf8.toStdString();
 
   // Without AutoLoad the file name is not written.
   static_cast<marketdata::TExternalValueSet*>(sets->GetSet(marketdata::vstBrokerRefs))->SetAutoLoad(false);
   SaveDataSetsFile(*sets, file);
-  EXPECT_EQ(RunTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"),
-                                            QStringLiteral("count(/datasets/Set[@Id='BrokerRefs']/@FileName)"), file}),
-            "0");
+  EXPECT_EQ(
+      RunTool(QStringLiteral("xmllint"),
+              {QStringLiteral("--xpath"), QStringLiteral("count(/datasets/Set[@Id='BrokerRefs']/@FileName)"), file}),
+      "0");
 }
 
 TEST_F(DataSetsFile, ReadsBackWhatItWrote) {
@@ -117,7 +117,8 @@ TEST_F(DataSetsFile, ReadsBackWhatItWrote) {
   EXPECT_EQ(Keys(secs->GetList(QStringLiteral("TQBR"))), "GAZP,SBER");
   EXPECT_EQ(Keys(secs->GetList(QStringLiteral("EQOB"))), "!LKOH");
   EXPECT_EQ(secs->GetDefault(QStringLiteral("TQBR")).ToString(), "SBER");
-  EXPECT_EQ(read->GetSet(marketdata::vstFirms)->GetDefault(QStringLiteral("TQBR")).ToString(), QString::fromUtf8("Фирма №1"));
+  EXPECT_EQ(read->GetSet(marketdata::vstFirms)->GetDefault(QStringLiteral("TQBR")).ToString(),
+            QString::fromUtf8("Фирма №1"));
   auto* broker = static_cast<marketdata::TExternalValueSet*>(read->GetSet(marketdata::vstBrokerRefs));
   EXPECT_EQ(broker->FileName(), refs);
   EXPECT_TRUE(broker->AutoLoad());
@@ -129,7 +130,7 @@ TEST_F(DataSetsFile, RefusedDocumentsChangeNothingAndReadOnesKeepWhatTheyOmit) {
     const char* name;
     const char* text;
     bool loaded;
-    const char* tqbr;  // the securities list of TQBR afterwards
+    const char* tqbr;   // the securities list of TQBR afterwards
     const char* firms;  // the firms list of TQBR afterwards
   } cases[] = {
       {"another root", "<?xml version=\"1.0\"?><profile><Set Id=\"Secs\"/></profile>", false, "SBER", "MC01"},
@@ -142,14 +143,21 @@ TEST_F(DataSetsFile, RefusedDocumentsChangeNothingAndReadOnesKeepWhatTheyOmit) {
        "<datasets><Set Id=\"Firms\"><Lists><List Board=\"TQBR\"><Id>MC02</Id></List></Lists></Set></datasets>", true,
        "SBER", "MC02"},
       {"a set read is cleared first", "<datasets><Set Id=\"Secs\"/></datasets>", true, "none", "MC01"},
-      {"Exclude as 1", "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\" Exclude=\"1\"><Id>A</Id></List></Lists></Set></datasets>",
+      {"Exclude as 1",
+       "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\" "
+       "Exclude=\"1\"><Id>A</Id></List></Lists></Set></datasets>",
        true, "!A", "MC01"},
-      {"Exclude as true", "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\" Exclude=\"true\"><Id>A</Id></List></Lists></Set></datasets>",
+      {"Exclude as true",
+       "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\" "
+       "Exclude=\"true\"><Id>A</Id></List></Lists></Set></datasets>",
        true, "!A", "MC01"},
-      {"Exclude as True", "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\" Exclude=\"True\"><Id>A</Id></List></Lists></Set></datasets>",
+      {"Exclude as True",
+       "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\" "
+       "Exclude=\"True\"><Id>A</Id></List></Lists></Set></datasets>",
        true, "!A", "MC01"},
-      {"Exclude absent", "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\"><Id>A</Id></List></Lists></Set></datasets>",
-       true, "A", "MC01"},
+      {"Exclude absent",
+       "<datasets><Set Id=\"Secs\"><Lists><List Board=\"TQBR\"><Id>A</Id></List></Lists></Set></datasets>", true, "A",
+       "MC01"},
   };
   for (const auto& c : cases) {
     auto sets = AllSets();

@@ -40,7 +40,7 @@ struct OneBoard {
 };
 
 class ValueSetEditor : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { EnsureFormsApplication(); }
 
   // The editor of Set over TQBR's records, with a copy of List.
@@ -64,7 +64,8 @@ protected:
   // Selects the rows of Grid whose SECCODE is one of Codes.
   static void Pick(controls::TVyxGrid* Grid, const QStringList& Codes) {
     for (int i = 0; i < Grid->RowCount(); ++i)
-      Grid->SetRowSelected(i, Codes.contains(Grid->View()->Records()->GetItem(i)->GetDataN(QStringLiteral("SECCODE")).ToString()));
+      Grid->SetRowSelected(
+          i, Codes.contains(Grid->View()->Records()->GetItem(i)->GetDataN(QStringLiteral("SECCODE")).ToString()));
   }
 
   marketdata::TValueSet* Set() { return Sets->GetSet(marketdata::vstSecs); }
@@ -79,7 +80,8 @@ TEST_F(ValueSetEditor, AnUnconfiguredSetOffersEverythingAndRemoveAllMakesAnExclu
   EXPECT_TRUE(e->ExcludeMode->isChecked());
   EXPECT_TRUE(e->SelList->isHidden());
   EXPECT_FALSE(e->InfoMemo->isHidden());
-  EXPECT_EQ(e->InfoMemo->toPlainText(), ValueSetText("NoSetShortPrompt").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  EXPECT_EQ(e->InfoMemo->toPlainText(),
+            ValueSetText("NoSetShortPrompt").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   EXPECT_EQ(Column(e->AvailableView(), "SECCODE"), "GAZP,LKOH,SBER");
   EXPECT_TRUE(e->DeleteAll->isEnabled());
   EXPECT_FALSE(e->Clear->isEnabled());
@@ -220,8 +222,8 @@ TEST_F(ValueSetEditor, TheKeyJoinsTheIdColumnsByATab) {
   EXPECT_EQ(ValueSetRecordKey(row, ValueSetKeyColumns(secs, {QStringLiteral("SECCODE")})), "SBER");
   EXPECT_EQ(ValueSetRecordKey(row, ValueSetKeyColumns(secs, {QStringLiteral("SECBOARD"), QStringLiteral("SECCODE")})),
             "TQBR\tSBER");
-  EXPECT_EQ(ValueSetRecordKey(row, ValueSetKeyColumns(secs, {QStringLiteral("SYS_EXTERNALSECURITY"),
-                                                             QStringLiteral("SECCODE")})),
+  EXPECT_EQ(ValueSetRecordKey(
+                row, ValueSetKeyColumns(secs, {QStringLiteral("SYS_EXTERNALSECURITY"), QStringLiteral("SECCODE")})),
             "\tSBER");
 }
 

@@ -1,8 +1,6 @@
 // The value sets dialog over the facade logged on to the simulator: while the
 // securities the dialog asked for are still on their way, OK is refused and
 // Cancel closes; once they arrive the tab shows them and OK closes.
-#include "transactions/value_sets_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -15,6 +13,7 @@
 #include "table/params.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "transactions/value_sets_dialog.h"
 #include "transactions/value_sets_test_kit.h"
 
 namespace value_sets_dialog_live_test {
@@ -24,7 +23,7 @@ using namespace transactions;
 namespace {
 
 class ValueSetsDialogOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
-protected:
+ protected:
   void SetUp() override {
     EnsureFormsApplication();
     Start();

@@ -11,11 +11,11 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -47,7 +47,8 @@ void SetList(marketdata::TValueSets& Sets, marketdata::TValueSetType Kind, const
   marketdata::TValueSet* set = Sets.GetSet(Kind);
   marketdata::TValueList list(QString(), set);
   list.SetExcludeMode(Exclude);
-  for (const char* key : Keys) Exclude ? list.Exclude(QString::fromLatin1(key)) : list.Include(QString::fromLatin1(key));
+  for (const char* key : Keys)
+    Exclude ? list.Exclude(QString::fromLatin1(key)) : list.Include(QString::fromLatin1(key));
   set->SetList(QString::fromLatin1(Board), &list);
 }
 
@@ -59,15 +60,15 @@ QString Plain(QString Text) { return Text.replace(QStringLiteral("\r\n"), QStrin
 
 // The market of one board.
 class SingleBoardDialog : public TdlgValueSets {
-public:
+ public:
   using TdlgValueSets::TdlgValueSets;
 
-protected:
+ protected:
   bool SingleBoardMarket() const override { return true; }
 };
 
 class ValueSetsDialog : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { EnsureFormsApplication(); }
 
   template <class D = TdlgValueSets>
@@ -101,42 +102,99 @@ TEST_F(ValueSetsDialog, TheSelectedBoardsShareOneListOneDefaultAndOnePrompt) {
     std::function<void(marketdata::TValueSets&)> arrange;
     const char* tab;
     QStringList boards;
-    const char* common;   // the common list's keys; "none" without one
-    const char* shown;    // the key column of the selected grid; "-" when the prompt shows instead
-    const char* prompt;   // the prompt's key when it shows
-    bool edit;            // "Edit..." enabled
-    const char* value;    // the common default
+    const char* common;  // the common list's keys; "none" without one
+    const char* shown;   // the key column of the selected grid; "-" when the prompt shows instead
+    const char* prompt;  // the prompt's key when it shows
+    bool edit;           // "Edit..." enabled
+    const char* value;   // the common default
   } cases[] = {
       {"board-dependent, two boards: the first board's records the second shares, no editing",
-       [](auto& S) { SetList(S, marketdata::vstSecs, "TQBR", {"SBER", "LKOH"}); }, "Secs",
-       {"TQBR", "EQOB"}, "SBER", "SBER", "", false, ""},
+       [](auto& S) {
+         SetList(S, marketdata::vstSecs, "TQBR", {"SBER", "LKOH"});
+       },
+       "Secs",
+       {"TQBR", "EQOB"},
+       "SBER",
+       "SBER",
+       "",
+       false,
+       ""},
       {"board-dependent, every listing board excludes: an exclude list",
        [](auto& S) {
          SetList(S, marketdata::vstSecs, "TQBR", {"GAZP"}, true);
          SetList(S, marketdata::vstSecs, "EQOB", {}, true);
        },
-       "Secs", {"TQBR", "EQOB"}, "!GAZP", "SBER", "", false, ""},
-      {"board-dependent, one board", [](auto& S) { SetList(S, marketdata::vstSecs, "TQBR", {"SBER", "LKOH"}); },
-       "Secs", {"TQBR"}, "LKOH,SBER", "LKOH,SBER", "", true, ""},
+       "Secs",
+       {"TQBR", "EQOB"},
+       "!GAZP",
+       "SBER",
+       "",
+       false,
+       ""},
+      {"board-dependent, one board",
+       [](auto& S) {
+         SetList(S, marketdata::vstSecs, "TQBR", {"SBER", "LKOH"});
+       },
+       "Secs",
+       {"TQBR"},
+       "LKOH,SBER",
+       "LKOH,SBER",
+       "",
+       true,
+       ""},
       {"board-independent, a board without a list does not narrow",
-       [](auto& S) { SetList(S, marketdata::vstFirms, "TQBR", {"MC01", "GONE"}); }, "Firms", {"TQBR", "EQOB"},
-       "MC01", "MC01", "", true, ""},
+       [](auto& S) {
+         SetList(S, marketdata::vstFirms, "TQBR", {"MC01", "GONE"});
+       },
+       "Firms",
+       {"TQBR", "EQOB"},
+       "MC01",
+       "MC01",
+       "",
+       true,
+       ""},
       {"boards with different defaults show none",
        [](auto& S) {
          SetDefault(S, marketdata::vstFirms, "TQBR", "MC01");
          SetDefault(S, marketdata::vstFirms, "EQOB", "MC02");
        },
-       "Firms", {"TQBR", "EQOB"}, "none", "-", "NoSetPrompt", true, ""},
+       "Firms",
+       {"TQBR", "EQOB"},
+       "none",
+       "-",
+       "NoSetPrompt",
+       true,
+       ""},
       {"boards with the same default show it",
        [](auto& S) {
          SetDefault(S, marketdata::vstFirms, "TQBR", "MC02");
          SetDefault(S, marketdata::vstFirms, "EQOB", "MC02");
        },
-       "Firms", {"TQBR", "EQOB"}, "none", "-", "NoSetPrompt", true, "MC02"},
-      {"a list without values", [](auto& S) { SetList(S, marketdata::vstFirms, "TQBR", {}); }, "Firms", {"TQBR"}, "",
-       "-", "EmptySetPrompt", true, ""},
-      {"an exclude list never counts as empty", [](auto& S) { SetList(S, marketdata::vstFirms, "TQBR", {}, true); },
-       "Firms", {"TQBR"}, "!", "MC01,MC02", "", true, ""},
+       "Firms",
+       {"TQBR", "EQOB"},
+       "none",
+       "-",
+       "NoSetPrompt",
+       true,
+       "MC02"},
+      {"a list without values",
+       [](auto& S) { SetList(S, marketdata::vstFirms, "TQBR", {}); },
+       "Firms",
+       {"TQBR"},
+       "",
+       "-",
+       "EmptySetPrompt",
+       true,
+       ""},
+      {"an exclude list never counts as empty",
+       [](auto& S) { SetList(S, marketdata::vstFirms, "TQBR", {}, true); },
+       "Firms",
+       {"TQBR"},
+       "!",
+       "MC01,MC02",
+       "",
+       true,
+       ""},
       {"no board selected", [](auto&) {}, "Firms", {}, "none", "-", "NoSelBoardPrompt", false, ""},
       {"the external set without a file", [](auto&) {}, "BrokerRefs", {"TQBR"}, "none", "-", "NoExtFile", false, ""},
   };
@@ -244,7 +302,8 @@ TEST_F(ValueSetsDialog, EditingSeveralBoardsGivesEachTheEditedListAndDefault) {
   for (const char* board : {"TQBR", "EQOB"}) {
     EXPECT_EQ(Keys(d->ResultingSets()->GetSet(marketdata::vstFirms)->GetList(QString::fromLatin1(board))), "MC01,MC02")
         << board;
-    EXPECT_EQ(d->ResultingSets()->GetSet(marketdata::vstFirms)->GetDefault(QString::fromLatin1(board)).ToString(), "MC02")
+    EXPECT_EQ(d->ResultingSets()->GetSet(marketdata::vstFirms)->GetDefault(QString::fromLatin1(board)).ToString(),
+              "MC02")
         << board;
   }
   EXPECT_EQ(Column(d->SelectedView(), "FIRMID"), "MC01,MC02");

@@ -46,8 +46,8 @@ inline StorePtr Market(bool ThirdBoard = false) {
   AddRow(boards, {"TQBR", "Main board"});
   AddRow(boards, {"EQOB", "Bonds board"});
   if (ThirdBoard) AddRow(boards, {"SMAL", "Small board"});
-  table::TVyxTable* secs =
-      AddTable(store.get(), "SECURITIES", {"SECBOARD", "SECCODE", "SHORTNAME", "SYS_EXTERNALSECURITY"}, "SECBOARD,SECCODE");
+  table::TVyxTable* secs = AddTable(store.get(), "SECURITIES",
+                                    {"SECBOARD", "SECCODE", "SHORTNAME", "SYS_EXTERNALSECURITY"}, "SECBOARD,SECCODE");
   AddRow(secs, {"TQBR", "SBER", "Sberbank", nullptr});
   AddRow(secs, {"TQBR", "GAZP", "Gazprom", nullptr});
   AddRow(secs, {"TQBR", "LKOH", "Lukoil", nullptr});
@@ -67,24 +67,21 @@ inline StorePtr Market(bool ThirdBoard = false) {
 }
 
 inline std::unique_ptr<marketdata::TValueSet> Secs() {
-  return std::make_unique<marketdata::TValueSet>(marketdata::vstSecs, QStringLiteral("Security"),
-                                                 QStringLiteral("SECURITIES"), QStringLiteral("SECCODE"),
-                                                 QStringLiteral("SHORTNAME"), QStringLiteral("SHORTNAME,SECCODE"),
-                                                 QString(), true);
+  return std::make_unique<marketdata::TValueSet>(
+      marketdata::vstSecs, QStringLiteral("Security"), QStringLiteral("SECURITIES"), QStringLiteral("SECCODE"),
+      QStringLiteral("SHORTNAME"), QStringLiteral("SHORTNAME,SECCODE"), QString(), true);
 }
 
 inline std::unique_ptr<marketdata::TValueSet> Firms() {
-  return std::make_unique<marketdata::TValueSet>(marketdata::vstFirms, QStringLiteral("Counterparty"),
-                                                 QStringLiteral("FIRMS"), QStringLiteral("FIRMID"),
-                                                 QStringLiteral("FIRMID"), QStringLiteral("FIRMNAME,FIRMID"), QString(),
-                                                 true);
+  return std::make_unique<marketdata::TValueSet>(
+      marketdata::vstFirms, QStringLiteral("Counterparty"), QStringLiteral("FIRMS"), QStringLiteral("FIRMID"),
+      QStringLiteral("FIRMID"), QStringLiteral("FIRMNAME,FIRMID"), QString(), true);
 }
 
 inline std::unique_ptr<marketdata::TValueSet> Clients() {
-  return std::make_unique<marketdata::TValueSet>(marketdata::vstClientCodes, QStringLiteral("Client"),
-                                                 QStringLiteral("CLIENTCODES"), QStringLiteral("CLIENTCODE"),
-                                                 QStringLiteral("CLIENTCODE,DETAILS"),
-                                                 QStringLiteral("CLIENTCODE,DETAILS"), QString(), true);
+  return std::make_unique<marketdata::TValueSet>(
+      marketdata::vstClientCodes, QStringLiteral("Client"), QStringLiteral("CLIENTCODES"), QStringLiteral("CLIENTCODE"),
+      QStringLiteral("CLIENTCODE,DETAILS"), QStringLiteral("CLIENTCODE,DETAILS"), QString(), true);
 }
 
 inline std::unique_ptr<marketdata::TExternalValueSet> BrokerRefs() {
