@@ -30,7 +30,6 @@
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
 #include "foundation/text/text_utils.h"
-#include "foundation/text/translator.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/library/facade_calls.h"
 #include "marketdata/valuesets/external_value_set.h"
@@ -47,6 +46,7 @@
 #include "table/view_storage.h"
 #include "transactions/data_sets_file.h"
 #include "transactions/value_set_editor.h"
+#include "transactions/value_set_files.h"
 #include "windows/base_display.h"
 
 namespace transactions {
@@ -126,19 +126,6 @@ QIcon TabIcon(int Index) {
   return QIcon(pixmap);
 }
 
-QString FileKindName(const marketdata::TValueSet* Set) {
-  return foundation::Translator().Translate(QStringLiteral("ValueSetConsts"),
-                                            QStringLiteral("FileName") + Set->IdAsText(), Set->Name());
-}
-
-marketdata::TValueSetQuestion QuestionFor(QWidget* Owner) {
-  return [Owner](const QString& Question, const QString& Explanation, bool& DontAsk) {
-    if (Question.isEmpty()) return marketdata::kValueSetNo;
-    return forms::TaskMessageDlgFor(Owner, Question, forms::mtConfirmation, {forms::mrYes, forms::mrNo}, 0,
-                                    forms::mrYes, &DontAsk, Explanation);
-  };
-}
-
 }  // namespace
 
 // ---- record counts of the external sets -------------------------------------------------
@@ -173,44 +160,6 @@ int TExtValueSets::BoardCount(int AIndex, const QString& ABoard) const {
   const auto it = count.Boards.find(ABoard);
   const int result = count.CommonBoardCount + (it == count.Boards.end() ? 0 : it->second);
   return result == 0 ? -1 : result;
-}
-
-// ---- loading an external file -----------------------------------------------------------
-
-bool LoadExtValueSetFile(QWidget* AOwner, marketdata::TExternalValueSet* ASet, const QString& AFileName,
-                         table::TVyxStore* AStore, bool AVerbose) {
-  bool result = true;
-  // The set's lists and defaults never outlive a load, nor the client codes
-  // the broker references replace.
-  const rtl::ScopeGuard cleanup([&] {
-    ASet->Cleanup();
-    if (ASet->Id() != marketdata::vstBrokerRefs || ASet->Owner() == nullptr) return;
-    if (marketdata::TValueSet* clients = ASet->Owner()->GetSet(marketdata::vstClientCodes)) {
-      clients->ClearWholeList();
-      clients->Clear(true);
-    }
-  });
-  const QString kind = FileKindName(ASet);
-  try {
-    QString errors;
-    const int read = ASet->LoadFromFile(QuestionFor(AOwner), AFileName, AStore, errors);
-    table::TVyxTable* tbl = AStore->Tables()->GetTable(ASet->TableName());
-    const int loaded = tbl->Records()->Count();
-    if (loaded < read || AVerbose) {
-      const QString stats =
-          rtl::Format(foundation::PluralizeAll(ValueSetText("ExtFileLoadStats"), {read, loaded}), read, loaded);
-      forms::ExecuteTaskDialog(AOwner, rtl::Format(ValueSetText("ExtFileLoadResult"), kind, AFileName), errors,
-                               {forms::mrClose}, QStringList(), nullptr, nullptr, stats, QString(),
-                               loaded == read ? forms::mtInformation : forms::mtWarning, nullptr, 0, 0, nullptr);
-    }
-  } catch (const rtl::EAbort&) {
-    throw;
-  } catch (const std::exception& error) {
-    result = false;
-    forms::TaskMessageDlgFor(AOwner, rtl::Format(ValueSetText("FileLoadError"), kind, AFileName), forms::mtError,
-                             {forms::mrClose}, 0, 0, nullptr, rtl::ExceptionMessage(error));
-  }
-  return result;
 }
 
 // ---- the dialog ---------------------------------------------------------------------------
@@ -552,7 +501,7 @@ void TdlgValueSets::UpdateCurrent(bool Recount) {
 
   if (auto* external = dynamic_cast<marketdata::TExternalValueSet*>(fValueSet)) {
     FilePanel->show();
-    fLocalizedExtFileName = FileKindName(external);
+    fLocalizedExtFileName = ExternalFileKindName(external);
     FileName->setText(rtl::Format(fStrFileName, fLocalizedExtFileName));
     edFileName->setText(external->FileName());
     AutoLoad->setChecked(external->AutoLoad());
@@ -914,7 +863,7 @@ void TdlgValueSets::LoadDataSets(const QString& Name) {
     const auto* previous = dynamic_cast<const marketdata::TExternalValueSet*>(fValueSets->GetSet(next->Id()));
     const QString before = previous ? previous->FileName() : QString();
     if (next->FileName().isEmpty() || next->FileName() == before) continue;
-    const QString kind = FileKindName(next);
+    const QString kind = ExternalFileKindName(next);
     const int answer = forms::TaskMessageDlgFor(
         this, rtl::Format(ValueSetText("ExtFileFromDataSetsQ"), kind), forms::mtConfirmation,
         {forms::mrYes, forms::mrNo}, 0, forms::mrNo, nullptr,
@@ -1066,15 +1015,8 @@ bool EditValueSets(QWidget* Owner, marketdata::TValueSets* Sets, marketdata::IIv
     return true;
   }
   // The dialog filled or emptied the shared tables of the external sets.
-  Sets->Refresh(QuestionFor(Owner), Store, *resulting);
+  Sets->Refresh(ValueSetQuestionFor(Owner), Store, *resulting);
   return false;
-}
-
-void AutoLoadExternalValueSets(QWidget* Owner, marketdata::TValueSets* Sets, table::TVyxStore* Store) {
-  for (int i = 0; i < Sets->Count(); ++i)
-    if (auto* external = dynamic_cast<marketdata::TExternalValueSet*>(Sets->GetByIndex(i)))
-      if (external->AutoLoad() && !external->FileName().isEmpty())
-        LoadExtValueSetFile(Owner, external, external->FileName(), Store, false);
 }
 
 }  // namespace transactions

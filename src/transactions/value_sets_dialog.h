@@ -72,14 +72,6 @@ class TExtValueSets {
   std::vector<TExtValueCount> fCounts;
 };
 
-// Loads AFileName into ASet's table and reports: the statistics (always when
-// AVerbose, otherwise when lines were refused) or the error. Afterwards the
-// set's lists and defaults are cleared; broker references also empty the
-// client-code set's whole list and board lists (its defaults stay). False
-// when the load raised.
-bool LoadExtValueSetFile(QWidget* AOwner, marketdata::TExternalValueSet* ASet, const QString& AFileName,
-                         table::TVyxStore* AStore, bool AVerbose);
-
 class TdlgValueSets : public forms::TdlgBaseOkCancel {
   Q_OBJECT
 
@@ -248,9 +240,5 @@ class TdlgValueSets : public forms::TdlgBaseOkCancel {
 // "VALUESET" in Params.
 bool EditValueSets(QWidget* Owner, marketdata::TValueSets* Sets, marketdata::IIvraFacade* Manager,
                    table::TVyxStore* Store, const table::TVyxParams* Params);
-
-// At start: the file of each external set marked for automatic loading is
-// loaded silently (only refused lines are reported).
-void AutoLoadExternalValueSets(QWidget* Owner, marketdata::TValueSets* Sets, table::TVyxStore* Store);
 
 }  // namespace transactions
