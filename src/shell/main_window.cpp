@@ -181,6 +181,7 @@ void TfmBaseMain::BindSessionCommands() {
   bind("Connect", [this] { ConnectExecute(); });
   bind("Disconnect", [this] { DisconnectExecute(); });
   bind("Quit", [this] { close(); });
+  bind("EditValueSets", [this] { EditValueSetsExecute(); });
   FillSessionMenu(*SessionMenu, *fActionsList);
   // What the logon dialog asks of the window.
   connection::TLogonMainWindow& logon = connection::LogonMainWindow();

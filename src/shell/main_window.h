@@ -430,6 +430,9 @@ public:
   void ConnectUpdate();
   void DisconnectExecute();
   void DisconnectUpdate();
+  // The value-sets command: the user's sets in the value sets dialog, taken
+  // back after OK.
+  void EditValueSetsExecute();
   // The principal client's events.
   void ConnectionStatusChanged(connection::TZynClient* Sender, connection::TZarelJob* Job);
   // The principal's job-done event: ConnectionStatusChanged.

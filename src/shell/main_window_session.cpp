@@ -59,6 +59,7 @@
 #include "table/table_column_list.h"
 #include "table/table.h"
 #include "transactions/transaction_dialog.h"
+#include "transactions/value_sets_dialog.h"
 #include "windows/relations.h"
 #include "windows/signals.h"
 
@@ -252,6 +253,10 @@ void TfmBaseMain::DisconnectUpdate() {
   const bool connected = fIvraManager && fIvraManager->State() == marketdata::mcsConnected &&
                          fIvraManager->Principal()->ConnectAttempted() && fInitState == isInitialized;
   action->setEnabled(connected || fOfflineMode);
+}
+
+void TfmBaseMain::EditValueSetsExecute() {
+  if (fValueSets) transactions::EditValueSets(this, fValueSets.get(), fIvraManager.get(), fMainStore.get(), nullptr);
 }
 
 bool TfmBaseMain::CheckOfflineFolder(const QString& User, const QString& Folder) {
