@@ -21,9 +21,9 @@ namespace windows {
 
 namespace {
 
-constexpr int kInteriorPadding = 2;
+constexpr int kFilterPadding = 2;
 
-QToolButton* FlatButton(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint) {
+QToolButton* FilterButton(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint) {
   auto* button = new QToolButton(Parent);  // owned by Parent
   button->setObjectName(QLatin1String(Name));
   button->setAutoRaise(true);
@@ -63,8 +63,8 @@ TdlgColumnFilter::TdlgColumnFilter() {
   Interior = interior;
   outer->addWidget(Interior);
   auto* interiorLayout = new QVBoxLayout(Interior);  // owned by Interior
-  interiorLayout->setContentsMargins(kInteriorPadding, kInteriorPadding, kInteriorPadding, kInteriorPadding);
-  interiorLayout->setSpacing(kInteriorPadding);
+  interiorLayout->setContentsMargins(kFilterPadding, kFilterPadding, kFilterPadding, kFilterPadding);
+  interiorLayout->setSpacing(kFilterPadding);
 
   Contents = new QWidget(Interior);  // owned by Interior
   Contents->setObjectName(QStringLiteral("Contents"));
@@ -81,8 +81,8 @@ TdlgColumnFilter::TdlgColumnFilter() {
   Buttons->setObjectName(QStringLiteral("Buttons"));
   auto* buttonsLayout = new QHBoxLayout(Buttons);  // owned by Buttons
   buttonsLayout->setContentsMargins(0, 0, 0, 0);
-  Clear = FlatButton(Buttons, "Clear", QStringLiteral("x"), tr("Turn off column filter"));
-  Filter = FlatButton(Buttons, "Filter", QStringLiteral("..."), tr("Open the complex filter dialog"));
+  Clear = FilterButton(Buttons, "Clear", QStringLiteral("x"), tr("Turn off column filter"));
+  Filter = FilterButton(Buttons, "Filter", QStringLiteral("..."), tr("Open the complex filter dialog"));
   buttonsLayout->addWidget(Clear);
   buttonsLayout->addWidget(Filter);
   commandsLayout->addWidget(Buttons);

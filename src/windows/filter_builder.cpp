@@ -13,6 +13,7 @@
 #include "table/params.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "table/view.h"
 #include "table/view_filter.h"
 #include "table/xml_filters.h"
 #include "table_actions/context.h"
@@ -20,6 +21,7 @@
 #include "windows/browse_texts.h"
 #include "windows/column_filter.h"
 #include "windows/filter_editors.h"
+#include "windows/lookup_editor.h"
 #include "windows/named_presets.h"
 
 #include <QAction>
@@ -39,6 +41,10 @@
 namespace windows {
 
 namespace {
+
+// The value-list kind installs itself from its own unit; naming it here links
+// that unit into every program that hosts criterion editors.
+[[maybe_unused]] const TfrmFilterEditorClass kValueListKind = &MakeFilterEditor<TfrmLookupEditor>;
 
 constexpr int kContentsPadding = 6;
 constexpr int kEditorGap = 3;
@@ -72,6 +78,31 @@ QString TitleOf(const QStringList& Titles, const QString& Name) {
 }
 
 }  // namespace
+
+bool ExecuteNamedFilters(const rtl::Ref<table::IVyxBrowseContext>& Context, bool SaveMode,
+                         const TNamedFilterEvent& OnSave, const TNamedFilterEvent& OnSelect) {
+  if (!Context) return false;
+  const QString code = Context->GetCode();
+  std::unique_ptr<TdlgBrowseFilters> list = forms::CreateForm<TdlgBrowseFilters>();
+  list->SetSaveMode(SaveMode);
+  list->SetContext(Context);
+  list->SetOnAppend([code, OnSave](QObject*, const QString& Name) {
+    if (foundation::TZarelFilters* storage = FiltersStorage()) OnSave(storage->Find(code, Name, true));
+  });
+  TdlgBrowseFilters* shown = list.get();
+  list->SetOnSelect([code, OnSelect, shown](QObject*, const QString& Name) {
+    foundation::TZarelFilters* storage = FiltersStorage();
+    const rtl::XmlNode node = storage ? storage->Find(code, Name, false) : rtl::XmlNode();
+    if (!node) return;
+    OnSelect(node);
+    shown->done(1);
+  });
+  list->SetOnDelete([code](QObject*, const QString& Name) {
+    if (foundation::TZarelFilters* storage = FiltersStorage()) storage->Drop(code, Name);
+  });
+  list->exec();
+  return list->Modified();
+}
 
 TdlgFilterBuilder::TdlgFilterBuilder()
     : fFilterPrompt(tr("Filter name:")), fFilterExists(tr("Filter %s already exists")) {
@@ -370,34 +401,18 @@ void TdlgFilterBuilder::ClearExecute() {
 void TdlgFilterBuilder::SaveExecute(bool SaveMode) {
   const rtl::Ref<table::IVyxBrowseContext> context = fBrowser->GetBrowseContext();
   if (!context) return;
-  const QString code = context->GetCode();
-  std::unique_ptr<TdlgBrowseFilters> list = forms::CreateForm<TdlgBrowseFilters>();
-  list->SetSaveMode(SaveMode);
-  list->SetContext(context);
-  list->SetNamePrompt(fFilterPrompt);
-  list->SetNameExists(fFilterExists);
-  list->SetOnAppend([this, code](QObject*, const QString& Name) {
-    if (foundation::TZarelFilters* storage = FiltersStorage())
-      table::XmlWriteFilter(storage->Find(code, Name, true), QString(), fSubject.get(), true);
-  });
-  TdlgBrowseFilters* shown = list.get();
-  list->SetOnSelect([this, code, shown](QObject*, const QString& Name) {
-    foundation::TZarelFilters* storage = FiltersStorage();
-    const rtl::XmlNode node = storage ? storage->Find(code, Name, false) : rtl::XmlNode();
-    if (!node) return;
-    for (TfrmFilterEditor* editor : std::exchange(fEditors, {})) delete editor;
-    for (QAction* item : FieldsMenu->actions()) item->setVisible(true);
-    table::XmlReadFilter(node, QString(), fSubject.get(), false);
-    CreateEditors();
-    UpdateAppend();
-    ActionsUpdate();
-    shown->done(1);
-  });
-  list->SetOnDelete([code](QObject*, const QString& Name) {
-    if (foundation::TZarelFilters* storage = FiltersStorage()) storage->Drop(code, Name);
-  });
-  list->exec();
-  if (list->Modified()) {
+  const bool changed = ExecuteNamedFilters(
+      context, SaveMode,
+      [this](const rtl::XmlNode& Node) { table::XmlWriteFilter(Node, QString(), fSubject.get(), true); },
+      [this](const rtl::XmlNode& Node) {
+        for (TfrmFilterEditor* editor : std::exchange(fEditors, {})) delete editor;
+        for (QAction* item : FieldsMenu->actions()) item->setVisible(true);
+        table::XmlReadFilter(Node, QString(), fSubject.get(), false);
+        CreateEditors();
+        UpdateAppend();
+        ActionsUpdate();
+      });
+  if (changed) {
     fModified = true;
     LoadFilterNames();
   }

@@ -9,11 +9,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "forms/base_dialog.h"
+#include "rtl/ref.h"
 
 class QAction;
 class QLabel;
@@ -21,7 +23,11 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 
+namespace rtl {
+class XmlNode;
+}  // namespace rtl
 namespace table {
+class IVyxBrowseContext;
 class IVyxBrowser;
 class TVyxColumn;
 class TVyxFilter;
@@ -30,6 +36,17 @@ class TVyxFilter;
 namespace windows {
 
 class TfrmFilterEditor;
+
+// What a named filter's entry is handed to: written into when saving, read
+// from when chosen.
+using TNamedFilterEvent = std::function<void(const rtl::XmlNode& Node)>;
+
+// The named-filters list of Context's code, modal, in saving mode with
+// SaveMode. Saving finds or creates the entry of the name and hands it to
+// OnSave; choosing one hands its entry to OnSelect and closes the list;
+// deleting drops the entry. True when the list changed.
+bool ExecuteNamedFilters(const rtl::Ref<table::IVyxBrowseContext>& Context, bool SaveMode,
+                         const TNamedFilterEvent& OnSave, const TNamedFilterEvent& OnSelect);
 
 class TdlgFilterBuilder : public forms::TdlgBase {
   Q_OBJECT
