@@ -183,7 +183,7 @@ TdlgFilterBuilder::TdlgFilterBuilder()
   connect(Load, &QAction::triggered, this, [this] { SaveExecute(false); });
   connect(OK, &QAction::triggered, this, [this] { OKExecute(); });
   connect(Apply, &QAction::triggered, this, [this] { ApplyExecute(); });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) {
+  fFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) {
     if (TfrmFilterEditor* editor = EditorOf(Now)) ScrollToEditor(editor);
   });
   resize(kClientWidth, kClientHeight);
@@ -191,6 +191,8 @@ TdlgFilterBuilder::TdlgFilterBuilder()
 }
 
 TdlgFilterBuilder::~TdlgFilterBuilder() {
+  // The focus moves while the controls go; the half-destroyed dialog must not hear of it.
+  disconnect(fFocusWatch);
   // The editors read their criteria while they go; the copy holding them goes after.
   for (TfrmFilterEditor* editor : std::exchange(fEditors, {})) delete editor;
 }

@@ -139,6 +139,7 @@ private:
   // Borrowed: the editors belong to the dialog.
   std::vector<TfrmFilterEditor*> fEditors;
   QWidget* fBody = nullptr;
+  QMetaObject::Connection fFocusWatch;
 };
 
 }  // namespace windows
