@@ -180,6 +180,8 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fO
   stack->setStackingMode(QStackedLayout::StackAll);
   row->addWidget(area, 1);
   Description = MakeEditorPanel(area, "Description");
+  // In front it hides the controls behind it.
+  Description->setAutoFillBackground(true);
   auto* descriptionLayout = new QVBoxLayout(Description);  // owned by Description
   descriptionLayout->setContentsMargins(0, 0, 0, 0);
   Condition = MakeEditorPanel(Description, "Condition");

@@ -22,12 +22,16 @@
 #include "table/view.h"
 #include "table/view_filter.h"
 #include "windows/browse_menus.h"
+#include "windows/column_filter.h"
 #include "windows/filter_builder.h"
 #include "windows/filter_editors.h"
 #include "windows/named_presets.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QMenu>
 #include <QTest>
 
@@ -318,6 +322,36 @@ TEST_F(LiveTableWindows, OrdersFilteredSavedClearedLoadedAndKeptInTheLayout) {
   EXPECT_TRUE(kept->Find(moved)->Options().Contains(controls::dcoFixed));
   EXPECT_TRUE(kept->Find(first->Mapping())->Options().Contains(controls::dcoFixed));
   EXPECT_EQ(again->Grid()->ColumnByCell(0)->Mapping(), moved);
+
+  // Pictures: the builder with the loaded criteria and a third one, and the
+  // column filter open under the Order header of the window.
+  builder = forms::CreateForm<TdlgFilterBuilder>();
+  builder->Setup(again);
+  builder->show();
+  builder->activateWindow();
+  QApplication::setActiveWindow(builder.get());
+  append("ACCOUNT", "SIMTA");
+  builder->Append->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(builder->Editors().size(), 3u);
+  SaveScreenshot(builder.get(), S("filter_builder.png"));
+  builder.reset();
+  again->Frame()->resize(560, 240);
+  QApplication::processEvents();
+  const int order = again->Grid()->CellByColumn(again->Grid()->Columns()->Find(S("ORDERNO")));
+  QPointer<TdlgColumnFilter> column = again->Menus()->ShowFieldFilter(controls::TPoint{order, 0});
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_TRUE(column && column->isVisible());
+  QPixmap picture = again->Frame()->grab();
+  {
+    QPainter painter(&picture);
+    painter.drawPixmap(again->Frame()->mapFromGlobal(column->pos()), column->grab());
+  }
+  QLabel shown;
+  shown.setPixmap(picture);
+  shown.resize(picture.size());
+  SaveScreenshot(&shown, S("column_filter.png"));
+  column->Cancel->click();
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
 }
 

@@ -17,11 +17,9 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -305,31 +303,6 @@ TEST(BrowseMenus, UserRightClicksAHeaderFiltersTheColumnAndClearsItWithCtrlH) {
   QTest::keyClick(grid, Qt::Key_H, Qt::ControlModifier);
   EXPECT_EQ(window->Context()->GetFilter()->Params()->Count(), 0);
   EXPECT_EQ(BrowseWorld::Cells(window, "DEALNO").size(), 4);
-}
-
-// Writes a table window with its column filter open as a picture when
-// VYX_SCREENSHOT_DIR names a folder.
-TEST(BrowseMenus, ColumnFilterScreenshot) {
-  const QString folder = qEnvironmentVariable("VYX_SCREENSHOT_DIR");
-  if (folder.isEmpty()) GTEST_SKIP() << "VYX_SCREENSHOT_DIR not set";
-  MenusWorld w;
-  TfrBaseBrowse* window = w.OpenDeals();
-  w.screen->resize(640, 300);
-  controls::TVyxGrid* grid = window->Grid();
-  const int cell = FilterWorld::CellOf(window, "SECCODE");
-  grid->MoveFocusTo(controls::TPoint{cell, 0}, false, {});
-  QPointer<TdlgColumnFilter> dialog = window->Menus()->ShowFieldFilter(controls::TPoint{cell, 0});
-  w.Settle();
-  ASSERT_TRUE(dialog);
-  // The picture: the window with the dialog drawn where it opened, under the header cell.
-  QPixmap picture = w.screen->grab();
-  {
-    QPainter painter(&picture);
-    painter.drawPixmap(w.screen->mapFromGlobal(dialog->pos()), dialog->grab());
-  }
-  EXPECT_TRUE(picture.save(QDir(folder).filePath(S("column_filter.png"))));
-  dialog->Cancel->click();
-  w.Settle();
 }
 
 }  // namespace

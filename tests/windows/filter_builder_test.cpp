@@ -14,7 +14,6 @@
 #include "windows/named_presets.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -202,23 +201,6 @@ TEST(FilterBuilder, SavedFilterIsLoadedBackByName) {
   EXPECT_EQ(w.Filter()->Params()->Count(), 0);  // only OK or Apply reach the window
   w.builder->ApplyExecute();
   EXPECT_EQ(BrowseWorld::Cells(w.window, "DEALNO"), QStringList({"2"}));
-}
-
-// Writes the builder with three criteria as a picture when VYX_SCREENSHOT_DIR names a folder.
-TEST(FilterBuilder, Screenshot) {
-  const QString folder = qEnvironmentVariable("VYX_SCREENSHOT_DIR");
-  if (folder.isEmpty()) GTEST_SKIP() << "VYX_SCREENSHOT_DIR not set";
-  BuilderWorld w;
-  w.builder->Setup(w.window);
-  w.builder->show();
-  w.builder->FieldItemSelect(w.MenuItem("SECCODE"));
-  QTest::keyClicks(w.builder->Editors().back()->findChild<QLineEdit*>(), S("SB"));
-  w.builder->FieldItemSelect(w.MenuItem("DEALNO"));
-  w.builder->FieldItemSelect(w.MenuItem("NOTE"));
-  QTest::keyClicks(w.builder->Editors().back()->findChild<QLineEdit*>(), S("urgent"));
-  w.builder->Append->setFocus();
-  w.Settle();
-  EXPECT_TRUE(w.builder->grab().save(QDir(folder).filePath(S("filter_builder.png"))));
 }
 
 }  // namespace
