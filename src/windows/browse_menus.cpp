@@ -1,5 +1,6 @@
 #include "windows/browse_menus.h"
 
+#include "controls/desktop/caption_panel.h"
 #include "controls/tablegrid/table_grid.h"
 #include "forms/task_dialog.h"
 #include "foundation/application/posted_messages.h"
@@ -153,6 +154,12 @@ TBrowseMenus::TBrowseMenus(TfrBaseBrowse* Window) : fWindow(Window) {
   menu->insertActions(Window->RefreshTable(), {FiltersMenu->menuAction(), TBXSeparatorItem3});
   StylesSetup = MenuItem(menu, "StylesSetup", tr("Properties..."));
   menu->addAction(StylesSetup);
+  if (IDesktopHost* host = DesktopHost(); host && host->Images()) {
+    const std::pair<QAction*, int> images[] = {{miCopy, 9},       {CheckMarkMenu->menuAction(), 13},
+                                               {FilterBuilder, 8}, {FilterColumn, 12},
+                                               {FilterSave, 7}};
+    for (const auto& [item, index] : images) item->setIcon(host->Images()->Icon(index));
+  }
 
   HeaderMenu = new QMenu(Window);  // owned by the window
   HeaderMenu->setObjectName(MenuName("HeaderMenu"));
