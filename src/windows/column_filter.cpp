@@ -11,6 +11,7 @@
 #include "windows/filter_editors.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -23,16 +24,48 @@ namespace {
 
 constexpr int kFilterPadding = 2;
 
-QToolButton* FilterButton(QWidget* Parent, const char* Name, const QString& Text, const QString& Hint) {
+QToolButton* FilterButton(QWidget* Parent, const char* Name, const QString& Text, const char* Hint, int Result) {
   auto* button = new QToolButton(Parent);  // owned by Parent
   button->setObjectName(QLatin1String(Name));
   button->setAutoRaise(true);
   button->setText(Text);
-  button->setToolTip(Hint);
+  button->setToolTip(QCoreApplication::translate("TdlgColumnFilter", Hint));
+  button->setProperty(kFilterResultProperty, Result);
   return button;
 }
 
 }  // namespace
+
+TFilterCommandBar MakeFilterCommandBar(forms::TZarelForm* Form, QWidget* Parent, const char* Name, int Margin) {
+  auto text = [](const char* Text) { return QCoreApplication::translate("TdlgColumnFilter", Text); };
+  TFilterCommandBar bar{};
+  bar.Bar = new QWidget(Parent);  // owned by Parent
+  bar.Bar->setObjectName(QLatin1String(Name));
+  auto* barLayout = new QHBoxLayout(bar.Bar);  // owned by the bar
+  barLayout->setContentsMargins(Margin, Margin, Margin, Margin);
+  bar.Buttons = new QWidget(bar.Bar);  // owned by the bar
+  bar.Buttons->setObjectName(QStringLiteral("Buttons"));
+  auto* buttonsLayout = new QHBoxLayout(bar.Buttons);  // owned by Buttons
+  buttonsLayout->setContentsMargins(0, 0, 0, 0);
+  bar.Clear = FilterButton(bar.Buttons, "Clear", QStringLiteral("x"), "Turn off column filter", frClearColumn);
+  bar.Filter = FilterButton(bar.Buttons, "Filter", QStringLiteral("..."), "Open the complex filter dialog",
+                            frFilterBuilder);
+  buttonsLayout->addWidget(bar.Clear);
+  buttonsLayout->addWidget(bar.Filter);
+  barLayout->addWidget(bar.Buttons);
+  barLayout->addStretch(1);
+  bar.OK = new QPushButton(text("OK"), bar.Bar);  // owned by the bar
+  bar.OK->setObjectName(QStringLiteral("OK"));
+  bar.OK->setDefault(true);
+  bar.OK->setProperty(kFilterResultProperty, int(frApply));
+  bar.Cancel = new QPushButton(text("Cancel"), bar.Bar);  // owned by the bar
+  bar.Cancel->setObjectName(QStringLiteral("Cancel"));
+  bar.Cancel->setProperty(kFilterResultProperty, int(frCancel));
+  Form->SetCancelButton(bar.Cancel);
+  barLayout->addWidget(bar.OK);
+  barLayout->addWidget(bar.Cancel);
+  return bar;
+}
 
 table::TVyxParam* FindOrAddCriterion(table::TVyxFilter* Filter, table::TVyxColumn* Column, bool& Created) {
   table::TVyxParams* params = Filter->Params();
@@ -73,35 +106,19 @@ TdlgColumnFilter::TdlgColumnFilter() {
   contentsLayout->setAlignment(Qt::AlignTop);
   interiorLayout->addWidget(Contents, 1);
 
-  Commands = new QWidget(Interior);  // owned by Interior
-  Commands->setObjectName(QStringLiteral("Commands"));
-  auto* commandsLayout = new QHBoxLayout(Commands);  // owned by Commands
-  commandsLayout->setContentsMargins(0, 0, 0, 0);
-  Buttons = new QWidget(Commands);  // owned by Commands
-  Buttons->setObjectName(QStringLiteral("Buttons"));
-  auto* buttonsLayout = new QHBoxLayout(Buttons);  // owned by Buttons
-  buttonsLayout->setContentsMargins(0, 0, 0, 0);
-  Clear = FilterButton(Buttons, "Clear", QStringLiteral("x"), tr("Turn off column filter"));
-  Filter = FilterButton(Buttons, "Filter", QStringLiteral("..."), tr("Open the complex filter dialog"));
-  buttonsLayout->addWidget(Clear);
-  buttonsLayout->addWidget(Filter);
-  commandsLayout->addWidget(Buttons);
-  commandsLayout->addStretch(1);
-  OK = new QPushButton(tr("OK"), Commands);  // owned by Commands
-  OK->setObjectName(QStringLiteral("OK"));
-  OK->setDefault(true);
+  const TFilterCommandBar bar = MakeFilterCommandBar(this, Interior, "Commands", 0);
+  Commands = bar.Bar;
+  Buttons = bar.Buttons;
+  Clear = bar.Clear;
+  Filter = bar.Filter;
+  OK = bar.OK;
   OK->setEnabled(false);
-  Cancel = new QPushButton(tr("Cancel"), Commands);  // owned by Commands
-  Cancel->setObjectName(QStringLiteral("Cancel"));
-  SetCancelButton(Cancel);
-  commandsLayout->addWidget(OK);
-  commandsLayout->addWidget(Cancel);
+  Cancel = bar.Cancel;
   interiorLayout->addWidget(Commands);
 
-  const std::pair<QAbstractButton*, int> results[] = {
-      {Clear, frClearColumn}, {Filter, frFilterBuilder}, {OK, frApply}, {Cancel, frCancel}};
-  for (const auto& [button, result] : results)
-    connect(button, &QAbstractButton::clicked, this, [this, result = result] { CloseNonModal(result); });
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{Clear, Filter, OK, Cancel})
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button] { CloseNonModal(button->property(kFilterResultProperty).toInt()); });
   resize(kClientWidth, kClientHeight);
 }
 

@@ -46,6 +46,23 @@ enum TFilterResult : int {
   frFilterBuilder = 6,
 };
 
+// The result a button of the column-filter dialogs closes with.
+inline constexpr const char* kFilterResultProperty = "LookupResult";
+
+// The bar both column-filter dialogs (this one and the value list's popup)
+// end with: the flat Clear (3) and Filter (6), then OK (the default, 1) and
+// Cancel (2, the cancel button of Form), each carrying its result in
+// kFilterResultProperty. Owned by Parent.
+struct TFilterCommandBar {
+  QWidget* Bar;
+  QWidget* Buttons;
+  QToolButton* Clear;
+  QToolButton* Filter;
+  QPushButton* OK;
+  QPushButton* Cancel;
+};
+TFilterCommandBar MakeFilterCommandBar(forms::TZarelForm* Form, QWidget* Parent, const char* Name, int Margin);
+
 // Filter's criterion on Column, or a new one (Created) that starts as
 // "contains" for a text column that is not a code and compares a DateTime
 // column by the day.
