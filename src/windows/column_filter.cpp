@@ -154,6 +154,12 @@ void TdlgColumnFilter::Start(table::IVyxBrowser* aBrowser, table::TVyxColumn* aC
                              const rtl::Variant& Default) {
   fAnchor = aAnchor;
   fBrowser = aBrowser;
+  // A window that closes takes its open column filter with it, unapplied.
+  if (auto* window = dynamic_cast<QObject*>(aBrowser))
+    connect(window, &QObject::destroyed, this, [this] {
+      fBrowser = nullptr;
+      CloseNonModal(frCancel);
+    });
   fColumn = aColumn->IsReference() && aColumn->SourceField() ? aColumn->SourceField() : aColumn;
   fSubject = std::make_unique<table::TVyxFilter>();
   const rtl::Ref<table::IVyxBrowseContext> context = fBrowser->GetBrowseContext();
@@ -216,6 +222,7 @@ void TdlgColumnFilter::HandleResult() {
 }
 
 void TdlgColumnFilter::ApplyToWindow() {
+  if (!fBrowser) return;
   const rtl::Ref<table::IVyxBrowseContext> context = fBrowser->GetBrowseContext();
   table::TVyxFilter* filter = context ? context->GetFilter() : nullptr;
   if (filter) {

@@ -50,14 +50,20 @@ TEST(BrowseMenus, CanFilterTakesShownColumnsUpTo256NotTestedByARelation) {
   } cases[] = {{"NOTE", true}, {"MEMO", false}, {"FIRMNAME", true}, {"SECCODE", true}, {"DEALTIME", true}};
   for (const auto& c : cases) EXPECT_EQ(window->CanFilter(w.Deal(c.Column)), c.Filterable) << c.Column;
 
-  // A relation's link parameter on SECCODE takes the column away from the user.
+  // A relation's link parameter on SECCODE takes the column away from the
+  // user, and the user's criterion on it goes out of use.
+  table::TVyxFilter* user = window->Context()->GetFilter();
+  table::TVyxParam* own = user->Params()->Add();
+  own->SetName(S("SECCODE"));
+  own->SetValue(V("GAZP"));
+  user->SetActive(true);
   table::TVyxParam* link = window->LinkParams()->Add();
   link->SetName(S("SECCODE"));
   link->SetValue(V("SBER"));
   window->LinkParamsChanged();
   EXPECT_FALSE(window->CanFilter(w.Deal("SECCODE")));
   EXPECT_TRUE(window->CanFilter(w.Deal("NOTE")));
-  window->Menus()->HeaderMenuPopup(true, QPoint());
+  EXPECT_FALSE(user->Params()->Find(S("SECCODE"))->Enabled());
   window->Grid()->MoveFocusTo(controls::TPoint{FilterWorld::CellOf(window, "SECCODE"), 0}, false, {});
   window->Menus()->HeaderMenuPopup(true, QPoint());
   EXPECT_FALSE(window->Menus()->HeaderColumnFilter->isEnabled());

@@ -112,6 +112,18 @@ TEST(ColumnFilter, ClearRemovesOnlyThatColumnsCriterion) {
   EXPECT_TRUE(w.Filter()->Active());
 }
 
+TEST(ColumnFilter, ClosingTheWindowClosesItsColumnFilterUnapplied) {
+  ColumnFilterWorld w;
+  QPointer<TdlgColumnFilter> dialog = w.Open("SECCODE", V("SB"));
+  w.Settle();
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  delete w.frames.back().data();
+  w.frames.pop_back();
+  w.Settle();
+  EXPECT_FALSE(dialog);
+  EXPECT_EQ(w.results, QList<int>({frCancel}));
+}
+
 TEST(ColumnFilter, InactiveWindowFilterGivesNoOldCriteria) {
   ColumnFilterWorld w;
   w.AddCriterion("SECCODE", table::prEQ, "SBER");
