@@ -299,7 +299,6 @@ QAction* TBrowseMenus::UpdateActionsPart() {
     } else if (ActionShown(action, fLastMarket)) {
       item = new QAction(action->text(), menu);  // owned by the menu
       if (!source->Options().Contains(table::aoNoImage)) item->setIcon(action->icon());
-      item->setShortcut(action->shortcut());
       item->setVisible(action->isVisible());
       item->setEnabled(action->isEnabled());
       QPointer<table::TContainedAction> guarded(action);

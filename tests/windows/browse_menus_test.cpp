@@ -12,12 +12,15 @@
 #include "table/view_filter.h"
 #include "table/xml_filters.h"
 #include "table_actions/contained_action.h"
+#include "forms/task_dialog.h"
 #include "windows/column_filter.h"
 #include "windows/filter_editors.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QKeySequence>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -49,6 +52,16 @@ TEST(BrowseMenus, CanFilterTakesShownColumnsUpTo256NotTestedByARelation) {
     bool Filterable;
   } cases[] = {{"NOTE", true}, {"MEMO", false}, {"FIRMNAME", true}, {"SECCODE", true}, {"DEALTIME", true}};
   for (const auto& c : cases) EXPECT_EQ(window->CanFilter(w.Deal(c.Column)), c.Filterable) << c.Column;
+
+  // The header's filter of a column too long to filter by only warns.
+  QString warned;
+  OnNextModal<forms::TTaskDialog>([&warned](forms::TTaskDialog* Dialog) {
+    warned = Dialog->MainInstruction()->toPlainText();
+    Dialog->done(forms::mrClose);
+  });
+  EXPECT_FALSE(window->Menus()->ShowFieldFilter(controls::TPoint{FilterWorld::CellOf(window, "MEMO"), 0}));
+  EXPECT_EQ(warned, S("Cannot filter by MEMO"));
+  EXPECT_EQ(window->Menus()->ColumnAdjust->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
 
   // A relation's link parameter on SECCODE takes the column away from the
   // user, and the user's criterion on it goes out of use.
