@@ -77,12 +77,12 @@ bool ActionShown(QAction* Action, table::TVyxMarketType Market) {
   return CtxActionShown(Action, Market);
 }
 
-table::TVyxMarketType WindowMarket() {
+table::TVyxMarketType ActiveBoardMarket() {
   IDesktopHost* host = DesktopHost();
   return host ? host->BoardMarket(nullptr) : table::mktAnything;
 }
 
-void SetBold(QAction* Item, bool Bold) {
+void MarkItemBold(QAction* Item, bool Bold) {
   QFont font = Item->font();
   font.setBold(Bold);
   Item->setFont(font);
@@ -281,7 +281,7 @@ QAction* TBrowseMenus::ItemOf(const QAction* Action) const {
 
 QAction* TBrowseMenus::UpdateActionsPart() {
   fShowCtxActions = ProfileShowsCtxActions();
-  fLastMarket = WindowMarket();
+  fLastMarket = ActiveBoardMarket();
   QMenu* menu = fWindow->ContentMenu();
   for (GeneratedItem& generated : std::exchange(fGenerated, {})) delete generated.Item;
   fDefaultContentMenuItem = nullptr;
@@ -315,7 +315,7 @@ QAction* TBrowseMenus::UpdateActionsPart() {
     fGenerated.insert(fGenerated.begin(), GeneratedItem{item, action, source->Options()});
   }
   if (defaultItem) {
-    SetBold(defaultItem, true);
+    MarkItemBold(defaultItem, true);
     fDefaultContentMenuItem = defaultItem;
   }
   CheckMarkMenu->menuAction()->setVisible(false);
@@ -346,7 +346,7 @@ void TBrowseMenus::UpdateFiltersMenu() {
 }
 
 void TBrowseMenus::AppearanceChanged() {
-  if (ProfileShowsCtxActions() == fShowCtxActions && WindowMarket() == fLastMarket) {
+  if (ProfileShowsCtxActions() == fShowCtxActions && ActiveBoardMarket() == fLastMarket) {
     fWindow->Grid()->InvalidateData();
     return;
   }
@@ -386,7 +386,7 @@ void TBrowseMenus::MarkDefault(QAction* Action) {
   // The previous default item keeps its style: only the given one is marked.
   QAction* item = ItemOf(Action);
   fDefaultContentMenuItem = item;
-  if (item) SetBold(item, true);
+  if (item) MarkItemBold(item, true);
 }
 
 void TBrowseMenus::RunAction(table::TContainedAction* Action) {
