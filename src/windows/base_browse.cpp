@@ -132,8 +132,9 @@ TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
   fLinkParams->AppendHandler(table::TCollectionEvent(this, &TfrBaseBrowse::LinkParamsUpdate));
   fGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   fMenus = std::make_unique<TBrowseMenus>(this);
+  // The menu key on the focused grid; the mouse's requests are the menus' own.
   connect(fGrid, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& At) { fMenus->GridContextMenu(At, false); });
+          [this](const QPoint& At) { fMenus->GridContextMenu(At, true); });
 }
 
 TfrBaseBrowse::~TfrBaseBrowse() {

@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -257,11 +258,13 @@ TBrowseMenus::TBrowseMenus(TfrBaseBrowse* Window) : fWindow(Window) {
     GridOptimize(Column, Size);
   };
   grid->installEventFilter(this);
+  grid->viewport()->installEventFilter(this);
 }
 
 TBrowseMenus::~TBrowseMenus() {
   controls::TVyxGrid* grid = fWindow->Grid();
   grid->removeEventFilter(this);
+  grid->viewport()->removeEventFilter(this);
   grid->OnDblClick = nullptr;
   grid->OnKeyDown = nullptr;
   grid->OnCanColCombo = nullptr;
@@ -424,8 +427,18 @@ controls::TVyxGridColumn* TBrowseMenus::TargetColumn() const {
 
 void TBrowseMenus::GridContextMenu(const QPoint& At, bool FromKeyboard) {
   controls::TVyxGrid* grid = fWindow->Grid();
+  if (FromKeyboard) {
+    // Under the focused cell, where the user works, rather than under the mouse.
+    QPoint where = At;
+    if (grid->IsValidCell(grid->Current())) {
+      const controls::TRect cell = grid->GetActualCellBounds(grid->Current());
+      where = grid->viewport()->mapTo(grid, QPoint(cell.Left, cell.Bottom));
+    }
+    fWindow->ContentMenu()->popup(grid->mapToGlobal(where));
+    return;
+  }
   const QPoint inViewport = grid->viewport()->mapFrom(grid, At);
-  if (!FromKeyboard && inViewport.y() >= 0 && inViewport.y() < grid->RowAxis().BodyOffset) {
+  if (inViewport.y() >= 0 && inViewport.y() < grid->RowAxis().BodyOffset) {
     HeaderMenuPopup(false, inViewport);
     HeaderMenu->popup(grid->mapToGlobal(At));
     return;
@@ -622,6 +635,15 @@ void TBrowseMenus::GridOptimize(controls::TVyxGridColumn* Column, int& Size) {
 }
 
 bool TBrowseMenus::eventFilter(QObject* Watched, QEvent* Event) {
+  // A click of the mouse's menu button lands on the viewport: the header's
+  // menu or the rows' menu by where it was. The keyboard's menu key reaches
+  // the grid itself and comes through the window's context-menu request.
+  if (Watched == fWindow->Grid()->viewport() && Event->type() == QEvent::ContextMenu) {
+    auto* request = static_cast<QContextMenuEvent*>(Event);
+    GridContextMenu(fWindow->Grid()->viewport()->mapTo(fWindow->Grid(), request->pos()),
+                    request->reason() == QContextMenuEvent::Keyboard);
+    return true;
+  }
   // The grid leaves Enter to its form: here it runs the default action.
   if (Watched == fWindow->Grid() && Event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(Event);

@@ -130,7 +130,9 @@ public:
   // From the keyboard the focused column, else the column under At (grid
   // viewport coordinates).
   void HeaderMenuPopup(bool FromKeyboard, const QPoint& At);
-  // Where a context-menu request at At (grid coordinates) goes.
+  // Where a context-menu request at At (grid coordinates) goes: from the
+  // mouse the header's menu over the header, else the rows' menu; from the
+  // keyboard the rows' menu under the focused cell.
   void GridContextMenu(const QPoint& At, bool FromKeyboard);
 
   // ---- Column filters ----

@@ -322,6 +322,13 @@ TEST(BrowseMenus, UserRightClicksAHeaderFiltersTheColumnAndClearsItWithCtrlH) {
   QTest::keyClick(grid, Qt::Key_H, Qt::ControlModifier);
   EXPECT_EQ(window->Context()->GetFilter()->Params()->Count(), 0);
   EXPECT_EQ(BrowseWorld::Cells(window, "DEALNO").size(), 4);
+
+  // The menu key opens the rows' menu, whatever lies under the mouse.
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, at, grid->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(grid, &key);
+  EXPECT_TRUE(window->ContentMenu()->isVisible());
+  EXPECT_FALSE(menus->HeaderMenu->isVisible());
+  window->ContentMenu()->hide();
 }
 
 }  // namespace
