@@ -7,6 +7,7 @@
 #include "controls/tablegrid/grid_styles.h"
 #include "forms/menu_utilities.h"
 #include "foundation/application/feature_module.h"
+#include "foundation/application/posted_messages.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/style/color_schemes.h"
 #include "foundation/tables/param_refs.h"
@@ -23,7 +24,9 @@
 #include "table/view_filter.h"
 #include "table/view_link.h"
 #include "table_actions/action_group.h"
+#include "windows/browse_menus.h"
 #include "windows/browse_search.h"
+#include "windows/browse_setup.h"
 #include "windows/browse_texts.h"
 #include "windows/feature_modules.h"
 
@@ -128,8 +131,10 @@ TfrBaseBrowse::TfrBaseBrowse(QWidget* aOwner)
   fLink->SetOnHandle(table::TVyxViewEvent(this, &TfrBaseBrowse::ViewChanged));
   fLinkParams->AppendHandler(table::TCollectionEvent(this, &TfrBaseBrowse::LinkParamsUpdate));
   fGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  fMenus = std::make_unique<TBrowseMenus>(this);
+  // The menu key on the focused grid; the mouse's requests are the menus' own.
   connect(fGrid, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& At) { ContentMenu()->popup(fGrid->mapToGlobal(At)); });
+          [this](const QPoint& At) { fMenus->GridContextMenu(At, true); });
 }
 
 TfrBaseBrowse::~TfrBaseBrowse() {
@@ -215,12 +220,11 @@ void TfrBaseBrowse::ContextBound() {
   }
   fPainter = rtl::Ref<TBrowseGridPainter>(new TBrowseGridPainter(this));
   fGrid->SetPainter(fPainter);
-  fDesignDefaultAction = nullptr;
-  if (table::TVyxActionItems* items = fContext->GetItems())
-    for (int i = 0; i < items->Count() && !fDesignDefaultAction; ++i)
-      if (items->GetItem(i)->Options().Contains(table::aoDefault)) fDesignDefaultAction = items->GetItem(i)->Action();
-  fDefaultAction = fDesignDefaultAction;
+  // The action part of the menu names the design default; the layout may
+  // choose another one later.
+  fDefaultAction = nullptr;
   UpdatePopup(TPopupParts{ppActions, ppTemplates, ppFilters});
+  fDefaultAction = fDesignDefaultAction;
   forms::TidySeparators(ContentMenu(), false);
 }
 
@@ -638,18 +642,45 @@ uint32_t TfrBaseBrowse::GetMethods() {
   return TfrBaseDisplay::GetMethods();
 }
 
+TdlgDisplaySetupClass TfrBaseBrowse::GetSetupClass() { return SetupClassOf<TdlgBrowseSetup>(); }
+
+void TfrBaseBrowse::StylesSetupClick() { TdlgDisplaySetup::Execute(this, QStringLiteral("Styles")); }
+
+void TfrBaseBrowse::EditColumnsClick() { TdlgDisplaySetup::Execute(this, QStringLiteral("Fields")); }
+
 bool TfrBaseBrowse::CanBePrinted() { return fSourceView && fGrid->ColCount() > 0 && fGrid->RowCount() > 0; }
 
 void TfrBaseBrowse::AppearanceChanged() {
   TfrBaseDisplay::AppearanceChanged();
+  fMenus->AppearanceChanged();
   if (fContext)
     if (auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler())) styler->ApplyStyles();
 }
 
 void TfrBaseBrowse::UpdatePopup(TPopupParts Parts) {
-  // The action and filter parts of the menu belong to the menus of the
-  // table window; the base rebuilds the templates.
   TfrBaseDisplay::UpdatePopup(Parts);
+  if (Parts.Contains(ppActions)) {
+    fDesignDefaultAction = fMenus->UpdateActionsPart();
+    // A default the layout chose stays the bold one.
+    if (fDefaultAction && fDefaultAction != fDesignDefaultAction) fMenus->MarkDefault(fDefaultAction);
+  }
+  if (Parts.Contains(ppFilters)) fMenus->UpdateFiltersMenu();
+}
+
+void TfrBaseBrowse::SetDefaultAction(QAction* Action) {
+  fDefaultAction = Action;
+  if (DefaultActionCustomizable()) fMenus->MarkDefault(Action);
+}
+
+bool TfrBaseBrowse::CanFilter(table::TVyxColumn* Column) { return fMenus->CanFilter(Column); }
+
+bool TfrBaseBrowse::event(QEvent* Event) {
+  if (Event->type() == foundation::TMessageEvent::EventType() &&
+      static_cast<foundation::TMessageEvent*>(Event)->Message().Msg == kOpenFilterBuilderMessage) {
+    fMenus->ShowTableFilter();
+    return true;
+  }
+  return TfrBaseDisplay::event(Event);
 }
 
 void TfrBaseBrowse::SetBrowseMode(const QString& Value) {

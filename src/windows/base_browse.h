@@ -37,6 +37,7 @@ class TVyxViewHandler;
 namespace windows {
 
 class TBrowseColumnSearch;
+class TBrowseMenus;
 
 class TfrBaseBrowse : public TfrBaseDisplay,
                       public table::IVyxBrowser,
@@ -60,6 +61,8 @@ public:
 
   controls::TVyxGrid* Grid() override { return fGrid; }
   QAction* RefreshTable() const { return fRefreshTable; }
+  // The context and header menus' commands and the column filters.
+  TBrowseMenus* Menus() const { return fMenus.get(); }
   // The binding. A different context unbinds the old one and binds the new.
   const rtl::Ref<table::IVyxBrowseContext>& Context() const { return fContext; }
   void SetBrowseContext(const rtl::Ref<table::IVyxBrowseContext>& Value);
@@ -90,7 +93,9 @@ public:
   // The default action of the context menu: chosen by the layout, or the
   // one the context marks default.
   QAction* DefaultAction() override { return fDefaultAction.data(); }
-  void SetDefaultAction(QAction* Action) override { fDefaultAction = Action; }
+  // Also makes the action's menu item the bold default item, when the user
+  // may choose the default action.
+  void SetDefaultAction(QAction* Action) override;
   QAction* DesignDefaultAction() override { return fDesignDefaultAction.data(); }
 
   // ---- Child and data window ----
@@ -108,6 +113,11 @@ public:
   void FilterChanged() override;
   void Refresh(bool Full) override;
   QString BuildCaption(bool Full) override;
+  // The table window's properties dialog (TdlgBrowseSetup).
+  TdlgDisplaySetupClass GetSetupClass() override;
+  // The properties dialog on its "Appearance" page, and on its "Columns" page.
+  void StylesSetupClick();
+  void EditColumnsClick();
 
   // ---- IVyxDisplay / IVyxBrowser ----
   void CopyToClipboard(bool Complete) override;
@@ -123,8 +133,10 @@ public:
   rtl::Ref<table::IVyxBrowseContext> GetBrowseContext() override { return fContext; }
   table::TVyxRecord* GetCurrent() override;
   table::TVyxView* GetDataSet() override { return fSourceView.get(); }
-  // Whether the user may filter the column; every column here.
-  bool CanFilter(table::TVyxColumn* Column) override { return Column != nullptr; }
+  // Whether the user may filter by the column (the focused one for none):
+  // shown (or its source or target column shown), not tested by the link
+  // filter, at most 256 long.
+  bool CanFilter(table::TVyxColumn* Column) override;
   table::TVyxView* GetGridView() override { return fGrid->View(); }
   QPoint GetFocused() override;
   table::TVyxGridBookmarks* GetSelection() override { return fGrid->Selection(); }
@@ -190,6 +202,8 @@ public:
   QString fOverflow;
 
 protected:
+  // Message 970 opens the filter builder.
+  bool event(QEvent* Event) override;
   virtual void ContextBound();
   virtual void ContextUnbound();
   virtual void StartMode() { fModeStarted = true; }
@@ -249,6 +263,7 @@ private:
   rtl::Ref<table::IVyxBrowseContext> fHooked;
   std::unique_ptr<TBrowseColumnSearch> fSearch;
   rtl::Ref<TBrowseGridPainter> fPainter;
+  std::unique_ptr<TBrowseMenus> fMenus;
 };
 
 }  // namespace windows

@@ -296,15 +296,19 @@ void SaveBrowseFilter(IBrowseLayoutTarget& Window, const rtl::XmlNode& WindowNod
 }
 
 void LoadBrowseFilter(IBrowseLayoutTarget& Window, const rtl::XmlNode& WindowNode, TLayoutMode Mode) {
-  if (!WindowNode || Mode == lmTemplate) return;
+  if (!WindowNode || Mode == lmTemplate || !WindowNode.FirstChild(S("Filter"))) return;
+  ReadBrowseFilter(Window, WindowNode, S("Filter"), false);
+}
+
+void ReadBrowseFilter(IBrowseLayoutTarget& Window, const rtl::XmlNode& Node, const QString& Name, bool ForceActive) {
   const rtl::Ref<table::IVyxBrowseContext> context = Window.GetBrowseContext();
   table::TVyxFilter* filter = context ? context->GetFilter() : nullptr;
-  if (!filter || !WindowNode.FirstChild(S("Filter"))) return;
+  if (!filter || !Node) return;
   // Read aside first: a stored parameter that cannot be read leaves the
   // window's filter as the action built it rather than half replaced.
   table::TVyxFilter stored;
   try {
-    table::XmlReadFilter(WindowNode, S("Filter"), &stored, false);
+    table::XmlReadFilter(Node, Name, &stored, ForceActive);
   } catch (const rtl::Exception&) {
     return;
   }

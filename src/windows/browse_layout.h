@@ -100,5 +100,9 @@ void SaveBrowseFilter(IBrowseLayoutTarget& Window, const rtl::XmlNode& WindowNod
 // a table: a window bound late keeps its filter until its table is there).
 // A missing or unreadable "Filter" leaves the filter as it is.
 void LoadBrowseFilter(IBrowseLayoutTarget& Window, const rtl::XmlNode& WindowNode, TLayoutMode Mode);
+// Reads a kept filter (Node's element Name; Node itself for an empty Name)
+// into the context's filter as LoadBrowseFilter does, switched on with
+// ForceActive; then the parameters the window cannot filter by are deleted.
+void ReadBrowseFilter(IBrowseLayoutTarget& Window, const rtl::XmlNode& Node, const QString& Name, bool ForceActive);
 
 }  // namespace windows

@@ -180,6 +180,8 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fO
   stack->setStackingMode(QStackedLayout::StackAll);
   row->addWidget(area, 1);
   Description = MakeEditorPanel(area, "Description");
+  // In front it hides the controls behind it.
+  Description->setAutoFillBackground(true);
   auto* descriptionLayout = new QVBoxLayout(Description);  // owned by Description
   descriptionLayout->setContentsMargins(0, 0, 0, 0);
   Condition = MakeEditorPanel(Description, "Condition");
@@ -231,7 +233,8 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fO
   connect(Remove, &QToolButton::clicked, this, [this] {
     if (fOwner) foundation::PostMessage(fOwner.data(), kRemoveCriterionMessage, 0, reinterpret_cast<int64_t>(this));
   });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Old, Now); });
+  fFocusWatch =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Old, Now); });
 
   resize(kEditorDesignWidth, kEditorDesignHeight);
   setFixedHeight(kEditorDesignHeight);
@@ -241,7 +244,11 @@ TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fO
   UpdateControls();
 }
 
-TfrmFilterEditor::~TfrmFilterEditor() = default;
+TfrmFilterEditor::~TfrmFilterEditor() {
+  // The controls going with the frame hand the focus on while the frame is
+  // half destroyed: it must no longer hear of it.
+  disconnect(fFocusWatch);
+}
 
 TfrmFilterEditor* TfrmFilterEditor::CreateFor(QWidget* Owner, table::IVyxBrowser* Browser, table::TVyxColumn* Column,
                                               const QString& aDisplayLabel) {

@@ -192,6 +192,7 @@ private:
   int fEditResult = 0;
   QPointer<QObject> fOwner;
   QString fConditionText;
+  QMetaObject::Connection fFocusWatch;
 };
 
 // Free text: contains, equals and the other relations but "between".

@@ -29,6 +29,7 @@
 #include "table/view_filter.h"
 #include "table_actions/context.h"
 #include "windows/base_display.h"
+#include "windows/column_filter.h"
 #include "windows/relations.h"
 
 namespace windows {
@@ -65,7 +66,7 @@ QToolButton* FlatButton(QWidget* Parent, const char* Name, const QString& Text, 
   button->setAutoRaise(true);
   button->setText(Text);
   button->setToolTip(Hint);
-  button->setProperty("LookupResult", Result);
+  button->setProperty(kFilterResultProperty, Result);
   return button;
 }
 
@@ -158,35 +159,18 @@ TfmLookupPopup::TfmLookupPopup() {
                                               controls::dgoColRibbon});
   contentsLayout->addWidget(Grid, 1);
 
-  Controls = new QWidget(Interior);  // owned by Interior
-  Controls->setObjectName(QStringLiteral("Controls"));
-  auto* controlsLayout = new QHBoxLayout(Controls);  // owned by Controls
-  controlsLayout->setContentsMargins(2, 2, 2, 2);
-  Buttons = new QWidget(Controls);  // owned by Controls
-  Buttons->setObjectName(QStringLiteral("Buttons"));
-  auto* buttonsLayout = new QHBoxLayout(Buttons);  // owned by Buttons
-  buttonsLayout->setContentsMargins(0, 0, 0, 0);
-  Clear = FlatButton(Buttons, "Clear", QStringLiteral("x"), QStringLiteral("Turn off column filter"), 3);
-  Filter = FlatButton(Buttons, "Filter", QStringLiteral("..."), QStringLiteral("Open the complex filter dialog"), 6);
-  buttonsLayout->addWidget(Clear);
-  buttonsLayout->addWidget(Filter);
-  controlsLayout->addWidget(Buttons);
-  controlsLayout->addStretch(1);
-  OK = new QPushButton(QStringLiteral("OK"), Controls);  // owned by Controls
-  OK->setObjectName(QStringLiteral("OK"));
-  OK->setDefault(true);
-  OK->setProperty("LookupResult", 1);
-  Cancel = new QPushButton(QStringLiteral("Cancel"), Controls);  // owned by Controls
-  Cancel->setObjectName(QStringLiteral("Cancel"));
-  Cancel->setProperty("LookupResult", 2);
-  SetCancelButton(Cancel);
-  controlsLayout->addWidget(OK);
-  controlsLayout->addWidget(Cancel);
+  const TFilterCommandBar bar = MakeFilterCommandBar(this, Interior, "Controls", 2);
+  Controls = bar.Bar;
+  Buttons = bar.Buttons;
+  Clear = bar.Clear;
+  Filter = bar.Filter;
+  OK = bar.OK;
+  Cancel = bar.Cancel;
   interiorLayout->addWidget(Controls);
 
   for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{Single, Clear, Filter, OK, Cancel})
     connect(button, &QAbstractButton::clicked, this,
-            [this, button] { CloseNonModal(button->property("LookupResult").toInt()); });
+            [this, button] { CloseNonModal(button->property(kFilterResultProperty).toInt()); });
   Selected->OnChange = [this](controls::TCustomCheckBoxGray*) { SelectedClick(); };
   Grid->OnChecksChanged = [this](controls::TCustomDrunGrid*) { UpdateCounter(); };
   Grid->OnSelectionChanged = [this](controls::TCustomDrunGrid*) { UpdateCounter(); };

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "browse_test_world.h"
+#include "filter_test_world.h"
 #include "connection/session/simulated_session.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
@@ -20,6 +21,19 @@
 #include "table/params.h"
 #include "table/view.h"
 #include "table/view_filter.h"
+#include "windows/browse_menus.h"
+#include "windows/column_filter.h"
+#include "windows/filter_builder.h"
+#include "windows/filter_editors.h"
+#include "windows/named_presets.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QMenu>
+#include <QTest>
 
 namespace windows::browse_testing {
 namespace {
@@ -221,6 +235,123 @@ TEST_F(LiveTableWindows, OrdersAndSecuritiesFollowAnOrderEnteredFilledAndWithdra
   EXPECT_EQ(active->Grid()->RowCount(), 0);
   // The views still hold their opened tables.
   for (TfrBaseBrowse* window : {securities, orders, active}) EXPECT_EQ(window->SourceView()->Info(), window->ViewID());
+  EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
+}
+
+
+// A trader on the Orders window: filters by price and lots in the builder,
+// saves the filter by name, clears it, loads it back from the Filters menu,
+// hides a column from the header menu and moves one into the fixed block; the
+// window's layout written and read into a new window keeps all of it.
+TEST_F(LiveTableWindows, OrdersFilteredSavedClearedLoadedAndKeptInTheLayout) {
+  TfrBaseBrowse* orders = Open(Browse("Orders", "ORDERS", "ORDERNO"));
+  ASSERT_TRUE(WaitUntil([&] { return TableOpened(orders); })) << Opened().toStdString();
+  EnterOrder("SIMA", 99.0, 1);
+  EnterOrder("SIMA", 98.0, 2);
+  EnterOrder("SIMB", 49.0, 1);
+  ASSERT_TRUE(WaitUntil([&] { return orders->Grid()->RowCount() == 3; })) << orders->Caption().toStdString();
+
+  // The builder: price 99 and one lot.
+  auto builder = forms::CreateForm<TdlgFilterBuilder>();
+  builder->Setup(orders);
+  builder->show();
+  table::TVyxTable* table = orders->Context()->GetTable();
+  auto append = [&](const char* Field, const char* Typed) {
+    for (QAction* item : builder->FieldsMenu->actions())
+      if (item->data().value<void*>() == table->Columns()->Find(S(Field))) builder->FieldItemSelect(item);
+    ASSERT_EQ(builder->Editors().back()->Param()->Name(), S(Field));
+    QTest::keyClicks(builder->Editors().back()->findChild<QLineEdit*>(), S(Typed));
+  };
+  append("PRICE", "99");
+  append("QUANTITY", "1");
+  builder->OKExecute();
+  builder.reset();
+  EXPECT_EQ(Cells(orders, "PRICE"), QStringList({"99"}));
+  EXPECT_TRUE(orders->Caption().startsWith(S("* 1 - ")));
+
+  // Saved by name: the Filters menu lists it.
+  OnNextModal<TdlgBrowseFilters>([](TdlgBrowseFilters* List) {
+    List->Preset()->setText(S("Cheap single"));
+    List->AppendExecute();
+  });
+  orders->Menus()->FilterListClick(true);
+  QAction* named = nullptr;
+  for (QAction* item : orders->Menus()->FiltersMenu->actions())
+    if (item->text() == S("Cheap single")) named = item;
+  ASSERT_NE(named, nullptr);
+
+  // Cleared in the builder, loaded back from the menu.
+  builder = forms::CreateForm<TdlgFilterBuilder>();
+  builder->Setup(orders);
+  builder->ClearExecute();
+  builder->OKExecute();
+  builder.reset();
+  EXPECT_EQ(orders->Grid()->RowCount(), 3);
+  EXPECT_FALSE(orders->Context()->GetFilter()->Active());
+  named->trigger();
+  EXPECT_EQ(Cells(orders, "PRICE"), QStringList({"99"}));
+  EXPECT_TRUE(orders->Context()->GetFilter()->Active());
+
+  // Hidden from the header menu; the first column fixed and the third moved in before it.
+  controls::TVyxGrid* grid = orders->Grid();
+  controls::TVyxGridColumns* columns = grid->Columns();
+  const controls::TRect account = grid->GetActualCellBounds(controls::TPoint{grid->CellByColumn(columns->Find(S("ACCOUNT"))), -1});
+  orders->Menus()->HeaderMenuPopup(false, QPoint(account.Left + 2, account.Top + 2));
+  orders->Menus()->ColumnRemove->trigger();
+  EXPECT_FALSE(columns->Find(S("ACCOUNT"))->Visible());
+  controls::TVyxGridColumn* first = grid->ColumnByCell(0);
+  controls::TDrunColumnOptions options = first->Options();
+  options.Include(controls::dcoFixed);
+  first->SetOptions(options);
+  const QString moved = grid->ColumnByCell(2)->Mapping();
+  columns->Find(moved)->SetIndex(0);
+  orders->Menus()->GridColumnMoved(0);
+  EXPECT_TRUE(columns->Find(moved)->Options().Contains(controls::dcoFixed));
+
+  // The layout written and read back.
+  rtl::XmlDocument layout(S("Window"));
+  orders->SaveLayout(layout.DocumentElement(), lmComplete);
+  TfrBaseBrowse* again = Open(Browse("Orders", "ORDERS", "ORDERNO"));
+  again->LoadLayout(layout.DocumentElement(), lmComplete);
+  ASSERT_TRUE(WaitUntil([&] { return TableOpened(again) && again->Grid()->RowCount() == 1; }))
+      << again->Caption().toStdString();
+  EXPECT_EQ(Cells(again, "PRICE"), QStringList({"99"}));
+  EXPECT_EQ(again->Context()->GetFilter()->Params()->Count(), 2);
+  controls::TVyxGridColumns* kept = again->Grid()->Columns();
+  EXPECT_FALSE(kept->Find(S("ACCOUNT"))->Visible());
+  EXPECT_TRUE(kept->Find(moved)->Options().Contains(controls::dcoFixed));
+  EXPECT_TRUE(kept->Find(first->Mapping())->Options().Contains(controls::dcoFixed));
+  EXPECT_EQ(again->Grid()->ColumnByCell(0)->Mapping(), moved);
+
+  // Pictures: the builder with the loaded criteria and a third one, and the
+  // column filter open under the Order header of the window.
+  builder = forms::CreateForm<TdlgFilterBuilder>();
+  builder->Setup(again);
+  builder->show();
+  builder->activateWindow();
+  QApplication::setActiveWindow(builder.get());
+  append("ACCOUNT", "SIMTA");
+  builder->Append->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(builder->Editors().size(), 3u);
+  SaveScreenshot(builder.get(), S("filter_builder.png"));
+  builder.reset();
+  again->Frame()->resize(560, 240);
+  QApplication::processEvents();
+  const int order = again->Grid()->CellByColumn(again->Grid()->Columns()->Find(S("ORDERNO")));
+  QPointer<TdlgColumnFilter> column = again->Menus()->ShowFieldFilter(controls::TPoint{order, 0});
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_TRUE(column && column->isVisible());
+  QPixmap picture = again->Frame()->grab();
+  {
+    QPainter painter(&picture);
+    painter.drawPixmap(again->Frame()->mapFromGlobal(column->pos()), column->grab());
+  }
+  QLabel shown;
+  shown.setPixmap(picture);
+  shown.resize(picture.size());
+  SaveScreenshot(&shown, S("column_filter.png"));
+  column->Cancel->click();
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
 }
 
