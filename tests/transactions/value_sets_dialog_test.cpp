@@ -251,6 +251,10 @@ TEST_F(ValueSetsDialog, BoardsShowWhetherAnySetHasSomethingAndTheDetailOfTheCurr
   SetDefault(*Sets, marketdata::vstSecs, "SMAL", "SBER");
   Store.reset();
   Store = Market(true);
+  // The built-in text shows no count. Opening a dialog first also registers
+  // the dialogs' texts, so the one replaced below is put back as it was.
+  auto plain = Open("Firms");
+  EXPECT_EQ(plain->BoardDetail(QStringLiteral("TQBR")), " Yes ");
   foundation::TConsts& texts = marketdata::ValueSetConsts();
   const QString yes = texts.GetValue(QStringLiteral("HasValueSet"));
   texts.SetValue(QStringLiteral("HasValueSet"), QStringLiteral("(%d)"));
@@ -266,10 +270,7 @@ TEST_F(ValueSetsDialog, BoardsShowWhetherAnySetHasSomethingAndTheDetailOfTheCurr
   EXPECT_TRUE(d->BoardMarked(QStringLiteral("SMAL")));  // its default in another set
   d->SelectTab(QStringLiteral("Secs"));
   EXPECT_EQ(d->BoardDetail(QStringLiteral("TQBR")), "");
-
-  // The built-in text shows no count.
-  auto plain = Open("Firms");
-  EXPECT_EQ(plain->BoardDetail(QStringLiteral("TQBR")), " Yes ");
+  EXPECT_EQ(texts.GetValue(QStringLiteral("HasValueSet")), yes);
 }
 
 TEST_F(ValueSetsDialog, TabImagesCountTheSelectedBoardsWithSomething) {

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+
 namespace windows::browse_testing {
 namespace {
 
@@ -99,6 +100,7 @@ TEST(BrowseMenus, OneLetterCaptionWordsJoinTheirNeighbours) {
   };
   for (const auto& c : cases) EXPECT_EQ(JoinCaptionWords(c.Words, c.Widths, 3), c.Joined) << c.Words.join(u' ').toStdString();
 
+  windows::testing::EnsureApplication();
   const QFontMetrics metrics(QApplication::font());
   const int abcc = metrics.horizontalAdvance(S("A")) + metrics.horizontalAdvance(S("B")) +
                    metrics.horizontalAdvance(S("CC")) + 2 * metrics.horizontalAdvance(u' ');
