@@ -2,6 +2,7 @@
 
 #include "controls/desktop/caption_panel.h"
 #include "controls/desktop/mdi_frame.h"
+#include "controls/styles/style_scheme_frame.h"
 #include "foundation/application/feature_module.h"
 #include "foundation/settings/display_templates.h"
 #include "foundation/text/string_list.h"
@@ -156,6 +157,11 @@ TdlgDisplaySetup::TdlgDisplaySetup() {
   fColors = new QGroupBox(tr(" Fonts and colors "), fStyles);  // owned by the page
   fColors->setObjectName(QStringLiteral("Colors"));
   fColors->setGeometry(8, 120, 584, 326);
+  auto* colors = new QVBoxLayout(fColors);  // owned by the group
+  colors->setContentsMargins(6, 6, 6, 6);
+  fStyleFrame = new controls::TfrStyleScheme(fColors);  // owned by the group
+  fStyleFrame->setObjectName(QStringLiteral("StyleFrame"));
+  colors->addWidget(fStyleFrame);
 
   fBottom = new QWidget(this);  // owned by the dialog
   fBottom->setObjectName(QStringLiteral("Bottom"));
@@ -217,9 +223,9 @@ QString TdlgDisplaySetup::ActivePageName() const {
   return page ? page->objectName() : QString();
 }
 
-int TdlgDisplaySetup::StyleIndex() const { return -1; }
+int TdlgDisplaySetup::StyleIndex() const { return fStyleFrame->ItemIndex(); }
 
-void TdlgDisplaySetup::SelectStyleIndex(int Index) {}
+void TdlgDisplaySetup::SelectStyleIndex(int Index) { fStyleFrame->SetItemIndex(Index); }
 
 void TdlgDisplaySetup::FormShow() {
   forms::TdlgBase::FormShow();
@@ -295,7 +301,7 @@ void TdlgDisplaySetup::ShowTitlePreview() {
   header.EndUpdate();
 }
 
-bool TdlgDisplaySetup::HasChanges() const { return fChangeNo > 0; }
+bool TdlgDisplaySetup::HasChanges() const { return fChangeNo > 0 || fStyleFrame->Changes() > 0; }
 
 void TdlgDisplaySetup::Apply() {
   if (!HasChanges()) return;
@@ -309,7 +315,10 @@ void TdlgDisplaySetup::Apply() {
     header.EndUpdate();
   }
   ApplyPages();
+  const bool styled = fStyleFrame->Changes() > 0;
+  fStyleFrame->Save();
   if (fDisplay) fDisplay->SavePropertySheets();
+  if (styled) fModified |= kModStyles;
   fChangeNo = 0;
 }
 

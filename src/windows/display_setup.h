@@ -188,7 +188,7 @@ private:
   QFrame* fPreview;
   controls::TCaptionPanel* fPreviewPane;
   QGroupBox* fColors;
-  controls::TfrStyleScheme* fStyleFrame = nullptr;
+  controls::TfrStyleScheme* fStyleFrame;
   QWidget* fBottom;
   QPushButton* fBtSave;
   QPushButton* fBtLoad;
