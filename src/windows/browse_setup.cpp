@@ -168,16 +168,16 @@ void TdlgBrowseSetup::BuildStylesPage() {
   fHorizontal = MakeCheck(fTable, "Horizontal", tr("Horizontal grid"), QRect(8, 62, 166, 17));
   fVertical = MakeCheck(fTable, "Vertical", tr("Vertical grid"), QRect(8, 84, 166, 17));
   fUseRenderers = MakeCheck(fTable, "UseRenderers", tr("Icons and colors in cells"), QRect(8, 106, 166, 17));
-  fHiliteStep = MakeCheck(fTable, "HiliteStep", tr("Highlight every"), QRect(8, 130, 104, 17));
+  fHiliteStep = MakeCheck(fTable, "HiliteStep", tr("Highlight every"), QRect(8, 130, 116, 17));
   fneHiliteStep = new controls::TZarelNumberEdit(fTable);  // owned by the group
   fneHiliteStep->setObjectName(QStringLiteral("neHiliteStep"));
   fneHiliteStep->SetFormat(controls::nefInteger);
   fneHiliteStep->SetMaxLength(2);
   fneHiliteStep->SetOptions(controls::TNumberEditOptions{controls::neoNoSpin});
-  fneHiliteStep->setGeometry(112, 128, 28, 21);
+  fneHiliteStep->setGeometry(124, 128, 24, 21);
   fHiliteLine = new QLabel(tr("row"), fTable);  // owned by the group
   fHiliteLine->setObjectName(QStringLiteral("HiliteLine"));
-  fHiliteLine->setGeometry(144, 130, 32, 17);
+  fHiliteLine->setGeometry(151, 130, 26, 17);
 
   fHeaders = new QGroupBox(tr(" Column headers "), page);  // owned by the page
   fHeaders->setObjectName(QStringLiteral("Headers"));
@@ -246,7 +246,11 @@ void TdlgBrowseSetup::BuildFieldsPage() {
   fvtSelection = MakeTree(fFields, "vtSelection", QRect(306, 24, 282, 338), 2);
   fvtSelection->setColumnWidth(0, 253);
   fvtSelection->setColumnWidth(1, 24);
+  // The text takes what the picture column and the scroll bar leave.
   fvtSelection->header()->setStretchLastSection(false);
+  fvtSelection->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  fvtSelection->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+  fvtSelection->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fvtSelection->setSelectionMode(QAbstractItemView::ExtendedSelection);
   available->setBuddy(fvtAvailable);
   selected->setBuddy(fvtSelection);

@@ -324,6 +324,8 @@ TEST(BrowseSetup, TheContextMenuPageCollapsesSeparatorsAndSetsTheDefault) {
   EXPECT_EQ(shown, QStringList({"Buy", QString(28, QChar(0x2014)), "Sell"}));
   EXPECT_EQ(dialog->DesignDefault(), &sell);
   EXPECT_TRUE(dialog->vtContextMenu()->topLevelItem(2)->font(0).bold());
+  dialog->Client()->setCurrentWidget(dialog->ContextMenuPage());
+  SaveScreenshot(dialog.get(), S("browse_setup_contextmenu.png"));
 
   dialog->vtContextMenu()->setCurrentItem(dialog->vtContextMenu()->topLevelItem(0));
   dialog->UpdateActions();
@@ -335,6 +337,25 @@ TEST(BrowseSetup, TheContextMenuPageCollapsesSeparatorsAndSetsTheDefault) {
   EXPECT_TRUE(dialog->ResetDefaultAction()->isEnabled());
   dialog->Apply();
   EXPECT_EQ(window->DefaultAction(), &buy);
+}
+
+// A window whose default action is not the user's to choose (as an order book's).
+class TfrFixedDefaultBrowse : public TfrBaseBrowse {
+public:
+  bool DefaultActionCustomizable() override { return false; }
+};
+
+TEST(BrowseSetup, AWindowThatKeepsItsDefaultActionKeepsItThroughApply) {
+  SetupWorld w;
+  auto* window = w.Open<TfrFixedDefaultBrowse>(w.Browse("Orders", "ORDERS"));
+  QAction own;
+  window->SetDefaultAction(&own);
+  auto dialog = w.Dialog(window);
+  EXPECT_FALSE(dialog->Client()->isTabVisible(dialog->Client()->indexOf(dialog->ContextMenuPage())));
+  dialog->Horizontal()->click();
+  dialog->Apply();
+  EXPECT_EQ(window->DefaultAction(), &own);
+  EXPECT_EQ(window->Grid()->Options().Contains(controls::dgoRowLines), dialog->Horizontal()->isChecked());
 }
 
 TEST(BrowseSetup, AColourChangedAndAppliedIsKeptByTheWindowsLayout) {
