@@ -144,6 +144,13 @@ TdlgBrowseSetup::TdlgBrowseSetup()
   BuildStylesPage();
   BuildFieldsPage();
   BuildContextMenuPage();
+
+  // Every edit of the styles shows on the preview at once.
+  StyleFrame()->SetPreview(true);
+  StyleFrame()->SetOnChange([this](controls::TfrStyleScheme* Sender) {
+    if (auto* styles = dynamic_cast<controls::TZarelGridStyles*>(Sender->Styles())) fGridStyler->SetStyles(styles);
+  });
+  PreviewPane()->Header().SetEnabled(false);
 }
 
 TdlgBrowseSetup::~TdlgBrowseSetup() {
@@ -380,11 +387,6 @@ void TdlgBrowseSetup::SetDisplay(TfrBaseDisplay* Window) {
 }
 
 void TdlgBrowseSetup::FormShow() {
-  StyleFrame()->SetPreview(true);
-  StyleFrame()->SetOnChange([this](controls::TfrStyleScheme* Sender) {
-    if (auto* styles = dynamic_cast<controls::TZarelGridStyles*>(Sender->Styles())) fGridStyler->SetStyles(styles);
-  });
-  PreviewPane()->Header().SetEnabled(false);
   TdlgDisplaySetup::FormShow();
   Reload();
 }

@@ -358,7 +358,7 @@ TEST(BrowseSetup, AWindowThatKeepsItsDefaultActionKeepsItThroughApply) {
   EXPECT_EQ(window->Grid()->Options().Contains(controls::dgoRowLines), dialog->Horizontal()->isChecked());
 }
 
-TEST(BrowseSetup, AColourChangedAndAppliedIsKeptByTheWindowsLayout) {
+TEST(BrowseSetup, ColumnsAndAColourAppliedAreKeptByTheWindowsLayout) {
   SetupWorld w;
   TfrBaseBrowse* window = w.Open(w.Browse("Orders", "ORDERS"));
   auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(window->Context()->GetStyler());
@@ -375,8 +375,13 @@ TEST(BrowseSetup, AColourChangedAndAppliedIsKeptByTheWindowsLayout) {
   EXPECT_FALSE(dialog->SaveAction()->isEnabled());
   EXPECT_EQ(dialog->GridStyler()->Styles()->Color(), kBack);
   EXPECT_NE(styler->Styles()->Color(), kBack);
+  // QTY hidden, SECCODE fixed at the front.
+  dialog->SelectSelection({3});
+  dialog->DelSelExecute();
+  dialog->FixClick(1);
   dialog->ApplyExecute();
   EXPECT_EQ(styler->Styles()->Color(), kBack);
+  EXPECT_EQ(BrowseWorld::VisibleColumns(window), QStringList({"SECCODE", "ORDERNO", "PRICE"}));
 
   rtl::XmlDocument doc(S("Window"));
   window->SaveLayout(doc.DocumentElement(), lmComplete);
@@ -385,6 +390,9 @@ TEST(BrowseSetup, AColourChangedAndAppliedIsKeptByTheWindowsLayout) {
   auto* copyStyler = dynamic_cast<foundation::TZarelCustomStyler*>(copy->Context()->GetStyler());
   EXPECT_EQ(copyStyler->Styles()->Color(), kBack);
   EXPECT_TRUE(copyStyler->Styles()->HasColor());
+  EXPECT_EQ(BrowseWorld::VisibleColumns(copy), QStringList({"SECCODE", "ORDERNO", "PRICE"}));
+  EXPECT_TRUE(copy->Grid()->Columns()->Find(S("SECCODE"))->Options().Contains(controls::dcoFixed));
+  EXPECT_FALSE(copy->Grid()->Columns()->Find(S("ORDERNO"))->Options().Contains(controls::dcoFixed));
 }
 
 }  // namespace
