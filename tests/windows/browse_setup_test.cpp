@@ -14,12 +14,14 @@
 #include "controls/tablegrid/grid_styles.h"
 #include "forms/color_box_frame.h"
 #include "forms/forms_test_helpers.h"
+#include "foundation/settings/display_templates.h"
 #include "foundation/settings/user_documents.h"
 #include "rtl/scope_guard.h"
 #include "rtl/xml_document.h"
 #include "table_actions/action_group.h"
 #include "table_actions/contained_action.h"
 #include "vyx_test.h"
+#include "windows/named_presets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,6 +339,38 @@ TEST(BrowseSetup, TheContextMenuPageCollapsesSeparatorsAndSetsTheDefault) {
   EXPECT_TRUE(dialog->ResetDefaultAction()->isEnabled());
   dialog->Apply();
   EXPECT_EQ(window->DefaultAction(), &buy);
+}
+
+// A table window whose templates come from the test's storage.
+class TfrTemplatesBrowse : public TfrBaseBrowse {
+public:
+  foundation::TZarelTemplates* TemplatesStorage() override { return &storage; }
+  foundation::TZarelTemplates storage{S("template.xml"), false};
+};
+
+TEST(BrowseSetup, ATemplateChosenFromTheDialogReloadsItsPages) {
+  SetupWorld w;
+  auto* window = w.Open<TfrTemplatesBrowse>(w.Browse("Orders", "ORDERS"));
+  window->storage.Document().LoadFromText(
+      S("<templates><Table Code=\"Orders\"><Template Name=\"Striped\"><Styles HiliteStep=\"3\"/></Template>"
+        "</Table></templates>"));
+  auto dialog = w.Dialog(window);
+  EXPECT_TRUE(dialog->LoadAction()->isEnabled());
+  EXPECT_FALSE(dialog->HiliteStep()->isChecked());
+  bool closed = false;
+  ::WhenModal([&](QWidget* Templates) {
+    auto* presets = static_cast<TdlgDisplayTemplates*>(Templates);
+    presets->Presets()->setCurrentRow(0);
+    presets->SelectExecute();
+    closed = !presets->isVisible() && presets->result() == forms::mrOk;
+  });
+  dialog->LoadAction()->trigger();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(window->Grid()->HiliteStep(), 3);
+  EXPECT_TRUE(dialog->HiliteStep()->isChecked());
+  EXPECT_EQ(dialog->neHiliteStep()->AsInteger(), 4);
+  EXPECT_EQ(dialog->ChangeNo(), 0);
+  EXPECT_FALSE(dialog->ReloadStyles());
 }
 
 // A window whose default action is not the user's to choose (as an order book's).
