@@ -6,6 +6,7 @@
 #include "controls/styles/style_scheme_frame.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "controls/tablegrid/table_grid.h"
+#include "forms/control_helpers.h"
 #include "forms/task_dialog.h"
 #include "foundation/style/color_schemes.h"
 #include "rtl/format.h"
@@ -62,21 +63,10 @@ QCheckBox* MakeCheck(QWidget* Owner, const char* Name, const QString& Text, cons
 // A button that runs its action and shows the action's state.
 QAction* MakeActionButton(QWidget* Owner, QObject* ActionOwner, const char* Name, const QString& Text,
                           const QRect& Bounds, const QString& Hint = QString()) {
-  auto* button = new QPushButton(Text, Owner);  // owned by the page
-  button->setObjectName(QStringLiteral("bt") + QString::fromLatin1(Name));
-  button->setGeometry(Bounds);
-  button->setAutoDefault(false);
+  const QString name = QString::fromLatin1(Name);
+  QPushButton* button = forms::MakeDialogButton(Owner, QStringLiteral("bt") + name, Text, Bounds);
   button->setToolTip(Hint);
-  auto* action = new QAction(Text, ActionOwner);  // owned by the dialog
-  action->setObjectName(QString::fromLatin1(Name));
-  QObject::connect(button, &QPushButton::clicked, action, [action] {
-    if (action->isEnabled()) action->trigger();
-  });
-  QObject::connect(action, &QAction::changed, button, [action, button] {
-    button->setEnabled(action->isEnabled());
-    button->setVisible(action->isVisible());
-  });
-  return action;
+  return forms::BindButtonAction(ActionOwner, name, button);
 }
 
 QTreeWidget* MakeTree(QWidget* Owner, const char* Name, const QRect& Bounds, int Columns) {

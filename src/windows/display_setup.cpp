@@ -3,6 +3,7 @@
 #include "controls/desktop/caption_panel.h"
 #include "controls/desktop/mdi_frame.h"
 #include "controls/styles/style_scheme_frame.h"
+#include "forms/control_helpers.h"
 #include "foundation/application/feature_module.h"
 #include "foundation/settings/display_templates.h"
 #include "foundation/text/string_list.h"
@@ -30,25 +31,6 @@ constexpr int kBottomHeight = 41;
 // The assertion's place as the system's own reports name it.
 constexpr const char* kSetupSource = "Core\\rkDisplaySetupDialog";
 constexpr int kSetupSourceLine = 167;
-
-QPushButton* MakeButton(QWidget* Owner, const char* Name, const QString& Text, const QRect& Bounds) {
-  auto* button = new QPushButton(Text, Owner);  // owned by the panel
-  button->setObjectName(QString::fromLatin1(Name));
-  button->setGeometry(Bounds);
-  button->setAutoDefault(false);
-  return button;
-}
-
-// A button pressed runs its action; the action's state shows on the button.
-QAction* MakeAction(QWidget* Owner, const char* Name, QPushButton* Button) {
-  auto* action = new QAction(Button->text(), Owner);  // owned by the dialog
-  action->setObjectName(QString::fromLatin1(Name));
-  QObject::connect(Button, &QPushButton::clicked, action, [action] {
-    if (action->isEnabled()) action->trigger();
-  });
-  QObject::connect(action, &QAction::changed, Button, [action, Button] { Button->setEnabled(action->isEnabled()); });
-  return action;
-}
 
 }  // namespace
 
@@ -166,18 +148,18 @@ TdlgDisplaySetup::TdlgDisplaySetup() {
   fBottom = new QWidget(this);  // owned by the dialog
   fBottom->setObjectName(QStringLiteral("Bottom"));
   fBottom->setGeometry(0, kClientHeight - kBottomHeight, kClientWidth, kBottomHeight);
-  fBtSave = MakeButton(fBottom, "btSave", tr("Save Settings as Template..."), QRect(8, 8, 180, 25));
-  fBtLoad = MakeButton(fBottom, "btLoad", tr("Load..."), QRect(196, 8, 75, 25));
-  fOK = MakeButton(fBottom, "OK", tr("OK"), QRect(kClientWidth - 249, 8, 75, 25));
+  fBtSave = forms::MakeDialogButton(fBottom, QStringLiteral("btSave"), tr("Save Settings as Template..."), QRect(8, 8, 180, 25));
+  fBtLoad = forms::MakeDialogButton(fBottom, QStringLiteral("btLoad"), tr("Load..."), QRect(196, 8, 75, 25));
+  fOK = forms::MakeDialogButton(fBottom, QStringLiteral("OK"), tr("OK"), QRect(kClientWidth - 249, 8, 75, 25));
   fOK->setDefault(true);
   SetModalResult(fOK, forms::mrOk);
-  fCancel = MakeButton(fBottom, "Cancel", tr("Cancel"), QRect(kClientWidth - 166, 8, 75, 25));
+  fCancel = forms::MakeDialogButton(fBottom, QStringLiteral("Cancel"), tr("Cancel"), QRect(kClientWidth - 166, 8, 75, 25));
   SetModalResult(fCancel, forms::mrCancel);
   SetCancelButton(fCancel);
-  fBtApply = MakeButton(fBottom, "btApply", tr("Apply"), QRect(kClientWidth - 83, 8, 75, 25));
-  fSave = MakeAction(this, "Save", fBtSave);
-  fLoad = MakeAction(this, "Load", fBtLoad);
-  fApply = MakeAction(this, "Apply", fBtApply);
+  fBtApply = forms::MakeDialogButton(fBottom, QStringLiteral("btApply"), tr("Apply"), QRect(kClientWidth - 83, 8, 75, 25));
+  fSave = forms::BindButtonAction(this, QStringLiteral("Save"), fBtSave);
+  fLoad = forms::BindButtonAction(this, QStringLiteral("Load"), fBtLoad);
+  fApply = forms::BindButtonAction(this, QStringLiteral("Apply"), fBtApply);
   connect(fSave, &QAction::triggered, this, [this] { LoadExecute(fSave); });
   connect(fLoad, &QAction::triggered, this, [this] { LoadExecute(fLoad); });
   connect(fApply, &QAction::triggered, this, [this] { ApplyExecute(); });

@@ -451,55 +451,40 @@ void TfrStyleScheme::cbFontClick() {
   Edited();
 }
 
-void TfrStyleScheme::BackColorClick() {
+void TfrStyleScheme::BackColorClick() { ItemColorValueClick(foundation::zcvBackColor, fBackColor, fclBackColor); }
+
+void TfrStyleScheme::ForeColorClick() { ItemColorValueClick(foundation::zcvForeColor, fForeColor, fclForeColor); }
+
+void TfrStyleScheme::clBackColorChange() { ItemColorValueChange(foundation::zcvBackColor, fclBackColor); }
+
+void TfrStyleScheme::clForeColorChange() { ItemColorValueChange(foundation::zcvForeColor, fclForeColor); }
+
+void TfrStyleScheme::ItemColorValueClick(foundation::TZarelColorValue Value, QCheckBox* Box,
+                                         forms::TfrmColorBox* ColorBox) {
   if (Locked() || !fTargetItem) return;
   {
     Lock lock(this);
     foundation::TZarelColorValues specified = fTargetItem->Specified();
-    if (fBackColor->isChecked())
-      specified.Include(foundation::zcvBackColor);
+    if (Box->isChecked())
+      specified.Include(Value);
     else
-      specified.Exclude(foundation::zcvBackColor);
+      specified.Exclude(Value);
     fTargetItem->SetSpecified(specified);
-    fclBackColor->setEnabled(fTargetItem->HasBackColor());
-    fclBackColor->SetSelected(fTargetItem->BackColor());
+    ColorBox->setEnabled(fTargetItem->Specified().Contains(Value));
+    ColorBox->SetSelected(Value == foundation::zcvBackColor ? fTargetItem->BackColor() : fTargetItem->ForeColor());
     ShowItemSample();
   }
   Edited();
 }
 
-void TfrStyleScheme::ForeColorClick() {
+void TfrStyleScheme::ItemColorValueChange(foundation::TZarelColorValue Value, forms::TfrmColorBox* ColorBox) {
   if (Locked() || !fTargetItem) return;
   {
     Lock lock(this);
-    foundation::TZarelColorValues specified = fTargetItem->Specified();
-    if (fForeColor->isChecked())
-      specified.Include(foundation::zcvForeColor);
+    if (Value == foundation::zcvBackColor)
+      fTargetItem->SetBackColor(ColorBox->Selected());
     else
-      specified.Exclude(foundation::zcvForeColor);
-    fTargetItem->SetSpecified(specified);
-    fclForeColor->setEnabled(fTargetItem->HasForeColor());
-    fclForeColor->SetSelected(fTargetItem->ForeColor());
-    ShowItemSample();
-  }
-  Edited();
-}
-
-void TfrStyleScheme::clBackColorChange() {
-  if (Locked() || !fTargetItem) return;
-  {
-    Lock lock(this);
-    fTargetItem->SetBackColor(fclBackColor->Selected());
-    ShowItemSample();
-  }
-  Edited();
-}
-
-void TfrStyleScheme::clForeColorChange() {
-  if (Locked() || !fTargetItem) return;
-  {
-    Lock lock(this);
-    fTargetItem->SetForeColor(fclForeColor->Selected());
+      fTargetItem->SetForeColor(ColorBox->Selected());
     ShowItemSample();
   }
   Edited();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@ namespace forms {
 class TfrmColorBox;
 }  // namespace forms
 namespace foundation {
+enum TZarelColorValue : uint8_t;
 class TZarelCustomColors;
 class TZarelCustomScheme;
 class TZarelCustomStyles;
@@ -179,6 +181,9 @@ private:
   void ShowItem(foundation::TZarelCustomColors* Item);
   void ShowFont();
   void ShowItemSample();
+  // The back or fore colour of the shown item: its box toggled, its colour chosen.
+  void ItemColorValueClick(foundation::TZarelColorValue Value, QCheckBox* Box, forms::TfrmColorBox* ColorBox);
+  void ItemColorValueChange(foundation::TZarelColorValue Value, forms::TfrmColorBox* ColorBox);
   // One edit counted, then OnChange.
   void Edited();
   bool Locked() const { return fLocked > 0; }
