@@ -50,7 +50,7 @@ public:
   TdlgBrowseSetup();
   ~TdlgBrowseSetup() override;
 
-  TfrBaseBrowse* Browser() const { return fBrowser; }
+  TfrBaseBrowse* Browser() const { return fBrowser.data(); }
 
   QString RememberedPageName() override;
   void SetRememberedPageName(const QString& Value) override;
@@ -177,7 +177,7 @@ private:
   bool FieldsValid() const;
   QAction* FocusedMenuAction() const;
 
-  TfrBaseBrowse* fBrowser = nullptr;
+  QPointer<TfrBaseBrowse> fBrowser;
   int fFixedNo = 0;
   std::unique_ptr<controls::TZarelGridStyler> fGridStyler;
   std::vector<TColumnEntry> fAvailable;
