@@ -238,7 +238,9 @@ void TdlgDisplaySetup::Reload() {
     if (FirstTime) {
       FirstTime = false;
       if (!fPageName.isEmpty()) SetRememberedPageName(fPageName);
-      if (QWidget* page = fClient->FindPage(RememberedPageName())) fClient->SetActivePage(page);
+      // A page the window does not offer this time (no columns without a table) is not opened.
+      if (QWidget* page = fClient->FindPage(RememberedPageName()); page && fClient->isTabVisible(fClient->indexOf(page)))
+        fClient->SetActivePage(page);
       SelectStyleIndex(RememberedStyleIndex());
     }
   }

@@ -286,9 +286,20 @@ TEST(BrowseSetup, AWindowWithoutATableHasNoColumnsPage) {
   SetupWorld w;
   controls::TVyxBrowseAction* action = w.Browse("Late", "LATE");
   action->SetOptions(table::TVyxBrowseOptions{table::boLateBinding});
-  auto dialog = w.Dialog(w.Open(action));
+  TfrBaseBrowse* window = w.Open(action);
+  auto dialog = w.Dialog(window);
   EXPECT_FALSE(dialog->Client()->isTabVisible(dialog->Client()->indexOf(dialog->FieldsPage())));
   EXPECT_TRUE(dialog->OK()->isEnabled());
+  dialog->hide();
+
+  // Asked for the columns page, it opens on the first.
+  QString page;
+  ::WhenModal([&](QWidget* Dialog) {
+    page = static_cast<TdlgBrowseSetup*>(Dialog)->ActivePageName();
+    static_cast<TdlgBrowseSetup*>(Dialog)->CancelButtonControl()->click();
+  });
+  TdlgDisplaySetup::Execute(window, S("Fields"));
+  EXPECT_EQ(page, S("Styles"));
 }
 
 TEST(BrowseSetup, TheContextMenuPageCollapsesSeparatorsAndSetsTheDefault) {
