@@ -226,7 +226,7 @@ void TdlgBrowseSetup::BuildStylesPage() {
 void TdlgBrowseSetup::BuildFieldsPage() {
   fFields = new QWidget;  // owned by the page control below
   fFields->setObjectName(QStringLiteral("Fields"));
-  Client()->addTab(fFields, tr("Columns"));
+  Client()->addTab(fFields, filSelection->Icon(kImageMovable), tr("Columns"));
   auto* available = new QLabel(tr("Available:"), fFields);  // owned by the page
   available->setObjectName(QStringLiteral("Available"));
   available->setGeometry(8, 6, 200, 16);
@@ -288,7 +288,7 @@ void TdlgBrowseSetup::BuildFieldsPage() {
 void TdlgBrowseSetup::BuildContextMenuPage() {
   fContextMenuPage = new QWidget;  // owned by the page control below
   fContextMenuPage->setObjectName(QStringLiteral("ContextMenu"));
-  Client()->addTab(fContextMenuPage, tr("Context Menu"));
+  Client()->addTab(fContextMenuPage, filSelection->Icon(kImageNoPicture), tr("Context Menu"));
   auto* prompt = new QLabel(tr("Choose default context menu item:"), fContextMenuPage);  // owned by the page
   prompt->setObjectName(QStringLiteral("ContextMenuItems"));
   prompt->setGeometry(8, 6, 351, 16);
