@@ -35,16 +35,8 @@ TEST(BrowseSetupInTheProgram, TheSecuritiesWindowsPropertiesOnEachPage) {
   kit.Start();
   ASSERT_TRUE(kit.Logon());
   shell::TfmBaseMain* w = kit.Window.get();
-  QAction* secs = w->MainAction(QStringLiteral("Secs"));
-  ASSERT_NE(secs, nullptr);
-  ASSERT_TRUE(zyntest::WaitUntil([&] {
-    w->UpdateActions();
-    return secs->isEnabled();
-  }));
-  secs->trigger();
-  const QList<windows::TfrBaseBrowse*> browsers = w->findChildren<windows::TfrBaseBrowse*>();
-  ASSERT_EQ(browsers.size(), 1);
-  windows::TfrBaseBrowse* browse = browsers.first();
+  windows::TfrBaseBrowse* browse = kit.OpenTableWindow("Secs");
+  ASSERT_NE(browse, nullptr);
   table::TVyxTable* securities = w->MainStore()->Tables()->FindTable(QStringLiteral("SECURITIES"));
   ASSERT_NE(securities, nullptr);
   ASSERT_TRUE(zyntest::WaitUntil([&] { return securities->Records()->Count() >= 5; }));
