@@ -3,6 +3,7 @@
 #include "foundation/application/posted_messages.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTextEdit>
@@ -256,6 +258,27 @@ void FillRect(QPainter& Canvas, const QRect& Rect) {
   Canvas.setOpacity(1.0);
   Canvas.fillRect(Rect, Canvas.brush());
   Canvas.restore();
+}
+
+QPushButton* MakeDialogButton(QWidget* Owner, const QString& Name, const QString& Text, const QRect& Bounds) {
+  auto* button = new QPushButton(Text, Owner);  // owned by Owner
+  button->setObjectName(Name);
+  button->setGeometry(Bounds);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QAction* BindButtonAction(QObject* ActionOwner, const QString& Name, QPushButton* Button) {
+  auto* action = new QAction(Button->text(), ActionOwner);  // owned by ActionOwner
+  action->setObjectName(Name);
+  QObject::connect(Button, &QPushButton::clicked, action, [action] {
+    if (action->isEnabled()) action->trigger();
+  });
+  QObject::connect(action, &QAction::changed, Button, [action, Button] {
+    Button->setEnabled(action->isEnabled());
+    Button->setVisible(action->isVisible());
+  });
+  return action;
 }
 
 }  // namespace forms

@@ -14,9 +14,11 @@
 #include <cstdint>
 
 class QAbstractButton;
+class QAction;
 class QListWidget;
 class QObject;
 class QPainter;
+class QPushButton;
 class QTabBar;
 class QWidget;
 
@@ -96,6 +98,13 @@ QObject* GetTabObject(const QTabBar* Tabs, int Index);
 void SetTabObject(QTabBar* Tabs, int Index, QObject* Object);
 QString GetTabText(const QTabBar* Tabs, int Index);
 void SetTabText(QTabBar* Tabs, int Index, const QString& Text);
+
+// A dialog's push button on Owner: named, placed, never a default button by focus.
+QPushButton* MakeDialogButton(QWidget* Owner, const QString& Name, const QString& Text, const QRect& Bounds);
+// A new action of ActionOwner, named and captioned like the button, that the
+// button runs while the action is enabled; the action's enabled and visible
+// state show on the button.
+QAction* BindButtonAction(QObject* ActionOwner, const QString& Name, QPushButton* Button);
 
 // Draws Text laid out in Rect with the painter's font and the colour, fully
 // opaque, left to right.

@@ -542,14 +542,9 @@ void TfrBaseBrowse::SetupColumns(const QStringList* Fields, int FixedNo) {
       columns->Items(i)->SetOptions(options);
     }
     if (!all) {
-      table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
       int position = 0;
       for (const QString& field : *Fields) {
-        controls::TVyxGridColumn* column = columns->Find(field);
-        if (!column && table)
-          if (table::TVyxColumn* source = table->Columns()->Find(field);
-              source && source->IsLookupKey() && source->TargetField())
-            column = columns->Find(source->TargetField()->Name());
+        controls::TVyxGridColumn* column = FieldColumn(field);
         if (!column || column->Visible()) continue;
         controls::TDrunColumnOptions options = column->Options();
         options.Include(controls::dcoVisible);
@@ -568,6 +563,15 @@ void TfrBaseBrowse::SetupColumns(const QStringList* Fields, int FixedNo) {
     }
   }
   if (fContext) ApplyOrder(fContext->GetOrder());
+}
+
+controls::TVyxGridColumn* TfrBaseBrowse::FieldColumn(const QString& Field) const {
+  controls::TVyxGridColumn* column = fGrid->Columns()->Find(Field);
+  table::TVyxTable* table = fContext ? fContext->GetTable() : nullptr;
+  if (!column && table)
+    if (table::TVyxColumn* source = table->Columns()->Find(Field); source && source->IsLookupKey() && source->TargetField())
+      column = fGrid->Columns()->Find(source->TargetField()->Name());
+  return column;
 }
 
 QString TfrBaseBrowse::ResolveOrder(const QString& Order) {

@@ -172,6 +172,9 @@ public:
   // Fields, the named ones visible in that order; the first FixedNo fixed;
   // then the context's order applied.
   virtual void SetupColumns(const QStringList* Fields, int FixedNo);
+  // The grid column that shows Field: the one mapped to it or, for a lookup
+  // key with a text column, the text column's; nullptr when none.
+  controls::TVyxGridColumn* FieldColumn(const QString& Field) const;
   // The order resolved against the table and the visible columns.
   QString ResolveOrder(const QString& Order);
   // Marks the order resolved, stores it resolved in the context and sorts the view.

@@ -2,6 +2,8 @@
 
 #include "controls/desktop/caption_panel.h"
 #include "controls/desktop/mdi_frame.h"
+#include "controls/styles/style_scheme_frame.h"
+#include "forms/control_helpers.h"
 #include "foundation/application/feature_module.h"
 #include "foundation/settings/display_templates.h"
 #include "foundation/text/string_list.h"
@@ -29,25 +31,6 @@ constexpr int kBottomHeight = 41;
 // The assertion's place as the system's own reports name it.
 constexpr const char* kSetupSource = "Core\\rkDisplaySetupDialog";
 constexpr int kSetupSourceLine = 167;
-
-QPushButton* MakeButton(QWidget* Owner, const char* Name, const QString& Text, const QRect& Bounds) {
-  auto* button = new QPushButton(Text, Owner);  // owned by the panel
-  button->setObjectName(QString::fromLatin1(Name));
-  button->setGeometry(Bounds);
-  button->setAutoDefault(false);
-  return button;
-}
-
-// A button pressed runs its action; the action's state shows on the button.
-QAction* MakeAction(QWidget* Owner, const char* Name, QPushButton* Button) {
-  auto* action = new QAction(Button->text(), Owner);  // owned by the dialog
-  action->setObjectName(QString::fromLatin1(Name));
-  QObject::connect(Button, &QPushButton::clicked, action, [action] {
-    if (action->isEnabled()) action->trigger();
-  });
-  QObject::connect(action, &QAction::changed, Button, [action, Button] { Button->setEnabled(action->isEnabled()); });
-  return action;
-}
 
 }  // namespace
 
@@ -156,22 +139,27 @@ TdlgDisplaySetup::TdlgDisplaySetup() {
   fColors = new QGroupBox(tr(" Fonts and colors "), fStyles);  // owned by the page
   fColors->setObjectName(QStringLiteral("Colors"));
   fColors->setGeometry(8, 120, 584, 326);
+  auto* colors = new QVBoxLayout(fColors);  // owned by the group
+  colors->setContentsMargins(6, 6, 6, 6);
+  fStyleFrame = new controls::TfrStyleScheme(fColors);  // owned by the group
+  fStyleFrame->setObjectName(QStringLiteral("StyleFrame"));
+  colors->addWidget(fStyleFrame);
 
   fBottom = new QWidget(this);  // owned by the dialog
   fBottom->setObjectName(QStringLiteral("Bottom"));
   fBottom->setGeometry(0, kClientHeight - kBottomHeight, kClientWidth, kBottomHeight);
-  fBtSave = MakeButton(fBottom, "btSave", tr("Save Settings as Template..."), QRect(8, 8, 180, 25));
-  fBtLoad = MakeButton(fBottom, "btLoad", tr("Load..."), QRect(196, 8, 75, 25));
-  fOK = MakeButton(fBottom, "OK", tr("OK"), QRect(kClientWidth - 249, 8, 75, 25));
+  fBtSave = forms::MakeDialogButton(fBottom, QStringLiteral("btSave"), tr("Save Settings as Template..."), QRect(8, 8, 180, 25));
+  fBtLoad = forms::MakeDialogButton(fBottom, QStringLiteral("btLoad"), tr("Load..."), QRect(196, 8, 75, 25));
+  fOK = forms::MakeDialogButton(fBottom, QStringLiteral("OK"), tr("OK"), QRect(kClientWidth - 249, 8, 75, 25));
   fOK->setDefault(true);
   SetModalResult(fOK, forms::mrOk);
-  fCancel = MakeButton(fBottom, "Cancel", tr("Cancel"), QRect(kClientWidth - 166, 8, 75, 25));
+  fCancel = forms::MakeDialogButton(fBottom, QStringLiteral("Cancel"), tr("Cancel"), QRect(kClientWidth - 166, 8, 75, 25));
   SetModalResult(fCancel, forms::mrCancel);
   SetCancelButton(fCancel);
-  fBtApply = MakeButton(fBottom, "btApply", tr("Apply"), QRect(kClientWidth - 83, 8, 75, 25));
-  fSave = MakeAction(this, "Save", fBtSave);
-  fLoad = MakeAction(this, "Load", fBtLoad);
-  fApply = MakeAction(this, "Apply", fBtApply);
+  fBtApply = forms::MakeDialogButton(fBottom, QStringLiteral("btApply"), tr("Apply"), QRect(kClientWidth - 83, 8, 75, 25));
+  fSave = forms::BindButtonAction(this, QStringLiteral("Save"), fBtSave);
+  fLoad = forms::BindButtonAction(this, QStringLiteral("Load"), fBtLoad);
+  fApply = forms::BindButtonAction(this, QStringLiteral("Apply"), fBtApply);
   connect(fSave, &QAction::triggered, this, [this] { LoadExecute(fSave); });
   connect(fLoad, &QAction::triggered, this, [this] { LoadExecute(fLoad); });
   connect(fApply, &QAction::triggered, this, [this] { ApplyExecute(); });
@@ -217,9 +205,9 @@ QString TdlgDisplaySetup::ActivePageName() const {
   return page ? page->objectName() : QString();
 }
 
-int TdlgDisplaySetup::StyleIndex() const { return -1; }
+int TdlgDisplaySetup::StyleIndex() const { return fStyleFrame->ItemIndex(); }
 
-void TdlgDisplaySetup::SelectStyleIndex(int Index) {}
+void TdlgDisplaySetup::SelectStyleIndex(int Index) { fStyleFrame->SetItemIndex(Index); }
 
 void TdlgDisplaySetup::FormShow() {
   forms::TdlgBase::FormShow();
@@ -250,7 +238,9 @@ void TdlgDisplaySetup::Reload() {
     if (FirstTime) {
       FirstTime = false;
       if (!fPageName.isEmpty()) SetRememberedPageName(fPageName);
-      if (QWidget* page = fClient->FindPage(RememberedPageName())) fClient->SetActivePage(page);
+      // A page the window does not offer this time (no columns without a table) is not opened.
+      if (QWidget* page = fClient->FindPage(RememberedPageName()); page && fClient->isTabVisible(fClient->indexOf(page)))
+        fClient->SetActivePage(page);
       SelectStyleIndex(RememberedStyleIndex());
     }
   }
@@ -295,7 +285,7 @@ void TdlgDisplaySetup::ShowTitlePreview() {
   header.EndUpdate();
 }
 
-bool TdlgDisplaySetup::HasChanges() const { return fChangeNo > 0; }
+bool TdlgDisplaySetup::HasChanges() const { return fChangeNo > 0 || fStyleFrame->Changes() > 0; }
 
 void TdlgDisplaySetup::Apply() {
   if (!HasChanges()) return;
@@ -309,7 +299,10 @@ void TdlgDisplaySetup::Apply() {
     header.EndUpdate();
   }
   ApplyPages();
+  const bool styled = fStyleFrame->Changes() > 0;
+  fStyleFrame->Save();
   if (fDisplay) fDisplay->SavePropertySheets();
+  if (styled) fModified |= kModStyles;
   fChangeNo = 0;
 }
 

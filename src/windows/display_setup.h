@@ -7,6 +7,7 @@
 // A dialog lives for one modal showing. User-interface thread only.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QTabWidget>
 #include <cstdint>
@@ -87,7 +88,7 @@ public:
   void AddSheet(const QString& Name, const QString& Caption, QWidget* Frame) override;
   void SheetModified() override { MarkModified(kModSheet); }
 
-  TfrBaseDisplay* Display() const { return fDisplay; }
+  TfrBaseDisplay* Display() const { return fDisplay.data(); }
   const QString& PageName() const { return fPageName; }
   uint32_t Modified() const { return fModified; }
   int ChangeNo() const { return fChangeNo; }
@@ -171,7 +172,8 @@ private:
   void ShowTitlePreview();
   void DropSheets();
 
-  TfrBaseDisplay* fDisplay = nullptr;
+  // The window may close while the dialog is open.
+  QPointer<TfrBaseDisplay> fDisplay;
   QString fPageName;
   int fChangeNo = 0;
   uint32_t fModified = 0;
@@ -188,7 +190,7 @@ private:
   QFrame* fPreview;
   controls::TCaptionPanel* fPreviewPane;
   QGroupBox* fColors;
-  controls::TfrStyleScheme* fStyleFrame = nullptr;
+  controls::TfrStyleScheme* fStyleFrame;
   QWidget* fBottom;
   QPushButton* fBtSave;
   QPushButton* fBtLoad;

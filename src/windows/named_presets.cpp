@@ -65,28 +65,6 @@ public:
   }
 };
 
-QPushButton* MakePresetButton(QWidget* Owner, const char* Name, const QString& Text, const QRect& Bounds) {
-  auto* button = new QPushButton(Text, Owner);  // owned by the dialog
-  button->setObjectName(QString::fromLatin1(Name));
-  button->setGeometry(Bounds);
-  button->setAutoDefault(false);
-  return button;
-}
-
-// A button pressed runs its action; the action's state shows on the button.
-QAction* MakePresetAction(QWidget* Owner, const char* Name, QPushButton* Button) {
-  auto* action = new QAction(Button->text(), Owner);  // owned by the dialog
-  action->setObjectName(QString::fromLatin1(Name));
-  QObject::connect(Button, &QPushButton::clicked, action, [action] {
-    if (action->isEnabled()) action->trigger();
-  });
-  QObject::connect(action, &QAction::changed, Button, [action, Button] {
-    Button->setEnabled(action->isEnabled());
-    Button->setVisible(action->isVisible());
-  });
-  return action;
-}
-
 }  // namespace
 
 // ---- TdlgBasePresets -----------------------------------------------------------------
@@ -110,18 +88,18 @@ TdlgBasePresets::TdlgBasePresets()
   fPreset->setMaxLength(kMaxNameLength);
   fPrompt->setBuddy(fPreset);
 
-  fBtAppend = MakePresetButton(this, "btAppend", tr("Save"), QRect(276, 8, 80, 25));
-  fBtRename = MakePresetButton(this, "btRename", tr("Rename..."), QRect(276, 39, 80, 25));
-  fBtRemove = MakePresetButton(this, "btRemove", tr("Delete..."), QRect(276, 70, 80, 25));
-  fBtSelect = MakePresetButton(this, "btSelect", tr("Load"), QRect(276, 101, 80, 25));
-  fClose = MakePresetButton(this, "Close", tr("Close"), QRect(276, 263, 80, 25));
+  fBtAppend = forms::MakeDialogButton(this, QStringLiteral("btAppend"), tr("Save"), QRect(276, 8, 80, 25));
+  fBtRename = forms::MakeDialogButton(this, QStringLiteral("btRename"), tr("Rename..."), QRect(276, 39, 80, 25));
+  fBtRemove = forms::MakeDialogButton(this, QStringLiteral("btRemove"), tr("Delete..."), QRect(276, 70, 80, 25));
+  fBtSelect = forms::MakeDialogButton(this, QStringLiteral("btSelect"), tr("Load"), QRect(276, 101, 80, 25));
+  fClose = forms::MakeDialogButton(this, QStringLiteral("Close"), tr("Close"), QRect(276, 263, 80, 25));
   SetModalResult(fClose, forms::mrCancel);
   SetCancelButton(fClose);
 
-  fAppend = MakePresetAction(this, "Append", fBtAppend);
-  fRename = MakePresetAction(this, "Rename", fBtRename);
-  fRemove = MakePresetAction(this, "Remove", fBtRemove);
-  fSelect = MakePresetAction(this, "Select", fBtSelect);
+  fAppend = forms::BindButtonAction(this, QStringLiteral("Append"), fBtAppend);
+  fRename = forms::BindButtonAction(this, QStringLiteral("Rename"), fBtRename);
+  fRemove = forms::BindButtonAction(this, QStringLiteral("Remove"), fBtRemove);
+  fSelect = forms::BindButtonAction(this, QStringLiteral("Select"), fBtSelect);
   connect(fAppend, &QAction::triggered, this, [this] { AppendExecute(); });
   connect(fRename, &QAction::triggered, this, [this] { RenameExecute(); });
   connect(fRemove, &QAction::triggered, this, [this] { RemoveExecute(); });

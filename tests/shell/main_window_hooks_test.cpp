@@ -260,18 +260,10 @@ TEST(MainWindowHooks, TheSecuritiesWindowOfANewUserShowsEverySecurity) {
   foundation::THBProfile* profile = foundation::HBSettings()->Profile();
   ASSERT_NE(profile, nullptr);
   profile->UseValueSets = true;
-  QAction* secs = w->MainAction(QStringLiteral("Secs"));
-  ASSERT_NE(secs, nullptr);
-  ASSERT_TRUE(zyntest::WaitUntil([&] {
-    w->UpdateActions();
-    return secs->isEnabled();
-  }));
-  secs->trigger();
-  const QList<windows::TfrBaseBrowse*> windows = w->findChildren<windows::TfrBaseBrowse*>();
-  ASSERT_EQ(windows.size(), 1);
+  windows::TfrBaseBrowse* browse = kit.OpenTableWindow("Secs");
+  ASSERT_NE(browse, nullptr);
   table::TVyxTable* table = StoreTableOf(w, "SECURITIES");
   ASSERT_NE(table, nullptr);
-  windows::TfrBaseBrowse* browse = windows.first();
   EXPECT_TRUE(zyntest::WaitUntil([&] {
     return table->Records()->Count() > 0 && browse->GetGridView()->Records()->Count() == table->Records()->Count();
   })) << browse->GetGridView()->Records()->Count() << " of " << table->Records()->Count();

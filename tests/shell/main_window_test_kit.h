@@ -31,6 +31,7 @@
 #include "marketdata/description/market_types.h"
 #include "shell/main_window.h"
 #include "transactions/transactions_test_kit.h"
+#include "windows/base_browse.h"
 
 namespace mwtest {
 
@@ -142,6 +143,21 @@ public:
     foundation::OnGetSettings = fPreviousSettings;
     marketdata::SupportedMarketTypes = {};
     zyntest::LoadRoles("<RolePerms><Roles/><Groups/><Actions/></RolePerms>");
+  }
+
+  // Runs the main action Name once it is enabled and answers the one table
+  // window then open; nullptr when the action never enables or not exactly
+  // one table window opens.
+  windows::TfrBaseBrowse* OpenTableWindow(const char* Name) {
+    QAction* action = Window->MainAction(QString::fromLatin1(Name));
+    if (!action || !zyntest::WaitUntil([&] {
+          Window->UpdateActions();
+          return action->isEnabled();
+        }))
+      return nullptr;
+    action->trigger();
+    const QList<windows::TfrBaseBrowse*> windows = Window->findChildren<windows::TfrBaseBrowse*>();
+    return windows.size() == 1 ? windows.first() : nullptr;
   }
 
   zyntest::SimLibrary& Sim() { return *fSim; }

@@ -30,22 +30,7 @@ using namespace table;
 using windows::TBrowseCaptionParts;
 using windows::TResolveOrderColumns;
 
-// A settings manager of the engine's kind installed for one test; the one
-// installed before comes back.
-class ProfileScope {
-public:
-  ProfileScope() : fSaved(foundation::OnGetSettings), fSettings(false) {
-    fSettings.SetFolder(fFolder.path());
-    foundation::OnGetSettings = [this] { return &fSettings; };
-  }
-  ~ProfileScope() { foundation::OnGetSettings = fSaved; }
-  foundation::THBProfile* Profile() { return fSettings.TypedProfile(); }
-
-private:
-  std::function<foundation::TZarelSettingsManager*()> fSaved;
-  QTemporaryDir fFolder;
-  foundation::THBDefaultSettingsManager fSettings;
-};
+using windows::testing::ProfileScope;
 
 // Firms and sides to look up; orders with a firm key (FIRMID -> FIRMNAME),
 // a side key (BUYSELL -> SIDENAME, labelled "Side"), SECCODE and PRICE;

@@ -6,6 +6,7 @@
 
 #include "browse_test_world.h"
 #include "forms/forms_test_helpers.h"
+#include "forms/task_dialog.h"
 #include "rtl/exceptions.h"
 #include "vyx_test.h"
 #include "windows/browse_setup.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,25 +116,35 @@ TEST(DisplaySetup, AWindowsPageLivesFromShowingToClosingAndIsSavedOnlyWhenChange
   EXPECT_EQ(window->calls, QStringList({"make", "init", "drop"}));
 }
 
-TEST(DisplaySetup, TheWindowDecidesWhetherItsPageMayBeLeft) {
+TEST(DisplaySetup, AWindowThatKeepsItsPageAsksToApplyBeforeItIsLeft) {
   BrowseWorld w;
   auto* window = w.Open<TfrSheetBrowse>(w.Browse("Orders", "ORDERS"));
   window->locked = true;
-  QStringList pages;
+  QStringList pages, asked;
   ::WhenModal([&](QWidget* Dialog) {
     auto* dialog = static_cast<TdlgDisplaySetup*>(Dialog);
+    window->sheets->SheetModified();
     QTabBar* bar = dialog->Client()->tabBar();
-    const int styles = dialog->Client()->indexOf(dialog->StylesPage());
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(styles).center());
-    pages << dialog->ActivePageName();
-    window->locked = false;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(styles).center());
-    pages << dialog->ActivePageName();
+    const QPoint styles = bar->tabRect(dialog->Client()->indexOf(dialog->StylesPage())).center();
+    for (int answer : {forms::mrNo, forms::mrYes}) {
+      ::WhenModal([&, answer](QWidget* Question) {
+        auto* task = static_cast<forms::TTaskDialog*>(Question);
+        asked << task->MainInstruction()->toPlainText() << task->ContentText()->toPlainText();
+        if (answer == forms::mrYes) window->locked = false;
+        task->done(answer);
+      });
+      QTest::mouseClick(bar, Qt::LeftButton, {}, styles);
+      pages << dialog->ActivePageName();
+    }
     dialog->CancelButtonControl()->click();
   });
   TdlgDisplaySetup::Execute(window, QStringLiteral("Quotes"));
   EXPECT_EQ(pages, QStringList({"Quotes", "Styles"}));
   EXPECT_EQ(window->leaving, QStringLiteral("Quotes"));
+  const QStringList question = {"You must Apply your changes before you can switch to another tab", "Apply changes?"};
+  EXPECT_EQ(asked, question + question);
+  // Yes applied the page before it was left; Cancel then applied nothing more.
+  EXPECT_EQ(window->calls, QStringList({"make", "init", "save", "init", "drop"}));
 }
 
 TEST(DisplaySetup, ChangesCountOnlyWhileUnlockedAndTitleOptionsFollowShowTitle) {
