@@ -36,6 +36,9 @@ public:
   // and then Current, Fixed, Focus and Title; into other styles the base only.
   void Assign(const rtl::TPersistent* Source) override;
   bool Customized() const override;
+  std::unique_ptr<foundation::TZarelCustomStyles> NewInstance(QObject* Owner) const override {
+    return std::make_unique<TZarelGridStyles>(Owner);
+  }
   // The base reset; then each item gets its available colours, no specified
   // colour and the colours of the owning styler's scheme, else the built-in ones.
   void Reset() override;

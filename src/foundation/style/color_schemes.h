@@ -254,6 +254,12 @@ public:
   const TNotifyEvent& OnChange() const { return fOnChange; }
   void SetOnChange(TNotifyEvent Value) { fOnChange = std::move(Value); }
 
+  // A new, default object of this one's class, for working copies that are
+  // assigned from it; each class with styles of its own answers its kind.
+  virtual std::unique_ptr<TZarelCustomStyles> NewInstance(QObject* Owner) const {
+    return std::make_unique<TZarelCustomStyles>(Owner);
+  }
+
   // Virtual: a descendant with colour items of its own (the grid styles)
   // customises, resets and updates them too.
   virtual bool Customized() const;
@@ -287,6 +293,9 @@ private:
 class TZarelSimpleStyles : public TZarelCustomStyles, public IPublishedObject {
 public:
   using TZarelCustomStyles::TZarelCustomStyles;
+  std::unique_ptr<TZarelCustomStyles> NewInstance(QObject* Owner) const override {
+    return std::make_unique<TZarelSimpleStyles>(Owner);
+  }
   // Items.
   QList<TPublishedProperty> PublishedProperties() override;
 };
