@@ -101,7 +101,8 @@ void WriteCurSel(const QString& Path, int Section) {
   const QByteArray value = QByteArray("CurSel=") + QByteArray::number(Section);
   qsizetype header = -1;
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
+    QByteArray line = lines[i].trimmed();
+    if (i == 0 && line.startsWith("\xEF\xBB\xBF")) line = line.mid(3).trimmed();
     if (line.startsWith('[')) {
       if (header >= 0) break;
       const qsizetype close = line.indexOf(']');
