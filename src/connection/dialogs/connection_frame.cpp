@@ -123,6 +123,7 @@ TfrmConnection::TfrmConnection(QWidget* Parent) : TfrBase(Parent) {
   fgbDirect = new QWidget(fpnContent);
   fgbDirect->setObjectName(QStringLiteral("gbDirect"));
   auto* direct = new QFormLayout(fgbDirect);
+  direct->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   direct->setContentsMargins(0, 0, 0, 0);
   fedDirectServer = MakeEdit(fgbDirect, "edDirectServer", 32);
   fedDirectService = MakeEdit(fgbDirect, "edDirectService", 32);
@@ -139,6 +140,7 @@ TfrmConnection::TfrmConnection(QWidget* Parent) : TfrBase(Parent) {
   fgbBridge = new QWidget(fpnContent);
   fgbBridge->setObjectName(QStringLiteral("gbBridge"));
   auto* bridge = new QFormLayout(fgbBridge);
+  bridge->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   bridge->setContentsMargins(0, 0, 0, 0);
   fedBridgeHosts = MakeEdit(fgbBridge, "edBridgeHosts", 1024);
   fedBridgeServer = MakeEdit(fgbBridge, "edBridgeServer", 32);
