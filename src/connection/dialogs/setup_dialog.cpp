@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -146,7 +147,10 @@ TdlgBaseSetup::TdlgBaseSetup() {
   fUserNotRegisteredText = QStringLiteral("User not registered");
   fpcSetup = new QTabWidget(this);
   fpcSetup->setObjectName(QStringLiteral("pcSetup"));
-  fpcSetup->setGeometry(8, 8, 452, 410);
+  // The pages fill the dialog above its OK and Cancel buttons.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(8, 8, 8, 46);
+  outer->addWidget(fpcSetup);
 
   // Connection
   QWidget* general = AddPage("GeneralPage", "Connection", 0, 1);
@@ -389,7 +393,7 @@ TdlgBaseSetup::TdlgBaseSetup() {
     fShowUrgentMessages = Box(signalsPage, "ShowUrgentMessages", "Interrupt when urgent message received");
     fSignalTaskButton =
         Box(signalsPage, "SignalTaskButton", "Flash application button on the taskbar when application is inactive");
-    fRepeatSignalsOnReconnect = Box(signalsPage, "RepeatSignalsOnReconnect", "Repeat signalSettings when reconnected");
+    fRepeatSignalsOnReconnect = Box(signalsPage, "RepeatSignalsOnReconnect", "Repeat signals when reconnected");
     v->addWidget(fShowUrgentMessages);
     v->addWidget(fSignalTaskButton);
     v->addWidget(fRepeatSignalsOnReconnect);
@@ -452,6 +456,9 @@ TdlgBaseSetup::TdlgBaseSetup() {
     if (!fSchemes.isEmpty()) fcbSchemes->setCurrentIndex(0);
   }
   ffrmConnection->CompleteCreation();
+  // This platform's fonts may need more room than the designed size gives.
+  const QSize need = minimumSizeHint();
+  resize(std::max(width(), need.width()), std::max(height(), need.height()));
 }
 
 TdlgBaseSetup::~TdlgBaseSetup() = default;
@@ -905,6 +912,9 @@ void TdlgBaseSetup::StoreControls() {
   if (ffrmConnection->Connection()) ffrmConnection->Save(ffrmConnection->Connection());
   globals->Connections()->Assign(fConnectionsCopy.get());
   globals->Connections()->StoreConnections();
+  // A new user has no file yet to write the profiles into: the whole global
+  // settings make it, so the profiles are on disk at once all the same.
+  if (!QFileInfo::exists(globals->FilePath() + globals->FileName())) globals->Save();
   // 2. Global options.
   if (fcbLang->currentIndex() >= 0) globals->SetLanguage(fcbLang->currentText());
   globals->SetConfirmQuit(fConfirmQuit->isChecked());

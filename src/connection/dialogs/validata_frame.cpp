@@ -34,6 +34,8 @@ TfrmValidata::TfrmValidata(QWidget* AOwner)
   grid->addWidget(fcbSecure, 3, 0, 1, 2);
   grid->setColumnStretch(1, 1);
   flbProfile->setMinimumWidth(140);
+  // Its rows never squeeze: the editor around it gives up its spare space first.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setTabOrder(fcbUseValidata, flbProfile);
   setTabOrder(flbProfile, fcbLdap);
   setTabOrder(fcbLdap, fcbNoCRLUpdate);

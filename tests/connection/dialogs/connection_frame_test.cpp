@@ -217,7 +217,6 @@ TEST_F(ConnectionFrameTest, PasteDialogOffersOneBoxPerEngine) {
     EXPECT_EQ(dialog->Engines()[1]->text(), QStringLiteral("RE connection settings"));
     EXPECT_EQ(dialog->height(), height + 2 * step);
     dialog->Engines()[1]->setChecked(false);
-    SaveScreenshot(dialog.get(), QStringLiteral("connection-paste-dialog.png"));
     dialog->done(forms::mrOk);
   });
   ASSERT_TRUE(dialog->Execute(false, pasteName, engines));
@@ -264,7 +263,6 @@ TEST_F(ConnectionFrameTest, BridgedProfileShowsTheProviderFrame) {
   EXPECT_TRUE(crypto->cbLdap()->isChecked());
   EXPECT_TRUE(crypto->cbSecure()->isChecked());
   EXPECT_FALSE(crypto->cbSecure()->isEnabled());
-  SaveScreenshot(frame.get(), QStringLiteral("connection-profile-bridged.png"));
 
   // Another tab hides it; its settings stay the trading session's.
   frame->SessionTabs()->setCurrentIndex(1);

@@ -120,11 +120,6 @@ TEST_F(SetupDialogTest, PagesWithAUserAndTheOneToOpenFirst) {
     EXPECT_EQ(dialog->pcSetup()->tabText(i), captions[i]);
     EXPECT_EQ(dialog->pcSetup()->widget(i)->property("HelpContext").toInt(), help[i]);
   }
-  for (int i = 0; i < dialog->pcSetup()->count(); ++i) {
-    if (!dialog->pcSetup()->isTabVisible(i)) continue;
-    dialog->pcSetup()->setCurrentIndex(i);
-    SaveScreenshot(dialog.get(), QStringLiteral("options-%1.png").arg(dialog->pcSetup()->widget(i)->objectName()));
-  }
   dialog->pcSetup()->setCurrentIndex(2);
   InitialIvraSession = QStringLiteral("HB");
   dialog->done(forms::mrCancel);
@@ -215,10 +210,20 @@ TEST_F(SetupDialogTest, ProfileListAddDeleteAndModify) {
   EXPECT_EQ(Items(dialog->cbProfile()), QStringList{"office"});
   EXPECT_FALSE(dialog->ConnectionDelete()->isEnabled());
 
-  // Cancel: nothing of it reaches the settings or the file.
-  Globals()->Save();
+  // Cancel: nothing of it reaches the settings or the file (a new user has none yet).
+  ASSERT_TRUE(ConfigFile().isEmpty());
+  dialog->done(forms::mrCancel);
+  EXPECT_EQ(Globals()->Connections()->Count(), 3);
+  EXPECT_TRUE(ConfigFile().isEmpty());
+
+  // OK: the profiles go into "config.xml" at once, also when there was none.
+  dialog = Show(false, "");
+  dialog->cbProfile()->setCurrentIndex(dialog->cbProfile()->findText(QStringLiteral("office")));
+  dialog->done(forms::mrOk);
+  EXPECT_TRUE(ConfigFile().contains("office"));
   const QByteArray before = ConfigFile();
-  ASSERT_FALSE(before.isEmpty());
+  dialog = Show(false, "");
+  dialog->ConnectionDeleteClick();
   dialog->done(forms::mrCancel);
   EXPECT_EQ(Globals()->Connections()->Count(), 3);
   EXPECT_EQ(ConfigFile(), before);
