@@ -145,6 +145,9 @@ TdlgBaseSetup::TdlgBaseSetup() {
   fEditProfileText = QStringLiteral("Edit Connection Profile");
   fNewProfileText = QStringLiteral("New Connection Profile");
   fUserNotRegisteredText = QStringLiteral("User not registered");
+  fNoSubscribersText = QStringLiteral("No active connections");
+  fRepeatEventPromptText = QStringLiteral("After %s every %d min.");
+  fNoRepeatPromptText = QStringLiteral("No");
   fpcSetup = new QTabWidget(this);
   fpcSetup->setObjectName(QStringLiteral("pcSetup"));
   // The pages fill the dialog above its OK and Cancel buttons.
@@ -332,16 +335,15 @@ TdlgBaseSetup::TdlgBaseSetup() {
     grid->addWidget(new QLabel(QStringLiteral("Table refresh rate:"), tables), 0, 0);
     fneRefresh = NumberEdit(tables, "neRefresh", true);
     grid->addWidget(fneRefresh, 0, 1);
-    auto* secs = new QLabel(QStringLiteral("sec."), tables);
-    secs->setObjectName(QStringLiteral("lbSecs"));
-    grid->addWidget(secs, 0, 2);
+    fSecs = new QLabel(QStringLiteral("sec."), tables);
+    fSecs->setObjectName(QStringLiteral("lbSecs"));
+    grid->addWidget(fSecs, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Highlight changes in securities and indices for:"), tables), 1, 0);
     fneSecsLifeTime = NumberEdit(tables, "neSecsLifeTime", true);
     grid->addWidget(fneSecsLifeTime, 1, 1);
-    // The second label takes the first one's (translated) text.
-    auto* secs2 = new QLabel(secs->text(), tables);
-    secs2->setObjectName(QStringLiteral("lbSecs2"));
-    grid->addWidget(secs2, 1, 2);
+    fSecs2 = new QLabel(tables);
+    fSecs2->setObjectName(QStringLiteral("lbSecs2"));
+    grid->addWidget(fSecs2, 1, 2);
     grid->setColumnStretch(3, 1);
     v->addLayout(grid);
     fClassicMenu = Box(tables, "ClassicMenu", "Show \"Table\" menu without subitems");
@@ -462,6 +464,16 @@ TdlgBaseSetup::TdlgBaseSetup() {
 }
 
 TdlgBaseSetup::~TdlgBaseSetup() = default;
+
+void TdlgBaseSetup::FormCreate() {
+  forms::TdlgBaseOkCancel::FormCreate();
+  // The second unit label takes the first one's text as translated.
+  fSecs2->setText(fSecs->text());
+}
+
+void TdlgBaseSetup::ePortKeyPress(QObject*, QChar& Key) {
+  if (!Key.isDigit() && Key != QChar(u'\b')) Key = QChar();
+}
 
 QWidget* TdlgBaseSetup::Page(const QString& Name) const {
   for (QWidget* page : fPages)

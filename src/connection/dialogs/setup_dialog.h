@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QList>
+#include <QChar>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -132,6 +133,14 @@ public:
   void TitleConstDownClick();
   void SnapsChange(controls::TZarelNumberEdit* Edit);
   void SnapsExit(controls::TZarelNumberEdit* Edit);
+  // The key filter of derived dialogs' port edits: a key other than a digit
+  // or backspace is cleared.
+  static void ePortKeyPress(QObject* Sender, QChar& Key);
+
+  // The texts the edition's signal list shows.
+  const QString& NoSubscribers() const { return fNoSubscribersText; }
+  const QString& RepeatEventPrompt() const { return fRepeatEventPromptText; }
+  const QString& NoRepeatPrompt() const { return fNoRepeatPromptText; }
 
   // ---- Components ----
   QTabWidget* pcSetup() const { return fpcSetup; }
@@ -204,6 +213,7 @@ public:
   std::function<bool(foundation::TZarelConnection* Profile, const QString& Caption)> EditProfile;
 
 protected:
+  void FormCreate() override;
   void FormShow() override;
   void FormHide() override;
 
@@ -233,6 +243,11 @@ private:
   QString fEditProfileText;
   QString fNewProfileText;
   QString fUserNotRegisteredText;
+  QString fNoSubscribersText;
+  QString fRepeatEventPromptText;
+  QString fNoRepeatPromptText;
+  QLabel* fSecs;
+  QLabel* fSecs2;
 
   QTabWidget* fpcSetup;
   QList<QWidget*> fPages;

@@ -63,7 +63,9 @@ void TfrmValidata::LoadConfig(foundation::TCryptoConfig* Config) {
   fcbLdap->setChecked(use && !config->NoLDAP);
   fcbNoCRLUpdate->setChecked(use && config->NoCRLUpdate);
   cbUseValidataClick();
-  fcbSecure->setChecked(config->Secure);
+  // A stored profile with encryption off would show a disabled, unticked box
+  // and be saved so: a provider profile always means an encrypted line.
+  fcbSecure->setChecked(config->Secure || use);
 }
 
 void TfrmValidata::SaveConfig(foundation::TCryptoConfig* Config) {

@@ -292,6 +292,13 @@ TEST_F(ConnectionFrameTest, BridgedProfileShowsTheProviderFrame) {
   EXPECT_TRUE(stored->NoLDAP);
   EXPECT_TRUE(stored->NoCRLUpdate);
   EXPECT_TRUE(stored->Secure);
+
+  // Stored settings that sign with a profile but switch encryption off are shown, and saved, encrypted.
+  stored->Secure = false;
+  frame->Load(profile.get());
+  EXPECT_TRUE(crypto->cbSecure()->isChecked());
+  frame->Save(profile.get());
+  EXPECT_TRUE(stored->Secure);
 }
 
 TEST_F(ConnectionFrameTest, WithoutProviderProfilesTheChoiceStaysDisabled) {

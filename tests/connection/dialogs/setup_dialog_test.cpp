@@ -114,6 +114,12 @@ TEST_F(SetupDialogTest, PagesWithAUserAndTheOneToOpenFirst) {
   EXPECT_EQ(VisiblePages(*dialog), (QStringList{"GeneralPage", "ToolsPage", "ViewPage", "ActionsPage", "AdvancedPage",
                                                 "TablesPage", "SignalsPage"}));
   EXPECT_EQ(dialog->pcSetup()->currentWidget()->objectName(), QStringLiteral("TablesPage"));
+  // Only the two languages the terminal ships are offered; the global one is chosen.
+  const QStringList languages = Items(dialog->cbLang());
+  EXPECT_TRUE(languages.contains(QStringLiteral("English")));
+  for (const QString& language : languages)
+    EXPECT_TRUE(language == QLatin1String("English") || language == QLatin1String("Russian")) << language.toStdString();
+  EXPECT_EQ(dialog->cbLang()->currentText().isEmpty(), Globals()->Language().isEmpty());
   const QStringList captions{"Connection", "Tools", "View", "Actions", "Adv. Options", "Tables", "Signals", "Hot Keys"};
   const int help[] = {0, 20330, 20340, 20350, 21050, 20360, 20370, 20380};
   for (int i = 0; i < captions.size(); ++i) {
@@ -327,6 +333,14 @@ TEST_F(SetupDialogTest, BlendingAndSnappingValues) {
   EXPECT_EQ(foundation::HBSettings()->Profile()->BlendingValue, 112);
   EXPECT_TRUE(fSnapping.SnapToGrid());
   EXPECT_EQ(fSnapping.GridSize().X(), 128);
+}
+
+TEST(SetupDialogPortKeys, OnlyDigitsAndBackspacePass) {
+  for (const QChar key : {QChar(u'0'), QChar(u'9'), QChar(u'\b'), QChar(u'a'), QChar(u'-'), QChar(u' ')}) {
+    QChar typed = key;
+    TdlgBaseSetup::ePortKeyPress(nullptr, typed);
+    EXPECT_EQ(typed, key.isDigit() || key == QChar(u'\b') ? key : QChar()) << int(key.unicode());
+  }
 }
 
 // A module's page that counts its loads and stores.
