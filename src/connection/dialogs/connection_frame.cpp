@@ -58,6 +58,15 @@ void KeepCase(QLineEdit* Edit, bool Upper) {
   });
 }
 
+// A panel of captioned fields whose fields take the spare width.
+QFormLayout* FormPanel(QWidget* Panel, const char* Name) {
+  Panel->setObjectName(QString::fromLatin1(Name));
+  auto* form = new QFormLayout(Panel);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  return form;
+}
+
 bool IsServerChar(QChar C) {
   const char16_t u = C.unicode();
   return u == u'/' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
@@ -121,10 +130,7 @@ TfrmConnection::TfrmConnection(QWidget* Parent) : TfrBase(Parent) {
   content->addWidget(fPasteError);
 
   fgbDirect = new QWidget(fpnContent);
-  fgbDirect->setObjectName(QStringLiteral("gbDirect"));
-  auto* direct = new QFormLayout(fgbDirect);
-  direct->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  direct->setContentsMargins(0, 0, 0, 0);
+  QFormLayout* direct = FormPanel(fgbDirect, "gbDirect");
   fedDirectServer = MakeEdit(fgbDirect, "edDirectServer", 32);
   fedDirectService = MakeEdit(fgbDirect, "edDirectService", 32);
   fedDirectBroadcast = MakeEdit(fgbDirect, "edDirectBroadcast", 1024);
@@ -138,10 +144,7 @@ TfrmConnection::TfrmConnection(QWidget* Parent) : TfrBase(Parent) {
   content->addWidget(fgbDirect);
 
   fgbBridge = new QWidget(fpnContent);
-  fgbBridge->setObjectName(QStringLiteral("gbBridge"));
-  auto* bridge = new QFormLayout(fgbBridge);
-  bridge->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  bridge->setContentsMargins(0, 0, 0, 0);
+  QFormLayout* bridge = FormPanel(fgbBridge, "gbBridge");
   fedBridgeHosts = MakeEdit(fgbBridge, "edBridgeHosts", 1024);
   fedBridgeServer = MakeEdit(fgbBridge, "edBridgeServer", 32);
   bridge->addRow(QStringLiteral("Host list:"), fedBridgeHosts);

@@ -86,6 +86,28 @@ controls::TZarelNumberEdit* NumberEdit(QWidget* Parent, const char* Name, bool F
   return edit;
 }
 
+QComboBox* Combo(QWidget* Parent, const char* Name) {
+  auto* combo = new QComboBox(Parent);
+  combo->setObjectName(QString::fromLatin1(Name));
+  return combo;
+}
+
+QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption) {
+  auto* button = new QPushButton(QString::fromLatin1(Caption), Parent);
+  button->setObjectName(QString::fromLatin1(Name));
+  return button;
+}
+
+// A caption and its field on one row; the field takes the spare width.
+QHBoxLayout* LabelledRow(QWidget* Parent, const char* Caption, QWidget* Field) {
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(QString::fromLatin1(Caption), Parent);
+  label->setBuddy(Field);
+  row->addWidget(label);
+  row->addWidget(Field, 1);
+  return row;
+}
+
 QToolButton* SmallButton(QWidget* Parent, const char* Name, const char* Caption, const char* Hint) {
   auto* button = new QToolButton(Parent);
   button->setObjectName(QString::fromLatin1(Name));
@@ -159,22 +181,13 @@ TdlgBaseSetup::TdlgBaseSetup() {
   QWidget* general = AddPage("GeneralPage", "Connection", 0, 1);
   {
     auto* v = new QVBoxLayout(general);
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Active profile:"), general);
-    fcbProfile = new QComboBox(general);
-    fcbProfile->setObjectName(QStringLiteral("cbProfile"));
+    fcbProfile = Combo(general, "cbProfile");
     fcbProfile->setMaxVisibleItems(30);
-    label->setBuddy(fcbProfile);
-    row->addWidget(label);
-    row->addWidget(fcbProfile, 1);
-    v->addLayout(row);
+    v->addLayout(LabelledRow(general, "Active profile:", fcbProfile));
     auto* buttons = new QHBoxLayout;
-    fConnectionAppend = new QPushButton(QStringLiteral("Add..."), general);
-    fConnectionAppend->setObjectName(QStringLiteral("ConnectionAppend"));
-    fConnectionModify = new QPushButton(QStringLiteral("Modify..."), general);
-    fConnectionModify->setObjectName(QStringLiteral("ConnectionModify"));
-    fConnectionDelete = new QPushButton(QStringLiteral("Delete"), general);
-    fConnectionDelete->setObjectName(QStringLiteral("ConnectionDelete"));
+    fConnectionAppend = Button(general, "ConnectionAppend", "Add...");
+    fConnectionModify = Button(general, "ConnectionModify", "Modify...");
+    fConnectionDelete = Button(general, "ConnectionDelete", "Delete");
     buttons->addStretch(1);
     buttons->addWidget(fConnectionAppend);
     buttons->addWidget(fConnectionModify);
@@ -194,15 +207,10 @@ TdlgBaseSetup::TdlgBaseSetup() {
   QWidget* tools = AddPage("ToolsPage", "Tools", 20330, 1);
   {
     auto* v = new QVBoxLayout(tools);
-    auto* row = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Application language:"), tools);
-    fcbLang = new QComboBox(tools);
-    fcbLang->setObjectName(QStringLiteral("cbLang"));
-    label->setBuddy(fcbLang);
+    fcbLang = Combo(tools, "cbLang");
+    QHBoxLayout* row = LabelledRow(tools, "Application language:", fcbLang);
     auto* hint = new QLabel(QStringLiteral("(activates at next program start)"), tools);
     hint->setObjectName(QStringLiteral("RestartHint"));
-    row->addWidget(label);
-    row->addWidget(fcbLang, 1);
     row->addWidget(hint);
     v->addLayout(row);
     fConfirmQuit = Box(tools, "ConfirmQuit", "Request quit confirmation");
@@ -216,10 +224,8 @@ TdlgBaseSetup::TdlgBaseSetup() {
     fvtTitleConsts = new QListWidget(group);
     fvtTitleConsts->setObjectName(QStringLiteral("vtTitleConsts"));
     fvtTitleConsts->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    fTitleConstUp = new QPushButton(QStringLiteral("&Up"), group);
-    fTitleConstUp->setObjectName(QStringLiteral("TitleConstUp"));
-    fTitleConstDown = new QPushButton(QStringLiteral("&Down"), group);
-    fTitleConstDown->setObjectName(QStringLiteral("TitleConstDown"));
+    fTitleConstUp = Button(group, "TitleConstUp", "&Up");
+    fTitleConstDown = Button(group, "TitleConstDown", "&Down");
     g->addWidget(fvtTitleConsts, 0, 0, 3, 1);
     g->addWidget(fTitleConstUp, 0, 1);
     g->addWidget(fTitleConstDown, 1, 1);
@@ -265,12 +271,8 @@ TdlgBaseSetup::TdlgBaseSetup() {
     auto* colors = new QGroupBox(QStringLiteral("Colors"), view);
     colors->setObjectName(QStringLiteral("Colors"));
     auto* c = new QVBoxLayout(colors);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Scheme:"), colors));
-    fcbSchemes = new QComboBox(colors);
-    fcbSchemes->setObjectName(QStringLiteral("cbSchemes"));
-    row->addWidget(fcbSchemes, 1);
-    c->addLayout(row);
+    fcbSchemes = Combo(colors, "cbSchemes");
+    c->addLayout(LabelledRow(colors, "Scheme:", fcbSchemes));
     ffrmStyles = new controls::TfrStyleScheme(colors);
     ffrmStyles->setObjectName(QStringLiteral("frmStyles"));
     c->addWidget(ffrmStyles, 1);
@@ -355,17 +357,14 @@ TdlgBaseSetup::TdlgBaseSetup() {
     auto* exportBox = new QGroupBox(QStringLiteral(" Export "), tables);
     exportBox->setObjectName(QStringLiteral("ExportBox"));
     auto* f = new QFormLayout(exportBox);
-    fcbQelVersion = new QComboBox(exportBox);
-    fcbQelVersion->setObjectName(QStringLiteral("cbQelVersion"));
+    fcbQelVersion = Combo(exportBox, "cbQelVersion");
     f->addRow(QStringLiteral("Export QEL compatible data according to version:"), fcbQelVersion);
-    fcbPrettyColumnNames = new QComboBox(exportBox);
-    fcbPrettyColumnNames->setObjectName(QStringLiteral("cbPrettyColumnNames"));
+    fcbPrettyColumnNames = Combo(exportBox, "cbPrettyColumnNames");
     fcbPrettyColumnNames->addItems({QStringLiteral("Identifier"), QStringLiteral("Caption")});
     f->addRow(QStringLiteral("Column headers:"), fcbPrettyColumnNames);
     fFieldsFromWindow = Box(exportBox, "FieldsFromWindow", "Use field ordering of current window");
     f->addRow(fFieldsFromWindow);
-    fcbReferenceMode = new QComboBox(exportBox);
-    fcbReferenceMode->setObjectName(QStringLiteral("cbReferenceMode"));
+    fcbReferenceMode = Combo(exportBox, "cbReferenceMode");
     fcbReferenceMode->addItems({QStringLiteral("Name"), QStringLiteral("Code"), QStringLiteral("Both")});
     f->addRow(QStringLiteral("Display reference columns as:"), fcbReferenceMode);
     fEnableDDEServer = Box(exportBox, "EnableDDEServer", "Enable DDE server (Securities)");

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "connection/profile_sessions.h"
 #include <memory>
 
 #include "connection/dialogs/connection_dialog.h"
@@ -37,9 +39,7 @@ namespace {
 using namespace connection;
 using foundation::THBConnection;
 
-const QList<TProfileSession> kSessions{{"HB", "Trading System", TSessionRole::Trading},
-                                       {"RE", "Clearing System", TSessionRole::Clearing},
-                                       {"AUX", "Auxiliary", TSessionRole::Auxiliary}};
+const QList<TProfileSession>& kSessions = zyntest::kProfileSessions;
 
 std::unique_ptr<THBConnection> Profile(const char* Name, foundation::TZynSrlDllType Kind) {
   auto p = std::make_unique<THBConnection>();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "connection/profile_sessions.h"
+
 #include "foundation/settings/connection_profiles.h"
 
 namespace {
@@ -12,9 +14,7 @@ namespace {
 using namespace connection;
 using foundation::THBConnection;
 
-const QList<TProfileSession> kSessions{{"HB", "Trading System", TSessionRole::Trading},
-                                       {"RE", "Clearing System", TSessionRole::Clearing},
-                                       {"AUX", "Auxiliary", TSessionRole::Auxiliary}};
+const QList<TProfileSession>& kSessions = zyntest::kProfileSessions;
 
 std::unique_ptr<THBConnection> DirectProfile() {
   auto p = std::make_unique<THBConnection>();
