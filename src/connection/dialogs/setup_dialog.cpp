@@ -513,7 +513,8 @@ void TdlgBaseSetup::ShowPages() {
 
 void TdlgBaseSetup::FormShow() {
   forms::TdlgBaseOkCancel::FormShow();
-  fStandardSoundStr = fSoundFileName->text();
+  // Taken once: a later showing finds the edit holding a chosen file.
+  if (fStandardSoundStr.isEmpty()) fStandardSoundStr = fSoundFileName->text();
   LoadControls();
 }
 
@@ -723,7 +724,7 @@ void TdlgBaseSetup::cbProfileChange() {
 }
 
 bool TdlgBaseSetup::RunProfileDialog(foundation::TZarelConnection* Profile, const QString& Caption) {
-  if (EditProfile) return EditProfile(Profile, Caption);
+  if (RunProfileEditor) return RunProfileEditor(Profile, Caption);
   auto dialog = forms::CreateForm<TdlgConnection>(this, fConnectionsCopy.get(), Profile);
   dialog->SetCaption(Caption);
   return dialog->exec() == forms::mrOk;

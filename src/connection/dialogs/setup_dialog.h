@@ -97,6 +97,13 @@ private:
 
 class TdlgBaseSetup : public forms::TdlgBaseOkCancel, public forms::IZarelPropertySheets {
   Q_OBJECT
+  // Translated with the form.
+  Q_PROPERTY(QString EditProfile MEMBER fEditProfileText)
+  Q_PROPERTY(QString NewProfile MEMBER fNewProfileText)
+  Q_PROPERTY(QString UserNotRegistered MEMBER fUserNotRegisteredText)
+  Q_PROPERTY(QString NoSubscribers MEMBER fNoSubscribersText)
+  Q_PROPERTY(QString RepeatEventPrompt MEMBER fRepeatEventPromptText)
+  Q_PROPERTY(QString NoRepeatPrompt MEMBER fNoRepeatPromptText)
 
 public:
   TdlgBaseSetup();
@@ -210,7 +217,7 @@ public:
   std::function<QString(const QString& Current)> ChooseSoundFile;
   // Opens the profile dialog with a caption; true on OK. The modal
   // TdlgConnection unless set (tests).
-  std::function<bool(foundation::TZarelConnection* Profile, const QString& Caption)> EditProfile;
+  std::function<bool(foundation::TZarelConnection* Profile, const QString& Caption)> RunProfileEditor;
 
 protected:
   void FormCreate() override;

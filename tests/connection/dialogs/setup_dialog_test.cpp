@@ -67,7 +67,7 @@ protected:
     if (*Role) foundation::AccessManager().SetupUserRole(0, 0, QString::fromLatin1(Role));
     auto dialog = forms::CreateForm<TdlgBaseSetup>();
     dialog->SetShowUserOptions(UserOptions);
-    dialog->EditProfile = [this](foundation::TZarelConnection* Profile, const QString& Caption) {
+    dialog->RunProfileEditor = [this](foundation::TZarelConnection* Profile, const QString& Caption) {
       fCaptions << Caption;
       if (fRename.isEmpty()) return false;
       Profile->SetName(fRename);
