@@ -343,6 +343,50 @@ TEST(SetupDialogPortKeys, OnlyDigitsAndBackspacePass) {
   }
 }
 
+TEST_F(SetupDialogTest, SoundHighlightAndGatewayOptions) {
+  fManager->SetUserID(QStringLiteral("TRADER1"));
+  foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  profile->SignalSettings().SoundWav = QStringLiteral("/sounds/old.wav");
+  profile->ShaderSettings().SetLifeTime(2000);
+  SetupMainWindow().CanGWSlowdown = [] { return true; };
+  auto dialog = Show(true);
+  EXPECT_EQ(dialog->SoundFileName()->text(), QStringLiteral("/sounds/old.wav"));
+  EXPECT_DOUBLE_EQ(dialog->neSecsLifeTime()->AsFloat(), 2.0);
+  EXPECT_FALSE(dialog->CheckGWSlowdown()->isHidden());
+  QString offered;
+  dialog->ChooseSoundFile = [&offered](const QString& Current) {
+    offered = Current;
+    return QStringLiteral("/sounds/new.wav");
+  };
+  dialog->BrowseSoundClick();
+  EXPECT_EQ(offered, QStringLiteral("/sounds/old.wav"));
+  EXPECT_TRUE(dialog->SoundModified());
+  dialog->neSecsLifeTime()->SetAsFloat(1.5);
+  dialog->CheckGWSlowdown()->setChecked(true);
+  dialog->done(forms::mrOk);
+  EXPECT_EQ(profile->SignalSettings().SoundWav, QStringLiteral("/sounds/new.wav"));
+  EXPECT_EQ(profile->ShaderSettings().LifeTime(), 1500u);
+  EXPECT_TRUE(profile->CheckGWSlowdown);
+
+  // The standard sound is stored as none; the standard text is not offered to the file dialog.
+  SetupMainWindow().CanGWSlowdown = nullptr;
+  dialog = Show(true);
+  EXPECT_TRUE(dialog->CheckGWSlowdown()->isHidden());
+  dialog->StandardSoundClick();
+  EXPECT_EQ(dialog->SoundFileName()->text(), QStringLiteral("< Standard >"));
+  dialog->ChooseSoundFile = [&offered](const QString& Current) {
+    offered = Current;
+    return QString();
+  };
+  dialog->BrowseSoundClick();
+  EXPECT_TRUE(offered.isEmpty());
+  profile->CheckGWSlowdown = false;
+  dialog->done(forms::mrOk);
+  EXPECT_TRUE(profile->SignalSettings().SoundWav.isEmpty());
+  // A hidden gateway box leaves its setting alone.
+  EXPECT_FALSE(profile->CheckGWSlowdown);
+}
+
 // A module's page that counts its loads and stores.
 class ModulePage : public forms::TfrBase, public forms::IZarelPropertySheet {
 public:
