@@ -47,6 +47,8 @@
 #include "rtl/format.h"
 #include "shell/key_maps.h"
 #include "connection/dialogs/base_logon_dialog.h"
+#include "connection/dialogs/setup_dialog.h"
+#include "marketdata/engine/engine_broadcasts.h"
 #include "connection/session/logon_store.h"
 #include "shell/main_actions.h"
 #include "shell/toolbar_registry.h"
@@ -154,6 +156,7 @@ TfmBaseMain::~TfmBaseMain() {
   fDestroying = true;
   FormDestroy();
   connection::LogonMainWindow() = connection::TLogonMainWindow{};
+  connection::SetupMainWindow() = connection::TSetupMainWindow{};
   if (gMainForm == this) gMainForm = nullptr;
 }
 
@@ -193,6 +196,25 @@ void TfmBaseMain::BindSessionCommands() {
   logon.Support = [this] {
     if (QAction* support = MainAction(QStringLiteral("HelpSupport"))) support->trigger();
   };
+  // The options dialog: made by its class, announced on the bus so that
+  // modules add their pages, shown modally.
+  logon.Preferences = [this](const QString& InitialPage) {
+    connection::InitialSetupPage = InitialPage;
+    std::unique_ptr<connection::TdlgBaseSetup> dialog = connection::SetupDialogClass();
+    dialog->SetShowUserOptions(!foundation::SettingsManager()->UserID().isEmpty());
+    if (fBrdMgr) fBrdMgr->Broadcast(new marketdata::TPreferencesExecuteBroadcast(dialog.get()), true);
+    dialog->exec();
+  };
+  connection::TSetupMainWindow& setup = connection::SetupMainWindow();
+  setup.ColorSchemes = [this] { return fSchemeObjects; };
+  setup.Snapping = [this] { return fMDIManager ? &fMDIManager->Snapping() : nullptr; };
+  setup.DesktopColor = [this] { return fMDIManager ? fMDIManager->Color() : 0u; };
+  setup.SetDesktopColor = [this](uint32_t Color) {
+    if (fMDIManager) fMDIManager->SetColor(Color);
+  };
+  setup.IsAdministrator = [this] { return IsAdministrator(); };
+  setup.AdminMightTrade = [this] { return AdminMightTrade(); };
+  setup.CanGWSlowdown = [this] { return fIvraManager && fIvraManager->CanGWSlowdown(); };
 }
 
 void TfmBaseMain::BuildLayout() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "connection/dialogs/logon_dialog.h"
+#include "connection/dialogs/validata_frame.h"
 #include "controls/treegrid/tree_grid.h"
 #include "forms/analytics_hooks.h"
 #include "forms/base_form.h"
@@ -63,6 +64,8 @@ void InstallStartup() {
   // The built-in default documents (display templates, saved filters).
   foundation::MainBplInstance = &foundation::FoundationResources();
   connection::RegisterHBLogonDialog();
+  // Every connection kind keeps the provider's crypto settings; bridged ones show its frame.
+  connection::RegisterValidataFrame();
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };

@@ -4,6 +4,9 @@
 // telemetry hook keeping the exception handler installed before it.
 #include "shell/startup.h"
 
+#include "connection/dialogs/validata_frame.h"
+#include "connection/library/validata_settings.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QPushButton>
@@ -116,18 +119,27 @@ protected:
     fKnown = marketdata::KnownMarketTypes;
     fHook = forms::OnException;
     fLoadedHook = forms::OnComponentsLoaded;
+    fCryptoClass = foundation::CryptoConfigClass;
+    fCryptoFrameClass = connection::CryptoConfigFrameClass;
+    fCryptoKinds = connection::CryptoConfigEnabledDll;
   }
   void TearDown() override {
     marketdata::SupportedMarketTypes = fSupported;
     marketdata::KnownMarketTypes = fKnown;
     forms::OnException = fHook;
     forms::OnComponentsLoaded = fLoadedHook;
+    foundation::CryptoConfigClass = fCryptoClass;
+    connection::CryptoConfigFrameClass = fCryptoFrameClass;
+    connection::CryptoConfigEnabledDll = fCryptoKinds;
   }
 
 private:
   table::TVyxMarketTypes fSupported, fKnown;
   forms::TExceptionEvent fHook;
   forms::TComponentsLoadedHook fLoadedHook;
+  foundation::TCryptoConfigClass fCryptoClass;
+  connection::TCryptoConfigFrameClass fCryptoFrameClass;
+  foundation::TZynSrlDllTypes fCryptoKinds;
 };
 
 TEST_F(Startup, RegistrationsTheLayersReadLater) {
@@ -144,6 +156,10 @@ TEST_F(Startup, RegistrationsTheLayersReadLater) {
   EXPECT_EQ(marketdata::KnownMarketTypes, (table::TVyxMarketTypes{table::mktEquities, table::mktClearing}));
   // The logon dialog's texts are registered.
   EXPECT_EQ(foundation::ConstText(QStringLiteral("ConfirmDeleteUser")), QStringLiteral("Delete user profile?"));
+  // Every connection kind keeps the provider's crypto settings; only bridged ones show its frame.
+  EXPECT_TRUE(dynamic_cast<connection::TValidataConnectConfig*>(foundation::CryptoConfigClass().get()));
+  EXPECT_NE(connection::CryptoConfigFrameClass, nullptr);
+  EXPECT_EQ(connection::CryptoConfigEnabledDll, connection::DllTypeBit(foundation::dllBridge));
   // The handler installed before the telemetry hook still shows the errors.
   forms::HandleException(rtl::Exception(QStringLiteral("boom")));
   ASSERT_EQ(shown.size(), 1u);

@@ -328,6 +328,11 @@ rtl::TDateTime TIvraManager::SystemDateTime() const {
   return clock ? clock->SystemDateTime() : 0;
 }
 
+bool TIvraManager::CanGWSlowdown() const {
+  const TZynSystemDateTime* clock = fFactory->Clock(fPrincipal.get());
+  return clock && clock->CanGWSlowdown();
+}
+
 rtl::TDateTime TIvraManager::TradeSessionDate() const {
   const TZynSystemDateTime* clock = fFactory->Clock(fPrincipal.get());
   return clock ? clock->TradeSessionDate() : 0;

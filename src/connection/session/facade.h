@@ -211,6 +211,8 @@ public:
   QString FormatPrice(double Price, const QString& SecBoard, const QString& SecCode) const;
   QString FormatPrice(double Price, const table::TVyxParams* Params) const;
   rtl::TDateTime SystemDateTime() const override;
+  // The principal session's clock can tell the gateway's delays.
+  bool CanGWSlowdown() const;
   rtl::TDateTime TradeSessionDate() const override;
   rtl::TDateTime RateDate() const;
   bool IsWeekend() const;

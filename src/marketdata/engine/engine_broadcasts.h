@@ -17,9 +17,9 @@
 namespace transactions {
 class TOrderPacketManager;
 }  // namespace transactions
-namespace shell {
+namespace connection {
 class TdlgBaseSetup;
-}  // namespace shell
+}  // namespace connection
 
 namespace marketdata {
 
@@ -69,12 +69,12 @@ private:
 
 class TPreferencesExecuteBroadcast : public foundation::TBroadcast {
 public:
-  explicit TPreferencesExecuteBroadcast(shell::TdlgBaseSetup* aSetupDialog)
+  explicit TPreferencesExecuteBroadcast(connection::TdlgBaseSetup* aSetupDialog)
       : TBroadcast(foundation::irSettingsExecute), fSetupDialog(aSetupDialog) {}
-  shell::TdlgBaseSetup* SetupDialog() const { return fSetupDialog; }
+  connection::TdlgBaseSetup* SetupDialog() const { return fSetupDialog; }
 
 private:
-  shell::TdlgBaseSetup* fSetupDialog;
+  connection::TdlgBaseSetup* fSetupDialog;
 };
 
 class TZarelSessionOnlineBroadcast : public foundation::TBroadcast {
