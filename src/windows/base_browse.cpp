@@ -24,6 +24,7 @@
 #include "table/view_link.h"
 #include "table_actions/action_group.h"
 #include "windows/browse_search.h"
+#include "windows/browse_setup.h"
 #include "windows/browse_texts.h"
 #include "windows/feature_modules.h"
 
@@ -637,6 +638,12 @@ uint32_t TfrBaseBrowse::GetMethods() {
     return marketdata::TSecurityArithmetic::GetBoardOrderMethods(ivra->Market(), row->GetDataC(board), 0);
   return TfrBaseDisplay::GetMethods();
 }
+
+TdlgDisplaySetupClass TfrBaseBrowse::GetSetupClass() { return SetupClassOf<TdlgBrowseSetup>(); }
+
+void TfrBaseBrowse::StylesSetupClick() { TdlgDisplaySetup::Execute(this, QStringLiteral("Styles")); }
+
+void TfrBaseBrowse::EditColumnsClick() { TdlgDisplaySetup::Execute(this, QStringLiteral("Fields")); }
 
 bool TfrBaseBrowse::CanBePrinted() { return fSourceView && fGrid->ColCount() > 0 && fGrid->RowCount() > 0; }
 

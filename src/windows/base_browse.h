@@ -108,6 +108,11 @@ public:
   void FilterChanged() override;
   void Refresh(bool Full) override;
   QString BuildCaption(bool Full) override;
+  // The table window's properties dialog (TdlgBrowseSetup).
+  TdlgDisplaySetupClass GetSetupClass() override;
+  // The properties dialog on its "Appearance" page, and on its "Columns" page.
+  void StylesSetupClick();
+  void EditColumnsClick();
 
   // ---- IVyxDisplay / IVyxBrowser ----
   void CopyToClipboard(bool Complete) override;

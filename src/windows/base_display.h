@@ -27,6 +27,9 @@ class QMenu;
 namespace controls {
 class TZarelGridScheme;
 }  // namespace controls
+namespace forms {
+class IZarelPropertySheets;
+}  // namespace forms
 namespace foundation {
 class TZarelTemplates;
 }  // namespace foundation
@@ -41,6 +44,10 @@ namespace windows {
 class TDetailPeer;
 class TMasterPeer;
 class TRelationsManager;
+class TdlgDisplaySetup;
+
+// A class reference of a properties dialog: makes a new dialog of its class.
+using TdlgDisplaySetupClass = std::unique_ptr<TdlgDisplaySetup> (*)();
 
 // The generated parts of a data window's context menu.
 enum TPopupPart : uint8_t { ppActions, ppTemplates, ppFilters, ppScale };
@@ -164,6 +171,23 @@ public:
   virtual QString ActionCaption();
   virtual QString BuildCaption(bool Full) { return ActionCaption(); }
 
+  // ---- The properties dialog (TdlgDisplaySetup::Execute) ----
+  // The dialog class of the window's kind; none here, which the dialog
+  // refuses to open.
+  virtual TdlgDisplaySetupClass GetSetupClass() { return nullptr; }
+  // The window adds its own pages (forms::IZarelPropertySheets::AddSheet);
+  // the frames stay the window's, to free in DropPropertySheets.
+  virtual void MakePropertySheets(forms::IZarelPropertySheets* Sheets) {}
+  // Fills its pages from the window; run at every reload of the dialog.
+  virtual void InitPropertySheets() {}
+  // Writes its pages into the window; run when the dialog applies.
+  virtual void SavePropertySheets() {}
+  // The dialog closes: the window lets its pages go. Run exactly once.
+  virtual void DropPropertySheets() {}
+  // Whether the dialog may leave the page Sheet (the tab page, which holds
+  // the frame when it is one of the window's).
+  virtual bool CanSwitchFromSheet(QWidget* Sheet) { return true; }
+
   void UpdateCaption(bool Full);
   // Rebuilds the templates submenu.
   void UpdateTemplatesMenu();
@@ -196,6 +220,7 @@ protected:
   // settings manager's.
   virtual foundation::TZarelTemplates* TemplatesStorage();
   friend class TdlgDisplayTemplates;
+  friend class TdlgDisplaySetup;
   // Open the templates dialog to save or to choose; when it reports a
   // change, every window of the same layout code rebuilds its templates submenu.
   void TemplatesSaveClick();
