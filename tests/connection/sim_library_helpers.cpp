@@ -64,8 +64,15 @@ SimLibrary::SimLibrary(const QString& Folder) : fPassword(RandomPassword()) {
   const std::string path = (Folder + "libzynsrl.so").toStdString();
   fHandle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!fHandle) throw std::runtime_error(dlerror());
-  fMarketPath = (std::filesystem::temp_directory_path() / ("zyn_market_" + fPassword + ".txt")).string();
+  // A folder of its own, with the market's layer files beside the market as
+  // the program's copy has them.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zyn_market_" + fPassword);
+  std::filesystem::create_directories(folder);
+  fMarketPath = (folder / "zynsrl_market.txt").string();
   std::ofstream(fMarketPath) << MarketText(fPassword);
+  const std::filesystem::path layers = std::filesystem::path(ZYNSRL_MARKET_FILE).parent_path() / "markets";
+  if (std::filesystem::is_directory(layers))
+    std::filesystem::copy(layers, folder / "markets", std::filesystem::copy_options::recursive);
   if (Control<int32_t (*)(const char*)>(fHandle, "SimControlLoadMarket")(fMarketPath.c_str()) != 0)
     throw std::runtime_error("the test market does not load");
   ClearFaults();
@@ -73,7 +80,7 @@ SimLibrary::SimLibrary(const QString& Folder) : fPassword(RandomPassword()) {
 
 SimLibrary::~SimLibrary() {
   ClearFaults();
-  std::filesystem::remove(fMarketPath);
+  std::filesystem::remove_all(std::filesystem::path(fMarketPath).parent_path());
   dlclose(fHandle);
 }
 
