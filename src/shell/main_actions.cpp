@@ -98,8 +98,11 @@ const TEntry kCatalogue[] = {
     {"RiskFirms", TEntryKind::Browse, "Firms (clear. sys.)", "Tables.Clearing",
      {apTechAdmin, apRorede, apClearingAdmin, apRegRorede, apCentralBank}, "RISK_FIRMS",
      {"FirmName", "FirmId", "TypeStr", "Type", "Status", "FULLCOVEREDFLAG"}, "FirmName"},
-    {"Orderbook", TEntryKind::Browse, "Order &Book", "Tables.MarketData", {}, "EXT_ORDERBOOK", {}, "", true,
-     {table::boRowHilight}, {"SECBOARD", "SECCODE"}},
+    // The fields name the order book's own columns of each display mode.
+    {"Orderbook", TEntryKind::Browse, "Order &Book", "Tables.MarketData", {}, "EXT_ORDERBOOK",
+     {"MYORDERSB", "QUANTITYB", "PRICEB", "BUYSELL", "PRICE", "PRICES", "QUANTITYS", "MYORDERSS", "QUANTITY",
+      "MYORDERS"},
+     "", true, {table::boRowHilight}, {"SECBOARD", "SECCODE"}},
     {"TradingStatuses", TEntryKind::Browse, "Trade Time History", "Tables.MarketData",
      AllBut({apInvestor, apClearingManager, apSuperUser, apRiskManager, apMarketWatch, apFfmsInspector}),
      "TRADINGSTATUS", {"Time", "SecCode.Text", "SecBoard.Text", "TradingStatus", "EventType"},

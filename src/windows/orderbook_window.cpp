@@ -90,10 +90,15 @@ connection::TIvraManager* BookFacade() {
   return host ? host->IvraManager() : nullptr;
 }
 
+// The main window's store; without a main window that offers one, the store
+// of the principal session.
 table::TVyxStore* BookMainStore() {
   IDesktopHost* host = DesktopHost();
   auto* module = host ? dynamic_cast<foundation::IActionsModuleHost*>(host->MainForm()) : nullptr;
-  return module ? module->MainStore() : nullptr;
+  if (module && module->MainStore()) return module->MainStore();
+  connection::TIvraManager* ivra = BookFacade();
+  marketdata::TZarelIface* market = ivra ? ivra->Market() : nullptr;
+  return market ? market->Store() : nullptr;
 }
 
 // The colour item of a style set, or nullptr.
@@ -409,6 +414,10 @@ void TfrBrowseQuotes::BindSecurity(bool Force) {
 
 void TfrBrowseQuotes::SetViewID(int64_t Value) {
   TfrBaseBrowse::SetViewID(Value);
+  ViewIdChanged(Value);
+}
+
+void TfrBrowseQuotes::ViewIdChanged(int64_t Value) {
   if (Value == 0) return;
   if (Context() && Context()->GetTable() && Context()->GetTable()->Columns()->Find(BookText("SYS_VIEWID")))
     SetViewIdFilter(Value);
@@ -428,6 +437,8 @@ void TfrBrowseQuotes::Display() {
   BindSecurity(false);
   if (Context()) Context()->SetOrder(QString());
   TfrBaseBrowse::Display();
+  // The table window keeps the reference of the table it opened without its writer.
+  ViewIdChanged(ViewID());
 }
 
 void TfrBrowseQuotes::RequestUpdate() {

@@ -166,6 +166,8 @@ private:
   void GridRenderCell(controls::TDrunCanvas& Canvas, controls::TRect& Rect, const controls::TPoint& Cell);
   void GridGetText(controls::TVyxGridColumn* Column, table::TVyxRecord* Row, QString& Text);
   void SetViewIdFilter(int64_t Id);
+  // A new opened-table reference: the view id filter and the security follow.
+  void ViewIdChanged(int64_t Value);
   // Buy-side names, then the others, then sell-side names, each in order.
   QStringList GroupColumnsBySide(const QStringList& Names) const;
 
