@@ -619,7 +619,24 @@ void TQuoteLines::LayoutAlternative(int& AuctionRowB, int& AuctionRowS) {
   Reverse = false;
   BestIndex = 0;
   table::TVyxTableRecordList* rows = fQuotes->Records();
-  // Buy side: from the best (highest) price down.
+  // One side's line into row Index (a new row past the table's end); a new
+  // row is taken at a kind's change or a price's, else the line shares the
+  // row of the side's line before it.
+  const auto fillSide = [&](const TQuoteIndex& Line, int Index, char16_t Side, int Row) {
+    const bool buy = Side == u'B';
+    TRowFill fill(fQuotes.get(), Index, [&] { return NewQuoteRow(SourceRow(Line)); });
+    if (IsAuctionLine(Line)) {
+      PutAuctionPrice(Line.Price, fill.Row(), PriceName + QChar(Side));
+      HighlightQuoteRow(fill.Row());
+      if (AuctCount > 0) (buy ? AuctionRowB : AuctionRowS) = Row;
+    } else if (HasSourceRow(Line)) {
+      CopyLineCells(SourceC, QuotesC, Line, fill.Row());
+      CopyLineCells(buy ? SourceB : SourceS, buy ? QuotesB : QuotesS, Line, fill.Row());
+      fill.Row()->SetDataC(buy ? RecNoB : RecNoS, rtl::Variant(Line.RecNo));
+    }
+    fill.Finish();
+  };
+  // Buy side: from the best (highest) price down, each in a row of its own.
   int r = -1;
   double lastPrice = kQuoteHighest;
   char16_t previousKind = u'B';
@@ -633,17 +650,7 @@ void TQuoteLines::LayoutAlternative(int& AuctionRowB, int& AuctionRowS) {
       index = -1;
     }
     previousKind = line.Direction;
-    TRowFill fill(fQuotes.get(), index, [&] { return NewQuoteRow(SourceRow(line)); });
-    if (IsAuctionLine(line)) {
-      PutAuctionPrice(line.Price, fill.Row(), PriceName + QuoteLatin("B"));
-      HighlightQuoteRow(fill.Row());
-      if (AuctCount > 0) AuctionRowB = r;
-    } else if (HasSourceRow(line)) {
-      CopyLineCells(SourceC, QuotesC, line, fill.Row());
-      CopyLineCells(SourceB, QuotesB, line, fill.Row());
-      fill.Row()->SetDataC(RecNoB, rtl::Variant(line.RecNo));
-    }
-    fill.Finish();
+    fillSide(line, index, u'B', r);
   }
   // Sell side: from the best (lowest) price up, beside the buy rows.
   r = -1;
@@ -652,24 +659,12 @@ void TQuoteLines::LayoutAlternative(int& AuctionRowB, int& AuctionRowS) {
   int c = 0;
   for (const TQuoteIndex& line : fLines) {
     if (line.Direction == u'B') continue;
-    int index = r;
     if (r < 0 || line.Direction == previousKind || ComparePrices(line.Price, lastPrice) != 0) {
       lastPrice = line.Price;
       r = c++;
-      index = r;
     }
     previousKind = line.Direction;
-    TRowFill fill(fQuotes.get(), index, [&] { return NewQuoteRow(SourceRow(line)); });
-    if (IsAuctionLine(line)) {
-      PutAuctionPrice(line.Price, fill.Row(), PriceName + QuoteLatin("S"));
-      HighlightQuoteRow(fill.Row());
-      if (AuctCount > 0) AuctionRowS = r;
-    } else if (HasSourceRow(line)) {
-      CopyLineCells(SourceC, QuotesC, line, fill.Row());
-      CopyLineCells(SourceS, QuotesS, line, fill.Row());
-      fill.Row()->SetDataC(RecNoS, rtl::Variant(line.RecNo));
-    }
-    fill.Finish();
+    fillSide(line, r, u'S', r);
   }
 }
 
