@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browse_test_world.h"
+#include "live_window_session.h"
 #include "connection/session/simulated_session.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/style/color_schemes.h"
@@ -40,27 +41,8 @@ std::string BookOrder(char Side, const char* PriceDigits, int Lots, const char* 
          std::string(12 + 20 + 1 + 1 + 6 + 12 + 16, ' ');
 }
 
-class LiveOrderBook : public ::testing::Test, protected zyntest::SimulatedSession {
+class LiveOrderBook : public LiveWindowSession {
 protected:
-  void SetUp() override {
-    fWorld = std::make_unique<BrowseWorld>();
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    Start();
-    fWorld->host.fIvraManager = fManager.get();
-    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
-    fSettings.THBSettingsManager::Profile()->UseValueSets = false;
-    for (const char* name : {"MARKETS", "BOARDS", "SECURITIES"}) ASSERT_TRUE(Load(name)) << name;
-    fManager->SelectBoards({S("SMST"), S("SMBD"), S("SMNG")});
-    connection::TZynClient* hb = fManager->Principal();
-    ASSERT_TRUE(WaitUntil([&] { return hb->SelectedBoards() == S("SMST,SMBD,SMNG"); }));
-  }
-  void TearDown() override {
-    fWorld.reset();
-    Stop();
-    foundation::MainBplInstance = fPreviousResources;
-  }
-
   // The book of SMST SIMA, as the Order Book action opens it.
   TfrBrowseQuotes* OpenBook() {
     controls::TVyxBrowseAction* action = fWorld->Browse("Orderbook", "EXT_ORDERBOOK", "Order Book");
@@ -114,8 +96,6 @@ protected:
   }
   static int SourceLines(TfrBrowseQuotes* Book) { return Book->SourceView()->Records()->Count(); }
 
-  std::unique_ptr<BrowseWorld> fWorld;
-  const foundation::IResourceModule* fPreviousResources = nullptr;
 };
 
 TEST_F(LiveOrderBook, SeededBookFollowsOrdersModesAndAnAuction) {
