@@ -9,11 +9,17 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <QRadioButton>
 
 #include "browse_test_world.h"
+#include "forms/forms_test_helpers.h"
+#include "windows/display_setup.h"
 #include "controls/actions/context_action.h"
 #include "controls/grid/grid_canvas.h"
 #include "quote_book_doubles.h"
@@ -178,6 +184,35 @@ TEST(OrderbookWindow, AlternativeModeOnTheSheetDisablesSellFirstAndStableDepth) 
   EXPECT_FALSE(window->Reverse);
   EXPECT_TRUE(window->CanSwitchFromSheet(page));
   window->DropPropertySheets();
+  EXPECT_EQ(window->QuotesFrame(), nullptr);
+}
+
+TEST(OrderbookWindow, SetupQuotesOpensItsPageWhichKeepsAChangedModeUntilApplied) {
+  BookWindowWorld w;
+  w.books.SetBook({{'B', 99, 3}, {'S', 101, 2}});
+  TfrBrowseQuotes* window = w.OpenBook(w.Book());
+  QStringList pages;
+  ::WhenModal([&](QWidget* Dialog) {
+    auto* dialog = static_cast<TdlgDisplaySetup*>(Dialog);
+    pages << dialog->ActivePageName();
+    TfrSetupQuotes* page = window->QuotesFrame();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(dialog->Client()->currentWidget()->isAncestorOf(page));
+    EXPECT_FALSE(page->ModePreview->pixmap().isNull()) << "the shown page previews its mode";
+    page->AlternativeMode->click();
+    SaveScreenshot(dialog, Q("orderbook_setup_quotes.png"));
+    QTabBar* bar = dialog->Client()->tabBar();
+    const int styles = dialog->Client()->indexOf(dialog->StylesPage());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(styles).center());
+    pages << dialog->ActivePageName();
+    dialog->BtApply()->click();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(styles).center());
+    pages << dialog->ActivePageName();
+    dialog->OK()->click();
+  });
+  window->OrderbookSetupClick();
+  EXPECT_EQ(pages, QStringList({"Quotes", "Quotes", "Styles"}));
+  EXPECT_EQ(window->ModeIndex, kModeAlternative);
   EXPECT_EQ(window->QuotesFrame(), nullptr);
 }
 
