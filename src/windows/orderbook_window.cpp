@@ -334,8 +334,11 @@ TfrBrowseQuotes::~TfrBrowseQuotes() {
   // before the table goes.
   fAuctPrcProvider = nullptr;
   fProvider.reset();
+  Grid()->removeEventFilter(this);
   Grid()->SetView(nullptr);
   DropQuotesTable();
+  // The filter list only borrows the view id filter, which goes with this part.
+  FilterList().Remove(fViewIdFilter.get());
 }
 
 // ---- Binding ----------------------------------------------------------------------------
