@@ -75,6 +75,22 @@ void Arrange(QuotesWorld& W, const std::vector<BookLine>& Lines, const Auction& 
   }
 }
 
+// The running quantity of each source line, from the column made from CUMULATIVESUM.
+std::map<int, int64_t> RunningSums(TQuoteLines& Book) {
+  std::map<int, int64_t> result;
+  table::TVyxTable* quotes = Book.Quotes();
+  for (int i = 0; i < quotes->Records()->Count(); ++i) {
+    table::TVyxRecord* row = quotes->Records()->GetRecord(i);
+    for (char side : {'B', 'S', 'C'}) {
+      table::TVyxColumn* recNo = side == 'B' ? Book.RecNoB : side == 'S' ? Book.RecNoS : Book.RecNoC;
+      table::TVyxColumn* sum = quotes->Columns()->Find(side == 'C' ? Q("CUMULATIVESUM")
+                                                                   : Q("CUMULATIVESUM") + QChar(side));
+      if (recNo && sum && !row->GetIsNullC(recNo)) result[table::AsInteger(row, recNo)] = table::AsInt64(row, sum);
+    }
+  }
+  return result;
+}
+
 TEST(QuoteLines, RowsOfEachModeForTheBookEdgeCases) {
   struct Case {
     const char* Name;
@@ -83,6 +99,9 @@ TEST(QuoteLines, RowsOfEachModeForTheBookEdgeCases) {
     bool KeepDepth;
     bool BestSmallestAndLargest;
     ModeExpect Classic, Alternative, Simple;
+    // The running quantity of each line and the buy auction total, in every mode; none to check when empty.
+    std::map<int, int64_t> Sums = {};
+    int64_t AuctBuy = 0;
   };
   const QStringList blankClassic(7, Q(". . ."));
   const QStringList blankSimple(7, Q(". . ."));
@@ -137,6 +156,17 @@ TEST(QuoteLines, RowsOfEachModeForTheBookEdgeCases) {
        {{". 102 s3", ". 101 s2", "b1 100 .", "b0 99 ."}, 3, 2},
        {{"b0 99 | 102 s3", "b1 100 | 101 s2"}, 0, 0},
        {{"S 102 3", "S 101 2", "B 100 1", "B 99 0"}, 1, 2}},
+      // 3 lots of market buy orders at a lot of 10: they count in the line at 99.
+      {"auction volumes",
+       {{'B', 101, 5}, {'B', 100, 2}, {'B', 99, 4}, {'S', 103, 1}},
+       {100, 30, 0},
+       false,
+       false,
+       {{"b2 99 .", "b1 100 .!", "b0 101 .", ". 103 s3"}, 2, 3},
+       {{"b0 101 | 100 .!", "b1 100 | 103 s3!", "b2 99 | . ."}, 0, 0},
+       {{"B 99 2", "B 100 1!", "S 100 .!", "B 101 0", "S 103 3"}, 3, 4},
+       {{0, 5}, {1, 10}, {2, 14}, {3, 1}},
+       10},
   };
   for (const Case& c : cases) {
     for (const auto& [mode, expect] : {std::pair{kModeClassic, &c.Classic}, std::pair{kModeAlternative, &c.Alternative},
@@ -155,24 +185,13 @@ TEST(QuoteLines, RowsOfEachModeForTheBookEdgeCases) {
       EXPECT_EQ(RowsOf(w.book), expect->Rows) << label;
       EXPECT_EQ(w.book.BestIndex, expect->BestIndex) << label;
       EXPECT_EQ(w.book.BuySellSeparator, expect->Separator) << label;
+      if (!c.Sums.empty()) {
+        EXPECT_EQ(RunningSums(w.book), c.Sums) << label;
+        EXPECT_EQ(w.book.AuctMktRunningQtyBuy, c.AuctBuy) << label;
+        EXPECT_EQ(w.book.AuctMktRunningQtySell, 0) << label;
+      }
     }
   }
-}
-
-// The running quantity of each source line, from the column made from CUMULATIVESUM.
-std::map<int, int64_t> RunningSums(TQuoteLines& Book) {
-  std::map<int, int64_t> result;
-  table::TVyxTable* quotes = Book.Quotes();
-  for (int i = 0; i < quotes->Records()->Count(); ++i) {
-    table::TVyxRecord* row = quotes->Records()->GetRecord(i);
-    for (char side : {'B', 'S', 'C'}) {
-      table::TVyxColumn* recNo = side == 'B' ? Book.RecNoB : side == 'S' ? Book.RecNoS : Book.RecNoC;
-      table::TVyxColumn* sum = quotes->Columns()->Find(side == 'C' ? Q("CUMULATIVESUM")
-                                                                   : Q("CUMULATIVESUM") + QChar(side));
-      if (recNo && sum && !row->GetIsNullC(recNo)) result[table::AsInteger(row, recNo)] = table::AsInt64(row, sum);
-    }
-  }
-  return result;
 }
 
 TEST(QuoteLines, RunningSumsSkipLinesWithAnActivationTime) {
