@@ -1,7 +1,8 @@
 // The order book as the running program opens it: logged on to the simulated
 // market, the user opens Securities from the main window's Table menu,
 // focuses a security and opens Order Book, which shows that security's book
-// in the order-book window, in Classic mode; a screenshot of the main window.
+// in the order-book window, in Classic mode, and follows the user's own bid;
+// a screenshot of the main window.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -76,6 +77,20 @@ TEST(OrderbookOpen, OrderBookActionShowsTheFocusedSecuritysBook) {
   ASSERT_TRUE(zyntest::WaitUntil([&] { return book->TotalCountB == 5 && book->TotalCountS == 5; }))
       << book->TotalCountB << " " << book->TotalCountS;
   EXPECT_NE(book->fSecurity, nullptr);
+
+  // The user's own bid joins the book as the best one.
+  table::TVyxParams order;
+  order.Add(S("SECBOARD"), S("SMST"));
+  order.Add(S("SECCODE"), S("SIMA"));
+  order.Add(S("BUYSELL"), S("B"));
+  order.Add(S("MKTLIMIT"), S("L"));
+  order.Add(S("PRICE"), 100.0);
+  order.Add(S("QUANTITY"), 3);
+  order.Add(S("ACCOUNT"), S("SIMTA0000001"));
+  kit.Window->IvraManagerObject()->Execute(S("ORDER"), &order, {}, 0, connection::TZarelJobFlags{}, nullptr);
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return book->TotalCountB == 6; })) << book->TotalCountB;
+  EXPECT_DOUBLE_EQ(book->BestPriceB, 100.0);
+  EXPECT_EQ(book->BestChangeB, 1);
   if (book->Frame()) book->Frame()->resize(430, 300);
   zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
   SaveScreenshot(kit.Window.get(), S("orderbook_main_window.png"));
