@@ -8,8 +8,12 @@
 
 #include "controls/actions/display_actions.h"
 #include "foundation/application/action_lists.h"
+#include "foundation/application/feature_module.h"
 #include "foundation/style/color_schemes.h"
 #include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
 #include "table_actions/contained_action.h"
 
 namespace shell {
@@ -94,6 +98,11 @@ const TEntry kCatalogue[] = {
     {"RiskFirms", TEntryKind::Browse, "Firms (clear. sys.)", "Tables.Clearing",
      {apTechAdmin, apRorede, apClearingAdmin, apRegRorede, apCentralBank}, "RISK_FIRMS",
      {"FirmName", "FirmId", "TypeStr", "Type", "Status", "FULLCOVEREDFLAG"}, "FirmName"},
+    // The fields name the order book's own columns of each display mode.
+    {"Orderbook", TEntryKind::Browse, "Order &Book", "Tables.MarketData", {}, "EXT_ORDERBOOK",
+     {"MYORDERSB", "QUANTITYB", "PRICEB", "BUYSELL", "PRICE", "PRICES", "QUANTITYS", "MYORDERSS", "QUANTITY",
+      "MYORDERS"},
+     "", true, {table::boRowHilight}, {"SECBOARD", "SECCODE"}},
     {"TradingStatuses", TEntryKind::Browse, "Trade Time History", "Tables.MarketData",
      AllBut({apInvestor, apClearingManager, apSuperUser, apRiskManager, apMarketWatch, apFfmsInspector}),
      "TRADINGSTATUS", {"Time", "SecCode.Text", "SecBoard.Text", "TradingStatus", "EventType"},
@@ -156,6 +165,27 @@ void CompleteBrowse(TVyxBrowseAction& Action) {
     AddHiddenParam(params, "SYS_MARKETID", rtl::Variant(QStringLiteral("%%MARKETID")), table::prEQ,
                    {table::poCriteria});
     AddHiddenParam(params, "STATUS", rtl::Variant(QStringLiteral("D")), table::prNE);
+  } else if (name == QLatin1String("Orderbook")) {
+    // The colours of the sides and marks of an order book.
+    AddColor(Action, "BuyOrders", "Buy Orders")->SetValue(foundation::zcvBackColor, 0xFFD6E8FF);
+    AddColor(Action, "SellOrders", "Sell Orders")->SetValue(foundation::zcvBackColor, 0xFFFFDEDE);
+    AddColor(Action, "Matching", "Matching Orders")->SetValue(foundation::zcvBackColor, 0xFFFFF2B3);
+    AddColor(Action, "Activation", "Waiting for Activation")->SetValue(foundation::zcvForeColor, kDarkGrey);
+    AddColor(Action, "MyOrders", "My Orders")->SetValue(foundation::zcvForeColor, 0xFF0000C0);
+    AddColor(Action, "FixingPrice", "Auction Price")->SetValue(foundation::zcvBackColor, 0xFFFFD27F);
+    params.Add(S("SECBOARD"), rtl::Variant());
+    params.Add(S("SECCODE"), rtl::Variant());
+    AddHiddenParam(params, "$PRICE", rtl::Variant(S("PRICE")), table::prEQ);
+    // The book of the security focused in the window it is opened from.
+    Action.OnPrepare = [](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+      table::TVyxParams* target = Context ? Context->GetParams() : nullptr;
+      auto* host = table::FindContext<foundation::IActionsModuleHost>(Sender);
+      table::IVyxBrowser* browser = host ? host->ActiveBrowser() : nullptr;
+      table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr;
+      if (!target || !row) return;
+      for (const char* field : {"SECBOARD", "SECCODE"})
+        if (row->Table()->Columns()->Find(S(field))) target->Put(S(field), row->GetDataN(S(field)));
+    };
   }
   if (params.Count() > 0) Action.SetParams(&params);
 }

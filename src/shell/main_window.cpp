@@ -56,6 +56,7 @@
 #include "table/table.h"
 #include "table/view_link.h"
 #include "windows/base_browse.h"
+#include "windows/orderbook_window.h"
 #include "windows/relations.h"
 
 namespace shell {
@@ -468,6 +469,8 @@ void TfmBaseMain::FormCreate() {
 
   Trace(QStringLiteral("child-window factory"));
   windows::TfrBaseChild::RegisterFactory(windows::ClassOf<windows::TfrBaseBrowse>());
+  windows::ClassOf<windows::TfrBrowseQuotes>()->RegisterChild(QStringLiteral("Orderbook"),
+                                                              windows::ClassOf<windows::TfrBrowseQuotes>());
   for (const char* name : {"ExploreVyx", "MakeActionsList"})
     if (QAction* a = MainAction(QString::fromLatin1(name))) a->setVisible(foundation::IsTestVersion());
 

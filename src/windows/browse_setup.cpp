@@ -37,9 +37,9 @@
 namespace windows {
 namespace {
 
-constexpr int kClientWidth = 604;
-constexpr int kClientHeight = 468;
-constexpr int kBottomHeight = 41;
+constexpr int kBrowseClientWidth = 604;
+constexpr int kBrowseClientHeight = 468;
+constexpr int kBrowseBottomHeight = 41;
 constexpr int kPreviewRows = 5;
 constexpr int kSeparatorHeight = 8;
 constexpr int kSeparatorDashes = 28;
@@ -123,12 +123,12 @@ TdlgBrowseSetup::TdlgBrowseSetup()
       fEmptyFieldsList(tr("Cannot proceed with empty field list.\r\nSelect fields to show")),
       filSelection(std::make_unique<controls::TCustomImageList>()) {
   setObjectName(QStringLiteral("dlgBrowseSetup"));
-  resize(kClientWidth, kClientHeight);
-  Client()->setGeometry(0, 0, kClientWidth, kClientHeight - kBottomHeight);
-  Bottom()->setGeometry(0, kClientHeight - kBottomHeight, kClientWidth, kBottomHeight);
-  OK()->move(kClientWidth - 249, OK()->y());
-  CancelButtonControl()->move(kClientWidth - 166, CancelButtonControl()->y());
-  BtApply()->move(kClientWidth - 83, BtApply()->y());
+  resize(kBrowseClientWidth, kBrowseClientHeight);
+  Client()->setGeometry(0, 0, kBrowseClientWidth, kBrowseClientHeight - kBrowseBottomHeight);
+  Bottom()->setGeometry(0, kBrowseClientHeight - kBrowseBottomHeight, kBrowseClientWidth, kBrowseBottomHeight);
+  OK()->move(kBrowseClientWidth - 249, OK()->y());
+  CancelButtonControl()->move(kBrowseClientWidth - 166, CancelButtonControl()->y());
+  BtApply()->move(kBrowseClientWidth - 83, BtApply()->y());
   for (int i = 0; i < 3; ++i) filSelection->Add(QIcon(SelectionPicture(i)));
 
   BuildStylesPage();

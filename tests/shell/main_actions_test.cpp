@@ -68,6 +68,7 @@ const CatalogueCase kCatalogue[] = {
     {"SecondaryUnavail", Kind::Browse, "Clearing System temporarily  unavailable", "Session", {}, ""},
     {"RiskFirms", Kind::Browse, "Firms (clear. sys.)", "Tables.Clearing",
      {apTechAdmin, apRorede, apClearingAdmin, apRegRorede, apCentralBank}, "RISK_FIRMS"},
+    {"Orderbook", Kind::Browse, "Order &Book", "Tables.MarketData", {}, "EXT_ORDERBOOK"},
     {"TradingStatuses", Kind::Browse, "Trade Time History", "Tables.MarketData",
      Without({apInvestor, apClearingManager, apSuperUser, apRiskManager, apMarketWatch, apFfmsInspector}),
      "TRADINGSTATUS"},
@@ -145,6 +146,8 @@ TEST_F(MainActions, TableWindowsCarryTheirFieldsOrderOptionsAndHelp) {
       {"TradeTime", "Time,RecID,GroupType,Type,Status,MarketId,BoardId,InstrId,SecCode", "TIME,RECID", plain,
        "Confirmation", 10300},
       {"RiskFirms", "FirmName,FirmId,TypeStr,Type,Status,FULLCOVEREDFLAG", "FirmName", plain, "", 0},
+      {"Orderbook", "MYORDERSB,QUANTITYB,PRICEB,BUYSELL,PRICE,PRICES,QUANTITYS,MYORDERSS,QUANTITY,MYORDERS", "",
+       plain, "SECBOARD,SECCODE", 0},
       {"TradingStatuses", "Time,SecCode.Text,SecBoard.Text,TradingStatus,EventType", "Time,SecCode.Text,SecBoard.Text",
        plain, "", 10770},
   };
@@ -243,12 +246,12 @@ TEST_F(MainActions, TableMenuByCategoryAndRole) {
   };
   const Case cases[] = {
       {"Trader",
-       "Market Data[Boards,Secs,Firms,AllTrades,FoundSecurities,Currs,TradeTime,TradingStatuses],BCMessages"},
+       "Market Data[Boards,Secs,Firms,AllTrades,FoundSecurities,Currs,TradeTime,Orderbook,TradingStatuses],BCMessages"},
       {"TechAdmin",
-       "Market Data[Boards,Secs,Firms,FoundSecurities,Currs,TradeTime,TradingStatuses],BCMessages,Schedule,"
+       "Market Data[Boards,Secs,Firms,FoundSecurities,Currs,TradeTime,Orderbook,TradingStatuses],BCMessages,Schedule,"
        "Clearing[RiskFirms]"},
-      {"FsfrInspect", "Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime],BCMessages,Schedule"},
-      {"", "Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime],BCMessages"},
+      {"FsfrInspect", "Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime,Orderbook],BCMessages,Schedule"},
+      {"", "Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime,Orderbook],BCMessages"},
   };
   // A module's table action in a category of its own, and one outside the tables.
   TVyxBrowseAction positions;
@@ -270,7 +273,7 @@ TEST_F(MainActions, TableMenuByCategoryAndRole) {
     EXPECT_EQ(MenuText(menu), QStringLiteral("Own,") + QString::fromLatin1(c.Menu)) << c.Role;
   }
   FillTableMenu(menu, actions, QString());
-  EXPECT_EQ(MenuText(menu), QStringLiteral("Own,Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime],BCMessages,"
+  EXPECT_EQ(MenuText(menu), QStringLiteral("Own,Market Data[Boards,Secs,Firms,FoundSecurities,TradeTime,Orderbook],BCMessages,"
                                            "Firm[Positions[Positions]]"));
 }
 

@@ -14,6 +14,7 @@
 
 #include "browse_test_world.h"
 #include "filter_test_world.h"
+#include "live_window_session.h"
 #include "connection/session/simulated_session.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
@@ -63,33 +64,8 @@ public:
   QString Text;
 };
 
-class LiveTableWindows : public ::testing::Test, protected zyntest::SimulatedSession {
+class LiveTableWindows : public LiveWindowSession {
 protected:
-  void SetUp() override {
-    fWorld = std::make_unique<BrowseWorld>();  // the widget application comes first
-    // The resources the program's start-up names: the windows' template
-    // menus read the user's template file, written from them when missing.
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    Start();
-    fWorld->host.fIvraManager = fManager.get();
-    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
-    // The kit's session has no value sets (the main window owns the
-    // terminal's), so no row is ever marked inside one: the windows show
-    // every row rather than filter on value sets.
-    fSettings.THBSettingsManager::Profile()->UseValueSets = false;
-    for (const char* name : {"MARKETS", "BOARDS"}) ASSERT_TRUE(Load(name)) << name << Opened().toStdString();
-    fManager->SelectBoards({S("SMST"), S("SMBD"), S("SMNG")});
-    connection::TZynClient* hb = fManager->Principal();
-    ASSERT_TRUE(WaitUntil([&] { return hb->SelectedBoards() == S("SMST,SMBD,SMNG"); }));
-  }
-  void TearDown() override {
-    // The windows let their opened tables go before the session ends.
-    fWorld.reset();
-    Stop();
-    foundation::MainBplInstance = fPreviousResources;
-  }
-
   // The main window's browse action on the session's store.
   controls::TVyxBrowseAction* Browse(const char* Code, const char* Table, const char* Order) {
     controls::TVyxBrowseAction* action = fWorld->Browse(Code, Table, Code);
@@ -149,8 +125,6 @@ protected:
     return at < 0 ? QString() : Cells(Window, Field).value(at);
   }
 
-  std::unique_ptr<BrowseWorld> fWorld;
-  const foundation::IResourceModule* fPreviousResources = nullptr;
 };
 
 // Numbers as the grid's cells read them, descending.

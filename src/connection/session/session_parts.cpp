@@ -71,6 +71,10 @@ public:
     if (opened && Job.ErrorCode() >= 0) {
       opened->SetHandle(Job.ErrorCode());
       opened->SetStatus(marketdata::tosOpened);
+      // The reply is decoded next: its rows are this opened table's, as a
+      // refresh packet's are, so an order book's rows carry its view id and
+      // the next block of the book replaces them.
+      if (Job.ZarelMsg()) Job.ZarelMsg()->SetReference(opened);
     }
     fParts.Group->Scheduler().RefreshDone(C, Job);
   }
