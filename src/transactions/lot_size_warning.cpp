@@ -122,7 +122,8 @@ void TLotSizeHistory::Initialize() {
   }
   // The acknowledgements of earlier sessions come back with the table.
   if (fManager) fManager->LoadTable(QStringLiteral("SYS_LOTSIZEHIST"), nullptr, true, {}, marketdata::tltLoad, 0);
-  fStartDate = FileBirthOrChange(QCoreApplication::applicationFilePath());
+  fStartDate = FileBirthOrChange(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                               : QStringLiteral("/proc/self/exe"));
 }
 
 int64_t TLotSizeHistory::OrderQuantity(table::TVyxParams* Params, uint32_t Methods) const {

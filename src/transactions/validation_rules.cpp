@@ -102,7 +102,8 @@ void TTransactionValidationLoader::CheckImportColumns(const marketdata::TImportH
     std::vector<std::pair<TVyxColumn*, rtl::Variant>> values;
     for (int c = 0; c < fTable->Columns()->Count(); ++c) {
       auto* column = static_cast<TVyxColumn*>(fTable->Columns()->Get(c));
-      if (column->ReadsSpecially() || row->GetIsNullC(column)) continue;
+      // Lookups and calculated columns follow from the stored ones.
+      if (column->IsReference() || !column->Expression().isEmpty() || row->GetIsNullC(column)) continue;
       values.emplace_back(column, row->GetDataC(column));
     }
     fPreviousRules.push_back(std::move(values));
@@ -124,6 +125,10 @@ void TTransactionValidationLoader::RestoreRules() {
     fManager->UpdateSecsValidationFlag(nullptr, stored, false);
   }
   fPreviousRules.clear();
+}
+
+bool TTransactionValidationLoader::AllowNullReference(table::TVyxColumn* Column) {
+  return Column && (Column == fOrderTypeColumn || Column == fUrgencyColumn || Column == cProhibitBreach);
 }
 
 QString& TTransactionValidationLoader::RawText(table::TVyxColumn* Column) {

@@ -35,7 +35,9 @@ public:
   void CheckImportColumns(const marketdata::TImportHeader& Columns) override;
   void CheckImportSecurity(table::TVyxRecord* Row) override {}
   void CheckImportRecord(table::TVyxRecord* Row) override;
-  bool AllowNullReference(table::TVyxColumn* Column) override { return false; }
+  // Only the optional flags may be left empty (they take their defaults);
+  // an empty board, security or parameter refuses the row.
+  bool AllowNullReference(table::TVyxColumn* Column) override;
   // IVyxTextImporterEx: the numbers are kept as written until the row's
   // checks ran, so that their digits are judged as the file gives them.
   void ImportFinished(marketdata::TVyxImportMode Mode, bool RaiseErrors, marketdata::TVyxImportResult Result,

@@ -67,6 +67,9 @@ table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QSt
   props.Initialize();
   props.Decimals = Decimals;
   attributes.Add(&key, props);
+  // The rules' lookups find the code among the unique securities.
+  if (table::TVyxTable* unique = Table("SECUNIQ"); unique && !unique->Records()->Find({Code}))
+    AddRow(unique, {{"SECCODE", Code}});
   table::TVyxRecord* row = AddRow(Table("SECURITIES"), {{"SECBOARD", Board}, {"SECCODE", Code}, {"DECIMALS", Decimals}});
   row->Edit();
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
