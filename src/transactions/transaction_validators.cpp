@@ -126,18 +126,29 @@ int TValidationManager::ValidateTransaction(QWidget* APopupParent, const QString
 
 // ---- the checks ----
 
-int TTransactionValidator::Validate(TValidationManager*, const QString&, table::TVyxParams*,
+int TTransactionValidator::Validate(TValidationManager* Manager, const QString&, table::TVyxParams* Params,
                                     TTransactionValidatorMode Mode) {
   fCurrentMode = Mode;
+  fSecBoard = Params ? TextParam(Params, "SECBOARD") : QString();
+  fSecCode = Params ? TextParam(Params, "SECCODE") : QString();
+  fSide = Params ? SideOf(Params) : QChar();
+  fSecurity = Params && Manager ? Manager->FindSecurity(fSecBoard, fSecCode) : nullptr;
   return forms::mrYes;
 }
 
 int TTransactionValidator::CheckValue(TValidationManager* Manager, const QString& Transaction,
                                       table::TVyxParams* Params, const QString& Parameter, const TFixed& Value) {
-  const QString board = TextParam(Params, "SECBOARD");
-  const QString code = TextParam(Params, "SECCODE");
-  return Manager->CheckParameter(Transaction, Parameter, Value, SideOf(Params), Manager->FindRule(board, code, Parameter),
-                                 Manager->FindSecurity(board, code), fCurrentMode == tvmBatch, Params);
+  return Manager->CheckParameter(Transaction, Parameter, Value, fSide, Manager->FindRule(fSecBoard, fSecCode, Parameter),
+                                 fSecurity, fCurrentMode == tvmBatch, Params);
+}
+
+int TTransactionValidator::Unreadable(TValidationManager* Manager, const QString& Transaction,
+                                      const QString& Parameter) {
+  // A value that cannot be read or computed is never passed silently: the
+  // user is shown the rule's bounds and decides.
+  if (!fSecurity) return forms::mrYes;
+  return Manager->UnreadableParameter(Transaction, Parameter, fSide, Manager->FindRule(fSecBoard, fSecCode, Parameter),
+                                      fSecurity, fCurrentMode == tvmBatch);
 }
 
 int TTransactionValidator::CheckField(TValidationManager* Manager, const QString& Transaction,
@@ -149,14 +160,7 @@ int TTransactionValidator::CheckField(TValidationManager* Manager, const QString
   try {
     fixed = TFixed(value);
   } catch (const std::exception&) {
-    // A field that cannot be read is never passed silently: the user is
-    // shown the rule's bounds and decides.
-    const QString board = TextParam(Params, "SECBOARD");
-    const QString code = TextParam(Params, "SECCODE");
-    TVyxRecord* security = Manager->FindSecurity(board, code);
-    if (!security) return forms::mrYes;
-    return Manager->UnreadableParameter(Transaction, Parameter, SideOf(Params),
-                                        Manager->FindRule(board, code, Parameter), security, fCurrentMode == tvmBatch);
+    return Unreadable(Manager, Transaction, Parameter);
   }
   return CheckValue(Manager, Transaction, Params, Parameter, fixed);
 }
@@ -166,30 +170,22 @@ int TTransactionValidator::CheckQuantity(TValidationManager* Manager, const QStr
   if (!Params) return forms::mrYes;
   const rtl::Variant quantity = Params->Get(QStringLiteral("QUANTITY"));
   if (!Present(quantity)) return forms::mrYes;
-  const QString board = TextParam(Params, "SECBOARD");
-  const QString code = TextParam(Params, "SECCODE");
-  TVyxRecord* security = Manager->FindSecurity(board, code);
   TFixed qty;
   try {
     qty = TFixed(quantity);
     const rtl::Variant hidden = Params->Get(QStringLiteral("HIDDEN"));
     if (Present(hidden)) qty = qty + TFixed(hidden);
   } catch (const std::exception&) {
-    if (!security) return forms::mrYes;
-    return Manager->UnreadableParameter(Transaction, QStringLiteral("QTY"), SideOf(Params),
-                                        Manager->FindRule(board, code, QStringLiteral("QTY")), security,
-                                        fCurrentMode == tvmBatch);
+    return Unreadable(Manager, Transaction, QStringLiteral("QTY"));
   }
   int answer = CheckValue(Manager, Transaction, Params, QStringLiteral("QTY"), qty);
-  if (answer != forms::mrYes || !security) return answer;
+  if (answer != forms::mrYes || !fSecurity) return answer;
   // QTY rules count lots, AMOUNT rules count securities.
   TFixed amount;
   try {
-    amount = qty * LotSizeOf(Manager, security);
+    amount = qty * LotSizeOf(Manager, fSecurity);
   } catch (const std::exception&) {
-    return Manager->UnreadableParameter(Transaction, QStringLiteral("AMOUNT"), SideOf(Params),
-                                        Manager->FindRule(board, code, QStringLiteral("AMOUNT")), security,
-                                        fCurrentMode == tvmBatch);
+    return Unreadable(Manager, Transaction, QStringLiteral("AMOUNT"));
   }
   return CheckValue(Manager, Transaction, Params, QStringLiteral("AMOUNT"), amount);
 }
@@ -197,11 +193,8 @@ int TTransactionValidator::CheckQuantity(TValidationManager* Manager, const QStr
 int TTransactionValidator::CheckOrderValue(TValidationManager* Manager, const QString& Transaction,
                                            table::TVyxParams* Params, marketdata::TValueCalculationRule Rule) {
   if (!Params) return forms::mrYes;
-  const QString board = TextParam(Params, "SECBOARD");
-  const QString code = TextParam(Params, "SECCODE");
-  TVyxRecord* security = Manager->FindSecurity(board, code);
   const rtl::Variant quantity = Params->Get(QStringLiteral("QUANTITY"));
-  if (!security || !Present(quantity)) return forms::mrYes;
+  if (!fSecurity || !Present(quantity)) return forms::mrYes;
   TFixed value;
   try {
     const rtl::Variant hiddenValue = Params->Get(QStringLiteral("HIDDEN"));
@@ -210,22 +203,19 @@ int TTransactionValidator::CheckOrderValue(TValidationManager* Manager, const QS
     if (Rule != marketdata::vcrExcludePrice) {
       const rtl::Variant priceValue = Params->Get(QStringLiteral("PRICE"));
       price = Present(priceValue) ? priceValue.ToDouble() : 0;
-      if (table::AsString(security, QStringLiteral("INSTRTYPE")).startsWith(u'W')) {
+      if (table::AsString(fSecurity, QStringLiteral("INSTRTYPE")).startsWith(u'W')) {
         const rtl::Variant base = Params->Get(QStringLiteral("BASEPRICE"));
-        price += Present(base) ? base.ToDouble() : table::AsDouble(security, QStringLiteral("BASEPRICE"));
+        price += Present(base) ? base.ToDouble() : table::AsDouble(fSecurity, QStringLiteral("BASEPRICE"));
       }
     }
     // A market order has no price and so no value to check.
     if (Rule != marketdata::vcrExcludePrice && price == 0) return forms::mrYes;
     marketdata::TZarelIface* market = Manager->Market();
     if (!market || !market->SecurityArithmetic()) throw rtl::Exception(QStringLiteral("No security arithmetic"));
-    value = TFixed(market->SecurityArithmetic()->QuantityToValue(security, quantity.ToInt64() + hidden, price,
+    value = TFixed(market->SecurityArithmetic()->QuantityToValue(fSecurity, quantity.ToInt64() + hidden, price,
                                                                  TextParam(Params, "SETTLECODE"), Rule, 0));
   } catch (const std::exception&) {
-    // A value that cannot be computed is a breach put to the user.
-    return Manager->UnreadableParameter(Transaction, QStringLiteral("VALUE"), SideOf(Params),
-                                        Manager->FindRule(board, code, QStringLiteral("VALUE")), security,
-                                        fCurrentMode == tvmBatch);
+    return Unreadable(Manager, Transaction, QStringLiteral("VALUE"));
   }
   return CheckValue(Manager, Transaction, Params, QStringLiteral("VALUE"), value);
 }

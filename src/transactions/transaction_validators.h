@@ -30,7 +30,8 @@ public:
 
   TTransactionValidatorModes Modes() const { return fModes; }
   TTransactionValidatorMode CurrentMode() const { return fCurrentMode; }
-  // The base remembers the mode and answers 6.
+  // The base remembers the mode and the security of the set, and answers 6;
+  // every validator calls it before its checks.
   virtual int Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                        TTransactionValidatorMode Mode);
 
@@ -48,9 +49,16 @@ protected:
 private:
   int CheckValue(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                  const QString& Parameter, const table::TFixed& Value);
+  int Unreadable(TValidationManager* Manager, const QString& Transaction, const QString& Parameter);
 
   TTransactionValidatorModes fModes;
   TTransactionValidatorMode fCurrentMode = tvmInteractive;
+  // The set's board, code, side and security for the current call: each
+  // check of a packet row needs them, and finding them once per row keeps
+  // a packet's validation near the cost of its rule lookups.
+  QString fSecBoard, fSecCode;
+  QChar fSide;
+  table::TVyxRecord* fSecurity = nullptr;
 };
 
 class TBatchTransactionValidator : public TTransactionValidator {

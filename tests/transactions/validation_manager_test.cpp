@@ -11,7 +11,10 @@
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/rights/access_manager.h"
+#include "marketdata/description/enum_types.h"
+#include "marketdata/description/fields.h"
 #include "marketdata/description/market_types.h"
+#include "marketdata/description/message.h"
 #include "rtl/format_settings.h"
 #include "table/fixed/fixed_text.h"
 #include "table/record.h"
@@ -50,6 +53,17 @@ protected:
             QChar Side = u'B', const QString& Name = QStringLiteral("PRICE")) {
     return manager.ValidateParameter(nullptr, QStringLiteral("ORDER"), Name, StrToFixed(QString::fromLatin1(Value)),
                                      Side, Rule, Security, Batch, nullptr);
+  }
+
+  // The caption of PRICE in the rules' parameter enumeration: "Price" once a
+  // language file gave the configuration its texts, else the name itself.
+  QString PriceCaption() const {
+    const marketdata::TZarelEnumConst* price = market.iface->ValidationTable()
+                                                   ->Output()
+                                                   ->FindField(QStringLiteral("PARAMETER"))
+                                                   ->Enumeration()
+                                                   ->Find(QStringLiteral("PRICE"));
+    return price->Caption().isEmpty() ? QStringLiteral("PRICE") : price->Caption();
   }
 
   table::TVyxMarketTypes previousMarkets;
@@ -132,11 +146,10 @@ TEST_F(ValidationManagerTest, RangeRuleKeepsItsBoundsAndNamesThemInTheWarning) {
   } cases[] = {{"100", forms::mrYes}, {"110", forms::mrYes}, {"110.01", forms::mrNo}, {"99.99", forms::mrNo}};
   for (const auto& c : cases) EXPECT_EQ(Check(c.Value, sec, rule), c.Answer) << c.Value;
   ASSERT_EQ(warnings.size(), 2u);
-  // The parameter's caption comes from its enumeration, which has no text
-  // without a language file: the name stands in.
   EXPECT_EQ(warnings[0].Description,
-            QStringLiteral("Parameter 'PRICE' (110.01) of the order breaks allowed range (from 100.00 to 110.00).\r\r"
-                           "Are you sure to enter order?"));
+            QStringLiteral("Parameter '") + PriceCaption() +
+                QStringLiteral("' (110.01) of the order breaks allowed range (from 100.00 to 110.00).\r\r"
+                               "Are you sure to enter order?"));
   EXPECT_EQ(warnings[0].Buttons, (QList<int>{forms::mrYes, forms::mrNo}));
   EXPECT_EQ(warnings[0].pDontShowAgain, nullptr);
   EXPECT_EQ(warnings[0].ParamName, QStringLiteral("PRICE"));
@@ -167,8 +180,8 @@ TEST_F(ValidationManagerTest, ProhibitedBreachOffersOnlyCloseAndDropsTheQuestion
   EXPECT_EQ(warnings[0].Buttons, QList<int>{forms::mrClose});
   EXPECT_EQ(warnings[1].Buttons, (QList<int>{forms::mrClose, forms::mrAbort}));
   EXPECT_TRUE(warnings[0].ProhibitBreach);
-  EXPECT_EQ(warnings[0].Description,
-            QStringLiteral("Parameter 'PRICE' (51.00) of the order breaks allowed range (maximum 50.00).\r"));
+  EXPECT_EQ(warnings[0].Description, QStringLiteral("Parameter '") + PriceCaption() +
+                                         QStringLiteral("' (51.00) of the order breaks allowed range (maximum 50.00).\r"));
 }
 
 TEST_F(ValidationManagerTest, TickedBoxInBatchModeAnswersForAll) {
