@@ -2,6 +2,9 @@
 // into a table of every column type without a crash, and every row must reach
 // the table whole (each of its bound columns processed) or not at all; the
 // counts and the result must agree with the rows the table holds.
+// With bit 64 of the control byte the bytes are a file of order validation
+// rules, loaded into the simulated market's rules: a load from which no row
+// comes must leave the rules as they were, and a row that comes is whole.
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -11,6 +14,20 @@
 #include <unistd.h>
 
 #include "marketdata/import/text_import.h"
+#ifdef VYX_RULES_FUZZ
+#include "market/market_file.h"
+#include "marketdata/config/config_documents.h"
+#include "marketdata/description/cell_renderers.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/interface_buffer.h"
+#include "marketdata/reference/security_attributes.h"
+#include "marketdata/store/store_builder.h"
+#include "marketdata/fake_facade.h"
+#include "support/description_builder.h"
+#include "table/item.h"
+#include "table/record_helpers.h"
+#include "transactions/validation_manager.h"
+#endif
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -148,6 +165,96 @@ private:
   CheckingLoader* fChecks;
 };
 
+#ifdef VYX_RULES_FUZZ
+// The simulated market's store with two securities, one board and a rule.
+struct RulesMarket {
+  marketdata::TSecurityAttributeList attributes;
+  mdtest::FakeFacade facade;
+  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
+  std::unique_ptr<marketdata::TZarelIface> iface;
+  table::TVyxStore* store = new table::TVyxStore(QStringLiteral("HB"));
+  std::unique_ptr<transactions::TValidationManager> manager;
+  table::TVyxTable* rules = nullptr;
+
+  static void Add(table::TVyxTable* Table, std::initializer_list<std::pair<const char*, rtl::Variant>> Values) {
+    table::VyxPtr<table::TVyxRecord> row(Table->NewRow(true));
+    for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
+    Table->Records()->Add(std::move(row));
+  }
+  RulesMarket() {
+    marketdata::RegisterBaseConfiguration();
+    marketdata::RegisterEditionConfiguration();
+    marketdata::RegisterAuxConfiguration();
+    marketdata::RegisterStoreRenderers();
+    // The settlement codes reach the trading system through a facade; this one answers for the market.
+    marketdata::SetIvraFacade(&facade);
+    const std::string bytes = mdtest::Encode(sim::LoadLayeredMarket(ZYNSRL_MARKET_FILE).Iface, 3);
+    iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(host.get()), nullptr,
+                                                      &attributes, QStringList{QStringLiteral("HB")});
+    host->Own = iface.get();
+    facade.Iface = iface.get();
+    marketdata::TZynBuf buf(bytes.data(), int64_t(bytes.size()));
+    iface->LoadFromBuf(buf, 3);
+    marketdata::TStoreBuilder::CreateVyxStore(*iface, store, store, true);
+    marketdata::TStoreBuilder::PopulateEnums(*iface, store);
+    Add(store->Tables()->FindTable(QStringLiteral("BOARDS")),
+        {{"BOARDID", QStringLiteral("SMST")}, {"ORDERMETHODS", int64_t(3)}, {"SYS_USERSTATUS", true}});
+    for (const char* code : {"SIMA", "SIMB"}) {
+      marketdata::TZarelSecurity key = marketdata::MakeSecurityKey(QStringLiteral("SMST"), QString::fromLatin1(code));
+      marketdata::TZarelSecurityProps props;
+      props.Initialize();
+      props.Decimals = 2;
+      attributes.Add(&key, props);
+      Add(store->Tables()->FindTable(QStringLiteral("SECUNIQ")), {{"SECCODE", QString::fromLatin1(code)}});
+      Add(store->Tables()->FindTable(QStringLiteral("SECURITIES")),
+          {{"SECBOARD", QStringLiteral("SMST")}, {"SECCODE", QString::fromLatin1(code)}, {"DECIMALS", 2}});
+    }
+    manager = std::make_unique<transactions::TValidationManager>(store);
+    manager->SetMarket(iface.get());
+    rules = store->Tables()->FindTable(QStringLiteral("SYS_VALIDATION"));
+  }
+  // The rules as text, one line each.
+  QString Rules() const {
+    QString text;
+    for (int i = 0; i < rules->Records()->Count(); ++i) {
+      table::TVyxRecord* row = rules->Records()->GetRecord(i);
+      for (const char* name : {"SECBOARD", "SECCODE", "PARAMETER", "VALIDATION", "MAXIMUM", "PROHIBITBREACH"})
+        text += (row->GetIsNullN(QString::fromLatin1(name)) ? QStringLiteral("-") : row->GetDataN(QString::fromLatin1(name)).ToString()) + u' ';
+      text += u'\n';
+    }
+    return text;
+  }
+  void Reset() {
+    rules->Clear();
+    Add(rules, {{"SECBOARD", QStringLiteral("SMST")}, {"SECCODE", QStringLiteral("SIMA")},
+                {"PARAMETER", QStringLiteral("PRICE")}, {"VALIDATION", QStringLiteral("MAX")}, {"MAXIMUM", 3.0},
+                {"PROHIBITBREACH", QStringLiteral("N")}});
+  }
+};
+
+RulesMarket& TheRulesMarket() {
+  static RulesMarket* const market = new RulesMarket;
+  return *market;
+}
+
+void LoadRules(const QString& Path, TVyxImportOptions Options) {
+  RulesMarket& market = TheRulesMarket();
+  market.Reset();
+  const QString before = market.Rules();
+  const TVyxImportResult result = market.manager->LoadParams(nullptr, Path, imSilent, Options);
+  const QString after = market.Rules();
+  if (result == irFailed && after != before) abort();
+  if (after == before) return;
+  // Rules changed: each is a checked row with its defaults.
+  for (int i = 0; i < market.rules->Records()->Count(); ++i) {
+    table::TVyxRecord* row = market.rules->Records()->GetRecord(i);
+    if (row->GetIsNullN(QStringLiteral("PROHIBITBREACH")) || !table::AsBoolean(row, QStringLiteral("SYS_USERSTATUS")))
+      abort();
+  }
+  if (market.rules->Records()->Count() == 0) abort();
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -155,6 +262,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t control = data[0];
   const uint8_t answers = data[1];
   QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+#ifdef VYX_RULES_FUZZ
+  if (control & 64) {
+    // Mostly behind a rules header, so that the rows' checks are reached.
+    if (control & 1)
+      bytes.prepend("SECBOARD\tSECCODE\tPARAMETER\tVALIDATION\tVALUE\tPERCENT\tMINIMUM\tMAXIMUM\tPROHIBITBREACH\r\n");
+    static const QString rulesPath = QDir::tempPath() + QStringLiteral("/text_import_rules_fuzz_%1.txt").arg(getpid());
+    {
+      QFile file(rulesPath);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+      file.write(bytes);
+    }
+    TVyxImportOptions rulesOptions;
+    if (control & 2) rulesOptions.Include(ioIgnoreWrongColumns);
+    LoadRules(rulesPath, rulesOptions);
+    QFile::remove(rulesPath);
+    return 0;
+  }
+#endif
   Market& market = TheMarket();
   // Mostly behind the table's own header, so that the rows are reached.
   if (control & 1) bytes.prepend(market.header.toLatin1() + "\r\n");
