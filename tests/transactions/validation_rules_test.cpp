@@ -13,6 +13,9 @@
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table_column_list.h"
+#include "forms/base_form.h"
+#include "forms/forms_test_helpers.h"
+#include "transactions/transactions_test_kit.h"
 #include "transactions/validation_market.h"
 
 namespace validation_rules_test {
@@ -188,6 +191,52 @@ TEST_F(ValidationRulesTest, ALoadReplacesTheRulesAndTheirTextsFallBackToTheBand)
   EXPECT_EQ(Rules(), QStringList{"SIMB PRICE MIN"});
   EXPECT_EQ(RuleText("SIMA"), QStringLiteral("Ext: from prev.WA \u00B1 20.00%"));
   EXPECT_EQ(RuleText("SIMB"), QStringLiteral("Own: minimum 1.00"));
+}
+
+// The cache gave the rules their saved copy at session start: rules of boards
+// not chosen go, the profile's file is read over the copy, and the copy stays
+// when the file gives no rule.
+TEST_F(ValidationRulesTest, CachedRulesAreCompletedAndTheProfilesFileReadOverThem) {
+  EnsureFormsApplication();
+  txtest::TemporarySettings settings;
+  const auto cached = [this] {
+    market.Table("SYS_VALIDATION")->Clear();
+    market.AddRule(QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("PRICE"), QStringLiteral("MAX"),
+                   {{"MAXIMUM", 3.0}});
+    market.AddRule(QStringLiteral("SMXX"), QStringLiteral("SIMA"), QStringLiteral("PRICE"), QStringLiteral("MAX"),
+                   {{"MAXIMUM", 4.0}});
+  };
+  cached();
+  manager.CachedRulesLoaded(market.iface->ValidationTable());
+  EXPECT_EQ(Rules(), QStringList{"SIMA PRICE MAX"});
+  EXPECT_EQ(RuleText("SIMA"), QStringLiteral("Own: maximum 3.00"));
+
+  // A file none of whose rows loads: the cached copy stays (the row error is
+  // answered "stop", then the summary closed).
+  const QString bad = WriteFile("SECBOARD\tSECCODE\tPARAMETER\tVALIDATION\tMAXIMUM\r\nSMST\tSIMB\tPRICE\tRANGE\t3\r\n");
+  foundation::HBSettings()->Profile()->SetTransValidationFile(bad);
+  cached();
+  {
+    txtest::ModalScript script{forms::mrNo, forms::mrClose};
+    manager.CachedRulesLoaded(market.iface->ValidationTable());
+    EXPECT_EQ(script.Unexpected, 0);
+    EXPECT_EQ(script.Shown.size(), 2u);
+  }
+  EXPECT_EQ(Rules(), QStringList{"SIMA PRICE MAX"});
+
+  // A file with a rule replaces the copy.
+  foundation::HBSettings()->Profile()->SetTransValidationFile(
+      WriteFile("SECBOARD\tSECCODE\tPARAMETER\tVALIDATION\tMINIMUM\r\nSMST\tSIMB\tPRICE\tMIN\t1\r\n"));
+  cached();
+  {
+    txtest::ModalScript script{forms::mrClose};
+    manager.CachedRulesLoaded(market.iface->ValidationTable());
+    EXPECT_EQ(script.Unexpected, 0);
+  }
+  EXPECT_EQ(Rules(), QStringList{"SIMB PRICE MIN"});
+  EXPECT_EQ(RuleText("SIMA"), QStringLiteral("Ext: from prev.WA \u00B1 20.00%"));
+  // A session whose cache gave a copy does not read the file a second time.
+  manager.SessionRulesOpened();
 }
 
 TEST(ValidationRulesDigits, TrailingZerosDoNotCount) {
