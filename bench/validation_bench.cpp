@@ -11,24 +11,13 @@
 #include <tuple>
 #include <vector>
 
-#include "market/market_file.h"
-#include "marketdata/config/config_documents.h"
-#include "marketdata/description/cell_renderers.h"
-#include "marketdata/description/iface.h"
-#include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/market_types.h"
-#include "marketdata/library/facade_calls.h"
-#include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
-#include "marketdata/fake_facade.h"
-#include "support/description_builder.h"
 #include "table/fixed/fixed.h"
-#include "table/item.h"
 #include "table/params.h"
-#include "table/record.h"
-#include "table/table.h"
 #include "transactions/transaction_validators.h"
 #include "transactions/validation_manager.h"
+#include "transactions/validation_market.h"
 
 namespace {
 
@@ -41,49 +30,22 @@ QString Code(int I) { return QStringLiteral("S%1").arg(I, 5, 10, QChar(u'0')); }
 // The price of order I: most inside the 5 % band around 100, every tenth outside.
 TFixed Price(int I) { return TFixed(I % 10 == 0 ? 11000 : 9500 + I % 1000, 2); }
 
-table::TVyxRecord* Add(table::TVyxTable* Table, std::initializer_list<std::pair<const char*, rtl::Variant>> Values) {
-  table::VyxPtr<table::TVyxRecord> row(Table->NewRow(true));
-  for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
-  table::TVyxRecord* stored = row.get();
-  Table->Records()->Add(std::move(row));
-  return stored;
-}
-
+// The simulated market with a board, 10,000 securities with their price
+// rules, the orders of a packet and a manager whose warnings all go on.
 struct Market {
-  mdtest::FakeFacade facade;
-  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
-  std::unique_ptr<marketdata::TZarelIface> iface;
-  table::TVyxStore* store = new table::TVyxStore(QStringLiteral("HB"));
+  valtest::ValidationMarket market;
   std::unique_ptr<transactions::TValidationManager> manager;
   std::vector<std::unique_ptr<table::TVyxParams>> orders;
   int warnings = 0;
 
   Market() {
     marketdata::SupportedMarketTypes = {table::mktEquities, table::mktFO};
-    marketdata::RegisterBaseConfiguration();
-    marketdata::RegisterEditionConfiguration();
-    marketdata::RegisterAuxConfiguration();
-    marketdata::RegisterStoreRenderers();
-    // The settlement codes reach the trading system through a facade; this one answers for the market.
-    marketdata::SetIvraFacade(&facade);
-    const std::string bytes = mdtest::Encode(sim::LoadLayeredMarket(ZYNSRL_MARKET_FILE).Iface, 3);
-    iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(host.get()), nullptr,
-                                                      nullptr, QStringList{QStringLiteral("HB")});
-    host->Own = iface.get();
-    facade.Iface = iface.get();
-    marketdata::TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-    iface->LoadFromBuf(buf, 3);
-    marketdata::TStoreBuilder::CreateVyxStore(*iface, store, store, true);
-    marketdata::TStoreBuilder::PopulateEnums(*iface, store);
-    Add(store->Tables()->FindTable(QStringLiteral("BOARDS")),
-        {{"BOARDID", QStringLiteral("SMST")}, {"ORDERMETHODS", int64_t(3)}, {"SYS_USERSTATUS", true}});
-    table::TVyxTable* secs = store->Tables()->FindTable(QStringLiteral("SECURITIES"));
-    table::TVyxTable* rules = store->Tables()->FindTable(QStringLiteral("SYS_VALIDATION"));
+    market.AddBoard(QStringLiteral("SMST"), 0x3);
     for (int i = 0; i < kRows; ++i) {
-      Add(secs, {{"SECBOARD", QStringLiteral("SMST")}, {"SECCODE", Code(i)}, {"DECIMALS", 2}, {"LOTSIZE", 10},
-                 {"WAPRICE", rtl::Variant(TFixed(100))}, {"FACEVALUE", rtl::Variant(TFixed(1))}});
-      Add(rules, {{"SECBOARD", QStringLiteral("SMST")}, {"SECCODE", Code(i)}, {"PARAMETER", QStringLiteral("PRICE")},
-                  {"VALIDATION", QStringLiteral("WAPRICE")}, {"PERCENT", rtl::Variant(TFixed(5))}});
+      market.AddSecurity(QStringLiteral("SMST"), Code(i), 2,
+                         {{"LOTSIZE", 10}, {"WAPRICE", rtl::Variant(TFixed(100))}, {"FACEVALUE", rtl::Variant(TFixed(1))}});
+      market.AddRule(QStringLiteral("SMST"), Code(i), QStringLiteral("PRICE"), QStringLiteral("WAPRICE"),
+                     {{"PERCENT", rtl::Variant(TFixed(5))}});
       auto order = std::make_unique<table::TVyxParams>();
       order->Put(QStringLiteral("SECBOARD"), QStringLiteral("SMST"));
       order->Put(QStringLiteral("SECCODE"), Code(i));
@@ -92,8 +54,8 @@ struct Market {
       order->Put(QStringLiteral("QUANTITY"), 1 + i % 50);
       orders.push_back(std::move(order));
     }
-    manager = std::make_unique<transactions::TValidationManager>(store);
-    manager->SetMarket(iface.get());
+    manager = std::make_unique<transactions::TValidationManager>(market.store.get());
+    manager->SetMarket(market.iface.get());
     manager->SetOnWarning([this](transactions::TValidationManager*, transactions::TValidationWarningInfo&) {
       ++warnings;
       return 6;

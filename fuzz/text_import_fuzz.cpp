@@ -15,18 +15,9 @@
 
 #include "marketdata/import/text_import.h"
 #ifdef VYX_RULES_FUZZ
-#include "market/market_file.h"
-#include "marketdata/config/config_documents.h"
-#include "marketdata/description/cell_renderers.h"
-#include "marketdata/description/iface.h"
-#include "marketdata/description/interface_buffer.h"
-#include "marketdata/reference/security_attributes.h"
-#include "marketdata/store/store_builder.h"
-#include "marketdata/fake_facade.h"
-#include "support/description_builder.h"
-#include "table/item.h"
 #include "table/record_helpers.h"
 #include "transactions/validation_manager.h"
+#include "transactions/validation_market.h"
 #endif
 #include "table/column.h"
 #include "table/record.h"
@@ -168,50 +159,16 @@ private:
 #ifdef VYX_RULES_FUZZ
 // The simulated market's store with two securities, one board and a rule.
 struct RulesMarket {
-  marketdata::TSecurityAttributeList attributes;
-  mdtest::FakeFacade facade;
-  rtl::Ref<mdtest::SelfHost> host{new mdtest::SelfHost};
-  std::unique_ptr<marketdata::TZarelIface> iface;
-  table::TVyxStore* store = new table::TVyxStore(QStringLiteral("HB"));
+  valtest::ValidationMarket market;
   std::unique_ptr<transactions::TValidationManager> manager;
   table::TVyxTable* rules = nullptr;
 
-  static void Add(table::TVyxTable* Table, std::initializer_list<std::pair<const char*, rtl::Variant>> Values) {
-    table::VyxPtr<table::TVyxRecord> row(Table->NewRow(true));
-    for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
-    Table->Records()->Add(std::move(row));
-  }
   RulesMarket() {
-    marketdata::RegisterBaseConfiguration();
-    marketdata::RegisterEditionConfiguration();
-    marketdata::RegisterAuxConfiguration();
-    marketdata::RegisterStoreRenderers();
-    // The settlement codes reach the trading system through a facade; this one answers for the market.
-    marketdata::SetIvraFacade(&facade);
-    const std::string bytes = mdtest::Encode(sim::LoadLayeredMarket(ZYNSRL_MARKET_FILE).Iface, 3);
-    iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(host.get()), nullptr,
-                                                      &attributes, QStringList{QStringLiteral("HB")});
-    host->Own = iface.get();
-    facade.Iface = iface.get();
-    marketdata::TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-    iface->LoadFromBuf(buf, 3);
-    marketdata::TStoreBuilder::CreateVyxStore(*iface, store, store, true);
-    marketdata::TStoreBuilder::PopulateEnums(*iface, store);
-    Add(store->Tables()->FindTable(QStringLiteral("BOARDS")),
-        {{"BOARDID", QStringLiteral("SMST")}, {"ORDERMETHODS", int64_t(3)}, {"SYS_USERSTATUS", true}});
-    for (const char* code : {"SIMA", "SIMB"}) {
-      marketdata::TZarelSecurity key = marketdata::MakeSecurityKey(QStringLiteral("SMST"), QString::fromLatin1(code));
-      marketdata::TZarelSecurityProps props;
-      props.Initialize();
-      props.Decimals = 2;
-      attributes.Add(&key, props);
-      Add(store->Tables()->FindTable(QStringLiteral("SECUNIQ")), {{"SECCODE", QString::fromLatin1(code)}});
-      Add(store->Tables()->FindTable(QStringLiteral("SECURITIES")),
-          {{"SECBOARD", QStringLiteral("SMST")}, {"SECCODE", QString::fromLatin1(code)}, {"DECIMALS", 2}});
-    }
-    manager = std::make_unique<transactions::TValidationManager>(store);
-    manager->SetMarket(iface.get());
-    rules = store->Tables()->FindTable(QStringLiteral("SYS_VALIDATION"));
+    market.AddBoard(QStringLiteral("SMST"), 0x3);
+    for (const char* code : {"SIMA", "SIMB"}) market.AddSecurity(QStringLiteral("SMST"), QString::fromLatin1(code), 2);
+    manager = std::make_unique<transactions::TValidationManager>(market.store.get());
+    manager->SetMarket(market.iface.get());
+    rules = market.Table("SYS_VALIDATION");
   }
   // The rules as text, one line each.
   QString Rules() const {
@@ -226,9 +183,8 @@ struct RulesMarket {
   }
   void Reset() {
     rules->Clear();
-    Add(rules, {{"SECBOARD", QStringLiteral("SMST")}, {"SECCODE", QStringLiteral("SIMA")},
-                {"PARAMETER", QStringLiteral("PRICE")}, {"VALIDATION", QStringLiteral("MAX")}, {"MAXIMUM", 3.0},
-                {"PROHIBITBREACH", QStringLiteral("N")}});
+    market.AddRule(QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("PRICE"), QStringLiteral("MAX"),
+                   {{"MAXIMUM", 3.0}, {"PROHIBITBREACH", QStringLiteral("N")}});
   }
 };
 
