@@ -80,14 +80,6 @@ TFixed LotSizeOf(TValidationManager* Manager, TVyxRecord* Security) {
   return TFixed(table::AsInt64(Security, QStringLiteral("LOTSIZE"), 1));
 }
 
-// Runs checks in order while they answer 6; the last answer.
-template <class... Checks>
-int InTurn(Checks&&... Check) {
-  int answer = forms::mrYes;
-  ((answer == forms::mrYes ? (answer = Check(), 0) : 0), ...);
-  return answer;
-}
-
 }  // namespace
 
 // ---- registration and the run over a transaction ----
@@ -222,89 +214,95 @@ int TTransactionValidator::CheckOrderValue(TValidationManager* Manager, const QS
 
 // ---- the validators ----
 
+int TTransactionValidator::RunChecks(TValidationManager* Manager, const QString& Transaction,
+                                     table::TVyxParams* Params, std::initializer_list<TCheck> Checks) {
+  int answer = forms::mrYes;
+  for (const TCheck& check : Checks) {
+    if (check.Switch && !*check.Switch) continue;
+    switch (check.Kind) {
+      case TCheck::ckField:
+        answer = CheckField(Manager, Transaction, Params, QString::fromUtf16(check.Field),
+                            QString::fromUtf16(check.Parameter));
+        break;
+      case TCheck::ckQuantity: answer = CheckQuantity(Manager, Transaction, Params); break;
+      case TCheck::ckOrderValue: answer = CheckOrderValue(Manager, Transaction, Params, check.Rule); break;
+    }
+    if (answer != forms::mrYes) break;
+  }
+  return answer;
+}
+
+namespace {
+
+using TCheck = TTransactionValidator::TCheck;
+constexpr TCheck Field(const char16_t* F, const char16_t* P) { return {TCheck::ckField, F, P}; }
+constexpr TCheck kQuantity{TCheck::ckQuantity};
+
+}  // namespace
+
 int TOrderValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                               TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn([&] { return CheckField(Manager, Transaction, Params, QStringLiteral("PRICE"), QStringLiteral("PRICE")); },
-                [&] { return CheckQuantity(Manager, Transaction, Params); },
-                [&] { return CheckOrderValue(Manager, Transaction, Params, fCalculationRule); });
+  return RunChecks(Manager, Transaction, Params,
+                   {Field(u"PRICE", u"PRICE"), kQuantity, {TCheck::ckOrderValue, nullptr, nullptr, nullptr, fCalculationRule}});
 }
 
 int TNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                                 TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn([&] { return CheckField(Manager, Transaction, Params, QStringLiteral("PRICE"), QStringLiteral("PRICE")); },
-                [&] { return CheckQuantity(Manager, Transaction, Params); },
-                [&] {
-                  return ValidateNegdealValue ? CheckOrderValue(Manager, Transaction, Params, marketdata::vcrIncludePrice)
-                                              : int(forms::mrYes);
-                });
+  return RunChecks(Manager, Transaction, Params,
+                   {Field(u"PRICE", u"PRICE"), kQuantity,
+                    {TCheck::ckOrderValue, nullptr, nullptr, &ValidateNegdealValue, marketdata::vcrIncludePrice}});
 }
 
 int TRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                     table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn([&] { return CheckField(Manager, Transaction, Params, QStringLiteral("PRICE"), QStringLiteral("PRICE")); },
-                [&] { return CheckQuantity(Manager, Transaction, Params); },
-                [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("REPORATE"), QStringLiteral("REPORATE")); });
+  return RunChecks(Manager, Transaction, Params, {Field(u"PRICE", u"PRICE"), kQuantity, Field(u"REPORATE", u"REPORATE")});
 }
 
 int TExtRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn(
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("REPOORDERVALUE"), QStringLiteral("REPOVALUE")); },
-      [&] { return CheckQuantity(Manager, Transaction, Params); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("REPORATE"), QStringLiteral("REPORATE")); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("STARTDISCOUNT"), QStringLiteral("DISCOUNT")); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("LOWERDISCOUNT"), QStringLiteral("DISCOUNT")); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("UPPERDISCOUNT"), QStringLiteral("DISCOUNT")); });
+  return RunChecks(Manager, Transaction, Params,
+                   {Field(u"REPOORDERVALUE", u"REPOVALUE"), kQuantity, Field(u"REPORATE", u"REPORATE"),
+                    Field(u"STARTDISCOUNT", u"DISCOUNT"), Field(u"LOWERDISCOUNT", u"DISCOUNT"),
+                    Field(u"UPPERDISCOUNT", u"DISCOUNT")});
 }
 
 int TTransferTradeValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                       table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn(
-      [&] { return ValidateTransferQuantity ? CheckQuantity(Manager, Transaction, Params) : int(forms::mrYes); },
-      [&] {
-        return ValidateTransferValue
-                   ? CheckField(Manager, Transaction, Params, QStringLiteral("VALUE"), QStringLiteral("VALUE"))
-                   : int(forms::mrYes);
-      });
+  return RunChecks(Manager, Transaction, Params,
+                   {{TCheck::ckQuantity, nullptr, nullptr, &ValidateTransferQuantity},
+                    {TCheck::ckField, u"VALUE", u"VALUE", &ValidateTransferValue}});
 }
 
 int TExtTradeValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                                  TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn([&] { return CheckField(Manager, Transaction, Params, QStringLiteral("LPRICE"), QStringLiteral("PRICE")); },
-                [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("LQTY"), QStringLiteral("QTY")); });
+  return RunChecks(Manager, Transaction, Params, {Field(u"LPRICE", u"PRICE"), Field(u"LQTY", u"QTY")});
 }
 
 int TCcpRepoOrderValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                      table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn(
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("ORDERVALUE"), QStringLiteral("REPOVALUE")); },
-      [&] { return CheckQuantity(Manager, Transaction, Params); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("PRICE"), QStringLiteral("REPORATE")); });
+  return RunChecks(Manager, Transaction, Params,
+                   {Field(u"ORDERVALUE", u"REPOVALUE"), kQuantity, Field(u"PRICE", u"REPORATE")});
 }
 
 int TCcpRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn(
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("REPOORDERVALUE"), QStringLiteral("REPOVALUE")); },
-      [&] { return CheckQuantity(Manager, Transaction, Params); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("REPORATE"), QStringLiteral("REPORATE")); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("DISCOUNT"), QStringLiteral("DISCOUNT")); });
+  return RunChecks(Manager, Transaction, Params,
+                   {Field(u"REPOORDERVALUE", u"REPOVALUE"), kQuantity, Field(u"REPORATE", u"REPORATE"),
+                    Field(u"DISCOUNT", u"DISCOUNT")});
 }
 
 int TBktRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return InTurn(
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("REPOORDERVALUE"), QStringLiteral("REPOVALUE")); },
-      [&] { return CheckField(Manager, Transaction, Params, QStringLiteral("REPORATE"), QStringLiteral("REPORATE")); });
+  return RunChecks(Manager, Transaction, Params, {Field(u"REPOORDERVALUE", u"REPOVALUE"), Field(u"REPORATE", u"REPORATE")});
 }
 
 }  // namespace transactions

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <initializer_list>
 
 #include "marketdata/description/security_math.h"
 #include "table/enum_set.h"
@@ -35,7 +37,20 @@ public:
   virtual int Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                        TTransactionValidatorMode Mode);
 
+  // One check of a validator's list: field F as parameter P, the quantity, or
+  // the order's value; a check with a switch runs only while it is on.
+  struct TCheck {
+    enum TKind : uint8_t { ckField, ckQuantity, ckOrderValue } Kind;
+    const char16_t* Field = nullptr;
+    const char16_t* Parameter = nullptr;
+    const bool* Switch = nullptr;
+    marketdata::TValueCalculationRule Rule = marketdata::vcrIncludePrice;
+  };
+
 protected:
+  // The checks in order while they answer 6; the last answer.
+  int RunChecks(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
+                std::initializer_list<TCheck> Checks);
   // Field F of the set against the rules of parameter P; 6 without a set or
   // for a null field. A field that cannot be read is a breach put to the user.
   int CheckField(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,

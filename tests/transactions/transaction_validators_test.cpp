@@ -179,6 +179,23 @@ TEST_F(TransactionValidatorsTest, FieldsOfEachFamilyGoToTheirRules) {
   }
 }
 
+TEST_F(TransactionValidatorsTest, TransfersCheckWhatTheSwitchesTurnOn) {
+  Rule("QTY", "MAX", {{"MAXIMUM", 1.0}});
+  Rule("VALUE", "MAX", {{"MAXIMUM", 1.0}});
+  params.Put(QStringLiteral("QUANTITY"), 2);
+  params.Put(QStringLiteral("VALUE"), 5);
+  const bool quantity = transactions::ValidateTransferQuantity, value = transactions::ValidateTransferValue;
+  EXPECT_EQ(Batch("COMPLEX_TRANSFER"), forms::mrYes);
+  EXPECT_EQ(Warned(), QStringList{"QTY=2"});
+  transactions::ValidateTransferQuantity = false;
+  transactions::ValidateTransferValue = true;
+  warnings.clear();
+  EXPECT_EQ(Batch("COMPLEX_TRANSFER"), forms::mrYes);
+  EXPECT_EQ(Warned(), QStringList{"VALUE=5"});
+  transactions::ValidateTransferQuantity = quantity;
+  transactions::ValidateTransferValue = value;
+}
+
 TEST_F(TransactionValidatorsTest, RegistrationSplitsNamesAndKeepsOneEntryPerValidator) {
   auto validator = std::make_unique<transactions::TNegdealValidator>();
   TTransactionValidator* object = validator.get();
