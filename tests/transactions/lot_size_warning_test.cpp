@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 
+#include <QCheckBox>
+#include <QDialog>
+
 #include "forms/base_form.h"
+#include "forms/forms_test_helpers.h"
+#include "forms/task_dialog.h"
+#include "transactions/transactions_test_kit.h"
 #include "marketdata/description/market_types.h"
 #include "rtl/date_time.h"
 #include "rtl/format_settings.h"
@@ -70,7 +76,6 @@ protected:
   bool Tick = false;
 };
 
-}  // namespace
 
 TEST_F(LotSizeWarningTest, ACutLotWarnsWithTheOldAndNewLotAndNoValueWithoutPrice) {
   EXPECT_TRUE(history.CheckOrder(nullptr, &order));
@@ -108,6 +113,27 @@ TEST_F(LotSizeWarningTest, NoWithTheBoxTickedRefusesTheOrderAndSilencesTheChange
   Change("LOTSIZECHANGEDATE", rtl::Variant::FromDate(changed + 1));
   EXPECT_FALSE(history.CheckOrder(nullptr, &order));
   EXPECT_EQ(texts.size(), 4);
+}
+
+// The question itself: a warning with Yes and No, No the default, and the
+// box whose tick acknowledges the change whatever the answer.
+TEST_F(LotSizeWarningTest, TheTaskDialogAsksAndItsBoxAcknowledges) {
+  EnsureFormsApplication();
+  history.SetQuestion({});
+  txtest::ModalScript script{forms::mrNo};
+  script.Inspect = [](QDialog* Dialog) {
+    if (auto* box = Dialog->findChild<QCheckBox*>()) box->setChecked(true);
+    SaveScreenshot(Dialog, QStringLiteral("lot_size_warning.png"));
+  };
+  EXPECT_FALSE(history.CheckOrder(nullptr, &order));
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, QStringLiteral("Enter the order by security whose lot size has been changed?"));
+  EXPECT_EQ(script.Shown[0].Kind, int(forms::mtWarning));
+  EXPECT_EQ(script.Shown[0].Buttons, (QList<int>{forms::mrYes, forms::mrNo}));
+  EXPECT_EQ(script.Shown[0].DefaultButton, forms::mrNo);
+  EXPECT_NE(market.Table("SYS_LOTSIZEHIST")->Records()->Find({QStringLiteral("SMST"), QStringLiteral("SIMA")}), nullptr);
+  EXPECT_TRUE(history.CheckOrder(nullptr, &order));
+  EXPECT_EQ(script.Shown.size(), 1u);
 }
 
 TEST_F(LotSizeWarningTest, OnlyAChangedLotAfterTheProgramsDayOnAnOrderOfLotsWarns) {
@@ -157,5 +183,7 @@ TEST(LotSizeStartDate, TheProgramFileHasADayAndAMissingFileHasNone) {
   EXPECT_LE(start, rtl::Now() + 1);
   EXPECT_EQ(transactions::FileBirthOrChange(QStringLiteral("/no/such/file")), 0);
 }
+
+}  // namespace
 
 }  // namespace lot_size_warning_test

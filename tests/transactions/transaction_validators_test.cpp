@@ -62,7 +62,6 @@ protected:
   int Answer = forms::mrYes;
 };
 
-}  // namespace
 
 TEST_F(TransactionValidatorsTest, QuantityCountsLotsAndThenSecurities) {
   Rule("QTY", "MAX", {{"MAXIMUM", 10.0}});
@@ -211,5 +210,7 @@ TEST_F(TransactionValidatorsTest, RegistrationSplitsNamesAndKeepsOneEntryPerVali
   EXPECT_EQ(TValidationManager::Validators(QStringLiteral("ORDER")), TValidationManager::Validators(QStringLiteral("ORDER_SWAP")));
   EXPECT_NE(TValidationManager::Validators(QStringLiteral("ORDER")), TValidationManager::Validators(QStringLiteral("DEPOSIT")));
 }
+
+}  // namespace
 
 }  // namespace transaction_validators_test

@@ -69,7 +69,6 @@ protected:
   QTemporaryDir files;
 };
 
-}  // namespace
 
 TEST_F(ValidationOnSimulator, TheProfilesRulesFileLoadsWhenTheSessionOpensTheRules) {
   const QString name = files.filePath(QStringLiteral("validation.csv"));
@@ -137,5 +136,7 @@ TEST_F(ValidationOnSimulator, ACutLotWarnsTheNextOrder) {
   EXPECT_TRUE(text.contains(QStringLiteral(" from 10 to 1.\r\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Number of securities in the order: 5\r\n"))) << text.toStdString();
 }
+
+}  // namespace
 
 }  // namespace validation_live_test

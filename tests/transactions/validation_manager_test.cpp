@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QTextStream>
 
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
+#include "forms/task_dialog.h"
 #include "foundation/rights/access_manager.h"
+#include "transactions/transactions_test_kit.h"
 #include "marketdata/description/enum_types.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/market_types.h"
@@ -77,7 +81,6 @@ protected:
 // One unit of the last decimal.
 TFixed Unit(int Decimals) { return TFixed(1, int16_t(Decimals)); }
 
-}  // namespace
 
 // The bands of every percent kind, against a table worked out with Python's decimal.
 TEST_F(ValidationManagerTest, PercentBandsMatchTheDecimalTable) {
@@ -284,6 +287,33 @@ TEST_F(ValidationManagerTest, PopupParentIsClearedWhenTheWarningRaises) {
   EXPECT_EQ(manager.PopupParent(), nullptr);
 }
 
+// Without OnWarning (or when it answers 0) the manager asks with its task
+// dialog: an error with the rule's buttons, "No" the default.
+TEST_F(ValidationManagerTest, UnansweredWarningIsAskedInTheTaskDialog) {
+  EnsureFormsApplication();
+  table::TVyxRecord* sec = market.AddSecurity(QStringLiteral("SMST"), QStringLiteral("SIMA"), 2);
+  table::TVyxRecord* rule = market.AddRule(QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("PRICE"),
+                                           QStringLiteral("RANGE"), {{"MINIMUM", 100.0}, {"MAXIMUM", 110.0}});
+  Answer = 0;
+  txtest::ModalScript script{forms::mrYes, forms::mrCancel};
+  script.Inspect = [](QDialog* Dialog) {
+    // Only the batch warning has the box.
+    if (auto* box = Dialog->findChild<QCheckBox*>(); box && box->isVisible()) {
+      box->setChecked(true);
+      SaveScreenshot(Dialog, QStringLiteral("validation_warning.png"));
+    }
+  };
+  EXPECT_EQ(Check("120", sec, rule, true), forms::mrYesToAll);
+  EXPECT_EQ(Check("120", sec, rule, false), forms::mrNo);
+  ASSERT_EQ(script.Shown.size(), 2u);
+  EXPECT_EQ(script.Unexpected, 0);
+  EXPECT_EQ(script.Shown[0].Text, QStringLiteral("Value valid range violation"));
+  EXPECT_EQ(script.Shown[0].Kind, int(forms::mtError));
+  EXPECT_EQ(script.Shown[0].Buttons, (QList<int>{forms::mrYes, forms::mrNo, forms::mrAbort}));
+  EXPECT_EQ(script.Shown[0].DefaultButton, forms::mrNo);
+  EXPECT_EQ(script.Shown[1].Buttons, (QList<int>{forms::mrYes, forms::mrNo}));
+}
+
 TEST_F(ValidationManagerTest, RuleTextsFollowTheRules) {
   table::TVyxRecord* sec = market.AddSecurity(
       QStringLiteral("SMST"), QStringLiteral("SIMA"), 2,
@@ -353,5 +383,7 @@ TEST_F(ValidationManagerTest, AcceptanceFollowsTheBoardsOrderMethods) {
   for (const auto& d : decimals)
     EXPECT_EQ(manager.ParameterDecimals(QString::fromLatin1(d.Parameter), nullptr), d.Decimals) << d.Parameter;
 }
+
+}  // namespace
 
 }  // namespace validation_manager_test

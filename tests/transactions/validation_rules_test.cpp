@@ -76,7 +76,6 @@ protected:
   int files = 0;
 };
 
-}  // namespace
 
 TEST_F(ValidationRulesTest, RowChecksRunInOrderWithTheirTexts) {
   const QString board = QStringLiteral("validation criteria does not match board");
@@ -246,5 +245,7 @@ TEST(ValidationRulesDigits, TrailingZerosDoNotCount) {
   } cases[] = {{"1", 0}, {"1.250", 2}, {"1,255", 3}, {"2.000", 0}, {"0.10 ", 1}, {"100", 0}, {"1.", 0}};
   for (const auto& c : cases) EXPECT_EQ(transactions::CountDecimals(QString::fromLatin1(c.Text)), c.Decimals) << c.Text;
 }
+
+}  // namespace
 
 }  // namespace validation_rules_test
