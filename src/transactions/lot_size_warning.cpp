@@ -145,10 +145,11 @@ int64_t TLotSizeHistory::OrderQuantity(table::TVyxParams* Params, uint32_t Metho
 double TLotSizeHistory::OrderValue(table::TVyxParams* Params, table::TVyxRecord* Security, int64_t Quantity,
                                    uint32_t Methods) const {
   try {
-    if (!(Methods & kLotCcpRepoOrders)) {
-      const rtl::Variant given = FirstPresent(Params, {"PRICEHINT", "PRICE", "LPRICE"});
+    const rtl::Variant given = (Methods & kLotCcpRepoOrders) ? rtl::Variant::Null()
+                                                             : FirstPresent(Params, {"PRICEHINT", "PRICE", "LPRICE"});
+    if (!given.IsNull()) {
       marketdata::TZarelIface* market = Market();
-      if (given.IsNull() || !market || !market->SecurityArithmetic()) return 0;
+      if (!market || !market->SecurityArithmetic()) return 0;
       double price = given.ToDouble();
       TVyxColumn* instrType = Security->Table()->Columns()->Find(QStringLiteral("INSTRTYPE"));
       if (!IsNullCell(Security, instrType) && table::AsString(Security, instrType).startsWith(u'W')) {
@@ -161,6 +162,8 @@ double TLotSizeHistory::OrderValue(table::TVyxParams* Params, table::TVyxRecord*
           Security, Quantity, price, settleCode.IsNull() || settleCode.IsEmpty() ? QString() : settleCode.ToString(),
           marketdata::vcrIncludePrice, 0);
     }
+    // A REPO order on a central-counterparty board, or an order without a
+    // price, states its value itself when it has one.
     const rtl::Variant repoValue = Params->Get(QStringLiteral("REPOORDERVALUE"));
     return repoValue.IsNull() || repoValue.IsEmpty() ? 0 : repoValue.ToDouble();
   } catch (const std::exception&) {

@@ -89,6 +89,12 @@ TEST_F(LotSizeWarningTest, ACutLotWarnsWithTheOldAndNewLotAndNoValueWithoutPrice
   EXPECT_TRUE(history.CheckOrder(nullptr, &order));
   ASSERT_EQ(texts.size(), 2);
   EXPECT_TRUE(texts[1].contains(QStringLiteral("settlements: 12.50\r\n"))) << texts[1].toStdString();
+  // Without a price the order's own REPO value stands, when it gives one.
+  order.Delete(QStringLiteral("PRICE"));
+  order.Put(QStringLiteral("REPOORDERVALUE"), 1234.5);
+  EXPECT_TRUE(history.CheckOrder(nullptr, &order));
+  ASSERT_EQ(texts.size(), 3);
+  EXPECT_TRUE(texts[2].contains(QStringLiteral("settlements: 1,234.50\r\n"))) << texts[2].toStdString();
 }
 
 TEST_F(LotSizeWarningTest, NoWithTheBoxTickedRefusesTheOrderAndSilencesTheChange) {
