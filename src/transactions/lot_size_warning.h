@@ -48,6 +48,8 @@ public:
   void Attach(connection::TIvraManager* Manager, table::TVyxStore* Store) override;
   bool CheckOrder(QWidget* Owner, table::TVyxParams* Params) override;
 
+  // The store attached, or nullptr.
+  table::TVyxStore* Store() const { return fStore; }
   // Replaces the task dialog (tests, scripted runs); empty restores it.
   void SetQuestion(TLotSizeQuestion Value) { fQuestion = std::move(Value); }
   // The later of the program file's creation and modification days; 0 when unknown.

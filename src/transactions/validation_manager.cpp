@@ -147,6 +147,8 @@ TValidationManager::TValidationManager(table::TVyxStore* aStore) : fStore(aStore
 
 TValidationManager::~TValidationManager() {
   if (gInstance == this) gInstance = nullptr;
+  // The store may go with the manager: the program-wide warning lets it go too.
+  if (LotSizeHistory().Store() == fStore) LotSizeHistory().Attach(nullptr, nullptr);
 }
 
 TValidationManager* TValidationManager::Instance() { return gInstance; }
