@@ -81,6 +81,27 @@ void Validation_Manager(benchmark::State& State) {
 }
 BENCHMARK(Validation_Manager)->Unit(benchmark::kMillisecond);
 
+// What the specified structures cost alone: per order, the parameter-set
+// reads and the five key searches of the in-memory tables (the security and
+// its PRICE, QTY, AMOUNT and VALUE rules) that any check of an ORDER makes.
+void Validation_TableLookups(benchmark::State& State) {
+  Market& m = TheMarket();
+  for (auto _ : State) {
+    int found = 0;
+    for (const auto& order : m.orders) {
+      const QString board = order->Get(QStringLiteral("SECBOARD")).ToString();
+      const QString code = order->Get(QStringLiteral("SECCODE")).ToString();
+      benchmark::DoNotOptimize(order->Get(QStringLiteral("PRICE")));
+      benchmark::DoNotOptimize(order->Get(QStringLiteral("QUANTITY")));
+      found += m.manager->FindSecurity(board, code) != nullptr;
+      for (const char* parameter : {"PRICE", "QTY", "AMOUNT", "VALUE"})
+        found += m.manager->FindRule(board, code, QString::fromLatin1(parameter)) != nullptr;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(Validation_TableLookups)->Unit(benchmark::kMillisecond);
+
 // The floor: the rules in a std::map by (board, code, parameter), the same
 // four lookups per order (price, lots, securities, value) and the price band.
 void Validation_MapFloor(benchmark::State& State) {
@@ -125,8 +146,11 @@ BENCHMARK(Validation_MapFloor)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return bench::RunAndReport(argc, argv, [](const bench::TimesReporter& times) {
     const double ours = times.Time("Validation_Manager"), floor = times.Time("Validation_MapFloor");
+    const double lookups = times.Time("Validation_TableLookups");
     std::printf("\n10,000 ORDER rows in batch mode: manager %.2f ms, std::map floor %.2f ms, ratio %.2fx "
                 "(target within 3.00x)\n",
                 ours, floor, ours / floor);
+    std::printf("the in-memory tables' key searches and parameter reads alone: %.2f ms, %.2fx the floor\n", lookups,
+                lookups / floor);
   });
 }
