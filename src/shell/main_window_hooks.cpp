@@ -316,9 +316,16 @@ void TfmBaseMain::SessionOpened() {
 
   HookTrace(QStringLiteral("validation"));
   if (fIvraManager) {
-    fIvraManager->LoadTable(QStringLiteral("SYS_VALIDATION"), nullptr, true, {}, marketdata::tltLoad, 0);
-    if (auto* validation = dynamic_cast<transactions::TValidationManager*>(fIvraManager->Validator()))
-      validation->SessionRulesOpened();
+    // The rules file is read once the rules' lookups (boards, securities)
+    // are there, which is when the load completes.
+    connection::TIvraManager* facade = fIvraManager.get();
+    fIvraManager->LoadTable(
+        QStringLiteral("SYS_VALIDATION"), nullptr, true,
+        [facade](void*, marketdata::TZarelParamedJob*) {
+          if (auto* validation = dynamic_cast<transactions::TValidationManager*>(facade->Validator()))
+            validation->SessionRulesOpened();
+        },
+        marketdata::tltLoad, 0);
   }
 
   HookTrace(QStringLiteral("signals tool bar"));
