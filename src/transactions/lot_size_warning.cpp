@@ -43,7 +43,7 @@ constexpr uint32_t kLotCcpRepoOrders = 0x100000;
 using detail::IsNullCell;
 
 // The first of the parameters present with a value; null when none.
-rtl::Variant FirstPresent(table::TVyxParams* Params, std::initializer_list<const char*> Names) {
+rtl::Variant FirstGivenParam(table::TVyxParams* Params, std::initializer_list<const char*> Names) {
   for (const char* name : Names) {
     const rtl::Variant value = Params->Get(QString::fromLatin1(name));
     if (!value.IsNull() && !value.IsEmpty()) return value;
@@ -51,7 +51,7 @@ rtl::Variant FirstPresent(table::TVyxParams* Params, std::initializer_list<const
   return rtl::Variant::Null();
 }
 
-QString FixedText(TFixed Value) {
+QString LotText(TFixed Value) {
   return table::FixedToStrThousands(Value.Normalize(0), rtl::FormatSettings(), true);
 }
 
@@ -129,7 +129,7 @@ void TLotSizeHistory::Initialize() {
 int64_t TLotSizeHistory::OrderQuantity(table::TVyxParams* Params, uint32_t Methods) const {
   int64_t quantity = 0;
   try {
-    const rtl::Variant q = FirstPresent(Params, {"QUANTITY", "LQTY"});
+    const rtl::Variant q = FirstGivenParam(Params, {"QUANTITY", "LQTY"});
     if (!q.IsNull()) quantity = q.ToInt64();
     if (!(Methods & kLotCcpRepoOrders)) {
       const rtl::Variant hidden = Params->Get(QStringLiteral("HIDDEN"));
@@ -146,7 +146,7 @@ double TLotSizeHistory::OrderValue(table::TVyxParams* Params, table::TVyxRecord*
                                    uint32_t Methods) const {
   try {
     const rtl::Variant given = (Methods & kLotCcpRepoOrders) ? rtl::Variant::Null()
-                                                             : FirstPresent(Params, {"PRICEHINT", "PRICE", "LPRICE"});
+                                                             : FirstGivenParam(Params, {"PRICEHINT", "PRICE", "LPRICE"});
     if (!given.IsNull()) {
       marketdata::TZarelIface* market = Market();
       if (!market || !market->SecurityArithmetic()) return 0;
@@ -189,11 +189,11 @@ QString TLotSizeHistory::MessageText(rtl::TDateTime ChangeDate, int64_t PrevLot,
   QString oldLot = fMsgTextNA;
   if (!LotSize.IsZero()) {
     const int64_t divider = table::FixedDivideToInteger(TFixed(Lot), LotSize);
-    if (divider > 0) oldLot = FixedText(TFixed(PrevLot).DivideByInt(divider));
+    if (divider > 0) oldLot = LotText(TFixed(PrevLot).DivideByInt(divider));
   }
   const QString valueText = Value > 0 ? marketdata::FormatDecimals(2, Value) : fMsgTextNA;
-  return rtl::Format(fMsgText, rtl::DateToStr(ChangeDate), oldLot, FixedText(LotSize), valueText,
-                     FixedText(TFixed(Quantity) * LotSize));
+  return rtl::Format(fMsgText, rtl::DateToStr(ChangeDate), oldLot, LotText(LotSize), valueText,
+                     LotText(TFixed(Quantity) * LotSize));
 }
 
 bool TLotSizeHistory::CheckOrder(QWidget* Owner, table::TVyxParams* Params) {

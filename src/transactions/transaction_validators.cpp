@@ -63,15 +63,15 @@ TValidatorList::TValidatorList() {
   Add({QStringLiteral("EXT_TRADE")}, std::make_unique<TExtTradeValidator>().release());
 }
 
-QString TextParam(table::TVyxParams* Params, const char* Name) {
+QString ParamText(table::TVyxParams* Params, const char* Name) {
   const rtl::Variant value = Params->Get(QString::fromLatin1(Name));
   return value.IsNull() || value.IsEmpty() ? QString() : value.ToString();
 }
 
-bool Present(const rtl::Variant& Value) { return !Value.IsNull() && !Value.IsEmpty(); }
+bool HasValue(const rtl::Variant& Value) { return !Value.IsNull() && !Value.IsEmpty(); }
 
-QChar SideOf(table::TVyxParams* Params) {
-  const QString side = TextParam(Params, "BUYSELL");
+QChar SideOfSet(table::TVyxParams* Params) {
+  const QString side = ParamText(Params, "BUYSELL");
   return side.isEmpty() ? QChar() : side[0];
 }
 
@@ -121,9 +121,9 @@ int TValidationManager::ValidateTransaction(QWidget* APopupParent, const QString
 int TTransactionValidator::Validate(TValidationManager* Manager, const QString&, table::TVyxParams* Params,
                                     TTransactionValidatorMode Mode) {
   fCurrentMode = Mode;
-  fSecBoard = Params ? TextParam(Params, "SECBOARD") : QString();
-  fSecCode = Params ? TextParam(Params, "SECCODE") : QString();
-  fSide = Params ? SideOf(Params) : QChar();
+  fSecBoard = Params ? ParamText(Params, "SECBOARD") : QString();
+  fSecCode = Params ? ParamText(Params, "SECCODE") : QString();
+  fSide = Params ? SideOfSet(Params) : QChar();
   fSecurity = Params && Manager ? Manager->FindSecurity(fSecBoard, fSecCode) : nullptr;
   return forms::mrYes;
 }
@@ -147,7 +147,7 @@ int TTransactionValidator::CheckField(TValidationManager* Manager, const QString
                                       table::TVyxParams* Params, const QString& Field, const QString& Parameter) {
   if (!Params) return forms::mrYes;
   const rtl::Variant value = Params->Get(Field);
-  if (!Present(value)) return forms::mrYes;
+  if (!HasValue(value)) return forms::mrYes;
   TFixed fixed;
   try {
     fixed = TFixed(value);
@@ -161,12 +161,12 @@ int TTransactionValidator::CheckQuantity(TValidationManager* Manager, const QStr
                                          table::TVyxParams* Params) {
   if (!Params) return forms::mrYes;
   const rtl::Variant quantity = Params->Get(QStringLiteral("QUANTITY"));
-  if (!Present(quantity)) return forms::mrYes;
+  if (!HasValue(quantity)) return forms::mrYes;
   TFixed qty;
   try {
     qty = TFixed(quantity);
     const rtl::Variant hidden = Params->Get(QStringLiteral("HIDDEN"));
-    if (Present(hidden)) qty = qty + TFixed(hidden);
+    if (HasValue(hidden)) qty = qty + TFixed(hidden);
   } catch (const std::exception&) {
     return Unreadable(Manager, Transaction, QStringLiteral("QTY"));
   }
@@ -186,18 +186,18 @@ int TTransactionValidator::CheckOrderValue(TValidationManager* Manager, const QS
                                            table::TVyxParams* Params, marketdata::TValueCalculationRule Rule) {
   if (!Params) return forms::mrYes;
   const rtl::Variant quantity = Params->Get(QStringLiteral("QUANTITY"));
-  if (!fSecurity || !Present(quantity)) return forms::mrYes;
+  if (!fSecurity || !HasValue(quantity)) return forms::mrYes;
   TFixed value;
   try {
     const rtl::Variant hiddenValue = Params->Get(QStringLiteral("HIDDEN"));
-    const int64_t hidden = Present(hiddenValue) ? hiddenValue.ToInt64() : 0;
+    const int64_t hidden = HasValue(hiddenValue) ? hiddenValue.ToInt64() : 0;
     double price = 0;
     if (Rule != marketdata::vcrExcludePrice) {
       const rtl::Variant priceValue = Params->Get(QStringLiteral("PRICE"));
-      price = Present(priceValue) ? priceValue.ToDouble() : 0;
+      price = HasValue(priceValue) ? priceValue.ToDouble() : 0;
       if (table::AsString(fSecurity, QStringLiteral("INSTRTYPE")).startsWith(u'W')) {
         const rtl::Variant base = Params->Get(QStringLiteral("BASEPRICE"));
-        price += Present(base) ? base.ToDouble() : table::AsDouble(fSecurity, QStringLiteral("BASEPRICE"));
+        price += HasValue(base) ? base.ToDouble() : table::AsDouble(fSecurity, QStringLiteral("BASEPRICE"));
       }
     }
     // A market order has no price and so no value to check.
@@ -205,7 +205,7 @@ int TTransactionValidator::CheckOrderValue(TValidationManager* Manager, const QS
     marketdata::TZarelIface* market = Manager->Market();
     if (!market || !market->SecurityArithmetic()) throw rtl::Exception(QStringLiteral("No security arithmetic"));
     value = TFixed(market->SecurityArithmetic()->QuantityToValue(fSecurity, quantity.ToInt64() + hidden, price,
-                                                                 TextParam(Params, "SETTLECODE"), Rule, 0));
+                                                                 ParamText(Params, "SETTLECODE"), Rule, 0));
   } catch (const std::exception&) {
     return Unreadable(Manager, Transaction, QStringLiteral("VALUE"));
   }
@@ -235,7 +235,7 @@ int TTransactionValidator::RunChecks(TValidationManager* Manager, const QString&
 namespace {
 
 using TCheck = TTransactionValidator::TCheck;
-constexpr TCheck Field(const char16_t* F, const char16_t* P) { return {TCheck::ckField, F, P}; }
+constexpr TCheck FieldCheck(const char16_t* F, const char16_t* P) { return {TCheck::ckField, F, P}; }
 constexpr TCheck kQuantity{TCheck::ckQuantity};
 
 }  // namespace
@@ -244,30 +244,30 @@ int TOrderValidator::Validate(TValidationManager* Manager, const QString& Transa
                               TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   return RunChecks(Manager, Transaction, Params,
-                   {Field(u"PRICE", u"PRICE"), kQuantity, {TCheck::ckOrderValue, nullptr, nullptr, nullptr, fCalculationRule}});
+                   {FieldCheck(u"PRICE", u"PRICE"), kQuantity, {TCheck::ckOrderValue, nullptr, nullptr, nullptr, fCalculationRule}});
 }
 
 int TNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                                 TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   return RunChecks(Manager, Transaction, Params,
-                   {Field(u"PRICE", u"PRICE"), kQuantity,
+                   {FieldCheck(u"PRICE", u"PRICE"), kQuantity,
                     {TCheck::ckOrderValue, nullptr, nullptr, &ValidateNegdealValue, marketdata::vcrIncludePrice}});
 }
 
 int TRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                     table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return RunChecks(Manager, Transaction, Params, {Field(u"PRICE", u"PRICE"), kQuantity, Field(u"REPORATE", u"REPORATE")});
+  return RunChecks(Manager, Transaction, Params, {FieldCheck(u"PRICE", u"PRICE"), kQuantity, FieldCheck(u"REPORATE", u"REPORATE")});
 }
 
 int TExtRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   return RunChecks(Manager, Transaction, Params,
-                   {Field(u"REPOORDERVALUE", u"REPOVALUE"), kQuantity, Field(u"REPORATE", u"REPORATE"),
-                    Field(u"STARTDISCOUNT", u"DISCOUNT"), Field(u"LOWERDISCOUNT", u"DISCOUNT"),
-                    Field(u"UPPERDISCOUNT", u"DISCOUNT")});
+                   {FieldCheck(u"REPOORDERVALUE", u"REPOVALUE"), kQuantity, FieldCheck(u"REPORATE", u"REPORATE"),
+                    FieldCheck(u"STARTDISCOUNT", u"DISCOUNT"), FieldCheck(u"LOWERDISCOUNT", u"DISCOUNT"),
+                    FieldCheck(u"UPPERDISCOUNT", u"DISCOUNT")});
 }
 
 int TTransferTradeValidator::Validate(TValidationManager* Manager, const QString& Transaction,
@@ -281,28 +281,28 @@ int TTransferTradeValidator::Validate(TValidationManager* Manager, const QString
 int TExtTradeValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                                  TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return RunChecks(Manager, Transaction, Params, {Field(u"LPRICE", u"PRICE"), Field(u"LQTY", u"QTY")});
+  return RunChecks(Manager, Transaction, Params, {FieldCheck(u"LPRICE", u"PRICE"), FieldCheck(u"LQTY", u"QTY")});
 }
 
 int TCcpRepoOrderValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                      table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   return RunChecks(Manager, Transaction, Params,
-                   {Field(u"ORDERVALUE", u"REPOVALUE"), kQuantity, Field(u"PRICE", u"REPORATE")});
+                   {FieldCheck(u"ORDERVALUE", u"REPOVALUE"), kQuantity, FieldCheck(u"PRICE", u"REPORATE")});
 }
 
 int TCcpRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   return RunChecks(Manager, Transaction, Params,
-                   {Field(u"REPOORDERVALUE", u"REPOVALUE"), kQuantity, Field(u"REPORATE", u"REPORATE"),
-                    Field(u"DISCOUNT", u"DISCOUNT")});
+                   {FieldCheck(u"REPOORDERVALUE", u"REPOVALUE"), kQuantity, FieldCheck(u"REPORATE", u"REPORATE"),
+                    FieldCheck(u"DISCOUNT", u"DISCOUNT")});
 }
 
 int TBktRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return RunChecks(Manager, Transaction, Params, {Field(u"REPOORDERVALUE", u"REPOVALUE"), Field(u"REPORATE", u"REPORATE")});
+  return RunChecks(Manager, Transaction, Params, {FieldCheck(u"REPOORDERVALUE", u"REPOVALUE"), FieldCheck(u"REPORATE", u"REPORATE")});
 }
 
 }  // namespace transactions

@@ -39,7 +39,7 @@ using table::TFixed;
 using table::TVyxColumn;
 using table::TVyxRecord;
 
-TValidationManager* gInstance = nullptr;
+TValidationManager* gValidationManager = nullptr;
 
 constexpr const char16_t* kKindTexts[] = {u"ZARELPARAM", u"WAPRICE",     u"PREVWAPRICE", u"LAST",
                                           u"MKTPRICE",   u"VALUE",       u"EXCHANGEVAL", u"RANGE",
@@ -51,7 +51,7 @@ constexpr uint32_t kTransfers = 0x8;
 constexpr uint32_t kCcpRepoOrders = 0x100000;
 constexpr uint32_t kBasketRepo = 0x2000000;
 
-inline bool Has(uint32_t Methods, uint32_t Bits) { return (Methods & Bits) != 0; }
+inline bool HasAnyMethod(uint32_t Methods, uint32_t Bits) { return (Methods & Bits) != 0; }
 
 using detail::ColumnOf;
 using detail::IsNullCell;
@@ -99,11 +99,11 @@ QString BoundText(TFixed Value, int Decimals, table::TFixedRoundingMode Mode) {
   return table::FixedToStr(Decimals < 0 ? Value : Value.Rescale(int16_t(Decimals), Mode));
 }
 
-bool SameText(const QString& A, const char16_t* B) { return rtl::SameAsciiText(A, B); }
+bool SameKeyword(const QString& A, const char16_t* B) { return rtl::SameAsciiText(A, B); }
 
-bool OneOf(const QString& Text, std::initializer_list<const char16_t*> Names) {
+bool OneOfKeywords(const QString& Text, std::initializer_list<const char16_t*> Names) {
   for (const char16_t* name : Names)
-    if (SameText(Text, name)) return true;
+    if (SameKeyword(Text, name)) return true;
   return false;
 }
 
@@ -120,7 +120,7 @@ struct TValidationManager::TBand {
 TValidationManager::TValidationKind TValidationManager::KindOf(const QString& Validation) {
   const QString text = Validation.trimmed();
   for (int i = 0; i < int(std::size(kKindTexts)); ++i)
-    if (SameText(text, kKindTexts[i])) return TValidationKind(i);
+    if (SameKeyword(text, kKindTexts[i])) return TValidationKind(i);
   return vkNone;
 }
 
@@ -142,16 +142,16 @@ TValidationManager::TValidationManager(table::TVyxStore* aStore) : fStore(aStore
   fWarnPriceError = ZynText(kWarnPriceError);
   fWarnPriceFailure = ZynText(kWarnPriceFailure);
   fWarnPriceAgainstRules = ZynText(kWarnPriceAgainstRules);
-  gInstance = this;
+  gValidationManager = this;
 }
 
 TValidationManager::~TValidationManager() {
-  if (gInstance == this) gInstance = nullptr;
+  if (gValidationManager == this) gValidationManager = nullptr;
   // The store may go with the manager: the program-wide warning lets it go too.
   if (LotSizeHistory().Store() == fStore) LotSizeHistory().Attach(nullptr, nullptr);
 }
 
-TValidationManager* TValidationManager::Instance() { return gInstance; }
+TValidationManager* TValidationManager::Instance() { return gValidationManager; }
 
 void TValidationManager::SetMarket(marketdata::TZarelIface* Value) {
   fMarket = Value;
@@ -195,7 +195,7 @@ uint32_t TValidationManager::BoardOrderMethods(const QString& SecBoard) const {
 table::TVyxRecord* TValidationManager::BidOfferRow(table::TVyxRecord* SecRow, table::TVyxParams* Params) {
   if (!fBestNegdeals || !Params) return SecRow;
   const QString board = detail::CellText(SecRow, QStringLiteral("SECBOARD"));
-  if (!Has(BoardOrderMethods(board), kNegdeals)) return SecRow;
+  if (!HasAnyMethod(BoardOrderMethods(board), kNegdeals)) return SecRow;
   const rtl::Variant settleCode = Params->Get(QStringLiteral("SETTLECODE"));
   if (settleCode.IsNull() || settleCode.IsEmpty()) return SecRow;
   TVyxRecord* stats =
@@ -449,7 +449,7 @@ void TValidationManager::UpdateSecsValidationFlag(table::TVyxRecord* SecRow, tab
     rule = FindRule(detail::CellText(SecRow, QStringLiteral("SECBOARD")), detail::CellText(SecRow, QStringLiteral("SECCODE")),
                     QStringLiteral("PRICE"));
   } else {
-    if (!ValidationRow || !SameText(detail::CellText(ValidationRow, QStringLiteral("PARAMETER")).trimmed(), u"PRICE")) return;
+    if (!ValidationRow || !SameKeyword(detail::CellText(ValidationRow, QStringLiteral("PARAMETER")).trimmed(), u"PRICE")) return;
     SecRow = FindSecurity(detail::CellText(ValidationRow, QStringLiteral("SECBOARD")),
                           detail::CellText(ValidationRow, QStringLiteral("SECCODE")));
     if (!SecRow) return;
@@ -476,38 +476,38 @@ bool TValidationManager::AcceptParameter(const QString& Parameter, uint32_t Orde
   // The role is asked only where a rule depends on it: it is unknown before logon.
   const auto corporate = [] { return foundation::AccessManager().AmI(QStringLiteral("Corporate")); };
   if (Parameter == QStringLiteral("PRICE"))
-    return !Has(m, 0x10300408) || (Has(m, 0x1000003) && !Has(m, kCcpRepoOrders));
+    return !HasAnyMethod(m, 0x10300408) || (HasAnyMethod(m, 0x1000003) && !HasAnyMethod(m, kCcpRepoOrders));
   if (Parameter == QStringLiteral("VALUE"))
-    return (Has(m, kOrders) && !Has(m, kCcpRepoOrders)) || (ValidateNegdealValue && Has(m, 0x10004)) ||
-           (ValidateTransferValue && Has(m, kTransfers));
-  if (Parameter == QStringLiteral("REPOVALUE")) return Has(m, 0x10300400) && !corporate();
-  if (Parameter == QStringLiteral("REPORATE")) return Has(m, 0x10300400);
-  if (Parameter == QStringLiteral("DISCOUNT")) return Has(m, 0x10200400) && !Has(m, kBasketRepo) && !corporate();
+    return (HasAnyMethod(m, kOrders) && !HasAnyMethod(m, kCcpRepoOrders)) || (ValidateNegdealValue && HasAnyMethod(m, 0x10004)) ||
+           (ValidateTransferValue && HasAnyMethod(m, kTransfers));
+  if (Parameter == QStringLiteral("REPOVALUE")) return HasAnyMethod(m, 0x10300400) && !corporate();
+  if (Parameter == QStringLiteral("REPORATE")) return HasAnyMethod(m, 0x10300400);
+  if (Parameter == QStringLiteral("DISCOUNT")) return HasAnyMethod(m, 0x10200400) && !HasAnyMethod(m, kBasketRepo) && !corporate();
   if (Parameter == QStringLiteral("QTY") || Parameter == QStringLiteral("AMOUNT"))
-    return (!Has(m, kBasketRepo) || Has(m, 0x300000)) && (!Has(m, kTransfers) || ValidateTransferQuantity);
+    return (!HasAnyMethod(m, kBasketRepo) || HasAnyMethod(m, 0x300000)) && (!HasAnyMethod(m, kTransfers) || ValidateTransferQuantity);
   return true;
 }
 
 bool TValidationManager::AcceptCondition(const QString& Parameter, const QString& Condition) {
   if (Parameter == QStringLiteral("PRICE")) {
-    if (SameText(Condition, u"EXCHANGEVAL")) return false;
-    if (SameText(Condition, u"MKTPRICE") && connection::GetSupportedMarketTypes().Contains(table::mktCurrency))
+    if (SameKeyword(Condition, u"EXCHANGEVAL")) return false;
+    if (SameKeyword(Condition, u"MKTPRICE") && connection::GetSupportedMarketTypes().Contains(table::mktCurrency))
       return false;
     return true;
   }
-  if (OneOf(Parameter, {u"DISCOUNT", u"REPORATE", u"QTY", u"AMOUNT", u"VALUE", u"REPOVALUE"}))
-    return OneOf(Condition, {u"RANGE", u"MIN", u"MAX"});
-  if (!Parameter.isEmpty()) return SameText(Condition, u"MAX");
+  if (OneOfKeywords(Parameter, {u"DISCOUNT", u"REPORATE", u"QTY", u"AMOUNT", u"VALUE", u"REPOVALUE"}))
+    return OneOfKeywords(Condition, {u"RANGE", u"MIN", u"MAX"});
+  if (!Parameter.isEmpty()) return SameKeyword(Condition, u"MAX");
   return true;
 }
 
 bool TValidationManager::AcceptArgument(const QString& Condition, TValidationArgument Argument) {
   switch (Argument) {
-    case vaValue: return SameText(Condition, u"VALUE");
+    case vaValue: return SameKeyword(Condition, u"VALUE");
     case vaPercent:
-      return OneOf(Condition, {u"WAPRICE", u"PREVWAPRICE", u"LAST", u"MKTPRICE", u"VALUE", u"EXCHANGEVAL", u"BIDOFFER"});
-    case vaMinimum: return OneOf(Condition, {u"MIN", u"RANGE"});
-    case vaMaximum: return OneOf(Condition, {u"MAX", u"RANGE"});
+      return OneOfKeywords(Condition, {u"WAPRICE", u"PREVWAPRICE", u"LAST", u"MKTPRICE", u"VALUE", u"EXCHANGEVAL", u"BIDOFFER"});
+    case vaMinimum: return OneOfKeywords(Condition, {u"MIN", u"RANGE"});
+    case vaMaximum: return OneOfKeywords(Condition, {u"MAX", u"RANGE"});
   }
   return false;
 }
