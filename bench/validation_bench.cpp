@@ -42,8 +42,9 @@ struct Market {
     marketdata::SupportedMarketTypes = {table::mktEquities, table::mktFO};
     market.AddBoard(QStringLiteral("SMST"), 0x3);
     for (int i = 0; i < kRows; ++i) {
-      market.AddSecurity(QStringLiteral("SMST"), Code(i), 2,
-                         {{"LOTSIZE", 10}, {"WAPRICE", rtl::Variant(TFixed(100))}, {"FACEVALUE", rtl::Variant(TFixed(1))}});
+      market.AddSecurity(
+          QStringLiteral("SMST"), Code(i), 2,
+          {{"LOTSIZE", 10}, {"WAPRICE", rtl::Variant(TFixed(100))}, {"FACEVALUE", rtl::Variant(TFixed(1))}});
       market.AddRule(QStringLiteral("SMST"), Code(i), QStringLiteral("PRICE"), QStringLiteral("WAPRICE"),
                      {{"PERCENT", rtl::Variant(TFixed(5))}});
       auto order = std::make_unique<table::TVyxParams>();
@@ -74,7 +75,8 @@ void Validation_Manager(benchmark::State& State) {
   for (auto _ : State) {
     int answers = 0;
     for (const auto& order : m.orders)
-      answers += m.manager->ValidateTransaction(nullptr, QStringLiteral("ORDER"), order.get(), transactions::tvmBatch, true);
+      answers +=
+          m.manager->ValidateTransaction(nullptr, QStringLiteral("ORDER"), order.get(), transactions::tvmBatch, true);
     benchmark::DoNotOptimize(answers);
   }
   State.counters["warnings/pass"] = double(m.warnings - warningsBefore) / double(State.iterations());
@@ -129,7 +131,8 @@ void Validation_MapFloor(benchmark::State& State) {
       const auto reference = references.find({o.Board, o.Code});
       if (const auto rule = rules.find({o.Board, o.Code, QStringLiteral("PRICE")}); rule != rules.end()) {
         const TFixed ref = reference->second;
-        const TFixed delta = table::FixedAbs(table::FixedDivide(rule->second.Percent * ref, TFixed(100), 2, table::rmDown));
+        const TFixed delta =
+            table::FixedAbs(table::FixedDivide(rule->second.Percent * ref, TFixed(100), 2, table::rmDown));
         if (o.Price < ref - delta || o.Price > ref + delta) ++warnings;
       }
       for (const char* parameter : {"QTY", "AMOUNT", "VALUE"})
@@ -147,9 +150,10 @@ int main(int argc, char** argv) {
   return bench::RunAndReport(argc, argv, [](const bench::TimesReporter& times) {
     const double ours = times.Time("Validation_Manager"), floor = times.Time("Validation_MapFloor");
     const double lookups = times.Time("Validation_TableLookups");
-    std::printf("\n10,000 ORDER rows in batch mode: manager %.2f ms, std::map floor %.2f ms, ratio %.2fx "
-                "(target within 3.00x)\n",
-                ours, floor, ours / floor);
+    std::printf(
+        "\n10,000 ORDER rows in batch mode: manager %.2f ms, std::map floor %.2f ms, ratio %.2fx "
+        "(target within 3.00x)\n",
+        ours, floor, ours / floor);
     std::printf("the in-memory tables' key searches and parameter reads alone: %.2f ms, %.2fx the floor\n", lookups,
                 lookups / floor);
   });

@@ -19,10 +19,14 @@ std::string ChangeLotSize(const std::vector<std::string>& Args, ScenarioContext&
     const size_t eq = arg.find('=');
     const std::string key = arg.substr(0, eq);
     const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
-    if (key == "board") board = value;
-    else if (key == "code") code = value;
-    else if (key == "lot") lot = value;
-    else return "lotsize takes board=, code= and lot=";
+    if (key == "board")
+      board = value;
+    else if (key == "code")
+      code = value;
+    else if (key == "lot")
+      lot = value;
+    else
+      return "lotsize takes board=, code= and lot=";
   }
   if (board.empty() || code.empty() || lot.empty()) return "lotsize needs board=, code= and lot=";
   if (lot.find_first_not_of("0123456789") != std::string::npos || std::stoll(lot) <= 0)

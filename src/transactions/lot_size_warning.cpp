@@ -51,13 +51,11 @@ rtl::Variant FirstGivenParam(table::TVyxParams* Params, std::initializer_list<co
   return rtl::Variant::Null();
 }
 
-QString LotText(TFixed Value) {
-  return table::FixedToStrThousands(Value.Normalize(0), rtl::FormatSettings(), true);
-}
+QString LotText(TFixed Value) { return table::FixedToStrThousands(Value.Normalize(0), rtl::FormatSettings(), true); }
 
 int AskWithTaskDialog(QWidget* Owner, const QString& Title, const QString& Text, bool& Checked) {
-  return forms::TaskMessageDlgFor(Owner, Title, forms::mtWarning, {forms::mrYes, forms::mrNo}, 0, forms::mrNo,
-                                  &Checked, Text);
+  return forms::TaskMessageDlgFor(Owner, Title, forms::mtWarning, {forms::mrYes, forms::mrNo}, 0, forms::mrNo, &Checked,
+                                  Text);
 }
 
 }  // namespace
@@ -123,7 +121,7 @@ void TLotSizeHistory::Initialize() {
   // The acknowledgements of earlier sessions come back with the table.
   if (fManager) fManager->LoadTable(QStringLiteral("SYS_LOTSIZEHIST"), nullptr, true, {}, marketdata::tltLoad, 0);
   fStartDate = FileBirthOrChange(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                                               : QStringLiteral("/proc/self/exe"));
+                                                              : QStringLiteral("/proc/self/exe"));
 }
 
 int64_t TLotSizeHistory::OrderQuantity(table::TVyxParams* Params, uint32_t Methods) const {
@@ -145,8 +143,9 @@ int64_t TLotSizeHistory::OrderQuantity(table::TVyxParams* Params, uint32_t Metho
 double TLotSizeHistory::OrderValue(table::TVyxParams* Params, table::TVyxRecord* Security, int64_t Quantity,
                                    uint32_t Methods) const {
   try {
-    const rtl::Variant given = (Methods & kLotCcpRepoOrders) ? rtl::Variant::Null()
-                                                             : FirstGivenParam(Params, {"PRICEHINT", "PRICE", "LPRICE"});
+    const rtl::Variant given = (Methods & kLotCcpRepoOrders)
+                                   ? rtl::Variant::Null()
+                                   : FirstGivenParam(Params, {"PRICEHINT", "PRICE", "LPRICE"});
     if (!given.IsNull()) {
       marketdata::TZarelIface* market = Market();
       if (!market || !market->SecurityArithmetic()) return 0;
@@ -154,8 +153,10 @@ double TLotSizeHistory::OrderValue(table::TVyxParams* Params, table::TVyxRecord*
       TVyxColumn* instrType = Security->Table()->Columns()->Find(QStringLiteral("INSTRTYPE"));
       if (!IsNullCell(Security, instrType) && table::AsString(Security, instrType).startsWith(u'W')) {
         const rtl::Variant base = Params->Get(QStringLiteral("BASEPRICE"));
-        if (!base.IsNull() && !base.IsEmpty()) price += base.ToDouble();
-        else price += table::AsDouble(Security, QStringLiteral("BASEPRICE"));
+        if (!base.IsNull() && !base.IsEmpty())
+          price += base.ToDouble();
+        else
+          price += table::AsDouble(Security, QStringLiteral("BASEPRICE"));
       }
       const rtl::Variant settleCode = Params->Get(QStringLiteral("SETTLECODE"));
       return market->SecurityArithmetic()->QuantityToValue(
@@ -219,8 +220,7 @@ bool TLotSizeHistory::CheckOrder(QWidget* Owner, table::TVyxParams* Params) {
 
   TVyxRecord* acknowledged = fTable->Records()->Find({board, code});
   if (acknowledged && !IsNullCell(acknowledged, fHPrevLotSize) && table::AsInt64(acknowledged, fHPrevLotSize) == prev &&
-      acknowledged->GetIsNullC(fHChangeDate) == !dated &&
-      (!dated || table::AsDate(acknowledged, fHChangeDate) == date))
+      acknowledged->GetIsNullC(fHChangeDate) == !dated && (!dated || table::AsDate(acknowledged, fHChangeDate) == date))
     return true;
 
   const TFixed lotSize = market && market->Securities() && market->Securities()->Exists()
@@ -228,7 +228,8 @@ bool TLotSizeHistory::CheckOrder(QWidget* Owner, table::TVyxParams* Params) {
                              : TFixed(lot);
   const QString text = MessageText(date, prev, lot, lotSize, OrderValue(Params, security, quantity, methods), quantity);
   bool checked = false;
-  const int result = fQuestion ? fQuestion(Owner, fMsgTitle, text, checked) : AskWithTaskDialog(Owner, fMsgTitle, text, checked);
+  const int result =
+      fQuestion ? fQuestion(Owner, fMsgTitle, text, checked) : AskWithTaskDialog(Owner, fMsgTitle, text, checked);
   const bool answer = result == forms::mrYes;
 
   // The change is acknowledged by the box, whatever the answer to this order.

@@ -38,8 +38,7 @@ public:
 };
 
 // The question put to the user: Yes (6) or No (7); Checked receives the box.
-using TLotSizeQuestion =
-    std::function<int(QWidget* Owner, const QString& Title, const QString& Text, bool& Checked)>;
+using TLotSizeQuestion = std::function<int(QWidget* Owner, const QString& Title, const QString& Text, bool& Checked)>;
 
 class TLotSizeHistory : public ILotSizeHistory {
 public:
@@ -56,11 +55,14 @@ public:
   rtl::TDateTime StartDate() const { return fStartDate; }
   void SetStartDate(rtl::TDateTime Value) { fStartDate = Value; }
   // Whether the tables were found and the warning works.
-  bool Enabled() { Initialize(); return fTable != nullptr; }
+  bool Enabled() {
+    Initialize();
+    return fTable != nullptr;
+  }
 
   // The warning's text of a change (the order's value already formatted).
-  QString MessageText(rtl::TDateTime ChangeDate, int64_t PrevLot, int64_t Lot, table::TFixed LotSize,
-                      double Value, int64_t Quantity) const;
+  QString MessageText(rtl::TDateTime ChangeDate, int64_t PrevLot, int64_t Lot, table::TFixed LotSize, double Value,
+                      int64_t Quantity) const;
 
 private:
   void Initialize();

@@ -76,7 +76,8 @@ QChar SideOfSet(table::TVyxParams* Params) {
 }
 
 TFixed LotSizeOf(TValidationManager* Manager, TVyxRecord* Security) {
-  if (marketdata::TSecuritiesTable* secs = Manager->Securities(); secs && secs->Exists()) return secs->LotSize(Security);
+  if (marketdata::TSecuritiesTable* secs = Manager->Securities(); secs && secs->Exists())
+    return secs->LotSize(Security);
   return TFixed(table::AsInt64(Security, QStringLiteral("LOTSIZE"), 1));
 }
 
@@ -130,8 +131,9 @@ int TTransactionValidator::Validate(TValidationManager* Manager, const QString&,
 
 int TTransactionValidator::CheckValue(TValidationManager* Manager, const QString& Transaction,
                                       table::TVyxParams* Params, const QString& Parameter, const TFixed& Value) {
-  return Manager->CheckParameter(Transaction, Parameter, Value, fSide, Manager->FindRule(fSecBoard, fSecCode, Parameter),
-                                 fSecurity, fCurrentMode == tvmBatch, Params);
+  return Manager->CheckParameter(Transaction, Parameter, Value, fSide,
+                                 Manager->FindRule(fSecBoard, fSecCode, Parameter), fSecurity, fCurrentMode == tvmBatch,
+                                 Params);
 }
 
 int TTransactionValidator::Unreadable(TValidationManager* Manager, const QString& Transaction,
@@ -214,8 +216,8 @@ int TTransactionValidator::CheckOrderValue(TValidationManager* Manager, const QS
 
 // ---- the validators ----
 
-int TTransactionValidator::RunChecks(TValidationManager* Manager, const QString& Transaction,
-                                     table::TVyxParams* Params, std::initializer_list<TCheck> Checks) {
+int TTransactionValidator::RunChecks(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
+                                     std::initializer_list<TCheck> Checks) {
   int answer = forms::mrYes;
   for (const TCheck& check : Checks) {
     if (check.Switch && !*check.Switch) continue;
@@ -243,22 +245,25 @@ constexpr TCheck kQuantity{TCheck::ckQuantity};
 int TOrderValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                               TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return RunChecks(Manager, Transaction, Params,
-                   {FieldCheck(u"PRICE", u"PRICE"), kQuantity, {TCheck::ckOrderValue, nullptr, nullptr, nullptr, fCalculationRule}});
+  return RunChecks(
+      Manager, Transaction, Params,
+      {FieldCheck(u"PRICE", u"PRICE"), kQuantity, {TCheck::ckOrderValue, nullptr, nullptr, nullptr, fCalculationRule}});
 }
 
 int TNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
                                 TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   return RunChecks(Manager, Transaction, Params,
-                   {FieldCheck(u"PRICE", u"PRICE"), kQuantity,
+                   {FieldCheck(u"PRICE", u"PRICE"),
+                    kQuantity,
                     {TCheck::ckOrderValue, nullptr, nullptr, &ValidateNegdealValue, marketdata::vcrIncludePrice}});
 }
 
-int TRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
-                                    table::TVyxParams* Params, TTransactionValidatorMode Mode) {
+int TRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
+                                    TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return RunChecks(Manager, Transaction, Params, {FieldCheck(u"PRICE", u"PRICE"), kQuantity, FieldCheck(u"REPORATE", u"REPORATE")});
+  return RunChecks(Manager, Transaction, Params,
+                   {FieldCheck(u"PRICE", u"PRICE"), kQuantity, FieldCheck(u"REPORATE", u"REPORATE")});
 }
 
 int TExtRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
@@ -284,8 +289,8 @@ int TExtTradeValidator::Validate(TValidationManager* Manager, const QString& Tra
   return RunChecks(Manager, Transaction, Params, {FieldCheck(u"LPRICE", u"PRICE"), FieldCheck(u"LQTY", u"QTY")});
 }
 
-int TCcpRepoOrderValidator::Validate(TValidationManager* Manager, const QString& Transaction,
-                                     table::TVyxParams* Params, TTransactionValidatorMode Mode) {
+int TCcpRepoOrderValidator::Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,
+                                     TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   return RunChecks(Manager, Transaction, Params,
                    {FieldCheck(u"ORDERVALUE", u"REPOVALUE"), kQuantity, FieldCheck(u"PRICE", u"REPORATE")});
@@ -302,7 +307,8 @@ int TCcpRepoNegdealValidator::Validate(TValidationManager* Manager, const QStrin
 int TBktRepoNegdealValidator::Validate(TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
-  return RunChecks(Manager, Transaction, Params, {FieldCheck(u"REPOORDERVALUE", u"REPOVALUE"), FieldCheck(u"REPORATE", u"REPORATE")});
+  return RunChecks(Manager, Transaction, Params,
+                   {FieldCheck(u"REPOORDERVALUE", u"REPOVALUE"), FieldCheck(u"REPORATE", u"REPORATE")});
 }
 
 }  // namespace transactions

@@ -92,11 +92,11 @@ private:
 };
 
 // One class per transaction family; each differs only in its checks.
-#define VYX_DECLARE_VALIDATOR(Name)                                                                      \
-  class Name : public TBatchTransactionValidator {                                                       \
-  public:                                                                                                \
-    int Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params,    \
-                 TTransactionValidatorMode Mode) override;                                               \
+#define VYX_DECLARE_VALIDATOR(Name)                                                                  \
+  class Name : public TBatchTransactionValidator {                                                   \
+  public:                                                                                            \
+    int Validate(TValidationManager* Manager, const QString& Transaction, table::TVyxParams* Params, \
+                 TTransactionValidatorMode Mode) override;                                           \
   };
 VYX_DECLARE_VALIDATOR(TNegdealValidator)
 VYX_DECLARE_VALIDATOR(TRepoNegdealValidator)

@@ -41,9 +41,8 @@ using table::TVyxRecord;
 
 TValidationManager* gValidationManager = nullptr;
 
-constexpr const char16_t* kKindTexts[] = {u"ZARELPARAM", u"WAPRICE",     u"PREVWAPRICE", u"LAST",
-                                          u"MKTPRICE",   u"VALUE",       u"EXCHANGEVAL", u"RANGE",
-                                          u"MIN",        u"MAX",         u"BIDOFFER"};
+constexpr const char16_t* kKindTexts[] = {u"ZARELPARAM",  u"WAPRICE", u"PREVWAPRICE", u"LAST", u"MKTPRICE", u"VALUE",
+                                          u"EXCHANGEVAL", u"RANGE",   u"MIN",         u"MAX",  u"BIDOFFER"};
 
 constexpr uint32_t kOrders = 0x1 | 0x2;
 constexpr uint32_t kNegdeals = 0x4;
@@ -87,8 +86,10 @@ struct TMarketColumns {
 TMarketColumns MarketColumns() {
   switch (FirstMarket()) {
     case table::mktFO:
-    case table::mktCommodity: return {QStringLiteral("SETTLEPRICE"), QStringLiteral("PREVSETTLEPRICE"), QStringLiteral("PRICEMVTLIMIT")};
-    case table::mktClearing: return {QStringLiteral("SETTLEPRICE"), QStringLiteral("PREVSETTLEPRICE"), QStringLiteral("PRICEMOVEMENT")};
+    case table::mktCommodity:
+      return {QStringLiteral("SETTLEPRICE"), QStringLiteral("PREVSETTLEPRICE"), QStringLiteral("PRICEMVTLIMIT")};
+    case table::mktClearing:
+      return {QStringLiteral("SETTLEPRICE"), QStringLiteral("PREVSETTLEPRICE"), QStringLiteral("PRICEMOVEMENT")};
     case table::mktAuction: return {QStringLiteral("WAPRICE"), QStringLiteral("PREVWAPRICE"), QString()};
     default: return {QStringLiteral("WAPRICE"), QStringLiteral("PREVWAPRICE"), QStringLiteral("WARNPRICEPCT")};
   }
@@ -198,8 +199,8 @@ table::TVyxRecord* TValidationManager::BidOfferRow(table::TVyxRecord* SecRow, ta
   if (!HasAnyMethod(BoardOrderMethods(board), kNegdeals)) return SecRow;
   const rtl::Variant settleCode = Params->Get(QStringLiteral("SETTLECODE"));
   if (settleCode.IsNull() || settleCode.IsEmpty()) return SecRow;
-  TVyxRecord* stats =
-      fBestNegdeals->Records()->Find({board, detail::CellText(SecRow, QStringLiteral("SECCODE")), settleCode.ToString()});
+  TVyxRecord* stats = fBestNegdeals->Records()->Find(
+      {board, detail::CellText(SecRow, QStringLiteral("SECCODE")), settleCode.ToString()});
   return stats ? stats : SecRow;
 }
 
@@ -228,9 +229,12 @@ void TValidationManager::ComputeBand(TBand& Band, table::TVyxRecord* ValidationR
     case vkZarelParam: {
       const QString type = detail::CellText(SecRow, QStringLiteral("WARNPRICETYPE"));
       const QChar letter = type.isEmpty() ? QChar() : type[0];
-      if (letter == u'C') ref = NeedFixed(SecRow, QStringLiteral("WAPRICE"));
-      else if (letter == u'D') ref = NeedFixed(SecRow, QStringLiteral("WARNPRICE"));
-      else if (letter == u'P') ref = NeedFixed(SecRow, QStringLiteral("PREVWAPRICE"));
+      if (letter == u'C')
+        ref = NeedFixed(SecRow, QStringLiteral("WAPRICE"));
+      else if (letter == u'D')
+        ref = NeedFixed(SecRow, QStringLiteral("WARNPRICE"));
+      else if (letter == u'P')
+        ref = NeedFixed(SecRow, QStringLiteral("PREVWAPRICE"));
       else {
         Band.Kind = vkNone;
         return;
@@ -242,7 +246,7 @@ void TValidationManager::ComputeBand(TBand& Band, table::TVyxRecord* ValidationR
       TVyxColumn* average = ColumnOf(SecRow, columns.WeightedAverage);
       TVyxColumn* previous = ColumnOf(SecRow, columns.PrevWeightedAverage);
       ref = IsNullCell(SecRow, average) && previous ? NeedFixed(SecRow, previous, columns.PrevWeightedAverage)
-                                                : NeedFixed(SecRow, average, columns.WeightedAverage);
+                                                    : NeedFixed(SecRow, average, columns.WeightedAverage);
       break;
     }
     case vkPrevWAPrice: ref = NeedFixed(SecRow, columns.PrevWeightedAverage); break;
@@ -250,7 +254,7 @@ void TValidationManager::ComputeBand(TBand& Band, table::TVyxRecord* ValidationR
       TVyxColumn* last = ColumnOf(SecRow, QStringLiteral("LAST"));
       TVyxColumn* previous = ColumnOf(SecRow, QStringLiteral("PREVPRICE"));
       ref = IsNullCell(SecRow, last) && previous ? NeedFixed(SecRow, previous, QStringLiteral("PREVPRICE"))
-                                             : NeedFixed(SecRow, last, QStringLiteral("LAST"));
+                                                 : NeedFixed(SecRow, last, QStringLiteral("LAST"));
       break;
     }
     case vkMarketPrice: ref = NeedFixed(SecRow, QStringLiteral("MARKETPRICE")); break;
@@ -310,7 +314,8 @@ int TValidationManager::UnreadableParameter(const QString& ATransaction, const Q
 
 QString TValidationManager::ParameterCaption(const QString& AName) const {
   marketdata::TZarelMessage* rules = fMarket ? fMarket->ValidationTable() : nullptr;
-  marketdata::TZarelField* field = rules && rules->Output() ? rules->Output()->FindField(QStringLiteral("PARAMETER")) : nullptr;
+  marketdata::TZarelField* field =
+      rules && rules->Output() ? rules->Output()->FindField(QStringLiteral("PARAMETER")) : nullptr;
   const marketdata::TZarelEnumConst* constant =
       field && field->Enumeration() ? field->Enumeration()->Find(AName) : nullptr;
   return constant && !constant->Caption().isEmpty() ? constant->Caption() : AName;
@@ -320,9 +325,12 @@ int TValidationManager::Warn(const TBand& Band, const QString& ATransaction, con
                              const table::TFixed* AValue, table::TVyxRecord* SecRow, bool AllowAbort) {
   const int decimals = ParameterDecimals(AName, SecRow);
   QString range;
-  if (!Band.Min && !Band.Max) range = fWarnPriceBadRange;
-  else if (!Band.Min) range = rtl::Format(fWarnPriceMax, BoundText(*Band.Max, decimals, table::rmFloor));
-  else if (!Band.Max) range = rtl::Format(fWarnPriceMin, BoundText(*Band.Min, decimals, table::rmCeiling));
+  if (!Band.Min && !Band.Max)
+    range = fWarnPriceBadRange;
+  else if (!Band.Min)
+    range = rtl::Format(fWarnPriceMax, BoundText(*Band.Max, decimals, table::rmFloor));
+  else if (!Band.Max)
+    range = rtl::Format(fWarnPriceMin, BoundText(*Band.Min, decimals, table::rmCeiling));
   else
     range = rtl::Format(fWarnPriceRange, BoundText(*Band.Min, decimals, table::rmCeiling),
                         BoundText(*Band.Max, decimals, table::rmFloor));
@@ -353,8 +361,10 @@ int TValidationManager::Warn(const TBand& Band, const QString& ATransaction, con
                                       info.pDontShowAgain, info.Description);
   if (answer == forms::mrCancel || answer == forms::mrClose) answer = forms::mrNo;
   if (dontShowAgain) {
-    if (answer == forms::mrYes) answer = forms::mrYesToAll;
-    else if (answer == forms::mrNo) answer = forms::mrNoToAll;
+    if (answer == forms::mrYes)
+      answer = forms::mrYesToAll;
+    else if (answer == forms::mrNo)
+      answer = forms::mrNoToAll;
   }
   return answer;
 }
@@ -389,7 +399,8 @@ int TValidationManager::ValidateParameter(QWidget* APopupParent, marketdata::TZa
 
 QString TValidationManager::RuleDescription(table::TVyxRecord* SecRow, table::TVyxRecord* ValidationRow) {
   if (!ValidationRow && BuildHasDerivativesOrAuctions()) return QString();
-  TValidationKind kind = ValidationRow ? KindOf(detail::CellText(ValidationRow, QStringLiteral("VALIDATION"))) : vkZarelParam;
+  TValidationKind kind =
+      ValidationRow ? KindOf(detail::CellText(ValidationRow, QStringLiteral("VALIDATION"))) : vkZarelParam;
   if (kind == vkNone) return fWarnPriceNoCheck;
   const int decimals = RowDecimals(SecRow);
   const QString plusMinus = QStringLiteral(" \u00B1 %s%%");
@@ -403,10 +414,14 @@ QString TValidationManager::RuleDescription(table::TVyxRecord* SecRow, table::TV
     if (kind == vkZarelParam) {
       const QString type = detail::CellText(SecRow, QStringLiteral("WARNPRICETYPE"));
       const QChar letter = type.isEmpty() ? QChar() : type[0];
-      if (letter == u'C') kind = vkWAPrice;
-      else if (letter == u'D') kind = vkExchangeValue;
-      else if (letter == u'P') kind = vkPrevWAPrice;
-      else return ValidationRow ? fWarnPriceNoCheck : QString();
+      if (letter == u'C')
+        kind = vkWAPrice;
+      else if (letter == u'D')
+        kind = vkExchangeValue;
+      else if (letter == u'P')
+        kind = vkPrevWAPrice;
+      else
+        return ValidationRow ? fWarnPriceNoCheck : QString();
       bandPercent = true;
     }
     switch (kind) {
@@ -446,10 +461,12 @@ void TValidationManager::UpdateSecsValidationFlag(table::TVyxRecord* SecRow, tab
                                                   bool ValidationRowDeleted) {
   TVyxRecord* rule = nullptr;
   if (SecRow) {
-    rule = FindRule(detail::CellText(SecRow, QStringLiteral("SECBOARD")), detail::CellText(SecRow, QStringLiteral("SECCODE")),
-                    QStringLiteral("PRICE"));
+    rule = FindRule(detail::CellText(SecRow, QStringLiteral("SECBOARD")),
+                    detail::CellText(SecRow, QStringLiteral("SECCODE")), QStringLiteral("PRICE"));
   } else {
-    if (!ValidationRow || !SameKeyword(detail::CellText(ValidationRow, QStringLiteral("PARAMETER")).trimmed(), u"PRICE")) return;
+    if (!ValidationRow ||
+        !SameKeyword(detail::CellText(ValidationRow, QStringLiteral("PARAMETER")).trimmed(), u"PRICE"))
+      return;
     SecRow = FindSecurity(detail::CellText(ValidationRow, QStringLiteral("SECBOARD")),
                           detail::CellText(ValidationRow, QStringLiteral("SECCODE")));
     if (!SecRow) return;
@@ -463,8 +480,10 @@ void TValidationManager::UpdateSecsValidationFlag(table::TVyxRecord* SecRow, tab
   if (text == current) return;
   const bool regular = SecRow->State() == table::rsRegular;
   if (regular) SecRow->Edit();
-  if (text.isEmpty()) SecRow->SetNullC(column);
-  else SecRow->SetDataC(column, rtl::Variant(text));
+  if (text.isEmpty())
+    SecRow->SetNullC(column);
+  else
+    SecRow->SetDataC(column, rtl::Variant(text));
   if (regular) SecRow->Post();
 }
 
@@ -478,13 +497,15 @@ bool TValidationManager::AcceptParameter(const QString& Parameter, uint32_t Orde
   if (Parameter == QStringLiteral("PRICE"))
     return !HasAnyMethod(m, 0x10300408) || (HasAnyMethod(m, 0x1000003) && !HasAnyMethod(m, kCcpRepoOrders));
   if (Parameter == QStringLiteral("VALUE"))
-    return (HasAnyMethod(m, kOrders) && !HasAnyMethod(m, kCcpRepoOrders)) || (ValidateNegdealValue && HasAnyMethod(m, 0x10004)) ||
-           (ValidateTransferValue && HasAnyMethod(m, kTransfers));
+    return (HasAnyMethod(m, kOrders) && !HasAnyMethod(m, kCcpRepoOrders)) ||
+           (ValidateNegdealValue && HasAnyMethod(m, 0x10004)) || (ValidateTransferValue && HasAnyMethod(m, kTransfers));
   if (Parameter == QStringLiteral("REPOVALUE")) return HasAnyMethod(m, 0x10300400) && !corporate();
   if (Parameter == QStringLiteral("REPORATE")) return HasAnyMethod(m, 0x10300400);
-  if (Parameter == QStringLiteral("DISCOUNT")) return HasAnyMethod(m, 0x10200400) && !HasAnyMethod(m, kBasketRepo) && !corporate();
+  if (Parameter == QStringLiteral("DISCOUNT"))
+    return HasAnyMethod(m, 0x10200400) && !HasAnyMethod(m, kBasketRepo) && !corporate();
   if (Parameter == QStringLiteral("QTY") || Parameter == QStringLiteral("AMOUNT"))
-    return (!HasAnyMethod(m, kBasketRepo) || HasAnyMethod(m, 0x300000)) && (!HasAnyMethod(m, kTransfers) || ValidateTransferQuantity);
+    return (!HasAnyMethod(m, kBasketRepo) || HasAnyMethod(m, 0x300000)) &&
+           (!HasAnyMethod(m, kTransfers) || ValidateTransferQuantity);
   return true;
 }
 
@@ -505,7 +526,8 @@ bool TValidationManager::AcceptArgument(const QString& Condition, TValidationArg
   switch (Argument) {
     case vaValue: return SameKeyword(Condition, u"VALUE");
     case vaPercent:
-      return OneOfKeywords(Condition, {u"WAPRICE", u"PREVWAPRICE", u"LAST", u"MKTPRICE", u"VALUE", u"EXCHANGEVAL", u"BIDOFFER"});
+      return OneOfKeywords(Condition,
+                           {u"WAPRICE", u"PREVWAPRICE", u"LAST", u"MKTPRICE", u"VALUE", u"EXCHANGEVAL", u"BIDOFFER"});
     case vaMinimum: return OneOfKeywords(Condition, {u"MIN", u"RANGE"});
     case vaMaximum: return OneOfKeywords(Condition, {u"MAX", u"RANGE"});
   }

@@ -117,8 +117,8 @@ public:
 
   // One value against its rule (or the exchange band); a modal result.
   int ValidateParameter(QWidget* APopupParent, const QString& ATransaction, const QString& AName, table::TFixed AValue,
-                        QChar ABuySell, table::TVyxRecord* ValidationRow, table::TVyxRecord* SecRow,
-                        bool AllowAbort, table::TVyxParams* Params);
+                        QChar ABuySell, table::TVyxRecord* ValidationRow, table::TVyxRecord* SecRow, bool AllowAbort,
+                        table::TVyxParams* Params);
   // The check itself, with the PopupParent as it stands (the validators call it).
   int CheckParameter(const QString& ATransaction, const QString& AName, table::TFixed AValue, QChar ABuySell,
                      table::TVyxRecord* ValidationRow, table::TVyxRecord* SecRow, bool AllowAbort,

@@ -87,8 +87,8 @@ marketdata::TVyxImportResult TTransactionValidationLoader::Load(QWidget* APopupP
   return result;
 }
 
-void TTransactionValidationLoader::ImportFinished(marketdata::TVyxImportMode, bool, marketdata::TVyxImportResult,
-                                                  int, int LoadCount) {
+void TTransactionValidationLoader::ImportFinished(marketdata::TVyxImportMode, bool, marketdata::TVyxImportResult, int,
+                                                  int LoadCount) {
   fLoadCount = LoadCount;
 }
 
@@ -146,8 +146,7 @@ void TTransactionValidationLoader::FieldRead(table::TVyxColumn* Column, rtl::Var
   Accept = false;
 }
 
-void TTransactionValidationLoader::StoreNumber(table::TVyxRecord* Row, table::TVyxColumn* Column,
-                                               const QString& Text) {
+void TTransactionValidationLoader::StoreNumber(table::TVyxRecord* Row, table::TVyxColumn* Column, const QString& Text) {
   if (Text.isEmpty()) return;
   QString number = Text;
   const QChar separator = rtl::FormatSettings().DecimalSeparator;
@@ -208,7 +207,8 @@ void TTransactionValidationLoader::CheckImportRecord(table::TVyxRecord* Row) {
                  {fMaximumColumn, fMaximumText, boundDecimals}};
   for (const auto& n : numbers)
     if (!n.Text.isEmpty() && CountDecimals(n.Text) > n.Decimals)
-      throw marketdata::EImportLineError(rtl::Format(detail::LoaderText(detail::kValidationDecimOvf), n.Column->Name()));
+      throw marketdata::EImportLineError(
+          rtl::Format(detail::LoaderText(detail::kValidationDecimOvf), n.Column->Name()));
   for (const auto& n : numbers) StoreNumber(Row, n.Column, n.Text);
 
   fManager->UpdateSecsValidationFlag(nullptr, Row, false);
@@ -247,7 +247,8 @@ void TValidationManager::CachedRulesLoaded(marketdata::TZarelMessage* Table) {
   // The profile's file is read over the cached copy, which stays when the
   // file gives no rule.
   LoadRulesFile(true);
-  for (int i = 0; i < rules->Records()->Count(); ++i) UpdateSecsValidationFlag(nullptr, rules->Records()->GetRecord(i), false);
+  for (int i = 0; i < rules->Records()->Count(); ++i)
+    UpdateSecsValidationFlag(nullptr, rules->Records()->GetRecord(i), false);
 }
 
 void TValidationManager::SessionRulesOpened() {

@@ -32,14 +32,13 @@ inline constexpr TValidationText kWarnPriceMax{u"ValidationMax", u"maximum %s"};
 inline constexpr TValidationText kWarnPriceBidOffer{u"ValidationBidOffer", u"from current bid/offer"};
 inline constexpr TValidationText kWarnPriceNoCheck{u"ValidationNoCheck", u"no check"};
 inline constexpr TValidationText kWarnPriceError{
-    u"ValidationError",
-    u"Parameter '%s' (%s) of the order breaks allowed range (%s).\r\rAre you sure to enter order?"};
+    u"ValidationError", u"Parameter '%s' (%s) of the order breaks allowed range (%s).\r\rAre you sure to enter order?"};
 inline constexpr TValidationText kWarnPriceFailure{u"ValidationFailure", u"Value valid range violation"};
 inline constexpr TValidationText kWarnPriceAgainstRules{u"ValidationRules",
-                                                         u"The order with this price breaks exchange rules"};
+                                                        u"The order with this price breaks exchange rules"};
 
 inline constexpr TValidationText kLotSizeChangeTitle{u"LotSizeChangeTitle",
-                                                      u"Enter the order by security whose lot size has been changed?"};
+                                                     u"Enter the order by security whose lot size has been changed?"};
 inline constexpr TValidationText kLotSizeChangeText{
     u"LotSizeChangeText",
     u"Attention! Lot size has been changed on %s from %s to %s.\r\n\r\nValue of the order in the currency of "
@@ -48,10 +47,10 @@ inline constexpr TValidationText kLotSizeChangeTextNA{u"LotSizeChangeTextNA", u"
 
 inline constexpr TValidationText kValidationPrompt{u"ValidationPrompt", u"order validation parameters"};
 inline constexpr TValidationText kBadValidationParams{u"BadValidationParams",
-                                                       u"validation criteria does not match board"};
+                                                      u"validation criteria does not match board"};
 inline constexpr TValidationText kBadValidationValues{u"BadValidationValues", u"validation parameters are incorrect"};
-inline constexpr TValidationText kValidationDecimOvf{
-    u"ValidationDecimOvf", u"too many digits after decimal separator in column \"%s\""};
+inline constexpr TValidationText kValidationDecimOvf{u"ValidationDecimOvf",
+                                                     u"too many digits after decimal separator in column \"%s\""};
 
 inline QString ValidationText(const char16_t* Section, const TValidationText& Text) {
   return foundation::Translator().Translate(QString::fromUtf16(Section), QString::fromUtf16(Text.Key),

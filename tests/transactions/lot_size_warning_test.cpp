@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <QCheckBox>
 #include <QDialog>
 
@@ -76,7 +75,6 @@ protected:
   bool Tick = false;
 };
 
-
 TEST_F(LotSizeWarningTest, ACutLotWarnsWithTheOldAndNewLotAndNoValueWithoutPrice) {
   EXPECT_TRUE(history.CheckOrder(nullptr, &order));
   ASSERT_EQ(texts.size(), 1);
@@ -137,7 +135,8 @@ TEST_F(LotSizeWarningTest, TheTaskDialogAsksAndItsBoxAcknowledges) {
   EXPECT_EQ(script.Shown[0].Kind, int(forms::mtWarning));
   EXPECT_EQ(script.Shown[0].Buttons, (QList<int>{forms::mrYes, forms::mrNo}));
   EXPECT_EQ(script.Shown[0].DefaultButton, forms::mrNo);
-  EXPECT_NE(market.Table("SYS_LOTSIZEHIST")->Records()->Find({QStringLiteral("SMST"), QStringLiteral("SIMA")}), nullptr);
+  EXPECT_NE(market.Table("SYS_LOTSIZEHIST")->Records()->Find({QStringLiteral("SMST"), QStringLiteral("SIMA")}),
+            nullptr);
   EXPECT_TRUE(history.CheckOrder(nullptr, &order));
   EXPECT_EQ(script.Shown.size(), 1u);
 }
@@ -156,7 +155,12 @@ TEST_F(LotSizeWarningTest, OnlyAChangedLotAfterTheProgramsDayOnAnOrderOfLotsWarn
       {"no previous lot", [&] { Change("PREVLOTSIZE", rtl::Variant::Null()); }, false},
       {"no quantity", [&] { order.Delete(QStringLiteral("QUANTITY")); }, false},
       {"a quantity that is no number", [&] { order.Put(QStringLiteral("QUANTITY"), QStringLiteral("five")); }, false},
-      {"hidden lots only", [&] { order.Delete(QStringLiteral("QUANTITY")); order.Put(QStringLiteral("HIDDEN"), 3); }, true},
+      {"hidden lots only",
+       [&] {
+         order.Delete(QStringLiteral("QUANTITY"));
+         order.Put(QStringLiteral("HIDDEN"), 3);
+       },
+       true},
       {"another security", [&] { order.Put(QStringLiteral("SECCODE"), QStringLiteral("NONE")); }, false},
   };
   for (const auto& c : cases) {

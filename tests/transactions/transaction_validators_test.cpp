@@ -45,7 +45,8 @@ protected:
                    QString::fromLatin1(Kind), Values);
   }
   int Batch(const char* Transaction) {
-    return manager.ValidateTransaction(nullptr, QString::fromLatin1(Transaction), &params, transactions::tvmBatch, true);
+    return manager.ValidateTransaction(nullptr, QString::fromLatin1(Transaction), &params, transactions::tvmBatch,
+                                       true);
   }
   QStringList Warned() const {
     QStringList names;
@@ -61,7 +62,6 @@ protected:
   std::vector<TValidationWarningInfo> warnings;
   int Answer = forms::mrYes;
 };
-
 
 TEST_F(TransactionValidatorsTest, QuantityCountsLotsAndThenSecurities) {
   Rule("QTY", "MAX", {{"MAXIMUM", 10.0}});
@@ -114,7 +114,8 @@ TEST_F(TransactionValidatorsTest, AnAnswerOtherThanYesStopsTheRemainingChecks) {
   };
   auto counting = std::make_unique<Counting>();
   Counting* probe = counting.get();
-  TValidationManager::Register(QStringLiteral("TEST_STOPS"), std::make_unique<transactions::TOrderValidator>(marketdata::vcrIncludePrice));
+  TValidationManager::Register(QStringLiteral("TEST_STOPS"),
+                               std::make_unique<transactions::TOrderValidator>(marketdata::vcrIncludePrice));
   TValidationManager::Register(QStringLiteral("TEST_STOPS"), std::move(counting));
   EXPECT_EQ(Batch("TEST_STOPS"), forms::mrAbort);
   EXPECT_EQ(probe->Calls, 0);
@@ -146,23 +147,26 @@ TEST_F(TransactionValidatorsTest, UnreadableFieldIsPutToTheUser) {
 }
 
 TEST_F(TransactionValidatorsTest, FieldsOfEachFamilyGoToTheirRules) {
-  for (const char* p : {"PRICE", "QTY", "REPOVALUE", "REPORATE", "DISCOUNT"})
-    Rule(p, "MAX", {{"MAXIMUM", 1.0}});
+  for (const char* p : {"PRICE", "QTY", "REPOVALUE", "REPORATE", "DISCOUNT"}) Rule(p, "MAX", {{"MAXIMUM", 1.0}});
   const struct {
     std::function<std::unique_ptr<TTransactionValidator>()> Make;
     valtest::TValues Fields;
     QStringList Warned;
   } cases[] = {
-      {[] { return std::make_unique<transactions::TExtTradeValidator>(); }, {{"LPRICE", 2}, {"LQTY", 3}},
+      {[] { return std::make_unique<transactions::TExtTradeValidator>(); },
+       {{"LPRICE", 2}, {"LQTY", 3}},
        {"PRICE=2", "QTY=3"}},
-      {[] { return std::make_unique<transactions::TRepoNegdealValidator>(); }, {{"PRICE", 2}, {"REPORATE", 4}},
+      {[] { return std::make_unique<transactions::TRepoNegdealValidator>(); },
+       {{"PRICE", 2}, {"REPORATE", 4}},
        {"PRICE=2", "REPORATE=4"}},
       {[] { return std::make_unique<transactions::TExtRepoNegdealValidator>(); },
        {{"REPOORDERVALUE", 5}, {"STARTDISCOUNT", 6}, {"UPPERDISCOUNT", 7}},
        {"REPOVALUE=5", "DISCOUNT=6", "DISCOUNT=7"}},
-      {[] { return std::make_unique<transactions::TCcpRepoOrderValidator>(); }, {{"ORDERVALUE", 8}, {"PRICE", 9}},
+      {[] { return std::make_unique<transactions::TCcpRepoOrderValidator>(); },
+       {{"ORDERVALUE", 8}, {"PRICE", 9}},
        {"REPOVALUE=8", "REPORATE=9"}},
-      {[] { return std::make_unique<transactions::TBktRepoNegdealValidator>(); }, {{"REPOORDERVALUE", 2}, {"REPORATE", 3}},
+      {[] { return std::make_unique<transactions::TBktRepoNegdealValidator>(); },
+       {{"REPOORDERVALUE", 2}, {"REPORATE", 3}},
        {"REPOVALUE=2", "REPORATE=3"}},
   };
   int n = 0;
@@ -207,8 +211,10 @@ TEST_F(TransactionValidatorsTest, RegistrationSplitsNamesAndKeepsOneEntryPerVali
   for (const char* name : {"ORDER", "AUCTION_ORDER", "ORDER_SWAP", "DEPOSIT", "NEGDEAL", "DEPOSIT_NEGDEAL",
                            "NEGDEAL_SWAP", "EXT_REPO_NEGDEAL", "COMPLEX_TRANSFER", "EXT_TRADE"})
     EXPECT_EQ(TValidationManager::Validators(QString::fromLatin1(name)).size(), 1) << name;
-  EXPECT_EQ(TValidationManager::Validators(QStringLiteral("ORDER")), TValidationManager::Validators(QStringLiteral("ORDER_SWAP")));
-  EXPECT_NE(TValidationManager::Validators(QStringLiteral("ORDER")), TValidationManager::Validators(QStringLiteral("DEPOSIT")));
+  EXPECT_EQ(TValidationManager::Validators(QStringLiteral("ORDER")),
+            TValidationManager::Validators(QStringLiteral("ORDER_SWAP")));
+  EXPECT_NE(TValidationManager::Validators(QStringLiteral("ORDER")),
+            TValidationManager::Validators(QStringLiteral("DEPOSIT")));
 }
 
 }  // namespace

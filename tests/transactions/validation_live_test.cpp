@@ -69,14 +69,14 @@ protected:
   QTemporaryDir files;
 };
 
-
 TEST_F(ValidationOnSimulator, TheProfilesRulesFileLoadsWhenTheSessionOpensTheRules) {
   const QString name = files.filePath(QStringLiteral("validation.csv"));
   QFile file(name);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("SECBOARD\tSECCODE\tPARAMETER\tVALIDATION\tPERCENT\tMINIMUM\tMAXIMUM\r\n"
-             "SMST\tSIMA\tPRICE\tWAPRICE\t5\t\t\r\n"
-             "SMST\tSIMA\tQTY\tMAX\t\t\t100\r\n");
+  file.write(
+      "SECBOARD\tSECCODE\tPARAMETER\tVALIDATION\tPERCENT\tMINIMUM\tMAXIMUM\r\n"
+      "SMST\tSIMA\tPRICE\tWAPRICE\t5\t\t\r\n"
+      "SMST\tSIMA\tQTY\tMAX\t\t\t100\r\n");
   file.close();
   foundation::HBSettings()->Profile()->SetTransValidationFile(name);
 
@@ -124,8 +124,9 @@ TEST_F(ValidationOnSimulator, ACutLotWarnsTheNextOrder) {
   fSim->Scenario("lotsize board=SMST code=SIMA lot=1");
   // The securities are read again, as a window's reload does.
   bool reloaded = false;
-  fManager->LoadTable(QStringLiteral("SECURITIES"), nullptr, true,
-                      [&](void*, marketdata::TZarelParamedJob*) { reloaded = true; }, marketdata::tltReload, 0);
+  fManager->LoadTable(
+      QStringLiteral("SECURITIES"), nullptr, true, [&](void*, marketdata::TZarelParamedJob*) { reloaded = true; },
+      marketdata::tltReload, 0);
   ASSERT_TRUE(zyntest::WaitUntil([&] {
     table::TVyxRecord* row = Security("SMST", "SIMA");
     return reloaded && row && table::AsInteger(row, QStringLiteral("LOTSIZE")) == 1;

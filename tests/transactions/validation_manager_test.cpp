@@ -81,7 +81,6 @@ protected:
 // One unit of the last decimal.
 TFixed Unit(int Decimals) { return TFixed(1, int16_t(Decimals)); }
 
-
 // The bands of every percent kind, against a table worked out with Python's decimal.
 TEST_F(ValidationManagerTest, PercentBandsMatchTheDecimalTable) {
   QFile file(QStringLiteral(VYX_TEST_DATA "/validation/bands.txt"));
@@ -99,8 +98,9 @@ TEST_F(ValidationManagerTest, PercentBandsMatchTheDecimalTable) {
     table::TVyxRecord* security = nullptr;
     table::TVyxRecord* rule = nullptr;
     if (kind == QStringLiteral("ZARELPARAM")) {
-      security = market.AddSecurity(QStringLiteral("SMST"), code, decimals,
-                                    {{"WARNPRICETYPE", QStringLiteral("D")}, {"WARNPRICE", refValue}, {"WARNPRICEPCT", pctValue}});
+      security = market.AddSecurity(
+          QStringLiteral("SMST"), code, decimals,
+          {{"WARNPRICETYPE", QStringLiteral("D")}, {"WARNPRICE", refValue}, {"WARNPRICEPCT", pctValue}});
     } else {
       const char* column = kind == QStringLiteral("WAPRICE")       ? "WAPRICE"
                            : kind == QStringLiteral("LAST")        ? "LAST"
@@ -174,8 +174,9 @@ TEST_F(ValidationManagerTest, WeightedAverageFallsBackToThePreviousOne) {
 
 TEST_F(ValidationManagerTest, ProhibitedBreachOffersOnlyCloseAndDropsTheQuestion) {
   table::TVyxRecord* sec = market.AddSecurity(QStringLiteral("SMST"), QStringLiteral("SIMA"), 2);
-  table::TVyxRecord* rule = market.AddRule(QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("PRICE"),
-                                           QStringLiteral("MAX"), {{"MAXIMUM", 50.0}, {"PROHIBITBREACH", QStringLiteral("Y")}});
+  table::TVyxRecord* rule =
+      market.AddRule(QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("PRICE"), QStringLiteral("MAX"),
+                     {{"MAXIMUM", 50.0}, {"PROHIBITBREACH", QStringLiteral("Y")}});
   Answer = forms::mrClose;
   EXPECT_EQ(Check("51", sec, rule), forms::mrNo);
   EXPECT_EQ(Check("51", sec, rule, true), forms::mrNo);
@@ -183,8 +184,9 @@ TEST_F(ValidationManagerTest, ProhibitedBreachOffersOnlyCloseAndDropsTheQuestion
   EXPECT_EQ(warnings[0].Buttons, QList<int>{forms::mrClose});
   EXPECT_EQ(warnings[1].Buttons, (QList<int>{forms::mrClose, forms::mrAbort}));
   EXPECT_TRUE(warnings[0].ProhibitBreach);
-  EXPECT_EQ(warnings[0].Description, QStringLiteral("Parameter '") + PriceCaption() +
-                                         QStringLiteral("' (51.00) of the order breaks allowed range (maximum 50.00).\r"));
+  EXPECT_EQ(warnings[0].Description,
+            QStringLiteral("Parameter '") + PriceCaption() +
+                QStringLiteral("' (51.00) of the order breaks allowed range (maximum 50.00).\r"));
 }
 
 TEST_F(ValidationManagerTest, TickedBoxInBatchModeAnswersForAll) {
@@ -361,11 +363,19 @@ TEST_F(ValidationManagerTest, AcceptanceFollowsTheBoardsOrderMethods) {
     const char* Parameter;
     uint32_t Methods;
     bool Accepted;
-  } cases[] = {{"PRICE", 0x3, true},        {"PRICE", 0x400, false},    {"PRICE", 0x100003, false},
-               {"PRICE", 0x404 | 0x2, true}, {"VALUE", 0x2, true},       {"VALUE", 0x4, false},
-               {"REPOVALUE", 0x3, false},   {"REPORATE", 0x10000000, true},
-               {"DISCOUNT", 0x2000400, false}, {"QTY", 0x2000000, false},
-               {"QTY", 0x2100000, true},    {"AMOUNT", 0x8, true},      {"OTHER", 0, true}};
+  } cases[] = {{"PRICE", 0x3, true},
+               {"PRICE", 0x400, false},
+               {"PRICE", 0x100003, false},
+               {"PRICE", 0x404 | 0x2, true},
+               {"VALUE", 0x2, true},
+               {"VALUE", 0x4, false},
+               {"REPOVALUE", 0x3, false},
+               {"REPORATE", 0x10000000, true},
+               {"DISCOUNT", 0x2000400, false},
+               {"QTY", 0x2000000, false},
+               {"QTY", 0x2100000, true},
+               {"AMOUNT", 0x8, true},
+               {"OTHER", 0, true}};
   for (const auto& c : cases)
     EXPECT_EQ(manager.AcceptParameter(QString::fromLatin1(c.Parameter), c.Methods, QStringLiteral("SMST")), c.Accepted)
         << c.Parameter << " " << c.Methods;

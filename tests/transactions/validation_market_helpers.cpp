@@ -70,7 +70,8 @@ table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QSt
   // The rules' lookups find the code among the unique securities.
   if (table::TVyxTable* unique = Table("SECUNIQ"); unique && !unique->Records()->Find({Code}))
     AddRow(unique, {{"SECCODE", Code}});
-  table::TVyxRecord* row = AddRow(Table("SECURITIES"), {{"SECBOARD", Board}, {"SECCODE", Code}, {"DECIMALS", Decimals}});
+  table::TVyxRecord* row =
+      AddRow(Table("SECURITIES"), {{"SECBOARD", Board}, {"SECCODE", Code}, {"DECIMALS", Decimals}});
   row->Edit();
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
   row->Post();
@@ -79,10 +80,9 @@ table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QSt
 
 table::TVyxRecord* ValidationMarket::AddRule(const QString& Board, const QString& Code, const QString& Parameter,
                                              const QString& Validation, TValues Values) {
-  table::TVyxRecord* row = AddRow(Table("SYS_VALIDATION"), {{"SECBOARD", Board},
-                                                            {"SECCODE", Code},
-                                                            {"PARAMETER", Parameter},
-                                                            {"VALIDATION", Validation}});
+  table::TVyxRecord* row =
+      AddRow(Table("SYS_VALIDATION"),
+             {{"SECBOARD", Board}, {"SECCODE", Code}, {"PARAMETER", Parameter}, {"VALIDATION", Validation}});
   row->Edit();
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
   row->Post();

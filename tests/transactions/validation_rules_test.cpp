@@ -34,9 +34,9 @@ protected:
     marketdata::SupportedMarketTypes = {table::mktEquities};
     market.AddBoard(QStringLiteral("SMST"), 0x3);
     for (const char* code : {"SIMA", "SIMB"})
-      market.AddSecurity(QStringLiteral("SMST"), QString::fromLatin1(code), 2,
-                         {{"WARNPRICETYPE", QStringLiteral("P")}, {"PREVWAPRICE", Fixed("100")},
-                          {"WARNPRICEPCT", Fixed("20")}});
+      market.AddSecurity(
+          QStringLiteral("SMST"), QString::fromLatin1(code), 2,
+          {{"WARNPRICETYPE", QStringLiteral("P")}, {"PREVWAPRICE", Fixed("100")}, {"WARNPRICEPCT", Fixed("20")}});
     manager.SetMarket(market.iface.get());
   }
   void TearDown() override { marketdata::SupportedMarketTypes = previousMarkets; }
@@ -65,8 +65,9 @@ protected:
     return rules;
   }
   QString RuleText(const char* Code) const {
-    return table::AsString(market.Table("SECURITIES")->Records()->Find({QStringLiteral("SMST"), QString::fromLatin1(Code)}),
-                           QStringLiteral("SYS_VALIDATION"));
+    return table::AsString(
+        market.Table("SECURITIES")->Records()->Find({QStringLiteral("SMST"), QString::fromLatin1(Code)}),
+        QStringLiteral("SYS_VALIDATION"));
   }
 
   table::TVyxMarketTypes previousMarkets;
@@ -75,7 +76,6 @@ protected:
   QTemporaryDir folder;
   int files = 0;
 };
-
 
 TEST_F(ValidationRulesTest, RowChecksRunInOrderWithTheirTexts) {
   const QString board = QStringLiteral("validation criteria does not match board");
@@ -139,7 +139,7 @@ TEST_F(ValidationRulesTest, TabAndListSeparatedFilesLoadTheirGoodRows) {
       "\r\n"
       "SMST|SIMA|PRICE|WAPRICE|1.250|||\r\n"
       "SMST|SIMA|QTY|MAX|||100|Y\r\n"
-      "SMST|SIMB|PRICE|RANGE||90|\r\n"           // needs its maximum
+      "SMST|SIMB|PRICE|RANGE||90|\r\n"            // needs its maximum
       "SMST|NOSUCH|PRICE|WAPRICE|5|||\r\n"        // the market does not know it
       "SMST|SIMB|REPORATE|MAX|||5|\r\n"           // no REPO on this board
       "SMST|SIMB|PRICE|PREVWAPRICE|0.333|||\r\n"  // three digits of percent
@@ -149,7 +149,9 @@ TEST_F(ValidationRulesTest, TabAndListSeparatedFilesLoadTheirGoodRows) {
   tabs.replace('|', '\t');
   EXPECT_EQ(Load(tabs), marketdata::irPartial);
   EXPECT_EQ(Rules(), loaded);
-  table::TVyxRecord* qty = market.Table("SYS_VALIDATION")->Records()->Find({QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("QTY")});
+  table::TVyxRecord* qty = market.Table("SYS_VALIDATION")
+                               ->Records()
+                               ->Find({QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("QTY")});
   ASSERT_NE(qty, nullptr);
   EXPECT_EQ(table::AsString(qty, QStringLiteral("PROHIBITBREACH")), QStringLiteral("Y"));
   EXPECT_EQ(table::AsDouble(qty, QStringLiteral("MAXIMUM")), 100.0);
