@@ -44,6 +44,7 @@
 #include "rtl/scope_guard.h"
 #include "windows/relations.h"
 #include "windows/signals.h"
+#include "transactions/validation_manager.h"
 
 namespace shell {
 
@@ -314,8 +315,18 @@ void TfmBaseMain::SessionOpened() {
   LoadProfileValues();
 
   HookTrace(QStringLiteral("validation"));
-  if (fIvraManager)
-    fIvraManager->LoadTable(QStringLiteral("SYS_VALIDATION"), nullptr, true, {}, marketdata::tltLoad, 0);
+  if (fIvraManager) {
+    // The rules file is read once the rules' lookups (boards, securities)
+    // are there, which is when the load completes.
+    connection::TIvraManager* facade = fIvraManager.get();
+    fIvraManager->LoadTable(
+        QStringLiteral("SYS_VALIDATION"), nullptr, true,
+        [facade](void*, marketdata::TZarelParamedJob*) {
+          if (auto* validation = dynamic_cast<transactions::TValidationManager*>(facade->Validator()))
+            validation->SessionRulesOpened();
+        },
+        marketdata::tltLoad, 0);
+  }
 
   HookTrace(QStringLiteral("signals tool bar"));
   SignalsToolbar->show();

@@ -13,6 +13,7 @@
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
 #include "marketdata/description/market_types.h"
+#include "transactions/validation_manager.h"
 
 namespace shell {
 
@@ -66,6 +67,8 @@ void InstallStartup() {
   connection::RegisterHBLogonDialog();
   // Every connection kind keeps the provider's crypto settings; bridged ones show its frame.
   connection::RegisterValidataFrame();
+  // Every facade validates transactions on the client side with this class.
+  transactions::RegisterValidationManager();
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };
