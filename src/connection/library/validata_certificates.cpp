@@ -532,7 +532,7 @@ int TValidataCryptoProvider::FindAllCertificates(std::unique_ptr<TValidataCertif
   std::function<bool(const TValidataCertificate&)> filter;
   if (!wantedUsage.isEmpty())
     filter = [&wantedUsage](const TValidataCertificate& Cert) { return Cert.ConfirmsExtKeyUsage(wantedUsage); };
-  return FindCertificates(params, Certificates, RaiseNotFoundError, Capabilities(), CheckAlgorithm, filter);
+  return FindCertificates(params, Certificates, RaiseNotFoundError, TValidataCapabilities(), CheckAlgorithm, filter);
 }
 
 }  // namespace connection

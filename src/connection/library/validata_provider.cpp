@@ -663,7 +663,6 @@ TValidataCryptoProvider::Ptr TValidataCryptoProvider::CreateLocal(const QString&
       localPath = ini.ReadString(section, QStringLiteral("store_1"), QString());
       const QString ownLdap = ini.ReadString(section, QStringLiteral("store_2"), QString());
       if (!ownLdap.isEmpty()) ldap = ownLdap;
-      break;
     }
   }
   if (aOnLoad) aOnLoad(provider.get(), provider->fProfileName);
@@ -858,13 +857,11 @@ std::unique_ptr<TValidataSignatures> TValidataCryptoProvider::TakeSignatures(TVe
 }
 
 void TValidataCryptoProvider::TakeSender(TDecryptResult& Result, std::unique_ptr<TValidataCertificate>* SenderCertificate) {
-  if (SenderCertificate) {
-    SenderCertificate->reset();
-    if (Result.Sender.Fields != 0) {
-      const TCertificate record = Result.Sender;
-      Result = TDecryptResult{};
-      *SenderCertificate = std::make_unique<TValidataCertificate>(this, &record);
-    }
+  if (SenderCertificate) SenderCertificate->reset();
+  if (SenderCertificate && Result.Sender.Fields != 0) {
+    const TCertificate record = Result.Sender;
+    Result = TDecryptResult{};
+    *SenderCertificate = std::make_unique<TValidataCertificate>(this, &record);
     return;
   }
   fApi->VCERT_FreeDecryptResult()(fContext, &Result);
