@@ -61,25 +61,24 @@ QStringList SplitKeyUsageList(const QString& List) {
 // ---- TValidataCertificate ----
 
 TValidataCertificate::TValidataCertificate(TValidataCryptoProvider* CP, const TMemBlk& MemBlk) : fCP(CP) {
-  VYX_ASSERT(CP, "TValidataCertificate.Create");
-  TMemBlk der = MemBlk;
-  TCertificate record{};
-  CP->Check(CP->Api().VCERT_ParseCert()(CP->Context(), &der, kAllCertInfo, &record), QStringLiteral("VCERT_ParseCert"));
-  fCertificate = record;
-  // From here the record is ours: the destructor would not run on a throw.
-  rtl::ScopeGuard giveBack([this] { fCP->Api().VCERT_FreeCert()(fCP->Context(), &fCertificate); });
-  ChooseId();
-  giveBack.Cancel();
+  Parse(MemBlk);
 }
 
 TValidataCertificate::TValidataCertificate(TValidataCryptoProvider* CP, const QString& FileName) : fCP(CP) {
-  VYX_ASSERT(CP, "TValidataCertificate.Create");
   TMemBlk der{};
   der.LoadFromFile(FileName);
   rtl::ScopeGuard freeBlock([&der] { der.FreeOwned(); });
+  Parse(der);
+}
+
+void TValidataCertificate::Parse(const TMemBlk& Der) {
+  VYX_ASSERT(fCP, "TValidataCertificate.Create");
+  TMemBlk der = Der;
   TCertificate record{};
-  CP->Check(CP->Api().VCERT_ParseCert()(CP->Context(), &der, kAllCertInfo, &record), QStringLiteral("VCERT_ParseCert"));
+  fCP->Check(fCP->Api().VCERT_ParseCert()(fCP->Context(), &der, kAllCertInfo, &record),
+             QStringLiteral("VCERT_ParseCert"));
   fCertificate = record;
+  // From here the record is ours: the destructor would not run on a throw.
   rtl::ScopeGuard giveBack([this] { fCP->Api().VCERT_FreeCert()(fCP->Context(), &fCertificate); });
   ChooseId();
   giveBack.Cancel();

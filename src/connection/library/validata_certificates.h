@@ -111,6 +111,8 @@ public:
 
 private:
   TValidataCertificate() = default;
+  // Parses a DER block with the provider into the record.
+  void Parse(const TMemBlk& Der);
   void ChooseId();
   const TMemBlk& EncodedOrRaise(const char* Source) const;
 

@@ -105,9 +105,10 @@ public:
   TValidataCryptoProvider(const TValidataCryptoProvider&) = delete;
   TValidataCryptoProvider& operator=(const TValidataCryptoProvider&) = delete;
 
-  // Where a library kind's library is looked for under the provider root;
-  // the kind's own file unless set (installations and tests that keep a
-  // kind's library under another name). An empty File restores the default.
+  // Where a library kind's library is looked for under the provider root:
+  // the kind's own file unless set. No kind of PKI kind 2 names a library, so
+  // the tests point one at the stand-in to reach that kind's local start-up.
+  // An empty File restores the default.
   static void SetLibraryFile(TValidataLibType Kind, const QString& File);
   static QString LibraryFile(TValidataLibType Kind);
 
