@@ -270,6 +270,15 @@ TEST_F(ValidataProvider, CreateLocalOfAMissingProfileNamesIt) {
   EXPECT_EQ(e.SourceName(), QStringLiteral("CryptoProvider.CreateLocal('zpki:Gone')"));
 }
 
+TEST_F(ValidataProvider, AnExpiredOwnCertificateIsNeverTheSessions) {
+  const int64_t now = Stores::Now();
+  Stores::Get().Make("expired", {nullptr, nullptr, "CN=Old Key,O=First Firm", 0, now - 90 * 86400, now - 86400, 0x1D,
+                                 nullptr, 0});
+  const EValidataError e = RaisedBy([] { Open("expired"); });
+  EXPECT_EQ(e.ErrorCode(), kVcertNotFound);
+  EXPECT_EQ(e.SourceName(), QStringLiteral("VCERT_FindCert"));
+}
+
 TEST_F(ValidataProvider, NationalFamilyRetriesWithItsModule) {
   auto fail = vcert_standin_symbol<TVcertStandinFailNextInitialize>(StandinPath().constData(),
                                                                     "vcert_standin_fail_next_initialize");
