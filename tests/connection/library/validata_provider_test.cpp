@@ -163,6 +163,26 @@ TEST_F(ValidataProvider, FileRoundTripsInBothGenerations) {
   }
 }
 
+TEST_F(ValidataProvider, RecipientsOutsideTheStoresAreNamedByIssuerAndSerial) {
+  for (TValidataProviderClass generation : kBothGenerations) {
+    SCOPED_TRACE(GenerationName(generation));
+    auto alice = Open("alice", generation);
+    auto carol = Open("carol", generation);
+    const TValidataCryptoProvider::TReceivers receivers{alice->SessionCertificate()};
+    TMemBlk encrypted{};
+    alice->EncryptMem(true, ViewOf("for alice only"), encrypted, receivers);
+    TValidataCertificates recipients;
+    std::unique_ptr<TValidataCertificate> sender;
+    EXPECT_TRUE(carol->IsEncryptedMem(encrypted, &sender, &recipients));
+    EXPECT_EQ(sender, nullptr);
+    ASSERT_EQ(recipients.Count(), 1);
+    TValidataCertificate* named = recipients.GetCertificate(0);
+    EXPECT_EQ(named->CryptoProvider(), nullptr);
+    EXPECT_TRUE(named->SameIssuerAndSerial(*alice->SessionCertificate()));
+    alice->FreeMemBlk(encrypted);
+  }
+}
+
 TEST_F(ValidataProvider, VerifyAndSignAddsASignature) {
   auto alice = Open("alice", TValidataProviderClass::V5);
   auto bob = Open("bob", TValidataProviderClass::V5);
