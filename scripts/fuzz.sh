@@ -60,7 +60,7 @@ run() {
   # Without a setting of its own, the leak check takes the suppressions of Qt's and
   # fontconfig's lifetime allocations (the targets over widgets load fonts).
   local lsan=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
-  [ "$t" = vcert_provider_fuzz ] && lsan=suppressions=$PWD/scripts/lsan_vcert_fuzz.supp
+  case $t in vcert_provider_fuzz | validata_provider_fuzz) lsan=suppressions=$PWD/scripts/lsan_vcert_fuzz.supp ;; esac
   set +e
   ASAN_OPTIONS=$asan LSAN_OPTIONS=$lsan timeout $((seconds + 120)) "$build/fuzz/$t" -max_total_time="$seconds" \
     -timeout=10 -timeout_exitcode=70 -rss_limit_mb=4096 -artifact_prefix="$build/$t-" \

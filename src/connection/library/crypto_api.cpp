@@ -138,6 +138,18 @@ QString VcertLoadErrorText(const QString& DllName, int Code, const QString& Reas
       FileNameOf(DllName), QStringLiteral("x64"), Code, Reason);
 }
 
+void* LoadProviderModule(const QString& FileName, int* Code, QString* Reason) {
+  TLoadOutcome outcome;
+  for (const QString& folder : {TVCERTApi::ProviderRoot(), TVCERTApi::ProgramFolder()}) {
+    if (folder.isEmpty()) continue;
+    outcome = LoadTrusted(QDir::cleanPath(folder) + u'/' + FileName);
+    if (outcome.Handle) return outcome.Handle;
+  }
+  if (Code) *Code = outcome.Code;
+  if (Reason) *Reason = outcome.Reason;
+  return nullptr;
+}
+
 QString TVCERTApi::ProviderRoot() {
   std::lock_guard<std::mutex> lock(gSettingsLock);
   return gProviderRoot;

@@ -92,6 +92,12 @@ private:
   bool fValidata6Support = false;
 };
 
+// Loads a module the provider needs beside its library, by file name: from
+// the provider root, else from the program's folder, with the same checks as
+// the libraries (absolute path, no folder or file others can write). Null on
+// failure, with the system code and reason of the last attempt.
+void* LoadProviderModule(const QString& FileName, int* Code, QString* Reason);
+
 // The load error's text: the library's file name, "x64", the code and its message.
 QString VcertLoadErrorText(const QString& DllName, int Code, const QString& Reason);
 

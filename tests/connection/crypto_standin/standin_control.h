@@ -24,6 +24,9 @@ struct VcertStandinStoreSpec {
 typedef uint32_t (*TVcertStandinMakeStore)(const VcertStandinStoreSpec* Spec);
 // The next local VCERT_InitializeEx answers Status once (the retry status, say).
 typedef void (*TVcertStandinFailNextInitialize)(uint32_t Status);
+// The subject of the CAs made from now on (null: "CN=Stand-in CA,O=Stand-in"),
+// so that two CAs can issue certificates with the same serial number.
+typedef void (*TVcertStandinSetCaSubject)(const char* Subject);
 }
 
 // A switch of the stand-in library at Path. The library stays loaded for the

@@ -21,6 +21,8 @@ namespace standin {
 namespace {
 
 std::atomic<uint32_t> gFailNextInitialize{0};
+std::mutex gCaSubjectLock;
+std::string gCaSubject;
 
 std::string FolderOf(const char* Location, const char* Scheme) {
   if (!Location || !*Location) return {};
@@ -768,7 +770,12 @@ extern "C" VCERT_EXPORT uint32_t vcert_standin_make_store(const VcertStandinStor
     X509_free(ca);
     EVP_PKEY_free(caKey);
     caKey = MakeKey(true);
-    X509_NAME* name = MakeName("CN=Stand-in CA,O=Stand-in");
+    std::string caSubject;
+    {
+      std::lock_guard<std::mutex> lock(gCaSubjectLock);
+      caSubject = gCaSubject.empty() ? "CN=Stand-in CA,O=Stand-in" : gCaSubject;
+    }
+    X509_NAME* name = MakeName(caSubject.c_str());
     ca = MakeCert(name, caKey, nullptr, nullptr, *Spec, true);
     X509_NAME_free(name);
     if (!WritePemCert(caFolder + "/ca.pem", ca) || !WritePemKey(caFolder + "/ca_key.pem", caKey)) {
@@ -791,3 +798,8 @@ extern "C" VCERT_EXPORT uint32_t vcert_standin_make_store(const VcertStandinStor
 }
 
 extern "C" VCERT_EXPORT void vcert_standin_fail_next_initialize(uint32_t Status) { gFailNextInitialize = Status; }
+
+extern "C" VCERT_EXPORT void vcert_standin_set_ca_subject(const char* Subject) {
+  std::lock_guard<std::mutex> lock(gCaSubjectLock);
+  gCaSubject = Subject ? Subject : "";
+}
