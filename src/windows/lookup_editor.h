@@ -14,6 +14,7 @@
 
 #include "forms/base_dialog.h"
 #include "table/table.h"
+#include "table/view.h"
 #include "windows/filter_editors.h"
 
 class QToolButton;
