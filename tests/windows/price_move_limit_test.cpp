@@ -15,7 +15,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 
-namespace windows {
+namespace windows::limit_testing {
 namespace {
 
 QString Q(const char* Text) { return QString::fromLatin1(Text); }
@@ -171,4 +171,4 @@ TEST(PriceMoveLimit, GetWithoutTheTableIsNameNotFound) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace windows::limit_testing
