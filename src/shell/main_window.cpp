@@ -54,6 +54,7 @@
 #include "table/table.h"
 #include "table/view_link.h"
 #include "windows/base_browse.h"
+#include "windows/browse_orderbook.h"
 #include "windows/orderbook_window.h"
 #include "windows/relations.h"
 
@@ -446,8 +447,8 @@ void TfmBaseMain::FormCreate() {
 
   Trace(QStringLiteral("child-window factory"));
   windows::TfrBaseChild::RegisterFactory(windows::ClassOf<windows::TfrBaseBrowse>());
-  windows::ClassOf<windows::TfrBrowseQuotes>()->RegisterChild(QStringLiteral("Orderbook"),
-                                                              windows::ClassOf<windows::TfrBrowseQuotes>());
+  windows::ClassOf<windows::TfrBrowseOrderbook>()->RegisterChild(QStringLiteral("Orderbook"),
+                                                              windows::ClassOf<windows::TfrBrowseOrderbook>());
   for (const char* name : {"ExploreVyx", "MakeActionsList"})
     if (QAction* a = MainAction(QString::fromLatin1(name))) a->setVisible(foundation::IsTestVersion());
 
