@@ -145,9 +145,13 @@ void TfrBrowseOrderbook::SetViewID(int64_t Value) {
   // of this book shows here too.
   connection::TIvraManager* ivra = ObFacade();
   const rtl::Variant depth = ivra ? ivra->GetOpenedTableParam(Value, ObText("DEPTH")) : rtl::Variant();
+  // A description may give DEPTH a default that fills every parameter
+  // string; a depth the window chose is sent with FORCEFLAG "Y".
+  const rtl::Variant force = ivra ? ivra->GetOpenedTableParam(Value, ObText("FORCEFLAG")) : rtl::Variant();
+  const bool chosen = !IsNullOrEmpty(force) && force.ToString().trimmed().compare(ObText("Y"), Qt::CaseInsensitive) == 0;
   const TReloadLock lock(*this);
   const rtl::UpdateBracket bracket(params);
-  if (!IsNullOrEmpty(depth) && !depth.ToString().trimmed().isEmpty()) {
+  if (chosen && !IsNullOrEmpty(depth) && !depth.ToString().trimmed().isEmpty()) {
     params->Put(ObText("DEPTH"), depth)->SetVisible(false);
     params->Put(ObText("FORCEFLAG"), rtl::Variant(ObText("Y")))->SetVisible(false);
   } else {

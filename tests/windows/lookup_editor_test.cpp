@@ -18,6 +18,7 @@
 #include "windows_test_helpers.h"
 #include "value_list_doubles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
