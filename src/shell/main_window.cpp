@@ -55,6 +55,7 @@
 #include "table/view_link.h"
 #include "windows/base_browse.h"
 #include "windows/browse_orderbook.h"
+#include "windows/negdeal_books.h"
 #include "windows/orderbook_window.h"
 #include "windows/relations.h"
 
@@ -449,6 +450,10 @@ void TfmBaseMain::FormCreate() {
   windows::TfrBaseChild::RegisterFactory(windows::ClassOf<windows::TfrBaseBrowse>());
   windows::ClassOf<windows::TfrBrowseOrderbook>()->RegisterChild(QStringLiteral("Orderbook"),
                                                               windows::ClassOf<windows::TfrBrowseOrderbook>());
+  windows::ClassOf<windows::TfrBrowseNegdealbook>()->RegisterChild(QStringLiteral("Negdealbook"),
+                                                                windows::ClassOf<windows::TfrBrowseNegdealbook>());
+  windows::ClassOf<windows::TfrBrowseRepoNegdealbook>()->RegisterChild(
+      QStringLiteral("RepoNegdealbook"), windows::ClassOf<windows::TfrBrowseRepoNegdealbook>());
   for (const char* name : {"ExploreVyx", "MakeActionsList"})
     if (QAction* a = MainAction(QString::fromLatin1(name))) a->setVisible(foundation::IsTestVersion());
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "browse_test_world.h"
+#include "forms/forms_test_helpers.h"
 #include "controls/edit/number_edit.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/settings/user_documents.h"
@@ -152,6 +153,12 @@ TEST(OrderbookSetup, DepthEditStaysWithinOneToTwenty) {
   sheet.PriceInfo->click();
   EXPECT_EQ(sheet.PriceIndex->isEnabled(), sheet.PriceInfo->isChecked());
   EXPECT_EQ(sheet.DepthIndex->isEnabled(), sheet.DepthInfo->isChecked());
+  sheet.Specify->click();
+  sheet.DepthValue->setText(Q("5"));
+  sheet.PriceIndex->addItems({Q("Last"), Q("To close")});
+  sheet.DepthIndex->addItems({Q("Total buy/sell value")});
+  sheet.resize(sheet.sizeHint());
+  SaveScreenshot(&sheet, Q("orderbook_setup_sheet.png"));
 }
 
 TEST(OrderbookSetup, ABookWithoutADepthInputHasNoDepthGroup) {
