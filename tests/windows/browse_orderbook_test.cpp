@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "browse_test_world.h"
+#include "profile_scope.h"
 #include "forms/forms_test_helpers.h"
 #include "controls/edit/number_edit.h"
 #include "foundation/settings/engine_settings.h"
@@ -29,33 +30,7 @@ namespace {
 using browse_testing::BrowseWorld;
 using quote_testing::Q;
 using quote_testing::TBookStore;
-
-class ProfileScope {
-public:
-  ProfileScope() : fSaved(foundation::OnGetSettings), fSettings(false) {
-    // The windows' template menus read the program's resources.
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    fSettings.SetFolder(fFolder.path());
-    foundation::OnGetSettings = [this] { return &fSettings; };
-  }
-  ~ProfileScope() {
-    foundation::OnGetSettings = fSaved;
-    foundation::MainBplInstance = fPreviousResources;
-  }
-  foundation::THBProfile* Profile() { return fSettings.TypedProfile(); }
-
-private:
-  std::function<foundation::TZarelSettingsManager*()> fSaved;
-  const foundation::IResourceModule* fPreviousResources = nullptr;
-  QTemporaryDir fFolder;
-  foundation::THBDefaultSettingsManager fSettings;
-};
-
-// The profile outlives the windows.
-struct ProfileHolder {
-  ProfileScope profile;
-};
+using windows::testing::ProfileHolder;
 
 struct OrderbookWorld : ProfileHolder, BrowseWorld {
   OrderbookWorld() : books("OrderbookPanelsTest") {}

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "browse_test_world.h"
+#include "profile_scope.h"
 #include "forms/forms_test_helpers.h"
 #include "connection/session/firm_type_mask.h"
 #include "controls/edit/lookup_combo.h"
@@ -28,30 +29,7 @@ using browse_testing::BrowseWorld;
 QString Q(const char* Text) { return QString::fromLatin1(Text); }
 rtl::Variant V(const char* Text) { return rtl::Variant(Q(Text)); }
 
-class ProfileScope {
-public:
-  ProfileScope() : fSaved(foundation::OnGetSettings), fSettings(false) {
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    fSettings.SetFolder(fFolder.path());
-    foundation::OnGetSettings = [this] { return &fSettings; };
-  }
-  ~ProfileScope() {
-    foundation::OnGetSettings = fSaved;
-    foundation::MainBplInstance = fPreviousResources;
-  }
-  foundation::THBProfile* Profile() { return fSettings.TypedProfile(); }
-
-private:
-  std::function<foundation::TZarelSettingsManager*()> fSaved;
-  const foundation::IResourceModule* fPreviousResources = nullptr;
-  QTemporaryDir fFolder;
-  foundation::THBDefaultSettingsManager fSettings;
-};
-
-struct ProfileHolder {
-  ProfileScope profile;
-};
+using windows::testing::ProfileHolder;
 
 struct DealWorld : ProfileHolder, BrowseWorld {
   DealWorld() {
