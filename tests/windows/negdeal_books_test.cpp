@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "browse_test_world.h"
+#include "forms/property_sheets.h"
 #include "profile_scope.h"
 #include "forms/forms_test_helpers.h"
 #include "connection/session/firm_type_mask.h"
@@ -192,6 +196,57 @@ TEST(NegdealSetup, QueryControlsFollowUseExtraParams) {
   EXPECT_EQ(plain.neRepoTerm, nullptr);
   sheet.resize(sheet.sizeHint());
   SaveScreenshot(&sheet, Q("repo_negdealbook_setup_sheet.png"));
+}
+
+TEST(NegdealSetup, ASettleCodeArrivingLateIsSelectedWhileExtraParamsIsTicked) {
+  for (bool ticked : {true, false}) {
+    DealWorld w;
+    table::TVyxTable* codes = w.deals->Tables()->Add(Q("SEC_SETTLECODE"));
+    codes->Columns()->Add(Q("SETTLECODE"), table::dtAnsiString)->SetLength(12);
+    codes->Columns()->Add(Q("SETTLEDATE"), table::dtDate);
+    TfrSetupNegdealbook sheet;
+    sheet.lcSettleCode->SetListSource(codes->Select(Q("SETTLEDATE"), QString()));
+    sheet.ExtraParams->setChecked(ticked);
+    sheet.SetSettleCode(V("Y0"));
+    // The codes come after the page is shown.
+    codes->Insert({V("T0"), rtl::Variant::FromDate(46000)});
+    codes->Insert({V("Y0"), rtl::Variant::FromDate(46001)});
+    sheet.SettleCodesLoaded(true, nullptr);
+    EXPECT_EQ(sheet.lcSettleCode->KeyValue().ToString().trimmed() == Q("Y0"), ticked) << ticked;
+    EXPECT_EQ(sheet.PendingSettleCode().IsEmpty(), ticked) << ticked;
+  }
+}
+
+TEST(NegdealSetup, ConfirmingThePageWithoutAChangeSendsNothing) {
+  DealWorld w;
+  table::TVyxParams query;
+  query.Add(Q("FIRMID"), V("F4"));
+  auto* window = w.OpenBook<TfrBrowseRepoNegdealbook>("REPO_NEGDEALBOOK", "REPORATE", &query);
+  w.deals->Tables()->Add(Q("SETTLECODES"))->Columns()->Add(Q("SETTLECODE"), table::dtAnsiString)->SetLength(12);
+  struct Sheets : forms::IZarelPropertySheets {
+    void AddSheet(const QString&, const QString&, QWidget*) override {}
+    void SheetModified() override {}
+  } sheets;
+  window->MakePropertySheets(&sheets);
+  window->InitPropertySheets();
+  TfrSetupNegdealbook* sheet = window->NegdealFrame();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->ExtraParams->isChecked()) << "a query parameter ticks Use Extra Params";
+  EXPECT_FALSE(sheet->Filter->isEnabled()) << "no connection: the query cannot be sent";
+  // A query sent without a connection would show its error modally: the
+  // first event of that dialog's loop closes it and says so.
+  bool asked = false;
+  QObject guard;
+  QTimer::singleShot(0, &guard, [&asked] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      asked = true;
+      dialog->close();
+    }
+  });
+  window->SavePropertySheets();
+  EXPECT_FALSE(asked) << "an unchanged query is not sent, so no error either";
+  EXPECT_EQ(window->SavedFirm().ToString(), Q("F4"));
+  window->DropPropertySheets();
 }
 
 }  // namespace
