@@ -1,7 +1,8 @@
 // A table window's element of a desktop or template file: layouts travel
 // between users and are edited by hand, so any element must read into a
 // window over a real grid in every layout mode without failing, and what the
-// window then writes must read back into a fresh window and write the same.
+// window then writes must read back into a fresh window and write the same;
+// the order book reads its options and its panels' SecInfos from it too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/xml_document.h"
 #include "windows/browse_layout.h"
+#include "windows/browse_orderbook.h"
 
 namespace {
 
@@ -103,5 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray third = reread(second);
     if (second != third) Fail("the element written again reads back differently", mode, second, third);
   }
+
+  // The order book's options with its panels' SecInfos: read, written, read
+  // again, the same written. (Without a session the panels offer no figure,
+  // so a panel a layout shows stays hidden, as in a fresh program.)
+  static windows::TfrBrowseOrderbook* book = new windows::TfrBrowseOrderbook();  // lives for the whole run
+  auto bookOptions = [](const rtl::XmlNode& Node) {
+    book->LoadOptions(Node);
+    rtl::XmlDocument written(QStringLiteral("Window"));
+    book->SaveOptions(written.DocumentElement());
+    return written.SaveToBytes();
+  };
+  const QByteArray first = bookOptions(window);
+  rtl::XmlDocument written;
+  written.LoadFromBytes(first);
+  const QByteArray second = bookOptions(written.DocumentElement());
+  if (first != second) Fail("the order book's options read back differently", windows::lmComplete, first, second);
   return 0;
 }

@@ -56,6 +56,8 @@
 #include "table/table.h"
 #include "table/view_link.h"
 #include "windows/base_browse.h"
+#include "windows/browse_orderbook.h"
+#include "windows/negdeal_books.h"
 #include "windows/orderbook_window.h"
 #include "windows/relations.h"
 #include "transactions/validation_manager.h"
@@ -475,8 +477,12 @@ void TfmBaseMain::FormCreate() {
 
   Trace(QStringLiteral("child-window factory"));
   windows::TfrBaseChild::RegisterFactory(windows::ClassOf<windows::TfrBaseBrowse>());
-  windows::ClassOf<windows::TfrBrowseQuotes>()->RegisterChild(QStringLiteral("Orderbook"),
-                                                              windows::ClassOf<windows::TfrBrowseQuotes>());
+  windows::ClassOf<windows::TfrBrowseOrderbook>()->RegisterChild(QStringLiteral("Orderbook"),
+                                                              windows::ClassOf<windows::TfrBrowseOrderbook>());
+  windows::ClassOf<windows::TfrBrowseNegdealbook>()->RegisterChild(QStringLiteral("Negdealbook"),
+                                                                windows::ClassOf<windows::TfrBrowseNegdealbook>());
+  windows::ClassOf<windows::TfrBrowseRepoNegdealbook>()->RegisterChild(
+      QStringLiteral("RepoNegdealbook"), windows::ClassOf<windows::TfrBrowseRepoNegdealbook>());
   for (const char* name : {"ExploreVyx", "MakeActionsList"})
     if (QAction* a = MainAction(QString::fromLatin1(name))) a->setVisible(foundation::IsTestVersion());
 

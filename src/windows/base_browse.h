@@ -207,6 +207,22 @@ public:
 protected:
   // Message 970 opens the filter builder.
   bool event(QEvent* Event) override;
+  // While it lives, a change of the context's parameters does not reload the
+  // table: for a window that mirrors the opened table's parameters itself.
+  class TReloadLock {
+  public:
+    explicit TReloadLock(TfrBaseBrowse& Window) : fWindow(Window), fBefore(Window.fReloadLock) {
+      Window.fReloadLock = true;
+    }
+    ~TReloadLock() { fWindow.fReloadLock = fBefore; }
+    TReloadLock(const TReloadLock&) = delete;
+    TReloadLock& operator=(const TReloadLock&) = delete;
+
+  private:
+    TfrBaseBrowse& fWindow;
+    bool fBefore;
+  };
+
   virtual void ContextBound();
   virtual void ContextUnbound();
   virtual void StartMode() { fModeStarted = true; }

@@ -441,6 +441,12 @@ int64_t TZynExecutor::ReloadQuotesWithParams(const QString& ATableName, const QS
   // The request is known by the parameters before that field.
   const QString key = AParams ? desc->ConstructParamString(AParams, false).left(field->Offset()) : QString();
   TOpenedTable* record = fOpenedTables->Find(desc->Name(), key);
+  // A book whose rows carry their view id is kept under its whole parameter
+  // string: it is found by the part before the field.
+  for (int i = 0; !record && i < fOpenedTables->Count(); ++i) {
+    TOpenedTable* opened = fOpenedTables->GetTable(i);
+    if (opened->TableName() == desc->Name() && opened->Params().left(field->Offset()) == key) record = opened;
+  }
   if (!record) return 0;
   CloseRecord(record, false);
   return LoadTable(ATableName, AParams, false, {}, marketdata::tltLoad, 0);
