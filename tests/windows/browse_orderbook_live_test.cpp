@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QTextEdit>
 

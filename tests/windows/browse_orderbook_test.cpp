@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include "browse_test_world.h"
-#include "profile_scope.h"
+#include "windows_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "controls/edit/number_edit.h"
 #include "foundation/settings/engine_settings.h"

@@ -14,6 +14,7 @@
 #include "windows/named_presets.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>

@@ -14,7 +14,7 @@
 
 #include "browse_test_world.h"
 #include "forms/property_sheets.h"
-#include "profile_scope.h"
+#include "windows_test_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "connection/session/firm_type_mask.h"
 #include "controls/edit/lookup_combo.h"
