@@ -2,6 +2,9 @@
 // into a table of every column type without a crash, and every row must reach
 // the table whole (each of its bound columns processed) or not at all; the
 // counts and the result must agree with the rows the table holds.
+// With bit 64 of the control byte the bytes are a file of order validation
+// rules, loaded into the simulated market's rules: a load from which no row
+// comes must leave the rules as they were, and a row that comes is whole.
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -11,6 +14,11 @@
 #include <unistd.h>
 
 #include "marketdata/import/text_import.h"
+#ifdef VYX_RULES_FUZZ
+#include "table/record_helpers.h"
+#include "transactions/validation_manager.h"
+#include "transactions/validation_market.h"
+#endif
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -148,6 +156,61 @@ private:
   CheckingLoader* fChecks;
 };
 
+#ifdef VYX_RULES_FUZZ
+// The simulated market's store with two securities, one board and a rule.
+struct RulesMarket {
+  valtest::ValidationMarket market;
+  std::unique_ptr<transactions::TValidationManager> manager;
+  table::TVyxTable* rules = nullptr;
+
+  RulesMarket() {
+    market.AddBoard(QStringLiteral("SMST"), 0x3);
+    for (const char* code : {"SIMA", "SIMB"}) market.AddSecurity(QStringLiteral("SMST"), QString::fromLatin1(code), 2);
+    manager = std::make_unique<transactions::TValidationManager>(market.store.get());
+    manager->SetMarket(market.iface.get());
+    rules = market.Table("SYS_VALIDATION");
+  }
+  // The rules as text, one line each.
+  QString Rules() const {
+    QString text;
+    for (int i = 0; i < rules->Records()->Count(); ++i) {
+      table::TVyxRecord* row = rules->Records()->GetRecord(i);
+      for (const char* name : {"SECBOARD", "SECCODE", "PARAMETER", "VALIDATION", "MAXIMUM", "PROHIBITBREACH"})
+        text += (row->GetIsNullN(QString::fromLatin1(name)) ? QStringLiteral("-") : row->GetDataN(QString::fromLatin1(name)).ToString()) + u' ';
+      text += u'\n';
+    }
+    return text;
+  }
+  void Reset() {
+    rules->Clear();
+    market.AddRule(QStringLiteral("SMST"), QStringLiteral("SIMA"), QStringLiteral("PRICE"), QStringLiteral("MAX"),
+                   {{"MAXIMUM", 3.0}, {"PROHIBITBREACH", QStringLiteral("N")}});
+  }
+};
+
+RulesMarket& TheRulesMarket() {
+  static RulesMarket* const market = new RulesMarket;
+  return *market;
+}
+
+void LoadRules(const QString& Path, TVyxImportOptions Options) {
+  RulesMarket& market = TheRulesMarket();
+  market.Reset();
+  const QString before = market.Rules();
+  const TVyxImportResult result = market.manager->LoadParams(nullptr, Path, imSilent, Options);
+  const QString after = market.Rules();
+  if (result == irFailed && after != before) abort();
+  if (after == before) return;
+  // Rules changed: each is a checked row with its defaults.
+  for (int i = 0; i < market.rules->Records()->Count(); ++i) {
+    table::TVyxRecord* row = market.rules->Records()->GetRecord(i);
+    if (row->GetIsNullN(QStringLiteral("PROHIBITBREACH")) || !table::AsBoolean(row, QStringLiteral("SYS_USERSTATUS")))
+      abort();
+  }
+  if (market.rules->Records()->Count() == 0) abort();
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -155,6 +218,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t control = data[0];
   const uint8_t answers = data[1];
   QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+#ifdef VYX_RULES_FUZZ
+  if (control & 64) {
+    // Mostly behind a rules header, so that the rows' checks are reached.
+    if (control & 1)
+      bytes.prepend("SECBOARD\tSECCODE\tPARAMETER\tVALIDATION\tVALUE\tPERCENT\tMINIMUM\tMAXIMUM\tPROHIBITBREACH\r\n");
+    static const QString rulesPath = QDir::tempPath() + QStringLiteral("/text_import_rules_fuzz_%1.txt").arg(getpid());
+    {
+      QFile file(rulesPath);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+      file.write(bytes);
+    }
+    TVyxImportOptions rulesOptions;
+    if (control & 2) rulesOptions.Include(ioIgnoreWrongColumns);
+    LoadRules(rulesPath, rulesOptions);
+    QFile::remove(rulesPath);
+    return 0;
+  }
+#endif
   Market& market = TheMarket();
   // Mostly behind the table's own header, so that the rows are reached.
   if (control & 1) bytes.prepend(market.header.toLatin1() + "\r\n");

@@ -55,6 +55,7 @@
 #include "table/view_link.h"
 #include "windows/base_browse.h"
 #include "windows/relations.h"
+#include "transactions/validation_manager.h"
 
 namespace shell {
 
@@ -115,6 +116,11 @@ class TfmBaseMain::TWindowLogonProgram : public connection::TNullLogonProgram {
 public:
   explicit TWindowLogonProgram(marketdata::TValueSets* Sets) : fSets(Sets) {}
   marketdata::TValueSets* ValueSets() override { return fSets; }
+  // The cache's copy of the validation rules is completed by the validation manager.
+  void UpdateValidationFlags(marketdata::TZarelMessage* Table) override {
+    if (transactions::TValidationManager* manager = transactions::TValidationManager::Instance())
+      manager->CachedRulesLoaded(Table);
+  }
 
 private:
   marketdata::TValueSets* fSets;

@@ -44,6 +44,7 @@
 #include "rtl/scope_guard.h"
 #include "windows/relations.h"
 #include "windows/signals.h"
+#include "transactions/validation_manager.h"
 
 namespace shell {
 
@@ -314,8 +315,11 @@ void TfmBaseMain::SessionOpened() {
   LoadProfileValues();
 
   HookTrace(QStringLiteral("validation"));
-  if (fIvraManager)
+  if (fIvraManager) {
     fIvraManager->LoadTable(QStringLiteral("SYS_VALIDATION"), nullptr, true, {}, marketdata::tltLoad, 0);
+    if (auto* validation = dynamic_cast<transactions::TValidationManager*>(fIvraManager->Validator()))
+      validation->SessionRulesOpened();
+  }
 
   HookTrace(QStringLiteral("signals tool bar"));
   SignalsToolbar->show();

@@ -12,6 +12,7 @@
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
 #include "marketdata/description/market_types.h"
+#include "transactions/validation_manager.h"
 
 namespace shell {
 
@@ -63,6 +64,8 @@ void InstallStartup() {
   // The built-in default documents (display templates, saved filters).
   foundation::MainBplInstance = &foundation::FoundationResources();
   connection::RegisterHBLogonDialog();
+  // Every facade validates transactions on the client side with this class.
+  transactions::RegisterValidationManager();
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };
