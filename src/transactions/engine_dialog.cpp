@@ -1,6 +1,7 @@
 #include "transactions/engine_dialog.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <cmath>
 
 #include "connection/session/facade.h"
@@ -30,7 +31,9 @@
 #include "transactions/confirmation.h"
 #include "transactions/engine_texts.h"
 #include "transactions/lot_size_warning.h"
+#include "transactions/frame_routines.h"
 #include "transactions/main_window.h"
+#include "transactions/order_type_frames.h"
 #include "transactions/transaction_texts.h"
 #include "transactions/validation_manager.h"
 #include "transactions/value_set_editor.h"
@@ -249,11 +252,21 @@ bool TdlgBaseHB::HasTransactionField(const QString& FieldName) const {
   return transaction && transaction->Input()->FindField(FieldName) != nullptr;
 }
 
-bool TdlgBaseHB::HasBuySell() { return false; }
+bool TdlgBaseHB::HasBuySell() {
+  TfrmTransElemBuySell* frame = nullptr;
+  return FindFrame(frame);
+}
 
-bool TdlgBaseHB::CanToggleBuySell() { return false; }
+bool TdlgBaseHB::CanToggleBuySell() {
+  TfrmTransElemBuySell* frame = nullptr;
+  return FindFrame(frame) && frame->BuySell->isEnabled();
+}
 
-void TdlgBaseHB::ToggleBuySell() {}
+void TdlgBaseHB::ToggleBuySell() {
+  TfrmTransElemBuySell* frame = nullptr;
+  if (!FindFrame(frame)) return;
+  forms::TdlgBase::SetRadioGroupItemIndex(frame->BuySell, (CheckedChoice(frame->BuySell) + 1) % 2, false);
+}
 
 bool TdlgBaseHB::ValidateParameter(const QString& AName, const rtl::Variant& AValue, table::TVyxParams* Params) {
   if (fManager == nullptr) return true;
