@@ -92,7 +92,6 @@ using namespace detail;
 const QString kGoOnIfError = QStringLiteral("$GoOnIfError");
 const QString kSilentError = QStringLiteral("$SilentError");
 
-constexpr foundation::TAlphaColor kDarkGray = 0xFFA9A9A9;
 
 bool HasParam(const table::TVyxParams* Params, const QString& Name) {
   return Params != nullptr && Params->Find(Name) != nullptr;

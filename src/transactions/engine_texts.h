@@ -3,6 +3,7 @@
 // Used by the files of this layer only.
 #pragma once
 
+#include "foundation/style/color_text.h"
 #include "transactions/transaction_texts.h"
 
 namespace transactions::detail {
@@ -12,6 +13,11 @@ inline constexpr TCatalogueText kMinStepMismatchM{
 inline constexpr TCatalogueText kMinStepMismatchT{
     "MinStepMismatchT", "The value must be a multiple of the minimum price change step: %s"};
 inline constexpr TCatalogueText kRestoreButton{"RestoreButton", "Restore"};
+
+// The colours the dialogs fall back on and paint their links with.
+inline constexpr foundation::TAlphaColor kWhiteSmoke = 0xFFF5F5F5;
+inline constexpr foundation::TAlphaColor kDarkGray = 0xFFA9A9A9;
+inline constexpr foundation::TAlphaColor kNavy = 0xFF000080;
 
 inline constexpr const char* kNotEngineDialog = "Transaction dialog class %s is no trading-engine dialog";
 inline constexpr const char* kNotElementFrame =

@@ -7,13 +7,14 @@
 #include "forms/base_dialog.h"
 #include "table/params.h"
 #include "transactions/frame_routines.h"
+#include "transactions/engine_texts.h"
 #include "transactions/main_window.h"
 
 namespace transactions {
 
 namespace {
 
-constexpr foundation::TAlphaColor kWhiteSmoke = 0xFFF5F5F5;
+using namespace detail;
 
 QRadioButton* AddChoice(QGroupBox* Group, const char* Name, const char* Text, int Top) {
   auto* button = new QRadioButton(QString::fromLatin1(Text), Group);  // owned by the group
