@@ -113,7 +113,7 @@ QString TextOf(table::TVyxRecord* Row, const char* Field) {
 }
 
 marketdata::TSecuritiesTable* SecuritiesOf(const TdlgBaseHB* Dialog) {
-  marketdata::TZarelIface* market = Dialog && Dialog->Manager() ? Dialog->Manager()->Market() : nullptr;
+  marketdata::TZarelIface* market = Dialog ? Dialog->Market() : nullptr;
   return market ? market->Securities() : nullptr;
 }
 
@@ -156,12 +156,17 @@ TdlgBaseHB::TdlgBaseHB(const TTransactionDialogArgs& Args)
       fManager(Args.Manager ? Args.Manager : connection::TIvraManager::Instance()),
       fValueSets(Args.ValueSets),
       fRelay(new detail::TEngineJobRelay(this)) {
-  if (fValueSets == nullptr && fManager && fManager->Market()) fValueSets = fManager->Market()->ValueSets();
+  if (fValueSets == nullptr && Market()) fValueSets = Market()->ValueSets();
   // Every notification walks the frames as the user tabs through them.
   IterationOrder = ioTabOrder;
 }
 
 TdlgBaseHB::~TdlgBaseHB() { fRelay->DialogGone(); }
+
+marketdata::TZarelIface* TdlgBaseHB::Market() const {
+  marketdata::IIvraFacade* facade = fManager ? fManager : marketdata::IvraFacade();
+  return facade ? facade->Market() : nullptr;
+}
 
 QString TdlgBaseHB::PlacementKey() const { return TdlgBaseTransaction::PlacementKey() + MarketSuffix(GetMarketType()); }
 
@@ -212,7 +217,7 @@ bool TdlgBaseHB::NotifyFrames(QWidget* Parent, int Code, const TNotifyValue& Val
 void TdlgBaseHB::BoardChanged(table::TVyxRecord* BoardRow) {
   if (BoardRow == fCurrentBoardRow) return;
   fCurrentBoardRow = BoardRow;
-  marketdata::TZarelIface* market = fManager ? fManager->Market() : nullptr;
+  marketdata::TZarelIface* market = Market();
   if (BoardRow) {
     fCurrentBoard = TextOf(BoardRow, "BOARDID");
     marketdata::TSecurityArithmetic* math = market ? market->SecurityArithmetic() : nullptr;
@@ -339,7 +344,15 @@ void TdlgBaseHB::PendingStepDone(QObject* Sender, connection::TZarelJob* Job) {
     }
     if (!HasParam(params, kSilentError) && Connected()) ShowJobOutcome(Job);
   }
-  ExecuteNextPending();
+  try {
+    ExecuteNextPending();
+  } catch (...) {
+    // A step that cannot even be sent ends the run: the dialog must not stay
+    // disabled waiting for a completion that will never come.
+    std::exception_ptr failure = std::current_exception();
+    TransactionDone(false);
+    ExecuteFailed(failure);
+  }
 }
 
 rtl::Variant TdlgBaseHB::TransactionKeyValue(table::TVyxParams* Params) {
@@ -486,7 +499,7 @@ int TfrmBaseTransElem::GetPriceFormat(table::TVyxRecord* SecRow, double& Step, i
   }
   Decimals = securities->Decimals(SecRow);
   Step = securities->MinStep(SecRow, UseMinStep());
-  marketdata::TSecurityArithmetic* math = dialog->Manager()->Market()->SecurityArithmetic();
+  marketdata::TSecurityArithmetic* math = dialog->Market()->SecurityArithmetic();
   const uint32_t methods = math ? math->GetBoardOrderMethods(SecRow, 0) : 0;
   if (methods & ((1u << 20) | (1u << 21))) return securities->MinStepDecimals(SecRow, UseMinStep());
   return Decimals;

@@ -89,6 +89,9 @@ public:
 
   connection::TIvraManager* Manager() const { return fManager; }
   marketdata::TValueSets* ValueSets() const { return fValueSets; }
+  // The interface description of the trading session: the facade's, or
+  // without one the installed facade's.
+  marketdata::TZarelIface* Market() const;
   const QString& CurrentBoard() const { return fCurrentBoard; }
   const QString& CurrentSec() const { return fCurrentSec; }
   table::TVyxRecord* CurrentBoardRow() const { return fCurrentBoardRow; }
@@ -97,7 +100,7 @@ public:
   uint32_t CurrentOrderMethods2() const { return fCurrentOrderMethods2; }
   marketdata::TValueSetTypes ChangedSets() const { return fChangedSets; }
   // The direction last announced to the frames; 0 before any.
-  char16_t BuySell() const { return fBuySell; }
+  char16_t AnnouncedBuySell() const { return fBuySell; }
 
   // ---- Overrides of the transaction dialog
   QString PlacementKey() const override;

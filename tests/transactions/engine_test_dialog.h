@@ -4,11 +4,12 @@
 // sends whatever transaction it is told (ORDER unless set otherwise); tests
 // that need further frames place them on its tab control. OnSubmit, when
 // set, takes each submission instead of the facade (a dialog without a
-// session), and the test completes it.
+// session), and the test completes it; Observe sees each one before it goes.
 #pragma once
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <functional>
 
 #include "table/params.h"
@@ -45,10 +46,13 @@ public:
   void GatherParams(table::TVyxParams* Params) override {
     for (int i = 0; i < 4; ++i)
       if (!Edits[i]->text().isEmpty()) Params->Put(Names[i], Edits[i]->text());
+    for (int i = 0; i < Fixed.Count(); ++i) Params->Put(Fixed.GetItem(i)->Name(), Fixed.GetItem(i)->Value());
   }
 
   QLineEdit* Edits[4];
   QString Names[4];
+  // Sent with every order besides the edits (an account, say).
+  table::TVyxParams Fixed;
 };
 
 // The direction frame under direction tabs follows them, so that the tab and
@@ -78,6 +82,7 @@ public:
   QString DefaultTransName() override { return TransName; }
   bool IsIceberg() override { return Iceberg; }
   void SubmitTransaction(const QString& Name, table::TVyxParams* Params, bool MoreFollow) override {
+    if (Observe) Observe(Name, Params, MoreFollow);
     if (!OnSubmit) {
       TdlgBaseHBBuySell::SubmitTransaction(Name, Params, MoreFollow);
       return;
@@ -88,6 +93,8 @@ public:
   inline static QString TransName = QStringLiteral("ORDER");
   bool Iceberg = false;
   std::function<void(const QString& Name, table::TVyxParams* Params, bool MoreFollow)> OnSubmit;
+  // Sees each submission before it goes.
+  std::function<void(const QString& Name, table::TVyxParams* Params, bool MoreFollow)> Observe;
   PlainOrderFrame* Plain;
   transactions::TfrmTransElemMktLimit* MktLimit;
   FollowingBuySellFrame* Direction;
