@@ -306,6 +306,10 @@ TEST_F(EngineDialogOnSimulator, AFailedStepGoesOnOnlyWhenItSaysSo) {
 // A new user, keyboard only: Ctrl+Tab to Sell, Enter; the next dialog,
 // Ctrl+R and Enter again: two sell orders in the market.
 TEST_F(EngineDialogOnSimulator, TwoSellOrdersByKeyboard) {
+  Host.fBuy.SetBackColor(0xFFDDF2DD);
+  Host.fSell.SetBackColor(0xFFF6DCDC);
+  Host.fBuy.SetSpecified({foundation::zcvBackColor});
+  Host.fSell.SetSpecified({foundation::zcvBackColor});
   foundation::HBSettings()->Profile()->AsyncTransactions = true;
   Open(dmEnter);
   QApplication::setActiveWindow(Dialog);

@@ -64,7 +64,8 @@ protected:
       for (int i = 0; i < copy.Count(); ++i)
         SentParams.back() << copy.GetItem(i)->Name() + u'=' + copy.GetItem(i)->Value().ToString();
     };
-    if (Shown) Dialog->RestoreParams(Shown);
+    table::TVyxParams none;
+    Dialog->RestoreParams(Shown ? Shown : &none);
     return Dialog;
   }
 
