@@ -17,14 +17,20 @@
 #include "controls/edit/number_edit.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/description/market_types.h"
+#include "marketdata/valuesets/value_sets.h"
 #include "rtl/exceptions.h"
+#include "table/column.h"
 #include "table/params.h"
 #include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
 #include "transactions/engine_test_dialog.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/validation_market.h"
+#include "transactions/value_sets_test_kit.h"
 
 namespace engine_dialog_test {
 
@@ -421,6 +427,49 @@ TEST_F(EngineDialogTest, RepeatIsHiddenWhereNothingIsRepeatedAndIcebergsNameThei
   EXPECT_EQ(Dialog->Ok()->text(), S("To packet (Iceberg)"));
   Dialog->adjustSize();
   SaveScreenshot(Dialog, S("engine_dialog_iceberg_packet.png"));
+}
+
+// A frame filters its lookup by its board's list; a disabled one shows every
+// value unless the user cannot change the sets anyway.
+TEST_F(EngineDialogTest, AFrameFiltersByItsValueListUnlessDisabledOnWritableSets) {
+  table::TVyxRecord* board = Market.AddBoard(S("SMST"), 0x3);
+  table::TVyxRecord* sima = Market.AddSecurity(S("SMST"), S("SIMA"), 2);
+  table::TVyxRecord* simb = Market.AddSecurity(S("SMST"), S("SIMB"), 2);
+  struct Case {
+    bool enabled, readOnly, used;
+    bool filters;
+  };
+  const Case cases[] = {
+      {true, false, true, true},  {false, false, true, false}, {false, true, true, true},
+      {true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    marketdata::TValueSets sets;
+    sets.Add(vstest::Secs());
+    sets.SetStorageReadOnly(c.readOnly);
+    sets.GetSet(marketdata::vstSecs)->EnsureList(S("SMST"))->Include(S("SIMA"));
+    Dialog = static_cast<EngineTestDialog*>(
+        CreateHBDialog(txtest::kEngineTestDialog, nullptr, nullptr, nullptr, &sets, dmEnter));
+    auto* frame = new RecordingFrame(Dialog->BuySell);
+    frame->ValueSet = sets.GetSet(marketdata::vstSecs);
+    frame->ValueSetColumn = sima->Table()->Columns()->Find(S("SECCODE"));
+    frame->setEnabled(c.enabled);
+    Dialog->FrameOrderChanged();
+    foundation::HBSettings()->Profile()->UseValueSets = c.used;
+    Dialog->BoardChanged(board);
+    bool acceptA = false, acceptB = false;
+    frame->FilterRecord(nullptr, sima, acceptA);
+    frame->FilterRecord(nullptr, simb, acceptB);
+    EXPECT_TRUE(acceptA);
+    EXPECT_EQ(acceptB, !c.filters) << c.enabled << c.readOnly << c.used;
+    // Without a board nothing is edited, and nothing asks.
+    txtest::ModalScript script;
+    Dialog->BoardChanged(nullptr);
+    Dialog->EditValueSet(frame->ValueSet);
+    EXPECT_EQ(script.Shown.size(), 0u);
+    delete Dialog.data();
+  }
+  foundation::HBSettings()->Profile()->UseValueSets = true;
 }
 
 }  // namespace
