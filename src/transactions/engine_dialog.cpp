@@ -32,6 +32,7 @@
 #include "transactions/engine_texts.h"
 #include "transactions/lot_size_warning.h"
 #include "transactions/frame_routines.h"
+#include "transactions/job_relay.h"
 #include "transactions/main_window.h"
 #include "transactions/order_type_frames.h"
 #include "transactions/transaction_texts.h"
@@ -43,44 +44,17 @@ namespace transactions {
 
 namespace detail {
 
-// Receives the facade's completions for a dialog. The facade keeps the
-// handler until the job is done, however long that takes, so the relay
-// outlives a dialog that is closed meanwhile (a lost connection lets the user
-// close it) and drops what comes for it. A job the session drops without
-// completing leaves the relay behind.
-class TEngineJobRelay {
+// The facade keeps a handler until its job is done, however long that takes.
+class TEngineJobRelay : public TJobRelay<TdlgBaseHB> {
 public:
-  explicit TEngineJobRelay(TdlgBaseHB* Dialog) : fDialog(Dialog) {}
-
-  void Sent() { ++fInFlight; }
-  void Unsent() { --fInFlight; }
+  using TJobRelay::TJobRelay;
 
   void Completed(QObject* Sender, connection::TZarelJob* Job) {
-    --fInFlight;
-    if (fDialog) {
-      fDialog->TransactionCompleted(Sender, Job);
-      return;
-    }
-    if (fInFlight <= 0) delete this;
+    if (TdlgBaseHB* dialog = Arrived()) dialog->TransactionCompleted(Sender, Job);
   }
-
   void StepDone(QObject* Sender, connection::TZarelJob* Job) {
-    --fInFlight;
-    if (fDialog) {
-      fDialog->PendingStepDone(Sender, Job);
-      return;
-    }
-    if (fInFlight <= 0) delete this;
+    if (TdlgBaseHB* dialog = Arrived()) dialog->PendingStepDone(Sender, Job);
   }
-
-  void DialogGone() {
-    fDialog = nullptr;
-    if (fInFlight <= 0) delete this;
-  }
-
-private:
-  TdlgBaseHB* fDialog;
-  int fInFlight = 0;
 };
 
 }  // namespace detail
@@ -161,7 +135,7 @@ TdlgBaseHB::TdlgBaseHB(const TTransactionDialogArgs& Args)
   IterationOrder = ioTabOrder;
 }
 
-TdlgBaseHB::~TdlgBaseHB() { fRelay->DialogGone(); }
+TdlgBaseHB::~TdlgBaseHB() { fRelay->WindowGone(); }
 
 marketdata::TZarelIface* TdlgBaseHB::Market() const {
   marketdata::IIvraFacade* facade = fManager ? fManager : marketdata::IvraFacade();
