@@ -168,7 +168,7 @@ bool TdlgBaseHB::CanClose() {
 
 void TdlgBaseHB::NotifyFrame(TfrmBaseTransaction* Frame, int Code, const TNotifyValue& Value, bool& Result) {
   TdlgBaseTransaction::NotifyFrame(Frame, Code, Value, Result);
-  if (Code < fcSecurityChanged || Code > fcBuySellChanged) return;
+  // Any notification, the first one included, fails for a frame of another kind.
   auto* elem = dynamic_cast<TfrmBaseTransElem*>(Frame);
   if (elem == nullptr)
     throw rtl::Exception(rtl::Format(kNotElementFrame, Frame->objectName(), foundation::ClassNameOf(Frame),

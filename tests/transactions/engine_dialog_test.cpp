@@ -210,13 +210,16 @@ TEST_F(EngineDialogTest, AFrameOfAnotherClassFailsWithItsNameAndClass) {
   auto* stranger = new TfrmBaseTransaction(Dialog->BuySell);
   stranger->setObjectName(S("frmStranger"));
   Dialog->FrameOrderChanged();
-  try {
-    Dialog->SecurityModified();
-    FAIL() << "no error";
-  } catch (const rtl::Exception& e) {
-    EXPECT_TRUE(e.Message().contains(S("frmStranger"))) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(S("TfrmBaseTransaction"))) << e.Message().toStdString();
+  for (int code : {int(fcSettingsChanged), int(fcSecurityModified)}) {
+    try {
+      Dialog->NotifyFrames(Dialog, code);
+      FAIL() << "no error for code " << code;
+    } catch (const rtl::Exception& e) {
+      EXPECT_TRUE(e.Message().contains(S("frmStranger"))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(S("TfrmBaseTransaction"))) << e.Message().toStdString();
+    }
   }
+  delete stranger;
 }
 
 // A frame that records the engine notifications it hears.
