@@ -23,6 +23,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "transactions/engine_test_dialog.h"
+#include "transactions/lot_size_warning.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
 
@@ -69,11 +70,14 @@ protected:
     profile->ConfirmTransactions = false;
     profile->AsyncTransactions = false;
     fShownPrompts = std::make_unique<connection::TScopedConnectionPrompts>(&Prompts);
+    // The lot-size warning reads this session's store, not an earlier test's.
+    LotSizeHistory().Attach(fManager.get(), fStore.get());
   }
   void TearDown() override {
     delete Dialog.data();
     UnregisterTransactionDialogClass(txtest::kEngineTestDialog);
     EngineTestDialog::TransName = S("ORDER");
+    LotSizeHistory().Attach(nullptr, nullptr);
     Stop();
   }
 

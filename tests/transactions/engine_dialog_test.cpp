@@ -27,6 +27,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "transactions/engine_test_dialog.h"
+#include "transactions/lot_size_warning.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/validation_market.h"
@@ -48,6 +49,8 @@ protected:
     savedTypes = marketdata::SupportedMarketTypes;
     marketdata::SupportedMarketTypes = table::TVyxMarketTypes{table::mktEquities};
     txtest::RegisterEngineTestDialog();
+    // The lot-size warning reads this test's store, not an earlier test's.
+    LotSizeHistory().Attach(nullptr, Market.store.get());
     Host.fBuy.SetBackColor(0xFFE0FFE0);
     Host.fSell.SetBackColor(0xFFFFE0E0);
     Host.fBuy.SetSpecified({foundation::zcvBackColor});
@@ -56,6 +59,7 @@ protected:
   void TearDown() override {
     delete Dialog.data();
     UnregisterTransactionDialogClass(txtest::kEngineTestDialog);
+    LotSizeHistory().Attach(nullptr, nullptr);
     marketdata::SupportedMarketTypes = savedTypes;
   }
 
