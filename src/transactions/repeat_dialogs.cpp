@@ -66,7 +66,8 @@ TdlgBaseHBRepeat::TdlgBaseHBRepeat(const TTransactionDialogArgs& Args) : TdlgBas
   Again->setAutoDefault(false);
   QWidget::setTabOrder(Cancel(), Again);
   connect(Again, &QPushButton::clicked, this, [this] { AgainClick(); });
-  // The hint promises the key; it repeats only where a new order is entered.
+  // The hint promises the key; it repeats only where a new order is entered,
+  // never restores a withdrawn one.
   auto* repeatKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);  // owned by the dialog
   repeatKey->setContext(Qt::WindowShortcut);
   connect(repeatKey, &QShortcut::activated, this, [this] {
@@ -206,8 +207,7 @@ void TdlgBaseHBBuySell::AfterConstruction() {
     font.setUnderline(true);
     RepeatLink->setFont(font);
     SetTextColor(RepeatLink, kNavy);
-    RepeatLink->setText(Again->text() == QString::fromLatin1(kAgainText) ? QString::fromLatin1(kRepeatLinkText)
-                                                                         : Again->text());
+    RepeatLink->setText(Again->text());
     RepeatLink->setToolTip(Again->toolTip());
     RepeatLink->adjustSize();
     if (EntersNew(Mode())) {
@@ -220,7 +220,6 @@ void TdlgBaseHBBuySell::AfterConstruction() {
   }
   TdlgBaseHBRepeat::AfterConstruction();
   RepeatControl = RepeatLink;
-  if (Mode() == dmEdit) RepeatControl = Again;
 }
 
 void TdlgBaseHBBuySell::FormCreate() {
