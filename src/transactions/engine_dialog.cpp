@@ -1,6 +1,5 @@
 #include "transactions/engine_dialog.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <cmath>
 
@@ -156,6 +155,8 @@ QString TdlgBaseHB::DialogKey() const {
   return key + MarketSuffix(GetMarketType());
 }
 
+// The board and security of the dialog's security frame join the caption
+// once that frame exists; until then the caption is the inherited one.
 QString TdlgBaseHB::WindowMenuCaption() { return TdlgBaseTransaction::WindowMenuCaption(); }
 
 bool TdlgBaseHB::Connected() const { return fManager && fManager->State() == marketdata::mcsConnected; }
