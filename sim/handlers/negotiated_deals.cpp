@@ -112,7 +112,8 @@ Outcome WithdrawDeals(TransContext& Ctx, const TransParams& P) {
       if (!number.empty()) return Refuse("(131) Deal " + number + " is not active");
       continue;
     }
-    Ctx.M.Set(deals, i, "STATUS", Cell(sentRecv == "R" ? "R" : "W"));
+    // A rejected deal reads as cancelled, a withdrawn one as withdrawn.
+    Ctx.M.Set(deals, i, "STATUS", Cell(sentRecv == "R" ? "C" : "W"));
     ++withdrawn;
   }
   if (withdrawn == 0 && !number.empty()) return Refuse("(132) Deal " + number + " not found");

@@ -272,6 +272,20 @@ TEST_F(EngineDialogOnSimulator, ACounterpartyEditRejectsTheDealThenSendsOurs) {
       EXPECT_EQ(Sent[1].Name, S("NEGDEAL"));
       EXPECT_TRUE(Sent[1].Params.contains(S("PRICE=100.50"))) << Sent[1].Params.join(u' ').toStdString();
       EXPECT_TRUE(Dialog.isNull() || Dialog->ModalResult() == forms::mrOk);
+      // In the market: the received deal is rejected, ours is waiting.
+      ASSERT_TRUE(Load("NEGDEALS"));
+      table::TVyxTable* deals = fManager->FindVyxTable(S("NEGDEALS"));
+      QStringList seen;
+      for (int i = 0; i < deals->Records()->Count(); ++i) {
+        table::TVyxRecord* row = deals->Records()->GetRecord(i);
+        auto text = [row](const char* Field) {
+          const rtl::Variant v = row->GetDataN(S(Field));
+          return v.IsNull() || v.IsEmpty() ? QString() : v.ToString();
+        };
+        seen << text("DEALNO") + u':' + text("STATUS") + u':' + text("FIRMID");
+      }
+      EXPECT_TRUE(seen.contains(S("700001:C:MC0002000000"))) << seen.join(u' ').toStdString();
+      EXPECT_TRUE(seen.contains(S("700002:O:MC0001000000"))) << seen.join(u' ').toStdString();
     }
     delete Dialog.data();
     Sent.clear();
