@@ -31,6 +31,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "table_actions/context.h"
+#include "transactions/job_relay.h"
 #include "transactions/transaction_texts.h"
 
 namespace transactions {
@@ -84,32 +85,13 @@ namespace detail {
 // run stopped with transactions in flight): the relay outlives the dialog
 // until the last of them is back, and drops what comes for a dialog that is
 // gone. A job the session drops without completing leaves the relay behind.
-class TMultipleExecuteRelay {
+class TMultipleExecuteRelay : public TJobRelay<TdlgMultipleExecute> {
 public:
-  explicit TMultipleExecuteRelay(TdlgMultipleExecute* Dialog) : fDialog(Dialog) {}
-
-  void Sent() { ++fInFlight; }
-  void Unsent() { --fInFlight; }
-  int InFlight() const { return fInFlight; }
+  using TJobRelay::TJobRelay;
 
   void Done(QObject*, connection::TZarelJob* Job) {
-    --fInFlight;
-    if (fDialog) {
-      fDialog->TransactionDone(int(Job->UserRef()), Job);
-      return;
-    }
-    if (fInFlight <= 0) delete this;
+    if (TdlgMultipleExecute* dialog = Arrived()) dialog->TransactionDone(int(Job->UserRef()), Job);
   }
-
-  // The dialog is going; the relay frees itself now or with its last completion.
-  void DialogGone() {
-    fDialog = nullptr;
-    if (fInFlight <= 0) delete this;
-  }
-
-private:
-  TdlgMultipleExecute* fDialog;
-  int fInFlight = 0;
 };
 
 }  // namespace detail
@@ -162,7 +144,7 @@ TdlgMultipleExecute::TdlgMultipleExecute(QWidget* aOwner, connection::TIvraManag
 
 TdlgMultipleExecute::~TdlgMultipleExecute() {
   RestoreCursor();
-  fRelay->DialogGone();
+  fRelay->WindowGone();
 }
 
 void TdlgMultipleExecute::Add(const table::TVyxParams* aParams, table::TVyxParams* aMoreParams,
