@@ -73,7 +73,7 @@ const QString kExtFilter =
 
 bool NoValue(const rtl::Variant& Value) { return Value.IsEmpty() || Value.IsNull(); }
 
-QString ParamText(const table::TVyxParams* Params, const char* Name) {
+QString ValueSetParamText(const table::TVyxParams* Params, const char* Name) {
   if (Params == nullptr) return QString();
   const rtl::Variant value = Params->GetValue(QString::fromLatin1(Name));
   return NoValue(value) ? QString() : value.ToString();
@@ -401,7 +401,7 @@ void TdlgValueSets::FormShow() {
   }
 
   const QSignalBlocker blockTabs(TabControl);
-  const QString first = ParamText(fParams.get(), "VALUESET");
+  const QString first = ValueSetParamText(fParams.get(), "VALUESET");
   for (int i = 0; i < fValueSets->Count(); ++i) {
     marketdata::TValueSet* set = fValueSets->GetByIndex(i);
     if (auto* external = dynamic_cast<marketdata::TExternalValueSet*>(set)) {
@@ -423,7 +423,7 @@ void TdlgValueSets::FormShow() {
     item->setData(kBoardIdRole, row->GetDataN(QStringLiteral("BOARDID")).ToString());
     item->setData(kStyleRole, kGrayStyle);
   }
-  const QString firstBoard = ParamText(fParams.get(), "BOARDID");
+  const QString firstBoard = ValueSetParamText(fParams.get(), "BOARDID");
   for (int i = 0; i < BoardList->count(); ++i) {
     QListWidgetItem* item = BoardList->item(i);
     if ((fSingleBoard && i == 0) ||
