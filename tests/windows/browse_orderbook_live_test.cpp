@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTextEdit>
 
 #include "browse_test_world.h"
@@ -79,6 +80,18 @@ protected:
     return opens;
   }
 
+  // The book's opens once there are more than Count of them, or after 5 s.
+  static QStringList OpensAfter(int Count) {
+    QStringList opens = BookOpens();
+    QElapsedTimer waited;
+    waited.start();
+    while (int(opens.size()) <= Count && waited.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      opens = BookOpens();
+    }
+    return opens;
+  }
+
   std::unique_ptr<BrowseWorld> fWorld;
   const foundation::IResourceModule* fPreviousResources = nullptr;
 };
@@ -95,13 +108,16 @@ TEST_F(LiveOrderbook, DepthReopensTheBookAndTheOtherWindowFollows) {
   EXPECT_FALSE(first->Context()->GetParams()->Find(S("DEPTH"))->Visible());
   EXPECT_TRUE(first->HasQueryParams());
   EXPECT_EQ(second->Depth(), 5) << "the other window of the book follows";
-  const QStringList opens = BookOpens();
+  // The reopen reaches the library on the connection's worker thread.
+  const QStringList opens = OpensAfter(opensBefore);
   ASSERT_GT(int(opens.size()), opensBefore) << CallLog().toStdString();
   // DEPTH I2 then FORCEFLAG C1 after the board and the code.
   EXPECT_TRUE(opens.last().contains(S("SIMA        05Y"))) << opens.last().toStdString();
 
   first->SetDepth(-1);
-  EXPECT_FALSE(BookOpens().last().contains(S("Y'"))) << BookOpens().last().toStdString();
+  const QStringList reopened = OpensAfter(int(opens.size()));
+  ASSERT_GT(reopened.size(), opens.size());
+  EXPECT_FALSE(reopened.last().contains(S("Y'"))) << reopened.last().toStdString();
   EXPECT_EQ(Param(first, "DEPTH"), S("<none>"));
   EXPECT_EQ(Param(first, "FORCEFLAG"), S("<none>"));
   EXPECT_EQ(second->Depth(), -1);
