@@ -22,12 +22,14 @@
 
 namespace transactions {
 
-namespace {
-
-QString CatalogueText(const detail::TCatalogueText& Text) {
+QString detail::CatalogueText(const detail::TCatalogueText& Text) {
   return foundation::Translator().Translate(QString::fromLatin1(detail::kConstsSection), QString::fromLatin1(Text.Key),
                                             QString::fromUtf8(Text.Default));
 }
+
+namespace {
+
+using detail::CatalogueText;
 
 // ---- The registries ----
 
@@ -122,8 +124,13 @@ TdlgBaseTransaction* TTransactionDialogClass::FindOpenCopy(TDialogMode Mode, tab
 
 TdlgBaseTransaction* TTransactionDialogClass::Create(QObject* Owner, table::TVyxStore* Store, TDialogMode Mode,
                                                      table::TVyxMarketType MarketType) const {
-  if (TdlgBaseTransaction* copy = FindOpenCopy(Mode, table::mktAnything)) return copy;
-  std::unique_ptr<TdlgBaseTransaction> dialog = fFactory({this, Owner, Store, Mode, MarketType});
+  return Create(TTransactionDialogArgs{this, Owner, Store, Mode, MarketType});
+}
+
+TdlgBaseTransaction* TTransactionDialogClass::Create(TTransactionDialogArgs Args) const {
+  if (TdlgBaseTransaction* copy = FindOpenCopy(Args.Mode, table::mktAnything)) return copy;
+  Args.Class = this;
+  std::unique_ptr<TdlgBaseTransaction> dialog = fFactory(Args);
   dialog->CompleteCreation();
   // From here the dialog frees itself when it is closed.
   return dialog.release();
@@ -420,7 +427,11 @@ void TdlgBaseTransaction::BeforeExecute(table::TVyxParams*) {}
 
 void TdlgBaseTransaction::BeforeExecuteEx(QString&, table::TVyxParams* Params, TDialogMode) { BeforeExecute(Params); }
 
-QString TdlgBaseTransaction::ConfirmAction(TDialogMode Mode) {
+QString TdlgBaseTransaction::ConfirmAction(TDialogMode Mode) { return fClass->ConfirmAction(Mode); }
+
+void TTransactionDialogClass::BeforeExecuteEx(QString&, table::TVyxParams*, TDialogMode) const {}
+
+QString TTransactionDialogClass::ConfirmAction(TDialogMode Mode) const {
   switch (Mode) {
     case dmEnter: return CatalogueText(detail::kConfirmEnter);
     case dmEdit:

@@ -27,6 +27,14 @@
 
 class QPushButton;
 
+namespace connection {
+class TIvraManager;
+}  // namespace connection
+
+namespace marketdata {
+class TValueSets;
+}  // namespace marketdata
+
 namespace table {
 class TVyxParams;
 class TVyxStore;
@@ -97,6 +105,9 @@ struct TTransactionDialogArgs {
   table::TVyxStore* Store = nullptr;
   TDialogMode Mode = dmEnter;
   table::TVyxMarketType MarketType = table::mktAnything;
+  // The trading-engine dialogs' facade and value sets; null: the facade's.
+  connection::TIvraManager* Manager = nullptr;
+  marketdata::TValueSets* ValueSets = nullptr;
 };
 
 // A dialog class: its name, its factory and the operations asked of the class
@@ -123,6 +134,13 @@ public:
   // the class is registered as non-modal.
   virtual bool IsModal(TDialogMode Mode) const;
   virtual bool AllowMultipleCopies() const { return fAllowMultipleCopies; }
+  // What a packet execution asks of the class of its rows' dialogs, as the
+  // dialogs themselves answer it.
+  virtual void BeforeExecuteEx(QString& TransactionName, table::TVyxParams* Params, TDialogMode Mode) const;
+  // The verb of the confirmation prompt for Mode; empty for dmPacket.
+  virtual QString ConfirmAction(TDialogMode Mode) const;
+  virtual QString ConfirmPrompt() const { return QString(); }
+  bool ConfirmTransactions() const { return Options().Contains(tdoConfirmTransactions); }
 
   void SetMarketType(table::TVyxMarketType Value) { fMarketType = Value; }
   void SetBlendingValue(int Value) { fBlendingValue = Value; }
@@ -134,6 +152,8 @@ public:
   // itself when it is closed; one that is never shown is the caller's to delete.
   TdlgBaseTransaction* Create(QObject* Owner, table::TVyxStore* Store, TDialogMode Mode,
                               table::TVyxMarketType MarketType = table::mktAnything) const;
+  // The same with every argument given (Args.Class is this class).
+  TdlgBaseTransaction* Create(TTransactionDialogArgs Args) const;
   // Non-modal dialogs only: the earliest open copy of this kind, or nullptr
   // when a new copy may be made (multiple copies allowed and at most four open).
   TdlgBaseTransaction* FindOpenCopy(TDialogMode Mode, table::TVyxMarketType MarketType) const;

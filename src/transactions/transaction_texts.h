@@ -3,6 +3,8 @@
 // the files of this layer only.
 #pragma once
 
+#include <QString>
+
 namespace transactions::detail {
 
 inline constexpr const char* kConstsSection = "Consts";
@@ -11,6 +13,8 @@ struct TCatalogueText {
   const char* Key;
   const char* Default;
 };
+// The text in the section "Consts" of the message catalogue.
+QString CatalogueText(const TCatalogueText& Text);
 
 inline constexpr TCatalogueText kEditHint{"EditHint", "Your order is withdrawn. Click \"Restore\" to restore it"};
 inline constexpr TCatalogueText kCpEditHintActive{"CpEditHintActive", "Counterparty order is still active"};
