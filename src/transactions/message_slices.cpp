@@ -17,23 +17,45 @@ namespace {
 
 constexpr char16_t kNoBreakSpace = u'\u00A0';
 
-table::TVyxColumn* FindColumn(table::TVyxRecord* Row, const char* Name) {
-  return Row->Table()->Columns()->Find(QLatin1String(Name));
+table::TVyxColumn* FindColumn(table::TVyxTable* Table, const char* Name) {
+  return Table->Columns()->Find(QLatin1String(Name));
 }
 
-QString ColumnText(table::TVyxRecord* Row, const char* Name) {
-  table::TVyxColumn* column = FindColumn(Row, Name);
-  return column ? table::AsString(Row, column) : QString();
+QString ColumnText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
+  return Column ? table::AsString(Row, Column) : QString();
 }
 
-bool HoldsValue(table::TVyxRecord* Row, const char* Name) { return !ColumnText(Row, Name).trimmed().isEmpty(); }
+// The columns of a message table, looked up once per walk: a walk past a
+// message whose first slice is missing reads every row before it.
+struct MessageColumns {
+  explicit MessageColumns(table::TVyxTable* Table)
+      : Text(FindColumn(Table, "MSGTEXT")),
+        Time(FindColumn(Table, "MSGTIME")),
+        Key{FindColumn(Table, "FROMUSER"), FindColumn(Table, "TOUSER"), FindColumn(Table, "TOFIRM"),
+            FindColumn(Table, "TOEXCHANGE")} {}
+  table::TVyxColumn* Text;
+  table::TVyxColumn* Time;
+  table::TVyxColumn* Key[4];
+
+  marketdata::TMessageSlice Slice(table::TVyxRecord* Row) const {
+    return marketdata::TMessageSlice::Create(ColumnText(Row, Text));
+  }
+  QString ConversationKey(table::TVyxRecord* Row) const {
+    QString key;
+    for (table::TVyxColumn* column : Key) key += ColumnText(Row, column);
+    return key;
+  }
+  QString TimeText(table::TVyxRecord* Row) const {
+    return Time ? Time->FormatValue(Row->GetDataC(Time), Row) : QString();
+  }
+};
 
 marketdata::TMessageSlice SliceOf(table::TVyxRecord* Row) {
-  return marketdata::TMessageSlice::Create(Row ? ColumnText(Row, "MSGTEXT") : QString());
+  return Row ? MessageColumns(Row->Table()).Slice(Row) : marketdata::TMessageSlice{0, 1, QString()};
 }
 
-QString DisplayText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
-  return Column ? Column->FormatValue(Row->GetDataC(Column), Row) : QString();
+bool HoldsValue(table::TVyxRecord* Row, const char* Name) {
+  return !ColumnText(Row, FindColumn(Row->Table(), Name)).trimmed().isEmpty();
 }
 
 // Hands the other slices of Row's message in View to Found(row, slice):
@@ -41,16 +63,16 @@ QString DisplayText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
 // when it is the expected slice of as many and of the same conversation; the
 // cheap slice test runs before the key is built.
 template <typename TFound>
-void GatherSlices(table::TVyxView* View, table::TVyxRecord* Row, const marketdata::TMessageSlice& Slice,
-                  TFound&& Found) {
+void GatherSlices(const MessageColumns& Columns, table::TVyxView* View, table::TVyxRecord* Row,
+                  const marketdata::TMessageSlice& Slice, TFound&& Found) {
   if (Slice.Count <= 1 || View == nullptr) return;
   const int at = View->IndexOf(Row);
   if (at < 0) return;
   table::TVyxViewRecords* rows = View->Records();
-  const QString key = ConversationKey(Row);
+  const QString key = Columns.ConversationKey(Row);
   auto matches = [&](table::TVyxRecord* Other, int Expected, marketdata::TMessageSlice& Parsed) {
-    Parsed = SliceOf(Other);
-    return Parsed.Index == Expected && Parsed.Count == Slice.Count && ConversationKey(Other) == key;
+    Parsed = Columns.Slice(Other);
+    return Parsed.Index == Expected && Parsed.Count == Slice.Count && Columns.ConversationKey(Other) == key;
   };
   marketdata::TMessageSlice parsed{0, 1, QString()};
   int expected = Slice.Index - 1;
@@ -107,10 +129,7 @@ bool IsMessageToAll(table::TVyxRecord* Row) {
   return Row == nullptr || (!HoldsValue(Row, "TOUSER") && !HoldsValue(Row, "TOFIRM"));
 }
 
-QString ConversationKey(table::TVyxRecord* Row) {
-  return ColumnText(Row, "FROMUSER") + ColumnText(Row, "TOUSER") + ColumnText(Row, "TOFIRM") +
-         ColumnText(Row, "TOEXCHANGE");
-}
+QString ConversationKey(table::TVyxRecord* Row) { return MessageColumns(Row->Table()).ConversationKey(Row); }
 
 TMessageAggregator::TMessageAggregator(foundation::ISignalManager* Signals, controls::TVyxBrowseAction* Action)
     : fSignals(Signals), fAction(Action) {}
@@ -121,15 +140,15 @@ void TMessageAggregator::SetCurrent(table::TVyxView* View, table::TVyxRecord* Ro
   fTime.clear();
   fCorrect = false;
   if (Row == nullptr) return;
-  const marketdata::TMessageSlice slice = SliceOf(Row);
-  table::TVyxColumn* timeColumn = FindColumn(Row, "MSGTIME");
+  const MessageColumns columns(Row->Table());
+  const marketdata::TMessageSlice slice = columns.Slice(Row);
   fText = slice.Text;
-  fTime = DisplayText(Row, timeColumn);
+  fTime = columns.TimeText(Row);
   fCorrect = slice.Index == 0;
-  GatherSlices(View, Row, slice, [&](table::TVyxRecord* Other, const marketdata::TMessageSlice& Found) {
+  GatherSlices(columns, View, Row, slice, [&](table::TVyxRecord* Other, const marketdata::TMessageSlice& Found) {
     if (Found.Index == 0) {
       fCorrect = true;
-      fTime = DisplayText(Other, timeColumn);
+      fTime = columns.TimeText(Other);
     }
     if (Found.Index < slice.Index)
       fText.prepend(Found.Text);
@@ -149,7 +168,8 @@ void TMessageAggregator::MarkAsRead(table::TVyxView* View, table::TVyxRecord* Ro
     }
   };
   markRead(Row);
-  GatherSlices(View, Row, SliceOf(Row),
+  const MessageColumns columns(Row->Table());
+  GatherSlices(columns, View, Row, columns.Slice(Row),
                [&](table::TVyxRecord* Other, const marketdata::TMessageSlice&) { markRead(Other); });
 }
 
