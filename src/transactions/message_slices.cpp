@@ -1,6 +1,9 @@
 #include "transactions/message_slices.h"
 
 #include "foundation/application/signal_manager.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
 #include "rtl/code_page.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -93,6 +96,12 @@ void GatherSlices(const MessageColumns& Columns, table::TVyxView* View, table::T
 }
 
 }  // namespace
+
+int MessageSplitThreshold(marketdata::TZarelIface* Iface) {
+  marketdata::TZarelMessage* table = Iface ? Iface->Tables()->FindMessage(QStringLiteral("BCMESSAGES")) : nullptr;
+  marketdata::TZarelField* text = table ? table->Output()->FindField(QStringLiteral("MSGTEXT")) : nullptr;
+  return text && text->Size() > 0 ? text->Size() : kDefaultMessageSplitThreshold;
+}
 
 QStringList SplitMessage(const QString& Text, int T) {
   if (Text.size() <= T) return {Text};

@@ -16,6 +16,9 @@ class TVyxBrowseAction;
 namespace foundation {
 class ISignalManager;
 }
+namespace marketdata {
+class TZarelIface;
+}
 
 namespace transactions {
 
@@ -26,6 +29,10 @@ inline constexpr int kDefaultMessageSplitThreshold = 256;
 inline constexpr int kMaxMessageSlices = 99;
 // Room the prefix "[nn/nn]" takes in each slice.
 inline constexpr int kSlicePrefixLength = 7;
+
+// The longest text sent as one message on the market Iface describes: the
+// size of MSGTEXT of its BCMESSAGES table, else the default.
+int MessageSplitThreshold(marketdata::TZarelIface* Iface);
 
 // The longest text that may be split with the threshold T (99 slices).
 inline constexpr int LongMessageLimit(int T) { return kMaxMessageSlices * (T - kSlicePrefixLength); }

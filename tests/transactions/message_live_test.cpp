@@ -6,6 +6,7 @@
 #include <string>
 
 #include "connection/session/simulated_session.h"
+#include "marketdata/description/iface.h"
 #include "rtl/code_page.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -46,7 +47,10 @@ TEST_F(MessageLive, ALongMessageArrivesAsSlicesAndReadsAsOneText) {
   QString text;
   for (int i = 0; text.size() < 600; ++i) text += QStringLiteral("Notice %1 of the desk. ").arg(i);
   text.truncate(600);
-  const QStringList slices = SplitMessage(text, kDefaultMessageSplitThreshold);
+  // The market's MSGTEXT is 256 wide, as the default.
+  EXPECT_EQ(MessageSplitThreshold(fManager->Market()), 256);
+  EXPECT_EQ(MessageSplitThreshold(nullptr), kDefaultMessageSplitThreshold);
+  const QStringList slices = SplitMessage(text, MessageSplitThreshold(fManager->Market()));
   ASSERT_EQ(slices.size(), 3);
   std::string reply;
   for (const QString& slice : slices) {
