@@ -8,6 +8,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "table/column.h"
+#include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table.h"
@@ -119,6 +120,22 @@ QStringList SplitMessage(const QString& Text, int T) {
     slices.append(rtl::Format("[%2.2d/%2.2d]%s", int(i + 1), int(count), part));
   }
   return slices;
+}
+
+std::vector<std::unique_ptr<table::TVyxParams>> MessageTransactions(const table::TVyxParams& Template,
+                                                                    const QStringList& Messages,
+                                                                    const QStringList& Firms) {
+  std::vector<std::unique_ptr<table::TVyxParams>> transactions;
+  const QStringList receivers = Firms.isEmpty() ? QStringList{QString()} : Firms;
+  for (const QString& firm : receivers)
+    for (const QString& message : Messages) {
+      auto params = std::make_unique<table::TVyxParams>();
+      params->Assign(&Template);
+      if (!Firms.isEmpty()) params->Put(QStringLiteral("FIRMIDTO"), rtl::Variant(firm));
+      params->Put(QStringLiteral("MESSAGE"), rtl::Variant(message));
+      transactions.push_back(std::move(params));
+    }
+  return transactions;
 }
 
 qsizetype FirstUnsendableChar(const QString& Text) {

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "marketdata/render/transaction_texts.h"
 #include "table/table_fwd.h"
@@ -18,6 +20,10 @@ class ISignalManager;
 }
 namespace marketdata {
 class TZarelIface;
+}
+
+namespace table {
+class TVyxParams;
 }
 
 namespace transactions {
@@ -43,6 +49,14 @@ inline constexpr int LongMessageLimit(int T) { return kMaxMessageSlices * (T - k
 // keeps it. Raises rtl::Exception when the text needs more than 99 slices or
 // T leaves no room for text; the message field's code page is the caller's check.
 QStringList SplitMessage(const QString& Text, int T);
+
+// The transactions of one message sent as Messages (its text or its slices)
+// to each of Firms in order (as FIRMIDTO), or once with Template's own
+// receiver when Firms is empty: copies of Template, the slices of one firm in
+// slice order, each with MESSAGE set to its slice.
+std::vector<std::unique_ptr<table::TVyxParams>> MessageTransactions(const table::TVyxParams& Template,
+                                                                    const QStringList& Messages,
+                                                                    const QStringList& Firms);
 
 // The first character of Text that the message field (Windows-1251 bytes)
 // cannot hold, or -1 when it holds them all.

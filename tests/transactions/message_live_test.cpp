@@ -6,6 +6,11 @@
 #include <string>
 
 #include "connection/session/simulated_session.h"
+#include "forms/base_form.h"
+#include "forms/forms_test_helpers.h"
+#include "table/params.h"
+#include "transactions/mass_execution.h"
+#include "transactions/transactions_test_kit.h"
 #include "marketdata/description/iface.h"
 #include "rtl/code_page.h"
 #include "table/record.h"
@@ -37,6 +42,7 @@ std::string MessageParams(const std::string& User, const std::string& Firm, cons
 class MessageLive : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
   void SetUp() override {
+    EnsureFormsApplication();
     Start();
     ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
   }
@@ -111,6 +117,44 @@ TEST_F(MessageLive, AMessageReachesTheFirmsAddressedAndTheSender) {
   ++expected;
   ASSERT_TRUE(Load("BCMESSAGES"));
   EXPECT_EQ(Rows("BCMESSAGES"), expected);
+}
+
+TEST_F(MessageLive, AGroupOfFirmsGetsOneTransactionPerFirmAndSlice) {
+  const QStringList firms{"MC0002000000", "MC0003000000", "MC0001000000"};
+  table::TVyxParams group;
+  group.Put(QStringLiteral("URGENCY"), rtl::Variant(QStringLiteral("U")));
+  struct Case {
+    QString Text;
+    int Transactions;
+  };
+  const Case cases[] = {{QStringLiteral("Limits are reset at 18:45"), 3}, {QString(300, QLatin1Char('w')), 6}};
+  int sent = 0;
+  for (const Case& c : cases) {
+    const QStringList messages = SplitMessage(c.Text, MessageSplitThreshold(fManager->Market()));
+    TdlgMultipleExecute run(nullptr, fManager.get());
+    run.TransList() = MessageTransactions(group, messages, firms);
+    ASSERT_EQ(int(run.TransList().size()), c.Transactions);
+    txtest::ModalScript script{forms::mrClose};  // the result, shown even on success
+    script.Ignore = [](QDialog* Dialog) { return qobject_cast<TdlgMultipleExecute*>(Dialog) != nullptr; };
+    run.Execute(QStringLiteral("MESSAGE_SEND"), true);
+    EXPECT_EQ(run.OkCount(), c.Transactions) << run.Details().toStdString();
+    EXPECT_EQ(run.BadCount(), 0);
+    sent += c.Transactions;
+  }
+  // Each transaction leaves the sender's own firm its copy; the slices of one
+  // firm arrive in order and join again.
+  ASSERT_TRUE(Load("BCMESSAGES"));
+  ASSERT_EQ(Rows("BCMESSAGES"), sent);
+  table::TVyxTable* messages = fManager->FindVyxTable(QStringLiteral("BCMESSAGES"));
+  table::TVyxViewRecords* rows = messages->DefaultView()->Records();
+  QStringList receivers;
+  for (int i = 0; i < 3; ++i) receivers << table::AsString(rows->GetItem(i), QStringLiteral("TOFIRM"));
+  EXPECT_EQ(receivers, firms);
+  TMessageAggregator aggregator;
+  aggregator.SetCurrent(messages->DefaultView(), rows->GetItem(4));
+  EXPECT_TRUE(aggregator.Correct());
+  EXPECT_EQ(aggregator.Text(), QString(300, QLatin1Char('w')));
+  EXPECT_EQ(table::AsString(rows->GetItem(4), QStringLiteral("URGENCY")), QStringLiteral("U"));
 }
 
 }  // namespace message_live_test
