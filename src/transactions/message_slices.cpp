@@ -105,6 +105,13 @@ int MessageSplitThreshold(marketdata::TZarelIface* Iface) {
 }
 
 QStringList SplitMessage(const QString& Text, int T) {
+  // Refused before any slice goes: a character the field cannot hold would
+  // arrive as '?', and a slice might end inside a pair of UTF-16 units.
+  const qsizetype unsendable = FirstUnsendableChar(Text);
+  if (unsendable >= 0)
+    throw rtl::Exception(rtl::Format(
+        "The message cannot be sent: the character at position %d has no place in the trading system's code page",
+        int(unsendable + 1)));
   if (Text.size() <= T) return {Text};
   const int partLength = T - kSlicePrefixLength;
   if (partLength <= 0) throw rtl::Exception(rtl::Format("The message field of %d characters cannot hold a slice", T));

@@ -46,8 +46,9 @@ inline constexpr int LongMessageLimit(int T) { return kMaxMessageSlices * (T - k
 // The messages that carry Text with the threshold T: the text itself when it
 // fits, else its slices "[01/nn]..." in order. A blank that ends a slice other
 // than the last travels as U+00A0, so that a receiver trimming its messages
-// keeps it. Raises rtl::Exception when the text needs more than 99 slices or
-// T leaves no room for text; the message field's code page is the caller's check.
+// keeps it. Raises rtl::Exception when the text holds a character the
+// message field (Windows-1251) cannot, needs more than 99 slices, or T leaves
+// no room for text.
 QStringList SplitMessage(const QString& Text, int T);
 
 // The transactions of one message sent as Messages (its text or its slices)

@@ -87,9 +87,14 @@ TEST(MessageSplit, CountsUtf16UnitsAndFindsCharactersTheFieldCannotHold) {
   EXPECT_EQ(FirstUnsendableChar(QStringLiteral("Торги открыты, № 5 — «ок»")), -1);
   EXPECT_EQ(FirstUnsendableChar(QStringLiteral("abc\u4E2D")), 3);
   EXPECT_EQ(FirstUnsendableChar(QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600")), 2);
-  // A character beyond the basic plane is two units long, and counted so.
-  const QString wide = RepeatChar(u'x', 255) + QString::fromUcs4(U"\U0001F600");
-  EXPECT_EQ(SplitMessage(wide, 256).size(), 2);
+  // Refused before slicing, with the position of the character.
+  try {
+    SplitMessage(RepeatChar(u'x', 300) + QString::fromUcs4(U"\U0001F600"), 256);
+    ADD_FAILURE() << "a character outside the code page was sliced";
+  } catch (const rtl::Exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("position 301"))) << e.what();
+  }
+  EXPECT_EQ(SplitMessage(QStringLiteral("Цена ±5 ‰"), 256).size(), 1);
 }
 
 // Whatever the text, every message fits the field, and the slices read back
