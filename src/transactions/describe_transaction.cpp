@@ -12,6 +12,7 @@
 #include "table/params.h"
 #include "transactions/confirmation.h"
 #include "transactions/confirmation_dialog.h"
+#include "transactions/message_slices.h"
 
 namespace transactions {
 
@@ -139,14 +140,6 @@ void BuildSummary(SummaryBuilder& S) {
   if (S.Unused()) out += QStringLiteral("...");
 }
 
-// Joins nothing: a split message is shown as its slices are.
-class SliceByItself : public marketdata::IMessageAggregator {
-public:
-  void SetCurrent(table::TVyxView*, table::TVyxRecord*) override {}
-  QString Text() const override { return QString(); }
-  bool Correct() const override { return false; }
-};
-
 }  // namespace
 
 QString DescribeTransaction(const QString& TransName, const table::TVyxParams* Params) {
@@ -166,7 +159,7 @@ QString TTransactionTexts::DescribeTransaction(const QString& Name, table::TVyxP
 }
 
 std::unique_ptr<marketdata::IMessageAggregator> TTransactionTexts::NewMessageAggregator() {
-  return std::make_unique<SliceByItself>();
+  return std::make_unique<TMessageAggregator>();
 }
 
 void RegisterTransactionTexts() {
