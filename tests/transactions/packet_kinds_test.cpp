@@ -8,6 +8,7 @@
 #include "marketdata/import/trading_system_import.h"
 #include "rtl/format_settings.h"
 #include "table/column.h"
+#include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
@@ -262,6 +263,32 @@ TEST_F(PacketStore, MessagesWithTheDelimiterQuotesAndLineBreaksReloadEqual) {
       EXPECT_EQ(fMessages->Records()->GetRecord(i)->GetDataN(QStringLiteral("MESSAGE")).ToString(), texts[i])
           << "filter " << filter;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PacketStore, ARowWhoseValuesDoNotFitIsNeitherAddedNorHalfWritten) {
+  AddOrder("SBER", "B", 10, "Y");
+  auto page = Page(fOrders, fOrderColumns);
+  table::TVyxRecord* row = fOrders->Records()->GetRecord(0);
+  table::TVyxParams bad;
+  bad.Add(QStringLiteral("SECCODE"), QStringLiteral("GAZP"));
+  bad.Add(QStringLiteral("QUANTITY"), QStringLiteral("many"));
+  EXPECT_ANY_THROW(page->StoreRow(&bad, row, nullptr));
+  EXPECT_EQ(row->GetDataN(QStringLiteral("SECCODE")).ToString(), QStringLiteral("SBER"));
+  EXPECT_EQ(row->GetDataN(QStringLiteral("QUANTITY")).ToString(), QStringLiteral("10"));
+  EXPECT_ANY_THROW(page->StoreRow(&bad, nullptr, nullptr));
+  EXPECT_EQ(fOrders->Records()->Count(), 1);
+
+  table::TVyxParams good;
+  page->RecordToParams(&good, row);
+  good.Put(QStringLiteral("QUANTITY"), 12);
+  EXPECT_TRUE(page->StoreRow(&good, nullptr, nullptr));
+  ASSERT_EQ(fOrders->Records()->Count(), 2);
+  EXPECT_EQ(fOrders->Records()->GetRecord(1)->GetDataN(QStringLiteral("QUANTITY")).ToString(), QStringLiteral("12"));
+  EXPECT_EQ(fOrders->Records()->GetRecord(1)->GetDataN(QStringLiteral("SECCODE")).ToString(), QStringLiteral("SBER"));
 }
 
 }  // namespace
