@@ -17,9 +17,12 @@ namespace transactions {
 
 namespace {
 
-TfrmBaseOrderPacket* MakeBaseFrame(TdlgBaseHB* Parent, const THBDialogClass* DialogClass,
-                                   const QString& TransName, const TIvraImporterClass& Importer) {
-  return new TfrmBaseOrderPacket(Parent, DialogClass, TransName, Importer);
+// The frame of a kind that names none of its own.
+TOrderPacketFrameClass BaseFrameClass() {
+  return [](TdlgBaseHB* Parent, const THBDialogClass* DialogClass, const QString& TransName,
+            const TIvraImporterClass& Importer) {
+    return new TfrmBaseOrderPacket(Parent, DialogClass, TransName, Importer);
+  };
 }
 
 }  // namespace
@@ -34,7 +37,7 @@ TOrderPacket::TOrderPacket(const QString& aCaption, const QString& aTransName, c
       fTransName(aTransName),
       fDialogClass(aDialogClass),
       fImporterClass(std::move(aImporterClass)),
-      fFrameClass(aFrameClass ? std::move(aFrameClass) : TOrderPacketFrameClass(&MakeBaseFrame)),
+      fFrameClass(aFrameClass ? std::move(aFrameClass) : BaseFrameClass()),
       fAcceptAction(aAcceptAction),
       fAcceptClass(aAcceptClass),
       fStoreAction(aStoreAction),

@@ -84,7 +84,6 @@ TfrmBaseOrderPacket::TfrmBaseOrderPacket(TdlgBaseHB* AParent, const THBDialogCla
 
 TfrmBaseOrderPacket::~TfrmBaseOrderPacket() {
   fGrid->SetView(nullptr);
-  delete fOwnView;
 }
 
 table::TVyxMarketType TfrmBaseOrderPacket::MarketType() const {
@@ -122,8 +121,8 @@ void TfrmBaseOrderPacket::SetupGrid(table::TVyxTable* aTable) {
   if (!sort.isEmpty() || fMarketIdColumn) {
     table::TVyxAcceptRecordEvent accept;
     if (fMarketIdColumn) accept = table::TVyxAcceptRecordEvent(this, &TfrmBaseOrderPacket::MarketFilter);
-    fOwnView = aTable->Select(sort, QString(), accept);
-    fGrid->SetView(fOwnView);
+    fOwnView.reset(aTable->Select(sort, QString(), accept));
+    fGrid->SetView(fOwnView.get());
   } else {
     fGrid->SetView(aTable->DefaultView());
   }

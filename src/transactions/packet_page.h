@@ -15,6 +15,7 @@
 #include "controls/grid/grid_columns.h"
 #include "forms/base_form.h"
 #include "marketdata/import/text_import.h"
+#include "table/table.h"
 #include "table_actions/market_type.h"
 #include "transactions/packet_kinds.h"
 
@@ -129,7 +130,7 @@ private:
   QString fMarketCode;
   controls::TVyxGrid* fGrid;
   // The frame's own view, when it sorts or filters.
-  table::TVyxView* fOwnView = nullptr;
+  table::VyxPtr<table::TVyxView> fOwnView;
 };
 
 }  // namespace transactions
