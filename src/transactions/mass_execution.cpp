@@ -31,6 +31,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "table_actions/context.h"
+#include "transactions/job_relay.h"
 #include "transactions/transaction_texts.h"
 
 namespace transactions {
@@ -77,45 +78,9 @@ int WaitingJobs(connection::TIvraManager* Manager) {
 
 }  // namespace
 
-namespace detail {
-
-// The completion handler of the dialog's transactions. The facade keeps no
-// owner with a job, so a completion may arrive after the dialog is freed (a
-// run stopped with transactions in flight): the relay outlives the dialog
-// until the last of them is back, and drops what comes for a dialog that is
-// gone. A job the session drops without completing leaves the relay behind.
-class TMultipleExecuteRelay {
-public:
-  explicit TMultipleExecuteRelay(TdlgMultipleExecute* Dialog) : fDialog(Dialog) {}
-
-  void Sent() { ++fInFlight; }
-  void Unsent() { --fInFlight; }
-  int InFlight() const { return fInFlight; }
-
-  void Done(QObject*, connection::TZarelJob* Job) {
-    --fInFlight;
-    if (fDialog) {
-      fDialog->TransactionDone(int(Job->UserRef()), Job);
-      return;
-    }
-    if (fInFlight <= 0) delete this;
-  }
-
-  // The dialog is going; the relay frees itself now or with its last completion.
-  void DialogGone() {
-    fDialog = nullptr;
-    if (fInFlight <= 0) delete this;
-  }
-
-private:
-  TdlgMultipleExecute* fDialog;
-  int fInFlight = 0;
-};
-
-}  // namespace detail
 
 TdlgMultipleExecute::TdlgMultipleExecute(QWidget* aOwner, connection::TIvraManager* aManager)
-    : fManager(aManager), fRelay(new detail::TMultipleExecuteRelay(this)) {
+    : fManager(aManager), fRelay(new detail::TJobRelay([this](connection::TZarelJob* Job) { TransactionDone(int(Job->UserRef()), Job); })) {
   if (aOwner) setParent(aOwner, windowFlags() | Qt::Dialog);
   setObjectName(QStringLiteral("dlgMultipleExecute"));
   SetCaption(QStringLiteral("Multiple Execute"));
@@ -285,7 +250,7 @@ void TdlgMultipleExecute::SubmitOne() {
   ++fSubmitted;
   try {
     fManager->Execute(fTransName, fTransList[size_t(index)].get(),
-                      rtl::MakeDelegate(fRelay, &detail::TMultipleExecuteRelay::Done), index, flags, nullptr);
+                      rtl::MakeDelegate(fRelay, &detail::TJobRelay::Done), index, flags, nullptr);
   } catch (...) {
     fRelay->Unsent();
     --fSubmitted;

@@ -52,7 +52,7 @@ using TVyxParamsCompare = int (*)(const table::TVyxParams* Left, const table::TV
 using TVyxParamsName = std::function<QString(table::TVyxParams* Params)>;
 
 namespace detail {
-class TMultipleExecuteRelay;
+class TJobRelay;
 }
 
 class TdlgMultipleExecute : public forms::TdlgBase {
@@ -135,7 +135,6 @@ protected:
   void reject() override;
 
 private:
-  friend class detail::TMultipleExecuteRelay;
 
   void NextStep();
   void SubmitOne();
@@ -168,7 +167,7 @@ private:
   std::vector<int8_t> fOutcomes;  // per set: 0 not done, 1 success, -1 failure
   std::exception_ptr fSubmitError;
   // Receives the completions; outlives the dialog while jobs are in flight.
-  detail::TMultipleExecuteRelay* fRelay;
+  detail::TJobRelay* fRelay;
 
   QLabel* fTotalsNum;
   QLabel* fSuccessNum;

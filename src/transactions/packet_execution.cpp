@@ -35,6 +35,7 @@
 #include "table/view_storage.h"
 #include "transactions/confirmation.h"
 #include "transactions/engine_dialog.h"
+#include "transactions/job_relay.h"
 #include "transactions/lot_size_warning.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/packet_page.h"
@@ -75,36 +76,6 @@ bool TProgressThrottle::Pass(TClock::time_point Now) {
 }
 
 
-namespace detail {
-
-// The completion handler of the dialog's rows. A completion may arrive after
-// the dialog is freed (closed offline with transactions in flight): the
-// relay outlives the dialog until the last of them is back and drops what
-// comes for a dialog that is gone.
-class TPacketJobRelay {
-public:
-  explicit TPacketJobRelay(TdlgExecutePacket* Dialog) : fDialog(Dialog) {}
-  void Sent() { ++fInFlight; }
-  void Unsent() { --fInFlight; }
-  void Done(QObject*, connection::TZarelJob* Job) {
-    --fInFlight;
-    if (fDialog) {
-      fDialog->RowCompleted(Job);
-      return;
-    }
-    if (fInFlight <= 0) delete this;
-  }
-  void DialogGone() {
-    fDialog = nullptr;
-    if (fInFlight <= 0) delete this;
-  }
-
-private:
-  TdlgExecutePacket* fDialog;
-  int fInFlight = 0;
-};
-
-}  // namespace detail
 
 namespace {
 
@@ -140,7 +111,7 @@ TdlgExecutePacket::TdlgExecutePacket(QWidget* AOwner, connection::TIvraManager* 
       FExecuteAll(AExecuteAll),
       FDialogClass(AFrame->DialogClass()),
       fFrame(AFrame),
-      fRelay(new detail::TPacketJobRelay(this)) {
+      fRelay(new detail::TJobRelay([this](connection::TZarelJob* Job) { RowCompleted(Job); })) {
   if (AOwner) setParent(AOwner, windowFlags() | Qt::Dialog);
   setObjectName(QStringLiteral("dlgExecutePacket"));
   SetCaption(QStringLiteral("Enter Packet"));
@@ -381,7 +352,7 @@ void TdlgExecutePacket::ExecuteNext() {
       fRelay->Sent();
       ++FExecuting;
       try {
-        FManager->Execute(FTransName, &params, rtl::MakeDelegate(fRelay, &detail::TPacketJobRelay::Done),
+        FManager->Execute(FTransName, &params, rtl::MakeDelegate(fRelay, &detail::TJobRelay::Done),
                           int64_t(reinterpret_cast<intptr_t>(row)), flags, nullptr);
       } catch (...) {
         fRelay->Unsent();

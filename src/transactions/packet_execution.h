@@ -64,7 +64,7 @@ class THBDialogClass;
 class TfrmBaseOrderPacket;
 
 namespace detail {
-class TPacketJobRelay;
+class TJobRelay;
 }
 
 // Enters the rows of one packet page, all or the selected ones, one
@@ -131,8 +131,6 @@ protected:
   void closeEvent(QCloseEvent* Event) override;
 
 private:
-  friend class detail::TPacketJobRelay;
-
   table::TVyxRecord* FindNext(table::TVyxRecord* After);
   bool SkipEntered(table::TVyxRecord* Row);
   void Start();
@@ -173,7 +171,7 @@ private:
   bool fDialogOpened = false;
   TProgressThrottle fProgress;
   int fRepaints = 0;
-  detail::TPacketJobRelay* fRelay;
+  detail::TJobRelay* fRelay;
 };
 
 }  // namespace transactions
