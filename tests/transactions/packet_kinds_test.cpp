@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "marketdata/import/trading_system_import.h"
@@ -289,6 +290,55 @@ TEST_F(PacketStore, ARowWhoseValuesDoNotFitIsNeitherAddedNorHalfWritten) {
   ASSERT_EQ(fOrders->Records()->Count(), 2);
   EXPECT_EQ(fOrders->Records()->GetRecord(1)->GetDataN(QStringLiteral("QUANTITY")).ToString(), QStringLiteral("12"));
   EXPECT_EQ(fOrders->Records()->GetRecord(1)->GetDataN(QStringLiteral("SECCODE")).ToString(), QStringLiteral("SBER"));
+}
+
+}  // namespace
+
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "transactions/packet_dialog.h"
+
+namespace {
+
+TEST_F(PacketStore, TheDialogOpensOncePerSessionOnThePageShownLastAndEntersNothingOffline) {
+  AddOrder("SBER", "B", 10, "");
+  TOrderPacketManager kinds(fStore.get());
+  kinds.Add(100, Kind(QStringLiteral("MESSAGE"), QStringLiteral("SYS_PKT_MESSAGE")));
+  kinds.Add(200, Kind(QStringLiteral("ORDER"), QStringLiteral("SYS_PKT_ORDER")));
+  transactions::LastPacketPage = 0;
+  QPointer<transactions::TdlgOrderPacket> first =
+      transactions::OpenOrderPacketDialog(kinds, nullptr, nullptr, fStore.get(), table::mktAnything);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->windowTitle(), QStringLiteral("Enter Packet"));
+  ASSERT_EQ(first->PageCount(), 2);
+  EXPECT_EQ(first->Packets->tabText(1), QStringLiteral("ORDER"));
+  first->DisplayPage(1);
+  first->UpdateActions();
+  EXPECT_EQ(first->CurrentFrame()->RowCount(), 1);
+  EXPECT_FALSE(first->ExecuteAll->isEnabled());
+  EXPECT_FALSE(first->ExecuteSel->isEnabled());
+  EXPECT_TRUE(first->CurrentFrame()->Load->isEnabled());
+  EXPECT_TRUE(first->CurrentFrame()->Save->isEnabled());
+  EXPECT_FALSE(first->Ok()->isVisible());
+
+  // Opening again finds the open dialog and adds no pages.
+  transactions::TdlgOrderPacket* again =
+      transactions::OpenOrderPacketDialog(kinds, nullptr, nullptr, fStore.get(), table::mktAnything);
+  EXPECT_EQ(again, first.data());
+  EXPECT_EQ(again->PageCount(), 2);
+
+  // Closed and opened anew, it shows the page shown last.
+  first->DisplayPage(1);
+  first->hide();
+  EXPECT_EQ(transactions::LastPacketPage, 1);
+  delete first.data();
+  transactions::TdlgOrderPacket* next =
+      transactions::OpenOrderPacketDialog(kinds, nullptr, nullptr, fStore.get(), table::mktAnything);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->Packets->currentIndex(), 1);
+  delete next;
+  EXPECT_EQ(fOrders->Records()->Count(), 1);
 }
 
 }  // namespace
