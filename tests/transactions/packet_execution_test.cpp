@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QCheckBox>
@@ -67,6 +70,13 @@ using transactions::TdlgExecutePacket;
 using zyntest::WaitUntil;
 
 QString S(const char* Text) { return QString::fromUtf8(Text); }
+
+void Screenshot(QWidget& Window, const char* Name) {
+  if (!std::getenv("VYX_SCREENSHOTS")) return;
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(Window.grab().save(folder + u'/' + QLatin1String(Name)));
+}
 
 class PacketOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
@@ -171,6 +181,7 @@ TEST_F(PacketOnSimulator, TwentyRowsEnterSilentlyAndTheOptionsDecideWhatIsSkippe
     EXPECT_EQ(Status("C"), 1) << c.Name;
     // Rows entered before count as done: the totals reach the end.
     EXPECT_EQ(dialog->TotalsNum->text(), S("19 of 20")) << c.Name;
+    if (c.O.DeleteExecuted) Screenshot(*dialog, "packet_execution_finished.png");
   }
   EXPECT_EQ(Script.Shown.size(), 0u);
   EXPECT_EQ(Resting(), 14 + 19);
@@ -221,6 +232,7 @@ TEST_F(PacketOnSimulator, ClosingIsRefusedWhileACallIsHeld) {
   ASSERT_TRUE(WaitUntil([&] { return dialog->Executing() == 1; }));
   EXPECT_FALSE(dialog->FormCloseQuery());
   EXPECT_FALSE(dialog->Close->isEnabled());
+  Screenshot(*dialog, "packet_execution_running.png");
 }
 
 }  // namespace packet_execution_live

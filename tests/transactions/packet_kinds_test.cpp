@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "controls/tablegrid/table_grid.h"
 #include "transactions/packet_page.h"
 #include "forms/forms_test_helpers.h"
 #include "transactions_test_host.h"
@@ -321,6 +325,14 @@ TEST_F(PacketStore, TheDialogOpensOncePerSessionOnThePageShownLastAndEntersNothi
   EXPECT_TRUE(first->CurrentFrame()->Load->isEnabled());
   EXPECT_TRUE(first->CurrentFrame()->Save->isEnabled());
   EXPECT_FALSE(first->Ok()->isVisible());
+
+  if (std::getenv("VYX_SCREENSHOTS")) {
+    first->Packets->setCurrentIndex(1);
+    first->CurrentFrame()->Grid()->setFocus();
+    const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(first->grab().save(folder + QStringLiteral("/packet_dialog.png")));
+  }
 
   // Opening again finds the open dialog and adds no pages.
   transactions::TdlgOrderPacket* again =
