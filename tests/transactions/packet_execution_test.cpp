@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -233,6 +234,38 @@ TEST_F(PacketOnSimulator, ClosingIsRefusedWhileACallIsHeld) {
   EXPECT_FALSE(dialog->FormCloseQuery());
   EXPECT_FALSE(dialog->Close->isEnabled());
   Screenshot(*dialog, "packet_execution_running.png");
+}
+
+TEST_F(PacketOnSimulator, DontShowExecutionResultsSilencesTheRestOfTheRun) {
+  Fill(4);
+  auto dialog = Dialog({true, false, false, true, false});
+  Script.Inspect = [](QDialog* Shown) {
+    if (auto* box = Shown->findChild<QCheckBox*>(S("NoAsk"))) box->setChecked(true);
+  };
+  Script.Add(forms::mrOk);
+  dialog->StartStopClick();
+  ASSERT_TRUE(WaitUntil([&] { return dialog->IsFinished(); }));
+  EXPECT_EQ(dialog->SuccessCount(), 4);
+  ASSERT_EQ(Script.Shown.size(), 1u);
+  EXPECT_EQ(Script.Unexpected, 0);
+}
+
+TEST_F(PacketOnSimulator, ALostConnectionStopsTheRun) {
+  Fill(3);
+  fSim->Scenario("fault entry=* trans=ORDER times=1 hold");
+  auto dialog = Dialog({true, false, false, false, false});
+  // The held call's failure may still come while the session winds down.
+  Script.Add(forms::mrOk);
+  dialog->StartStopClick();
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Executing() == 1; }));
+  fManager->Disconnect();
+  ASSERT_TRUE(WaitUntil([&] { return Settled(*dialog); }));
+  EXPECT_FALSE(dialog->IsFinished());
+  EXPECT_EQ(dialog->ExecutedCount(), 1);
+  EXPECT_EQ(dialog->SuccessCount(), 0);
+  EXPECT_EQ(dialog->StartStop->text(), S("Continue"));
+  EXPECT_LE(Script.Shown.size(), 1u);
+  EXPECT_TRUE(dialog->FormCloseQuery());
 }
 
 }  // namespace packet_execution_live
