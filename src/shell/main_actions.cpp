@@ -71,6 +71,7 @@ const TEntry kCatalogue[] = {
      {"TradeNo", "TradeTime", "SecCode.Text", "SecBoard.Text", "Period", "BuySell", "Price", "Quantity", "Value"},
      "", true, kLogOptions, {}, 10100},
     {"ChangePwd", TEntryKind::Simple, "Change &Password...", "Session", {}},
+    {"OrderPacket", TEntryKind::Plain, "Enter Order &Packet...", "Actions", {apFirmManager, apTrader}},
     {"TransLog", TEntryKind::Browse, "&Transaction Log", "Session", {}, "SYS_TRANSLOG", {}, "", true, kLogOptions,
      {"TimeStamp"}},
     {"ValidationView", TEntryKind::Browse, "Order Validation &Parameters", "Tools", {apFirmManager, apTrader},

@@ -194,6 +194,11 @@ void TfmBaseMain::BindSessionCommands() {
   bind("Disconnect", [this] { DisconnectExecute(); });
   bind("Quit", [this] { close(); });
   bind("EditValueSets", [this] { EditValueSetsExecute(); });
+  bind("OrderPacket", [this] { OrderPacketExecute(); });
+  if (QAction* packet = MainAction(QStringLiteral("OrderPacket"))) {
+    packet->setShortcut(QKeySequence(QStringLiteral("Ctrl+F2")));
+    ActionMenu->addAction(packet);
+  }
   FillSessionMenu(*SessionMenu, *fActionsList);
   // What the logon dialog asks of the window.
   connection::TLogonMainWindow& logon = connection::LogonMainWindow();

@@ -65,6 +65,9 @@ class TStatusIndicator;
 class TZynClient;
 class TZarelJob;
 }  // namespace connection
+namespace transactions {
+class TOrderPacketManager;
+}  // namespace transactions
 namespace controls {
 class TCustomImageList;
 class TVyxBrowseAction;
@@ -433,6 +436,8 @@ public:
   // The value-sets command: the user's sets in the value sets dialog, taken
   // back after OK.
   void EditValueSetsExecute();
+  // Opens the packet dialog with the session's packet kinds.
+  void OrderPacketExecute();
   // The principal client's events.
   void ConnectionStatusChanged(connection::TZynClient* Sender, connection::TZarelJob* Job);
   // The principal's job-done event: ConnectionStatusChanged.
@@ -534,7 +539,7 @@ public:
   virtual void LoadSignalTables();
   virtual void SettingsChanged(QDialog* Preferences);
   virtual void ValidateWobkParams(QAction* Action, table::TVyxParams* Params);
-  virtual void GetOrderPackets(QObject* PacketManager);
+  virtual void GetOrderPackets(transactions::TOrderPacketManager* PacketManager);
   virtual void CalculateOrderPacketProvision();
   virtual void PrepareLookupFilter();
 

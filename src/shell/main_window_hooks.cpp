@@ -28,6 +28,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/engine/engine_broadcasts.h"
+#include "transactions/packet_kinds.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/reference/security_marks.h"
 #include "rtl/format.h"
@@ -666,7 +667,11 @@ void TfmBaseMain::ValidateWobkParams(QAction* Action, table::TVyxParams* Params)
   if (Params->Find(QStringLiteral("STATUS"))) Params->Delete(QStringLiteral("STATUS"));
 }
 
-void TfmBaseMain::GetOrderPackets(QObject*) {}
+void TfmBaseMain::GetOrderPackets(transactions::TOrderPacketManager* PacketManager) {
+  PacketManager->Clear();
+  // The feature modules add their own kinds.
+  if (fBrdMgr) fBrdMgr->Broadcast(new marketdata::TGetOrderPacketsBroadcast(PacketManager), true);
+}
 void TfmBaseMain::CalculateOrderPacketProvision() {}
 void TfmBaseMain::PrepareLookupFilter() {}
 

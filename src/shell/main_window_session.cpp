@@ -58,6 +58,8 @@
 #include "table/record_helpers.h"
 #include "table/table_column_list.h"
 #include "table/table.h"
+#include "transactions/packet_dialog.h"
+#include "transactions/packet_kinds.h"
 #include "transactions/transaction_dialog.h"
 #include "transactions/value_sets_dialog.h"
 #include "windows/relations.h"
@@ -253,6 +255,17 @@ void TfmBaseMain::DisconnectUpdate() {
   const bool connected = fIvraManager && fIvraManager->State() == marketdata::mcsConnected &&
                          fIvraManager->Principal()->ConnectAttempted() && fInitState == isInitialized;
   action->setEnabled(connected || fOfflineMode);
+}
+
+void TfmBaseMain::OrderPacketExecute() {
+  transactions::TOrderPacketManager kinds(fMainStore.get(), fIvraManager.get());
+  GetOrderPackets(&kinds);
+  if (!OrderPacketActiveSheetName.isEmpty()) {
+    if (const transactions::TOrderPacket* kind = kinds.Find(OrderPacketActiveSheetName))
+      transactions::LastPacketPage = kind->Index();
+    OrderPacketActiveSheetName.clear();
+  }
+  transactions::OpenOrderPacketDialog(kinds, this, fIvraManager.get(), fMainStore.get(), table::mktAnything);
 }
 
 void TfmBaseMain::EditValueSetsExecute() {

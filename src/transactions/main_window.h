@@ -8,7 +8,11 @@
 #include "foundation/application/main_window_services.h"
 #include "foundation/style/color_text.h"
 
+class QObject;
+#include <QStringList>
+
 namespace table {
+class TVyxRecord;
 class TVyxStore;
 }
 
@@ -20,6 +24,9 @@ public:
   virtual bool IsAdministrator() = 0;
   // The main in-memory store; nullptr while there is none.
   virtual table::TVyxStore* MainStore() = 0;
+  // Adds to List the transaction names possible for Row (a packet row whose
+  // board and security are known), as the feature modules answer them.
+  virtual void EnumOrderTypes(QStringList* List, table::TVyxRecord* Row, QObject* Window) {}
 
   // The background colour the colour scheme gives entry dialogs of Direction
   // ('B' buy, 'S' sell, ' ' none), Default when the scheme sets none.

@@ -52,6 +52,7 @@ const CatalogueCase kCatalogue[] = {
     {"AllTrades", Kind::Browse, "All Trades", "Tables.MarketData", {apFirmManager, apTrader, apInvestor},
      "ALL_TRADES"},
     {"ChangePwd", Kind::Simple, "Change &Password...", "Session", {}, ""},
+    {"OrderPacket", Kind::Plain, "Enter Order &Packet...", "Actions", {apFirmManager, apTrader}, ""},
     {"TransLog", Kind::Browse, "&Transaction Log", "Session", {}, "SYS_TRANSLOG"},
     {"ValidationView", Kind::Browse, "Order Validation &Parameters", "Tools", {apFirmManager, apTrader},
      "SYS_VALIDATION"},

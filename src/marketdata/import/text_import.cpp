@@ -129,8 +129,9 @@ QString TVyxTextImporter::GetLine() {
   // An odd count of quotes leaves a quotation open: the record goes on.
   qsizetype quotes = record.count(u'"');
   while ((quotes & 1) != 0 && FCurrentLine + 1 < count) {
+    // The quoted value keeps the line break the file has there.
+    record += FBreaks.value(FCurrentLine, QStringLiteral("\r\n"));
     const QString& next = FStrings[++FCurrentLine];
-    record += QStringLiteral("\r\n");
     record += next;
     quotes += next.count(u'"');
   }
@@ -178,7 +179,8 @@ void TVyxTextImporter::ReadFile() {
   rtl::TFileStream stream(fFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
   QByteArray bytes(qsizetype(stream.Size()), Qt::Uninitialized);
   stream.ReadBuffer(bytes.data(), bytes.size());
-  FStrings = TextFileLines(bytes);
+  FBreaks.clear();
+  FStrings = TextFileLines(bytes, &FBreaks);
 }
 
 void TVyxTextImporter::ReadHeader() {

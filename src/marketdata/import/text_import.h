@@ -139,8 +139,9 @@ protected:
   virtual QString GetHeader();
   virtual QString GetLine();
 
-  // The physical lines of the file.
+  // The physical lines of the file, and the line break that ended each one.
   QStringList FStrings;
+  QStringList FBreaks;
   TImportHeader FColumns;
   int FCurrentLine = -1;
   int FCurrentColumn = 0;

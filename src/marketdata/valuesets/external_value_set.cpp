@@ -66,7 +66,7 @@ foundation::TConsts& ValueSetConsts() {
   return *consts;
 }
 
-QStringList TextFileLines(const QByteArray& Bytes) {
+QStringList TextFileLines(const QByteArray& Bytes, QStringList* Breaks) {
   QString text;
   const auto* b = reinterpret_cast<const uint8_t*>(Bytes.constData());
   const qsizetype n = Bytes.size();
@@ -88,10 +88,15 @@ QStringList TextFileLines(const QByteArray& Bytes) {
     const QChar c = text[i];
     if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
     lines.append(text.mid(start, i - start));
+    const qsizetype breakStart = i;
     if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+    if (Breaks) Breaks->append(text.mid(breakStart, i + 1 - breakStart));
     start = i + 1;
   }
-  if (start < text.size()) lines.append(text.mid(start));
+  if (start < text.size()) {
+    lines.append(text.mid(start));
+    if (Breaks) Breaks->append(QString());
+  }
   return lines;
 }
 

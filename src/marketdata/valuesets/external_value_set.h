@@ -25,7 +25,10 @@ foundation::TConsts& ValueSetConsts();
 // The lines of a text file's bytes: a byte-order mark (UTF-8, UTF-16 either
 // way) chooses the encoding, otherwise Windows-1251; lines end at CR, LF or
 // CR LF, and a final line end opens no further line.
-QStringList TextFileLines(const QByteArray& Bytes);
+// Breaks, when given, gets the line break that ended each line (CR LF, LF or
+// CR; empty after a last line without one), so a caller can rebuild a
+// quoted value that spans lines exactly as it was written.
+QStringList TextFileLines(const QByteArray& Bytes, QStringList* Breaks = nullptr);
 
 class TExternalValueSet : public TValueSet {
 public:
