@@ -10,11 +10,15 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QTextEdit>
 
 #include "browse_test_world.h"
 #include "connection/session/simulated_session.h"
 #include "forms/forms_test_helpers.h"
+#include "controls/edit/number_edit.h"
+#include "forms/property_sheets.h"
 #include "foundation/settings/user_documents.h"
 #include "table/params.h"
 #include "windows/sec_info.h"
@@ -95,16 +99,39 @@ TEST_F(LiveOrderbook, DepthReopensTheBookAndTheOtherWindowFollows) {
   EXPECT_FALSE(first->Context()->GetParams()->Find(S("DEPTH"))->Visible());
   EXPECT_TRUE(first->HasQueryParams());
   EXPECT_EQ(second->Depth(), 5) << "the other window of the book follows";
+  // The open reaches the library from the connection's worker.
+  ASSERT_TRUE(WaitUntil([&] { return int(BookOpens().size()) > opensBefore; })) << CallLog().toStdString();
   const QStringList opens = BookOpens();
-  ASSERT_GT(int(opens.size()), opensBefore) << CallLog().toStdString();
   // DEPTH I2 then FORCEFLAG C1 after the board and the code.
   EXPECT_TRUE(opens.last().contains(S("SIMA        05Y"))) << opens.last().toStdString();
 
   first->SetDepth(-1);
+  EXPECT_TRUE(WaitUntil([&] { return BookOpens().size() > opens.size(); }));
   EXPECT_FALSE(BookOpens().last().contains(S("Y'"))) << BookOpens().last().toStdString();
   EXPECT_EQ(Param(first, "DEPTH"), S("<none>"));
   EXPECT_EQ(Param(first, "FORCEFLAG"), S("<none>"));
   EXPECT_EQ(second->Depth(), -1);
+}
+
+TEST_F(LiveOrderbook, TwentyFiveTypedOnThePageOpensTheBookWithTwenty) {
+  TfrBrowseOrderbook* window = OpenBook();
+  ASSERT_TRUE(WaitUntil([&] { return !BookOpens().isEmpty(); }));
+  struct : forms::IZarelPropertySheets {
+    void AddSheet(const QString&, const QString&, QWidget*) override {}
+    void SheetModified() override {}
+  } sheets;
+  window->MakePropertySheets(&sheets);
+  window->InitPropertySheets();
+  auto* page = qobject_cast<TfrSetupOrderbook*>(window->QuotesFrame());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->Depth->isEnabled()) << "connected";
+  page->Specify->click();
+  page->DepthValue->setText(S("25"));
+  window->SavePropertySheets();
+  window->DropPropertySheets();
+  EXPECT_EQ(window->Depth(), 20);
+  EXPECT_TRUE(WaitUntil([&] { return BookOpens().last().contains(S("SIMA        20Y")); }))
+      << BookOpens().last().toStdString();
 }
 
 TEST_F(LiveOrderbook, PanelsShowTheBooksSecurityFromTheSessionsFigures) {

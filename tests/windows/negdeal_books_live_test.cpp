@@ -179,7 +179,7 @@ TEST_F(LiveDealBooks, AnEmptyRepoTermRemovesRepoTermFromTheQuery) {
   window->SavePropertySheets();
   window->DropPropertySheets();
   ASSERT_TRUE(WaitUntil([&] { return Param(window, "REPOTERM") == S("<none>"); }));
-  EXPECT_TRUE(Opens("REPO_NEGDEALBOOK").last().contains(S("MC0002000000     '")))
+  EXPECT_TRUE(WaitUntil([&] { return Opens("REPO_NEGDEALBOOK").last().contains(S("MC0002000000     '")); }))
       << "the firm stays, the term goes: " << Opens("REPO_NEGDEALBOOK").last().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return Deals(window) == QStringList{S("9102"), S("9103")}; }))
       << Deals(window).join(u',').toStdString();
