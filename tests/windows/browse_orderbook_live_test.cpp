@@ -6,7 +6,6 @@
 #include "windows/browse_orderbook.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -28,15 +27,6 @@ namespace {
 
 using browse_testing::BrowseWorld;
 using zyntest::WaitUntil;
-
-QString CallLog() {
-  void* handle = dlopen((zyntest::TestFolder() + QStringLiteral("libzynsrl.so")).toUtf8().constData(),
-                        RTLD_LAZY | RTLD_NOLOAD);
-  auto log = handle ? reinterpret_cast<const char* (*)(int64_t)>(dlsym(handle, "SimControlCallLog")) : nullptr;
-  const QString text = QString::fromUtf8(log ? log(0) : "");
-  if (handle) dlclose(handle);
-  return text;
-}
 
 class LiveOrderbook : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
@@ -76,9 +66,9 @@ protected:
     return p ? p->Value().ToString() : S("<none>");
   }
   // The parameter strings the library was opened with for EXT_ORDERBOOK.
-  static QStringList BookOpens() {
+  QStringList BookOpens() const {
     QStringList opens;
-    for (const QString& line : CallLog().split(u'\n'))
+    for (const QString& line : fSim->CallLog().split(u'\n'))
       if (line.contains(S("OpenTable")) && line.contains(S("EXT_ORDERBOOK"))) opens << line;
     return opens;
   }
@@ -100,7 +90,7 @@ TEST_F(LiveOrderbook, DepthReopensTheBookAndTheOtherWindowFollows) {
   EXPECT_TRUE(first->HasQueryParams());
   EXPECT_EQ(second->Depth(), 5) << "the other window of the book follows";
   // The open reaches the library from the connection's worker.
-  ASSERT_TRUE(WaitUntil([&] { return int(BookOpens().size()) > opensBefore; })) << CallLog().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return int(BookOpens().size()) > opensBefore; })) << fSim->CallLog().toStdString();
   const QStringList opens = BookOpens();
   // DEPTH I2 then FORCEFLAG C1 after the board and the code.
   EXPECT_TRUE(opens.last().contains(S("SIMA        05Y"))) << opens.last().toStdString();

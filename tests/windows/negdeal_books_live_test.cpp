@@ -8,7 +8,6 @@
 #include "windows/negdeal_books.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -28,14 +27,6 @@ namespace {
 using zyntest::WaitUntil;
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
-
-QString CallLog() {
-  void* handle = dlopen((zyntest::TestFolder() + S("libzynsrl.so")).toUtf8().constData(), RTLD_LAZY | RTLD_NOLOAD);
-  auto log = handle ? reinterpret_cast<const char* (*)(int64_t)>(dlsym(handle, "SimControlCallLog")) : nullptr;
-  const QString text = QString::fromUtf8(log ? log(0) : "");
-  if (handle) dlclose(handle);
-  return text;
-}
 
 // The page's dialog: the tests confirm by calling the window directly.
 struct NoDialog : forms::IZarelPropertySheets {
@@ -72,10 +63,10 @@ protected:
     return window;
   }
   // The parameter strings the library was opened with for Table.
-  static QStringList Opens(const char* Table) {
+  QStringList Opens(const char* Table) const {
     QStringList opens;
     const QString name = S(Table) + u' ';
-    for (const QString& line : CallLog().split(u'\n'))
+    for (const QString& line : fSim->CallLog().split(u'\n'))
       if (line.contains(S("OpenTable")) && line.contains(name)) opens << line;
     return opens;
   }
@@ -133,7 +124,7 @@ TEST_F(LiveDealBooks, PlainQueryRoundTripKeepsTheValuesAcrossUntickingUseExtraPa
   const qsizetype opensBefore = Opens("NEGDEALBOOK").size();
   window->SavePropertySheets();
   window->DropPropertySheets();
-  EXPECT_EQ(Opens("NEGDEALBOOK").size(), opensBefore) << CallLog().toStdString();
+  EXPECT_EQ(Opens("NEGDEALBOOK").size(), opensBefore) << fSim->CallLog().toStdString();
 
   // Unticked: the query goes and every deal comes.
   page = OpenPage(window);

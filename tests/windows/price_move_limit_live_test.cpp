@@ -4,7 +4,6 @@
 #include "windows/price_move_limit.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <cmath>
 
@@ -17,14 +16,6 @@ using zyntest::WaitUntil;
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
-int LimitQueries() {
-  void* handle = dlopen((zyntest::TestFolder() + S("libzynsrl.so")).toUtf8().constData(), RTLD_LAZY | RTLD_NOLOAD);
-  auto log = handle ? reinterpret_cast<const char* (*)(int64_t)>(dlsym(handle, "SimControlCallLog")) : nullptr;
-  const QString text = QString::fromUtf8(log ? log(0) : "");
-  if (handle) dlclose(handle);
-  return int(text.count(S("PRICEMOVELIMIT")));
-}
-
 class LiveLimits : public browse_testing::LiveWindowSession {
 protected:
   void SetUp() override {
@@ -32,6 +23,7 @@ protected:
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Load("SECURITIES"));
   }
+  int LimitQueries() const { return int(fSim->CallLog().count(QStringLiteral("PRICEMOVELIMIT"))); }
   // Queries SMST SIMA and waits for the answer.
   bool Ask(TPriceMoveLimit& Limit) {
     bool done = false;
