@@ -39,7 +39,8 @@ protected:
   void SetUp() override {
     LiveWindowSession::SetUp();
     if (HasFatalFailure()) return;
-    // The firms as the program has them once its session is open.
+    // The firms are in the store before a page opens: a lookup finds its key
+    // only among the rows it already has.
     for (const char* name : {"SECURITIES", "FIRMS"}) ASSERT_TRUE(Load(name)) << name;
   }
   void TearDown() override {
