@@ -22,6 +22,17 @@ bool IsSysTimeName(const std::string& Name) {
   return SameName(Name, "HBSYSTIME") || SameName(Name, "SYSTIME") || SameName(Name, "RESYSTIME");
 }
 
+// The order books the engine keeps. Other tables flagged as books (the
+// negotiated-deal books) hold rows of their own, narrowed by their inputs,
+// and like every book send the whole of it in each block.
+bool IsEngineBookName(const std::string& Name) {
+  return SameName(Name, "EXT_ORDERBOOK") || SameName(Name, "ORDERBOOK");
+}
+
+bool ReplacesWholeRows(const MessageDef& Def) {
+  return (Def.TableFlags & (kTableClearOnUpdate | kTableOrderBook)) != 0;
+}
+
 }  // namespace
 
 MarketState::MarketState(MarketFile File, const MarketClock& Clock) : M(std::move(File), Clock), Engine(M) {
@@ -142,7 +153,7 @@ Session::Opened Session::Describe(LiveTable& Table, const std::string& Name, con
   o.Table = &Table;
   o.Pending = std::make_unique<PendingRows>(Table, fState->M);
   const MessageDef& def = *Table.Def;
-  o.OrderBook = (def.TableFlags & kTableOrderBook) != 0;
+  o.OrderBook = (def.TableFlags & kTableOrderBook) != 0 && IsEngineBookName(def.Name);
   o.SysTime = IsSysTimeName(def.Name);
   const ParamValues p = ParseParamString(def.Input, Params);
   if (o.OrderBook) {
@@ -263,7 +274,7 @@ std::vector<std::string> Session::ChangedRows(Opened& O) {
   m.Seal();
   O.Delivered = m.LastSeq();
   if (first == t.Journal.end()) return {};
-  if (t.Def->TableFlags & kTableClearOnUpdate) {
+  if (ReplacesWholeRows(*t.Def)) {
     // Every block replaces the whole contents of such a table.
     std::vector<std::string> out;
     for (const auto& r : t.Rows)
@@ -395,7 +406,7 @@ TZynResult Session::Refresh(PacketFault Fault, TZynMsg** Msg) {
   for (const auto& [handle, ref] : fAdded) {
     Opened& o = fOpened.at(handle);
     std::vector<std::string> fresh = ChangedRows(o);
-    const bool replaceAll = (o.Table->Def->TableFlags & kTableClearOnUpdate) && !o.OrderBook && !o.SysTime;
+    const bool replaceAll = ReplacesWholeRows(*o.Table->Def) && !o.OrderBook && !o.SysTime;
     if (replaceAll && !fresh.empty()) o.Pending->clear();
     for (auto& r : fresh) o.Pending->PushEncoded(std::move(r));
     std::vector<std::string> rows;

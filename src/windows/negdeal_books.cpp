@@ -292,8 +292,9 @@ void TfrBrowseNegdealbook::InitPropertySheets() {
   if (fRepo && controls::ParamToNumberEdit(params, NdText(kRepoTerm), frame->neRepoTerm)) fExtraParams = true;
   frame->ExtraParams->setChecked(fExtraParams);
   if (!fExtraParams) {
-    frame->lcSettleCode->SetKeyValue(fSavedSCode);
-    frame->lcFirm->SetKeyValue(fSavedFirm);
+    // Nothing confirmed yet is Null, which a lookup over rows cannot show: it shows no row.
+    frame->lcSettleCode->SetKeyValue(HasValue(fSavedSCode) ? fSavedSCode : rtl::Variant());
+    frame->lcFirm->SetKeyValue(HasValue(fSavedFirm) ? fSavedFirm : rtl::Variant());
     if (fRepo && HasValue(fSavedTerm)) frame->neRepoTerm->SetAsInteger(fSavedTerm.ToInt64());
   }
   frame->UpdateSheet();

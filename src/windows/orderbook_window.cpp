@@ -40,6 +40,7 @@
 #include "table/xml_filters.h"
 #include "table/xml_variant.h"
 #include "table_actions/action_group.h"
+#include "windows/browse_menus.h"
 #include "windows/display_setup.h"
 
 // The preview pictures of the "Quotes" page. The resource initialiser is
@@ -279,6 +280,12 @@ TfrBrowseQuotes::TfrBrowseQuotes(QWidget* aOwner) : TfrBaseBrowse(aOwner) {
   Reverse = false;
   KeepDepth = false;
   SetCanFixColumns(false);
+  // An order book is neither sorted nor filtered from its column headers, and
+  // its context menu offers no filter by the focused column.
+  TBrowseMenus* menus = Menus();
+  for (QAction* item : {menus->SortAscending, menus->SortDescending, menus->SortNothing, menus->HeaderColumnFilter})
+    item->setVisible(false);
+  ContentMenu()->removeAction(menus->FilterColumn);
 
   fDisplayMode = ContentMenu()->addMenu(tr("Display &Mode"));
   fDisplayMode->setObjectName(BookText("DisplayMode"));
@@ -370,13 +377,6 @@ void TfrBrowseQuotes::ContextBound() {
         if (QAction* action = items->GetItem(i)->Action()) fBuySellActions.push_back(action);
 
   TfrBaseBrowse::ContextBound();
-  // An order book is neither sorted nor filtered from its column headers.
-  controls::TDrunGridOptions options = Grid()->Options();
-  options.Include(controls::dgoHideSort);
-  Grid()->SetOptions(options);
-  controls::TDrunHeaderOptions header = Grid()->Header()->Options();
-  header.Exclude(controls::dhoCombobox);
-  Grid()->Header()->SetOptions(header);
 }
 
 table::TVyxTable* TfrBrowseQuotes::QuoteSourceTable() { return Context() ? Context()->GetTable() : nullptr; }

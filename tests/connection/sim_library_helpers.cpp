@@ -101,6 +101,10 @@ int SimLibrary::ExecAs(const char* User, const char* TransName, const std::strin
   return code;
 }
 
+QString SimLibrary::CallLog() {
+  return QString::fromUtf8(Control<const char* (*)(int64_t)>(fHandle, "SimControlCallLog")(0));
+}
+
 int SimLibrary::HeldCalls() { return Control<int32_t (*)()>(fHandle, "SimControlHeldCalls")(); }
 
 void SimLibrary::ClearFaults() { Control<int32_t (*)()>(fHandle, "SimControlClearFaults")(); }

@@ -35,6 +35,8 @@ public:
   void Scenario(const char* Lines);
   int Release(const char* EntryPoint);
   int HeldCalls();
+  // The library's log of entry-point calls, one line each.
+  QString CallLog();
   void ClearFaults();
   // Runs a transaction for a user straight in the market (as another
   // terminal would): the result code, and the reply text in Reply.

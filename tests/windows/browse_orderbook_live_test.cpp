@@ -6,16 +6,18 @@
 #include "windows/browse_orderbook.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QTextEdit>
 
 #include "browse_test_world.h"
 #include "connection/session/simulated_session.h"
 #include "forms/forms_test_helpers.h"
+#include "controls/edit/number_edit.h"
+#include "forms/property_sheets.h"
 #include "foundation/settings/user_documents.h"
 #include "table/params.h"
 #include "windows/sec_info.h"
@@ -25,15 +27,6 @@ namespace {
 
 using browse_testing::BrowseWorld;
 using zyntest::WaitUntil;
-
-QString CallLog() {
-  void* handle = dlopen((zyntest::TestFolder() + QStringLiteral("libzynsrl.so")).toUtf8().constData(),
-                        RTLD_LAZY | RTLD_NOLOAD);
-  auto log = handle ? reinterpret_cast<const char* (*)(int64_t)>(dlsym(handle, "SimControlCallLog")) : nullptr;
-  const QString text = QString::fromUtf8(log ? log(0) : "");
-  if (handle) dlclose(handle);
-  return text;
-}
 
 class LiveOrderbook : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
@@ -73,22 +66,10 @@ protected:
     return p ? p->Value().ToString() : S("<none>");
   }
   // The parameter strings the library was opened with for EXT_ORDERBOOK.
-  static QStringList BookOpens() {
+  QStringList BookOpens() const {
     QStringList opens;
-    for (const QString& line : CallLog().split(u'\n'))
+    for (const QString& line : fSim->CallLog().split(u'\n'))
       if (line.contains(S("OpenTable")) && line.contains(S("EXT_ORDERBOOK"))) opens << line;
-    return opens;
-  }
-
-  // The book's opens once there are more than Count of them, or after 5 s.
-  static QStringList OpensAfter(int Count) {
-    QStringList opens = BookOpens();
-    QElapsedTimer waited;
-    waited.start();
-    while (int(opens.size()) <= Count && waited.elapsed() < 5000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      opens = BookOpens();
-    }
     return opens;
   }
 
@@ -108,19 +89,39 @@ TEST_F(LiveOrderbook, DepthReopensTheBookAndTheOtherWindowFollows) {
   EXPECT_FALSE(first->Context()->GetParams()->Find(S("DEPTH"))->Visible());
   EXPECT_TRUE(first->HasQueryParams());
   EXPECT_EQ(second->Depth(), 5) << "the other window of the book follows";
-  // The reopen reaches the library on the connection's worker thread.
-  const QStringList opens = OpensAfter(opensBefore);
-  ASSERT_GT(int(opens.size()), opensBefore) << CallLog().toStdString();
+  // The open reaches the library from the connection's worker.
+  ASSERT_TRUE(WaitUntil([&] { return int(BookOpens().size()) > opensBefore; })) << fSim->CallLog().toStdString();
+  const QStringList opens = BookOpens();
   // DEPTH I2 then FORCEFLAG C1 after the board and the code.
   EXPECT_TRUE(opens.last().contains(S("SIMA        05Y"))) << opens.last().toStdString();
 
   first->SetDepth(-1);
-  const QStringList reopened = OpensAfter(int(opens.size()));
-  ASSERT_GT(reopened.size(), opens.size());
-  EXPECT_FALSE(reopened.last().contains(S("Y'"))) << reopened.last().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return BookOpens().size() > opens.size(); }));
+  EXPECT_FALSE(BookOpens().last().contains(S("Y'"))) << BookOpens().last().toStdString();
   EXPECT_EQ(Param(first, "DEPTH"), S("<none>"));
   EXPECT_EQ(Param(first, "FORCEFLAG"), S("<none>"));
   EXPECT_EQ(second->Depth(), -1);
+}
+
+TEST_F(LiveOrderbook, TwentyFiveTypedOnThePageOpensTheBookWithTwenty) {
+  TfrBrowseOrderbook* window = OpenBook();
+  ASSERT_TRUE(WaitUntil([&] { return !BookOpens().isEmpty(); }));
+  struct : forms::IZarelPropertySheets {
+    void AddSheet(const QString&, const QString&, QWidget*) override {}
+    void SheetModified() override {}
+  } sheets;
+  window->MakePropertySheets(&sheets);
+  window->InitPropertySheets();
+  auto* page = qobject_cast<TfrSetupOrderbook*>(window->QuotesFrame());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->Depth->isEnabled()) << "connected";
+  page->Specify->click();
+  page->DepthValue->setText(S("25"));
+  window->SavePropertySheets();
+  window->DropPropertySheets();
+  EXPECT_EQ(window->Depth(), 20);
+  EXPECT_TRUE(WaitUntil([&] { return BookOpens().last().contains(S("SIMA        20Y")); }))
+      << BookOpens().last().toStdString();
 }
 
 TEST_F(LiveOrderbook, PanelsShowTheBooksSecurityFromTheSessionsFigures) {

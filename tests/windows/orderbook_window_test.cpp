@@ -19,6 +19,7 @@
 
 #include "browse_test_world.h"
 #include "forms/forms_test_helpers.h"
+#include "windows/browse_menus.h"
 #include "windows/display_setup.h"
 #include "controls/actions/context_action.h"
 #include "controls/grid/grid_canvas.h"
@@ -77,6 +78,20 @@ TEST(OrderbookWindow, DefaultModeByTableNameUnlessTheLayoutNamesOne) {
   window->LoadBrowseLayout(layout.DocumentElement());
   EXPECT_EQ(window->ModeIndex, kModeAlternative) << "mode names compare without letter case";
   ASSERT_NE(window->Quotes()->Columns()->Find(Q("PRICEB")), nullptr);
+}
+
+TEST(OrderbookWindow, HeaderMenuOffersNeitherSortingNorColumnFilters) {
+  BookWindowWorld w;
+  TfrBrowseQuotes* window = w.OpenBook(w.Book());
+  TBrowseMenus* menus = window->Menus();
+  QStringList shown;
+  for (QAction* item : menus->HeaderMenu->actions())
+    if (item->isVisible() && !item->isSeparator()) shown << item->objectName();
+  for (QAction* gone : {menus->SortAscending, menus->SortDescending, menus->SortNothing, menus->HeaderColumnFilter})
+    EXPECT_FALSE(shown.contains(gone->objectName())) << gone->objectName().toStdString();
+  EXPECT_TRUE(shown.contains(menus->ColumnRemove->objectName())) << shown.join(u',').toStdString();
+  EXPECT_FALSE(window->ContentMenu()->actions().contains(menus->FilterColumn));
+  EXPECT_TRUE(window->ContentMenu()->actions().contains(menus->FilterBuilder));
 }
 
 TEST(OrderbookWindow, ShowsTheLinesOfItsBookAndFollowsItsChanges) {
