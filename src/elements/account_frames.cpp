@@ -168,7 +168,7 @@ void TfrmTransElemTrdAcc::UpdateFirmFilter() {
 
 void TfrmTransElemTrdAcc::FilterAccount(table::TVyxView* View, table::TVyxRecord* Row, bool& Accept) {
   Accept = cFirmID == nullptr || Row->GetDataC(cFirmID).ToString() == fFirmID;
-  if (Accept) TfrmBaseTransElem::FilterRecord(this, Row, Accept);
+  if (Accept) FilterRecord(this, Row, Accept);
   if (Accept && cFirstLevel && !Row->GetIsNullC(cFirstLevel))
     Accept = PassesTrdAccLevel(fTrdAccLevel, Row->GetDataC(cFirstLevel));
   if (Accept && TrdAccOnAccept) TrdAccOnAccept(View, Row, Accept);
