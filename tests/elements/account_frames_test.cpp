@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGroupBox>
+#include <cstdlib>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -253,6 +255,11 @@ TEST_F(AccountFrameTest, ClearingModeShowsTheClearingAccountWithAWrappedTallerLa
   EXPECT_EQ(label->geometry(), QRect(8, 44 - 6, 124 - 4 - 8, 16 + 13));
   EXPECT_EQ(label->font().pointSizeF(), Dialog->Frame->TrdAcc->font().pointSizeF() - 1);
   EXPECT_EQ(Dialog->Frame->lcTrdAcc->ListFields(), QStringLiteral("TRDACCID;DESCRIPTION;CLEARINGBANKACCID"));
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) return;
+  Display("A1");
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(Dialog->Frame->grab().save(folder + QStringLiteral("/trading_account_clearing.png")));
 }
 
 TEST_F(AccountFrameTest, BankAccountIdentitySendsOnlyFilledFields) {

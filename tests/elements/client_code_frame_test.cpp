@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <cstdlib>
 #include <QLineEdit>
 
 #include "controls/edit/lookup_combo.h"
@@ -162,6 +164,10 @@ TEST_F(ClientFrameTest, ReferencesFileOffersTheChosenAccountsReference) {
   ASSERT_EQ(Account(), QStringLiteral("A1"));
   // The only reference of (A1, C1) is chosen for the user.
   EXPECT_EQ(F()->lcBrokerRef->text(), QStringLiteral("R1"));
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) return;
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(F()->grab().save(folder + QStringLiteral("/client_code_frame.png")));
 }
 
 TEST_F(ClientFrameTest, ClientAndReferenceTravelPackedInBrokerRef) {
