@@ -1,5 +1,7 @@
 #include "elements/account_frames.h"
 
+#include "elements/frame_helpers.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +9,6 @@
 
 #include "connection/session/facade.h"
 #include "controls/edit/lookup_combo.h"
-#include "foundation/text/translator.h"
 #include "marketdata/library/facade_calls.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
@@ -31,40 +32,6 @@ const QString kTrdAccId = QStringLiteral("TRDACCID");
 const QString kFirmId = QStringLiteral("FIRMID");
 const QString kClearingBankAccId = QStringLiteral("CLEARINGBANKACCID");
 
-// The bank-account word of the edition fills "${Bankacc}" in the designed
-// texts; without a translation of its own the plain word stands.
-QString ExpandBankAcc(const QString& Text) {
-  bool expanded = false;
-  try {
-    return foundation::Translator().ExpandVariables(Text, QStringLiteral("TfrmTransElemTrdAcc"), QString(), expanded);
-  } catch (const rtl::Exception&) {
-    QString plain = Text;
-    return plain.replace(QLatin1String("${Bankacc}"), QLatin1String("Bank"))
-        .replace(QLatin1String("${bankacc}"), QLatin1String("bank"));
-  }
-}
-
-QLabel* AddLabel(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds) {
-  auto* label = new QLabel(Text, Parent);  // owned by Parent
-  label->setObjectName(QString::fromLatin1(Name));
-  label->setGeometry(Bounds);
-  return label;
-}
-
-QLineEdit* AddEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds) {
-  auto* edit = new QLineEdit(Parent);  // owned by Parent
-  edit->setObjectName(QString::fromLatin1(Name));
-  edit->setMaxLength(MaxLength);
-  edit->setGeometry(Bounds);
-  return edit;
-}
-
-QString ParamText(table::TVyxParams* Params, const QString& Name) {
-  if (Params == nullptr || Params->Find(Name) == nullptr) return QString();
-  const rtl::Variant value = Params->Get(Name);
-  return value.IsNull() || value.IsEmpty() ? QString() : value.ToString();
-}
-
 }  // namespace
 
 // ---- TfrmTransElemTrdAcc ----
@@ -79,7 +46,7 @@ TfrmTransElemTrdAcc::TfrmTransElemTrdAcc(QWidget* Parent)
   TrdAccBox = new QGroupBox(this);  // owned by the frame
   TrdAccBox->setObjectName(QStringLiteral("TrdAccBox"));
   TrdAccBox->setGeometry(0, 0, 329, 70);
-  TrdAcc = AddLabel(TrdAccBox, "TrdAcc", QStringLiteral("Trading account:"), {8, 16, 100, 16});
+  TrdAcc = AddFrameLabel(TrdAccBox, "TrdAcc", QStringLiteral("Trading account:"), {8, 16, 100, 16});
   lcTrdAcc = new controls::TVyxLookupCombo(TrdAccBox);  // owned by the box
   lcTrdAcc->setObjectName(QStringLiteral("lcTrdAcc"));
   lcTrdAcc->setGeometry(124, 13, 197, 21);
@@ -89,11 +56,11 @@ TfrmTransElemTrdAcc::TfrmTransElemTrdAcc(QWidget* Parent)
   lcTrdAcc->SetSortable(true);
   lcTrdAcc->SetStyle(controls::lcsDropDownList);
   lcTrdAcc->OnChange = [this](controls::TCustomVyxLookupCombo*) { lcTrdAccChange(); };
-  PosCode = AddLabel(TrdAccBox, "PosCode", ExpandBankAcc(QStringLiteral("${Bankacc} account:")), {8, 44, 110, 16});
-  edPosCode = AddEdit(TrdAccBox, "edPosCode", 32767, {124, 41, 197, 21});
+  PosCode = AddFrameLabel(TrdAccBox, "PosCode", ExpandBankAcc(QStringLiteral("${Bankacc} account:")), {8, 44, 110, 16});
+  edPosCode = AddFrameEdit(TrdAccBox, "edPosCode", 32767, {124, 41, 197, 21});
   edPosCode->setReadOnly(true);
   edPosCode->setEnabled(false);
-  lbPosCode = AddLabel(TrdAccBox, "lbPosCode", QString(), {124, 44, 197, 16});
+  lbPosCode = AddFrameLabel(TrdAccBox, "lbPosCode", QString(), {124, 44, 197, 16});
   lbPosCode->hide();
 }
 
@@ -379,12 +346,12 @@ void TfrmTransElemTrdAcc::FinalizeControls() {
 TfrmTransElemBankAccId::TfrmTransElemBankAccId(QWidget* Parent) : TfrmBaseTransElem(Parent) {
   setObjectName(QStringLiteral("frmTransElemBankAccId"));
   resize(329, 80);
-  Tagg = AddLabel(this, "Tagg", QStringLiteral("Position:"), {8, 6, 110, 16});
-  edTag = AddEdit(this, "edTag", 4, {124, 3, 60, 21});
-  CurrCode = AddLabel(this, "CurrCode", QStringLiteral("Currency:"), {8, 31, 110, 16});
-  edCurrCode = AddEdit(this, "edCurrCode", 4, {124, 28, 60, 21});
-  BankAccId = AddLabel(this, "BankAccId", ExpandBankAcc(QStringLiteral("${Bankacc} account:")), {8, 56, 110, 16});
-  edBankAccId = AddEdit(this, "edBankAccId", 12, {124, 53, 120, 21});
+  Tagg = AddFrameLabel(this, "Tagg", QStringLiteral("Position:"), {8, 6, 110, 16});
+  edTag = AddFrameEdit(this, "edTag", 4, {124, 3, 60, 21});
+  CurrCode = AddFrameLabel(this, "CurrCode", QStringLiteral("Currency:"), {8, 31, 110, 16});
+  edCurrCode = AddFrameEdit(this, "edCurrCode", 4, {124, 28, 60, 21});
+  BankAccId = AddFrameLabel(this, "BankAccId", ExpandBankAcc(QStringLiteral("${Bankacc} account:")), {8, 56, 110, 16});
+  edBankAccId = AddFrameEdit(this, "edBankAccId", 12, {124, 53, 120, 21});
   for (QLineEdit* edit : {edTag, edCurrCode, edBankAccId}) {
     connect(edit, &QLineEdit::textChanged, this, [this, edit] {
       if (transactions::TdlgBaseTransaction* dialog = FindDialog()) dialog->FrameChanged(this, edit);

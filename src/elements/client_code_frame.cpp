@@ -1,5 +1,7 @@
 #include "elements/client_code_frame.h"
 
+#include "elements/frame_helpers.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -26,15 +28,6 @@ const QString kClientCode = QStringLiteral("CLIENTCODE");
 const QString kAccount = QStringLiteral("ACCOUNT");
 const QString kSecBoard = QStringLiteral("SECBOARD");
 const QString kClientsFirmId = QStringLiteral("FIRMID");
-
-QString Text(table::TVyxRecord* Row, table::TVyxColumn* Column) {
-  return Row && Column && !Row->GetIsNullC(Column) ? Row->GetDataC(Column).ToString() : QString();
-}
-
-QString Text(table::TVyxRecord* Row, const QString& Column) {
-  table::TVyxColumn* column = Row ? Row->Table()->Columns()->Find(Column) : nullptr;
-  return Text(Row, column);
-}
 
 bool HasRows(table::TVyxTable* Table) { return Table && Table->Records()->Count() > 0; }
 
@@ -218,19 +211,19 @@ void TfrmTransElemTrdAccGroup::CollectAccountClients() {
   table::TVyxTableRecordList* rows = fTrdAccClientCodeTable->Records();
   for (int i = 0; i < rows->Count(); ++i) {
     table::TVyxRecord* row = rows->GetRecord(i);
-    if (Text(row, accountColumn) == account) fAccountClients.insert(Text(row, clientColumn));
+    if (RowText(row, accountColumn) == account) fAccountClients.insert(RowText(row, clientColumn));
   }
 }
 
 void TfrmTransElemTrdAccGroup::FilterClient(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
-  const QString code = Text(Row, fClientCodeColumn);
-  Accept = !(fFirmIDCanChange && fClientFirmID) || Text(Row, fClientFirmID) == FirmID();
+  const QString code = RowText(Row, fClientCodeColumn);
+  Accept = !(fFirmIDCanChange && fClientFirmID) || RowText(Row, fClientFirmID) == FirmID();
   if (Accept && fClientList) Accept = fClientList->Contains(code);
   const QString account = AccountText();
   if (Accept && !account.isEmpty()) {
     if (fBrokerRefsDefined == lmFile) {
-      const QString board = Text(Row, kSecBoard);
-      Accept = (board.isEmpty() || board == Dialog()->CurrentBoard()) && Text(Row, kAccount) == account;
+      const QString board = RowText(Row, kSecBoard);
+      Accept = (board.isEmpty() || board == Dialog()->CurrentBoard()) && RowText(Row, kAccount) == account;
     } else if (fBrokerRefsDefined == lmHB) {
       Accept = fAccountClients.empty() || fAccountClients.count(code) != 0;
     }
@@ -256,8 +249,8 @@ void TfrmTransElemTrdAccGroup::RefreshClientList() {
 }
 
 void TfrmTransElemTrdAccGroup::FilterBrokerRef(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
-  const QString board = Text(Row, kSecBoard);
-  Accept = Text(Row, kAccount) == AccountText() && Text(Row, kClientCode) == ClientText() &&
+  const QString board = RowText(Row, kSecBoard);
+  Accept = RowText(Row, kAccount) == AccountText() && RowText(Row, kClientCode) == ClientText() &&
            (board.isEmpty() || board == Dialog()->CurrentBoard());
 }
 
@@ -270,13 +263,13 @@ void TfrmTransElemTrdAccGroup::RefreshBrokerRefList() {
   if (fBrokerRefsDefined != lmFile && fBrokerRefsDefined != lmHB) return;
   table::TVyxViewRecords* rows = fBrokerRefs->Records();
   if (rows->Count() == 1) {
-    lcBrokerRef->setText(Text(rows->GetItem(0), QStringLiteral("REFERENCE")));
+    lcBrokerRef->setText(RowText(rows->GetItem(0), QStringLiteral("REFERENCE")));
     return;
   }
   const QString current = lcBrokerRef->text();
   bool listed = false;
   for (int i = 0; i < rows->Count() && !listed; ++i)
-    listed = Text(rows->GetItem(i), QStringLiteral("REFERENCE")) == current;
+    listed = RowText(rows->GetItem(i), QStringLiteral("REFERENCE")) == current;
   if (!listed) lcBrokerRef->setText(QString());
 }
 
@@ -313,9 +306,9 @@ void TfrmTransElemTrdAccGroup::FindLinkedAccount(const QString& ClientCode) {
     for (const Probe& probe : probes)
       for (int i = 0; i < rows->Count(); ++i) {
         table::TVyxRecord* row = rows->GetRecord(i);
-        if (Text(row, kClientCode) != ClientCode || Text(row, kSecBoard) != probe.Board) continue;
-        if (probe.WithAccount && Text(row, kAccount) != account) continue;
-        SetAccountValue(Text(row, kAccount));
+        if (RowText(row, kClientCode) != ClientCode || RowText(row, kSecBoard) != probe.Board) continue;
+        if (probe.WithAccount && RowText(row, kAccount) != account) continue;
+        SetAccountValue(RowText(row, kAccount));
         return;
       }
     SetAccountValue(rtl::Variant::Null());
@@ -325,8 +318,8 @@ void TfrmTransElemTrdAccGroup::FindLinkedAccount(const QString& ClientCode) {
       if (withAccount && account.isEmpty()) continue;
       for (int i = 0; i < rows->Count(); ++i) {
         table::TVyxRecord* row = rows->GetRecord(i);
-        if (Text(row, kClientCode) != ClientCode || (withAccount && Text(row, kAccount) != account)) continue;
-        SetAccountValue(Text(row, kAccount));
+        if (RowText(row, kClientCode) != ClientCode || (withAccount && RowText(row, kAccount) != account)) continue;
+        SetAccountValue(RowText(row, kAccount));
         return;
       }
     }
@@ -387,15 +380,15 @@ void TfrmTransElemTrdAccGroup::lcTrdAccChange() {
 
 bool TfrmTransElemTrdAccGroup::IsClientAccount(table::TVyxRecord* Row) const {
   if (Row == nullptr || fTrdAccTypeColumn == nullptr) return false;
-  const bool named = Profile()->ClientAccounts().IndexOf(Text(Row, cTrdAccID)) >= 0;
-  return elements::IsClientAccount(Text(Row, fTrdAccTypeColumn), named);
+  const bool named = Profile()->ClientAccounts().IndexOf(RowText(Row, cTrdAccID)) >= 0;
+  return elements::IsClientAccount(RowText(Row, fTrdAccTypeColumn), named);
 }
 
 bool TfrmTransElemTrdAccGroup::SetClientFromGkoAccount() {
   if (fBrokerRefsDefined != lmGKO || fClientCodeChanging) return false;
   table::TVyxRecord* row = lcTrdAcc->CurrentRow();
   if (row && IsClientAccount(row))
-    SetClientText(GkoClientCodeOfAccount(Text(row, cTrdAccID)));
+    SetClientText(GkoClientCodeOfAccount(RowText(row, cTrdAccID)));
   else if (!ClientText().isEmpty())
     SetClientText(QString());
   return true;
@@ -405,11 +398,11 @@ void TfrmTransElemTrdAccGroup::FillClientFromBankAcc() {
   table::TVyxRecord* account = lcTrdAcc->CurrentRow();
   table::TVyxTable* bankAcc = StoreTable("BANKACC");
   if (account == nullptr || bankAcc == nullptr) return;
-  table::TVyxRecord* row = bankAcc->Records()->Find({Text(account, QStringLiteral("BANKACCID"))});
+  table::TVyxRecord* row = bankAcc->Records()->Find({RowText(account, QStringLiteral("BANKACCID"))});
   if (row == nullptr) return;
   table::TVyxTableColumnList* columns = bankAcc->Columns();
   if (table::TVyxColumn* client = columns->Find(kClientCode)) {
-    if (!row->GetIsNullC(client)) SetClientText(Text(row, client));
+    if (!row->GetIsNullC(client)) SetClientText(RowText(row, client));
     return;
   }
   table::TVyxColumn* details = columns->Find(QStringLiteral("DETAILS"));
@@ -419,9 +412,9 @@ void TfrmTransElemTrdAccGroup::FillClientFromBankAcc() {
   table::TVyxTableRecordList* rows = clients->Records();
   for (int i = 0; i < rows->Count(); ++i) {
     table::TVyxRecord* candidate = rows->GetRecord(i);
-    if (Text(candidate, kClientsFirmId) == FirmID() && Text(candidate, QStringLiteral("DETAILS")) == Text(row, details) &&
-        Text(candidate, QStringLiteral("SUBDETAILS")) == Text(row, subDetails)) {
-      SetClientText(Text(candidate, kClientCode));
+    if (RowText(candidate, kClientsFirmId) == FirmID() && RowText(candidate, QStringLiteral("DETAILS")) == RowText(row, details) &&
+        RowText(candidate, QStringLiteral("SUBDETAILS")) == RowText(row, subDetails)) {
+      SetClientText(RowText(candidate, kClientCode));
       return;
     }
   }
@@ -450,7 +443,7 @@ void TfrmTransElemTrdAccGroup::LimitBrokerRefLength() {
 void TfrmTransElemTrdAccGroup::FilterRecord(QObject* Sender, table::TVyxRecord* Row, bool& Accept) {
   TfrmTransElemTrdAcc::FilterRecord(Sender, Row, Accept);
   if (Accept && !fGkoClientCode.isEmpty())
-    Accept = IsClientAccount(Row) && AccountMatchesGkoClient(Text(Row, cTrdAccID), fGkoClientCode);
+    Accept = IsClientAccount(Row) && AccountMatchesGkoClient(RowText(Row, cTrdAccID), fGkoClientCode);
 }
 
 void TfrmTransElemTrdAccGroup::ClearGkoFilter() {
