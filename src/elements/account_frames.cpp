@@ -255,8 +255,8 @@ void TfrmTransElemTrdAcc::SelectDefaultAccount(bool ClearWhenNone) {
 void TfrmTransElemTrdAcc::SelectAccount(const rtl::Variant& Account, bool ClearWhenNone) {
   const int count = ListedCount();
   const rtl::Variant only = count == 1 ? fAccounts->Records()->GetItem(0)->GetDataC(cTrdAccID) : rtl::Variant();
-  const TDefaultChoice choice =
-      ChooseDefault(Account, [this](const rtl::Variant& V) { return IsListed(V); }, count, only, ClearWhenNone);
+  const TDefaultChoice choice = ChooseDefault(
+      Account, [this](const rtl::Variant& V) { return IsListed(V); }, count, only, ClearWhenNone);
   if (choice.Kind == TDefaultChoice::dcChoose)
     lcTrdAcc->SetKeyValue(choice.Value);
   else if (choice.Kind == TDefaultChoice::dcClear)

@@ -33,7 +33,8 @@ class TfrmTransElemTrdAcc : public transactions::TfrmBaseTransElem {
   Q_OBJECT
 
 public:
-  using TGetDefaultAccountEvent = std::function<void(const QString& BoardID, const QString& FirmID, rtl::Variant& Account)>;
+  using TGetDefaultAccountEvent =
+      std::function<void(const QString& BoardID, const QString& FirmID, rtl::Variant& Account)>;
   using TGetDefaultSecAccountEvent =
       std::function<void(const QString& FirmID, table::TVyxRecord* SecRow, rtl::Variant& Account)>;
   // Hooks that may supply a default account; unassigned unless a component

@@ -30,9 +30,12 @@ bool PassesTrdAccLevel(TTrdAccLevel Level, const rtl::Variant& FirstLevel) {
   if (FirstLevel.IsNull() || FirstLevel.IsEmpty()) return true;
   const QString letter = FirstLevel.ToString();
   switch (Level) {
-    case taclFirst: return letter == QLatin1String("Y");
-    case taclSecondAndThird: return letter == QLatin1String("N");
-    case taclAll: break;
+    case taclFirst:
+      return letter == QLatin1String("Y");
+    case taclSecondAndThird:
+      return letter == QLatin1String("N");
+    case taclAll:
+      break;
   }
   return true;
 }

@@ -54,28 +54,14 @@ TfrmTransElemTrdAccGroup::TfrmTransElemTrdAccGroup(QWidget* Parent)
   setObjectName(QStringLiteral("frmTransElemTrdAccGroup"));
   resize(329, 126);
   TrdAccBox->setGeometry(0, 0, 329, 126);
-  Client = new QLabel(QStringLiteral("Client:"), TrdAccBox);  // owned by the box
-  Client->setObjectName(QStringLiteral("Client"));
-  Client->setGeometry(8, 72, 100, 16);
-  lcClient = new controls::TVyxLookupCombo(TrdAccBox);  // owned by the box
-  lcClient->setObjectName(QStringLiteral("lcClient"));
-  lcClient->setGeometry(124, 69, 197, 21);
-  lcClient->SetKeyField(kClientCode);
-  lcClient->SetListFields(QStringLiteral("CLIENTCODE;DETAILS"));
-  lcClient->setMaxLength(kClientCodeLength);
-  lcClient->SetStyle(controls::lcsDropDown);
+  Client = AddFrameLabel(TrdAccBox, "Client", QStringLiteral("Client:"), {8, 72, 100, 16});
+  lcClient = AddFrameLookup(TrdAccBox, "lcClient", kClientCode, QStringLiteral("CLIENTCODE;DETAILS"),
+                            controls::lcsDropDown, kClientCodeLength, {124, 69, 197, 21});
   lcClient->SetAutoDropDownCount(true);
   lcClient->OnChange = [this](controls::TCustomVyxLookupCombo*) { lcClientChange(); };
-  Ref = new QLabel(QStringLiteral("Reference:"), TrdAccBox);  // owned by the box
-  Ref->setObjectName(QStringLiteral("Ref"));
-  Ref->setGeometry(8, 100, 100, 16);
-  lcBrokerRef = new controls::TVyxLookupCombo(TrdAccBox);  // owned by the box
-  lcBrokerRef->setObjectName(QStringLiteral("lcBrokerRef"));
-  lcBrokerRef->setGeometry(124, 97, 197, 21);
-  lcBrokerRef->SetKeyField(QStringLiteral("REFERENCE"));
-  lcBrokerRef->SetListFields(QStringLiteral("REFERENCE"));
-  lcBrokerRef->setMaxLength(14);
-  lcBrokerRef->SetStyle(controls::lcsDropDown);
+  Ref = AddFrameLabel(TrdAccBox, "Ref", QStringLiteral("Reference:"), {8, 100, 100, 16});
+  lcBrokerRef = AddFrameLookup(TrdAccBox, "lcBrokerRef", QStringLiteral("REFERENCE"), QStringLiteral("REFERENCE"),
+                               controls::lcsDropDown, 14, {124, 97, 197, 21});
   lcBrokerRef->SetColumnsHeader(false);
   lcBrokerRef->SetAutoDropDownCount(true);
   lbPosCode->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -243,7 +229,8 @@ void TfrmTransElemTrdAccGroup::RefreshClientList() {
     const QString typed = ClientText();
     fClients->Refresh();
     if (lcClient->text() != typed) lcClient->setText(typed);
-    if (!fClientCodeChanging && !ClientText().isEmpty() && fUniqueClients.count(ClientText()) == 0) SetClientText(QString());
+    if (!fClientCodeChanging && !ClientText().isEmpty() && fUniqueClients.count(ClientText()) == 0)
+      SetClientText(QString());
   }
   RefreshBrokerRefList();
 }
@@ -280,8 +267,9 @@ void TfrmTransElemTrdAccGroup::SetClientText(const QString& Value) {
 
 void TfrmTransElemTrdAccGroup::SetAccountValue(const rtl::Variant& Value) {
   const rtl::Variant current = lcTrdAcc->KeyValue();
-  const bool same = (current.IsNull() || current.IsEmpty()) ? (Value.IsNull() || Value.IsEmpty())
-                                                             : (!Value.IsNull() && current.ToString() == Value.ToString());
+  const bool same = (current.IsNull() || current.IsEmpty())
+                        ? (Value.IsNull() || Value.IsEmpty())
+                        : (!Value.IsNull() && current.ToString() == Value.ToString());
   if (!same) lcTrdAcc->SetKeyValue(Value);
 }
 
@@ -412,7 +400,8 @@ void TfrmTransElemTrdAccGroup::FillClientFromBankAcc() {
   table::TVyxTableRecordList* rows = clients->Records();
   for (int i = 0; i < rows->Count(); ++i) {
     table::TVyxRecord* candidate = rows->GetRecord(i);
-    if (RowText(candidate, kClientsFirmId) == FirmID() && RowText(candidate, QStringLiteral("DETAILS")) == RowText(row, details) &&
+    if (RowText(candidate, kClientsFirmId) == FirmID() &&
+        RowText(candidate, QStringLiteral("DETAILS")) == RowText(row, details) &&
         RowText(candidate, QStringLiteral("SUBDETAILS")) == RowText(row, subDetails)) {
       SetClientText(RowText(candidate, kClientCode));
       return;
@@ -434,8 +423,8 @@ void TfrmTransElemTrdAccGroup::SelectDefaultClient(bool ClearWhenNone) {
 }
 
 void TfrmTransElemTrdAccGroup::LimitBrokerRefLength() {
-  const int length = BrokerRefMaxLength(fDedicatedClientCode, Profile()->SlashInBrokerRef,
-                                        static_cast<int>(ClientText().size()));
+  const int length =
+      BrokerRefMaxLength(fDedicatedClientCode, Profile()->SlashInBrokerRef, static_cast<int>(ClientText().size()));
   lcBrokerRef->setMaxLength(length);
   if (lcBrokerRef->text().size() > length) lcBrokerRef->setText(lcBrokerRef->text().left(length));
 }

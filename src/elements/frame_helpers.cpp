@@ -57,6 +57,18 @@ QLabel* AddFrameLabel(QWidget* Parent, const char* Name, const QString& Text, QR
   return label;
 }
 
+controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, const QString& Key, const QString& Fields,
+                                          controls::TVyxLookupComboStyle Style, int MaxLength, QRect Bounds) {
+  auto* lookup = new controls::TVyxLookupCombo(Parent);  // owned by Parent
+  lookup->setObjectName(QString::fromLatin1(Name));
+  lookup->setGeometry(Bounds);
+  lookup->SetKeyField(Key);
+  lookup->SetListFields(Fields);
+  lookup->SetStyle(Style);
+  if (MaxLength > 0) lookup->setMaxLength(MaxLength);
+  return lookup;
+}
+
 QLineEdit* AddFrameEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds) {
   auto* edit = new QLineEdit(Parent);  // owned by Parent
   edit->setObjectName(QString::fromLatin1(Name));

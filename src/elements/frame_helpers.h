@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include "controls/edit/lookup_combo.h"
+
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -32,6 +34,10 @@ int ViewCount(table::TVyxView* View);
 // the plain word without one.
 QString ExpandBankAcc(const QString& Text);
 QLabel* AddFrameLabel(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds);
+// A lookup of a frame's form: its key field, shown fields, style and, when
+// MaxLength is above 0, its longest text.
+controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, const QString& Key, const QString& Fields,
+                                          controls::TVyxLookupComboStyle Style, int MaxLength, QRect Bounds);
 QLineEdit* AddFrameEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds);
 
 }  // namespace elements

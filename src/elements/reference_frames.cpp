@@ -27,18 +27,6 @@ table::TVyxTable* DialogTable(transactions::TdlgBaseHB* Dialog, const char* Name
   return found;
 }
 
-controls::TVyxLookupCombo* AddLookup(QWidget* Parent, const char* Name, const char* Key, const char* Fields,
-                                     controls::TVyxLookupComboStyle Style, int MaxLength) {
-  auto* lookup = new controls::TVyxLookupCombo(Parent);  // owned by Parent
-  lookup->setObjectName(QString::fromLatin1(Name));
-  lookup->setGeometry(124, 3, 197, 21);
-  lookup->SetKeyField(QString::fromLatin1(Key));
-  lookup->SetListFields(QString::fromLatin1(Fields));
-  lookup->SetStyle(Style);
-  if (MaxLength > 0) lookup->setMaxLength(MaxLength);
-  return lookup;
-}
-
 // A lookup's typed or chosen text, the value that is sent.
 QString LookupText(controls::TVyxLookupCombo* Lookup) { return Lookup->text(); }
 
@@ -59,7 +47,8 @@ TfrmTransElemCpTrdAcc::TfrmTransElemCpTrdAcc(QWidget* Parent) : TfrmBaseTransEle
   setObjectName(QStringLiteral("frmTransElemCpTrdAcc"));
   resize(329, 27);
   CpTrdAcc = AddFrameLabel(this, "CpTrdAcc", QStringLiteral("Cpty. account:"), {8, 6, 110, 16});
-  lcCpTrdAcc = AddLookup(this, "lcCpTrdAcc", "ACCOUNT", "ACCOUNT", controls::lcsDropDown, 12);
+  lcCpTrdAcc = AddFrameLookup(this, "lcCpTrdAcc", QStringLiteral("ACCOUNT"), QStringLiteral("ACCOUNT"),
+                              controls::lcsDropDown, 12, {124, 3, 197, 21});
   lcCpTrdAcc->SetColumnsHeader(false);
   lcCpTrdAcc->SetSortable(true);
 }
@@ -74,8 +63,8 @@ void TfrmTransElemCpTrdAcc::InitializeControls() {
   cSecBoard = static_cast<table::TVyxColumn*>(table->Columns()->ItemByName(QStringLiteral("SECBOARD")));
   cFirmID = static_cast<table::TVyxColumn*>(table->Columns()->ItemByName(QStringLiteral("FIRMID")));
   cAccount = static_cast<table::TVyxColumn*>(table->Columns()->ItemByName(QStringLiteral("ACCOUNT")));
-  fAccounts.reset(
-      table->Select(QStringLiteral("ACCOUNT"), QString(), rtl::MakeDelegate(this, &TfrmTransElemCpTrdAcc::FilterCpAccount)));
+  fAccounts.reset(table->Select(QStringLiteral("ACCOUNT"), QString(),
+                                rtl::MakeDelegate(this, &TfrmTransElemCpTrdAcc::FilterCpAccount)));
   lcCpTrdAcc->SetListSource(fAccounts.get());
   UpdateEnabledState(FrameEnabled());
 }
@@ -162,7 +151,8 @@ TfrmTransElemMatchRef::TfrmTransElemMatchRef(QWidget* Parent) : TfrmBaseTransEle
   setObjectName(QStringLiteral("frmTransElemMatchRef"));
   resize(329, 27);
   MatchRef = AddFrameLabel(this, "MatchRef", QStringLiteral("Match ref.:"), {8, 6, 110, 16});
-  lcMatchRef = AddLookup(this, "lcMatchRef", "MATCHREF", "MATCHREF", controls::lcsDropDown, 10);
+  lcMatchRef = AddFrameLookup(this, "lcMatchRef", QStringLiteral("MATCHREF"), QStringLiteral("MATCHREF"),
+                              controls::lcsDropDown, 10, {124, 3, 197, 21});
   lcMatchRef->SetColumnsHeader(false);
 }
 
@@ -175,8 +165,8 @@ void TfrmTransElemMatchRef::InitializeControls() {
   table::TVyxTable* table = DialogTable(dialog, "SYS_MATCHREFS");
   cSecBoard = static_cast<table::TVyxColumn*>(table->Columns()->ItemByName(QStringLiteral("SECBOARD")));
   ValueSetColumn = static_cast<table::TVyxColumn*>(table->Columns()->ItemByName(QStringLiteral("MATCHREF")));
-  fRefs.reset(
-      table->Select(QStringLiteral("MATCHREF"), QString(), rtl::MakeDelegate(this, &TfrmTransElemMatchRef::FilterMatchRef)));
+  fRefs.reset(table->Select(QStringLiteral("MATCHREF"), QString(),
+                            rtl::MakeDelegate(this, &TfrmTransElemMatchRef::FilterMatchRef)));
   lcMatchRef->SetListSource(fRefs.get());
   UpdateEnabledState(FrameEnabled());
 }
@@ -190,10 +180,11 @@ void TfrmTransElemMatchRef::FilterMatchRef(table::TVyxView*, table::TVyxRecord* 
 void TfrmTransElemMatchRef::SelectDefault(bool ClearIfNone) {
   const rtl::Variant candidate = ValueSet ? ValueSet->GetDefault(Dialog()->CurrentBoard()) : rtl::Variant();
   const int count = ViewCount(fRefs.get());
-  const rtl::Variant only = count == 1 ? rtl::Variant(RowText(fRefs->Records()->GetItem(0), ValueSetColumn)) : rtl::Variant();
+  const rtl::Variant only =
+      count == 1 ? rtl::Variant(RowText(fRefs->Records()->GetItem(0), ValueSetColumn)) : rtl::Variant();
   const TDefaultChoice choice = ChooseDefault(
-      candidate, [this](const rtl::Variant& V) { return ViewHoldsKey(fRefs.get(), ValueSetColumn, V.ToString()); }, count,
-      only, ClearIfNone);
+      candidate, [this](const rtl::Variant& V) { return ViewHoldsKey(fRefs.get(), ValueSetColumn, V.ToString()); },
+      count, only, ClearIfNone);
   if (choice.Kind == TDefaultChoice::dcChoose)
     lcMatchRef->SetKeyValue(choice.Value);
   else if (choice.Kind == TDefaultChoice::dcClear)
@@ -266,7 +257,8 @@ TfrmTransElemBankAcc::TfrmTransElemBankAcc(QWidget* Parent) : TfrmBaseTransElem(
   setObjectName(QStringLiteral("frmTransElemBankAcc"));
   resize(329, 27);
   BankAcc = AddFrameLabel(this, "BankAcc", ExpandBankAcc(QStringLiteral("${Bankacc} account:")), {8, 6, 110, 16});
-  lcBankAcc = AddLookup(this, "lcBankAcc", "BANKACCID", "BANKACCID", controls::lcsDropDownList, 0);
+  lcBankAcc = AddFrameLookup(this, "lcBankAcc", QStringLiteral("BANKACCID"), QStringLiteral("BANKACCID"),
+                             controls::lcsDropDownList, 0, {124, 3, 197, 21});
   lcBankAcc->SetSortable(true);
   lcBankAcc->OnChange = [this](controls::TCustomVyxLookupCombo*) { Dialog()->FrameChanged(this, lcBankAcc); };
 }
@@ -303,7 +295,8 @@ rtl::Variant TfrmTransElemBankAcc::CurrentFirmID() const {
 
 void TfrmTransElemBankAcc::DisplayParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::DisplayParams(Params);
-  if (Params && Params->Find(QStringLiteral("BANKACCID"))) lcBankAcc->SetKeyValue(Params->Get(QStringLiteral("BANKACCID")));
+  if (Params && Params->Find(QStringLiteral("BANKACCID")))
+    lcBankAcc->SetKeyValue(Params->Get(QStringLiteral("BANKACCID")));
 }
 
 void TfrmTransElemBankAcc::GatherParams(table::TVyxParams* Params) {

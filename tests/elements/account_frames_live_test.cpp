@@ -53,7 +53,8 @@ protected:
     EnsureFormsApplication();
     Start();
     ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
-    for (const char* table : {"BOARDS", "SECURITIES", "TRDACC", "CLIENTCODES", "TRDACC_CLIENTCODE"}) ASSERT_TRUE(Load(table)) << table;
+    for (const char* table : {"BOARDS", "SECURITIES", "TRDACC", "CLIENTCODES", "TRDACC_CLIENTCODE"})
+      ASSERT_TRUE(Load(table)) << table;
     transactions::RegisterHBDialog<OrderDialog>(kOrderDialog);
   }
   void TearDown() override {
@@ -66,8 +67,8 @@ protected:
 };
 
 TEST_F(ClientFrameOnSimulator, OrderBooksToTheGatheredAccountClientAndReference) {
-  Dialog.reset(static_cast<OrderDialog*>(transactions::CreateHBDialog(kOrderDialog, nullptr, fManager.get(), fStore.get(),
-                                                                      nullptr, transactions::dmEnter)));
+  Dialog.reset(static_cast<OrderDialog*>(transactions::CreateHBDialog(kOrderDialog, nullptr, fManager.get(),
+                                                                      fStore.get(), nullptr, transactions::dmEnter)));
   elements::TfrmTransElemTrdAccGroup* frame = Dialog->Frame;
   ASSERT_EQ(frame->LinkingMode(), elements::lmHB);
   ASSERT_TRUE(frame->DedicatedClientCode());

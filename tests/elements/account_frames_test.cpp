@@ -204,8 +204,8 @@ TEST_F(AccountFrameTest, DefaultIsTheListedSetDefaultThenTheOnlyAccount) {
     const char* Chosen;
   };
   const Case cases[] = {
-      {"MC01", "A2", false, "A2"},  // the value set's default, listed
-      {"MC01", "B1", false, ""},    // a default the firm does not have: cleared
+      {"MC01", "A2", false, "A2"},     // the value set's default, listed
+      {"MC01", "B1", false, ""},       // a default the firm does not have: cleared
       {"MC02", nullptr, false, "B1"},  // one account and no default
       {"MC01", nullptr, false, ""},    // three accounts and no default: cleared
       {"MC01", "A2", true, ""},        // NoDefaults proposes nothing

@@ -90,8 +90,7 @@ TEST(BrokerRefLength, FollowsTheClientField) {
   };
   const Case cases[] = {
       {true, false, 12, 20},  // a field of its own and no slash: the whole field
-      {true, true, 12, 7},    {true, true, 0, 19},
-      {false, false, 0, 14},  {false, false, 3, 14}, {false, false, 12, 7},
+      {true, true, 12, 7},   {true, true, 0, 19}, {false, false, 0, 14}, {false, false, 3, 14}, {false, false, 12, 7},
   };
   for (const Case& c : cases)
     EXPECT_EQ(elements::BrokerRefMaxLength(c.Dedicated, c.Slash, c.ClientLength), c.Expected)
@@ -115,7 +114,8 @@ TEST(TrdAccLevel, NullFirstLevelPassesEveryLevel) {
       {elements::taclAll, QStringLiteral("N"), true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PassesTrdAccLevel(c.Level, c.FirstLevel), c.Passes) << c.Level << " " << c.FirstLevel.ToString().toStdString();
+    EXPECT_EQ(PassesTrdAccLevel(c.Level, c.FirstLevel), c.Passes)
+        << c.Level << " " << c.FirstLevel.ToString().toStdString();
 }
 
 TEST(LinkingMode, TakesTheFirstThatApplies) {
@@ -159,8 +159,8 @@ TEST(DefaultChoice, ListedDefaultThenSingleRowThenClear) {
       {rtl::Variant::Null(), 0, true, TDefaultChoice::dcClear, QString()},
   };
   for (const Case& c : cases) {
-    const TDefaultChoice choice =
-        elements::ChooseDefault(c.Candidate, listed, c.Rows, c.Rows == 1 ? rtl::Variant(QStringLiteral("ONLY")) : rtl::Variant(), c.Clear);
+    const TDefaultChoice choice = elements::ChooseDefault(
+        c.Candidate, listed, c.Rows, c.Rows == 1 ? rtl::Variant(QStringLiteral("ONLY")) : rtl::Variant(), c.Clear);
     EXPECT_EQ(choice.Kind, c.Kind) << c.Candidate.ToString().toStdString() << c.Rows << c.Clear;
     if (c.Kind == TDefaultChoice::dcChoose) EXPECT_EQ(choice.Value.ToString(), c.Value);
   }

@@ -49,9 +49,11 @@ vstest::StorePtr ClientMarket(Links Kind) {
   table::TVyxTable* accounts =
       vstest::AddTable(store.get(), "TRDACC", {"TRDACCID", "FIRMID", "DESCRIPTION", "BANKACCID"}, "TRDACCID,FIRMID");
   for (const char* id : {"A1", "A2", "A3"}) vstest::AddRow(accounts, {id, "MC01", "Account", "BANK"});
-  table::TVyxTable* clients = vstest::AddTable(store.get(), "CLIENTCODES", {"CLIENTCODE", "FIRMID", "DETAILS"}, "CLIENTCODE");
+  table::TVyxTable* clients =
+      vstest::AddTable(store.get(), "CLIENTCODES", {"CLIENTCODE", "FIRMID", "DETAILS"}, "CLIENTCODE");
   for (const char* code : {"C1", "C2", "C3"}) vstest::AddRow(clients, {code, "MC01", "Client"});
-  table::TVyxTable* links = vstest::AddTable(store.get(), "TRDACC_CLIENTCODE", {"ACCOUNT", "CLIENTCODE"}, "ACCOUNT,CLIENTCODE");
+  table::TVyxTable* links =
+      vstest::AddTable(store.get(), "TRDACC_CLIENTCODE", {"ACCOUNT", "CLIENTCODE"}, "ACCOUNT,CLIENTCODE");
   table::TVyxTable* refs =
       vstest::AddTable(store.get(), "SYS_BROKERREFS", {"SECBOARD", "ACCOUNT", "CLIENTCODE", "REFERENCE"}, nullptr);
   if (Kind == Links::Accounts) {

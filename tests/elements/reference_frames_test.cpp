@@ -69,8 +69,8 @@ protected:
   }
   void Make(bool Board = true) {
     Dialog.reset();
-    Dialog.reset(static_cast<ReferenceDialog*>(transactions::CreateHBDialog(kReferenceDialog, nullptr, nullptr, Store.get(),
-                                                                            Sets.get(), transactions::dmEnter)));
+    Dialog.reset(static_cast<ReferenceDialog*>(transactions::CreateHBDialog(
+        kReferenceDialog, nullptr, nullptr, Store.get(), Sets.get(), transactions::dmEnter)));
     if (Board) Dialog->BoardChanged(vstest::Row(Store.get(), "BOARDS", 0));
   }
   std::unique_ptr<table::TVyxParams> Gathered() {
@@ -112,9 +112,9 @@ TEST_F(ReferenceFrameTest, CounterpartyAccountTypedBeforeAnyCounterpartyIsSent) 
 }
 
 TEST_F(ReferenceFrameTest, CounterpartyValueSetMatchesFirmAndAccountTogether) {
-  Sets->Add(std::make_unique<marketdata::TValueSet>(marketdata::vstCpTrdAccs, QStringLiteral("Cpty accounts"),
-                                                    QStringLiteral("SYS_CPTRDACC"), QStringLiteral("FIRMID,ACCOUNT"),
-                                                    QStringLiteral("ACCOUNT"), QStringLiteral("ACCOUNT"), QString(), false));
+  Sets->Add(std::make_unique<marketdata::TValueSet>(
+      marketdata::vstCpTrdAccs, QStringLiteral("Cpty accounts"), QStringLiteral("SYS_CPTRDACC"),
+      QStringLiteral("FIRMID,ACCOUNT"), QStringLiteral("ACCOUNT"), QStringLiteral("ACCOUNT"), QString(), false));
   marketdata::TValueList* list = Sets->GetSet(marketdata::vstCpTrdAccs)->EnsureList(QStringLiteral("TQBR"));
   list->Include(QStringLiteral("MC02\tCP1"));
   list->Include(QStringLiteral("MC03\tCP2"));  // another firm's entry naming MC02's account
