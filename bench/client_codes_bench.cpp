@@ -69,25 +69,27 @@ struct Fixture {
     Store.reset(new table::TVyxStore(QStringLiteral("HB")));
     table::TVyxTable* boards = Add(Store.get(), "BOARDS", {"BOARDID"}, "BOARDID");
     boards->Insert({rtl::Variant(QStringLiteral("TQBR"))});
-    table::TVyxTable* accounts = Add(Store.get(), "TRDACC", {"TRDACCID", "FIRMID", "DESCRIPTION", "BANKACCID"}, "TRDACCID");
+    table::TVyxTable* accounts =
+        Add(Store.get(), "TRDACC", {"TRDACCID", "FIRMID", "DESCRIPTION", "BANKACCID"}, "TRDACCID");
     for (const char* id : {"A", "B"})
-      accounts->Insert({rtl::Variant(QString::fromLatin1(id)), rtl::Variant(QString()), rtl::Variant(QStringLiteral("Acc")),
-                        rtl::Variant(QString())});
+      accounts->Insert({rtl::Variant(QString::fromLatin1(id)), rtl::Variant(QString()),
+                        rtl::Variant(QStringLiteral("Acc")), rtl::Variant(QString())});
     table::TVyxTable* clients = Add(Store.get(), "CLIENTCODES", {"CLIENTCODE", "DETAILS"}, "CLIENTCODE");
     table::TVyxTable* links = Add(Store.get(), "TRDACC_CLIENTCODE", {"ACCOUNT", "CLIENTCODE"}, "ACCOUNT,CLIENTCODE");
     for (int i = 0; i < kClients; ++i) {
       clients->Insert({rtl::Variant(Code(i)), rtl::Variant(QStringLiteral("Client"))});
       links->Insert({rtl::Variant(QString::fromLatin1(LinkedToA(i) ? "A" : "B")), rtl::Variant(Code(i))});
       // The second link of every client goes to the other account for half of them.
-      if (i % 2 == 1) links->Insert({rtl::Variant(QString::fromLatin1(LinkedToA(i) ? "B" : "A")), rtl::Variant(Code(i))});
+      if (i % 2 == 1)
+        links->Insert({rtl::Variant(QString::fromLatin1(LinkedToA(i) ? "B" : "A")), rtl::Variant(Code(i))});
     }
     for (int i = 0; links->Records()->Count() < 2 * kLinksPerAccount; ++i)
       links->Insert({rtl::Variant(QStringLiteral("C")), rtl::Variant(Code(i))});
     Sets = std::make_unique<marketdata::TValueSets>();
     Sets->Add(std::make_unique<marketdata::TValueSet>(marketdata::vstClientCodes, QStringLiteral("Client"),
                                                       QStringLiteral("CLIENTCODES"), QStringLiteral("CLIENTCODE"),
-                                                      QStringLiteral("CLIENTCODE"), QStringLiteral("CLIENTCODE,DETAILS"),
-                                                      QString(), true));
+                                                      QStringLiteral("CLIENTCODE"),
+                                                      QStringLiteral("CLIENTCODE,DETAILS"), QString(), true));
     marketdata::TValueList* list = Sets->GetSet(marketdata::vstClientCodes)->EnsureList(QStringLiteral("TQBR"));
     for (int i = 0; i < kValueList; ++i) list->Include(Code(i * (kClients / kValueList)));
     transactions::RegisterHBDialog<BenchDialog>(QStringLiteral("TdlgBenchClients"));

@@ -46,9 +46,10 @@ vstest::StorePtr ClientMarket(Links Kind) {
   vstest::StorePtr store(new table::TVyxStore(QStringLiteral("HB")));
   table::TVyxTable* boards = vstest::AddTable(store.get(), "BOARDS", {"BOARDID", "BOARDNAME"}, "BOARDID");
   vstest::AddRow(boards, {"TQBR", "Main board"});
-  table::TVyxTable* accounts =
-      vstest::AddTable(store.get(), "TRDACC", {"TRDACCID", "FIRMID", "DESCRIPTION", "BANKACCID"}, "TRDACCID,FIRMID");
-  for (const char* id : {"A1", "A2", "A3"}) vstest::AddRow(accounts, {id, "MC01", "Account", "BANK"});
+  table::TVyxTable* accounts = vstest::AddTable(
+      store.get(), "TRDACC", {"TRDACCID", "FIRMID", "DESCRIPTION", "BANKACCID", "TRDACCTYPE"}, "TRDACCID,FIRMID");
+  for (const char* id : {"A1", "A2", "A3"})
+    vstest::AddRow(accounts, {id, "MC01", "Account", "BANK", "C"});  // own, not a client's
   table::TVyxTable* clients =
       vstest::AddTable(store.get(), "CLIENTCODES", {"CLIENTCODE", "FIRMID", "DETAILS"}, "CLIENTCODE");
   for (const char* code : {"C1", "C2", "C3"}) vstest::AddRow(clients, {code, "MC01", "Client"});
@@ -218,6 +219,44 @@ TEST_F(ClientFrameTest, AnotherFirmsClientCodesLoadWithTheFirmAsAParameterValue)
       EXPECT_EQ(load.Params->Get(QStringLiteral("FIRMID")).ToString(), firm);
     }
   EXPECT_EQ(loads, 1);
+}
+
+// The GKO market: client accounts end in the client's five-character code.
+class GkoDialog : public ClientDialog {
+public:
+  using ClientDialog::ClientDialog;
+  table::TVyxMarketType GetMarketType() const override { return table::mktGko; }
+};
+
+const QString kGkoDialog = QStringLiteral("TdlgGkoClientTest");
+
+TEST_F(ClientFrameTest, GkoClientAccountsAndFiveCharacterCodesFindEachOther) {
+  transactions::RegisterHBDialog<GkoDialog>(kGkoDialog);
+  Dialog.reset();
+  Store.reset();
+  Store = ClientMarket(Links::None);
+  table::TVyxTable* accounts = Store->Tables()->FindTable(QStringLiteral("TRDACC"));
+  for (const char* id : {"ABCDEFG12345", "XYZDEFG12345", "ABCDEFG99999"})
+    vstest::AddRow(accounts, {id, "MC01", "Client account", "BANK", "D"});
+  Dialog.reset(static_cast<ClientDialog*>(
+      transactions::CreateHBDialog(kGkoDialog, nullptr, nullptr, Store.get(), Sets.get(), transactions::dmEnter)));
+  Dialog->BoardChanged(vstest::Row(Store.get(), "BOARDS", 0));
+  ASSERT_EQ(F()->LinkingMode(), lmGKO);
+
+  ChooseAccount("ABCDEFG12345");
+  EXPECT_EQ(F()->lcClient->text(), QStringLiteral("12345"));
+
+  ChooseAccount("");
+  TypeClient("99999");
+  EXPECT_EQ(Account(), QStringLiteral("ABCDEFG99999"));
+  // One match ends the narrowing: every account is listed again.
+  EXPECT_EQ(F()->ListedCount(), 6);
+
+  // A code of another length empties the account.
+  TypeClient("1234");
+  EXPECT_EQ(Account(), QString());
+  Dialog.reset();
+  transactions::UnregisterTransactionDialogClass(kGkoDialog);
 }
 
 }  // namespace
