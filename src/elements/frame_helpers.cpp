@@ -1,0 +1,80 @@
+#include "elements/frame_helpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "foundation/text/translator.h"
+#include "rtl/exceptions.h"
+#include "table/column.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+
+namespace elements {
+
+QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
+  return Row && Column && !Row->GetIsNullC(Column) ? Row->GetDataC(Column).ToString() : QString();
+}
+
+QString RowText(table::TVyxRecord* Row, const QString& Column) {
+  return RowText(Row, Row ? Row->Table()->Columns()->Find(Column) : nullptr);
+}
+
+QString ParamText(table::TVyxParams* Params, const QString& Name) {
+  if (Params == nullptr || Params->Find(Name) == nullptr) return QString();
+  const rtl::Variant value = Params->Get(Name);
+  return value.IsNull() || value.IsEmpty() ? QString() : value.ToString();
+}
+
+bool ViewHoldsKey(table::TVyxView* View, table::TVyxColumn* Column, const QString& Value) {
+  if (View == nullptr || Column == nullptr || Value.isEmpty()) return false;
+  table::TVyxViewRecords* rows = View->Records();
+  for (int i = 0; i < rows->Count(); ++i)
+    if (RowText(rows->GetItem(i), Column) == Value) return true;
+  return false;
+}
+
+int ViewCount(table::TVyxView* View) { return View ? View->Records()->Count() : 0; }
+
+QString ExpandBankAcc(const QString& Text) {
+  bool expanded = false;
+  try {
+    return foundation::Translator().ExpandVariables(Text, QStringLiteral("TfrmTransElemTrdAcc"), QString(), expanded);
+  } catch (const rtl::Exception&) {
+    QString plain = Text;
+    return plain.replace(QLatin1String("${Bankacc}"), QLatin1String("Bank"))
+        .replace(QLatin1String("${bankacc}"), QLatin1String("bank"));
+  }
+}
+
+QLabel* AddFrameLabel(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds) {
+  auto* label = new QLabel(Text, Parent);  // owned by Parent
+  label->setObjectName(QString::fromLatin1(Name));
+  label->setGeometry(Bounds);
+  return label;
+}
+
+controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, const QString& Key, const QString& Fields,
+                                          controls::TVyxLookupComboStyle Style, int MaxLength, QRect Bounds) {
+  auto* lookup = new controls::TVyxLookupCombo(Parent);  // owned by Parent
+  lookup->setObjectName(QString::fromLatin1(Name));
+  lookup->setGeometry(Bounds);
+  lookup->SetKeyField(Key);
+  lookup->SetListFields(Fields);
+  lookup->SetStyle(Style);
+  if (MaxLength > 0) lookup->setMaxLength(MaxLength);
+  return lookup;
+}
+
+QLineEdit* AddFrameEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds) {
+  auto* edit = new QLineEdit(Parent);  // owned by Parent
+  edit->setObjectName(QString::fromLatin1(Name));
+  edit->setMaxLength(MaxLength);
+  edit->setGeometry(Bounds);
+  return edit;
+}
+
+}  // namespace elements

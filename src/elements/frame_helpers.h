@@ -1,0 +1,43 @@
+// Small routines the element frames of this layer share: a row's or a
+// parameter's value as text, a key looked up in a lookup's view, and the
+// designed labels and edits of a frame's form.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include "controls/edit/lookup_combo.h"
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace table {
+class TVyxColumn;
+class TVyxParams;
+class TVyxRecord;
+class TVyxView;
+}  // namespace table
+
+namespace elements {
+
+// Empty for a missing row or column and for a null value.
+QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column);
+QString RowText(table::TVyxRecord* Row, const QString& Column);
+// Empty when the parameter is absent or null.
+QString ParamText(table::TVyxParams* Params, const QString& Name);
+// Whether View lists a row whose Column holds Value.
+bool ViewHoldsKey(table::TVyxView* View, table::TVyxColumn* Column, const QString& Value);
+// The number of rows View lists; 0 without a view.
+int ViewCount(table::TVyxView* View);
+// "${Bankacc}" of the designed texts, from the translation's variables, or
+// the plain word without one.
+QString ExpandBankAcc(const QString& Text);
+QLabel* AddFrameLabel(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds);
+// A lookup of a frame's form: its key field, shown fields, style and, when
+// MaxLength is above 0, its longest text.
+controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, const QString& Key, const QString& Fields,
+                                          controls::TVyxLookupComboStyle Style, int MaxLength, QRect Bounds);
+QLineEdit* AddFrameEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds);
+
+}  // namespace elements
