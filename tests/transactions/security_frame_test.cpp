@@ -9,6 +9,7 @@
 #include "connection/session/facade.h"
 #include "connection/session/simulated_session.h"
 #include "controls/edit/lookup_combo.h"
+#include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/description/iface.h"
@@ -245,6 +246,63 @@ TEST_F(SecurityFrameOnSimulator, TheStoredSortOrderFallsBackToShortNameAndIsWrit
     Dialog = nullptr;
     EXPECT_EQ(foundation::HBSettings()->Profile()->SecsSortOrder, QString::fromLatin1(c.Used)) << c.Stored;
   }
+}
+
+TEST_F(SecurityFrameOnSimulator, APassedSecurityOutsideTheValueSetIsAddedOnlyWithWritableStorage) {
+  foundation::HBSettings()->Profile()->UseValueSets = true;
+  auto owned = std::make_unique<marketdata::TValueSets>();
+  marketdata::TValueSets* sets = owned.get();
+  sets->Add(vstest::Secs());
+  // The store's membership flags follow the sets, as the market keeps them.
+  table::TVyxTable* secs = fManager->FindVyxTable(QStringLiteral("SECURITIES"));
+  sets->SetOnChange([secs](marketdata::TValueSets* Sets) {
+    for (int i = 0; i < secs->Records()->Count(); ++i) {
+      table::TVyxRecord* row = secs->Records()->GetRecord(i);
+      const marketdata::TValueList* list =
+          Sets->GetSet(marketdata::vstSecs)->GetList(row->GetDataN(QStringLiteral("SECBOARD")).ToString());
+      row->Edit();
+      row->SetDataN(QStringLiteral("SYS_INVALUESET"),
+                    list == nullptr || list->Contains(row->GetDataN(QStringLiteral("SECCODE")).ToString()));
+      row->Post();
+    }
+  });
+  struct Case {
+    bool ReadOnly;
+    const char* Shown;
+    const char* List;
+  };
+  const Case cases[] = {{false, "SIMA", "SIMA,SIMB"}, {true, "", "SIMB"}};
+  for (const Case& c : cases) {
+    marketdata::TValueList only(QStringLiteral("SMST"), sets->GetSet(marketdata::vstSecs));
+    only.Include(QStringLiteral("SIMB"));
+    sets->GetSet(marketdata::vstSecs)->SetList(QStringLiteral("SMST"), &only);
+    sets->SetStorageReadOnly(c.ReadOnly);
+    sets->Changed();
+    table::TVyxParams params;
+    params.Put(QStringLiteral("SECBOARD"), QStringLiteral("SMST"));
+    params.Put(QStringLiteral("SECCODE"), QStringLiteral("SIMA"));
+    SecDialog* d = Open(Methods(kBoardsSmstSmbd), &params, sets);
+    EXPECT_EQ(d->Frame->lcSec->KeyValue().IsNull() || d->Frame->lcSec->KeyValue().IsEmpty()
+                  ? QString()
+                  : d->Frame->lcSec->KeyValue().ToString(),
+              QString::fromLatin1(c.Shown))
+        << c.ReadOnly;
+    EXPECT_EQ(vstest::Keys(sets->GetSet(marketdata::vstSecs)->GetList(QStringLiteral("SMST"))),
+              QString::fromLatin1(c.List))
+        << c.ReadOnly;
+    delete d;
+    Dialog = nullptr;
+  }
+  sets->SetOnChange({});
+}
+
+TEST_F(SecurityFrameOnSimulator, NoSuitableBoardRefusesTheDialogWithItsMessage) {
+  // No simulated board carries this order method.
+  SecDialog* d = Open(Methods(int64_t(1) << 40));
+  Modal.Add(forms::mrClose);
+  EXPECT_FALSE(d->Frame->CanShow());
+  ASSERT_EQ(Modal.Shown.size(), 1u);
+  EXPECT_EQ(Modal.Shown[0].Text, QStringLiteral("There are no boards suitable for this operation"));
 }
 
 }  // namespace
