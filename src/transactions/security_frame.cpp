@@ -15,6 +15,7 @@
 #include "marketdata/description/security_math.h"
 #include "marketdata/valuesets/value_sets.h"
 #include "rtl/delegate.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
@@ -201,17 +202,14 @@ QString TfrmTransElemSec::CurrentSettleCode() {
   return row && cSecsSettleCode ? row->GetDataC(cSecsSettleCode).ToString() : QString();
 }
 
-rtl::TDateTime TfrmTransElemSec::CurrentSettleDate1() {
-  table::TVyxRecord* row = Dialog()->CurrentSecRow();
-  if (row == nullptr || cSecsSettleDate1 == nullptr) return 0;
-  const rtl::Variant v = row->GetDataC(cSecsSettleDate1);
-  return v.IsEmpty() || v.IsNull() ? 0 : v.ToDouble();
-}
+rtl::TDateTime TfrmTransElemSec::CurrentSettleDate1() { return CurrentDate(cSecsSettleDate1); }
 
-rtl::TDateTime TfrmTransElemSec::CurrentSettleDate2() {
+rtl::TDateTime TfrmTransElemSec::CurrentSettleDate2() { return CurrentDate(cSecsSettleDate2); }
+
+rtl::TDateTime TfrmTransElemSec::CurrentDate(table::TVyxColumn* Column) {
   table::TVyxRecord* row = Dialog()->CurrentSecRow();
-  if (row == nullptr || cSecsSettleDate2 == nullptr) return 0;
-  const rtl::Variant v = row->GetDataC(cSecsSettleDate2);
+  if (row == nullptr || Column == nullptr) return 0;
+  const rtl::Variant v = row->GetDataC(Column);
   return v.IsEmpty() || v.IsNull() ? 0 : v.ToDouble();
 }
 
@@ -308,10 +306,7 @@ bool TfrmTransElemSec::RefreshLookup(controls::TCustomVyxLookupCombo* Combo, boo
   if (Combo == nullptr || Combo->ListSource() == nullptr) return false;
   if (Refresh) {
     fListUnderUpdate = Combo;
-    struct Reset {
-      controls::TCustomVyxLookupCombo*& Slot;
-      ~Reset() { Slot = nullptr; }
-    } reset{fListUnderUpdate};
+    rtl::ScopeGuard done([this] { fListUnderUpdate = nullptr; });
     // A new filtering pass begins: the first row of each code wins again.
     if (Combo == lcSec && fUniqueSecs) fUniqueSecs->clear();
     Combo->ListSource()->Refresh();
@@ -379,10 +374,7 @@ void TfrmTransElemSec::UpdateSecurityFilter() {
   table::TVyxParam* board = fSecurityParams->Need(kSecBoard);
   board->Freeze();
   {
-    struct Unfreeze {
-      table::TVyxParam* P;
-      ~Unfreeze() { P->Unlock(); }
-    } unfreeze{board};
+    rtl::ScopeGuard unfreeze([board] { board->Unlock(); });
     board->SetRelation(table::prEQ);
     if (fSelectionMode != smBoardThenSec && !KeyChosen(lcBoard)) {
       board->SetValue(rtl::Variant::Null());
@@ -434,10 +426,7 @@ void TfrmTransElemSec::BoardChanged(table::TVyxRecord* BoardRow) {
   TfrmBaseTransElem::BoardChanged(BoardRow);
   fBoardChanging = true;
   fSecurityChangedCalled = false;
-  struct Reset {
-    bool& Flag;
-    ~Reset() { Flag = false; }
-  } reset{fBoardChanging};
+  rtl::ScopeGuard done([this] { fBoardChanging = false; });
   const TSecBoardSelectionMode old = UpdateSelectionMode();
   UpdateSecurityFilter();
   if ((old == smSecThenBoard || fSelectionMode == smSecThenBoard) && old != fSelectionMode)

@@ -116,6 +116,7 @@ public:
 
 private:
   void SecurityAccepted(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
+  rtl::TDateTime CurrentDate(table::TVyxColumn* Column);
   void BoardsParamsChanged(rtl::TCollection* Sender, rtl::TCollectionItem* Item);
   void SecurityUpdated(table::TVyxRecord* Row, int Moment);
   table::TVyxStore* FrameStore() const;
