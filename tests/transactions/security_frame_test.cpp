@@ -4,6 +4,7 @@
 // them, a passed board the order cannot use, and the value-set auto-add.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include "connection/session/facade.h"
@@ -303,6 +304,19 @@ TEST_F(SecurityFrameOnSimulator, NoSuitableBoardRefusesTheDialogWithItsMessage) 
   EXPECT_FALSE(d->Frame->CanShow());
   ASSERT_EQ(Modal.Shown.size(), 1u);
   EXPECT_EQ(Modal.Shown[0].Text, QStringLiteral("There are no boards suitable for this operation"));
+}
+
+// A picture for the documentation (taken when VYX_SCREENSHOTS is set): a
+// security chosen first, the board list narrowed to the boards trading it.
+TEST_F(SecurityFrameOnSimulator, Screenshot) {
+  SecDialog* d = Open(Methods(kBoardsSmstSmbd | kBoardSmng));
+  d->resize(290, 60);
+  d->After->hide();
+  d->show();
+  d->Frame->lcSec->SetKeyValue(QStringLiteral("SIMA"));
+  ASSERT_EQ(d->Frame->SelectionMode(), smSecThenBoard);
+  QApplication::processEvents();
+  SaveScreenshot(d, QStringLiteral("security_frame_sec_then_board.png"));
 }
 
 }  // namespace
