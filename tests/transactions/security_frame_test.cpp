@@ -134,6 +134,26 @@ protected:
     return text;
   }
 
+  // Security sets whose changes the store's membership flags follow, as the
+  // market keeps them.
+  std::unique_ptr<marketdata::TValueSets> FlaggedSecuritySets() {
+    auto sets = std::make_unique<marketdata::TValueSets>();
+    sets->Add(vstest::Secs());
+    table::TVyxTable* secs = fManager->FindVyxTable(QStringLiteral("SECURITIES"));
+    sets->SetOnChange([secs](marketdata::TValueSets* Sets) {
+      for (int i = 0; i < secs->Records()->Count(); ++i) {
+        table::TVyxRecord* row = secs->Records()->GetRecord(i);
+        const marketdata::TValueList* list =
+            Sets->GetSet(marketdata::vstSecs)->GetList(row->GetDataN(QStringLiteral("SECBOARD")).ToString());
+        row->Edit();
+        row->SetDataN(QStringLiteral("SYS_INVALUESET"),
+                      list == nullptr || list->Contains(row->GetDataN(QStringLiteral("SECCODE")).ToString()));
+        row->Post();
+      }
+    });
+    return sets;
+  }
+
   std::unique_ptr<txtest::TemporarySettings> Settings;
   SecDialog* Dialog = nullptr;
   QStringList Log;
@@ -251,22 +271,8 @@ TEST_F(SecurityFrameOnSimulator, TheStoredSortOrderFallsBackToShortNameAndIsWrit
 
 TEST_F(SecurityFrameOnSimulator, APassedSecurityOutsideTheValueSetIsAddedOnlyWithWritableStorage) {
   foundation::HBSettings()->Profile()->UseValueSets = true;
-  auto owned = std::make_unique<marketdata::TValueSets>();
+  auto owned = FlaggedSecuritySets();
   marketdata::TValueSets* sets = owned.get();
-  sets->Add(vstest::Secs());
-  // The store's membership flags follow the sets, as the market keeps them.
-  table::TVyxTable* secs = fManager->FindVyxTable(QStringLiteral("SECURITIES"));
-  sets->SetOnChange([secs](marketdata::TValueSets* Sets) {
-    for (int i = 0; i < secs->Records()->Count(); ++i) {
-      table::TVyxRecord* row = secs->Records()->GetRecord(i);
-      const marketdata::TValueList* list =
-          Sets->GetSet(marketdata::vstSecs)->GetList(row->GetDataN(QStringLiteral("SECBOARD")).ToString());
-      row->Edit();
-      row->SetDataN(QStringLiteral("SYS_INVALUESET"),
-                    list == nullptr || list->Contains(row->GetDataN(QStringLiteral("SECCODE")).ToString()));
-      row->Post();
-    }
-  });
   struct Case {
     bool ReadOnly;
     const char* Shown;
@@ -294,7 +300,29 @@ TEST_F(SecurityFrameOnSimulator, APassedSecurityOutsideTheValueSetIsAddedOnlyWit
     delete d;
     Dialog = nullptr;
   }
-  sets->SetOnChange({});
+}
+
+TEST_F(SecurityFrameOnSimulator, TheValueSetLimitsTheSecuritiesOnlyWhileTheUserMayChoose) {
+  foundation::HBSettings()->Profile()->UseValueSets = true;
+  auto sets = FlaggedSecuritySets();
+  marketdata::TValueList only(QStringLiteral("SMST"), sets->GetSet(marketdata::vstSecs));
+  only.Include(QStringLiteral("SIMB"));
+  sets->GetSet(marketdata::vstSecs)->SetList(QStringLiteral("SMST"), &only);
+  sets->Changed();
+  struct Case {
+    TDialogMode Mode;
+    const char* Listed;
+  };
+  const Case cases[] = {{dmEnter, "SIMB"}, {dmEdit, "SIMA,SIMB,SIMC,SIMD"}};
+  for (const Case& c : cases) {
+    table::TVyxParams params;
+    params.Put(QStringLiteral("SECBOARD"), QStringLiteral("SMST"));
+    SecDialog* d = Open(Methods(kBoardsSmstSmbd), &params, sets.get(), c.Mode);
+    EXPECT_EQ(d->Frame->lcBoard->KeyValue().ToString(), QStringLiteral("SMST")) << int(c.Mode);
+    EXPECT_EQ(Listed(d->Frame->lcSec, "SECCODE"), QString::fromLatin1(c.Listed)) << int(c.Mode);
+    delete d;
+    Dialog = nullptr;
+  }
 }
 
 TEST_F(SecurityFrameOnSimulator, NoSuitableBoardRefusesTheDialogWithItsMessage) {
