@@ -154,6 +154,8 @@ protected:
     return sets;
   }
 
+  // The modal script starts its timer when made: the application comes first.
+  forms::TerminalApplication* Application = EnsureFormsApplication();
   std::unique_ptr<txtest::TemporarySettings> Settings;
   SecDialog* Dialog = nullptr;
   QStringList Log;
