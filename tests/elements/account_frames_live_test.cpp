@@ -3,6 +3,7 @@
 // offers books to them, and the exchange's ORDERS
 // row holds the account, the client code and the reference the frame sent.
 #include "elements/client_code_frame.h"
+#include "elements/plain_account_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
 #include "transactions/transactions_test_host.h"
 #include "connection/session/session_prompts.h"
 #include "foundation/settings/engine_settings.h"
@@ -127,6 +130,51 @@ TEST_F(ClientFrameOnSimulator, OrderFromTheDialogBooksToTheGatheredAccountClient
     EXPECT_EQ(row->GetDataN(S("CLIENTCODE")).ToString(), S("CL0002"));
   }
   EXPECT_TRUE(found);
+}
+
+class AccountSecDialog : public transactions::TdlgBaseHB {
+public:
+  explicit AccountSecDialog(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
+    Frame = new elements::TfrmTransElemTrdAccSec(this);
+  }
+  elements::TfrmTransElemTrdAccSec* Frame;
+};
+
+const QString kAccountSecDialog = S("TdlgLiveAccountSec");
+
+// The securities come from the market's unique-securities table, narrowed by
+// the dialog's filter set; absent parameters clear both lookups.
+TEST_F(ClientFrameOnSimulator, AccountAndSecurityFrameListsTheFilteredUniqueSecurities) {
+  transactions::RegisterHBDialog<AccountSecDialog>(kAccountSecDialog);
+  std::unique_ptr<AccountSecDialog> dialog(static_cast<AccountSecDialog*>(transactions::CreateHBDialog(
+      kAccountSecDialog, nullptr, fManager.get(), fStore.get(), nullptr, transactions::dmEnter)));
+  elements::TfrmTransElemTrdAccSec* frame = dialog->Frame;
+  const int all = frame->lcSec->ListSource()->Records()->Count();
+  ASSERT_GT(all, 1);
+  EXPECT_EQ(frame->lcSec->DropDownCount(), std::max(all, 8));
+  frame->SecurityFilter()->Put(S("SECCODE"), S("SIMA"));
+  EXPECT_EQ(frame->lcSec->ListSource()->Records()->Count(), 1);
+
+  table::TVyxParams shown;
+  shown.Put(S("TRDACCID"), S("SIMTA0001001"));
+  shown.Put(S("SECCODE"), S("SIMA"));
+  dialog->RestoreParams(&shown);
+  EXPECT_TRUE(frame->InputAccepted());
+  table::TVyxParams sent;
+  frame->GatherParams(&sent);
+  EXPECT_EQ(sent.Get(S("TRDACCID")).ToString(), S("SIMTA0001001"));
+  EXPECT_EQ(sent.Get(S("SECCODE")).ToString(), S("SIMA"));
+
+  table::TVyxParams none;
+  dialog->RestoreParams(&none);
+  EXPECT_FALSE(frame->InputAccepted());
+  table::TVyxParams cleared;
+  frame->GatherParams(&cleared);
+  ASSERT_NE(cleared.Find(S("SECCODE")), nullptr);
+  EXPECT_TRUE(cleared.Get(S("SECCODE")).IsNull() || cleared.Get(S("SECCODE")).IsEmpty());
+  EXPECT_TRUE(cleared.Get(S("TRDACCID")).IsNull() || cleared.Get(S("TRDACCID")).IsEmpty());
+  dialog.reset();
+  transactions::UnregisterTransactionDialogClass(kAccountSecDialog);
 }
 
 }  // namespace
