@@ -92,7 +92,9 @@ void TfrmTransElemTrdAccJust::ResizeDropDown() { lcTrdAcc->SetDropDownCount(Drop
 void TfrmTransElemTrdAccJust::SetTrdAccFilter(const QString& Value) {
   if (Value == FTrdAccFilter) return;
   FTrdAccFilter = Value;
-  if (fAccounts) fAccounts->SetFilter(FTrdAccFilter);
+  if (!fAccounts) return;
+  fAccounts->SetFilter(FTrdAccFilter);
+  ResizeDropDown();
 }
 
 void TfrmTransElemTrdAccJust::SelectDefault(bool ClearIfNone) {
@@ -144,6 +146,11 @@ void TfrmTransElemTrdAccJust::GatherParams(table::TVyxParams* Params) {
 
 void TfrmTransElemTrdAccJust::BoardChanged(table::TVyxRecord* BoardRow) {
   TfrmBaseTransElem::BoardChanged(BoardRow);
+  // The board's account list is another one: the view filters anew.
+  if (fAccounts) {
+    fAccounts->Refresh();
+    ResizeDropDown();
+  }
   if (!Dialog()->Initializing()) SelectDefault(false);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/edit/lookup_combo.h"
+#include "elements/account_sets_kit.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/library/facade_calls.h"
@@ -39,15 +40,6 @@ vstest::StorePtr JustMarket() {
   return store;
 }
 
-std::unique_ptr<marketdata::TValueSets> JustSets() {
-  auto sets = std::make_unique<marketdata::TValueSets>();
-  sets->Add(std::make_unique<marketdata::TValueSet>(
-      marketdata::vstTrdAccs, QStringLiteral("Account"), QStringLiteral("TRDACC"), QStringLiteral("TRDACCID"),
-      QStringLiteral("TRDACCID"), QStringLiteral("TRDACCID,DESCRIPTION"), QString(), true));
-  sets->SetOnChange([](marketdata::TValueSets*) {});
-  return sets;
-}
-
 class TrdAccJustTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -78,7 +70,7 @@ protected:
   txtest::TemporarySettings Settings;
   TransactionsHostDouble Host;
   vstest::StorePtr Store = JustMarket();
-  std::unique_ptr<marketdata::TValueSets> Sets = JustSets();
+  std::unique_ptr<marketdata::TValueSets> Sets = elementstest::TrdAccValueSets();
   std::unique_ptr<JustDialog> Dialog;
 };
 
@@ -98,7 +90,7 @@ TEST_F(TrdAccJustTest, PassedAccountOutsideTheBoardListIsAdoptedOnlyIntoWritable
   };
   for (const Case& c : cases) {
     Dialog.reset();
-    Sets = JustSets();
+    Sets = elementstest::TrdAccValueSets();
     int announced = 0;
     Sets->SetOnChange([&announced](marketdata::TValueSets*) { ++announced; });
     AccSet()->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("A1"));
@@ -134,7 +126,7 @@ TEST_F(TrdAccJustTest, DefaultOutsideTheListFallsBackToTheOnlyRowOrClearsOnlyWhe
   foundation::HBSettings()->Profile()->UseValueSets = false;
   for (const Case& c : cases) {
     Dialog.reset();
-    Sets = JustSets();
+    Sets = elementstest::TrdAccValueSets();
     AccSet()->SetDefault(QStringLiteral("TQBR"), QStringLiteral("B1"));
     AccSet()->SetDefault(QStringLiteral("SMAL"), QStringLiteral("B1"));
     Make();
@@ -148,6 +140,19 @@ TEST_F(TrdAccJustTest, DefaultOutsideTheListFallsBackToTheOnlyRowOrClearsOnlyWhe
       Display(nullptr);
     EXPECT_EQ(Chosen(), QLatin1String(c.Chosen)) << c.Filter << c.NoDefaults << c.OnBoardChange;
   }
+}
+
+TEST_F(TrdAccJustTest, AnotherBoardListsItsOwnAccountsAndTakesItsOnlyOne) {
+  AccSet()->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("A1"));
+  AccSet()->EnsureList(QStringLiteral("SMAL"))->Include(QStringLiteral("B1"));
+  Make();
+  ChooseBoard(0);
+  Display(nullptr);
+  EXPECT_EQ(Listed(), QStringLiteral("A1"));
+  EXPECT_EQ(Chosen(), QStringLiteral("A1"));
+  ChooseBoard(1);
+  EXPECT_EQ(Listed(), QStringLiteral("B1"));
+  EXPECT_EQ(Chosen(), QStringLiteral("B1"));
 }
 
 TEST_F(TrdAccJustTest, ListedDefaultIsChosenAndTheKeyTravelsUnderTheBoundName) {
