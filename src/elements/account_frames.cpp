@@ -228,13 +228,7 @@ void TfrmTransElemTrdAcc::ShowAccount(const rtl::Variant& Value) {
     return;
   }
   transactions::TdlgBaseHB* dialog = Dialog();
-  const auto holds = [this](const QString& Account) {
-    if (fTrdAccTable == nullptr || cTrdAccID == nullptr) return false;
-    table::TVyxTableRecordList* rows = fTrdAccTable->Records();
-    for (int i = 0; i < rows->Count(); ++i)
-      if (rows->GetRecord(i)->GetDataC(cTrdAccID).ToString() == Account) return true;
-    return false;
-  };
+  const auto holds = [this](const QString& Account) { return TableHoldsKey(fTrdAccTable, cTrdAccID, Account); };
   if (AdoptValue(dialog->ValueSets(), ValueSet, dialog->CurrentBoard(), dialog->ValueSetsUsed(), Value.ToString(),
                  holds)) {
     UpdateTrdAccFilter();

@@ -12,6 +12,7 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "transactions/engine_dialog.h"
 
 namespace elements {
 
@@ -35,6 +36,21 @@ bool ViewHoldsKey(table::TVyxView* View, table::TVyxColumn* Column, const QStrin
   for (int i = 0; i < rows->Count(); ++i)
     if (RowText(rows->GetItem(i), Column) == Value) return true;
   return false;
+}
+
+bool TableHoldsKey(table::TVyxTable* Table, table::TVyxColumn* Column, const QString& Value) {
+  if (Table == nullptr || Column == nullptr || Value.isEmpty()) return false;
+  table::TVyxTableRecordList* rows = Table->Records();
+  for (int i = 0; i < rows->Count(); ++i)
+    if (RowText(rows->GetRecord(i), Column) == Value) return true;
+  return false;
+}
+
+table::TVyxTable* DialogTable(transactions::TdlgBaseHB* Dialog, const char* Name) {
+  table::TVyxStore* store = Dialog->Store();
+  table::TVyxTable* found = store ? store->Tables()->FindTable(QString::fromLatin1(Name)) : nullptr;
+  if (found == nullptr) throw rtl::Exception(QStringLiteral("Item named \"%1\" not found").arg(QLatin1String(Name)));
+  return found;
 }
 
 int ViewCount(table::TVyxView* View) { return View ? View->Records()->Count() : 0; }

@@ -16,8 +16,12 @@ namespace table {
 class TVyxColumn;
 class TVyxParams;
 class TVyxRecord;
+class TVyxTable;
 class TVyxView;
 }  // namespace table
+namespace transactions {
+class TdlgBaseHB;
+}
 
 namespace elements {
 
@@ -28,6 +32,11 @@ QString RowText(table::TVyxRecord* Row, const QString& Column);
 QString ParamText(table::TVyxParams* Params, const QString& Name);
 // Whether View lists a row whose Column holds Value.
 bool ViewHoldsKey(table::TVyxView* View, table::TVyxColumn* Column, const QString& Value);
+// Whether Table, in its natural order, holds a row whose Column holds Value.
+bool TableHoldsKey(table::TVyxTable* Table, table::TVyxColumn* Column, const QString& Value);
+// The dialog store's table of that name; a frame cannot work without it, so
+// a missing one raises the table library's name-not-found error.
+table::TVyxTable* DialogTable(transactions::TdlgBaseHB* Dialog, const char* Name);
 // The number of rows View lists; 0 without a view.
 int ViewCount(table::TVyxView* View);
 // "${Bankacc}" of the designed texts, from the translation's variables, or

@@ -19,14 +19,6 @@ namespace elements {
 
 namespace {
 
-table::TVyxTable* DialogTable(transactions::TdlgBaseHB* Dialog, const char* Name) {
-  table::TVyxStore* store = Dialog->Store();
-  table::TVyxTable* found = store ? store->Tables()->FindTable(QString::fromLatin1(Name)) : nullptr;
-  // The frames cannot work without their table: the dialog's set-up ends.
-  if (found == nullptr) throw rtl::Exception(QStringLiteral("Item named \"%1\" not found").arg(QLatin1String(Name)));
-  return found;
-}
-
 // A lookup's typed or chosen text, the value that is sent.
 QString LookupText(controls::TVyxLookupCombo* Lookup) { return Lookup->text(); }
 

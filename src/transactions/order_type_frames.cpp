@@ -144,7 +144,10 @@ void TfrmTransElemBuySell::DisplayParams(table::TVyxParams* Params) {
 
 void TfrmTransElemBuySell::GatherParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::GatherParams(Params);
-  Params->Put(QStringLiteral("BUYSELL"), QString(QChar(Direction())));
+  // Only a chosen side is added: a group with no choice yet (no parameter
+  // set shown) must not overwrite the side the dialog's tab gathered.
+  const char16_t direction = Direction();
+  if (direction != u' ') Params->Put(QStringLiteral("BUYSELL"), QString(QChar(direction)));
 }
 
 void TfrmTransElemBuySell::InitializeControls() {

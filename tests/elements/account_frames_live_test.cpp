@@ -1,7 +1,9 @@
-// The client frame on the simulated trading system: an order entered with
-// the account and client it offers books to them, and the exchange's ORDERS
+// The client frame on the simulated trading system: an order entered through
+// the framework's test order dialog with the account and client the frame
+// offers books to them, and the exchange's ORDERS
 // row holds the account, the client code and the reference the frame sent.
 #include "elements/client_code_frame.h"
+#include "elements/plain_account_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,41 +13,48 @@
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
 #include "transactions/transactions_test_host.h"
-#include "connection/library/jobs.h"
-#include "rtl/delegate.h"
+#include "connection/session/session_prompts.h"
+#include "foundation/settings/engine_settings.h"
+#include "transactions/engine_test_dialog.h"
+#include "transactions/lot_size_warning.h"
+
+#include <QPointer>
 
 namespace account_frames_live_test {
 
 namespace {
 
-class OrderDialog : public transactions::TdlgBaseHB {
+QString S(const char* Text) { return QString::fromUtf8(Text); }
+
+// Replies are shown to the user; here they are only counted.
+class SilentPrompts : public connection::IConnectionPrompts {
 public:
-  explicit OrderDialog(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-    Frame = new elements::TfrmTransElemTrdAccGroup(this);
+  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override { return 0; }
+  bool TimeSyncFailed(const QString&) override { return false; }
+  void JobAnswered(QWidget*, const QString&, bool Success, const QString& Details) override {
+    Shown << (Success ? S("ok: ") : S("failed: ")) + Details;
   }
-  QString DefaultTransName() override { return QStringLiteral("ORDER"); }
-  void GatherParams(table::TVyxParams* Params) override {
-    TdlgBaseHB::GatherParams(Params);
-    Params->Put(QStringLiteral("SECBOARD"), QStringLiteral("SMST"));
-    Params->Put(QStringLiteral("SECCODE"), QStringLiteral("SIMA"));
-    Params->Put(QStringLiteral("BUYSELL"), QStringLiteral("B"));
-    Params->Put(QStringLiteral("MKTLIMIT"), QStringLiteral("L"));
-    Params->Put(QStringLiteral("PRICE"), 90.0);
-    Params->Put(QStringLiteral("QUANTITY"), 1);
+  void JobFailed(QWidget*, const QString&, const QString& Text, const QString&) override {
+    Shown << S("failed: ") + Text;
   }
-  void Done(QObject*, connection::TZarelJob* Job) {
-    Succeeded = Job->Success();
-    Message = Job->ErrorMsg();
-    Finished = true;
-  }
-  elements::TfrmTransElemTrdAccGroup* Frame;
-  bool Finished = false;
-  bool Succeeded = false;
-  QString Message;
+  void LoggingFolder(QWidget*, const QString&) override {}
+  QStringList Shown;
 };
 
-const QString kOrderDialog = QStringLiteral("TdlgLiveAccountOrder");
+// The framework's test order dialog with the client frame beside its own.
+class ClientOrderDialog : public txtest::EngineTestDialog {
+public:
+  explicit ClientOrderDialog(const transactions::TTransactionDialogArgs& Args) : EngineTestDialog(Args) {
+    Client = new elements::TfrmTransElemTrdAccGroup(BuySell);
+    Client->move(8, 100);
+  }
+  elements::TfrmTransElemTrdAccGroup* Client;
+};
+
+const QString kClientOrderDialog = S("TdlgLiveClientOrder");
 
 class ClientFrameOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
@@ -55,47 +64,117 @@ protected:
     ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
     for (const char* table : {"BOARDS", "SECURITIES", "TRDACC", "CLIENTCODES", "TRDACC_CLIENTCODE"})
       ASSERT_TRUE(Load(table)) << table;
-    transactions::RegisterHBDialog<OrderDialog>(kOrderDialog);
+    transactions::RegisterHBDialog<ClientOrderDialog>(kClientOrderDialog);
+    foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+    profile->ConfirmTransactions = false;
+    profile->AsyncTransactions = false;
+    fShownPrompts = std::make_unique<connection::TScopedConnectionPrompts>(&Prompts);
+    transactions::LotSizeHistory().Attach(fManager.get(), fStore.get());
   }
   void TearDown() override {
-    Dialog.reset();
-    transactions::UnregisterTransactionDialogClass(kOrderDialog);
+    delete Dialog.data();
+    transactions::UnregisterTransactionDialogClass(kClientOrderDialog);
+    transactions::LotSizeHistory().Attach(nullptr, nullptr);
+    fShownPrompts.reset();
     Stop();
   }
+
+  void Open() {
+    Dialog = static_cast<ClientOrderDialog*>(transactions::CreateHBDialog(
+        kClientOrderDialog, nullptr, fManager.get(), fStore.get(), nullptr, transactions::dmEnter));
+    Client = Dialog->Client;
+    table::TVyxParams none;
+    Dialog->RestoreParams(&none);
+    Dialog->show();
+  }
+
+  bool WaitClosed() {
+    return zyntest::WaitUntil([&] {
+      if (Dialog) Dialog->UpdateActions();
+      return Dialog.isNull();
+    });
+  }
+
   TransactionsHostDouble Host;
-  std::unique_ptr<OrderDialog> Dialog;
+  QPointer<ClientOrderDialog> Dialog;
+  elements::TfrmTransElemTrdAccGroup* Client = nullptr;
+  SilentPrompts Prompts;
+  std::unique_ptr<connection::TScopedConnectionPrompts> fShownPrompts;
 };
 
-TEST_F(ClientFrameOnSimulator, OrderBooksToTheGatheredAccountClientAndReference) {
-  Dialog.reset(static_cast<OrderDialog*>(transactions::CreateHBDialog(kOrderDialog, nullptr, fManager.get(),
-                                                                      fStore.get(), nullptr, transactions::dmEnter)));
-  elements::TfrmTransElemTrdAccGroup* frame = Dialog->Frame;
-  ASSERT_EQ(frame->LinkingMode(), elements::lmHB);
-  ASSERT_TRUE(frame->DedicatedClientCode());
-  frame->lcTrdAcc->SetKeyValue(QStringLiteral("SIMTA0001001"));
-  frame->lcClient->SetKeyValue(QStringLiteral("CL0002"));
-  frame->lcBrokerRef->setText(QStringLiteral("REF 77"));
-  table::TVyxParams params;
-  Dialog->GatherParams(&params);
-  ASSERT_EQ(params.Get(QStringLiteral("ACCOUNT")).ToString(), QStringLiteral("SIMTA0001001"));
-  ASSERT_EQ(params.Get(QStringLiteral("CLIENTCODE")).ToString(), QStringLiteral("CL0002"));
-  fManager->Execute(QStringLiteral("ORDER"), &params, rtl::MakeDelegate(Dialog.get(), &OrderDialog::Done), 0, {},
-                    nullptr);
-  ASSERT_TRUE(zyntest::WaitUntil([&] { return Dialog->Finished; })) << fReports.join(u'\n').toStdString();
-  ASSERT_TRUE(Dialog->Succeeded) << Dialog->Message.toStdString();
+TEST_F(ClientFrameOnSimulator, OrderFromTheDialogBooksToTheGatheredAccountClientAndReference) {
+  Open();
+  ASSERT_EQ(Client->LinkingMode(), elements::lmHB);
+  ASSERT_TRUE(Client->DedicatedClientCode());
+  Client->lcTrdAcc->SetKeyValue(S("SIMTA0001001"));
+  Client->lcClient->SetKeyValue(S("CL0002"));
+  Client->lcBrokerRef->setText(S("REF 77"));
+  Dialog->Plain->Board()->setText(S("SMST"));
+  Dialog->Plain->Security()->setText(S("SIMA"));
+  Dialog->Plain->Price()->setText(S("90.00"));
+  Dialog->Plain->Quantity()->setText(S("1"));
+  Dialog->OkClick();
+  ASSERT_TRUE(WaitClosed()) << Prompts.Shown.join(u'\n').toStdString() << fReports.join(u'\n').toStdString();
+  ASSERT_EQ(Prompts.Shown.size(), 1);
+  ASSERT_TRUE(Prompts.Shown[0].startsWith(S("ok: "))) << Prompts.Shown[0].toStdString();
 
   ASSERT_TRUE(Load("ORDERS"));
-  table::TVyxTable* orders = fStore->Tables()->FindTable(QStringLiteral("ORDERS"));
+  table::TVyxTable* orders = fStore->Tables()->FindTable(S("ORDERS"));
   ASSERT_NE(orders, nullptr);
   bool found = false;
   for (int i = 0; i < orders->Records()->Count() && !found; ++i) {
     table::TVyxRecord* row = orders->Records()->GetRecord(i);
-    if (row->GetDataN(QStringLiteral("BROKERREF")).ToString() != QLatin1String("REF 77")) continue;
+    if (row->GetDataN(S("BROKERREF")).ToString() != QLatin1String("REF 77")) continue;
     found = true;
-    EXPECT_EQ(row->GetDataN(QStringLiteral("ACCOUNT")).ToString(), QStringLiteral("SIMTA0001001"));
-    EXPECT_EQ(row->GetDataN(QStringLiteral("CLIENTCODE")).ToString(), QStringLiteral("CL0002"));
+    EXPECT_EQ(row->GetDataN(S("ACCOUNT")).ToString(), S("SIMTA0001001"));
+    EXPECT_EQ(row->GetDataN(S("CLIENTCODE")).ToString(), S("CL0002"));
   }
   EXPECT_TRUE(found);
+}
+
+class AccountSecDialog : public transactions::TdlgBaseHB {
+public:
+  explicit AccountSecDialog(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
+    Frame = new elements::TfrmTransElemTrdAccSec(this);
+  }
+  elements::TfrmTransElemTrdAccSec* Frame;
+};
+
+const QString kAccountSecDialog = S("TdlgLiveAccountSec");
+
+// The securities come from the market's unique-securities table, narrowed by
+// the dialog's filter set; absent parameters clear both lookups.
+TEST_F(ClientFrameOnSimulator, AccountAndSecurityFrameListsTheFilteredUniqueSecurities) {
+  transactions::RegisterHBDialog<AccountSecDialog>(kAccountSecDialog);
+  std::unique_ptr<AccountSecDialog> dialog(static_cast<AccountSecDialog*>(transactions::CreateHBDialog(
+      kAccountSecDialog, nullptr, fManager.get(), fStore.get(), nullptr, transactions::dmEnter)));
+  elements::TfrmTransElemTrdAccSec* frame = dialog->Frame;
+  const int all = frame->lcSec->ListSource()->Records()->Count();
+  ASSERT_GT(all, 1);
+  EXPECT_EQ(frame->lcSec->DropDownCount(), std::max(all, 8));
+  frame->SecurityFilter()->Put(S("SECCODE"), S("SIMA"));
+  EXPECT_EQ(frame->lcSec->ListSource()->Records()->Count(), 1);
+
+  table::TVyxParams shown;
+  shown.Put(S("TRDACCID"), S("SIMTA0001001"));
+  shown.Put(S("SECCODE"), S("SIMA"));
+  dialog->RestoreParams(&shown);
+  EXPECT_TRUE(frame->InputAccepted());
+  table::TVyxParams sent;
+  frame->GatherParams(&sent);
+  EXPECT_EQ(sent.Get(S("TRDACCID")).ToString(), S("SIMTA0001001"));
+  EXPECT_EQ(sent.Get(S("SECCODE")).ToString(), S("SIMA"));
+
+  table::TVyxParams none;
+  dialog->RestoreParams(&none);
+  EXPECT_FALSE(frame->InputAccepted());
+  table::TVyxParams cleared;
+  frame->GatherParams(&cleared);
+  ASSERT_NE(cleared.Find(S("SECCODE")), nullptr);
+  EXPECT_TRUE(cleared.Get(S("SECCODE")).IsNull() || cleared.Get(S("SECCODE")).IsEmpty());
+  EXPECT_TRUE(cleared.Get(S("TRDACCID")).IsNull() || cleared.Get(S("TRDACCID")).IsEmpty());
+  dialog.reset();
+  transactions::UnregisterTransactionDialogClass(kAccountSecDialog);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "controls/edit/lookup_combo.h"
+#include "elements/account_sets_kit.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/library/facade_calls.h"
@@ -57,15 +58,6 @@ vstest::StorePtr AccountMarket(bool Clearing = false) {
   return store;
 }
 
-std::unique_ptr<marketdata::TValueSets> AccountSets() {
-  auto sets = std::make_unique<marketdata::TValueSets>();
-  sets->Add(std::make_unique<marketdata::TValueSet>(
-      marketdata::vstTrdAccs, QStringLiteral("Account"), QStringLiteral("TRDACC"), QStringLiteral("TRDACCID"),
-      QStringLiteral("TRDACCID"), QStringLiteral("TRDACCID,DESCRIPTION"), QString(), true));
-  sets->SetOnChange([](marketdata::TValueSets*) {});
-  return sets;
-}
-
 class AccountFrameTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -104,7 +96,7 @@ protected:
   txtest::TemporarySettings Settings;
   TransactionsHostDouble Host;
   vstest::StorePtr Store = AccountMarket();
-  std::unique_ptr<marketdata::TValueSets> Sets = AccountSets();
+  std::unique_ptr<marketdata::TValueSets> Sets = elementstest::TrdAccValueSets();
   std::unique_ptr<AccountDialog> Dialog;
 };
 
@@ -179,7 +171,7 @@ TEST_F(AccountFrameTest, PassedAccountOutsideTheValueSetIsAdoptedOnlyIntoWritabl
   };
   for (const Case& c : cases) {
     Dialog.reset();
-    Sets = AccountSets();
+    Sets = elementstest::TrdAccValueSets();
     int announced = 0;
     Sets->SetOnChange([&announced](marketdata::TValueSets*) { ++announced; });
     AccSet()->EnsureList(QStringLiteral("TQBR"))->Include(QStringLiteral("A1"));
@@ -212,7 +204,7 @@ TEST_F(AccountFrameTest, DefaultIsTheListedSetDefaultThenTheOnlyAccount) {
   };
   for (const Case& c : cases) {
     Dialog.reset();
-    Sets = AccountSets();
+    Sets = elementstest::TrdAccValueSets();
     if (c.Default) AccSet()->SetDefault(QStringLiteral("TQBR"), QString::fromLatin1(c.Default));
     foundation::HBSettings()->Profile()->UseValueSets = false;
     Make();

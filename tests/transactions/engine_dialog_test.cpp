@@ -354,6 +354,20 @@ TEST_F(EngineDialogTest, TheDirectionTabFollowsBuySell) {
   }
 }
 
+// Before any parameter set is shown the direction frame has no choice: it
+// adds nothing, and the side of the selected tab is what goes.
+TEST_F(EngineDialogTest, AnUnchosenDirectionLeavesTheTabsSide) {
+  Dialog = static_cast<EngineTestDialog*>(
+      CreateHBDialog(txtest::kEngineTestDialog, nullptr, nullptr, nullptr, nullptr, dmEnter));
+  ASSERT_EQ(Dialog->Direction->Direction(), u' ');
+  table::TVyxParams gathered;
+  Dialog->GatherParams(&gathered);
+  EXPECT_EQ(gathered.Get(S("BUYSELL")).ToString(), S("B"));
+  table::TVyxParams alone;
+  Dialog->Direction->GatherParams(&alone);
+  EXPECT_EQ(alone.Find(S("BUYSELL")), nullptr);
+}
+
 // Ctrl+Tab switches the side and the colour while a new order is entered,
 // and does nothing where only one tab is left.
 TEST_F(EngineDialogTest, CtrlTabTogglesTheSideOnlyWhileEntering) {
