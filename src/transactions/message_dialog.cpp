@@ -18,6 +18,7 @@
 #include "connection/session/firm_type_mask.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/tablegrid/table_grid.h"
+#include "forms/application.h"
 #include "foundation/application/main_window_services.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/engine_settings.h"
@@ -57,6 +58,23 @@ constexpr int kIdColumnWidth = 140;
 constexpr int kMaxFirmFilterLength = 50;
 const QString kSystemUser = QStringLiteral("System");
 
+// A group the access configuration does not define has no members (asking
+// the access manager about it raises).
+// A handler's error (an unsendable character, an unreadable firm list) is
+// reported to the user; it must not leave the event loop.
+template <class F>
+void Reported(F&& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& e) {
+    forms::HandleException(e);
+  }
+}
+
+bool MemberOfGroup(const QString& Group) {
+  return foundation::AccessManager().HasGroup(Group) && foundation::AccessManager().MemberOf(Group);
+}
+
 QStringList* gSelectedFirms = nullptr;
 
 bool ContainsText(table::TVyxRecord* Row, table::TVyxColumn* Column, const QString& Text) {
@@ -81,7 +99,7 @@ TdlgSendMessage::TdlgSendMessage(const TTransactionDialogArgs& Args) : TdlgBaseH
   Ok()->setText(QStringLiteral("Send"));
   // Sending splits, asks and may run many transactions: the dialog's own road.
   Ok()->disconnect(this);
-  connect(Ok(), &QPushButton::clicked, this, [this] { SendClick(); });
+  connect(Ok(), &QPushButton::clicked, this, [this] { Reported([this] { SendClick(); }); });
 
   auto* receiver = new QGroupBox(QStringLiteral(" To "), this);
   receiver->setObjectName(QStringLiteral("Receiver"));
@@ -190,8 +208,8 @@ TdlgSendMessage::TdlgSendMessage(const TTransactionDialogArgs& Args) : TdlgBaseH
   });
   connect(SelFirmCount, &QCheckBox::clicked, this, [this] { SelFirmCountClick(); });
   connect(FirmFilter, &QLineEdit::textChanged, this, [this] { FirmFilterChange(); });
-  connect(LoadFirmsButton, &QPushButton::clicked, this, [this] { LoadFirmsButtonClick(); });
-  connect(SaveFirmsButton, &QPushButton::clicked, this, [this] { SaveFirmsButtonClick(); });
+  connect(LoadFirmsButton, &QPushButton::clicked, this, [this] { Reported([this] { LoadFirmsButtonClick(); }); });
+  connect(SaveFirmsButton, &QPushButton::clicked, this, [this] { Reported([this] { SaveFirmsButtonClick(); }); });
   FirmList->OnChecksChanged = [this](controls::TCustomDrunGrid*) { ChecksChanged(); };
   FirmList->OnRowNoChange = [this](controls::TCustomDrunGrid*) { ChecksChanged(); };
   lcTo->OnChange = [this](controls::TCustomVyxLookupCombo*) { lcToChange(); };
@@ -226,14 +244,14 @@ void TdlgSendMessage::FormCreate() {
   fMessageSplitThreshold = transactions::MessageSplitThreshold(market);
   const foundation::IMainWindowServices* main = foundation::MainWindowServices();
   const bool longAllowed = main && main->GUIBehaviour().Contains(foundation::ibAllowLongBCMessages) &&
-                           Mode() == dmEnter && foundation::AccessManager().MemberOf(QStringLiteral("Admins"));
+                           Mode() == dmEnter && MemberOfGroup(QStringLiteral("Admins"));
   fMaxLength = longAllowed ? LongMessageLimit(fMessageSplitThreshold) : fMessageSplitThreshold;
   const bool hasExchanges = market && market->Tables()->FindMessage(QStringLiteral("EXCHANGES"));
   Exchange->setVisible(hasExchanges);
   const QString privileged = foundation::AccessManager().HasGroup(QStringLiteral("BCMsgToAll"))
                                  ? QStringLiteral("BCMsgToAll")
                                  : QStringLiteral("Admins");
-  if (foundation::AccessManager().MemberOf(privileged)) {
+  if (MemberOfGroup(privileged)) {
     if (hasExchanges && Manager())
       Manager()->LoadTable(QStringLiteral("EXCHANGES"), nullptr, false, {}, marketdata::tltLoad, 0);
   } else {
