@@ -55,6 +55,8 @@ constexpr QRgb kLongTextColor = 0xFF800000;
 // The firm panel's width and the identifier column's.
 constexpr int kFirmPanelWidth = 300;
 constexpr int kIdColumnWidth = 140;
+// Room of the grid's indicator, check boxes and scroll bar.
+constexpr int kGridMargin = 50;
 constexpr int kMaxFirmFilterLength = 50;
 const QString kSystemUser = QStringLiteral("System");
 
@@ -174,13 +176,16 @@ TdlgSendMessage::TdlgSendMessage(const TTransactionDialogArgs& Args) : TdlgBaseH
   counts->addWidget(SelFirmCount);
   counts->addWidget(lbSelFirmCount);
   counts->addStretch();
-  counts->addWidget(LoadFirmsButton);
-  counts->addWidget(SaveFirmsButton);
+  auto* files = new QHBoxLayout;
+  files->addStretch();
+  files->addWidget(LoadFirmsButton);
+  files->addWidget(SaveFirmsButton);
   auto* panelLayout = new QVBoxLayout(pnFirmList);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->addWidget(FirmFilter);
   panelLayout->addWidget(FirmList, 1);
   panelLayout->addLayout(counts);
+  panelLayout->addLayout(files);
 
   auto* textHeader = new QHBoxLayout;
   textHeader->addWidget(msgText);
@@ -345,7 +350,10 @@ void TdlgSendMessage::RebuildReceivers(bool KeepGroup) {
     for (const QString& field : {first, second}) {
       controls::TVyxGridColumn* column = FirmList->Columns()->Add();
       column->SetMapping(field);
-      if (!field.startsWith(QLatin1String("FIRMNAME"), Qt::CaseInsensitive)) column->SetWidth(kIdColumnWidth);
+      // The name takes what the identifier leaves of the panel.
+      column->SetWidth(field.startsWith(QLatin1String("FIRMNAME"), Qt::CaseInsensitive)
+                           ? kFirmPanelWidth - kIdColumnWidth - kGridMargin
+                           : kIdColumnWidth);
     }
     FirmList->SetView(FView.get());
     ApplySelectedFirms();

@@ -4,7 +4,11 @@
 // and a checked firm that no search hides.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -274,6 +278,24 @@ TEST_F(MessageDialogLive, AReplyPreselectsItsSenderButNeverOneselfOrTheSystem) {
     EXPECT_EQ(Dialog->edMessage->toPlainText(), S("> earlier text"));
     delete Dialog.data();
   }
+}
+
+TEST_F(MessageDialogLive, Screenshots) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  Open("TechAdmin");
+  Dialog->User->setChecked(true);
+  Dialog->lcTo->SetKeyValue(S("SIMTRADER02"));
+  Dialog->edMessage->setPlainText(S("The auction of the new bond issue starts at 11:30; please check your limits."));
+  Dialog->UpdateActions();
+  QApplication::processEvents();
+  EXPECT_TRUE(Dialog->grab().save(folder + S("/message_send.png")));
+  TdlgSendMessage::SelectedFirms() = QStringList{S("MC0001000000"), S("MC0003000000")};
+  Dialog->GroupOfFirms->setChecked(true);
+  Dialog->UpdateActions();
+  QApplication::processEvents();
+  EXPECT_TRUE(Dialog->grab().save(folder + S("/message_send_firms.png")));
 }
 
 }  // namespace message_dialog_live_test
