@@ -36,7 +36,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "transactions/confirmation.h"
-#include "transactions/transaction_texts.h"
+#include "transactions/engine_texts.h"
 #include "transactions/firm_list_file.h"
 #include "transactions/mass_execution.h"
 #include "transactions/message_slices.h"
@@ -44,11 +44,6 @@
 namespace transactions {
 
 namespace {
-
-inline constexpr detail::TCatalogueText kLongMessageConfirmation{
-    "sLongMessageConfirmation",
-    "send a long message (which will be split into parts and some receivers may fail to handle it properly)"};
-inline constexpr detail::TCatalogueText kConfirmSendMessage{"ConfirmSendMessage", "send message to %d %[firm;firms]"};
 
 // The colour of the counter once the text is too long for one message.
 constexpr QRgb kLongTextColor = 0xFF800000;
@@ -240,7 +235,7 @@ table::TVyxTable* TdlgSendMessage::Table(const char* Name) const {
 void TdlgSendMessage::FormCreate() {
   TdlgBaseHB::FormCreate();
   SetTransactionName(Transaction());
-  fLongMessageConfirmation = detail::CatalogueText(kLongMessageConfirmation);
+  fLongMessageConfirmation = detail::CatalogueText(detail::kLongMessageConfirmation);
   if (Manager()) {
     for (const char* name : {"FIRMS", "USERS"})
       Manager()->LoadTable(QLatin1String(name), nullptr, false, {}, marketdata::tltLoad, 0);
@@ -540,7 +535,7 @@ void TdlgSendMessage::SetupFocus() {
   if (!lcTo->text().isEmpty()) edMessage->setFocus();
 }
 
-QString TdlgSendMessage::ConfirmPrompt() { return detail::CatalogueText(kConfirmSendMessage); }
+QString TdlgSendMessage::ConfirmPrompt() { return detail::CatalogueText(detail::kConfirmSendMessage); }
 
 void TdlgSendMessage::ChooseReceiver(QRadioButton* Radio, const rtl::Variant& Value) {
   fLocked = true;
@@ -663,6 +658,8 @@ void TdlgSendMessage::SendClick() {
 void RegisterSendMessageDialog() {
   static const bool registered = [] {
     RegisterHBDialog<TdlgSendMessage>(QLatin1String(TdlgSendMessage::kClassName));
+    // A message may be written beside the tables it answers.
+    RegisterNonModalDialogs({QString::fromLatin1(TdlgSendMessage::kClassName)});
     return true;
   }();
   (void)registered;
