@@ -28,6 +28,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/engine/engine_broadcasts.h"
+#include "transactions/message_dialog.h"
 #include "transactions/packet_kinds.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/reference/security_marks.h"
@@ -171,6 +172,8 @@ void TfmBaseMain::StoreDestroyed(connection::TZynClient*, table::TVyxStore* Stor
   cFinderSecCode = cSearchSecBoard = cSearchSecCode = nullptr;
   fBoardsFilterCol = fMarketFilterCol = nullptr;
   fSecCols = {};
+  // The message group chosen belongs to the session that ended.
+  transactions::TdlgSendMessage::Reset();
   (void)Store;
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irZarelStoreDestroyed), true);
 }

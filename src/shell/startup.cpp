@@ -13,6 +13,7 @@
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
 #include "marketdata/description/market_types.h"
+#include "transactions/message_dialog.h"
 #include "transactions/validation_manager.h"
 
 namespace shell {
@@ -69,6 +70,7 @@ void InstallStartup() {
   connection::RegisterValidataFrame();
   // Every facade validates transactions on the client side with this class.
   transactions::RegisterValidationManager();
+  transactions::RegisterSendMessageDialog();
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };

@@ -13,6 +13,12 @@ inline constexpr TCatalogueText kMinStepMismatchM{
 inline constexpr TCatalogueText kMinStepMismatchT{
     "MinStepMismatchT", "The value must be a multiple of the minimum price change step: %s"};
 inline constexpr TCatalogueText kRestoreButton{"RestoreButton", "Restore"};
+// The message dialog's questions: before slicing a long text, and before
+// sending to several firms.
+inline constexpr TCatalogueText kLongMessageConfirmation{
+    "sLongMessageConfirmation",
+    "send a long message (which will be split into parts and some receivers may fail to handle it properly)"};
+inline constexpr TCatalogueText kConfirmSendMessage{"ConfirmSendMessage", "send message to %d %[firm;firms]"};
 
 // The colours the dialogs fall back on and paint their links with.
 inline constexpr foundation::TAlphaColor kWhiteSmoke = 0xFFF5F5F5;
