@@ -1,5 +1,6 @@
 #include "transactions/frame_routines.h"
 
+#include <QEvent>
 #include <QRadioButton>
 #include <cmath>
 
@@ -13,6 +14,19 @@
 namespace transactions {
 
 namespace {
+
+class TDoubleClickFilter : public QObject {
+public:
+  TDoubleClickFilter(QObject* Parent, std::function<void()> OnDouble)
+      : QObject(Parent), fOnDouble(std::move(OnDouble)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::MouseButtonDblClick) fOnDouble();
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  std::function<void()> fOnDouble;
+};
 
 template <class F>
 void ForEachRadioButton(const QWidget* GroupBox, F&& Visit) {
@@ -141,6 +155,10 @@ int CheckedChoice(const QWidget* GroupBox) {
     return false;
   });
   return checked;
+}
+
+void OnDoubleClick(QWidget* Control, std::function<void()> OnDouble) {
+  Control->installEventFilter(new TDoubleClickFilter(Control, std::move(OnDouble)));  // owned by the control
 }
 
 }  // namespace transactions

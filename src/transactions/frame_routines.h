@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "rtl/variant.h"
 
@@ -40,5 +41,9 @@ void SelectChoice(QWidget* GroupBox, int Index);
 int FirstEnabledChoice(const QWidget* GroupBox);
 // The checked radio button; -1 when none is checked.
 int CheckedChoice(const QWidget* GroupBox);
+
+// Calls OnDouble on each double click into Control (a lookup, heard through
+// its edit); the listener belongs to Control.
+void OnDoubleClick(QWidget* Control, std::function<void()> OnDouble);
 
 }  // namespace transactions

@@ -22,6 +22,7 @@
 #include "table/view.h"
 #include "table/view_filter.h"
 #include "table/view_storage.h"
+#include "transactions/frame_routines.h"
 #include "transactions/transaction_texts.h"
 
 namespace transactions {
@@ -67,20 +68,6 @@ public:
 
 private:
   std::function<void()> fOnExit;
-};
-
-// A lookup's double click, heard through its edit.
-class TDoubleClickFilter : public QObject {
-public:
-  TDoubleClickFilter(QObject* Parent, std::function<void()> OnDouble)
-      : QObject(Parent), fOnDouble(std::move(OnDouble)) {}
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::MouseButtonDblClick) fOnDouble();
-    return QObject::eventFilter(Watched, Event);
-  }
-
-private:
-  std::function<void()> fOnDouble;
 };
 
 controls::TVyxLookupCombo* MakeLookup(QWidget* Parent, const char* Name, const char* Key, const char* List,
@@ -130,8 +117,8 @@ TfrmTransElemSec::TfrmTransElemSec(QWidget* Parent)
   lcSec->OnChange = [this](controls::TCustomVyxLookupCombo*) { lcSecChange(); };
   lcSec->OnCloseUp = [this](controls::TCustomVyxLookupCombo*, bool Accept) { lcSecCloseUp(Accept); };
   lcSec->installEventFilter(new TExitFilter(this, [this] { lcSecExit(); }));
-  lcSec->installEventFilter(new TDoubleClickFilter(this, [this] { lcSecDblClick(); }));
-  lcBoard->installEventFilter(new TDoubleClickFilter(this, [this] { lcBoardDblClick(); }));
+  OnDoubleClick(lcSec, [this] { lcSecDblClick(); });
+  OnDoubleClick(lcBoard, [this] { lcBoardDblClick(); });
 
   fOrderMethods->OnUpdate = [this](foundation::TMasks&) { RefreshLookup(lcBoard, true); };
   fBoardsParams->SetOnUpdate(rtl::MakeDelegate(this, &TfrmTransElemSec::BoardsParamsChanged));

@@ -1,0 +1,165 @@
+// The settlement-code frame over the facade logged on to the simulator: the
+// exchange-wide codes while a security's codes load, then only the
+// security's own, ordered by settlement date; transfer-only codes kept out
+// unless the dialog allows them; a single code chosen by itself; a code
+// typed when accepting a deal gathered as typed.
+#include <gtest/gtest.h>
+
+#include "connection/session/facade.h"
+#include "connection/session/simulated_session.h"
+#include "controls/edit/lookup_combo.h"
+#include "forms/base_form.h"
+#include "forms/forms_test_helpers.h"
+#include "forms/toolbar_classes.h"
+#include "foundation/settings/engine_settings.h"
+#include "marketdata/description/iface.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/view.h"
+#include "transactions/security_frame.h"
+#include "transactions/settle_code_frame.h"
+#include "transactions/transactions_test_kit.h"
+#include "transactions/value_sets_test_kit.h"
+
+namespace settle_code_frame_test {
+
+using namespace transactions;
+
+namespace {
+
+std::function<void(TfrmTransElemSettleCode*)> gConfigure;
+
+class SettleDialog : public TdlgBaseHB {
+public:
+  explicit SettleDialog(const TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
+    Sec = new TfrmTransElemSec(this);
+    Sec->OrderMethods().Add(0x1, foundation::mmAnyBitSet);
+    Sec->SetEnableEmptyLookups(true);
+    Code = new TfrmTransElemSettleCode(this);
+    Code->move(0, 60);
+    if (gConfigure) gConfigure(Code);
+  }
+  QString DefaultTransName() override { return QStringLiteral("ORDER"); }
+  TfrmTransElemSec* Sec;
+  TfrmTransElemSettleCode* Code;
+};
+
+const QString kClass = QStringLiteral("TdlgSettleFrameTest");
+
+class SettleCodeFrameOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
+protected:
+  void SetUp() override {
+    Start();
+    Settings = std::make_unique<txtest::TemporarySettings>();
+    foundation::HBSettings()->Profile()->UseValueSets = false;
+    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
+    ASSERT_TRUE(Load("BOARDS"));
+    ASSERT_TRUE(Load("SECURITIES"));
+    ASSERT_TRUE(Load("SETTLECODES"));
+    // The freshness of security settlement codes is judged by the trading system clock.
+    ASSERT_TRUE(Load("HBSYSTIME"));
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return fManager->SystemDateTime() != 0; }));
+    fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
+    table::TVyxTable* boards = fManager->FindVyxTable(QStringLiteral("BOARDS"));
+    ASSERT_TRUE(zyntest::WaitUntil([&] {
+      for (int i = 0; i < boards->Records()->Count(); ++i) {
+        const rtl::Variant chosen = boards->Records()->GetRecord(i)->GetDataN(QStringLiteral("SYS_USERSTATUS"));
+        if (chosen.IsNull() || chosen.IsEmpty() || !chosen.ToBoolean()) return false;
+      }
+      return true;
+    }));
+    RegisterHBDialog<SettleDialog>(kClass);
+  }
+  void TearDown() override {
+    delete Dialog;
+    EXPECT_EQ(Modal.Unexpected, 0);
+    gConfigure = {};
+    UnregisterNonModalDialogs({kClass});
+    UnregisterTransactionDialogClass(kClass);
+    Settings.reset();
+    Stop();
+  }
+
+  SettleDialog* Open(std::function<void(TfrmTransElemSettleCode*)> Configure = {}, table::TVyxParams* Params = nullptr,
+                     TDialogMode Mode = dmEnter) {
+    gConfigure = std::move(Configure);
+    Dialog = static_cast<SettleDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), nullptr, Mode));
+    table::TVyxParams empty;
+    Dialog->RestoreParams(Params ? Params : &empty);
+    return Dialog;
+  }
+  // Chooses the security and waits until the frame has heard its codes.
+  void Choose(const char* Board, const char* Sec) {
+    Dialog->Sec->lcBoard->SetKeyValue(QString::fromLatin1(Board));
+    Dialog->Sec->lcSec->SetKeyValue(QString::fromLatin1(Sec));
+  }
+  bool WaitForCodes(const char* Board, const char* Sec) {
+    marketdata::ISecSettleCodes* codes = fManager->Market()->SecSettleCodes().get();
+    return zyntest::WaitUntil([&] {
+      return codes->SettleCodesState(QString::fromLatin1(Board), QString::fromLatin1(Sec)) != marketdata::scLoading;
+    });
+  }
+  QString Listed() const {
+    // In the list's own order: the order is part of what is checked.
+    return vstest::Column(Dialog->Code->lcSettleCode->ListSource(), "SETTLECODE");
+  }
+
+  forms::TerminalApplication* Application = EnsureFormsApplication();
+  std::unique_ptr<txtest::TemporarySettings> Settings;
+  SettleDialog* Dialog = nullptr;
+  txtest::ModalScript Modal;
+};
+
+TEST_F(SettleCodeFrameOnSimulator, TheExchangeListServesWhileLoadingThenOnlyTheSecuritysCodes) {
+  struct Case {
+    bool TransfersOnly;
+    const char* Listed;
+    const char* Chosen;
+  };
+  // A0 settles transfers only; with it kept out, T0 is the one code and is
+  // chosen without the user.
+  for (const Case c : {Case{false, "T0", "T0"}, Case{true, "A0,T0", ""}}) {
+    SettleDialog* d = Open([&](TfrmTransElemSettleCode* F) { F->SetTransfersOnly(c.TransfersOnly); });
+    EXPECT_TRUE(d->Code->Options() & scfoUseSecSettleCodeSource);
+    Choose("SMST", "SIMC");
+    // The first dialog's request is still out: every exchange code is offered.
+    // The second finds the codes the first fetched.
+    if (!c.TransfersOnly) EXPECT_EQ(Listed(), QStringLiteral("A0,R1,T0,Y0"));
+    ASSERT_TRUE(WaitForCodes("SMST", "SIMC"));
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed() == QString::fromLatin1(c.Listed); }))
+        << c.TransfersOnly << ' ' << Listed().toStdString();
+    EXPECT_EQ(d->Code->lcSettleCode->ListSource()->Table()->Name(), QStringLiteral("SEC_SETTLECODE"));
+    EXPECT_TRUE(d->Code->QuerySecSettleCodes->isEnabled());
+    EXPECT_EQ(d->Code->lcSettleCode->KeyValue().ToString(), QString::fromLatin1(c.Chosen)) << c.TransfersOnly;
+    d->show();
+    table::TVyxParams gathered;
+    d->Code->GatherParams(&gathered);
+    EXPECT_EQ(gathered.Get(QStringLiteral("SETTLECODE")).ToString(), QString::fromLatin1(c.Chosen));
+    EXPECT_EQ(d->Code->InputAccepted(), c.Chosen[0] != 0);
+    delete d;
+    Dialog = nullptr;
+  }
+}
+
+TEST_F(SettleCodeFrameOnSimulator, ACodeAcceptedFromADealIsShownAndGatheredAsTyped) {
+  table::TVyxParams params;
+  params.Put(QStringLiteral("SECBOARD"), QStringLiteral("SMST"));
+  params.Put(QStringLiteral("SECCODE"), QStringLiteral("SIMA"));
+  params.Put(QStringLiteral("SETTLECODE"), QStringLiteral("Z9"));
+  SettleDialog* d = Open({}, &params, dmAccept);
+  EXPECT_FALSE(d->Code->isEnabled());
+  EXPECT_EQ(d->Code->lcSettleCode->Style(), controls::lcsDropDown);
+  EXPECT_EQ(d->Code->lcSettleCode->text(), QStringLiteral("Z9"));
+  d->Code->lcSettleCode->setText(QStringLiteral("  Z9 "));
+  d->show();
+  table::TVyxParams gathered;
+  d->Code->GatherParams(&gathered);
+  EXPECT_EQ(gathered.Get(QStringLiteral("SETTLECODE")).ToString(), QStringLiteral("Z9"));
+  EXPECT_TRUE(d->Code->InputAccepted());
+  d->Code->lcSettleCode->setText(QStringLiteral("   "));
+  EXPECT_FALSE(d->Code->InputAccepted());
+}
+
+}  // namespace
+}  // namespace settle_code_frame_test
