@@ -11,17 +11,12 @@
 namespace sim {
 namespace {
 
-std::string Get(const LiveTable& T, size_t RowIndex, const char* Field) {
-  const int f = T.Def->OutputIndex(Field);
-  return f >= 0 ? T.Rows[RowIndex][size_t(f)].value_or(std::string()) : std::string();
-}
-
 // The FIRMID of every row of Table whose Field holds Value (any value when empty).
 std::set<std::string> FirmsWhere(TransContext& Ctx, const char* Table, const char* Field, const std::string& Value) {
   std::set<std::string> firms;
   if (const LiveTable* t = Ctx.M.FindTable(Table))
     for (size_t i = 0; i < t->Rows.size(); ++i)
-      if (Value.empty() || Get(*t, i, Field) == Value) firms.insert(Get(*t, i, "FIRMID"));
+      if (Value.empty() || RowText(*t, i, Field) == Value) firms.insert(RowText(*t, i, "FIRMID"));
   return firms;
 }
 
@@ -48,7 +43,7 @@ Outcome SendMessage(TransContext& Ctx, const TransParams& P) {
   LiveTable* messages = Ctx.M.FindTable("BCMESSAGES");
   if (!messages) throw std::logic_error("the market has no BCMESSAGES table");
   int64_t last = 0;
-  for (size_t i = 0; i < messages->Rows.size(); ++i) last = std::max<int64_t>(last, std::stoll("0" + Get(*messages, i, "MSGNO")));
+  for (size_t i = 0; i < messages->Rows.size(); ++i) last = std::max<int64_t>(last, std::stoll("0" + RowText(*messages, i, "MSGNO")));
   const std::string urgency = P.Text("URGENCY") == "U" ? "U" : "";
   for (const std::string& owner : receivers) {
     Row values(messages->Def->Output.size());

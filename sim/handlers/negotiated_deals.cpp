@@ -5,23 +5,12 @@
 // withdrawal (no SENTRECV) reaches any deal.
 #include "handlers/registry.h"
 
-#include <set>
 #include <string>
 
 namespace sim {
 namespace {
 
 constexpr uint32_t kNegotiatedDeals = 0x4;
-
-bool IsAdministrator(const UserDef& User) {
-  static const std::set<std::string> kRoles = {"TechAdmin", "Rorede", "ClearAdmin", "CentralBank"};
-  return kRoles.count(User.Role) > 0;
-}
-
-std::string Get(const LiveTable& T, size_t RowIndex, const char* Field) {
-  const int f = T.Def->OutputIndex(Field);
-  return f >= 0 ? T.Rows[RowIndex][size_t(f)].value_or(std::string()) : std::string();
-}
 
 bool Active(const std::string& Status) { return Status == "E" || Status == "O" || Status == "Q" || Status == "T"; }
 
@@ -35,7 +24,7 @@ uint32_t BoardMethods(TransContext& Ctx, const std::string& Board) {
   const LiveTable* boards = Ctx.M.FindTable("BOARDS");
   if (!boards) return 0;
   for (size_t i = 0; i < boards->Rows.size(); ++i)
-    if (Get(*boards, i, "BOARDID") == Board) return uint32_t(std::stoul("0" + Get(*boards, i, "ORDERMETHODS")));
+    if (RowText(*boards, i, "BOARDID") == Board) return uint32_t(std::stoul("0" + RowText(*boards, i, "ORDERMETHODS")));
   return 0;
 }
 
@@ -43,7 +32,7 @@ bool KnownFirm(TransContext& Ctx, const std::string& Firm) {
   const LiveTable* firms = Ctx.M.FindTable("FIRMS");
   if (!firms) return false;
   for (size_t i = 0; i < firms->Rows.size(); ++i)
-    if (Get(*firms, i, "FIRMID") == Firm) return true;
+    if (RowText(*firms, i, "FIRMID") == Firm) return true;
   return false;
 }
 
@@ -72,7 +61,7 @@ Outcome EnterDeal(TransContext& Ctx, const TransParams& P) {
   if (!PositiveNumber(P.Text("QUANTITY"), quantity)) return Refuse("(107) Invalid quantity");
   LiveTable& deals = Deals(Ctx);
   int64_t last = 700000;
-  for (size_t i = 0; i < deals.Rows.size(); ++i) last = std::max<int64_t>(last, std::stoll("0" + Get(deals, i, "DEALNO")));
+  for (size_t i = 0; i < deals.Rows.size(); ++i) last = std::max<int64_t>(last, std::stoll("0" + RowText(deals, i, "DEALNO")));
   const std::string number = std::to_string(last + 1);
   Row values(deals.Def->Output.size());
   auto put = [&](const char* Field, const std::string& Value) {
@@ -95,20 +84,20 @@ Outcome EnterDeal(TransContext& Ctx, const TransParams& P) {
 Outcome WithdrawDeals(TransContext& Ctx, const TransParams& P) {
   const std::string sentRecv = P.Text("SENTRECV");
   if (!sentRecv.empty() && sentRecv != "S" && sentRecv != "R") return Refuse("(2) Invalid parameters: SENTRECV");
-  const bool anyDeal = sentRecv.empty() && IsAdministrator(Ctx.User);
+  const bool anyDeal = sentRecv.empty() && IsAdministratorRole(Ctx.User);
   const char* side = sentRecv == "R" ? "CPFIRMID" : "FIRMID";
   const std::string number = P.Text("DEALNO");
   LiveTable& deals = Deals(Ctx);
   int withdrawn = 0;
   for (size_t i = 0; i < deals.Rows.size(); ++i) {
-    if (!number.empty() && std::stoll("0" + Get(deals, i, "DEALNO")) != std::stoll("0" + number)) continue;
-    if (!anyDeal && Get(deals, i, side) != Ctx.User.Firm) continue;
+    if (!number.empty() && std::stoll("0" + RowText(deals, i, "DEALNO")) != std::stoll("0" + number)) continue;
+    if (!anyDeal && RowText(deals, i, side) != Ctx.User.Firm) continue;
     bool matches = true;
     for (const char* field : {"SECBOARD", "SECCODE", "BUYSELL"})
-      matches = matches && (P.Text(field).empty() || Get(deals, i, field) == P.Text(field));
-    if (!P.Text("BOARDID").empty()) matches = matches && Get(deals, i, "SECBOARD") == P.Text("BOARDID");
+      matches = matches && (P.Text(field).empty() || RowText(deals, i, field) == P.Text(field));
+    if (!P.Text("BOARDID").empty()) matches = matches && RowText(deals, i, "SECBOARD") == P.Text("BOARDID");
     if (!matches) continue;
-    if (!Active(Get(deals, i, "STATUS"))) {
+    if (!Active(RowText(deals, i, "STATUS"))) {
       if (!number.empty()) return Refuse("(131) Deal " + number + " is not active");
       continue;
     }

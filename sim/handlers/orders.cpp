@@ -17,11 +17,6 @@ std::optional<int64_t> ToInt(const std::string& Text) {
   return d->Mantissa;
 }
 
-std::string Get(const LiveTable& T, size_t RowIndex, const char* Field) {
-  const int f = T.Def->OutputIndex(Field);
-  return f >= 0 ? T.Rows[RowIndex][size_t(f)].value_or(std::string()) : std::string();
-}
-
 std::optional<size_t> RowWhere(const LiveTable* T, const char* Field, const std::string& Value) {
   if (!T) return std::nullopt;
   const int f = T->Def->OutputIndex(Field);
@@ -48,13 +43,13 @@ std::optional<Outcome> CheckBoard(TransContext& Ctx, const std::string& Board, c
   const auto board = RowWhere(boards, "BOARDID", Board);
   if (!board) return Refuse("(106) Unknown board " + Board);
   if (Ctx.ChosenBoards && !Ctx.ChosenBoards->count(Board)) return Refuse("(106) Board " + Board + " is not selected");
-  const auto methods = ToInt(Get(*boards, *board, "ORDERMETHODS"));
+  const auto methods = ToInt(RowText(*boards, *board, "ORDERMETHODS"));
   Out.Board = Board;
   Out.Methods = methods.value_or(0);
   if (!Out.Allows(kMarketOrders) && !Out.Allows(kLimitOrders)) return Refuse("(103) Trading is closed");
   Out.Sec = Ctx.M.Security(Board, Code);
   if (!Out.Sec) return Refuse("(104) Unknown security " + Board + " " + Code);
-  const std::string status = Get(*Ctx.M.FindTable("SECURITIES"), Out.Sec->RowIndex, "TRADINGSTATUS");
+  const std::string status = RowText(*Ctx.M.FindTable("SECURITIES"), Out.Sec->RowIndex, "TRADINGSTATUS");
   if (!status.empty() && status != "N" && status != "T") return Refuse("(103) Trading is closed");
   return std::nullopt;
 }
@@ -117,7 +112,7 @@ Outcome EnterOrder(TransContext& Ctx, const TransParams& P) {
   const LiveTable* accounts = Ctx.M.FindTable("TRDACC");
   bool known = false;
   for (size_t i = 0; accounts && i < accounts->Rows.size(); ++i)
-    known |= Get(*accounts, i, "TRDACCID") == o.Account && Get(*accounts, i, "FIRMID") == Ctx.User.Firm;
+    known |= RowText(*accounts, i, "TRDACCID") == o.Account && RowText(*accounts, i, "FIRMID") == Ctx.User.Firm;
   if (!known) return Refuse("(102) Unknown account " + o.Account);
   o.ClientCode = P.Text("CLIENTCODE");
   o.BrokerRef = P.Text("BROKERREF");
@@ -131,9 +126,9 @@ Outcome AmendOrder(TransContext& Ctx, const TransParams& P) {
   if (!no) return Refuse("(110) Order not found");
   const LiveTable& orders = *Ctx.M.FindTable("ORDERS");
   const std::optional<size_t> row = Ctx.Engine.OrderRow(*no);
-  if (!row.has_value() || Get(orders, row.value(), "FIRMID") != Ctx.User.Firm) return Refuse("(110) Order not found");
+  if (!row.has_value() || RowText(orders, row.value(), "FIRMID") != Ctx.User.Firm) return Refuse("(110) Order not found");
   if (!Ctx.Engine.IsActiveOf(Ctx.User.Firm, *no)) return Refuse("(111) Order is not active");
-  const std::string boardId = Get(orders, *row, "SECBOARD"), code = Get(orders, *row, "SECCODE");
+  const std::string boardId = RowText(orders, *row, "SECBOARD"), code = RowText(orders, *row, "SECCODE");
   const std::string namedBoard = P.Text("SECBOARD"), namedCode = P.Text("SECCODE");
   if ((!namedBoard.empty() && namedBoard != boardId) || (!namedCode.empty() && namedCode != code))
     return Refuse("(110) Order not found");
@@ -161,17 +156,17 @@ Outcome WithdrawMatching(TransContext& Ctx, const TransParams& P) {
     if (!row) continue;
     auto differs = [&](const char* Param, const char* Field) {
       const std::string want = P.Text(Param);
-      return !want.empty() && want != Get(orders, *row, Field);
+      return !want.empty() && want != RowText(orders, *row, Field);
     };
     if (differs("SECBOARD", "SECBOARD") || differs("SECCODE", "SECCODE") || differs("BUYSELL", "BUYSELL") ||
         differs("ACCOUNT", "ACCOUNT") || differs("CLIENTCODE", "CLIENTCODE") || differs("TRADERID", "USERID"))
       continue;
     if (const auto wantNo = ToInt(P.Text("ORDERNO")); wantNo && *wantNo != 0 && *wantNo != no) continue;
     // PRICE with CONDITION: the order's price equals it ("=" or none), is above (">") or below ("<") it.
-    const SecurityInfo* sec = Ctx.M.Security(Get(orders, *row, "SECBOARD"), Get(orders, *row, "SECCODE"));
+    const SecurityInfo* sec = Ctx.M.Security(RowText(orders, *row, "SECBOARD"), RowText(orders, *row, "SECCODE"));
     if (sec && !P.Text("PRICE").empty()) {
       const auto want = P.Price("PRICE", sec->Decimals);
-      const auto have = ParseDecimal(Get(orders, *row, "PRICE"));
+      const auto have = ParseDecimal(RowText(orders, *row, "PRICE"));
       if (want) {
         if (!have) continue;
         const int64_t price = Rescale(*have, sec->Decimals);

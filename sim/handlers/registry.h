@@ -130,4 +130,17 @@ private:
   std::optional<int64_t> fLast;
 };
 
+// The text of Field in row RowIndex of T: empty when the table has no such
+// field or the row leaves it null.
+inline std::string RowText(const LiveTable& T, size_t RowIndex, const char* Field) {
+  const int f = T.Def->OutputIndex(Field);
+  return f >= 0 ? T.Rows[RowIndex][size_t(f)].value_or(std::string()) : std::string();
+}
+
+// Whether the user's role is one of the exchange's administrators, who may act
+// for any firm.
+inline bool IsAdministratorRole(const UserDef& User) {
+  return User.Role == "TechAdmin" || User.Role == "Rorede" || User.Role == "ClearAdmin" || User.Role == "CentralBank";
+}
+
 }  // namespace sim

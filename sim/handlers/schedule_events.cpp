@@ -5,22 +5,11 @@
 #include "handlers/registry.h"
 
 #include <optional>
-#include <set>
 
 namespace sim {
 namespace {
 
 const char* const kScopeFields[] = {"TYPE", "MARKETID", "BOARDID", "INSTRID", "SECCODE"};
-
-bool IsAdministrator(const UserDef& User) {
-  static const std::set<std::string> kRoles = {"TechAdmin", "Rorede", "ClearAdmin", "CentralBank"};
-  return kRoles.count(User.Role) > 0;
-}
-
-std::string Get(const LiveTable& T, size_t RowIndex, const char* Field) {
-  const int f = T.Def->OutputIndex(Field);
-  return f >= 0 ? T.Rows[RowIndex][size_t(f)].value_or(std::string()) : std::string();
-}
 
 // A time of day "HHMMSS"; "C" or "U" first (the client's "in three seconds"
 // and "to be confirmed") reads as three seconds from the market clock's now.
@@ -36,7 +25,7 @@ std::optional<std::string> EventTime(const Market& M, const std::string& Text, b
 }
 
 std::optional<Outcome> CheckAdministrator(const TransContext& Ctx) {
-  if (!IsAdministrator(Ctx.User)) return Refuse("(120) Only an administrator may change the trading schedule");
+  if (!IsAdministratorRole(Ctx.User)) return Refuse("(120) Only an administrator may change the trading schedule");
   return std::nullopt;
 }
 
@@ -53,15 +42,15 @@ Outcome ResetEvent(TransContext& Ctx, const TransParams& P) {
   std::string time = P.Text("TIME");
   if (time.empty() || time[0] == 'U') time = "000000";
   for (size_t i = 0; i < table.Rows.size(); ++i) {
-    if (Get(table, i, "STATUS") == "D" || Get(table, i, "TIME") != time) continue;
+    if (RowText(table, i, "STATUS") == "D" || RowText(table, i, "TIME") != time) continue;
     bool same = true;
-    for (const char* field : kScopeFields) same = same && Get(table, i, field) == P.Text(field);
+    for (const char* field : kScopeFields) same = same && RowText(table, i, field) == P.Text(field);
     if (!same) continue;
     Ctx.M.Set(table, i, "STATUS", Cell("D"));
     // The deleted event's own fields, so that an edit can enter it again.
     Outcome done{0, "Time event deleted", {{"TIME", time}}};
-    for (const char* field : kScopeFields) done.Params.emplace_back(field, Get(table, i, field));
-    done.Params.emplace_back("CONFIRMATION", Get(table, i, "CONFIRMATION"));
+    for (const char* field : kScopeFields) done.Params.emplace_back(field, RowText(table, i, field));
+    done.Params.emplace_back("CONFIRMATION", RowText(table, i, "CONFIRMATION"));
     return done;
   }
   return Refuse("(121) Time event not found");
@@ -75,7 +64,7 @@ Outcome SetEvent(TransContext& Ctx, const TransParams& P) {
   const std::optional<std::string> time = EventTime(Ctx.M, P.Text("TIME"), deferred);
   if (!time) return Refuse("(123) Invalid event time");
   int64_t last = 0;
-  for (size_t i = 0; i < table.Rows.size(); ++i) last = std::max<int64_t>(last, std::stoll("0" + Get(table, i, "RECID")));
+  for (size_t i = 0; i < table.Rows.size(); ++i) last = std::max<int64_t>(last, std::stoll("0" + RowText(table, i, "RECID")));
   Row values(table.Def->Output.size());
   auto put = [&](const char* Field, const std::string& Value) {
     const int f = table.Def->OutputIndex(Field);
