@@ -20,6 +20,7 @@
 #include "table/fixed/fixed_variant.h"
 #include "table/params.h"
 #include "table/record.h"
+#include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "transactions/engine_texts.h"
@@ -242,7 +243,7 @@ void TfrmTransElemPriceBase::SecurityChanged(table::TVyxRecord* SecRow, uint32_t
   table::TVyxColumn* quoteBasis = SecRow->Table()->Columns()->Find(kQuoteBasis);
   marketdata::TSecuritiesTable* securities = MarketSecurities(dialog);
   marketdata::TSecuritiesTable::TFloatingRate rate;
-  if (quoteBasis && SecRow->GetDataC(quoteBasis).ToString() == QLatin1String("F") &&
+  if (quoteBasis && table::AsString(SecRow, quoteBasis) == QLatin1String("F") &&
       (OrderMethods & kOmCcpRepoOrders) == 0)
     Price->setText(sPercentPricePrompt);
   else if (securities && dialog->CurrentBoardRow() && securities->IsFloatingRateBoard(dialog->CurrentBoardRow(), rate))
@@ -357,6 +358,11 @@ rtl::Variant TfrmTransElemPriceBaseA::SecValue(table::TVyxRecord* SecRow, const 
   return column ? SecRow->GetDataC(column) : rtl::Variant::Null();
 }
 
+int TfrmTransElemPriceBaseA::Decimals(table::TVyxRecord* SecRow) {
+  marketdata::TSecuritiesTable* securities = MarketSecurities(Dialog());
+  return securities ? securities->Decimals(SecRow) : 0;
+}
+
 void TfrmTransElemPriceBaseA::UpdatePriceHints() {
   TdlgBaseHB* dialog = Dialog();
   table::TVyxRecord* row = dialog->CurrentSecRow();
@@ -365,14 +371,16 @@ void TfrmTransElemPriceBaseA::UpdatePriceHints() {
   const bool derivatives = markets.Contains(table::mktFO) || commodity;
   if (!derivatives && !fExternalAccruedSource) {
     table::TVyxColumn* quoteBasis = SecColumn(row, kQuoteBasis);
-    const bool percent = quoteBasis && row->GetDataC(quoteBasis).ToString() == QLatin1String("F");
+    const bool percent = quoteBasis && table::AsString(row, quoteBasis) == QLatin1String("F");
     if (quoteBasis == nullptr || (!fShowAccrued && !percent))
       Accrued->clear();
     else
-      Accrued->setText(rtl::Format("%s: %s", fAccruedPrompt, marketdata::FormatColumnDecimals(row, GetAccruedInt(-1))));
+      Accrued->setText(rtl::Format("%s: %s", fAccruedPrompt,
+                                   marketdata::FormatDecimals(Decimals(row), GetAccruedInt(-1))));
   }
   if (commodity) {
-    const QString remarks = SecValue(row, QStringLiteral("REMARKS")).ToString();
+    table::TVyxColumn* column = SecColumn(row, QStringLiteral("REMARKS"));
+    const QString remarks = column ? table::AsString(row, column).trimmed() : QString();
     Price->setText(rtl::Format(fPricePrompt, remarks.isEmpty() ? QString() : QStringLiteral(" ") + remarks));
   }
   if (derivatives && !fExternalAccruedSource) {

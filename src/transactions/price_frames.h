@@ -167,6 +167,7 @@ protected:
   table::TVyxColumn* SecColumn(table::TVyxRecord* SecRow, const QString& Name);
   // The value of a column of the row; Null without the column.
   rtl::Variant SecValue(table::TVyxRecord* SecRow, const QString& Name);
+  int Decimals(table::TVyxRecord* SecRow);
 
 private:
   QString fAccruedPrompt;

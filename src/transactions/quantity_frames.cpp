@@ -21,6 +21,7 @@
 #include "table/fixed/fixed_text.h"
 #include "table/params.h"
 #include "table/record.h"
+#include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "transactions/engine_texts.h"
@@ -59,6 +60,8 @@ rtl::Variant ValueOf(table::TVyxRecord* Row, const QString& Field) {
   table::TVyxColumn* column = Row ? Row->Table()->Columns()->Find(Field) : nullptr;
   return column ? Row->GetDataC(column) : rtl::Variant::Null();
 }
+
+QString TextOf(const rtl::Variant& Value) { return Value.IsNull() || Value.IsEmpty() ? QString() : Value.ToString(); }
 
 int64_t ToInt64(const rtl::Variant& Value) {
   return table::TFixed(Value).Round();
@@ -255,11 +258,12 @@ const TSecurityProps& TfrmTransElemQtyBase::GetSecurityProps(table::TVyxRecord* 
     return fProps;
   }
   if (instrument && instrument->Table()->Columns()->Find(QStringLiteral("INSTRTYPE")) &&
-      IsCurrencyInstrument(ValueOf(instrument, QStringLiteral("INSTRTYPE")).ToString())) {
+      IsCurrencyInstrument(table::AsString(instrument, QStringLiteral("INSTRTYPE")))) {
     fProps.InstrIsCurrency = true;
     if (table::TVyxColumn* faceUnit = SecRow->Table()->Columns()->Find(QStringLiteral("FACEUNIT")))
-      fProps.CurrencyName = faceUnit->LookupValue(SecRow->GetDataC(faceUnit)).ToString();
-    fProps.FaceValue = ValueOf(SecRow, QStringLiteral("FACEVALUE")).ToDouble();
+      if (const rtl::Variant name = faceUnit->LookupValue(SecRow->GetDataC(faceUnit)); !name.IsNull() && !name.IsEmpty())
+        fProps.CurrencyName = name.ToString();
+    fProps.FaceValue = table::AsDouble(SecRow, QStringLiteral("FACEVALUE"));
   }
   marketdata::TZarelIface* market = Dialog()->Market();
   if (market && market->Securities()) fProps.LotSize = market->Securities()->LotSize(SecRow);
@@ -355,6 +359,8 @@ TfrmTransElemQtyA::TfrmTransElemQtyA(QWidget* Parent) : TfrmTransElemQtyBaseA(Pa
     button->setObjectName(QString::fromLatin1(names[i]));
     button->setGeometry(194 + (i % 3) * 29, (i / 3) * 22, 29, 22);
     button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, [this, button] { QtyButtonClick(button); });
+    button->installEventFilter(this);
     *fields[i] = button;
   }
   QtyButton->setToolTip(QStringLiteral("Click to fill Quantity field with this value"));
@@ -375,8 +381,6 @@ void TfrmTransElemQtyA::InitializeControls() {
   Buttons = {QtyButton, QtyButton2, QtyButton3, QtyButton4, QtyButton5, QtyButton6};
   for (forms::TTBXButton* button : Buttons) {
     button->setToolTip(QtyButton->toolTip());
-    connect(button, &QPushButton::clicked, this, [this, button] { QtyButtonClick(button); }, Qt::UniqueConnection);
-    button->installEventFilter(this);
   }
   UpdateButtons();
   TfrmTransElemQtyBaseA::InitializeControls();
@@ -596,7 +600,7 @@ void TfrmTransElemHidden::UpdateOrderBalance(table::TVyxParams* Params) {
   marketdata::TSecurityArithmetic* math = market ? market->SecurityArithmetic() : nullptr;
   const uint32_t methods = math ? math->GetBoardOrderMethods(Params, 0) : 0;
   if ((methods & 0x3) == 0 || (methods & kOmCcpRepoOrders) != 0 ||
-      Params->Get(QStringLiteral("VALUEENTRYTYPE")).ToString().startsWith(u'V'))
+      TextOf(Params->Get(QStringLiteral("VALUEENTRYTYPE"))).startsWith(u'V'))
     return;
   // Taken, created when absent; a null balance or quantity counts as none.
   auto take = [Params](const QString& Name) {

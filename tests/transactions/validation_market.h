@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -17,12 +18,19 @@
 #include "rtl/variant.h"
 #include "table/table.h"
 
+namespace sim {
+struct InterfaceDef;
+}  // namespace sim
+
 namespace valtest {
 
 using TValues = std::initializer_list<std::pair<const char*, rtl::Variant>>;
 
 struct ValidationMarket {
   ValidationMarket();
+  // The market with what Extend adds to its description (tables of other
+  // markets, further fields).
+  explicit ValidationMarket(const std::function<void(sim::InterfaceDef&)>& Extend);
   ~ValidationMarket();
   ValidationMarket(const ValidationMarket&) = delete;
   ValidationMarket& operator=(const ValidationMarket&) = delete;

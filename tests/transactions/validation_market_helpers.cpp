@@ -30,13 +30,17 @@ table::TVyxRecord* AddRow(table::TVyxTable* Table, TValues Values) {
 
 }  // namespace
 
-ValidationMarket::ValidationMarket() {
+ValidationMarket::ValidationMarket() : ValidationMarket(std::function<void(sim::InterfaceDef&)>()) {}
+
+ValidationMarket::ValidationMarket(const std::function<void(sim::InterfaceDef&)>& Extend) {
   marketdata::RegisterBaseConfiguration();
   marketdata::RegisterEditionConfiguration();
   marketdata::RegisterAuxConfiguration();
   marketdata::RegisterStoreRenderers();
   marketdata::SetIvraFacade(&facade);
-  const std::string bytes = mdtest::Encode(LayeredMarket(), 3);
+  sim::InterfaceDef def = LayeredMarket();
+  if (Extend) Extend(def);
+  const std::string bytes = mdtest::Encode(def, 3);
   iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(host.get()), nullptr,
                                                     &attributes, QStringList{QStringLiteral("HB")});
   host->Own = iface.get();
