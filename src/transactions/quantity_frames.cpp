@@ -78,7 +78,7 @@ void ShowTrimmedText(QLabel* Label, const QString& Text) {
   for (QString& line : cut) line = metrics.elidedText(line, Qt::ElideRight, Label->width());
   const QString shown = cut.join(u'\n');
   Label->setText(shown);
-  Label->setToolTip(shown != Text ? Text : QString());
+  Label->setToolTip(shown != lines ? lines : QString());
 }
 
 void ApplyQtyEditLength(controls::TZarelNumberEdit* Edit, marketdata::TZarelIface* Market) {
