@@ -261,7 +261,12 @@ TEST_F(PriceFramesTest, AReceivedPriceIsReadOnlyUnlessTheBoardAllowsTheChange) {
 // commodities their remarks in the label.
 TEST_F(PriceFramesTest, TheHintLineFollowsTheMarket) {
   table::TVyxRecord* bond = Market.AddSecurity(S("SMST"), S("SIMBOND1"), 2,
-                                               {{"MINSTEP", 0.01}, {"QUOTEBASIS", S("F")}, {"ACCRUEDINT", 12.34}});
+                                               {{"MINSTEP", 0.01},
+                                                {"QUOTEBASIS", S("F")},
+                                                {"ACCRUEDINT", 12.34},
+                                                {"BID", 99.45},
+                                                {"OFFER", 99.6},
+                                                {"LAST", 99.5}});
   table::TVyxRecord* share = Market.AddSecurity(S("SMST"), S("SIMA"), 2, {{"MINSTEP", 0.01}, {"QUOTEBASIS", S(" ")}});
   table::TVyxRecord* future = Market.AddSecurity(
       S("SMST"), S("SIMFUT"), 2,
@@ -288,6 +293,7 @@ TEST_F(PriceFramesTest, TheHintLineFollowsTheMarket) {
     Choose(Board, c.sec);
     EXPECT_EQ(Dialog->Price->Accrued->text(), S(c.accrued)) << c.sec->GetDataN(S("SECCODE")).ToString().toStdString();
     EXPECT_EQ(Dialog->Price->Price->text(), S(c.label)) << c.sec->GetDataN(S("SECCODE")).ToString().toStdString();
+    if (c.sec == bond) SaveScreenshot(Dialog->Price, S("price_frame.png"));
   }
 }
 

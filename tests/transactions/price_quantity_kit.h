@@ -59,7 +59,8 @@ public:
     Qty = new transactions::TfrmTransElemQtyA(BuySell);
     Qty->move(8, 152);
     Hidden = new transactions::TfrmTransElemHidden(BuySell);
-    Hidden->move(8, 210);
+    Hidden->setGeometry(8, 210, 260, 38);
+    Hidden->Total->resize(260, 14);
     WaPrice = new WaPriceBox(BuySell);
     WaPrice->setGeometry(300, 100, 60, 22);
     QWidget::setTabOrder(MktLimit->OptionLimit, Price->edPrice);
