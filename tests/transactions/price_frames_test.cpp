@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTabBar>
 
 #include "controls/edit/number_edit.h"
@@ -22,6 +23,9 @@
 #include "table/fixed/fixed_variant.h"
 #include "table/params.h"
 #include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/column.h"
 #include "transactions/lot_size_warning.h"
 #include "transactions/price_quantity_kit.h"
 #include "transactions/transactions_test_kit.h"
@@ -46,6 +50,21 @@ public:
 };
 
 const QString kCondDialog = QStringLiteral("TdlgCondPriceTest");
+
+// An order-type frame with the weighted-average price as a third choice.
+class WaOrderTypeFrame : public TfrmTransElemMktLimit {
+public:
+  explicit WaOrderTypeFrame(QWidget* Parent) : TfrmTransElemMktLimit(Parent), OptionWa(new QRadioButton(MktLimit)) {
+    OptionWa->setGeometry(10, 62, 90, 19);
+    connect(OptionWa, &QRadioButton::toggled, this, [this](bool On) {
+      if (On) MktLimitClick(OptionWa);
+    });
+  }
+  QRadioButton* OptionWa;
+
+protected:
+  QString Choices() const override { return QStringLiteral(" LMW"); }
+};
 
 class PriceFramesTest : public ::testing::Test {
 protected:
@@ -167,6 +186,42 @@ TEST_F(PriceFramesTest, TheLabelFollowsTheQuoteBasis) {
     Choose(c.board, sec);
     EXPECT_EQ(Dialog->Price->Price->text(), S(c.label)) << c.code;
   }
+
+  // A board whose benchmark rate is set quotes the spread over it.
+  table::TVyxTable* benchmarks = Market.store->Tables()->Add(S("BENCHMARKS"));
+  benchmarks->Columns()->Add(S("BENCHMARK"), table::dtAnsiString)->SetLength(8);
+  benchmarks->Columns()->Add(S("DESCRIPTION"), table::dtAnsiString)->SetLength(20);
+  benchmarks->Columns()->Add(S("VALUE"), table::dtFixed);
+  benchmarks->SetPrimaryKey(S("BENCHMARK"));
+  benchmarks->Insert({S("RATE1"), S("Overnight"), rtl::Variant(table::TFixed(725, 2))});
+  table::TVyxTable* floating = Market.store->Tables()->Add(S("FLOATINGBOARDS"));
+  floating->Columns()->Add(S("BOARDID"), table::dtAnsiString)->SetLength(4);
+  floating->Columns()->Add(S("BENCHMARKID"), table::dtAnsiString)->SetLength(8);
+  floating->Columns()->Add(S("BENCHNAME"), S("BENCHMARKS"), S("BENCHMARKID"), S("BENCHMARK"), S("DESCRIPTION"));
+  floating->SetPrimaryKey(S("BOARDID"));
+  table::TVyxRecord* sec = Market.AddSecurity(S("SMST"), S("SIMFR"), 2, {{"MINSTEP", 0.01}, {"QUOTEBASIS", S(" ")}});
+  Choose(floating->Insert({S("SMST"), S("RATE1")}), sec);
+  EXPECT_EQ(Dialog->Price->Price->text(), S("Spread, %"));
+}
+
+// Orders at the weighted-average price keep to the step of that price.
+TEST_F(PriceFramesTest, AWeightedAverageOrderTakesItsOwnStep) {
+  FramesDialog::Configure = [](FramesDialog* D) {
+    delete D->MktLimit;
+    D->MktLimit = new WaOrderTypeFrame(D->BuySell);
+    D->MktLimit->move(200, 30);
+  };
+  table::TVyxRecord* sec = Market.AddSecurity(S("SMST"), S("SIMA"), 2, {{"MINSTEP", 0.05}, {"PRICEMINSTEP", 0.01}});
+  Open();
+  Choose(Board, sec);
+  auto* orderType = static_cast<WaOrderTypeFrame*>(Dialog->MktLimit);
+  EXPECT_TRUE(Dialog->Price->UseMinStep());
+  EXPECT_DOUBLE_EQ(Edit()->Increment(), 0.05);
+  orderType->OptionWa->setChecked(true);
+  EXPECT_FALSE(Dialog->Price->UseMinStep());
+  EXPECT_DOUBLE_EQ(Edit()->Increment(), 0.01);
+  orderType->OptionLimit->setChecked(true);
+  EXPECT_DOUBLE_EQ(Edit()->Increment(), 0.05);
 }
 
 // Ticking the weighted-average box disables and empties the price; it comes
