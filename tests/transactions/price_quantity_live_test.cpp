@@ -10,9 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
-#include <dlfcn.h>
 
-#include "connection/session/session_prompts.h"
 #include "connection/session/simulated_session.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
@@ -23,6 +21,7 @@
 #include "table/table.h"
 #include "transactions/lot_size_warning.h"
 #include "transactions/price_quantity_kit.h"
+#include "transactions/recording_prompts.h"
 #include "transactions/transactions_test_kit.h"
 
 namespace price_quantity_live_test {
@@ -53,21 +52,6 @@ private:
   QStringList* fLog;
 };
 
-// The outcomes the dialog shows: "ok: reply" or "failed: text".
-class OutcomePrompts : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override { return 0; }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString&, bool Success, const QString& Details) override {
-    Shown << (Success ? S("ok: ") : S("failed: ")) + Details;
-  }
-  void JobFailed(QWidget*, const QString&, const QString& Text, const QString&) override {
-    Shown << S("failed: ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-  QStringList Shown;
-};
-
 class PriceQuantityOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
   void SetUp() override {
@@ -75,20 +59,9 @@ protected:
     connection::RegisterValidationManagerClass(
         [this](table::TVyxStore*) { return std::make_unique<RecordingValidator>(&Checked); });
     Start();
-    // The market with its layers, where SIMP moves in steps of 0.05; its
-    // traders have the base file's password.
-    void* library = dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto loadMarket = reinterpret_cast<int32_t (*)(const char*)>(dlsym(library, "SimControlLoadMarket"));
-    ASSERT_EQ(loadMarket(ZYNSRL_MARKET_FILE), 0);
-    dlclose(library);
-    QStringList params = fSim->ConnectParams("SIMTRADER01");
-    for (QString& param : params)
-      if (param.startsWith(S("Password="))) param = S("Password=simtrade");
-    connection::TZynClient* hb = fManager->Principal();
-    fManager->Connect(foundation::dllLocal, "Sim", params, fStore.get(), false);
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); }))
-        << fReports.join(u'\n').toStdString();
+    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
+    // A share whose price moves in steps of 0.05.
+    fSim->Scenario("list board=SMST code=SIMP like=SIMA minstep=0.05 lot=100");
     ASSERT_TRUE(Load("BOARDS"));
     ASSERT_TRUE(Load("SECURITIES"));
     RegisterHBDialog<FramesDialog>(pqtest::kFramesDialog);
@@ -158,16 +131,15 @@ protected:
 
   QStringList Checked;
   QPointer<FramesDialog> Dialog;
-  OutcomePrompts Prompts;
+  txtest::RecordingPrompts Prompts;
   std::unique_ptr<connection::TScopedConnectionPrompts> fShownPrompts;
 };
 
 TEST_F(PriceQuantityOnSimulator, AnOffStepPriceIsHeldBackThenCorrectedAndEntered) {
   Open();
   controls::TZarelNumberEdit* price = Dialog->Price->edPrice;
-  EXPECT_EQ(Dialog->Price->lbBid->text(), S("19.95"));
-  EXPECT_EQ(Dialog->Price->lbOffer->text(), S("20.05"));
-  Type(price, "20.03");
+  EXPECT_EQ(Dialog->Price->lbLast->text(), S("100.00"));
+  Type(price, "100.03");
   Type(Dialog->Qty->edQty, "1");
   {
     // No: the order stays here, with the focus back in the price.
@@ -179,7 +151,7 @@ TEST_F(PriceQuantityOnSimulator, AnOffStepPriceIsHeldBackThenCorrectedAndEntered
   EXPECT_EQ(Dialog->focusWidget(), price);
   EXPECT_FALSE(Dialog->Executing());
 
-  Type(price, "20.05");
+  Type(price, "100.05");
   Dialog->Qty->edQty->setFocus();
   Dialog->Qty->QtyButton2->click();
   EXPECT_EQ(Dialog->Qty->edQty->text(), S("10"));
@@ -193,8 +165,8 @@ TEST_F(PriceQuantityOnSimulator, AnOffStepPriceIsHeldBackThenCorrectedAndEntered
   Checked.clear();
   Enter(Dialog->Hidden->edHidden);
   ASSERT_TRUE(WaitClosed());
-  EXPECT_EQ(Checked.join(u' '), S("PRICE=20.05 QTY=12 AMOUNT=1200"));
-  EXPECT_EQ(Orders(), QStringList{S("20.05 x 12")});
+  EXPECT_EQ(Checked.join(u' '), S("PRICE=100.05 QTY=12 AMOUNT=1200"));
+  EXPECT_EQ(Orders(), QStringList{S("100.05 x 12")});
 }
 
 // The exchange refuses a price off its step even when the user confirmed
@@ -202,7 +174,7 @@ TEST_F(PriceQuantityOnSimulator, AnOffStepPriceIsHeldBackThenCorrectedAndEntered
 // rules heard the quantity in lots and in pieces.
 TEST_F(PriceQuantityOnSimulator, AConfirmedOffStepPriceIsRefusedByTheExchange) {
   Open();
-  Type(Dialog->Price->edPrice, "20.03");
+  Type(Dialog->Price->edPrice, "100.03");
   Type(Dialog->Qty->edQty, "3");
   {
     txtest::ModalScript script{forms::mrYes};
@@ -210,13 +182,13 @@ TEST_F(PriceQuantityOnSimulator, AConfirmedOffStepPriceIsRefusedByTheExchange) {
     ASSERT_EQ(script.Shown.size(), 1u);
   }
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(Checked.join(u' '), S("PRICE=20.03 QTY=3 AMOUNT=300"));
+  EXPECT_EQ(Checked.join(u' '), S("PRICE=100.03 QTY=3 AMOUNT=300"));
   ASSERT_EQ(Prompts.Shown.size(), 1) << Prompts.Shown.join(u'|').toStdString();
   EXPECT_TRUE(Prompts.Shown[0].contains(S("(101) Invalid price step"))) << Prompts.Shown[0].toStdString();
   ASSERT_FALSE(Dialog.isNull());
   EXPECT_EQ(Dialog->ModalResult(), 0);
   EXPECT_TRUE(Dialog->Price->edPrice->isEnabled());
-  EXPECT_EQ(Dialog->Price->edPrice->text(), S("20.03"));
+  EXPECT_EQ(Dialog->Price->edPrice->text(), S("100.03"));
   EXPECT_TRUE(Orders().isEmpty());
 }
 
