@@ -66,40 +66,18 @@ protected:
   QString Choices() const override { return QStringLiteral(" LMW"); }
 };
 
-class PriceFramesTest : public ::testing::Test {
+class PriceFramesTest : public pqtest::FramesTest {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    savedTypes = marketdata::SupportedMarketTypes;
-    marketdata::SupportedMarketTypes = table::TVyxMarketTypes{table::mktEquities};
-    Market.iface->SetMarketType(table::TVyxMarketTypes{table::mktEquities});
-    RegisterHBDialog<FramesDialog>(pqtest::kFramesDialog);
+    FramesTest::SetUp();
     RegisterHBDialog<CondDialog>(kCondDialog);
-    LotSizeHistory().Attach(nullptr, Market.store.get());
-    Board = Market.AddBoard(S("SMST"), 0x3);
   }
   void TearDown() override {
-    delete Dialog.data();
     delete Cond.data();
-    FramesDialog::Configure = {};
-    UnregisterTransactionDialogClass(pqtest::kFramesDialog);
     UnregisterTransactionDialogClass(kCondDialog);
-    LotSizeHistory().Attach(nullptr, nullptr);
-    marketdata::SupportedMarketTypes = savedTypes;
+    FramesTest::TearDown();
   }
 
-  FramesDialog* Open(TDialogMode Mode = dmEnter, table::TVyxParams* Shown = nullptr) {
-    delete Dialog.data();
-    Dialog = static_cast<FramesDialog*>(CreateHBDialog(pqtest::kFramesDialog, nullptr, nullptr, nullptr, nullptr, Mode));
-    table::TVyxParams none;
-    Dialog->RestoreParams(Shown ? Shown : &none);
-    return Dialog;
-  }
-  // The dialog's board and security, as the security frame announces them.
-  void Choose(table::TVyxRecord* BoardRow, table::TVyxRecord* SecRow) {
-    Dialog->BoardChanged(BoardRow);
-    Dialog->SecurityChanged(SecRow);
-  }
   controls::TZarelNumberEdit* Edit() const { return Dialog->Price->edPrice; }
   static std::unique_ptr<table::TVyxParams> Params(std::initializer_list<std::pair<const char*, const char*>> Values) {
     auto p = std::make_unique<table::TVyxParams>();
@@ -107,11 +85,6 @@ protected:
     return p;
   }
 
-  txtest::TemporarySettings Settings;
-  valtest::ValidationMarket Market{pqtest::AddFrameTables};
-  table::TVyxMarketTypes savedTypes;
-  table::TVyxRecord* Board = nullptr;
-  QPointer<FramesDialog> Dialog;
   QPointer<CondDialog> Cond;
 };
 

@@ -7,10 +7,18 @@
 // each test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
+#include <QPointer>
 #include <functional>
 
+#include "forms/forms_test_helpers.h"
+#include "marketdata/description/market_types.h"
 #include "support/description_builder.h"
+#include "table/params.h"
+#include "transactions/lot_size_warning.h"
+#include "transactions/transactions_test_kit.h"
 #include "transactions/engine_test_dialog.h"
 #include "transactions/price_frames.h"
 #include "transactions/quantity_frames.h"
@@ -79,5 +87,50 @@ public:
 };
 
 inline const QString kFramesDialog = QStringLiteral("TdlgPriceQuantityTest");
+
+// The frames dialog over the widened market, on an equities market whose
+// main board SMST takes limit, market and iceberg orders.
+class FramesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    fSavedTypes = marketdata::SupportedMarketTypes;
+    marketdata::SupportedMarketTypes = table::TVyxMarketTypes{table::mktEquities};
+    Market.iface->SetMarketType(table::TVyxMarketTypes{table::mktEquities});
+    transactions::RegisterHBDialog<FramesDialog>(kFramesDialog);
+    // The lot-size warning reads this test's store, not an earlier test's.
+    transactions::LotSizeHistory().Attach(nullptr, Market.store.get());
+    Board = Market.AddBoard(QStringLiteral("SMST"), 0x3 | transactions::kOmHidden);
+  }
+  void TearDown() override {
+    delete Dialog.data();
+    FramesDialog::Configure = {};
+    transactions::UnregisterTransactionDialogClass(kFramesDialog);
+    transactions::LotSizeHistory().Attach(nullptr, nullptr);
+    marketdata::SupportedMarketTypes = fSavedTypes;
+  }
+
+  FramesDialog* Open(transactions::TDialogMode Mode = transactions::dmEnter, table::TVyxParams* Shown = nullptr) {
+    delete Dialog.data();
+    Dialog = static_cast<FramesDialog*>(
+        transactions::CreateHBDialog(kFramesDialog, nullptr, nullptr, nullptr, nullptr, Mode));
+    table::TVyxParams none;
+    Dialog->RestoreParams(Shown ? Shown : &none);
+    return Dialog;
+  }
+  // The dialog's board and security, as the security frame announces them.
+  void Choose(table::TVyxRecord* BoardRow, table::TVyxRecord* SecRow) {
+    Dialog->BoardChanged(BoardRow);
+    Dialog->SecurityChanged(SecRow);
+  }
+
+  txtest::TemporarySettings Settings;
+  valtest::ValidationMarket Market{AddFrameTables};
+  table::TVyxRecord* Board = nullptr;
+  QPointer<FramesDialog> Dialog;
+
+private:
+  table::TVyxMarketTypes fSavedTypes;
+};
 
 }  // namespace pqtest

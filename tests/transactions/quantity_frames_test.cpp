@@ -42,58 +42,14 @@ public:
   int64_t Lots = 0;
 };
 
-class QuantityFramesTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    EnsureFormsApplication();
-    savedTypes = marketdata::SupportedMarketTypes;
-    marketdata::SupportedMarketTypes = table::TVyxMarketTypes{table::mktEquities};
-    Market.iface->SetMarketType(table::TVyxMarketTypes{table::mktEquities});
-    RegisterHBDialog<FramesDialog>(pqtest::kFramesDialog);
-    LotSizeHistory().Attach(nullptr, Market.store.get());
-    Board = Market.AddBoard(S("SMST"), 0x3 | kOmHidden);
-  }
-  void TearDown() override {
-    delete Dialog.data();
-    FramesDialog::Configure = {};
-    UnregisterTransactionDialogClass(pqtest::kFramesDialog);
-    LotSizeHistory().Attach(nullptr, nullptr);
-    marketdata::SupportedMarketTypes = savedTypes;
-  }
-
-  FramesDialog* Open(TDialogMode Mode = dmEnter, table::TVyxParams* Shown = nullptr) {
-    delete Dialog.data();
-    Dialog = static_cast<FramesDialog*>(CreateHBDialog(pqtest::kFramesDialog, nullptr, nullptr, nullptr, nullptr, Mode));
-    table::TVyxParams none;
-    Dialog->RestoreParams(Shown ? Shown : &none);
-    return Dialog;
-  }
-  void Choose(table::TVyxRecord* BoardRow, table::TVyxRecord* SecRow) {
-    Dialog->BoardChanged(BoardRow);
-    Dialog->SecurityChanged(SecRow);
-  }
-  table::TVyxRecord* AddRow(const char* Table, std::initializer_list<std::pair<const char*, rtl::Variant>> Values) {
-    table::TVyxTable* table = Market.Table(Table);
-    table::VyxPtr<table::TVyxRecord> row(table->NewRow(true));
-    for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
-    table::TVyxRecord* stored = row.get();
-    table->Records()->Add(std::move(row));
-    return stored;
-  }
-
-  txtest::TemporarySettings Settings;
-  valtest::ValidationMarket Market{pqtest::AddFrameTables};
-  table::TVyxMarketTypes savedTypes;
-  table::TVyxRecord* Board = nullptr;
-  QPointer<FramesDialog> Dialog;
-};
+using QuantityFramesTest = pqtest::FramesTest;
 
 // The second line counts the lots in securities, or in money for a
 // currency-like instrument on an equities market; without a quantity only
 // the lot size is left, and on derivatives nothing.
 TEST_F(QuantityFramesTest, TheLotSizeHintCountsTheQuantity) {
-  AddRow("INSTRUMENTS", {{"INSTRID", S("CUR1")}, {"INSTRTYPE", S("C")}});
-  AddRow("FOSECTYPES", {{"FOSECTYPEID", S("FUT1")}, {"FACEVALUE", 100.0}});
+  Market.AddRow("INSTRUMENTS", {{"INSTRID", S("CUR1")}, {"INSTRTYPE", S("C")}});
+  Market.AddRow("FOSECTYPES", {{"FOSECTYPEID", S("FUT1")}, {"FACEVALUE", 100.0}});
   table::TVyxRecord* share = Market.AddSecurity(S("SMST"), S("SIMA"), 2, {{"LOTSIZE", 10}, {"FACEVALUE", 1.0}});
   table::TVyxRecord* money = Market.AddSecurity(
       S("SMST"), S("SIMC"), 2, {{"LOTSIZE", 10}, {"INSTRID", S("CUR1")}, {"FACEVALUE", 1000.0}, {"FACEUNIT", S("SUR")}});

@@ -36,6 +36,8 @@ struct ValidationMarket {
   ValidationMarket& operator=(const ValidationMarket&) = delete;
 
   table::TVyxTable* Table(const char* Name) const;
+  // A row of the named table with the named values.
+  table::TVyxRecord* AddRow(const char* Table, TValues Values);
   // A board the user chose, with its order methods.
   table::TVyxRecord* AddBoard(const QString& Board, uint32_t Methods);
   // A security known to the market, with the named values.

@@ -20,7 +20,7 @@ const sim::InterfaceDef& LayeredMarket() {
   return market.Iface;
 }
 
-table::TVyxRecord* AddRow(table::TVyxTable* Table, TValues Values) {
+table::TVyxRecord* InsertRow(table::TVyxTable* Table, TValues Values) {
   table::VyxPtr<table::TVyxRecord> row(Table->NewRow(true));
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
   table::TVyxRecord* stored = row.get();
@@ -60,8 +60,12 @@ table::TVyxTable* ValidationMarket::Table(const char* Name) const {
   return store->Tables()->FindTable(QString::fromLatin1(Name));
 }
 
+table::TVyxRecord* ValidationMarket::AddRow(const char* Name, TValues Values) {
+  return InsertRow(Table(Name), Values);
+}
+
 table::TVyxRecord* ValidationMarket::AddBoard(const QString& Board, uint32_t Methods) {
-  return AddRow(Table("BOARDS"), {{"BOARDID", Board}, {"ORDERMETHODS", int64_t(Methods)}, {"SYS_USERSTATUS", true}});
+  return InsertRow(Table("BOARDS"), {{"BOARDID", Board}, {"ORDERMETHODS", int64_t(Methods)}, {"SYS_USERSTATUS", true}});
 }
 
 table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QString& Code, int Decimals,
@@ -73,9 +77,9 @@ table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QSt
   attributes.Add(&key, props);
   // The rules' lookups find the code among the unique securities.
   if (table::TVyxTable* unique = Table("SECUNIQ"); unique && !unique->Records()->Find({Code}))
-    AddRow(unique, {{"SECCODE", Code}});
+    InsertRow(unique, {{"SECCODE", Code}});
   table::TVyxRecord* row =
-      AddRow(Table("SECURITIES"), {{"SECBOARD", Board}, {"SECCODE", Code}, {"DECIMALS", Decimals}});
+      InsertRow(Table("SECURITIES"), {{"SECBOARD", Board}, {"SECCODE", Code}, {"DECIMALS", Decimals}});
   row->Edit();
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
   row->Post();
@@ -85,7 +89,7 @@ table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QSt
 table::TVyxRecord* ValidationMarket::AddRule(const QString& Board, const QString& Code, const QString& Parameter,
                                              const QString& Validation, TValues Values) {
   table::TVyxRecord* row =
-      AddRow(Table("SYS_VALIDATION"),
+      InsertRow(Table("SYS_VALIDATION"),
              {{"SECBOARD", Board}, {"SECCODE", Code}, {"PARAMETER", Parameter}, {"VALIDATION", Validation}});
   row->Edit();
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
