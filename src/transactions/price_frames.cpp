@@ -144,10 +144,8 @@ void TfrmTransElemPriceBase::UpdateEnabledState(bool Enabled) {
                        (fWaPriceFrame && fWaPriceFrame->PriceBoxChecked()) ||
                        (fByCpPriceFrame && fByCpPriceFrame->PriceBoxChecked()) ||
                        (!GkoOrDeposits() && IsOrderType(u'M'));
-  const uint32_t methods = dialog->CurrentOrderMethods();
-  const bool acceptEditable =
-      (methods & (kOmNegotiated | kOmRepoNegotiated)) != 0 && (methods & kOmAcceptEditable) != 0;
-  SetEnabled(!blocked && (dialog->Mode() != dmAccept || !HoldsNumber(edPrice) || acceptEditable));
+  SetEnabled(!blocked && (dialog->Mode() != dmAccept || !HoldsNumber(edPrice) ||
+                          AcceptEditable(dialog->CurrentOrderMethods(), kOmNegotiated | kOmRepoNegotiated)));
   if (blocked && !dialog->Initializing() && ClearDisabled()) edPrice->Clear();
 }
 

@@ -49,6 +49,12 @@ inline constexpr uint32_t kOmCcpRepoOrders = 0x100000;
 inline constexpr uint32_t kOmCcpRepoNegotiated = 0x200000;
 inline constexpr uint32_t kOmAcceptEditable = 0x8000000;
 
+// Whether a received deal's value stays editable in dmAccept on a board with
+// Methods: one of the deal kinds Kinds and the bit that allows the change.
+constexpr bool AcceptEditable(uint32_t Methods, uint32_t Kinds) {
+  return (Methods & Kinds) != 0 && (Methods & kOmAcceptEditable) != 0;
+}
+
 // Whether the edit holds a number that reads (an empty edit does not).
 bool HoldsNumber(const controls::TZarelNumberEdit* Edit);
 

@@ -46,12 +46,6 @@ QString Thousands(table::TFixed Value) {
   return table::FixedToStrThousands(Value.Normalize(0), rtl::FormatSettings(), true);
 }
 
-// The order methods with which a received price, quantity or value stays
-// editable in dmAccept.
-bool AcceptEditable(uint32_t Methods, uint32_t Kinds) {
-  return (Methods & Kinds) != 0 && (Methods & kOmAcceptEditable) != 0;
-}
-
 bool IsCurrencyInstrument(const QString& Type) {
   return Type.size() == 1 && QStringLiteral("BCFW").contains(Type.at(0));
 }
