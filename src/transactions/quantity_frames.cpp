@@ -297,6 +297,12 @@ void TfrmTransElemQtyBaseA::SecurityChanged(table::TVyxRecord* SecRow, uint32_t 
   UpdateLotSizeHint(SecRow);
 }
 
+// A lot the exchange changes mid-session shows at once.
+void TfrmTransElemQtyBaseA::SecurityModified() {
+  TfrmTransElemQtyBase::SecurityModified();
+  UpdateLotSizeHint(Dialog()->CurrentSecRow());
+}
+
 void TfrmTransElemQtyBaseA::SetLotSizeHint(const QString& Text) {
   if (Text == fLotSizeHint) return;
   fLotSizeHint = Text;
@@ -361,12 +367,15 @@ TfrmTransElemQtyA::TfrmTransElemQtyA(QWidget* Parent) : TfrmTransElemQtyBaseA(Pa
   controls::TFocusMonitor::RegisterFocusListener(this);
   // The focus monitor speaks of windows being activated; the focus moving
   // inside the dialog reaches the frame from the application.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Now, Old); });
+  fFocusChanges =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) { FocusChanged(Now, Old); });
   Editors.append(edQty);
 }
 
 TfrmTransElemQtyA::~TfrmTransElemQtyA() {
   fDestroying = true;
+  // The controls go after this destructor, and the focus may move as they do.
+  disconnect(fFocusChanges);
   controls::TFocusMonitor::WithdrawFocusListener(this);
 }
 

@@ -130,6 +130,7 @@ public:
   void InitializeControls() override;
   void FrameChanged(TfrmBaseTransaction* Frame, QObject* Control) override;
   void SecurityChanged(table::TVyxRecord* SecRow, uint32_t OrderMethods) override;
+  void SecurityModified() override;
 
   // ---- New virtual operations
   virtual void UpdateLotSizeHint(table::TVyxRecord* SecRow);
@@ -193,6 +194,7 @@ private:
   std::array<forms::TTBXButton*, 6> Buttons{};
   std::array<bool, 6> Allowed{};
   bool fDestroying = false;
+  QMetaObject::Connection fFocusChanges;
 };
 
 class TfrmTransElemHidden : public TfrmBaseTransElem {

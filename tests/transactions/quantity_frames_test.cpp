@@ -86,12 +86,24 @@ TEST_F(QuantityFramesTest, TheLotSizeHintCountsTheQuantity) {
     Dialog->Qty->edQty->setText(S(c.qty));
     EXPECT_EQ(FullText(Dialog->Qty->LotSize), S(c.hint)) << c.qty << "/" << c.prompt << " " << int(c.market);
   }
+  // A lot the exchange changes mid-session shows at once.
+  Market.iface->SetMarketType(table::TVyxMarketTypes{table::mktEquities});
+  FramesDialog::Configure = {};
+  Open();
+  Choose(Board, share);
+  Dialog->Qty->edQty->setText(S("5"));
+  share->Edit();
+  share->SetDataN(S("LOTSIZE"), 1);
+  share->Post();
+  Dialog->SecurityModified();
+  EXPECT_EQ(FullText(Dialog->Qty->LotSize), S("Lot size: 1\nSecs: 5 "));
+
   // A fixed hint replaces the computed one until it is cleared.
   Dialog->Qty->edQty->setText(S("3"));
-  Dialog->Qty->SetLotSizeHint(S("Lots of a hundred"));
-  EXPECT_EQ(FullText(Dialog->Qty->LotSize), S("Lots of a hundred"));
+  Dialog->Qty->SetLotSizeHint(S("Lots of one"));
+  EXPECT_EQ(FullText(Dialog->Qty->LotSize), S("Lots of one"));
   Dialog->Qty->SetLotSizeHint(QString());
-  EXPECT_EQ(FullText(Dialog->Qty->LotSize), S("Lot size: 100\nSecs: 300 "));
+  EXPECT_EQ(FullText(Dialog->Qty->LotSize), S("Lot size: 1\nSecs: 3 "));
 }
 
 // A derivative whose security type the store lacks counts one piece a lot
