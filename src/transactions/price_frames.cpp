@@ -43,7 +43,7 @@ marketdata::TSecuritiesTable* MarketSecurities(TdlgBaseHB* Dialog) {
   return market ? market->Securities() : nullptr;
 }
 
-// Price arrows, drawn once.
+// The picture beside the prices: an arrow up over an arrow down.
 QPixmap PriceArrows() {
   QPixmap picture(24, 24);
   picture.fill(Qt::transparent);
