@@ -24,6 +24,7 @@
 #include "table/table.h"
 #include "transactions/engine_test_dialog.h"
 #include "transactions/lot_size_warning.h"
+#include "transactions/recording_prompts.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
 
@@ -36,20 +37,7 @@ namespace {
 
 QString S(const char* Text) { return QString::fromUtf8(Text); }
 
-// The outcomes the dialogs show, in order: "ok: reply" or "failed: text".
-class RecordingPrompts : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override { return 0; }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString&, bool Success, const QString& Details) override {
-    Shown << (Success ? QStringLiteral("ok: ") : QStringLiteral("failed: ")) + Details;
-  }
-  void JobFailed(QWidget*, const QString&, const QString& Text, const QString&) override {
-    Shown << QStringLiteral("failed: ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-  QStringList Shown;
-};
+using txtest::RecordingPrompts;
 
 struct Submission {
   QString Name;

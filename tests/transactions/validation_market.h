@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -17,17 +18,26 @@
 #include "rtl/variant.h"
 #include "table/table.h"
 
+namespace sim {
+struct InterfaceDef;
+}  // namespace sim
+
 namespace valtest {
 
 using TValues = std::initializer_list<std::pair<const char*, rtl::Variant>>;
 
 struct ValidationMarket {
   ValidationMarket();
+  // The market with what Extend adds to its description (tables of other
+  // markets, further fields).
+  explicit ValidationMarket(const std::function<void(sim::InterfaceDef&)>& Extend);
   ~ValidationMarket();
   ValidationMarket(const ValidationMarket&) = delete;
   ValidationMarket& operator=(const ValidationMarket&) = delete;
 
   table::TVyxTable* Table(const char* Name) const;
+  // A row of the named table with the named values.
+  table::TVyxRecord* AddRow(const char* Table, TValues Values);
   // A board the user chose, with its order methods.
   table::TVyxRecord* AddBoard(const QString& Board, uint32_t Methods);
   // A security known to the market, with the named values.

@@ -20,7 +20,7 @@ const sim::InterfaceDef& LayeredMarket() {
   return market.Iface;
 }
 
-table::TVyxRecord* AddRow(table::TVyxTable* Table, TValues Values) {
+table::TVyxRecord* InsertRow(table::TVyxTable* Table, TValues Values) {
   table::VyxPtr<table::TVyxRecord> row(Table->NewRow(true));
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
   table::TVyxRecord* stored = row.get();
@@ -30,13 +30,17 @@ table::TVyxRecord* AddRow(table::TVyxTable* Table, TValues Values) {
 
 }  // namespace
 
-ValidationMarket::ValidationMarket() {
+ValidationMarket::ValidationMarket() : ValidationMarket(std::function<void(sim::InterfaceDef&)>()) {}
+
+ValidationMarket::ValidationMarket(const std::function<void(sim::InterfaceDef&)>& Extend) {
   marketdata::RegisterBaseConfiguration();
   marketdata::RegisterEditionConfiguration();
   marketdata::RegisterAuxConfiguration();
   marketdata::RegisterStoreRenderers();
   marketdata::SetIvraFacade(&facade);
-  const std::string bytes = mdtest::Encode(LayeredMarket(), 3);
+  sim::InterfaceDef def = LayeredMarket();
+  if (Extend) Extend(def);
+  const std::string bytes = mdtest::Encode(def, 3);
   iface = std::make_unique<marketdata::TZarelIface>(rtl::Ref<marketdata::IZarelIfaceHost>(host.get()), nullptr,
                                                     &attributes, QStringList{QStringLiteral("HB")});
   host->Own = iface.get();
@@ -56,8 +60,12 @@ table::TVyxTable* ValidationMarket::Table(const char* Name) const {
   return store->Tables()->FindTable(QString::fromLatin1(Name));
 }
 
+table::TVyxRecord* ValidationMarket::AddRow(const char* Name, TValues Values) {
+  return InsertRow(Table(Name), Values);
+}
+
 table::TVyxRecord* ValidationMarket::AddBoard(const QString& Board, uint32_t Methods) {
-  return AddRow(Table("BOARDS"), {{"BOARDID", Board}, {"ORDERMETHODS", int64_t(Methods)}, {"SYS_USERSTATUS", true}});
+  return InsertRow(Table("BOARDS"), {{"BOARDID", Board}, {"ORDERMETHODS", int64_t(Methods)}, {"SYS_USERSTATUS", true}});
 }
 
 table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QString& Code, int Decimals,
@@ -69,9 +77,9 @@ table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QSt
   attributes.Add(&key, props);
   // The rules' lookups find the code among the unique securities.
   if (table::TVyxTable* unique = Table("SECUNIQ"); unique && !unique->Records()->Find({Code}))
-    AddRow(unique, {{"SECCODE", Code}});
+    InsertRow(unique, {{"SECCODE", Code}});
   table::TVyxRecord* row =
-      AddRow(Table("SECURITIES"), {{"SECBOARD", Board}, {"SECCODE", Code}, {"DECIMALS", Decimals}});
+      InsertRow(Table("SECURITIES"), {{"SECBOARD", Board}, {"SECCODE", Code}, {"DECIMALS", Decimals}});
   row->Edit();
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
   row->Post();
@@ -81,7 +89,7 @@ table::TVyxRecord* ValidationMarket::AddSecurity(const QString& Board, const QSt
 table::TVyxRecord* ValidationMarket::AddRule(const QString& Board, const QString& Code, const QString& Parameter,
                                              const QString& Validation, TValues Values) {
   table::TVyxRecord* row =
-      AddRow(Table("SYS_VALIDATION"),
+      InsertRow(Table("SYS_VALIDATION"),
              {{"SECBOARD", Board}, {"SECCODE", Code}, {"PARAMETER", Parameter}, {"VALIDATION", Validation}});
   row->Edit();
   for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
