@@ -382,6 +382,9 @@ void TdlgOrderValidationSetup::FormCreate() {
     controls::TVyxGridColumn* column = ParamList->Columns()->Add();
     column->SetMapping(mapping);
     if (c.Width > 0) column->SetWidth(c.Width);
+    // A text lookup is headed as the column whose text it shows.
+    if (table::TVyxColumn* shown = mapping.endsWith(QLatin1String(".TEXT")) ? columns->Find(mapping.chopped(5)) : nullptr)
+      column->SetCaption(shown->DisplayLabel());
   }
   ParamList->SetView(FView.get());
   FStyler = detail::StyleValueSetGrid(ParamList);

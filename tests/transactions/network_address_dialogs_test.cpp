@@ -388,6 +388,22 @@ TEST_F(AddressDialog, ModifyAndDeleteNeedAFocusedRow) {
   EXPECT_FALSE(Dialog->Delete->isEnabled());
 }
 
+// A picture for the documentation (taken when VYX_SCREENSHOTS is set): the
+// range editor of an address table without the external flag.
+TEST_F(AddressDialog, ScreenshotOfTheShortRangeEditor) {
+  Open(false);
+  txtest::ModalScript script({forms::mrCancel});
+  script.Inspect = [](QDialog* D) {
+    auto* range = qobject_cast<TdlgIpAddrRange*>(D);
+    if (!range) return;
+    range->edFrom->setText(QStringLiteral("10.2.0.1"));
+    range->UpdateActions();
+    SaveScreenshot(D, QStringLiteral("network_address_range_short.png"));
+  };
+  Dialog->AddClick();
+  EXPECT_EQ(script.Shown.size(), 1u);
+}
+
 }  // namespace
 
 }  // namespace network_address_dialogs_test

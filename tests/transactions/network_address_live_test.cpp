@@ -4,6 +4,7 @@
 // does not have is refused and the list is not read again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -174,6 +175,26 @@ TEST_F(AddressesOnSimulator, AnUnknownOldRangeIsRefusedAndTheListIsNotReadAgain)
   // The refusal reaches the user with its code.
   EXPECT_TRUE(notes.Texts.join(u'\n').contains(S("(131)"))) << notes.Texts.join(u'\n').toStdString();
   EXPECT_EQ(Listed(), S("10.0.0.5-10.9.9.9"));
+}
+
+// Pictures for the documentation (taken when VYX_SCREENSHOTS is set): a
+// firm's ranges, and the editor of one of them.
+TEST_F(AddressesOnSimulator, Screenshot) {
+  Open("FIRMID", "MC0001000000");
+  ASSERT_TRUE(WaitUntil([this] { return Dialog->AddressTable()->Records()->Count() == 2; }));
+  Focus("192.168.1.10");
+  // The columns fitted to their texts, as the user does from the header.
+  Dialog->IpAddr->OptimizeColumns();
+  Dialog->UpdateActions();
+  QApplication::processEvents();
+  SaveScreenshot(Dialog, S("network_addresses.png"));
+  Script.Add(forms::mrCancel);
+  Script.Inspect = [](QDialog* D) {
+    D->activateWindow();
+    QApplication::processEvents();
+    SaveScreenshot(D, S("network_address_range.png"));
+  };
+  Dialog->ModifyClick();
 }
 
 }  // namespace
