@@ -395,18 +395,10 @@ void RegisterIpAddrDialog() {
 
 void ExecuteIpAddrDialog(ITransactionMainWindow& Main, const QString& IdParam, const QString& Id) {
   RegisterIpAddrDialog();
-  TdlgBaseHB* dialog = CreateHBDialog(QLatin1String(TdlgIpAddr::kClassName), nullptr, nullptr, Main.MainStore(),
-                                      nullptr, dmEnter);
-  dialog->SetConfirmMessage(kDeleteConfirmation);
   table::TVyxParams params;
   params.Add(IdParam, Id);
-  try {
-    dialog->RestoreParams(&params);
-  } catch (...) {
-    delete dialog;
-    throw;
-  }
-  dialog->ShowModal();
+  ExecuteHBDialog(QLatin1String(TdlgIpAddr::kClassName), Main.MainStore(), &params,
+                  [](TdlgBaseHB* Dialog) { Dialog->SetConfirmMessage(kDeleteConfirmation); });
 }
 
 }  // namespace transactions

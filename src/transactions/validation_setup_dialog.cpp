@@ -88,11 +88,16 @@ void ApplyFormat(controls::TZarelNumberEdit* Edit, const TValidationEditFormat& 
   Edit->SetOptions(options);
 }
 
-// Whether an enumeration's view lists the constant Id.
-bool ListsId(table::TVyxView* View, const QString& Id) {
-  for (int i = 0; i < View->Records()->Count(); ++i)
-    if (CellText(View->Records()->GetItem(i), QStringLiteral("ID")) == Id) return true;
-  return false;
+// After the enumeration's view was filtered again: Current stays chosen when
+// it is still listed, else the first constant listed, else none.
+void KeepOrChooseFirst(controls::TVyxLookupCombo* Combo, table::TVyxView* View, const QString& Current) {
+  table::TVyxViewRecords* records = View->Records();
+  for (int i = 0; i < records->Count() && !Current.isEmpty(); ++i)
+    if (CellText(records->GetItem(i), QStringLiteral("ID")) == Current) {
+      Combo->SetKeyValue(Current);
+      return;
+    }
+  Combo->SetKeyValue(records->Count() > 0 ? records->GetItem(0)->GetDataN(QStringLiteral("ID")) : rtl::Variant::Null());
 }
 
 bool HoldsNumber(const controls::TZarelNumberEdit* Edit) {
@@ -458,13 +463,7 @@ void TdlgOrderValidationSetup::RefreshParamList() {
   rtl::ScopeGuard filled([this] { --fFillingEdits; });
   const QString current = ParamValue();
   fParams->Refresh();
-  if (!current.isEmpty() && ListsId(fParams.get(), current)) {
-    lcParam->SetKeyValue(current);
-  } else if (fParams->Records()->Count() > 0) {
-    lcParam->SetKeyValue(fParams->Records()->GetItem(0)->GetDataN(QStringLiteral("ID")));
-  } else {
-    lcParam->SetKeyValue(rtl::Variant::Null());
-  }
+  KeepOrChooseFirst(lcParam, fParams.get(), current);
 }
 
 void TdlgOrderValidationSetup::RefreshView() {
@@ -490,12 +489,7 @@ void TdlgOrderValidationSetup::lcParamChange() {
     rtl::ScopeGuard filled([this] { --fFillingEdits; });
     const QString kind = KindValue();
     fKinds->Refresh();
-    if (!kind.isEmpty() && ListsId(fKinds.get(), kind))
-      lcValType->SetKeyValue(kind);
-    else if (fKinds->Records()->Count() > 0)
-      lcValType->SetKeyValue(fKinds->Records()->GetItem(0)->GetDataN(QStringLiteral("ID")));
-    else
-      lcValType->SetKeyValue(rtl::Variant::Null());
+    KeepOrChooseFirst(lcValType, fKinds.get(), kind);
   }
   UpdateEditFormats();
   EditChange();
@@ -838,16 +832,8 @@ void RegisterOrderValidationSetupDialog() {
 
 void ExecuteOrderValidationSetup(ITransactionMainWindow& Main) {
   RegisterOrderValidationSetupDialog();
-  TdlgBaseHB* dialog = CreateHBDialog(QLatin1String(TdlgOrderValidationSetup::kClassName), nullptr, nullptr,
-                                      Main.MainStore(), nullptr, dmEnter);
   table::TVyxParams params;
-  try {
-    dialog->RestoreParams(&params);
-  } catch (...) {
-    delete dialog;
-    throw;
-  }
-  dialog->ShowModal();
+  ExecuteHBDialog(QLatin1String(TdlgOrderValidationSetup::kClassName), Main.MainStore(), &params);
 }
 
 }  // namespace transactions

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "transactions/network_address_dialogs.h"
+#include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
 
 namespace network_address_live_test {
@@ -175,6 +177,26 @@ TEST_F(AddressesOnSimulator, AnUnknownOldRangeIsRefusedAndTheListIsNotReadAgain)
   // The refusal reaches the user with its code.
   EXPECT_TRUE(notes.Texts.join(u'\n').contains(S("(131)"))) << notes.Texts.join(u'\n').toStdString();
   EXPECT_EQ(Listed(), S("10.0.0.5-10.9.9.9"));
+}
+
+TEST_F(AddressesOnSimulator, TheEntryPointOpensAUsersRangesModally) {
+  TransactionsHostDouble main;
+  main.fStore = fStore.get();
+  QString caption, owner, confirmation;
+  Script.Add(forms::mrCancel);
+  Script.Inspect = [&](QDialog* D) {
+    auto* dialog = qobject_cast<TdlgIpAddr*>(D);
+    ASSERT_NE(dialog, nullptr);
+    caption = dialog->windowTitle();
+    owner = dialog->IdValue();
+    confirmation = dialog->ConfirmMessage();
+  };
+  ExecuteIpAddrDialog(main, S("USERID"), S("SIMTRADER01"));
+  // The closed dialog goes before the session's store.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(caption, S("User Network Addresses"));
+  EXPECT_EQ(owner, S("SIMTRADER01"));
+  EXPECT_EQ(confirmation, S("delete ip-address range"));
 }
 
 // Pictures for the documentation (taken when VYX_SCREENSHOTS is set): a

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "transactions/security_frame.h"
+#include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/validation_manager.h"
 #include "transactions/validation_setup_dialog.h"
@@ -422,6 +424,20 @@ TEST_F(SetupOnSimulator, AGivenParameterSelectsItsRule) {
   ASSERT_EQ(Dialog->SelectedRules().size(), 1u);
   EXPECT_EQ(Dialog->SelectedRules()[0]->GetDataN(S("PARAMETER")).ToString().trimmed(), S("QTY"));
   EXPECT_EQ(Dialog->lcValType->KeyValue().ToString().trimmed(), S("MAX"));
+}
+
+TEST_F(SetupOnSimulator, TheEntryPointOpensTheDialogModally) {
+  TransactionsHostDouble main;
+  main.fStore = fStore.get();
+  QString caption;
+  Script.Add(forms::mrCancel);
+  Script.Inspect = [&caption](QDialog* D) {
+    if (qobject_cast<TdlgOrderValidationSetup*>(D)) caption = D->windowTitle();
+  };
+  ExecuteOrderValidationSetup(main);
+  // The closed dialog goes before the session's store.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(caption, S("Order Validation Parameters Setup"));
 }
 
 // A picture for the documentation (taken when VYX_SCREENSHOTS is set).
