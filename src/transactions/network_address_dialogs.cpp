@@ -173,9 +173,9 @@ bool TdlgIpAddrRange::eventFilter(QObject* Watched, QEvent* Event) {
         if (edit == edTo) {
           // The edit selects its text on entry after this filter; selecting
           // again once the event is done keeps the copied text selected.
-          const bool filled = edTo->text().isEmpty();
+          const bool wasEmpty = edTo->text().isEmpty();
           edToEnter();
-          if (filled && !edTo->text().isEmpty()) QTimer::singleShot(0, edTo, [this] { edTo->selectAll(); });
+          if (wasEmpty && !edTo->text().isEmpty()) QTimer::singleShot(0, edTo, [this] { edTo->selectAll(); });
         } else {
           QTimer::singleShot(0, edFrom, [this] { edFrom->selectAll(); });
         }

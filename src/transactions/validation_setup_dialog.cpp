@@ -501,6 +501,10 @@ void TdlgOrderValidationSetup::lcParamDropDown() {
 
 // ---- Editor ----
 
+std::array<std::pair<controls::TZarelNumberEdit*, const char*>, 4> TdlgOrderValidationSetup::NumberEdits() const {
+  return {{{edValue, "VALUE"}, {edDeviation, "PERCENT"}, {edMinimum, "MINIMUM"}, {edMaximum, "MAXIMUM"}}};
+}
+
 bool TdlgOrderValidationSetup::Editable() const {
   return !CurrentBoard().isEmpty() && (!CurrentSec().isEmpty() || WholeBoard->isChecked());
 }
@@ -595,9 +599,7 @@ void TdlgOrderValidationSetup::FillEdits(table::TVyxRecord* R) {
   if (cOrderTypes && lcOrderType->isVisibleTo(this)) lcOrderType->SetKeyValue(R->GetDataC(cOrderTypes));
   if (cUrgent) Urgent->setChecked(IsYesCell(R, cUrgent));
   if (cProhibitBreach) ProhibitBreach->setChecked(IsYesCell(R, cProhibitBreach));
-  const std::pair<controls::TZarelNumberEdit*, const char*> numbers[] = {
-      {edValue, "VALUE"}, {edDeviation, "PERCENT"}, {edMinimum, "MINIMUM"}, {edMaximum, "MAXIMUM"}};
-  for (const auto& [edit, field] : numbers) {
+  for (const auto& [edit, field] : NumberEdits()) {
     const rtl::Variant v = R->GetDataN(QLatin1String(field));
     if (v.IsNull() || v.IsEmpty())
       edit->Clear();
@@ -706,9 +708,7 @@ void TdlgOrderValidationSetup::WriteRule(const QString& SecCode, bool Overwrite)
   if (marketdata::SupportedMarketCount() > 1 && MarketIdOf(GetMarketType(), marketId))
     if (table::TVyxColumn* market = FTable->Columns()->Find(QStringLiteral("SYS_MARKETID")); market && !market->Calculated())
       row->SetDataC(market, marketId);
-  const std::pair<controls::TZarelNumberEdit*, const char*> numbers[] = {
-      {edValue, "VALUE"}, {edDeviation, "PERCENT"}, {edMinimum, "MINIMUM"}, {edMaximum, "MAXIMUM"}};
-  for (const auto& [edit, field] : numbers) {
+  for (const auto& [edit, field] : NumberEdits()) {
     if (edit->isEnabled() && HoldsNumber(edit))
       row->SetDataN(QLatin1String(field), edit->AsFloat());
     else

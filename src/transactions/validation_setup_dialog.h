@@ -8,8 +8,10 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "controls/edit/number_edit_model.h"
 #include "table/view.h"
@@ -158,6 +160,8 @@ protected:
 
 private:
   bool Editable() const;
+  // The number edits with the rule columns they show, in the rule's order.
+  std::array<std::pair<controls::TZarelNumberEdit*, const char*>, 4> NumberEdits() const;
   void UpdateEditFormats();
   void RefreshParamList();
   void RefreshView();
