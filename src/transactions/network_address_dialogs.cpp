@@ -13,6 +13,7 @@
 
 #include "connection/library/jobs.h"
 #include "connection/session/facade.h"
+#include "controls/grid/grid_columns.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "controls/tablegrid/table_grid.h"
 #include "forms/application.h"
@@ -210,6 +211,10 @@ TdlgIpAddr::TdlgIpAddr(const TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
        {controls::dgoColLines, controls::dgoRowLines, controls::dgoRowHilight, controls::dgoColRibbon})
     gridOptions.Include(option);
   IpAddr->SetOptions(gridOptions);
+  controls::TDrunHeaderOptions headerOptions = IpAddr->Header()->Options();
+  headerOptions.Include(controls::dhoVisible);
+  headerOptions.Include(controls::dhoWordWrap);
+  IpAddr->Header()->SetOptions(headerOptions);
   IpAddr->OnDefaultRowHeight = [](controls::TCustomDrunGrid*, const QFont&, int& RowHeight) { RowHeight = 18; };
   Add = new QPushButton(QStringLiteral("&Add..."), this);
   Add->setObjectName(QStringLiteral("Add"));
