@@ -366,9 +366,11 @@ void TdlgOrderValidationSetup::FormCreate() {
   cOrderTypes = columns->Find(QStringLiteral("ORDERTYPES"));
   cUrgent = columns->Find(QStringLiteral("URGENT"));
   cProhibitBreach = columns->Find(QStringLiteral("PROHIBITBREACH"));
-  const bool textLookup = columns->Find(QStringLiteral("SECCODE.TEXT")) != nullptr;
-  FView.reset(FTable->Select(textLookup ? QStringLiteral("SECCODE.TEXT,PARAMETER.TEXT") : QStringLiteral("SECCODE,PARAMETER"),
-                             QString(), rtl::MakeDelegate(this, &TdlgOrderValidationSetup::FilterRule)));
+  // Ordered by the texts shown; a table without a text lookup by its code.
+  QStringList order;
+  for (const QString& name : {QStringLiteral("SECCODE"), QStringLiteral("PARAMETER")})
+    order << (columns->Find(name + QStringLiteral(".TEXT")) ? name + QStringLiteral(".TEXT") : name);
+  FView.reset(FTable->Select(order.join(u','), QString(), rtl::MakeDelegate(this, &TdlgOrderValidationSetup::FilterRule)));
   struct TColumn {
     const char* Field;
     int Width;
