@@ -122,6 +122,19 @@ TdlgBaseHB* CreateHBDialog(const QString& ClassName, QObject* Owner, connection:
   return engine;
 }
 
+int ExecuteHBDialog(const QString& ClassName, table::TVyxStore* Store, table::TVyxParams* Params,
+                    const std::function<void(TdlgBaseHB* Dialog)>& Prepare) {
+  TdlgBaseHB* dialog = CreateHBDialog(ClassName, nullptr, nullptr, Store, nullptr, dmEnter);
+  try {
+    if (Prepare) Prepare(dialog);
+    dialog->RestoreParams(Params);
+  } catch (...) {
+    delete dialog;
+    throw;
+  }
+  return dialog->ShowModal();
+}
+
 // ---- TdlgBaseHB ----
 
 TdlgBaseHB::TdlgBaseHB(const TTransactionDialogArgs& Args)

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "connection/library/jobs.h"
 #include "foundation/style/color_text.h"
@@ -79,6 +80,12 @@ const TTransactionDialogClass* RegisterHBDialog(const QString& ClassName) {
 TdlgBaseHB* CreateHBDialog(const QString& ClassName, QObject* Owner, connection::TIvraManager* Manager,
                            table::TVyxStore* Store, marketdata::TValueSets* ValueSets, TDialogMode Mode,
                            table::TVyxMarketType Market = table::mktAnything);
+
+// Creates a dialog of the class over Store on the facade's session, lets
+// Prepare set it up, shows Params in it and shows it modally; a dialog that
+// refuses its parameters is freed and the error passed on.
+int ExecuteHBDialog(const QString& ClassName, table::TVyxStore* Store, table::TVyxParams* Params,
+                    const std::function<void(TdlgBaseHB* Dialog)>& Prepare = {});
 
 class TdlgBaseHB : public TdlgBaseTransaction, public marketdata::IValueSetObserver {
   Q_OBJECT

@@ -40,10 +40,13 @@
 #include "transactions/firm_list_file.h"
 #include "transactions/mass_execution.h"
 #include "transactions/message_slices.h"
+#include "transactions/reported_handler.h"
 
 namespace transactions {
 
 namespace {
+
+using detail::Reported;
 
 // The colour of the counter once the text is too long for one message.
 constexpr QRgb kLongTextColor = 0xFF800000;
@@ -57,17 +60,6 @@ const QString kSystemUser = QStringLiteral("System");
 
 // A group the access configuration does not define has no members (asking
 // the access manager about it raises).
-// A handler's error (an unsendable character, an unreadable firm list) is
-// reported to the user; it must not leave the event loop.
-template <class F>
-void Reported(F&& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& e) {
-    forms::HandleException(e);
-  }
-}
-
 bool MemberOfGroup(const QString& Group) {
   return foundation::AccessManager().HasGroup(Group) && foundation::AccessManager().MemberOf(Group);
 }

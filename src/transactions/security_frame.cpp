@@ -126,6 +126,10 @@ TfrmTransElemSec::TfrmTransElemSec(QWidget* Parent)
 
 TfrmTransElemSec::~TfrmTransElemSec() {
   if (fObservableSecs && fObserver) fObservableSecs->RemoveObserver(fObserver);
+  // A focused security lookup loses its focus while the frame's children go,
+  // after the board lookup has gone: its exit step must not run then.
+  for (QObject* child : children())
+    if (auto* filter = dynamic_cast<TExitFilter*>(child)) lcSec->removeEventFilter(filter);
 }
 
 // ---- Helpers ----

@@ -1,7 +1,7 @@
 // Reading the rows that validation looks at (securities, rules, the lot-size
 // history) by column name, where a missing column reads as null: the tables
 // of different markets and configurations hold different columns.
-// Used by this layer's validation files only.
+// Used by this layer's validation files and the dialogs that read such rows.
 #pragma once
 
 #include <QString>

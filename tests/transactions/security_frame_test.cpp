@@ -336,6 +336,19 @@ TEST_F(SecurityFrameOnSimulator, NoSuitableBoardRefusesTheDialogWithItsMessage) 
   EXPECT_EQ(Modal.Shown[0].Text, QStringLiteral("There are no boards suitable for this operation"));
 }
 
+TEST_F(SecurityFrameOnSimulator, ADialogFreedWhileTheSecurityLookupHasFocusGoesQuietly) {
+  SecDialog* d = Open(Methods(kBoardsSmstSmbd | kBoardSmng));
+  d->show();
+  QApplication::setActiveWindow(d);
+  d->Frame->lcSec->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(d->Frame->lcSec->hasFocus());
+  // The lookup loses its focus after the board lookup has gone; reading the
+  // freed board lookup then is what the sanitizer build catches.
+  delete Dialog;
+  Dialog = nullptr;
+}
+
 // A picture for the documentation (taken when VYX_SCREENSHOTS is set): a
 // security chosen first, the board list narrowed to the boards trading it.
 TEST_F(SecurityFrameOnSimulator, Screenshot) {
