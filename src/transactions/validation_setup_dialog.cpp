@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "connection/library/library_consts.h"
 #include "connection/session/facade.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
@@ -32,6 +33,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 #include "transactions/engine_texts.h"
 #include "transactions/frame_routines.h"
 #include "transactions/main_window.h"
