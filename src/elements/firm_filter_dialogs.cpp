@@ -141,7 +141,10 @@ TdlgDualList::TdlgDualList(const transactions::TTransactionDialogArgs& Args) : T
   layout->addLayout(fClosingRow);
   resize(560, 380);
 
-  // The chooser sends no transaction: OK is the dialog's own.
+  // The chooser sends no transaction: OK is the dialog's own, and both
+  // buttons read as a plain dialog's.
+  Ok()->setText(QStringLiteral("OK"));
+  Cancel()->setText(QStringLiteral("Cancel"));
   Ok()->disconnect(this);
   connect(Ok(), &QPushButton::clicked, this, [this] { Reported([this] { OkClick(); }); });
   connect(Append, &QPushButton::clicked, this, [this] { Reported([this] { AppendClick(false); }); });

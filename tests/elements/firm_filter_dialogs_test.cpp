@@ -94,6 +94,23 @@ protected:
       if (Grid->RecordAt(i)->GetDataN(QStringLiteral("FIRMID")).ToString() == Firm) Grid->SetRowSelected(i, true);
     Dialog->UpdateActions();
   }
+  // A double click on the firm's row, as the mouse gives it.
+  static bool DoubleClick(controls::TVyxGrid* Grid, const QString& Firm) {
+    int row = -1;
+    for (int i = 0; i < Grid->RowCount() && row < 0; ++i)
+      if (Grid->RecordAt(i)->GetDataN(QStringLiteral("FIRMID")).ToString() == Firm) row = i;
+    for (int y = 0; row >= 0 && y < Grid->viewport()->height(); y += 2)
+      for (int x = 0; x < Grid->viewport()->width(); x += 10) {
+        const controls::TPoint cell = Grid->GetCellAtPoint(controls::TPoint{x, y});
+        if (cell.Y == row && cell.X >= 0) {
+          // The first press of a double click selects the row; the second comes as the double click.
+          QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+          QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+          return true;
+        }
+      }
+    return false;
+  }
   static void Type(QLineEdit* Edit, const char* Text) {
     Edit->clear();
     QTest::keyClicks(Edit, S(Text));
@@ -114,6 +131,8 @@ protected:
 
 TEST_F(FirmFilterTest, OffersUnchosenAcceptedFirmsByNameAndShowsTheChosenOnTheRight) {
   EXPECT_EQ(Dialog->windowTitle(), S("Firms For Filter"));
+  EXPECT_EQ(Dialog->Ok()->text(), S("OK"));
+  EXPECT_EQ(Dialog->Cancel()->text(), S("Cancel"));
   ASSERT_FALSE(Host.fFacade.Loads.empty());
   EXPECT_EQ(Host.fFacade.Loads.front().Table, S("FIRMS"));
   // Names first, sorted by name: the profile shows names instead of identifiers.
@@ -159,6 +178,17 @@ TEST_F(FirmFilterTest, TheFirstChoiceTicksTheSwitchAndDroppingTheLastUnticksAndD
   QTest::mouseClick(Dialog->Remove, Qt::LeftButton);
   EXPECT_FALSE(Dialog->FilterEnabled->isChecked());
   EXPECT_FALSE(Dialog->FilterEnabled->isEnabled());
+}
+
+TEST_F(FirmFilterTest, ADoubleClickMovesTheRowAcross) {
+  Dialog->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(DoubleClick(Dialog->grAvailable, S("MC03")));
+  EXPECT_EQ(Ids(Dialog->grSelection), (QStringList{"MC05", "MC03"}));
+  EXPECT_FALSE(Ids(Dialog->grAvailable).contains(S("MC03")));
+  ASSERT_TRUE(DoubleClick(Dialog->grSelection, S("MC05")));
+  EXPECT_EQ(Ids(Dialog->grSelection), QStringList{"MC03"});
+  EXPECT_TRUE(Ids(Dialog->grAvailable).contains(S("MC05")));
 }
 
 TEST_F(FirmFilterTest, TheSearchKeepsRowsWhoseShownTextsContainItInAnyCase) {
