@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <cstdlib>
 
 #include "browse_test_world.h"
 #include "table_actions/action_group.h"
@@ -206,19 +204,6 @@ TEST(FoundSecurities, TheLocationRendererDrawsNothingAndAnswersWhetherTheTableHa
     canvas.end();
     EXPECT_EQ(image, before) << name;
   }
-}
-
-TEST(FoundSecurities, Screenshot) {
-  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
-  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
-  QDir().mkpath(folder);
-  FoundWorld w;
-  w.SetMarket(table::mktEquities);
-  w.results->Insert({V("SMAL"), V("SBERP"), V("Sberbank pref."), V("3")});
-  TfrFoundSecsBrowse* window = w.OpenFound();
-  window->Frame()->setGeometry(10, 10, 420, 160);
-  w.Settle();
-  EXPECT_TRUE(w.screen->grab(QRect(0, 0, 450, 190)).save(folder + S("/found_securities.png")));
 }
 
 }  // namespace found_securities_test
