@@ -37,15 +37,7 @@ constexpr int kMaxSearchLength = 50;
 constexpr int kFirmColumnWidth = 100;
 constexpr int kMaxOrderNoLength = 12;
 
-// A handler's error is reported to the user; it must not leave the event loop.
-template <class F>
-void Reported(F&& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& e) {
-    forms::HandleException(e);
-  }
-}
+using forms::Reported;
 
 controls::TVyxGrid* MakeChooserGrid(QWidget* Parent, const char* Name) {
   auto* grid = new controls::TVyxGrid(Parent);  // owned by the dialog

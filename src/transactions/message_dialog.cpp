@@ -58,15 +58,8 @@ const QString kSystemUser = QStringLiteral("System");
 // A group the access configuration does not define has no members (asking
 // the access manager about it raises).
 // A handler's error (an unsendable character, an unreadable firm list) is
-// reported to the user; it must not leave the event loop.
-template <class F>
-void Reported(F&& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& e) {
-    forms::HandleException(e);
-  }
-}
+// reported to the user.
+using forms::Reported;
 
 bool MemberOfGroup(const QString& Group) {
   return foundation::AccessManager().HasGroup(Group) && foundation::AccessManager().MemberOf(Group);

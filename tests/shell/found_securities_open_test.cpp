@@ -23,24 +23,6 @@ namespace {
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
-std::vector<windows::TfrBaseDisplay*> OpenWindowsOf(const char* Code) {
-  std::vector<windows::TfrBaseDisplay*> windows;
-  windows::TfrBaseDisplay::EnumerateFrames(S(Code), windows);
-  return windows;
-}
-
-bool TriggerWhenEnabled(shell::TfmBaseMain* Window, const char* Name) {
-  QAction* action = Window->MainAction(S(Name));
-  if (!action) return false;
-  if (!zyntest::WaitUntil([&] {
-        Window->UpdateActions();
-        return action->isEnabled();
-      }))
-    return false;
-  action->trigger();
-  return true;
-}
-
 TEST(FoundSecuritiesOpen, TheTableMenusCommandOpensOneFoundSecuritiesWindow) {
   const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
   foundation::MainBplInstance = &foundation::FoundationResources();
@@ -88,18 +70,15 @@ TEST(FoundSecuritiesOpen, TheTableMenusCommandOpensOneFoundSecuritiesWindow) {
     results->Records()->Add(row);
   }
 
-  ASSERT_TRUE(TriggerWhenEnabled(kit.Window.get(), "FoundSecurities"));
-  std::vector<windows::TfrBaseDisplay*> open = OpenWindowsOf("FoundSecurities");
-  ASSERT_EQ(open.size(), 1u);
-  auto* found = dynamic_cast<windows::TfrFoundSecsBrowse*>(open.front());
+  auto* found = dynamic_cast<windows::TfrFoundSecsBrowse*>(kit.OpenTableWindow("FoundSecurities"));
   ASSERT_NE(found, nullptr) << "the command opens the found-securities window";
   EXPECT_EQ(windows::TfrFoundSecsBrowse::Singleton(), found);
   EXPECT_EQ(found->Grid()->RowCount(), 3);
   for (const char* name : {"EditValueSets", "UseValueSets"})
     EXPECT_EQ(found->Menus()->ItemOf(kit.Window->MainAction(S(name))), nullptr) << name;
 
-  ASSERT_TRUE(TriggerWhenEnabled(kit.Window.get(), "FoundSecurities"));
-  EXPECT_EQ(OpenWindowsOf("FoundSecurities").size(), 1u);
+  // Again: the one table window open is the same window.
+  EXPECT_EQ(kit.OpenTableWindow("FoundSecurities"), found);
   found->Frame()->setGeometry(10, 10, 560, 160);
   QApplication::processEvents();
   SaveScreenshot(kit.Window.get(), S("found_securities.png"));
