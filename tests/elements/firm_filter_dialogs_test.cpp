@@ -289,6 +289,22 @@ TEST(OneOrder, OkOnlyForAPositiveNumber) {
   }
 }
 
+TEST(OneOrder, TheNumberIsSelectedWheneverTheEditIsEntered) {
+  EnsureFormsApplication();
+  TdlgOneOrder dialog;
+  dialog.edOrderNo->setText(S("1234"));
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.OkButton()->setEnabled(true);
+  dialog.OkButton()->setFocus();
+  // Entered with the mouse, whose click would otherwise only place the caret.
+  QTest::mouseClick(dialog.edOrderNo, Qt::LeftButton, {}, QPoint(5, 5));
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog.edOrderNo->hasFocus());
+  EXPECT_EQ(dialog.edOrderNo->selectedText(), S("1234"));
+}
+
 TEST(OneOrder, StartsFromTheContextsOrderAndHandsBackTheNumberEntered) {
   EnsureFormsApplication();
   struct Case {
