@@ -13,6 +13,7 @@
 #include "shell/startup.h"
 #include "table/collation.h"
 #include "transactions/describe_transaction.h"
+#include "windows/found_securities.h"
 
 #include <QLocale>
 #include <memory>
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
   marketdata::RegisterEditionConfiguration();
   // Grids look renderers up by name when the store's tables are built.
   marketdata::RegisterStoreRenderers();
+  windows::RegisterFoundSecuritiesRenderers();
   // The transaction log's summaries come from the transaction framework.
   transactions::RegisterTransactionTexts();
 

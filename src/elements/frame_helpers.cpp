@@ -1,7 +1,9 @@
 #include "elements/frame_helpers.h"
 
 #include <QLabel>
+#include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "foundation/text/translator.h"
 #include "rtl/exceptions.h"
@@ -92,5 +94,25 @@ QLineEdit* AddFrameEdit(QWidget* Parent, const char* Name, int MaxLength, QRect 
   edit->setGeometry(Bounds);
   return edit;
 }
+
+namespace {
+
+// Selects after the focus event: a mouse press that gave the focus would
+// otherwise put the caret where it landed and drop the selection.
+class TSelectOnEntry : public QObject {
+public:
+  explicit TSelectOnEntry(QLineEdit* Edit) : QObject(Edit) {}
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::FocusIn)
+      if (auto* edit = qobject_cast<QLineEdit*>(Watched)) QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+    return false;
+  }
+};
+
+}  // namespace
+
+void SelectAllOnEntry(QLineEdit* Edit) { Edit->installEventFilter(new TSelectOnEntry(Edit)); }  // owned by the edit
 
 }  // namespace elements

@@ -1,6 +1,7 @@
 // Small routines the element frames of this layer share: a row's or a
 // parameter's value as text, a key looked up in a lookup's view, and the
-// designed labels and edits of a frame's form.
+// designed labels and edits of a frame's form, and edits that select their
+// text on entry.
 #pragma once
 
 #include <QRect>
@@ -48,5 +49,7 @@ QLabel* AddFrameLabel(QWidget* Parent, const char* Name, const QString& Text, QR
 controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, const QString& Key, const QString& Fields,
                                           controls::TVyxLookupComboStyle Style, int MaxLength, QRect Bounds);
 QLineEdit* AddFrameEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds);
+// The edit selects its whole text whenever it takes the focus, by mouse too.
+void SelectAllOnEntry(QLineEdit* Edit);
 
 }  // namespace elements

@@ -25,6 +25,16 @@ public:
 using TExceptionEvent = std::function<void(const std::exception& E)>;
 extern TExceptionEvent OnException;
 void HandleException(const std::exception& E);
+// Runs a handler of the user's action; its error is reported through
+// HandleException and goes no further, so it never leaves the event loop.
+template <class F>
+void Reported(F&& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& e) {
+    HandleException(e);
+  }
+}
 // The task dialog with the error's message and an OK button.
 void ShowException(const std::exception& E);
 

@@ -57,6 +57,7 @@
 #include "table/view_link.h"
 #include "windows/base_browse.h"
 #include "windows/browse_orderbook.h"
+#include "windows/found_securities.h"
 #include "windows/negdeal_books.h"
 #include "windows/orderbook_window.h"
 #include "windows/relations.h"
@@ -488,6 +489,8 @@ void TfmBaseMain::FormCreate() {
                                                                 windows::ClassOf<windows::TfrBrowseNegdealbook>());
   windows::ClassOf<windows::TfrBrowseRepoNegdealbook>()->RegisterChild(
       QStringLiteral("RepoNegdealbook"), windows::ClassOf<windows::TfrBrowseRepoNegdealbook>());
+  windows::ClassOf<windows::TfrFoundSecsBrowse>()->RegisterChild(QStringLiteral("FoundSecurities"),
+                                                               windows::ClassOf<windows::TfrFoundSecsBrowse>());
   for (const char* name : {"ExploreVyx", "MakeActionsList"})
     if (QAction* a = MainAction(QString::fromLatin1(name))) a->setVisible(foundation::IsTestVersion());
 

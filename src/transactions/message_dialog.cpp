@@ -40,13 +40,11 @@
 #include "transactions/firm_list_file.h"
 #include "transactions/mass_execution.h"
 #include "transactions/message_slices.h"
-#include "transactions/reported_handler.h"
 
 namespace transactions {
 
 namespace {
 
-using detail::Reported;
 
 // The colour of the counter once the text is too long for one message.
 constexpr QRgb kLongTextColor = 0xFF800000;
@@ -60,6 +58,10 @@ const QString kSystemUser = QStringLiteral("System");
 
 // A group the access configuration does not define has no members (asking
 // the access manager about it raises).
+// A handler's error (an unsendable character, an unreadable firm list) is
+// reported to the user.
+using forms::Reported;
+
 bool MemberOfGroup(const QString& Group) {
   return foundation::AccessManager().HasGroup(Group) && foundation::AccessManager().MemberOf(Group);
 }

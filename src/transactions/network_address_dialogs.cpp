@@ -26,7 +26,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "transactions/main_window.h"
-#include "transactions/reported_handler.h"
+#include "forms/application.h"
 #include "transactions/validation_rows.h"
 #include "transactions/value_set_editor.h"
 
@@ -35,7 +35,7 @@ namespace transactions {
 namespace {
 
 using detail::CellText;
-using detail::Reported;
+using forms::Reported;
 
 constexpr int kMaxAddressLength = 15;
 const QString kNoAddress = QStringLiteral("0.0.0.0");

@@ -37,7 +37,7 @@
 #include "transactions/engine_texts.h"
 #include "transactions/frame_routines.h"
 #include "transactions/main_window.h"
-#include "transactions/reported_handler.h"
+#include "forms/application.h"
 #include "transactions/security_frame.h"
 #include "transactions/validation_rows.h"
 #include "transactions/value_set_editor.h"
@@ -47,7 +47,7 @@ namespace transactions {
 namespace {
 
 using detail::CellText;
-using detail::Reported;
+using forms::Reported;
 
 // Central-counterparty REPO orders and negotiated deals.
 constexpr uint32_t kCcpRepoMethods = 0x100000 | 0x200000;

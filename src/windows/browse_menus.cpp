@@ -282,6 +282,17 @@ QAction* TBrowseMenus::ItemOf(const QAction* Action) const {
   return nullptr;
 }
 
+void TBrowseMenus::RemoveItemsOf(const QAction* Action) {
+  if (!Action) return;
+  for (auto it = fGenerated.end(); it != fGenerated.begin();) {
+    --it;
+    if (it->Action.data() != Action) continue;
+    QAction* item = it->Item;
+    it = fGenerated.erase(it);
+    delete item;
+  }
+}
+
 QAction* TBrowseMenus::UpdateActionsPart() {
   fShowCtxActions = ProfileShowsCtxActions();
   fLastMarket = ActiveBoardMarket();

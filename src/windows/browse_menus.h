@@ -108,6 +108,9 @@ public:
   controls::TVyxGridColumn* TargetColumn() const;
   // The generated item of an action; none when the menu does not show it.
   QAction* ItemOf(const QAction* Action) const;
+  // Takes every generated item of Action out of the menu and frees it, the
+  // last first, until the next rebuild.
+  void RemoveItemsOf(const QAction* Action);
 
   // ---- The context menu ----
   // Rebuilds the action items from the context; answers the action that

@@ -23,6 +23,7 @@
 #include "rtl/exceptions.h"
 #include "shell/desktop_manager.h"
 #include "table_actions/context.h"
+#include "windows/base_browse.h"
 #include "windows/desktop_host.h"
 
 namespace shell {
@@ -66,17 +67,10 @@ private:
   rtl::Ref<table::IVyxContext> fContext;
 };
 
-// Stand-ins for the window kinds' own classes, registered only when the
-// program's own are not.
-class OwTableKind : public OwWindow {
-  Q_OBJECT
-  VYX_CHILD_CLASS(OwTableKind)
-
-public:
-  using OwWindow::OwWindow;
-  static QString LayoutName() { return QStringLiteral("Table"); }
-};
-
+// A stand-in for the chart kind's own class, registered only when the
+// program's is not. The table kind is the program's own table window: a
+// stand-in registered under "Table" would stay the factory for the rest of
+// the run, and the main window's tests that follow would open stand-ins.
 class OwChartKind : public OwWindow {
   Q_OBJECT
   VYX_CHILD_CLASS(OwChartKind)
@@ -115,7 +109,7 @@ class OpenWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureFormsApplication();
-    EnsureKind("Table", windows::ClassOf<OwTableKind>(), "OwTrades", windows::ClassOf<OwTableWindow>());
+    EnsureKind("Table", windows::ClassOf<windows::TfrBaseBrowse>(), "OwTrades", windows::ClassOf<OwTableWindow>());
     EnsureKind("Chart", windows::ClassOf<OwChartKind>(), "OwChart", windows::ClassOf<OwChartWindow>());
     gFailure = Failure::None;
     fOldHook = forms::OnException;

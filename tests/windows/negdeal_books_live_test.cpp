@@ -20,6 +20,7 @@
 #include "table/params.h"
 #include "table/table.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 
 namespace windows::negdeal_live_testing {
 namespace {

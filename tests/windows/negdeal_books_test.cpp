@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTimer>
 #include <QTemporaryDir>
 
@@ -24,6 +25,7 @@
 #include "rtl/exceptions.h"
 #include "table/params.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 
 namespace windows::negdeal_testing {
 namespace {
