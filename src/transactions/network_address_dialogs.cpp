@@ -26,7 +26,6 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "transactions/main_window.h"
-#include "forms/application.h"
 #include "transactions/validation_rows.h"
 #include "transactions/value_set_editor.h"
 
