@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "connection/session/facade.h"
+#include "elements/frame_helpers.h"
 #include "foundation/rights/access_manager.h"
 #include "forms/base_dialog.h"
 #include "marketdata/description/iface.h"
@@ -59,13 +60,6 @@ void OnChoice(Frame* Owner, QGroupBox* Group, void (Frame::*Click)(QObject*)) {
     QObject::connect(button, &QRadioButton::toggled, Owner, [Owner, Click, button](bool On) {
       if (On) (Owner->*Click)(button);
     });
-}
-
-QCheckBox* AddCheckBox(QWidget* Parent, const char* Name, const char* Text, QRect Bounds) {
-  auto* box = new QCheckBox(QString::fromLatin1(Text), Parent);  // owned by the frame
-  box->setObjectName(QString::fromLatin1(Name));
-  box->setGeometry(Bounds);
-  return box;
 }
 
 // The letter of the checked radio button of Group; the first one (no
@@ -346,8 +340,8 @@ void TfrmTransElemSplitFlag::RefreshChoices() {
 TfrmTransElemMMOrder::TfrmTransElemMMOrder(QWidget* Parent) : TfrmBaseTransElem(Parent) {
   setObjectName(QStringLiteral("frmTransElemMMOrder"));
   resize(166, 38);
-  MMOrder = AddCheckBox(this, "MMOrder", "Market-maker order", {0, 0, 166, 17});
-  StabOrder = AddCheckBox(this, "StabOrder", "Stabilizer order", {0, 20, 166, 17});
+  MMOrder = AddFrameCheckBox(this, "MMOrder", QStringLiteral("Market-maker order"), {0, 0, 166, 17});
+  StabOrder = AddFrameCheckBox(this, "StabOrder", QStringLiteral("Stabilizer order"), {0, 20, 166, 17});
   StabOrder->hide();
   connect(MMOrder, &QCheckBox::clicked, this, [this] { MMOrderClick(MMOrder); });
   connect(StabOrder, &QCheckBox::clicked, this, [this] { StabOrderClick(StabOrder); });
@@ -494,7 +488,7 @@ void TfrmTransElemMMOrder::StabOrderClick(QObject* Sender) {
 TfrmTransElemCalcProvision::TfrmTransElemCalcProvision(QWidget* Parent) : TfrmBaseTransElem(Parent) {
   setObjectName(QStringLiteral("frmTransElemCalcProvision"));
   resize(156, 18);
-  CalcProvision = AddCheckBox(this, "CalcProvision", "Calculate provision", {0, 0, 156, 17});
+  CalcProvision = AddFrameCheckBox(this, "CalcProvision", QStringLiteral("Calculate provision"), {0, 0, 156, 17});
 }
 
 TfrmTransElemCalcProvision::~TfrmTransElemCalcProvision() = default;
@@ -522,7 +516,7 @@ TfrmTransElemRmCheck::TfrmTransElemRmCheck(QWidget* Parent)
       sUKUTCaption(QStringLiteral("Do not check Single Limit in clearing/trading member segregation scheme")) {
   setObjectName(QStringLiteral("frmTransElemRmCheck"));
   resize(120, 22);
-  RmCheckFlag = AddCheckBox(this, "RmCheckFlag", "Do not check SL", {0, 2, 120, 17});
+  RmCheckFlag = AddFrameCheckBox(this, "RmCheckFlag", QStringLiteral("Do not check SL"), {0, 2, 120, 17});
   RmCheckFlag->setToolTip(QStringLiteral("Do not check Single Limit"));
   connect(RmCheckFlag, &QCheckBox::toggled, this, [this] { RmCheckFlagClick(); });
 }

@@ -25,13 +25,6 @@ namespace elements {
 
 namespace {
 
-QCheckBox* AddCheckBox(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds) {
-  auto* box = new QCheckBox(Text, Parent);  // owned by the parent
-  box->setObjectName(QString::fromLatin1(Name));
-  box->setGeometry(Bounds);
-  return box;
-}
-
 controls::TZarelNumberEdit* AddNumberEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds) {
   auto* edit = new controls::TZarelNumberEdit(Parent);  // owned by the parent
   edit->setObjectName(QString::fromLatin1(Name));
@@ -69,7 +62,7 @@ rtl::Variant NumberEditValue(const controls::TCustomZarelNumberEdit* Edit) {
 TfrmTransElemTime::TfrmTransElemTime(QWidget* Parent) : TfrmBaseTransElem(Parent) {
   setObjectName(QStringLiteral("frmTransElemTime"));
   resize(168, 22);
-  Check = AddCheckBox(this, "Check", QStringLiteral("Check"), {0, 2, 80, 17});
+  Check = AddFrameCheckBox(this, "Check", QStringLiteral("Check"), {0, 2, 80, 17});
   dtTime = new QTimeEdit(this);  // owned by the frame
   dtTime->setObjectName(QStringLiteral("dtTime"));
   dtTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -241,8 +234,8 @@ TfrmTransElemSetLimit::TfrmTransElemSetLimit(QWidget* Parent) : TfrmBaseTransEle
   edExtLimit->setEnabled(false);
   for (controls::TZarelNumberEdit* edit : {edLimit, edExtLimit})
     edit->SetOptions(controls::TNumberEditOptions{controls::neoNegativeAllowed, controls::neoSignRequired});
-  Check = AddCheckBox(this, "Check", QStringLiteral("Check"), {258, 3, 100, 17});
-  AllowBreach = AddCheckBox(this, "AllowBreach", QStringLiteral("The planned positions can break limits"), {0, 51, 358, 17});
+  Check = AddFrameCheckBox(this, "Check", QStringLiteral("Check"), {258, 3, 100, 17});
+  AllowBreach = AddFrameCheckBox(this, "AllowBreach", QStringLiteral("The planned positions can break limits"), {0, 51, 358, 17});
   SetRequireValue(transactions::rvNotNull);
   fActiveEdit = edLimit;
 }
