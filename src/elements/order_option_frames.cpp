@@ -182,12 +182,12 @@ void TfrmTransElemMktLimitWLIM::WLIMClick(QObject* Sender) {
 
 TfrmTransElemImmCancel::TfrmTransElemImmCancel(QWidget* Parent) : TfrmBaseTransElem(Parent) {
   setObjectName(QStringLiteral("frmTransElemImmCancel"));
-  resize(170, 90);
-  ImmCancel = AddGroup(this, "ImmCancel", " Remainder processing mode ", {0, 0, 170, 90});
-  OptionQueue = AddChoice(ImmCancel, "OptionQueue", "Put into queue", 16, 150);
-  OptionWithdraw = AddChoice(ImmCancel, "OptionWithdraw", "Withdraw", 34, 150);
-  OptionImmCancel = AddChoice(ImmCancel, "OptionImmCancel", "Immediately or cancel", 52, 150);
-  OptionBookCancel = AddChoice(ImmCancel, "OptionBookCancel", "Book or cancel", 70, 150);
+  resize(200, 90);
+  ImmCancel = AddGroup(this, "ImmCancel", " Remainder processing mode ", {0, 0, 200, 90});
+  OptionQueue = AddChoice(ImmCancel, "OptionQueue", "Put into queue", 16, 180);
+  OptionWithdraw = AddChoice(ImmCancel, "OptionWithdraw", "Withdraw", 34, 180);
+  OptionImmCancel = AddChoice(ImmCancel, "OptionImmCancel", "Immediately or cancel", 52, 180);
+  OptionBookCancel = AddChoice(ImmCancel, "OptionBookCancel", "Book or cancel", 70, 180);
   OptionQueue->setChecked(true);
   OnChoice(this, ImmCancel, &TfrmTransElemImmCancel::ImmCancelClick);
 }

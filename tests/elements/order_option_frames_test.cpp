@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -260,6 +263,32 @@ TEST_F(OrderOptionsTest, PriceLimitTypeFollowsTheOrderType) {
     EXPECT_EQ(EnabledMask(Frame<TfrmTransElemMktLimitWLIM>()->WLIM), S(c.wlim)) << c.methods << c.shown;
     EXPECT_EQ(Gathered(Frame<TfrmTransElemMktLimitWLIM>(), "MKTLIMIT"), S(c.gathered)) << c.methods << c.shown;
   }
+}
+
+// Pictures for the documentation (taken when VYX_SCREENSHOTS is set): the
+// remainder group with and without "Book or cancel" on a market order, and
+// the price-limit type of a limit order.
+TEST_F(OrderOptionsTest, Screenshots) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP();
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  for (bool boc : {true, false}) {
+    auto shown = Params({{"MKTLIMIT", "M"}, {"IMMCANCEL", "N"}});
+    OpenOn(0x3 | 0x2000 | 0x200 | 0x20, 1, kEquities,
+           [boc](elementstest::FramesDialog* D) {
+             new transactions::TfrmTransElemMktLimit(D);
+             auto* remainder = new TfrmTransElemImmCancel(D);
+             remainder->move(0, 70);
+             remainder->SetShowBOC(boc);
+           },
+           shown.get());
+    const QString name = boc ? S("/remainder_mode_boc.png") : S("/remainder_mode.png");
+    EXPECT_TRUE(Frame<TfrmTransElemImmCancel>()->grab().save(folder + name));
+  }
+  auto average = Params({{"MKTLIMIT", "W"}});
+  OpenOn(0x1000003, 0, kEquities, [](elementstest::FramesDialog* D) { new TfrmTransElemMktLimitWLIM(D); },
+         average.get());
+  EXPECT_TRUE(Frame<TfrmTransElemMktLimitWLIM>()->grab().save(folder + S("/price_limit_type.png")));
 }
 
 class MarketMakerTest : public OrderOptionsTest {
