@@ -178,9 +178,39 @@ void TfrmTransElemMktLimitWLIM::WLIMClick(QObject* Sender) {
   if (transactions::TdlgBaseTransaction* dialog = FindDialog()) dialog->FrameChanged(this, Sender);
 }
 
+// ---- TOrderTypeChoiceFrame ----
+
+void TOrderTypeChoiceFrame::SetChoiceEnabled(int Index, bool Value) {
+  fButtonDisabled[size_t(Index)] = !Value;
+  RefreshChoices();
+}
+
+void TOrderTypeChoiceFrame::UpdateEnabledState(bool Enabled) {
+  TfrmBaseTransElem::UpdateEnabledState(Enabled);
+  const transactions::TDialogMode mode = Dialog()->Mode();
+  SetEnabled(FrameEnabled() && (mode == transactions::dmEnter || mode == transactions::dmPacket));
+  RefreshChoices();
+}
+
+void TOrderTypeChoiceFrame::InitializeControls() {
+  TfrmBaseTransElem::InitializeControls();
+  Dialog()->FindFrame(fMarketLimitFrame);
+  UpdateEnabledState(FrameEnabled());
+}
+
+void TOrderTypeChoiceFrame::FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) {
+  TfrmBaseTransElem::FrameChanged(Frame, Control);
+  if (Frame && Frame == fMarketLimitFrame) RefreshChoices();
+}
+
+void TOrderTypeChoiceFrame::BoardChanged(table::TVyxRecord* BoardRow) {
+  TfrmBaseTransElem::BoardChanged(BoardRow);
+  RefreshChoices();
+}
+
 // ---- TfrmTransElemImmCancel ----
 
-TfrmTransElemImmCancel::TfrmTransElemImmCancel(QWidget* Parent) : TfrmBaseTransElem(Parent) {
+TfrmTransElemImmCancel::TfrmTransElemImmCancel(QWidget* Parent) : TOrderTypeChoiceFrame(Parent) {
   setObjectName(QStringLiteral("frmTransElemImmCancel"));
   resize(200, 90);
   ImmCancel = AddGroup(this, "ImmCancel", " Remainder processing mode ", {0, 0, 200, 90});
@@ -196,48 +226,24 @@ TfrmTransElemImmCancel::~TfrmTransElemImmCancel() = default;
 
 QString TfrmTransElemImmCancel::Choices() const { return QString::fromLatin1(fShowBOC ? kChoicesBOC : kChoices); }
 
-void TfrmTransElemImmCancel::SetChoiceEnabled(int Index, bool Value) {
-  fButtonDisabled[size_t(Index)] = !Value;
-  RefreshChoices();
-}
-
-void TfrmTransElemImmCancel::UpdateEnabledState(bool Enabled) {
-  TfrmBaseTransElem::UpdateEnabledState(Enabled);
-  const transactions::TDialogMode mode = Dialog()->Mode();
-  SetEnabled(FrameEnabled() && (mode == transactions::dmEnter || mode == transactions::dmPacket));
-  RefreshChoices();
-}
-
 void TfrmTransElemImmCancel::DisplayParams(table::TVyxParams* Params) {
-  TfrmBaseTransElem::DisplayParams(Params);
+  TOrderTypeChoiceFrame::DisplayParams(Params);
   transactions::DisplayChoiceParam(ImmCancel, Choices(), ParamValue(Params, kImmCancel), FirstEnabledChoice(ImmCancel));
   KeepOffDisabled(ImmCancel);
 }
 
 void TfrmTransElemImmCancel::GatherParams(table::TVyxParams* Params) {
-  TfrmBaseTransElem::GatherParams(Params);
+  TOrderTypeChoiceFrame::GatherParams(Params);
   Params->Put(kImmCancel, QString(QChar(OrderType())));
 }
 
 void TfrmTransElemImmCancel::InitializeControls() {
-  TfrmBaseTransElem::InitializeControls();
-  Dialog()->FindFrame(fMarketLimitFrame);
   if (!fShowBOC && OptionBookCancel) {
     ImmCancel->resize(ImmCancel->width(), ImmCancel->height() - 16);
     delete OptionBookCancel;
     OptionBookCancel = nullptr;
   }
-  UpdateEnabledState(FrameEnabled());
-}
-
-void TfrmTransElemImmCancel::FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) {
-  TfrmBaseTransElem::FrameChanged(Frame, Control);
-  if (Frame && Frame == fMarketLimitFrame) RefreshChoices();
-}
-
-void TfrmTransElemImmCancel::BoardChanged(table::TVyxRecord* BoardRow) {
-  TfrmBaseTransElem::BoardChanged(BoardRow);
-  RefreshChoices();
+  TOrderTypeChoiceFrame::InitializeControls();
 }
 
 char16_t TfrmTransElemImmCancel::OrderType() const { return CheckedLetter(ImmCancel, Choices()); }
@@ -265,7 +271,7 @@ void TfrmTransElemImmCancel::RefreshChoices() {
 
 // ---- TfrmTransElemSplitFlag ----
 
-TfrmTransElemSplitFlag::TfrmTransElemSplitFlag(QWidget* Parent) : TfrmBaseTransElem(Parent) {
+TfrmTransElemSplitFlag::TfrmTransElemSplitFlag(QWidget* Parent) : TOrderTypeChoiceFrame(Parent) {
   setObjectName(QStringLiteral("frmTransElemSplitFlag"));
   resize(113, 65);
   Split = AddGroup(this, "Split", " Price mode ", {0, 0, 113, 65});
@@ -277,44 +283,16 @@ TfrmTransElemSplitFlag::TfrmTransElemSplitFlag(QWidget* Parent) : TfrmBaseTransE
 
 TfrmTransElemSplitFlag::~TfrmTransElemSplitFlag() = default;
 
-void TfrmTransElemSplitFlag::SetChoiceEnabled(int Index, bool Value) {
-  fButtonDisabled[size_t(Index)] = !Value;
-  RefreshChoices();
-}
-
-void TfrmTransElemSplitFlag::UpdateEnabledState(bool Enabled) {
-  TfrmBaseTransElem::UpdateEnabledState(Enabled);
-  const transactions::TDialogMode mode = Dialog()->Mode();
-  SetEnabled(FrameEnabled() && (mode == transactions::dmEnter || mode == transactions::dmPacket));
-  RefreshChoices();
-}
-
 void TfrmTransElemSplitFlag::DisplayParams(table::TVyxParams* Params) {
-  TfrmBaseTransElem::DisplayParams(Params);
+  TOrderTypeChoiceFrame::DisplayParams(Params);
   transactions::DisplayChoiceParam(Split, QString::fromLatin1(kChoices), ParamValue(Params, kSplitFlag),
                                    FirstEnabledChoice(Split));
   KeepOffDisabled(Split);
 }
 
 void TfrmTransElemSplitFlag::GatherParams(table::TVyxParams* Params) {
-  TfrmBaseTransElem::GatherParams(Params);
+  TOrderTypeChoiceFrame::GatherParams(Params);
   Params->Put(kSplitFlag, QString(QChar(OrderType())));
-}
-
-void TfrmTransElemSplitFlag::InitializeControls() {
-  TfrmBaseTransElem::InitializeControls();
-  Dialog()->FindFrame(fMarketLimitFrame);
-  UpdateEnabledState(FrameEnabled());
-}
-
-void TfrmTransElemSplitFlag::FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) {
-  TfrmBaseTransElem::FrameChanged(Frame, Control);
-  if (Frame && Frame == fMarketLimitFrame) RefreshChoices();
-}
-
-void TfrmTransElemSplitFlag::BoardChanged(table::TVyxRecord* BoardRow) {
-  TfrmBaseTransElem::BoardChanged(BoardRow);
-  RefreshChoices();
 }
 
 char16_t TfrmTransElemSplitFlag::OrderType() const { return CheckedLetter(Split, QString::fromLatin1(kChoices)); }

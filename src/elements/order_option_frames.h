@@ -73,7 +73,33 @@ public:
   void WLIMClick(QObject* Sender);
 };
 
-class TfrmTransElemImmCancel : public transactions::TfrmBaseTransElem {
+// What the remainder-mode and price-mode frames share: enabled only where a
+// new order is entered, each choice switchable by the dialog, and the
+// choices refreshed when the board or the order type changes.
+class TOrderTypeChoiceFrame : public transactions::TfrmBaseTransElem {
+  Q_OBJECT
+
+public:
+  using TfrmBaseTransElem::TfrmBaseTransElem;
+
+  void UpdateEnabledState(bool Enabled) override;
+  void InitializeControls() override;
+  void FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) override;
+  void BoardChanged(table::TVyxRecord* BoardRow) override;
+
+protected:
+  // Enables the buttons by the board, the order type and fButtonDisabled,
+  // then moves the check off a disabled one.
+  virtual void RefreshChoices() = 0;
+  bool ChoiceEnabled(int Index) const { return !fButtonDisabled[size_t(Index)]; }
+  void SetChoiceEnabled(int Index, bool Value);
+
+  // The dialog's order-type frame; nullptr when it has none.
+  transactions::TfrmTransElemMktLimit* fMarketLimitFrame = nullptr;
+  std::array<bool, 4> fButtonDisabled{};
+};
+
+class TfrmTransElemImmCancel : public TOrderTypeChoiceFrame {
   Q_OBJECT
 
 public:
@@ -91,40 +117,36 @@ public:
   // Freed when the controls are initialised without ShowBOC.
   QRadioButton* OptionBookCancel;
 
-  bool KeepRemainderEnabled() const { return !fButtonDisabled[0]; }
+  bool KeepRemainderEnabled() const { return ChoiceEnabled(0); }
   void SetKeepRemainderEnabled(bool Value) { SetChoiceEnabled(0, Value); }
-  bool WithdrawRemainderEnabled() const { return !fButtonDisabled[1]; }
+  bool WithdrawRemainderEnabled() const { return ChoiceEnabled(1); }
   void SetWithdrawRemainderEnabled(bool Value) { SetChoiceEnabled(1, Value); }
-  bool FillOrKillEnabled() const { return !fButtonDisabled[2]; }
+  bool FillOrKillEnabled() const { return ChoiceEnabled(2); }
   void SetFillOrKillEnabled(bool Value) { SetChoiceEnabled(2, Value); }
-  bool BOCEnabled() const { return !fButtonDisabled[3]; }
+  bool BOCEnabled() const { return ChoiceEnabled(3); }
   void SetBOCEnabled(bool Value) { SetChoiceEnabled(3, Value); }
   // Offer "Book or cancel"; set before the controls are initialised.
   bool ShowBOC() const { return fShowBOC; }
   void SetShowBOC(bool Value) { fShowBOC = Value; }
 
-  void UpdateEnabledState(bool Enabled) override;
   void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
   void InitializeControls() override;
-  void FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) override;
-  void BoardChanged(table::TVyxRecord* BoardRow) override;
 
   // The letter of the checked button (" " for queue or none, "W", "N", "B").
   char16_t OrderType() const;
   void ImmCancelClick(QObject* Sender);
 
+protected:
+  void RefreshChoices() override;
+
 private:
   QString Choices() const;
-  void SetChoiceEnabled(int Index, bool Value);
-  void RefreshChoices();
 
-  transactions::TfrmTransElemMktLimit* fMarketLimitFrame = nullptr;
-  std::array<bool, 4> fButtonDisabled{};
   bool fShowBOC = false;
 };
 
-class TfrmTransElemSplitFlag : public transactions::TfrmBaseTransElem {
+class TfrmTransElemSplitFlag : public TOrderTypeChoiceFrame {
   Q_OBJECT
 
 public:
@@ -137,27 +159,19 @@ public:
   QRadioButton* OptionSplit;
   QRadioButton* OptionOnePrice;
 
-  bool SplitEnabled() const { return !fButtonDisabled[0]; }
+  bool SplitEnabled() const { return ChoiceEnabled(0); }
   void SetSplitEnabled(bool Value) { SetChoiceEnabled(0, Value); }
-  bool OnePriceEnabled() const { return !fButtonDisabled[1]; }
+  bool OnePriceEnabled() const { return ChoiceEnabled(1); }
   void SetOnePriceEnabled(bool Value) { SetChoiceEnabled(1, Value); }
 
-  void UpdateEnabledState(bool Enabled) override;
   void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
-  void InitializeControls() override;
-  void FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) override;
-  void BoardChanged(table::TVyxRecord* BoardRow) override;
 
   char16_t OrderType() const;
   void SplitClick(QObject* Sender);
 
-private:
-  void SetChoiceEnabled(int Index, bool Value);
-  void RefreshChoices();
-
-  transactions::TfrmTransElemMktLimit* fMarketLimitFrame = nullptr;
-  std::array<bool, 2> fButtonDisabled{};
+protected:
+  void RefreshChoices() override;
 };
 
 class TfrmTransElemMMOrder : public transactions::TfrmBaseTransElem {

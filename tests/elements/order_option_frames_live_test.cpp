@@ -5,6 +5,7 @@
 // only on the board that takes one.
 #include "elements/order_option_frames.h"
 #include "elements/time_frames.h"
+#include "elements/live_order_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,6 @@ namespace order_option_frames_live_test {
 namespace {
 
 QString S(const char* Text) { return QString::fromUtf8(Text); }
-
-class CountingPrompts : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override { return 0; }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString&, bool Success, const QString& Details) override {
-    Shown << (Success ? S("ok: ") : S("failed: ")) + Details;
-  }
-  void JobFailed(QWidget*, const QString&, const QString& Text, const QString&) override { Shown << S("failed: ") + Text; }
-  void LoggingFolder(QWidget*, const QString&) override {}
-  QStringList Shown;
-};
 
 // The framework's test order dialog with the order options beside its own
 // order-type frame.
@@ -132,6 +121,18 @@ protected:
     });
   }
 
+  // Sends the order with a price and one lot on Side; false when it was
+  // not accepted.
+  void Submit(QRadioButton* Side, const char* Price) {
+    Side->click();
+    Dialog->Plain->Price()->setText(S(Price));
+    Dialog->Plain->Quantity()->setText(S("1"));
+    Dialog->OkClick();
+    ASSERT_TRUE(WaitClosed()) << Prompts.Shown.join(u'\n').toStdString() << fReports.join(u'\n').toStdString();
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_TRUE(Prompts.Shown[0].startsWith(S("ok: "))) << Prompts.Shown[0].toStdString();
+  }
+
   // The fields of the last ORDER the call log shows, as name=value with
   // the blanks of the fixed-width value trimmed.
   QStringList LastOrderCall() {
@@ -150,7 +151,7 @@ protected:
 
   TransactionsHostDouble Host;
   QPointer<OptionsOrderDialog> Dialog;
-  CountingPrompts Prompts;
+  elementstest::AnswerPrompts Prompts;
   std::unique_ptr<connection::TScopedConnectionPrompts> fShownPrompts;
 };
 
@@ -162,13 +163,7 @@ TEST_F(OrderOptionsOnSimulator, TheOrderCarriesTheChosenOptions) {
   EXPECT_FALSE(Dialog->Activation->Check->isChecked());
   Dialog->Remainder->OptionImmCancel->click();
   Dialog->Split->OptionOnePrice->click();
-  Dialog->Direction->OptionBuy->click();
-  Dialog->Plain->Price()->setText(S("90.00"));
-  Dialog->Plain->Quantity()->setText(S("1"));
-  Dialog->OkClick();
-  ASSERT_TRUE(WaitClosed()) << Prompts.Shown.join(u'\n').toStdString() << fReports.join(u'\n').toStdString();
-  ASSERT_EQ(Prompts.Shown.size(), 1);
-  EXPECT_TRUE(Prompts.Shown[0].startsWith(S("ok: "))) << Prompts.Shown[0].toStdString();
+  ASSERT_NO_FATAL_FAILURE(Submit(Dialog->Direction->OptionBuy, "90.00"));
   const QStringList call = LastOrderCall();
   SCOPED_TRACE(call.join(u' ').toStdString());
   for (const char* field : {"SECBOARD=SMST", "MKTLIMIT=L", "SPLITFLAG=O", "IMMCANCEL=N", "MMORDER=M", "ACTIVATIONTIME="})
@@ -183,13 +178,7 @@ TEST_F(OrderOptionsOnSimulator, ActivationTimeIsOfferedOnTheTimedBoardAndSentFro
   ASSERT_TRUE(Dialog->Activation->Check->isChecked());
   EXPECT_EQ(Dialog->Activation->dtTime->time().second(), 0);
   Dialog->Activation->dtTime->setTime(QTime(15, 30, 0));
-  Dialog->Direction->OptionSell->click();
-  Dialog->Plain->Price()->setText(S("110.00"));
-  Dialog->Plain->Quantity()->setText(S("1"));
-  Dialog->OkClick();
-  ASSERT_TRUE(WaitClosed()) << Prompts.Shown.join(u'\n').toStdString() << fReports.join(u'\n').toStdString();
-  ASSERT_EQ(Prompts.Shown.size(), 1);
-  EXPECT_TRUE(Prompts.Shown[0].startsWith(S("ok: "))) << Prompts.Shown[0].toStdString();
+  ASSERT_NO_FATAL_FAILURE(Submit(Dialog->Direction->OptionSell, "110.00"));
   const QStringList call = LastOrderCall();
   SCOPED_TRACE(call.join(u' ').toStdString());
   for (const char* field : {"SECBOARD=SMAT", "MMORDER=", "ACTIVATIONTIME=153000"}) EXPECT_TRUE(call.contains(S(field))) << field;
@@ -197,18 +186,6 @@ TEST_F(OrderOptionsOnSimulator, ActivationTimeIsOfferedOnTheTimedBoardAndSentFro
   Open("SMST", "SIMA");
   EXPECT_FALSE(Dialog->Activation->isEnabled());
 }
-
-class Completion : public QObject {
-public:
-  void Done(QObject*, connection::TZarelJob* Job) {
-    ++Calls;
-    Success = Job && Job->Success();
-    Text = Job ? Job->ErrorMsg() : QString();
-  }
-  int Calls = 0;
-  bool Success = false;
-  QString Text;
-};
 
 // The exchange refuses a timed order where the board takes none, whatever
 // the terminal sends.
@@ -229,8 +206,8 @@ TEST_F(OrderOptionsOnSimulator, TheExchangeRefusesAnActivationTimeOnABoardWithou
     params.Add(S("QUANTITY"), 1);
     params.Add(S("ACCOUNT"), S("SIMTA0000001"));
     if (c.timed) params.Add(S("ACTIVATIONTIME"), rtl::Variant::FromDate(rtl::EncodeTime(15, 30, 0, 0)));
-    Completion completion;
-    fManager->Execute(S("ORDER"), &params, rtl::MakeDelegate(&completion, &Completion::Done), 0,
+    elementstest::Completion completion;
+    fManager->Execute(S("ORDER"), &params, rtl::MakeDelegate(&completion, &elementstest::Completion::Done), 0,
                       connection::TZarelJobFlags{}, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([&] { return completion.Calls > 0; })) << c.board;
     EXPECT_EQ(completion.Success, c.accepted) << c.board << " " << completion.Text.toStdString();
