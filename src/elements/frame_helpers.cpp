@@ -1,5 +1,6 @@
 #include "elements/frame_helpers.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QEvent>
 #include <QLineEdit>
@@ -25,6 +26,8 @@ QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
 QString RowText(table::TVyxRecord* Row, const QString& Column) {
   return RowText(Row, Row ? Row->Table()->Columns()->Find(Column) : nullptr);
 }
+
+bool IsBlank(const rtl::Variant& Value) { return Value.IsNull() || Value.IsEmpty() || Value.ToString().isEmpty(); }
 
 QString ParamText(table::TVyxParams* Params, const QString& Name) {
   if (Params == nullptr || Params->Find(Name) == nullptr) return QString();
@@ -73,6 +76,13 @@ QLabel* AddFrameLabel(QWidget* Parent, const char* Name, const QString& Text, QR
   label->setObjectName(QString::fromLatin1(Name));
   label->setGeometry(Bounds);
   return label;
+}
+
+QCheckBox* AddFrameCheckBox(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds) {
+  auto* box = new QCheckBox(Text, Parent);  // owned by Parent
+  box->setObjectName(QString::fromLatin1(Name));
+  box->setGeometry(Bounds);
+  return box;
 }
 
 controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, const QString& Key, const QString& Fields,

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include "controls/edit/lookup_combo.h"
+#include "rtl/variant.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -29,6 +31,8 @@ namespace elements {
 // Empty for a missing row or column and for a null value.
 QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column);
 QString RowText(table::TVyxRecord* Row, const QString& Column);
+// Whether a value is unassigned, null or empty text.
+bool IsBlank(const rtl::Variant& Value);
 // Empty when the parameter is absent or null.
 QString ParamText(table::TVyxParams* Params, const QString& Name);
 // Whether View lists a row whose Column holds Value.
@@ -44,6 +48,7 @@ int ViewCount(table::TVyxView* View);
 // the plain word without one.
 QString ExpandBankAcc(const QString& Text);
 QLabel* AddFrameLabel(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds);
+QCheckBox* AddFrameCheckBox(QWidget* Parent, const char* Name, const QString& Text, QRect Bounds);
 // A lookup of a frame's form: its key field, shown fields, style and, when
 // MaxLength is above 0, its longest text.
 controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, const QString& Key, const QString& Fields,

@@ -35,8 +35,6 @@ void LoadTrdAcc(transactions::TdlgBaseHB* Dialog) {
   facade->LoadTable(kAccTable, &none, true, {}, marketdata::tltLoad, 0);
 }
 
-bool Blank(const rtl::Variant& Value) { return Value.IsNull() || Value.IsEmpty() || Value.ToString().isEmpty(); }
-
 // A key of the lookup's row, or unassigned without one.
 rtl::Variant ChosenKey(controls::TVyxLookupCombo* Lookup) {
   return Lookup->CurrentRow() ? Lookup->KeyValue() : rtl::Variant();
@@ -113,7 +111,7 @@ void TfrmTransElemTrdAccJust::SelectDefault(bool ClearIfNone) {
 }
 
 void TfrmTransElemTrdAccJust::ShowValue(const rtl::Variant& Value) {
-  const QString account = Blank(Value) ? QString() : Value.ToString();
+  const QString account = IsBlank(Value) ? QString() : Value.ToString();
   if (ViewHoldsKey(fAccounts.get(), cTrdAccID, account)) {
     lcTrdAcc->SetKeyValue(account);
     return;
@@ -141,7 +139,7 @@ void TfrmTransElemTrdAccJust::DisplayParams(table::TVyxParams* Params) {
 void TfrmTransElemTrdAccJust::GatherParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::GatherParams(Params);
   const rtl::Variant key = ChosenKey(lcTrdAcc);
-  if (!Blank(key)) Params->Put(FTrdAccName, key);
+  if (!IsBlank(key)) Params->Put(FTrdAccName, key);
 }
 
 void TfrmTransElemTrdAccJust::BoardChanged(table::TVyxRecord* BoardRow) {

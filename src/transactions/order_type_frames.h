@@ -49,7 +49,8 @@ public:
   // The letter of the checked button; " " when none is.
   virtual char16_t OrderType();
 
-  void MktLimitClick(QObject* Sender);
+  // Derived frames with a dependent group follow the order type here.
+  virtual void MktLimitClick(QObject* Sender);
 
 protected:
   // The letters of the buttons, the first for no choice; derived frames

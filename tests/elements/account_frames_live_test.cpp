@@ -4,6 +4,7 @@
 // row holds the account, the client code and the reference the frame sent.
 #include "elements/client_code_frame.h"
 #include "elements/plain_account_frames.h"
+#include "elements/live_order_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,6 @@ namespace account_frames_live_test {
 namespace {
 
 QString S(const char* Text) { return QString::fromUtf8(Text); }
-
-// Replies are shown to the user; here they are only counted.
-class SilentPrompts : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override { return 0; }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString&, bool Success, const QString& Details) override {
-    Shown << (Success ? S("ok: ") : S("failed: ")) + Details;
-  }
-  void JobFailed(QWidget*, const QString&, const QString& Text, const QString&) override {
-    Shown << S("failed: ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-  QStringList Shown;
-};
 
 // The framework's test order dialog with the client frame beside its own.
 class ClientOrderDialog : public txtest::EngineTestDialog {
@@ -98,7 +84,7 @@ protected:
   TransactionsHostDouble Host;
   QPointer<ClientOrderDialog> Dialog;
   elements::TfrmTransElemTrdAccGroup* Client = nullptr;
-  SilentPrompts Prompts;
+  elementstest::AnswerPrompts Prompts;
   std::unique_ptr<connection::TScopedConnectionPrompts> fShownPrompts;
 };
 

@@ -94,8 +94,12 @@ protected:
     fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
     table::TVyxTable* boards = fManager->FindVyxTable(QStringLiteral("BOARDS"));
     ASSERT_TRUE(zyntest::WaitUntil([&] {
+      // The market may have boards beyond the three selected; only these count.
+      const QStringList selected{QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")};
       for (int i = 0; i < boards->Records()->Count(); ++i) {
-        const rtl::Variant chosen = boards->Records()->GetRecord(i)->GetDataN(QStringLiteral("SYS_USERSTATUS"));
+        table::TVyxRecord* row = boards->Records()->GetRecord(i);
+        if (!selected.contains(row->GetDataN(QStringLiteral("BOARDID")).ToString())) continue;
+        const rtl::Variant chosen = row->GetDataN(QStringLiteral("SYS_USERSTATUS"));
         if (chosen.IsNull() || chosen.IsEmpty() || !chosen.ToBoolean()) return false;
       }
       return true;

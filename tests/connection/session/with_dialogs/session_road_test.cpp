@@ -82,7 +82,8 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   ASSERT_NE(ordersRef, 0);
   fManager->NeedVyxTable("ORDERS")->DefaultView()->SetInfo(ordersRef);
   EXPECT_GT(Rows("MARKETS"), 0);
-  EXPECT_EQ(Rows("BOARDS"), 3);
+  // The base market's three boards; its layers may add more.
+  EXPECT_GE(Rows("BOARDS"), 3);
   EXPECT_GT(Rows("SECURITIES"), 0);
   EXPECT_EQ(Rows("ORDERS"), 0);
 

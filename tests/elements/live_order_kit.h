@@ -1,0 +1,42 @@
+// What the frames' tests on the simulated trading system share: the session's
+// prompts, which keep each transaction's answer ("ok: " or "failed: " and the
+// trading system's text) instead of showing it, and the completion of a
+// transaction sent through the facade.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "connection/library/jobs.h"
+#include "connection/session/session_prompts.h"
+
+namespace elementstest {
+
+class AnswerPrompts : public connection::IConnectionPrompts {
+public:
+  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override { return 0; }
+  bool TimeSyncFailed(const QString&) override { return false; }
+  void JobAnswered(QWidget*, const QString&, bool Success, const QString& Details) override {
+    Shown << (Success ? QStringLiteral("ok: ") : QStringLiteral("failed: ")) + Details;
+  }
+  void JobFailed(QWidget*, const QString&, const QString& Text, const QString&) override {
+    Shown << QStringLiteral("failed: ") + Text;
+  }
+  void LoggingFolder(QWidget*, const QString&) override {}
+  QStringList Shown;
+};
+
+class Completion : public QObject {
+public:
+  void Done(QObject*, connection::TZarelJob* Job) {
+    ++Calls;
+    Success = Job && Job->Success();
+    Text = Job ? Job->ErrorMsg() : QString();
+  }
+  int Calls = 0;
+  bool Success = false;
+  QString Text;
+};
+
+}  // namespace elementstest
