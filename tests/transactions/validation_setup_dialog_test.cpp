@@ -117,8 +117,12 @@ protected:
     fManager->SelectBoards({S("SMST"), S("SMBD"), S("SMNG")});
     table::TVyxTable* boards = fManager->FindVyxTable(S("BOARDS"));
     ASSERT_TRUE(WaitUntil([&] {
+      // The market may have boards beyond the three selected; only these count.
+      const QStringList selected{S("SMST"), S("SMBD"), S("SMNG")};
       for (int i = 0; i < boards->Records()->Count(); ++i) {
-        const rtl::Variant chosen = boards->Records()->GetRecord(i)->GetDataN(S("SYS_USERSTATUS"));
+        table::TVyxRecord* row = boards->Records()->GetRecord(i);
+        if (!selected.contains(row->GetDataN(S("BOARDID")).ToString())) continue;
+        const rtl::Variant chosen = row->GetDataN(S("SYS_USERSTATUS"));
         if (chosen.IsNull() || chosen.IsEmpty() || !chosen.ToBoolean()) return false;
       }
       return true;
