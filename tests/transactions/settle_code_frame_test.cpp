@@ -17,6 +17,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/view.h"
+#include "transactions/frame_session.h"
 #include "transactions/security_frame.h"
 #include "transactions/settle_code_frame.h"
 #include "transactions/transactions_test_kit.h"
@@ -47,28 +48,11 @@ public:
 
 const QString kClass = QStringLiteral("TdlgSettleFrameTest");
 
-class SettleCodeFrameOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
+class SettleCodeFrameOnSimulator : public txtest::FrameSession {
 protected:
   void SetUp() override {
-    Start();
-    Settings = std::make_unique<txtest::TemporarySettings>();
-    foundation::HBSettings()->Profile()->UseValueSets = false;
-    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
-    ASSERT_TRUE(Load("BOARDS"));
-    ASSERT_TRUE(Load("SECURITIES"));
-    ASSERT_TRUE(Load("SETTLECODES"));
-    // The freshness of security settlement codes is judged by the trading system clock.
-    ASSERT_TRUE(Load("HBSYSTIME"));
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return fManager->SystemDateTime() != 0; }));
-    fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
-    table::TVyxTable* boards = fManager->FindVyxTable(QStringLiteral("BOARDS"));
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      for (int i = 0; i < boards->Records()->Count(); ++i) {
-        const rtl::Variant chosen = boards->Records()->GetRecord(i)->GetDataN(QStringLiteral("SYS_USERSTATUS"));
-        if (chosen.IsNull() || chosen.IsEmpty() || !chosen.ToBoolean()) return false;
-      }
-      return true;
-    }));
+    StartSession({"SETTLECODES"});
+    WaitForSystemTime();
     RegisterHBDialog<SettleDialog>(kClass);
   }
   void TearDown() override {
@@ -77,8 +61,7 @@ protected:
     gConfigure = {};
     UnregisterNonModalDialogs({kClass});
     UnregisterTransactionDialogClass(kClass);
-    Settings.reset();
-    Stop();
+    StopSession();
   }
 
   SettleDialog* Open(std::function<void(TfrmTransElemSettleCode*)> Configure = {}, table::TVyxParams* Params = nullptr,
@@ -105,10 +88,7 @@ protected:
     return vstest::Column(Dialog->Code->lcSettleCode->ListSource(), "SETTLECODE");
   }
 
-  forms::TerminalApplication* Application = EnsureFormsApplication();
-  std::unique_ptr<txtest::TemporarySettings> Settings;
   SettleDialog* Dialog = nullptr;
-  txtest::ModalScript Modal;
 };
 
 TEST_F(SettleCodeFrameOnSimulator, TheExchangeListServesWhileLoadingThenOnlyTheSecuritysCodes) {
@@ -125,7 +105,9 @@ TEST_F(SettleCodeFrameOnSimulator, TheExchangeListServesWhileLoadingThenOnlyTheS
     Choose("SMST", "SIMC");
     // The first dialog's request is still out: every exchange code is offered.
     // The second finds the codes the first fetched.
-    if (!c.TransfersOnly) EXPECT_EQ(Listed(), QStringLiteral("A0,R1,T0,Y0"));
+    if (!c.TransfersOnly) {
+      EXPECT_EQ(Listed(), QStringLiteral("A0,R1,R2,T0,Y0"));
+    }
     ASSERT_TRUE(WaitForCodes("SMST", "SIMC"));
     EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed() == QString::fromLatin1(c.Listed); }))
         << c.TransfersOnly << ' ' << Listed().toStdString();
@@ -159,6 +141,61 @@ TEST_F(SettleCodeFrameOnSimulator, ACodeAcceptedFromADealIsShownAndGatheredAsTyp
   EXPECT_TRUE(d->Code->InputAccepted());
   d->Code->lcSettleCode->setText(QStringLiteral("   "));
   EXPECT_FALSE(d->Code->InputAccepted());
+}
+
+TEST_F(SettleCodeFrameOnSimulator, WhileTheCodesAreHeldTheExchangeListServesThenTheChoiceStaysIfStillListed) {
+  struct Case {
+    const char* Chosen;
+    const char* Kept;
+  };
+  // SIMC's own codes are A0 and T0; R1 is an exchange code SIMC does not have.
+  const Case cases[] = {{"T0", "T0"}, {"R1", ""}};
+  for (const Case& c : cases) {
+    fSim->Scenario("fault entry=ZynOpenTable table=SEC_SETTLECODE times=every hold");
+    SettleDialog* d = Open([](TfrmTransElemSettleCode* F) { F->SetTransfersOnly(true); });
+    Choose("SMST", "SIMC");
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return fSim->HeldCalls() > 0; }));
+    EXPECT_EQ(Listed(), QStringLiteral("A0,R1,R2,T0,Y0")) << c.Chosen;
+    d->Code->lcSettleCode->SetKeyValue(QString::fromLatin1(c.Chosen));
+    ASSERT_EQ(d->Code->lcSettleCode->KeyValue().ToString(), QString::fromLatin1(c.Chosen));
+    fSim->ClearFaults();
+    ASSERT_TRUE(WaitForCodes("SMST", "SIMC"));
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed() == QStringLiteral("A0,T0"); })) << Listed().toStdString();
+    const rtl::Variant kept = d->Code->lcSettleCode->KeyValue();
+    EXPECT_EQ(kept.IsNull() || kept.IsEmpty() ? QString() : kept.ToString(), QString::fromLatin1(c.Kept))
+        << c.Chosen;
+    delete d;
+    Dialog = nullptr;
+    // The next dialog asks afresh.
+    fManager->Market()->SecSettleCodes()->ResetSettleCodes(
+        fManager->FindVyxTable(QStringLiteral("SECURITIES"))->Records()->Find({QStringLiteral("SMST"), QStringLiteral("SIMC")}));
+  }
+}
+
+TEST_F(SettleCodeFrameOnSimulator, ASecurityWithoutCodesListsNothingOnceTheAnswerArrives) {
+  SettleDialog* d = Open();
+  Choose("SMBD", "SIMBOND2");
+  ASSERT_TRUE(WaitForCodes("SMBD", "SIMBOND2"));
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed().isEmpty(); })) << Listed().toStdString();
+}
+
+TEST_F(SettleCodeFrameOnSimulator, ReloadingASecurityWithoutCodesWarnsOnce) {
+  SettleDialog* d = Open();
+  Choose("SMBD", "SIMBOND2");
+  ASSERT_TRUE(WaitForCodes("SMBD", "SIMBOND2"));
+  ASSERT_TRUE(d->Code->QuerySecSettleCodes->isEnabled());
+  Modal.Add(forms::mrClose);
+  d->Code->QuerySecSettleCodes->click();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Modal.Shown.size() == 1; }));
+  EXPECT_EQ(Modal.Shown[0].Text, QStringLiteral("No settlement codes defined for security."));
+  // A later arrival of the same security's codes, unasked, is no reload.
+  d->Code->SettleCodesLoaded(true, nullptr);
+  table::TVyxParams params;
+  params.Put(QStringLiteral("SECBOARD"), QStringLiteral("SMBD"));
+  params.Put(QStringLiteral("SECCODE"), QStringLiteral("SIMBOND2"));
+  d->Code->SettleCodesLoaded(true, &params);
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(Modal.Shown.size(), 1u);
 }
 
 }  // namespace
