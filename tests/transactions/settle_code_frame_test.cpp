@@ -65,9 +65,9 @@ protected:
   }
 
   SettleDialog* Open(std::function<void(TfrmTransElemSettleCode*)> Configure = {}, table::TVyxParams* Params = nullptr,
-                     TDialogMode Mode = dmEnter) {
+                     TDialogMode Mode = dmEnter, marketdata::TValueSets* Sets = nullptr) {
     gConfigure = std::move(Configure);
-    Dialog = static_cast<SettleDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), nullptr, Mode));
+    Dialog = static_cast<SettleDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), Sets, Mode));
     table::TVyxParams empty;
     Dialog->RestoreParams(Params ? Params : &empty);
     return Dialog;
@@ -196,6 +196,40 @@ TEST_F(SettleCodeFrameOnSimulator, ReloadingASecurityWithoutCodesWarnsOnce) {
   d->Code->SettleCodesLoaded(true, &params);
   zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(Modal.Shown.size(), 1u);
+}
+
+TEST_F(SettleCodeFrameOnSimulator, APassedCodeOutsideTheValueSetIsAddedOnlyWithWritableStorage) {
+  foundation::HBSettings()->Profile()->UseValueSets = true;
+  marketdata::TValueSets sets;
+  sets.Add(std::make_unique<marketdata::TValueSet>(
+      marketdata::vstSettleCodes, QStringLiteral("Settle code"), QStringLiteral("SETTLECODES"),
+      QStringLiteral("SETTLECODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("SETTLECODE,DESCRIPTION"), QString(),
+      true));
+  marketdata::TValueSet* codes = sets.GetSet(marketdata::vstSettleCodes);
+  struct Case {
+    bool ReadOnly;
+    const char* Shown;
+    const char* List;
+  };
+  // SIMA settles T0 and Y0; the user's set holds T0 only.
+  const Case cases[] = {{false, "Y0", "T0,Y0"}, {true, "", "T0"}};
+  for (const Case& c : cases) {
+    marketdata::TValueList only(QStringLiteral("SMST"), codes);
+    only.Include(QStringLiteral("T0"));
+    codes->SetList(QStringLiteral("SMST"), &only);
+    sets.SetStorageReadOnly(c.ReadOnly);
+    table::TVyxParams params;
+    params.Put(QStringLiteral("SECBOARD"), QStringLiteral("SMST"));
+    params.Put(QStringLiteral("SECCODE"), QStringLiteral("SIMA"));
+    params.Put(QStringLiteral("SETTLECODE"), QStringLiteral("Y0"));
+    SettleDialog* d = Open({}, &params, dmEnter, &sets);
+    const rtl::Variant shown = d->Code->lcSettleCode->KeyValue();
+    EXPECT_EQ(shown.IsNull() || shown.IsEmpty() ? QString() : shown.ToString(), QString::fromLatin1(c.Shown))
+        << c.ReadOnly;
+    EXPECT_EQ(vstest::Keys(codes->GetList(QStringLiteral("SMST"))), QString::fromLatin1(c.List)) << c.ReadOnly;
+    delete d;
+    Dialog = nullptr;
+  }
 }
 
 }  // namespace
