@@ -1,8 +1,9 @@
 // The logged-on facade that the element-frame tests open their dialogs over:
 // the simulator's market with BOARDS and SECURITIES loaded and the three
 // simulated boards chosen for the session (only chosen boards carry order
-// methods), value sets off and the user's settings in a temporary folder.
-// A test that shows a widget has the application from the start.
+// methods), value sets off and the user's settings in a temporary folder;
+// and the dialog of the settlement-code and REPO frame tests. A test that
+// shows a widget has the application from the start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,9 +18,33 @@
 #include "foundation/settings/engine_settings.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "transactions/engine_dialog.h"
+#include "transactions/repo_leg_frame.h"
+#include "transactions/security_frame.h"
+#include "transactions/settle_code_frame.h"
 #include "transactions/transactions_test_kit.h"
 
 namespace txtest {
+
+// The security frame (boards with order method bit 0, lookups never filled
+// by themselves), the settlement-code frame below it and, WithRepo, the REPO
+// second-leg frame below that.
+class CodeDialog : public transactions::TdlgBaseHB {
+public:
+  CodeDialog(const transactions::TTransactionDialogArgs& Args, bool WithRepo) : TdlgBaseHB(Args) {
+    Sec = new transactions::TfrmTransElemSec(this);  // owned by the dialog, as the frames below
+    Sec->OrderMethods().Add(0x1, foundation::mmAnyBitSet);
+    Sec->SetEnableEmptyLookups(true);
+    Code = new transactions::TfrmTransElemSettleCode(this);
+    Code->move(0, 60);
+    if (!WithRepo) return;
+    Repo = new transactions::TfrmTransElemRepo2(this);
+    Repo->move(0, 90);
+  }
+  transactions::TfrmTransElemSec* Sec;
+  transactions::TfrmTransElemSettleCode* Code;
+  transactions::TfrmTransElemRepo2* Repo = nullptr;
+};
 
 class FrameSession : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
@@ -53,6 +78,26 @@ protected:
   void StopSession() {
     Settings.reset();
     Stop();
+  }
+
+  // A dialog of a registered class over the session, Params shown (none: an
+  // empty set).
+  template <class D>
+  D* OpenDialog(const QString& Class, table::TVyxParams* Params, transactions::TDialogMode Mode,
+                marketdata::TValueSets* Sets = nullptr) {
+    auto* dialog = static_cast<D*>(
+        transactions::CreateHBDialog(Class, nullptr, fManager.get(), fStore.get(), Sets, Mode));
+    table::TVyxParams empty;
+    dialog->RestoreParams(Params ? Params : &empty);
+    return dialog;
+  }
+  // Closes the dialog a test left open, forgets its class, then ends the session.
+  void FinishSession(const QString& Class, QWidget* Dialog) {
+    delete Dialog;
+    EXPECT_EQ(Modal.Unexpected, 0);
+    transactions::UnregisterNonModalDialogs({Class});
+    transactions::UnregisterTransactionDialogClass(Class);
+    StopSession();
   }
 
   // The modal script starts its timer when made: the application comes first.

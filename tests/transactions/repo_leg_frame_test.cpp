@@ -31,22 +31,12 @@ namespace {
 
 std::function<void(TfrmTransElemRepo2*)> gConfigure;
 
-class RepoDialog : public TdlgBaseHB {
+class RepoDialog : public txtest::CodeDialog {
 public:
-  explicit RepoDialog(const TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-    Sec = new TfrmTransElemSec(this);
-    Sec->OrderMethods().Add(0x1, foundation::mmAnyBitSet);
-    Sec->SetEnableEmptyLookups(true);
-    Code = new TfrmTransElemSettleCode(this);
-    Code->move(0, 60);
-    Repo = new TfrmTransElemRepo2(this);
-    Repo->move(0, 90);
+  explicit RepoDialog(const TTransactionDialogArgs& Args) : CodeDialog(Args, true) {
     if (gConfigure) gConfigure(Repo);
   }
   QString DefaultTransName() override { return QStringLiteral("REPO"); }
-  TfrmTransElemSec* Sec;
-  TfrmTransElemSettleCode* Code;
-  TfrmTransElemRepo2* Repo;
 };
 
 const QString kClass = QStringLiteral("TdlgRepoFrameTest");
@@ -63,21 +53,14 @@ protected:
     RegisterHBDialog<RepoDialog>(kClass);
   }
   void TearDown() override {
-    delete Dialog;
-    EXPECT_EQ(Modal.Unexpected, 0);
     gConfigure = {};
-    UnregisterNonModalDialogs({kClass});
-    UnregisterTransactionDialogClass(kClass);
-    StopSession();
+    FinishSession(kClass, Dialog);
   }
 
   RepoDialog* Open(std::function<void(TfrmTransElemRepo2*)> Configure = {}, table::TVyxParams* Params = nullptr,
                    TDialogMode Mode = dmEnter) {
     gConfigure = std::move(Configure);
-    Dialog = static_cast<RepoDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), nullptr, Mode));
-    table::TVyxParams empty;
-    Dialog->RestoreParams(Params ? Params : &empty);
-    return Dialog;
+    return Dialog = OpenDialog<RepoDialog>(kClass, Params, Mode);
   }
   // Chooses the security, waits for its codes, then chooses the first-leg code.
   void Choose(const char* Board, const char* Sec, const char* Code) {

@@ -89,21 +89,15 @@ protected:
     gLog = &Log;
   }
   void TearDown() override {
-    delete Dialog;
-    EXPECT_EQ(Modal.Unexpected, 0);
     gLog = nullptr;
     gConfigure = {};
-    UnregisterNonModalDialogs({kClass});
-    UnregisterTransactionDialogClass(kClass);
-    StopSession();
+    FinishSession(kClass, Dialog);
   }
 
   SecDialog* Open(std::function<void(TfrmTransElemSec*)> Configure, table::TVyxParams* Params = nullptr,
                   marketdata::TValueSets* Sets = nullptr, TDialogMode Mode = dmEnter) {
     gConfigure = std::move(Configure);
-    Dialog = static_cast<SecDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), Sets, Mode));
-    table::TVyxParams empty;
-    Dialog->RestoreParams(Params ? Params : &empty);
+    Dialog = OpenDialog<SecDialog>(kClass, Params, Mode, Sets);
     Log.clear();
     return Dialog;
   }

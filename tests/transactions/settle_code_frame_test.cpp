@@ -31,19 +31,12 @@ namespace {
 
 std::function<void(TfrmTransElemSettleCode*)> gConfigure;
 
-class SettleDialog : public TdlgBaseHB {
+class SettleDialog : public txtest::CodeDialog {
 public:
-  explicit SettleDialog(const TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-    Sec = new TfrmTransElemSec(this);
-    Sec->OrderMethods().Add(0x1, foundation::mmAnyBitSet);
-    Sec->SetEnableEmptyLookups(true);
-    Code = new TfrmTransElemSettleCode(this);
-    Code->move(0, 60);
+  explicit SettleDialog(const TTransactionDialogArgs& Args) : CodeDialog(Args, false) {
     if (gConfigure) gConfigure(Code);
   }
   QString DefaultTransName() override { return QStringLiteral("ORDER"); }
-  TfrmTransElemSec* Sec;
-  TfrmTransElemSettleCode* Code;
 };
 
 const QString kClass = QStringLiteral("TdlgSettleFrameTest");
@@ -56,21 +49,14 @@ protected:
     RegisterHBDialog<SettleDialog>(kClass);
   }
   void TearDown() override {
-    delete Dialog;
-    EXPECT_EQ(Modal.Unexpected, 0);
     gConfigure = {};
-    UnregisterNonModalDialogs({kClass});
-    UnregisterTransactionDialogClass(kClass);
-    StopSession();
+    FinishSession(kClass, Dialog);
   }
 
   SettleDialog* Open(std::function<void(TfrmTransElemSettleCode*)> Configure = {}, table::TVyxParams* Params = nullptr,
                      TDialogMode Mode = dmEnter, marketdata::TValueSets* Sets = nullptr) {
     gConfigure = std::move(Configure);
-    Dialog = static_cast<SettleDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), Sets, Mode));
-    table::TVyxParams empty;
-    Dialog->RestoreParams(Params ? Params : &empty);
-    return Dialog;
+    return Dialog = OpenDialog<SettleDialog>(kClass, Params, Mode, Sets);
   }
   // Chooses the security and waits until the frame has heard its codes.
   void Choose(const char* Board, const char* Sec) {
