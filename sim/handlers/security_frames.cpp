@@ -36,9 +36,7 @@ std::string RepoBoard(const std::vector<std::string>& Args, ScenarioContext& Ctx
   std::string board, id, limit;
   bool benchmarkGiven = false;
   for (const std::string& arg : Args) {
-    const size_t eq = arg.find('=');
-    const std::string key = arg.substr(0, eq);
-    const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+    const auto [key, value] = ScenarioArg(arg);
     if (key == "board")
       board = value;
     else if (key == "benchmark") {
