@@ -48,7 +48,7 @@ const char* const kRepoBoard = "repoboard board=SMBD benchmark=SIMR ratelimit=Y"
 class RepoFrameOnSimulator : public txtest::FrameSession {
 protected:
   void SetUp() override {
-    StartSession({"SETTLECODES", "BENCHMARKS"}, kRepoBoard);
+    StartSession({"SETTLECODES"}, kRepoBoard);
     WaitForSystemTime();
     RegisterHBDialog<RepoDialog>(kClass);
   }
