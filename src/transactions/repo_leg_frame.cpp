@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+#include <QImage>
 #include <algorithm>
 
 #include "controls/edit/lookup_combo.h"
@@ -53,8 +53,9 @@ bool WholeTermNumber(const QString& Text, int* Value = nullptr) {
 
 // The picture strip of the frame: 32 by 16, the request sign left, the
 // warning sign right.
-QPixmap DrawRepoFrameImages() {
-  QPixmap strip(32, 16);
+// An image, not a pixmap: it may outlive the application, which a pixmap must not.
+QImage DrawRepoFrameImages() {
+  QImage strip(32, 16, QImage::Format_ARGB32_Premultiplied);
   strip.fill(Qt::transparent);
   QPainter p(&strip);
   p.setRenderHint(QPainter::Antialiasing);
@@ -86,8 +87,8 @@ QPixmap DrawRepoFrameImages() {
 
 }  // namespace
 
-QPixmap RepoFrameImage(int Index) {
-  static const QPixmap strip = DrawRepoFrameImages();
+QImage RepoFrameImage(int Index) {
+  static const QImage strip = DrawRepoFrameImages();
   return strip.copy(QRect(16 * Index, 0, 16, 16));
 }
 
@@ -96,8 +97,7 @@ TWarningIconBox::TWarningIconBox(QWidget* Parent, const bool* Shown) : QWidget(P
 void TWarningIconBox::paintEvent(QPaintEvent*) {
   if (!*fShown) return;
   QPainter p(this);
-  const QPixmap sign = RepoFrameImage(1);
-  p.drawPixmap((width() - 16) / 2, (height() - 16) / 2, sign);
+  p.drawImage((width() - 16) / 2, (height() - 16) / 2, RepoFrameImage(1));
 }
 
 TfrmTransElemRepo2::TfrmTransElemRepo2(QWidget* Parent) : TfrmBaseTransElem(Parent) {

@@ -9,6 +9,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -48,7 +49,7 @@ private:
 
 // The frame's two 16 by 16 pictures, drawn once: index 0 the request sign,
 // index 1 the warning sign.
-QPixmap RepoFrameImage(int Index);
+QImage RepoFrameImage(int Index);
 
 class TfrmTransElemRepo2 : public TfrmBaseTransElem {
   Q_OBJECT

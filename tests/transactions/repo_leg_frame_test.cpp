@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -184,6 +185,9 @@ TEST_F(RepoFrameOnSimulator, TheRateLimitCountsTheBenchmarkOnFloatingRateBoards)
     EXPECT_EQ(d->Repo->RateIsBad(), c.Bad) << c.Board << ' ' << c.Rate;
     EXPECT_EQ(d->Repo->BadRateIcon->toolTip(), c.Bad ? QStringLiteral("REPO rate exceeds +/-100%") : QString())
         << c.Rate;
+    // The sign's exclamation mark sits at the box's centre only while the rate is bad.
+    const QImage icon = d->Repo->BadRateIcon->grab().toImage();
+    EXPECT_EQ(qGray(icon.pixel(icon.width() / 2, icon.height() / 2 - 1)) < 80, c.Bad) << c.Board << ' ' << c.Rate;
     EXPECT_EQ(d->Repo->RepoRate->text(),
               QString::fromLatin1(c.Board) == QStringLiteral("SMBD") ? QStringLiteral("Spread, %:")
                                                                       : QStringLiteral("Rate, %"));
