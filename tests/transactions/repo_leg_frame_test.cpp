@@ -5,6 +5,8 @@
 // letter and the captions' two halves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -109,6 +111,8 @@ TEST_F(RepoFrameOnSimulator, TermsFollowTheCodeAndTheOpenFlagAndASingleTermIsCho
     EXPECT_EQ(d->Repo->lcTerm->isEnabled(), c.TermEnabled) << c.Code << c.Open;
     EXPECT_TRUE(d->Repo->SettleCodesLoaded()) << c.Code << c.Open;
     EXPECT_EQ(d->Repo->HasOpenRepoSettleCode(), c.HasOpen) << c.Code << c.Open;
+    d->Repo->lcTermDropDown();
+    EXPECT_EQ(d->Repo->lcTerm->DropDownCount(), std::max(1, int(Terms().count(u',')) + 1)) << c.Code << c.Open;
     delete d;
     Dialog = nullptr;
   }
