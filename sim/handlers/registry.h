@@ -40,6 +40,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/faults.h"
@@ -135,6 +136,13 @@ private:
 inline std::string RowText(const LiveTable& T, size_t RowIndex, const char* Field) {
   const int f = T.Def->OutputIndex(Field);
   return f >= 0 ? T.Rows[RowIndex][size_t(f)].value_or(std::string()) : std::string();
+}
+
+// A scenario word's argument "key=value" as key and value; a word without
+// "=" is a key with an empty value.
+inline std::pair<std::string, std::string> ScenarioArg(const std::string& Arg) {
+  const size_t eq = Arg.find('=');
+  return {Arg.substr(0, eq), eq == std::string::npos ? std::string() : Arg.substr(eq + 1)};
 }
 
 // Whether the user's role is one of the exchange's administrators, who may act

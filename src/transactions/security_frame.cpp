@@ -299,7 +299,7 @@ bool TfrmTransElemSec::RefreshLookup(controls::TCustomVyxLookupCombo* Combo, boo
     fListUnderUpdate = Combo;
     rtl::ScopeGuard done([this] { fListUnderUpdate = nullptr; });
     // A new filtering pass begins: the first row of each code wins again.
-    if (Combo == lcSec && fUniqueSecs) fUniqueSecs->clear();
+    if (Combo == lcSec) ClearUniqueSecs();
     Combo->ListSource()->Refresh();
   }
   if (!Combo->AutoDropDownCount()) Combo->SetDropDownCount(std::max(8, ListedCount(Combo)));
@@ -337,12 +337,21 @@ void TfrmTransElemSec::FilterRecord(QObject*, table::TVyxRecord* Row, bool& Acce
   }
   if (Accept && SecurityAccept) SecurityAccept(nullptr, Row, Accept);
   if (!Accept || !fUniqueSecs) return;
-  const QString code = Row->GetDataC(cSecsSecCode).ToString();
-  auto found = fUniqueSecs->constFind(code);
-  if (found == fUniqueSecs->constEnd())
-    fUniqueSecs->insert(code, Row);
-  else if (found.value() != Row)
+  // One hash of the code per row: the slot is made empty when the code is new.
+  table::TVyxRecord*& first = (*fUniqueSecs)[Row->GetDataC(cSecsSecCode).ToString()];
+  if (first == nullptr)
+    first = Row;
+  else if (first != Row)
     Accept = false;
+}
+
+void TfrmTransElemSec::ClearUniqueSecs() {
+  if (!fUniqueSecs) return;
+  // The next pass lists about as many codes: keeping the room spares a
+  // rehash at each growth step on every board change.
+  const qsizetype listed = fUniqueSecs->size();
+  fUniqueSecs->clear();
+  fUniqueSecs->reserve(listed);
 }
 
 void TfrmTransElemSec::FillBoardList(table::TVyxParam* Param) {
@@ -376,7 +385,7 @@ void TfrmTransElemSec::UpdateSecurityFilter() {
     }
   }
   fSecBoardFilter->Setup(fSecurityParams.get());
-  if (fUniqueSecs) fUniqueSecs->clear();
+  ClearUniqueSecs();
   if (RefreshLookup(lcSec, true)) lcSec->setEnabled(fSelfEnabled && ListedCount(lcSec) > 0);
 }
 

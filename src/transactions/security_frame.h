@@ -126,6 +126,8 @@ private:
   bool ValueSetStorageReadOnly() const;
   int ListedCount(controls::TCustomVyxLookupCombo* Combo) const;
   bool ChooseKey(controls::TCustomVyxLookupCombo* Combo, const rtl::Variant& Key);
+  // Empties the de-duplication for a new filtering pass.
+  void ClearUniqueSecs();
   void FillBoardList(table::TVyxParam* Param);
   bool KeyChosen(controls::TCustomVyxLookupCombo* Combo) const;
 

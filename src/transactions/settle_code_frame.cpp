@@ -24,6 +24,7 @@
 #include "table/view_filter.h"
 #include "table/view_storage.h"
 #include "transactions/frame_routines.h"
+#include "transactions/repo_leg_frame.h"
 
 namespace transactions {
 
@@ -124,13 +125,9 @@ void TfrmTransElemSettleCode::InitializeControls() {
   TdlgBaseHB* dialog = Dialog();
   // The REPO second-leg frame reads the REPO terms from the exchange-wide
   // list; without one the security's own rows are the list.
-  fRepoTermFrame = nullptr;
-  for (TfrmBaseTransElem* frame : dialog->findChildren<TfrmBaseTransElem*>()) {
-    if (frame->inherits("transactions::TfrmTransElemRepo2")) {
-      fRepoTermFrame = frame;
-      break;
-    }
-  }
+  TfrmTransElemRepo2* repoFrame = nullptr;
+  dialog->FindFrame(repoFrame);
+  fRepoTermFrame = repoFrame;
   if (fRepoTermFrame == nullptr) fOptions |= scfoUseSecSettleCodeSource;
 
   if (connection::TIvraManager* manager = dialog->Manager())
@@ -329,6 +326,9 @@ void TfrmTransElemSettleCode::DisplayParams(table::TVyxParams* Params) {
         settleCodes->DefaultView()->Find(table::TVyxRowValues{code}) >= 0) {
       list->Include(code.ToString());
       dialog->ValueSets()->Changed();
+      // The dialog may hear of the change later than now: the list takes the
+      // code at once, so that it can be chosen.
+      if (table::TVyxView* view = lcSettleCode->ListSource()) view->Refresh();
       if (ChooseCode(code)) return;
     }
   }

@@ -21,6 +21,7 @@
 #include "table/record.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "transactions/frame_session.h"
 #include "transactions/security_frame.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/value_sets_test_kit.h"
@@ -80,50 +81,23 @@ const QString kClass = QStringLiteral("TdlgSecFrameTest");
 constexpr int64_t kBoardsSmstSmbd = 0x1;
 constexpr int64_t kBoardSmng = 0x4;
 
-class SecurityFrameOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
+class SecurityFrameOnSimulator : public txtest::FrameSession {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    Start();
-    Settings = std::make_unique<txtest::TemporarySettings>();
-    foundation::HBSettings()->Profile()->UseValueSets = false;
-    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
-    ASSERT_TRUE(Load("BOARDS"));
-    ASSERT_TRUE(Load("SECURITIES"));
-    // Only the boards the user chose for the session have order methods.
-    fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
-    table::TVyxTable* boards = fManager->FindVyxTable(QStringLiteral("BOARDS"));
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      // The market may have boards beyond the three selected; only these count.
-      const QStringList selected{QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")};
-      for (int i = 0; i < boards->Records()->Count(); ++i) {
-        table::TVyxRecord* row = boards->Records()->GetRecord(i);
-        if (!selected.contains(row->GetDataN(QStringLiteral("BOARDID")).ToString())) continue;
-        const rtl::Variant chosen = row->GetDataN(QStringLiteral("SYS_USERSTATUS"));
-        if (chosen.IsNull() || chosen.IsEmpty() || !chosen.ToBoolean()) return false;
-      }
-      return true;
-    }));
+    StartSession();
     RegisterHBDialog<SecDialog>(kClass);
     gLog = &Log;
   }
   void TearDown() override {
-    delete Dialog;
-    EXPECT_EQ(Modal.Unexpected, 0);
     gLog = nullptr;
     gConfigure = {};
-    UnregisterNonModalDialogs({kClass});
-    UnregisterTransactionDialogClass(kClass);
-    Settings.reset();
-    Stop();
+    FinishSession(kClass, Dialog);
   }
 
   SecDialog* Open(std::function<void(TfrmTransElemSec*)> Configure, table::TVyxParams* Params = nullptr,
                   marketdata::TValueSets* Sets = nullptr, TDialogMode Mode = dmEnter) {
     gConfigure = std::move(Configure);
-    Dialog = static_cast<SecDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), Sets, Mode));
-    table::TVyxParams empty;
-    Dialog->RestoreParams(Params ? Params : &empty);
+    Dialog = OpenDialog<SecDialog>(kClass, Params, Mode, Sets);
     Log.clear();
     return Dialog;
   }
@@ -158,12 +132,8 @@ protected:
     return sets;
   }
 
-  // The modal script starts its timer when made: the application comes first.
-  forms::TerminalApplication* Application = EnsureFormsApplication();
-  std::unique_ptr<txtest::TemporarySettings> Settings;
   SecDialog* Dialog = nullptr;
   QStringList Log;
-  txtest::ModalScript Modal;
 };
 
 auto Methods(int64_t Flags, bool EmptyLookups = true) {
@@ -177,7 +147,7 @@ TEST_F(SecurityFrameOnSimulator, BoardsFollowTheOrderMethodsAndASecurityOnSevera
   SecDialog* d = Open(Methods(kBoardsSmstSmbd | kBoardSmng));
   EXPECT_EQ(Listed(d->Frame->lcBoard, "BOARDID"), QStringLiteral("SMBD,SMNG,SMST"));
   // SIMA trades on SMST and SMNG.
-  EXPECT_EQ(Listed(d->Frame->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMC,SIMD"));
+  EXPECT_EQ(Listed(d->Frame->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMBOND2,SIMC,SIMD"));
   EXPECT_EQ(d->Frame->lcSec->DropDownCount(), 8);
   delete d;
   Dialog = nullptr;
@@ -249,14 +219,14 @@ TEST_F(SecurityFrameOnSimulator, SelectionModesSecurityFirstThenBoardThenBothEmp
   f->lcBoard->SetKeyValue(rtl::Variant());
   f->lcSec->SetKeyValue(rtl::Variant());
   EXPECT_EQ(f->SelectionMode(), smAny);
-  EXPECT_EQ(Listed(f->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMC,SIMD"));
+  EXPECT_EQ(Listed(f->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMBOND2,SIMC,SIMD"));
   // The board change tells the dialog, then the emptied security does again.
   EXPECT_EQ(Take(), QStringLiteral("B:- S:- S:-"));
 
   // A board first offers its single security by itself.
-  f->lcBoard->SetKeyValue(QStringLiteral("SMBD"));
-  EXPECT_EQ(f->lcSec->KeyValue().ToString(), QStringLiteral("SIMBOND1"));
-  EXPECT_EQ(Take(), QStringLiteral("B:SMBD S:SMBD/SIMBOND1"));
+  f->lcBoard->SetKeyValue(QStringLiteral("SMNG"));
+  EXPECT_EQ(f->lcSec->KeyValue().ToString(), QStringLiteral("SIMA"));
+  EXPECT_EQ(Take(), QStringLiteral("B:SMNG S:SMNG/SIMA"));
 }
 
 TEST_F(SecurityFrameOnSimulator, TheStoredSortOrderFallsBackToShortNameAndIsWrittenBack) {

@@ -17,6 +17,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/view.h"
+#include "transactions/frame_session.h"
 #include "transactions/security_frame.h"
 #include "transactions/settle_code_frame.h"
 #include "transactions/transactions_test_kit.h"
@@ -30,68 +31,32 @@ namespace {
 
 std::function<void(TfrmTransElemSettleCode*)> gConfigure;
 
-class SettleDialog : public TdlgBaseHB {
+class SettleDialog : public txtest::CodeDialog {
 public:
-  explicit SettleDialog(const TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-    Sec = new TfrmTransElemSec(this);
-    Sec->OrderMethods().Add(0x1, foundation::mmAnyBitSet);
-    Sec->SetEnableEmptyLookups(true);
-    Code = new TfrmTransElemSettleCode(this);
-    Code->move(0, 60);
+  explicit SettleDialog(const TTransactionDialogArgs& Args) : CodeDialog(Args, false) {
     if (gConfigure) gConfigure(Code);
   }
   QString DefaultTransName() override { return QStringLiteral("ORDER"); }
-  TfrmTransElemSec* Sec;
-  TfrmTransElemSettleCode* Code;
 };
 
 const QString kClass = QStringLiteral("TdlgSettleFrameTest");
 
-class SettleCodeFrameOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
+class SettleCodeFrameOnSimulator : public txtest::FrameSession {
 protected:
   void SetUp() override {
-    Start();
-    Settings = std::make_unique<txtest::TemporarySettings>();
-    foundation::HBSettings()->Profile()->UseValueSets = false;
-    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
-    ASSERT_TRUE(Load("BOARDS"));
-    ASSERT_TRUE(Load("SECURITIES"));
-    ASSERT_TRUE(Load("SETTLECODES"));
-    // The freshness of security settlement codes is judged by the trading system clock.
-    ASSERT_TRUE(Load("HBSYSTIME"));
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return fManager->SystemDateTime() != 0; }));
-    fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
-    table::TVyxTable* boards = fManager->FindVyxTable(QStringLiteral("BOARDS"));
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      // The market may have boards beyond the three selected; only these count.
-      const QStringList selected{QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")};
-      for (int i = 0; i < boards->Records()->Count(); ++i) {
-        table::TVyxRecord* row = boards->Records()->GetRecord(i);
-        if (!selected.contains(row->GetDataN(QStringLiteral("BOARDID")).ToString())) continue;
-        const rtl::Variant chosen = row->GetDataN(QStringLiteral("SYS_USERSTATUS"));
-        if (chosen.IsNull() || chosen.IsEmpty() || !chosen.ToBoolean()) return false;
-      }
-      return true;
-    }));
+    StartSession({"SETTLECODES"});
+    WaitForSystemTime();
     RegisterHBDialog<SettleDialog>(kClass);
   }
   void TearDown() override {
-    delete Dialog;
-    EXPECT_EQ(Modal.Unexpected, 0);
     gConfigure = {};
-    UnregisterNonModalDialogs({kClass});
-    UnregisterTransactionDialogClass(kClass);
-    Settings.reset();
-    Stop();
+    FinishSession(kClass, Dialog);
   }
 
   SettleDialog* Open(std::function<void(TfrmTransElemSettleCode*)> Configure = {}, table::TVyxParams* Params = nullptr,
-                     TDialogMode Mode = dmEnter) {
+                     TDialogMode Mode = dmEnter, marketdata::TValueSets* Sets = nullptr) {
     gConfigure = std::move(Configure);
-    Dialog = static_cast<SettleDialog*>(CreateHBDialog(kClass, nullptr, fManager.get(), fStore.get(), nullptr, Mode));
-    table::TVyxParams empty;
-    Dialog->RestoreParams(Params ? Params : &empty);
-    return Dialog;
+    return Dialog = OpenDialog<SettleDialog>(kClass, Params, Mode, Sets);
   }
   // Chooses the security and waits until the frame has heard its codes.
   void Choose(const char* Board, const char* Sec) {
@@ -109,10 +74,7 @@ protected:
     return vstest::Column(Dialog->Code->lcSettleCode->ListSource(), "SETTLECODE");
   }
 
-  forms::TerminalApplication* Application = EnsureFormsApplication();
-  std::unique_ptr<txtest::TemporarySettings> Settings;
   SettleDialog* Dialog = nullptr;
-  txtest::ModalScript Modal;
 };
 
 TEST_F(SettleCodeFrameOnSimulator, TheExchangeListServesWhileLoadingThenOnlyTheSecuritysCodes) {
@@ -129,7 +91,9 @@ TEST_F(SettleCodeFrameOnSimulator, TheExchangeListServesWhileLoadingThenOnlyTheS
     Choose("SMST", "SIMC");
     // The first dialog's request is still out: every exchange code is offered.
     // The second finds the codes the first fetched.
-    if (!c.TransfersOnly) EXPECT_EQ(Listed(), QStringLiteral("A0,R1,T0,Y0"));
+    if (!c.TransfersOnly) {
+      EXPECT_EQ(Listed(), QStringLiteral("A0,R1,R2,T0,Y0"));
+    }
     ASSERT_TRUE(WaitForCodes("SMST", "SIMC"));
     EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed() == QString::fromLatin1(c.Listed); }))
         << c.TransfersOnly << ' ' << Listed().toStdString();
@@ -163,6 +127,95 @@ TEST_F(SettleCodeFrameOnSimulator, ACodeAcceptedFromADealIsShownAndGatheredAsTyp
   EXPECT_TRUE(d->Code->InputAccepted());
   d->Code->lcSettleCode->setText(QStringLiteral("   "));
   EXPECT_FALSE(d->Code->InputAccepted());
+}
+
+TEST_F(SettleCodeFrameOnSimulator, WhileTheCodesAreHeldTheExchangeListServesThenTheChoiceStaysIfStillListed) {
+  struct Case {
+    const char* Chosen;
+    const char* Kept;
+  };
+  // SIMC's own codes are A0 and T0; R1 is an exchange code SIMC does not have.
+  const Case cases[] = {{"T0", "T0"}, {"R1", ""}};
+  for (const Case& c : cases) {
+    fSim->Scenario("fault entry=ZynOpenTable table=SEC_SETTLECODE times=every hold");
+    SettleDialog* d = Open([](TfrmTransElemSettleCode* F) { F->SetTransfersOnly(true); });
+    Choose("SMST", "SIMC");
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return fSim->HeldCalls() > 0; }));
+    EXPECT_EQ(Listed(), QStringLiteral("A0,R1,R2,T0,Y0")) << c.Chosen;
+    d->Code->lcSettleCode->SetKeyValue(QString::fromLatin1(c.Chosen));
+    ASSERT_EQ(d->Code->lcSettleCode->KeyValue().ToString(), QString::fromLatin1(c.Chosen));
+    fSim->ClearFaults();
+    ASSERT_TRUE(WaitForCodes("SMST", "SIMC"));
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed() == QStringLiteral("A0,T0"); })) << Listed().toStdString();
+    const rtl::Variant kept = d->Code->lcSettleCode->KeyValue();
+    EXPECT_EQ(kept.IsNull() || kept.IsEmpty() ? QString() : kept.ToString(), QString::fromLatin1(c.Kept))
+        << c.Chosen;
+    delete d;
+    Dialog = nullptr;
+    // The next dialog asks afresh.
+    fManager->Market()->SecSettleCodes()->ResetSettleCodes(
+        fManager->FindVyxTable(QStringLiteral("SECURITIES"))->Records()->Find({QStringLiteral("SMST"), QStringLiteral("SIMC")}));
+  }
+}
+
+TEST_F(SettleCodeFrameOnSimulator, ASecurityWithoutCodesListsNothingOnceTheAnswerArrives) {
+  SettleDialog* d = Open();
+  Choose("SMBD", "SIMBOND2");
+  ASSERT_TRUE(WaitForCodes("SMBD", "SIMBOND2"));
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed().isEmpty(); })) << Listed().toStdString();
+}
+
+TEST_F(SettleCodeFrameOnSimulator, ReloadingASecurityWithoutCodesWarnsOnce) {
+  SettleDialog* d = Open();
+  Choose("SMBD", "SIMBOND2");
+  ASSERT_TRUE(WaitForCodes("SMBD", "SIMBOND2"));
+  ASSERT_TRUE(d->Code->QuerySecSettleCodes->isEnabled());
+  Modal.Add(forms::mrClose);
+  d->Code->QuerySecSettleCodes->click();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Modal.Shown.size() == 1; }));
+  EXPECT_EQ(Modal.Shown[0].Text, QStringLiteral("No settlement codes defined for security."));
+  // A later arrival of the same security's codes, unasked, is no reload.
+  d->Code->SettleCodesLoaded(true, nullptr);
+  table::TVyxParams params;
+  params.Put(QStringLiteral("SECBOARD"), QStringLiteral("SMBD"));
+  params.Put(QStringLiteral("SECCODE"), QStringLiteral("SIMBOND2"));
+  d->Code->SettleCodesLoaded(true, &params);
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(Modal.Shown.size(), 1u);
+}
+
+TEST_F(SettleCodeFrameOnSimulator, APassedCodeOutsideTheValueSetIsAddedOnlyWithWritableStorage) {
+  foundation::HBSettings()->Profile()->UseValueSets = true;
+  marketdata::TValueSets sets;
+  sets.Add(std::make_unique<marketdata::TValueSet>(
+      marketdata::vstSettleCodes, QStringLiteral("Settle code"), QStringLiteral("SETTLECODES"),
+      QStringLiteral("SETTLECODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("SETTLECODE,DESCRIPTION"), QString(),
+      true));
+  marketdata::TValueSet* codes = sets.GetSet(marketdata::vstSettleCodes);
+  struct Case {
+    bool ReadOnly;
+    const char* Shown;
+    const char* List;
+  };
+  // SIMA settles T0 and Y0; the user's set holds T0 only.
+  const Case cases[] = {{false, "Y0", "T0,Y0"}, {true, "", "T0"}};
+  for (const Case& c : cases) {
+    marketdata::TValueList only(QStringLiteral("SMST"), codes);
+    only.Include(QStringLiteral("T0"));
+    codes->SetList(QStringLiteral("SMST"), &only);
+    sets.SetStorageReadOnly(c.ReadOnly);
+    table::TVyxParams params;
+    params.Put(QStringLiteral("SECBOARD"), QStringLiteral("SMST"));
+    params.Put(QStringLiteral("SECCODE"), QStringLiteral("SIMA"));
+    params.Put(QStringLiteral("SETTLECODE"), QStringLiteral("Y0"));
+    SettleDialog* d = Open({}, &params, dmEnter, &sets);
+    const rtl::Variant shown = d->Code->lcSettleCode->KeyValue();
+    EXPECT_EQ(shown.IsNull() || shown.IsEmpty() ? QString() : shown.ToString(), QString::fromLatin1(c.Shown))
+        << c.ReadOnly;
+    EXPECT_EQ(vstest::Keys(codes->GetList(QStringLiteral("SMST"))), QString::fromLatin1(c.List)) << c.ReadOnly;
+    delete d;
+    Dialog = nullptr;
+  }
 }
 
 }  // namespace

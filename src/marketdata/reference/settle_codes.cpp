@@ -282,9 +282,12 @@ void TSecSettleCodes::LoadCompleted(TZarelParamedJob* Job) {
   table::TVyxParams* params = Job->Params();
   const QString key =
       SecurityKey(params->Get(QStringLiteral("SECBOARD")), params->Get(QStringLiteral("SECCODE")));
+  // Answered before the observers hear it: an observer that asks for the
+  // state must learn that a security without rows has none, not that they
+  // are still loading.
+  fAnsweredSSC.insert(key);
   const auto requested = fRequestedSSC.find(key);
   if (requested != fRequestedSSC.end()) requested->second->NotifyAll(Job->Success(), params);
-  fAnsweredSSC.insert(key);
 }
 
 rtl::TDateTime TSecSettleCodes::NextSettleDate2(const rtl::Variant& SecBoard, const rtl::Variant& SecCode,
