@@ -161,19 +161,24 @@ TEST_F(PriceFramesTest, TheLabelFollowsTheQuoteBasis) {
   }
 
   // A board whose benchmark rate is set quotes the spread over it.
-  table::TVyxTable* benchmarks = Market.store->Tables()->Add(S("BENCHMARKS"));
-  benchmarks->Columns()->Add(S("BENCHMARK"), table::dtAnsiString)->SetLength(8);
-  benchmarks->Columns()->Add(S("DESCRIPTION"), table::dtAnsiString)->SetLength(20);
-  benchmarks->Columns()->Add(S("VALUE"), table::dtFixed);
-  benchmarks->SetPrimaryKey(S("BENCHMARK"));
-  benchmarks->Insert({S("RATE1"), S("Overnight"), rtl::Variant(table::TFixed(725, 2))});
+  // The configuration may already declare the benchmark rates (the boards'
+  // lookup of their benchmark): the test then fills that table.
+  table::TVyxTable* benchmarks = Market.store->Tables()->FindTable(S("BENCHMARKS"));
+  if (!benchmarks) {
+    benchmarks = Market.store->Tables()->Add(S("BENCHMARKS"));
+    benchmarks->Columns()->Add(S("BENCHMARK"), table::dtAnsiString)->SetLength(8);
+    benchmarks->Columns()->Add(S("DESCRIPTION"), table::dtAnsiString)->SetLength(20);
+    benchmarks->Columns()->Add(S("VALUE"), table::dtFixed);
+    benchmarks->SetPrimaryKey(S("BENCHMARK"));
+  }
+  benchmarks->Insert({S("RAT1"), S("Overnight"), rtl::Variant(table::TFixed(725, 2))});
   table::TVyxTable* floating = Market.store->Tables()->Add(S("FLOATINGBOARDS"));
   floating->Columns()->Add(S("BOARDID"), table::dtAnsiString)->SetLength(4);
   floating->Columns()->Add(S("BENCHMARKID"), table::dtAnsiString)->SetLength(8);
   floating->Columns()->Add(S("BENCHNAME"), S("BENCHMARKS"), S("BENCHMARKID"), S("BENCHMARK"), S("DESCRIPTION"));
   floating->SetPrimaryKey(S("BOARDID"));
   table::TVyxRecord* sec = Market.AddSecurity(S("SMST"), S("SIMFR"), 2, {{"MINSTEP", 0.01}, {"QUOTEBASIS", S(" ")}});
-  Choose(floating->Insert({S("SMST"), S("RATE1")}), sec);
+  Choose(floating->Insert({S("SMST"), S("RAT1")}), sec);
   EXPECT_EQ(Dialog->Price->Price->text(), S("Spread, %"));
 }
 
