@@ -874,4 +874,10 @@ bool TmdlAlerts::EditAlert(int Mode, table::TVyxParams* Params, table::TVyxRecor
   return confirmed;
 }
 
+TmdlAlerts* CreateAlertsModule(QObject* Owner) {
+  auto* module = new TmdlAlerts(Owner);  // owned by Owner
+  module->CompleteCreation();
+  return module;
+}
+
 }  // namespace windows

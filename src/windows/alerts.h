@@ -266,4 +266,8 @@ private:
   TReadErrorEvent fOnReadError;
 };
 
+// The program's alerts module, made once and completed, owned by Owner (the
+// application); the broadcast bus registers it as the main window makes the bus.
+TmdlAlerts* CreateAlertsModule(QObject* Owner);
+
 }  // namespace windows
