@@ -581,8 +581,11 @@ void TmdlAlerts::AlertsChanged(table::TVyxView* Sender, table::PVyxEvent Event) 
   }
 }
 
-void TmdlAlerts::SecuritiesChanged(table::TVyxView*, table::PVyxEvent Event) {
-  if (Event->Reason == table::evRecordInsert || Event->Reason == table::evRecordDelete ||
+void TmdlAlerts::SecuritiesChanged(table::TVyxView* Sender, table::PVyxEvent Event) {
+  // A refresh packet reaches the securities as one upload, which the view
+  // tells as a status change once the rows are in: that is a change too.
+  const bool uploaded = Event->Reason == table::evStatusChange && Sender && Sender->Actual();
+  if (uploaded || Event->Reason == table::evRecordInsert || Event->Reason == table::evRecordDelete ||
       Event->Reason == table::evRecordUpdate)
     CheckAll();
 }
@@ -719,6 +722,16 @@ void TmdlAlerts::WriteAlerts(const rtl::XmlNode& Root) {
     for (const rtl::XmlNode& alert : kept.Elements(AlertLatin("alert"))) Root.AppendCopy(alert);
 }
 
+bool TmdlAlerts::ListedSecurity(const QString& Board, const QString& Code) const {
+  if (!fSecurities) return false;
+  try {
+    return fSecurities->Records()->Find({rtl::Variant(Board), rtl::Variant(Code)}) != nullptr;
+  } catch (const rtl::Exception&) {
+    // A board or code longer than the columns hold names no security.
+    return false;
+  }
+}
+
 void TmdlAlerts::ReadAlerts(const rtl::XmlNode& Root) {
   if (!Root || !fAlertTable) return;
   QStringList refused;
@@ -732,7 +745,7 @@ void TmdlAlerts::ReadAlerts(const rtl::XmlNode& Root) {
     // An alert on a security this session does not list is kept as it was
     // read, so that the next save writes it back: as a row its board and code
     // would not survive the lookups of the alerts table.
-    if (!fSecurities || !fSecurities->Records()->Find({rtl::Variant(text("board")), rtl::Variant(text("security"))})) {
+    if (!ListedSecurity(text("board"), text("security"))) {
       fKeptAlerts.DocumentElement().AppendCopy(alert);
       continue;
     }

@@ -205,6 +205,8 @@ private:
   void PostCheck(table::TVyxRecord* Row, table::TParamsFilter* Filter);
   void LogAlert(table::TVyxRecord* Row);
   table::TVyxRecord* FindSecurity(table::TVyxRecord* AlertRow) const;
+  // Whether SECURITIES holds a row of that board and code.
+  bool ListedSecurity(const QString& Board, const QString& Code) const;
   // A SECURITIES row notified so that windows showing it repaint.
   void NotifySecurity(table::TVyxRecord* Security) const;
   table::IVyxBrowser* ActiveBrowser() const;

@@ -10,7 +10,7 @@
 #include "controls/actions/context_action.h"
 #include "controls/actions/display_actions.h"
 #include "foundation/application/signal_manager.h"
-#include "foundation/module_host_double.h"
+#include "alerts_doubles.h"
 #include "marketdata/engine/engine_broadcasts.h"
 #include "marketdata/simulated_store.h"
 #include "rtl/date_time.h"
@@ -30,58 +30,6 @@ namespace windows {
 namespace {
 
 QString L(const char* Text) { return QString::fromLatin1(Text); }
-
-class SignalsDouble : public foundation::ISignalManager {
-public:
-  struct Signal {
-    table::TVyxRecord* Row;
-    bool Silent;
-  };
-  bool AppendEvent(controls::TVyxBrowseAction* Action, foundation::TCaptionStyle Style,
-                   foundation::TSignalItemSettings*, int Position, foundation::TSignalSeparator Separator,
-                   bool AutoReset) override {
-    Kinds.push_back(Action);
-    AppendedStyle = Style;
-    AppendedPosition = Position;
-    AppendedSeparator = Separator;
-    AppendedAutoReset = AutoReset;
-    return true;
-  }
-  void DeleteEvent(controls::TVyxBrowseAction* Action) override { Deleted.push_back(Action); }
-  void SignalEvent(controls::TVyxBrowseAction* Action, table::TVyxRecord* Row, bool Silent) override {
-    SignalledKinds.push_back(Action);
-    Signals.push_back({Row, Silent});
-  }
-  void RemoveEvent(controls::TVyxBrowseAction*, table::TVyxRecord* Row, bool Forget) override {
-    Removed.push_back(Row);
-    EXPECT_TRUE(Forget);
-  }
-  void ClearEvents(controls::TVyxBrowseAction*) override {}
-  void ClearEvents() override {}
-
-  std::vector<controls::TVyxBrowseAction*> Kinds, Deleted, SignalledKinds;
-  std::vector<Signal> Signals;
-  std::vector<table::TVyxRecord*> Removed;
-  foundation::TCaptionStyle AppendedStyle = foundation::csJustText;
-  int AppendedPosition = -1;
-  foundation::TSignalSeparator AppendedSeparator = foundation::spAfter;
-  bool AppendedAutoReset = false;
-};
-
-class AlertsHost : public ModuleHostDouble {
-public:
-  foundation::ISignalManager* SignalManager() override { return &fSignals; }
-  SignalsDouble fSignals;
-};
-
-class ViewerDouble : public IAlertViewer {
-public:
-  void Display(table::TVyxRecord* LogRow, bool Show) override {
-    Shown.push_back(LogRow);
-    EXPECT_TRUE(Show);
-  }
-  std::vector<table::TVyxRecord*> Shown;
-};
 
 rtl::TDateTime At(int Day, int Hour, int Minute, int Second, int Msec = 0) {
   return rtl::EncodeDate(2026, 12, Day) + rtl::EncodeTime(Hour, Minute, Second, Msec);
@@ -322,6 +270,22 @@ TEST(Alerts, AFiringIsLoggedCountedAndShownWhenUrgent) {
     EXPECT_EQ(w.host.fSignalBatches, 1);
     EXPECT_EQ(w.viewer.Shown, c.shown ? std::vector<table::TVyxRecord*>{log} : std::vector<table::TVyxRecord*>{});
   }
+}
+
+TEST(Alerts, AnUploadOfSecuritiesChecksTheAlertsOnceItIsIn) {
+  AlertsWorld w;
+  w.SetLast(w.sima, 0);
+  w.AddAlert({});
+  table::TVyxTable* secs = w.Table("SECURITIES");
+  // A refresh packet: the rows change inside one upload bracket.
+  secs->FreezeControls();
+  w.sima->Edit();
+  w.sima->SetDataN(L("LAST"), 11.0);
+  w.sima->Post();
+  EXPECT_EQ(w.LogCount(), 0);
+  secs->UnlockControls();
+  Pump();
+  EXPECT_EQ(w.LogCount(), 1);
 }
 
 TEST(Alerts, ACheckPassSurvivesAnAlertDeletedByItsOwnFiring) {
