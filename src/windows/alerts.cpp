@@ -19,6 +19,7 @@
 #include "rtl/scope_guard.h"
 #include "table/canonical_text.h"
 #include "table/column.h"
+#include "table/data_types.h"
 #include "table/fixed/fixed_text.h"
 #include "table/fixed/fixed_variant.h"
 #include "table/grid_bookmarks.h"
@@ -64,33 +65,14 @@ TAlertViewerInstance& AlertViewerInstance() {
   return instance;
 }
 
-// The SECURITIES column types an alert may watch.
-bool AlertWatchableType(table::TVyxDataType Type) {
-  switch (Type) {
-  case table::dtShort:
-  case table::dtSmall:
-  case table::dtInteger:
-  case table::dtInt64:
-  case table::dtByte:
-  case table::dtWord:
-  case table::dtCardinal:
-  case table::dtUInt64:
-  case table::dtDouble:
-  case table::dtCurrency:
-  case table::dtFixed:
-    return true;
-  default:
-    return false;
-  }
-}
-
+// The SECURITIES columns an alert may watch: the visible numeric ones, in column order.
 std::vector<table::TVyxColumn*> AlertWatchableColumns(table::TVyxTable* Securities) {
   std::vector<table::TVyxColumn*> result;
   if (!Securities) return result;
   table::TVyxTableColumnList* columns = Securities->Columns();
   for (int i = 0; i < columns->Count(); ++i) {
     table::TVyxColumn* column = columns->GetItem(i);
-    if (column->Visible() && AlertWatchableType(column->DataType())) result.push_back(column);
+    if (column->Visible() && table::IsNumericType(column->DataType())) result.push_back(column);
   }
   return result;
 }
@@ -329,15 +311,20 @@ void TmdlAlerts::CreateActions() {
   place(fAlerts, "Alerts", "Alert &Manager");
   place(fAlertLog, "AlertLog", "Alert &Log");
   // Nothing works before a session binds the tables.
+  SetActionsConfigured(false);
+}
+
+void TmdlAlerts::SetActionsConfigured(bool Value) {
+  const table::TVyxMarketType market = Value ? table::mktAnything : table::mktNone;
   for (controls::TVyxContextAction* a : {static_cast<controls::TVyxContextAction*>(fAlerts),
-                                         static_cast<controls::TVyxContextAction*>(fAlertLog), 
+                                         static_cast<controls::TVyxContextAction*>(fAlertLog),
                                          static_cast<controls::TVyxContextAction*>(fAlertAppend),
                                          static_cast<controls::TVyxContextAction*>(fAlertModify),
                                          static_cast<controls::TVyxContextAction*>(fAlertDelete),
                                          static_cast<controls::TVyxContextAction*>(fAlertDisplay)})
-    a->SetMarket(table::mktNone);
-  fAlerts->setEnabled(false);
-  fAlertLog->setEnabled(false);
+    a->SetMarket(market);
+  fAlerts->setEnabled(Value);
+  fAlertLog->setEnabled(Value);
 }
 
 table::TParamsFilter* TmdlAlerts::Filter(int Index) const {
@@ -479,16 +466,7 @@ void TmdlAlerts::BindTables(table::TVyxTable* Securities, table::TVyxTable* Aler
   fConfigured = AlertsSupported() && fAlertsView && Securities;
   fLastTimer = Now();
 
-  const table::TVyxMarketType market = fConfigured ? table::mktAnything : table::mktNone;
-  for (controls::TVyxContextAction* a : {static_cast<controls::TVyxContextAction*>(fAlerts),
-                                         static_cast<controls::TVyxContextAction*>(fAlertLog),
-                                         static_cast<controls::TVyxContextAction*>(fAlertAppend),
-                                         static_cast<controls::TVyxContextAction*>(fAlertModify),
-                                         static_cast<controls::TVyxContextAction*>(fAlertDelete),
-                                         static_cast<controls::TVyxContextAction*>(fAlertDisplay)})
-    a->SetMarket(market);
-  fAlerts->setEnabled(fConfigured);
-  fAlertLog->setEnabled(fConfigured);
+  SetActionsConfigured(fConfigured);
 
   if (foundation::ISignalManager* manager = Host() ? Host()->SignalManager() : nullptr) {
     if (fConfigured)

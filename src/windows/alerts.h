@@ -196,6 +196,8 @@ protected:
 
 private:
   void CreateActions();
+  // The actions' market (mktAnything or mktNone) and the browse actions' enabled state.
+  void SetActionsConfigured(bool Value);
   // CheckAlert for a row known to be in the view, with the filter beside it.
   void CheckAlertAt(table::TVyxRecord* Row, table::TParamsFilter* Filter, rtl::TDateTime Now);
   void SetupFilter(table::TParamsFilter* Filter, table::TVyxRecord* AlertRow) const;
