@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include "connection/dialogs/logon_dialog.h"
@@ -75,8 +76,10 @@ void InstallStartup() {
   transactions::RegisterSendMessageDialog();
   // The administration module opens the user password dialog by name.
   elements::RegisterPasswordDialogs();
-  // Before the main window makes the bus, which registers the data modules there are.
-  windows::CreateAlertsModule(QCoreApplication::instance());
+  // Before the main window makes the bus, which registers the data modules
+  // there are; one for the run, however often the start-up is installed.
+  static QPointer<windows::TmdlAlerts> alerts;
+  if (!alerts) alerts = windows::CreateAlertsModule(QCoreApplication::instance());
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };
