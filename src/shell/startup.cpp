@@ -1,11 +1,13 @@
 #include "shell/startup.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include "connection/dialogs/logon_dialog.h"
 #include "connection/dialogs/validata_frame.h"
 #include "controls/treegrid/tree_grid.h"
+#include "elements/password_dialogs.h"
 #include "forms/analytics_hooks.h"
 #include "forms/base_form.h"
 #include "forms/task_dialog.h"
@@ -15,6 +17,7 @@
 #include "marketdata/description/market_types.h"
 #include "transactions/message_dialog.h"
 #include "transactions/validation_manager.h"
+#include "windows/alerts.h"
 
 namespace shell {
 
@@ -71,6 +74,12 @@ void InstallStartup() {
   // Every facade validates transactions on the client side with this class.
   transactions::RegisterValidationManager();
   transactions::RegisterSendMessageDialog();
+  // The administration module opens the user password dialog by name.
+  elements::RegisterPasswordDialogs();
+  // Before the main window makes the bus, which registers the data modules
+  // there are; one for the run, however often the start-up is installed.
+  static QPointer<windows::TmdlAlerts> alerts;
+  if (!alerts) alerts = windows::CreateAlertsModule(QCoreApplication::instance());
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };

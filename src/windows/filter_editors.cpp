@@ -146,6 +146,8 @@ double TimeOfDayOf(const QTime& Time) { return rtl::FromQDateTime(QDateTime(QDat
 
 }  // namespace
 
+const char* FilterRelationCode(TVyxRelation Relation) { return kRelationTexts[Relation].Code; }
+
 QString FilterRelationName(TVyxRelation Relation) {
   const RelationTexts& info = kRelationTexts[Relation];
   return foundation::Translator().Translate(QStringLiteral("FilterEditor"),

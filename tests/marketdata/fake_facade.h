@@ -24,7 +24,7 @@ public:
   intptr_t LoadTable(const QString& TableName, const table::TVyxParams* Params, bool CompleteLoad,
                      marketdata::TZarelJobDoneEvent Done, marketdata::TTableLoadType LoadType, intptr_t) override {
     auto copy = std::make_unique<table::TVyxParams>();
-    copy->Assign(Params);
+    if (Params) copy->Assign(Params);
     Loads.push_back({TableName, std::move(copy), CompleteLoad, std::move(Done), LoadType});
     return intptr_t(Loads.size());
   }
