@@ -63,7 +63,8 @@ table::TFixed SecurityLotSize(table::TVyxRecord* SecRow) {
 
 // Whole days from the trade-session date to Date.
 int DaysFromTradeDate(rtl::TDateTime Date) {
-  return int(std::floor(Date) - std::floor(marketdata::FacadeTradeSessionDate()));
+  marketdata::IIvraFacade* facade = RMQueryHost().Facade();
+  return int(std::floor(Date) - std::floor(facade ? facade->TradeSessionDate() : 0));
 }
 
 void PutLetter(table::TVyxParams& Params, const char* Name, QChar Letter) {
