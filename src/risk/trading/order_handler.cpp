@@ -134,7 +134,9 @@ std::unique_ptr<table::TVyxParams> TRMOrderHandler::GetCommissionParams(TRMOrder
   table::TVyxParams& p = *params;
   p.Put(QStringLiteral("FIRMID"), Order->FirmID);
   p.Put(QStringLiteral("ACCOUNT"), Order->Account);
-  p.Put(QStringLiteral("BUYSELL"), QString(Order->BuySell));
+  // A direction not given goes as an empty text: the null character cannot
+  // travel in a request.
+  p.Put(QStringLiteral("BUYSELL"), Order->BuySell.isNull() ? QString() : QString(Order->BuySell));
   PutLetter(p, "MKTLIMIT", Order->MktLimit);
   PutLetter(p, "SPLITFLAG", Order->SplitFlag);
   PutLetter(p, "IMMCANCEL", Order->ImmCancel);

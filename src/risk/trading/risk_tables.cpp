@@ -621,7 +621,7 @@ TPercentRiskTable::TPercentRiskTable(connection::TIvraManager* aManager, table::
                                      TAssetsTable* aAssets)
     : THBTableHelper(aManager, aTable), fAssets(aAssets) {}
 
-TPercentRiskTable::~TPercentRiskTable() { delete fBasePointView; }
+TPercentRiskTable::~TPercentRiskTable() = default;
 
 TVyxRecord* TPercentRiskTable::Find(const Variant& aAsset, const Variant& aDate, const Variant& aLevel) const {
   return FindKey(fTable, {aAsset, aDate, aLevel});
@@ -643,16 +643,15 @@ bool TPercentRiskTable::BasePointsOnly() const {
 }
 
 void TPercentRiskTable::SetBasePointsOnly(bool Value) {
-  delete fBasePointView;
-  fBasePointView = nullptr;
+  fBasePointView.reset();
   if (marketdata::TZarelMessage* description = Description())
     if (marketdata::TZarelField* field = description->Input()->FindField(QStringLiteral("BASEPOINT")))
       field->SetDefaultValue(Value ? QStringLiteral("Y") : QStringLiteral("N"));
   if (Value && fTable)
-    fBasePointView = fTable->SelectA(QStringLiteral("ASSET,DATE"), QString(),
+    fBasePointView.reset(fTable->SelectA(QStringLiteral("ASSET,DATE"), QString(),
                                      [this](table::TVyxView*, TVyxRecord* Row, bool& Accept) {
                                        Accept = table::AsInteger(Row, cLevel) == 1;
-                                     });
+                                     }));
 }
 
 double TPercentRiskTable::ValueOf(TVyxRecord* Row, TVyxColumn* aParam, const Variant& aAsset,
@@ -773,11 +772,11 @@ TVyxRecord* TBankaccFCLimitsTable::Find(const Variant& aFirmID, const Variant& a
   return FindKey(fTable, {aFirmID, aBankaccID, aAsset});
 }
 
-TFullCoveredRangeTable::~TFullCoveredRangeTable() { delete fView; }
+TFullCoveredRangeTable::~TFullCoveredRangeTable() = default;
 
 table::TVyxView* TFullCoveredRangeTable::View() {
-  if (!fView && fTable) fView = fTable->Select(QStringLiteral("ASSET"), QString());
-  return fView;
+  if (!fView && fTable) fView.reset(fTable->Select(QStringLiteral("ASSET"), QString()));
+  return fView.get();
 }
 
 bool TFullCoveredRangeTable::Contains(const Variant& aAsset) {

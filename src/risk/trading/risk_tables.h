@@ -23,7 +23,9 @@
 #include "rtl/date_time.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
+#include "table/item.h"
 #include "table/table_fwd.h"
+#include "table/view.h"
 #include "connection/session/facade.h"
 
 namespace foundation {
@@ -272,7 +274,7 @@ private:
   double ValueOf(table::TVyxRecord* Row, table::TVyxColumn* aParam, const rtl::Variant& aAsset,
                  rtl::TDateTime aDate) const;
   marketdata::TZarelMessage* Description() const;
-  table::TVyxView* fBasePointView = nullptr;
+  table::VyxPtr<table::TVyxView> fBasePointView;
 };
 
 class TAssetsTable : public connection::TIvraTableHelper {
@@ -360,7 +362,7 @@ public:
 
 private:
   table::TVyxView* View();
-  table::TVyxView* fView = nullptr;
+  table::VyxPtr<table::TVyxView> fView;
 };
 
 class TProductSpreadTable : public connection::TIvraTableHelper {

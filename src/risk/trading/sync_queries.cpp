@@ -200,12 +200,15 @@ bool TCommissionManager::SendCommissionRequest(TCcpRepoFlag RepoFlag, bool Negde
   const QString extRef = NextExtRef();
   Params->Put(kExtRef, extRef);
   AwaitedExtRefs().insert(extRef);
+  // A request the facade refuses is not awaited.
+  rtl::ScopeGuard refused([&extRef] { AwaitedExtRefs().erase(extRef); });
   SendLoad(CommissionTable(Negdeal), Params,
            [extRef, OnDone = std::move(OnDone)](void* Sender, marketdata::TZarelParamedJob* Job) {
              AwaitedExtRefs().erase(extRef);
              if (OnDone) OnDone(Sender, Job);
            },
            UserRef);
+  refused.Cancel();
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine_fixture.h"
 #include "query_host_fixture.h"
+#include "stand_in_handler.h"
 #include "risk/trading/order_handler.h"
 #include "forms/task_dialog.h"
 #include "risk/wealth.h"
@@ -20,28 +21,7 @@ namespace risk {
 namespace {
 
 using namespace engine_test;
-
-// An order of Qty lots costs PerLot of base currency per lot (plus its
-// commission) in the account "DEFAULT"; a trade of Qty lots brings TradeGain
-// per lot. Each is one collateral change, taken back exactly by its rewind.
-class StandInHandler : public TRMOrderHandler {
-public:
-  bool commission = false;
-  double perLot = 10;
-  double tradeGain = 10;
-  std::vector<int64_t> orderProbes;
-
-  bool CommissionAffects(TRMOrder*) override { return commission; }
-  void DoAlterOrder(TRMCalculator* Target, TUTLAlterMode Mode, TRMOrder* Order) override {
-    if (Mode == uamAppend) orderProbes.push_back(Order->Qty);
-    const double cost = perLot * double(Order->Qty) + Order->Commission;
-    Target->AddCollateral(kDefaultAccount, BASE_CURR, Mode == uamAppend ? -cost : cost);
-  }
-  void DoAlterTrade(TRMCalculator* Target, TUTLAlterMode Mode, TRMOrder* Order) override {
-    const double gain = tradeGain * double(Order->Qty);
-    Target->AddCollateral(kDefaultAccount, BASE_CURR, Mode == uamAppend ? gain : -gain);
-  }
-};
+using risktest::StandInHandler;
 
 struct Account {
   Account() {
@@ -217,8 +197,6 @@ TEST(RMOrderHandler, AMissingCommissionCountsAsZeroAndIsReported) {
 }
 
 TEST(RMOrderHandler, CommissionParamsFollowTheOrder) {
-  table::TVyxParams* none = nullptr;
-  (void)none;
   StandInHandler handler;
   TRMOrder order(false, nullptr, table::TFixed::Create(int64_t(1)));
   order.FirmID = QStringLiteral("MC0001000000");
@@ -234,6 +212,10 @@ TEST(RMOrderHandler, CommissionParamsFollowTheOrder) {
   EXPECT_EQ(plain->Find(QStringLiteral("MKTLIMIT")), nullptr);
   EXPECT_EQ(plain->Find(QStringLiteral("VALUE")), nullptr);
   EXPECT_EQ(plain->Get(QStringLiteral("QUANTITY")).ToInt64(), 3);
+  EXPECT_EQ(plain->Get(QStringLiteral("BUYSELL")).ToString(), QStringLiteral("B"));
+  order.BuySell = QChar();  // not given: an empty text, never a null character
+  EXPECT_EQ(handler.GetCommissionParams(&order)->Get(QStringLiteral("BUYSELL")).ToString(), QString());
+  order.BuySell = u'S';
 
   risktest::FakeHost host;  // the trade-session date 46000
   order.RepoFlag = TCommissionManager::rfCcpRepo;
