@@ -90,8 +90,14 @@ void ComputeOnRead(TVyxColumn* Column, const table::TVyxGetValueEvent& Event) {
   Column->SetOnGetValue(Event);
 }
 
-int CalendarDays(rtl::TDateTime From, rtl::TDateTime To) {
-  return int(std::abs(std::floor(To) - std::floor(From)));
+// The position of the first row of an asset in a view ordered by ASSET; -1 when none.
+int FirstRowOfAsset(table::TVyxView* View, TVyxColumn* Asset, const Variant& Code) {
+  int i = View->Find({Code}, QStringLiteral("ASSET"));
+  // Find gives some row of the asset: back to its first one.
+  table::TVyxViewRecords* rows = View->Records();
+  const QString code = Code.ToString();
+  while (i > 0 && table::AsString(rows->GetItem(i - 1), Asset) == code) --i;
+  return i;
 }
 
 }  // namespace
@@ -673,12 +679,7 @@ double TPercentRiskTable::GetValue(const Variant& aAsset, rtl::TDateTime aDate, 
   }
   table::TVyxViewRecords* rows = fBasePointView->Records();
   const QString asset = aAsset.ToString();
-  int i = -1;
-  for (int k = 0; k < rows->Count(); ++k)  // the view is in ASSET order: the first row of the asset
-    if (table::AsString(rows->GetItem(k), cAsset) == asset) {
-      i = k;
-      break;
-    }
+  int i = FirstRowOfAsset(fBasePointView.get(), cAsset, aAsset);
   if (i < 0) throw ELackOfData(rtl::Format("RM_INDICATIVE is not found for asset=%s", asset));
   const double day = std::floor(aDate);
   int direction = 0;  // -1 backward, 1 forward
@@ -787,12 +788,10 @@ bool TFullCoveredRangeTable::Contains(const Variant& aAsset) {
 bool TFullCoveredRangeTable::Contains(const Variant& aAsset, rtl::TDateTime aDate) {
   table::TVyxView* view = View();
   if (!view) return false;
-  int i = view->Find({aAsset}, QStringLiteral("ASSET"));
+  int i = FirstRowOfAsset(view, cAsset, aAsset);
   if (i < 0) return false;
   const QString asset = aAsset.ToString();
   table::TVyxViewRecords* rows = view->Records();
-  // Find gives some row of the asset: back to its first one.
-  while (i > 0 && table::AsString(rows->GetItem(i - 1), cAsset) == asset) --i;
   for (; i < rows->Count(); ++i) {
     TVyxRecord* row = rows->GetItem(i);
     if (table::AsString(row, cAsset) != asset) break;  // another asset's ranges never count

@@ -300,5 +300,33 @@ TEST_F(RiskOnSimulator, ASearchCountingCommissionAsksOncePerPositiveProbe) {
   EXPECT_FALSE(order.CommissionMissed);
 }
 
+TEST_F(RiskOnSimulator, FullCoveredRangesOfOneAsset) {
+  table::TVyxTable* t = fStore->Tables()->Add(QStringLiteral("RM_FULLCOVERED_RANGE"));
+  t->Columns()->Add(QStringLiteral("ASSET"), table::dtAnsiString)->SetLength(12);
+  t->Columns()->Add(QStringLiteral("STARTDATE"), table::dtDate)->SetAllowNull(true);
+  t->Columns()->Add(QStringLiteral("ENDDATE"), table::dtDate)->SetAllowNull(true);
+  t->Columns()->Add(QStringLiteral("N"), table::dtInteger);
+  t->SetPrimaryKey(QStringLiteral("N"));
+  const rtl::Variant none = rtl::Variant::Null();
+  t->Insert({QStringLiteral("SIMA"), rtl::Variant::FromDate(46010), rtl::Variant::FromDate(46020), 1});
+  t->Insert({QStringLiteral("SIMB"), none, none, 2});
+  t->Insert({QStringLiteral("SIMA"), rtl::Variant::FromDate(46030), none, 3});
+  t->Insert({QStringLiteral("SIMC"), rtl::Variant::FromDate(46000), rtl::Variant::FromDate(46100), 4});
+  auto ranges = table::CreateHelper<TFullCoveredRangeTable>(fManager.get());
+  struct Case {
+    const char* asset;
+    double date;
+    bool expect;
+  };
+  const Case cases[] = {
+      {"SIMA", 46015, true}, {"SIMA", 46025, false},  // between SIMA's ranges: SIMC's range after them never counts
+      {"SIMA", 46500, true}, {"SIMA", 46005, false}, {"SIMB", 1, true}, {"SIMB", 99999, true}, {"SIMD", 46015, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ranges->Contains(QString::fromLatin1(c.asset), c.date), c.expect) << c.asset << " " << c.date;
+  EXPECT_TRUE(ranges->Contains(QStringLiteral("SIMC")));
+  EXPECT_FALSE(ranges->Contains(QStringLiteral("SIMD")));
+}
+
 }  // namespace
 }  // namespace risk
