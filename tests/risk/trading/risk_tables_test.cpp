@@ -328,5 +328,18 @@ TEST_F(RiskOnSimulator, FullCoveredRangesOfOneAsset) {
   EXPECT_FALSE(ranges->Contains(QStringLiteral("SIMD")));
 }
 
+TEST_F(RiskOnSimulator, TheCalendarAsksForAsManyDatesAsTheFieldHolds) {
+  EXPECT_TRUE(TSecCalendarManager::CanQueryCalendar());
+  // NUMDATES is two digits wide in this market.
+  EXPECT_EQ(TSecCalendarManager::RequestedDates(fManager->Market(), 500), 99);
+  EXPECT_EQ(TSecCalendarManager::RequestedDates(fManager->Market(), 5), 5);
+  std::vector<rtl::TDateTime> calendar;
+  ASSERT_TRUE(TSecCalendarManager::QueryCalendar(QStringLiteral("SMST"), QStringLiteral("SIMA"), 500, calendar));
+  // The market's one date of SIMA, today, as a whole day.
+  ASSERT_EQ(calendar.size(), 1u);
+  EXPECT_GT(calendar[0], 45000);
+  EXPECT_EQ(calendar[0], std::floor(calendar[0]));
+}
+
 }  // namespace
 }  // namespace risk
