@@ -24,9 +24,12 @@ using namespace engine_test;
 using risktest::StandInHandler;
 
 struct Account {
-  Account() {
+  // Collateral of the base currency in "DEFAULT"; LimitSet: the maximum limit is set.
+  explicit Account(double Collateral = 0, bool LimitSet = false) {
     AddBasicAssets(domain);
     calc = std::make_unique<TRMCalculator>(&domain, "F1", "B1");
+    if (Collateral != 0) calc->AddCollateral(kDefaultAccount, BASE_CURR, Collateral);
+    calc->UTSLMaxLimitSet = LimitSet;
   }
   TRMDomain domain;
   std::unique_ptr<TRMCalculator> calc;
@@ -48,9 +51,7 @@ TEST(RMOrderHandler, MaxQtyForAmountCapsTheAmount) {
 }
 
 TEST(RMOrderHandler, SecantSearchFindsTheLastLotBeforeTheLimitTurnsNegative) {
-  Account a;
-  a.calc->AddCollateral(kDefaultAccount, BASE_CURR, 1000);
-  a.calc->UTSLMaxLimitSet = true;
+  Account a(1000, true);
   StandInHandler handler;
   TRMOrder order = ThousandLotOrder();
   EXPECT_EQ(handler.CalculateMaxQty(a.calc.get(), &order, 1, -1), 100);
@@ -165,9 +166,7 @@ TEST(RMOrderHandler, CountedCommissionIsOneRequestPerPositiveProbe) {
   risktest::FakeHost host;
   table::TVyxTable* reply = host.AddCommissionTable("COMMISSION_ORDER");
   host.AnswerCommissions(reply, 5);
-  Account a;
-  a.calc->AddCollateral(kDefaultAccount, BASE_CURR, 1000);
-  a.calc->UTSLMaxLimitSet = true;
+  Account a(1000, true);
   StandInHandler handler;
   handler.commission = true;
   TRMOrder order = ThousandLotOrder();
@@ -186,9 +185,7 @@ TEST(RMOrderHandler, AMissingCommissionCountsAsZeroAndIsReported) {
   host.AddCommissionTable("COMMISSION_ORDER");
   // The connection drops before any reply.
   host.facade.OnLoad = [&](risktest::SentLoad&) { host.connected = false; };
-  Account a;
-  a.calc->AddCollateral(kDefaultAccount, BASE_CURR, 1000);
-  a.calc->UTSLMaxLimitSet = true;
+  Account a(1000, true);
   StandInHandler handler;
   handler.commission = true;
   TRMOrder order = ThousandLotOrder();

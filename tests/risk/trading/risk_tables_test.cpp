@@ -5,8 +5,6 @@
 // them (the call log), held, dropped and counted per probe.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cmath>
@@ -32,18 +30,7 @@ protected:
   void SetUp() override {
     EnsureFormsApplication();
     Start();
-    void* library = dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto loadMarket = reinterpret_cast<int32_t (*)(const char*)>(dlsym(library, "SimControlLoadMarket"));
-    ASSERT_EQ(loadMarket(ZYNSRL_MARKET_FILE), 0);
-    dlclose(library);
-    QStringList params = fSim->ConnectParams("SIMTRADER01");
-    for (QString& param : params)
-      if (param.startsWith(QStringLiteral("Password="))) param = QStringLiteral("Password=simtrade");
-    connection::TZynClient* hb = fManager->Principal();
-    fManager->Connect(foundation::dllLocal, "Sim", params, fStore.get(), false);
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); }))
-        << fReports.join(u'\n').toStdString();
+    ASSERT_TRUE(LogonToLayeredMarket()) << fReports.join(u'\n').toStdString();
     // The library lives on between tests, and so does its call log.
     fLogStart = int(fSim->CallLog().split(u'\n').size()) - 1;
   }
