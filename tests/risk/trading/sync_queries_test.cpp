@@ -46,7 +46,9 @@ TEST(RMCommission, RequestCarriesRepoFlagAndTheNextExtRef) {
     bool number = false;
     const qint64 n = extRef.toLongLong(&number);
     EXPECT_TRUE(number) << extRef.toStdString();
-    if (previous >= 0) EXPECT_EQ(n, previous + 1);
+    if (previous >= 0) {
+      EXPECT_EQ(n, previous + 1);
+    }
     previous = n;
     EXPECT_EQ(host.facade.loads.back()->type, marketdata::tltInfoRequest);
     EXPECT_EQ(host.facade.loads.back()->table, QStringLiteral("COMMISSION_ORDER"));
@@ -238,7 +240,9 @@ TEST(RMBenchmark, InterimTypesSplitThePoints) {
     EXPECT_EQ(points[0].Days, 7);
     EXPECT_EQ(points[0].Value1, 10.0);
     EXPECT_EQ(points[0].Value2, 0.0);  // null
-    if (c.interim) EXPECT_EQ(payments[0].Days, 14);
+    if (c.interim) {
+      EXPECT_EQ(payments[0].Days, 14);
+    }
     EXPECT_FALSE(open.HasOpenRepoInfo);
   }
 }
