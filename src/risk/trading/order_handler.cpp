@@ -1,6 +1,7 @@
 #include "risk/trading/order_handler.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "forms/base_form.h"
@@ -24,12 +25,7 @@ namespace risk {
 
 namespace {
 
-struct BuiltInText {
-  const char* key;
-  const char16_t* text;
-};
-
-const BuiltInText kTexts[] = {
+const std::pair<const char*, const char16_t*> kTexts[] = {
     {kUnifiedLimitNegative, u"You have a margin call pending"},
     {kUnifiedLimitWdActive, u"All of your active orders should be withdrawn."},
     {kUnifiedLimitWrongBS,
@@ -55,7 +51,7 @@ const BuiltInText kTexts[] = {
 };
 
 table::TFixed SecurityLotSize(table::TVyxRecord* SecRow) {
-  table::TVyxStore* store = RMQueryHost().MainStore();
+  table::TVyxStore* store = RMSessionHost().MainStore();
   if (!SecRow || !store) return table::TFixed::Create(int64_t(1));
   auto securities = table::CreateHelper<marketdata::TSecuritiesTable>(store, nullptr, true);
   return securities->LotSize(SecRow);
@@ -63,7 +59,7 @@ table::TFixed SecurityLotSize(table::TVyxRecord* SecRow) {
 
 // Whole days from the trade-session date to Date.
 int DaysFromTradeDate(rtl::TDateTime Date) {
-  marketdata::IIvraFacade* facade = RMQueryHost().Facade();
+  marketdata::IIvraFacade* facade = RMSessionHost().Facade();
   return int(std::floor(Date) - std::floor(facade ? facade->TradeSessionDate() : 0));
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "connection/session/client.h"
-#include "foundation/rights/access_manager.h"
 #include "foundation/tables/param_refs.h"
 #include "foundation/text/string_list.h"
 #include "marketdata/description/fields.h"
@@ -36,30 +34,6 @@ using rtl::Variant;
 
 namespace {
 
-// The session state of the running facade.
-class TFacadeSessionState : public IRMSessionState {
-public:
-  marketdata::IIvraFacade* Facade() override { return connection::TIvraManager::Instance(); }
-  int32_t RefreshCount(int32_t SystemIndex) override {
-    connection::TIvraManager* m = connection::TIvraManager::Instance();
-    return m ? m->RefreshCount(SystemIndex) : 0;
-  }
-  bool LargeRefresh(int32_t SystemIndex) override {
-    connection::TIvraManager* m = connection::TIvraManager::Instance();
-    return m && m->LargeRefresh(SystemIndex);
-  }
-  bool OfflineMode() override {
-    connection::TIvraManager* m = connection::TIvraManager::Instance();
-    return m && m->Principal() && m->Principal()->OfflineMode();
-  }
-  QString FirmID() override {
-    connection::TIvraManager* m = connection::TIvraManager::Instance();
-    return m ? m->FirmID() : QString();
-  }
-  bool IsAdministrator() override { return foundation::AccessManager().MemberOf(QStringLiteral("Admins")); }
-};
-
-IRMSessionState* gSessionState = nullptr;
 
 TVyxRecord* FindKey(table::TVyxTable* Table, const std::vector<Variant>& Key) {
   return Table ? Table->Records()->Find(Key) : nullptr;
@@ -102,12 +76,6 @@ int FirstRowOfAsset(table::TVyxView* View, TVyxColumn* Asset, const Variant& Cod
 
 }  // namespace
 
-IRMSessionState& RMSessionState() {
-  static TFacadeSessionState facadeState;
-  return gSessionState ? *gSessionState : facadeState;
-}
-
-void SetRMSessionState(IRMSessionState* State) { gSessionState = State; }
 
 // ---- futures ----
 
@@ -133,7 +101,7 @@ TTableFuture::~TTableFuture() {
   if (fObserver) {
     // The description is asked for again: after the session has gone it
     // may be another one, which never knew this observer.
-    marketdata::IIvraFacade* facade = RMSessionState().Facade();
+    marketdata::IIvraFacade* facade = RMSessionHost().Facade();
     marketdata::TZarelIface* market = facade ? facade->Market() : nullptr;
     if (fOwner && market && market->Tables()->FindMessage(fTableName) == fMessage)
       fMessage->RemoveObserver(fObserver.As<marketdata::IMessageObserver>());
@@ -146,14 +114,14 @@ marketdata::TZarelJobDoneEvent TTableFuture::JobDone(const std::weak_ptr<TFuture
     std::shared_ptr<TFuture> future = Future.lock();
     if (!future) return;  // the future has gone: nobody waits for this load
     future->fDone = true;
-    future->fRefreshCount = RMSessionState().RefreshCount(future->fSystemIndex);
+    future->fRefreshCount = RMSessionHost().RefreshCount(future->fSystemIndex);
     if (future->fOnDone) future->fOnDone(Sender, Job);
   };
 }
 
 bool TTableFuture::Ready() {
   if (!fOwner || !fFuture->fDone) return false;
-  IRMSessionState& state = RMSessionState();
+  IRMSessionHost& state = RMSessionHost();
   // An offline session takes no refreshes: the loaded rows are all it will have.
   if (state.OfflineMode()) return true;
   return state.RefreshCount(fFuture->fSystemIndex) > fFuture->fRefreshCount &&
@@ -170,7 +138,7 @@ THBTableHelper::~THBTableHelper() {
 }
 
 rtl::Ref<ITableFuture> THBTableHelper::Load(const QString& aFirm, bool aRefreshable) {
-  IRMSessionState& state = RMSessionState();
+  IRMSessionHost& state = RMSessionHost();
   QString firm = aFirm;
   if (!state.IsAdministrator() && firm == state.FirmID()) firm.clear();
   // The firm is bound as the parameter's value: a code holding "=", ";", a
@@ -191,7 +159,7 @@ rtl::Ref<ITableFuture> THBTableHelper::LoadParams(const QString& Key, const tabl
   auto found = fList.find(Key);
   if (found != fList.end()) return rtl::Ref<ITableFuture>(found->second);
   Need();
-  marketdata::IIvraFacade* facade = RMSessionState().Facade();
+  marketdata::IIvraFacade* facade = RMSessionHost().Facade();
   marketdata::TZarelIface* market = facade ? facade->Market() : nullptr;
   marketdata::TZarelMessage* description = market ? market->Tables()->FindMessage(fTable->Name()) : nullptr;
   VYX_ASSERT(description, "Assertion failure");
@@ -636,7 +604,7 @@ TVyxRecord* TPercentRiskTable::Find(const Variant& aAsset, const Variant& aDate,
 rtl::Ref<ITableFuture> TPercentRiskTable::Load(bool aRefreshable) { return LoadFiltered(QString(), aRefreshable, {}); }
 
 marketdata::TZarelMessage* TPercentRiskTable::Description() const {
-  marketdata::IIvraFacade* facade = RMSessionState().Facade();
+  marketdata::IIvraFacade* facade = RMSessionHost().Facade();
   marketdata::TZarelIface* market = facade ? facade->Market() : nullptr;
   return market && fTable ? market->Tables()->FindMessage(fTable->Name()) : nullptr;
 }
@@ -716,7 +684,7 @@ double TPercentRiskTable::GetRcRub(const Variant& aAsset, rtl::TDateTime aDate) 
   try {
     return GetValue(aAsset, aDate, cPurePrice, false);
   } catch (const ELackOfData&) {
-    marketdata::IIvraFacade* facade = RMSessionState().Facade();
+    marketdata::IIvraFacade* facade = RMSessionHost().Facade();
     const bool today = facade && std::floor(aDate) == std::floor(facade->TradeSessionDate());
     TVyxRecord* asset = fAssets && fAssets->cCentralRate && today ? fAssets->Find(aAsset) : nullptr;
     if (!asset) throw;

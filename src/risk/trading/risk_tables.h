@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "marketdata/library/facade_calls.h"
+#include "risk/trading/session_host.h"
 #include "rtl/date_time.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
@@ -36,24 +37,6 @@ class TZarelMessage;
 }
 
 namespace risk {
-
-// What the helpers ask of the running session beside the facade's store:
-// the loads, the session's refresh counters and whether it is offline.
-class IRMSessionState {
-public:
-  virtual ~IRMSessionState() = default;
-  virtual marketdata::IIvraFacade* Facade() = 0;
-  virtual int32_t RefreshCount(int32_t SystemIndex) = 0;
-  virtual bool LargeRefresh(int32_t SystemIndex) = 0;
-  // The session shows cached tables and takes no refreshes.
-  virtual bool OfflineMode() = 0;
-  virtual QString FirmID() = 0;
-  virtual bool IsAdministrator() = 0;
-};
-
-// The installed state, else the running facade's.
-IRMSessionState& RMSessionState();
-void SetRMSessionState(IRMSessionState* State);
 
 class ITableFuture : public virtual rtl::IInterface {
 public:

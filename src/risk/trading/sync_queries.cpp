@@ -1,7 +1,5 @@
 #include "risk/trading/sync_queries.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
@@ -10,8 +8,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "connection/session/client.h"
-#include "connection/session/facade.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
@@ -35,28 +31,9 @@ const QString kRepoOrderParams = QStringLiteral("REPOORDER_PARAMS");
 const QString kSecCalendar = QStringLiteral("SEC_CALENDAR");
 const QString kExtRef = QStringLiteral("EXTREF");
 
-// The host over the running facade: its main store, and its principal
-// client's wait, which blocks on the event queue so a wait costs nothing
-// while no event comes.
-class TFacadeQueryHost : public IRMQueryHost {
-public:
-  table::TVyxStore* MainStore() override {
-    connection::TIvraManager* manager = connection::TIvraManager::Instance();
-    return manager ? manager->MainStore() : nullptr;
-  }
-  marketdata::IIvraFacade* Facade() override { return connection::TIvraManager::Instance(); }
-  bool ProcessMessages(uint32_t Timeout) override {
-    connection::TIvraManager* manager = connection::TIvraManager::Instance();
-    if (!manager || !manager->Principal()) return false;
-    return manager->Principal()->ProcessMessages(
-        Timeout, QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-  }
-};
-
-IRMQueryHost* gHost = nullptr;
 
 table::TVyxTable* StoreTable(const QString& Name) {
-  table::TVyxStore* store = RMQueryHost().MainStore();
+  table::TVyxStore* store = RMSessionHost().MainStore();
   return store ? store->Tables()->FindTable(Name) : nullptr;
 }
 
@@ -114,12 +91,12 @@ private:
 // client is no longer connected; there is no other time-out.
 void Await(const TQueryHandler& Handler) {
   while (!Handler.fLoaded)
-    if (!RMQueryHost().ProcessMessages(1000)) break;
+    if (!RMSessionHost().ProcessMessages(1000)) break;
 }
 
 void SendLoad(const QString& Table, const table::TVyxParams* Params, marketdata::TZarelJobDoneEvent OnDone,
               int64_t UserRef) {
-  marketdata::IIvraFacade* facade = RMQueryHost().Facade();
+  marketdata::IIvraFacade* facade = RMSessionHost().Facade();
   if (!facade) return;
   facade->LoadTable(Table, Params, true, std::move(OnDone), marketdata::tltInfoRequest, intptr_t(UserRef));
 }
@@ -168,12 +145,6 @@ rtl::TDateTime DatePart(rtl::TDateTime Value) { return std::floor(Value); }
 
 }  // namespace
 
-IRMQueryHost& RMQueryHost() {
-  static TFacadeQueryHost facadeHost;
-  return gHost ? *gHost : facadeHost;
-}
-
-void SetRMQueryHost(IRMQueryHost* Host) { gHost = Host; }
 
 // ---- commission ----
 
@@ -262,7 +233,7 @@ bool TBenchmarkManager::HandleBenchmarkReply(const rtl::Variant& ExtRef, TBenchm
   BenchmarkPoints.clear();
   PaymentPoints.clear();
   OpenRepoInfo = TOpenRepoInfo{};
-  marketdata::IIvraFacade* facade = RMQueryHost().Facade();
+  marketdata::IIvraFacade* facade = RMSessionHost().Facade();
   const rtl::TDateTime today = facade ? DatePart(facade->TradeSessionDate()) : 0;
   table::TVyxTable* reply = StoreTable(kRepoOrderParams);
   if (!reply || reply->PrimaryKey().isEmpty()) return false;
@@ -352,7 +323,7 @@ bool TSecCalendarManager::HandleCalendarReply(const table::TVyxParams* Params, s
 bool TSecCalendarManager::QueryCalendar(const rtl::Variant& SecBoard, const rtl::Variant& SecCode, int NumDates,
                                         std::vector<rtl::TDateTime>& Calendar) {
   Calendar.clear();
-  marketdata::IIvraFacade* facade = RMQueryHost().Facade();
+  marketdata::IIvraFacade* facade = RMSessionHost().Facade();
   table::TVyxParams params;
   params.Put(QStringLiteral("SECBOARD"), SecBoard);
   params.Put(QStringLiteral("SECCODE"), SecCode);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "marketdata/library/facade_calls.h"
+#include "risk/trading/session_host.h"
 #include "rtl/date_time.h"
 #include "rtl/variant.h"
 #include "table/table_fwd.h"
@@ -26,24 +27,6 @@ class TZarelIface;
 }
 
 namespace risk {
-
-// What the queries need of the running program: the main window's store, the
-// facade that sends loads, and the principal client's wait for one event.
-class IRMQueryHost {
-public:
-  virtual ~IRMQueryHost() = default;
-  virtual table::TVyxStore* MainStore() = 0;
-  // None while the program has no facade.
-  virtual marketdata::IIvraFacade* Facade() = 0;
-  // Handles pending events once, blocking until one arrives, with user input
-  // left queued; false at once when the principal client is not connected.
-  virtual bool ProcessMessages(uint32_t Timeout) = 0;
-};
-
-// The installed host, else the one over the running facade.
-IRMQueryHost& RMQueryHost();
-// Installs a host (none: the facade's again); the caller keeps ownership.
-void SetRMQueryHost(IRMQueryHost* Host);
 
 struct TBenchmarkPoint {
   rtl::TDateTime Date = 0;

@@ -13,6 +13,7 @@
 
 #include "forms/forms_test_helpers.h"
 #include "marketdata/library/facade_calls.h"
+#include "risk/trading/session_host.h"
 #include "risk/trading/sync_queries.h"
 #include "table/params.h"
 #include "table/record.h"
@@ -65,14 +66,14 @@ inline void Complete(SentLoad& Load, bool Success = true) {
   if (Load.done) Load.done(nullptr, &job);
 }
 
-class FakeHost : public risk::IRMQueryHost {
+class FakeHost : public risk::IRMSessionHost {
 public:
   FakeHost() {
     EnsureFormsApplication();
     store.reset(new table::TVyxStore(QStringLiteral("RiskQueries")));
-    risk::SetRMQueryHost(this);
+    risk::SetRMSessionHost(this);
   }
-  ~FakeHost() override { risk::SetRMQueryHost(nullptr); }
+  ~FakeHost() override { risk::SetRMSessionHost(nullptr); }
 
   table::TVyxStore* MainStore() override { return store.get(); }
   marketdata::IIvraFacade* Facade() override { return &facade; }
@@ -82,6 +83,11 @@ public:
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     return connected;
   }
+  int32_t RefreshCount(int32_t) override { return 0; }
+  bool LargeRefresh(int32_t) override { return false; }
+  bool OfflineMode() override { return false; }
+  QString FirmID() override { return QString(); }
+  bool IsAdministrator() override { return false; }
 
   // A reply table keyed by EXTREF with a COMMISSION column.
   table::TVyxTable* AddCommissionTable(const char* Name, bool WithCommission = true) {

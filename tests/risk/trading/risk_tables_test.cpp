@@ -140,10 +140,9 @@ TEST_F(RiskOnSimulator, AFirmCodeWithSeparatorsIsOneFirmValue) {
 }
 
 // The session's counters as the test sets them, over the real facade.
-struct ScriptedState : IRMSessionState {
-  ScriptedState() { SetRMSessionState(this); }
-  ~ScriptedState() override { SetRMSessionState(nullptr); }
-  marketdata::IIvraFacade* Facade() override { return connection::TIvraManager::Instance(); }
+struct ScriptedState : TFacadeSessionHost {
+  ScriptedState() { SetRMSessionHost(this); }
+  ~ScriptedState() override { SetRMSessionHost(nullptr); }
   int32_t RefreshCount(int32_t) override { return refreshes; }
   bool LargeRefresh(int32_t) override { return large; }
   bool OfflineMode() override { return offline; }
