@@ -55,8 +55,70 @@ void WriteIfChanged(TVyxRecord* Row, TVyxColumn* Column, const Variant& Value) {
   Row->Post();
 }
 
-// Makes a bound column computed on every read by Event.
+// The computed columns' values, read from the row's own table and store by
+// name, so that a column keeps its computation after the helper that bound
+// it has gone (helpers come and go with dialogs; the store's tables stay).
+class TComputedColumns {
+public:
+  static TComputedColumns& Instance() {
+    static TComputedColumns columns;
+    return columns;
+  }
+
+  // MAXLIMIT: the effective limits refreshed from their flags, then the
+  // larger of the set limits.
+  void GetMaxLimit(TVyxColumn*, TVyxRecord* Row, Variant& Value) {
+    table::TVyxTableColumnList* c = Row->Table()->Columns();
+    auto col = [c](const char* Name) { return c->Find(QString::fromLatin1(Name)); };
+    struct Triple {
+      TVyxColumn *set, *limit, *effective;
+    };
+    const Triple triples[] = {{col("LIMIT1SET"), col("LIMIT1"), col("EFFLIMIT1")},
+                              {col("LIMIT2SET"), col("LIMIT2"), col("EFFLIMIT2")},
+                              {col("UPPERLIMITSET"), col("UPPERLIMIT"), col("EFFUPPERLIMIT")},
+                              {col("USERLIMITSET"), col("USERLIMIT"), col("EFFUSERLIMIT")}};
+    for (const Triple& t : triples)
+      WriteIfChanged(Row, t.effective, IsYes(Row, t.set) && t.limit ? Row->GetDataC(t.limit) : Variant::Null());
+    const bool set1 = IsYes(Row, triples[0].set), set2 = IsYes(Row, triples[1].set);
+    auto limitOf = [Row](TVyxColumn* Column) {
+      return Row->GetIsNullC(Column) ? table::TFixed::Zero() : table::AsFixed(Row, Column);
+    };
+    if (set1 && set2) Value = Variant(std::max(limitOf(triples[0].limit), limitOf(triples[1].limit)));
+    else if (set1) Value = Row->GetDataC(triples[0].limit);
+    else if (set2) Value = Row->GetDataC(triples[1].limit);
+    else Value = Variant::Null();
+  }
+
+  // POSITIONS.PQLREALACCOUNT: that of the row's BANKUSE row of its own currency.
+  void GetPqlRealAccount(TVyxColumn*, TVyxRecord* Row, Variant& Value) {
+    Value = BankUseValue(Row, Row->GetDataN(QStringLiteral("CURRCODE")), QStringLiteral("PQLREALACCOUNT"));
+  }
+
+  // BANKACC.DESCRIPTION: that of the account's BANKUSE row of the base currency.
+  void GetDescription(TVyxColumn*, TVyxRecord* Row, Variant& Value) {
+    Value = BankUseValue(Row, BASE_CURR, QStringLiteral("DESCRIPTION"));
+  }
+
+private:
+  static Variant BankUseValue(TVyxRecord* Row, const Variant& Currency, const QString& Field) {
+    table::TVyxStore* store = Row->Table()->Store();
+    table::TVyxTable* bankUse = store ? store->Tables()->FindTable(QStringLiteral("BANKUSE")) : nullptr;
+    TVyxColumn* column = bankUse ? bankUse->Columns()->Find(Field) : nullptr;
+    if (!column) return Variant::Null();
+    TVyxRecord* use = FindKey(bankUse, {Row->GetDataN(QStringLiteral("BANKACCID")), BANKID_Tp, Currency});
+    return use ? use->GetDataC(column) : Variant::Null();
+  }
+};
+
+// Makes a bound column computed on every read by Event. The table library
+// changes a table's layout only while it holds no rows, so a column becomes
+// computed when its first helper is bound before the rows come (the
+// positions module binds at session start); a column already computed stays
+// so, and a stored column of a table that already holds rows keeps reading
+// the trading system's own value.
 void ComputeOnRead(TVyxColumn* Column, const table::TVyxGetValueEvent& Event) {
+  if (Column->Attributes().Contains(table::caDontStore)) return;
+  if (Column->Table()->Records()->Count() > 0) return;
   table::TVyxAttributes attributes = Column->Attributes();
   attributes.Include(table::caCalculated);
   attributes.Include(table::caDontStore);
@@ -503,39 +565,15 @@ TPositionsTable::TPositionsTable(connection::TIvraManager* aManager, table::TVyx
 void TPositionsTable::Bind() {
   THBTableHelper::Bind();
   if (!fTable) return;
-  ComputeOnRead(cMaxLimit, rtl::MakeDelegate(this, &TPositionsTable::GetMaxLimit));
+  ComputeOnRead(cMaxLimit, rtl::MakeDelegate(&TComputedColumns::Instance(), &TComputedColumns::GetMaxLimit));
   if (cPqlRealAccount && fBankUse && fBankUse->cPqlRealAccount)
-    ComputeOnRead(cPqlRealAccount, rtl::MakeDelegate(this, &TPositionsTable::GetPqlRealAccount));
+    ComputeOnRead(cPqlRealAccount,
+                  rtl::MakeDelegate(&TComputedColumns::Instance(), &TComputedColumns::GetPqlRealAccount));
 }
 
 TVyxRecord* TPositionsTable::Find(const Variant& aFirm, const Variant& aBankAcc, const QString& aTag,
                                   const QString& aCurr) const {
   return FindKey(fTable, {aFirm, aCurr, aTag, aBankAcc});
-}
-
-void TPositionsTable::GetMaxLimit(TVyxColumn*, TVyxRecord* Row, Variant& Value) {
-  struct Triple {
-    TVyxColumn *set, *limit, *effective;
-  };
-  const Triple triples[] = {{cLimit1Set, cLimit1, cEffLimit1},
-                            {cLimit2Set, cLimit2, cEffLimit2},
-                            {cUpperLimitSet, cUpperLimit, cEffUpperLimit},
-                            {cUserLimitSet, cUserLimit, cEffUserLimit}};
-  for (const Triple& t : triples)
-    WriteIfChanged(Row, t.effective, IsYes(Row, t.set) ? Row->GetDataC(t.limit) : Variant::Null());
-  const bool set1 = IsYes(Row, cLimit1Set), set2 = IsYes(Row, cLimit2Set);
-  auto limitOf = [Row](TVyxColumn* Column) {
-    return Row->GetIsNullC(Column) ? table::TFixed::Zero() : table::AsFixed(Row, Column);
-  };
-  if (set1 && set2) Value = Variant(std::max(limitOf(cLimit1), limitOf(cLimit2)));
-  else if (set1) Value = Row->GetDataC(cLimit1);
-  else if (set2) Value = Row->GetDataC(cLimit2);
-  else Value = Variant::Null();
-}
-
-void TPositionsTable::GetPqlRealAccount(TVyxColumn*, TVyxRecord* Row, Variant& Value) {
-  TVyxRecord* use = fBankUse->Find(Row->GetDataC(cBankAccID), BANKID_Tp, Row->GetDataC(cCurrency));
-  Value = use ? use->GetDataC(fBankUse->cPqlRealAccount) : Variant::Null();
 }
 
 TVyxRecord* TRmBaseTable::Find(const Variant& aFirm, const Variant& aAccount, const Variant& aBankAcc,
@@ -780,15 +818,10 @@ TBankAccTable::TBankAccTable(connection::TIvraManager* aManager, table::TVyxTabl
 void TBankAccTable::Bind() {
   TIvraTableHelper::Bind();
   if (fTable && cDescription && fBankUse && fBankUse->cDescription)
-    ComputeOnRead(cDescription, rtl::MakeDelegate(this, &TBankAccTable::GetDescription));
+    ComputeOnRead(cDescription, rtl::MakeDelegate(&TComputedColumns::Instance(), &TComputedColumns::GetDescription));
 }
 
 TVyxRecord* TBankAccTable::Find(const Variant& aBankAcc) const { return FindKey(fTable, {aBankAcc}); }
-
-void TBankAccTable::GetDescription(TVyxColumn*, TVyxRecord* Row, Variant& Value) {
-  TVyxRecord* use = fBankUse->Find(Row->GetDataC(cBankAcc), BANKID_Tp, BASE_CURR);
-  Value = use ? use->GetDataC(fBankUse->cDescription) : Variant::Null();
-}
 
 TVyxRecord* TTrdAccTable::Find(const Variant& aFirm, const Variant& aAccount) const {
   return FindKey(fTable, {aAccount, aFirm});

@@ -11,6 +11,10 @@
 // it alive; a future is ready once its load has finished and a later,
 // ordinary refresh of the session has been applied (in an offline session,
 // once the load has finished). A future outliving its helper answers false.
+// POSITIONS.MAXLIMIT and .PQLREALACCOUNT and BANKACC.DESCRIPTION are computed
+// on every read once a helper of their table is bound while the table holds
+// no rows (the table library changes a layout only then); the computation
+// outlives the helper, and a table bound later keeps its stored values.
 // Built by the model builders, the unified-limit display and the element
 // frames. User-interface thread only.
 #pragma once
@@ -130,10 +134,6 @@ public:
                     *cEffUpperLimit = nullptr, *cUserLimitSet = nullptr, *cUserLimit = nullptr,
                     *cEffUserLimit = nullptr, *cMaxLimit = nullptr, *cBalance = nullptr, *cSettleBal = nullptr;
   TBankUseTable* fBankUse;
-
-private:
-  void GetMaxLimit(table::TVyxColumn* Column, table::TVyxRecord* Row, rtl::Variant& Value);
-  void GetPqlRealAccount(table::TVyxColumn* Column, table::TVyxRecord* Row, rtl::Variant& Value);
 };
 
 class TRmBaseTable : public THBTableHelper {
@@ -391,9 +391,6 @@ public:
                     *cCommissionBankAcc = nullptr, *cDescription = nullptr, *cCalcPercent = nullptr,
                     *cType = nullptr, *cPoolID = nullptr;
   TBankUseTable* fBankUse;
-
-private:
-  void GetDescription(table::TVyxColumn* Column, table::TVyxRecord* Row, rtl::Variant& Value);
 };
 
 class TTrdAccTable : public connection::TIvraTableHelper {

@@ -13,6 +13,7 @@
 #include "connection/session/simulated_session.h"
 #include "engine_fixture.h"
 #include "forms/forms_test_helpers.h"
+#include "foundation/text/string_list.h"
 #include "risk/trading/risk_tables.h"
 #include "risk/trading/sync_queries.h"
 #include "stand_in_handler.h"
@@ -325,6 +326,41 @@ TEST_F(RiskOnSimulator, TheCalendarAsksForAsManyDatesAsTheFieldHolds) {
   ASSERT_EQ(calendar.size(), 1u);
   EXPECT_GT(calendar[0], 45000);
   EXPECT_EQ(calendar[0], std::floor(calendar[0]));
+}
+
+TEST_F(RiskOnSimulator, TradingAccountsListAndReachTheirBankAccounts) {
+  TBankUseTable bankUse(fManager.get());
+  bankUse.Bind();
+  auto first = table::CreateHelper<TBankAccTable>(fManager.get(), Table("BANKACC"), &bankUse);
+  ASSERT_TRUE(Load("BANKUSE"));
+  ASSERT_TRUE(Load("BANKACC"));
+  ASSERT_TRUE(Load("TRDACC"));
+  // A helper made once the table has its rows binds too; the description
+  // stays computed after the first helper has gone.
+  auto bankAccs = table::CreateHelper<TBankAccTable>(fManager.get(), Table("BANKACC"), &bankUse);
+  first.reset();
+  auto trdAccs = table::CreateHelper<TTrdAccTable>(fManager.get(), Table("TRDACC"), bankAccs.get());
+  foundation::StringList list;
+  list.Add(QStringLiteral("stale"));
+  trdAccs->GetAccountList(list, QStringLiteral("MC0001000000"), QStringLiteral("SIMBANK101"));
+  EXPECT_TRUE(list.Sorted());
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0], QStringLiteral("SIMTA0001001"));
+  EXPECT_EQ(list[1], QStringLiteral("SIMTA0112345"));
+  table::TVyxRecord* account = trdAccs->Find(QStringLiteral("MC0001000000"), QStringLiteral("SIMTA0001002"));
+  ASSERT_NE(account, nullptr);
+  table::TVyxRecord* bank = trdAccs->BankAccRow(account);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(table::AsString(bank, bankAccs->cBankAcc), QStringLiteral("SIMBANK102"));
+  EXPECT_EQ(trdAccs->BankAccRow(nullptr), nullptr);
+  // DESCRIPTION is the clearing bank's text where BANKUSE has one, else none.
+  EXPECT_EQ(table::AsString(bankAccs->Find(QStringLiteral("SIMBANK101")), bankAccs->cDescription),
+            QStringLiteral("Roubles at the clearing bank"));
+  EXPECT_TRUE(bankAccs->Find(QStringLiteral("SIMBANK102"))->GetIsNullC(bankAccs->cDescription));
+  // Without a bank-account table a trading account cannot be resolved.
+  TTrdAccTable alone(fManager.get(), Table("TRDACC"), nullptr);
+  alone.Bind();
+  EXPECT_THROW(alone.BankAccRow(account), ELackOfData);
 }
 
 }  // namespace
