@@ -198,10 +198,7 @@ double TRMOrderHandler::TradeProbe(TRMCalculator* Target, TRMOrder* Order, int64
 }
 
 int64_t TRMOrderHandler::LotsFor(TRMOrder* Order, double Price) {
-  const table::TFixed lot = Order->LotSize();
-  const int64_t amountQty = MaxQtyForAmount(Order, Price);
-  if (lot.Value == 0) return amountQty;
-  return table::TFixed::Create(amountQty) / lot;
+  return table::TFixed::Create(MaxQtyForAmount(Order, Price)) / Order->LotSize();
 }
 
 int64_t TRMOrderHandler::SecantSearch(TRMCalculator* Target, TRMOrder* Order, int64_t Lo, int64_t Hi,
