@@ -8,6 +8,7 @@
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/config/config_documents.h"
 #include "marketdata/description/cell_renderers.h"
+#include "risk/trading/order_handler.h"
 #include "rtl/command_line.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -44,6 +45,8 @@ int main(int argc, char* argv[]) {
   windows::RegisterFoundSecuritiesRenderers();
   // The transaction log's summaries come from the transaction framework.
   transactions::RegisterTransactionTexts();
+  // The order handler's texts, which the order dialogs and the positions module show.
+  risk::RegisterOrderHandlerTexts();
 
   if (rtl::FindCmdLineSwitch(QStringLiteral("selftest"))) {
     std::puts("DRUN Trade KV: start-up complete.");

@@ -201,10 +201,10 @@ bool TZynClient::GoOffline() {
   return offline;
 }
 
-bool TZynClient::ProcessMessages(uint32_t Timeout) {
+bool TZynClient::ProcessMessages(uint32_t Timeout, QEventLoop::ProcessEventsFlags Flags) {
   (void)Timeout;
   if (!Connected()) return false;
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(Flags);
   return Connected();
 }
 

@@ -13,6 +13,7 @@
 // report, which marks the client failed and disconnects it.
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -129,9 +130,13 @@ public:
   void Disconnect(bool ClearPendingJobs);
   // Ends an offline session; returns whether the cache is in offline mode.
   bool GoOffline();
+  // The session shows the table cache's tables and takes no refreshes.
+  bool OfflineMode() const { return fNeighbours.Cache.OfflineMode(); }
   // While connected, lets the user-interface thread handle its pending events
-  // once; whether the client is connected. The timeout is not used.
-  bool ProcessMessages(uint32_t Timeout);
+  // once; whether the client is connected. The timeout is not used. A waiter
+  // that must not spin passes QEventLoop::WaitForMoreEvents, and one that
+  // must keep the user's input for later ExcludeUserInputEvents.
+  bool ProcessMessages(uint32_t Timeout, QEventLoop::ProcessEventsFlags Flags = QEventLoop::AllEvents);
   // Zeroes the record, sets its Size and asks the worker. With RaiseErrors a
   // result other than 0, -2 and -19 raises EZynError with the worker's text.
   TZynResult GetConnectionStats(TZynConnStats& Stats, bool RaiseErrors);

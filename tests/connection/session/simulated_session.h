@@ -7,6 +7,8 @@
 // shows a widget makes its own first.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -74,6 +76,26 @@ public:
     fManager->Connect(foundation::dllLocal, "Sim", fSim->ConnectParams(User), fStore.get(), false);
     return WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); });
   }
+
+  // Logs User on to the whole market, the base file with every layer (the
+  // kit's own market is the base file alone), with the base file's password;
+  // false when the market does not load or the session is not established.
+#ifdef ZYNSRL_MARKET_FILE
+  bool LogonToLayeredMarket(const char* User = "SIMTRADER01") {
+    void* library = dlopen((TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return false;
+    auto loadMarket = reinterpret_cast<int32_t (*)(const char*)>(dlsym(library, "SimControlLoadMarket"));
+    const bool loaded = loadMarket && loadMarket(ZYNSRL_MARKET_FILE) == 0;
+    dlclose(library);
+    if (!loaded) return false;
+    QStringList params = fSim->ConnectParams(User);
+    for (QString& param : params)
+      if (param.startsWith(QStringLiteral("Password="))) param = QStringLiteral("Password=simtrade");
+    connection::TZynClient* hb = fManager->Principal();
+    fManager->Connect(foundation::dllLocal, "Sim", params, fStore.get(), false);
+    return WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); });
+  }
+#endif
 
   // Loads a table through the facade and waits for its completion; true when it succeeded.
   bool Load(const char* Table) {
