@@ -58,6 +58,7 @@
 #include "windows/base_browse.h"
 #include "windows/browse_orderbook.h"
 #include "windows/negdeal_books.h"
+#include "foundation/style/render_images.h"
 #include "windows/orderbook_window.h"
 #include "windows/relations.h"
 #include "transactions/validation_manager.h"
@@ -195,6 +196,8 @@ void TfmBaseMain::BindSessionCommands() {
   bind("Quit", [this] { close(); });
   bind("EditValueSets", [this] { EditValueSetsExecute(); });
   bind("OrderPacket", [this] { OrderPacketExecute(); });
+  bind("MakeActionsList", [this] { MakeActionsListExecute(); });
+  if (QAction* list = MainAction(QStringLiteral("MakeActionsList"))) ToolsMenu->addAction(list);
   if (QAction* packet = MainAction(QStringLiteral("OrderPacket"))) {
     packet->setShortcut(QKeySequence(QStringLiteral("Ctrl+F2")));
     ActionMenu->addAction(packet);

@@ -105,7 +105,9 @@ void TfmBaseMain::HandleMDIEvent(const controls::TMDIEvent& Event) {
   if (Event.Event == controls::TMDIEventType::mdiBoardSwitch) UpdateMarketAndRole(false);
 }
 
-void TfmBaseMain::ResolveParamDefault(table::TVyxParam*) {}
+void TfmBaseMain::ResolveParamDefault(table::TVyxParam*, bool&) {}
+
+int TfmBaseMain::FilterBCMessage(const QString&, const QString&) { return 0; }
 
 void TfmBaseMain::ResetDesktop() {
   ClearSessionDesktop(false, false, false);
@@ -155,6 +157,7 @@ void TfmBaseMain::InitializeDataHandlers(connection::TIvraManager* Facade, table
         false);
     secs->AppendObserver(fSecuritiesObserver);
   }
+  BindBCMessages(Facade);
   if (fBrdMgr) fBrdMgr->Broadcast(new marketdata::TInitializeDataHandlersBroadcast(Facade, Store), true);
   SetupSignals(false);
 }
@@ -168,6 +171,12 @@ void TfmBaseMain::StoreDestroyed(connection::TZynClient*, table::TVyxStore* Stor
       filter->SetTable(nullptr);
     }
   fSecuritiesObserver = nullptr;
+  // The rows of the ended session's messages go with its store; the
+  // handler stays bound to its table (BindBCMessages) but reads nothing.
+  fBCCols = {};
+  fPendingUrgentMessage = nullptr;
+  if (fNotUrgentBCMessages) fNotUrgentBCMessages->clear();
+  fLocationColumn = nullptr;
   fFinderTable = fSearchTable = nullptr;
   cFinderSecCode = cSearchSecBoard = cSearchSecCode = nullptr;
   fBoardsFilterCol = fMarketFilterCol = nullptr;
@@ -186,6 +195,7 @@ void TfmBaseMain::StoreCreated(connection::TZynClient*, table::TVyxStore* Store)
   fSearchTable = StoreTable(Store, QStringLiteral("SYS_SEARCHRESULTS"));
   cSearchSecBoard = TableColumn(fSearchTable, "SECBOARD");
   cSearchSecCode = TableColumn(fSearchTable, "SECCODE");
+  fLocationColumn = TableColumn(fSearchTable, "LOCATION");
   if (fFinderTable && fFinderGlobalFilter) fFinderGlobalFilter->SetTable(fFinderTable);
   if (fSearchTable && fSearchGlobalFilter) fSearchGlobalFilter->SetTable(fSearchTable);
   // The principal session's tables report reaching their limits to the main window.
@@ -634,6 +644,17 @@ void TfmBaseMain::SessionTimer(int Tick) {
 }
 
 void TfmBaseMain::SetupSignals(bool AllowResignal) {
+  foundation::THBProfile* profile = HBProfile();
+  foundation::TSignalItemSettings* messages = profile ? profile->SignalSettings().SignalBCMsgs : nullptr;
+  auto* action = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("BCMessages")));
+  if (messages && action && !fGUIBehaviour.Contains(foundation::ibNoBCMessages)) {
+    SetupSignal(
+        action, messages, nullptr,
+        [this](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
+               marketdata::TUpdateMoment Moment, uint32_t Changed) { BCMessagesUpdated(Sender, Row, Reason, Moment, Changed); },
+        AllowResignal, 10, foundation::spNone);
+    if ((!messages->Visible || !messages->Enabled) && fNotUrgentBCMessages) fNotUrgentBCMessages->clear();
+  }
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TSetupSignalsBroadcast(AllowResignal), true);
 }
 

@@ -250,23 +250,26 @@ void TfmBaseMain::EndWindowUpdate(QWidget* Window) {
 
 // ---- IMainWindowServices ----
 
-foundation::TZarelColors* TfmBaseMain::GetEntryColors(char16_t) { return nullptr; }
-const foundation::TRenderImageList* TfmBaseMain::RenderImages() const { return nullptr; }
+// GetEntryColors and RenderImages: main_window_services.cpp.
 
 // ---- IVyxHandler ----
 
 void TfmBaseMain::PrepareContext(const rtl::Ref<table::IVyxContext>& Context) {
   if (fMDIManager && fMDIManager->Status() != mdiLoading)
     if (table::IVyxBrowser* browser = ActiveBrowser()) browser->CopyParams(Context->GetParams());
+  MergeContext(Context.get());
 }
 
 void TfmBaseMain::ExecuteContext(const rtl::Ref<table::IVyxContext>& Context) {
   if (!Context) return;
-  if (dynamic_cast<table::IVyxBrowseContext*>(Context.get())) {
+  if (!WindowLayoutName(Context.get()).isEmpty()) {
     if (fMDIManager) OpenWindowContext(*fMDIManager, Context.get());
     return;
   }
-  if (dynamic_cast<table::IVyxExecuteContext*>(Context.get())) return;
+  if (auto* execute = dynamic_cast<table::IVyxExecuteContext*>(Context.get())) {
+    ExecuteTransactionContext(execute);
+    return;
+  }
   throw rtl::Exception(QStringLiteral("Context type unknown! It`s time to implement"));
 }
 

@@ -1,0 +1,139 @@
+// The broadcast messages' handler: the calculated columns of every row (sent
+// or received, to all or not), and for received messages the seen flag, the
+// signal count with its highlight, the waiting non-urgent messages and the
+// first urgent message waiting to be shown. It runs for every row of every
+// refresh packet of BCMESSAGES, so it reads through column handles bound once
+// per session and compares the sender without building texts.
+#include <QAction>
+
+#include "connection/session/facade.h"
+#include "controls/actions/display_actions.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/settings/settings_manager.h"
+#include "foundation/settings/user_profile.h"
+#include "marketdata/render/transaction_texts.h"
+#include "shell/main_window.h"
+#include "table/record.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "windows/signals.h"
+
+namespace shell {
+
+namespace {
+
+const QString kBCMessages = QStringLiteral("BCMESSAGES");
+
+table::TVyxColumn* ColumnOf(table::TVyxTable* Table, const char* Name) {
+  return Table ? Table->Columns()->Find(QString::fromLatin1(Name)) : nullptr;
+}
+
+foundation::THBProfile* Profile() {
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  return settings ? settings->Profile() : nullptr;
+}
+
+// An empty or missing cell; the column may be absent.
+bool CellEmpty(table::TVyxRecord* Row, table::TVyxColumn* Column) {
+  if (!Column || Row->GetIsNullC(Column)) return true;
+  const void* data = nullptr;
+  int size = 0;
+  if (!Row->GetDataP(Column, data, size)) return true;
+  return size <= 0 || table::AsString(Row, Column).trimmed().isEmpty();
+}
+
+}  // namespace
+
+TBCMessageVerdict DecideBCMessage(int Kind, bool Urgent, bool Seen, bool Replay, int Filter) {
+  TBCMessageVerdict verdict;
+  verdict.Urgent = Urgent;
+  const bool replayedUnseen = Kind == 2 && !Seen;
+  verdict.Quiet = Kind == 2 && (!Urgent || !Seen) && !Replay;
+  switch (Filter) {
+    case 1:
+      verdict.Highlight = false;
+      break;
+    case 2:
+      verdict.Highlight = !(replayedUnseen && !Replay);
+      break;
+    default:
+      verdict.Highlight = !verdict.Quiet;
+      break;
+  }
+  return verdict;
+}
+
+void TfmBaseMain::BindBCMessages(connection::TIvraManager* Facade) {
+  marketdata::TZarelMessage* message = Facade ? Facade->FindTable(kBCMessages) : nullptr;
+  // Only a table still there is told to let go: after a session the
+  // description the old table belonged to may be gone.
+  if (message && message == fBCMessagesTable && fBCMessagesObserver) message->RemoveObserver(fBCMessagesObserver);
+  fBCMessagesObserver = nullptr;
+  fBCMessagesTable = nullptr;
+  fBCCols = {};
+  if (!message || fGUIBehaviour.Contains(foundation::ibNoBCMessages)) return;
+  table::TVyxTable* table = message->VyxTable();
+  if (!table) return;
+  fBCCols.FromUser = ColumnOf(table, "FROMUSER");
+  fBCCols.Urgency = ColumnOf(table, "URGENCY");
+  fBCCols.MsgText = ColumnOf(table, "MSGTEXT");
+  fBCCols.SentRecv = ColumnOf(table, "SENTRECV");
+  fBCCols.ToAll = ColumnOf(table, "TOALL");
+  fBCCols.ToUser = ColumnOf(table, "TOUSER");
+  fBCCols.ToFirm = ColumnOf(table, "TOFIRM");
+  fBCCols.ToExchange = ColumnOf(table, "TOEXCHANGE");
+  fBCMessagesObserver = rtl::MakeRef<marketdata::TMessageObserver>(
+      [this](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
+             marketdata::TUpdateMoment Moment, uint32_t Changed) { BCMessagesUpdated(Sender, Row, Reason, Moment, Changed); },
+      false);
+  message->AppendObserver(fBCMessagesObserver);
+  fBCMessagesTable = message;
+}
+
+void TfmBaseMain::BCMessagesUpdated(marketdata::TZarelMessage*, table::TVyxRecord* Row,
+                                    marketdata::TUpdateReason Reason, marketdata::TUpdateMoment Moment, uint32_t) {
+  // Before the row is posted its columns are calculated; after it (or from
+  // the cache, or replayed) it is counted.
+  BCMessagesRowHandler(Row, Reason == marketdata::urUpdate, static_cast<int>(Moment));
+}
+
+void TfmBaseMain::BCMessagesRowHandler(table::TVyxRecord* Row, bool Updated, int Kind) {
+  if (Updated || !Row || !fBCCols.FromUser) return;
+  const QString user = fIvraManager ? fIvraManager->UserID() : QString();
+  const bool received = table::AsString(Row, fBCCols.FromUser) != user;
+  if (Kind == 0) {
+    if (fBCCols.SentRecv) Row->SetDataC(fBCCols.SentRecv, QStringLiteral(u"%1").arg(received ? u'R' : u'S'));
+    if (fBCCols.ToAll) {
+      const bool toAll = CellEmpty(Row, fBCCols.ToUser) && CellEmpty(Row, fBCCols.ToFirm) &&
+                         (!fBCCols.ToExchange || CellEmpty(Row, fBCCols.ToExchange));
+      Row->SetDataC(fBCCols.ToAll, toAll ? QStringLiteral("Y") : QStringLiteral("N"));
+    }
+    return;
+  }
+  if (!received || (Kind != 1 && Kind != 2)) return;
+  table::TVyxRecordFlags flags = Row->RowFlags();
+  if (Kind == 1 && !flags.Contains(table::rfHighlight)) {
+    flags.Include(table::rfHighlight);
+    Row->SetRowFlags(flags);
+  }
+  foundation::THBProfile* profile = Profile();
+  foundation::TSignalSettings* signalSettings = profile ? &profile->SignalSettings() : nullptr;
+  const bool urgent = fBCCols.Urgency && table::AsString(Row, fBCCols.Urgency) == QLatin1String("U");
+  const QString text = fBCCols.MsgText ? table::AsString(Row, fBCCols.MsgText) : QString();
+  const int filter = FilterBCMessage(table::AsString(Row, fBCCols.FromUser), text);
+  const TBCMessageVerdict verdict =
+      DecideBCMessage(Kind, urgent, flags.Contains(table::rfHighlight), signalSettings && signalSettings->Replay, filter);
+  // A long message counts once, by its first slice: the later slices
+  // continue it.
+  if (marketdata::TMessageSlice::Create(text).Index > 1) return;
+  SignalManagerBeginUpdate();
+  if (!verdict.Urgent && fNotUrgentBCMessages) fNotUrgentBCMessages->append(Row);
+  if (signalSettings && signalSettings->SignalBCMsgs && signalSettings->SignalBCMsgs->Enabled && fSignalManager)
+    if (auto* action = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("BCMessages"))))
+      fSignalManager->SignalEvent(action, Row, !verdict.Highlight);
+  if (verdict.Urgent && !verdict.Quiet && profile && profile->ShowUrgentMessages && !fPendingUrgentMessage)
+    fPendingUrgentMessage = Row;
+}
+
+}  // namespace shell
