@@ -103,7 +103,7 @@ void TfmBaseMain::BCMessagesRowHandler(table::TVyxRecord* Row, bool Updated, int
   const QString user = fIvraManager ? fIvraManager->UserID() : QString();
   const bool received = table::AsString(Row, fBCCols.FromUser) != user;
   if (Kind == 0) {
-    if (fBCCols.SentRecv) Row->SetDataC(fBCCols.SentRecv, QStringLiteral(u"%1").arg(received ? u'R' : u'S'));
+    if (fBCCols.SentRecv) Row->SetDataC(fBCCols.SentRecv, received ? QStringLiteral("R") : QStringLiteral("S"));
     if (fBCCols.ToAll) {
       const bool toAll = CellEmpty(Row, fBCCols.ToUser) && CellEmpty(Row, fBCCols.ToFirm) &&
                          (!fBCCols.ToExchange || CellEmpty(Row, fBCCols.ToExchange));

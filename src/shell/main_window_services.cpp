@@ -134,8 +134,8 @@ table::TVyxRecord* FindSecurityIn(const TSecuritySearchTables& Tables, table::TV
 table::TVyxRecord* FindSecurityIn(const TSecuritySearchTables& Tables, const table::TVyxParams* Params,
                                   TFindSecurityOptions Options) {
   if (!Params) return nullptr;
-  const QString board = Params->Get(kSecBoard).ToString();
-  const QString code = Params->Get(kSecCode).ToString();
+  const QString board = rtl::VarToStr(Params->Get(kSecBoard));
+  const QString code = rtl::VarToStr(Params->Get(kSecCode));
   if (board.isEmpty() || code.isEmpty()) return nullptr;
   return FindSecurityIn(Tables, board, code, Options);
 }
@@ -214,7 +214,7 @@ QString SubstituteParamsInText(const QString& Text, const table::TVyxParams* Par
   if (!Params) return result;
   for (int i = 0; i < Params->Count(); ++i) {
     const table::TVyxParam* param = Params->GetItem(i);
-    result.replace(u'<' + param->Name() + u'>', param->Value().ToString(), Qt::CaseInsensitive);
+    result.replace(u'<' + param->Name() + u'>', rtl::VarToStr(param->Value()), Qt::CaseInsensitive);
   }
   return result;
 }
@@ -257,8 +257,8 @@ void ResolveParamDefaultsFrom(table::TVyxParams* Params, const TParamDefaultSour
 void SplitBrokerRef(table::TVyxParams* Params, const QString& RefParam, const QString& CodeParam) {
   table::TVyxParam* ref = Params ? Params->Find(RefParam) : nullptr;
   if (!ref) return;
-  QString text = ref->Value().ToString();
-  QString code = Params->Get(CodeParam).ToString();
+  QString text = rtl::VarToStr(ref->Value());
+  QString code = rtl::VarToStr(Params->Get(CodeParam));
   if (text.startsWith(QLatin1String("//"))) text.remove(0, 1);
   const int slash = text.indexOf(u'/');
   if (slash < 0) {
@@ -643,11 +643,11 @@ void TfmBaseMain::SetupClientCodeParams(table::TVyxParams* Params) {
 
 QString TfmBaseMain::FormatParamValue(const QString& TransName, const table::TVyxParams* Params,
                                       const QString& Name) {
-  const QString value = Params ? Params->Get(Name).ToString() : QString();
+  const QString value = Params ? rtl::VarToStr(Params->Get(Name)) : QString();
   const bool brokerRef = Name.compare(QLatin1String("BROKERREF"), Qt::CaseInsensitive) == 0;
   const bool cpBrokerRef = Name.compare(QLatin1String("CPBROKERREF"), Qt::CaseInsensitive) == 0;
   if ((!brokerRef && !cpBrokerRef) || !BrokerRefsCarryClientCodes(fIvraManager.get())) return value;
-  const QString code = Params->Get(QLatin1String(brokerRef ? "CLIENTCODE" : "CPCLIENTCODE")).ToString();
+  const QString code = rtl::VarToStr(Params->Get(QLatin1String(brokerRef ? "CLIENTCODE" : "CPCLIENTCODE")));
   marketdata::TZarelMessage* transaction = fIvraManager->FindTransaction(TransName);
   marketdata::TZarelField* field = transaction ? transaction->Input()->FindField(Name) : nullptr;
   return JoinBrokerRef(code, value, field ? field->Size() : -1);
@@ -668,8 +668,9 @@ bool TfmBaseMain::IsCounterpartyFirmSelected(table::IVyxBrowser* Browser) {
 
 table::TVyxRecord* TfmBaseMain::FirmFilterRow() const {
   table::TVyxTable* firms = fMainStore ? fMainStore->Tables()->FindTable(QStringLiteral("FIRMS")) : nullptr;
-  if (!firms || !fFirmFilter || fFirmFilter->Value().ToString().isEmpty()) return nullptr;
-  return firms->Records()->Find({fFirmFilter->Value().ToString()});
+  const QString firm = fFirmFilter ? rtl::VarToStr(fFirmFilter->Value()) : QString();
+  if (!firms || firm.isEmpty()) return nullptr;
+  return firms->Records()->Find({firm});
 }
 
 // ---- Language, readiness, images ----
