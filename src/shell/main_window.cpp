@@ -58,6 +58,7 @@
 #include "windows/base_browse.h"
 #include "windows/browse_orderbook.h"
 #include "windows/negdeal_books.h"
+#include "foundation/settings/engine_settings.h"
 #include "foundation/style/render_images.h"
 #include "windows/orderbook_window.h"
 #include "windows/relations.h"
@@ -120,8 +121,20 @@ int SheetIconToIndex(int Icon, int Standard) {
 // The program's defaults for a session's store, with the window's value sets.
 class TfmBaseMain::TWindowLogonProgram : public connection::TNullLogonProgram {
 public:
-  explicit TWindowLogonProgram(marketdata::TValueSets* Sets) : fSets(Sets) {}
+  TWindowLogonProgram(TfmBaseMain& Window, marketdata::TValueSets* Sets) : fWindow(Window), fSets(Sets) {}
   marketdata::TValueSets* ValueSets() override { return fSets; }
+  // The session refreshes and watches the gateway as the user's trading profile says.
+  std::optional<double> ProfileRefreshInterval() override {
+    foundation::THBSettingsManager* settings = foundation::HBSettings();
+    if (!settings || !settings->Profile()) return std::nullopt;
+    return settings->Profile()->RefreshInterval;
+  }
+  std::optional<bool> ProfileCheckGWSlowdown() override {
+    foundation::THBSettingsManager* settings = foundation::HBSettings();
+    if (!settings || !settings->Profile()) return std::nullopt;
+    return settings->Profile()->CheckGWSlowdown;
+  }
+  void TableOverflow(marketdata::TZarelMessage* Table) override { fWindow.TableOverflow(Table); }
   // The cache's copy of the validation rules is completed by the validation manager.
   void UpdateValidationFlags(marketdata::TZarelMessage* Table) override {
     if (transactions::TValidationManager* manager = transactions::TValidationManager::Instance())
@@ -129,6 +142,7 @@ public:
   }
 
 private:
+  TfmBaseMain& fWindow;
   marketdata::TValueSets* fSets;
 };
 
@@ -567,7 +581,7 @@ void TfmBaseMain::FormCreate() {
   {
     // The stores of the window's sessions mark their rows by the window's value sets.
     auto factory = fNeighbours.MakeClientFactory();
-    fLogonProgram = std::make_unique<TWindowLogonProgram>(fValueSets.get());
+    fLogonProgram = std::make_unique<TWindowLogonProgram>(*this, fValueSets.get());
     factory->SetLogonProgram(fLogonProgram.get());
     fIvraManager = connection::ComposeIvraManager(fBrdMgr.get(), fMainStore.get(), std::move(factory),
                                                   fStatusIndicator.get(), *fNeighbours.Rights);

@@ -604,11 +604,10 @@ void TfmBaseMain::ReplaySignalRows(table::TVyxStore* Store, const QString& Table
     if (table::TVyxColumn* column = param->Enabled() ? rows->Columns()->Find(param->Name()) : nullptr)
       tests.emplace_back(param, column);
   }
-  table::TVyxView* view = rows->DefaultView();
   // Collected first: a handler may change the rows it is told of.
   std::vector<table::TVyxRecord*> replayed;
-  for (int i = 0; i < view->Records()->Count(); ++i) {
-    table::TVyxRecord* row = view->Records()->GetItem(i);
+  for (int i = 0; i < rows->Records()->Count(); ++i) {
+    table::TVyxRecord* row = rows->Records()->GetRecord(i);
     bool accepted = true;
     for (auto& [param, column] : tests)
       if (accepted && !param->Match(row->GetDataC(column))) accepted = false;

@@ -24,6 +24,10 @@
 #include "table/view_storage.h"
 #include "transactions/confirmation_dialog.h"
 #include "transactions/engine_dialog.h"
+#include "foundation/settings/global_settings.h"
+#include "foundation/settings/user_profile.h"
+#include "foundation/text/translator.h"
+#include "controls/actions/display_actions.h"
 #include "windows/signals.h"
 
 namespace shell {
@@ -323,7 +327,7 @@ TEST_F(MainWindowServices, TheMessagesHandlerCountsHighlightsAndKeepsTheUrgentOn
     if (columns->Find(S("URGENCY"))) row->SetDataN(S("URGENCY"), c.urgent ? V("U") : V("N"));
     row->SetDataN(S("MSGNO"), rtl::Variant(900000 + number));
     Window->BCMessagesRowHandler(row, false, 0);
-    row->Post();
+    messages->Records()->Add(row);
     if (c.seenBefore) row->SetRowFlags({table::rfHighlight});
     const int waiting = Window->NotUrgentBCMessages().size();
     Window->BCMessagesRowHandler(row, false, c.kind);
@@ -348,7 +352,7 @@ TEST_F(MainWindowServices, TheMessagesHandlerCountsHighlightsAndKeepsTheUrgentOn
     row->SetDataN(S("FROMUSER"), V("SIMTRADER01"));
     row->SetDataN(S(column), V("MC0002000000"));
     Window->BCMessagesRowHandler(row, false, 0);
-    row->Post();
+    messages->Records()->Add(row);
     EXPECT_EQ(table::AsString(row, S("TOALL")), S("N")) << column;
     EXPECT_EQ(table::AsString(row, S("SENTRECV")), S("S")) << column;
   }
@@ -392,6 +396,162 @@ TEST_F(MainWindowServices, FirmTypeTestsFollowTheExcludedTypesMask) {
   firmsWindow.Current = exchange;
   firmsWindow.Selection.Append(member);
   EXPECT_FALSE(Window->IsCounterpartyFirmRow(&firmsWindow));
+}
+
+TEST_F(MainWindowServices, WithoutADialogClassNoBoardSuitsAndTheAnswerIsCancel) {
+  txtest::ModalScript script{forms::mrOk};
+  table::TVyxParams params;
+  EXPECT_EQ(Window->ExecuteTransactionDialog(nullptr, &params, transactions::dmEnter), forms::mrCancel);
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, S("There are no boards suitable for this operation"));
+}
+
+TEST_F(MainWindowServices, ActionsArePresentWhenTheSessionHasTheirTableColumnsOrTransaction) {
+  LogOn();
+  transactions::RegisterHBDialog<PlainEngineDialog>(S("TdlgSvcOrder"));
+  std::vector<std::unique_ptr<QAction>> owned;
+  int number = 0;
+  const auto browse = [&](const char* Table) {
+    auto action = std::make_unique<controls::TVyxBrowseAction>();
+    action->setObjectName(S("SvcBrowse") + QString::number(++number));
+    action->SetStore(S("HB"));
+    action->SetTable(S(Table));
+    action->SetMarket(table::mktEquities);
+    owned.push_back(std::move(action));
+    return static_cast<controls::TVyxBrowseAction*>(owned.back().get());
+  };
+  const auto execute = [&](const char* Transaction, table::TVyxExecuteOptions Options) {
+    auto action = std::make_unique<controls::TVyxExecuteAction>();
+    action->setObjectName(S("SvcExecute") + QString::number(++number));
+    action->SetTransaction(S(Transaction));
+    action->SetOptions(Options);
+    action->SetMarket(table::mktEquities);
+    owned.push_back(std::move(action));
+    return static_cast<controls::TVyxExecuteAction*>(owned.back().get());
+  };
+  const auto present = [](controls::TVyxContextAction* Action) { return Action->AccessMarket() != table::mktNone; };
+  struct Case {
+    controls::TVyxContextAction* action;
+    bool enable;
+    bool expect;
+  } cases[] = {
+      {browse("SECURITIES"), true, true},      {browse("NOSUCHTABLE"), true, false},
+      {browse("SECURITIES"), false, false},    {execute("ORDER", {}), true, true},
+      {execute("NOSUCHTRANS", {}), true, false}, {execute("", {}), true, true},
+      // A dialog class that names no transaction of its own is present.
+      {execute("TdlgSvcOrder", {table::eoDialog}), true, true},
+      {execute("TdlgSvcNowhere", {table::eoDialog}), true, true},
+  };
+  for (const Case& c : cases) {
+    Window->CheckActionPresence(c.action, c.enable);
+    EXPECT_EQ(present(c.action), c.expect) << c.action->objectName().toStdString();
+  }
+  controls::TVyxBrowseAction* secs = browse("SECURITIES");
+  Window->CheckActionPresence(secs, QStringList{S("SECCODE"), S("NOSUCHCOLUMN")});
+  EXPECT_FALSE(present(secs));
+  Window->CheckActionPresence(secs, QStringList{S("SECCODE"), S("SECBOARD")});
+  EXPECT_TRUE(present(secs));
+  Window->CheckActionPresence(secs, QStringList{});
+  EXPECT_TRUE(present(secs));
+}
+
+TEST_F(MainWindowServices, ASignalReplaysTheRowsAlreadyThereOnlyWhenAskedTo) {
+  LogOn();
+  connection::TIvraManager* facade = Window->IvraManagerObject();
+  table::TVyxTable* messages = facade->FindVyxTable(S("BCMESSAGES"));
+  ASSERT_NE(messages, nullptr);
+  for (const char* from : {"SIMTRADER02", "SIMTRADER03", "SIMTRADER02"}) {
+    table::TVyxRecord* row = messages->NewRow(false);
+    row->SetDataN(S("MSGNO"), rtl::Variant(700000 + messages->Records()->Count()));
+    row->SetDataN(S("FROMUSER"), V(from));
+    messages->Records()->Add(row);
+  }
+  auto* action = qobject_cast<controls::TVyxBrowseAction*>(Window->MainAction(S("BCMessages")));
+  ASSERT_NE(action, nullptr);
+  foundation::TSignalItemSettings settings(S("SvcSignal"), S("Signal"), S("Hint"));
+  std::vector<std::pair<table::TVyxRecord*, int>> replayed;
+  const marketdata::TUpdateEvent onUpdate = [&replayed](marketdata::TZarelMessage*, table::TVyxRecord* Row,
+                                                        marketdata::TUpdateReason Reason,
+                                                        marketdata::TUpdateMoment Moment, uint32_t) {
+    if (Reason == marketdata::urInsert) replayed.emplace_back(Row, int(Moment));
+  };
+  const auto setup = [&](bool Enabled, table::TVyxParams* Params, bool AllowResignal) {
+    settings.Enabled = Enabled;
+    Window->SetupSignal(action, &settings, Params, onUpdate, AllowResignal, 10, foundation::spNone);
+  };
+  setup(false, nullptr, true);
+  EXPECT_EQ(Window->Signals()->FindItem(action), nullptr);
+  setup(true, nullptr, false);
+  EXPECT_NE(Window->Signals()->FindItem(action), nullptr);
+  EXPECT_TRUE(replayed.empty());
+  // Bound again after it went: the rows already there count, as the parameters filter them.
+  setup(false, nullptr, true);
+  table::TVyxParams fromOne;
+  fromOne.Put(S("FROMUSER"), V("SIMTRADER02"));
+  setup(true, &fromOne, true);
+  ASSERT_EQ(replayed.size(), 2u);
+  for (const auto& [row, kind] : replayed) {
+    EXPECT_EQ(table::AsString(row, S("FROMUSER")), S("SIMTRADER02"));
+    EXPECT_EQ(kind, int(marketdata::umCache));
+  }
+  // Already bound: nothing is replayed twice.
+  setup(true, nullptr, true);
+  EXPECT_EQ(replayed.size(), 2u);
+}
+
+TEST_F(MainWindowServices, BrokerReferencesCarryClientCodesOnlyWithTheSlashOption) {
+  LogOn();
+  foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  for (bool slash : {true, false}) {
+    profile->SlashInBrokerRef = slash;
+    table::TVyxParams params;
+    params.Put(S("BROKERREF"), V("CLIENT01/REF-7"));
+    params.Put(S("CPBROKERREF"), V("//THEIRS"));
+    Window->SetupClientCodeParams(&params);
+    EXPECT_EQ(rtl::VarToStr(params.Get(S("BROKERREF"))), slash ? S("REF-7") : S("CLIENT01/REF-7")) << slash;
+    EXPECT_EQ(rtl::VarToStr(params.Get(S("CLIENTCODE"))), slash ? S("CLIENT01") : S("")) << slash;
+    EXPECT_EQ(rtl::VarToStr(params.Get(S("CPBROKERREF"))), slash ? S("THEIRS") : S("//THEIRS")) << slash;
+    EXPECT_EQ(params.Find(S("CPCLIENTCODE")) != nullptr, slash) << slash;
+  }
+  // Shown joined again, in the size of the transaction's field.
+  profile->SlashInBrokerRef = true;
+  table::TVyxParams shown;
+  shown.Put(S("BROKERREF"), V("REF-7"));
+  shown.Put(S("CLIENTCODE"), V("CLIENT01"));
+  EXPECT_EQ(Window->FormatParamValue(S("ORDER"), &shown, S("BROKERREF")), S("CLIENT01/REF-7      "));
+  EXPECT_EQ(Window->FormatParamValue(S("ORDER"), &shown, S("CLIENTCODE")), S("CLIENT01"));
+  shown.Put(S("BROKERREF"), V(""));
+  shown.Put(S("CLIENTCODE"), V(""));
+  EXPECT_EQ(Window->FormatParamValue(S("ORDER"), &shown, S("BROKERREF")), QString(20, u' '));
+}
+
+TEST_F(MainWindowServices, ALanguageChangeAsksForARestartOnce) {
+  foundation::TZarelGlobals* globals = Kit.Settings().GetGlobals();
+  globals->SetLanguage(foundation::Translator().Language());
+  {
+    txtest::ModalScript none;
+    EXPECT_FALSE(Window->PromptLanguageRestart());
+    EXPECT_TRUE(none.Shown.empty());
+  }
+  globals->SetLanguage(S("zz"));
+  txtest::ModalScript script{forms::mrClose};
+  EXPECT_TRUE(Window->PromptLanguageRestart());
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Caption, S("Restart \"") + Kit.Settings().ApplicationTitle() + S("\""));
+  EXPECT_EQ(script.Shown[0].Buttons, QList<int>({forms::mrClose}));
+}
+
+TEST_F(MainWindowServices, EntryColoursAreTheSchemesBuyAndSellItems) {
+  foundation::TZarelColors* buy = Window->GetEntryColors(u'B');
+  foundation::TZarelColors* sell = Window->GetEntryColors(u'S');
+  ASSERT_NE(buy, nullptr);
+  ASSERT_NE(sell, nullptr);
+  EXPECT_NE(buy, sell);
+  EXPECT_EQ(Window->GetEntryColors(u'X'), nullptr);
+  EXPECT_EQ(Window->GetEntryColor(u'B', 0), 0xFFD3F1D3u);
+  EXPECT_EQ(Window->GetEntryColor(u'S', 0), 0xFFF9CCCCu);
+  EXPECT_EQ(Window->GetEntryColor(u' ', 0x12345678), 0x12345678u);
+  EXPECT_NE(Window->RenderImages(), nullptr);
 }
 
 }  // namespace services_live_test
