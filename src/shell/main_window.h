@@ -521,7 +521,8 @@ public:
   void SetupClientCodeParams(table::TVyxParams* Params);
   // The text of a transaction parameter as shown: broker references joined
   // with their client codes under the same conditions.
-  QString FormatParamValue(const QString& TransName, const table::TVyxParams* Params, const QString& Name);
+  bool FormatParamValue(const QString& TransName, const table::TVyxParams* Params, const QString& Name,
+                        QString& Text) override;
   bool IsCounterpartyFirmRow(table::IVyxBrowser* Browser);
   bool IsCounterpartyFirmSelected(table::IVyxBrowser* Browser);
   // True, after telling the user, when the interface language is to change.

@@ -640,16 +640,16 @@ void TfmBaseMain::SetupClientCodeParams(table::TVyxParams* Params) {
   SplitBrokerRef(Params, QStringLiteral("CPBROKERREF"), QStringLiteral("CPCLIENTCODE"));
 }
 
-QString TfmBaseMain::FormatParamValue(const QString& TransName, const table::TVyxParams* Params,
-                                      const QString& Name) {
-  const QString value = Params ? rtl::VarToStr(Params->Get(Name)) : QString();
+bool TfmBaseMain::FormatParamValue(const QString& TransName, const table::TVyxParams* Params, const QString& Name,
+                                   QString& Text) {
   const bool brokerRef = Name.compare(QLatin1String("BROKERREF"), Qt::CaseInsensitive) == 0;
   const bool cpBrokerRef = Name.compare(QLatin1String("CPBROKERREF"), Qt::CaseInsensitive) == 0;
-  if ((!brokerRef && !cpBrokerRef) || !BrokerRefsCarryClientCodes(fIvraManager.get())) return value;
+  if (!Params || (!brokerRef && !cpBrokerRef) || !BrokerRefsCarryClientCodes(fIvraManager.get())) return false;
   const QString code = rtl::VarToStr(Params->Get(QLatin1String(brokerRef ? "CLIENTCODE" : "CPCLIENTCODE")));
   marketdata::TZarelMessage* transaction = fIvraManager->FindTransaction(TransName);
   marketdata::TZarelField* field = transaction ? transaction->Input()->FindField(Name) : nullptr;
-  return JoinBrokerRef(code, value, field ? field->Size() : -1);
+  Text = JoinBrokerRef(code, rtl::VarToStr(Params->Get(Name)), field ? field->Size() : -1);
+  return true;
 }
 
 bool TfmBaseMain::IsCounterpartyFirmRow(table::IVyxBrowser* Browser) {

@@ -4,6 +4,7 @@
 // refusal sending nothing), transactions sent without a dialog, tables opened
 // through contexts, the messages handler, the defaults of a context on a
 // government-bond sheet and the firm-type tests.
+#include <QListWidget>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "table/view_storage.h"
 #include "transactions/confirmation_dialog.h"
 #include "transactions/engine_dialog.h"
+#include "foundation/application/broadcasts.h"
 #include "foundation/settings/global_settings.h"
 #include "foundation/settings/user_profile.h"
 #include "foundation/text/translator.h"
@@ -193,10 +195,15 @@ TEST_F(MainWindowServices, TheConfirmationNamesTheParametersAndARefusalSendsNoth
   rtl::Ref<ExecuteContext> context(new ExecuteContext(
       S("ORDER"), {table::eoForceConfirm, table::eoDoubleConfirm}, S("buy <QUANTITY> <seccode> (<SECCODE>)")));
   FillOrder(context->Params, "3");
-  QStringList subjects;
-  const auto inspect = [&subjects](QDialog* Dialog) {
-    if (auto* confirmation = qobject_cast<transactions::TdlgTransConfirmation*>(Dialog))
-      subjects << confirmation->reSubject()->toPlainText();
+  context->Params.Put(S("BROKERREF"), V("REF-7"));
+  context->Params.Put(S("CLIENTCODE"), V("CLIENT01"));
+  QStringList subjects, details;
+  const auto inspect = [&subjects, &details](QDialog* Dialog) {
+    auto* confirmation = qobject_cast<transactions::TdlgTransConfirmation*>(Dialog);
+    if (!confirmation) return;
+    subjects << confirmation->reSubject()->toPlainText();
+    for (int i = 0; i < confirmation->ParamList()->count(); ++i)
+      details << confirmation->ParamList()->item(i)->data(transactions::TdlgTransConfirmation::kDetailRole).toString();
   };
   {
     txtest::ModalScript refuse{forms::mrNo};
@@ -206,6 +213,8 @@ TEST_F(MainWindowServices, TheConfirmationNamesTheParametersAndARefusalSendsNoth
   }
   ASSERT_EQ(subjects.size(), 1);
   EXPECT_TRUE(subjects[0].contains(S("buy 3 SIMA (SIMA)"))) << subjects[0].toStdString();
+  // The broker reference is listed joined with its client code.
+  EXPECT_TRUE(details.contains(S("CLIENT01/REF-7      "))) << details.join(u'|').toStdString();
   EXPECT_EQ(Orders(), before);
   {
     // Asked twice: both must agree.
@@ -518,11 +527,16 @@ TEST_F(MainWindowServices, BrokerReferencesCarryClientCodesOnlyWithTheSlashOptio
   table::TVyxParams shown;
   shown.Put(S("BROKERREF"), V("REF-7"));
   shown.Put(S("CLIENTCODE"), V("CLIENT01"));
-  EXPECT_EQ(Window->FormatParamValue(S("ORDER"), &shown, S("BROKERREF")), S("CLIENT01/REF-7      "));
-  EXPECT_EQ(Window->FormatParamValue(S("ORDER"), &shown, S("CLIENTCODE")), S("CLIENT01"));
+  QString text;
+  ASSERT_TRUE(Window->FormatParamValue(S("ORDER"), &shown, S("BROKERREF"), text));
+  EXPECT_EQ(text, S("CLIENT01/REF-7      "));
+  EXPECT_FALSE(Window->FormatParamValue(S("ORDER"), &shown, S("CLIENTCODE"), text));
   shown.Put(S("BROKERREF"), V(""));
   shown.Put(S("CLIENTCODE"), V(""));
-  EXPECT_EQ(Window->FormatParamValue(S("ORDER"), &shown, S("BROKERREF")), QString(20, u' '));
+  ASSERT_TRUE(Window->FormatParamValue(S("ORDER"), &shown, S("BROKERREF"), text));
+  EXPECT_EQ(text, QString(20, u' '));
+  profile->SlashInBrokerRef = false;
+  EXPECT_FALSE(Window->FormatParamValue(S("ORDER"), &shown, S("BROKERREF"), text));
 }
 
 TEST_F(MainWindowServices, ALanguageChangeAsksForARestartOnce) {
@@ -552,6 +566,36 @@ TEST_F(MainWindowServices, EntryColoursAreTheSchemesBuyAndSellItems) {
   EXPECT_EQ(Window->GetEntryColor(u'S', 0), 0xFFF9CCCCu);
   EXPECT_EQ(Window->GetEntryColor(u' ', 0x12345678), 0x12345678u);
   EXPECT_NE(Window->RenderImages(), nullptr);
+}
+
+// A module that answers the commands "AcceptPacket" (run) and "SavePacket" (enabled).
+class PacketModule : public QObject, public foundation::IBroadcastListener {
+public:
+  void AddRef() const noexcept override {}
+  void Release() const noexcept override {}
+  QString ListenerName() override { return S("PacketModule"); }
+  void HandleBroadcast(foundation::TBroadcast* Broadcast) override {
+    if (auto* run = dynamic_cast<foundation::TExecuteActionBroadcast*>(Broadcast)) {
+      Runs << run->Command() + u':' + (run->Params() ? S("params") : run->Row() ? S("row") : S("none"));
+      if (run->Command() == QLatin1String("AcceptPacket")) run->Handled = true;
+    } else if (auto* enabled = dynamic_cast<foundation::TActionEnabledBroadcast*>(Broadcast)) {
+      if (enabled->Command() == QLatin1String("SavePacket")) enabled->Handled = true;
+    }
+  }
+  QStringList Runs;
+};
+
+TEST_F(MainWindowServices, HostCommandsAreAnsweredByTheModuleThatOwnsThem) {
+  PacketModule module;
+  Window->BrdMgr()->RegisterListener(&module);
+  table::TVyxParams params;
+  EXPECT_TRUE(Window->ExecuteHostAction(S("AcceptPacket"), &params));
+  EXPECT_FALSE(Window->ExecuteHostAction(S("SavePacket"), static_cast<table::TVyxRecord*>(nullptr)));
+  EXPECT_TRUE(Window->HostActionEnabled(S("SavePacket")));
+  EXPECT_FALSE(Window->HostActionEnabled(S("AcceptPacket")));
+  EXPECT_EQ(module.Runs, QStringList({S("AcceptPacket:params"), S("SavePacket:none")}));
+  Window->BrdMgr()->WithdrawListener(&module);
+  EXPECT_FALSE(Window->ExecuteHostAction(S("AcceptPacket"), &params));
 }
 
 }  // namespace services_live_test
