@@ -4,6 +4,7 @@
 // actions; the file keeps its declaration (a new one is "windows-1251"), and
 // its root's children are replaced each time.
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -81,7 +82,7 @@ void TfmBaseMain::MakeActionsListExecute() {
     for (int i = 0; i < FActionLists->Count(); ++i) actions += FActionLists->Item(i)->Actions();
   foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
   const QString product = settings ? settings->ApplicationTitle() : QString();
-  const QString path = foundation::ProgramFolder() + QStringLiteral("/Actions.xml");
+  const QString path = QDir(foundation::ProgramFolder()).filePath(QStringLiteral("Actions.xml"));
   if (WriteActionsFile(path, product, actions))
     forms::TaskMessageDlgFor(this, QStringLiteral("Список успешно сохранён."), forms::mtInformation, {forms::mrOk}, 0,
                              forms::mrOk, nullptr, QString());

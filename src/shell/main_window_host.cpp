@@ -208,7 +208,12 @@ QAction* TfmBaseMain::MainAction(const QString& Name) {
   return fActionsList ? FindMainAction(*fActionsList, Name) : nullptr;
 }
 
-void TfmBaseMain::FirmPositionsUpdate(QObject*) {}
+void TfmBaseMain::FirmPositionsUpdate(QObject* Sender) {
+  auto* action = qobject_cast<QAction*>(Sender);
+  if (!action) return;
+  table::IVyxBrowser* browser = ActiveBrowser();
+  action->setEnabled(IsCounterpartyFirmSelected(browser) || IsCounterpartyFirmRow(browser));
+}
 
 controls::TMDISystem& TfmBaseMain::Desktop() {
   VYX_ASSERT(fMDIManager, "the desktop exists while the main window lives");

@@ -11,6 +11,9 @@
 #include "connection/session/firm_type_mask.h"
 #include "foundation/settings/user_documents.h"
 #include "rtl/scope_guard.h"
+#include "rtl/xml_document.h"
+#include "foundation/settings/settings_manager.h"
+#include <QTemporaryDir>
 #include "browser_double.h"
 #include "main_window_test_kit.h"
 #include "marketdata/description/market_types.h"
@@ -596,6 +599,32 @@ TEST_F(MainWindowServices, HostCommandsAreAnsweredByTheModuleThatOwnsThem) {
   EXPECT_EQ(module.Runs, QStringList({S("AcceptPacket:params"), S("SavePacket:none")}));
   Window->BrdMgr()->WithdrawListener(&module);
   EXPECT_FALSE(Window->ExecuteHostAction(S("AcceptPacket"), &params));
+}
+
+// The task dialog sets its text typographically (it may put a blank after a
+// full stop); the words are what count here.
+QString Unspaced(QString Text) { return Text.remove(u' '); }
+
+TEST_F(MainWindowServices, TheActionsListCommandWritesBesideTheProgramAndSaysHowItWent) {
+  const QString previous = foundation::ProgramFolder();
+  rtl::ScopeGuard restore([&previous] { foundation::SetProgramFolder(previous); });
+  QTemporaryDir folder;
+  foundation::SetProgramFolder(folder.path());
+  {
+    txtest::ModalScript script{forms::mrOk};
+    Window->MakeActionsListExecute();
+    ASSERT_EQ(script.Shown.size(), 1u);
+    EXPECT_EQ(Unspaced(script.Shown[0].Text), Unspaced(S("Список успешно сохранён.")));
+  }
+  rtl::XmlDocument written;
+  written.LoadFromFile(folder.path() + S("/Actions.xml"));
+  // The main window's own context actions are listed, by their codes.
+  EXPECT_FALSE(written.DocumentElement().FindChild(S("Action"), S("Code"), S("Secs")).IsNull());
+  foundation::SetProgramFolder(folder.path() + S("/missing"));
+  txtest::ModalScript script{forms::mrOk};
+  Window->MakeActionsListExecute();
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(Unspaced(script.Shown[0].Text), Unspaced(S("Не удалось сохранить файл Actions.xml.")));
 }
 
 }  // namespace services_live_test
