@@ -13,6 +13,7 @@
 // window only through posted messages. One main window per process.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -938,6 +939,8 @@ protected:
     table::TVyxColumn* ToExchange = nullptr;
   } fBCCols;
   rtl::Ref<marketdata::TMessageObserver> fBCMessagesObserver;
+  // The logged-on user as the messages table stores FROMUSER.
+  QByteArray fBCUser;
   marketdata::TZarelMessage* fBCMessagesTable = nullptr;
   // Binds the handler to the session's messages table (none: unbinds).
   void BindBCMessages(connection::TIvraManager* Facade);

@@ -3,8 +3,11 @@
 // signal count with its highlight, the waiting non-urgent messages and the
 // first urgent message waiting to be shown. It runs for every row of every
 // refresh packet of BCMESSAGES, so it reads through column handles bound once
-// per session and compares the sender without building texts.
+// per session and compares the sender and the urgency in place; texts are
+// built only for a received message, which the filter hook reads.
 #include <QAction>
+#include <QByteArray>
+#include <cstring>
 
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
@@ -12,6 +15,8 @@
 #include "foundation/settings/settings_manager.h"
 #include "foundation/settings/user_profile.h"
 #include "marketdata/render/transaction_texts.h"
+#include "rtl/code_page.h"
+#include "table/data_types.h"
 #include "shell/main_window.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -34,13 +39,34 @@ foundation::THBProfile* Profile() {
   return settings ? settings->Profile() : nullptr;
 }
 
-// An empty or missing cell; the column may be absent.
+// The cell's 8-bit text in place: no copy is made. False for a null cell or
+// a column of another kind (which the caller reads as text instead).
+bool RawText(table::TVyxRecord* Row, table::TVyxColumn* Column, const char*& Data, int& Size) {
+  const void* data = nullptr;
+  Size = 0;
+  if (!table::IsSingleByteText(Column->DataType()) || !Row->GetDataP(Column, data, Size)) return false;
+  Data = static_cast<const char*>(data);
+  return true;
+}
+
+// An empty, blank or missing cell; the column may be absent.
 bool CellEmpty(table::TVyxRecord* Row, table::TVyxColumn* Column) {
   if (!Column || Row->GetIsNullC(Column)) return true;
-  const void* data = nullptr;
+  const char* data = nullptr;
   int size = 0;
-  if (!Row->GetDataP(Column, data, size)) return true;
-  return size <= 0 || table::AsString(Row, Column).trimmed().isEmpty();
+  if (!RawText(Row, Column, data, size)) return table::AsString(Row, Column).trimmed().isEmpty();
+  for (int i = 0; i < size; ++i)
+    if (data[i] != ' ') return false;
+  return true;
+}
+
+// The cell holds exactly Text (8-bit, in the code page of the store).
+bool CellIs(table::TVyxRecord* Row, table::TVyxColumn* Column, const QByteArray& Text) {
+  const char* data = nullptr;
+  int size = 0;
+  if (!RawText(Row, Column, data, size))
+    return !Row->GetIsNullC(Column) && rtl::UnicodeToAnsi(table::AsString(Row, Column)) == Text;
+  return size == Text.size() && std::memcmp(data, Text.constData(), size_t(size)) == 0;
 }
 
 }  // namespace
@@ -83,6 +109,7 @@ void TfmBaseMain::BindBCMessages(connection::TIvraManager* Facade) {
   fBCCols.ToUser = ColumnOf(table, "TOUSER");
   fBCCols.ToFirm = ColumnOf(table, "TOFIRM");
   fBCCols.ToExchange = ColumnOf(table, "TOEXCHANGE");
+  fBCUser = rtl::UnicodeToAnsi(Facade->UserID());
   fBCMessagesObserver = rtl::MakeRef<marketdata::TMessageObserver>(
       [this](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
              marketdata::TUpdateMoment Moment, uint32_t Changed) { BCMessagesUpdated(Sender, Row, Reason, Moment, Changed); },
@@ -100,8 +127,7 @@ void TfmBaseMain::BCMessagesUpdated(marketdata::TZarelMessage*, table::TVyxRecor
 
 void TfmBaseMain::BCMessagesRowHandler(table::TVyxRecord* Row, bool Updated, int Kind) {
   if (Updated || !Row || !fBCCols.FromUser) return;
-  const QString user = fIvraManager ? fIvraManager->UserID() : QString();
-  const bool received = table::AsString(Row, fBCCols.FromUser) != user;
+  const bool received = !CellIs(Row, fBCCols.FromUser, fBCUser);
   if (Kind == 0) {
     if (fBCCols.SentRecv) Row->SetDataC(fBCCols.SentRecv, received ? QStringLiteral("R") : QStringLiteral("S"));
     if (fBCCols.ToAll) {
@@ -119,7 +145,7 @@ void TfmBaseMain::BCMessagesRowHandler(table::TVyxRecord* Row, bool Updated, int
   }
   foundation::THBProfile* profile = Profile();
   foundation::TSignalSettings* signalSettings = profile ? &profile->SignalSettings() : nullptr;
-  const bool urgent = fBCCols.Urgency && table::AsString(Row, fBCCols.Urgency) == QLatin1String("U");
+  const bool urgent = fBCCols.Urgency && CellIs(Row, fBCCols.Urgency, QByteArrayLiteral("U"));
   const QString text = fBCCols.MsgText ? table::AsString(Row, fBCCols.MsgText) : QString();
   const int filter = FilterBCMessage(table::AsString(Row, fBCCols.FromUser), text);
   const TBCMessageVerdict verdict =
