@@ -311,6 +311,16 @@ struct TBCMessageVerdict {
 // signal settings' Replay; Filter: the message-filter hook's answer (0, 1 or 2).
 TBCMessageVerdict DecideBCMessage(int Kind, bool Urgent, bool Seen, bool Replay, int Filter);
 
+// Texts of the firm lists and relations: the 1-based place of Item as a
+// whole item of the ";"-separated Text in ASCII upper case (0: absent), and
+// Text with its first whole item Old replaced by New (unchanged when New is
+// at least as long as Old and is an item already).
+int FindListItem(const QString& Item, const QString& Text);
+QString ReplaceListItem(const QString& Text, const QString& Old, const QString& New);
+// A text longer than two characters ending with a slash and an apostrophe
+// gets a full stop in place of the slash.
+QString FixTrailingSlashQuote(const QString& Text);
+
 // "Actions.xml": every context action of Lists by its component name
 // (ordinal, letter case ignored) under the root "Actions" with "Product";
 // the file's other root children are replaced. False when it cannot be saved.
@@ -529,6 +539,19 @@ public:
   // True, after telling the user, when the interface language is to change.
   bool PromptLanguageRestart();
   bool IsSessionReady() const;
+  // The caption of the window and the application's title alike.
+  void SetMainCaption(const QString& Text);
+  // An offline session ends (as abnormally) and the wish to stay offline goes.
+  void LeaveOfflineMode();
+  // With the global AutoLogon on, the logon comes by itself.
+  void ShowAutoLogonDialog();
+  void SetFullScreenMode(bool Value);
+  // The settings-changed method of a window or form that observes settings.
+  void NotifySettingsObserver(QObject* Window);
+  // The main window for the component name "fmBaseMain"; none while it goes.
+  QObject* FindMainFormByName(const QString& Name);
+  // A further connection's indicator, coloured as the principal's panels.
+  void PaintConnectionIndicator(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption);
   // Writes "Actions.xml" to the program's folder and tells the user.
   void MakeActionsListExecute();
   // The messages-table handler: Updated (Reason urUpdate), and Kind 0 before

@@ -158,12 +158,9 @@ void TfmBaseMain::SignalManagerEndUpdate() {
 void TfmBaseMain::NotifySettingsChanged() {
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irSettingsChanged), true);
   if (fMDIManager)
-    for (controls::TMDIFrame* frame : fMDIManager->Frames())
-      if (auto* observer = dynamic_cast<foundation::ISettingsObserver*>(ChildOfFrame(frame)))
-        observer->SettingsChanged();
+    for (controls::TMDIFrame* frame : fMDIManager->Frames()) NotifySettingsObserver(ChildOfFrame(frame));
   for (forms::TZarelForm* form : forms::Forms())
-    if (form != this && form->isVisible())
-      if (auto* observer = dynamic_cast<foundation::ISettingsObserver*>(form)) observer->SettingsChanged();
+    if (form != this && form->isVisible()) NotifySettingsObserver(form);
 }
 
 // ---- IMDIManagerHost ----
@@ -461,10 +458,14 @@ void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets* Sets) {
 void TfmBaseMain::NotifyValueSetsChanged(marketdata::TValueSetTypes Kinds) {
   foundation::THBSettingsManager* settings = foundation::HBSettings();
   const bool used = settings && settings->Profile() && settings->Profile()->UseValueSets;
-  if (!fMDIManager) return;
-  for (controls::TMDIFrame* frame : fMDIManager->Frames())
-    if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(ChildOfFrame(frame)))
-      observer->ValueSetChanged(used, Kinds);
+  if (fMDIManager)
+    for (controls::TMDIFrame* frame : fMDIManager->Frames())
+      if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(ChildOfFrame(frame)))
+        observer->ValueSetChanged(used, Kinds);
+  // Then the open forms (the transaction dialogs among them).
+  for (forms::TZarelForm* form : forms::Forms())
+    if (form != this)
+      if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(form)) observer->ValueSetChanged(used, Kinds);
 }
 
 void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {

@@ -27,6 +27,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
+#include "rtl/ascii.h"
 #include "rtl/format.h"
 #include "shell/main_window.h"
 #include "table/grid_bookmarks.h"
@@ -282,6 +283,31 @@ void PrepareWithdrawParams(table::TVyxParams* Params, const QString& ParamName, 
                            uint32_t UserType) {
   if (!Params || Administrator || (UserType & kTraderWithdrawUserTypes) != 0) return;
   Params->Delete(ParamName);
+}
+
+int FindListItem(const QString& Item, const QString& Text) {
+  if (Item.isEmpty()) return 0;
+  const QString upper = rtl::AsciiUpperCase(Text);
+  for (qsizetype at = upper.indexOf(Item); at >= 0; at = upper.indexOf(Item, at + 1)) {
+    const qsizetype end = at + Item.size();
+    if ((at == 0 || upper.at(at - 1) == u';') && (end == upper.size() || upper.at(end) == u';'))
+      return static_cast<int>(at) + 1;
+  }
+  return 0;
+}
+
+QString ReplaceListItem(const QString& Text, const QString& Old, const QString& New) {
+  if (New.size() >= Old.size() && FindListItem(New, Text) > 0) return Text;
+  const int place = FindListItem(Old, Text);
+  if (place == 0) return Text;
+  return Text.left(place - 1) + New + Text.mid(place - 1 + Old.size());
+}
+
+QString FixTrailingSlashQuote(const QString& Text) {
+  if (Text.size() <= 2 || !Text.endsWith(QLatin1String("/'"))) return Text;
+  QString fixed = Text;
+  fixed[fixed.size() - 2] = u'.';
+  return fixed;
 }
 
 // ---- The window's services ----
@@ -691,6 +717,42 @@ bool TfmBaseMain::PromptLanguageRestart() {
 bool TfmBaseMain::IsSessionReady() const {
   connection::TZynClient* principal = fIvraManager ? fIvraManager->Principal() : nullptr;
   return principal && principal->State() == marketdata::mcsConnected && fInitState == isInitialized;
+}
+
+void TfmBaseMain::SetMainCaption(const QString& Text) {
+  setWindowTitle(Text);
+  QApplication::setApplicationDisplayName(Text);
+}
+
+void TfmBaseMain::LeaveOfflineMode() {
+  if (!fOfflineMode) return;
+  fOfflineMode = false;
+  SessionClosedWork(true);
+  fWantOffline = false;
+}
+
+void TfmBaseMain::ShowAutoLogonDialog() {
+  foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
+  if (settings && settings->Globals()->AutoLogon()) PostAutoLogon();
+}
+
+void TfmBaseMain::SetFullScreenMode(bool Value) {
+  if (Value == fFullScreenMode) return;
+  fFullScreenMode = Value;
+  // The focus goes back to the control that had it before the tool bars moved.
+  if (QWidget* focused = focusWidget()) focused->setFocus();
+}
+
+void TfmBaseMain::NotifySettingsObserver(QObject* Window) {
+  if (auto* observer = dynamic_cast<foundation::ISettingsObserver*>(Window)) observer->SettingsChanged();
+}
+
+QObject* TfmBaseMain::FindMainFormByName(const QString& Name) {
+  return !fDestroying && Name.compare(QLatin1String("fmBaseMain"), Qt::CaseInsensitive) == 0 ? this : nullptr;
+}
+
+void TfmBaseMain::PaintConnectionIndicator(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption) {
+  ColourConnectionPanel(Client, Panel, Caption);
 }
 
 foundation::TZarelColors* TfmBaseMain::GetEntryColors(char16_t Kind) {

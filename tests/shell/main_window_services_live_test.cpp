@@ -4,6 +4,7 @@
 // refusal sending nothing), transactions sent without a dialog, tables opened
 // through contexts, the messages handler, the defaults of a context on a
 // government-bond sheet and the firm-type tests.
+#include <QApplication>
 #include <QListWidget>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -625,6 +626,16 @@ TEST_F(MainWindowServices, TheActionsListCommandWritesBesideTheProgramAndSaysHow
   Window->MakeActionsListExecute();
   ASSERT_EQ(script.Shown.size(), 1u);
   EXPECT_EQ(Unspaced(script.Shown[0].Text), Unspaced(S("Не удалось сохранить файл Actions.xml.")));
+}
+
+TEST_F(MainWindowServices, TheCaptionIsTheApplicationsTitleAndTheWindowAnswersToItsName) {
+  const QString previous = QApplication::applicationDisplayName();
+  rtl::ScopeGuard restore([&previous] { QApplication::setApplicationDisplayName(previous); });
+  Window->SetMainCaption(S("Терминал - SIMTRADER01"));
+  EXPECT_EQ(Window->windowTitle(), S("Терминал - SIMTRADER01"));
+  EXPECT_EQ(QApplication::applicationDisplayName(), S("Терминал - SIMTRADER01"));
+  EXPECT_EQ(Window->FindMainFormByName(S("fmBaseMain")), Window);
+  EXPECT_EQ(Window->FindMainFormByName(S("fmOther")), nullptr);
 }
 
 }  // namespace services_live_test

@@ -312,5 +312,44 @@ TEST(WithdrawParams, OnlyAdministratorsAndTheTradingUserTypesKeepTheParameter) {
   }
 }
 
+// ---- Firm lists ----
+
+TEST(FirmList, AnItemCountsOnlyWholeBetweenSemicolonsInUpperCase) {
+  const struct {
+    const char* item;
+    const char* text;
+    int expect;
+  } cases[] = {
+      {"MC01", "MC01", 1},           {"MC01", "mc02;mc01", 6},   {"MC01", "MC011;MC01", 7},
+      {"MC01", "XMC01;MC011", 0},    {"MC01", "", 0},            {"", "MC01", 0},
+      {"MC01", "MC02;MC01;MC03", 6},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindListItem(S(c.item), S(c.text)), c.expect) << c.item << " in " << c.text;
+}
+
+TEST(FirmList, TheFirstWholeItemIsReplacedUnlessTheLongerNewOneIsThere) {
+  const struct {
+    const char* text;
+    const char* oldItem;
+    const char* newItem;
+    const char* expect;
+  } cases[] = {
+      {"MC01;MC02", "MC01", "MC09", "MC09;MC02"},
+      {"MC011;MC01", "MC01", "MC09", "MC011;MC09"},
+      {"MC01;MC09", "MC01", "MC09", "MC01;MC09"},
+      // A shorter new item replaces even when it is there already.
+      {"MC0100;MC01", "MC0100", "MC01", "MC01;MC01"},
+      {"MC02;MC03", "MC01", "MC09", "MC02;MC03"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceListItem(S(c.text), S(c.oldItem), S(c.newItem)), S(c.expect)) << c.text;
+}
+
+TEST(FirmList, ATrailingSlashBeforeTheApostropheBecomesAFullStop) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"abc/'", "abc.'"}, {"a/'", "a.'"}, {"/'", "/'"}, {"abc'", "abc'"}, {"abc/", "abc/"}};
+  for (const auto& [text, expect] : cases) EXPECT_EQ(FixTrailingSlashQuote(S(text)), S(expect)) << text;
+}
+
 }  // namespace services_test
 }  // namespace shell
