@@ -550,6 +550,10 @@ public:
   void NotifySettingsObserver(QObject* Window);
   // The main window for the component name "fmBaseMain"; none while it goes.
   QObject* FindMainFormByName(const QString& Name);
+  // The user's marks of securities read from and written to a profile node;
+  // writing takes the marks of the securities table first.
+  void LoadSecurityMarks(const rtl::XmlNode& Node);
+  void SaveSecurityMarks(const rtl::XmlNode& Node);
   // A further connection's indicator, coloured as the principal's panels.
   void PaintConnectionIndicator(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption);
   // Writes "Actions.xml" to the program's folder and tells the user.

@@ -756,7 +756,7 @@ rtl::XmlNode ProfileRoot() {
 // sets, key map and snapping are stored by the desktop documents' work; until
 // then nothing here empties the root or writes sets that were never read.
 void TfmBaseMain::LoadProfileValues() {
-  if (!fSecurityConfig) fSecurityConfig = std::make_unique<marketdata::TSecurityPropertyList>();
+  LoadSecurityMarks(ProfileRoot());
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvLoad), true);
   RestoreDesktop();

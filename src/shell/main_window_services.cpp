@@ -27,6 +27,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
+#include "marketdata/reference/security_marks.h"
 #include "rtl/ascii.h"
 #include "rtl/format.h"
 #include "shell/main_window.h"
@@ -749,6 +750,20 @@ void TfmBaseMain::NotifySettingsObserver(QObject* Window) {
 
 QObject* TfmBaseMain::FindMainFormByName(const QString& Name) {
   return !fDestroying && Name.compare(QLatin1String("fmBaseMain"), Qt::CaseInsensitive) == 0 ? this : nullptr;
+}
+
+void TfmBaseMain::LoadSecurityMarks(const rtl::XmlNode& Node) {
+  if (!fSecurityConfig) fSecurityConfig = std::make_unique<marketdata::TSecurityPropertyList>();
+  fSecurityConfig->Load(Node);
+}
+
+void TfmBaseMain::SaveSecurityMarks(const rtl::XmlNode& Node) {
+  if (!fSecurityConfig) return;
+  table::TVyxTable* secs =
+      fMainStore ? fMainStore->Tables()->FindTable(ActionTable("Secs", "SECURITIES")) : nullptr;
+  // Without the marks column (no session) the list is written as it stands.
+  if (secs && !secs->Columns()->Find(QStringLiteral("SYS_CHECKMARK"))) secs = nullptr;
+  fSecurityConfig->Save(Node, secs);
 }
 
 void TfmBaseMain::PaintConnectionIndicator(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption) {

@@ -638,5 +638,23 @@ TEST_F(MainWindowServices, TheCaptionIsTheApplicationsTitleAndTheWindowAnswersTo
   EXPECT_EQ(Window->FindMainFormByName(S("fmOther")), nullptr);
 }
 
+TEST_F(MainWindowServices, SecurityMarksGoFromTheProfileNodeBackToANode) {
+  rtl::XmlDocument profile(S("profile"));
+  rtl::XmlNode securities = profile.DocumentElement().AppendElement(S("Securities"));
+  for (const auto& [code, mark] : {std::pair{"SMST;SIMA", "B"}, std::pair{"SMST;SIMB", "Z"}, std::pair{"NOCODE", "A"}}) {
+    rtl::XmlNode element = securities.AppendElement(S("Security"));
+    element.SetAttribute(S("Code"), S(code));
+    element.SetAttribute(S("Mark"), S(mark));
+  }
+  Window->LoadSecurityMarks(profile.DocumentElement());
+  rtl::XmlDocument saved(S("profile"));
+  Window->SaveSecurityMarks(saved.DocumentElement());
+  QStringList marks;
+  for (const rtl::XmlNode& element : saved.DocumentElement().FirstChild(S("Securities")).Elements(S("Security")))
+    marks << element.Attribute(S("Code")) + u'=' + element.Attribute(S("Mark"));
+  // Only a code with its board and a mark "A" to "I" is kept.
+  EXPECT_EQ(marks, QStringList({S("SMST;SIMA=B")}));
+}
+
 }  // namespace services_live_test
 }  // namespace shell
