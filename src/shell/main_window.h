@@ -554,6 +554,11 @@ public:
   // writing takes the marks of the securities table first.
   void LoadSecurityMarks(const rtl::XmlNode& Node);
   void SaveSecurityMarks(const rtl::XmlNode& Node);
+  // A security (SECBOARD, SECCODE of Row) hidden from, or shown again in, the
+  // securities value set of its board; a board without a list gets one that
+  // hides nothing else.
+  void ExcludeSecurity(table::TVyxRecord* Row);
+  void IncludeSecurity(table::TVyxRecord* Row);
   // A further connection's indicator, coloured as the principal's panels.
   void PaintConnectionIndicator(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption);
   // Writes "Actions.xml" to the program's folder and tells the user.

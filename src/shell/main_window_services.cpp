@@ -28,6 +28,7 @@
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/reference/security_marks.h"
+#include "marketdata/valuesets/value_sets.h"
 #include "rtl/ascii.h"
 #include "rtl/format.h"
 #include "shell/main_window.h"
@@ -764,6 +765,35 @@ void TfmBaseMain::SaveSecurityMarks(const rtl::XmlNode& Node) {
   // Without the marks column (no session) the list is written as it stands.
   if (secs && !secs->Columns()->Find(QStringLiteral("SYS_CHECKMARK"))) secs = nullptr;
   fSecurityConfig->Save(Node, secs);
+}
+
+namespace {
+
+// The securities list of Row's board, made when absent; and the row's code.
+marketdata::TValueList* SecuritiesListOf(marketdata::TValueSets* Sets, table::TVyxRecord* Row, QString& Code) {
+  marketdata::TValueSet* secs = Sets ? Sets->GetSet(marketdata::vstSecs) : nullptr;
+  table::TVyxTable* owner = Row ? Row->Table() : nullptr;
+  if (!secs || !ColumnOf(owner, kSecBoard) || !ColumnOf(owner, kSecCode)) return nullptr;
+  const QString board = table::AsString(Row, kSecBoard);
+  Code = table::AsString(Row, kSecCode);
+  marketdata::TValueList* list = secs->GetList(board);
+  if (list) return list;
+  list = secs->EnsureList(board);
+  // A new list lists what it hides: the board's other securities stay shown.
+  list->SetExcludeMode(true);
+  return list;
+}
+
+}  // namespace
+
+void TfmBaseMain::ExcludeSecurity(table::TVyxRecord* Row) {
+  QString code;
+  if (marketdata::TValueList* list = SecuritiesListOf(fValueSets.get(), Row, code)) list->Exclude(code);
+}
+
+void TfmBaseMain::IncludeSecurity(table::TVyxRecord* Row) {
+  QString code;
+  if (marketdata::TValueList* list = SecuritiesListOf(fValueSets.get(), Row, code)) list->Include(code);
 }
 
 void TfmBaseMain::PaintConnectionIndicator(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption) {

@@ -656,5 +656,31 @@ TEST_F(MainWindowServices, SecurityMarksGoFromTheProfileNodeBackToANode) {
   EXPECT_EQ(marks, QStringList({S("SMST;SIMA=B")}));
 }
 
+TEST_F(MainWindowServices, ASecurityIsHiddenFromAndShownAgainInItsBoardsList) {
+  LogOn();
+  marketdata::TValueSet* secs = Window->ValueSets()->GetSet(marketdata::vstSecs);
+  ASSERT_NE(secs, nullptr);
+  table::TVyxTable* table = Window->MainStore()->Tables()->Add(S("SVC_SECS"));
+  table->Columns()->Add(S("SECBOARD"), table::dtAnsiString)->SetLength(4);
+  table->Columns()->Add(S("SECCODE"), table::dtAnsiString)->SetLength(12);
+  table->SetPrimaryKey(S("SECBOARD,SECCODE"));
+  table::TVyxRecord* sima = table->Insert({V("SMST"), V("SIMA")});
+  table->Insert({V("SMST"), V("SIMB")});
+  secs->SetList(S("SMST"), nullptr);
+  secs->SetList(S("OTHR"), nullptr);
+  Window->ExcludeSecurity(sima);
+  marketdata::TValueList* list = secs->GetList(S("SMST"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->Contains(S("SIMA")));
+  EXPECT_TRUE(list->Contains(S("SIMB")));
+  Window->IncludeSecurity(sima);
+  EXPECT_TRUE(list->Contains(S("SIMA")));
+  // Shown on a board without a list: nothing of that board is hidden.
+  table::TVyxRecord* other = table->Insert({V("OTHR"), V("SIMC")});
+  Window->IncludeSecurity(other);
+  ASSERT_NE(secs->GetList(S("OTHR")), nullptr);
+  EXPECT_TRUE(secs->GetList(S("OTHR"))->Contains(S("ANYTHING")));
+}
+
 }  // namespace services_live_test
 }  // namespace shell
