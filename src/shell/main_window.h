@@ -36,6 +36,7 @@
 #include "foundation/application/signal_manager.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/facade_calls.h"
+#include "marketdata/reference/account_calculators.h"
 #include "marketdata/valuesets/value_sets.h"
 #include "rtl/date_time.h"
 #include "rtl/enum_set.h"
@@ -566,6 +567,10 @@ public:
   // The messages-table handler: Updated (Reason urUpdate), and Kind 0 before
   // a row is posted, 1 after, 2 for a row already there.
   void BCMessagesRowHandler(table::TVyxRecord* Row, bool Updated, int Kind);
+  // The trade-account tables' handlers (the same flag and kind): a new row
+  // gets its clearing bank account and first-level flag.
+  void TrdAccRowHandler(table::TVyxRecord* Row, bool Updated, int Kind);
+  void RiskTrdAccRowHandler(table::TVyxRecord* Row, bool Updated, int Kind);
   table::TVyxRecord* PendingUrgentMessage() const { return fPendingUrgentMessage; }
   const QList<table::TVyxRecord*>& NotUrgentBCMessages() const { return *fNotUrgentBCMessages; }
 
@@ -988,6 +993,17 @@ protected:
   int64_t fLastContextJob = 0;
   // The firm-filter lookup's row: the FIRMS row of the filter's firm.
   table::TVyxRecord* FirmFilterRow() const;
+  // The derived columns of a trade-account table, filled before each new row
+  // is stored: its calculator and the observer bound to the table.
+  struct TAccountHandler {
+    marketdata::TTrdAccCalculator Calculator;
+    rtl::Ref<marketdata::TMessageObserver> Observer;
+    marketdata::TZarelMessage* Table = nullptr;
+    bool Bound = false;
+  };
+  TAccountHandler fTrdAccHandler;
+  TAccountHandler fRiskTrdAccHandler;
+  void BindAccountHandler(TAccountHandler& Handler, connection::TIvraManager* Facade, const QString& Table);
   // The image list of the renderers, made on first use.
   mutable std::unique_ptr<foundation::TmdlBaseMainFormImages> fRenderImages;
   // How many times the update reminder came round again.

@@ -158,6 +158,8 @@ void TfmBaseMain::InitializeDataHandlers(connection::TIvraManager* Facade, table
     secs->AppendObserver(fSecuritiesObserver);
   }
   BindBCMessages(Facade);
+  BindAccountHandler(fTrdAccHandler, Facade, QStringLiteral("TRDACC"));
+  BindAccountHandler(fRiskTrdAccHandler, Facade, QStringLiteral("RISK_TRDACC"));
   if (fBrdMgr) fBrdMgr->Broadcast(new marketdata::TInitializeDataHandlersBroadcast(Facade, Store), true);
   SetupSignals(false);
 }
@@ -174,6 +176,7 @@ void TfmBaseMain::StoreDestroyed(connection::TZynClient*, table::TVyxStore* Stor
   // The rows of the ended session's messages go with its store; the
   // handler stays bound to its table (BindBCMessages) but reads nothing.
   fBCCols = {};
+  fTrdAccHandler.Bound = fRiskTrdAccHandler.Bound = false;
   fPendingUrgentMessage = nullptr;
   if (fNotUrgentBCMessages) fNotUrgentBCMessages->clear();
   fLocationColumn = nullptr;

@@ -1,4 +1,4 @@
-// The broadcast messages' handler: the calculated columns of every row (sent
+// The data handlers of the session's tables. The broadcast messages' handler: the calculated columns of every row (sent
 // or received, to all or not), and for received messages the seen flag, the
 // signal count with its highlight, the waiting non-urgent messages and the
 // first urgent message waiting to be shown. It runs for every row of every
@@ -17,6 +17,7 @@
 #include "marketdata/render/transaction_texts.h"
 #include "rtl/code_page.h"
 #include "table/data_types.h"
+#include "table/error.h"
 #include "shell/main_window.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -116,6 +117,49 @@ void TfmBaseMain::BindBCMessages(connection::TIvraManager* Facade) {
       false);
   message->AppendObserver(fBCMessagesObserver);
   fBCMessagesTable = message;
+}
+
+void TfmBaseMain::BindAccountHandler(TAccountHandler& Handler, connection::TIvraManager* Facade,
+                                     const QString& Table) {
+  marketdata::TZarelMessage* message = Facade ? Facade->FindTable(Table) : nullptr;
+  if (message && message == Handler.Table && Handler.Observer) message->RemoveObserver(Handler.Observer);
+  Handler.Observer = nullptr;
+  Handler.Table = nullptr;
+  Handler.Bound = false;
+  table::TVyxTable* accounts = message ? message->VyxTable() : nullptr;
+  if (!accounts) return;
+  try {
+    Handler.Calculator = {};
+    Handler.Calculator.Initialize(accounts, Facade->FindVyxTable(QStringLiteral("BANKACC")));
+  } catch (const table::EVyxError&) {
+    // A table without the account columns has nothing to derive.
+    return;
+  }
+  // Without the clearing firm and account the table carries no derivation:
+  // what the trading system sends stays as it is.
+  if (!Handler.Calculator.cClearFirm || !Handler.Calculator.cClearTrdAcc) return;
+  Handler.Bound = true;
+  const bool risk = &Handler == &fRiskTrdAccHandler;
+  Handler.Observer = rtl::MakeRef<marketdata::TMessageObserver>(
+      [this, risk](marketdata::TZarelMessage*, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
+                   marketdata::TUpdateMoment Moment, uint32_t) {
+        const bool updated = Reason == marketdata::urUpdate;
+        if (risk)
+          RiskTrdAccRowHandler(Row, updated, static_cast<int>(Moment));
+        else
+          TrdAccRowHandler(Row, updated, static_cast<int>(Moment));
+      },
+      false);
+  message->AppendObserver(Handler.Observer);
+  Handler.Table = message;
+}
+
+void TfmBaseMain::TrdAccRowHandler(table::TVyxRecord* Row, bool Updated, int Kind) {
+  if (!Updated && Kind == 0 && Row && fTrdAccHandler.Bound) fTrdAccHandler.Calculator.Calculate(Row);
+}
+
+void TfmBaseMain::RiskTrdAccRowHandler(table::TVyxRecord* Row, bool Updated, int Kind) {
+  if (!Updated && Kind == 0 && Row && fRiskTrdAccHandler.Bound) fRiskTrdAccHandler.Calculator.Calculate(Row);
 }
 
 void TfmBaseMain::BCMessagesUpdated(marketdata::TZarelMessage*, table::TVyxRecord* Row,

@@ -682,5 +682,50 @@ TEST_F(MainWindowServices, ASecurityIsHiddenFromAndShownAgainInItsBoardsList) {
   EXPECT_TRUE(secs->GetList(S("OTHR"))->Contains(S("ANYTHING")));
 }
 
+TEST_F(MainWindowServices, TradeAccountsWithoutClearingColumnsKeepWhatTheSystemSends) {
+  LogOn();
+  connection::TIvraManager* facade = Window->IvraManagerObject();
+  table::TVyxTable* accounts = facade->FindVyxTable(S("TRDACC"));
+  ASSERT_NE(accounts, nullptr);
+  table::TVyxRecord* row = accounts->NewRow(false);
+  row->SetDataN(S("TRDACCID"), V("SIMTA0009009"));
+  row->SetDataN(S("FIRMID"), V("MC0001000000"));
+  row->SetDataN(S("BANKACCID"), V("SIMBANK102"));
+  row->SetDataN(S("FIRSTLEVEL"), V("N"));
+  Window->TrdAccRowHandler(row, false, 0);
+  EXPECT_EQ(table::AsString(row, S("FIRSTLEVEL")), S("N"));
+  table::TVyxItem::Free(row);
+
+  // With the clearing firm and account the window derives both columns.
+  ASSERT_EQ(accounts->Records()->Count(), 0);
+  for (const char* column : {"CLEARINGFIRMID", "CLEARINGTRDACCID", "CLEARINGBANKACCID"})
+    accounts->Columns()->Add(S(column), table::dtAnsiString)->SetLength(12);
+  Window->InitializeDataHandlers(facade, Window->MainStore());
+  const struct {
+    const char* trdAcc;
+    const char* clearFirm;
+    const char* clearTrdAcc;
+    const char* firstLevel;
+    const char* clearBankAcc;
+  } cases[] = {{"SIMTA0001001", "MC0001000000", "SIMTA0001001", "Y", "SIMBANK102"},
+               {"SIMTA0001002", "MC0002000000", "SIMTA0002001", "N", ""}};
+  for (const auto& c : cases) {
+    table::TVyxRecord* account = accounts->NewRow(false);
+    account->SetDataN(S("TRDACCID"), V(c.trdAcc));
+    account->SetDataN(S("FIRMID"), V("MC0001000000"));
+    account->SetDataN(S("BANKACCID"), V("SIMBANK102"));
+    account->SetDataN(S("CLEARINGFIRMID"), V(c.clearFirm));
+    account->SetDataN(S("CLEARINGTRDACCID"), V(c.clearTrdAcc));
+    Window->TrdAccRowHandler(account, false, 0);
+    EXPECT_EQ(table::AsString(account, S("FIRSTLEVEL")), S(c.firstLevel)) << c.trdAcc;
+    EXPECT_EQ(table::AsString(account, S("CLEARINGBANKACCID")), S(c.clearBankAcc)) << c.trdAcc;
+    // An update is not derived again.
+    account->SetDataN(S("FIRSTLEVEL"), V("?"));
+    Window->TrdAccRowHandler(account, true, 0);
+    EXPECT_EQ(table::AsString(account, S("FIRSTLEVEL")), S("?")) << c.trdAcc;
+    table::TVyxItem::Free(account);
+  }
+}
+
 }  // namespace services_live_test
 }  // namespace shell
