@@ -92,6 +92,7 @@ class TZarelSettingsManager;
 class TZarelSimpleScheme;
 class TZarelCustomScheme;
 class TSignalItemSettings;
+class THBProfile;
 class TmdlBaseMainFormImages;
 }  // namespace foundation
 namespace forms {
@@ -214,6 +215,13 @@ struct TMainWindowNeighbours {
 // What the program composes its main window with: the client factory over
 // the trading system's library with its own workers, and the program's rights.
 TMainWindowNeighbours ProgramMainWindowNeighbours();
+
+namespace detail {
+// The user's trading profile; none while the settings know no user.
+foundation::THBProfile* HBProfile();
+// The column Name of Table; none without the table or the column.
+table::TVyxColumn* TableColumn(table::TVyxTable* Table, const char* Name);
+}  // namespace detail
 
 // ---- The pieces of the main window's services that need no window ----
 // (main_window_services.cpp, main_window_messages.cpp,

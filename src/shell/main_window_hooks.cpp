@@ -56,10 +56,7 @@ namespace {
 // edition narrows them).
 constexpr uint32_t kDefaultCpFirmTypeMask = 0xFFFFFFFFu;
 
-foundation::THBProfile* HBProfile() {
-  foundation::THBSettingsManager* settings = foundation::HBSettings();
-  return settings ? settings->Profile() : nullptr;
-}
+using detail::HBProfile;
 
 // Whether the user belongs to the group; a role file without that group says no.
 bool InGroup(const char* Group) {
@@ -72,11 +69,18 @@ table::TVyxTable* StoreTable(table::TVyxStore* Store, const QString& Name) {
   return Store ? Store->Tables()->FindTable(Name) : nullptr;
 }
 
-table::TVyxColumn* TableColumn(table::TVyxTable* Table, const char* Name) {
+using detail::TableColumn;
+
+}  // namespace
+
+table::TVyxColumn* detail::TableColumn(table::TVyxTable* Table, const char* Name) {
   return Table ? Table->Columns()->Find(QString::fromLatin1(Name)) : nullptr;
 }
 
-}  // namespace
+foundation::THBProfile* detail::HBProfile() {
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  return settings ? settings->Profile() : nullptr;
+}
 
 // The table a browse action of the catalogue shows, or Fallback while the
 // catalogue does not offer that action.

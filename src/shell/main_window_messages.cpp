@@ -31,14 +31,7 @@ namespace {
 
 const QString kBCMessages = QStringLiteral("BCMESSAGES");
 
-table::TVyxColumn* ColumnOf(table::TVyxTable* Table, const char* Name) {
-  return Table ? Table->Columns()->Find(QString::fromLatin1(Name)) : nullptr;
-}
 
-foundation::THBProfile* Profile() {
-  foundation::THBSettingsManager* settings = foundation::HBSettings();
-  return settings ? settings->Profile() : nullptr;
-}
 
 // The cell's 8-bit text in place: no copy is made. False for a null cell or
 // a column of another kind (which the caller reads as text instead).
@@ -102,14 +95,14 @@ void TfmBaseMain::BindBCMessages(connection::TIvraManager* Facade) {
   if (!message || fGUIBehaviour.Contains(foundation::ibNoBCMessages)) return;
   table::TVyxTable* table = message->VyxTable();
   if (!table) return;
-  fBCCols.FromUser = ColumnOf(table, "FROMUSER");
-  fBCCols.Urgency = ColumnOf(table, "URGENCY");
-  fBCCols.MsgText = ColumnOf(table, "MSGTEXT");
-  fBCCols.SentRecv = ColumnOf(table, "SENTRECV");
-  fBCCols.ToAll = ColumnOf(table, "TOALL");
-  fBCCols.ToUser = ColumnOf(table, "TOUSER");
-  fBCCols.ToFirm = ColumnOf(table, "TOFIRM");
-  fBCCols.ToExchange = ColumnOf(table, "TOEXCHANGE");
+  fBCCols.FromUser = detail::TableColumn(table, "FROMUSER");
+  fBCCols.Urgency = detail::TableColumn(table, "URGENCY");
+  fBCCols.MsgText = detail::TableColumn(table, "MSGTEXT");
+  fBCCols.SentRecv = detail::TableColumn(table, "SENTRECV");
+  fBCCols.ToAll = detail::TableColumn(table, "TOALL");
+  fBCCols.ToUser = detail::TableColumn(table, "TOUSER");
+  fBCCols.ToFirm = detail::TableColumn(table, "TOFIRM");
+  fBCCols.ToExchange = detail::TableColumn(table, "TOEXCHANGE");
   fBCUser = rtl::UnicodeToAnsi(Facade->UserID());
   fBCMessagesObserver = rtl::MakeRef<marketdata::TMessageObserver>(
       [this](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
@@ -187,7 +180,7 @@ void TfmBaseMain::BCMessagesRowHandler(table::TVyxRecord* Row, bool Updated, int
     flags.Include(table::rfHighlight);
     Row->SetRowFlags(flags);
   }
-  foundation::THBProfile* profile = Profile();
+  foundation::THBProfile* profile = detail::HBProfile();
   foundation::TSignalSettings* signalSettings = profile ? &profile->SignalSettings() : nullptr;
   const bool urgent = fBCCols.Urgency && CellIs(Row, fBCCols.Urgency, QByteArrayLiteral("U"));
   const QString text = fBCCols.MsgText ? table::AsString(Row, fBCCols.MsgText) : QString();

@@ -68,10 +68,6 @@ bool FoundOutside(table::TVyxRecord* Row, table::TVyxColumn* Location) {
   return where == QLatin1String("2") || where == QLatin1String("3");
 }
 
-foundation::THBProfile* HBProfileOf() {
-  foundation::THBSettingsManager* settings = foundation::HBSettings();
-  return settings ? settings->Profile() : nullptr;
-}
 
 // The single current row of a browser with no further selection.
 table::TVyxRecord* SoleCurrentRow(table::IVyxBrowser* Browser) {
@@ -656,7 +652,7 @@ namespace {
 // them, when the user writes them with a slash.
 bool BrokerRefsCarryClientCodes(connection::TIvraManager* Facade) {
   marketdata::TZarelIface* iface = Facade ? Facade->Market() : nullptr;
-  foundation::THBProfile* profile = HBProfileOf();
+  foundation::THBProfile* profile = detail::HBProfile();
   return iface && iface->Options().Contains(marketdata::mmoClientCode) && profile && profile->SlashInBrokerRef;
 }
 
