@@ -71,10 +71,7 @@ namespace {
 TfmBaseMain* gMainForm = nullptr;
 TPluginManagerClass gPluginManagerClassBeforeCreation;
 
-QString ConstsText(const char* Key, const char* Default) {
-  return foundation::Translator().Translate(QStringLiteral("Consts"), QString::fromLatin1(Key),
-                                            QString::fromUtf8(Default));
-}
+using detail::ConstsText;
 
 uint32_t MonotonicTicks() {
   static QElapsedTimer timer = [] {
@@ -100,6 +97,11 @@ void FreeField(T*& Field) {
 }
 
 }  // namespace
+
+QString detail::ConstsText(const char* Key, const char* Default) {
+  return foundation::Translator().Translate(QStringLiteral("Consts"), QString::fromLatin1(Key),
+                                            QString::fromUtf8(Default));
+}
 
 int NextTimerInterval(int ServerMilliseconds) {
   int a = ServerMilliseconds;

@@ -219,6 +219,8 @@ TMainWindowNeighbours ProgramMainWindowNeighbours();
 namespace detail {
 // The user's trading profile; none while the settings know no user.
 foundation::THBProfile* HBProfile();
+// The shared catalogue's text of Key ("Consts"), Default untranslated.
+QString ConstsText(const char* Key, const char* Default);
 // The column Name of Table; none without the table or the column.
 table::TVyxColumn* TableColumn(table::TVyxTable* Table, const char* Name);
 }  // namespace detail

@@ -1,12 +1,12 @@
 // The main window's services to the modules, windows, dialogs and frames:
 // finding securities, the defaults of context parameters, transactions with
 // and without a dialog, the presence of actions, host commands, signals bound
-// to actions, broker references and client codes, the firm-type tests and the
-// language prompt. The pieces that need no window are free functions, so the
+// to actions, broker references and client codes, the firm-type tests, the
+// language prompt, the user's security marks, the securities value set and
+// the small routines of the firm lists and the caption. The pieces that need no window are free functions, so the
 // tests run them on a store of their own.
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <typeinfo>
 
 #include "connection/session/client.h"
@@ -52,10 +52,7 @@ namespace {
 const QString kSecBoard = QStringLiteral("SECBOARD");
 const QString kSecCode = QStringLiteral("SECCODE");
 
-QString ConstsText(const char* Key, const char* Default) {
-  return foundation::Translator().Translate(QStringLiteral("Consts"), QString::fromLatin1(Key),
-                                            QString::fromUtf8(Default));
-}
+using detail::ConstsText;
 
 table::TVyxColumn* ColumnOf(table::TVyxTable* Table, const QString& Name) {
   return Table ? Table->Columns()->Find(Name) : nullptr;
