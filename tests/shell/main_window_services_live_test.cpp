@@ -29,6 +29,7 @@
 #include "table/view_storage.h"
 #include "transactions/confirmation_dialog.h"
 #include "transactions/engine_dialog.h"
+#include "transactions/message_dialog.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/settings/global_settings.h"
 #include "foundation/settings/user_profile.h"
@@ -725,6 +726,24 @@ TEST_F(MainWindowServices, TradeAccountsWithoutClearingColumnsKeepWhatTheSystemS
     EXPECT_EQ(table::AsString(account, S("FIRSTLEVEL")), S("?")) << c.trdAcc;
     table::TVyxItem::Free(account);
   }
+}
+
+TEST_F(MainWindowServices, TheSendMessageDialogOpensWithTheGivenParameters) {
+  transactions::RegisterSendMessageDialog();
+  LogOn();
+  table::TVyxParams params;
+  params.Put(S("TOUSER"), V("SIMTRADER02"));
+  // Shown modally or beside the tables, as the profile says: the script
+  // looks at it in either case.
+  foundation::HBSettings()->Profile()->ModalDialogs = true;
+  QStringList shown;
+  txtest::ModalScript script{forms::mrCancel};
+  script.Inspect = [&shown](QDialog* Dialog) {
+    if (auto* dialog = qobject_cast<transactions::TdlgSendMessage*>(Dialog))
+      shown << QString::number(dialog->Mode()) + u':' + (dialog->OrdinalNumberAssigned() ? S("shown") : S("empty"));
+  };
+  Window->SendBCMessage(&params);
+  EXPECT_EQ(shown, QStringList({S("0:shown")}));
 }
 
 }  // namespace services_live_test
