@@ -82,6 +82,7 @@ const TEntry kCatalogue[] = {
     {"Schedule", TEntryKind::Browse, "Rorede S&chedule", "Tables", kExchangeRoles, "SYS_SCHEDULE", {}, "FireTime"},
     {"UpdateReminder", TEntryKind::Browse, "Application &Update Available...", "Tools", {}},
     {"ServerInfo", TEntryKind::Plain, "Connection &Info...", "Session", {}},
+    {"MakeActionsList", TEntryKind::Plain, "Make Actions List", "Tools", {}},
     {"FoundSecurities", TEntryKind::Browse, "Fo&und Securities", "Tables.MarketData", {}, "SYS_SEARCHRESULTS",
      {"SECCODE.TEXT", "SECBOARD.TEXT", "SECBOARD", "LOCATION", "IS_TRADED"}, "IS_TRADED DESC,SECBOARD.Text", true,
      {table::boRowHilight, table::boNoStore}},

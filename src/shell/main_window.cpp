@@ -59,6 +59,8 @@
 #include "windows/browse_orderbook.h"
 #include "windows/found_securities.h"
 #include "windows/negdeal_books.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/style/render_images.h"
 #include "windows/orderbook_window.h"
 #include "windows/relations.h"
 #include "transactions/validation_manager.h"
@@ -70,10 +72,7 @@ namespace {
 TfmBaseMain* gMainForm = nullptr;
 TPluginManagerClass gPluginManagerClassBeforeCreation;
 
-QString ConstsText(const char* Key, const char* Default) {
-  return foundation::Translator().Translate(QStringLiteral("Consts"), QString::fromLatin1(Key),
-                                            QString::fromUtf8(Default));
-}
+using detail::ConstsText;
 
 uint32_t MonotonicTicks() {
   static QElapsedTimer timer = [] {
@@ -100,6 +99,11 @@ void FreeField(T*& Field) {
 
 }  // namespace
 
+QString detail::ConstsText(const char* Key, const char* Default) {
+  return foundation::Translator().Translate(QStringLiteral("Consts"), QString::fromLatin1(Key),
+                                            QString::fromUtf8(Default));
+}
+
 int NextTimerInterval(int ServerMilliseconds) {
   int a = ServerMilliseconds;
   if (a >= 500) a -= 500;
@@ -120,8 +124,20 @@ int SheetIconToIndex(int Icon, int Standard) {
 // The program's defaults for a session's store, with the window's value sets.
 class TfmBaseMain::TWindowLogonProgram : public connection::TNullLogonProgram {
 public:
-  explicit TWindowLogonProgram(marketdata::TValueSets* Sets) : fSets(Sets) {}
+  TWindowLogonProgram(TfmBaseMain& Window, marketdata::TValueSets* Sets) : fWindow(Window), fSets(Sets) {}
   marketdata::TValueSets* ValueSets() override { return fSets; }
+  // The session refreshes and watches the gateway as the user's trading profile says.
+  std::optional<double> ProfileRefreshInterval() override {
+    foundation::THBSettingsManager* settings = foundation::HBSettings();
+    if (!settings || !settings->Profile()) return std::nullopt;
+    return settings->Profile()->RefreshInterval;
+  }
+  std::optional<bool> ProfileCheckGWSlowdown() override {
+    foundation::THBSettingsManager* settings = foundation::HBSettings();
+    if (!settings || !settings->Profile()) return std::nullopt;
+    return settings->Profile()->CheckGWSlowdown;
+  }
+  void TableOverflow(marketdata::TZarelMessage* Table) override { fWindow.TableOverflow(Table); }
   // The cache's copy of the validation rules is completed by the validation manager.
   void UpdateValidationFlags(marketdata::TZarelMessage* Table) override {
     if (transactions::TValidationManager* manager = transactions::TValidationManager::Instance())
@@ -129,6 +145,7 @@ public:
   }
 
 private:
+  TfmBaseMain& fWindow;
   marketdata::TValueSets* fSets;
 };
 
@@ -196,6 +213,8 @@ void TfmBaseMain::BindSessionCommands() {
   bind("Quit", [this] { close(); });
   bind("EditValueSets", [this] { EditValueSetsExecute(); });
   bind("OrderPacket", [this] { OrderPacketExecute(); });
+  bind("MakeActionsList", [this] { MakeActionsListExecute(); });
+  if (QAction* list = MainAction(QStringLiteral("MakeActionsList"))) ToolsMenu->addAction(list);
   if (QAction* packet = MainAction(QStringLiteral("OrderPacket"))) {
     packet->setShortcut(QKeySequence(QStringLiteral("Ctrl+F2")));
     ActionMenu->addAction(packet);
@@ -567,7 +586,7 @@ void TfmBaseMain::FormCreate() {
   {
     // The stores of the window's sessions mark their rows by the window's value sets.
     auto factory = fNeighbours.MakeClientFactory();
-    fLogonProgram = std::make_unique<TWindowLogonProgram>(fValueSets.get());
+    fLogonProgram = std::make_unique<TWindowLogonProgram>(*this, fValueSets.get());
     factory->SetLogonProgram(fLogonProgram.get());
     fIvraManager = connection::ComposeIvraManager(fBrdMgr.get(), fMainStore.get(), std::move(factory),
                                                   fStatusIndicator.get(), *fNeighbours.Rights);

@@ -13,6 +13,7 @@
 // window only through posted messages. One main window per process.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,8 +33,10 @@
 #include "foundation/application/feature_module.h"
 #include "foundation/application/main_window_services.h"
 #include "foundation/application/posted_messages.h"
+#include "foundation/application/signal_manager.h"
 #include "marketdata/description/message.h"
 #include "marketdata/library/facade_calls.h"
+#include "marketdata/reference/account_calculators.h"
 #include "marketdata/valuesets/value_sets.h"
 #include "rtl/date_time.h"
 #include "rtl/enum_set.h"
@@ -43,6 +47,7 @@
 #include "table_actions/context.h"
 #include "table_actions/market_type.h"
 #include "transactions/main_window.h"
+#include "transactions/transaction_dialog.h"
 #include "windows/base_display.h"
 #include "windows/desktop_host.h"
 #include "windows/signals.h"
@@ -86,6 +91,9 @@ class StringList;
 class TZarelSettingsManager;
 class TZarelSimpleScheme;
 class TZarelCustomScheme;
+class TSignalItemSettings;
+class THBProfile;
+class TmdlBaseMainFormImages;
 }  // namespace foundation
 namespace forms {
 class TTBXDock;
@@ -207,6 +215,127 @@ struct TMainWindowNeighbours {
 // What the program composes its main window with: the client factory over
 // the trading system's library with its own workers, and the program's rights.
 TMainWindowNeighbours ProgramMainWindowNeighbours();
+
+namespace detail {
+// The user's trading profile; none while the settings know no user.
+foundation::THBProfile* HBProfile();
+// The shared catalogue's text of Key ("Consts"), Default untranslated.
+QString ConstsText(const char* Key, const char* Default);
+// The column Name of Table; none without the table or the column.
+table::TVyxColumn* TableColumn(table::TVyxTable* Table, const char* Name);
+}  // namespace detail
+
+// ---- The pieces of the main window's services that need no window ----
+// (main_window_services.cpp, main_window_messages.cpp,
+// main_window_actions_file.cpp). The window's services compose them with its
+// own session; tests call them on a store of their own.
+
+// How far a security search goes: the indices table too, the search results
+// of "SYS_SEARCHRESULTS" too, or only securities found outside the store.
+enum TFindSecurityOption : uint8_t { fsoIndexes, fsoOZT, fsoButVYX };
+using TFindSecurityOptions = rtl::EnumSet<TFindSecurityOption, uint8_t>;
+// What a window offers as securities.
+enum TSecuritiesSource : uint8_t { ssFoundInWeb, ssFoundInVYX, ssSingleRec, ssMultipleRec };
+using TSecuritiesSources = rtl::EnumSet<TSecuritiesSource, uint8_t>;
+
+// The tables a security search reads; any of them may be none.
+struct TSecuritySearchTables {
+  table::TVyxTable* Securities = nullptr;
+  table::TVyxTable* Indexes = nullptr;
+  table::TVyxTable* Instruments = nullptr;
+  table::TVyxTable* SearchResults = nullptr;
+  // LOCATION of the search results: "2" and "3" mean found outside the store.
+  table::TVyxColumn* Location = nullptr;
+};
+
+// The security (SecBoard, SecCode): the securities table by key, then the
+// indices with fsoIndexes, then the search results with fsoOZT; fsoButVYX
+// skips both store tables and takes a search result only when it was found
+// outside the store. None when nothing matches.
+table::TVyxRecord* FindSecurityIn(const TSecuritySearchTables& Tables, const QString& SecBoard,
+                                  const QString& SecCode, TFindSecurityOptions Options);
+// A row of the securities table (with fsoIndexes, of the indices table) is
+// its own answer unless fsoButVYX; any other row with SECBOARD and SECCODE
+// is searched by them.
+table::TVyxRecord* FindSecurityIn(const TSecuritySearchTables& Tables, table::TVyxRecord* Row,
+                                  TFindSecurityOptions Options);
+// By the parameters SECBOARD and SECCODE, both non-empty.
+table::TVyxRecord* FindSecurityIn(const TSecuritySearchTables& Tables, const table::TVyxParams* Params,
+                                  TFindSecurityOptions Options);
+// The browser's current row, else its context's parameters.
+table::TVyxRecord* FindSecurityIn(const TSecuritySearchTables& Tables, table::IVyxBrowser* Browser,
+                                  TFindSecurityOptions Options);
+// A display that is a browser as a browser, else by its context's parameters.
+table::TVyxRecord* FindSecurityIn(const TSecuritySearchTables& Tables, table::IVyxDisplay* Display,
+                                  TFindSecurityOptions Options);
+// The instrument type letter of a security row: its INSTRTYPE, else that of
+// its INSTRID in the instruments table; '?' when there is none.
+char16_t InstrumentTypeOf(const TSecuritySearchTables& Tables, table::TVyxRecord* Security);
+// What Display offers as securities; FoundCode is the code of the
+// found-securities window, whose rows tell where they were found.
+TSecuritiesSources SecuritiesSourceOf(table::IVyxDisplay* Display, const QString& FoundCode);
+
+// The market id of the "%%MARKETID" defaults: "GKO", "DEPZ", "???" for the
+// other trading markets, empty for mktAnything and mktNone.
+QString MarketIdOf(table::TVyxMarketType Market);
+// Text with every "<NAME>" of a parameter (letter case ignored, every
+// occurrence) replaced by that parameter's value, parameters in order.
+QString SubstituteParamsInText(const QString& Text, const table::TVyxParams* Params);
+
+// What the "%" and "%%" defaults of parameters are resolved from.
+struct TParamDefaultSources {
+  // "%%NAME": a parameter of this set (the main window's global parameters).
+  const table::TVyxParams* Globals = nullptr;
+  // "%NAME": the firm filter, when enabled and of that name.
+  const table::TVyxParam* FirmFilter = nullptr;
+  // While a desktop loads an unresolved "%NAME" stays as written.
+  bool DesktopLoading = false;
+  // Asked for a parameter none of whose values resolves; true when it did.
+  std::function<bool(table::TVyxParam* Param)> Unresolved;
+};
+// Resolves the enabled parameters of Params, last to first, each by its
+// values in order; a parameter that nothing resolves is deleted.
+void ResolveParamDefaultsFrom(table::TVyxParams* Params, const TParamDefaultSources& Sources);
+
+// The broker reference RefParam split into a client code (CodeParam, at most
+// 12 characters, only when none is given) and a reference (at most 20) at its
+// first "/"; a reference that begins with "//" loses its first character.
+void SplitBrokerRef(table::TVyxParams* Params, const QString& RefParam, const QString& CodeParam);
+// The way back for display: client code, "/" and reference; a lone "/" is
+// empty; cut or padded with blanks to Size characters (Size < 0: as it is).
+QString JoinBrokerRef(const QString& ClientCode, const QString& BrokerRef, int Size);
+
+// The user-type bits of traders who may pass a withdraw parameter.
+inline constexpr uint32_t kTraderWithdrawUserTypes = 0x08080002;
+// Deletes ParamName from Params unless the user is an administrator or of
+// one of the user types above.
+void PrepareWithdrawParams(table::TVyxParams* Params, const QString& ParamName, bool Administrator,
+                           uint32_t UserType);
+
+// The decision of the messages-table handler for one received row.
+struct TBCMessageVerdict {
+  bool Urgent = false;
+  bool Quiet = false;
+  bool Highlight = false;
+};
+// Kind 1 or 2; Seen: the row's seen flag (after kind 1 set it); Replay: the
+// signal settings' Replay; Filter: the message-filter hook's answer (0, 1 or 2).
+TBCMessageVerdict DecideBCMessage(int Kind, bool Urgent, bool Seen, bool Replay, int Filter);
+
+// Texts of the firm lists and relations: the 1-based place of Item as a
+// whole item of the ";"-separated Text in ASCII upper case (0: absent), and
+// Text with its first whole item Old replaced by New (unchanged when New is
+// at least as long as Old and is an item already).
+int FindListItem(const QString& Item, const QString& Text);
+QString ReplaceListItem(const QString& Text, const QString& Old, const QString& New);
+// A text longer than two characters ending with a slash and an apostrophe
+// gets a full stop in place of the slash.
+QString FixTrailingSlashQuote(const QString& Text);
+
+// "Actions.xml": every context action of Lists by its component name
+// (ordinal, letter case ignored) under the root "Actions" with "Product";
+// the file's other root children are replaced. False when it cannot be saved.
+bool WriteActionsFile(const QString& Path, const QString& Product, const QList<QAction*>& Actions);
 
 class TfmBaseMain : public forms::TfmBase,
                     public foundation::IActionsModuleHost,
@@ -344,6 +473,116 @@ public:
   QWidget* AddStatusPanel();
   // A menu item showing Form's caption that brings Form to the front.
   QAction* CreateFormMenuItem(QWidget* Form);
+
+  // ---- Services for the modules, windows, dialogs and frames
+  // (main_window_services.cpp) ----
+  // The market of the active board.
+  table::TVyxMarketType CurrentMarket() const;
+  // The child window of the active frame as a chart; none otherwise.
+  table::IVyxChart* ActiveChart();
+  table::IVyxContext* ActiveContext();
+  // The order methods the user has on Market.
+  uint32_t AvailableOrderMethods(table::TVyxMarketType Market);
+  // The order methods of the source's board share a bit with Methods.
+  bool HasAnyOrderMethod(table::IVyxBrowser* Browser, uint32_t Methods);
+  bool HasAnyOrderMethod(table::IVyxDisplay* Display, uint32_t Methods);
+  bool HasAnyOrderMethod(table::TVyxParams* Params, uint32_t Methods);
+  bool HasAnyOrderMethod(table::TVyxRecord* Row, uint32_t Methods);
+  // The tables of the principal session a security search reads.
+  TSecuritySearchTables SecuritySearchTables() const;
+  table::TVyxRecord* FindSecurity(const QString& SecBoard, const QString& SecCode, TFindSecurityOptions Options = {});
+  table::TVyxRecord* FindSecurity(table::TVyxRecord* Row, TFindSecurityOptions Options = {});
+  table::TVyxRecord* FindSecurity(table::TVyxParams* Params, TFindSecurityOptions Options = {});
+  table::TVyxRecord* FindSecurity(table::IVyxBrowser* Browser, TFindSecurityOptions Options = {});
+  table::TVyxRecord* FindSecurity(table::IVyxDisplay* Display, TFindSecurityOptions Options = {});
+  char16_t GetInstrumentType(table::IVyxDisplay* Display);
+  char16_t GetInstrumentType(table::TVyxParams* Params);
+  char16_t GetInstrumentType(table::TVyxRecord* Row);
+  TSecuritiesSources SecuritiesSource(table::IVyxDisplay* Display);
+  // The context's parameter MARKET; none when absent.
+  table::TVyxParam* ResolveOztMarket(table::IVyxContext* Context);
+  // Sends the transaction through the facade for the principal client.
+  // Without a completion handler the job reports its error (ReportJobError)
+  // and carries mjfEmergentRefresh; with one it has no flags.
+  void ExecuteNoUI(const QString& AName, const table::TVyxParams* AParams,
+                   const connection::TZarelJobDoneEvent& AOnDone = {}, int64_t AUserRef = 0);
+  // Opens a trading-engine dialog of DialogClass; without a class, tells the
+  // user no board suits and answers 2 (cancel).
+  int ExecuteTransactionDialog(const transactions::TTransactionDialogClass* DialogClass, table::TVyxParams* Params,
+                               transactions::TDialogMode Mode, const QString& ConfirmMessage = QString());
+  // The send-message dialog with Params (none: empty).
+  void SendBCMessage(table::TVyxParams* Params);
+  // The class of the send-message dialog; the framework's by default.
+  QString SendMessageClass = QStringLiteral("TdlgSendMessage");
+  // The dialog of an execute context, or its transaction sent after the
+  // confirmation the context asks for; a refusal sends nothing.
+  void ExecuteTransactionContext(table::IVyxExecuteContext* Context);
+  // Fills MARKETID of the global parameters and the context's defaults.
+  void MergeContext(table::IVyxContext* Context);
+  void ResolveParamDefaults(table::TVyxParams* Params, table::TVyxParams* Source);
+  // The dialog class an execute action or context names: with several market
+  // types the class of the name and the current market's id first.
+  const transactions::TTransactionDialogClass* ResolveDialogClass(const QString& Name);
+  void CheckActionPresence(controls::TVyxContextAction* Action, bool Enable);
+  void CheckActionPresence(controls::TVyxBrowseAction* Action, const QStringList& Columns);
+  // Asks the modules to run or to enable a named command.
+  bool ExecuteHostAction(const QString& Command, table::TVyxParams* Params);
+  bool ExecuteHostAction(const QString& Command, table::TVyxRecord* Row);
+  bool HostActionEnabled(const QString& Command);
+  QAction* FindAction(QObject* Owner, const QString& Name);
+  // Binds a signal of SignalSettings to Action; with AllowResignal the rows
+  // already in the action's table are counted again through OnUpdate.
+  void SetupSignal(controls::TVyxBrowseAction* Action, foundation::TSignalItemSettings* SignalSettings,
+                   table::TVyxParams* Params, const marketdata::TUpdateEvent& OnUpdate, bool AllowResignal,
+                   int Position, foundation::TSignalSeparator Separator);
+  void ReplaySignalRows(table::TVyxStore* Store, const QString& Table, table::TVyxParams* Params,
+                        const marketdata::TUpdateEvent& OnUpdate);
+  void PrepareTraderWithdrawParams(table::TVyxParams* Params, const QString& ParamName);
+  // Splits BROKERREF and CPBROKERREF into client codes when the market and
+  // the profile use the slash.
+  void SetupClientCodeParams(table::TVyxParams* Params);
+  // The text of a transaction parameter as shown: broker references joined
+  // with their client codes under the same conditions.
+  bool FormatParamValue(const QString& TransName, const table::TVyxParams* Params, const QString& Name,
+                        QString& Text) override;
+  bool IsCounterpartyFirmRow(table::IVyxBrowser* Browser);
+  bool IsCounterpartyFirmSelected(table::IVyxBrowser* Browser);
+  // True, after telling the user, when the interface language is to change.
+  bool PromptLanguageRestart();
+  bool IsSessionReady() const;
+  // The caption of the window and the application's title alike.
+  void SetMainCaption(const QString& Text);
+  // An offline session ends (as abnormally) and the wish to stay offline goes.
+  void LeaveOfflineMode();
+  // With the global AutoLogon on, the logon comes by itself.
+  void ShowAutoLogonDialog();
+  void SetFullScreenMode(bool Value);
+  // The settings-changed method of a window or form that observes settings.
+  void NotifySettingsObserver(QObject* Window);
+  // The main window for the component name "fmBaseMain"; none while it goes.
+  QObject* FindMainFormByName(const QString& Name);
+  // The user's marks of securities read from and written to a profile node;
+  // writing takes the marks of the securities table first.
+  void LoadSecurityMarks(const rtl::XmlNode& Node);
+  void SaveSecurityMarks(const rtl::XmlNode& Node);
+  // A security (SECBOARD, SECCODE of Row) hidden from, or shown again in, the
+  // securities value set of its board; a board without a list gets one that
+  // hides nothing else.
+  void ExcludeSecurity(table::TVyxRecord* Row);
+  void IncludeSecurity(table::TVyxRecord* Row);
+  // A further connection's indicator, coloured as the principal's panels.
+  void PaintConnectionIndicator(connection::TZynClient* Client, QWidget* Panel, QLabel* Caption);
+  // Writes "Actions.xml" to the program's folder and tells the user.
+  void MakeActionsListExecute();
+  // The messages-table handler: Updated (Reason urUpdate), and Kind 0 before
+  // a row is posted, 1 after, 2 for a row already there.
+  void BCMessagesRowHandler(table::TVyxRecord* Row, bool Updated, int Kind);
+  // The trade-account tables' handlers (the same flag and kind): a new row
+  // gets its clearing bank account and first-level flag.
+  void TrdAccRowHandler(table::TVyxRecord* Row, bool Updated, int Kind);
+  void RiskTrdAccRowHandler(table::TVyxRecord* Row, bool Updated, int Kind);
+  table::TVyxRecord* PendingUrgentMessage() const { return fPendingUrgentMessage; }
+  const QList<table::TVyxRecord*>& NotUrgentBCMessages() const { return *fNotUrgentBCMessages; }
 
   // ---- Operations ----
   // The caption: with the profile's title elements or without them.
@@ -494,7 +733,10 @@ public:
   virtual void AfterSessionClosed();
   virtual void GetConnectionInfo(bool& Problem, int& State, QString& Text);
   virtual void HandleMDIEvent(const controls::TMDIEvent& Event);
-  virtual void ResolveParamDefault(table::TVyxParam* Param);
+  // Resolved: set when the hook gave the parameter a value.
+  virtual void ResolveParamDefault(table::TVyxParam* Param, bool& Resolved);
+  // Asked for a received message: 0 highlight as usual, 1 never, 2 always.
+  virtual int FilterBCMessage(const QString& FromUser, const QString& Text);
   virtual void ResetDesktop();
   virtual void ListRoleNames(QStringList& Names);
   virtual void RoleDisplayName(QString& Text);
@@ -731,6 +973,49 @@ protected:
     table::TVyxColumn* BoardId = nullptr;
     table::TVyxColumn* BoardValToday = nullptr;
   } fSecCols;
+  // The broadcast messages' columns the messages handler reads and writes,
+  // bound once per session so that a row costs key lookups only.
+  struct TBCMessageColumns {
+    table::TVyxColumn* FromUser = nullptr;
+    table::TVyxColumn* Urgency = nullptr;
+    table::TVyxColumn* MsgText = nullptr;
+    table::TVyxColumn* SentRecv = nullptr;
+    table::TVyxColumn* ToAll = nullptr;
+    table::TVyxColumn* ToUser = nullptr;
+    table::TVyxColumn* ToFirm = nullptr;
+    table::TVyxColumn* ToExchange = nullptr;
+  } fBCCols;
+  rtl::Ref<marketdata::TMessageObserver> fBCMessagesObserver;
+  // The logged-on user as the messages table stores FROMUSER.
+  QByteArray fBCUser;
+  marketdata::TZarelMessage* fBCMessagesTable = nullptr;
+  // Binds the handler to the session's messages table (none: unbinds).
+  void BindBCMessages(connection::TIvraManager* Facade);
+  // The observer's call: the handler with the update flag and the kind.
+  void BCMessagesUpdated(marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
+                         marketdata::TUpdateMoment Moment, uint32_t ChangedFields);
+  // The completion of a transaction sent without a handler of the caller's.
+  void ReportJobErrorDone(QObject* Sender, connection::TZarelJob* Job);
+  // The completion of an execute context's transaction: its handler, by the
+  // job's user reference.
+  void ContextJobDone(QObject* Sender, connection::TZarelJob* Job);
+  std::map<int64_t, table::TExecuteDoneEvent> fContextJobHandlers;
+  int64_t fLastContextJob = 0;
+  // The firm-filter lookup's row: the FIRMS row of the filter's firm.
+  table::TVyxRecord* FirmFilterRow() const;
+  // The derived columns of a trade-account table, filled before each new row
+  // is stored: its calculator and the observer bound to the table.
+  struct TAccountHandler {
+    marketdata::TTrdAccCalculator Calculator;
+    rtl::Ref<marketdata::TMessageObserver> Observer;
+    marketdata::TZarelMessage* Table = nullptr;
+    bool Bound = false;
+  };
+  TAccountHandler fTrdAccHandler;
+  TAccountHandler fRiskTrdAccHandler;
+  void BindAccountHandler(TAccountHandler& Handler, connection::TIvraManager* Facade, const QString& Table);
+  // The image list of the renderers, made on first use.
+  mutable std::unique_ptr<foundation::TmdlBaseMainFormImages> fRenderImages;
   // How many times the update reminder came round again.
   int fUpdateRemindersSignalled = 0;
   // The scheme objects of fSchemes, by index.

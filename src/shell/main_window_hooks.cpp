@@ -56,10 +56,7 @@ namespace {
 // edition narrows them).
 constexpr uint32_t kDefaultCpFirmTypeMask = 0xFFFFFFFFu;
 
-foundation::THBProfile* HBProfile() {
-  foundation::THBSettingsManager* settings = foundation::HBSettings();
-  return settings ? settings->Profile() : nullptr;
-}
+using detail::HBProfile;
 
 // Whether the user belongs to the group; a role file without that group says no.
 bool InGroup(const char* Group) {
@@ -72,11 +69,18 @@ table::TVyxTable* StoreTable(table::TVyxStore* Store, const QString& Name) {
   return Store ? Store->Tables()->FindTable(Name) : nullptr;
 }
 
-table::TVyxColumn* TableColumn(table::TVyxTable* Table, const char* Name) {
+using detail::TableColumn;
+
+}  // namespace
+
+table::TVyxColumn* detail::TableColumn(table::TVyxTable* Table, const char* Name) {
   return Table ? Table->Columns()->Find(QString::fromLatin1(Name)) : nullptr;
 }
 
-}  // namespace
+foundation::THBProfile* detail::HBProfile() {
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  return settings ? settings->Profile() : nullptr;
+}
 
 // The table a browse action of the catalogue shows, or Fallback while the
 // catalogue does not offer that action.
@@ -105,7 +109,9 @@ void TfmBaseMain::HandleMDIEvent(const controls::TMDIEvent& Event) {
   if (Event.Event == controls::TMDIEventType::mdiBoardSwitch) UpdateMarketAndRole(false);
 }
 
-void TfmBaseMain::ResolveParamDefault(table::TVyxParam*) {}
+void TfmBaseMain::ResolveParamDefault(table::TVyxParam*, bool&) {}
+
+int TfmBaseMain::FilterBCMessage(const QString&, const QString&) { return 0; }
 
 void TfmBaseMain::ResetDesktop() {
   ClearSessionDesktop(false, false, false);
@@ -155,6 +161,9 @@ void TfmBaseMain::InitializeDataHandlers(connection::TIvraManager* Facade, table
         false);
     secs->AppendObserver(fSecuritiesObserver);
   }
+  BindBCMessages(Facade);
+  BindAccountHandler(fTrdAccHandler, Facade, QStringLiteral("TRDACC"));
+  BindAccountHandler(fRiskTrdAccHandler, Facade, QStringLiteral("RISK_TRDACC"));
   if (fBrdMgr) fBrdMgr->Broadcast(new marketdata::TInitializeDataHandlersBroadcast(Facade, Store), true);
   SetupSignals(false);
 }
@@ -168,6 +177,13 @@ void TfmBaseMain::StoreDestroyed(connection::TZynClient*, table::TVyxStore* Stor
       filter->SetTable(nullptr);
     }
   fSecuritiesObserver = nullptr;
+  // The rows of the ended session's messages go with its store; the
+  // handler stays bound to its table (BindBCMessages) but reads nothing.
+  fBCCols = {};
+  fTrdAccHandler.Bound = fRiskTrdAccHandler.Bound = false;
+  fPendingUrgentMessage = nullptr;
+  if (fNotUrgentBCMessages) fNotUrgentBCMessages->clear();
+  fLocationColumn = nullptr;
   fFinderTable = fSearchTable = nullptr;
   cFinderSecCode = cSearchSecBoard = cSearchSecCode = nullptr;
   fBoardsFilterCol = fMarketFilterCol = nullptr;
@@ -186,6 +202,7 @@ void TfmBaseMain::StoreCreated(connection::TZynClient*, table::TVyxStore* Store)
   fSearchTable = StoreTable(Store, QStringLiteral("SYS_SEARCHRESULTS"));
   cSearchSecBoard = TableColumn(fSearchTable, "SECBOARD");
   cSearchSecCode = TableColumn(fSearchTable, "SECCODE");
+  fLocationColumn = TableColumn(fSearchTable, "LOCATION");
   if (fFinderTable && fFinderGlobalFilter) fFinderGlobalFilter->SetTable(fFinderTable);
   if (fSearchTable && fSearchGlobalFilter) fSearchGlobalFilter->SetTable(fSearchTable);
   // The principal session's tables report reaching their limits to the main window.
@@ -634,6 +651,17 @@ void TfmBaseMain::SessionTimer(int Tick) {
 }
 
 void TfmBaseMain::SetupSignals(bool AllowResignal) {
+  foundation::THBProfile* profile = HBProfile();
+  foundation::TSignalItemSettings* messages = profile ? profile->SignalSettings().SignalBCMsgs : nullptr;
+  auto* action = qobject_cast<controls::TVyxBrowseAction*>(MainAction(QStringLiteral("BCMessages")));
+  if (messages && action && !fGUIBehaviour.Contains(foundation::ibNoBCMessages)) {
+    SetupSignal(
+        action, messages, nullptr,
+        [this](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
+               marketdata::TUpdateMoment Moment, uint32_t Changed) { BCMessagesUpdated(Sender, Row, Reason, Moment, Changed); },
+        AllowResignal, 10, foundation::spNone);
+    if ((!messages->Visible || !messages->Enabled) && fNotUrgentBCMessages) fNotUrgentBCMessages->clear();
+  }
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TSetupSignalsBroadcast(AllowResignal), true);
 }
 
@@ -735,7 +763,7 @@ rtl::XmlNode ProfileRoot() {
 // sets, key map and snapping are stored by the desktop documents' work; until
 // then nothing here empties the root or writes sets that were never read.
 void TfmBaseMain::LoadProfileValues() {
-  if (!fSecurityConfig) fSecurityConfig = std::make_unique<marketdata::TSecurityPropertyList>();
+  LoadSecurityMarks(ProfileRoot());
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvLoad), true);
   RestoreDesktop();

@@ -158,12 +158,9 @@ void TfmBaseMain::SignalManagerEndUpdate() {
 void TfmBaseMain::NotifySettingsChanged() {
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irSettingsChanged), true);
   if (fMDIManager)
-    for (controls::TMDIFrame* frame : fMDIManager->Frames())
-      if (auto* observer = dynamic_cast<foundation::ISettingsObserver*>(ChildOfFrame(frame)))
-        observer->SettingsChanged();
+    for (controls::TMDIFrame* frame : fMDIManager->Frames()) NotifySettingsObserver(ChildOfFrame(frame));
   for (forms::TZarelForm* form : forms::Forms())
-    if (form != this && form->isVisible())
-      if (auto* observer = dynamic_cast<foundation::ISettingsObserver*>(form)) observer->SettingsChanged();
+    if (form != this && form->isVisible()) NotifySettingsObserver(form);
 }
 
 // ---- IMDIManagerHost ----
@@ -208,7 +205,12 @@ QAction* TfmBaseMain::MainAction(const QString& Name) {
   return fActionsList ? FindMainAction(*fActionsList, Name) : nullptr;
 }
 
-void TfmBaseMain::FirmPositionsUpdate(QObject*) {}
+void TfmBaseMain::FirmPositionsUpdate(QObject* Sender) {
+  auto* action = qobject_cast<QAction*>(Sender);
+  if (!action) return;
+  table::IVyxBrowser* browser = ActiveBrowser();
+  action->setEnabled(IsCounterpartyFirmSelected(browser) || IsCounterpartyFirmRow(browser));
+}
 
 controls::TMDISystem& TfmBaseMain::Desktop() {
   VYX_ASSERT(fMDIManager, "the desktop exists while the main window lives");
@@ -250,23 +252,26 @@ void TfmBaseMain::EndWindowUpdate(QWidget* Window) {
 
 // ---- IMainWindowServices ----
 
-foundation::TZarelColors* TfmBaseMain::GetEntryColors(char16_t) { return nullptr; }
-const foundation::TRenderImageList* TfmBaseMain::RenderImages() const { return nullptr; }
+// GetEntryColors and RenderImages: main_window_services.cpp.
 
 // ---- IVyxHandler ----
 
 void TfmBaseMain::PrepareContext(const rtl::Ref<table::IVyxContext>& Context) {
   if (fMDIManager && fMDIManager->Status() != mdiLoading)
     if (table::IVyxBrowser* browser = ActiveBrowser()) browser->CopyParams(Context->GetParams());
+  MergeContext(Context.get());
 }
 
 void TfmBaseMain::ExecuteContext(const rtl::Ref<table::IVyxContext>& Context) {
   if (!Context) return;
-  if (dynamic_cast<table::IVyxBrowseContext*>(Context.get())) {
+  if (!WindowLayoutName(Context.get()).isEmpty()) {
     if (fMDIManager) OpenWindowContext(*fMDIManager, Context.get());
     return;
   }
-  if (dynamic_cast<table::IVyxExecuteContext*>(Context.get())) return;
+  if (auto* execute = dynamic_cast<table::IVyxExecuteContext*>(Context.get())) {
+    ExecuteTransactionContext(execute);
+    return;
+  }
   throw rtl::Exception(QStringLiteral("Context type unknown! It`s time to implement"));
 }
 
@@ -453,10 +458,14 @@ void TfmBaseMain::ValueSetsChanged(marketdata::TValueSets* Sets) {
 void TfmBaseMain::NotifyValueSetsChanged(marketdata::TValueSetTypes Kinds) {
   foundation::THBSettingsManager* settings = foundation::HBSettings();
   const bool used = settings && settings->Profile() && settings->Profile()->UseValueSets;
-  if (!fMDIManager) return;
-  for (controls::TMDIFrame* frame : fMDIManager->Frames())
-    if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(ChildOfFrame(frame)))
-      observer->ValueSetChanged(used, Kinds);
+  if (fMDIManager)
+    for (controls::TMDIFrame* frame : fMDIManager->Frames())
+      if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(ChildOfFrame(frame)))
+        observer->ValueSetChanged(used, Kinds);
+  // Then the open forms (the transaction dialogs among them).
+  for (forms::TZarelForm* form : forms::Forms())
+    if (form != this)
+      if (auto* observer = dynamic_cast<marketdata::IValueSetObserver*>(form)) observer->ValueSetChanged(used, Kinds);
 }
 
 void TfmBaseMain::ReminderFired(table::TVyxRecord* Row) {

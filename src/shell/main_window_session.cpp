@@ -61,6 +61,7 @@
 #include "transactions/packet_dialog.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/transaction_dialog.h"
+#include "marketdata/reference/security_marks.h"
 #include "transactions/value_sets_dialog.h"
 #include "windows/relations.h"
 #include "windows/signals.h"

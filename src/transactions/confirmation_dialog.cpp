@@ -249,13 +249,16 @@ void TdlgTransConfirmation::FillParameters(const QString& TransName, const table
   }
 }
 
-bool TdlgTransConfirmation::AddParameter(const table::TVyxParams*, const table::TVyxParam* Param,
+bool TdlgTransConfirmation::AddParameter(const table::TVyxParams* Params, const table::TVyxParam* Param,
                                          marketdata::TZarelField* FieldDef, const QString& Caption,
                                          const rtl::Variant& Value) {
   QString text;
+  ITransactionMainWindow* main = TransactionMainWindow();
   if (connection::IsPasswordParam(Param->Name())) {
     // Whatever the transaction: a secret never reaches the screen.
     text = connection::kMaskedSecret;
+  } else if (main && fTransaction && main->FormatParamValue(fTransaction->Name(), Params, Param->Name(), text)) {
+    // The main window's own text.
   } else {
     const QString name = FieldDef ? FieldDef->Name() : Param->Name();
     const bool firmField = name.compare(QLatin1String("FIRMID"), Qt::CaseInsensitive) == 0 ||

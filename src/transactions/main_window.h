@@ -12,6 +12,7 @@ class QObject;
 #include <QStringList>
 
 namespace table {
+class TVyxParams;
 class TVyxRecord;
 class TVyxStore;
 }
@@ -27,6 +28,13 @@ public:
   // Adds to List the transaction names possible for Row (a packet row whose
   // board and security are known), as the feature modules answer them.
   virtual void EnumOrderTypes(QStringList* List, table::TVyxRecord* Row, QObject* Window) {}
+  // The text the parameter Name of a transaction is shown with where the
+  // main window has its own (a broker reference joined with its client
+  // code); false leaves the display as it is.
+  virtual bool FormatParamValue(const QString& TransName, const table::TVyxParams* Params, const QString& Name,
+                                QString& Text) {
+    return false;
+  }
 
   // The background colour the colour scheme gives entry dialogs of Direction
   // ('B' buy, 'S' sell, ' ' none), Default when the scheme sets none.

@@ -59,6 +59,7 @@ const CatalogueCase kCatalogue[] = {
     {"Schedule", Kind::Browse, "Rorede S&chedule", "Tables", kFirmFilterRoles, "SYS_SCHEDULE"},
     {"UpdateReminder", Kind::Browse, "Application &Update Available...", "Tools", {}, ""},
     {"ServerInfo", Kind::Plain, "Connection &Info...", "Session", {}, ""},
+    {"MakeActionsList", Kind::Plain, "Make Actions List", "Tools", {}, ""},
     {"FoundSecurities", Kind::Browse, "Fo&und Securities", "Tables.MarketData", {}, "SYS_SEARCHRESULTS"},
     {"OneOrderBrowse", Kind::Browse, "Order information", "Query", kFirmFilterRoles, "ONEORDER"},
     {"SaveSessionSnapshot", Kind::Plain, "&Save Session Snapshot...", "Session", {}, ""},
