@@ -22,6 +22,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 
 namespace windows {
 

@@ -29,6 +29,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 #include "transactions/transactions_test_kit.h"
 
 namespace password_dialogs_test {
