@@ -252,18 +252,18 @@ TEST_F(PacketOnSimulator, DontShowExecutionResultsSilencesTheRestOfTheRun) {
 
 TEST_F(PacketOnSimulator, ALostConnectionStopsTheRun) {
   Fill(3);
-  fSim->Scenario("fault entry=* trans=ORDER times=1 hold");
+  // The first order's call loses the connection.
+  fSim->Scenario("fault entry=* trans=ORDER times=1 lost");
   auto dialog = Dialog({true, false, false, false, false});
-  // The held call's failure may still come while the session winds down.
+  // The call's failure may still come while the session winds down.
   Script.Add(forms::mrOk);
   dialog->StartStopClick();
-  ASSERT_TRUE(WaitUntil([&] { return dialog->Executing() == 1; }));
-  fManager->Disconnect();
   ASSERT_TRUE(WaitUntil([&] { return Settled(*dialog); }));
   EXPECT_FALSE(dialog->IsFinished());
   EXPECT_EQ(dialog->ExecutedCount(), 1);
   EXPECT_EQ(dialog->SuccessCount(), 0);
   EXPECT_EQ(dialog->StartStop->text(), S("Continue"));
+  EXPECT_NE(fManager->State(), marketdata::mcsConnected);
   EXPECT_LE(Script.Shown.size(), 1u);
   EXPECT_TRUE(dialog->FormCloseQuery());
 }
