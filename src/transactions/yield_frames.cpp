@@ -166,7 +166,9 @@ void TfrmTransElemYield::GatherParams(table::TVyxParams* Params) {
 void TfrmTransElemYield::InitializeControls() {
   TfrmBaseTransElem::InitializeControls();
   TdlgBaseHB* dialog = Dialog();
-  fYieldTable = dialog->Store() ? dialog->Store()->Tables()->FindTable(kYield) : nullptr;
+  table::TVyxStore* store = dialog->Store();
+  if (store == nullptr && dialog->Market()) store = dialog->Market()->Store();
+  fYieldTable = store ? store->Tables()->FindTable(kYield) : nullptr;
   ApplyPriceEditDecimals(edYield, dialog->Market());
   IOrderValueFrame* orderValue = nullptr;
   TfrmTransElemPriceBase* price = nullptr;
@@ -242,9 +244,10 @@ bool TfrmTransElemYield::event(QEvent* Event) {
 
 void TfrmTransElemYield::StartTimers() {
   if (fLocked) return;
-  FreeTimer(fClearTimer);
+  // A change makes any answer still out obsolete, even one that arrives
+  // before the new pause is over.
+  StopTimers();
   fClearTimer = foundation::SetTimer(this, kClearTimerId, kClearInterval, true);
-  FreeTimer(fUpdateTimer);
   fUpdateTimer = foundation::SetTimer(this, kUpdateTimerId, kUpdateInterval, true);
 }
 
@@ -561,7 +564,7 @@ void TfrmTransElemByCpPrice::UpdateCaption() {
   marketdata::TSecuritiesTable* securities = SecuritiesOf(dialog);
   table::TFixed counterPrice;
   if (securities && dialog->CurrentSecRow() && securities->HasCounterPrice(dialog->CurrentSecRow(), counterPrice))
-    ByCpPrice->setText(sOrigCaption + rtl::Format(" (%s)", table::FixedToStr(counterPrice)));
+    ByCpPrice->setText(sOrigCaption + rtl::Format(" (%s)", table::FixedToStr(counterPrice.Normalize(0))));
   else
     ByCpPrice->setText(sOrigCaption);
 }

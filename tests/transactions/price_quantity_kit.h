@@ -3,8 +3,9 @@
 // derivatives' security types (FOSECTYPES) with the face value that is
 // their lot, the instruments (INSTRUMENTS) with their type, and the
 // securities' security type, price range, settlement price, remarks and the
-// step of orders at the weighted-average price. The market types are set by
-// each test.
+// step of orders at the weighted-average price, the counterparty's price,
+// and the trading system's price and yield conversions (YIELD). The market
+// types are set by each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,9 +36,17 @@ inline void AddFrameTables(sim::InterfaceDef& Def) {
       table.Output.push_back(mdtest::Field("PREVSETTLEPRICE", FieldType::Float, 9));
       table.Output.push_back(mdtest::Field("REMARKS", FieldType::Char, 60));
       table.Output.push_back(mdtest::Field("PRICEMINSTEP", FieldType::FloatPoint, 10));
+      table.Output.push_back(mdtest::Field("COUNTERPRICE", FieldType::Fixed, 9, 0, 2));
     }
   Def.Tables.push_back(mdtest::Table("FOSECTYPES", {mdtest::Field("FOSECTYPEID", FieldType::Char, 12, sim::kFieldKey),
                                                     mdtest::Field("FACEVALUE", FieldType::Fixed, 16, 0, 4)}));
+  // The trading system's answers of price and yield conversions.
+  Def.Tables.push_back(mdtest::Table("YIELD", {mdtest::Field("SECBOARD", FieldType::Char, 4, sim::kFieldKey),
+                                               mdtest::Field("SECCODE", FieldType::Char, 12, sim::kFieldKey),
+                                               mdtest::Field("TRADEDATE", FieldType::Date, 8, sim::kFieldKey),
+                                               mdtest::Field("CALCTYPE", FieldType::Char, 1),
+                                               mdtest::Field("PRICE", FieldType::Fixed, 9, sim::kFieldKey, 4),
+                                               mdtest::Field("YIELD", FieldType::Fixed, 9, sim::kFieldKey, 2)}));
   Def.Tables.push_back(mdtest::Table("INSTRUMENTS", {mdtest::Field("INSTRID", FieldType::Char, 4, sim::kFieldKey),
                                                      mdtest::Field("INSTRTYPE", FieldType::Char, 1)}));
 }
