@@ -3,9 +3,8 @@
 // derivatives' security types (FOSECTYPES) with the face value that is
 // their lot, the instruments (INSTRUMENTS) with their type, and the
 // securities' security type, price range, settlement price, remarks and the
-// step of orders at the weighted-average price, the counterparty's price,
-// and the trading system's price and yield conversions (YIELD). The market
-// types are set by each test.
+// step of orders at the weighted-average price, and the counterparty's
+// price. The market types are set by each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,13 +39,6 @@ inline void AddFrameTables(sim::InterfaceDef& Def) {
     }
   Def.Tables.push_back(mdtest::Table("FOSECTYPES", {mdtest::Field("FOSECTYPEID", FieldType::Char, 12, sim::kFieldKey),
                                                     mdtest::Field("FACEVALUE", FieldType::Fixed, 16, 0, 4)}));
-  // The trading system's answers of price and yield conversions.
-  Def.Tables.push_back(mdtest::Table("YIELD", {mdtest::Field("SECBOARD", FieldType::Char, 4, sim::kFieldKey),
-                                               mdtest::Field("SECCODE", FieldType::Char, 12, sim::kFieldKey),
-                                               mdtest::Field("TRADEDATE", FieldType::Date, 8, sim::kFieldKey),
-                                               mdtest::Field("CALCTYPE", FieldType::Char, 1),
-                                               mdtest::Field("PRICE", FieldType::Fixed, 9, sim::kFieldKey, 4),
-                                               mdtest::Field("YIELD", FieldType::Fixed, 9, sim::kFieldKey, 2)}));
   Def.Tables.push_back(mdtest::Table("INSTRUMENTS", {mdtest::Field("INSTRID", FieldType::Char, 4, sim::kFieldKey),
                                                      mdtest::Field("INSTRTYPE", FieldType::Char, 1)}));
 }

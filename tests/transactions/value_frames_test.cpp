@@ -193,6 +193,7 @@ TEST_F(ValueFramesTest, TheValueComputesAndComputesBack) {
   Value->edValue->setText(S("20000"));
   Value->UpdateEnabledState(true);
   EXPECT_TRUE(Value->ValueToQty->isEnabled());
+  SaveScreenshot(Value, S("value_frame_to_quantity.png"));
   Value->ValueToQtyClick(Value->ValueToQty);
   EXPECT_EQ(QtyEdit()->AsInteger(), 20);
   EXPECT_DOUBLE_EQ(Value->edValue->AsFloat(), 20000);
@@ -203,6 +204,8 @@ TEST_F(ValueFramesTest, TheValueComputesAndComputesBack) {
   EXPECT_EQ(Value->ValueToQty->text(), S("-> price"));
   EXPECT_EQ(Value->ValueToQty->toolTip(), S("Calculate price from value"));
   Value->edValue->setText(S("30000"));
+  Value->UpdateEnabledState(true);
+  SaveScreenshot(Value, S("value_frame_to_price.png"));
   Value->ValueToQtyClick(Value->ValueToQty);
   EXPECT_DOUBLE_EQ(PriceEdit()->AsFloat(), 150);
   EXPECT_DOUBLE_EQ(Value->edValue->AsFloat(), 30000);
