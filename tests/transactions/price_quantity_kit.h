@@ -11,9 +11,11 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QTest>
 #include <functional>
 
 #include "forms/forms_test_helpers.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/description/market_types.h"
 #include "support/description_builder.h"
 #include "table/params.h"
@@ -88,6 +90,29 @@ public:
 };
 
 inline const QString kFramesDialog = QStringLiteral("TdlgPriceQuantityTest");
+
+// The frames dialog on a logged-on session, as the live tests use it: it
+// sends at once without asking, and the lot-size warning reads the session's
+// history. LeaveLiveDialogs undoes it.
+inline void EnterLiveDialogs(connection::TIvraManager* Manager, table::TVyxStore* Store) {
+  transactions::RegisterHBDialog<FramesDialog>(kFramesDialog);
+  foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  profile->ConfirmTransactions = false;
+  profile->AsyncTransactions = true;
+  transactions::LotSizeHistory().Attach(Manager, Store);
+}
+inline void LeaveLiveDialogs() {
+  transactions::UnregisterTransactionDialogClass(kFramesDialog);
+  transactions::LotSizeHistory().Attach(nullptr, nullptr);
+}
+
+// Text typed into Edit as a user types over what it holds.
+inline void TypeOver(QWidget* Edit, const QString& Text) {
+  Edit->setFocus();
+  QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(Edit, Qt::Key_Delete);
+  QTest::keyClicks(Edit, Text);
+}
 
 // The frames dialog over the widened market, on an equities market whose
 // main board SMST takes limit, market and iceberg orders.

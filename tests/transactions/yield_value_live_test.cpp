@@ -55,18 +55,13 @@ protected:
       D->BuySell->resize(460, 330);
       D->resize(480, 410);
     };
-    RegisterHBDialog<FramesDialog>(pqtest::kFramesDialog);
-    foundation::THBProfile* profile = foundation::HBSettings()->Profile();
-    profile->ConfirmTransactions = false;
-    profile->AsyncTransactions = true;
+    pqtest::EnterLiveDialogs(fManager.get(), fStore.get());
     fShownPrompts = std::make_unique<connection::TScopedConnectionPrompts>(&Prompts);
-    LotSizeHistory().Attach(fManager.get(), fStore.get());
   }
   void TearDown() override {
     delete Dialog.data();
     FramesDialog::Configure = {};
-    UnregisterTransactionDialogClass(pqtest::kFramesDialog);
-    LotSizeHistory().Attach(nullptr, nullptr);
+    pqtest::LeaveLiveDialogs();
     Stop();
   }
 
@@ -91,12 +86,7 @@ protected:
     Value = Dialog->findChild<TfrmTransElemOrderValue*>();
     return Dialog;
   }
-  void Type(QWidget* Edit, const char* Text) {
-    Edit->setFocus();
-    QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(Edit, Qt::Key_Delete);
-    QTest::keyClicks(Edit, S(Text));
-  }
+  void Type(QWidget* Edit, const char* Text) { pqtest::TypeOver(Edit, S(Text)); }
   // OK, after the idle step that enables it once the input is complete.
   bool EnterAndWaitClosed() {
     Dialog->UpdateActions();
