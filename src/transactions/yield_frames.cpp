@@ -53,14 +53,6 @@ marketdata::TSecuritiesTable* SecuritiesOf(TdlgBaseHB* Dialog) {
   return market ? market->Securities() : nullptr;
 }
 
-// A timer stopped and freed; one that is firing right now goes once its tick
-// has returned.
-void FreeTimer(std::unique_ptr<foundation::TListenTimer>& Timer) {
-  if (!Timer) return;
-  Timer->SetEnabled(false);
-  Timer.release()->deleteLater();
-}
-
 QString RequestLetter(TfrmTransElemYield::TConversionType Type) {
   return Type == TfrmTransElemYield::cvPriceToYield ? QStringLiteral("P") : QStringLiteral("Y");
 }
@@ -96,6 +88,7 @@ TfrmTransElemYield::~TfrmTransElemYield() {
   // Freed at once: the frame that would hear them goes now.
   fClearTimer.reset();
   fUpdateTimer.reset();
+  fSpentTimers.clear();
 }
 
 void TfrmTransElemYield::InitializeColors() {
@@ -232,6 +225,8 @@ bool TfrmTransElemYield::event(QEvent* Event) {
   if (Event->type() == foundation::TMessageEvent::EventType()) {
     foundation::TMessage& message = static_cast<foundation::TMessageEvent*>(Event)->Message();
     if (message.Msg == foundation::kTimerMessage) {
+      ++fTickDepth;
+      rtl::ScopeGuard ticked([this] { --fTickDepth; });
       if (message.WParam == kUpdateTimerId)
         UpdateConversion();
       else if (message.WParam == kClearTimerId)
@@ -240,6 +235,18 @@ bool TfrmTransElemYield::event(QEvent* Event) {
     }
   }
   return TfrmBaseTransElem::event(Event);
+}
+
+// A timer whose tick is being handled is still inside its own signal: it is
+// stopped at once and freed once the tick is over.
+void TfrmTransElemYield::FreeTimer(std::unique_ptr<foundation::TListenTimer>& Timer) {
+  if (Timer) Timer->SetEnabled(false);
+  if (fTickDepth > 0) {
+    if (Timer) fSpentTimers.push_back(std::move(Timer));
+    return;
+  }
+  Timer.reset();
+  fSpentTimers.clear();
 }
 
 void TfrmTransElemYield::StartTimers() {
@@ -290,6 +297,8 @@ void TfrmTransElemYield::ClearConversion() {
 }
 
 void TfrmTransElemYield::RequestYield(table::TFixed Value, TConversionType ConversionType) {
+  // A store without the table converts nothing, also when a dialog asks.
+  if (fYieldTable == nullptr) return;
   TdlgBaseHB* dialog = Dialog();
   table::TVyxParams params;
   params.Add(QStringLiteral("SECBOARD"), dialog->CurrentBoard());

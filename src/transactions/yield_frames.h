@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "table/fixed/fixed.h"
 #include "transactions/engine_dialog.h"
@@ -97,6 +98,7 @@ protected:
 private:
   void StartTimers();
   void StopTimers();
+  void FreeTimer(std::unique_ptr<foundation::TListenTimer>& Timer);
   void UpdateConversion();
   void ClearConversion();
   void RequestYield(table::TFixed Value, TConversionType ConversionType);
@@ -121,6 +123,9 @@ private:
   TFrameLink<TfrmTransElemSettleCode> fSettleCodeFrame;
   std::unique_ptr<foundation::TListenTimer> fClearTimer;
   std::unique_ptr<foundation::TListenTimer> fUpdateTimer;
+  // Timers freed while their own tick was handled, freed after it.
+  std::vector<std::unique_ptr<foundation::TListenTimer>> fSpentTimers;
+  int fTickDepth = 0;
   table::TVyxTable* fYieldTable = nullptr;
   int fYieldRequest = 0;
   bool fLocked = false;
