@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QStringList>
 
 #include "connection/session/facade.h"
 #include "controls/edit/lookup_combo.h"
@@ -343,22 +344,36 @@ bool TfrmTransElemYield::FindYield(table::TVyxParams* Params, QString& Yield, QS
   Yield.clear();
   Price.clear();
   if (fYieldTable == nullptr || Params == nullptr) return false;
+  // The store keeps a blank one-character field as an empty text, which a
+  // list of single characters never matches: the letters are compared here,
+  // the character with code 0 standing for an answer without a letter.
+  QStringList letters;
+  table::TVyxParams wanted;
+  wanted.Assign(Params);
+  if (table::TVyxParam* asked = wanted.Find(kCalcType)) {
+    for (int i = 0; i < asked->Items()->Count(); ++i) letters << asked->Items()->GetItem(i)->Value().ToString();
+    wanted.Delete(kCalcType);
+  }
+  auto* columns = fYieldTable->Columns();
+  table::TVyxColumn* calcType = columns->Find(kCalcType);
+  auto letterFits = [&](table::TVyxRecord* Row) {
+    if (calcType == nullptr || letters.isEmpty()) return true;
+    const QString letter = table::AsString(Row, calcType);
+    return letters.contains(letter.isEmpty() ? QString(QChar(0)) : letter);
+  };
   table::TParamsFilter filter(fYieldTable);
-  filter.Setup(Params);
+  filter.Setup(&wanted);
   table::TVyxRecord* found = nullptr;
   table::TVyxTableRecordList* rows = fYieldTable->Records();
   for (int i = 0; i < rows->Count() && found == nullptr; ++i)
-    if (filter.Match(rows->GetRecord(i))) found = rows->GetRecord(i);
+    if (filter.Match(rows->GetRecord(i)) && letterFits(rows->GetRecord(i))) found = rows->GetRecord(i);
   if (found == nullptr) return false;
-  auto* columns = fYieldTable->Columns();
   if (table::TVyxColumn* yield = columns->Find(kYield)) Yield = found->Format(yield);
   if (table::TVyxColumn* price = columns->Find(kPrice)) Price = found->Format(price);
   // The answer is kept for the letter it was asked with, so that a request
   // of the other kind asks again rather than reading it back.
-  table::TVyxColumn* calcType = columns->Find(kCalcType);
-  table::TVyxParam* asked = Params->Find(kCalcType);
-  if (calcType && asked && asked->Items()->Count() > 0) {
-    const QString letter = asked->Items()->GetItem(0)->Value().ToString();
+  if (calcType && !letters.isEmpty()) {
+    const QString& letter = letters.first();
     if (table::AsString(found, calcType) != letter) {
       found->Edit();
       found->SetDataC(calcType, letter);

@@ -203,6 +203,18 @@ TEST_F(YieldFramesTest, AKnownAnswerShowsWithoutARequest) {
   EXPECT_DOUBLE_EQ(p->Get(S("PRICE")).ToDouble(), 98.76);
 }
 
+// An answer stored without a letter is taken for either kind once, and then
+// kept for the kind that took it.
+TEST_F(YieldFramesTest, AnAnswerWithoutALetterTakesTheLetterAsked) {
+  AnswerRow(QString(), 98.76, 7.5);
+  OpenOn(Bond);
+  Yield->edYield->setText(S("7.5"));
+  Tick(TfrmTransElemYield::kUpdateTimerId);
+  ASSERT_TRUE(Market.facade.Loads.empty());
+  EXPECT_DOUBLE_EQ(table::StrToFixed(PriceEdit()->EmptyText()).ToDouble(), 98.76);
+  EXPECT_EQ(table::AsString(YieldTable()->Records()->GetRecord(0), S("CALCTYPE")), S("Y"));
+}
+
 // Neither a negative yield without a price of at least 1, nor a security
 // quoted in money, nor a failed answer asks or leaves a prompt.
 TEST_F(YieldFramesTest, NoConversionClearsThePrompts) {
