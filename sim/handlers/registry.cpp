@@ -256,6 +256,36 @@ std::optional<std::string> FindExternalData(const std::string& DataSet, const st
   return std::nullopt;
 }
 
+namespace {
+struct TableRequests {
+  std::mutex Mutex;
+  std::map<std::string, std::shared_ptr<const TableRequestHandler>> Handlers;
+  static TableRequests& Instance() {
+    // Never destroyed, as the registry itself.
+    static TableRequests* instance = new TableRequests();
+    return *instance;
+  }
+};
+}  // namespace
+
+void RegisterTableRequest(const std::string& Table, TableRequestHandler Handler) {
+  TableRequests& t = TableRequests::Instance();
+  std::lock_guard lock(t.Mutex);
+  if (!t.Handlers.emplace(Key(Table), std::make_shared<const TableRequestHandler>(std::move(Handler))).second) {
+    Registry& r = Registry::Instance();
+    std::lock_guard registryLock(r.Mutex);
+    r.Problems.push_back("table " + Table + " has two request handlers");
+  }
+}
+
+const TableRequestHandler* FindTableRequest(const std::string& Table) {
+  TableRequests& t = TableRequests::Instance();
+  std::lock_guard lock(t.Mutex);
+  const auto it = t.Handlers.find(Key(Table));
+  // Handlers are never removed, so the pointer outlives the lock.
+  return it == t.Handlers.end() ? nullptr : it->second.get();
+}
+
 const ScenarioCommand* FindScenarioCommand(const std::string& Word) {
   Registry& r = Registry::Instance();
   std::lock_guard lock(r.Mutex);

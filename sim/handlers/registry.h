@@ -111,6 +111,16 @@ using ExternalDataSource =
 void RegisterExternalData(ExternalDataSource Source);
 std::optional<std::string> FindExternalData(const std::string& DataSet, const std::string& FileName);
 
+// A table whose rows the market works out for each request (an information
+// request that computes its answer): called under the market's lock before the
+// request's rows are chosen, with the table and the request's parameter
+// string; it may insert the rows that answer it. One handler per table; a
+// second registration of the same table is a fault that RegistryProblems() reports.
+using TableRequestHandler = std::function<void(Market& M, LiveTable& Table, const std::string& Params)>;
+void RegisterTableRequest(const std::string& Table, TableRequestHandler Handler);
+// The handler of a table (ASCII case ignored); null when none.
+const TableRequestHandler* FindTableRequest(const std::string& Table);
+
 // The command registered for a scenario word; null when none.
 const ScenarioCommand* FindScenarioCommand(const std::string& Word);
 

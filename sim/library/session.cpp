@@ -1,5 +1,6 @@
 #include "library/session.h"
 
+#include "handlers/registry.h"
 #include "market/transactions.h"
 #include "wire/bytes.h"
 #include "wire/data_block.h"
@@ -342,6 +343,7 @@ TZynResult Session::Open(const std::string& Name, const std::string& Params, std
     *Msg = SetMsg("Table " + Name + " is not known");
     return kUnknownTable;
   }
+  if (const TableRequestHandler* answer = FindTableRequest(Name)) (*answer)(fState->M, *table, Params);
   Opened o = Describe(*table, Name, Params);
   if (Delivered && *Delivered <= fState->M.LastSeq()) {
     o.Delivered = *Delivered;

@@ -695,6 +695,11 @@ int TdlgBaseTransaction::ShowModal() {
 
 void TdlgBaseTransaction::UpdateActions() {
   forms::TdlgBase::UpdateActions();
+  // Qt has no action updates of its own: the frames that refresh themselves
+  // with every idle step hear it here, before Ok asks them for their input.
+  if (fFormCreated)
+    for (TfrmBaseTransaction* frame : findChildren<TfrmBaseTransaction*>())
+      if (frame->RegisteredAsActionClient()) frame->InitiateAction();
   fOk->setEnabled(InputAccepted());
   if (fInModalLoop || fModalResult == forms::mrNone || fClosePending) return;
   QWidget* modal = QApplication::activeModalWidget();

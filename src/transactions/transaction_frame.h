@@ -86,6 +86,8 @@ public:
   virtual bool InputAccepted() { return true; }                  // 7
   virtual bool Validate(table::TVyxParams*) { return true; }     // 8
   virtual bool CanShow() { return true; }                        // 9
+  // The dialog's idle step, for frames that are action clients.
+  virtual void InitiateAction() {}
 
 private:
   TRequireValue fRequireValue = rvAny;

@@ -3,17 +3,19 @@
 // derivatives' security types (FOSECTYPES) with the face value that is
 // their lot, the instruments (INSTRUMENTS) with their type, and the
 // securities' security type, price range, settlement price, remarks and the
-// step of orders at the weighted-average price. The market types are set by
-// each test.
+// step of orders at the weighted-average price, and the counterparty's
+// price. The market types are set by each test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QTest>
 #include <functional>
 
 #include "forms/forms_test_helpers.h"
+#include "foundation/settings/engine_settings.h"
 #include "marketdata/description/market_types.h"
 #include "support/description_builder.h"
 #include "table/params.h"
@@ -35,6 +37,7 @@ inline void AddFrameTables(sim::InterfaceDef& Def) {
       table.Output.push_back(mdtest::Field("PREVSETTLEPRICE", FieldType::Float, 9));
       table.Output.push_back(mdtest::Field("REMARKS", FieldType::Char, 60));
       table.Output.push_back(mdtest::Field("PRICEMINSTEP", FieldType::FloatPoint, 10));
+      table.Output.push_back(mdtest::Field("COUNTERPRICE", FieldType::Fixed, 9, 0, 2));
     }
   Def.Tables.push_back(mdtest::Table("FOSECTYPES", {mdtest::Field("FOSECTYPEID", FieldType::Char, 12, sim::kFieldKey),
                                                     mdtest::Field("FACEVALUE", FieldType::Fixed, 16, 0, 4)}));
@@ -87,6 +90,29 @@ public:
 };
 
 inline const QString kFramesDialog = QStringLiteral("TdlgPriceQuantityTest");
+
+// The frames dialog on a logged-on session, as the live tests use it: it
+// sends at once without asking, and the lot-size warning reads the session's
+// history. LeaveLiveDialogs undoes it.
+inline void EnterLiveDialogs(connection::TIvraManager* Manager, table::TVyxStore* Store) {
+  transactions::RegisterHBDialog<FramesDialog>(kFramesDialog);
+  foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+  profile->ConfirmTransactions = false;
+  profile->AsyncTransactions = true;
+  transactions::LotSizeHistory().Attach(Manager, Store);
+}
+inline void LeaveLiveDialogs() {
+  transactions::UnregisterTransactionDialogClass(kFramesDialog);
+  transactions::LotSizeHistory().Attach(nullptr, nullptr);
+}
+
+// Text typed into Edit as a user types over what it holds.
+inline void TypeOver(QWidget* Edit, const QString& Text) {
+  Edit->setFocus();
+  QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(Edit, Qt::Key_Delete);
+  QTest::keyClicks(Edit, Text);
+}
 
 // The frames dialog over the widened market, on an equities market whose
 // main board SMST takes limit, market and iceberg orders.

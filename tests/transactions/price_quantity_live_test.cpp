@@ -64,17 +64,12 @@ protected:
     fSim->Scenario("list board=SMST code=SIMP like=SIMA minstep=0.05 lot=100");
     ASSERT_TRUE(Load("BOARDS"));
     ASSERT_TRUE(Load("SECURITIES"));
-    RegisterHBDialog<FramesDialog>(pqtest::kFramesDialog);
-    foundation::THBProfile* profile = foundation::HBSettings()->Profile();
-    profile->ConfirmTransactions = false;
-    profile->AsyncTransactions = true;
+    pqtest::EnterLiveDialogs(fManager.get(), fStore.get());
     fShownPrompts = std::make_unique<connection::TScopedConnectionPrompts>(&Prompts);
-    LotSizeHistory().Attach(fManager.get(), fStore.get());
   }
   void TearDown() override {
     delete Dialog.data();
-    UnregisterTransactionDialogClass(pqtest::kFramesDialog);
-    LotSizeHistory().Attach(nullptr, nullptr);
+    pqtest::LeaveLiveDialogs();
     Stop();
     connection::RegisterValidationManagerClass({});
   }
@@ -95,12 +90,7 @@ protected:
     Dialog->SecurityChanged(fManager->FindVyxTable(S("SECURITIES"))->Records()->Find({S("SMST"), S("SIMP")}));
     return Dialog;
   }
-  void Type(QWidget* Edit, const char* Text) {
-    Edit->setFocus();
-    QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(Edit, Qt::Key_Delete);
-    QTest::keyClicks(Edit, S(Text));
-  }
+  void Type(QWidget* Edit, const char* Text) { pqtest::TypeOver(Edit, S(Text)); }
   // Enter, after the idle step that enables OK once the input is complete.
   void Enter(QWidget* Edit) {
     Dialog->UpdateActions();
