@@ -52,6 +52,7 @@
 #include "windows/desktop_host.h"
 #include "windows/signals.h"
 
+class QAbstractItemModel;
 class QAction;
 class QLabel;
 class QMenu;
@@ -331,6 +332,14 @@ QString ReplaceListItem(const QString& Text, const QString& Old, const QString& 
 // A text longer than two characters ending with a slash and an apostrophe
 // gets a full stop in place of the slash.
 QString FixTrailingSlashQuote(const QString& Text);
+// The lower-level firms of the firm filter: the user's own firm, then every
+// FIRMID of the query's reply (Reply may be none), each once.
+QStringList LowerLevelFirmsOf(const QString& OwnFirm, table::TVyxTable* Reply);
+// Old replaced by New (ReplaceListItem) in the fields of every detail of
+// Master whose action's table in Store has the column Field; the number of
+// details whose fields changed.
+int ReplaceFirmInDetails(windows::TMasterPeer* Master, table::TVyxStore* Store, const QString& Old,
+                         const QString& New, const QString& Field);
 
 // "Actions.xml": every context action of Lists by its component name
 // (ordinal, letter case ignored) under the root "Actions" with "Product";
@@ -583,6 +592,35 @@ public:
   void RiskTrdAccRowHandler(table::TVyxRecord* Row, bool Updated, int Kind);
   table::TVyxRecord* PendingUrgentMessage() const { return fPendingUrgentMessage; }
   const QList<table::TVyxRecord*>& NotUrgentBCMessages() const { return *fNotUrgentBCMessages; }
+
+  // ---- Firm lists and relations, external value-set files, the offline
+  // folder and the modules' small helpers (main_window_relations.cpp) ----
+  // The fields of the firm master's details: Old becomes New where the
+  // detail's table has the column Field.
+  void ReplaceFirmInRelations(const QString& Old, const QString& New, const QString& Field);
+  // The completion of the lower-level firms query: the firm lookup's list
+  // becomes the user's firm and the reply's firms, and the filter the user's
+  // firm, switched off.
+  void LowerLevelFirmsLoaded(QObject* Sender, connection::TZarelJob* Job);
+  // Every external value set with a file marked for automatic loading reads
+  // its file again into the main store.
+  void ReloadExternalValueSets();
+  // The loads of the tables the external value sets check their files
+  // against: each queued load counts, and the completion of the last one
+  // reloads the files. Reset starts a new round.
+  void ExternalValueSetTableQueued();
+  void ExternalValueSetTableLoaded();
+  void ResetExternalValueSetLoads();
+  int PendingValueSetLoads() const { return fPendingValueSetLoads; }
+  // After a settings change: the offline folder of an offline session whose
+  // connection is still configured is checked again.
+  void OfflineFolderSettingChanged();
+  // True when any row of the list's model is checked.
+  static bool AnyItemChecked(const QAbstractItemModel* List);
+  // Sets or clears bit Bit (0 to 15) of a 16-bit option set.
+  static void SetComponentOptionBit(uint16_t& Options, int Bit, bool On);
+  // The click of a plug-in's status panel: the plug-in stored with the panel.
+  static void PluginPanelClick(QWidget* Panel);
 
   // ---- Operations ----
   // The caption: with the profile's title elements or without them.
@@ -1020,6 +1058,8 @@ protected:
   int fUpdateRemindersSignalled = 0;
   // The scheme objects of fSchemes, by index.
   QList<foundation::TZarelCustomScheme*> fSchemeObjects;
+  // Loads of the external value sets' tables not yet completed.
+  int fPendingValueSetLoads = 0;
 };
 
 }  // namespace shell

@@ -691,6 +691,7 @@ void TfmBaseMain::SettingsChanged(QDialog*) {
   ApplyPermissionsForMarket(false);
   ClearGlobalSettingsNode();
   NotifySettingsChanged();
+  OfflineFolderSettingChanged();
 }
 
 void TfmBaseMain::ValidateWobkParams(QAction* Action, table::TVyxParams* Params) {

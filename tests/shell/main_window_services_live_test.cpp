@@ -250,6 +250,43 @@ TEST_F(MainWindowServices, AnOrderSentWithoutADialogLandsAndAFailureReachesTheEr
   EXPECT_TRUE(Window->Reported[1].contains(S("Invalid price step"))) << Window->Reported[1].toStdString();
 }
 
+// A table is refreshed only while a window or an observer needs it: the
+// order lands in an open ORDERS window with the emergent refresh (no handler
+// of the caller's) or with the next regular one (a handler of its own).
+TEST_F(MainWindowServices, AnOrderSentWithoutADialogShowsInAnOpenOrdersWindowWithTheNextRefresh) {
+  const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
+  foundation::MainBplInstance = &foundation::FoundationResources();
+  rtl::ScopeGuard restoreResources([previousResources] { foundation::MainBplInstance = previousResources; });
+  LogOn();
+  auto* action = new controls::TVyxBrowseAction(Window);  // owned by the window
+  action->setObjectName(S("SvcOrders"));
+  action->SetStore(S("HB"));
+  action->SetTable(S("ORDERS"));
+  ASSERT_TRUE(action->Execute());
+  const QList<windows::TfrBaseBrowse*> windows = Window->findChildren<windows::TfrBaseBrowse*>();
+  ASSERT_EQ(windows.size(), 1);
+  table::TVyxView* view = windows.first()->GetGridView();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Window->IvraManagerObject()->FindVyxTable(S("ORDERS")) != nullptr; }));
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+  const int before = view->Records()->Count();
+  table::TVyxParams order;
+  FillOrder(order);
+  Window->ExecuteNoUI(S("ORDER"), &order);
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Window->Reported.size() == 1; }));
+  ASSERT_TRUE(Window->ReportedSuccess[0]);
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return view->Records()->Count() == before + 1; }, std::chrono::seconds(5)))
+      << "before " << before << ", now " << view->Records()->Count();
+  // With a handler of its own the job has no flags: the regular refresh brings it.
+  struct Done {
+    void Finished(QObject*, connection::TZarelJob*) { finished = true; }
+    bool finished = false;
+  } done;
+  Window->ExecuteNoUI(S("ORDER"), &order, rtl::MakeDelegate(&done, &Done::Finished));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return done.finished; }));
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return view->Records()->Count() == before + 2; }, std::chrono::seconds(8)))
+      << "now " << view->Records()->Count();
+}
+
 TEST_F(MainWindowServices, TheSecuritiesAndBoardsWindowsOpenedThroughContextsShowTheirTables) {
   // The program's built-in documents, as its start-up sets them.
   const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
