@@ -6,9 +6,11 @@
 
 #include "controls/edit/number_edit.h"
 #include "forms/base_dialog.h"
+#include "marketdata/description/iface.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "table/fixed/fixed_variant.h"
+#include "transactions/engine_dialog.h"
 #include "transactions/transaction_texts.h"
 
 namespace transactions {
@@ -159,6 +161,13 @@ int CheckedChoice(const QWidget* GroupBox) {
 
 void OnDoubleClick(QWidget* Control, std::function<void()> OnDouble) {
   Control->installEventFilter(new TDoubleClickFilter(Control, std::move(OnDouble)));  // owned by the control
+}
+
+rtl::Variant FixedValue(const table::TFixed& Value) { return rtl::Variant::FromCustom(table::VarFixedType(), Value); }
+
+marketdata::TSecuritiesTable* SecuritiesOf(TdlgBaseHB* Dialog) {
+  marketdata::TZarelIface* market = Dialog->Market();
+  return market ? market->Securities() : nullptr;
 }
 
 }  // namespace transactions

@@ -15,8 +15,21 @@ class QWidget;
 namespace controls {
 class TCustomZarelNumberEdit;
 }
+namespace marketdata {
+class TSecuritiesTable;
+}
+namespace table {
+struct TFixed;
+}
 
 namespace transactions {
+
+class TdlgBaseHB;
+
+// A fixed-point number as a parameter value.
+rtl::Variant FixedValue(const table::TFixed& Value);
+// The securities of the dialog's market; none without a market.
+marketdata::TSecuritiesTable* SecuritiesOf(TdlgBaseHB* Dialog);
 
 // ZeroAsEmpty: a value whose text is "0" clears the edit whatever its type.
 // Otherwise a fixed-point value is shown as such, empty and null clear the

@@ -38,6 +38,7 @@
 #include "transactions/frame_routines.h"
 #include "transactions/main_window.h"
 #include "forms/application.h"
+#include "transactions/price_frames.h"
 #include "transactions/security_frame.h"
 #include "transactions/validation_rows.h"
 #include "transactions/value_set_editor.h"
@@ -100,10 +101,6 @@ void KeepOrChooseFirst(controls::TVyxLookupCombo* Combo, table::TVyxView* View, 
       return;
     }
   Combo->SetKeyValue(records->Count() > 0 ? records->GetItem(0)->GetDataN(QStringLiteral("ID")) : rtl::Variant::Null());
-}
-
-bool HoldsNumber(const controls::TZarelNumberEdit* Edit) {
-  return !Edit->text().trimmed().isEmpty() && Edit->Valid();
 }
 
 // The format, and the increment a step of 0 leaves: one unit of the last digit.

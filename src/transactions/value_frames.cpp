@@ -40,13 +40,6 @@ const QString kRefundRate = QStringLiteral("REFUNDRATE");
 // The deal kinds whose received value stays editable on a board that allows it.
 constexpr uint32_t kOmAcceptValueKinds = kOmNegotiated | kOmCcpRepoNegotiated;
 
-rtl::Variant FixedValue(const table::TFixed& Value) { return rtl::Variant::FromCustom(table::VarFixedType(), Value); }
-
-marketdata::TSecuritiesTable* SecuritiesOf(TdlgBaseHB* Dialog) {
-  marketdata::TZarelIface* market = Dialog->Market();
-  return market ? market->Securities() : nullptr;
-}
-
 bool PercentQuoted(table::TVyxRecord* SecRow) {
   table::TVyxColumn* quoteBasis = SecRow->Table()->Columns()->Find(QStringLiteral("QUOTEBASIS"));
   return quoteBasis && table::AsString(SecRow, quoteBasis) == QLatin1String("F");

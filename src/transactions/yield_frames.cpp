@@ -49,16 +49,9 @@ table::TVyxMarketTypes MarketsOf(TdlgBaseHB* Dialog) {
   return market ? market->MarketType() : table::TVyxMarketTypes();
 }
 
-marketdata::TSecuritiesTable* SecuritiesOf(TdlgBaseHB* Dialog) {
-  marketdata::TZarelIface* market = Dialog->Market();
-  return market ? market->Securities() : nullptr;
-}
-
 QString RequestLetter(TfrmTransElemYield::TConversionType Type) {
   return Type == TfrmTransElemYield::cvPriceToYield ? QStringLiteral("P") : QStringLiteral("Y");
 }
-
-rtl::Variant FixedValue(const table::TFixed& Value) { return rtl::Variant::FromCustom(table::VarFixedType(), Value); }
 
 void SetUnderline(QLabel* Label, bool On) {
   QFont font = Label->font();

@@ -16,19 +16,11 @@
 namespace sim {
 namespace {
 
-std::string LayerText() {
-  std::ifstream f(std::string(ZYNSRL_MARKET_FILE).substr(0, std::string(ZYNSRL_MARKET_FILE).rfind('/')) +
-                  "/markets/25_deal_books.txt");
-  std::stringstream text;
-  text << f.rdbuf();
-  return text.str();
-}
-
 class DealBookLimits : public ::testing::Test {
 protected:
   DealBookLimits() {
     MarketFile file = ParseMarketFile(simtest::TestMarketText(simtest::RandomPassword(), false));
-    ParseMarketLayer(file, LayerText(), "25_deal_books.txt");
+    ParseMarketLayer(file, simtest::LayerText("25_deal_books.txt"), "25_deal_books.txt");
     fState = std::make_unique<MarketState>(std::move(file), fClock);
   }
   std::string Limit(const char* Code, const char* Field) {

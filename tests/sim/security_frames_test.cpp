@@ -18,19 +18,11 @@
 namespace sim {
 namespace {
 
-std::string LayerText() {
-  std::ifstream f(std::string(ZYNSRL_MARKET_FILE).substr(0, std::string(ZYNSRL_MARKET_FILE).rfind('/')) +
-                  "/markets/40_security_frames.txt");
-  std::stringstream text;
-  text << f.rdbuf();
-  return text.str();
-}
-
 class SecurityFramesMarket : public ::testing::Test {
 protected:
   SecurityFramesMarket() {
     MarketFile file = ParseMarketFile(simtest::TestMarketText(simtest::RandomPassword(), false));
-    ParseMarketLayer(file, LayerText(), "40_security_frames.txt");
+    ParseMarketLayer(file, simtest::LayerText("40_security_frames.txt"), "40_security_frames.txt");
     fClock.Set(int64_t(1'800'000'000) * 1'000'000, false);
     fState = std::make_shared<MarketState>(std::move(file), fClock);
   }

@@ -8,5 +8,7 @@ namespace simtest {
 
 std::string RandomPassword();
 std::string TestMarketText(const std::string& Password, bool KeepBooks);
+// The text of one market layer file beside the default market file.
+std::string LayerText(const std::string& FileName);
 
 }  // namespace simtest

@@ -31,4 +31,12 @@ std::string TestMarketText(const std::string& Password, bool KeepBooks) {
   return out;
 }
 
+std::string LayerText(const std::string& FileName) {
+  const std::string base = ZYNSRL_MARKET_FILE;
+  std::ifstream f(base.substr(0, base.rfind('/')) + "/markets/" + FileName);
+  std::stringstream text;
+  text << f.rdbuf();
+  return text.str();
+}
+
 }  // namespace simtest

@@ -19,21 +19,13 @@
 namespace sim {
 namespace {
 
-std::string LayerText() {
-  const std::string base = ZYNSRL_MARKET_FILE;
-  std::ifstream f(base.substr(0, base.rfind('/')) + "/markets/57_yield_value.txt");
-  std::stringstream text;
-  text << f.rdbuf();
-  return text.str();
-}
-
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 class YieldLayer : public ::testing::Test {
 protected:
   YieldLayer() {
     MarketFile file = ParseMarketFile(simtest::TestMarketText(simtest::RandomPassword(), true));
-    ParseMarketLayer(file, LayerText(), "57_yield_value.txt");
+    ParseMarketLayer(file, simtest::LayerText("57_yield_value.txt"), "57_yield_value.txt");
     fState = std::make_unique<MarketState>(std::move(file), fClock);
   }
   // Asks for YIELD with the values and answers the rows the table then holds:
