@@ -331,12 +331,20 @@ void TdlgTimeSet::GatherParams(table::TVyxParams* Params) {
     Params->Put(QStringLiteral("TIME"), rtl::Variant(u'C' + rtl::Format(QStringLiteral("%.5d"), kConfirmationDelay)));
   if (table::TVyxRecord* row = CurrentEvent()) Params->Put(QStringLiteral("TYPE"), row->GetDataC(cEventTypeID));
   TdlgBaseHBRepeat::GatherParams(Params);
-  if (fOriginalMessage.isEmpty()) fOriginalMessage = ConfirmMessage();
+  // Taken at the first gathering only: later ones find the market-wide text.
+  if (!fOriginalTaken) {
+    fOriginalMessage = ConfirmMessage();
+    fOriginalTaken = true;
+  }
   const bool marketWide = AbsentOrNull(Params, "MARKETID") && AbsentOrNull(Params, "BOARDID") &&
                           AbsentOrNull(Params, "INSTRID") && AbsentOrNull(Params, "SECCODE");
   if (marketWide) {
     SetConfirmFlags({transactions::cfForce, transactions::cfConfirm});
-    SetConfirmMessage(rtl::Format(QStringLiteral("%s %s"), fOriginalMessage, SetMarketWide));
+    // Without a message of its own the dialog asks with the framework's
+    // action text, which the market-wide words must follow.
+    QString message = fOriginalMessage;
+    if (message.isEmpty()) message = (ConfirmAction(Mode()) + u' ' + ConfirmPrompt()).trimmed();
+    SetConfirmMessage(rtl::Format(QStringLiteral("%s %s"), message, SetMarketWide));
   } else {
     SetConfirmFlags({});
     SetConfirmMessage(fOriginalMessage);

@@ -98,6 +98,7 @@ private:
   std::unique_ptr<controls::TZarelGridStyler> fStyler;
   bool fEventSelected = false;
   QString fOriginalMessage;
+  bool fOriginalTaken = false;
   table::TVyxTable* fTable = nullptr;
   std::unique_ptr<table::TParamsFilter> fFilter;
   table::VyxPtr<table::TVyxView> fView;

@@ -383,7 +383,8 @@ void TdlgSecTotals::FormCreate() {
 
 void TdlgSecTotals::AllSecsAccept(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
   Accept = RowText(Row, fSecBoardColumn) == fSecBoard;
-  if (Accept && fUseSets) Accept = fInValueSet && !Row->GetIsNullC(fInValueSet) && Row->GetDataC(fInValueSet).ToInteger() == 1;
+  // The value-set flag is the store's Boolean column: 1 is true.
+  if (Accept && fUseSets) Accept = fInValueSet && !Row->GetIsNullC(fInValueSet) && Row->GetDataC(fInValueSet).ToBoolean();
 }
 
 void TdlgSecTotals::SelSecsAccept(table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
@@ -404,6 +405,8 @@ void TdlgSecTotals::DisplayParams(table::TVyxParams* Params) {
   for (const char* name : {"BOARDID", "SECBOARD"})
     if (table::TVyxParam* p = Params->Find(QString::fromLatin1(name))) {
       lcBoard->SetKeyValue(p->Value());
+      // A key set from here is a change of board as a pick would be.
+      lcBoardChange();
       break;
     }
 }
