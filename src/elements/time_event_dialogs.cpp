@@ -112,7 +112,7 @@ TdlgTimeSet::TdlgTimeSet(const transactions::TTransactionDialogArgs& Args) : Tdl
 
   mgEvent = new controls::TVyxGrid(this);  // owned by the dialog
   mgEvent->setObjectName(QStringLiteral("mgEvent"));
-  mgEvent->setGeometry(8, 36, 600, 200);
+  mgEvent->setGeometry(8, 36, 600, 170);
   controls::TDrunGridOptions options;
   for (controls::TDrunGridOption option : {controls::dgoColLines, controls::dgoRowLines, controls::dgoHideFocus,
                                            controls::dgoFitWidth, controls::dgoRowHilight, controls::dgoColRibbon})
@@ -129,18 +129,20 @@ TdlgTimeSet::TdlgTimeSet(const transactions::TTransactionDialogArgs& Args) : Tdl
 
   frmMBISec = new TfrmTransElemMBISec(this);  // owned by the dialog
   frmMBISec->setObjectName(QStringLiteral("frmMBISec"));
-  frmMBISec->move(8, 244);
+  frmMBISec->move(8, 212);
 
-  EventTime = AddFrameLabel(this, "EventTime", QStringLiteral("Time:"), QRect(330, 248, 40, 21));
+  // The time row sits under the frame's lookups, so that it stays on the
+  // form when the group filter's room is taken away.
+  EventTime = AddFrameLabel(this, "EventTime", QStringLiteral("Time:"), QRect(8, 312, 100, 21));
   pnTime = new QWidget(this);  // owned by the dialog
   pnTime->setObjectName(QStringLiteral("pnTime"));
-  pnTime->setGeometry(372, 244, 236, 26);
+  pnTime->setGeometry(122, 309, 236, 26);
   dtTime = MakeTimeEdit(pnTime, "dtTime");
   dtTime->setGeometry(0, 2, 100, 22);
   TPlus5 = AddFrameCheckBox(pnTime, "TPlus5", QStringLiteral("T + 3 sec."), QRect(110, 4, 120, 18));
   TPlus5->setFocusPolicy(Qt::ClickFocus);
   lbConfirmation = AddFrameLabel(this, "lbConfirmation", QStringLiteral("Confirmation required"),
-                                 QRect(372, 248, 236, 21));
+                                 QRect(122, 312, 236, 21));
   lbConfirmation->hide();
   EventTime->setBuddy(dtTime);
 

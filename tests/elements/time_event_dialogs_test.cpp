@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <cstdlib>
 #include <memory>
 
 #include "controls/edit/lookup_combo.h"
@@ -78,6 +81,9 @@ protected:
     for (const EventType& e : kEventTypes)
       vstest::AddRow(types, {e.Type, e.Description, e.Group, groupName(e.Group), e.Confirmation,
                              QByteArray(e.Confirmation) == "Y" ? "Yes" : "No"});
+    const char* captions[][2] = {{"DESCRIPTION", "Description"}, {"GROUPTYPE.TEXT", "Group"},
+                                 {"CONFIRMATION.TEXT", "Confirmation"}, {"TYPE", "Event"}};
+    for (const auto& c : captions) types->Columns()->GetName(S(c[0]))->SetDisplayLabel(S(c[1]));
     table::TVyxTable* groupTable = vstest::AddTable(Session.store.get(), "TRDTIMEGROUPS", {"TYPE", "NAME"}, "TYPE");
     for (const auto& g : groups) vstest::AddRow(groupTable, {g[0], g[1]});
     elementstest::AddStoreRow(Session.Table(S("MARKETS")), {{"MARKETID", S("FNDT")}, {"MARKETNAME", S("Stock market")}});
@@ -377,6 +383,67 @@ TEST_F(EventEditTest, CancelEscAndAnExistingReminderLeaveTheTableAlone) {
   EXPECT_EQ(text, S("Open the book"));
   EXPECT_EQ(Rows(), 1);
   EXPECT_EQ(row->GetDataN(S("Status")).ToString(), S("L"));
+}
+
+TEST_F(TimeSetTest, Screenshots) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  // The market-wide confirmation, its box not yet ticked.
+  Settings.Manager().GetHBProfile()->ConfirmTransactions = false;
+  OpenTimeSet({{"TYPE", rtl::Variant(S("G"))}});
+  TimeSet->UpdateActions();
+  {
+    txtest::ModalScript script{forms::mrNo};
+    script.Inspect = [&](QDialog* Dialog) {
+      Dialog->show();
+      QApplication::processEvents();
+      EXPECT_TRUE(Dialog->grab().save(folder + S("/time_event_for_all_markets.png")));
+    };
+    TimeSet->Ok()->click();
+    EXPECT_EQ(script.Shown.size(), 1u);
+  }
+  TimeSet->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(TimeSet->grab().save(folder + S("/time_event.png")));
+  Show({{"TYPE", rtl::Variant(S("y"))}});
+  QApplication::processEvents();
+  EXPECT_TRUE(TimeSet->grab().save(folder + S("/time_event_confirmation_required.png")));
+  TimeSet->hide();
+
+  txtest::ModalScript reminder{forms::mrCancel};
+  reminder.Inspect = [&](QDialog* Dialog) {
+    auto* d = static_cast<TdlgEventEdit*>(Dialog);
+    d->meMessage->setPlainText(S("Call the settlement desk"));
+    d->Urgent->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(d->grab().save(folder + S("/reminder_event.png")));
+  };
+  TdlgEventEdit::Execute(Session.Table(S("SYS_SCHEDULE")), nullptr);
+}
+
+TEST(TimeSetEnumeration, Screenshot) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  EnsureFormsApplication();
+  RegisterTimeSetDialog();
+  TransactionsHostDouble host;
+  txtest::TemporarySettings settings;
+  vstest::StorePtr store(new table::TVyxStore(S("HB")));
+  vstest::AddTable(store.get(), "BOARDS", {"BOARDID", "BOARDNAME"}, "BOARDID");
+  vstest::AddTable(store.get(), "SECUNIQ", {"SECCODE", "SHORTNAME"}, "SECCODE");
+  table::TVyxTable* types = vstest::AddTable(store.get(), "ENUM_TIMEEVENTTYPE", {"ID", "TEXT", "DESCRIPTION"}, "ID");
+  vstest::AddRow(types, {"4", "4", "Open trading session"});
+  vstest::AddRow(types, {"G", "G", "Close trading session"});
+  std::unique_ptr<TdlgBaseHB> dialog(transactions::CreateHBDialog(QLatin1String(TdlgTimeSet::kClassName), nullptr,
+                                                                   nullptr, store.get(), nullptr, dmEnter));
+  table::TVyxParams none;
+  dialog->RestoreParams(&none);
+  dialog->show();
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(dialog->grab().save(folder + S("/time_event_without_groups.png")));
+  dialog->hide();
 }
 
 }  // namespace time_event_dialogs_test

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include "controls/tablegrid/table_grid.h"
@@ -212,6 +215,32 @@ TEST_F(TotalsTest, ValueSetsListOnlyTheSecuritiesInTheSet) {
     auto dialog = Make<TdlgSecTotals>({{"BOARDID", rtl::Variant(S("SMST"))}});
     EXPECT_EQ(dialog->mgAllSecs->RowCount(), used ? 1 : 2);
   }
+}
+
+TEST_F(TotalsTest, Screenshots) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  AddBoardRow("SMST", "Stocks: main board", Value(1250300));
+  AddBoardRow("SMBD", "Bonds: main board", Value(87000.5));
+  AddBoardRow("SMNG", "Stocks: negotiated deals", rtl::Variant::Null());
+  AddSec("SMST", "SIMA", "SUR", Value(1000), rtl::Variant::Null());
+  AddSec("SMST", "SIMB", "USD", Value(10), Value(30));
+  AddSec("SMST", "SIMC", "SUR", Value(520.25), Value(1));
+  auto boards = Make<TdlgBoardTotals>();
+  boards->mgBoards->Selection()->Clear();
+  Select(boards->mgBoards, {"SMST", "SMBD"}, "BOARDID");
+  boards->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(boards->grab().save(folder + S("/board_totals.png")));
+  boards->hide();
+  auto secs = Make<TdlgSecTotals>({{"BOARDID", rtl::Variant(S("SMST"))}});
+  secs->show();
+  secs->mgAllSecs->Selection()->Clear();
+  Select(secs->mgAllSecs, {"SIMA", "SIMB"}, "SECCODE");
+  QApplication::processEvents();
+  EXPECT_TRUE(secs->grab().save(folder + S("/security_totals.png")));
+  secs->hide();
 }
 
 }  // namespace totals_dialogs_test
