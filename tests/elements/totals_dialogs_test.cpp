@@ -217,6 +217,33 @@ TEST_F(TotalsTest, ValueSetsListOnlyTheSecuritiesInTheSet) {
   }
 }
 
+// A market of one board: the board row is hidden and its board taken.
+class SingleBoardSecTotals : public TdlgSecTotals {
+public:
+  using TdlgSecTotals::TdlgSecTotals;
+
+protected:
+  bool SingleBoardMarket() const override { return true; }
+};
+
+TEST_F(TotalsTest, SingleBoardMarketHidesTheBoardRowAndUsesItsBoard) {
+  AddBoardRow("SMST", "Stocks", Value(70));
+  AddSec("SMST", "SIMA", "SUR", Value(70), Value(1));
+  const QString name = S("TdlgSecTotalsSingleBoard");
+  transactions::RegisterHBDialog<SingleBoardSecTotals>(name);
+  std::unique_ptr<transactions::TdlgBaseHB> created(
+      transactions::CreateHBDialog(name, nullptr, nullptr, Session.store.get(), nullptr, dmEnter));
+  auto* dialog = static_cast<TdlgSecTotals*>(created.get());
+  table::TVyxParams none;
+  dialog->RestoreParams(&none);
+  EXPECT_TRUE(dialog->paBoards->isHidden());
+  EXPECT_EQ(dialog->SecBoard(), S("SMST"));
+  EXPECT_EQ(dialog->mgAllSecs->RowCount(), 1);
+  EXPECT_EQ(dialog->lbBoardSum->text(), S("70"));
+  created.reset();
+  transactions::UnregisterTransactionDialogClass(name);
+}
+
 TEST_F(TotalsTest, Screenshots) {
   if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
   const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
