@@ -146,6 +146,15 @@ void CloseButtonOnly(transactions::TdlgBaseTransaction* Dialog) {
   Dialog->Cancel()->setDefault(true);
 }
 
+// Ctrl+A (or the platform's select-all key) on the grid marks every row.
+bool SelectedAllByKey(controls::TVyxGrid* Grid, QObject* Watched, QEvent* Event) {
+  if (Watched != Grid || Event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(Event);
+  if (!foundation::IsSelectAllKey(key->key(), key->modifiers())) return false;
+  Grid->SelectAll();
+  return true;
+}
+
 }  // namespace
 
 void GrowToShowAllRows(QWidget* Form, controls::TCustomDrunGrid* Grid) {
@@ -250,14 +259,7 @@ void TdlgBoardTotals::FormHide() {
 }
 
 bool TdlgBoardTotals::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == mgBoards && Event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(Event);
-    if (foundation::IsSelectAllKey(key->key(), key->modifiers())) {
-      mgBoards->SelectAll();
-      return true;
-    }
-  }
-  return TdlgBaseHB::eventFilter(Watched, Event);
+  return SelectedAllByKey(mgBoards, Watched, Event) || TdlgBaseHB::eventFilter(Watched, Event);
 }
 
 // ---- TdlgSecTotals ----
@@ -483,14 +485,7 @@ void TdlgSecTotals::FormHide() {
 }
 
 bool TdlgSecTotals::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == mgAllSecs && Event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(Event);
-    if (foundation::IsSelectAllKey(key->key(), key->modifiers())) {
-      mgAllSecs->SelectAll();
-      return true;
-    }
-  }
-  return TdlgBaseHB::eventFilter(Watched, Event);
+  return SelectedAllByKey(mgAllSecs, Watched, Event) || TdlgBaseHB::eventFilter(Watched, Event);
 }
 
 // ---- Entry points ----

@@ -59,6 +59,14 @@ const EventType kEventTypes[] = {
     {"y", "Dark-pool bond auction", "D", "Y"},
 };
 
+// What the dialog's frame needs of a store, and no event types.
+vstest::StorePtr StoreWithoutEventTypes() {
+  vstest::StorePtr store(new table::TVyxStore(S("HB")));
+  vstest::AddTable(store.get(), "BOARDS", {"BOARDID", "BOARDNAME"}, "BOARDID");
+  vstest::AddTable(store.get(), "SECUNIQ", {"SECCODE", "SHORTNAME"}, "SECCODE");
+  return store;
+}
+
 }  // namespace
 
 class TimeSetTest : public ::testing::Test, protected elementstest::OrderEntryTest {
@@ -253,9 +261,7 @@ TEST(TimeSetEnumeration, FallbackTableAndItsError) {
   RegisterTimeSetDialog();
   TransactionsHostDouble host;
   txtest::TemporarySettings settings;
-  vstest::StorePtr store(new table::TVyxStore(S("HB")));
-  vstest::AddTable(store.get(), "BOARDS", {"BOARDID", "BOARDNAME"}, "BOARDID");
-  vstest::AddTable(store.get(), "SECUNIQ", {"SECCODE", "SHORTNAME"}, "SECCODE");
+  vstest::StorePtr store = StoreWithoutEventTypes();
   vstest::AddTable(store.get(), "ENUM_BUYSELL", {"ID", "TEXT", "DESCRIPTION"}, "ID");
   auto open = [&] {
     return std::unique_ptr<TdlgBaseHB>(transactions::CreateHBDialog(QLatin1String(TdlgTimeSet::kClassName), nullptr,
@@ -428,9 +434,7 @@ TEST(TimeSetEnumeration, Screenshot) {
   RegisterTimeSetDialog();
   TransactionsHostDouble host;
   txtest::TemporarySettings settings;
-  vstest::StorePtr store(new table::TVyxStore(S("HB")));
-  vstest::AddTable(store.get(), "BOARDS", {"BOARDID", "BOARDNAME"}, "BOARDID");
-  vstest::AddTable(store.get(), "SECUNIQ", {"SECCODE", "SHORTNAME"}, "SECCODE");
+  vstest::StorePtr store = StoreWithoutEventTypes();
   table::TVyxTable* types = vstest::AddTable(store.get(), "ENUM_TIMEEVENTTYPE", {"ID", "TEXT", "DESCRIPTION"}, "ID");
   vstest::AddRow(types, {"4", "4", "Open trading session"});
   vstest::AddRow(types, {"G", "G", "Close trading session"});
