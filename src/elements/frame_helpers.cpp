@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTime>
 #include <QTimer>
+#include <cmath>
 
 #include "foundation/text/translator.h"
 #include "rtl/exceptions.h"
@@ -18,6 +20,16 @@
 #include "transactions/engine_dialog.h"
 
 namespace elements {
+
+QTime TimeOfDay(rtl::TDateTime Value) {
+  // A date-time that is no number of days (an infinity from a broken field)
+  // would decode to nonsense; it is a value that cannot be shown.
+  if (!std::isfinite(Value) || std::fabs(Value) > 2958466.0)
+    throw rtl::EConvertError(QStringLiteral("Invalid argument to time encode"));
+  int hour, minute, second, msec;
+  rtl::DecodeTime(Value, hour, minute, second, msec);
+  return QTime(hour, minute, second);
+}
 
 QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
   return Row && Column && !Row->GetIsNullC(Column) ? Row->GetDataC(Column).ToString() : QString();

@@ -8,11 +8,13 @@
 #include <QString>
 
 #include "controls/edit/lookup_combo.h"
+#include "rtl/date_time.h"
 #include "rtl/variant.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QTime;
 class QWidget;
 
 namespace table {
@@ -31,6 +33,9 @@ namespace elements {
 // Empty for a missing row or column and for a null value.
 QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column);
 QString RowText(table::TVyxRecord* Row, const QString& Column);
+// The time of day of a date-time, whole seconds; the conversion error for a
+// value that is no date-time.
+QTime TimeOfDay(rtl::TDateTime Value);
 // Whether a value is unassigned, null or empty text.
 bool IsBlank(const rtl::Variant& Value);
 // Empty when the parameter is absent or null.

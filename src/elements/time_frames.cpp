@@ -35,17 +35,6 @@ controls::TZarelNumberEdit* AddNumberEdit(QWidget* Parent, const char* Name, int
 
 bool Present(const rtl::Variant& Value) { return !Value.IsEmpty() && !Value.IsNull(); }
 
-// The time of day of a date-time, whole seconds.
-QTime TimeOfDay(rtl::TDateTime Value) {
-  // A date-time that is no number of days (an infinity from a broken field)
-  // would decode to nonsense; it is a value that cannot be shown.
-  if (!std::isfinite(Value) || std::fabs(Value) > 2958466.0)
-    throw rtl::EConvertError(QStringLiteral("Invalid argument to time encode"));
-  int hour, minute, second, msec;
-  rtl::DecodeTime(Value, hour, minute, second, msec);
-  return QTime(hour, minute, second);
-}
-
 }  // namespace
 
 rtl::Variant NumberEditValue(const controls::TCustomZarelNumberEdit* Edit) {
