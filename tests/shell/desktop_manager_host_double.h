@@ -30,6 +30,7 @@ public:
   QWidget* MainForm() override { return &fForm; }
   rtl::XmlNode FindTemplate(const QString&, const QString&) override { return {}; }
   bool ShowLayerCaptions() override { return fShowLayerCaptions; }
+  void SetShowLayerCaptions(bool Value) override { fShowLayerCaptions = Value; }
   bool fShowLayerCaptions = true;
 
   // windows::IDesktopHost
