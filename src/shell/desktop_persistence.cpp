@@ -271,6 +271,13 @@ void TMDIManager::LoadBoard(int Index, const rtl::XmlNode& Section, TMDILoadMode
         layer->SetFileName(fileName);
       } else if (Mode == mdiReplaceExisting) {
         layer = static_cast<TRKLayer*>(board->GetItem(found));
+        // The sheet's windows leave the list of open windows before they go:
+        // a sheet cleared with its windows reports none of them closed.
+        QList<controls::TMDIFrame*> own;
+        for (controls::TMDIFrame* frame : fFrames)
+          if (frame->Layer() == layer) own << frame;
+        fFrames.removeIf([layer](controls::TMDIFrame* Frame) { return Frame->Layer() == layer; });
+        qDeleteAll(own);
         layer->Clear();
       } else {
         continue;
