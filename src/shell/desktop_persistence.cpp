@@ -219,6 +219,13 @@ void TMDIManager::Load(const rtl::XmlNode& Source, TMDILoadMode Mode) {
         if (target < 0) continue;
         LoadBoard(target, section, Mode, proceed);
       }
+      // A whole desktop that names fewer boards than there are leaves none
+      // without an ordinary sheet: windows would have nowhere to open.
+      if (Mode == mdiNormal)
+        for (int i = 0; i < Count(); ++i) {
+          auto* board = static_cast<TRKBoard*>(GetItem(i));
+          if (board->Visible() && board->Count() < 2) board->Empty();
+        }
     }
   }
   ActivateBoard(Source.IntAttribute(kBoard, -1));

@@ -383,6 +383,8 @@ public:
   TInterfaceBehaviour GUIBehaviour() const override { return fGUIBehaviour; }
   void SetGUIBehaviour(TInterfaceBehaviour Value) { fGUIBehaviour = Value; }
   bool LastUsedLayout() const { return fLastUsedLayout; }
+  // The logon dialog's NoLayout box, for a session opened without the dialog.
+  void SetLastUsedLayout(bool Value) { fLastUsedLayout = Value; }
   table::TVyxParams* GlobalParams() const { return fGlobalParams.get(); }
   connection::TIvraManager* IvraManagerObject() const { return fIvraManager.get(); }
   QStringList* PendingTables() const { return fPendingTables.get(); }

@@ -730,6 +730,7 @@ void TfmBaseMain::ResetAppearance() {
   p.setColor(QPalette::Window, QColor::fromRgba(0xFFF5F5F5));
   setPalette(p);
   if (DefaultSheet) DefaultSheet->setPalette(p);
+  if (fMDIManager) fMDIManager->SetColor(0xFFF5F5F5u);
 }
 
 void TfmBaseMain::RegisterToolbars() {
