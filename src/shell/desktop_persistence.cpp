@@ -67,6 +67,30 @@ int SectionFrameCount(const rtl::XmlNode& Section) {
   return std::min(total, kProgressPerBoard);
 }
 
+bool IsAsciiName(const QString& Name) {
+  return std::all_of(Name.cbegin(), Name.cend(), [](QChar C) { return C.unicode() < 0x80; });
+}
+
+// Parts of a document kept as they came (the layouts of closed windows, the
+// section of a hidden board) are written back into files whose encoding may
+// have no character for a name the outside document used, and one such name
+// would fail the whole desktop's save. Every name we write is ASCII, so a copy
+// keeps elements and attributes of ASCII names, their texts, and nothing else.
+void AppendWritableCopy(const rtl::XmlNode& Parent, const rtl::XmlNode& Source) {
+  if (!IsAsciiName(Source.Name())) return;
+  const rtl::XmlNode copy = Parent.AppendElement(Source.Name());
+  for (const QString& name : Source.AttributeNames())
+    if (IsAsciiName(name)) copy.SetAttribute(name, Source.Attribute(name));
+  for (const rtl::XmlNode& child : Source.ChildNodes()) {
+    switch (child.Kind()) {
+      case rtl::XmlNodeKind::Element: AppendWritableCopy(copy, child); break;
+      case rtl::XmlNodeKind::Text: copy.AppendText(child.Text()); break;
+      case rtl::XmlNodeKind::CData: copy.AppendCData(child.Text()); break;
+      default: break;
+    }
+  }
+}
+
 bool IsSingleBoardForm(const rtl::XmlNode& Source) {
   return Source.FirstChild(kGlobal) || Source.FirstChild(kSheets) || !Source.FirstChild(kBoard);
 }
@@ -97,8 +121,9 @@ QString UniqueSheetName(const TRKBoard& Board, const QString& Name) {
 void TRKBoard::KeepLayout(const rtl::XmlNode& Section) {
   fLayout = rtl::XmlDocument(QStringLiteral("Board"));
   const rtl::XmlNode root = fLayout.DocumentElement();
-  for (const QString& name : Section.AttributeNames()) root.SetAttribute(name, Section.Attribute(name));
-  for (const rtl::XmlNode& child : Section.ChildNodes()) root.AppendCopy(child);
+  for (const QString& name : Section.AttributeNames())
+    if (IsAsciiName(name)) root.SetAttribute(name, Section.Attribute(name));
+  for (const rtl::XmlNode& child : Section.Elements()) AppendWritableCopy(root, child);
 }
 
 // ---- Saving ---------------------------------------------------------------------------
@@ -326,7 +351,7 @@ void TMDIManager::LoadFrames(TRKLayer* Layer, const rtl::XmlNode& Element, bool&
 
 void TMDIManager::LoadFrame(TRKBoard* Board, TRKLayer* Layer, const rtl::XmlNode& Node, bool& Continue) {
   if (Node.Attribute(QStringLiteral("Closed")) == QLatin1String("1")) {
-    Layer->Storage().AppendCopy(Node);
+    AppendWritableCopy(Layer->Storage(), Node);
     return;
   }
   const windows::TChildFactory factory = TfrBaseChild::GetChildFactory(Node.Name());

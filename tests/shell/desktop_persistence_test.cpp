@@ -4,6 +4,7 @@
 // sheets and windows from hand-written documents, its modes, its limits and
 // the nodes it skips.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -22,6 +23,10 @@
 #include "shell/sheet_icons.h"
 #include "table/params.h"
 #include "table_actions/context.h"
+
+// The program's start-up makes the module sheets available; rcc defines the
+// initialiser in the global namespace.
+static void InitModuleSheetsForTest() { Q_INIT_RESOURCE(module_sheets); }
 
 namespace shell {
 namespace {
@@ -404,6 +409,25 @@ TEST_F(DesktopPersistence, NodesThatCannotBeRestoredAreSkipped) {
   EXPECT_EQ(sheet->Storage().Element(0).Attribute(QStringLiteral("Tag")), QStringLiteral("kept"));
 }
 
+TEST_F(DesktopPersistence, KeptNodesWithNamesTheFileCannotHoldStillSave) {
+  // Element and attribute names no byte of the profile's code page spells:
+  // kept as they came, they would fail every later save of the desktop.
+  rtl::XmlDocument document;
+  document.LoadFromBytes(QByteArray("<Layout><Board><Sheets><Sheet Name=\"A\">"
+                                    "<Persisted Code=\"Trades\" Closed=\"1\" \xE2\x82\xACx=\"1\"><\xE2\x98\x83/><Keep/></Persisted>"
+                                    "<\xE2\x98\x83 Closed=\"1\"/></Sheet></Sheets></Board></Layout>"));
+  manager->Clear();
+  manager->Load(document.DocumentElement(), mdiNormal);
+  rtl::XmlDocument saved(QStringLiteral("Layout"));
+  manager->Save(saved.DocumentElement());
+  ASSERT_NO_THROW(saved.SaveToBytes());
+  const rtl::XmlNode kept = static_cast<TRKLayer*>(Board()->GetItem(1))->Storage();
+  ASSERT_EQ(kept.ElementCount(), 1);
+  EXPECT_EQ(kept.Element(0).AttributeNames(), (QStringList{QStringLiteral("Code"), QStringLiteral("Closed")}));
+  ASSERT_EQ(kept.Element(0).ElementCount(), 1);
+  EXPECT_EQ(kept.Element(0).Element(0).Name(), QStringLiteral("Keep"));
+}
+
 TEST_F(DesktopPersistence, AFailedWindowIsDroppedAndAnAbortEndsTheLoad) {
   manager->Snapping().SetEnabled(true);
   manager->Snapping().SetKeepInside(true);
@@ -485,6 +509,61 @@ TEST_F(DesktopPersistence, SheetIconFilesAreReadOnlyWhenTheyAreSmallRegularImage
   }
   EXPECT_THROW(LoadSheetIcon(host.get(), notImage), rtl::EReadError);
   EXPECT_THROW(LoadSheetIcon(host.get(), QStringLiteral("/dev/zero")), rtl::EFOpenError);
+}
+
+TEST_F(DesktopPersistence, ModuleSheetDocumentsInstallTheirSheetOnceInReplaceMode) {
+  InitModuleSheetsForTest();
+  struct Case {
+    const char* resource;
+    const char* sheet;
+    const char* id;
+    int windows;
+  };
+  const Case cases[] = {
+      {"Quotes_sheet_layout", "Quotes 2.0", "{71EE4DFA-F2A7-452C-828A-9796297C5DBF}", 10},
+      {"Legacy_sheet_layout", "Bond quotes", "{5B723645-9C7C-4C71-84F4-4AA003E7C57E}", 0},
+      {"RFQ_sheet_layout", "RFQ", "{211C54FF-A0B7-48AD-8146-908566BA24F1}", 6},
+  };
+  for (const Case& c : cases) {
+    QFile resource(QStringLiteral(":/") + QString::fromLatin1(c.resource));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly)) << c.resource;
+    rtl::XmlDocument document;
+    document.LoadFromBytes(resource.readAll());
+    const rtl::XmlNode sheet =
+        document.DocumentElement().FirstChild(QStringLiteral("Board")).FirstChild(QStringLiteral("Sheets")).FirstChild(
+            QStringLiteral("Sheet"));
+    EXPECT_EQ(sheet.ElementCount(), c.windows) << c.resource;
+    Make(table::TVyxMarketTypes{table::mktEquities});
+    manager->Empty();
+    manager->Load(document.DocumentElement(), mdiReplaceExisting);
+    manager->Load(document.DocumentElement(), mdiReplaceExisting);
+    ASSERT_EQ(Captions(), (QStringList{QStringLiteral("Default"), QString::fromLatin1(c.sheet)})) << c.resource;
+    EXPECT_EQ(Board()->GetItem(2)->LayerID(), QUuid::fromString(QString::fromLatin1(c.id))) << c.resource;
+  }
+}
+
+// The time to load and to clear a desktop of 2000 windows, printed when
+// VYX_DESKTOP_TIMING is set.
+TEST_F(DesktopPersistence, TwoThousandWindowsLoadAndClearTimes) {
+  if (qEnvironmentVariableIsEmpty("VYX_DESKTOP_TIMING")) GTEST_SKIP() << "set VYX_DESKTOP_TIMING to measure";
+  QString xml = QStringLiteral("<Layout><Board><Sheets>");
+  for (int s = 0; s < 10; ++s) {
+    xml += QStringLiteral("<Sheet Name=\"S%1\">").arg(s);
+    for (int w = 0; w < 200; ++w) xml += QStringLiteral(R"(<Persisted Code="Secs"><Position x="%1" y="%1" w="300" h="200"/></Persisted>)").arg(w);
+    xml += QStringLiteral("</Sheet>");
+  }
+  xml += QStringLiteral("</Sheets></Board></Layout>");
+  rtl::XmlDocument document;
+  document.LoadFromText(xml);
+  QElapsedTimer timer;
+  timer.start();
+  manager->Load(document.DocumentElement(), mdiNormal);
+  const qint64 load = timer.elapsed();
+  ASSERT_EQ(manager->Frames().size(), kMaxFramesPerApp);
+  timer.restart();
+  manager->Clear();
+  const qint64 clear = timer.elapsed();
+  printf("2000 windows: load %lld ms, clear %lld ms\n", load, clear);
 }
 
 TEST(SheetNames, CompareWithoutCaseAndWithBlankRunsAsOne) {
