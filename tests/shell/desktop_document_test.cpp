@@ -221,11 +221,43 @@ TEST_F(DesktopDocument, LayoutsFolderGivesTheRoleDesktopOrAsks) {
 }
 
 TEST_F(DesktopDocument, LogoffWritesTheSessionDesktopToTheProfile) {
+  Window().ResetDesktop();
   Board()->GetItem(1)->SetCaption(QStringLiteral("Main"));
-  controls::TMDILayer* aux = Board()->Append(QStringLiteral("Aux"), 1, QStringLiteral("{71ee4dfa-f2a7-452c-828a-9796297c5dbf}"));
+  controls::TMDILayer* aux =
+      Board()->Append(QStringLiteral("Aux"), 1, QStringLiteral("{71ee4dfa-f2a7-452c-828a-9796297c5dbf}"));
   ASSERT_NE(kit.OpenTableWindow("Secs"), nullptr);
+  for (const char* name : {"Firms", "Boards"}) Window().MainAction(QString::fromLatin1(name))->trigger();
+  const QList<windows::TfrBaseBrowse*> open = Window().findChildren<windows::TfrBaseBrowse*>();
+  ASSERT_EQ(open.size(), 3);
+  windows::TfrBaseBrowse* closing = nullptr;
+  for (windows::TfrBaseBrowse* window : open)
+    if (window->LayoutCode() == QLatin1String("Firms")) closing = window;
+  ASSERT_NE(closing, nullptr);
+  delete closing->Frame();
+
+  // What the profile keeps while both sheets are there.
+  Window().SaveSessionDesktop();
+  const rtl::XmlNode entry = Layouts()->Find(QString(), false);
+  const QList<rtl::XmlNode> sheets =
+      entry.FirstChild(QStringLiteral("Board")).FirstChild(QStringLiteral("Sheets")).Elements(QStringLiteral("Sheet"));
+  ASSERT_EQ(sheets.size(), 2);
+  EXPECT_FALSE(sheets[0].HasAttribute(QStringLiteral("ID")));
+  EXPECT_EQ(sheets[1].Attribute(QStringLiteral("ID")), QStringLiteral("{71EE4DFA-F2A7-452C-828A-9796297C5DBF}"));
+  const QList<rtl::XmlNode> windows = sheets[0].Elements(QStringLiteral("Table"));
+  ASSERT_EQ(windows.size(), 3);
+  EXPECT_FALSE(windows[0].HasAttribute(QStringLiteral("Closed")));
+  EXPECT_FALSE(windows[1].HasAttribute(QStringLiteral("Closed")));
+  EXPECT_EQ(windows[2].Attribute(QStringLiteral("Closed")), QStringLiteral("1"));
+  EXPECT_FALSE(entry.FirstChild(QStringLiteral("DeletedLayers")));
+  if (const QString copy = qEnvironmentVariable("VYX_DESKTOP_COPY"); !copy.isEmpty())
+    Layouts()->Document().SaveToFile(copy + QStringLiteral("-before.xml"));
+
+  // Deleting "Aux" and logging off: the file lists its identifier.
+  Manager().DeleteLayer(aux);
   const QString path = QDir(Layouts()->FilePath()).filePath(Layouts()->FileName());
   kit.Finish();
+  if (const QString copy = qEnvironmentVariable("VYX_DESKTOP_COPY"); !copy.isEmpty())
+    QFile::copy(path, copy + QStringLiteral("-after.xml"));
   rtl::XmlDocument saved;
   ASSERT_NO_THROW(saved.LoadFromFile(path)) << path.toStdString();
   const rtl::XmlNode session =
@@ -234,14 +266,8 @@ TEST_F(DesktopDocument, LogoffWritesTheSessionDesktopToTheProfile) {
   EXPECT_EQ(session.FirstChild(QStringLiteral("Desktop")).FirstChild(QStringLiteral("DesktopColor")).Attribute(
                 QStringLiteral("value")),
             QStringLiteral("4294309365"));
-  const QList<rtl::XmlNode> sheets =
-      session.FirstChild(QStringLiteral("Board")).FirstChild(QStringLiteral("Sheets")).Elements(QStringLiteral("Sheet"));
-  ASSERT_EQ(sheets.size(), 2);
-  EXPECT_FALSE(sheets[0].HasAttribute(QStringLiteral("ID")));
-  EXPECT_EQ(sheets[1].Attribute(QStringLiteral("ID")), QStringLiteral("{71EE4DFA-F2A7-452C-828A-9796297C5DBF}"));
-  EXPECT_EQ(sheets[0].Elements(QStringLiteral("Table")).size(), 1);
-  EXPECT_FALSE(session.FirstChild(QStringLiteral("DeletedLayers")));
-  (void)aux;
+  EXPECT_EQ(session.FirstChild(QStringLiteral("DeletedLayers")).FirstChild(QStringLiteral("ID")).Text(),
+            QStringLiteral("{71EE4DFA-F2A7-452C-828A-9796297C5DBF}"));
 }
 
 TEST(ChooseRoleDesktop, PicksTheRoleFileOrTheOnlyUnknownOne) {
