@@ -23,52 +23,18 @@
 
 namespace {
 
-class FuzzContext : public rtl::RefCounted, public table::IVyxContext {
-public:
-  explicit FuzzContext(QString Code) : fCode(std::move(Code)) {}
-  QString GetCaption() override { return fCode; }
-  table::TVyxMarketType GetMarket() override { return table::mktEquities; }
-  table::TVyxParams* GetParams() override { return &fParams; }
-  QString GetCode() override { return fCode; }
-  int32_t GetHelpContext() override { return 0; }
-
-private:
-  QString fCode;
-  table::TVyxParams fParams;
-};
-
 // A window of the kind "Table" that reads and writes only its placement.
-class FuzzWindow : public windows::TfrBaseChild, public table::IVyxDisplay {
+class FuzzWindow : public shell::ContextWindowStub {
 public:
-  explicit FuzzWindow(QWidget* Owner = nullptr) : TfrBaseChild(Owner) {}
+  using shell::ContextWindowStub::ContextWindowStub;
   ::windows::TBaseChildClass ChildClass() const override { return ::windows::ClassOf<FuzzWindow>(); }
   static QString LayoutName() { return QStringLiteral("Table"); }
-  QString LayoutCode() override { return fContext ? fContext->GetCode() : QString(); }
-  void AddRef() const noexcept override {}
-  void Release() const noexcept override {}
-  void CopyToClipboard(bool) override {}
-  rtl::Ref<table::IVyxContext> GetContext() override { return fContext; }
-  void SetContext(const rtl::Ref<table::IVyxContext>& Value) override { fContext = Value; }
-  void CopyParams(table::TVyxParams*) override {}
-  void FillParams(table::TVyxParams*) override {}
-  uint32_t GetMethods() override { return 0; }
-
-private:
-  rtl::Ref<table::IVyxContext> fContext;
-};
-
-class FuzzAction : public controls::TVyxContextAction {
-public:
-  using controls::TVyxContextAction::TVyxContextAction;
-  rtl::Ref<table::IVyxContext> CreateContext() override {
-    return rtl::Ref<table::IVyxContext>(new FuzzContext(objectName()));
-  }
 };
 
 class FuzzHost : public shell::DesktopManagerHostDouble {
 public:
   FuzzHost() {
-    fSecs = new FuzzAction(&fOwner);
+    fSecs = new shell::CodeContextAction(&fOwner);
     fSecs->setObjectName(QStringLiteral("Secs"));
   }
   controls::TVyxContextAction* FindContextAction(QObject*, const QString& Code) override {

@@ -30,19 +30,7 @@ using controls::TMDIFrame;
 using controls::TMDILayer;
 using windows::TfrBaseChild;
 
-class StubContext : public rtl::RefCounted, public table::IVyxContext {
-public:
-  explicit StubContext(QString Code) : fCode(std::move(Code)) {}
-  QString GetCaption() override { return fCode; }
-  table::TVyxMarketType GetMarket() override { return table::mktEquities; }
-  table::TVyxParams* GetParams() override { return &fParams; }
-  QString GetCode() override { return fCode; }
-  int32_t GetHelpContext() override { return 0; }
-
-private:
-  QString fCode;
-  table::TVyxParams fParams;
-};
+using StubContext = CodeContext;
 
 rtl::Ref<table::IVyxContext> Ctx(const char* Code) { return rtl::Ref<table::IVyxContext>(new StubContext(QString::fromLatin1(Code))); }
 

@@ -34,34 +34,19 @@ namespace {
 using controls::TMDILayer;
 using windows::TfrBaseChild;
 
-class PersistContext : public rtl::RefCounted, public table::IVyxContext {
-public:
-  explicit PersistContext(QString Code) : fCode(std::move(Code)) {}
-  QString GetCaption() override { return fCode; }
-  table::TVyxMarketType GetMarket() override { return table::mktEquities; }
-  table::TVyxParams* GetParams() override { return &fParams; }
-  QString GetCode() override { return fCode; }
-  int32_t GetHelpContext() override { return 0; }
-
-private:
-  QString fCode;
-  table::TVyxParams fParams;
-};
-
 // How many windows a test wants to fail, and how.
 int gFailNextWindows = 0;
 bool gFailWithAbort = false;
 
 // A window that keeps a tag in its node, so that a test can tell windows
 // apart after a load; it may be told to fail while being made.
-class PersistedWindow : public TfrBaseChild, public table::IVyxDisplay {
+class PersistedWindow : public ContextWindowStub {
   Q_OBJECT
   VYX_CHILD_CLASS(PersistedWindow)
 
 public:
-  explicit PersistedWindow(QWidget* Owner = nullptr) : TfrBaseChild(Owner) {}
+  using ContextWindowStub::ContextWindowStub;
   static QString LayoutName() { return QStringLiteral("Persisted"); }
-  QString LayoutCode() override { return fContext ? fContext->GetCode() : QString(); }
   void Display() override {
     if (gFailNextWindows > 0) {
       --gFailNextWindows;
@@ -70,14 +55,6 @@ public:
     }
     TfrBaseChild::Display();
   }
-  void AddRef() const noexcept override {}
-  void Release() const noexcept override {}
-  void CopyToClipboard(bool) override {}
-  rtl::Ref<table::IVyxContext> GetContext() override { return fContext; }
-  void SetContext(const rtl::Ref<table::IVyxContext>& Value) override { fContext = Value; }
-  void CopyParams(table::TVyxParams*) override {}
-  void FillParams(table::TVyxParams*) override {}
-  uint32_t GetMethods() override { return 0; }
 
   QString Tag;
 
@@ -90,9 +67,6 @@ protected:
     TfrBaseChild::LoadPosition(Source, Mode);
     Tag = Source.Attribute(QStringLiteral("Tag"));
   }
-
-private:
-  rtl::Ref<table::IVyxContext> fContext;
 };
 
 // The owner of the actions the user may not use: the role file lists none of
@@ -100,14 +74,6 @@ private:
 class DenyingOwner : public QObject, public foundation::IExtAccessManager {
 public:
   bool Accessible(QAction*, const QString&) override { return false; }
-};
-
-class PersistAction : public controls::TVyxContextAction {
-public:
-  using controls::TVyxContextAction::TVyxContextAction;
-  rtl::Ref<table::IVyxContext> CreateContext() override {
-    return rtl::Ref<table::IVyxContext>(new PersistContext(objectName()));
-  }
 };
 
 class PersistHost : public DesktopManagerHostDouble {
@@ -123,7 +89,7 @@ public:
 
 private:
   void Allow(const char* Code, QObject* Owner) {
-    auto* action = new PersistAction(Owner);
+    auto* action = new CodeContextAction(Owner);
     action->setObjectName(QString::fromLatin1(Code));
     fActions[QString::fromLatin1(Code)] = action;
   }
@@ -162,7 +128,7 @@ protected:
   TRKBoard* Board() { return BoardAt(0); }
 
   PersistedWindow* Open(const char* Code, const char* Tag) {
-    rtl::Ref<table::IVyxContext> context(new PersistContext(QString::fromLatin1(Code)));
+    rtl::Ref<table::IVyxContext> context(new CodeContext(QString::fromLatin1(Code)));
     TfrBaseChild* child =
         manager->AppendChild(windows::ClassOf<PersistedWindow>(), context.get(), rtl::XmlNode(), true);
     auto* window = static_cast<PersistedWindow*>(child);
