@@ -268,6 +268,26 @@ TEST_F(DesktopDocument, LogoffWritesTheSessionDesktopToTheProfile) {
             QStringLiteral("4294309365"));
   EXPECT_EQ(session.FirstChild(QStringLiteral("DeletedLayers")).FirstChild(QStringLiteral("ID")).Text(),
             QStringLiteral("{71EE4DFA-F2A7-452C-828A-9796297C5DBF}"));
+
+  // The next logon finds the windows as they were left; with NoLayout ticked
+  // it starts from the default desktop.
+  for (const bool lastUsed : {true, false}) {
+    kit.Start();
+    Window().SetLastUsedLayout(lastUsed);
+    ASSERT_TRUE(kit.Logon());
+    if (lastUsed) {
+      EXPECT_EQ(Captions(), QStringList{QStringLiteral("Main")});
+      QStringList codes;
+      for (windows::TfrBaseBrowse* window : Window().findChildren<windows::TfrBaseBrowse*>()) codes << window->LayoutCode();
+      codes.sort();
+      EXPECT_EQ(codes, (QStringList{QStringLiteral("Boards"), QStringLiteral("Secs")}));
+      EXPECT_EQ(static_cast<TRKLayer*>(Board()->GetItem(1))->Storage().ElementCount(), 1) << "the closed window's layout";
+    } else {
+      EXPECT_EQ(Captions(), QStringList{QStringLiteral("Default")});
+      EXPECT_TRUE(Window().findChildren<windows::TfrBaseBrowse*>().isEmpty());
+    }
+    kit.Finish();
+  }
 }
 
 TEST(ChooseRoleDesktop, PicksTheRoleFileOrTheOnlyUnknownOne) {
