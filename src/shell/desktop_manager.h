@@ -88,6 +88,8 @@ public:
   virtual rtl::XmlNode FindTemplate(const QString& LayoutName, const QString& LayoutCode) = 0;
   // The profile option "ShowLayerCaptions": sheet buttons with icons show their text too.
   virtual bool ShowLayerCaptions() = 0;
+  // A loaded desktop sets the option.
+  virtual void SetShowLayerCaptions(bool Value) = 0;
 };
 
 class TMDIManager;
@@ -100,6 +102,8 @@ public:
   void SetMarket(table::TVyxMarketType Value) { fMarket = Value; }
   // The raw board section kept for a board that is not shown.
   rtl::XmlNode Layout() const { return fLayout.DocumentElement(); }
+  // Keeps a copy of Section (attributes and children) as the raw board section.
+  void KeepLayout(const rtl::XmlNode& Section);
   TGetBoardVisibleEvent OnGetVisible;
 
   // True while the board holds at most 100 sheets; else false, with the
@@ -241,6 +245,20 @@ public:
 
   void HandleEvent(const controls::TMDIEvent& Event) override;
 
+  // Writes every board, sheet and window into Target: one "Board" element
+  // per board, the "Board" attribute and "DeletedLayers".
+  void Save(const rtl::XmlNode& Target);
+  // Rebuilds boards, sheets and windows from Source. mdiNormal takes Source
+  // as the whole desktop (the caller cleared the desktop before); the other
+  // modes add its sheets to the current desktop, a sheet whose identifier is
+  // already there being skipped or emptied and refilled. A window that fails
+  // to restore is dropped; rtl::EAbort ends the load. Snapping and its
+  // KeepInside option are off while loading and restored on every exit.
+  void Load(const rtl::XmlNode& Source, TMDILoadMode Mode);
+  // The windows the running load announced and how many it has gone through.
+  int LoadTotal() const { return fLoadTotal; }
+  int LoadPosition() const { return fLoadPosition; }
+
 protected:
   // The information message of a limit, with one Close button.
   virtual void ShowLimitMessage(const QString& Text, const QString& Details);
@@ -264,6 +282,12 @@ private:
   void RemoveButton(int Layer);
   void RenewButton(int Layer);
   void RenewHints();
+  // Persistence helpers.
+  void SaveBoard(TRKBoard* Board, const rtl::XmlNode& Element);
+  void SaveFrames(TRKLayer* Layer, const rtl::XmlNode& Element);
+  void LoadBoard(int Board, const rtl::XmlNode& Section, TMDILoadMode Mode, bool& Continue);
+  void LoadFrames(TRKLayer* Layer, const rtl::XmlNode& Element, bool& Continue);
+  void LoadFrame(TRKBoard* Board, TRKLayer* Layer, const rtl::XmlNode& Node, bool& Continue);
 
   TMDIStatus fStatus = mdiRegular;
   IMDIManagerHost* fHost = nullptr;
@@ -278,6 +302,8 @@ private:
   int fCurrentBoard = -1;
   int fLoadingBoard = 0;
   int fLoadingLayer = 0;
+  int fLoadTotal = 0;
+  int fLoadPosition = 0;
 };
 
 }  // namespace shell

@@ -75,6 +75,7 @@ namespace transactions {
 class TOrderPacketManager;
 }  // namespace transactions
 namespace controls {
+class TZarelFileDialog;
 class TCustomImageList;
 class TVyxBrowseAction;
 class TVyxContextAction;
@@ -391,6 +392,8 @@ public:
   TInterfaceBehaviour GUIBehaviour() const override { return fGUIBehaviour; }
   void SetGUIBehaviour(TInterfaceBehaviour Value) { fGUIBehaviour = Value; }
   bool LastUsedLayout() const { return fLastUsedLayout; }
+  // The logon dialog's NoLayout box, for a session opened without the dialog.
+  void SetLastUsedLayout(bool Value) { fLastUsedLayout = Value; }
   table::TVyxParams* GlobalParams() const { return fGlobalParams.get(); }
   connection::TIvraManager* IvraManagerObject() const { return fIvraManager.get(); }
   QStringList* PendingTables() const { return fPendingTables.get(); }
@@ -442,6 +445,7 @@ public:
   QWidget* MainForm() override { return this; }
   rtl::XmlNode FindTemplate(const QString& LayoutName, const QString& LayoutCode) override;
   bool ShowLayerCaptions() override;
+  void SetShowLayerCaptions(bool Value) override;
 
   // ---- ISignalManagerHost and ISystemInfo ----
   rtl::TDateTime SystemDateTime() override;
@@ -838,8 +842,40 @@ public:
 
   // The board-value totals of a securities row (Update: the row is being updated).
   void UpdateBoardValueTotals(table::TVyxRecord* Row, bool Update);
-  // The desktop of the session: the default one until saved desktops exist.
-  void RestoreDesktop();
+  // ---- The desktop document and where desktops come from ----
+  // The desktop at session open: the offline folder's "layout.xml", the
+  // default desktop when the user ticked NoLayout, the file of the switch
+  // "layout", the profile's session desktop, with Fallback a desktop of the
+  // "Layouts" folder chosen for the role, else the default desktop. Errors
+  // of a desktop file reach the caller.
+  void RestoreDesktop(bool Fallback = true);
+  // The desktop into the profile's session entry, made when missing.
+  void SaveSessionDesktop();
+  // The "Desktop" element: 1 when read, 2 without an element.
+  int ReadMainWindowLayout(const rtl::XmlNode& Element);
+  void WriteMainWindowLayout(const rtl::XmlNode& Element);
+  // A desktop document's root element: raises "Invalid desktop file format"
+  // unless it is named "Layout" in any letter case, leaving the desktop as it was.
+  bool LoadDesktopFile(const rtl::XmlNode& Root);
+  void SaveDesktopFile(const QString& FileName);
+  // The parsed file; an empty document when it cannot be read or parsed.
+  rtl::XmlDocument OpenDesktopDocument(const QString& FileName);
+  bool LoadLayoutsFolderDesktop();
+  // The file of Files named after the role, or the only one named after no
+  // known role; empty when there is none.
+  QString ChooseRoleDesktop(const QStringList& Files);
+  void DesktopImport(QWidget* Caller, const QString& Folder);
+  void DesktopExport(QWidget* Caller);
+  void SaveNamedDesktop(const QString& Name);
+  void DropNamedDesktop(const QString& Name);
+  void LoadNamedDesktop(QWidget* Caller, const QString& Name);
+  // The marks of every security record renewed from the marks list.
+  void ApplySecurityMarks();
+  // The row's mark from the marks list (none: no mark).
+  void RenewSecurityMark(table::TVyxRecord* Row);
+  bool ImportAccepted() const { return fImportAccepted; }
+  // Runs a desktop file dialog; tests answer for the user here.
+  virtual bool ExecuteDesktopFileDialog(controls::TZarelFileDialog& Dialog);
   // At session open: the firm filter becomes a relation master (of the
   // catalogue's "Firms" table) and every listener registers its relations.
   void RegisterSessionRelations();

@@ -423,6 +423,19 @@ void TfmBaseMain::PrepareDrawing() {
 
 void TfmBaseMain::SessionClosedState() {}
 
+void TfmBaseMain::RenewSecurityMark(table::TVyxRecord* Row) {
+  if (!Row || !fSecCols.CheckMark) return;
+  const marketdata::TSecurityProperties* mark =
+      fSecurityConfig && fSecCols.SecBoard && fSecCols.SecCode
+          ? fSecurityConfig->Find(Row->GetDataC(fSecCols.SecBoard).ToString(),
+                                  Row->GetDataC(fSecCols.SecCode).ToString())
+          : nullptr;
+  if (mark)
+    Row->SetDataC(fSecCols.CheckMark, mark->CheckMark());
+  else if (!Row->GetDataC(fSecCols.CheckMark).IsNull())
+    Row->SetDataC(fSecCols.CheckMark, rtl::Variant::Null());
+}
+
 void TfmBaseMain::SecuritiesRecordChanged(marketdata::TZarelMessage*, table::TVyxRecord* Row,
                                           marketdata::TUpdateReason Reason, marketdata::TUpdateMoment Moment,
                                           uint32_t ChangedFields) {
@@ -436,17 +449,7 @@ void TfmBaseMain::SecuritiesRecordChanged(marketdata::TZarelMessage*, table::TVy
   if ((!update && (Moment == marketdata::umAfter || Moment == marketdata::umCache)) ||
       (update && Moment == marketdata::umBefore && (ChangedFields & 4u)))
     UpdateBoardValueTotals(Row, update);
-  if (!update && (Moment == marketdata::umBefore || Moment == marketdata::umCache) && fSecCols.CheckMark) {
-    const marketdata::TSecurityProperties* mark =
-        fSecurityConfig && fSecCols.SecBoard && fSecCols.SecCode
-            ? fSecurityConfig->Find(Row->GetDataC(fSecCols.SecBoard).ToString(),
-                                    Row->GetDataC(fSecCols.SecCode).ToString())
-            : nullptr;
-    if (mark)
-      Row->SetDataC(fSecCols.CheckMark, mark->CheckMark());
-    else if (!Row->GetDataC(fSecCols.CheckMark).IsNull())
-      Row->SetDataC(fSecCols.CheckMark, rtl::Variant::Null());
-  }
+  if (!update && (Moment == marketdata::umBefore || Moment == marketdata::umCache)) RenewSecurityMark(Row);
   if (!update && Moment == marketdata::umBefore && fMainStore) {
     marketdata::TSecuritiesTable secs(fMainStore.get(), Row->Table(), true);
     secs.UpdateLotSize(Row);
@@ -728,6 +731,7 @@ void TfmBaseMain::ResetAppearance() {
   p.setColor(QPalette::Window, QColor::fromRgba(0xFFF5F5F5));
   setPalette(p);
   if (DefaultSheet) DefaultSheet->setPalette(p);
+  if (fMDIManager) fMDIManager->SetColor(0xFFF5F5F5u);
 }
 
 void TfmBaseMain::RegisterToolbars() {
@@ -760,33 +764,24 @@ rtl::XmlNode ProfileRoot() {
 }
 }  // namespace
 
-// The modules keep their values under the profile's root. The desktop, value
-// sets, key map and snapping are stored by the desktop documents' work; until
-// then nothing here empties the root or writes sets that were never read.
+// The modules keep their values under the profile's root; the desktop lives
+// in the user's layouts storage ("layout.xml"). The value sets, key map and
+// snapping are not stored yet, so nothing here empties the root or writes
+// sets that were never read.
 void TfmBaseMain::LoadProfileValues() {
   LoadSecurityMarks(ProfileRoot());
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvLoad), true);
-  RestoreDesktop();
+  RestoreDesktop(true);
 }
 
 void TfmBaseMain::SaveProfileValues() {
+  // An offline session's desktop belongs to its folder, not to the profile.
+  if (!fWantOffline) SaveSessionDesktop();
   fSecurityConfig.reset();
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvSave), true);
 }
-
-void TfmBaseMain::LoadDesktop(const rtl::XmlNode& Desktop) {
-  ClearSessionDesktop(false, false, false);
-  ResetAppearance();
-  (void)Desktop;
-  // Reading a stored desktop comes with the desktop documents; until then every desktop is the default one.
-  ResetDesktop();
-}
-
-void TfmBaseMain::SaveDesktop(rtl::XmlNode&) {}
-
-void TfmBaseMain::RestoreDesktop() { ResetDesktop(); }
 
 bool TfmBaseMain::FinderAccepts(table::TVyxRecord* Row) {
   if (!fValueSets || !fValueSets->StorageReadOnly()) return true;

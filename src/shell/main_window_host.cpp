@@ -22,6 +22,7 @@
 #include "table/grid_bookmarks.h"
 #include "table_actions/action_group.h"
 #include "controls/tablegrid/grid_styles.h"
+#include "forms/application.h"
 #include "forms/task_dialog.h"
 #include "foundation/style/color_schemes.h"
 #include "forms/toolbar_classes.h"
@@ -185,8 +186,14 @@ int TfmBaseMain::IconToIndex(int Icon) { return SheetIconToIndex(Icon, fStandard
 
 rtl::XmlNode TfmBaseMain::FindTemplate(const QString&, const QString&) { return {}; }
 
-// The profile keeps the option to itself so far: sheet buttons with icons show no text.
-bool TfmBaseMain::ShowLayerCaptions() { return false; }
+bool TfmBaseMain::ShowLayerCaptions() {
+  foundation::THBProfile* profile = detail::HBProfile();
+  return profile ? profile->ShowLayerCaptions : true;
+}
+
+void TfmBaseMain::SetShowLayerCaptions(bool Value) {
+  if (foundation::THBProfile* profile = detail::HBProfile()) profile->ShowLayerCaptions = Value;
+}
 
 // ---- ISignalManagerHost and ISystemInfo ----
 
@@ -230,7 +237,11 @@ void TfmBaseMain::SwitchToMarket(table::TVyxMarketType Market) {
 
 bool TfmBaseMain::SheetDeleted(const QString& ID) { return fMDIManager && fMDIManager->IsDeletedLayer(ID); }
 
-void TfmBaseMain::LoadDesktopLayout(const rtl::XmlNode& Layout, windows::TLayoutMode) { LoadDesktop(Layout); }
+// A module's default sheets join the desktop: a sheet of the same identifier
+// is emptied and refilled, every other sheet stays.
+void TfmBaseMain::LoadDesktopLayout(const rtl::XmlNode& Layout, windows::TLayoutMode) {
+  if (fMDIManager) fMDIManager->Load(Layout, mdiReplaceExisting);
+}
 
 void TfmBaseMain::DeleteSheet(controls::TMDILayer* Sheet) {
   if (fMDIManager) fMDIManager->DeleteLayer(Sheet);

@@ -19,6 +19,10 @@
 #include "transactions/validation_manager.h"
 #include "windows/alerts.h"
 
+// The feature modules' default sheets, read by resource name. The initialiser
+// is called by name from the global namespace, where rcc defines it.
+static void InitModuleSheets() { Q_INIT_RESOURCE(module_sheets); }
+
 namespace shell {
 
 QString ChosenInterfaceID() {
@@ -68,6 +72,7 @@ void InstallStartup() {
   foundation::SetVersionInfoModule(0);
   // The built-in default documents (display templates, saved filters).
   foundation::MainBplInstance = &foundation::FoundationResources();
+  InitModuleSheets();
   connection::RegisterHBLogonDialog();
   // Every connection kind keeps the provider's crypto settings; bridged ones show its frame.
   connection::RegisterValidataFrame();

@@ -7,11 +7,57 @@
 #include <QWidget>
 
 #include "../foundation/main_window_double.h"
+#include "controls/actions/context_action.h"
 #include "controls/desktop/mdi_layer.h"
 #include "shell/desktop_manager.h"
+#include "table/params.h"
+#include "table_actions/context.h"
+#include "windows/base_child.h"
 #include "windows/desktop_host.h"
 
 namespace shell {
+
+// A context named by its code: caption and code are the code, the market equities.
+class CodeContext : public rtl::RefCounted, public table::IVyxContext {
+public:
+  explicit CodeContext(QString Code) : fCode(std::move(Code)) {}
+  QString GetCaption() override { return fCode; }
+  table::TVyxMarketType GetMarket() override { return table::mktEquities; }
+  table::TVyxParams* GetParams() override { return &fParams; }
+  QString GetCode() override { return fCode; }
+  int32_t GetHelpContext() override { return 0; }
+
+private:
+  QString fCode;
+  table::TVyxParams fParams;
+};
+
+// The context action of a code (its object name) that makes a CodeContext.
+class CodeContextAction : public controls::TVyxContextAction {
+public:
+  using controls::TVyxContextAction::TVyxContextAction;
+  rtl::Ref<table::IVyxContext> CreateContext() override {
+    return rtl::Ref<table::IVyxContext>(new CodeContext(objectName()));
+  }
+};
+
+// A window that shows a context and nothing else; its code is the context's.
+class ContextWindowStub : public windows::TfrBaseChild, public table::IVyxDisplay {
+public:
+  explicit ContextWindowStub(QWidget* Owner = nullptr) : TfrBaseChild(Owner) {}
+  QString LayoutCode() override { return fContext ? fContext->GetCode() : QString(); }
+  void AddRef() const noexcept override {}
+  void Release() const noexcept override {}
+  void CopyToClipboard(bool) override {}
+  rtl::Ref<table::IVyxContext> GetContext() override { return fContext; }
+  void SetContext(const rtl::Ref<table::IVyxContext>& Value) override { fContext = Value; }
+  void CopyParams(table::TVyxParams*) override {}
+  void FillParams(table::TVyxParams*) override {}
+  uint32_t GetMethods() override { return 0; }
+
+private:
+  rtl::Ref<table::IVyxContext> fContext;
+};
 
 class DesktopManagerHostDouble : public MainWindowDouble, public IMDIManagerHost, public windows::IDesktopHost {
 public:
@@ -30,6 +76,7 @@ public:
   QWidget* MainForm() override { return &fForm; }
   rtl::XmlNode FindTemplate(const QString&, const QString&) override { return {}; }
   bool ShowLayerCaptions() override { return fShowLayerCaptions; }
+  void SetShowLayerCaptions(bool Value) override { fShowLayerCaptions = Value; }
   bool fShowLayerCaptions = true;
 
   // windows::IDesktopHost

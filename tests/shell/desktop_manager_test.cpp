@@ -30,31 +30,22 @@ using controls::TMDIFrame;
 using controls::TMDILayer;
 using windows::TfrBaseChild;
 
-class StubContext : public rtl::RefCounted, public table::IVyxContext {
-public:
-  explicit StubContext(QString Code) : fCode(std::move(Code)) {}
-  QString GetCaption() override { return fCode; }
-  table::TVyxMarketType GetMarket() override { return table::mktEquities; }
-  table::TVyxParams* GetParams() override { return &fParams; }
-  QString GetCode() override { return fCode; }
-  int32_t GetHelpContext() override { return 0; }
-
-private:
-  QString fCode;
-  table::TVyxParams fParams;
-};
+using StubContext = CodeContext;
 
 rtl::Ref<table::IVyxContext> Ctx(const char* Code) { return rtl::Ref<table::IVyxContext>(new StubContext(QString::fromLatin1(Code))); }
 
 // A table window stand-in: keeps its context, counts activations and updates.
-class StubTable : public TfrBaseChild, public table::IVyxDisplay {
+class StubTable : public ContextWindowStub {
   Q_OBJECT
   VYX_CHILD_CLASS(StubTable)
 
 public:
-  explicit StubTable(QWidget* Owner = nullptr) : TfrBaseChild(Owner) {}
+  using ContextWindowStub::ContextWindowStub;
   static QString LayoutName() { return QStringLiteral("StubTable"); }
-  QString LayoutCode() override { return fContext ? fContext->GetCode() : QStringLiteral("SECURITIES"); }
+  QString LayoutCode() override {
+    const rtl::Ref<table::IVyxContext> context = GetContext();
+    return context ? context->GetCode() : QStringLiteral("SECURITIES");
+  }
   void Activate(table::IVyxContext* Context) override {
     ++Activations;
     TfrBaseChild::Activate(Context);
@@ -62,21 +53,9 @@ public:
   void RequestUpdate() override { ++Updates; }
   int64_t GetViewID() override { return View; }
 
-  void AddRef() const noexcept override {}
-  void Release() const noexcept override {}
-  void CopyToClipboard(bool) override {}
-  rtl::Ref<table::IVyxContext> GetContext() override { return fContext; }
-  void SetContext(const rtl::Ref<table::IVyxContext>& Value) override { fContext = Value; }
-  void CopyParams(table::TVyxParams*) override {}
-  void FillParams(table::TVyxParams*) override {}
-  uint32_t GetMethods() override { return 0; }
-
   int Activations = 0;
   int Updates = 0;
   int64_t View = 0;
-
-private:
-  rtl::Ref<table::IVyxContext> fContext;
 };
 
 // A kind that belongs on the always-on-top sheet.
