@@ -289,6 +289,16 @@ void TfrmTransElemFirm::NotifyFirmChanged() {
 
 // ---- TfrmTransElemCpFirm ----
 
+uint32_t CpExcludedTypeMask(bool HasBoard, bool FOMarket, uint32_t OrderMethods) {
+  if (!HasBoard || FOMarket) return 0;
+  // The trading system marks the kinds of counterparty a board accepts in
+  // two bits of its order methods.
+  uint32_t mask = 0;
+  if ((OrderMethods & (1u << 18)) == 0) mask |= 0x4000;
+  if ((OrderMethods & (1u << 19)) == 0) mask |= 0x2000;
+  return mask;
+}
+
 TfrmTransElemCpFirm::TfrmTransElemCpFirm(QWidget* Parent)
     : TfrmBaseTransElem(Parent), fCpFirmIdName(QStringLiteral("CPFIRMID")), fFirmTypeMask(CpFirmTypeMask) {
   setObjectName(QStringLiteral("frmTransElemCpFirm"));
@@ -364,15 +374,9 @@ void TfrmTransElemCpFirm::BoardChanged(table::TVyxRecord* BoardRow) {
   BeginUpdate();
   const rtl::ScopeGuard endUpdate([this] { EndUpdate(); });
   TfrmBaseTransElem::BoardChanged(BoardRow);
-  uint32_t mask = 0;
   transactions::TdlgBaseHB* dialog = Dialog();
-  if (BoardRow && !FrameSessionIsFO(dialog, true)) {
-    // The trading system marks which kinds of counterparty a board accepts
-    // in two bits of its order methods.
-    const uint32_t methods = dialog->CurrentOrderMethods();
-    if ((methods & (1u << 18)) == 0) mask |= 0x4000;
-    if ((methods & (1u << 19)) == 0) mask |= 0x2000;
-  }
+  const uint32_t mask =
+      CpExcludedTypeMask(BoardRow != nullptr, FrameSessionIsFO(dialog, true), dialog->CurrentOrderMethods());
   if (mask == fExcludedMask) return;
   fExcludedMask = mask;
   RefreshFirmList();
@@ -572,8 +576,8 @@ void TfrmTransElemId::RebuildList() {
   fList.reset(table->SelectA(layout.Order, QString(), [this](table::TVyxView* View, table::TVyxRecord* Row, bool& Accept) {
     if (OnAccept) OnAccept(View, Row, Accept);
   }));
-  lcId->SetListSource(fList.get());
   lcId->SetListFields(layout.Fields);
+  lcId->SetListSource(fList.get());
 }
 
 void TfrmTransElemId::DisplayParams(table::TVyxParams* Params) {
@@ -658,8 +662,8 @@ void TfrmTransElemIdMBISec::DisplayParams(table::TVyxParams* Params) {
   lcId->SetListSource(nullptr);
   fList.reset(table->Select(layout.Order, QString()));
   lcId->SetKeyField(layout.KeyField);
-  lcId->SetListSource(fList.get());
   lcId->SetListFields(layout.Fields);
+  lcId->SetListSource(fList.get());
   lcId->SetDropDownCount(DropDownCount(ViewCount(fList.get())));
   if (Params && Params->Find(fKeyParam)) lcId->SetKeyValue(Params->Get(fKeyParam));
 }

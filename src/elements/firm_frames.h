@@ -114,6 +114,11 @@ private:
   table::VyxPtr<table::TVyxView> fFirms;
 };
 
+// The counterparty types a board refuses: none without a board or on a
+// derivatives or commodity market; else 0x4000 unless its order methods have
+// bit 18 (counted from 0), and 0x2000 unless they have bit 19.
+uint32_t CpExcludedTypeMask(bool HasBoard, bool FOMarket, uint32_t OrderMethods);
+
 class TfrmTransElemCpFirm : public transactions::TfrmBaseTransElem {
   Q_OBJECT
 

@@ -189,8 +189,14 @@ QString TUserFirmJunction::FirmOfUser(const QString& UserID, bool ReturnName) co
 }
 
 int TUserFirmJunction::FirstUserOfFirm(const QString& FirmID) const {
-  // vUsers is sorted by firm first: a keyed search finds the firm's rows.
-  return vUsers ? vUsers->Find({FirmID}) : -1;
+  // vUsers is sorted by firm first: a keyed search lands on one of the
+  // firm's rows, which are adjacent; the first of them is a few steps back.
+  int at = vUsers ? vUsers->Find({FirmID}) : -1;
+  if (at < 0) return -1;
+  table::TVyxViewRecords* rows = vUsers->Records();
+  if (RowText(rows->GetItem(at), cUserFirmID) != FirmID) return -1;
+  while (at > 0 && RowText(rows->GetItem(at - 1), cUserFirmID) == FirmID) --at;
+  return at;
 }
 
 table::TVyxRecord* TUserFirmJunction::BestUser(table::TVyxView* Users, int First, int Last) const {
@@ -232,7 +238,11 @@ QString TUserFirmJunction::UserOfFirm(const QString& FirmID, bool ReturnName) co
 QString TUserFirmJunction::GetValidUser(const QString& UserID) const {
   if (!vUsers) return QString();
   const QString firm = FirmOfUser(UserID);
-  if (vUsers->Find({firm, kActiveUser, UserID}) >= 0) return UserID;
+  const int first = FirstUserOfFirm(firm);
+  table::TVyxViewRecords* rows = vUsers->Records();
+  for (int i = first; i >= 0 && i < rows->Count() && RowText(rows->GetItem(i), cUserFirmID) == firm; ++i)
+    if (RowText(rows->GetItem(i), cUserID) == UserID && RowText(rows->GetItem(i), cUserStat) == kActiveUser)
+      return UserID;
   return UserOfFirm(firm);
 }
 
