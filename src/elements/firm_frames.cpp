@@ -1,5 +1,6 @@
 #include "elements/firm_frames.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -313,6 +314,12 @@ TfrmTransElemCpFirm::TfrmTransElemCpFirm(QWidget* Parent)
   lcCpFirm->OnChange = [this](controls::TCustomVyxLookupCombo*) {
     if (transactions::TdlgBaseTransaction* dialog = FindDialog()) dialog->FrameChanged(this, lcCpFirm);
   };
+  lcCpFirm->installEventFilter(this);
+}
+
+bool TfrmTransElemCpFirm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == lcCpFirm && Event->type() == QEvent::MouseButtonDblClick && ValueSet) Dialog()->EditValueSet(ValueSet);
+  return TfrmBaseTransElem::eventFilter(Watched, Event);
 }
 
 TfrmTransElemCpFirm::~TfrmTransElemCpFirm() { lcCpFirm->SetListSource(nullptr); }

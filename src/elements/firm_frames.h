@@ -161,6 +161,10 @@ public:
   virtual void LoadFirms();
   virtual bool SelectDefaultFirm(bool ClearIfNone);
 
+protected:
+  // A double click on the lookup opens the value-set editor of the frame's set.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
   bool Listed(const QString& Firm) const;
   void ShowSavedFirm();
