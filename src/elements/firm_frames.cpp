@@ -59,6 +59,13 @@ QString FirmText(const char* Key, const char* Default) {
                                             QString::fromUtf8(Default));
 }
 
+// A view of Firms in Order whose rows pass the frame's own filter.
+table::TVyxView* FilteredFirms(transactions::TfrmBaseTransElem* Frame, table::TVyxTable* Firms, const QString& Order) {
+  return Firms->SelectA(Order, QString(), [Frame](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+    Frame->FilterRecord(Frame, Row, Accept);
+  });
+}
+
 // A choice of the key when it is neither unassigned nor null.
 bool HasChosenKey(const rtl::Variant& Key) { return !Key.IsEmpty() && !Key.IsNull(); }
 
@@ -171,10 +178,7 @@ bool TfrmTransElemFirm::RebuildSecondLevelFirms() {
 void TfrmTransElemFirm::BuildFirmList() {
   table::VyxPtr<table::TVyxView> previous = std::move(fFirms);
   const TFirmListLayout layout = ProfileFirmListLayout(fFirmsTable);
-  fFirms.reset(fFirmsTable->SelectA(layout.Order, QString(),
-                                    [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
-                                      FilterRecord(this, Row, Accept);
-                                    }));
+  fFirms.reset(FilteredFirms(this, fFirmsTable, layout.Order));
   lcFirm->SetListSource(fFirms.get());
   lcFirm->SetListFields(layout.Fields);
   UpdateEnabledState(FrameEnabled());
@@ -353,10 +357,7 @@ void TfrmTransElemCpFirm::InitializeControls() {
 void TfrmTransElemCpFirm::LoadFirms() {
   table::VyxPtr<table::TVyxView> previous = std::move(fFirms);
   const TFirmListLayout layout = ProfileFirmListLayout(fFirmsTable);
-  fFirms.reset(fFirmsTable->SelectA(layout.Order, QString(),
-                                    [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
-                                      FilterRecord(this, Row, Accept);
-                                    }));
+  fFirms.reset(FilteredFirms(this, fFirmsTable, layout.Order));
   lcCpFirm->SetListSource(fFirms.get());
   lcCpFirm->SetListFields(layout.Fields);
   lcCpFirm->SetDropDownCount(DropDownCount(ViewCount(fFirms.get())));
