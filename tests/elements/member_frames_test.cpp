@@ -16,6 +16,8 @@
 #include "controls/edit/lookup_combo.h"
 #include "elements/order_entry_kit.h"
 #include "elements/order_option_frames.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/text/small_lists.h"
 #include "rtl/exceptions.h"
 #include "table/params.h"
 #include "table/view.h"
@@ -118,6 +120,38 @@ TEST_F(MemberTest, UserTypeMaskHidesFirmsUntilSuchAUserArrives) {
   EXPECT_EQ(vstest::Column(firms, "FIRMID"), S("F1,F2,F3"));
   Junction.RemoveFirms(firms);
   EXPECT_EQ(firms, nullptr);
+}
+
+// The firm lists pass the profile's firm filter, the firm types and the
+// exchange the junction is set to.
+TEST_F(MemberTest, FirmListsFollowTheFirmFilterTheFirmTypesAndTheExchange) {
+  table::TVyxTable* firms = Session.Table(S("FIRMS"));
+  elementstest::AddStoreRow(firms, {{"FIRMID", S("T4")}, {"FIRMNAME", S("Typed")}, {"TYPE", int64_t(4)}, {"EXCHANGE", S("SIMX")}});
+  elementstest::AddStoreRow(firms, {{"FIRMID", S("O1")}, {"FIRMNAME", S("Other")}, {"TYPE", int64_t(4)}, {"EXCHANGE", S("OTHR")}});
+  table::TVyxView* listed = Junction.SelectFirms(QString(), {});
+  foundation::TEnabledStringList& filter = foundation::HBSettings()->Profile()->FirmFilterList();
+  struct Case {
+    const char* Filter;  // nullptr: the filter is off
+    uint32_t Types;
+    const char* Exchange;
+    const char* Listed;
+  };
+  const Case cases[] = {
+      {nullptr, 0, "", "F1,F2,F3,O1,T4"}, {"F2,T4", 0, "", "F2,T4"}, {nullptr, 4, "", "O1,T4"},
+      {nullptr, 0, "SIMX", "F1,F2,F3,T4"}, {"F2,O1,T4", 4, "SIMX", "T4"},
+  };
+  for (const Case& c : cases) {
+    filter.Clear();
+    if (c.Filter)
+      for (const QString& firm : S(c.Filter).split(u',')) filter.Add(firm);
+    filter.SetEnabled(c.Filter != nullptr);
+    Junction.SetFirmTypeMask(c.Types);
+    Junction.SetExchange(S(c.Exchange));
+    listed->Refresh();
+    EXPECT_EQ(vstest::Column(listed, "FIRMID"), S(c.Listed)) << c.Types << c.Exchange;
+  }
+  filter.SetEnabled(false);
+  Junction.RemoveFirms(listed);
 }
 
 TEST_F(MemberTest, CheckUserAsksAboutAnotherThanTheSpecialUser) {
