@@ -18,6 +18,7 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
+#include "table/view_storage.h"
 #include "transactions/frame_routines.h"
 #include "transactions/main_window.h"
 #include "transactions/repeat_dialogs.h"

@@ -420,6 +420,7 @@ public:
   void ModuleActionUpdate(QAction* Action, const foundation::TActionEnabledFunc& EnabledFunc,
                           bool& Handled) override;
   bool IsAdministrator() override;
+  const table::TVyxParam* MainFirmFilter() override { return fFirmFilter; }
   void VyxExecuteActionUpdate(QObject* Sender) override;
   bool ActionAccessible(QAction* Action) override;
   table::IVyxBrowser* ActiveBrowser() override;

@@ -12,6 +12,7 @@ class QObject;
 #include <QStringList>
 
 namespace table {
+class TVyxParam;
 class TVyxParams;
 class TVyxRecord;
 class TVyxStore;
@@ -25,6 +26,9 @@ public:
   virtual bool IsAdministrator() = 0;
   // The main in-memory store; nullptr while there is none.
   virtual table::TVyxStore* MainStore() = 0;
+  // The firm filter of the main window (its parameter FIRMID, set when
+  // enabled with a value); nullptr when the window has none.
+  virtual const table::TVyxParam* MainFirmFilter() { return nullptr; }
   // Adds to List the transaction names possible for Row (a packet row whose
   // board and security are known), as the feature modules answer them.
   virtual void EnumOrderTypes(QStringList* List, table::TVyxRecord* Row, QObject* Window) {}

@@ -781,6 +781,8 @@ TEST_F(MainWindowServices, TheSendMessageDialogOpensWithTheGivenParameters) {
   };
   Window->SendBCMessage(&params);
   EXPECT_EQ(shown, QStringList({S("0:shown")}));
+  // The closed dialog goes while the session's store it lists from still lives.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace services_live_test

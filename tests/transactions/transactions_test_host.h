@@ -18,6 +18,8 @@ public:
   const foundation::TRenderImageList* RenderImages() const override { return MainWindowDouble::RenderImages(); }
   bool IsAdministrator() override { return fAdministrator; }
   table::TVyxStore* MainStore() override { return fStore; }
+  const table::TVyxParam* MainFirmFilter() override { return fFirmFilter; }
 
   mdtest::FakeFacade fFacade;
+  table::TVyxParam* fFirmFilter = nullptr;
 };
