@@ -5,6 +5,8 @@
 // one at a time.
 #pragma once
 
+#include <map>
+
 #include "foundation/module_host_double.h"
 #include "marketdata/fake_facade.h"
 #include "transactions/main_window.h"
@@ -18,6 +20,12 @@ public:
   const foundation::TRenderImageList* RenderImages() const override { return MainWindowDouble::RenderImages(); }
   bool IsAdministrator() override { return fAdministrator; }
   table::TVyxStore* MainStore() override { return fStore; }
+  QAction* MainAction(const QString& Name) override {
+    auto found = fMainActions.find(Name);
+    return found == fMainActions.end() ? nullptr : found->second;
+  }
 
   mdtest::FakeFacade fFacade;
+  // The main window's actions by name, owned by the test.
+  std::map<QString, QAction*> fMainActions;
 };
