@@ -68,12 +68,12 @@ bool PriceLimitsActionVisible() {
 
 TfrmTransElemPricePML::TfrmTransElemPricePML(QWidget* Parent) : TfrmTransElemPriceA(Parent) {
   setObjectName(LimitText("frmTransElemPricePML"));
-  resize(282, 66);
-  Min = AddFrameLabel(this, "Min", LimitText("Min:"), QRect(84, 48, 24, 14));
-  lbLower = AddFrameLabel(this, "lbLower", LimitText("lbLower"), QRect(110, 48, 60, 14));
+  resize(290, 66);
+  Min = AddFrameLabel(this, "Min", LimitText("Min:"), QRect(84, 48, 26, 14));
+  lbLower = AddFrameLabel(this, "lbLower", LimitText("lbLower"), QRect(110, 48, 72, 14));
   lbLower->setToolTip(LimitText("Lower price limit.\nClick to fill \"Price\" field with this value."));
-  Max = AddFrameLabel(this, "Max", LimitText("Max:"), QRect(176, 48, 26, 14));
-  lbUpper = AddFrameLabel(this, "lbUpper", LimitText("not defined"), QRect(204, 48, 60, 14));
+  Max = AddFrameLabel(this, "Max", LimitText("Max:"), QRect(184, 48, 28, 14));
+  lbUpper = AddFrameLabel(this, "lbUpper", LimitText("not defined"), QRect(212, 48, 72, 14));
   lbUpper->setToolTip(LimitText("Upper price limit.\nClick to fill \"Price\" field with this value."));
   PriceLimits = AddLimitsButton(this, "Get price limits", QRect(60, 46, 20, 18));
   for (QLabel* label : {lbLower, lbUpper}) label->installEventFilter(this);
@@ -214,11 +214,11 @@ TfrmTransElemRepo2PML::TfrmTransElemRepo2PML(QWidget* Parent) : TfrmTransElemRep
   const int top = group->height();
   group->resize(group->width(), top + 20);
   resize(width(), height() + 20);
-  Min = AddFrameLabel(group, "Min", LimitText("Min:"), QRect(84, top, 24, 14));
-  lbLower = AddFrameLabel(group, "lbLower", LimitText("lbLower"), QRect(110, top, 60, 14));
+  Min = AddFrameLabel(group, "Min", LimitText("Min:"), QRect(84, top, 26, 14));
+  lbLower = AddFrameLabel(group, "lbLower", LimitText("lbLower"), QRect(110, top, 72, 14));
   lbLower->setToolTip(LimitText("Lower rate limit\nClick to fill \"Rate\" field with this value"));
-  Max = AddFrameLabel(group, "Max", LimitText("Max:"), QRect(176, top, 26, 14));
-  lbUpper = AddFrameLabel(group, "lbUpper", LimitText("not defined"), QRect(204, top, 60, 14));
+  Max = AddFrameLabel(group, "Max", LimitText("Max:"), QRect(184, top, 28, 14));
+  lbUpper = AddFrameLabel(group, "lbUpper", LimitText("not defined"), QRect(212, top, 72, 14));
   lbUpper->setToolTip(LimitText("Upper rate limit\nClick to fill \"Rate\" field with this value"));
   PriceLimits = AddLimitsButton(group, "Get repo rate limits", QRect(60, top - 2, 20, 18));
   for (QLabel* label : {lbLower, lbUpper}) label->installEventFilter(this);

@@ -343,11 +343,11 @@ TfrmTransElemSwapYield::TfrmTransElemSwapYield(QWidget* Parent) : TfrmBaseTransE
   edYield->SetPrecision(4);
   edYield->SetIncrement(0.0001);
   Yield->setBuddy(edYield);
-  Min = AddFrameLabel(this, "Min", SwapText("Min:"), QRect(84, 24, 24, 14));
-  lbLower = AddFrameLabel(this, "lbLower", SwapText("lbLower"), QRect(110, 24, 60, 14));
+  Min = AddFrameLabel(this, "Min", SwapText("Min:"), QRect(84, 24, 26, 14));
+  lbLower = AddFrameLabel(this, "lbLower", SwapText("lbLower"), QRect(110, 24, 72, 14));
   lbLower->setToolTip(SwapText("Lower rate limit.\nClick to fill \"Rate\" field with this value."));
-  Max = AddFrameLabel(this, "Max", SwapText("Max:"), QRect(176, 24, 26, 14));
-  lbUpper = AddFrameLabel(this, "lbUpper", SwapText("not defined"), QRect(204, 24, 60, 14));
+  Max = AddFrameLabel(this, "Max", SwapText("Max:"), QRect(184, 24, 28, 14));
+  lbUpper = AddFrameLabel(this, "lbUpper", SwapText("not defined"), QRect(212, 24, 72, 14));
   lbUpper->setToolTip(SwapText("Upper rate limit.\nClick to fill \"Rate\" field with this value."));
   CurrRate = AddFrameLabel(this, "CurrRate", SwapText("Rate (%s):"), QRect(0, 42, 80, 14));
   lbCurrRate = AddFrameLabel(this, "lbCurrRate", QString(), QRect(84, 42, 106, 14));

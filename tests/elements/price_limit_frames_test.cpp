@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <cstdlib>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -202,6 +204,28 @@ TEST_F(PriceLimitFramesTest, LotSizeAccruedInterestAndSettlementPrice) {
   EXPECT_TRUE(qty->edLotSize->text().isEmpty());
   EXPECT_TRUE(price->edAccruedInt->text().isEmpty());
   EXPECT_EQ(market->lbMktPrice->text(), S("-"));
+}
+
+// Pictures for the documentation (taken when VYX_SCREENSHOTS is set): the
+// limits shown, and not defined after an empty answer.
+TEST_F(PriceLimitFramesTest, Screenshot) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP();
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  struct Case {
+    const char* code;
+    const char* file;
+  };
+  const Case cases[] = {{"SIMA", "/price_limits_shown.png"}, {nullptr, "/price_limits_not_defined.png"}};
+  for (const Case& c : cases) {
+    TfrmTransElemPricePML* frame = OpenPrice();
+    const size_t index = Requests();
+    frame->PriceLimits->click();
+    Answer(index, c.code, 90.5, 110.25);
+    frame->edPrice->setText(S("100.00"));
+    EXPECT_TRUE(frame->grab().save(folder + S(c.file)));
+    Session.Table(S("PRICEMOVELIMIT"))->Records()->Clear();
+  }
 }
 
 }  // namespace
