@@ -53,7 +53,10 @@ std::unique_ptr<windows::TPriceMoveLimit> MakeLimits(transactions::TdlgBaseHB* D
   table::TVyxStore* store = Dialog->Store();
   if (store == nullptr)
     if (auto* host = transactions::TransactionMainWindow()) store = host->MainStore();
-  return std::make_unique<windows::TPriceMoveLimit>(FacadeOf(Dialog), store);
+  // A lambda rather than the default function pointer keeps the clock's
+  // type information inside this layer's namespace.
+  return std::make_unique<windows::TPriceMoveLimit>(FacadeOf(Dialog), store,
+                                                    [] { return windows::SteadyClockMilliseconds(); });
 }
 
 }  // namespace
