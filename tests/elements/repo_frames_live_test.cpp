@@ -1,7 +1,8 @@
 // The REPO discount and value frames against the client-side rules of a
 // session on the simulated trading system: the three discounts are checked
 // against the one rule "DISCOUNT" start first and the first refusal stops
-// the rest, and an empty REPO value checks the value its prompt suggests.
+// the rest, an empty REPO value checks the value its prompt suggests, and the
+// REPO order parameters come back in the row marked with the frame's reference.
 #include "elements/repo_frames.h"
 #include "elements/live_order_kit.h"
 #include "elements/order_entry_kit.h"
@@ -10,7 +11,10 @@
 
 #include <dlfcn.h>
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <utility>
 #include <vector>
 
 #include "connection/session/simulated_session.h"
@@ -38,9 +42,12 @@ public:
     Discount->move(8, 100);
     Value = new elements::TfrmTransElemRepoValue(BuySell);
     Value->move(8, 160);
+    Params = new elements::TfrmTransElemRepo2Params(BuySell);
+    Params->move(8, 190);
   }
   elements::TfrmTransElemDiscount* Discount;
   elements::TfrmTransElemRepoValue* Value;
+  elements::TfrmTransElemRepo2Params* Params;
 };
 
 const QString kRepoTermsDialog = S("TdlgLiveRepoTerms");
@@ -140,6 +147,34 @@ TEST_F(RepoRulesOnSimulator, AnEmptyRepoValueChecksThePromptsNumber) {
   value->edValue->SetEmptyText(QString());
   EXPECT_TRUE(value->Validate(&params));  // nothing to check
   EXPECT_TRUE(Warned.isEmpty());
+}
+
+// The trading system answers the order's terms; the frame finds the row the
+// client marked with its reference and shows it.
+TEST_F(RepoRulesOnSimulator, TheOrderParametersComeBackForThisFrame) {
+  for (const auto& [name, value] :
+       {std::pair{"SETTLECODE", rtl::Variant(S("T0"))}, std::pair{"REPOTERM", rtl::Variant(int64_t(1))},
+        std::pair{"REPORATE", rtl::Variant(10.0)}, std::pair{"REPOORDERVALUE", rtl::Variant(1000.0)}})
+    Dialog->Plain->Fixed.Put(S(name), value);
+  Dialog->Plain->Board()->setText(S("SMST"));
+  Dialog->Plain->Security()->setText(S("SIMA"));
+  Dialog->Plain->Quantity()->setText(S("1"));
+  elements::TfrmTransElemRepo2Params* frame = Dialog->Params;
+  ASSERT_FALSE(frame->isHidden()) << "the market describes REPO2PARAMS";
+  frame->InitiateAction();
+  ASSERT_TRUE(frame->Repo2Params->isEnabled());
+  QStringList shown;
+  txtest::ModalScript answer{forms::mrOk};
+  answer.Inspect = [&shown](QDialog* D) {
+    if (auto* params = qobject_cast<elements::TdlgRepo2Params*>(D))
+      shown << params->lbRepoValue->text() << params->lbPrice2->text();
+  };
+  frame->Repo2Params->click();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return !frame->Requesting(); }));
+  EXPECT_EQ(answer.Unexpected, 0);
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0], S("1,000.00"));
+  EXPECT_EQ(shown[1], S("100.03"));
 }
 
 }  // namespace
