@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QToolButton>
 
+#include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
 #include "elements/order_entry_kit.h"
 #include "elements/swap_frames.h"
@@ -204,6 +205,28 @@ TEST_F(PriceLimitFramesTest, LotSizeAccruedInterestAndSettlementPrice) {
   EXPECT_TRUE(qty->edLotSize->text().isEmpty());
   EXPECT_TRUE(price->edAccruedInt->text().isEmpty());
   EXPECT_EQ(market->lbMktPrice->text(), S("-"));
+}
+
+// The REPO rate frame asks only with a term chosen, and shows nothing before
+// its first answer.
+TEST_F(PriceLimitFramesTest, TheRepoRateFrameWaitsForATerm) {
+  Open(dmEnter, [](elementstest::FramesDialog* D) { new TfrmTransElemRepo2PML(D); });
+  auto* frame = Dialog->findChild<TfrmTransElemRepo2PML*>();
+  Dialog->BoardChanged(Board);
+  Dialog->SecurityChanged(Alpha);
+  EXPECT_FALSE(frame->PriceLimits->isHidden());
+  EXPECT_EQ(frame->lcTerm->CurrentRow(), nullptr);
+  EXPECT_FALSE(frame->PriceLimits->isEnabled());
+  EXPECT_TRUE(frame->lbUpper->isHidden());
+  EXPECT_TRUE(frame->Max->isHidden());
+  frame->PriceLimitsClick();  // the lookup's key is the term asked for
+  ASSERT_EQ(Requests(), 1u);
+  EXPECT_EQ(Session.facade.Loads[0].Params->Get(S("SECCODE")).ToString(), S("SIMA"));
+  Answer(0, "SIMA", 5.5, 7.25);
+  EXPECT_EQ(frame->lbUpper->text(), S("7.25"));
+  QTest::mouseClick(frame->lbUpper, Qt::LeftButton);
+  ASSERT_TRUE(frame->edRate->isEnabled());
+  EXPECT_EQ(frame->edRate->text(), S("7.25"));
 }
 
 // Pictures for the documentation (taken when VYX_SCREENSHOTS is set): the
