@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -58,20 +56,8 @@ protected:
     EnsureFormsApplication();
     transactions::RegisterValidationManager();
     Start();
-    // The market with its layers, as the library beside the program serves it
-    // (the session kit's own market is the base file alone).
-    void* library = dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    auto loadMarket = reinterpret_cast<int32_t (*)(const char*)>(dlsym(library, "SimControlLoadMarket"));
-    ASSERT_EQ(loadMarket(ZYNSRL_MARKET_FILE), 0);
-    dlclose(library);
-    QStringList params = fSim->ConnectParams("SIMTRADER01");
-    for (QString& param : params)
-      if (param.startsWith(S("Password="))) param = S("Password=simtrade");
-    connection::TZynClient* hb = fManager->Principal();
-    fManager->Connect(foundation::dllLocal, "Sim", params, fStore.get(), false);
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); }))
-        << fReports.join(u'\n').toStdString();
+    // The validation rules and REPO2PARAMS live in the market's layers.
+    ASSERT_TRUE(LogonToLayeredMarket()) << fReports.join(u'\n').toStdString();
     for (const char* table : {"BOARDS", "SECURITIES"}) ASSERT_TRUE(Load(table)) << table;
     rules = dynamic_cast<transactions::TValidationManager*>(fManager->Validator());
     ASSERT_NE(rules, nullptr);
