@@ -1,6 +1,7 @@
 #include "elements/frame_helpers.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QLabel>
 #include <QEvent>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "transactions/engine_dialog.h"
+#include "transactions/price_frames.h"
 
 namespace elements {
 
@@ -37,6 +39,11 @@ QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
 
 QString RowText(table::TVyxRecord* Row, const QString& Column) {
   return RowText(Row, Row ? Row->Table()->Columns()->Find(Column) : nullptr);
+}
+
+rtl::Variant RowValue(table::TVyxRecord* Row, const char* Column) {
+  table::TVyxColumn* column = Row ? Row->Table()->Columns()->Find(QString::fromLatin1(Column)) : nullptr;
+  return column ? Row->GetDataC(column) : rtl::Variant::Null();
 }
 
 bool IsBlank(const rtl::Variant& Value) { return Value.IsNull() || Value.IsEmpty() || Value.ToString().isEmpty(); }
@@ -136,5 +143,29 @@ protected:
 }  // namespace
 
 void SelectAllOnEntry(QLineEdit* Edit) { Edit->installEventFilter(new TSelectOnEntry(Edit)); }  // owned by the edit
+
+void SetUnderline(QLabel* Label, bool On) {
+  QFont font = Label->font();
+  font.setUnderline(On);
+  Label->setFont(font);
+}
+
+bool ShowLimitLabel(QLabel* Label, bool Defined, const QString& Text, uint32_t Color,
+                    const QString& NotDefined, const QString& SavedHint) {
+  if (!Defined) {
+    Label->setText(NotDefined);
+    transactions::detail::SetLabelColor(Label, transactions::InfoLabelColor());
+    Label->setToolTip(QString());
+    Label->unsetCursor();
+    SetUnderline(Label, false);
+  } else {
+    Label->setText(Text);
+    transactions::detail::SetLabelColor(Label, Color);
+    Label->setToolTip(SavedHint);
+    Label->setCursor(Qt::PointingHandCursor);
+  }
+  Label->setVisible(true);
+  return Defined;
+}
 
 }  // namespace elements

@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QString>
+#include <cstdint>
 
 #include "controls/edit/lookup_combo.h"
 #include "rtl/date_time.h"
@@ -36,6 +37,8 @@ QString RowText(table::TVyxRecord* Row, const QString& Column);
 // The time of day of a date-time, whole seconds; the conversion error for a
 // value that is no date-time.
 QTime TimeOfDay(rtl::TDateTime Value);
+// The value of the row's column of that name; Null without row or column.
+rtl::Variant RowValue(table::TVyxRecord* Row, const char* Column);
 // Whether a value is unassigned, null or empty text.
 bool IsBlank(const rtl::Variant& Value);
 // Empty when the parameter is absent or null.
@@ -61,5 +64,12 @@ controls::TVyxLookupCombo* AddFrameLookup(QWidget* Parent, const char* Name, con
 QLineEdit* AddFrameEdit(QWidget* Parent, const char* Name, int MaxLength, QRect Bounds);
 // The edit selects its whole text whenever it takes the focus, by mouse too.
 void SelectAllOnEntry(QLineEdit* Edit);
+void SetUnderline(QLabel* Label, bool On);
+// One limit label of the price and rate frames: NotDefined in the info
+// colour, without hint or hand cursor, when the limit is not Defined;
+// otherwise Text in Color with the saved hint and the hand cursor. The label
+// is made visible either way. Returns whether it may be clicked.
+bool ShowLimitLabel(QLabel* Label, bool Defined, const QString& Text, uint32_t Color, const QString& NotDefined,
+                    const QString& SavedHint);
 
 }  // namespace elements

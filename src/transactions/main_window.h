@@ -35,6 +35,8 @@ public:
   // The text the parameter Name of a transaction is shown with where the
   // main window has its own (a broker reference joined with its client
   // code); false leaves the display as it is.
+  // The main window's own action of that name; nullptr when it has none.
+  virtual QAction* MainAction(const QString& Name) { return nullptr; }
   virtual bool FormatParamValue(const QString& TransName, const table::TVyxParams* Params, const QString& Name,
                                 QString& Text) {
     return false;

@@ -10,6 +10,8 @@
 
 #include "connection/library/jobs.h"
 #include "connection/session/session_prompts.h"
+#include "table/record.h"
+#include "table/table.h"
 
 namespace elementstest {
 
@@ -38,5 +40,20 @@ public:
   bool Success = false;
   QString Text;
 };
+
+// The row of Table for Board (BOARDS by BOARDID), or for Board and Code
+// (tables keyed by SECBOARD and SECCODE); nullptr when the store has none.
+inline table::TVyxRecord* FindRow(table::TVyxStore* Store, const char* Table, const char* Board,
+                                  const char* Code = nullptr) {
+  table::TVyxTable* t = Store->Tables()->FindTable(QString::fromLatin1(Table));
+  for (int i = 0; t && i < t->Records()->Count(); ++i) {
+    table::TVyxRecord* row = t->Records()->GetRecord(i);
+    const QString board = row->GetDataN(QString::fromLatin1(Code ? "SECBOARD" : "BOARDID")).ToString();
+    if (board == QString::fromLatin1(Board) &&
+        (!Code || row->GetDataN(QStringLiteral("SECCODE")).ToString() == QString::fromLatin1(Code)))
+      return row;
+  }
+  return nullptr;
+}
 
 }  // namespace elementstest

@@ -91,13 +91,7 @@ protected:
   }
 
   table::TVyxRecord* Find(const char* Table, const char* Board, const char* Code = nullptr) {
-    table::TVyxTable* t = fStore->Tables()->FindTable(S(Table));
-    for (int i = 0; t && i < t->Records()->Count(); ++i) {
-      table::TVyxRecord* row = t->Records()->GetRecord(i);
-      const QString board = row->GetDataN(S(Code ? "SECBOARD" : "BOARDID")).ToString();
-      if (board == S(Board) && (!Code || row->GetDataN(S("SECCODE")).ToString() == S(Code))) return row;
-    }
-    return nullptr;
+    return elementstest::FindRow(fStore.get(), Table, Board, Code);
   }
 
   // The dialog on Board with Code chosen, as a security frame would tell it.

@@ -29,6 +29,9 @@ std::unique_ptr<marketdata::TZarelIface> LoadWithHost(const sim::InterfaceDef& D
 
 // The simulated market's description, read once from its market file.
 const sim::InterfaceDef& SimulatedMarket();
+// The same with every layer of sim/markets read after it, as the simulated
+// library serves it.
+const sim::InterfaceDef& LayeredSimulatedMarket();
 
 // The simulated market's principal store. While it lives, its facade double
 // (which knows the description as the market) is the installed facade.
@@ -41,7 +44,9 @@ struct PrincipalSession {
   table::VyxPtr<table::TVyxStore> store{new table::TVyxStore(QStringLiteral("HB"))};
 
   // Prepare sees the description before its store is created.
-  explicit PrincipalSession(const std::function<void(marketdata::TZarelIface&)>& Prepare = {});
+  // Market: the description to use, the base market file's by default.
+  explicit PrincipalSession(const std::function<void(marketdata::TZarelIface&)>& Prepare = {},
+                            const sim::InterfaceDef* Market = nullptr);
   ~PrincipalSession();
   PrincipalSession(const PrincipalSession&) = delete;
   PrincipalSession& operator=(const PrincipalSession&) = delete;

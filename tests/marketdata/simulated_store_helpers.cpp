@@ -27,13 +27,19 @@ const sim::InterfaceDef& SimulatedMarket() {
   return market.Iface;
 }
 
-PrincipalSession::PrincipalSession(const std::function<void(marketdata::TZarelIface&)>& Prepare) {
+const sim::InterfaceDef& LayeredSimulatedMarket() {
+  static const sim::MarketFile market = sim::LoadLayeredMarket(ZYNSRL_MARKET_FILE);
+  return market.Iface;
+}
+
+PrincipalSession::PrincipalSession(const std::function<void(marketdata::TZarelIface&)>& Prepare,
+                                   const sim::InterfaceDef* Market) {
   marketdata::RegisterBaseConfiguration();
   marketdata::RegisterEditionConfiguration();
   marketdata::RegisterAuxConfiguration();
   marketdata::RegisterStoreRenderers();
   marketdata::SetIvraFacade(&facade);
-  iface = LoadWithHost(SimulatedMarket(), host, {QStringLiteral("HB")});
+  iface = LoadWithHost(Market ? *Market : SimulatedMarket(), host, {QStringLiteral("HB")});
   facade.Iface = iface.get();
   if (Prepare) Prepare(*iface);
   marketdata::TStoreBuilder::CreateVyxStore(*iface, store.get(), store.get(), true);

@@ -5,6 +5,8 @@
 // one at a time.
 #pragma once
 
+#include <map>
+
 #include "foundation/module_host_double.h"
 #include "marketdata/fake_facade.h"
 #include "transactions/main_window.h"
@@ -19,7 +21,13 @@ public:
   bool IsAdministrator() override { return fAdministrator; }
   table::TVyxStore* MainStore() override { return fStore; }
   const table::TVyxParam* MainFirmFilter() override { return fFirmFilter; }
+  QAction* MainAction(const QString& Name) override {
+    auto found = fMainActions.find(Name);
+    return found == fMainActions.end() ? nullptr : found->second;
+  }
 
   mdtest::FakeFacade fFacade;
   table::TVyxParam* fFirmFilter = nullptr;
+  // The main window's actions by name, owned by the test.
+  std::map<QString, QAction*> fMainActions;
 };

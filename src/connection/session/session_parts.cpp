@@ -31,6 +31,7 @@ public:
     if (!fDone || Job == nullptr) return;
     marketdata::TZarelParamedJob finished;
     finished.SetSuccess(Job->Success());
+    finished.SetErrorMsg(Job->ErrorMsg());
     if (auto* paramed = dynamic_cast<TZarelParamedJob*>(Job); paramed && paramed->Params())
       finished.Params()->Assign(paramed->Params());
     fDone(Sender, &finished);

@@ -38,10 +38,14 @@ public:
   table::TVyxParams* Params() const { return fParams.get(); }
   bool Success() const { return fSuccess; }
   void SetSuccess(bool Value) { fSuccess = Value; }
+  // The trading system's text of a failed job; empty when it gave none.
+  const QString& ErrorMsg() const { return fErrorMsg; }
+  void SetErrorMsg(const QString& Value) { fErrorMsg = Value; }
 
 private:
   std::unique_ptr<table::TVyxParams> fParams;
   bool fSuccess = false;
+  QString fErrorMsg;
 };
 
 // Called once when a queued load has finished, successfully or not.

@@ -162,7 +162,7 @@ TEST(ConfigDocuments, MergedDocumentsHoldTheirSections) {
     const char* root;
     int dictionaries, enums, created, tables, transactions;
   } cases[] = {
-      {"HB", 13, 17, 23, 121, 105},
+      {"HB", 13, 17, 23, 122, 105},
       {"AUX", 0, 3, 1, 16, 9},
   };
   for (const Case& c : cases) {
