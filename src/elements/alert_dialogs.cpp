@@ -127,7 +127,14 @@ TdlgAlertEdit* TdlgAlertEdit::Create(QWidget* AMain, table::TVyxTable* ATable, t
 
 TdlgAlertEdit::TdlgAlertEdit(const transactions::TTransactionDialogArgs& Args, table::TVyxTable* ATable,
                              table::TVyxRecord* ARow)
-    : TdlgBaseHB(Args), fTable(ATable), fRow(ARow), fIsNew(ARow == nullptr) {
+    : TdlgBaseHB(Args),
+      fTable(ATable),
+      fRow(ARow),
+      fIsNew(ARow == nullptr),
+      // Before the form is translated, which may replace them.
+      fBetweenWarning(Latin(kAlertBetweenWarning)),
+      fWarningCaption(Latin(kAlertWarningCaption)),
+      fBadTimeWarning(Latin(kAlertBadTimeWarning)) {
   setObjectName(QStringLiteral("dlgAlertEdit"));
   SetCaption(QStringLiteral("Setup Alert"));
   resize(388, 396);
@@ -216,9 +223,6 @@ void TdlgAlertEdit::FormCreate() {
   frmValue->SetValueParamName(kValue);
   frmValue->SetSaveNullAsZero(true);
   frmLimit->SetValueParamName(kLimit);
-  fWarningCaption = Latin(kAlertWarningCaption);
-  fBetweenWarning = Latin(kAlertBetweenWarning);
-  fBadTimeWarning = Latin(kAlertBadTimeWarning);
   TdlgBaseHB::FormCreate();
   const QSignalBlocker quiet(Relation);
   for (const windows::TAlertRelation& r : windows::AlertRelations())

@@ -98,10 +98,14 @@ struct Completion {
   QString Text;
 };
 
-class AlertDialogsLive : public ::testing::Test, protected zyntest::SimulatedSession {
+// Before the script's timer, which needs the application.
+struct FormsApplication {
+  FormsApplication() { EnsureFormsApplication(); }
+};
+
+class AlertDialogsLive : public ::testing::Test, protected FormsApplication, protected zyntest::SimulatedSession {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
     Start();
     ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
     ASSERT_TRUE(Load("BOARDS"));
