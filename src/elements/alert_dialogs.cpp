@@ -517,13 +517,9 @@ TdlgViewAlert::TdlgViewAlert() {
   SetCaption(QStringLiteral("Alert"));
   resize(width(), 236);
 
-  auto* content = new QWidget(this);  // owned by the viewer
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(8, 8, 8, 0);
-  auto* header = new QWidget(content);
-  header->setObjectName(QStringLiteral("Header"));
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
+  const TViewerContent viewer = AddViewerContent();
+  QWidget* header = viewer.Header;
+  QHBoxLayout* headerRow = viewer.HeaderRow;
   fMailImage = new QLabel(header);
   fMailImage->setObjectName(QStringLiteral("MailImage"));
   fMailImage->setFixedSize(24, 24);
@@ -548,7 +544,7 @@ TdlgViewAlert::TdlgViewAlert() {
   headerRow->addLayout(fields, 1);
   headerRow->addWidget(fUrgency, 0, Qt::AlignTop);
   // Label and value side by side, one line a column.
-  fList = new QTreeWidget(content);
+  fList = new QTreeWidget(header->parentWidget());
   fList->setObjectName(QStringLiteral("lvAlert"));
   fList->setColumnCount(2);
   fList->setHeaderHidden(true);
@@ -556,9 +552,7 @@ TdlgViewAlert::TdlgViewAlert() {
   fList->setFocusPolicy(Qt::NoFocus);
   fList->setSelectionMode(QAbstractItemView::NoSelection);
   fList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  column->addWidget(header);
-  column->addWidget(fList, 1);
-  static_cast<QBoxLayout*>(layout())->insertWidget(0, content, 1);
+  viewer.Column->addWidget(fList, 1);
   // The application owns the viewer: it goes before the application does.
   if (QCoreApplication* app = QCoreApplication::instance())
     connect(app, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
