@@ -22,10 +22,10 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
-#include "connection/library/jobs.h"
 #include "connection/session/simulated_session.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
+#include "elements/live_order_kit.h"
 #include "elements/time_frames.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
@@ -85,17 +85,6 @@ class Host : public ModuleHostDouble {
 public:
   foundation::ISignalManager* SignalManager() override { return &fSignals; }
   Signals fSignals;
-};
-
-struct Completion {
-  void Done(QObject*, connection::TZarelJob* Job) {
-    ++Calls;
-    Success = Job->Success();
-    Text = Job->ErrorMsg();
-  }
-  int Calls = 0;
-  bool Success = false;
-  QString Text;
 };
 
 // Before the script's timer, which needs the application.
@@ -188,8 +177,8 @@ protected:
     params.Add(S("PRICE"), Price);
     params.Add(S("QUANTITY"), 2);
     params.Add(S("ACCOUNT"), S("SIMTA0000001"));
-    Completion completion;
-    fManager->Execute(S("ORDER"), &params, rtl::MakeDelegate(&completion, &Completion::Done), 0,
+    elementstest::Completion completion;
+    fManager->Execute(S("ORDER"), &params, rtl::MakeDelegate(&completion, &elementstest::Completion::Done), 0,
                       connection::TZarelJobFlags{}, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return completion.Calls > 0; }));
     ASSERT_TRUE(completion.Success) << completion.Text.toStdString();
@@ -223,10 +212,15 @@ TEST_F(AlertDialogsLive, ANewAlertShowsTheWholeDayAndEveryRelation) {
   EXPECT_EQ(d->SelectedRelation(), S("EQ"));
   QStringList items;
   for (int i = 0; i < d->Relation->count(); ++i) items << d->Relation->itemText(i);
-  // The translated caption, then the filter editor's own (untranslated) one.
-  EXPECT_EQ(items, (QStringList{S("equal (=)"), S("not equal (<>)"), S("greater (>)"), S("greater or equal (>=)"),
-                                S("less (<)"), S("less or equal (<=)"), S("is null (is null)"),
-                                S("not null (not null)"), S("between (between)")}));
+  // The module's caption (translated as the language in use says), then the
+  // filter editor's own caption untranslated.
+  const char* const codes[] = {"EQ", "NE", "GT", "GE", "LT", "LE", "EN", "NN", "BW"};
+  const char* const defaults[] = {"=", "<>", ">", ">=", "<", "<=", "is null", "not null", "between"};
+  QStringList expected;
+  for (size_t i = 0; i < std::size(codes); ++i)
+    expected << windows::AlertRelationCaption(S(codes[i])) + S(" (") + S(defaults[i]) + S(")");
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(items.last(), S("between (between)"));
   // Neither a field nor a security: OK waits.
   EXPECT_FALSE(d->Ok()->isEnabled());
 
