@@ -13,6 +13,7 @@
 #include "foundation/application/main_window_services.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/text/translator.h"
+#include "table/params.h"
 #include "table/table.h"
 #include "table/view.h"
 

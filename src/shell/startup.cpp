@@ -7,6 +7,7 @@
 #include "connection/dialogs/logon_dialog.h"
 #include "connection/dialogs/validata_frame.h"
 #include "controls/treegrid/tree_grid.h"
+#include "elements/alert_dialogs.h"
 #include "elements/password_dialogs.h"
 #include "forms/analytics_hooks.h"
 #include "forms/base_form.h"
@@ -85,6 +86,8 @@ void InstallStartup() {
   // there are; one for the run, however often the start-up is installed.
   static QPointer<windows::TmdlAlerts> alerts;
   if (!alerts) alerts = windows::CreateAlertsModule(QCoreApplication::instance());
+  // Its edit dialog and viewer sit in a layer above it.
+  elements::RegisterAlertDialogs(alerts);
   marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };

@@ -44,7 +44,7 @@ void InstallProgramSettings();
 // In this order: the version data read from the program itself; the module
 // of the built-in default documents; the logon
 // dialog class and its texts; the password dialogs' classes; the alerts
-// module (owned by the application); the supported and known market types of
+// module (owned by the application) with its edit dialog and viewer; the supported and known market types of
 // ChosenInterfaceID (the stores and the rights read them); the telemetry
 // hooks, wrapping the exception handler installed before them; and
 // LoadTreeGrids for every form and frame once its content is translated and

@@ -70,13 +70,10 @@ TdlgViewMessage::TdlgViewMessage() {
   fToAllPrompt = QStringLiteral("All");
   fToExchangePrompt = QStringLiteral("%s firms");
 
-  auto* content = new QWidget(this);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(8, 8, 8, 0);
-  auto* header = new QWidget(content);
-  header->setObjectName(QStringLiteral("Header"));
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
+  const TViewerContent viewer = AddViewerContent();
+  QVBoxLayout* column = viewer.Column;
+  QWidget* header = viewer.Header;
+  QHBoxLayout* headerRow = viewer.HeaderRow;
   fMailImage = new QLabel(header);
   fMailImage->setObjectName(QStringLiteral("MailImage"));
   fMailImage->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
@@ -102,6 +99,7 @@ TdlgViewMessage::TdlgViewMessage() {
   headerRow->addWidget(fMailImage, 0, Qt::AlignTop);
   headerRow->addLayout(fields, 1);
   headerRow->addWidget(fUrgency, 0, Qt::AlignTop);
+  QWidget* content = header->parentWidget();
   fMemo = new QPlainTextEdit(content);
   fMemo->setObjectName(QStringLiteral("Memo"));
   fMemo->setReadOnly(true);
@@ -109,11 +107,8 @@ TdlgViewMessage::TdlgViewMessage() {
   fMemo->installEventFilter(this);
   fWordWrap = new QCheckBox(QStringLiteral("Wrap words"), content);
   fWordWrap->setObjectName(QStringLiteral("WordWrap"));
-  column->addWidget(header);
   column->addWidget(fMemo, 1);
   column->addWidget(fWordWrap);
-  auto* form = static_cast<QBoxLayout*>(layout());
-  form->insertWidget(0, content, 1);
 
   // Reply and Forward sit beside the inherited Back and Next.
   auto* buttons = static_cast<QBoxLayout*>(Back()->parentWidget()->layout());

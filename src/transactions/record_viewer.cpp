@@ -66,6 +66,19 @@ TdlgViewRecord::~TdlgViewRecord() {
   fViewHandler.reset();
 }
 
+TdlgViewRecord::TViewerContent TdlgViewRecord::AddViewerContent() {
+  auto* content = new QWidget(this);  // owned by the viewer
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(8, 8, 8, 0);
+  auto* header = new QWidget(content);
+  header->setObjectName(QStringLiteral("Header"));
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(header);
+  static_cast<QBoxLayout*>(layout())->insertWidget(0, content, 1);
+  return {column, header, headerRow};
+}
+
 void TdlgViewRecord::FormCreate() {
   forms::TdlgBase::FormCreate();
   fIndexOfRow = -1;

@@ -13,8 +13,10 @@
 #include "forms/base_dialog.h"
 #include "table/view.h"
 
+class QHBoxLayout;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 class QWidget;
 
 namespace table {
@@ -71,6 +73,15 @@ protected:
 
   void FormCreate() override;
   bool event(QEvent* Event) override;
+
+  // The viewer's own part above the buttons: a column whose first row, the
+  // header, takes the image and the fields the viewer adds to HeaderRow.
+  struct TViewerContent {
+    QVBoxLayout* Column;
+    QWidget* Header;
+    QHBoxLayout* HeaderRow;
+  };
+  TViewerContent AddViewerContent();
 
   // Filter and order of the view the viewer makes itself.
   QString fFilter;

@@ -155,6 +155,8 @@ QString FilterRelationName(TVyxRelation Relation) {
                                             QString::fromLatin1(info.Default));
 }
 
+QString FilterRelationDefaultName(TVyxRelation Relation) { return QString::fromLatin1(kRelationTexts[Relation].Default); }
+
 // ---- the base frame ----------------------------------------------------------------
 
 TfrmFilterEditor::TfrmFilterEditor(QWidget* Owner) : forms::TfrBase(nullptr), fOwner(Owner) {

@@ -68,6 +68,8 @@ TfrmFilterEditor* MakeFilterEditor(QWidget* Owner) {
 // The relation's name as the relation box lists it, translated in section
 // "FilterEditor" under "Operator" and the relation's code ("OperatorEQ").
 QString FilterRelationName(table::TVyxRelation Relation);
+// The same name untranslated ("between").
+QString FilterRelationDefaultName(table::TVyxRelation Relation);
 // The relation's code: its enumerator without the leading "pr" ("EQ", "BW").
 const char* FilterRelationCode(table::TVyxRelation Relation);
 
