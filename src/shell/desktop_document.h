@@ -7,6 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+namespace marketdata {
+class TValueSets;
+}
+namespace table {
+class TVyxTable;
+}
+
 namespace shell {
 
 inline constexpr const char* kDesktopRootName = "Layout";
@@ -17,5 +24,10 @@ inline constexpr const char* kDesktopRootName = "Layout";
 // without regard to case in the user's locale.
 QString ChooseRoleDesktopFile(const QStringList& Files, const QStringList& KnownRoles, const QString& DisplayName,
                               const QString& Role);
+
+// In every value set but the external-file ones, the board lists whose board
+// is not a record of Boards are dropped, from the last to the first; without
+// a boards table every such list goes.
+void DropUnknownBoardLists(marketdata::TValueSets& Sets, table::TVyxTable* Boards);
 
 }  // namespace shell

@@ -852,6 +852,12 @@ public:
   void RestoreDesktop(bool Fallback = true);
   // The desktop into the profile's session entry, made when missing.
   void SaveSessionDesktop();
+  // Not ExternalOnly (session open, once the sets are registered): the sets
+  // read from the user's data sets storage, cut to this session's boards.
+  // ExternalOnly (profile load): the tables the external-file sets are
+  // checked against requested, the sets reloaded when the last arrives, or at
+  // once when none is needed.
+  void LoadValueSets(bool ExternalOnly);
   // The "Desktop" element: 1 when read, 2 without an element.
   int ReadMainWindowLayout(const rtl::XmlNode& Element);
   void WriteMainWindowLayout(const rtl::XmlNode& Element);

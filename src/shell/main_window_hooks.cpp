@@ -765,19 +765,22 @@ rtl::XmlNode ProfileRoot() {
 }  // namespace
 
 // The modules keep their values under the profile's root; the desktop lives
-// in the user's layouts storage ("layout.xml"). The value sets, key map and
-// snapping are not stored yet, so nothing here empties the root or writes
-// sets that were never read.
+// in the user's layouts storage ("layout.xml") and the value sets in the data
+// sets storage ("datasets.xml"). The key map and snapping are not stored yet,
+// so nothing here empties the root.
 void TfmBaseMain::LoadProfileValues() {
   LoadSecurityMarks(ProfileRoot());
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvLoad), true);
   RestoreDesktop(true);
+  LoadValueSets(true);
 }
 
 void TfmBaseMain::SaveProfileValues() {
   // An offline session's desktop belongs to its folder, not to the profile.
   if (!fWantOffline) SaveSessionDesktop();
+  // Sets never read from a storage have none and write nothing.
+  if (fValueSets && !fValueSets->StorageReadOnly()) fValueSets->SaveToStorage();
   fSecurityConfig.reset();
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvSave), true);

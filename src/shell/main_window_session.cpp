@@ -606,6 +606,7 @@ void TfmBaseMain::ZarelSessionOpened() {
   if (!CheckUserRole()) return;
   connection::TZynClient* principal = fIvraManager->Principal();
   RegisterValueSets(fValueSets.get());
+  LoadValueSets(false);
   SetupUserInterface(principal);
   if (marketdata::TZarelIface* market = fIvraManager->Market())
     if (market->BuildOwnOrderBook() && market->OrdersTable())
