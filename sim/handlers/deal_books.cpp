@@ -13,13 +13,8 @@ namespace {
 
 // Mantissas at the security's decimals.
 void PutLimits(Market& M, LiveTable& Limits, const std::string& Board, const std::string& Code) {
-  const SecurityInfo* info = M.Security(Board, Code);
-  LiveTable* secs = M.FindTable("SECURITIES");
-  if (!info || !secs) return;
-  const int lastField = secs->Def->OutputIndex("LAST");
-  if (lastField < 0) return;
-  const Cell& lastText = secs->Rows[info->RowIndex][size_t(lastField)];
-  const std::optional<Decimal> last = lastText ? ParseDecimal(*lastText) : std::nullopt;
+  const SecurityInfo* info = nullptr;
+  const std::optional<Decimal> last = LastPrice(M, Board, Code, info);
   if (!last) return;
   const int scale = info->Decimals;
   const int64_t price = Rescale(*last, scale);

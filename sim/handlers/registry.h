@@ -47,6 +47,7 @@
 #include "market/market.h"
 #include "market/order_engine.h"
 #include "market/transactions.h"
+#include "wire/value_text.h"
 
 namespace sim {
 
@@ -146,6 +147,19 @@ private:
 inline std::string RowText(const LiveTable& T, size_t RowIndex, const char* Field) {
   const int f = T.Def->OutputIndex(Field);
   return f >= 0 ? T.Rows[RowIndex][size_t(f)].value_or(std::string()) : std::string();
+}
+
+// The security's last price from SECURITIES, with its listing in Info; none
+// for an unknown security or one without a last price.
+inline std::optional<Decimal> LastPrice(Market& M, const std::string& Board, const std::string& Code,
+                                        const SecurityInfo*& Info) {
+  Info = M.Security(Board, Code);
+  LiveTable* secs = M.FindTable("SECURITIES");
+  if (!Info || !secs) return std::nullopt;
+  const int lastField = secs->Def->OutputIndex("LAST");
+  if (lastField < 0) return std::nullopt;
+  const Cell& lastText = secs->Rows[Info->RowIndex][size_t(lastField)];
+  return lastText ? ParseDecimal(*lastText) : std::nullopt;
 }
 
 // A scenario word's argument "key=value" as key and value; a word without

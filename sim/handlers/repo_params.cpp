@@ -23,13 +23,8 @@ int64_t BuyBack(int64_t Cents) {
 }
 
 void PutParams(Market& M, LiveTable& Params, const std::string& Board, const std::string& Code) {
-  const SecurityInfo* info = M.Security(Board, Code);
-  LiveTable* secs = M.FindTable("SECURITIES");
-  if (!info || !secs) return;
-  const int lastField = secs->Def->OutputIndex("LAST");
-  if (lastField < 0) return;
-  const Cell& lastText = secs->Rows[info->RowIndex][size_t(lastField)];
-  const std::optional<Decimal> last = lastText ? ParseDecimal(*lastText) : std::nullopt;
+  const SecurityInfo* info = nullptr;
+  const std::optional<Decimal> last = LastPrice(M, Board, Code, info);
   if (!last) return;
   const int64_t price = Rescale(*last, kScale);
   const int64_t value = price * info->LotSize;

@@ -12,22 +12,12 @@
 #include "connection/session/session_prompts.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "transactions/recording_prompts.h"
 
 namespace elementstest {
 
-class AnswerPrompts : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override { return 0; }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString&, bool Success, const QString& Details) override {
-    Shown << (Success ? QStringLiteral("ok: ") : QStringLiteral("failed: ")) + Details;
-  }
-  void JobFailed(QWidget*, const QString&, const QString& Text, const QString&) override {
-    Shown << QStringLiteral("failed: ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-  QStringList Shown;
-};
+// The session's prompts, keeping each answer instead of showing it.
+using AnswerPrompts = txtest::RecordingPrompts;
 
 class Completion : public QObject {
 public:
