@@ -45,12 +45,14 @@ constexpr int kCaptionGap = 24;
 QString ExpandCaption(const QString& Text) {
   bool expanded = false;
   try {
-    return foundation::Translator().ExpandVariables(Text, QStringLiteral("TfrmTransElemCommission"), QString(),
-                                                    expanded);
+    const QString caption = foundation::Translator().ExpandVariables(Text, QStringLiteral("TfrmTransElemCommission"),
+                                                                     QString(), expanded);
+    if (!caption.contains(QLatin1String("${"))) return caption;
   } catch (const rtl::Exception&) {
-    // A program without translation variables shows the caption unexpanded.
-    return Text;
+    // Without translation variables the caption goes without the currency.
   }
+  QString plain = Text;
+  return plain.remove(QStringLiteral(", ${curr_sname}"));
 }
 
 void SetLabelColor(QLabel* Label, uint32_t Color) {

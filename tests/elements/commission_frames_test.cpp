@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "vyx_test.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
@@ -240,6 +243,11 @@ TEST_F(CommissionFrameTest, NegativeValuesInMaroonAndCommissionSubtracted) {
     EXPECT_EQ(frame->lbLimitAfter->text(), S(c.After));
     EXPECT_EQ(Color(frame->lbLimitDelta), c.DeltaColor) << c.Delta;
     EXPECT_EQ(Color(frame->lbLimitAfter), c.AfterColor) << c.After;
+    if (c.AfterColor == kNegativeValueColor && std::getenv("VYX_SCREENSHOTS")) {
+      const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+      QDir().mkpath(folder);
+      EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/commission_negative_limit.png")));
+    }
   }
 }
 

@@ -10,7 +10,9 @@
 
 #include "vyx_test.h"
 
+#include <QDir>
 #include <QLabel>
+#include <cstdlib>
 
 #include "controls/edit/lookup_combo.h"
 #include "elements/firm_account_frames_kit.h"
@@ -114,6 +116,11 @@ TEST_F(FirmBankAccTest, ThreeStatesFromNoFirmToTheLoadedList) {
   EXPECT_EQ(PromptColor(frame->lcBankAcc), kLoadingPromptColor);
   frame->InitiateAction();
   EXPECT_EQ(frame->ListedCount(), 0);  // still loading
+  if (std::getenv("VYX_SCREENSHOTS")) {
+    const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/firm_bank_account_loading.png")));
+  }
 
   Positions.Ready = true;
   frame->InitiateAction();
