@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "connection/session/simulated_session.h"
 #include "controls/edit/lookup_combo.h"
 #include "elements/account_frames.h"
+#include "elements/firm_account_frames.h"
 #include "forms/forms_test_helpers.h"
 #include "risk/trading/order_calculator.h"
 #include "risk/trading/risk_tables.h"
+#include "risk/trading/session_host.h"
+#include "rtl/scope_guard.h"
 #include "table/table_helpers.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/transactions_test_host.h"
@@ -107,6 +111,66 @@ TEST_F(CommissionOnSimulator, HoverLoadsPositionsAndTheClickShowsTheScenariosCom
   EXPECT_EQ(frame->lbLimitDelta->text(), S("2,000.00"));
   EXPECT_EQ(frame->lbLimitAfter->text(), S("1,765.50"));
   EXPECT_EQ(Opens("COMMISSION_ORDER"), 1);
+}
+
+// The real session's host, taken offline: a finished load is all there is.
+struct OfflineHost : risk::TFacadeSessionHost {
+  OfflineHost() { risk::SetRMSessionHost(this); }
+  ~OfflineHost() override { risk::SetRMSessionHost(nullptr); }
+  bool OfflineMode() override { return true; }
+};
+
+// The edition's positions module over the session's loader.
+class PositionsModule : public QObject, public risk::IPositionsModule {
+public:
+  explicit PositionsModule(risk::TPositionLoader* Loader) : QObject(QCoreApplication::instance()), fLoader(Loader) {}
+  bool CanCalculateBankAcc(const QString&) override { return true; }
+  risk::TPositionLoader* GetPositionLoader() override { return fLoader; }
+
+private:
+  risk::TPositionLoader* fLoader;
+};
+
+class BankAccDialog : public transactions::TdlgBaseHB {
+public:
+  explicit BankAccDialog(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
+    Frame = new elements::TfrmTransElemFirmBankAcc(this);
+  }
+  QString DefaultTransName() override { return S("ORDER"); }
+  elements::TfrmTransElemFirmBankAcc* Frame;
+};
+
+// Offline, the finished position loads make the bank accounts of the firm
+// listed: the frame leaves "loading..." and is ready for a calculation.
+TEST_F(CommissionOnSimulator, OfflineFinishedPositionsListTheBankAccounts) {
+  ASSERT_TRUE(Load("BANKACC"));
+  OfflineHost offline;
+  risk::TPositionLoader loader;
+  risk::TBankUseTable bankUse(fManager.get());
+  bankUse.Bind();
+  auto positions = table::CreateHelper<risk::TPositionsTable>(fManager.get(), nullptr, &bankUse);
+  loader.Positions = positions.get();
+  PositionsModule module(&loader);
+  const QString name = S("TdlgLiveBankAcc");
+  transactions::RegisterHBDialog<BankAccDialog>(name);
+  std::unique_ptr<BankAccDialog> dialog(static_cast<BankAccDialog*>(
+      transactions::CreateHBDialog(name, nullptr, fManager.get(), fStore.get(), nullptr, transactions::dmEnter)));
+  const rtl::ScopeGuard unregister([&] {
+    dialog.reset();
+    transactions::UnregisterTransactionDialogClass(name);
+  });
+  table::TVyxParams none;
+  dialog->RestoreParams(&none);
+  elements::TfrmTransElemFirmBankAcc* frame = dialog->Frame;
+  EXPECT_EQ(frame->FirmID(), S("MC0001000000"));
+  EXPECT_EQ(frame->lcBankAcc->placeholderText(), S("loading..."));
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    frame->InitiateAction();
+    return frame->ListedCount() > 0;
+  }));
+  EXPECT_EQ(frame->lcBankAcc->placeholderText(), QString());
+  EXPECT_FALSE(frame->lcBankAcc->KeyValue().ToString().isEmpty());
+  EXPECT_TRUE(frame->IsReady(true));
 }
 
 }  // namespace
