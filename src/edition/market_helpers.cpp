@@ -148,7 +148,7 @@ bool TUSTradesFilter::Accept(table::TVyxView*, table::TVyxRecord* Row) {
   }
 }
 
-THoldingsFilter::THoldingsFilter(table::TVyxTable* Table, bool IsFK, IDepositAccounts& Accounts)
+THoldingsFilter::THoldingsFilter(table::TVyxTable* Table, bool IsFK, IPositionsServices& Accounts)
     : fIsFK(IsFK),
       cSecType(Table->Columns()->Find(QStringLiteral("SECTYPE"))),
       cAssetType(cSecType ? nullptr : Table->Columns()->Find(QStringLiteral("ASSETTYPE"))),
@@ -166,7 +166,7 @@ void AppendUsTradesFilter(table::TVyxTable* Table, bool IsFK) {
   Table->AppendFilter(rtl::Ref<table::IVyxAccept>(new TUSTradesFilter(Table, IsFK)));
 }
 
-void AppendHoldingsFilter(table::TVyxTable* Table, bool IsFK, IDepositAccounts& Accounts) {
+void AppendHoldingsFilter(table::TVyxTable* Table, bool IsFK, IPositionsServices& Accounts) {
   if (Table) Table->AppendFilter(rtl::Ref<table::IVyxAccept>(new THoldingsFilter(Table, IsFK, Accounts)));
 }
 

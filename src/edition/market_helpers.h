@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "edition/positions_services.h"
 #include "rtl/ref.h"
 #include "rtl/variant.h"
 #include "table/params.h"
@@ -27,14 +28,6 @@ public:
 // Borrowed; nullptr removes it.
 void SetEditionMarket(IEditionMarket* Market);
 IEditionMarket& EditionMarket();
-
-// What the positions module answers about trading accounts.
-class IDepositAccounts {
-public:
-  virtual ~IDepositAccounts() = default;
-  // The user's own firm when FirmID is empty or null.
-  virtual bool IsDepositAccount(const rtl::Variant& FirmID, const rtl::Variant& Account) = 0;
-};
 
 // The special firm codes of the deployment, compared exactly with the user's firm.
 struct TSpecialFirmCodes {
@@ -89,7 +82,7 @@ private:
 // and not on a deposit account.
 class THoldingsFilter : public rtl::RefCounted, public table::IVyxAccept {
 public:
-  THoldingsFilter(table::TVyxTable* Table, bool IsFK, IDepositAccounts& Accounts);
+  THoldingsFilter(table::TVyxTable* Table, bool IsFK, IPositionsServices& Accounts);
   bool Accept(table::TVyxView* Sender, table::TVyxRecord* Row) override;
 
 private:
@@ -98,12 +91,12 @@ private:
   table::TVyxColumn* cAssetType;
   table::TVyxColumn* cFirmID;
   table::TVyxColumn* cAccount;
-  IDepositAccounts& fAccounts;
+  IPositionsServices& fAccounts;
 };
 
 void AppendUsTradesFilter(table::TVyxTable* Table, bool IsFK);
 // Nothing for a nil table.
-void AppendHoldingsFilter(table::TVyxTable* Table, bool IsFK, IDepositAccounts& Accounts);
+void AppendHoldingsFilter(table::TVyxTable* Table, bool IsFK, IPositionsServices& Accounts);
 
 // ---- Parameter filters -----------------------------------------------------------
 // Each parameter is made or replaced by name, hidden and never stored with the window.

@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include "positions_double.h"
 #include "reference_tables.h"
 #include "table/record.h"
 #include "table/view.h"
@@ -25,13 +26,6 @@ public:
   table::TVyxStore* Store = nullptr;
 };
 
-class Accounts : public IDepositAccounts {
-public:
-  bool IsDepositAccount(const rtl::Variant& FirmID, const rtl::Variant& Account) override {
-    return Deposit.contains(FirmID.ToString() + "/" + Account.ToString());
-  }
-  QSet<QString> Deposit;
-};
 
 class MarketHelpers : public ::testing::Test {
 protected:
@@ -136,8 +130,8 @@ TEST_F(MarketHelpers, HoldingsOfTypeUOnlyForTheTreasuryOffDepositAccounts) {
   table::TVyxTable* holdings = AddTable(fStore.get(), "HOLDINGS",
                                         {{"SECCODE", table::dtAnsiString, 12}, {"SECTYPE", table::dtChar, 1},
                                          {"FIRMID", table::dtAnsiString, 12}, {"ACCOUNT", table::dtAnsiString, 12}});
-  Accounts accounts;
-  accounts.Deposit.insert("MC1/D1");
+  edition_test::PositionsDouble accounts;
+  accounts.DepositAccounts.insert("MC1/D1");
   AppendHoldingsFilter(holdings, true, accounts);
   AppendHoldingsFilter(nullptr, true, accounts);
   table::TVyxRecord* share = AddRow(holdings, {{"SECCODE", "A"}, {"SECTYPE", "1"}, {"FIRMID", "MC1"}, {"ACCOUNT", "D1"}});
