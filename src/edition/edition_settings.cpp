@@ -1,13 +1,12 @@
 #include "edition/edition_settings.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QObject>
 
 #include "foundation/settings/settings_xml.h"
 #include "foundation/text/translator.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
+#include "shell/startup.h"
 
 namespace edition {
 namespace {
@@ -270,21 +269,7 @@ TKVSettingsManager* EditionSettings() {
 
 void InstallEditionSettings() {
   RegisterDefaultEndpoints();
-  foundation::OnGetSettings = [] {
-    static TKVSettingsManager* manager = [] {
-      auto* made = new TKVSettingsManager(true);
-      made->SetFolder(made->GetAppDataFolder(foundation::upfRoaming));
-      // The application owns it: it goes with the application object, after
-      // the main window has saved what it keeps there.
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QObject::destroyed, [made] {
-          foundation::OnGetSettings = nullptr;
-          delete made;
-        });
-      return made;
-    }();
-    return static_cast<foundation::TZarelSettingsManager*>(manager);
-  };
+  shell::InstallSettingsManager<TKVSettingsManager>();
 }
 
 }  // namespace edition
