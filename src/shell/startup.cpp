@@ -51,23 +51,15 @@ marketdata::TValueSetQuestion ValueSetQuestion(QWidget* Owner) {
   };
 }
 
-void InstallProgramSettings() {
-  foundation::OnGetSettings = [] {
-    static foundation::THBDefaultSettingsManager* manager = [] {
-      auto* made = new foundation::THBDefaultSettingsManager(true);
-      made->SetFolder(made->GetAppDataFolder(foundation::upfRoaming));
-      // The application owns it: it goes with the application object, after
-      // the main window has saved what it keeps there.
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QObject::destroyed, [made] {
-          foundation::OnGetSettings = nullptr;
-          delete made;
-        });
-      return made;
-    }();
-    return static_cast<foundation::TZarelSettingsManager*>(manager);
-  };
+void detail::OwnByApplication(foundation::TZarelSettingsManager* Manager) {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QObject::destroyed, [Manager] {
+      foundation::OnGetSettings = nullptr;
+      delete Manager;
+    });
 }
+
+void InstallProgramSettings() { InstallSettingsManager<foundation::THBDefaultSettingsManager>(); }
 
 void InstallStartup() {
   foundation::SetVersionInfoModule(0);

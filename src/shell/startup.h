@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "foundation/settings/settings_manager.h"
 #include "marketdata/valuesets/value_sets.h"
 
 class QWidget;
@@ -40,6 +41,27 @@ marketdata::TValueSetQuestion ValueSetQuestion(QWidget* Owner);
 // call over the user's roaming application-data folder, one per run; the
 // program installs it first of all (tests install their own).
 void InstallProgramSettings();
+
+namespace detail {
+// The application object frees the manager when it goes, after the main
+// window has saved what it keeps there, and OnGetSettings is emptied then.
+void OwnByApplication(foundation::TZarelSettingsManager* Manager);
+}  // namespace detail
+
+// InstallProgramSettings over the settings manager class of an edition: one
+// manager of TManager for the run, however often this is installed.
+template <class TManager>
+void InstallSettingsManager() {
+  foundation::OnGetSettings = [] {
+    static TManager* manager = [] {
+      auto* made = new TManager(true);
+      made->SetFolder(made->GetAppDataFolder(foundation::upfRoaming));
+      detail::OwnByApplication(made);
+      return made;
+    }();
+    return static_cast<foundation::TZarelSettingsManager*>(manager);
+  };
+}
 
 // In this order: the version data read from the program itself; the module
 // of the built-in default documents; the logon
