@@ -127,6 +127,22 @@ TEST_F(LookupCombo, NumericDisplayAlignsRightWithoutThousands) {
   EXPECT_EQ(combo->Alignment(), taRightJustify);
 }
 
+// A frame clears its choice with a null key, whatever the list holds.
+TEST_F(LookupCombo, ANullKeyChoosesNothingAndShowsNothing) {
+  VyxPtr<TVyxView> empty(securities->Select(QStringLiteral("SECCODE"), QStringLiteral("LOTSIZE > 100000")));
+  for (TVyxLookupComboStyle style : {lcsDropDown, lcsDropDownList}) {
+    for (TVyxView* list : {view.get(), empty.get()}) {
+      combo->SetStyle(style);
+      combo->SetListSource(list);
+      combo->SetKeyValue(rtl::Variant(QStringLiteral("GAZP")));
+      EXPECT_NO_THROW(combo->SetKeyValue(rtl::Variant::Null()));
+      EXPECT_EQ(combo->RowIndex(), -1);
+      EXPECT_EQ(combo->text(), QString());
+    }
+  }
+  combo->SetListSource(view.get());
+}
+
 TEST_F(LookupCombo, AnEmptyViewOpensEmptyAndStepsNowhere) {
   VyxPtr<TVyxView> empty(securities->Select(QStringLiteral("SECCODE"), QStringLiteral("LOTSIZE > 100000")));
   combo->SetListSource(empty.get());

@@ -362,7 +362,8 @@ void TCustomVyxLookupCombo::LocateKey() {
       if (fIsDropped) fPopupGrid->Repaint();
     }
   } else {
-    if (IsNumericOrTime(fKeyColumn->DataType()) && fKeyValue.ToString().isEmpty()) fKeyValue = rtl::Variant::Null();
+    if (IsNumericOrTime(fKeyColumn->DataType()) && !fKeyValue.IsNull() && fKeyValue.ToString().isEmpty())
+      fKeyValue = rtl::Variant::Null();
     table::TVyxView* view = ListSource();
     const int count = view->Records()->Count();
     if (fRowIndexHint >= 0 && fRowIndexHint < count &&
@@ -405,7 +406,9 @@ QString TCustomVyxLookupCombo::RecordText(table::TVyxRecord* Record, bool KeepTh
 void TCustomVyxLookupCombo::UpdateDisplayText() {
   if (!CheckBoxes()) {
     if (fRowIndex < 0) {
-      SetDisplayText(fStyle == lcsDropDownList && fKeyValue.IsEmpty() ? QString() : fKeyValue.ToString());
+      // A null key (nothing chosen) shows nothing in either style.
+      SetDisplayText(fKeyValue.IsNull() || (fStyle == lcsDropDownList && fKeyValue.IsEmpty()) ? QString()
+                                                                                               : fKeyValue.ToString());
       return;
     }
     SetDisplayText(fListColumn ? RecordText(CurrentRow(), fThousands) : QString());
