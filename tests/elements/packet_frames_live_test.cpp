@@ -1,0 +1,107 @@
+// The firm-limit dialog on the simulated trading system: shown a money
+// position of the user's firm, it sends SET_LIMIT1 with the firm, the
+// position's identity, the limit and both flags, and the market's position
+// takes the new limit.
+#include "elements/packet_frames.h"
+#include "elements/live_order_kit.h"
+#include "elements/time_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "connection/session/session_prompts.h"
+#include "connection/session/simulated_session.h"
+#include "controls/edit/number_edit.h"
+#include "forms/forms_test_helpers.h"
+#include "foundation/settings/engine_settings.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "transactions/transactions_test_host.h"
+
+namespace packet_frames_live_test {
+
+namespace {
+
+QString S(const char* Text) { return QString::fromUtf8(Text); }
+
+class FirmLimitOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    Start();
+    ASSERT_TRUE(Logon()) << fReports.join(u'\n').toStdString();
+    elements::RegisterSetFirmLimitDialog();
+    foundation::THBProfile* profile = foundation::HBSettings()->Profile();
+    profile->ConfirmTransactions = false;
+    profile->AsyncTransactions = false;
+    profile->NamesInsteadOfIds = false;
+    fShownPrompts = std::make_unique<connection::TScopedConnectionPrompts>(&Prompts);
+  }
+  void TearDown() override {
+    delete Dialog.data();
+    fShownPrompts.reset();
+    Stop();
+  }
+
+  // The fields of the last SET_LIMIT1 the call log shows, blanks trimmed,
+  // cut by the widths the market's layer gives them.
+  QStringList LastLimitCall() {
+    QString last;
+    for (const QString& line : fSim->CallLog().split(u'\n'))
+      if (line.contains(S("\tSET_LIMIT1 "))) last = line;
+    const QString args = last.section(u'\t', 3, 3).mid(11);
+    const std::pair<const char*, int> layout[] = {{"FIRMID", 12}, {"TAG", 4},    {"CURRCODE", 4},   {"BANKACCID", 12},
+                                                  {"LIMIT1", 16}, {"LIMIT1SET", 1}, {"ALLOWBREACH", 1}};
+    QStringList fields;
+    int at = 0;
+    for (const auto& [name, size] : layout) {
+      fields << S(name) + u'=' + args.mid(at, size).trimmed();
+      at += size;
+    }
+    EXPECT_EQ(at, args.size()) << last.toStdString();
+    return fields;
+  }
+
+  TransactionsHostDouble Host;
+  QPointer<elements::TdlgTransSetFirmLimitExternal> Dialog;
+  elementstest::AnswerPrompts Prompts;
+  std::unique_ptr<connection::TScopedConnectionPrompts> fShownPrompts;
+};
+
+TEST_F(FirmLimitOnSimulator, TheDialogSendsTheSevenFieldsOfTheShownPosition) {
+  Dialog = static_cast<elements::TdlgTransSetFirmLimitExternal*>(transactions::CreateHBDialog(
+      S(elements::TdlgTransSetFirmLimitExternal::kClassName), nullptr, fManager.get(), fStore.get(), nullptr,
+      transactions::dmEnter));
+  ASSERT_FALSE(Dialog.isNull());
+  table::TVyxParams position;
+  position.Put(S("FIRMID"), S("MC0001000000"));
+  position.Put(S("CURRCODE"), S("RUB"));
+  position.Put(S("TAG"), S("EQTV"));
+  position.Put(S("BANKACCID"), S("SIMBANK101"));
+  position.Put(S("LIMIT1SET"), S("Y"));
+  position.Put(S("ALLOWBREACH"), S("N"));
+  Dialog->RestoreParams(&position);
+  Dialog->show();
+  EXPECT_EQ(Dialog->edFirm->text(), S("MC0001000000"));
+  Dialog->Limit->edExtLimit->setText(S("2500.50"));
+  Dialog->OkClick();
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    if (Dialog) Dialog->UpdateActions();
+    return Dialog.isNull();
+  })) << Prompts.Shown.join(u'\n').toStdString() << fReports.join(u'\n').toStdString();
+  ASSERT_EQ(Prompts.Shown.size(), 1);
+  EXPECT_TRUE(Prompts.Shown[0].startsWith(S("ok: "))) << Prompts.Shown[0].toStdString();
+
+  const QStringList sent = LastLimitCall();
+  EXPECT_EQ(sent, QStringList({S("FIRMID=MC0001000000"), S("TAG=EQTV"), S("CURRCODE=RUB"), S("BANKACCID=SIMBANK101"),
+                               sent.value(4), S("LIMIT1SET=Y"), S("ALLOWBREACH=N")}))
+      << sent.join(u' ').toStdString();
+  EXPECT_TRUE(sent.value(4).startsWith(S("LIMIT1=")) && sent.value(4).contains(S("250050")))
+      << sent.value(4).toStdString();
+}
+
+}  // namespace
+}  // namespace packet_frames_live_test
