@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QPointer>
+
+#include <cstdlib>
 
 #include "connection/session/session_prompts.h"
 #include "connection/session/simulated_session.h"
@@ -101,6 +105,31 @@ TEST_F(FirmLimitOnSimulator, TheDialogSendsTheSevenFieldsOfTheShownPosition) {
       << sent.join(u' ').toStdString();
   EXPECT_TRUE(sent.value(4).startsWith(S("LIMIT1=")) && sent.value(4).contains(S("250050")))
       << sent.value(4).toStdString();
+}
+
+TEST_F(FirmLimitOnSimulator, Screenshots) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  for (transactions::TDialogMode mode : {transactions::dmEnter, transactions::dmPacket}) {
+    std::unique_ptr<elements::TdlgTransSetFirmLimitExternal> dialog(
+        static_cast<elements::TdlgTransSetFirmLimitExternal*>(transactions::CreateHBDialog(
+            S(elements::TdlgTransSetFirmLimitExternal::kClassName), nullptr, fManager.get(), fStore.get(), nullptr,
+            mode)));
+    table::TVyxParams position;
+    position.Put(S("FIRMID"), S("MC0001000000"));
+    position.Put(S("CURRCODE"), S("RUB"));
+    position.Put(S("TAG"), S("EQTV"));
+    position.Put(S("BANKACCID"), S("SIMBANK101"));
+    position.Put(S("LIMIT1"), S("100"));
+    position.Put(S("LIMIT1SET"), S("Y"));
+    dialog->RestoreParams(&position);
+    dialog->show();
+    dialog->UpdateActions();
+    QApplication::processEvents();
+    const char* name = mode == transactions::dmPacket ? "/set_firm_limit_packet.png" : "/set_firm_limit.png";
+    EXPECT_TRUE(dialog->grab().save(folder + S(name)));
+  }
 }
 
 }  // namespace
