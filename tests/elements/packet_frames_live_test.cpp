@@ -50,6 +50,15 @@ protected:
     Stop();
   }
 
+  // The firm's rouble position of the market, as its row hands it to the dialog.
+  static void FillPosition(table::TVyxParams& Position) {
+    Position.Put(S("FIRMID"), S("MC0001000000"));
+    Position.Put(S("CURRCODE"), S("RUB"));
+    Position.Put(S("TAG"), S("EQTV"));
+    Position.Put(S("BANKACCID"), S("SIMBANK101"));
+    Position.Put(S("LIMIT1SET"), S("Y"));
+  }
+
   // The fields of the last SET_LIMIT1 the call log shows, blanks trimmed,
   // cut by the widths the market's layer gives them.
   QStringList LastLimitCall() {
@@ -81,11 +90,7 @@ TEST_F(FirmLimitOnSimulator, TheDialogSendsTheSevenFieldsOfTheShownPosition) {
       transactions::dmEnter));
   ASSERT_FALSE(Dialog.isNull());
   table::TVyxParams position;
-  position.Put(S("FIRMID"), S("MC0001000000"));
-  position.Put(S("CURRCODE"), S("RUB"));
-  position.Put(S("TAG"), S("EQTV"));
-  position.Put(S("BANKACCID"), S("SIMBANK101"));
-  position.Put(S("LIMIT1SET"), S("Y"));
+  FillPosition(position);
   position.Put(S("ALLOWBREACH"), S("N"));
   Dialog->RestoreParams(&position);
   Dialog->show();
@@ -117,12 +122,8 @@ TEST_F(FirmLimitOnSimulator, Screenshots) {
             S(elements::TdlgTransSetFirmLimitExternal::kClassName), nullptr, fManager.get(), fStore.get(), nullptr,
             mode)));
     table::TVyxParams position;
-    position.Put(S("FIRMID"), S("MC0001000000"));
-    position.Put(S("CURRCODE"), S("RUB"));
-    position.Put(S("TAG"), S("EQTV"));
-    position.Put(S("BANKACCID"), S("SIMBANK101"));
+    FillPosition(position);
     position.Put(S("LIMIT1"), S("100"));
-    position.Put(S("LIMIT1SET"), S("Y"));
     dialog->RestoreParams(&position);
     dialog->show();
     dialog->UpdateActions();
