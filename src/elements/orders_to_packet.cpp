@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <QDialog>
-#include <QDialogButtonBox>
-
 #include "elements/frame_helpers.h"
+#include "forms/base_form.h"
 #include "marketdata/import/text_import.h"
 #include "table/column.h"
 #include "table/params.h"
@@ -103,10 +101,10 @@ void TStoreOrdersRules::SetRememberedBalance(bool Value) { gRememberedBalance = 
 void TStoreOrdersRules::RememberOnClose(bool Checked, bool BoxEnabled, int ModalResult) {
   if (!BoxEnabled) return;
   switch (ModalResult) {
-    case QDialog::Rejected:
-    case QDialogButtonBox::Cancel:
-    case QDialogButtonBox::Abort:
-    case QDialogButtonBox::No:
+    case forms::mrNone:
+    case forms::mrCancel:
+    case forms::mrAbort:
+    case forms::mrNo:
       return;
     default:
       gRememberedBalance = Checked;

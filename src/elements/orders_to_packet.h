@@ -56,8 +56,8 @@ public:
   // dialogs alike.
   static bool RememberedBalance();
   static void SetRememberedBalance(bool Value);
-  // Keeps the box's state unless the dialog closed without accepting
-  // (QDialog's result none/rejected, or a task answer Cancel, Abort or No).
+  // Keeps the box's state of a dialog closed with ModalResult (forms::mr...),
+  // unless it closed with none, Cancel, Abort or No, or the box was disabled.
   static void RememberOnClose(bool Checked, bool BoxEnabled, int ModalResult);
 
 private:

@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
 #include "marketdata/import/trading_system_import.h"
 #include "rtl/exceptions.h"
@@ -177,11 +176,11 @@ TEST(StoreOrdersChoice, IsRememberedAcrossDialogsUnlessOneClosesWithoutAccepting
     bool Remembered;
   };
   const Step steps[] = {
-      {true, true, QDialog::Accepted, true},        // the first dialog stores balances
-      {false, true, QDialog::Rejected, true},       // the second is closed unaccepted
-      {false, true, QDialogButtonBox::Cancel, true}, {false, true, QDialogButtonBox::Abort, true},
-      {false, true, QDialogButtonBox::No, true},    {false, false, QDialog::Accepted, true},
-      {false, true, QDialogButtonBox::Close, false},
+      {true, true, forms::mrOk, true},       // the first dialog stores balances
+      {false, true, forms::mrNone, true},    // the next ones are closed unaccepted
+      {false, true, forms::mrCancel, true},  {false, true, forms::mrAbort, true},
+      {false, true, forms::mrNo, true},      {false, false, forms::mrOk, true},  // the box was disabled
+      {false, true, forms::mrClose, false},
   };
   for (const Step& s : steps) {
     TStoreOrdersRules::RememberOnClose(s.Checked, s.Enabled, s.Result);
