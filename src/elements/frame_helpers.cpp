@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <cmath>
 
+#include "connection/session/facade.h"
 #include "foundation/text/translator.h"
+#include "marketdata/library/facade_calls.h"
 #include "rtl/exceptions.h"
 #include "table/column.h"
 #include "table/params.h"
@@ -166,6 +168,11 @@ bool ShowLimitLabel(QLabel* Label, bool Defined, const QString& Text, uint32_t C
   }
   Label->setVisible(true);
   return Defined;
+}
+
+marketdata::IIvraFacade* FacadeOf(transactions::TdlgBaseHB* Dialog) {
+  marketdata::IIvraFacade* facade = Dialog ? Dialog->Manager() : nullptr;
+  return facade ? facade : marketdata::IvraFacade();
 }
 
 }  // namespace elements

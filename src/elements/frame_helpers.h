@@ -28,8 +28,15 @@ class TVyxView;
 namespace transactions {
 class TdlgBaseHB;
 }
+namespace marketdata {
+class IIvraFacade;
+}
 
 namespace elements {
+
+// The facade a dialog's clock and loads go through: its own session's, else
+// the running program's.
+marketdata::IIvraFacade* FacadeOf(transactions::TdlgBaseHB* Dialog);
 
 // Empty for a missing row or column and for a null value.
 QString RowText(table::TVyxRecord* Row, table::TVyxColumn* Column);

@@ -44,11 +44,6 @@ QToolButton* AddLimitsButton(QWidget* Parent, const char* Hint, QRect Bounds) {
   return button;
 }
 
-marketdata::IIvraFacade* FacadeOf(transactions::TdlgBaseHB* Dialog) {
-  marketdata::IIvraFacade* facade = Dialog->Manager();
-  return facade ? facade : marketdata::IvraFacade();
-}
-
 std::unique_ptr<windows::TPriceMoveLimit> MakeLimits(transactions::TdlgBaseHB* Dialog) {
   table::TVyxStore* store = Dialog->Store();
   if (store == nullptr)

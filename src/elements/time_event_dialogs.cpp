@@ -43,13 +43,6 @@ constexpr int kMaxSearchLength = 50;
 constexpr int kMinGroupDropDown = 8;
 constexpr int kRightMargin = 8;
 
-// The facade the dialog's clock and loads go through: its own session's,
-// else the running program's.
-marketdata::IIvraFacade* FacadeOf(transactions::TdlgBaseHB* Dialog) {
-  marketdata::IIvraFacade* facade = Dialog ? Dialog->Manager() : nullptr;
-  return facade ? facade : marketdata::IvraFacade();
-}
-
 QTime ProposedTime(marketdata::IIvraFacade* Facade) {
   return Facade ? TimeOfDay(foundation::NextWholeMinute(Facade->SystemDateTime())) : QTime(0, 0);
 }
