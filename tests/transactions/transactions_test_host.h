@@ -18,8 +18,10 @@ public:
   const foundation::TRenderImageList* RenderImages() const override { return MainWindowDouble::RenderImages(); }
   bool IsAdministrator() override { return fAdministrator; }
   table::TVyxStore* MainStore() override { return fStore; }
+  char16_t GetInstrumentType(table::TVyxRecord*) override { return InstrumentType; }
   const table::TVyxParam* MainFirmFilter() override { return fFirmFilter; }
 
   mdtest::FakeFacade fFacade;
   table::TVyxParam* fFirmFilter = nullptr;
+  char16_t InstrumentType = u'?';
 };
