@@ -30,35 +30,35 @@ namespace elements {
 
 namespace {
 
-const QString kSecCode = QStringLiteral("SECCODE");
-const QString kBoardId = QStringLiteral("BOARDID");
-const QString kAsset = QStringLiteral("ASSET");
-const QString kCurrCode = QStringLiteral("CURRCODE");
+const QString kChooserSecCode = QStringLiteral("SECCODE");
+const QString kChooserBoardId = QStringLiteral("BOARDID");
+const QString kChooserAsset = QStringLiteral("ASSET");
+const QString kChooserCurrCode = QStringLiteral("CURRCODE");
 
-bool HasChosenKey(const rtl::Variant& Key) { return !Key.IsEmpty() && !Key.IsNull(); }
+bool ChooserKeyChosen(const rtl::Variant& Key) { return !Key.IsEmpty() && !Key.IsNull(); }
 
 // The store the frames read the session's own tables from: the session's
 // main store, else the dialog's.
-table::TVyxStore* SessionStore(transactions::TdlgBaseHB* Dialog) {
+table::TVyxStore* ChooserSessionStore(transactions::TdlgBaseHB* Dialog) {
   if (connection::TIvraManager* manager = Dialog->Manager())
     if (table::TVyxStore* store = manager->MainStore()) return store;
   return Dialog->Store();
 }
 
-table::TVyxTable* NeedTable(table::TVyxStore* Store, const QString& Name) { return Store->Tables()->GetTable(Name); }
+table::TVyxTable* ChooserNeedTable(table::TVyxStore* Store, const QString& Name) { return Store->Tables()->GetTable(Name); }
 
-void LoadWhole(transactions::TdlgBaseHB* Dialog, const QString& Table) {
+void ChooserLoadWhole(transactions::TdlgBaseHB* Dialog, const QString& Table) {
   if (marketdata::IIvraFacade* facade = FrameFacade(Dialog)) {
     const table::TVyxParams none;
     facade->LoadTable(Table, &none, false, {}, marketdata::tltLoad, 0);
   }
 }
 
-void ShowKey(controls::TVyxLookupCombo* Lookup, table::TVyxParams* Params, const QString& Name) {
+void ChooserShowKey(controls::TVyxLookupCombo* Lookup, table::TVyxParams* Params, const QString& Name) {
   if (Params && Params->Find(Name)) Lookup->SetKeyValue(Params->Get(Name));
 }
 
-QString UniqueSecuritiesName(transactions::TdlgBaseHB* Dialog) {
+QString ChooserSecUniqName(transactions::TdlgBaseHB* Dialog) {
   marketdata::TZarelIface* market = Dialog->Market();
   if (market && market->SecUniqTable()) return market->SecUniqTable()->Name();
   return QStringLiteral("SECUNIQ");
@@ -75,11 +75,11 @@ bool RowOfDialogMarket(transactions::TdlgBaseHB* Dialog, table::TVyxRecord* Row)
 // ---- TfrmTransElemSecBoard ----
 
 TfrmTransElemSecBoard::TfrmTransElemSecBoard(QWidget* Parent)
-    : TfrmBaseTransElem(Parent), fParamName(kSecCode), fBoardID(rtl::Variant::Null()) {
+    : TfrmBaseTransElem(Parent), fParamName(kChooserSecCode), fBoardID(rtl::Variant::Null()) {
   setObjectName(QStringLiteral("frmTransElemSecBoard"));
   resize(320, 24);
   Sec = AddFrameLabel(this, "Sec", QStringLiteral("Security:"), {0, 3, 110, 16});
-  lcSec = AddFrameLookup(this, "lcSec", kSecCode, QStringLiteral("SHORTNAME;SECCODE"), controls::lcsDropDownList, 0,
+  lcSec = AddFrameLookup(this, "lcSec", kChooserSecCode, QStringLiteral("SHORTNAME;SECCODE"), controls::lcsDropDownList, 0,
                          {114, 0, 206, 21});
   Sec->setBuddy(lcSec);
   lcSec->SetSortable(true);
@@ -97,8 +97,8 @@ void TfrmTransElemSecBoard::SetBoardID(const rtl::Variant& Value) {
 void TfrmTransElemSecBoard::InitializeControls() {
   TfrmBaseTransElem::InitializeControls();
   transactions::TdlgBaseHB* dialog = Dialog();
-  LoadWhole(dialog, UniqueSecuritiesName(dialog));
-  LoadWhole(dialog, QStringLiteral("SECURITIES"));
+  ChooserLoadWhole(dialog, ChooserSecUniqName(dialog));
+  ChooserLoadWhole(dialog, QStringLiteral("SECURITIES"));
   fInitialized = true;
   BuildList();
 }
@@ -108,10 +108,10 @@ void TfrmTransElemSecBoard::BuildList() {
   lcSec->SetListSource(nullptr);
   fView.reset();
   transactions::TdlgBaseHB* dialog = Dialog();
-  table::TVyxStore* store = SessionStore(dialog);
+  table::TVyxStore* store = ChooserSessionStore(dialog);
   const bool allBoards = fBoardID.IsNull();
   table::TVyxTable* securities =
-      NeedTable(store, allBoards ? UniqueSecuritiesName(dialog) : QStringLiteral("SECURITIES"));
+      ChooserNeedTable(store, allBoards ? ChooserSecUniqName(dialog) : QStringLiteral("SECURITIES"));
   table::TVyxColumn* board = allBoards ? nullptr : securities->Columns()->GetName(QStringLiteral("SECBOARD"));
   fView.reset(securities->SelectA(QStringLiteral("SHORTNAME"), QString(),
                                   [this, dialog, board](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
@@ -131,7 +131,7 @@ void TfrmTransElemSecBoard::FinalizeControls() {
 
 void TfrmTransElemSecBoard::DisplayParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::DisplayParams(Params);
-  ShowKey(lcSec, Params, fParamName);
+  ChooserShowKey(lcSec, Params, fParamName);
 }
 
 void TfrmTransElemSecBoard::GatherParams(table::TVyxParams* Params) {
@@ -140,17 +140,17 @@ void TfrmTransElemSecBoard::GatherParams(table::TVyxParams* Params) {
 }
 
 bool TfrmTransElemSecBoard::InputAccepted() {
-  return RequireValue() == transactions::rvAny || HasChosenKey(lcSec->KeyValue());
+  return RequireValue() == transactions::rvAny || ChooserKeyChosen(lcSec->KeyValue());
 }
 
 // ---- TfrmTransElemBoard ----
 
 TfrmTransElemBoard::TfrmTransElemBoard(QWidget* Parent)
-    : TfrmBaseTransElem(Parent), fParamName(kBoardId), fOrderMethods(std::make_unique<foundation::TMasks>()) {
+    : TfrmBaseTransElem(Parent), fParamName(kChooserBoardId), fOrderMethods(std::make_unique<foundation::TMasks>()) {
   setObjectName(QStringLiteral("frmTransElemBoard"));
   resize(320, 24);
   Board = AddFrameLabel(this, "Board", QStringLiteral("Board:"), {0, 3, 110, 16});
-  lcBoard = AddFrameLookup(this, "lcBoard", kBoardId, QStringLiteral("BOARDNAME;BOARDID"), controls::lcsDropDownList, 0,
+  lcBoard = AddFrameLookup(this, "lcBoard", kChooserBoardId, QStringLiteral("BOARDNAME;BOARDID"), controls::lcsDropDownList, 0,
                            {114, 0, 206, 21});
   Board->setBuddy(lcBoard);
   lcBoard->SetSortable(true);
@@ -181,7 +181,7 @@ bool TfrmTransElemBoard::Listed(table::TVyxRecord* Row) const {
 void TfrmTransElemBoard::InitializeControls() {
   TfrmBaseTransElem::InitializeControls();
   transactions::TdlgBaseHB* dialog = Dialog();
-  LoadWhole(dialog, QStringLiteral("BOARDS"));
+  ChooserLoadWhole(dialog, QStringLiteral("BOARDS"));
   table::TVyxTable* boards = DialogTable(dialog, "BOARDS");
   fView.reset(boards->SelectA(QStringLiteral("BOARDNAME"), QString(),
                               [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) { Accept = Listed(Row); }));
@@ -196,7 +196,7 @@ void TfrmTransElemBoard::FinalizeControls() {
 
 void TfrmTransElemBoard::DisplayParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::DisplayParams(Params);
-  ShowKey(lcBoard, Params, fParamName);
+  ChooserShowKey(lcBoard, Params, fParamName);
 }
 
 void TfrmTransElemBoard::GatherParams(table::TVyxParams* Params) {
@@ -205,7 +205,7 @@ void TfrmTransElemBoard::GatherParams(table::TVyxParams* Params) {
 }
 
 bool TfrmTransElemBoard::InputAccepted() {
-  return RequireValue() == transactions::rvAny || HasChosenKey(lcBoard->KeyValue());
+  return RequireValue() == transactions::rvAny || ChooserKeyChosen(lcBoard->KeyValue());
 }
 
 // ---- TfrmTransElemSettleCodeA ----
@@ -264,9 +264,9 @@ QString TfrmTransElemSettleCodeA::RepoSettleDate(table::TVyxRecord* SecRow) cons
   auto* repo = dynamic_cast<transactions::TfrmTransElemRepo2*>(RepoTermFrame());
   bool ok = false;
   const rtl::Variant termValue = repo ? repo->lcTerm->KeyValue() : rtl::Variant();
-  const int term = HasChosenKey(termValue) ? termValue.ToString().trimmed().toInt(&ok) : 0;
+  const int term = ChooserKeyChosen(termValue) ? termValue.ToString().trimmed().toInt(&ok) : 0;
   const rtl::Variant code = lcSettleCode->KeyValue();
-  if (!ok || term < 0 || SecRow == nullptr || !HasChosenKey(code)) return QString();
+  if (!ok || term < 0 || SecRow == nullptr || !ChooserKeyChosen(code)) return QString();
   transactions::TdlgBaseHB* dialog = Dialog();
   marketdata::TZarelIface* market = dialog->Market();
   marketdata::ISecSettleCodes* codes = market ? market->SecSettleCodes().get() : nullptr;
@@ -275,7 +275,7 @@ QString TfrmTransElemSettleCodeA::RepoSettleDate(table::TVyxRecord* SecRow) cons
   if (!row) return QString();
   const QString field = fSecondLegSettleDate ? QStringLiteral("SETTLEDATE2") : QStringLiteral("SETTLEDATE");
   const rtl::Variant date = row->GetDataN(field);
-  if (!HasChosenKey(date)) return QString();
+  if (!ChooserKeyChosen(date)) return QString();
   return rtl::Format(fSpotPattern, rtl::DateToStr(date.ToDateTime()));
 }
 
@@ -283,11 +283,11 @@ QString TfrmTransElemSettleCodeA::PlainSettleDate(table::TVyxRecord* SecRow) con
   table::TVyxRecord* codeRow = lcSettleCode->CurrentRow();
   if (codeRow == nullptr) return QString();
   const rtl::Variant d1 = codeRow->GetDataN(QStringLiteral("SETTLEDATE"));
-  const QString first = HasChosenKey(d1) ? rtl::DateToStr(d1.ToDateTime()) : QString();
+  const QString first = ChooserKeyChosen(d1) ? rtl::DateToStr(d1.ToDateTime()) : QString();
   transactions::ITransactionMainWindow* main = transactions::TransactionMainWindow();
   if (SecRow && main && main->GetInstrumentType(SecRow) == u'W') {
     const rtl::Variant d2 = SecRow->GetDataN(QStringLiteral("SETTLEDATE1"));
-    return rtl::Format(fSwapPattern, first, HasChosenKey(d2) ? rtl::DateToStr(d2.ToDateTime()) : QString());
+    return rtl::Format(fSwapPattern, first, ChooserKeyChosen(d2) ? rtl::DateToStr(d2.ToDateTime()) : QString());
   }
   return rtl::Format(fSpotPattern, first);
 }
@@ -295,11 +295,11 @@ QString TfrmTransElemSettleCodeA::PlainSettleDate(table::TVyxRecord* SecRow) con
 // ---- TfrmTransElemAsset ----
 
 TfrmTransElemAsset::TfrmTransElemAsset(QWidget* Parent)
-    : TfrmBaseTransElem(Parent), fParamName(kAsset), fAssetFilter(std::make_unique<table::TVyxParams>()) {
+    : TfrmBaseTransElem(Parent), fParamName(kChooserAsset), fAssetFilter(std::make_unique<table::TVyxParams>()) {
   setObjectName(QStringLiteral("frmTransElemAsset"));
   resize(320, 24);
   Asset = AddFrameLabel(this, "Asset", QStringLiteral("Asset:"), {0, 3, 110, 16});
-  lcAsset = AddFrameLookup(this, "lcAsset", kAsset, QStringLiteral("SHORTNAME;ASSET"), controls::lcsDropDownList, 0,
+  lcAsset = AddFrameLookup(this, "lcAsset", kChooserAsset, QStringLiteral("SHORTNAME;ASSET"), controls::lcsDropDownList, 0,
                            {114, 0, 206, 21});
   Asset->setBuddy(lcAsset);
   lcAsset->SetSortable(true);
@@ -325,10 +325,10 @@ void TfrmTransElemAsset::InitializeControls() {
   table::TVyxStore* store = dialog->Store();
   table::TVyxTable* assets = store->Tables()->FindTable(QStringLiteral("RISK_ASSETS"));
   if (!assets) assets = DialogTable(dialog, "ASSETS");
-  LoadWhole(dialog, assets->Name());
+  ChooserLoadWhole(dialog, assets->Name());
   fFilter = std::make_unique<table::TParamsFilter>(assets);
   fFilter->Setup(fAssetFilter.get());
-  fView.reset(assets->SelectA(kAsset, QString(), [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  fView.reset(assets->SelectA(kChooserAsset, QString(), [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
     Accept = !fFilter || !fFilter->Active() || fFilter->Match(Row);
   }));
   lcAsset->SetListSource(fView.get());
@@ -343,7 +343,7 @@ void TfrmTransElemAsset::FinalizeControls() {
 
 void TfrmTransElemAsset::DisplayParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::DisplayParams(Params);
-  ShowKey(lcAsset, Params, fParamName);
+  ChooserShowKey(lcAsset, Params, fParamName);
 }
 
 void TfrmTransElemAsset::GatherParams(table::TVyxParams* Params) {
@@ -351,7 +351,7 @@ void TfrmTransElemAsset::GatherParams(table::TVyxParams* Params) {
   Params->Put(fParamName, lcAsset->KeyValue());
 }
 
-bool TfrmTransElemAsset::InputAccepted() { return HasChosenKey(lcAsset->KeyValue()); }
+bool TfrmTransElemAsset::InputAccepted() { return ChooserKeyChosen(lcAsset->KeyValue()); }
 
 // ---- TfrmTransElemPoolAssets ----
 
@@ -360,7 +360,7 @@ TfrmTransElemPoolAssets::TfrmTransElemPoolAssets(QWidget* Parent)
   setObjectName(QStringLiteral("frmTransElemPoolAssets"));
   resize(320, 24);
   PoolAssets = AddFrameLabel(this, "PoolAssets", QStringLiteral("Basket assets:"), {0, 3, 110, 16});
-  lcPoolAssets = AddFrameLookup(this, "lcPoolAssets", kAsset, QStringLiteral("ASSET.TEXT;ASSET"),
+  lcPoolAssets = AddFrameLookup(this, "lcPoolAssets", kChooserAsset, QStringLiteral("ASSET.TEXT;ASSET"),
                                 controls::lcsDropDownList, 0, {114, 0, 206, 21});
   PoolAssets->setBuddy(lcPoolAssets);
   lcPoolAssets->SetSortable(true);
@@ -383,9 +383,14 @@ void TfrmTransElemPoolAssets::InitializeControls() {
   transactions::TdlgBaseHB* dialog = Dialog();
   fPoolAssetTable = dialog->Store()->Tables()->FindTable(QStringLiteral("GCPOOLASSET"));
   if (fPoolAssetTable) {
-    LoadWhole(dialog, fPoolAssetTable->Name());
+    ChooserLoadWhole(dialog, fPoolAssetTable->Name());
     cPoolID = fPoolAssetTable->Columns()->GetName(QStringLiteral("GCPOOLID"));
-    fView.reset(fPoolAssetTable->SelectA(QStringLiteral("ASSET.TEXT"), QString(),
+    // A description that gives the pool's assets no names (the simulated
+    // market's) lists and orders them by their codes.
+    const QString names = QStringLiteral("ASSET.TEXT");
+    const bool named = fPoolAssetTable->Columns()->Find(names) != nullptr;
+    if (!named) lcPoolAssets->SetListFields(kChooserAsset);
+    fView.reset(fPoolAssetTable->SelectA(named ? names : kChooserAsset, QString(),
                                          [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
                                            Accept = RowText(Row, cPoolID) == fPoolID;
                                          }));
@@ -486,16 +491,16 @@ void TfrmTransElemCurrency::UpdateEnabledState(bool Enabled) {
 
 void TfrmTransElemCurrency::DisplayParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::DisplayParams(Params);
-  ShowKey(lcCurrency, Params, kCurrCode);
+  ChooserShowKey(lcCurrency, Params, kChooserCurrCode);
 }
 
 void TfrmTransElemCurrency::GatherParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::GatherParams(Params);
   // Sent also when none is chosen, as an unassigned value.
   const rtl::Variant key = lcCurrency->KeyValue();
-  Params->Put(kCurrCode, HasChosenKey(key) ? key : rtl::Variant());
+  Params->Put(kChooserCurrCode, ChooserKeyChosen(key) ? key : rtl::Variant());
 }
 
-bool TfrmTransElemCurrency::InputAccepted() { return HasChosenKey(lcCurrency->KeyValue()); }
+bool TfrmTransElemCurrency::InputAccepted() { return ChooserKeyChosen(lcCurrency->KeyValue()); }
 
 }  // namespace elements

@@ -28,14 +28,14 @@ namespace elements {
 
 namespace {
 
-const QString kCcpTradeType = QStringLiteral("CCPTRADETYPE");
-const QString kRmCheckFlags = QStringLiteral("RMCHECKFLAGS");
-const QString kTransferType = QStringLiteral("TRANSFERTYPE");
-const QString kBlank = QStringLiteral(" ");
+const QString kOptionCcpTradeType = QStringLiteral("CCPTRADETYPE");
+const QString kOptionRmCheckFlags = QStringLiteral("RMCHECKFLAGS");
+const QString kOptionTransferType = QStringLiteral("TRANSFERTYPE");
+const QString kOptionBlank = QStringLiteral(" ");
 
-bool HasValue(const rtl::Variant& Value) { return !Value.IsEmpty() && !Value.IsNull(); }
+bool OptionHasValue(const rtl::Variant& Value) { return !Value.IsEmpty() && !Value.IsNull(); }
 
-QDate DateOf(rtl::TDateTime Value) {
+QDate OptionDateOf(rtl::TDateTime Value) {
   int year = 0, month = 0, day = 0;
   rtl::DecodeDate(Value, year, month, day);
   return QDate(year, month, day);
@@ -49,7 +49,7 @@ TfrmTransElemCcpTradeType::TfrmTransElemCcpTradeType(QWidget* Parent) : TfrmBase
   setObjectName(QStringLiteral("frmTransElemCcpTradeType"));
   resize(320, 24);
   Text = AddFrameLabel(this, "Text", QStringLiteral("Liability trade type:"), {0, 3, 110, 16});
-  lcList = AddFrameLookup(this, "lcList", kCcpTradeType, QStringLiteral("SHORTDESCRIPTION"), controls::lcsDropDownList,
+  lcList = AddFrameLookup(this, "lcList", kOptionCcpTradeType, QStringLiteral("SHORTDESCRIPTION"), controls::lcsDropDownList,
                           0, {114, 0, 206, 21});
   Text->setBuddy(lcList);
   lcList->SetColumnsHeader(false);
@@ -58,7 +58,7 @@ TfrmTransElemCcpTradeType::TfrmTransElemCcpTradeType(QWidget* Parent) : TfrmBase
 
 TfrmTransElemCcpTradeType::~TfrmTransElemCcpTradeType() { lcList->SetListSource(nullptr); }
 
-bool TfrmTransElemCcpTradeType::Supported() const { return Dialog()->HasTransactionField(kCcpTradeType); }
+bool TfrmTransElemCcpTradeType::Supported() const { return Dialog()->HasTransactionField(kOptionCcpTradeType); }
 
 void TfrmTransElemCcpTradeType::InitializeControls() {
   TfrmBaseTransElem::InitializeControls();
@@ -89,9 +89,9 @@ void TfrmTransElemCcpTradeType::UpdateEnabledState(bool Enabled) {
   TfrmBaseTransElem::UpdateEnabledState(Enabled);
   table::TVyxRecord* user = fMemberFrame ? fMemberFrame->lcUser->CurrentRow() : nullptr;
   const rtl::Variant type = user ? user->GetDataN(QStringLiteral("USERTYPE")) : rtl::Variant();
-  const bool on = FrameEnabled() && HasValue(type) && (type.ToInt64() & kCcpUserType) != 0;
+  const bool on = FrameEnabled() && OptionHasValue(type) && (type.ToInt64() & kCcpUserType) != 0;
   SetEnabled(on);
-  if (!on) lcList->SetKeyValue(kBlank);
+  if (!on) lcList->SetKeyValue(kOptionBlank);
 }
 
 void TfrmTransElemCcpTradeType::FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) {
@@ -101,13 +101,13 @@ void TfrmTransElemCcpTradeType::FrameChanged(transactions::TfrmBaseTransaction* 
 
 void TfrmTransElemCcpTradeType::DisplayParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::DisplayParams(Params);
-  const rtl::Variant value = Params && Params->Find(kCcpTradeType) ? Params->Get(kCcpTradeType) : rtl::Variant();
-  lcList->SetKeyValue(HasValue(value) ? value : rtl::Variant(kBlank));
+  const rtl::Variant value = Params && Params->Find(kOptionCcpTradeType) ? Params->Get(kOptionCcpTradeType) : rtl::Variant();
+  lcList->SetKeyValue(OptionHasValue(value) ? value : rtl::Variant(kOptionBlank));
 }
 
 void TfrmTransElemCcpTradeType::GatherParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::GatherParams(Params);
-  if (isEnabled() && lcList->CurrentRow()) Params->Put(kCcpTradeType, lcList->KeyValue());
+  if (isEnabled() && lcList->CurrentRow()) Params->Put(kOptionCcpTradeType, lcList->KeyValue());
 }
 
 bool TfrmTransElemCcpTradeType::InputAccepted() {
@@ -137,7 +137,7 @@ void TfrmTransElemRmCheckTransfer::InitializeControls() {
   TfrmBaseTransElem::InitializeControls();
   marketdata::TZarelIface* market = Dialog()->Market();
   marketdata::TZarelMessage* transaction = market ? market->Transactions()->FindMessage(TransactionName()) : nullptr;
-  setVisible(transaction && transaction->Input()->FindField(kRmCheckFlags) != nullptr);
+  setVisible(transaction && transaction->Input()->FindField(kOptionRmCheckFlags) != nullptr);
 }
 
 void TfrmTransElemRmCheckTransfer::UpdateEnabledState(bool Enabled) {
@@ -155,7 +155,7 @@ void TfrmTransElemRmCheckTransfer::DisplayParams(table::TVyxParams* Params) {
   if (isHidden()) return;
   fChecking = true;
   rtl::ScopeGuard done([this] { fChecking = false; });
-  const QString flags = ParamText(Params, kRmCheckFlags);
+  const QString flags = ParamText(Params, kOptionRmCheckFlags);
   DontCheckSL->setChecked(flags.startsWith(u'U'));
   DontCheckAll->setChecked(flags.startsWith(u'C'));
 }
@@ -164,11 +164,11 @@ void TfrmTransElemRmCheckTransfer::GatherParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::GatherParams(Params);
   // The transfer type is the trading system's to decide: whatever another
   // frame put there is replaced by a hidden Null.
-  Params->Put(kTransferType, rtl::Variant::Null())->SetVisible(false);
+  Params->Put(kOptionTransferType, rtl::Variant::Null())->SetVisible(false);
   if (isHidden()) return;
-  Params->Put(kRmCheckFlags, DontCheckSL->isChecked()    ? QStringLiteral("U")
+  Params->Put(kOptionRmCheckFlags, DontCheckSL->isChecked()    ? QStringLiteral("U")
                              : DontCheckAll->isChecked() ? QStringLiteral("C")
-                                                         : kBlank);
+                                                         : kOptionBlank);
 }
 
 void TfrmTransElemRmCheckTransfer::DontCheckAllClick(QObject* Sender) {
@@ -231,7 +231,7 @@ void TfrmTransElemDate::DisplayParams(table::TVyxParams* Params) {
     // the frame offers the default date, not ticked.
     Check->setChecked(false);
     dtDate->setEnabled(false);
-    dtDate->setDate(DateOf(fallback));
+    dtDate->setDate(OptionDateOf(fallback));
   }
 }
 
@@ -246,7 +246,7 @@ rtl::Variant TfrmTransElemDate::GetDate() {
   return rtl::Variant::FromDate(rtl::EncodeDate(date.year(), date.month(), date.day()));
 }
 
-void TfrmTransElemDate::SetDate(const rtl::Variant& Value) { dtDate->setDate(DateOf(Value.ToDateTime())); }
+void TfrmTransElemDate::SetDate(const rtl::Variant& Value) { dtDate->setDate(OptionDateOf(Value.ToDateTime())); }
 
 void TfrmTransElemDate::CheckClick(QObject*) { dtDate->setEnabled(Check->isChecked()); }
 
