@@ -215,7 +215,7 @@ TfrmTransElemSettleCodeA::TfrmTransElemSettleCodeA(QWidget* Parent) : TfrmTransE
   resize(320, 40);
   SettleDate = new QLabel(QStringLiteral("Settlement date: %s|Settl. date: %s / %s"), this);
   SettleDate->setObjectName(QStringLiteral("SettleDate"));
-  SettleDate->setGeometry(114, 23, 206, 16);
+  SettleDate->setGeometry(0, 23, 320, 16);
 }
 
 TfrmTransElemSettleCodeA::~TfrmTransElemSettleCodeA() = default;

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <cstdlib>
 
 #include "controls/edit/lookup_combo.h"
 #include "elements/order_entry_kit.h"
 #include "foundation/tables/bit_masks.h"
+#include "rtl/date_time.h"
 #include "table/params.h"
 #include "table/view.h"
 #include "transactions/value_sets_test_kit.h"
@@ -132,6 +135,42 @@ TEST_F(ChooserFramesTest, BoardMaskOnTheSimulatedBoards) {
   EXPECT_EQ(vstest::Column(frame->lcBoard->ListSource(), "BOARDID"), S("SMNG"));
 }
 
+// Without a REPO frame: the code's date, and for a swap the security's too.
+TEST_F(ChooserFramesTest, SettleDateLineOfTheChosenCode) {
+  const rtl::TDateTime d1 = rtl::EncodeDate(2026, 3, 4), d2 = rtl::EncodeDate(2026, 3, 11);
+  elementstest::AddStoreRow(Session.Table(S("SETTLECODES")), {{"SETTLECODE", S("T0")},
+                                                              {"SETTLEDATE", rtl::Variant::FromDate(d1)},
+                                                              {"TRANSFERSONLY", S("N")}});
+  table::TVyxRecord* sec = elementstest::AddStoreRow(
+      Session.Table(S("SECURITIES")),
+      {{"SECBOARD", S("SMST")}, {"SECCODE", S("SWAP1")}, {"SHORTNAME", S("Swap")}, {"SETTLEDATE1", rtl::Variant::FromDate(d2)}});
+  struct Case {
+    char16_t Type;
+    bool Security;
+    const char* Code;
+    QString Line;
+  };
+  const Case cases[] = {{u'?', false, nullptr, QString()},
+                        {u'?', false, "T0", S("Settlement date: ") + rtl::DateToStr(d1)},
+                        {u'?', true, "T0", S("Settlement date: ") + rtl::DateToStr(d1)},
+                        {u'W', true, "T0", S("Settl. date: ") + rtl::DateToStr(d1) + S(" / ") + rtl::DateToStr(d2)},
+                        {u'W', true, nullptr, QString()}};
+  for (const Case& c : cases) {
+    Host.InstrumentType = c.Type;
+    auto* frame = OpenWith<TfrmTransElemSettleCodeA>();
+    if (c.Security) Dialog->SecurityChanged(sec);
+    frame->lcSettleCode->SetKeyValue(c.Code ? rtl::Variant(S(c.Code)) : rtl::Variant());
+    frame->UpdateSettleDate();
+    EXPECT_EQ(frame->SettleDate->text(), c.Line) << char(c.Type) << c.Security << (c.Code ? c.Code : "-");
+    if (c.Type == u'W' && c.Code && std::getenv("VYX_SCREENSHOTS")) {
+      const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+      QDir().mkpath(folder);
+      EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/settle_code_swap_line.png")));
+    }
+  }
+  Host.InstrumentType = u'?';
+}
+
 // The basket frame is offered only for a buy with a pool while enabled.
 TEST_F(ChooserFramesTest, PoolAssetsOnlyForABuyWithAPool) {
   // The pool GCPOOL1 holds SIMA and SIMB, as in the market; P2 holds SIMC.
@@ -161,6 +200,12 @@ TEST_F(ChooserFramesTest, PoolAssetsOnlyForABuyWithAPool) {
     frame->lcPoolAssets->SetKeyValue(rtl::Variant());
     EXPECT_EQ(frame->InputAccepted(), !c.Shown) << c.Pool << c.Enabled;
     EXPECT_EQ(vstest::Column(frame->lcPoolAssets->ListSource(), "ASSET"), S(*c.Pool ? "SIMA,SIMB" : ""));
+    if (c.Shown && std::getenv("VYX_SCREENSHOTS")) {
+      frame->lcPoolAssets->SetKeyValue(S("SIMB"));
+      const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+      QDir().mkpath(folder);
+      EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/basket_assets.png")));
+    }
   }
 }
 
