@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "connection/session/simulated_session.h"
 #include "controls/edit/lookup_combo.h"
+#include "elements/frame_helpers.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/tables/bit_masks.h"
 #include "table/record.h"
 #include "table/view.h"
 #include "transactions/engine_dialog.h"
+#include "transactions/security_frame.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/value_sets_test_kit.h"
 
@@ -82,6 +86,25 @@ TEST_F(ChoosersOnSimulator, SecuritiesOfAllBoardsOnceOrOfOneBoard) {
   QStringList smst = listed();
   smst.sort();
   EXPECT_EQ(smst.join(u','), S("SIMA,SIMB,SIMC,SIMD"));
+}
+
+// A dialog of a concrete market compares SYS_MARKETID with the identifier of
+// its market type, while the store holds there the market of the row itself.
+TEST_F(ChoosersOnSimulator, MarketIdentifierAgainstWhatTheStoreHolds) {
+  table::TVyxRecord* sima = fStore->Tables()->GetTable(S("SECURITIES"))->Records()->Find({S("SMST"), S("SIMA")});
+  table::TVyxRecord* smst = fStore->Tables()->GetTable(S("BOARDS"))->Records()->Find({S("SMST")});
+  ASSERT_NE(sima, nullptr);
+  ASSERT_NE(smst, nullptr);
+  QString compared;
+  ASSERT_TRUE(transactions::MarketIdOf(table::mktEquities, compared));
+  const QString security = elements::RowText(sima, S("SYS_MARKETID"));
+  const QString board = elements::RowText(smst, S("SYS_MARKETID"));
+  std::printf("SYS_MARKETID: security '%s', board '%s'; an equities dialog compares with '%s'\n",
+              qPrintable(security), qPrintable(board), qPrintable(compared));
+  EXPECT_NE(security, compared);
+  EXPECT_NE(board, compared);
+  // This session's dialog is of no concrete market: every row is listed.
+  EXPECT_TRUE(elements::RowOfDialogMarket(Dialog.get(), sima));
 }
 
 }  // namespace
