@@ -37,24 +37,9 @@ QString Gathered(transactions::TfrmBaseTransaction* Frame, const char* Name) {
 
 class ChooserFramesTest : public ::testing::Test, protected elementstest::OrderEntryTest {
 protected:
-  template <class T>
-  T* OpenWith(std::function<void(T*)> Prepare = {}, table::TVyxParams* Shown = nullptr) {
-    Open(
-        dmEnter,
-        [Prepare](elementstest::FramesDialog* D) {
-          auto* frame = new T(D);
-          if (Prepare) Prepare(frame);
-        },
-        Shown);
-    return Dialog->findChild<T*>();
-  }
   void AddSecurity(const char* Board, const char* Code, const char* Name) {
     elementstest::AddStoreRow(Session.Table(S("SECURITIES")),
                               {{"SECBOARD", S(Board)}, {"SECCODE", S(Code)}, {"SHORTNAME", S(Name)}});
-  }
-  table::TVyxTable* EnsureTable(const char* Name, std::initializer_list<const char*> Columns, const char* Key) {
-    if (table::TVyxTable* t = Session.store->Tables()->FindTable(S(Name))) return t;
-    return vstest::AddTable(Session.store.get(), Name, Columns, Key);
   }
 };
 
@@ -75,7 +60,7 @@ TEST_F(ChooserFramesTest, SecBoardListsUniqueSecuritiesOrThoseOfOneBoard) {
                         {rtl::Variant(S("SMNG")), "SIMA"},
                         {rtl::Variant(), ""}};
   for (const Case& c : cases) {
-    auto* frame = OpenWith<TfrmTransElemSecBoard>();
+    auto* frame = OpenFrame<TfrmTransElemSecBoard>();
     frame->SetBoardID(c.Board);
     EXPECT_EQ(vstest::Column(frame->lcSec->ListSource(), "SECCODE"), S(c.Listed)) << c.Board.ToString().toStdString();
     EXPECT_EQ(vstest::Column(frame->lcSec->ListSource(), "SECCODE").count(u'A'), QString(S(c.Listed)).count(u'A'));
@@ -84,7 +69,7 @@ TEST_F(ChooserFramesTest, SecBoardListsUniqueSecuritiesOrThoseOfOneBoard) {
 
 // Setting the value the frame holds, null or a board, builds nothing again.
 TEST_F(ChooserFramesTest, SecBoardSameValueDoesNotRebuild) {
-  auto* frame = OpenWith<TfrmTransElemSecBoard>();
+  auto* frame = OpenFrame<TfrmTransElemSecBoard>();
   const int built = frame->BuildCount();
   frame->SetBoardID(rtl::Variant::Null());
   EXPECT_EQ(frame->BuildCount(), built);
@@ -115,7 +100,7 @@ TEST_F(ChooserFramesTest, BoardListFollowsTheOrderMethodMasks) {
       {{}, "XA,XB,XC,XD"},
   };
   for (const Case& c : cases) {
-    auto* frame = OpenWith<TfrmTransElemBoard>();
+    auto* frame = OpenFrame<TfrmTransElemBoard>();
     for (const auto& [flags, mode] : c.Masks) frame->OrderMethods()->Add(flags, mode);
     QStringList listed = vstest::Column(frame->lcBoard->ListSource(), "BOARDID").split(u',');
     listed.erase(std::remove_if(listed.begin(), listed.end(), [](const QString& B) { return !B.startsWith(u'X'); }),
@@ -130,7 +115,7 @@ TEST_F(ChooserFramesTest, BoardMaskOnTheSimulatedBoards) {
   AddBoard("SMST", 16917411);
   AddBoard("SMBD", 140195);
   AddBoard("SMNG", 262148);
-  auto* frame = OpenWith<TfrmTransElemBoard>();
+  auto* frame = OpenFrame<TfrmTransElemBoard>();
   frame->OrderMethods()->Add(0x4, foundation::mmAnyBitSet);
   EXPECT_EQ(vstest::Column(frame->lcBoard->ListSource(), "BOARDID"), S("SMNG"));
 }
@@ -157,7 +142,7 @@ TEST_F(ChooserFramesTest, SettleDateLineOfTheChosenCode) {
                         {u'W', true, nullptr, QString()}};
   for (const Case& c : cases) {
     Host.InstrumentType = c.Type;
-    auto* frame = OpenWith<TfrmTransElemSettleCodeA>();
+    auto* frame = OpenFrame<TfrmTransElemSettleCodeA>();
     if (c.Security) Dialog->SecurityChanged(sec);
     frame->lcSettleCode->SetKeyValue(c.Code ? rtl::Variant(S(c.Code)) : rtl::Variant());
     frame->UpdateSettleDate();
@@ -189,7 +174,7 @@ TEST_F(ChooserFramesTest, PoolAssetsOnlyForABuyWithAPool) {
                         {u'B', "", true, false},
                         {u'B', "GCPOOL1", false, false}};
   for (const Case& c : cases) {
-    auto* frame = OpenWith<TfrmTransElemPoolAssets>();
+    auto* frame = OpenFrame<TfrmTransElemPoolAssets>();
     frame->SetPoolID(S(c.Pool));
     frame->BuySellChanged(c.Direction);
     frame->SetFrameEnabled(c.Enabled);
@@ -212,7 +197,7 @@ TEST_F(ChooserFramesTest, PoolAssetsOnlyForABuyWithAPool) {
 // The currency code is always sent, unassigned when none is chosen.
 TEST_F(ChooserFramesTest, CurrencyAlwaysAddsTheCode) {
   table::TVyxTable* codes = Session.Table(S("ENUM_CURRCODE"));
-  auto* frame = OpenWith<TfrmTransElemCurrency>();
+  auto* frame = OpenFrame<TfrmTransElemCurrency>();
   ASSERT_GT(codes->Records()->Count(), 0);
   EXPECT_EQ(frame->lcCurrency->ListSource()->Records()->Count(), codes->Records()->Count());
   const QString someCode = codes->Records()->GetRecord(0)->GetDataN(S("ID")).ToString();

@@ -47,21 +47,6 @@ std::unique_ptr<table::TVyxParams> Shown(const char* Name, const rtl::Variant& V
 
 class OptionFramesTest : public ::testing::Test, protected elementstest::OrderEntryTest {
 protected:
-  template <class T>
-  T* OpenWith(std::function<void(T*)> Prepare = {}, table::TVyxParams* Params = nullptr) {
-    Open(
-        dmEnter,
-        [Prepare](elementstest::FramesDialog* D) {
-          auto* frame = new T(D);
-          if (Prepare) Prepare(frame);
-        },
-        Params);
-    return Dialog->findChild<T*>();
-  }
-  table::TVyxTable* EnsureTable(const char* Name, std::initializer_list<const char*> Columns, const char* Key) {
-    if (table::TVyxTable* t = Session.store->Tables()->FindTable(S(Name))) return t;
-    return vstest::AddTable(Session.store.get(), Name, Columns, Key);
-  }
 };
 
 // Only a user of the CCP type may choose; without the table of types the
@@ -113,7 +98,7 @@ TEST_F(OptionFramesTest, RmCheckTransferBoxesExcludeEachOther) {
   const Case cases[] = {{false, false, "SL", "U"},  {false, false, "All", "C"}, {true, false, "All", "C"},
                         {false, true, "SL", "U"},   {true, false, "SL", " "},   {false, true, "All", " "}};
   for (const Case& c : cases) {
-    auto* frame = OpenWith<TfrmTransElemRmCheckTransfer>();
+    auto* frame = OpenFrame<TfrmTransElemRmCheckTransfer>();
     frame->show();
     frame->DontCheckSL->setChecked(c.SL);
     frame->DontCheckAll->setChecked(c.All);
@@ -145,7 +130,7 @@ TEST_F(OptionFramesTest, DateInBothStyles) {
   for (const Case& c : cases) {
     auto shown = Shown("DATE", rtl::Variant::FromDate(given + 0.25));
     table::TVyxParams none;
-    auto* frame = OpenWith<TfrmTransElemDate>(
+    auto* frame = OpenFrame<TfrmTransElemDate>(
         [&c](TfrmTransElemDate* F) {
           F->SetParamName(S("DATE"));
           F->DateLabelStyle = c.Style;
@@ -162,7 +147,7 @@ TEST_F(OptionFramesTest, DateInBothStyles) {
   }
   // A value that is no date: unticked, disabled, the default date.
   auto bad = Shown("DATE", S("not a date"));
-  auto* frame = OpenWith<TfrmTransElemDate>([](TfrmTransElemDate* F) { F->SetParamName(S("DATE")); }, bad.get());
+  auto* frame = OpenFrame<TfrmTransElemDate>([](TfrmTransElemDate* F) { F->SetParamName(S("DATE")); }, bad.get());
   EXPECT_FALSE(frame->Check->isChecked());
   EXPECT_FALSE(frame->dtDate->isEnabled());
   EXPECT_EQ(frame->dtDate->date(), QDate(2026, 3, 4));
@@ -184,7 +169,7 @@ TEST_F(OptionFramesTest, LifeTimeSecondsAsATimeOfDay) {
                         {int64_t(90000), "00:00:00", "absent", true}};
   for (const Case& c : cases) {
     auto shown = Shown("LIFETIME", c.Value);
-    auto* frame = OpenWith<TfrmTransElemLifeTime>({}, shown.get());
+    auto* frame = OpenFrame<TfrmTransElemLifeTime>({}, shown.get());
     EXPECT_TRUE(frame->Check->isHidden());
     EXPECT_TRUE(frame->dtTime->isEnabled());
     EXPECT_EQ(frame->dtTime->time().toString(S("HH:mm:ss")), S(c.Shown)) << c.Value.ToString().toStdString();
@@ -197,7 +182,7 @@ TEST_F(OptionFramesTest, LifeTimeSecondsAsATimeOfDay) {
   }
   // A lifetime the user enters over the refused one is taken.
   auto shown = Shown("LIFETIME", int64_t(90000));
-  auto* frame = OpenWith<TfrmTransElemLifeTime>({}, shown.get());
+  auto* frame = OpenFrame<TfrmTransElemLifeTime>({}, shown.get());
   frame->dtTime->setTime(QTime(2, 0, 0));
   table::TVyxParams params;
   EXPECT_TRUE(frame->Validate(&params));
@@ -205,7 +190,7 @@ TEST_F(OptionFramesTest, LifeTimeSecondsAsATimeOfDay) {
 }
 
 TEST_F(OptionFramesTest, CreditDebitRelabelsTheDirection) {
-  auto* frame = OpenWith<TfrmTransElemCreditDebit>();
+  auto* frame = OpenFrame<TfrmTransElemCreditDebit>();
   EXPECT_EQ(frame->OptionBuy->text(), S("Credit"));
   EXPECT_EQ(frame->OptionSell->text(), S("Debit"));
   frame->OptionSell->setChecked(true);
@@ -230,7 +215,7 @@ TEST_F(OptionFramesTest, LookupLoadsAndSorts) {
   const Case cases[] = {{"ENUM_KIND", 0, false, "2,1"}, {"KINDS", 1, true, "1,2"}, {"KINDS", 5, true, "2,1"}};
   for (const Case& c : cases) {
     const size_t before = Session.facade.Loads.size();
-    auto* frame = OpenWith<TfrmTransElemLookup>([&c](TfrmTransElemLookup* F) {
+    auto* frame = OpenFrame<TfrmTransElemLookup>([&c](TfrmTransElemLookup* F) {
       F->SetParamName(S("KIND"));
       F->lcList->SetListIndex(c.ListIndex);
     });
@@ -243,7 +228,7 @@ TEST_F(OptionFramesTest, LookupLoadsAndSorts) {
     frame->lcList->SetKeyValue(S("1"));
     EXPECT_EQ(Gathered(frame, "KIND"), S("1"));
   }
-  auto* frame = OpenWith<TfrmTransElemLookup>();
+  auto* frame = OpenFrame<TfrmTransElemLookup>();
   try {
     frame->SetTableName(S("NO_SUCH_TABLE"));
     ADD_FAILURE() << "no error";
