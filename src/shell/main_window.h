@@ -511,7 +511,7 @@ public:
   table::TVyxRecord* FindSecurity(table::IVyxDisplay* Display, TFindSecurityOptions Options = {});
   char16_t GetInstrumentType(table::IVyxDisplay* Display);
   char16_t GetInstrumentType(table::TVyxParams* Params);
-  char16_t GetInstrumentType(table::TVyxRecord* Row);
+  char16_t GetInstrumentType(table::TVyxRecord* Row) override;
   TSecuritiesSources SecuritiesSource(table::IVyxDisplay* Display);
   // The context's parameter MARKET; none when absent.
   table::TVyxParam* ResolveOztMarket(table::IVyxContext* Context);

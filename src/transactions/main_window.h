@@ -26,6 +26,9 @@ public:
   virtual bool IsAdministrator() = 0;
   // The main in-memory store; nullptr while there is none.
   virtual table::TVyxStore* MainStore() = 0;
+  // The instrument type of the security a row names ('W' a swap), '?' when
+  // none is found.
+  virtual char16_t GetInstrumentType(table::TVyxRecord* Row) = 0;
   // The firm filter of the main window (its parameter FIRMID, set when
   // enabled with a value); nullptr when the window has none.
   virtual const table::TVyxParam* MainFirmFilter() { return nullptr; }

@@ -19,6 +19,7 @@
 #include "transactions/engine_dialog.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
+#include "transactions/value_sets_test_kit.h"
 
 namespace elementstest {
 
@@ -70,6 +71,26 @@ protected:
     table::TVyxParams none;
     Dialog->RestoreParams(Shown ? Shown : &none);
     return Dialog.get();
+  }
+
+  // A fresh dialog in dmEnter holding one frame of class T, which Prepare
+  // sets up before the controls are initialised.
+  template <class T>
+  T* OpenFrame(std::function<void(T*)> Prepare = {}, table::TVyxParams* Shown = nullptr) {
+    Open(
+        transactions::dmEnter,
+        [Prepare](FramesDialog* D) {
+          auto* frame = new T(D);
+          if (Prepare) Prepare(frame);
+        },
+        Shown);
+    return Dialog->findChild<T*>();
+  }
+
+  // The store's table of that name, or a new one of text columns.
+  table::TVyxTable* EnsureTable(const char* Name, std::initializer_list<const char*> Columns, const char* Key) {
+    if (table::TVyxTable* t = Session.store->Tables()->FindTable(QString::fromLatin1(Name))) return t;
+    return vstest::AddTable(Session.store.get(), Name, Columns, Key);
   }
 
   // A board the user chose (a board not chosen reports no order methods).

@@ -20,6 +20,7 @@ public:
   const foundation::TRenderImageList* RenderImages() const override { return MainWindowDouble::RenderImages(); }
   bool IsAdministrator() override { return fAdministrator; }
   table::TVyxStore* MainStore() override { return fStore; }
+  char16_t GetInstrumentType(table::TVyxRecord*) override { return InstrumentType; }
   const table::TVyxParam* MainFirmFilter() override { return fFirmFilter; }
   QAction* MainAction(const QString& Name) override {
     auto found = fMainActions.find(Name);
@@ -30,4 +31,5 @@ public:
   table::TVyxParam* fFirmFilter = nullptr;
   // The main window's actions by name, owned by the test.
   std::map<QString, QAction*> fMainActions;
+  char16_t InstrumentType = u'?';
 };
