@@ -160,7 +160,8 @@ void AddColumn(table::TVyxTable* Table, const rtl::XmlNode& Node) {
   if (Table->Columns()->Find(name)) throw rtl::Exception(rtl::Format(kDuplicateColumn, name));
   table::VyxPtr<table::TVyxColumn> column(new table::TVyxColumn(name, type->Type));
   column->SetLength(Node.IntAttribute(S("Size"), column->Length()));
-  column->SetPrecision(Node.IntAttribute(S("Precision"), column->Precision()));
+  // "Precision" gives the decimals shown, not the digits the type holds.
+  column->SetDecimals(Node.IntAttribute(S("Precision"), column->Decimals()));
   if (Node.BoolAttribute(S("ZeroEmpty"), false)) {
     table::TVyxAttributes attributes = column->Attributes();
     attributes.Include(table::caZeroEmpty);

@@ -392,7 +392,7 @@ TEST_F(UICustomizer, EachFailingAddedColumnIsDroppedAloneAndTheRestIsAdded) {
   EXPECT_EQ(Column("ORDERS", "PRICE")->DataType(), table::dtDouble);
   table::TVyxColumn* doubled = Column("ORDERS", "DOUBLED");
   EXPECT_EQ(doubled->Length(), 16);
-  EXPECT_EQ(doubled->Precision(), 2);
+  EXPECT_EQ(doubled->Decimals(), 2);
   EXPECT_TRUE(doubled->Attributes().Contains(table::caZeroEmpty));
   EXPECT_EQ(doubled->Expression(), S("PRICE * 2"));
   // The table works with what it took.
