@@ -77,6 +77,13 @@ TEST(CorporateUser, SeesDepositOrdersAndGetsThePlainActionsBackAfterLogout) {
     EXPECT_EQ(buySell->DisplayLabel(), S("Operation"));
     EXPECT_EQ(buySell->Description(), S("Order direction"));
   }
+  // The positions at 19:00 would be computed from themselves: refused, the
+  // rest of the section in force.
+  table::TVyxTable* positions = w->MainStore()->Tables()->FindTable(S("RM_POSN"));
+  ASSERT_NE(positions, nullptr);
+  for (const char* added : {"VALUECREDIT_19H", "VALUEDEBIT_19H", "VALUESELL_19H", "PLANNEDCOVERED_19H"})
+    EXPECT_EQ(positions->Columns()->Find(S(added)), nullptr) << added;
+  EXPECT_EQ(positions->Columns()->Find(S("VALUEBUY"))->Visibility(), table::viNothing);
   EXPECT_EQ(entry->text(), S("Enter for Deposit in CCP..."));
   EXPECT_EQ(orders->Fields().first(), S("OrderNo"));
   EXPECT_EQ(orders->Fields().size(), 25);
