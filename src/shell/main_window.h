@@ -564,6 +564,8 @@ public:
   // True, after telling the user, when the interface language is to change.
   bool PromptLanguageRestart();
   bool IsSessionReady() const;
+  // Customises the interface for the user's role; the role hook follows a change.
+  void ApplyRoleCustomization();
   // The caption of the window and the application's title alike.
   void SetMainCaption(const QString& Text);
   // An offline session ends (as abnormally) and the wish to stay offline goes.

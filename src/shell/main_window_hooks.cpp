@@ -211,7 +211,7 @@ void TfmBaseMain::StoreCreated(connection::TZynClient*, table::TVyxStore* Store)
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irZarelStoreCreated), true);
 }
 
-void TfmBaseMain::SetupUserInterface(connection::TZynClient*) {}
+void TfmBaseMain::SetupUserInterface(connection::TZynClient*) { ApplyRoleCustomization(); }
 
 void TfmBaseMain::SessionUIDChanged(connection::TZynClient* Client) {
   if (fBrdMgr) fBrdMgr->Broadcast(new connection::TSessionUIDChangeBroadcast(Client), true);

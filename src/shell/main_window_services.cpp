@@ -40,6 +40,7 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "shell/ui_customizer.h"
 #include "transactions/confirmation.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/security_frame.h"
@@ -712,6 +713,11 @@ bool TfmBaseMain::PromptLanguageRestart() {
 bool TfmBaseMain::IsSessionReady() const {
   connection::TZynClient* principal = fIvraManager ? fIvraManager->Principal() : nullptr;
   return principal && principal->State() == marketdata::mcsConnected && fInitState == isInitialized;
+}
+
+void TfmBaseMain::ApplyRoleCustomization() {
+  if (TUICustomizer::Customize(this, fMainStore.get(), fIvraManager ? fIvraManager->Market() : nullptr))
+    CustomizeForRole();
 }
 
 void TfmBaseMain::SetMainCaption(const QString& Text) {

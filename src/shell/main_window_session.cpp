@@ -53,6 +53,7 @@
 #include "rtl/scope_guard.h"
 #include "shell/connect_params.h"
 #include "shell/session_rules.h"
+#include "shell/ui_customizer.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -339,6 +340,7 @@ void TfmBaseMain::ClientStateChanged(connection::TZynClient* Sender, marketdata:
         else
           controls::CloseModalForms(false, false);
         CancelOperations();
+        TUICustomizer::Reset(this);
       }
       break;
     }
@@ -511,7 +513,7 @@ void TfmBaseMain::BoardSelection() {
   }
   const foundation::TAccessManager& access = foundation::AccessManager();
   if (access.UserType() != 0 && access.FirmType() != 0 && !CheckUserRole()) return;
-  // Role customisation joins with its own subject; nothing to customise yet.
+  ApplyRoleCustomization();
 
   foundation::THBProfile* profile = foundation::HBSettings()->Profile();
   if (fGUIBehaviour.Contains(foundation::ibNoSelectBoards)) {
@@ -669,6 +671,7 @@ void TfmBaseMain::SessionClosedWork(bool Abnormal) {
     if (fQuitPending) close();
   }
   CancelOperations();
+  TUICustomizer::Reset(this);
 }
 
 bool TfmBaseMain::HandleServerUnavailable(connection::TZarelJob* Job) {

@@ -28,6 +28,7 @@ constexpr const char* kSingleColumnDeletion =
 constexpr const char* kReferenceWithoutKey = "Reference field \"%s\" without lookup key";
 constexpr const char* kColumnSizeExceeds = "Column %s size exceeds limit";
 constexpr const char* kBadLookupView = "ResolveLookupKey called on bad view";
+constexpr const char* kSelfReference = "Expression of column %s refers to the column itself";
 
 // A not-stored calculated value is converted through a scratch area of this size.
 constexpr int kNotStoredLimit = 1024;
@@ -40,6 +41,28 @@ void CheckColumnIndexName(const QString& Name) {
   TVyxStringList probe;
   probe.Add(Name);
 }
+
+// Resolves names as the table's provider does, but refuses the column whose
+// expression is being read: a value computed from itself has no defined
+// result, so such a column must never reach a row.
+class TSelfReferenceCheck final : public table::IExpressionProvider, public rtl::RefCounted {
+public:
+  TSelfReferenceCheck(rtl::Ref<table::IExpressionProvider> aProvider, const TVyxColumn* aColumn, int aIndex)
+      : fProvider(std::move(aProvider)), fColumn(aColumn), fIndex(aIndex) {}
+
+  bool Contains(const QString& Name, int32_t& Index) override {
+    if (!fProvider || !fProvider->Contains(Name, Index)) return false;
+    if (Index == fIndex) throw EVyxError(rtl::Format(kSelfReference, fColumn->Name()));
+    return true;
+  }
+  rtl::Variant Evaluate(int32_t Index) override { return fProvider->Evaluate(Index); }
+  void Position(int64_t Row) override { fProvider->Position(Row); }
+
+private:
+  rtl::Ref<table::IExpressionProvider> fProvider;
+  const TVyxColumn* fColumn;
+  int fIndex;
+};
 
 uint8_t* AllocBytes(int Size) {
   void* p = std::malloc(size_t(std::max(Size, 1)));
@@ -348,6 +371,12 @@ void TVyxTableColumnList::Rebuild() {
     column->fEvaluator.reset();
     if (!column->fExpression.isEmpty()) {
       try {
+        // Read once against the check, then for good against the provider
+        // itself, so that evaluating a row costs no extra indirection.
+        auto check = table::CoExpressionParser::Create();
+        check->Set_Expression(column->fExpression);
+        check->Set_Provider(rtl::Ref<table::IExpressionProvider>(new TSelfReferenceCheck(fProvider, column, i)));
+        check->Parse();
         auto parser = table::CoExpressionParser::Create();
         parser->Set_Expression(column->fExpression);
         parser->Set_Provider(fProvider);

@@ -188,3 +188,31 @@ TEST(Calculated, FaultyExpressionIsReportedAndTheLayoutStaysWhole) {
   columns->GetItem(2)->SetExpression(QString());
   EXPECT_FALSE(columns->GetItem(2)->Calculated());
 }
+
+// A column computed from itself has no value to start from; it is refused as
+// it joins the table (the failed Add leaves the table as it was), whether it
+// names itself directly, inside a call, or in another letter case.
+TEST(Calculated, AnExpressionThatReadsItsOwnColumnIsRefusedWhenTheColumnIsAdded) {
+  const char* const expressions[] = {"Total + 1", "IIF(Price > 0, Price, Total)", "total"};
+  for (const char* expression : expressions) {
+    SCOPED_TRACE(expression);
+    TablePtr table = MakeTable(QStringLiteral("T"), {{"Price", dtDouble}});
+    VyxPtr<TVyxColumn> total(new TVyxColumn(QStringLiteral("Total"), dtDouble));
+    total->SetExpression(QString::fromLatin1(expression));
+    EXPECT_EQ(ErrorOf([&] { table->Columns()->Add(std::move(total)); }),
+              "Expression of column Total refers to the column itself");
+    EXPECT_EQ(table->Columns()->Count(), 1);
+    EXPECT_EQ(table->Columns()->Find(QStringLiteral("Total")), nullptr);
+    // The table stays usable: a sound column after the refused one is taken.
+    TVyxColumn* twice = table->Columns()->Add(QStringLiteral("Twice"), dtDouble);
+    twice->SetExpression(QStringLiteral("Price * 2"));
+    EXPECT_EQ(table->Insert({rtl::Variant(1.5)})->GetDataI(1).ToDouble(), 3.0);
+  }
+}
+
+TEST(Calculated, AnExistingColumnCannotBeMadeToReadItself) {
+  TablePtr table = MakeTable(QStringLiteral("T"), {{"Price", dtDouble}, {"Total", dtDouble}});
+  TVyxColumn* total = table->Columns()->GetItem(1);
+  EXPECT_EQ(ErrorOf([&] { total->SetExpression(QStringLiteral("Total * 2")); }),
+            "Expression of column Total refers to the column itself");
+}

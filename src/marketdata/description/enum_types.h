@@ -21,6 +21,9 @@ public:
   const QString& Caption() const { return fCaption; }
   const QString& Description() const { return fDescription; }
   int32_t Index() const { return fIndex; }
+  // Role customisation renames constants after the description is read.
+  void SetCaption(const QString& Value) { fCaption = Value; }
+  void SetDescription(const QString& Value) { fDescription = Value; }
 
 private:
   friend class TZarelEnumType;
