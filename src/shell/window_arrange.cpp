@@ -164,11 +164,11 @@ TdlgWindowsRearrange::TdlgWindowsRearrange(TMDIManager* Manager) : fMDIManager(M
   VYX_ASSERT(Manager != nullptr, "No desktop manager");
   setObjectName(QStringLiteral("dlgWindowsRearrange"));
   setWindowTitle(ArrangeText("RearrangeCaption", "Rearrange Windows"));
-  resize(520, 300);
+  resize(600, 300);
 
   gbStyle = new QGroupBox(ArrangeText("RearrangeManner", " Manner "), this);
   gbStyle->setObjectName(QStringLiteral("gbStyle"));
-  gbStyle->setGeometry(8, 8, 220, 180);
+  gbStyle->setGeometry(8, 8, 270, 180);
   auto* grid = new QGridLayout(gbStyle);
   const auto radio = [this](TManner Manner, const char* Name, const QString& Caption) {
     auto* button = new QRadioButton(Caption, gbStyle);
@@ -203,7 +203,7 @@ TdlgWindowsRearrange::TdlgWindowsRearrange(TMDIManager* Manager) : fMDIManager(M
   bevel->setObjectName(QStringLiteral("Bevel"));
   bevel->setFrameShape(QFrame::Box);
   bevel->setStyleSheet(QStringLiteral("QFrame#Bevel { border: 1px solid #d3d3d3; }"));
-  bevel->setGeometry(236, 14, 276, 174);
+  bevel->setGeometry(286, 14, 306, 174);
   Bevel = bevel;
   auto* inner = new QHBoxLayout(bevel);
   inner->setContentsMargins(2, 2, 2, 2);
