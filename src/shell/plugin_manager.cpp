@@ -65,8 +65,10 @@ QString LastLoaderError() {
 
 // What a failure said, taken out of the exception object: a module's own
 // exception class lives in the module, and the module may be unloaded next.
+// The text is copied, not shared: a literal's characters lie in the module.
 QString MessageOf(const std::exception& E) {
-  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E)) return own->Message();
+  if (const auto* own = dynamic_cast<const rtl::Exception*>(&E))
+    return QString(own->Message().constData(), own->Message().size());
   return QString::fromUtf8(E.what());
 }
 

@@ -81,6 +81,7 @@ public:
   // The edition's set-up of its plug-ins; nothing here.
   virtual void Setup() {}
 
+  QObject* Owner() const { return fOwner; }
   int PluginCount() const { return int(fPlugins.size()); }
   TPlugin* Plugin(int Index) const { return fPlugins[size_t(Index)].get(); }
   int ModuleCount() const { return int(fModules.size()); }

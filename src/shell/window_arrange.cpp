@@ -213,15 +213,13 @@ TdlgWindowsRearrange::TdlgWindowsRearrange(TMDIManager* Manager) : fMDIManager(M
   inner->addWidget(fPreview);
 }
 
-TdlgWindowsRearrange::~TdlgWindowsRearrange() {
-  if (fAttached) fMDIManager->Detach(this);
-}
+// Detaching an observer that was never attached does nothing.
+TdlgWindowsRearrange::~TdlgWindowsRearrange() { fMDIManager->Detach(this); }
 
 int TdlgWindowsRearrange::Display(TMDIManager* Manager, controls::TMDILayer* Sheet) {
   auto dialog = forms::CreateForm<TdlgWindowsRearrange>(Manager);
   dialog->Init(Sheet);
   Manager->Attach(dialog.get());
-  dialog->fAttached = true;
   const int result = dialog->exec();
   if (result == forms::mrOk) dialog->Arrange();
   return result;

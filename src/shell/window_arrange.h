@@ -132,7 +132,6 @@ private:
   bool fShrinked = false;
   QImage fBitmap;
   bool fHasActiveFrame = false;
-  bool fAttached = false;
   bool fShowing = false;
 
   QGroupBox* gbStyle;

@@ -10,7 +10,8 @@ class TEarlyPlugin : public shell::TPlugin {
   Q_OBJECT
 
 public:
-  ~TEarlyPlugin() override { Log() << QStringLiteral("Early freed"); }
+  // Allocated, not a literal: the module is unloaded while the test still reads the log.
+  ~TEarlyPlugin() override { Log() << QString::fromLatin1("Early freed"); }
 };
 
 }  // namespace plugintest

@@ -1,8 +1,9 @@
 // A module with two plug-ins; the second fails every notification. Its
-// set-up records its parameter, and fails for the parameter 0.
+// set-up records its parameter, and fails without one.
 #include <stdexcept>
 
 #include "plugin_test_log.h"
+#include "rtl/exceptions.h"
 #include "shell/plugin_manager.h"
 
 namespace plugintest {
@@ -32,7 +33,9 @@ extern "C" void RegisterPlugins(shell::TPluginManager* Manager) {
 }
 
 extern "C" void PluginsSetup(void* Parameter) {
-  if (Parameter == nullptr) throw std::runtime_error("set-up without a parameter");
+  // A literal message: its characters lie in this module, which is unloaded
+  // before the failure is reported.
+  if (Parameter == nullptr) throw rtl::Exception(QStringLiteral("set-up without a parameter"));
   plugintest::Log() << QStringLiteral("Setup:%1").arg(*static_cast<int*>(Parameter));
 }
 
