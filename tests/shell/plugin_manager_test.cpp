@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "forms/application.h"
+#include "forms/forms_test_helpers.h"
+#include "main_window_test_kit.h"
 #include "plugins/plugin_test_log.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
@@ -220,6 +222,7 @@ TEST_F(PluginFolder, RefusesFilesOthersMayChangeAndLinksOutOfTheFolder) {
 }
 
 TEST(PluginStatusPanel, ShowsTheNameWithTheDescriptionAndReportsAClick) {
+  EnsureFormsApplication();
   QWidget owner;
   TPluginStatusPanel panel(&owner, QStringLiteral("Chat"), QStringLiteral("Messages of the exchange"));
   EXPECT_EQ(panel.Text()->text(), QStringLiteral("Chat"));
@@ -236,6 +239,25 @@ TEST(PluginStatusPanel, ShowsTheNameWithTheDescriptionAndReportsAClick) {
                       Qt::NoModifier);
   QApplication::sendEvent(panel.Text(), &release);
   EXPECT_EQ(clicks, 1);
+}
+
+struct StatusPanelClicks : rtl::RefCounted, IStatusPanelPlugin {
+  void Click(QWidget* Panel) override { clicked << Panel; }
+  QList<QWidget*> clicked;
+};
+
+TEST(PluginStatusPanel, TheMainWindowPutsItInTheStatusBarAndPassesItsClickToThePlugin) {
+  mwtest::MainWindowKit kit;
+  kit.Start();
+  TPluginStatusPanel* panel = kit.Window->AddStatusPanel(QStringLiteral("Deposits"), QStringLiteral("Deposit service"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->parentWidget(), kit.Window->findChild<QWidget*>(QStringLiteral("StatusToolbar")));
+  rtl::Ref<StatusPanelClicks> plugin(new StatusPanelClicks);
+  StorePanelPlugin(panel, plugin);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(panel->Rectangle(), &release);
+  EXPECT_EQ(plugin->clicked, QList<QWidget*>{panel});
 }
 
 }  // namespace
