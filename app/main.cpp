@@ -11,6 +11,7 @@
 #include "risk/trading/order_handler.h"
 #include "rtl/command_line.h"
 #include "shell/main_window.h"
+#include "shell/plugin_manager.h"
 #include "shell/startup.h"
 #include "table/collation.h"
 #include "transactions/describe_transaction.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     std::puts("DRUN Trade KV: start-up complete.");
     return 0;
   }
+  // The modules of "Plugins" that the known list names are loaded as the main window is made.
+  shell::TfmBaseMain::SetPluginManagerClassBeforeCreation(&shell::CreatePluginManager<>);
   std::unique_ptr<shell::TfmBaseMain> mainWindow =
       forms::CreateForm<shell::TfmBaseMain>(shell::ProgramMainWindowNeighbours());
   mainWindow->show();

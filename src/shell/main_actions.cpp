@@ -109,6 +109,10 @@ const TEntry kCatalogue[] = {
      AllBut({apInvestor, apClearingManager, apSuperUser, apRiskManager, apMarketWatch, apFfmsInspector}),
      "TRADINGSTATUS", {"Time", "SecCode.Text", "SecBoard.Text", "TradingStatus", "EventType"},
      "Time,SecCode.Text,SecBoard.Text", false, {}, {}, 10770},
+    // The "&Arrange Windows" sub-menu of "&Window".
+    {"TileWindows", TEntryKind::Plain, "&Tile", "Window", {}},
+    {"CascadeWindows", TEntryKind::Plain, "&Cascade", "Window", {}},
+    {"RearrangeWindows", TEntryKind::Plain, "C&ustom...", "Window", {}},
 };
 
 const char* const kSessionMenu[] = {"Connect",    "ChangePwd",           "TransLog", "ServerInfo",

@@ -63,6 +63,10 @@ class QToolBar;
 class QToolButton;
 class QLineEdit;
 
+namespace shell {
+class TPluginStatusPanel;
+}
+
 namespace connection {
 class IFacadeRights;
 class TIvraClientFactory;
@@ -483,8 +487,9 @@ public:
   // ---- IMDIObserver ----
   void MDIChanged(const controls::TMDIEvent& Event) override { HandleMDIEvent(Event); }
 
-  // The plug-ins' status panel (IPluginStatusPanelHost); none until plug-ins exist.
-  QWidget* AddStatusPanel();
+  // A plug-in's panel (IPluginStatusPanelHost), placed behind the status
+  // bar's last control; its click goes to PluginPanelClick.
+  TPluginStatusPanel* AddStatusPanel(const QString& Name, const QString& Description);
   // A menu item showing Form's caption that brings Form to the front.
   QAction* CreateFormMenuItem(QWidget* Form);
 

@@ -23,6 +23,7 @@
 #include "table_actions/action_group.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "forms/application.h"
+#include "shell/plugin_panel.h"
 #include "forms/task_dialog.h"
 #include "foundation/style/color_schemes.h"
 #include "forms/toolbar_classes.h"
@@ -286,7 +287,13 @@ void TfmBaseMain::ExecuteContext(const rtl::Ref<table::IVyxContext>& Context) {
   throw rtl::Exception(QStringLiteral("Context type unknown! It`s time to implement"));
 }
 
-QWidget* TfmBaseMain::AddStatusPanel() { return nullptr; }
+TPluginStatusPanel* TfmBaseMain::AddStatusPanel(const QString& Name, const QString& Description) {
+  auto* panel = new TPluginStatusPanel(StatusToolbar, Name, Description);  // owned by the status bar
+  panel->setFixedHeight(StatusPanel->sizeHint().height());
+  connect(panel, &TPluginStatusPanel::Clicked, this, [](TPluginStatusPanel* Sender) { PluginPanelClick(Sender); });
+  StatusToolbar->addWidget(panel);
+  return panel;
+}
 
 QAction* TfmBaseMain::CreateFormMenuItem(QWidget* Form) {
   auto* item = new QAction(Form ? Form->windowTitle() : QString(), this);
@@ -399,6 +406,15 @@ void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
   }
   if (name == QLatin1String("Disconnect")) {
     DisconnectUpdate();
+    Handled = true;
+    return;
+  }
+  if (name == QLatin1String("TileWindows") || name == QLatin1String("CascadeWindows") ||
+      name == QLatin1String("RearrangeWindows")) {
+    const bool ready = IsSessionReady() || fOfflineMode;
+    Action->setVisible(ready);
+    Action->setEnabled(ready && fMDIManager && fMDIManager->Status() == mdiRegular &&
+                       fMDIManager->ActiveLayer()->Count() > 0);
     Handled = true;
     return;
   }

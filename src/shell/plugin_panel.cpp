@@ -1,5 +1,10 @@
 #include "shell/plugin_panel.h"
 
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QObject>
 #include <QWidget>
 
@@ -36,6 +41,33 @@ void StorePanelPlugin(QWidget* Panel, rtl::Ref<IStatusPanelPlugin> Plugin) {
 IStatusPanelPlugin* PanelPlugin(const QWidget* Panel) {
   TPanelPluginHolder* holder = HolderOf(Panel);
   return holder ? holder->Plugin.get() : nullptr;
+}
+
+TPluginStatusPanel::TPluginStatusPanel(QWidget* Owner, const QString& Name, const QString& Description)
+    : QWidget(Owner), fRectangle(new QFrame(this)), fText(new QLabel(Name, fRectangle)) {
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(1, 2, 1, 2);
+  outer->setSpacing(0);
+  fRectangle->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(fRectangle);
+  auto* inner = new QHBoxLayout(fRectangle);
+  inner->setContentsMargins(0, 0, 0, 0);
+  fText->setAlignment(Qt::AlignCenter);
+  fText->setToolTip(Description);
+  fRectangle->setToolTip(Description);
+  inner->addWidget(fText);
+  // The label covers the rectangle, so both report the click.
+  fRectangle->installEventFilter(this);
+  fText->installEventFilter(this);
+}
+
+bool TPluginStatusPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+    emit Clicked(this);
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 }  // namespace shell

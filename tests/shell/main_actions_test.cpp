@@ -74,6 +74,9 @@ const CatalogueCase kCatalogue[] = {
     {"TradingStatuses", Kind::Browse, "Trade Time History", "Tables.MarketData",
      Without({apInvestor, apClearingManager, apSuperUser, apRiskManager, apMarketWatch, apFfmsInspector}),
      "TRADINGSTATUS"},
+    {"TileWindows", Kind::Plain, "&Tile", "Window", {}, ""},
+    {"CascadeWindows", Kind::Plain, "&Cascade", "Window", {}, ""},
+    {"RearrangeWindows", Kind::Plain, "C&ustom...", "Window", {}, ""},
 };
 
 class MainActions : public ::testing::Test {
