@@ -308,13 +308,14 @@ TEST_F(DisplayOnSimulator, AChosenBankAccountIsCalculatedAndMatchesTheCalculator
     const forms::TExceptionEvent previous = forms::OnException;
     forms::OnException = [&](const std::exception& E) { errors << QString::fromUtf8(E.what()); };
     const rtl::ScopeGuard restore([&] { forms::OnException = previous; });
+    QCursor* cursorBefore = QApplication::overrideCursor();
     dialog->CalculateExecute();
     dialog->UpdateActions();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_FALSE(dialog->Dirty());
     EXPECT_EQ(dialog->DisplaySet(), nullptr);
     EXPECT_EQ(dialog->grAssets->View(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), cursorBefore);
     dialog->UpdateActions();
     EXPECT_EQ(errors.size(), 1);
     row->Delete();
