@@ -88,7 +88,7 @@ QString OverallLabel() { return Label("Overall", "<Overall>"); }
 // ---- TRMDisplaySet ----
 
 TRMDisplaySet::TRMDisplaySet(risk::TRMCalculator* aCalculator, risk::TAssetsTable* aAssets)
-    : fCalculator(aCalculator), fAssetNames(aAssets) {
+    : fAssetNames(aAssets) {
   fAssets = MakeTable("ASSETS", {{"ASSET.TEXT", "Asset", true, 30},
                                  {"ASSET", "Asset ID", true, 12},
                                  {"ACCOUNT", "Account", true, 12},
@@ -110,11 +110,10 @@ TRMDisplaySet::TRMDisplaySet(risk::TRMCalculator* aCalculator, risk::TAssetsTabl
   fExtras = MakeTable("EXTRAS", {{"CODE", "Code", true, 8}, {"VALUE", "Value", false, 0}});
 
   foundation::StringList accounts;
-  fCalculator->ListAccounts(accounts);
-  const bool hasDefault = accounts.IndexOf(kDefault) >= 0;
-  if (hasDefault) FillAccount(kDefault);
+  aCalculator->ListAccounts(accounts);
+  if (accounts.IndexOf(kDefault) >= 0) FillAccount(aCalculator, kDefault);
   for (int i = 0; i < accounts.Count(); ++i)
-    if (accounts[i] != kDefault) FillAccount(accounts[i]);
+    if (accounts[i] != kDefault) FillAccount(aCalculator, accounts[i]);
 
   if (accounts.Count() > 1) {
     if (fAssets->Records()->Count() > 0)
@@ -122,11 +121,11 @@ TRMDisplaySet::TRMDisplaySet(risk::TRMCalculator* aCalculator, risk::TAssetsTabl
     if (fGroups->Records()->Count() > 0) fGroups->Insert({OverallLabel(), {}, {}, {}, Money(TotalGroups)});
   }
 
-  for (const risk::TRMExtraEffect& extra : fCalculator->ExtraEffects()) {
+  for (const risk::TRMExtraEffect& extra : aCalculator->ExtraEffects()) {
     fExtras->Insert({extra.Name, Money(extra.Value)});
     TotalExtras += extra.Value;
   }
-  if (!fCalculator->ExtraEffects().empty()) {
+  if (!aCalculator->ExtraEffects().empty()) {
     TVyxRecord* total = fExtras->Insert({TotalLabel(), Money(TotalExtras)});
     total->SetRowFlags(table::TVyxRecordFlags{table::rfHighlight});
   }
@@ -144,10 +143,10 @@ QString TRMDisplaySet::AssetName(const QString& aCode) const {
   return aCode;
 }
 
-void TRMDisplaySet::FillAccount(const QString& aAccount) {
+void TRMDisplaySet::FillAccount(risk::TRMCalculator* aCalculator, const QString& aAccount) {
   const rtl::Variant account = aAccount == kDefault ? rtl::Variant() : rtl::Variant(aAccount);
-  risk::TRMWealth::TAccount* wealth = fCalculator->Wealth()->GetAccount(aAccount);
-  risk::TRMAccount* calc = fCalculator->GetAccount(aAccount);
+  risk::TRMWealth::TAccount* wealth = aCalculator->Wealth()->GetAccount(aAccount);
+  risk::TRMAccount* calc = aCalculator->GetAccount(aAccount);
   double assetTotal = 0;
   double groupTotal = 0;
   bool anyGroup = false;
@@ -169,7 +168,7 @@ void TRMDisplaySet::FillAccount(const QString& aAccount) {
     const double estimation = Round2(pos->GetUnitsValue());
     const double marketRisk = Round2(-std::abs(state.MarketRisk));
     const double percentRisk = Round2(-std::abs(state.PercentRisk));
-    const double unitsValue = fCalculator->ComputeAssetValue(code, 0, state.FixedAsset + state.TotalUnits.Total(), 1);
+    const double unitsValue = aCalculator->ComputeAssetValue(code, 0, state.FixedAsset + state.TotalUnits.Total(), 1);
     rtl::Variant effRate;
     if (unitsValue != 0) effRate = Money(std::abs(state.MarketRisk) / unitsValue * 100);
     const double effect = Round2(assetValue + estimation + marketRisk + percentRisk);

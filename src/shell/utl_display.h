@@ -52,10 +52,10 @@ public:
   double Total = 0;
 
 private:
-  void FillAccount(const QString& aAccount);
+  void FillAccount(risk::TRMCalculator* aCalculator, const QString& aAccount);
   QString AssetName(const QString& aCode) const;
 
-  risk::TRMCalculator* fCalculator;
+  // Borrowed while the tables are filled.
   risk::TAssetsTable* fAssetNames;
   table::VyxPtr<table::TVyxTable> fAssets;
   table::VyxPtr<table::TVyxTable> fGroups;

@@ -261,7 +261,7 @@ TEST_F(DisplayOnSimulator, AChosenBankAccountIsCalculatedAndMatchesTheCalculator
     return frame->ListedCount() > 0;
   }));
   frame->lcBankAcc->SetKeyValue(S("SIMBANK101"));
-  dialog->frmFirmBankAcclcBankAccChange();
+  // The lookup reports the change itself; no F9.
   ASSERT_TRUE(zyntest::WaitUntil([&] {
     dialog->UpdateActions();
     return dialog->DisplaySet() != nullptr;
