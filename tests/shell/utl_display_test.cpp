@@ -251,6 +251,11 @@ TEST_F(DisplayOnSimulator, AChosenBankAccountIsCalculatedAndMatchesTheCalculator
   std::unique_ptr<TdlgDisplayUTL> dialog(static_cast<TdlgDisplayUTL*>(transactions::CreateHBDialog(
       S(TdlgDisplayUTL::kClassName), nullptr, fManager.get(), fStore.get(), nullptr, transactions::dmEnter)));
   EXPECT_EQ(factory.made, 1);
+  // One copy: asking again while it is open brings up that one.
+  EXPECT_EQ(transactions::CreateHBDialog(S(TdlgDisplayUTL::kClassName), nullptr, fManager.get(), fStore.get(), nullptr,
+                                         transactions::dmEnter),
+            dialog.get());
+  EXPECT_EQ(factory.made, 1);
   table::TVyxParams none;
   dialog->RestoreParams(&none);
   EXPECT_TRUE(dialog->Ok()->isHidden());
