@@ -1,7 +1,6 @@
 #include "risk/trading/model_builders.h"
 
 #include <cmath>
-#include <map>
 #include <set>
 #include <vector>
 
