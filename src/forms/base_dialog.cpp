@@ -79,6 +79,8 @@ rtl::XmlNode CurrentDialogsNode() {
   return document ? document->DocumentElement() : rtl::XmlNode();
 }
 
+rtl::XmlNode DialogSettingsNode(const QString& Key, bool Create) { return FindDialogNode(Key, Create); }
+
 void SaveDialogPlacements(const rtl::XmlNode& Element) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<TdlgBase*>(w); dialog && dialog->StoresPosition()) dialog->SavePlacement();

@@ -88,6 +88,9 @@ void SetDialogsNode(const rtl::XmlNode& Element);
 void SaveDialogPlacements(const rtl::XmlNode& Element);
 // The current "Dialogs" element; null when there is none.
 rtl::XmlNode CurrentDialogsNode();
+// The "Dialog" element of a placement key, where a dialog keeps its own
+// settings beside its placement; created (with the store) when asked.
+rtl::XmlNode DialogSettingsNode(const QString& Key, bool Create);
 
 // The placement a dialog would take from the store or from an open dialog of
 // the same key; nothing when there is none that may be used.

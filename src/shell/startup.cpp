@@ -16,6 +16,7 @@
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
 #include "marketdata/description/market_types.h"
+#include "shell/utl_display.h"
 #include "transactions/message_dialog.h"
 #include "transactions/validation_manager.h"
 #include "windows/alerts.h"
@@ -74,6 +75,8 @@ void InstallStartup() {
   transactions::RegisterSendMessageDialog();
   // The administration module opens the user password dialog by name.
   elements::RegisterPasswordDialogs();
+  // The edition's main window opens the unified-limit display by name.
+  RegisterDisplayUTL();
   // Before the main window makes the bus, which registers the data modules
   // there are; one for the run, however often the start-up is installed.
   static QPointer<windows::TmdlAlerts> alerts;
