@@ -332,7 +332,7 @@ void TfmBaseMain::SessionOpened() {
   HookTrace(QStringLiteral("profile values"));
   SheetsToolbar->show();
   fToolbarManager->SetVisible(SheetsToolbar, true);
-  fToolbarManager->SetDefaults();
+  fToolbarManager->UpdateDefaults();
   LoadProfileValues();
 
   HookTrace(QStringLiteral("validation"));
@@ -722,7 +722,7 @@ void TfmBaseMain::UpdateModeStatus(QString& Text) {
 }
 
 void TfmBaseMain::ResetAppearance() {
-  if (fToolbarManager) fToolbarManager->Reset(table::mktAnything);
+  if (fToolbarManager) fToolbarManager->ResetToDefault(table::mktAnything);
   for (foundation::TZarelCustomScheme* scheme : fSchemeObjects) {
     scheme->Recall();
     scheme->SetModified(false);
