@@ -20,6 +20,7 @@
 #include "forms/toolbar_classes.h"
 #include "key_map_fixture.h"
 #include "main_window_test_kit.h"
+#include "foundation/settings/engine_settings.h"
 #include "shell/main_window.h"
 
 namespace shell {
@@ -229,11 +230,21 @@ TEST(KeyMapEditorInTheProgram, TheOptionsDialogsHotKeysReachTheActionsAndTheProf
   EXPECT_TRUE(shown);
   EXPECT_EQ(target->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
   EXPECT_TRUE(w->KeyMapManager()->Customized());
-  rtl::XmlDocument profile(QStringLiteral("profile"));
-  const rtl::XmlNode node = profile.DocumentElement().EnsureElement(QStringLiteral("KeyMap"));
-  w->KeyMapManager()->Save(node);
-  EXPECT_TRUE(node.FindChild(QStringLiteral("item"), QStringLiteral("keys"), QStringLiteral("Shift+Ctrl+F12")))
-      << profile.Text().toStdString();
+
+  // Logging off writes the map into the profile; the next logon gives it back.
+  const QString name = target->objectName();
+  connection::TIvraManager* facade = w->IvraManagerObject();
+  facade->Disconnect();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return !w->SessionOpenedFlag(); }));
+  foundation::THBProfile* profile = detail::HBProfile();
+  ASSERT_NE(profile, nullptr);
+  const rtl::XmlNode node = profile->Document().DocumentElement().FirstChild(QStringLiteral("KeyMap"));
+  EXPECT_TRUE(node.FindChild(QStringLiteral("item"), QStringLiteral("name"), name)
+                  .Attribute(QStringLiteral("keys")) == QStringLiteral("Shift+Ctrl+F12"))
+      << profile->Document().Text().toStdString();
+  target->setShortcut(QKeySequence());
+  ASSERT_TRUE(kit.Logon());
+  EXPECT_EQ(target->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
   kit.Finish();
 }
 
