@@ -46,6 +46,7 @@
 #include "rtl/command_line.h"
 #include "rtl/format.h"
 #include "shell/key_maps.h"
+#include "shell/key_map_editor.h"
 #include "connection/dialogs/base_logon_dialog.h"
 #include "connection/dialogs/setup_dialog.h"
 #include "marketdata/engine/engine_broadcasts.h"
@@ -257,6 +258,19 @@ void TfmBaseMain::BindSessionCommands() {
     if (fMDIManager) fMDIManager->SetColor(Color);
   };
   setup.IsAdministrator = [this] { return IsAdministrator(); };
+  setup.MakeKeyMapEditor = [this](QWidget* Parent) {
+    auto* editor = new TfrKeyMapEditor(Parent);
+    editor->CompleteCreation();
+    editor->SetDefaults(&fKeyMapManager->DefaultMap());
+    editor->SetMainMenu(MainMenu);
+    // The actions take the new keys at once; the user's map follows them
+    // and reaches the profile when the session closes.
+    return connection::TSetupKeyMapEditor{editor, [editor] { return editor->Modified(); },
+                                          [this, editor] {
+                                            editor->Save();
+                                            fKeyMapManager->ReloadFromMenu();
+                                          }};
+  };
   setup.AdminMightTrade = [this] { return AdminMightTrade(); };
   setup.CanGWSlowdown = [this] { return fIvraManager && fIvraManager->CanGWSlowdown(); };
 }
@@ -578,13 +592,20 @@ void TfmBaseMain::FormCreate() {
 
   Trace(QStringLiteral("key map"));
   fKeyMapManager = new TKeyMapManager(this);
-  fKeyMapManager->SetMenu(MainMenu);
-  const QString sheetKeyText = ConstsText("SheetsResShortcut", "Hot key already used for sheet switching");
-  for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End})
-    fKeyMapManager->ReserveHotKey(QKeySequence(Qt::ALT | Qt::Key(key)), sheetKeyText);
-  for (int digit = 0; digit <= 9; ++digit)
-    fKeyMapManager->ReserveHotKey(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit)), sheetKeyText);
-  fKeyMapManager->ReserveHotKey(QKeySequence(Qt::CTRL | Qt::Key_W), foundation::ConstText(QStringLiteral("ReservedCtrlW")));
+  fKeyMapManager->SetMainMenu(MainMenu);
+  {
+    // Sheet switching and column-width adjusting own these keys.
+    using controls::scAlt;
+    using controls::scCtrl;
+    const QString sheetKeyText = ConstsText("SheetsResShortcut", "Hot key already used for sheet switching");
+    for (TShortCut key : {controls::detail::vkLeft, controls::detail::vkRight, controls::detail::vkHome,
+                          controls::detail::vkEnd})
+      TfrKeyMapEditor::RegisterReservedShortCut(TShortCut(scAlt | key), sheetKeyText);
+    for (int digit = '0'; digit <= '9'; ++digit)
+      TfrKeyMapEditor::RegisterReservedShortCut(TShortCut(scAlt | digit), sheetKeyText);
+    TfrKeyMapEditor::RegisterReservedShortCut(TShortCut(scCtrl | 'W'),
+                                              foundation::ConstText(QStringLiteral("ReservedCtrlW")));
+  }
 
   Trace(QStringLiteral("schedule and toolbar managers"));
   fScheduleManager = new foundation::TScheduleManager(this);

@@ -332,7 +332,7 @@ void TfmBaseMain::SessionOpened() {
   HookTrace(QStringLiteral("profile values"));
   SheetsToolbar->show();
   fToolbarManager->SetVisible(SheetsToolbar, true);
-  fToolbarManager->SetDefaults();
+  fToolbarManager->UpdateDefaults();
   LoadProfileValues();
 
   HookTrace(QStringLiteral("validation"));
@@ -722,7 +722,7 @@ void TfmBaseMain::UpdateModeStatus(QString& Text) {
 }
 
 void TfmBaseMain::ResetAppearance() {
-  if (fToolbarManager) fToolbarManager->Reset(table::mktAnything);
+  if (fToolbarManager) fToolbarManager->ResetToDefault(table::mktAnything);
   for (foundation::TZarelCustomScheme* scheme : fSchemeObjects) {
     scheme->Recall();
     scheme->SetModified(false);
@@ -766,14 +766,18 @@ rtl::XmlNode ProfileRoot() {
 
 // The modules keep their values under the profile's root; the desktop lives
 // in the user's layouts storage ("layout.xml") and the value sets in the data
-// sets storage ("datasets.xml"). The key map and snapping are not stored yet,
-// so nothing here empties the root.
+// sets storage ("datasets.xml"). Snapping is not stored yet, so nothing here
+// empties the root; the key map keeps its own element "KeyMap".
 void TfmBaseMain::LoadProfileValues() {
   LoadSecurityMarks(ProfileRoot());
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvLoad), true);
   RestoreDesktop(true);
   LoadValueSets(true);
+  if (fKeyMapManager) {
+    const rtl::XmlNode root = ProfileRoot();
+    fKeyMapManager->Load(root ? root.FirstChild(QStringLiteral("KeyMap")) : rtl::XmlNode());
+  }
 }
 
 void TfmBaseMain::SaveProfileValues() {
@@ -781,6 +785,8 @@ void TfmBaseMain::SaveProfileValues() {
   if (!fWantOffline) SaveSessionDesktop();
   // Sets never read from a storage have none and write nothing.
   if (fValueSets && !fValueSets->StorageReadOnly()) fValueSets->SaveToStorage();
+  if (const rtl::XmlNode root = ProfileRoot(); root && fKeyMapManager)
+    fKeyMapManager->Save(root.EnsureElement(QStringLiteral("KeyMap")));
   fSecurityConfig.reset();
   if (fBrdMgr)
     fBrdMgr->Broadcast(new foundation::TOperateProfileValuesBroadcast(ProfileRoot(), foundation::pvSave), true);

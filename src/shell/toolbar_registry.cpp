@@ -2,6 +2,8 @@
 
 #include <QToolBar>
 
+#include "rtl/exceptions.h"
+
 namespace shell {
 
 int TToolbarManager::Find(const QToolBar* Toolbar) const {
@@ -11,27 +13,24 @@ int TToolbarManager::Find(const QToolBar* Toolbar) const {
 }
 
 void TToolbarManager::Register(QToolBar* Toolbar, const QString& Caption, bool Customizable, bool Visible) {
-  TEntry entry{Toolbar, Caption, Customizable, Visible, Visible};
-  const int i = Find(Toolbar);
-  if (i >= 0)
-    fEntries[i] = entry;
-  else
-    fEntries.append(entry);
+  if (Find(Toolbar) >= 0) throw rtl::EListError(QStringLiteral("Duplicates not allowed"));
+  fEntries.append({Toolbar, {Caption, Customizable, Visible}, Visible});
 }
 
 QString TToolbarManager::Caption(const QToolBar* Toolbar) const {
   const int i = Find(Toolbar);
-  return i >= 0 ? fEntries[i].Caption : QString();
+  return i >= 0 ? fEntries[i].Properties.Caption : QString();
+}
+
+QString TToolbarManager::ToolbarCaption(const QToolBar* Toolbar) const {
+  const int i = Find(Toolbar);
+  if (i >= 0) return fEntries[i].Properties.Caption;
+  return Toolbar ? Toolbar->objectName() : QString();
 }
 
 bool TToolbarManager::Customizable(const QToolBar* Toolbar) const {
   const int i = Find(Toolbar);
-  return i >= 0 && fEntries[i].Customizable;
-}
-
-bool TToolbarManager::DefaultVisible(const QToolBar* Toolbar) const {
-  const int i = Find(Toolbar);
-  return i >= 0 && fEntries[i].DefaultVisible;
+  return i >= 0 && fEntries[i].Properties.Customizable;
 }
 
 QList<QToolBar*> TToolbarManager::Toolbars() const {
@@ -43,22 +42,22 @@ QList<QToolBar*> TToolbarManager::Toolbars() const {
 
 void TToolbarManager::SetVisible(QToolBar* Toolbar, bool Visible) {
   const int i = Find(Toolbar);
-  if (i >= 0) fEntries[i].Visible = Visible;
+  if (i >= 0) fEntries[i].Properties.Visible = Visible;
   if (Toolbar) Toolbar->setVisible(Visible);
 }
 
 bool TToolbarManager::Visible(const QToolBar* Toolbar) const {
   const int i = Find(Toolbar);
-  return i >= 0 && fEntries[i].Visible;
+  return i >= 0 && fEntries[i].Properties.Visible;
 }
 
-void TToolbarManager::SetDefaults() {
-  for (TEntry& e : fEntries) e.DefaultVisible = e.Visible;
+void TToolbarManager::UpdateDefaults() {
+  for (TEntry& e : fEntries) e.DefaultVisible = e.Properties.Visible;
 }
 
-void TToolbarManager::Reset(table::TVyxMarketType) {
+void TToolbarManager::ResetToDefault(table::TVyxMarketType) {
   for (TEntry& e : fEntries) {
-    e.Visible = e.DefaultVisible;
+    e.Properties.Visible = e.DefaultVisible;
     if (e.Toolbar) e.Toolbar->setVisible(e.DefaultVisible);
   }
 }

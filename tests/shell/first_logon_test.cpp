@@ -182,7 +182,7 @@ TEST(FirstLogon, NewUserAddsAPastedBridgedProfileWithAProviderProfileAndLogsOn) 
   });
   connection::LogonMainWindow().Preferences(QStringLiteral("GeneralPage"));
   EXPECT_EQ(pages, (QStringList{"GeneralPage", "ToolsPage", "ViewPage", "ActionsPage", "AdvancedPage", "TablesPage",
-                                "SignalsPage"}));
+                                "SignalsPage", "KeyboardPage"}));
   connection::TdlgHBLogon* shared = connection::HBLogonDialog(false);
   kit.Finish();
   if (shared == connection::HBLogonDialog(false) && shared && !shared->parent()) delete shared;

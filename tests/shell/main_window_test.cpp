@@ -16,6 +16,7 @@
 #include "rtl/date_time.h"
 #include "transactions/main_window.h"
 #include "rtl/format_settings.h"
+#include "shell/key_map_editor.h"
 #include "shell/key_maps.h"
 #include "table/table.h"
 #include "shell/main_window_test_kit.h"
@@ -101,11 +102,13 @@ TEST(MainWindow, CreationRunsItsStepsAndInstallsTheWindowInEverySeam) {
   EXPECT_FALSE(w->FirmFilterToolbar->isVisibleTo(w));
   // Sheet hot keys and Ctrl+W are reserved, with their reasons.
   QString reason;
-  EXPECT_TRUE(w->KeyMapManager()->IsReserved(QKeySequence(Qt::ALT | Qt::Key_Home), &reason));
-  EXPECT_EQ(reason, QStringLiteral("Hot key already used for sheet switching"));
-  EXPECT_TRUE(w->KeyMapManager()->IsReserved(QKeySequence(Qt::CTRL | Qt::Key_W), &reason));
+  for (controls::TShortCut key : {0x8024, 0x8025, 0x8027, 0x8023, 0x8030, 0x8039}) {
+    EXPECT_TRUE(shell::TfrKeyMapEditor::IsReservedShortCut(key, &reason)) << key;
+    EXPECT_EQ(reason, QStringLiteral("Hot key already used for sheet switching"));
+  }
+  EXPECT_TRUE(shell::TfrKeyMapEditor::IsReservedShortCut(0x4057, &reason));
   EXPECT_EQ(reason, QStringLiteral("Hot key already used for column width adjusting"));
-  EXPECT_EQ(w->KeyMapManager()->ReservedCount(), 15);
+  EXPECT_FALSE(shell::TfrKeyMapEditor::IsReservedShortCut(0x8041));
 
   // The hook replaced the handler found at creation and calls it on.
   forms::HandleException(rtl::Exception(QStringLiteral("boom")));
