@@ -86,6 +86,30 @@ QIcon OnTopImage(int Index) {
   return QIcon(pixmap);
 }
 
+// A list of rows with a text column TextWidth wide and a 24-pixel image column.
+QTreeWidget* MakeRowList(QWidget* Owner, const char* Name, const QRect& Bounds, int TextWidth,
+                         QAbstractItemView::SelectionMode Mode) {
+  auto* list = new QTreeWidget(Owner);  // owned by Owner
+  list->setObjectName(QString::fromLatin1(Name));
+  list->setGeometry(Bounds);
+  list->setColumnCount(2);
+  list->setHeaderHidden(true);
+  list->setRootIsDecorated(false);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(Mode);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->header()->setStretchLastSection(false);
+  list->setColumnWidth(0, TextWidth);
+  list->setColumnWidth(1, 24);
+  return list;
+}
+
+IMDIManagerHost* HostOf(TMDIManager* Manager) {
+  if (Manager == nullptr) return nullptr;
+  if (auto* owner = dynamic_cast<IMDIManagerHost*>(Manager->parent())) return owner;
+  return Manager->Host();
+}
+
 }  // namespace
 
 // ---- Sheet editor ------------------------------------------------------------------------
@@ -253,9 +277,7 @@ TMDILayer* TdlgLayerEdit::MakeNew(TMDIBoard* Board, int Index) {
 // ---- Sheet setup ---------------------------------------------------------------------------
 
 TdlgSetupSheets::TdlgSetupSheets(TMDIManager* Manager)
-    : fManager(Manager), fHost(nullptr), fSource(Manager ? Manager->ActiveBoard() : nullptr) {
-  fHost = Manager ? dynamic_cast<IMDIManagerHost*>(Manager->parent()) : nullptr;
-  if (fHost == nullptr && Manager) fHost = Manager->Host();
+    : fManager(Manager), fHost(HostOf(Manager)), fSource(Manager ? Manager->ActiveBoard() : nullptr) {
   if (fHost == nullptr || fSource == nullptr)
     throw EInvalidCast(QStringLiteral("MDIManager Owner MUST implement IMDIManagerHost"));
   fTarget = TMDIBoard::CreateCopy(*fSource);
@@ -266,18 +288,7 @@ TdlgSetupSheets::TdlgSetupSheets(TMDIManager* Manager)
   Sheets = new QLabel(QStringLiteral("Sheets:"), this);
   Sheets->setObjectName(QStringLiteral("Sheets"));
   Sheets->setGeometry(8, 8, 280, 18);
-  SheetList = new QTreeWidget(this);
-  SheetList->setObjectName(QStringLiteral("SheetList"));
-  SheetList->setGeometry(8, 28, 290, 300);
-  SheetList->setColumnCount(2);
-  SheetList->setHeaderHidden(true);
-  SheetList->setRootIsDecorated(false);
-  SheetList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  SheetList->setSelectionMode(QAbstractItemView::SingleSelection);
-  SheetList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  SheetList->header()->setStretchLastSection(false);
-  SheetList->setColumnWidth(0, 243);
-  SheetList->setColumnWidth(1, 24);
+  SheetList = MakeRowList(this, "SheetList", QRect(8, 28, 290, 300), 243, QAbstractItemView::SingleSelection);
   SheetList->setDragEnabled(true);
   SheetList->setAcceptDrops(true);
   SheetList->setDragDropMode(QAbstractItemView::DragDrop);
@@ -285,18 +296,7 @@ TdlgSetupSheets::TdlgSetupSheets(TMDIManager* Manager)
   Children = new QLabel(QStringLiteral("Windows of %s:"), this);
   Children->setObjectName(QStringLiteral("Children"));
   Children->setGeometry(306, 8, 386, 18);
-  ChildList = new QTreeWidget(this);
-  ChildList->setObjectName(QStringLiteral("ChildList"));
-  ChildList->setGeometry(306, 28, 386, 270);
-  ChildList->setColumnCount(2);
-  ChildList->setHeaderHidden(true);
-  ChildList->setRootIsDecorated(false);
-  ChildList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ChildList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ChildList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ChildList->header()->setStretchLastSection(false);
-  ChildList->setColumnWidth(0, 300);
-  ChildList->setColumnWidth(1, 24);
+  ChildList = MakeRowList(this, "ChildList", QRect(306, 28, 386, 270), 300, QAbstractItemView::ExtendedSelection);
   ChildList->setDragEnabled(true);
   ChildList->setDragDropMode(QAbstractItemView::DragOnly);
 
@@ -400,17 +400,13 @@ void TdlgSetupSheets::FormShow() {
     cbShowLayersCaptions->setChecked(fHost->ShowLayerCaptions());
     cbShowLayersPreviews->setChecked(profile ? profile->ShowLayerPreviews : true);
   }
-  if (fChildListHeader.isEmpty()) {
-    fChildListHeader = Children->text();
-    fWindowCount = WindowCount->text();
-    fOnTopCount = OnTop->text();
-  }
   RebuildSheetRows();
   SelectSheetRow(fTarget->Active() - 1);
   ActionsUpdate();
 }
 
 void TdlgSetupSheets::RebuildSheetRows() {
+  // The labels' design texts are the formats, taken before their first use.
   if (fChildListHeader.isEmpty()) {
     fChildListHeader = Children->text();
     fWindowCount = WindowCount->text();

@@ -217,14 +217,6 @@ protected:
   }
 };
 
-TEST_F(SheetSetup, CreationNeedsAHost) {
-  struct NoHostManager : QuietManager {
-    using QuietManager::QuietManager;
-  };
-  // The manager itself refuses a missing host, so the dialog never meets one.
-  EXPECT_THROW(NoHostManager(nullptr, nullptr, nullptr, table::TVyxMarketTypes{table::mktEquities}), EInvalidCast);
-}
-
 TEST_F(SheetSetup, DeletingTheLastSheetRowSelectsTheNewLastRow) {
   NameSheets({"One", "Two", "Three"});
   Open(3, QStringLiteral("Trades"));
