@@ -104,6 +104,17 @@ QTreeWidget* MakeRowList(QWidget* Owner, const char* Name, const QRect& Bounds, 
   return list;
 }
 
+// Another sheet of Board than Except (the always-on-top sheet included) has
+// that name under the sheet-name comparison.
+bool SheetNameTaken(const TMDIBoard* Board, const TMDILayer* Except, const QString& Name) {
+  const QString key = SheetNameKey(Name.trimmed());
+  for (int i = 0; Board && i < Board->Count(); ++i) {
+    const TMDILayer* sheet = Board->GetItem(i);
+    if (sheet != Except && SheetNameKey(sheet->Caption().trimmed()) == key) return true;
+  }
+  return false;
+}
+
 IMDIManagerHost* HostOf(TMDIManager* Manager) {
   if (Manager == nullptr) return nullptr;
   if (auto* owner = dynamic_cast<IMDIManagerHost*>(Manager->parent())) return owner;
@@ -204,14 +215,7 @@ void TdlgLayerEdit::OKUpdate() {
     NameHint->clear();
     return;
   }
-  bool taken = false;
-  if (fBoard) {
-    const QString key = SheetNameKey(name);
-    for (int i = 0; i < fBoard->Count() && !taken; ++i) {
-      const TMDILayer* sheet = fBoard->GetItem(i);
-      taken = sheet != fLayer && SheetNameKey(sheet->Caption().trimmed()) == key;
-    }
-  }
+  const bool taken = SheetNameTaken(fBoard, fLayer, name);
   OkButton()->setEnabled(!taken);
   if (taken)
     NameHint->setText(SheetText("DupSheetName", "Sheet with the name specified already exists"));
@@ -292,6 +296,8 @@ TdlgSetupSheets::TdlgSetupSheets(TMDIManager* Manager)
   SheetList->setDragEnabled(true);
   SheetList->setAcceptDrops(true);
   SheetList->setDragDropMode(QAbstractItemView::DragDrop);
+  // A double click opens the sheet editor; F2 renames in place.
+  SheetList->setEditTriggers(QAbstractItemView::EditKeyPressed);
 
   Children = new QLabel(QStringLiteral("Windows of %s:"), this);
   Children->setObjectName(QStringLiteral("Children"));
@@ -353,6 +359,9 @@ TdlgSetupSheets::TdlgSetupSheets(TMDIManager* Manager)
   }
   connect(SheetList, &QTreeWidget::currentItemChanged, this, [this] {
     if (!fRebuilding) RebuildWindowRows(FocusedLayer());
+  });
+  connect(SheetList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item, int Column) {
+    if (!fRebuilding && Column == 0) SheetRenamedInPlace(SheetList->indexOfTopLevelItem(Item));
   });
   connect(SheetList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int Column) {
     if (RenameSheet->isEnabled() && Column != 1) RenameSheetExecute();
@@ -422,7 +431,7 @@ void TdlgSetupSheets::RebuildSheetRows() {
     auto* item = new QTreeWidgetItem(SheetList);
     item->setText(0, sheet->Caption());
     if (images) item->setIcon(1, images->Icon(sheet->Icon()));
-    item->setFlags(item->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    item->setFlags(item->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable);
   }
 }
 
@@ -537,6 +546,25 @@ void TdlgSetupSheets::RenameSheetExecute() {
   fModified = true;
   Children->setText(rtl::Format(fChildListHeader, layer->DisplayName()));
   ActionsUpdate();
+}
+
+void TdlgSetupSheets::SheetRenamedInPlace(int Row) {
+  TMDILayer* layer = fTarget->GetItem(Row + 1);
+  QTreeWidgetItem* item = SheetList->topLevelItem(Row);
+  if (layer == nullptr || item == nullptr) return;
+  const QString name = item->text(0).trimmed().left(kMaxSheetNameLength);
+  // The editor's rules: no empty name and none another sheet has.
+  const bool accepted = !name.isEmpty() && !SheetNameTaken(fTarget.get(), layer, name);
+  if (accepted && name != layer->Caption()) {
+    layer->SetCaption(name);
+    fModified = true;
+  }
+  {
+    fRebuilding = true;
+    const rtl::ScopeGuard done([this] { fRebuilding = false; });
+    item->setText(0, layer->Caption());
+  }
+  RebuildWindowRows(FocusedLayer());
 }
 
 void TdlgSetupSheets::ActionsUpdate() {

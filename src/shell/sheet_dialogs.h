@@ -131,6 +131,8 @@ public:
   bool CanDropOn(int Row, bool FromSheets) const;
   void DropOn(int Row, bool FromSheets);
   void SelectSheetRow(int Row);
+  // The caption typed into sheet row Row: taken when the editor would take it.
+  void SheetRenamedInPlace(int Row);
   // The focused sheet row, -1 for none.
   int FocusedSheetRow() const;
 

@@ -253,6 +253,25 @@ TEST_F(SheetSetup, AnsweringNoKeepsTheSheet) {
   EXPECT_FALSE(dialog->Modified());
 }
 
+TEST_F(SheetSetup, RenamingInPlaceFollowsTheEditorsRules) {
+  NameSheets({"One", "Two"});
+  auto dialog = Show();
+  struct Case {
+    const char* typed;
+    const char* kept;
+  };
+  const Case cases[] = {{"  two ", "One"}, {"   ", "One"}, {"  Three ", "Three"}};
+  for (const Case& c : cases) {
+    dialog->SelectSheetRow(0);
+    dialog->SheetList->topLevelItem(0)->setText(0, QString::fromUtf8(c.typed));
+    EXPECT_EQ(dialog->SheetList->topLevelItem(0)->text(0), QString::fromUtf8(c.kept)) << c.typed;
+    EXPECT_EQ(dialog->Target()->GetItem(1)->Caption(), QString::fromUtf8(c.kept)) << c.typed;
+  }
+  EXPECT_TRUE(dialog->Modified());
+  EXPECT_EQ(dialog->Children->text(), QStringLiteral("Windows of Three:"));
+  EXPECT_EQ(Board()->GetItem(1)->Caption(), QStringLiteral("One"));
+}
+
 TEST_F(SheetSetup, ToTheAlwaysOnTopSheetAndBackLandsFirstOnTheSheet) {
   NameSheets({"One"});
   Open(1, QStringLiteral("A"));
