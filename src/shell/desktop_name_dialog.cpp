@@ -39,6 +39,10 @@ TdlgDesktopName::TdlgDesktopName() {
   Samples = forms::MakeDialogButton(this, QStringLiteral("Samples"), QStringLiteral("Samples..."),
                                     QRect(x, 194, 80, 25));
   Samples->setToolTip(QStringLiteral("Load sample desktop layout from file"));
+  // "Load from File..." needs a wider column of commands than the base's.
+  resize(width() + 10, height());
+  for (QPushButton* button : {BtAppend(), BtRename(), BtRemove(), BtSelect(), CloseButton(), Export, Import, Samples})
+    button->resize(90, button->height());
   connect(Export, &QPushButton::clicked, this, [this] { ExportClick(); });
   connect(Import, &QPushButton::clicked, this, [this] { ImportClick(); });
   connect(Samples, &QPushButton::clicked, this, [this] { SamplesClick(); });
