@@ -22,6 +22,7 @@
 #include "rtl/command_line.h"
 #include "rtl/scope_guard.h"
 #include "shell/desktop_document.h"
+#include "shell/desktop_name_dialog.h"
 #include "shell/main_window.h"
 #include "shell/toolbar_registry.h"
 #include "table/record.h"
@@ -293,9 +294,21 @@ void TfmBaseMain::DropNamedDesktop(const QString& Name) {
 
 void TfmBaseMain::LoadNamedDesktop(QWidget*, const QString& Name) {
   foundation::TZarelLayouts* layouts = UserLayouts();
-  const rtl::XmlNode entry = layouts && !Name.isEmpty() ? layouts->Find(Name, false) : rtl::XmlNode();
+  // An empty name is the session desktop ("<Previous session>").
+  const rtl::XmlNode entry = layouts ? layouts->Find(Name, false) : rtl::XmlNode();
   if (!entry) RaiseInvalidDesktopFile();
   LoadDesktopFile(entry);
+}
+
+void TfmBaseMain::DesktopNameExecute(bool SaveMode) {
+  const std::unique_ptr<TdlgDesktopName> dialog = forms::CreateForm<TdlgDesktopName>();
+  dialog->SetSaveMode(SaveMode);
+  dialog->SetOnAppend([this](QObject*, const QString& Name) { SaveNamedDesktop(Name); });
+  dialog->SetOnDelete([this](QObject*, const QString& Name) { DropNamedDesktop(Name); });
+  dialog->SetOnSelect([this, &dialog](QObject*, const QString& Name) { LoadNamedDesktop(dialog.get(), Name); });
+  dialog->SetOnExport([this, &dialog](QObject*) { DesktopExport(dialog.get()); });
+  dialog->SetOnImport([this, &dialog](QObject*, const QString& Folder) { DesktopImport(dialog.get(), Folder); });
+  dialog->exec();
 }
 
 }  // namespace shell

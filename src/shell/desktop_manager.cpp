@@ -20,11 +20,18 @@
 #include "foundation/text/translator.h"
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
+#include "shell/sheet_dialogs.h"
+#include "shell/window_list_dialog.h"
 #include "table/params.h"
 #include "table_actions/context.h"
 #include "windows/window_node.h"
 
 namespace shell {
+
+QString SheetText(const char* Key, const char* Default) {
+  return foundation::Translator().Translate(QStringLiteral("SheetConsts"), QString::fromLatin1(Key),
+                                            QString::fromLatin1(Default));
+}
 
 namespace {
 
@@ -33,11 +40,6 @@ using controls::TMDIFrame;
 using controls::TMDILayer;
 using windows::TfrBaseChild;
 
-const QString kSheetConsts = QStringLiteral("SheetConsts");
-
-QString SheetText(const char* Key, const char* Default) {
-  return foundation::Translator().Translate(kSheetConsts, QString::fromLatin1(Key), QString::fromLatin1(Default));
-}
 
 QString DefaultSheetName() {
   return foundation::Translator().Translate(QStringLiteral("Consts"), QStringLiteral("DefaultSheetName"),
@@ -480,7 +482,19 @@ bool TMDIManager::CanMoveChild(TMDILayer* Layer) {
   return false;
 }
 
-TMDILayer* TMDIManager::AppendLayer(controls::TMDIBoard*, int) { return nullptr; }
+TMDILayer* TMDIManager::AppendLayer(controls::TMDIBoard* Board, int Position) {
+  const std::unique_ptr<TdlgLayerEdit> editor = forms::CreateForm<TdlgLayerEdit>(fHost->MainForm(), fHost);
+  return editor->MakeNew(Board, Position);
+}
+
+void TMDIManager::SelectFrameClick() {
+  TRKBoard* board = ActiveBoard();
+  TMDILayer* layer = board ? board->ActiveLayer() : nullptr;
+  if (layer == nullptr) return;
+  const std::unique_ptr<TdlgWindowList> dialog = forms::CreateForm<TdlgWindowList>(fHost);
+  if (dialog->Display(layer) != forms::mrOk) return;
+  if (TMDIFrame* frame = dialog->Selected()) SelectFrame(frame);
+}
 
 bool TMDIManager::MoveToLayer(TMDIFrame* Frame, TMDILayer* Layer) {
   if (Frame == nullptr || Frame->Layer() == nullptr) return false;

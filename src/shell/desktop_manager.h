@@ -149,6 +149,9 @@ public:
   controls::TMDIFrame* CreateFrame(QWidget* Owner) override;
 };
 
+// The "SheetConsts" text of Key, Default untranslated.
+QString SheetText(const char* Key, const char* Default);
+
 // The child window a frame holds, or none (also for no frame).
 windows::TfrBaseChild* ChildOfFrame(const controls::TMDIFrame* Frame);
 
@@ -170,6 +173,7 @@ public:
   ~TMDIManager() override;
 
   TMDIStatus Status() const { return fStatus; }
+  IMDIManagerHost* Host() const { return fHost; }
   // Every open (shown) window frame, in the order of opening.
   const QList<controls::TMDIFrame*>& Frames() const { return fFrames; }
 
@@ -199,9 +203,11 @@ public:
   // of the active board); true when it went onto the always-on-top or the
   // active sheet, and then has the focus.
   bool MoveToLayer(controls::TMDIFrame* Frame, controls::TMDILayer* Layer);
-  // A new sheet from the sheet dialog at Position of Board, or none when the
-  // user cancels. None here: the dialog comes with the sheet dialogs.
+  // A new sheet from the sheet editor at Position of Board (the end for
+  // Position below 0), or none when the board is full or the user cancels.
   virtual controls::TMDILayer* AppendLayer(controls::TMDIBoard* Board, int Position);
+  // The window list for the active sheet; on OK the chosen window is activated.
+  void SelectFrameClick();
   // The window's "Move To Sheet" menu: one radio entry per ordinary sheet of
   // the active board, a separator and the entry that moves it to a new sheet.
   void PopulateMoveToLayerMenu(QMenu* Menu, controls::TMDIFrame* Frame);

@@ -52,6 +52,7 @@
 #include "marketdata/engine/engine_broadcasts.h"
 #include "connection/session/logon_store.h"
 #include "shell/main_actions.h"
+#include "shell/sheet_dialogs.h"
 #include "shell/toolbar_registry.h"
 #include "shell/window_arrange.h"
 #include "table/params.h"
@@ -205,6 +206,12 @@ void TfmBaseMain::Trace(const QString& Step) const {
 
 // ---- Layout ----
 
+void TfmBaseMain::SetupSheetsExecute() {
+  if (fMDIManager == nullptr) return;
+  const std::unique_ptr<TdlgSetupSheets> dialog = forms::CreateForm<TdlgSetupSheets>(fMDIManager);
+  dialog->exec();
+}
+
 void TfmBaseMain::BindSessionCommands() {
   const auto bind = [this](const char* Name, auto Handler) {
     if (QAction* action = MainAction(QString::fromLatin1(Name)))
@@ -226,6 +233,32 @@ void TfmBaseMain::BindSessionCommands() {
   arrange->setObjectName(QStringLiteral("ArrangeWindowsMenu"));
   for (const char* name : {"TileWindows", "CascadeWindows", "RearrangeWindows"})
     if (QAction* action = MainAction(QString::fromLatin1(name))) arrange->addAction(action);
+  bind("DesktopLoad", [this] { DesktopNameExecute(false); });
+  bind("DesktopSave", [this] { DesktopNameExecute(true); });
+  bind("SetupSheets", [this] { SetupSheetsExecute(); });
+  bind("NewSheet", [this] {
+    if (fMDIManager) fMDIManager->AppendLayer(fMDIManager->ActiveBoard(), -1);
+  });
+  bind("GoToWindow", [this] {
+    if (fMDIManager) fMDIManager->SelectFrameClick();
+  });
+  const auto place = [this](const char* Name, QMenu* Menu, const char* Hint, const char* Keys, bool Visible) {
+    QAction* action = MainAction(QString::fromLatin1(Name));
+    if (action == nullptr) return;
+    if (Hint) action->setToolTip(QString::fromLatin1(Hint));
+    if (Keys) action->setShortcut(QKeySequence(QString::fromLatin1(Keys)));
+    action->setVisible(Visible);
+    Menu->addAction(action);
+  };
+  // The desktop commands show with the session (SessionOpened).
+  place("DesktopLoad", ToolsMenu, "Load desktop layout", nullptr, false);
+  place("DesktopSave", ToolsMenu, "Save desktop layout", nullptr, false);
+  place("SetupSheets", ToolsMenu, "Setup Sheets...", "Ctrl+B", true);
+  place("NewSheet", ViewMenu, nullptr, nullptr, true);
+  place("GoToWindow", WindowMenu, nullptr, "Alt+0", true);
+  if (QAction* setup = MainAction(QStringLiteral("SetupSheets")))
+    if (QAction* button = SheetsToolbar->findChild<QAction*>(QStringLiteral("miSetupSheets")))
+      connect(button, &QAction::triggered, setup, &QAction::trigger);
   if (QAction* packet = MainAction(QStringLiteral("OrderPacket"))) {
     packet->setShortcut(QKeySequence(QStringLiteral("Ctrl+F2")));
     ActionMenu->addAction(packet);

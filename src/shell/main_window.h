@@ -883,6 +883,10 @@ public:
   void SaveNamedDesktop(const QString& Name);
   void DropNamedDesktop(const QString& Name);
   void LoadNamedDesktop(QWidget* Caller, const QString& Name);
+  // The desktop-name dialog in load or save mode over the routines above.
+  void DesktopNameExecute(bool SaveMode);
+  // The sheet setup dialog for the desktop manager.
+  void SetupSheetsExecute();
   // The marks of every security record renewed from the marks list.
   void ApplySecurityMarks();
   // The row's mark from the marks list (none: no mark).

@@ -40,7 +40,7 @@ constexpr TVyxActionRoles Without(TVyxActionRoles Roles) {
 constexpr TVyxActionRoles kFirmFilterRoles = {apTechAdmin,   apRorede,       apClearingAdmin,
                                               apRegRorede,   apCentralBank,  apFfmsInspector};
 
-// In catalogue order; none of these has a short cut.
+// In catalogue order; none of these has a short cut (the main window gives those it binds).
 const CatalogueCase kCatalogue[] = {
     {"Connect", Kind::Plain, "&Login...", "Session", {}, ""},
     {"Disconnect", Kind::Plain, "L&ogout", "Session", {}, ""},
@@ -60,6 +60,11 @@ const CatalogueCase kCatalogue[] = {
     {"UpdateReminder", Kind::Browse, "Application &Update Available...", "Tools", {}, ""},
     {"ServerInfo", Kind::Plain, "Connection &Info...", "Session", {}, ""},
     {"MakeActionsList", Kind::Plain, "Make Actions List", "Tools", {}, ""},
+    {"DesktopLoad", Kind::Plain, "&Load Desktop...", "Tools", {}, ""},
+    {"DesktopSave", Kind::Plain, "&Save Desktop...", "Tools", {}, ""},
+    {"SetupSheets", Kind::Plain, "Set&up Sheets...", "Tools", {}, ""},
+    {"NewSheet", Kind::Plain, "&New Sheet...", "View", {}, ""},
+    {"GoToWindow", Kind::Plain, "&Go to Window...", "Window", {}, ""},
     {"FoundSecurities", Kind::Browse, "Fo&und Securities", "Tables.MarketData", {}, "SYS_SEARCHRESULTS"},
     {"OneOrderBrowse", Kind::Browse, "Order information", "Query", kFirmFilterRoles, "ONEORDER"},
     {"SaveSessionSnapshot", Kind::Plain, "&Save Session Snapshot...", "Session", {}, ""},
