@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
