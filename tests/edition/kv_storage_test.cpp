@@ -277,3 +277,27 @@ TEST_F(KvStorage, AccessorsLiveFromStoreCreationToDestructionAndMissingTablesAre
 
 }  // namespace
 }  // namespace edition
+
+namespace edition {
+namespace {
+
+TEST(KvStorageOnSimulator, TheAccessorsBindToTheMarketAndCompleteItsStatistics) {
+  zyntest::SimulatedSession session;
+  session.Start();
+  ASSERT_TRUE(session.LogonToLayeredMarket());
+  TKvStorage storage;
+  storage.CreateAccessors(session.fManager.get());
+  ASSERT_TRUE(storage.SecStats()->Exists());
+  ASSERT_TRUE(session.Load("SECURITIES"));
+  ASSERT_TRUE(session.Load("SEC_STATS"));
+  table::TVyxTable* stats = session.fManager->FindVyxTable("SEC_STATS");
+  TVyxRecord* sima = stats->PrimaryView()->Records()->GetItem(
+      stats->PrimaryView()->Find(table::TVyxRowValues{QStringLiteral("SMST"), QStringLiteral("SIMA")}));
+  EXPECT_EQ(table::AsFixed(sima, "LASTTOPREVWAPRICE"), TFixed(5)) << "LAST 105 over 100";
+  EXPECT_EQ(table::AsString(sima, "ISIN"), "SIM000000001") << "copied from the security";
+  storage.FreeAccessors();
+  session.Stop();
+}
+
+}  // namespace
+}  // namespace edition
