@@ -3,6 +3,7 @@
 #include <array>
 
 #include "foundation/text/message_catalogue.h"
+#include "foundation/text/translator.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "marketdata/description/security_math.h"
@@ -49,6 +50,25 @@ const QString& SideKey(TBuySellKind Kind, char16_t Side, bool Hint) {
     return k;
   }();
   return keys[size_t((int(Kind) * 2 + (Side == u'S' ? 1 : 0)) * 2 + (Hint ? 1 : 0))];
+}
+
+// The catalogue translates a text at every look-up; the 24 side texts are
+// read once per language instead, as a grid asks for them at every cell.
+const QString& SideText(TBuySellKind Kind, char16_t Side, bool Hint) {
+  static QString language;
+  static bool read = false;
+  static std::array<QString, 6 * 2 * 2> texts;
+  const QString& current = foundation::Translator().Language();
+  if (!read || current != language) {
+    for (int kind = 0; kind < 6; ++kind)
+      for (char16_t side : {u'B', u'S'})
+        for (bool hint : {false, true})
+          texts[size_t((kind * 2 + (side == u'S')) * 2 + hint)] =
+              foundation::ConstText(SideKey(TBuySellKind(kind), side, hint));
+    language = current;
+    read = true;
+  }
+  return texts[size_t((int(Kind) * 2 + (Side == u'S' ? 1 : 0)) * 2 + (Hint ? 1 : 0))];
 }
 
 }  // namespace
@@ -158,7 +178,7 @@ QString TBuySellFormatter::Text(TVyxRecord* Row, bool Hint) {
   const TBuySellKind kind = Kind(Row);
   const QString side = table::AsString(Row, fRepo.cBuySell);
   const char16_t letter = side.isEmpty() ? u'\0' : side.at(0).unicode();
-  if (letter == u'B' || letter == u'S') return foundation::ConstText(SideKey(kind, letter, Hint));
+  if (letter == u'B' || letter == u'S') return SideText(kind, letter, Hint);
   // Another letter: a key the catalogue does not hold, answered as the catalogue answers it.
   return foundation::ConstText(QStringLiteral("BuySell") + QLatin1String(kKindKeys[kind]) + side.left(1) +
                                (Hint ? QLatin1String("Hint") : QLatin1String("Text")));
