@@ -10,6 +10,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "foundation/text/translator.h"
 #include "table/view_storage.h"
 #include "marketdata/library/facade_calls.h"
 #include "marketdata/description/message.h"
@@ -203,6 +204,54 @@ TEST(KvRenderers, DepositMarketCodes) {
   for (const char* code : {"DEPZ", "GCDP"}) EXPECT_TRUE(IsDepositMarketCode(S(code))) << code;
   for (const char* code : {"FNDT", "depz", ""}) EXPECT_FALSE(IsDepositMarketCode(S(code))) << code;
   EXPECT_FALSE(IsDepositMarketRow(nullptr));
+}
+
+}  // namespace
+}  // namespace edition
+
+#include <QApplication>
+
+#include "../forms/forms_test_helpers.h"
+#include "controls/tablegrid/table_grid.h"
+#include "table/view.h"
+
+namespace edition {
+namespace {
+
+// Orders on the ordinary and the CCP REPO board in a bound grid, the direction
+// column formatted and coloured as the edition attaches them.
+TEST_F(KvFormatters, OrdersGridShowsRepoDirectionsInWords) {
+  EnsureFormsApplication();
+  foundation::Translator().SetLanguage(QStringLiteral("English"));
+  table::TVyxTable* orders = Session.Table(S("ORDERS"));
+  struct Order {
+    int no;
+    const char *board, *code, *side;
+  };
+  for (const Order& o : {Order{1, "SMST", "SIMA", "B"}, Order{2, "SMST", "SIMA", "S"}, Order{3, "RPEQ", "SIMA", "B"},
+                         Order{4, "RPEQ", "SIMA", "S"}, Order{5, "RPEQ", "SIMGC", "B"}})
+    AddStoreRow(orders, {{"ORDERNO", int64_t(o.no)}, {"SECBOARD", S(o.board)}, {"SECCODE", S(o.code)},
+                         {"BUYSELL", S(o.side)}, {"QUANTITY", int64_t(10)}, {"PRICE", 100.0}});
+  table::TVyxColumn* side = orders->Columns()->Find(S("BUYSELL"));
+  table::TVyxColumn* text = orders->Columns()->Find(S("BUYSELL.TEXT"));
+  ASSERT_NE(text, nullptr);
+  text->SetFormatter(rtl::Ref<table::IVyxFormat>(new TBuySellFormatter(side)));
+  text->SetRenderer(rtl::Ref<rtl::IInterface>(new TKVBuySellRenderer(side)));
+
+  controls::TVyxGrid grid;
+  for (const char* field : {"ORDERNO", "SECBOARD", "SECCODE", "BUYSELL.TEXT", "QUANTITY", "PRICE"})
+    grid.Columns()->Add()->SetMapping(S(field));
+  grid.SetView(orders->DefaultView());
+  grid.resize(560, 170);
+  grid.show();
+  QApplication::processEvents();
+  TBuySellFormatter formatter(side);
+  table::TVyxView* view = orders->DefaultView();
+  QStringList shown;
+  for (int i = 0; i < view->Records()->Count(); ++i) shown << view->Records()->GetItem(i)->Format(text);
+  EXPECT_EQ(shown.size(), 5);
+  EXPECT_NE(shown[0], shown[2]) << "an ordinary buy and a REPO buy read differently";
+  SaveScreenshot(&grid, S("edition_orders_repo.png"));
 }
 
 }  // namespace
