@@ -103,8 +103,8 @@ int TInaccurateBondValidator::Validate(transactions::TValidationManager* Manager
                                        table::TVyxParams* Params, transactions::TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   if (!Manager || !Params) return forms::mrYes;
-  TVyxRecord* sec = Manager->FindSecurity(Params->Get(QStringLiteral("SECBOARD")).ToString(),
-                                          Params->Get(QStringLiteral("SECCODE")).ToString());
+  TVyxRecord* sec = Manager->FindSecurity(rtl::VarToStr(Params->Get(QStringLiteral("SECBOARD"))),
+                                          rtl::VarToStr(Params->Get(QStringLiteral("SECCODE"))));
   return EnsureBondHasNoInaccurateParams(Manager->PopupParent(), sec, Mode == transactions::tvmBatch);
 }
 

@@ -194,7 +194,7 @@ void TKvSecurities::PrepareRow(TVyxRecord* Row, TOperation Operation) {
   if (!deals || !deals->cSysVisible) return;
   if (table::AsString(Row, cSecBoard) != kGarantBoard) return;
   const bool wasT =
-      Operation == opUpdate && Row->GetOldC(cTradingStatus).ToString().startsWith(QLatin1Char('T'));
+      Operation == opUpdate && rtl::VarToStr(Row->GetOldC(cTradingStatus)).startsWith(QLatin1Char('T'));
   const bool isT = StartsWithT(Row, cTradingStatus);
   if (wasT != isT) GarantOrders().insert(table::AsString(Row, cSecCode), isT);
 }
@@ -457,7 +457,7 @@ TVyxRecord* TKvRepoDiscount::Find(const rtl::Variant& SecBoard, const rtl::Varia
   const int last = primary->Find(table::TVyxRowValues{SecBoard, SecCode}, table::TVyxLocateOptions{table::loLastRow});
   if (last < 0) return nullptr;
   // From the security's last row back to its first: the rows lie in key order.
-  const QString board = SecBoard.ToString(), code = SecCode.ToString();
+  const QString board = rtl::VarToStr(SecBoard), code = rtl::VarToStr(SecCode);
   TVyxRecord* first = nullptr;
   for (int i = last; i >= 0; --i) {
     TVyxRecord* row = primary->Records()->GetItem(i);

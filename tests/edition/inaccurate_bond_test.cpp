@@ -152,6 +152,8 @@ TEST(InaccurateBond, AnOrderOnAnInaccurateBondAsksAndNoStopsIt) {
   EXPECT_EQ(manager.ValidateTransaction(nullptr, B("NEGDEAL"), &params, transactions::tvmInteractive, false),
             forms::mrYes)
       << "an accurate bond asks nothing";
+  table::TVyxParams noSecurity;
+  EXPECT_EQ(manager.ValidateTransaction(nullptr, B("QUOTE"), &noSecurity, transactions::tvmBatch, true), forms::mrYes);
 }
 
 TEST(InaccurateBond, ANewSecuritiesTableIsReadAfterTheOldOneGoes) {

@@ -204,6 +204,12 @@ TEST_F(KvStorage, GuaranteedDealsFollowTheLastTradingStateOfOneTick) {
   EXPECT_TRUE(arriving->GetIsNullN("SYS_VISIBLE"));
   EXPECT_FALSE(fKv->Securities()->HasGarantOrders());
 
+  // A security whose state was null before changes as any other.
+  TVyxRecord* fresh = AddRow(fSecs, {{"SECBOARD", "RAGK"}, {"SECCODE", "SIMH"}});
+  SetValue(fresh, "TRADINGSTATUS", "T");
+  EXPECT_TRUE(fKv->Securities()->GarantOrders().value("SIMH", false));
+  fKv->ApplyGarantOrders();
+
   // Other boards are not watched.
   SetValue(fSecA, "TRADINGSTATUS", "T");
   EXPECT_FALSE(fKv->Securities()->HasGarantOrders());
