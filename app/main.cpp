@@ -3,6 +3,9 @@
 // window, which runs the logon and the session. The switch "selftest" runs
 // the start-up and ends quietly.
 #include "connection/dialogs/session_prompt_dialogs.h"
+#include "edition/inaccurate_bond.h"
+#include "edition/kv_formatters.h"
+#include "edition/kv_storage.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/settings/engine_settings.h"
@@ -44,6 +47,9 @@ int main(int argc, char* argv[]) {
   // Grids look renderers up by name when the store's tables are built.
   marketdata::RegisterStoreRenderers();
   windows::RegisterFoundSecuritiesRenderers();
+  edition::RegisterEditionRenderers();
+  // Orders and deals on bonds with doubtful reference data ask first.
+  edition::RegisterInaccurateBondValidator();
   // The transaction log's summaries come from the transaction framework.
   transactions::RegisterTransactionTexts();
   // The order handler's texts, which the order dialogs and the positions module show.
@@ -55,6 +61,10 @@ int main(int argc, char* argv[]) {
   }
   // The modules of "Plugins" that the known list names are loaded as the main window is made.
   shell::TfmBaseMain::SetPluginManagerClassBeforeCreation(&shell::CreatePluginManager<>);
+  // The edition's table accessors follow the stores from before the main
+  // window makes the bus, which registers the modules there are.
+  auto* kvStorage = new edition::TKvStorage(&app);  // owned by the application
+  kvStorage->CompleteCreation();
   std::unique_ptr<shell::TfmBaseMain> mainWindow =
       forms::CreateForm<shell::TfmBaseMain>(shell::ProgramMainWindowNeighbours());
   mainWindow->show();

@@ -16,4 +16,6 @@ IPositionsServices& PositionsServices() {
   return *gPositions;
 }
 
+bool PositionsServicesInstalled() { return gPositions != nullptr; }
+
 }  // namespace edition

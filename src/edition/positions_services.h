@@ -22,10 +22,16 @@ public:
   // The asset's RCRUB for a settlement date from the percent-risk table;
   // raises an rtl::Exception when the table cannot answer.
   virtual double GetRcRub(const QString& Asset, rtl::TDateTime SettleDate) = 0;
+  // The value of a benchmark for a deal of that REPO kind (external REPO
+  // when ExtRepo) settling at SettleDate.
+  virtual double GetBenchmarkValue(bool ExtRepo, const QString& Benchmark, rtl::TDateTime SettleDate) = 0;
 };
 
 // Borrowed; nullptr removes the module.
 void SetPositionsServices(IPositionsServices* Services);
 IPositionsServices& PositionsServices();
+// Whether a module is installed: the row observers of the refresh ask first,
+// since a session may stream before the module starts.
+bool PositionsServicesInstalled();
 
 }  // namespace edition

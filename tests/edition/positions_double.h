@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include "edition/positions_services.h"
 #include "rtl/exceptions.h"
@@ -28,9 +29,17 @@ public:
     return RcRub.value(Asset);
   }
 
+  // The benchmark's value, recorded with the date asked; 0 for an unknown one.
+  double GetBenchmarkValue(bool ExtRepo, const QString& Benchmark, rtl::TDateTime SettleDate) override {
+    BenchmarkAsks << (ExtRepo ? "ext:" : "") + Benchmark;
+    return Benchmarks.value(Benchmark, 0);
+  }
+
   QSet<QString> DepositAccounts;  // "FIRMID/ACCOUNT"
   QHash<QString, double> Discounts;
   QHash<QString, double> RcRub;
+  QHash<QString, double> Benchmarks;
+  QStringList BenchmarkAsks;
 };
 
 }  // namespace edition_test

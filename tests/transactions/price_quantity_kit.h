@@ -7,6 +7,8 @@
 // price. The market types are set by each test.
 #pragma once
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -35,7 +37,9 @@ inline void AddFrameTables(sim::InterfaceDef& Def) {
       table.Output.push_back(mdtest::Field("FOSECTYPEID", FieldType::Char, 12));
       table.Output.push_back(mdtest::Field("PRICEMVTLIMIT", FieldType::Float, 9));
       table.Output.push_back(mdtest::Field("PREVSETTLEPRICE", FieldType::Float, 9));
-      table.Output.push_back(mdtest::Field("REMARKS", FieldType::Char, 60));
+      // The layered market may describe the remarks already.
+      if (std::none_of(table.Output.begin(), table.Output.end(), [](const sim::FieldDef& F) { return F.Name == "REMARKS"; }))
+        table.Output.push_back(mdtest::Field("REMARKS", FieldType::Char, 60));
       table.Output.push_back(mdtest::Field("PRICEMINSTEP", FieldType::FloatPoint, 10));
       table.Output.push_back(mdtest::Field("COUNTERPRICE", FieldType::Fixed, 9, 0, 2));
     }

@@ -147,7 +147,7 @@ TEST_F(SecurityFrameOnSimulator, BoardsFollowTheOrderMethodsAndASecurityOnSevera
   SecDialog* d = Open(Methods(kBoardsSmstSmbd | kBoardSmng));
   EXPECT_EQ(Listed(d->Frame->lcBoard, "BOARDID"), QStringLiteral("SMBD,SMNG,SMST"));
   // SIMA trades on SMST and SMNG.
-  EXPECT_EQ(Listed(d->Frame->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMBOND2,SIMC,SIMD"));
+  EXPECT_EQ(Listed(d->Frame->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMBOND2,SIMBOND3,SIMC,SIMD"));
   EXPECT_EQ(d->Frame->lcSec->DropDownCount(), 8);
   delete d;
   Dialog = nullptr;
@@ -219,7 +219,7 @@ TEST_F(SecurityFrameOnSimulator, SelectionModesSecurityFirstThenBoardThenBothEmp
   f->lcBoard->SetKeyValue(rtl::Variant());
   f->lcSec->SetKeyValue(rtl::Variant());
   EXPECT_EQ(f->SelectionMode(), smAny);
-  EXPECT_EQ(Listed(f->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMBOND2,SIMC,SIMD"));
+  EXPECT_EQ(Listed(f->lcSec, "SECCODE"), QStringLiteral("SIMA,SIMB,SIMBOND1,SIMBOND2,SIMBOND3,SIMC,SIMD"));
   // The board change tells the dialog, then the emptied security does again.
   EXPECT_EQ(Take(), QStringLiteral("B:- S:- S:-"));
 

@@ -1,5 +1,6 @@
 #include "marketdata/render/renderers.h"
 
+#include <map>
 #include <memory>
 
 namespace marketdata {
@@ -65,5 +66,25 @@ rtl::Ref<rtl::IInterface> FindRenderer(const QString& Name) {
 const TIfaceList* RendererRegistry() { return Registry().get(); }
 
 void FreeRendererRegistry() { Registry().reset(); }
+
+namespace {
+
+// Keyed by the upper-case name: the names are ASCII.
+std::map<QString, TColumnObjectClass>& ColumnObjectClasses() {
+  static std::map<QString, TColumnObjectClass> classes;
+  return classes;
+}
+
+}  // namespace
+
+void RegisterColumnObjectClass(const QString& QualifiedName, TColumnObjectClass Create) {
+  ColumnObjectClasses()[QualifiedName.toUpper()] = std::move(Create);
+}
+
+rtl::Ref<rtl::IInterface> CreateColumnObject(const QString& QualifiedName, table::TVyxColumn* Column) {
+  const auto& classes = ColumnObjectClasses();
+  const auto it = classes.find(QualifiedName.toUpper());
+  return it == classes.end() ? nullptr : it->second(Column);
+}
 
 }  // namespace marketdata

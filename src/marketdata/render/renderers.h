@@ -7,6 +7,7 @@
 
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -83,5 +84,13 @@ rtl::Ref<rtl::IInterface> FindRenderer(const QString& Name);
 const TIfaceList* RendererRegistry();
 // Frees the registry and every renderer it alone holds (the process's end).
 void FreeRendererRegistry();
+
+// Formatter and renderer classes that tables attach by qualified class name
+// ("kvFormat.TBuySellFormatter"), each made for the column it serves. A second
+// registration of a name (case ignored) replaces the first.
+using TColumnObjectClass = std::function<rtl::Ref<rtl::IInterface>(table::TVyxColumn* Column)>;
+void RegisterColumnObjectClass(const QString& QualifiedName, TColumnObjectClass Create);
+// A new object of the class for Column; nullptr for an unknown name.
+rtl::Ref<rtl::IInterface> CreateColumnObject(const QString& QualifiedName, table::TVyxColumn* Column);
 
 }  // namespace marketdata
