@@ -3,6 +3,7 @@
 // packet with their remaining balance when the balance is chosen; and the
 // accept and store dialogs as the user sees them.
 #include "elements/orders_to_packet.h"
+#include "elements/accept_packet_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -76,18 +77,8 @@ protected:
   }
 
   template <class T>
-  std::unique_ptr<T> Open(const char* ClassName, const elements::TDealArray& Deals, bool SingleSecurity = false) {
-    std::unique_ptr<T> dialog(static_cast<T*>(transactions::CreateHBDialog(S(ClassName), nullptr, fManager.get(),
-                                                                          fStore.get(), nullptr, transactions::dmEnter)));
-    dialog->SetOrderPacket(Kind.get());
-    dialog->SetRecNoColumnName(S("ORDERNO"));
-    dialog->SetSingleSecMode(SingleSecurity);
-    dialog->SetDeals(Deals);
-    table::TVyxParams shown;
-    shown.Put(S("$TableId"), S("ORDERS"));
-    shown.Put(S("$TableName"), S("Orders"));
-    dialog->RestoreParams(&shown);
-    return dialog;
+  std::unique_ptr<T> Open(const elements::TDealArray& Deals, bool SingleSecurity = false) {
+    return elementstest::OpenAcceptDialog<T>(fManager.get(), fStore.get(), Kind.get(), Deals, SingleSecurity);
   }
 
   TransactionsHostDouble Host;
@@ -101,7 +92,7 @@ TEST_F(StoreOwnOrdersOnSimulator, APartlyFilledOrderGoesIntoThePacketWithItsRema
   const elements::TDealArray deals = OwnOrders();
   ASSERT_EQ(deals.size(), 2u);
   elements::TStoreOrdersRules::SetRememberedBalance(true);
-  auto dialog = Open<elements::TdlgStoreOrdersToPacket>(elements::TdlgStoreOrdersToPacket::kClassName, deals);
+  auto dialog = Open<elements::TdlgStoreOrdersToPacket>(deals);
   EXPECT_EQ(dialog->AcceptMode(), transactions::amStoreOwn);
   EXPECT_TRUE(dialog->cbUseBalance->isEnabled());
   EXPECT_TRUE(dialog->cbUseBalance->isChecked());
@@ -127,7 +118,7 @@ TEST_F(StoreOwnOrdersOnSimulator, APartlyFilledOrderGoesIntoThePacketWithItsRema
   // Without the balance the whole quantity of the partly filled order is stored.
   Packet->Records()->Clear();
   elements::TStoreOrdersRules::SetRememberedBalance(false);
-  auto whole = Open<elements::TdlgStoreOrdersToPacket>(elements::TdlgStoreOrdersToPacket::kClassName, deals);
+  auto whole = Open<elements::TdlgStoreOrdersToPacket>(deals);
   txtest::ModalScript again{forms::mrClose};
   whole->OkClick();
   QStringList quantities;
@@ -141,7 +132,7 @@ TEST_F(StoreOwnOrdersOnSimulator, OneSecuritysHintNamesItAndItsBoard) {
   const elements::TDealArray deals = OwnOrders();
   ASSERT_FALSE(deals.empty());
   auto dialog =
-      Open<elements::TdlgStoreOrdersToPacket>(elements::TdlgStoreOrdersToPacket::kClassName, {deals.front()}, true);
+      Open<elements::TdlgStoreOrdersToPacket>({deals.front()}, true);
   ASSERT_NE(dialog->SingleSecRow(), nullptr);
   const QString hint = dialog->HintMessage->text();
   EXPECT_TRUE(hint.startsWith(S("There is 1 order selected for \""))) << hint.toStdString();
@@ -154,14 +145,14 @@ TEST_F(StoreOwnOrdersOnSimulator, Screenshots) {
   QDir().mkpath(folder);
   const elements::TDealArray deals = OwnOrders();
   {
-    auto accept = Open<elements::TdlgBaseAcceptPacket>(elements::TdlgBaseAcceptPacket::kClassName, deals);
+    auto accept = Open<elements::TdlgBaseAcceptPacket>(deals);
     accept->show();
     accept->UpdateActions();
     QApplication::processEvents();
     EXPECT_TRUE(accept->grab().save(folder + S("/accept_packet.png")));
   }
   elements::TStoreOrdersRules::SetRememberedBalance(true);
-  auto store = Open<elements::TdlgStoreOrdersToPacket>(elements::TdlgStoreOrdersToPacket::kClassName, deals);
+  auto store = Open<elements::TdlgStoreOrdersToPacket>(deals);
   store->show();
   store->UpdateActions();
   QApplication::processEvents();

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "controls/actions/context_action.h"
+#include "elements/accept_packet_kit.h"
 #include "elements/order_entry_kit.h"
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
@@ -317,17 +318,8 @@ protected:
   }
 
   std::unique_ptr<TdlgStoreOrdersToPacket> Open(TDealArray Deals) {
-    std::unique_ptr<TdlgStoreOrdersToPacket> dialog(static_cast<TdlgStoreOrdersToPacket*>(
-        transactions::CreateHBDialog(S(TdlgStoreOrdersToPacket::kClassName), nullptr, nullptr, Session.store.get(),
-                                     nullptr, transactions::dmEnter)));
-    dialog->SetOrderPacket(Kind.get());
-    dialog->SetRecNoColumnName(S("ORDERNO"));
-    dialog->SetDeals(std::move(Deals));
-    table::TVyxParams shown;
-    shown.Put(S("$TableId"), S("ORDERS"));
-    shown.Put(S("$TableName"), S("Orders"));
-    dialog->RestoreParams(&shown);
-    return dialog;
+    return elementstest::OpenAcceptDialog<TdlgStoreOrdersToPacket>(nullptr, Session.store.get(), Kind.get(),
+                                                                    std::move(Deals), false);
   }
 
   table::TVyxTable* Orders = nullptr;

@@ -21,6 +21,7 @@
 #include "controls/actions/context_action.h"
 #include "controls/edit/number_edit.h"
 #include "controls/tablegrid/table_grid.h"
+#include "elements/accept_packet_kit.h"
 #include "elements/firm_frames.h"
 #include "elements/order_entry_kit.h"
 #include "elements/time_frames.h"
@@ -286,17 +287,8 @@ protected:
   }
 
   std::unique_ptr<TdlgBaseAcceptPacket> Open(TDealArray Deals, bool SingleSecurity = true) {
-    std::unique_ptr<TdlgBaseAcceptPacket> dialog(static_cast<TdlgBaseAcceptPacket*>(transactions::CreateHBDialog(
-        S(TdlgBaseAcceptPacket::kClassName), nullptr, nullptr, Session.store.get(), nullptr, transactions::dmEnter)));
-    dialog->SetOrderPacket(Kind.get());
-    dialog->SetRecNoColumnName(S("ORDERNO"));
-    dialog->SetSingleSecMode(SingleSecurity);
-    dialog->SetDeals(std::move(Deals));
-    table::TVyxParams shown;
-    shown.Put(S("$TableId"), S("ORDERS"));
-    shown.Put(S("$TableName"), S("Orders"));
-    dialog->RestoreParams(&shown);
-    return dialog;
+    return elementstest::OpenAcceptDialog<TdlgBaseAcceptPacket>(nullptr, Session.store.get(), Kind.get(),
+                                                                 std::move(Deals), SingleSecurity);
   }
 
   // The content text of every task dialog the script answered, in order.
