@@ -121,9 +121,6 @@ TdlgBaseAcceptPacket::TdlgBaseAcceptPacket(const transactions::TTransactionDialo
   NoOrdersHint->setObjectName(QStringLiteral("NoOrdersHint"));
   NoOrdersHint->hide();
   SetHintTexts(QString::fromUtf8(kDesignedHint));
-  SaveDialog->Title = QStringLiteral("Save Order Packet");
-  SaveDialog->DefaultExt = QStringLiteral("txt");
-  SaveDialog->Filter = QString::fromLatin1(kSaveFilter);
 
   fContent = new QVBoxLayout;
   auto* buttons = new QHBoxLayout;
@@ -378,8 +375,16 @@ void TdlgBaseAcceptPacket::ShowDone(int Count, const QString& FileName) {
   forms::TaskMessageDlgFor(this, text, forms::mtInformation, {forms::mrClose}, 0, forms::mrClose, nullptr, QString());
 }
 
+bool TdlgBaseAcceptPacket::FramesValid() {
+  // The frames check what the user entered; the rows' own values come later.
+  table::TVyxParams entered;
+  transactions::TNotifyValue value;
+  value.Params = &entered;
+  return NotifyFrames(this, transactions::fcValidate, value);
+}
+
 void TdlgBaseAcceptPacket::OkClick() {
-  if (!NotifyFrames(this, transactions::fcValidate)) return;
+  if (!FramesValid()) return;
   if (!fPacketTable || !fTable || !CheckSelection()) return;
   if (const int rows = fPacketTable->Records()->Count(); rows > 0) {
     const int answer = forms::TaskMessageDlgFor(
@@ -395,8 +400,11 @@ void TdlgBaseAcceptPacket::OkClick() {
 }
 
 void TdlgBaseAcceptPacket::SaveToFileClick() {
-  if (!NotifyFrames(this, transactions::fcValidate)) return;
+  if (!FramesValid()) return;
   if (!fPacketTable || !fTable) return;
+  SaveDialog->Title = QStringLiteral("Save Order Packet");
+  SaveDialog->DefaultExt = QStringLiteral("txt");
+  SaveDialog->Filter = QString::fromLatin1(kSaveFilter);
   SaveDialog->FileName.clear();
   SaveDialog->PopupParent = this;
   if (!SaveDialog->Execute()) return;

@@ -132,6 +132,8 @@ private:
   void LoadPacketTable(table::TVyxParams* Params);
   // Whether the row's STATUS lets an incoming order be accepted.
   bool IsActiveRow(table::TVyxRecord* Row) const;
+  // The element frames' check of their input before anything is built.
+  bool FramesValid();
   bool CheckSelection();
   // Builds a packet row for every usable selected row; the rows added, in
   // the order they were added.

@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "controls/actions/context_action.h"
+#include "controls/edit/file_dialogs.h"
 #include "controls/edit/number_edit.h"
 #include "controls/tablegrid/table_grid.h"
 #include "elements/accept_packet_kit.h"
@@ -236,6 +237,27 @@ TEST_F(SetFirmLimitDialogTest, ChoosesTheFirmOnlyInPacketModeAndSendsTheShownFir
 }
 
 
+// Stands in for the user choosing a file and a filter in the save dialog.
+class ChosenFile : public controls::TZarelSaveDialog {
+public:
+  ChosenFile(QString Name, int FilterIndex) : fName(std::move(Name)), fFilterIndex(FilterIndex) {}
+  QString OfferedName = S("unset");
+  QString OfferedFilter;
+
+protected:
+  bool Run(QWidget*) override {
+    OfferedName = FileName;
+    OfferedFilter = Filter;
+    FileName = fName;
+    SetZeroBasedFilterIndex(fFilterIndex - 1);
+    return true;
+  }
+
+private:
+  QString fName;
+  int fFilterIndex;
+};
+
 // The accept dialog over a fixture ORDERS table of the simulated market's
 // store: one order of each status, a zero quantity, and an identifier that
 // finds no row.
@@ -431,9 +453,15 @@ TEST_F(AcceptPacketTest, AFileTakesExactlyTheNewRowsAndThePacketKeepsItsOwn) {
   for (int filter : {transactions::pffCsv, transactions::pffTab}) {
     const QString name = folder.filePath(QString::number(filter) + S(".txt"));
     auto dialog = Open(deals);
+    auto* chosen = new ChosenFile(name, filter);
+    dialog->SaveDialog.reset(chosen);
+    dialog->SaveDialog->FileName = S("an earlier file.txt");
     txtest::ModalScript script{forms::mrClose};
-    ASSERT_TRUE(dialog->SaveRowsToFile(name, filter));
+    dialog->SaveToFileClick();
+    EXPECT_TRUE(chosen->OfferedName.isEmpty()) << chosen->OfferedName.toStdString();
+    EXPECT_EQ(chosen->OfferedFilter, S(TdlgBaseAcceptPacket::kSaveFilter));
     EXPECT_EQ(Texts(script), QStringList{S("3 orders saved to file \"%1\"").arg(name)});
+    EXPECT_EQ(dialog->ModalResult(), forms::mrClose);
     EXPECT_EQ(PacketOrderNumbers(), QStringList({S("77"), S("78")})) << filter;
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
