@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+#include "connection/session/facade.h"
 #include "elements/frame_helpers.h"
 #include "forms/base_form.h"
+#include "transactions/main_window.h"
 #include "marketdata/import/text_import.h"
 #include "table/column.h"
 #include "table/params.h"
@@ -109,6 +114,86 @@ void TStoreOrdersRules::RememberOnClose(bool Checked, bool BoxEnabled, int Modal
     default:
       gRememberedBalance = Checked;
   }
+}
+
+// ---- TdlgStoreOrdersToPacket ----
+
+TdlgStoreOrdersToPacket::TdlgStoreOrdersToPacket(const transactions::TTransactionDialogArgs& Args)
+    : TdlgBaseAcceptPacket(Args) {
+  setObjectName(QStringLiteral("dlgStoreOrdersToPacket"));
+  SetCaption(QStringLiteral("Save Orders to Packet"));
+  // The designed hint says "ara" for the plural; the user reads "are".
+  SetHintTexts(QString::fromUtf8(
+      "There %[is %s order;are %s orders] selected for \"%s\" on \"%s\" board in \"%s\" table to be saved to order "
+      "packet.|There %[is %s order;are %s orders] selected in \"%s\" table to be saved to order packet."));
+  cbUseBalance = new QCheckBox(QStringLiteral("Use Balance instead of Quantity"), this);
+  cbUseBalance->setObjectName(QStringLiteral("cbUseBalance"));
+  ContentLayout()->addWidget(cbUseBalance);
+  connect(cbUseBalance, &QCheckBox::clicked, this, [this] { cbUseBalanceClick(); });
+}
+
+TdlgStoreOrdersToPacket::~TdlgStoreOrdersToPacket() = default;
+
+void TdlgStoreOrdersToPacket::FormCreate() {
+  TdlgBaseAcceptPacket::FormCreate();
+  SetAcceptMode(transactions::amStoreOwn);
+  if (MarketType() == table::mktDeposits) SetHelpContext(20590);
+}
+
+void TdlgStoreOrdersToPacket::DisplayParams(table::TVyxParams* Params) {
+  TdlgBaseAcceptPacket::DisplayParams(Params);
+  cbUseBalance->setChecked(TStoreOrdersRules::RememberedBalance());
+  if (!Table()) {
+    cbUseBalance->setChecked(false);
+    cbUseBalance->setEnabled(false);
+    return;
+  }
+  fRules = std::make_unique<TStoreOrdersRules>(Table(), OrderMethods(),
+                                               Manager() ? Manager()->MarketType() : table::TVyxMarketTypes());
+  if (!fRules->CanUseBalance(PacketTable())) {
+    cbUseBalance->setChecked(false);
+    cbUseBalance->setEnabled(false);
+  } else {
+    cbUseBalance->setEnabled(true);
+  }
+  cbUseBalanceClick();
+}
+
+void TdlgStoreOrdersToPacket::cbUseBalanceClick() {
+  if (!fRules) return;
+  fRules->SetMode(cbUseBalance->isChecked() ? qmBalance : qmQuantity);
+  QuantityColumn = fRules->QuantityColumn();
+}
+
+void TdlgStoreOrdersToPacket::GatherParams(table::TVyxParams* Params) {
+  TdlgBaseAcceptPacket::GatherParams(Params);
+  if (fRules) fRules->GatherParams(CurrentRecord, Params);
+}
+
+void TdlgStoreOrdersToPacket::RecordNumber(int64_t& Quantity) {
+  TdlgBaseAcceptPacket::RecordNumber(Quantity);
+  if (fRules) Quantity = fRules->RecordNumber(CurrentRecord);
+}
+
+bool TdlgStoreOrdersToPacket::IsPrimarySecurity() {
+  const bool base = TdlgBaseAcceptPacket::IsPrimarySecurity();
+  if (!fRules) return base;
+  transactions::ITransactionMainWindow* host = transactions::TransactionMainWindow();
+  const bool securityIsC = host && host->GetInstrumentType(CurrentRecord) == u'C';
+  return fRules->KeepsEmptyOrder(CurrentRecord, base, securityIsC);
+}
+
+void TdlgStoreOrdersToPacket::done(int Result) {
+  TdlgBaseAcceptPacket::done(Result);
+  TStoreOrdersRules::RememberOnClose(cbUseBalance->isChecked(), cbUseBalance->isEnabled(), ModalResult());
+}
+
+void RegisterStoreOrdersDialog() {
+  static const bool registered = [] {
+    transactions::RegisterHBDialog<TdlgStoreOrdersToPacket>(QString::fromLatin1(TdlgStoreOrdersToPacket::kClassName));
+    return true;
+  }();
+  (void)registered;
 }
 
 void SplitClientBrokerRef(const QString& Text, QString& ClientCode, QString& BrokerRef) {

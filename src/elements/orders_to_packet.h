@@ -1,16 +1,21 @@
 // Storing own orders into a packet: the rules that decide which quantity an
 // order is stored with (its initial quantity or its remaining balance), what
 // becomes of its hidden quantity and REPO value, and which orders without a
-// quantity are still stored; and the page of packets whose transaction has
-// client codes and broker references. User-interface thread only.
+// quantity are still stored; the dialog "Save Orders to Packet" over them;
+// and the page of packets whose transaction has client codes and broker
+// references. User-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QString>
 
+#include "elements/packet_frames.h"
 #include "table_actions/market_type.h"
 #include "transactions/packet_page.h"
+
+class QCheckBox;
 
 namespace table {
 class TVyxColumn;
@@ -73,6 +78,41 @@ private:
   table::TVyxColumn* cNegDealEntry;
   table::TVyxColumn* cStatus;
 };
+
+// The accept-packet dialog in its storing variant: the user's own selected
+// orders become packet rows with their initial quantity, or with their
+// remaining balance when "Use Balance instead of Quantity" is ticked.
+class TdlgStoreOrdersToPacket : public TdlgBaseAcceptPacket {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgStoreOrdersToPacket";
+
+  explicit TdlgStoreOrdersToPacket(const transactions::TTransactionDialogArgs& Args);
+  ~TdlgStoreOrdersToPacket() override;
+
+  QCheckBox* cbUseBalance;
+
+  TQuantityMode QuantityMode() const { return fRules ? fRules->Mode() : qmQuantity; }
+  const TStoreOrdersRules* Rules() const { return fRules.get(); }
+
+  void DisplayParams(table::TVyxParams* Params) override;
+  void GatherParams(table::TVyxParams* Params) override;
+  void RecordNumber(int64_t& Quantity) override;
+  bool IsPrimarySecurity() override;
+  void cbUseBalanceClick();
+
+protected:
+  void FormCreate() override;
+  // The remembered choice is taken from every close, whatever ended it.
+  void done(int Result) override;
+
+private:
+  std::unique_ptr<TStoreOrdersRules> fRules;
+};
+
+// Registers the store dialog's class by name, once.
+void RegisterStoreOrdersDialog();
 
 // Packets with CLIENTCODE/BROKERREF (and the counterparty's pair): an empty
 // client code stays a parameter of its own, and a file without a client-code

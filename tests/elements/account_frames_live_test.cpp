@@ -13,6 +13,7 @@
 #include "forms/forms_test_helpers.h"
 #include "table/params.h"
 #include "table/record.h"
+#include "table/record_helpers.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
@@ -110,7 +111,7 @@ TEST_F(ClientFrameOnSimulator, OrderFromTheDialogBooksToTheGatheredAccountClient
   bool found = false;
   for (int i = 0; i < orders->Records()->Count() && !found; ++i) {
     table::TVyxRecord* row = orders->Records()->GetRecord(i);
-    if (row->GetDataN(S("BROKERREF")).ToString() != QLatin1String("REF 77")) continue;
+    if (table::AsString(row, S("BROKERREF")) != QLatin1String("REF 77")) continue;
     found = true;
     EXPECT_EQ(row->GetDataN(S("ACCOUNT")).ToString(), S("SIMTA0001001"));
     EXPECT_EQ(row->GetDataN(S("CLIENTCODE")).ToString(), S("CL0002"));

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "controls/actions/context_action.h"
+#include "elements/accept_packet_kit.h"
+#include "elements/order_entry_kit.h"
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
 #include "marketdata/import/trading_system_import.h"
@@ -276,6 +280,104 @@ TEST_F(ClientCodePageTest, AnEmptyClientCodeIsAParameterOfItsOwn) {
   ASSERT_NE(params.Find(S("CPCLIENTCODE")), nullptr);
   EXPECT_EQ(params.Find(S("CPBROKERREF")), nullptr);
   EXPECT_EQ(params.Get(S("BROKERREF")).ToString(), S("REF"));
+}
+
+
+// The store dialog over the simulated market's store: the box follows the
+// board's order methods and the choice of the last dialog accepted.
+class StoreDialogTest : public ::testing::Test, protected elementstest::OrderEntryTest {
+protected:
+  void SetUp() override {
+    RegisterStoreOrdersDialog();
+    TStoreOrdersRules::SetRememberedBalance(false);
+    Orders = Session.Table(S("ORDERS"));
+    ASSERT_NE(Orders, nullptr);
+    Packet = Session.store->Tables()->Add(S("SYS_PKT_STORE_TEST"));
+    for (const char* name : {"SECBOARD", "SECCODE"}) Packet->Columns()->Add(S(name), table::dtAnsiString)->SetLength(12);
+    for (const char* name : {"QUANTITY", "HIDDEN"}) Packet->Columns()->Add(S(name), table::dtInt64);
+    Packet->Columns()->Add(S("SYS_ENTRYSTATUS"), table::dtChar)->SetLength(1);
+    table::TVyxParams fields;
+    for (const char* name : {"SECBOARD", "SECCODE", "QUANTITY"}) fields.Put(S(name), S("%") + S(name));
+    Action.setObjectName(S("OrderCopy"));
+    Action.SetParams(&fields);
+    Kind = std::make_unique<transactions::TOrderPacket>(S("Orders"), S("ORDER"), S("SYS_PKT_STORE_TEST"), nullptr,
+                                                        transactions::TIvraImporterClass(), &Action, &Action, nullptr,
+                                                        nullptr, S("SECBOARD,SECCODE,QUANTITY,HIDDEN"));
+  }
+  void TearDown() override { TStoreOrdersRules::SetRememberedBalance(false); }
+
+  uint32_t AddOrder(const char* Board, int64_t Quantity, int64_t Balance, int64_t Hidden) {
+    return elementstest::AddStoreRow(Orders, {{"ORDERNO", int64_t(Orders->Records()->Count() + 1)},
+                                              {"STATUS", S("O")},
+                                              {"SECBOARD", S(Board)},
+                                              {"SECCODE", S("SIMA")},
+                                              {"QUANTITY", Quantity},
+                                              {"BALANCE", Balance},
+                                              {"HIDDEN", Hidden}})
+        ->RowID();
+  }
+
+  std::unique_ptr<TdlgStoreOrdersToPacket> Open(TDealArray Deals) {
+    return elementstest::OpenAcceptDialog<TdlgStoreOrdersToPacket>(nullptr, Session.store.get(), Kind.get(),
+                                                                    std::move(Deals), false);
+  }
+
+  table::TVyxTable* Orders = nullptr;
+  table::TVyxTable* Packet = nullptr;
+  controls::TVyxSimpleAction Action;
+  std::unique_ptr<transactions::TOrderPacket> Kind;
+};
+
+TEST_F(StoreDialogTest, TheBalanceChoiceOutlivesOnlyTheDialogsThatAcceptIt) {
+  AddBoard("SMST", 0x20000);
+  AddBoard("SMNG", 0x4);
+  const uint32_t free = AddOrder("SMST", 10, 4, 0);
+  const uint32_t negotiated = AddOrder("SMNG", 10, 4, 0);
+  struct Step {
+    const char* Name;
+    uint32_t Order;
+    bool Click;
+    int Answer;
+    bool ShownChecked, ShownEnabled;
+    bool Remembered;
+  };
+  const Step steps[] = {
+      {"ticked and accepted", free, true, forms::mrOk, false, true, true},
+      {"unticked but cancelled", free, true, forms::mrCancel, true, true, true},
+      {"a board that keeps the quantity", negotiated, false, forms::mrOk, false, false, true},
+      {"unticked and closed", free, true, forms::mrClose, true, true, false},
+  };
+  for (const Step& s : steps) {
+    auto dialog = Open({s.Order});
+    bool checked = false, enabled = false;
+    txtest::ModalScript script{s.Answer};
+    script.Inspect = [&](QDialog* Shown) {
+      auto* store = qobject_cast<TdlgStoreOrdersToPacket*>(Shown);
+      if (!store) return;
+      checked = store->cbUseBalance->isChecked();
+      enabled = store->cbUseBalance->isEnabled();
+      if (s.Click) store->cbUseBalance->click();
+    };
+    dialog->ShowModal();
+    EXPECT_EQ(checked, s.ShownChecked) << s.Name;
+    EXPECT_EQ(enabled, s.ShownEnabled) << s.Name;
+    EXPECT_EQ(TStoreOrdersRules::RememberedBalance(), s.Remembered) << s.Name;
+    dialog.release();  // a dialog shown modally frees itself when it closes
+  }
+}
+
+TEST_F(StoreDialogTest, AnIcebergInBalanceModeStoresItsShownPartAndTheRestHidden) {
+  AddBoard("SMST", 0x20000);
+  TStoreOrdersRules::SetRememberedBalance(true);
+  auto dialog = Open({AddOrder("SMST", 30, 100, 70)});
+  ASSERT_EQ(dialog->QuantityMode(), qmBalance);
+  EXPECT_EQ(dialog->HintMessage->text(), S("There is 1 order selected in \"Orders\" table to be saved to order packet."));
+  txtest::ModalScript script{forms::mrClose};
+  dialog->OkClick();
+  ASSERT_EQ(Packet->Records()->Count(), 1);
+  table::TVyxRecord* row = Packet->Records()->GetRecord(0);
+  EXPECT_EQ(row->GetDataN(S("QUANTITY")).ToInt64(), 30);
+  EXPECT_EQ(row->GetDataN(S("HIDDEN")).ToInt64(), 70);
 }
 
 }  // namespace

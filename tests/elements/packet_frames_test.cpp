@@ -7,16 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <tuple>
 
+#include "controls/actions/context_action.h"
+#include "controls/edit/file_dialogs.h"
 #include "controls/edit/number_edit.h"
 #include "controls/tablegrid/table_grid.h"
+#include "elements/accept_packet_kit.h"
 #include "elements/firm_frames.h"
 #include "elements/order_entry_kit.h"
 #include "elements/time_frames.h"
+#include "forms/task_dialog.h"
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/import/trading_system_import.h"
 #include "table/column.h"
@@ -26,7 +36,9 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "rtl/exceptions.h"
 #include "transactions/packet_kinds.h"
+#include "transactions/transactions_test_kit.h"
 
 namespace packet_frames_test {
 
@@ -222,6 +234,271 @@ TEST_F(SetFirmLimitDialogTest, ChoosesTheFirmOnlyInPacketModeAndSendsTheShownFir
   EXPECT_FALSE(packet->frmFirm->isHidden());
   EXPECT_TRUE(packet->edFirm->isHidden());
   EXPECT_TRUE(packet->Firm->isHidden());
+}
+
+
+// Stands in for the user choosing a file and a filter in the save dialog.
+class ChosenFile : public controls::TZarelSaveDialog {
+public:
+  ChosenFile(QString Name, int FilterIndex) : fName(std::move(Name)), fFilterIndex(FilterIndex) {}
+  QString OfferedName = S("unset");
+  QString OfferedFilter;
+
+protected:
+  bool Run(QWidget*) override {
+    OfferedName = FileName;
+    OfferedFilter = Filter;
+    FileName = fName;
+    SetZeroBasedFilterIndex(fFilterIndex - 1);
+    return true;
+  }
+
+private:
+  QString fName;
+  int fFilterIndex;
+};
+
+// The accept dialog over a fixture ORDERS table of the simulated market's
+// store: one order of each status, a zero quantity, and an identifier that
+// finds no row.
+class AcceptPacketTest : public ::testing::Test, protected elementstest::OrderEntryTest {
+protected:
+  void SetUp() override {
+    RegisterAcceptPacketDialog();
+    // The board the orders name: its lookup needs the row.
+    AddBoard("SMST", 0x20000);
+    Orders = Session.Table(S("ORDERS"));
+    ASSERT_NE(Orders, nullptr);
+    // A packet of its own, with the column an accepted order's number goes to.
+    Packet = Session.store->Tables()->Add(S("SYS_PKT_ACCEPT_TEST"));
+    for (const char* name : {"SECBOARD", "SECCODE", "BUYSELL", "ACCOUNT"})
+      Packet->Columns()->Add(S(name), table::dtAnsiString)->SetLength(12);
+    Packet->Columns()->Add(S("PRICE"), table::dtDouble);
+    for (const char* name : {"QUANTITY", "ACCEPTEDORDERNO"}) Packet->Columns()->Add(S(name), table::dtInt64);
+    Packet->Columns()->Add(S("SYS_ENTRYSTATUS"), table::dtChar)->SetLength(1);
+    table::TVyxParams fields;
+    for (const char* name : {"SECBOARD", "SECCODE", "BUYSELL", "PRICE", "QUANTITY", "ACCOUNT"})
+      fields.Put(S(name), S("%") + S(name));
+    Action.setObjectName(S("OrderAccept"));
+    Action.SetParams(&fields);
+    Kind = std::make_unique<transactions::TOrderPacket>(
+        S("Orders"), S("ORDER"), S("SYS_PKT_ACCEPT_TEST"), nullptr, transactions::TIvraImporterClass(), &Action, &Action,
+        nullptr, nullptr, S("SECBOARD,SECCODE,BUYSELL,PRICE,QUANTITY,ACCOUNT,ACCEPTEDORDERNO"));
+  }
+
+  // ORDERNO, STATUS and QUANTITY; the rest the same for every order.
+  uint32_t AddOrder(int64_t No, const char* Status, int64_t Quantity) {
+    return elementstest::AddStoreRow(Orders, {{"ORDERNO", No},
+                                              {"STATUS", S(Status)},
+                                              {"SECBOARD", S("SMST")},
+                                              {"SECCODE", S("SIMA")},
+                                              {"BUYSELL", S("S")},
+                                              {"PRICE", 101.5},
+                                              {"QUANTITY", Quantity},
+                                              {"ACCOUNT", S("SIMTA0000002")}})
+        ->RowID();
+  }
+  // E, O, T, W, M, a zero quantity and a missing row, in that order.
+  TDealArray Fixture() {
+    TDealArray deals;
+    for (auto [no, status, quantity] : {std::tuple<int64_t, const char*, int64_t>{1, "E", 5}, {2, "O", 6},
+                                        {3, "T", 7}, {4, "W", 8}, {5, "M", 9}, {6, "O", 0}})
+      deals.push_back(AddOrder(no, status, quantity));
+    deals.push_back(999999);
+    return deals;
+  }
+
+  std::unique_ptr<TdlgBaseAcceptPacket> Open(TDealArray Deals, bool SingleSecurity = true) {
+    return elementstest::OpenAcceptDialog<TdlgBaseAcceptPacket>(nullptr, Session.store.get(), Kind.get(),
+                                                                 std::move(Deals), SingleSecurity);
+  }
+
+  // The content text of every task dialog the script answered, in order.
+  void NoteContents(txtest::ModalScript& Script) {
+    Script.Inspect = [this](QDialog* Dialog) {
+      auto* task = qobject_cast<forms::TTaskDialog*>(Dialog);
+      Contents << (task ? task->ContentText()->toPlainText() : QString());
+      if (task && TickBox && task->CheckBox()) task->CheckBox()->setChecked(true);
+    };
+  }
+  QStringList Texts(const txtest::ModalScript& Script) const {
+    QStringList texts;
+    for (const txtest::ShownDialog& shown : Script.Shown) texts << shown.Text;
+    return texts;
+  }
+  QStringList PacketOrderNumbers() const {
+    QStringList numbers;
+    for (int i = 0; i < Packet->Records()->Count(); ++i)
+      numbers << Packet->Records()->GetRecord(i)->GetDataN(S("ACCEPTEDORDERNO")).ToString();
+    return numbers;
+  }
+
+  table::TVyxTable* Orders = nullptr;
+  table::TVyxTable* Packet = nullptr;
+  controls::TVyxSimpleAction Action;
+  std::unique_ptr<transactions::TOrderPacket> Kind;
+  QStringList Contents;
+  bool TickBox = false;
+};
+
+TEST_F(AcceptPacketTest, AnEmptySelectionSaysSoAndAddsNothing) {
+  std::unique_ptr<TdlgBaseAcceptPacket> dialog(static_cast<TdlgBaseAcceptPacket*>(transactions::CreateHBDialog(
+      S(TdlgBaseAcceptPacket::kClassName), nullptr, nullptr, Session.store.get(), nullptr, transactions::dmEnter)));
+  dialog->SetOrderPacket(Kind.get());
+  table::TVyxParams none;
+  dialog->RestoreParams(&none);
+  EXPECT_EQ(dialog->HintMessage->text(), S("No orders has been selected yet."));
+  txtest::ModalScript script;
+  dialog->OkClick();
+  EXPECT_TRUE(script.Shown.empty());
+  EXPECT_EQ(Packet->Records()->Count(), 0);
+}
+
+TEST_F(AcceptPacketTest, TheHintCountsTheSelectionWithThousandSeparators) {
+  TDealArray deals;
+  for (int i = 0; i < 1200; ++i) deals.push_back(AddOrder(100 + i, "O", 1));
+  auto many = Open(deals, false);
+  EXPECT_EQ(many->HintMessage->text(),
+            S("1,200 orders in \"Orders\" table has been selected to create accept order packet."));
+  EXPECT_EQ(many->BoardId(), S("SMST"));
+  auto one = Open({deals.back()}, false);
+  EXPECT_EQ(one->HintMessage->text(), S("1 order in \"Orders\" table has been selected to create accept order packet."));
+}
+
+TEST_F(AcceptPacketTest, TheSelectionCheckAsksOfEveryInactiveOrMissingRowAndOfTheBadQuantities) {
+  struct Case {
+    const char* Name;
+    std::vector<int> Answers;
+    bool TickBox;
+    QStringList Asked;
+    QStringList Added;
+  };
+  const QString inactive = S("Incoming order #%1 is not active");
+  const Case cases[] = {
+      {"ignore all, save the rest",
+       {forms::mrIgnore, forms::mrIgnore, forms::mrIgnore, forms::mrYes, forms::mrClose},
+       false,
+       {inactive.arg(4), inactive.arg(5), inactive.arg(999999), S("Save not all selected orders?"),
+        S("3 orders added to packet")},
+       {S("1"), S("2"), S("3")}},
+      {"cancel the first question", {forms::mrCancel}, false, {inactive.arg(4)}, {}},
+      {"ignore and do not ask again, then cancel the bad quantity",
+       {forms::mrIgnore, forms::mrCancel},
+       true,
+       {inactive.arg(4), S("Save not all selected orders?")},
+       {}},
+  };
+  const TDealArray deals = Fixture();
+  for (const Case& c : cases) {
+    Packet->Records()->Clear();
+    Contents.clear();
+    TickBox = c.TickBox;
+    auto dialog = Open(deals);
+    txtest::ModalScript script;
+    for (int answer : c.Answers) script.Add(answer);
+    NoteContents(script);
+    dialog->OkClick();
+    EXPECT_EQ(Texts(script), c.Asked) << c.Name;
+    EXPECT_EQ(script.Unexpected, 0) << c.Name;
+    EXPECT_EQ(PacketOrderNumbers(), c.Added) << c.Name;
+    EXPECT_EQ(dialog->ModalResult(), c.Added.isEmpty() ? forms::mrNone : forms::mrOk) << c.Name;
+    if (c.Asked.size() >= 4) {
+      EXPECT_EQ(Contents.value(0), S("Perhaps, it was withdrawn by counterparty.")) << c.Name;
+      EXPECT_EQ(Contents.value(3), S("Can't accept 1 order, cos calculated quantity is less then 1.")) << c.Name;
+    }
+  }
+}
+
+TEST_F(AcceptPacketTest, OnlyBadQuantitiesLeaveNothingToSaveAndTheTextCountsThem) {
+  const TDealArray deals = {AddOrder(1, "O", 0), AddOrder(2, "O", 0)};
+  auto dialog = Open(deals);
+  txtest::ModalScript script{forms::mrClose};
+  NoteContents(script);
+  dialog->OkClick();
+  EXPECT_EQ(Texts(script), QStringList{S("There are no orders that can be saved")});
+  EXPECT_EQ(Contents.value(0), S("Can't accept 2 orders, cos calculated quantity is less then 1."));
+  EXPECT_EQ(Packet->Records()->Count(), 0);
+}
+
+TEST_F(AcceptPacketTest, AFilledPacketIsClearedKeptOrLeftAsItWasOnTheAnswer) {
+  struct Case {
+    int Answer;
+    QStringList Rows;
+  };
+  const Case cases[] = {{forms::mrYes, {S("1")}}, {forms::mrNo, {S("77"), S("1")}}, {forms::mrCancel, {S("77")}}};
+  const TDealArray deals = {AddOrder(1, "O", 5)};
+  for (const Case& c : cases) {
+    Packet->Records()->Clear();
+    elementstest::AddStoreRow(Packet, {{"ACCEPTEDORDERNO", int64_t(77)}});
+    auto dialog = Open(deals);
+    txtest::ModalScript script{c.Answer, forms::mrClose};
+    NoteContents(script);
+    dialog->OkClick();
+    ASSERT_GE(script.Shown.size(), 1u) << c.Answer;
+    EXPECT_EQ(script.Shown[0].Text, S("Clear packet before adding accept orders?")) << c.Answer;
+    EXPECT_EQ(Contents.value(0), S("Order packet already contains 1 order.")) << c.Answer;
+    QStringList rows = PacketOrderNumbers();
+    rows.sort();
+    QStringList expected = c.Rows;
+    expected.sort();
+    EXPECT_EQ(rows, expected) << c.Answer;
+  }
+}
+
+TEST_F(AcceptPacketTest, AFileTakesExactlyTheNewRowsAndThePacketKeepsItsOwn) {
+  QTemporaryDir folder;
+  elementstest::AddStoreRow(Packet, {{"ACCEPTEDORDERNO", int64_t(77)}, {"SECCODE", S("KEPT")}});
+  elementstest::AddStoreRow(Packet, {{"ACCEPTEDORDERNO", int64_t(78)}, {"SECCODE", S("KEPT")}});
+  const TDealArray deals = {AddOrder(1, "E", 5), AddOrder(2, "O", 6), AddOrder(3, "T", 7)};
+  for (int filter : {transactions::pffCsv, transactions::pffTab}) {
+    const QString name = folder.filePath(QString::number(filter) + S(".txt"));
+    auto dialog = Open(deals);
+    auto* chosen = new ChosenFile(name, filter);
+    dialog->SaveDialog.reset(chosen);
+    dialog->SaveDialog->FileName = S("an earlier file.txt");
+    txtest::ModalScript script{forms::mrClose};
+    dialog->SaveToFileClick();
+    EXPECT_TRUE(chosen->OfferedName.isEmpty()) << chosen->OfferedName.toStdString();
+    EXPECT_EQ(chosen->OfferedFilter, S(TdlgBaseAcceptPacket::kSaveFilter));
+    EXPECT_EQ(Texts(script), QStringList{S("3 orders saved to file \"%1\"").arg(name)});
+    EXPECT_EQ(dialog->ModalResult(), forms::mrClose);
+    EXPECT_EQ(PacketOrderNumbers(), QStringList({S("77"), S("78")})) << filter;
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const char separator = filter == transactions::pffTab ? '\t' : ',';
+    ASSERT_GE(lines.size(), 4) << filter;
+    EXPECT_TRUE(lines[0].startsWith(QByteArray("SECBOARD") + separator + "SECCODE")) << lines[0].toStdString();
+    int written = 0;
+    for (const QByteArray& line : lines.mid(1))
+      if (!line.trimmed().isEmpty()) {
+        ++written;
+        EXPECT_FALSE(line.contains("KEPT")) << line.toStdString();
+        EXPECT_TRUE(line.startsWith("SMST")) << line.toStdString();
+      }
+    EXPECT_EQ(written, 3) << filter;
+  }
+}
+
+TEST_F(AcceptPacketTest, AFailedWriteLeavesThePacketAsItWas) {
+  QTemporaryDir folder;
+  const QString readOnly = folder.filePath(S("read-only"));
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  // An administrator writes into a read-only folder all the same; a folder
+  // that does not exist fails for everybody.
+  QStringList targets{folder.filePath(S("missing/out.txt"))};
+  if (QFile probe(readOnly + S("/probe")); !probe.open(QIODevice::WriteOnly)) targets << readOnly + S("/out.txt");
+  elementstest::AddStoreRow(Packet, {{"ACCEPTEDORDERNO", int64_t(77)}});
+  const TDealArray deals = {AddOrder(1, "O", 5), AddOrder(2, "O", 6)};
+  for (const QString& target : targets) {
+    auto dialog = Open(deals);
+    txtest::ModalScript script;
+    EXPECT_THROW(dialog->SaveRowsToFile(target, transactions::pffCsv), rtl::Exception) << target.toStdString();
+    EXPECT_TRUE(script.Shown.empty()) << "no done text for a file not written";
+    EXPECT_EQ(PacketOrderNumbers(), QStringList{S("77")}) << target.toStdString();
+  }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

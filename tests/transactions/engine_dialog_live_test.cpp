@@ -111,8 +111,11 @@ protected:
     if (!Load("ORDERS")) return -1;
     table::TVyxTable* orders = fManager->FindVyxTable(S("ORDERS"));
     int count = 0;
+    // The market's standing own orders (numbers from 9000001) do not count.
     for (int i = 0; i < orders->Records()->Count(); ++i)
-      if (orders->Records()->GetRecord(i)->GetDataN(S("BUYSELL")).ToString() == S(Side)) ++count;
+      if (orders->Records()->GetRecord(i)->GetDataN(S("BUYSELL")).ToString() == S(Side) &&
+          orders->Records()->GetRecord(i)->GetDataN(S("ORDERNO")).ToInt64() < 9000000)
+        ++count;
     return count;
   }
 

@@ -111,7 +111,8 @@ TEST_F(MassExecution, WithdrawsEveryRestingOrderSelectedInAnOrdersView) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(fSim->ExecAs("SIMTRADER01", "ORDER", RestingBuy(8000 + i), &reply), 0) << reply;
   ASSERT_TRUE(Load("ORDERS"));
   table::TVyxTable* orders = fManager->FindVyxTable(S("ORDERS"));
-  table::VyxPtr<table::TVyxView> view(orders->Select(S("ORDERNO"), QString()));
+  // The market's standing own orders (numbers from 9000001) are no resting ones.
+  table::VyxPtr<table::TVyxView> view(orders->Select(S("ORDERNO"), S("ORDERNO < 9000000")));
   ASSERT_EQ(view->Records()->Count(), 20);
   controls::TVyxGrid grid;
   controls::TDrunGridOptions options = grid.Options();
@@ -263,9 +264,12 @@ TEST_F(MassExecution, ASingleSetShowsItsOwnReply) {
     ASSERT_EQ(fSim->ExecAs("SIMTRADER01", "ORDER", RestingBuy(price), &reply), 0) << reply;
   ASSERT_TRUE(Load("ORDERS"));
   table::TVyxTable* orders = fManager->FindVyxTable(S("ORDERS"));
-  ASSERT_EQ(orders->Records()->Count(), 2);
   QStringList resting;
-  for (int i = 0; i < 2; ++i) resting << orders->Records()->GetRecord(i)->GetDataN(S("ORDERNO")).ToString();
+  // The market's standing own orders (numbers from 9000001) are no resting ones.
+  for (int i = 0; i < orders->Records()->Count(); ++i)
+    if (orders->Records()->GetRecord(i)->GetDataN(S("ORDERNO")).ToInt64() < 9000000)
+      resting << orders->Records()->GetRecord(i)->GetDataN(S("ORDERNO")).ToString();
+  ASSERT_EQ(resting.size(), 2);
   for (const Case& c : cases) {
     const QString number = c.Existing ? resting.takeFirst() : S("999999");
     Script.Shown.clear();

@@ -142,9 +142,14 @@ protected:
            Packet->Records()->GetRecord(i)->GetDataN(S("SYS_ENTRYSTATUS")).ToString() == S(Value);
     return n;
   }
+  // The market's standing own orders (numbers from 9000001) do not count.
   int Resting() {
     EXPECT_TRUE(Load("ORDERS"));
-    return fManager->FindVyxTable(S("ORDERS"))->Records()->Count();
+    table::TVyxTable* orders = fManager->FindVyxTable(S("ORDERS"));
+    int count = 0;
+    for (int i = 0; i < orders->Records()->Count(); ++i)
+      count += orders->Records()->GetRecord(i)->GetDataN(S("ORDERNO")).ToInt64() < 9000000;
+    return count;
   }
 
   struct App {

@@ -85,7 +85,8 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   // The base market's three boards; its layers may add more.
   EXPECT_GE(Rows("BOARDS"), 3);
   EXPECT_GT(Rows("SECURITIES"), 0);
-  EXPECT_EQ(Rows("ORDERS"), 0);
+  // The market's standing own orders are there from the start.
+  const int standing = Rows("ORDERS");
 
   // The board selection a dialog would make: every board of the market.
   fManager->SelectBoards({QStringLiteral("SMST"), QStringLiteral("SMBD"), QStringLiteral("SMNG")});
@@ -96,14 +97,14 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   grid.resize(760, 140);
   grid.show();
   grid.SetView(fManager->NeedVyxTable("ORDERS")->DefaultView());
-  EXPECT_EQ(grid.RowCount(), 0);
+  EXPECT_EQ(grid.RowCount(), standing);
 
   // An order entered at another terminal shows at the next regular refresh.
   std::string reply;
   ASSERT_EQ(fSim->ExecAs("SIMTRADER01", "ORDER", OrderParams("SIMA", "9950", 3), &reply), 0) << reply;
-  EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == 1; }, std::chrono::seconds(5)))
+  EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == standing + 1; }, std::chrono::seconds(5)))
       << Rows("ORDERS") << Opened().toStdString() << fReports.join(u'\n').toStdString();
-  EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == 1; })) << grid.RowCount();
+  EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == standing + 1; })) << grid.RowCount();
 
   // An order sent through the facade completes by its callback and arrives too.
   table::TVyxParams params;
@@ -120,8 +121,8 @@ TEST_F(SessionRoad, LogsOnLoadsRefreshesAndTakesOrders) {
   ASSERT_TRUE(WaitUntil([&] { return completion.Calls > 0; })) << fReports.join(u'\n').toStdString();
   EXPECT_EQ(completion.Calls, 1);
   EXPECT_TRUE(completion.Success) << completion.Text.toStdString();
-  EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == 2; }, std::chrono::seconds(5))) << Rows("ORDERS");
-  EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == 2; })) << grid.RowCount();
+  EXPECT_TRUE(WaitUntil([&] { return Rows("ORDERS") == standing + 2; }, std::chrono::seconds(5))) << Rows("ORDERS");
+  EXPECT_TRUE(WaitUntil([&] { return grid.RowCount() == standing + 2; })) << grid.RowCount();
   SaveScreenshot(&grid, QStringLiteral("session_orders_grid.png"));
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
 }
