@@ -160,22 +160,31 @@ TEST_F(LiveTableWindows, OrdersAndSecuritiesFollowAnOrderEnteredFilledAndWithdra
     EXPECT_TRUE(ExecutorHolds(window->ViewID(), "ORDERS")) << Opened().toStdString();
   }
   ASSERT_TRUE(WaitUntil([&] { return TableOpened(orders) && TableOpened(active); })) << Opened().toStdString();
-  EXPECT_EQ(orders->Caption(), S("0 - Orders"));
-  EXPECT_EQ(active->Caption(), S("* 0 - Orders"));
+  // The market's standing own orders (numbers from 9000000, active) come
+  // first in the newest-first window and last in the oldest-first one.
+  const int standing = Rows("ORDERS");
+  const auto count = [&](int Entered) { return QString::number(standing + Entered) + S(" - Orders"); };
+  const auto entered = [&](TfrBaseBrowse* Window) {
+    QStringList numbers = Cells(Window, "ORDERNO");
+    numbers.removeIf([](const QString& Number) { return Number.toLongLong() >= 9000000; });
+    return numbers;
+  };
+  EXPECT_EQ(orders->Caption(), count(0));
+  EXPECT_EQ(active->Caption(), S("* ") + count(0));
 
   // Entered: two buy orders rest in the books, the SIMA one as the best bid
   // (the market's own bids lie below the last price of 100).
   EnterOrder("SIMA", 100.0, 2);
-  ASSERT_TRUE(WaitUntil([&] { return orders->Caption() == S("1 - Orders"); })) << orders->Caption().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return orders->Caption() == count(1); })) << orders->Caption().toStdString();
   EnterOrder("SIMB", 49.0, 1);
-  ASSERT_TRUE(WaitUntil([&] { return orders->Caption() == S("2 - Orders") && active->Caption() == S("* 2 - Orders"); }))
+  ASSERT_TRUE(WaitUntil([&] { return orders->Caption() == count(2) && active->Caption() == S("* ") + count(2); }))
       << orders->Caption().toStdString() << " | " << active->Caption().toStdString();
-  const QStringList numbers = Cells(orders, "ORDERNO");
+  const QStringList numbers = entered(orders);
   ASSERT_EQ(numbers.size(), 2);
   EXPECT_GT(numbers[0].toLongLong(), numbers[1].toLongLong());
   const QString simaOrder = Cell(orders, "SECCODE", S("SIMA"), "ORDERNO");
   const QString simbOrder = Cell(orders, "SECCODE", S("SIMB"), "ORDERNO");
-  EXPECT_EQ(Cells(orders, "STATUS"), QStringList({"O", "O"}));
+  EXPECT_EQ(Cells(orders, "STATUS").mid(standing), QStringList({"O", "O"}));
 
   // Filled: another firm sells into the SIMA bid. The order leaves the
   // active window, and SIMA, traded now, moves to the top of Securities.
@@ -183,14 +192,14 @@ TEST_F(LiveTableWindows, OrdersAndSecuritiesFollowAnOrderEnteredFilledAndWithdra
   ASSERT_EQ(fSim->ExecAs("SIMTRADER02", "ORDER", OrderParams("SIMA", 'S', "10000", 2, "SIMTA0000002"), &reply), 0)
       << reply;
   ASSERT_TRUE(WaitUntil([&] {
-    return Cell(orders, "ORDERNO", simaOrder, "STATUS") == S("M") && active->Caption() == S("* 1 - Orders") &&
+    return Cell(orders, "ORDERNO", simaOrder, "STATUS") == S("M") && active->Caption() == S("* ") + count(1) &&
            Cell(securities, "SECCODE", S("SIMA"), "VOLTODAY") == S("2");
   })) << Cells(orders, "STATUS").join(u',').toStdString() << " | " << active->Caption().toStdString() << " | "
       << Cells(securities, "VOLTODAY").join(u',').toStdString();
-  EXPECT_EQ(orders->Caption(), S("2 - Orders"));
-  EXPECT_EQ(Cells(orders, "ORDERNO"), numbers);
+  EXPECT_EQ(orders->Caption(), count(2));
+  EXPECT_EQ(entered(orders), numbers);
   EXPECT_EQ(Cell(orders, "ORDERNO", simaOrder, "BALANCE"), S("0"));
-  EXPECT_EQ(Cells(active, "ORDERNO"), QStringList({simbOrder}));
+  EXPECT_EQ(entered(active), QStringList({simbOrder}));
   EXPECT_EQ(securities->Caption(), QString::number(secRows) + S(" - Securities"));
   EXPECT_EQ(Cells(securities, "SECCODE").value(0), S("SIMA"));
   EXPECT_TRUE(Descending(Cells(securities, "VOLTODAY"))) << Cells(securities, "VOLTODAY").join(u',').toStdString();
@@ -202,11 +211,11 @@ TEST_F(LiveTableWindows, OrdersAndSecuritiesFollowAnOrderEnteredFilledAndWithdra
   withdraw.Add(S("ORDERNO"), simbOrder.toInt());
   Execute("WD_ORDER_BY_NUMBER", withdraw);
   ASSERT_TRUE(WaitUntil([&] {
-    return Cell(orders, "ORDERNO", simbOrder, "STATUS") == S("W") && active->Caption() == S("* 0 - Orders");
+    return Cell(orders, "ORDERNO", simbOrder, "STATUS") == S("W") && active->Caption() == S("* ") + count(0);
   })) << Cells(orders, "STATUS").join(u',').toStdString() << " | " << active->Caption().toStdString();
-  EXPECT_EQ(orders->Caption(), S("2 - Orders"));
-  EXPECT_EQ(Cells(orders, "ORDERNO"), numbers);
-  EXPECT_EQ(active->Grid()->RowCount(), 0);
+  EXPECT_EQ(orders->Caption(), count(2));
+  EXPECT_EQ(entered(orders), numbers);
+  EXPECT_EQ(active->Grid()->RowCount(), standing);
   // The views still hold their opened tables.
   for (TfrBaseBrowse* window : {securities, orders, active}) EXPECT_EQ(window->SourceView()->Info(), window->ViewID());
   EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
@@ -220,10 +229,12 @@ TEST_F(LiveTableWindows, OrdersAndSecuritiesFollowAnOrderEnteredFilledAndWithdra
 TEST_F(LiveTableWindows, OrdersFilteredSavedClearedLoadedAndKeptInTheLayout) {
   TfrBaseBrowse* orders = Open(Browse("Orders", "ORDERS", "ORDERNO"));
   ASSERT_TRUE(WaitUntil([&] { return TableOpened(orders); })) << Opened().toStdString();
+  const int standing = Rows("ORDERS");  // the market's own standing orders
   EnterOrder("SIMA", 99.0, 1);
   EnterOrder("SIMA", 98.0, 2);
   EnterOrder("SIMB", 49.0, 1);
-  ASSERT_TRUE(WaitUntil([&] { return orders->Grid()->RowCount() == 3; })) << orders->Caption().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return orders->Grid()->RowCount() == standing + 3; }))
+      << orders->Caption().toStdString();
 
   // The builder: price 99 and one lot.
   auto builder = forms::CreateForm<TdlgFilterBuilder>();
@@ -260,7 +271,7 @@ TEST_F(LiveTableWindows, OrdersFilteredSavedClearedLoadedAndKeptInTheLayout) {
   builder->ClearExecute();
   builder->OKExecute();
   builder.reset();
-  EXPECT_EQ(orders->Grid()->RowCount(), 3);
+  EXPECT_EQ(orders->Grid()->RowCount(), standing + 3);
   EXPECT_FALSE(orders->Context()->GetFilter()->Active());
   named->trigger();
   EXPECT_EQ(Cells(orders, "PRICE"), QStringList({"99"}));
