@@ -260,6 +260,13 @@ void TfmMain::AdjustUserFirmID(table::TVyxParams* Params) {
   if (!user.isEmpty()) Params->Put(QStringLiteral("USERFIRMID"), user);
 }
 
+void TfmMain::EnumWdAllActions(QList<QAction*>& Actions) {
+  // ReportWdAll is the reports module's; FindAction also searches the modules.
+  for (const char* name :
+       {"WdOrdersAll", "NegdealWdSent", "NegdealWdRecv", "WdAllQuotes", "ReportWdAll", "ExtTradeWdAll", "AdminWdAllSecTrans"})
+    if (QAction* action = FindAction(this, S(name))) Actions << action;
+}
+
 bool TfmMain::IsAdministrator() { return foundation::AccessManager().MemberOf(QStringLiteral("Admins")); }
 
 bool TfmMain::AdminMightTrade() { return foundation::AccessManager().MemberOf(QStringLiteral("TradingAdmins")); }

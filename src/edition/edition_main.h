@@ -91,6 +91,8 @@ public:
   void EnsureUserFirmID(table::TVyxParams* Params);
   // USERFIRMID made a valid user of the firm (administrators only).
   void AdjustUserFirmID(table::TVyxParams* Params);
+  // The withdraw-all actions, in menu order; those not in the program are left out.
+  void EnumWdAllActions(QList<QAction*>& Actions);
   // "OPR_" for an administrator, else empty.
   QString AdminPrefix();
 

@@ -6,12 +6,14 @@
 // of a trader and an administrator.
 #include "edition/edition_main.h"
 
+#include <QAction>
 #include <QObject>
 #include <gtest/gtest.h>
 
 #include "browser_double.h"
 #include "controls/actions/context_action.h"
 #include "edition/recording_dialog.h"
+#include "elements/member_frames.h"
 #include "main_window_test_kit.h"
 #include "positions_double.h"
 #include "reference_tables.h"
@@ -298,6 +300,65 @@ TEST_F(EditionMain, SeparatedBooksSwapTheirActions) {
   EXPECT_EQ(found("SentQuotes"), S("Quotes"));
   EXPECT_EQ(found("Quotes"), S("Quotes"));
   EXPECT_EQ(found("SentNegdeals"), S("Negdeals"));
+}
+
+TEST_F(EditionMain, WithdrawAllActionsInMenuOrder) {
+  for (const char* name : {"AdminWdAllSecTrans", "WdAllQuotes", "WdOrdersAll", "NegdealWdRecv"})
+    (new QAction(Window))->setObjectName(S(name));
+  QList<QAction*> actions;
+  Window->EnumWdAllActions(actions);
+  QStringList names;
+  for (QAction* action : actions) names << action->objectName();
+  EXPECT_EQ(names, QStringList({"WdOrdersAll", "NegdealWdRecv", "WdAllQuotes", "AdminWdAllSecTrans"}));
+}
+
+TEST_F(EditionMain, AdministratorSendsForAValidUserOfTheFirm) {
+  // The firm F1 with its active user U1 and the blocked U2, in the window's store.
+  elements::TUserFirmJunction join;
+  auto fillUsers = [this, &join] {
+    table::TVyxStore* store = Window->MainStore();
+    table::TVyxTable* users = mdtest::AddTable(
+        store, "USERS",
+        {{"USERID", table::dtAnsiString, 12}, {"USERNAME", table::dtAnsiString, 20}, {"STATUS", table::dtAnsiString, 1},
+         {"USERTYPE", table::dtInteger}, {"FIRMID", table::dtAnsiString, 12}},
+        "USERID");
+    mdtest::AddTable(store, "FIRMS",
+                     {{"FIRMID", table::dtAnsiString, 12}, {"FIRMNAME", table::dtAnsiString, 20},
+                      {"EXCHANGE", table::dtAnsiString, 4}},
+                     "FIRMID");
+    for (const char* status : {"A", "B"})
+      mdtest::AddRow(users, {{"USERID", S(*status == 'A' ? "U1" : "U2")}, {"USERNAME", S("user")},
+                             {"STATUS", S(status)}, {"USERTYPE", 1}, {"FIRMID", S("F1")}});
+    join.SetStore(store);
+  };
+  struct Case {
+    const char* user;      // nullptr: no USERFIRMID
+    const char* firm;
+    const char* expected;  // "-": none written
+  };
+  auto adjusted = [this](const Case& c) {
+    table::TVyxParams params;
+    Put(params, {{"FIRMID", c.firm}});
+    if (c.user) Put(params, {{"USERFIRMID", c.user}});
+    Window->AdjustUserFirmID(&params);
+    return params.Find(S("USERFIRMID")) ? rtl::VarToStr(params.Get(S("USERFIRMID"))) : S("-");
+  };
+  // A trader's parameters are left alone.
+  fillUsers();
+  EXPECT_EQ(adjusted({"U2", "F1", ""}), S("U2"));
+  EXPECT_EQ(adjusted({nullptr, "F1", ""}), S("-"));
+  join.SetStore(nullptr);
+
+  Start("TechAdmin");
+  fillUsers();
+  const Case cases[] = {
+      {"U1", "F1", "U1"},
+      {"U2", "F1", "U1"},  // a blocked user gives way to the firm's user
+      {nullptr, "F1", "U1"},
+      {nullptr, "F9", "-"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(adjusted(c), S(c.expected)) << (c.user ? c.user : "-") << " " << c.firm;
+  join.SetStore(nullptr);
 }
 
 TEST_F(EditionMain, RepoParametersLoseWhatTheEntryKindLeavesOut) {
