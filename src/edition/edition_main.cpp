@@ -348,7 +348,10 @@ controls::TVyxContextAction* TfmMain::FindContextAction(QObject* Owner, const QS
   else if (name == QLatin1String("SentQuotes") && !separate) swapped = "Quotes";
   else if (name == QLatin1String("Negdeals") && separate) swapped = "SentNegdeals";
   else if (name == QLatin1String("SentNegdeals") && !separate) swapped = "Negdeals";
-  return swapped ? TfmBaseMain::FindContextAction(Owner, S(swapped)) : found;
+  if (!swapped) return found;
+  // A program without the other book keeps the one found.
+  controls::TVyxContextAction* other = TfmBaseMain::FindContextAction(Owner, S(swapped));
+  return other ? other : found;
 }
 
 // ---- Order packets ---------------------------------------------------------------

@@ -144,7 +144,7 @@ protected:
 };
 
 TEST_F(EditionMain, OrderDialogFollowsTheBoardAndSecurity) {
-  fPositions.DepositAccounts << S("/SIMTA0001DEP");
+  fPositions.DepositAccounts << S("/SIMTA0003DEP");
   struct Case {
     const char* board;
     const char* code;
@@ -157,7 +157,7 @@ TEST_F(EditionMain, OrderDialogFollowsTheBoardAndSecurity) {
       {"SMST", "SIMA", "", "L", "SIMTA0000001", "TdlgTransOrderA"},
       // Orders and CCP REPO orders: the deposit variant for a deposit account.
       {"GDPO", "SIMA", "", "L", "SIMTA0000001", "TdlgTransCcpRepoOrder"},
-      {"GDPO", "SIMA", "", "L", "SIMTA0001DEP", "TdlgTransCcpDepositOrder"},
+      {"GDPO", "SIMA", "", "L", "SIMTA0003DEP", "TdlgTransCcpDepositOrder"},
       // Primary distribution: the agent always gets its dialog, others by the order kind;
       // an ended agreement makes no agent.
       {"EDPD", "SIMPD1", "MC0002000000", "M", "SIMTA0000001", "TdlgTransPrimaryDistAgentA"},
@@ -218,7 +218,7 @@ TEST_F(EditionMain, NegdealDialogTakesTheFirstMatchingMethod) {
   for (const Case& c : cases)
     EXPECT_EQ(Window->GetNegdealDialogClass(c.type, c.methods), S(c.expected)) << std::hex << c.methods;
 
-  fPositions.DepositAccounts << S("/SIMTA0001DEP");
+  fPositions.DepositAccounts << S("/SIMTA0003DEP");
   const struct {
     const char* board;
     const char* account;
@@ -227,7 +227,7 @@ TEST_F(EditionMain, NegdealDialogTakesTheFirstMatchingMethod) {
       {"EDNG", "SIMTA0000001", "TdlgTransRpsNegdealA"},
       {"EDRP", "SIMTA0000001", "TdlgTransRpsNegdealA"},
       {"GDPN", "SIMTA0000001", "TdlgTransCcpRepoNegdeal"},
-      {"GDPN", "SIMTA0001DEP", "TdlgTransCcpDepositNegdeal"},
+      {"GDPN", "SIMTA0003DEP", "TdlgTransCcpDepositNegdeal"},
       {"EDBK", "SIMTA0000001", "TdlgTransBktRepoNegdeal"},
       {"SMST", "SIMTA0000001", ""},
   };
@@ -294,12 +294,15 @@ TEST_F(EditionMain, SeparatedBooksSwapTheirActions) {
   EXPECT_EQ(found("SentQuotes"), S("SentQuotes"));
   EXPECT_EQ(found("Negdeals"), S("SentNegdeals"));
   EXPECT_EQ(found("Missing"), QString());
+  delete Window->findChild<controls::TVyxContextAction*>(S("SentNegdeals"));
+  EXPECT_EQ(found("Negdeals"), S("Negdeals"));
 
   Start("TechAdmin");
   books();
   EXPECT_EQ(found("SentQuotes"), S("Quotes"));
   EXPECT_EQ(found("Quotes"), S("Quotes"));
   EXPECT_EQ(found("SentNegdeals"), S("Negdeals"));
+  EXPECT_EQ(found("Negdeals"), S("Negdeals"));
 }
 
 TEST_F(EditionMain, WithdrawAllActionsInMenuOrder) {
@@ -455,6 +458,70 @@ TEST_F(EditionMain, TreasuryRolesAndTheirNames) {
   Window->RoleDisplayName(text);
   EXPECT_EQ(text, QString());
   EXPECT_EQ(Window->TrdAccOrderTypes(), S("BSW"));
+}
+
+}  // namespace
+}  // namespace edition
+
+namespace edition {
+namespace {
+
+// The same choices on the simulated trading system's edition boards.
+class EditionMainLive : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* name : kDialogClasses) RegisterRecordingDialog(S(name));
+    ClearRecordedDialogs();
+    fKit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    fKit.Start();
+    Window = static_cast<TfmMain*>(fKit.Window.get());
+  }
+  void TearDown() override {
+    fKit.Finish();
+    for (const char* name : kDialogClasses) transactions::UnregisterTransactionDialogClass(S(name));
+    ClearRecordedDialogs();
+  }
+
+  mwtest::MainWindowKit fKit;
+  edition_test::PositionsDouble fPositions;
+  TfmMain* Window = nullptr;
+};
+
+TEST_F(EditionMainLive, TheSimulatedBoardsChooseTheirDialogs) {
+  ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
+  struct Case {
+    const char* board;
+    const char* code;
+    bool negdeal;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"SMST", "SIMA", false, "TdlgTransOrderA"},
+      {"GDPO", "SIMA", false, "TdlgTransCcpRepoOrder"},
+      {"EDPD", "SIMPD1", false, "TdlgTransPrimaryDistNonCompetitiveA"},
+      {"EDQT", "SIMA", false, "TdlgTransRpsQuoteA"},
+      {"EDXQ", "SIMA", false, "TdlgTransExtRepoQuoteA"},
+      {"EDNG", "SIMA", false, ""},
+      {"EDNG", "SIMA", true, "TdlgTransRpsNegdealA"},
+      {"GDPN", "SIMA", true, "TdlgTransCcpRepoNegdeal"},
+      {"EDBK", "SIMA", true, "TdlgTransBktRepoNegdeal"},
+  };
+  for (const Case& c : cases) {
+    table::TVyxParams params;
+    params.Put(S("SECBOARD"), rtl::Variant(S(c.board)));
+    params.Put(S("SECCODE"), rtl::Variant(S(c.code)));
+    params.Put(S("MKTLIMIT"), rtl::Variant(S("M")));
+    const bool shown = c.negdeal ? Window->ShowNegdealDialog(&params, transactions::dmEnter)
+                                 : Window->ShowOrderDialog(&params, transactions::dmEnter);
+    EXPECT_EQ(shown, *c.expected != 0) << c.board;
+    EXPECT_EQ(RecordedDialogs().empty() ? QString() : RecordedDialogs().back().ClassName, S(c.expected)) << c.board;
+    ClearRecordedDialogs();
+  }
+  QStringList types;
+  Window->EnumOrderTypes(&types, Window->FindSecurity(S("EDRP"), S("SIMA")), nullptr);
+  EXPECT_EQ(types, QStringList({"NEGDEAL", "EXT_REPO_NEGDEAL", "CREDIT_NEGDEAL", "CONFIRM_REPORT"}));
 }
 
 }  // namespace
