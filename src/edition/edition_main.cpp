@@ -16,7 +16,6 @@
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
-#include "table/view.h"
 #include "table_actions/context.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/packet_kinds.h"
