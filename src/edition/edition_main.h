@@ -1,0 +1,113 @@
+// The securities edition's main window: the shell's main window with the
+// choice of transaction dialog by a board's order methods, the order types a
+// security row offers, the order-packet kinds, the administrator rules and
+// the separated quote and negotiated-deal books. Handlers of the edition's
+// actions ask ShowOrderDialog and ShowNegdealDialog which dialog to open.
+// User-interface thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "edition/market_helpers.h"
+#include "shell/main_window.h"
+#include "transactions/transaction_dialog.h"
+
+namespace table {
+class TVyxParams;
+class TVyxRecord;
+}  // namespace table
+
+namespace edition {
+
+// The order-method bits of a board as the edition reads them.
+enum : uint32_t {
+  omOrders = 0x3,
+  omNegdeals = 0x4,
+  omTransfers = 0x8,
+  omExtRepo = 0x400,
+  omQuotes = 0x10000,
+  omRepoBook = 0x40000,
+  omCcpRepoOrders = 0x100000,
+  omCcpRepoNegdeals = 0x200000,
+  omBktRepo = 0x2000000,
+  omExtRepoQuotes = 0x10000000,
+  omOtcTrades = 0x20000000,
+};
+
+// Instrument types that choose dialog variants.
+inline constexpr char16_t kDepositInstrument = u'Z';
+inline constexpr char16_t kSwapInstrument = u'W';
+inline constexpr char16_t kMoneyInstrument = u'C';
+inline constexpr char16_t kNoNegdealInstrument = u'?';
+
+// Installs itself as the market the edition's helpers read while it exists.
+class TfmMain : public shell::TfmBaseMain, public IEditionMarket {
+  Q_OBJECT
+
+public:
+  explicit TfmMain(shell::TMainWindowNeighbours aNeighbours);
+  ~TfmMain() override;
+
+  // The edition window while it exists, else none.
+  static TfmMain* MainFormInstance();
+
+  // ---- IEditionMarket ----
+  QString UserFirmID() override;
+  table::TVyxStore* MainStore() override { return TfmBaseMain::MainStore(); }
+
+  const QString& TrdAccOrderTypes() const { return fTrdAccOrderTypes; }
+
+  // ---- Dialog choice ----
+  // A security row whose QUOTEBASIS is not "F".
+  virtual bool IsQuoteBasisPrice(table::TVyxRecord* SecRow);
+  // Cleans the parameters of a negotiated deal or REPO order before its
+  // dialog is filled; Mask: the order methods whose REPO quantity rules apply.
+  virtual void AdjustRepoParams(table::TVyxParams* Params, uint32_t Mask);
+  // Dialog class names; empty: no dialog fits.
+  virtual QString GetOrderDialogClass();
+  virtual QString GetCcpRepoOrderDialogClass(char16_t InstrType);
+  virtual QString GetNegdealDialogClass(char16_t InstrType, uint32_t OrderMethods);
+  virtual QString GetQuoteDialogClass(uint32_t OrderMethods);
+
+  // Open the dialog that fits the board and security of Params; false when
+  // none fits (nothing is opened or reported then).
+  bool ShowOrderDialog(table::TVyxParams* Params, transactions::TDialogMode Mode);
+  bool ShowNegdealDialog(table::TVyxParams* Params, transactions::TDialogMode Mode);
+
+  // The instrument type of a transaction: deposit when its account is a
+  // deposit account, else the security's.
+  char16_t TransactionInstrumentType(table::TVyxParams* Params);
+  // The board's order methods of Params or of a row; 0 without a session.
+  virtual uint32_t BoardOrderMethods(table::TVyxParams* Params);
+  virtual uint32_t BoardOrderMethods(table::TVyxRecord* Row);
+  // The security Params name; none without a session.
+  virtual table::TVyxRecord* TransactionSecurity(table::TVyxParams* Params);
+  virtual bool IsPrimarySecurity(table::TVyxRecord* SecRow);
+
+  // ---- Administrators ----
+  // Raises when USERFIRMID names no user of the firm (administrators only).
+  void EnsureUserFirmID(table::TVyxParams* Params);
+  // USERFIRMID made a valid user of the firm (administrators only).
+  void AdjustUserFirmID(table::TVyxParams* Params);
+  // The withdraw-all actions, in menu order; those not in the program are left out.
+  void EnumWdAllActions(QList<QAction*>& Actions);
+  // "OPR_" for an administrator, else empty.
+  QString AdminPrefix();
+
+  // ---- Hooks of the shell's main window ----
+  void ListRoleNames(QStringList& Names) override;
+  void RoleDisplayName(QString& Text) override;
+  void EnumOrderTypes(QStringList* List, table::TVyxRecord* Row, QObject* Window) override;
+  bool IsAdministrator() override;
+  bool AdminMightTrade() override;
+  void GetOrderPackets(transactions::TOrderPacketManager* PacketManager) override;
+  controls::TVyxContextAction* FindContextAction(QObject* Owner, const QString& Code) override;
+
+private:
+  // The trading-account order types the window offers.
+  QString fTrdAccOrderTypes = QStringLiteral("BSW");
+};
+
+}  // namespace edition
