@@ -5,6 +5,7 @@
 // the separated books, the REPO parameter clean-up and the order-packet kinds
 // of a trader and an administrator.
 #include "edition/edition_main.h"
+#include "edition_test_text.h"
 
 #include <QAction>
 #include <QObject>
@@ -28,7 +29,7 @@
 namespace edition {
 namespace {
 
-QString S(const char* Text) { return QString::fromUtf8(Text); }
+using test::S;
 
 const char* const kDialogClasses[] = {
     "TdlgTransOrderA", "TdlgTransCcpRepoOrder", "TdlgTransCcpDepositOrder", "TdlgTransPrimaryDistAgentA",

@@ -1,4 +1,5 @@
 #include "edition/kv_formatters.h"
+#include "edition_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 namespace edition {
 namespace {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using test::S;
 
 table::TVyxRecord* AddStoreRow(table::TVyxTable* Table,
                                std::initializer_list<std::pair<const char*, rtl::Variant>> Values) {
