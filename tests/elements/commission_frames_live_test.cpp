@@ -22,6 +22,7 @@
 #include "transactions/engine_dialog.h"
 #include "transactions/transactions_test_host.h"
 #include "vyx_test.h"
+#include "../risk/trading/positions_module_double.h"
 
 namespace commission_frames_live_test {
 
@@ -121,15 +122,7 @@ struct OfflineHost : risk::TFacadeSessionHost {
 };
 
 // The edition's positions module over the session's loader.
-class PositionsModule : public QObject, public risk::IPositionsModule {
-public:
-  explicit PositionsModule(risk::TPositionLoader* Loader) : QObject(QCoreApplication::instance()), fLoader(Loader) {}
-  bool CanCalculateBankAcc(const QString&) override { return true; }
-  risk::TPositionLoader* GetPositionLoader() override { return fLoader; }
-
-private:
-  risk::TPositionLoader* fLoader;
-};
+using PositionsModule = risk::test::PositionsModule;
 
 class BankAccDialog : public transactions::TdlgBaseHB {
 public:

@@ -15,6 +15,7 @@
 
 #include "../risk/engine_fixture.h"
 #include "../risk/trading/stand_in_provider.h"
+#include "../risk/trading/positions_module_double.h"
 #include "connection/session/simulated_session.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/tablegrid/table_grid.h"
@@ -195,15 +196,7 @@ TEST(UTLColumnLayout, AHiddenColumnIsNotWrittenAndReturnsAtTheEnd) {
 
 // ---- the dialog on the simulated market ----
 
-class PositionsModule : public QObject, public risk::IPositionsModule {
-public:
-  explicit PositionsModule(risk::TPositionLoader* Loader) : QObject(QCoreApplication::instance()), fLoader(Loader) {}
-  bool CanCalculateBankAcc(const QString&) override { return true; }
-  risk::TPositionLoader* GetPositionLoader() override { return fLoader; }
-
-private:
-  risk::TPositionLoader* fLoader;
-};
+using PositionsModule = risk::test::PositionsModule;
 
 class DisplayOnSimulator : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
