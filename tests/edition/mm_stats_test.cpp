@@ -66,6 +66,26 @@ public:
   MMSignals fSignals;
 };
 
+// Counts the row updates a table stores, and those stored outside a freeze.
+class MMFreezeWatch : public table::IVyxObserver {
+public:
+  explicit MMFreezeWatch(TVyxTable* Table) : fTable(Table) { fTable->AppendObserver(rtl::Ref<table::IVyxObserver>(this)); }
+  ~MMFreezeWatch() override { fTable->RemoveObserver(rtl::Ref<table::IVyxObserver>(this)); }
+  void DataChanged(table::TNotification& N) override {
+    if (N.Action != table::acConfirmUpdate) return;
+    ++Updates;
+    if (fTable->Status() != table::mtsUploads) ++UpdatesOutsideFreeze;
+  }
+  void AddRef() const noexcept override {}
+  void Release() const noexcept override {}
+
+  int Updates = 0;
+  int UpdatesOutsideFreeze = 0;
+
+private:
+  TVyxTable* fTable;
+};
+
 class MMSettings : public IMarketMakerSettings {
 public:
   foundation::TSignalItemSettings* SignalMMStats() override { return &fClassic; }
@@ -256,9 +276,21 @@ TEST_F(MMStats, BreachTimeCountsFromBeforeMidnightAndOnlyForBreachingRows) {
                                             {"BREACHFLAG", "Y"}, {"BREACHTIME0", rtl::Variant::FromDate(23.5 * kHour)}});
   TVyxRecord* quiet = AddRow(fClassic, {{"FIRMID", "F1"}, {"SECBOARD", "B"}, {"SECCODE", "Q"}, {"BREACHFLAG", "N"},
                                         {"BREACHTIME0", rtl::Variant::FromDate(23.5 * kHour)}});
-  t->UpdateBreachTime();
+  TVyxRecord* early = AddRow(fClassic, {{"FIRMID", "F1"}, {"SECBOARD", "B"}, {"SECCODE", "E"}, {"BREACHFLAG", "Y"},
+                                        {"BREACHTIME0", rtl::Variant::FromDate(0.25 * kHour)}});
+  MMFreezeWatch watch(fClassic);
+  // The session timer brings the breach times up to date only while the data is.
+  connection::TZarelSessionTimerBroadcast stale(false);
+  fModule->HandleBroadcast(&stale);
+  EXPECT_TRUE(breaching->GetIsNullN("TOTALBREACHTIME"));
+  connection::TZarelSessionTimerBroadcast tick(true);
+  fModule->HandleBroadcast(&tick);
   EXPECT_NEAR(table::AsTime(breaching, "TOTALBREACHTIME"), 1 * kHour, 1e-6) << "an hour, not minus 23";
+  EXPECT_NEAR(table::AsTime(early, "TOTALBREACHTIME"), 0.25 * kHour, 1e-6);
   EXPECT_TRUE(quiet->GetIsNullN("TOTALBREACHTIME"));
+  EXPECT_EQ(watch.Updates, 2);
+  EXPECT_EQ(watch.UpdatesOutsideFreeze, 0) << "the rows are written inside the table's freeze";
+  EXPECT_EQ(fClassic->Status(), table::mtsRegular) << "and the freeze is released";
 
   fModule->SetClock([] { return 46001 + 2 * kHour; });
   Refresh(t, breaching, {{"SPREAD", 3.0}});
