@@ -2,7 +2,7 @@
 // on to the simulated trading system opens the statistics of REPO with the
 // central counterparty from the Table menu and sees the breaching cells of
 // its schemes white on red (a picture of the window under docs/screenshots
-// when VYX_SCREENSHOTS is set).
+// when VYX_SCREENSHOTS is set); the breach of the classic statistics is signalled.
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -13,10 +13,12 @@
 #include "edition/mm_stats.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
+#include "mm_stats_doubles.h"
 #include "rtl/scope_guard.h"
 #include "shell/main_window_test_kit.h"
 #include "table/table.h"
 #include "windows/base_browse.h"
+#include "windows/signals.h"
 
 namespace edition {
 namespace {
@@ -45,18 +47,32 @@ TEST(MMStatsInTheProgram, TheExtendedWindowShowsTheBreachesOfTheSimulatedMarket)
   TmdlMMStats module;
   module.CompleteCreation();
   module.SetBrowsers(module.StatisticsWindows());
+  MMSettings settings;
+  module.Configure(&settings, 140);
   mwtest::MainWindowKit kit;
   kit.Start();
   zyntest::LoadRoles(kRolesWithFirmManager);
   ASSERT_TRUE(kit.Logon("SIMMAKER01")) << kit.Reports.join(u'\n').toStdString();
   shell::TfmBaseMain* w = kit.Window.get();
 
-  // The six windows are offered in the Table menu.
+  // Both signals in the signals menu at the positions given, and the classic
+  // statistics loaded for theirs: the row in breach is signalled.
+  windows::TSignalManager* signalMenu = w->SignalManagerObject();
+  ASSERT_NE(signalMenu, nullptr);
+  windows::TSignalItem* classic = signalMenu->FindItem(module.MMStats());
+  windows::TSignalItem* extended = signalMenu->FindItem(module.MMStatsExt());
+  ASSERT_NE(classic, nullptr);
+  ASSERT_NE(extended, nullptr);
+  EXPECT_EQ(classic->Position, 140);
+  EXPECT_EQ(extended->Position, 141);
+  EXPECT_TRUE(zyntest::WaitUntil([classic] { return classic->EverSignalled.Count() > 0; }));
+
+  // The six windows are offered in the Table menu (the signals menu shows two of them too).
   QStringList offered;
   QMenu* tableMenu = nullptr;
   for (QMenu* menu : w->findChildren<QMenu*>())
     for (QAction* a : menu->actions())
-      if (a->text().startsWith(QLatin1String("Market Maker"))) {
+      if (module.StatisticsWindows().contains(qobject_cast<controls::TVyxContextAction*>(a))) {
         offered << a->objectName();
         if (a == module.MMStatsCCP()) tableMenu = menu;
       }

@@ -11,6 +11,7 @@
 #include "foundation/application/signal_manager.h"
 #include "foundation/module_host_double.h"
 #include "foundation/settings/user_profile.h"
+#include "mm_stats_doubles.h"
 #include "reference_tables.h"
 #include "table/params.h"
 #include "table/record.h"
@@ -84,16 +85,6 @@ public:
 
 private:
   TVyxTable* fTable;
-};
-
-class MMSettings : public IMarketMakerSettings {
-public:
-  foundation::TSignalItemSettings* SignalMMStats() override { return &fClassic; }
-  foundation::TSignalItemSettings* SignalMMStatsExt() override { return &fExtended; }
-  bool MarketMakerFlag() override { return false; }
-
-  foundation::TSignalItemSettings fClassic{QStringLiteral("SignalMMStats"), QString(), QString()};
-  foundation::TSignalItemSettings fExtended{QStringLiteral("SignalMMStatsExt"), QString(), QString()};
 };
 
 // The module over a facade whose store holds hand-made statistics tables;
