@@ -103,6 +103,7 @@ TEST(MMStatsInTheProgram, TheExtendedWindowShowsTheBreachesOfTheSimulatedMarket)
   EXPECT_GE(table->Records()->Count(), 5);
   EXPECT_EQ(opened.first()->GetGridView()->Records()->Count(), 2) << "RCC_EQ and rcc_bond";
   ASSERT_TRUE(module.MMStatsExtAvailable());
+  EXPECT_NE(module.MMStatsExtTable()->cSecBreached, nullptr) << "the configuration adds the breach of the security";
 
   w->resize(1200, 330);
   w->show();
