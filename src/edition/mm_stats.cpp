@@ -274,11 +274,14 @@ foundation::TZarelCustomColors* TMMStatsExtTable::Format(TVyxRecord* R, TVyxColu
   const bool currency = fModule->SessionMarkets().Contains(table::mktCurrency);
   bool coloured = false;
   // The value column against its limit, when the row gives it a usable one.
+  const auto applies = [&](TVyxColumn* Column, TVyxColumn* Limit) {
+    return C == Column && Column && MmUsable(R, Limit) && !MmIsNull(R, Column);
+  };
   const auto above = [&](TVyxColumn* Column, TVyxColumn* Limit) {
-    if (C == Column && Column && MmUsable(R, Limit) && !MmIsNull(R, Column)) coloured = MmValue(R, Column) > MmValue(R, Limit);
+    if (applies(Column, Limit) && MmValue(R, Column) > MmValue(R, Limit)) coloured = true;
   };
   const auto below = [&](TVyxColumn* Column, TVyxColumn* Limit) {
-    if (C == Column && Column && MmUsable(R, Limit) && !MmIsNull(R, Column)) coloured = MmValue(R, Column) < MmValue(R, Limit);
+    if (applies(Column, Limit) && MmValue(R, Column) < MmValue(R, Limit)) coloured = true;
   };
   above(cSpreadColumn, currency ? MmFirstUsable(R, {cMaxSpread2Column, cMaxSpread1Column, cMaxSpreadColumn})
                                 : cMaxSpreadColumn);
