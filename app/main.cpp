@@ -6,6 +6,7 @@
 #include "edition/inaccurate_bond.h"
 #include "edition/kv_formatters.h"
 #include "edition/kv_storage.h"
+#include "edition/mm_stats.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/settings/engine_settings.h"
@@ -65,6 +66,12 @@ int main(int argc, char* argv[]) {
   // window makes the bus, which registers the modules there are.
   auto* kvStorage = new edition::TKvStorage(&app);  // owned by the application
   kvStorage->CompleteCreation();
+  // The market-maker statistics windows, in the Table menu of the roles that
+  // may open them; the program stands in for the edition's main window in
+  // naming them as the module's own.
+  auto* mmStats = new edition::TmdlMMStats(&app);  // owned by the application
+  mmStats->CompleteCreation();
+  mmStats->SetBrowsers(mmStats->StatisticsWindows());
   std::unique_ptr<shell::TfmBaseMain> mainWindow =
       forms::CreateForm<shell::TfmBaseMain>(shell::ProgramMainWindowNeighbours());
   mainWindow->show();

@@ -567,7 +567,9 @@ void TfmBaseMain::ApplyPermissionsForMarket(bool Always) {
   if (!Always && LastRole.isEmpty()) return;
   table::TVyxMarketTypes markets;
   markets.Include(LastMarket);
-  ApplyActionPermissions(&LastRole, markets, 0);
+  // The session's order methods are not read yet: every method counts as
+  // offered, as ActionAccessible counts them.
+  ApplyActionPermissions(&LastRole, markets, ~uint32_t(0));
 }
 
 void TfmBaseMain::SetupOptions() {

@@ -125,8 +125,10 @@ void TfmBaseMain::VyxExecuteActionUpdate(QObject* Sender) {
 bool TfmBaseMain::ActionAccessible(QAction* Action) {
   if (!Action) return false;
   const table::TVyxMarketTypes markets = SessionMarkets();
-  // The interface description lists no order methods yet: none restricts.
-  const uint32_t methods = 0;
+  // The interface description lists no order methods yet: none restricts,
+  // so every method counts as offered (an empty set would refuse every
+  // action that names methods).
+  const uint32_t methods = ~uint32_t(0);
   return foundation::AccessManager().Accessible(Action, markets, methods);
 }
 
