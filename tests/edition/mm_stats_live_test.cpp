@@ -17,6 +17,7 @@
 #include "rtl/scope_guard.h"
 #include "shell/main_window_test_kit.h"
 #include "table/table.h"
+#include "table/view_storage.h"
 #include "windows/base_browse.h"
 #include "windows/signals.h"
 
