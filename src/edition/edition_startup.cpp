@@ -41,16 +41,16 @@ QStringList Names(std::initializer_list<const char*> List) {
   return names;
 }
 
+// The base's answer, Yes, is the stand-in's.
 class TStandInValidator : public TTransactionValidator {
 public:
-  TStandInValidator() : TTransactionValidator({transactions::tvmInteractive, transactions::tvmBatch}) {}
-};
+  explicit TStandInValidator(QString aClassName)
+      : TTransactionValidator({transactions::tvmInteractive, transactions::tvmBatch}), fClassName(std::move(aClassName)) {}
+  const QString& ClassName() const { return fClassName; }
 
-// The class names of the validators the start-up made, by object.
-std::map<const TTransactionValidator*, QString>& MadeValidators() {
-  static std::map<const TTransactionValidator*, QString> made;
-  return made;
-}
+private:
+  QString fClassName;
+};
 
 std::map<QString, TValidatorFactory>& ValidatorClasses() {
   static std::map<QString, TValidatorFactory> classes;
@@ -61,7 +61,7 @@ std::map<QString, TValidatorFactory>& ValidatorClasses() {
 std::unique_ptr<TTransactionValidator> MakeValidator(const QString& Class) {
   const auto found = ValidatorClasses().find(Class);
   if (found != ValidatorClasses().end()) return found->second();
-  return std::make_unique<TStandInValidator>();
+  return std::make_unique<TStandInValidator>(Class);
 }
 
 template <class T, class... A>
@@ -126,7 +126,8 @@ public:
   void RegisterNonModalDialogs(const QStringList& ClassNames) override {
     for (const QString& name : ClassNames) transactions::RegisterNonModalDialogs({name});
   }
-  void RegisterValidator(const QStringList& Transactions, std::unique_ptr<TTransactionValidator> Validator) override {
+  void RegisterValidator(const QStringList& Transactions, const QString&,
+                         std::unique_ptr<TTransactionValidator> Validator) override {
     transactions::TValidationManager::Register(Transactions, std::move(Validator));
   }
 
@@ -215,13 +216,9 @@ void SetValidatorClass(const QString& ValidatorClass, TValidatorFactory Create) 
   ValidatorClasses()[ValidatorClass] = std::move(Create);
 }
 
-QString ValidatorClassName(const TTransactionValidator* Validator) {
-  const auto found = MadeValidators().find(Validator);
-  return found == MadeValidators().end() ? QString() : found->second;
-}
-
-bool IsStandInValidator(const TTransactionValidator* Validator) {
-  return dynamic_cast<const TStandInValidator*>(Validator) != nullptr;
+QString StandInValidatorClass(const TTransactionValidator* Validator) {
+  const auto* standIn = dynamic_cast<const TStandInValidator*>(Validator);
+  return standIn ? standIn->ClassName() : QString();
 }
 
 // ---- Classes found by name ----
@@ -277,11 +274,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   transactions::ValidateTransferQuantity = true;
   transactions::ValidateTransferValue = true;
   // 14. One validator object per row, shared by all its transactions.
-  for (const TValidatorRegistration& row : ValidatorRegistrations()) {
-    std::unique_ptr<TTransactionValidator> validator = row.Create();
-    MadeValidators()[validator.get()] = row.ValidatorClass;
-    Registries.RegisterValidator(row.Transactions, std::move(validator));
-  }
+  for (const TValidatorRegistration& row : ValidatorRegistrations())
+    Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
 }
 
 // ---- The data modules and the main window ----

@@ -63,8 +63,8 @@ public:
   // Classes other code creates by name.
   virtual void RegisterClasses(const QStringList& ClassNames) = 0;
   virtual void RegisterNonModalDialogs(const QStringList& ClassNames) = 0;
-  // One validator object under every name of the list.
-  virtual void RegisterValidator(const QStringList& Transactions,
+  // One validator object, of the class named, under every name of the list.
+  virtual void RegisterValidator(const QStringList& Transactions, const QString& ValidatorClass,
                                  std::unique_ptr<transactions::TTransactionValidator> Validator) = 0;
 };
 IStartupRegistries& ProgramRegistries();
@@ -90,10 +90,8 @@ const std::vector<TValidatorRegistration>& ValidatorRegistrations();
 // registering the real class under the name (SetValidatorClass).
 void SetValidatorClass(const QString& ValidatorClass,
                        std::function<std::unique_ptr<transactions::TTransactionValidator>()> Create);
-// The class name of a validator the start-up made; empty for any other.
-QString ValidatorClassName(const transactions::TTransactionValidator* Validator);
-// Whether the validator is the stand-in of a class not built yet.
-bool IsStandInValidator(const transactions::TTransactionValidator* Validator);
+// The class a stand-in validator stands for; empty for any other validator.
+QString StandInValidatorClass(const transactions::TTransactionValidator* Validator);
 
 // ---- Classes found by name ----
 

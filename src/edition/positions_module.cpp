@@ -7,7 +7,7 @@
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/reference/accessors.h"
-#include "risk/trading/stand_in_provider.h"
+#include "risk/trading/stand_in_model.h"
 #include "shell/main_window.h"
 #include "table/record.h"
 #include "table/record_helpers.h"

@@ -16,6 +16,7 @@
 #include "risk/trading/model_builders.h"
 #include "risk/trading/model_provider.h"
 #include "risk/trading/risk_tables.h"
+#include "table/item.h"
 #include "windows/feature_modules.h"
 
 namespace marketdata {
@@ -111,7 +112,7 @@ private:
   table::TVyxColumn* fFirmsFullCovered = nullptr;
   std::unique_ptr<risk::TBankAccTable> fBankAccs;
   std::unique_ptr<risk::TTrdAccTable> fTrdAccs;
-  std::unique_ptr<table::TVyxView> fTrdAccCollateralView;
+  table::VyxPtr<table::TVyxView> fTrdAccCollateralView;
   std::unique_ptr<risk::TTrdAccTable> fRiskTrdAccs;
   table::TVyxTable* fSettleCodesTable = nullptr;
   table::TVyxColumn* fSettleCodeClearingType = nullptr;
