@@ -3,7 +3,7 @@
 // stand-in, risk::StandInHandler).
 #pragma once
 
-#include "risk/trading/stand_in_provider.h"
+#include "risk/trading/stand_in_model.h"
 
 namespace risktest {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/application/data_modules.h"
-#include "risk/trading/stand_in_provider.h"
+#include "risk/trading/stand_in_model.h"
 #include "stand_in_handler.h"
 
 namespace risktest {
