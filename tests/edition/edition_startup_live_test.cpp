@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <dlfcn.h>
 
 #include "connection/dialogs/logon_dialog.h"
 #include "connection/dialogs/password_edit.h"
@@ -48,19 +47,10 @@ private:
   std::vector<std::unique_ptr<transactions::TTransactionValidator>> fOwned;
 };
 
-const char* SimCallLog() {
-  void* handle = dlopen((zyntest::TestFolder() + QStringLiteral("libzynsrl.so")).toUtf8().constData(),
-                        RTLD_LAZY | RTLD_NOLOAD);
-  auto log = handle ? reinterpret_cast<const char* (*)(int64_t)>(dlsym(handle, "SimControlCallLog")) : nullptr;
-  const char* text = log ? log(0) : "";
-  if (handle) dlclose(handle);
-  return text;
-}
-
 // The connection parameters of every ZynConnectEx the library was called with.
-QList<QStringList> ConnectCalls() {
+QList<QStringList> ConnectCalls(zyntest::SimLibrary& Sim) {
   QList<QStringList> calls;
-  for (const QString& line : QString::fromUtf8(SimCallLog()).split(u'\n'))
+  for (const QString& line : Sim.CallLog().split(u'\n'))
     if (line.section(u'\t', 1, 1) == QLatin1String("ZynConnectEx")) {
       QStringList args = line.section(u'\t', 3, 3).split(u';', Qt::SkipEmptyParts);
       for (QString& a : args) a = a.trimmed();
@@ -161,7 +151,7 @@ TEST_F(ProgramBlock, MakesTheModulesInOrderAndTheMainWindowLast) {
   // The positions module, made before the main window, follows its session.
   ASSERT_TRUE(LogonThroughTheDialog());
   EXPECT_TRUE(TmdlPositions::Instance()->CanCalculateUTL());
-  const QList<QStringList> calls = ConnectCalls();
+  const QList<QStringList> calls = ConnectCalls(kit->Sim());
   ASSERT_FALSE(calls.isEmpty());
   EXPECT_TRUE(calls.last().contains(S("Interface=IFC_Trade56"))) << calls.last().join(u'|').toStdString();
   EXPECT_TRUE(calls.last().contains(S("SoftwareID=11"))) << calls.last().join(u'|').toStdString();
@@ -182,7 +172,7 @@ TEST_F(ProgramBlock, ATestBuildAlsoAsksForThePreviousInterface) {
   Run();
   ASSERT_TRUE(foundation::IsTestVersion());
   ASSERT_TRUE(LogonThroughTheDialog());
-  const QList<QStringList> calls = ConnectCalls();
+  const QList<QStringList> calls = ConnectCalls(kit->Sim());
   ASSERT_FALSE(calls.isEmpty());
   EXPECT_TRUE(calls.last().contains(S("Interface=IFC_Trade56,IFC_Trade55"))) << calls.last().join(u'|').toStdString();
 }

@@ -183,9 +183,11 @@ TEST_F(PositionsModule, CalculatesForTheOwnFirmOrAnyFirmForAnAdministrator) {
   const auto trdAcc = [trdAccs](const char* Number, const char* Firm) {
     return trdAccs->Records()->Find({S(Number), S(Firm)});
   };
-  ASSERT_NE(bankAcc("SIMBANK001"), nullptr);
-  ASSERT_NE(bankAcc("SIMBANK101"), nullptr);
-  ASSERT_NE(trdAcc("SIMTA0000001", "MC0001000000"), nullptr);
+  // The accounts the session asked for arrive after it opened.
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    return bankAcc("SIMBANK001") && bankAcc("SIMBANK101") && trdAcc("SIMTA0000001", "MC0001000000") &&
+           Table("SECURITIES")->Records()->Count() > 0;
+  }));
 
   const struct {
     const char* name;
