@@ -209,14 +209,20 @@ TEST_F(EditionStartup, ProgramValidatorsFollowTheSharedLayers) {
   SetInterfaceNames();
   TfmMain::UnitInitialization(forwarding);
 
+  // Other tests of this program may have registered validators of their
+  // own; the start-up's come after the shared layer's, in their order.
   const auto classesOf = [](const char* Name) {
     QStringList names;
     for (const auto* v : transactions::TValidationManager::Validators(QString::fromLatin1(Name)))
-      names << (made.count(v) ? made[v] : QStringLiteral("shared"));
+      if (made.count(v)) names << made[v];
     return names;
   };
-  EXPECT_EQ(classesOf("ORDER"), L({"shared", "TInaccurateBondValidator", "TFkOrderLimitValidator"}));
-  EXPECT_EQ(classesOf("CCP_REPO_ORDER").mid(0, 6),
+  const auto order = transactions::TValidationManager::Validators(QStringLiteral("ORDER"));
+  ASSERT_FALSE(order.isEmpty());
+  EXPECT_TRUE(dynamic_cast<transactions::TOrderValidator*>(order.first())) << "the shared layer's first";
+  EXPECT_EQ(made.count(order.first()), 0u);
+  EXPECT_EQ(classesOf("ORDER"), L({"TInaccurateBondValidator", "TFkOrderLimitValidator"}));
+  EXPECT_EQ(classesOf("CCP_REPO_ORDER"),
             L({"TCcpRepoOrderValidator", "TRepoRecordDateValidator", "TInaccurateBondValidator",
                "TCcpDepositLimitValidator", "TFkOrderLimitValidator", "TIcebergOrderLimitValidator"}));
 }
