@@ -1,17 +1,20 @@
-// The program's entry point: the application object first, then the
-// start-up registrations in the order the layers rely on, then the main
-// window, which runs the logon and the session. The switch "selftest" runs
-// the start-up and ends quietly.
+// The program's entry point, the securities edition's block: the run-time's
+// own start-up, the interface names, the edition's start-up, the
+// application's start-up registrations in the order the layers rely on, the
+// title, the data modules and last the main window, which runs the logon and
+// the session. The switch "selftest" runs the start-up and ends quietly.
 #include "connection/dialogs/session_prompt_dialogs.h"
+#include "edition/edition_main.h"
+#include "edition/edition_startup.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/kv_formatters.h"
 #include "edition/kv_storage.h"
-#include "edition/mm_stats.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/settings/engine_settings.h"
 #include "marketdata/config/config_documents.h"
 #include "marketdata/description/cell_renderers.h"
+#include "marketdata/render/renderers.h"
 #include "risk/trading/order_handler.h"
 #include "rtl/command_line.h"
 #include "shell/main_window.h"
@@ -26,54 +29,59 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-  // Made before anything sorts: it settles the process locale that the
-  // collation tables are rebuilt from.
+  // The run-time starts. The application object is made before anything
+  // sorts: it settles the process locale that the collation tables are
+  // rebuilt from. Its name is the title the settings manager reads when made.
   forms::TerminalApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("DRUN Trade KV"));
+  QApplication::setApplicationName(QString::fromLatin1(edition::kApplicationTitle));
   QLocale::setDefault(QLocale::system());
   table::InitByteOrderTables();
   shell::InstallProgramSettings();
-  foundation::RegisterHBSettings();
-  forms::RegisterFormTranslation();
-  forms::InstallFormServices();
-  // Before any session is composed: its reports and questions are dialogs.
-  connection::InstallSessionPrompts();
-  // After the form services: the telemetry hook wraps the exception handler
-  // they leave; before any store: the market types decide its description.
-  shell::InstallStartup();
-  // The store's configuration: the main window's base document, then the
-  // edition's documents and its role document.
+  // The main window's base document comes first: the edition's documents
+  // are merged into it.
   marketdata::RegisterBaseConfiguration();
-  marketdata::RegisterEditionConfiguration();
-  // Grids look renderers up by name when the store's tables are built.
-  marketdata::RegisterStoreRenderers();
-  windows::RegisterFoundSecuritiesRenderers();
-  edition::RegisterEditionRenderers();
-  // Orders and deals on bonds with doubtful reference data ask first.
-  edition::RegisterInaccurateBondValidator();
-  // The transaction log's summaries come from the transaction framework.
-  transactions::RegisterTransactionTexts();
-  // The order handler's texts, which the order dialogs and the positions module show.
-  risk::RegisterOrderHandlerTexts();
+
+  // The application's start-up, after the edition's and before any form.
+  const auto initialize = [&app] {
+    foundation::RegisterHBSettings();
+    forms::RegisterFormTranslation();
+    forms::InstallFormServices();
+    // Before any session is composed: its reports and questions are dialogs.
+    connection::InstallSessionPrompts();
+    // After the form services: the telemetry hook wraps the exception handler
+    // they leave; before any store.
+    shell::InstallStartup();
+    // Grids look renderers up by name when the store's tables are built.
+    marketdata::RegisterStoreRenderers();
+    windows::RegisterFoundSecuritiesRenderers();
+    edition::RegisterEditionRenderers();
+    // The cell hint of bonds with doubtful reference data (their validator
+    // is one of the edition's registrations).
+    edition::RegisterInaccurateBondHint();
+    // The transaction log's summaries come from the transaction framework.
+    transactions::RegisterTransactionTexts();
+    // The order handler's texts, which the order dialogs and the positions module show.
+    risk::RegisterOrderHandlerTexts();
+    // The modules of "Plugins" that the known list names are loaded as the main window is made.
+    shell::TfmBaseMain::SetPluginManagerClassBeforeCreation(&shell::CreatePluginManager<>);
+    // The edition's table accessors follow the stores from before the main
+    // window makes the bus, which registers the modules there are.
+    auto* kvStorage = new edition::TKvStorage(&app);  // owned by the application
+    kvStorage->CompleteCreation();
+  };
 
   if (rtl::FindCmdLineSwitch(QStringLiteral("selftest"))) {
+    edition::SetInterfaceNames();
+    edition::TfmMain::UnitInitialization();
+    initialize();
     std::puts("DRUN Trade KV: start-up complete.");
     return 0;
   }
-  // The modules of "Plugins" that the known list names are loaded as the main window is made.
-  shell::TfmBaseMain::SetPluginManagerClassBeforeCreation(&shell::CreatePluginManager<>);
-  // The edition's table accessors follow the stores from before the main
-  // window makes the bus, which registers the modules there are.
-  auto* kvStorage = new edition::TKvStorage(&app);  // owned by the application
-  kvStorage->CompleteCreation();
-  // The market-maker statistics windows, in the Table menu of the roles that
-  // may open them; the program stands in for the edition's main window in
-  // naming them as the module's own.
-  auto* mmStats = new edition::TmdlMMStats(&app);  // owned by the application
-  mmStats->CompleteCreation();
-  mmStats->SetBrowsers(mmStats->StatisticsWindows());
-  std::unique_ptr<shell::TfmBaseMain> mainWindow =
-      forms::CreateForm<shell::TfmBaseMain>(shell::ProgramMainWindowNeighbours());
+  std::unique_ptr<edition::TfmMain> mainWindow;
+  edition::RunProgramBlock(&app, edition::ProgramRegistries(), initialize, [&mainWindow] {
+    mainWindow = forms::CreateForm<edition::TfmMain>(shell::ProgramMainWindowNeighbours());
+    return mainWindow.get();
+  });
   mainWindow->show();
   const int result = QApplication::exec();
   // Freed while the application still exists: its clients stop their workers.

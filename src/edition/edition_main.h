@@ -21,6 +21,8 @@ class TVyxRecord;
 
 namespace edition {
 
+class IStartupRegistries;
+
 // The order-method bits of a board as the edition reads them.
 enum : uint32_t {
   omOrders = 0x3,
@@ -52,6 +54,12 @@ public:
 
   // The edition window while it exists, else none.
   static TfmMain* MainFormInstance();
+
+  // The edition's start-up, once, after the interface names are set and
+  // before the application's own start-up (edition_startup.h); the first
+  // over the program's registries.
+  static void UnitInitialization();
+  static void UnitInitialization(IStartupRegistries& Registries);
 
   // ---- IEditionMarket ----
   QString UserFirmID() override;

@@ -158,6 +158,10 @@ void RegisterInaccurateBondValidator() {
                   "EXT_REPO_QUOTE", "NEGDEAL", "OPR_AUCTION_ORDER", "OPR_CCP_REPO_NEGDEAL", "OPR_CCP_REPO_ORDER",
                   "OPR_EXT_REPO_NEGDEAL", "OPR_NEGDEAL", "OPR_ORDER", "ORDER", "QUOTE"},
       std::make_unique<TInaccurateBondValidator>());
+  RegisterInaccurateBondHint();
+}
+
+void RegisterInaccurateBondHint() {
   marketdata::RegisterRenderer(QStringLiteral("InaccurateBond"),
                                rtl::Ref<rtl::IInterface>(new TInaccurateBondValidator::THinter()));
 }

@@ -42,5 +42,8 @@ public:
 
 // The transactions that ask, the hint renderer "InaccurateBond"; once at start-up.
 void RegisterInaccurateBondValidator();
+// The hint renderer "InaccurateBond" alone, where the edition's start-up
+// registers the validator among its own.
+void RegisterInaccurateBondHint();
 
 }  // namespace edition

@@ -15,7 +15,6 @@
 #include "foundation/settings/engine_settings.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
-#include "marketdata/description/market_types.h"
 #include "shell/utl_display.h"
 #include "transactions/message_dialog.h"
 #include "transactions/validation_manager.h"
@@ -26,11 +25,6 @@
 static void InitModuleSheets() { Q_INIT_RESOURCE(module_sheets); }
 
 namespace shell {
-
-QString ChosenInterfaceID() {
-  const QString chosen = connection::TdlgHBLogon::InterfaceID();
-  return chosen.isEmpty() ? QString::fromLatin1(kEditionInterfaceID) : chosen;
-}
 
 void LoadTreeGrids(QWidget* Form) {
   if (Form == nullptr) return;
@@ -83,7 +77,6 @@ void InstallStartup() {
   if (!alerts) alerts = windows::CreateAlertsModule(QCoreApplication::instance());
   // Its edit dialog and viewer sit in a layer above it.
   elements::RegisterAlertDialogs(alerts);
-  marketdata::SetEditionMarketTypes(ChosenInterfaceID());
   forms::InstallAnalyticsHooks();
   forms::OnComponentsLoaded = [](QWidget* Form) { LoadTreeGrids(Form); };
 }

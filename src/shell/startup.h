@@ -1,6 +1,5 @@
 // The program's start-up registrations that come before the main window:
-// the version data's module, the logon dialog class, the market types of the
-// chosen trading interface, the telemetry hooks on the application's
+// the version data's module, the logon dialog class, the telemetry hooks on the application's
 // exception event and focus changes, and the completion of tree grids in
 // every form. Also the task dialog that answers the value sets' questions.
 // User-interface thread only; InstallStartup runs once, after the
@@ -16,15 +15,6 @@
 class QWidget;
 
 namespace shell {
-
-// The program's trading interface, its clearing interface and the interface
-// version sent as SoftwareID.
-inline constexpr const char* kEditionInterfaceID = "IFC_TradeXX";
-inline constexpr const char* kEditionRiskIfaceID = "IFC_TradeXXR";
-inline constexpr const char* kEditionInterfaceVersion = "11";
-
-// The switch "interface" when given, else the program's trading interface.
-QString ChosenInterfaceID();
 
 // Completes every tree grid Form holds (Form itself when it is one), in the
 // order of the widget tree; a grid completed before is only sized again.
@@ -66,8 +56,7 @@ void InstallSettingsManager() {
 // In this order: the version data read from the program itself; the module
 // of the built-in default documents; the logon
 // dialog class and its texts; the password dialogs' classes; the alerts
-// module (owned by the application) with its edit dialog and viewer; the supported and known market types of
-// ChosenInterfaceID (the stores and the rights read them); the telemetry
+// module (owned by the application) with its edit dialog and viewer; the telemetry
 // hooks, wrapping the exception handler installed before them; and
 // LoadTreeGrids for every form and frame once its content is translated and
 // before its create hook.

@@ -150,10 +150,9 @@ TEST_F(Startup, RegistrationsTheLayersReadLater) {
 
   InstallStartup();
 
-  // The chosen interface (no switch here) gives the securities market.
-  EXPECT_EQ(ChosenInterfaceID(), QStringLiteral("IFC_TradeXX"));
-  EXPECT_EQ(marketdata::SupportedMarketTypes, (table::TVyxMarketTypes{table::mktEquities}));
-  EXPECT_EQ(marketdata::KnownMarketTypes, (table::TVyxMarketTypes{table::mktEquities, table::mktClearing}));
+  // The market types are the edition's to set, from its interface name.
+  EXPECT_EQ(marketdata::SupportedMarketTypes, table::TVyxMarketTypes{});
+  EXPECT_EQ(marketdata::KnownMarketTypes, table::TVyxMarketTypes{});
   // The logon dialog's texts are registered.
   EXPECT_EQ(foundation::ConstText(QStringLiteral("ConfirmDeleteUser")), QStringLiteral("Delete user profile?"));
   // Every connection kind keeps the provider's crypto settings; only bridged ones show its frame.

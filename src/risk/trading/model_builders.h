@@ -65,6 +65,10 @@ public:
 
   TAssetsTable* Assets() const { return fAssets.get(); }
   TProductSpreadTable* Spreads() const { return fSpreads.get(); }
+  // The positions module sets the percent-risk helper's mode and hands the
+  // accrued-interest helper to the position loader.
+  TPercentRiskTable* PercentRisk() const { return fPercentRisk.get(); }
+  TSecAccIntTable* SecAccInt() const { return fSecAccInt.get(); }
   // Every row of the spreads view becomes a pseudo-asset row of type "L" in
   // ASSETS and the group of its two assets; nothing while ASSETS has no
   // ASSETTYPE. An error cancels that row's edit and passes on. Runs on every

@@ -1,0 +1,137 @@
+// The edition's positions module: the one data module (mdlPositions) that
+// owns the typed helpers over accounts, positions, holdings and risk tables,
+// the unified-limit builders and the position loader, follows the session
+// through the broadcast bus (store created, session opened and closed, store
+// destroyed), hands out unified-limit providers and answers whether a bank
+// account can be calculated. The program makes it as a data module before
+// the main window; every part of the edition reaches it through Instance.
+// User-interface thread only; broadcasts arrive synchronously. A step of the
+// store's creation that raises (a table the edition needs is missing) leaves
+// the helpers made before it, which the store's destruction frees.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "risk/trading/model_builders.h"
+#include "risk/trading/model_provider.h"
+#include "risk/trading/risk_tables.h"
+#include "table/item.h"
+#include "windows/feature_modules.h"
+
+namespace marketdata {
+class TCurrencyTable;
+class TSecuritiesTable;
+class TUniqueSecsTable;
+}  // namespace marketdata
+
+namespace edition {
+
+// The days of accrued interest the session asks for, from today.
+inline constexpr int kAccIntDays = 182;
+
+class TmdlPositions : public windows::TmdlHBBaseActions,
+                      public risk::IRMProviderFactory,
+                      public risk::IPositionsModule {
+  Q_OBJECT
+
+public:
+  explicit TmdlPositions(QObject* Owner = nullptr);
+  ~TmdlPositions() override;
+
+  // The program's module (mdlPositions) while it exists, else none.
+  static TmdlPositions* Instance();
+
+  marketdata::TSecuritiesTable* Securities() const { return fSecurities; }
+  marketdata::TCurrencyTable* Currencies() const { return fCurrencies; }
+  marketdata::TUniqueSecsTable* UniqueSecs() const { return fUniqueSecs; }
+  bool CanCalculateUTL() const { return fCanCalculateUTL; }
+  risk::TPositionsTable* Positions() const { return fPositions.get(); }
+  risk::TRMDomainBuilder* DomainBuilder() const { return fDomainBuilder.get(); }
+  risk::TRMWealthBuilder* WealthBuilder() const { return fWealthBuilder.get(); }
+  risk::TRMCalculatorBuilder* CalculatorBuilder() const { return fCalculatorBuilder.get(); }
+  risk::THoldingsTable* Holdings() const { return fHoldings.get(); }
+  risk::TPositionLoader* PositionLoader() const { return fPositionLoader.get(); }
+  risk::TBankaccFCLimitsTable* BankaccFCLimits() const { return fBankaccFCLimits.get(); }
+  risk::TFullCoveredRangeTable* FullCoveredRange() const { return fFullCoveredRange.get(); }
+  risk::TTrdAccTable* TrdAccs() const { return fTrdAccs.get(); }
+  risk::TTrdAccTable* RiskTrdAccs() const { return fRiskTrdAccs.get(); }
+  risk::TBankAccTable* BankAccs() const { return fBankAccs.get(); }
+
+  table::TVyxTable* FirmsTable() const { return fFirmsTable; }
+  table::TVyxColumn* cFirmsFullCovered() const { return fFirmsFullCovered; }
+  // TRDACC by FIRMID, FIRMUSE, MAINTRDACCID while a session is open, when
+  // TRDACC has FIRMUSE but no CCPTRDACCID.
+  table::TVyxView* TrdAccCollateralView() const { return fTrdAccCollateralView.get(); }
+  table::TVyxTable* SettleCodesTable() const { return fSettleCodesTable; }
+  table::TVyxColumn* cSettleCodeClearingType() const { return fSettleCodeClearingType; }
+  table::TVyxColumn* cSettleCodeDeferred() const { return fSettleCodeDeferred; }
+  table::TVyxTable* PosnTypeTable() const { return fPosnTypeTable; }
+  table::TVyxColumn* cPosnTypeTag() const { return fPosnTypeTag; }
+  table::TVyxTable* OrdersTable() const { return fOrdersTable; }
+  table::TVyxTable* NegdealsTable() const { return fNegdealsTable; }
+  const risk::TRMOrdersColumns& OrdersColumns() const { return fOrdersColumns; }
+  const risk::TRMOrdersColumns& NegdealsColumns() const { return fNegdealsColumns; }
+
+  // ---- IRMProviderFactory ----
+  // A provider over this module's session; the caller owns it.
+  risk::TRMProvider* NewProvider(QObject* aOwner) override;
+
+  // ---- IPositionsModule ----
+  // The loader made when the store was created; none before.
+  risk::TPositionLoader* GetPositionLoader() override { return fPositionLoader.get(); }
+  // The bank account of that number, with the position check.
+  bool CanCalculateBankAcc(const QString& BankAccID) override;
+
+  // Row: a TRDACC or bank-account row. True when unified-limit calculations
+  // are possible, the user is an administrator or of the bank account's firm,
+  // and (with CheckPositions) the firm has a "UTSL" position in the base
+  // currency on that bank account.
+  bool CanCalculateBankAcc(table::TVyxRecord* Row, bool CheckPositions);
+
+  void HandleBroadcast(foundation::TBroadcast* Broadcast) override;
+
+protected:
+  // The facade's LoadTableAndRefresh without parameters or target view.
+  virtual void LoadTableAndRefresh(const QString& TableName, bool Complete);
+  // The browse action's table, else the table Fallback names.
+  virtual QString ActionTable(const char* Action, const char* Fallback) const;
+
+private:
+  void StoreCreated();
+  void SessionOpened();
+  void StoreDestroyed();
+  table::TVyxTable* NeedTable(const QString& Name) const;
+  table::TVyxTable* FindTable(const QString& Name) const;
+  void Load(table::TVyxTable* Table, bool Complete);
+
+  marketdata::TSecuritiesTable* fSecurities = nullptr;
+  marketdata::TCurrencyTable* fCurrencies = nullptr;
+  marketdata::TUniqueSecsTable* fUniqueSecs = nullptr;
+  table::TVyxTable* fFirmsTable = nullptr;
+  table::TVyxColumn* fFirmsFullCovered = nullptr;
+  std::unique_ptr<risk::TBankAccTable> fBankAccs;
+  std::unique_ptr<risk::TTrdAccTable> fTrdAccs;
+  table::VyxPtr<table::TVyxView> fTrdAccCollateralView;
+  std::unique_ptr<risk::TTrdAccTable> fRiskTrdAccs;
+  table::TVyxTable* fSettleCodesTable = nullptr;
+  table::TVyxColumn* fSettleCodeClearingType = nullptr;
+  table::TVyxColumn* fSettleCodeDeferred = nullptr;
+  std::unique_ptr<risk::TPositionsTable> fPositions;
+  std::unique_ptr<risk::THoldingsTable> fHoldings;
+  std::unique_ptr<risk::TBankaccFCLimitsTable> fBankaccFCLimits;
+  std::unique_ptr<risk::TFullCoveredRangeTable> fFullCoveredRange;
+  table::TVyxTable* fPosnTypeTable = nullptr;
+  table::TVyxColumn* fPosnTypeTag = nullptr;
+  std::unique_ptr<risk::TPositionLoader> fPositionLoader;
+  table::TVyxTable* fOrdersTable = nullptr;
+  table::TVyxTable* fNegdealsTable = nullptr;
+  risk::TRMOrdersColumns fOrdersColumns;
+  risk::TRMOrdersColumns fNegdealsColumns;
+  bool fCanCalculateUTL = false;
+  std::unique_ptr<risk::TRMDomainBuilder> fDomainBuilder;
+  std::unique_ptr<risk::TRMWealthBuilder> fWealthBuilder;
+  std::unique_ptr<risk::TRMCalculatorBuilder> fCalculatorBuilder;
+};
+
+}  // namespace edition
