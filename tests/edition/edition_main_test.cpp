@@ -509,6 +509,16 @@ TEST_F(EditionMainLive, TheSimulatedBoardsChooseTheirDialogs) {
       {"GDPN", "SIMA", true, "TdlgTransCcpRepoNegdeal"},
       {"EDBK", "SIMA", true, "TdlgTransBktRepoNegdeal"},
   };
+  // The session opens before every board's row and choice have arrived; the
+  // choices are read once the boards these cases choose carry their methods.
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    for (const char* board : {"GDPO", "EDPD", "EDQT", "EDXQ", "EDNG", "GDPN", "EDBK", "EDRP"}) {
+      table::TVyxParams params;
+      params.Put(S("SECBOARD"), rtl::Variant(S(board)));
+      if (Window->BoardOrderMethods(&params) == 0) return false;
+    }
+    return Window->FindSecurity(S("EDPD"), S("SIMPD1")) != nullptr;
+  }));
   for (const Case& c : cases) {
     table::TVyxParams params;
     params.Put(S("SECBOARD"), rtl::Variant(S(c.board)));
