@@ -216,21 +216,12 @@ void TfmBaseMain::BindSessionCommands() {
   bind("EditValueSets", [this] { EditValueSetsExecute(); });
   bind("OrderPacket", [this] { OrderPacketExecute(); });
   bind("MakeActionsList", [this] { MakeActionsListExecute(); });
-  if (QAction* list = MainAction(QStringLiteral("MakeActionsList"))) ToolsMenu->addAction(list);
   // The active sheet's windows rearranged, at once or through the dialog with its preview.
   bind("TileWindows", [this] { TdlgWindowsRearrange::ArrangeWithoutDialog(fMDIManager, fMDIManager->ActiveLayer(), true); });
   bind("CascadeWindows",
        [this] { TdlgWindowsRearrange::ArrangeWithoutDialog(fMDIManager, fMDIManager->ActiveLayer(), false); });
   bind("RearrangeWindows", [this] { TdlgWindowsRearrange::Display(fMDIManager, fMDIManager->ActiveLayer()); });
-  QMenu* arrange = WindowMenu->addMenu(QStringLiteral("&Arrange Windows"));
-  arrange->setObjectName(QStringLiteral("ArrangeWindowsMenu"));
-  for (const char* name : {"TileWindows", "CascadeWindows", "RearrangeWindows"})
-    if (QAction* action = MainAction(QString::fromLatin1(name))) arrange->addAction(action);
-  if (QAction* packet = MainAction(QStringLiteral("OrderPacket"))) {
-    packet->setShortcut(QKeySequence(QStringLiteral("Ctrl+F2")));
-    ActionMenu->addAction(packet);
-  }
-  FillSessionMenu(*SessionMenu, *fActionsList);
+  BuildCatalogueMenus();
   // What the logon dialog asks of the window.
   connection::TLogonMainWindow& logon = connection::LogonMainWindow();
   logon.LimitPasswordLength = [this] { return fGUIBehaviour.Contains(foundation::ibLimitPasswordLength); };

@@ -409,24 +409,20 @@ void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
     Handled = true;
     return;
   }
-  if (name == QLatin1String("TileWindows") || name == QLatin1String("CascadeWindows") ||
-      name == QLatin1String("RearrangeWindows")) {
-    const bool ready = IsSessionReady() || fOfflineMode;
-    Action->setVisible(ready);
-    Action->setEnabled(ready && fMDIManager && fMDIManager->Status() == mdiRegular &&
-                       fMDIManager->ActiveLayer()->Count() > 0);
-    Handled = true;
-    return;
-  }
   ModuleActionUpdate(Action, {}, Handled);
 }
 
 void TfmBaseMain::UpdateActions() {
   if (!FActionLists) return;
-  // The main window's own list first, then every module's.
+  // The main window's own list first, then every module's. The catalogue's
+  // actions with rules of their own are left to the state pass.
   for (int i = 0; i < FActionLists->Count(); ++i) {
     foundation::TActionList* list = FActionLists->Item(i);
-    for (QAction* action : list->Actions()) list->UpdateAction(action);
+    const QList<QAction*>& actions = list->Actions();
+    const bool own = list == fActionsList;
+    for (int j = 0; j < actions.size(); ++j)
+      if (!own || !fActionStates.Decides(j)) list->UpdateAction(actions[j]);
+    if (own) fActionStates.Refresh(*this);
   }
 }
 
