@@ -37,6 +37,12 @@ void TfmBaseMain::BuildCatalogueMenus() {
   menus.MarkWith = DataMenu ? DataMenu->findChild<QMenu*>(QStringLiteral("MarkWithMenu")) : nullptr;
   menus.Window = WindowMenu;
   fActionStates.Bind(*fActionsList, menus);
+  // The active window's sheets, listed as the menu opens.
+  if (QMenu* move = menus.MoveToSheet)
+    connect(move, &QMenu::aboutToShow, this, [this, move] {
+      windows::TfrBaseChild* child = fMDIManager ? fMDIManager->ActiveChild() : nullptr;
+      if (child && child->Frame()) fMDIManager->PopulateMoveToLayerMenu(move, child->Frame());
+    });
 }
 
 void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
