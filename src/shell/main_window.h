@@ -1014,6 +1014,15 @@ protected:
   std::unique_ptr<foundation::TBroardcastManager> fBrdMgr;
   std::unique_ptr<foundation::TActionLists> FActionLists;
   TMainActionStates fActionStates;
+  QAction* fConnectAction = nullptr;
+  QAction* fDisconnectAction = nullptr;
+  // The session facts of the generic action rule, read once per idle pass
+  // rather than once per action; Valid only while a pass runs.
+  struct TPassSession {
+    bool Valid = false;
+    bool Online = false;
+    bool NoJobs = false;
+  } fPassSession;
   bool fHandlingShortCut = false;
   QString FilterByFirmCaption;
   bool FirmReordering = false;

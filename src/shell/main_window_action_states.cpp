@@ -32,6 +32,8 @@ void TfmBaseMain::BuildCatalogueMenus() {
     return item;
   };
   BuildMainMenu(MainActionCatalogue(), *MainMenu, *fActionsList, toggle);
+  fConnectAction = MainAction(QStringLiteral("Connect"));
+  fDisconnectAction = MainAction(QStringLiteral("Disconnect"));
   TRunTimeMenus menus;
   menus.MoveToSheet = WindowMenu ? WindowMenu->findChild<QMenu*>(QStringLiteral("MoveToSheetMenu")) : nullptr;
   menus.MarkWith = DataMenu ? DataMenu->findChild<QMenu*>(QStringLiteral("MarkWithMenu")) : nullptr;
