@@ -197,7 +197,10 @@ std::unique_ptr<QAction> MakeAction(const QJsonObject& Entry, QObject* Owner, co
     }
     browse->SetHelpContext(Entry[QLatin1String("helpContext")].toInt());
     ReadColors(Entry, *browse, where);
-    if (Name == QLatin1String("Orderbook")) browse->OnPrepare = PrepareOrderbook;
+    if (Name == QLatin1String("Orderbook"))
+      browse->OnPrepare = [](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+        PrepareOrderbook(Sender, Context);
+      };
     context = browse.get();
     made = std::move(browse);
   } else if (kind == QLatin1String("chart")) {
@@ -288,6 +291,23 @@ QMenu* ChildMenu(QObject* Parent, const QString& Name) {
   return nullptr;
 }
 
+// The menu Name of Parent (a menu or the menu bar) as its last item, titled
+// Caption: one made before by the window's layout is taken over and moved
+// there, so that what was added to it stays; else a new one.
+template <class TParent>
+QMenu* PlaceMenu(TParent& Parent, const QString& Name, const QString& Caption) {
+  QMenu* menu = ChildMenu(&Parent, Name);
+  if (!menu) {
+    menu = Parent.addMenu(Caption);
+    menu->setObjectName(Name);
+    return menu;
+  }
+  Parent.removeAction(menu->menuAction());
+  menu->setTitle(Caption);
+  Parent.addAction(menu->menuAction());
+  return menu;
+}
+
 void FillMenu(QMenu& Menu, const QJsonArray& Items, const foundation::TActionList& List, const TMakeToggle& MakeToggle) {
   for (const QJsonValue& value : Items) {
     if (value.isString()) {
@@ -297,17 +317,7 @@ void FillMenu(QMenu& Menu, const QJsonArray& Items, const foundation::TActionLis
     const QJsonObject item = value.toObject();
     const QString caption = item[QLatin1String("caption")].toString();
     if (item.contains(QLatin1String("menu"))) {
-      const QString name = item[QLatin1String("menu")].toString();
-      QMenu* sub = ChildMenu(&Menu, name);
-      if (sub) {
-        // Taken over from the window's layout: moved to its place here.
-        Menu.removeAction(sub->menuAction());
-        sub->setTitle(caption);
-        Menu.addAction(sub->menuAction());
-      } else {
-        sub = Menu.addMenu(caption);
-        sub->setObjectName(name);
-      }
+      QMenu* sub = PlaceMenu(Menu, item[QLatin1String("menu")].toString(), caption);
       FillMenu(*sub, item[QLatin1String("items")].toArray(), List, MakeToggle);
     } else if (item.contains(QLatin1String("action"))) {
       if (QAction* action = FindMainAction(List, item[QLatin1String("action")].toString()))
@@ -447,17 +457,8 @@ void BuildMainMenu(const QByteArray& Document, QMenuBar& Bar, const foundation::
                    const TMakeToggle& MakeToggle) {
   const QJsonObject doc = ReadDocument(Document);
   for (const QJsonValue& value : doc[QLatin1String("menus")].toArray()) {
-    const QString name = value[QLatin1String("name")].toString();
-    const QString caption = value[QLatin1String("caption")].toString();
-    QMenu* menu = ChildMenu(&Bar, name);
-    if (menu) {
-      Bar.removeAction(menu->menuAction());
-      menu->setTitle(caption);
-      Bar.addAction(menu->menuAction());
-    } else {
-      menu = Bar.addMenu(caption);
-      menu->setObjectName(name);
-    }
+    QMenu* menu =
+        PlaceMenu(Bar, value[QLatin1String("name")].toString(), value[QLatin1String("caption")].toString());
     FillMenu(*menu, value[QLatin1String("items")].toArray(), List, MakeToggle);
   }
 }
