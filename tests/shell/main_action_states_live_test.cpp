@@ -67,7 +67,8 @@ TEST_P(MainActionStatesLive, EachRoleSeesOnlyItsOwnCommands) {
 INSTANTIATE_TEST_SUITE_P(
     Roles, MainActionStatesLive,
     ::testing::Values(
-        Case{"SIMTRADER01", "Trader", "OrderPacket,SaveToPacket,NewSheet,FilterBuilder,CopyWindow,TableFind",
+        Case{"SIMTRADER01", "Trader",
+             "OrderPacket,SaveToPacket,NewSheet,FilterBuilder,CopyWindow,TableFind,ViewStatusToolbar,ViewSheetsToolbar",
              "AdminMsgPacket,FirmFilterList,FilterByFirm,Schedule,OneOrderInfo,RiskFirms"}),
     [](const ::testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Role); });
 
