@@ -6,6 +6,8 @@
 #include "controls/actions/display_actions.h"
 #include "foundation/application/action_lists.h"
 #include "shell/main_actions.h"
+#include "table/column.h"
+#include "table/data_types.h"
 #include "table/grid_bookmarks.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -82,11 +84,29 @@ TBrowserFacts ReadBrowser(table::IVyxBrowser* Browser) {
   return facts;
 }
 
-// The text of the current row's field Name; empty when the table lacks it or it is null.
-QString FieldText(table::TVyxRecord* Row, const QString& Name) {
+// The row's text field Name as stored, trailing blanks and zeros dropped:
+// read in place for a single-byte text column, so that the pass copies
+// nothing; empty when the table lacks the field or it is null. Only the
+// fields' first letter and emptiness are asked, so a wide text column is
+// read through its value.
+struct TFieldText {
+  char First = 0;
+  bool Filled = false;
+};
+TFieldText FieldText(table::TVyxRecord* Row, const QString& Name) {
   table::TVyxColumn* column = Row ? Row->Table()->Columns()->Find(Name) : nullptr;
-  if (!column || Row->GetIsNullC(column)) return {};
-  return Row->GetDataC(column).ToString();
+  if (!column) return {};
+  if (table::IsSingleByteText(column->DataType())) {
+    const void* data = nullptr;
+    int size = 0;
+    if (!Row->GetDataP(column, data, size) || !data) return {};
+    const char* text = static_cast<const char*>(data);
+    while (size > 0 && (text[size - 1] == ' ' || text[size - 1] == 0)) --size;
+    return size > 0 ? TFieldText{text[0], true} : TFieldText{};
+  }
+  if (Row->GetIsNullC(column)) return {};
+  const QString text = Row->GetDataC(column).ToString().trimmed();
+  return text.isEmpty() ? TFieldText{} : TFieldText{char(text[0].toLatin1()), true};
 }
 
 }  // namespace
@@ -262,11 +282,9 @@ void TMainActionStates::Refresh(IActionStateHost& Host) {
   PutEnabled(a(idScheduleRemove), window == wnSchedule && b.Current);
   if (QAction* totals = a(idSecTotals)) {
     bool board = false;
-    if (table && b.Current) {
-      QString text = FieldText(b.Current, QStringLiteral("BOARDID"));
-      if (text.isEmpty()) text = FieldText(b.Current, QStringLiteral("SECBOARD"));
-      board = !text.isEmpty();
-    }
+    if (table && b.Current)
+      board = FieldText(b.Current, QStringLiteral("BOARDID")).Filled ||
+              FieldText(b.Current, QStringLiteral("SECBOARD")).Filled;
     PutEnabled(totals, board);
   }
 
@@ -275,13 +293,13 @@ void TMainActionStates::Refresh(IActionStateHost& Host) {
   PutEnabled(a(idAdminTimeSet), in.SecuritySource || tradeTime);
   PutEnabled(a(idAdminTimeSecNormal), in.SecuritySource);
   PutEnabled(a(idAdminTimeSecClose), in.SecuritySource);
-  const QString status = tradeTime && b.OnlyCurrent() ? FieldText(b.Current, QStringLiteral("STATUS")) : QString();
   const bool single = tradeTime && b.OnlyCurrent();
-  const bool editable = single && status != QLatin1String("L");
+  const TFieldText status = single ? FieldText(b.Current, QStringLiteral("STATUS")) : TFieldText{};
+  const bool editable = single && status.First != 'L';
   PutEnabled(a(idAdminTimeEdit), editable);
   PutEnabled(a(idAdminTimeChangeTime), tradeTime && b.Current);
   show(idAdminTimeConfirm, in.TradeTimeConfirmation);
-  PutEnabled(a(idAdminTimeConfirm), single && status == QLatin1String("U"));
+  PutEnabled(a(idAdminTimeConfirm), single && status.First == 'U');
   PutEnabled(a(idAdminTimeReset), editable || (tradeTime && b.Selected > 1));
 
   // The actions of other roles the rules above do not decide.

@@ -57,8 +57,11 @@ void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
   In.ConnectAttempted = principal && principal->ConnectAttempted();
   In.OfflineLogging = fLoggingTurnedOn;
   In.ClientUpToDate = !principal || principal->UpToDate();
-  const table::TVyxMarketTypes markets = SessionMarkets();
-  In.FoOrCommodity = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity);
+  // Asked of a session only: without one the market types raise.
+  if (In.ClientState == marketdata::mcsConnected || In.Offline) {
+    const table::TVyxMarketTypes markets = SessionMarkets();
+    In.FoOrCommodity = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity);
+  }
 
   In.ValueSetsWritable = fValueSets && !fValueSets->StorageReadOnly();
   if (foundation::THBProfile* profile = detail::HBProfile()) {
