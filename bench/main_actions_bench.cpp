@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "controls/actions/context_action.h"
@@ -46,6 +47,7 @@ void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 namespace {
 
 constexpr int kModuleActions = 200;
+constexpr int kRepetitions = 5;
 constexpr int kWindows = 50;
 
 // A feature module with plain context actions, decided by the host's generic rule.
@@ -162,17 +164,21 @@ void BM_ModulePrecomputed(benchmark::State& State) {
     }
 }
 
-BENCHMARK(BM_ModuleRoute)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ModulePrecomputed)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_IdlePass)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PrecomputedStates)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModuleRoute)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModulePrecomputed)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdlePass)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PrecomputedStates)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// The runs are repeated; the reporter keeps each one's median under its name with the repetitions.
+std::string Repeated(const char* Name) { return std::string(Name) + "/repeats:" + std::to_string(kRepetitions); }
 
 void PrintRatios(const bench::TimesReporter& R) {
-  if (R.Has("BM_IdlePass") && R.Has("BM_PrecomputedStates"))
-    std::printf("idle pass / precomputed states: %.2f (target <= 3)\n",
-                R.Time("BM_IdlePass") / R.Time("BM_PrecomputedStates"));
-  if (R.Has("BM_ModuleRoute") && R.Has("BM_ModulePrecomputed"))
-    std::printf("module actions alone / precomputed: %.2f\n", R.Time("BM_ModuleRoute") / R.Time("BM_ModulePrecomputed"));
+  const auto ratio = [&R](const char* Ours, const char* Peer, const char* Text) {
+    if (R.Has(Repeated(Ours)) && R.Has(Repeated(Peer)))
+      std::printf("%s: %.2f\n", Text, R.Time(Repeated(Ours)) / R.Time(Repeated(Peer)));
+  };
+  ratio("BM_IdlePass", "BM_PrecomputedStates", "idle pass / precomputed states (target <= 3)");
+  ratio("BM_ModuleRoute", "BM_ModulePrecomputed", "module actions alone / precomputed");
 }
 
 }  // namespace
