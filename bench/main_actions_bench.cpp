@@ -33,16 +33,7 @@
 #include "shell/main_window_test_kit.h"
 #include "windows/base_browse.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t Size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(Size ? Size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+#include "counting_new.h"
 
 namespace {
 
@@ -120,9 +111,9 @@ void BM_IdlePass(benchmark::State& State) {
   Desk& desk = *Shared();
   shell::TfmBaseMain* w = desk.kit.Window.get();
   w->UpdateActions();
-  const long before = gAllocations.load();
+  const long before = bench::Allocations();
   w->UpdateActions();
-  const long perPass = gAllocations.load() - before;
+  const long perPass = bench::Allocations() - before;
   for (auto _ : State) w->UpdateActions();
   State.counters["actions"] = double(desk.actions.size());
   State.counters["windows"] = desk.windows;
