@@ -497,6 +497,10 @@ void TfmBaseMain::FormCreate() {
 
   Trace(QStringLiteral("broadcast bus"));
   fBrdMgr = std::make_unique<foundation::TBroardcastManager>(FActionLists.get(), this, kMsgBroadcastFailure);
+  // The context menus' items that are other modules' actions (the alerts').
+  BindGroupItems(MainActionCatalogue(), this, [this](const QString& Name) {
+    return qobject_cast<table::TContainedAction*>(fBrdMgr->FindAction(nullptr, Name));
+  });
 
   Trace(QStringLiteral("captions"));
   if (settings) forms::TaskDialogDefaultCaption = settings->ApplicationTitle();

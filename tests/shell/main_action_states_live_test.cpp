@@ -2,15 +2,20 @@
 // idle pass: a trader sees none of the administrator's commands; before the
 // logon the window and filter commands are hidden, after it they show.
 // (The simulated market knows no administrator with a users-table row, so
-// the other roles are the state pass's own tests.)
+// the other roles are the state pass's own tests.) Other modules' commands
+// join the main window's context menus.
 #include <QAction>
 #include <QMenu>
 #include <gtest/gtest.h>
 
 #include "controls/actions/context_action.h"
+#include "forms/forms_test_helpers.h"
+#include "foundation/application/feature_module.h"
 #include "main_window_test_kit.h"
 #include "shell/main_actions.h"
 #include "shell/main_window.h"
+#include "table_actions/action_group.h"
+#include "table_actions/contained_action.h"
 
 namespace shell {
 namespace main_action_states_live_test {
@@ -71,6 +76,25 @@ INSTANTIATE_TEST_SUITE_P(
              "OrderPacket,SaveToPacket,NewSheet,FilterBuilder,CopyWindow,TableFind,ViewStatusToolbar,ViewSheetsToolbar",
              "AdminMsgPacket,FirmFilterList,FilterByFirm,Schedule,OneOrderInfo,RiskFirms"}),
     [](const ::testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Role); });
+
+// The alerts module's commands take their places in the securities' context
+// menu when the module exists as the window is made.
+TEST(MainActionGroupsLive, ModuleActionsJoinTheSecuritiesMenu) {
+  EnsureFormsApplication();
+  foundation::TmdlBaseActions alerts;
+  alerts.setObjectName(S("mdlAlerts"));
+  table::TContainedAction append(&alerts), list(&alerts);
+  append.setObjectName(S("AlertAppend"));
+  list.setObjectName(S("Alerts"));
+  mwtest::MainWindowKit kit;
+  kit.Start();
+  auto* group = kit.Window->findChild<table::TVyxActionGroup*>(S("ctxSecs"), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->Items()->Count(), 9);
+  EXPECT_EQ(group->Items()->GetItem(7)->Action(), &append);
+  EXPECT_EQ(group->Items()->GetItem(8)->Action(), &list);
+  kit.Finish();
+}
 
 }  // namespace main_action_states_live_test
 }  // namespace shell
