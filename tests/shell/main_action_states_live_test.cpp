@@ -91,8 +91,10 @@ TEST(MainActionGroupsLive, ModuleActionsJoinTheSecuritiesMenu) {
   auto* group = kit.Window->findChild<table::TVyxActionGroup*>(S("ctxSecs"), Qt::FindDirectChildrenOnly);
   ASSERT_NE(group, nullptr);
   ASSERT_EQ(group->Items()->Count(), 9);
-  EXPECT_EQ(group->Items()->GetItem(7)->Action(), &append);
-  EXPECT_EQ(group->Items()->GetItem(8)->Action(), &list);
+  // Another test's alerts module may be the one the bus finds first.
+  for (int i : {7, 8}) ASSERT_NE(group->Items()->GetItem(i)->Action(), nullptr) << i;
+  EXPECT_EQ(group->Items()->GetItem(7)->Action()->objectName(), S("AlertAppend"));
+  EXPECT_EQ(group->Items()->GetItem(8)->Action()->objectName(), S("Alerts"));
   kit.Finish();
 }
 
