@@ -26,16 +26,7 @@
 
 // Every allocation of the program is counted, so that a cycle can tell how
 // many it made.
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t Size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(Size ? Size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+#include "counting_new.h"
 
 namespace {
 
@@ -149,9 +140,9 @@ void Cycle(benchmark::State& State, Kind K) {
   Desk desk(K);
   long allocations = 0;
   for (auto _ : State) {
-    const long before = gAllocations.load(std::memory_order_relaxed);
+    const long before = bench::Allocations();
     desk.updater.UpdateActions();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::Allocations() - before;
   }
   State.counters["allocs_per_cycle"] = double(allocations) / double(State.iterations());
 }

@@ -223,16 +223,11 @@ void TfmBaseMain::BindSessionCommands() {
   bind("EditValueSets", [this] { EditValueSetsExecute(); });
   bind("OrderPacket", [this] { OrderPacketExecute(); });
   bind("MakeActionsList", [this] { MakeActionsListExecute(); });
-  if (QAction* list = MainAction(QStringLiteral("MakeActionsList"))) ToolsMenu->addAction(list);
   // The active sheet's windows rearranged, at once or through the dialog with its preview.
   bind("TileWindows", [this] { TdlgWindowsRearrange::ArrangeWithoutDialog(fMDIManager, fMDIManager->ActiveLayer(), true); });
   bind("CascadeWindows",
        [this] { TdlgWindowsRearrange::ArrangeWithoutDialog(fMDIManager, fMDIManager->ActiveLayer(), false); });
   bind("RearrangeWindows", [this] { TdlgWindowsRearrange::Display(fMDIManager, fMDIManager->ActiveLayer()); });
-  QMenu* arrange = WindowMenu->addMenu(QStringLiteral("&Arrange Windows"));
-  arrange->setObjectName(QStringLiteral("ArrangeWindowsMenu"));
-  for (const char* name : {"TileWindows", "CascadeWindows", "RearrangeWindows"})
-    if (QAction* action = MainAction(QString::fromLatin1(name))) arrange->addAction(action);
   bind("DesktopLoad", [this] { DesktopNameExecute(false); });
   bind("DesktopSave", [this] { DesktopNameExecute(true); });
   bind("SetupSheets", [this] { SetupSheetsExecute(); });
@@ -242,28 +237,11 @@ void TfmBaseMain::BindSessionCommands() {
   bind("GoToWindow", [this] {
     if (fMDIManager) fMDIManager->SelectFrameClick();
   });
-  const auto place = [this](const char* Name, QMenu* Menu, const char* Hint, const char* Keys, bool Visible) {
-    QAction* action = MainAction(QString::fromLatin1(Name));
-    if (action == nullptr) return;
-    if (Hint) action->setToolTip(QString::fromLatin1(Hint));
-    if (Keys) action->setShortcut(QKeySequence(QString::fromLatin1(Keys)));
-    action->setVisible(Visible);
-    Menu->addAction(action);
-  };
-  // The desktop commands show with the session (SessionOpened).
-  place("DesktopLoad", ToolsMenu, "Load desktop layout", nullptr, false);
-  place("DesktopSave", ToolsMenu, "Save desktop layout", nullptr, false);
-  place("SetupSheets", ToolsMenu, "Setup Sheets...", "Ctrl+B", true);
-  place("NewSheet", ViewMenu, nullptr, nullptr, true);
-  place("GoToWindow", WindowMenu, nullptr, "Alt+0", true);
+  // The sheet tool bar's button runs the catalogue's command.
   if (QAction* setup = MainAction(QStringLiteral("SetupSheets")))
     if (QAction* button = SheetsToolbar->findChild<QAction*>(QStringLiteral("miSetupSheets")))
       connect(button, &QAction::triggered, setup, &QAction::trigger);
-  if (QAction* packet = MainAction(QStringLiteral("OrderPacket"))) {
-    packet->setShortcut(QKeySequence(QStringLiteral("Ctrl+F2")));
-    ActionMenu->addAction(packet);
-  }
-  FillSessionMenu(*SessionMenu, *fActionsList);
+  BuildCatalogueMenus();
   // What the logon dialog asks of the window.
   connection::TLogonMainWindow& logon = connection::LogonMainWindow();
   logon.LimitPasswordLength = [this] { return fGUIBehaviour.Contains(foundation::ibLimitPasswordLength); };
@@ -539,6 +517,10 @@ void TfmBaseMain::FormCreate() {
 
   Trace(QStringLiteral("broadcast bus"));
   fBrdMgr = std::make_unique<foundation::TBroardcastManager>(FActionLists.get(), this, kMsgBroadcastFailure);
+  // The context menus' items that are other modules' actions (the alerts').
+  BindGroupItems(MainActionCatalogue(), this, [this](const QString& Name) {
+    return qobject_cast<table::TContainedAction*>(fBrdMgr->FindAction(nullptr, Name));
+  });
 
   Trace(QStringLiteral("captions"));
   if (settings) forms::TaskDialogDefaultCaption = settings->ApplicationTitle();

@@ -42,6 +42,7 @@
 #include "rtl/enum_set.h"
 #include "rtl/xml_document.h"
 #include "shell/desktop_manager.h"
+#include "shell/main_action_states.h"
 #include "table/error.h"
 #include "table/item.h"
 #include "table_actions/context.h"
@@ -360,7 +361,8 @@ class TfmBaseMain : public forms::TfmBase,
                     public windows::IBrowseHost,
                     public transactions::ITransactionMainWindow,
                     public table::IVyxHandler,
-                    public controls::IMDIObserver {
+                    public controls::IMDIObserver,
+                    public IActionStateHost {
   Q_OBJECT
 
 public:
@@ -645,6 +647,10 @@ public:
   void UpdateTimerTimer();
   // The idle step: every action list's actions, the main window's first.
   void UpdateActions() override;
+  // What the state pass of the catalogue reads of the window (main_window_action_states.cpp).
+  void ReadActionStates(TActionStateInputs& Inputs) override;
+  // The catalogue's menu bar and the state pass bound to it.
+  void BuildCatalogueMenus();
   // The main window's action list's update event (the idle step).
   void ActionsUpdate(QAction* Action, bool& Handled);
   // The application's exception event.
@@ -1011,6 +1017,16 @@ protected:
   QString LastRole;
   std::unique_ptr<foundation::TBroardcastManager> fBrdMgr;
   std::unique_ptr<foundation::TActionLists> FActionLists;
+  TMainActionStates fActionStates;
+  QAction* fConnectAction = nullptr;
+  QAction* fDisconnectAction = nullptr;
+  // The session facts of the generic action rule, read once per idle pass
+  // rather than once per action; Valid only while a pass runs.
+  struct TPassSession {
+    bool Valid = false;
+    bool Online = false;
+    bool NoJobs = false;
+  } fPassSession;
   bool fHandlingShortCut = false;
   QString FilterByFirmCaption;
   bool FirmReordering = false;

@@ -318,6 +318,7 @@ void TfmBaseMain::SessionOpened() {
   QList<QAction*> tableActions;
   for (int i = 0; FActionLists && i < FActionLists->Count(); ++i) tableActions += FActionLists->Item(i)->Actions();
   FillTableMenu(*TableMenu, tableActions, foundation::AccessManager().UserRole());
+  fActionStates.SetUserRole(foundation::AccessManager().UserRole());
 
   HookTrace(QStringLiteral("caption"));
   UpdateCaption(true);
@@ -538,6 +539,8 @@ void TfmBaseMain::ApplyActionPermissions(const QString* UserRole, table::TVyxMar
         if (access.Sensitive(action))
           action->setVisible(enabled && (UserRole ? access.Accessible(action, *UserRole, Markets, OrderMethods)
                                                   : access.Accessible(action, Markets, OrderMethods)));
+  // The catalogue's role limits hold whatever the rights say.
+  fActionStates.HideForeignRoles();
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TGrantActionPermissionsBroadcast(enabled), true);
   for (QAction* menu : MainMenu->actions())
     if (QMenu* sub = menu->menu()) {

@@ -46,6 +46,7 @@
 #include "rtl/format_settings.h"
 #include "shell/main_actions.h"
 #include "shell/main_window.h"
+#include "rtl/scope_guard.h"
 #include "shell/open_window.h"
 #include "table/params.h"
 #include "table/table.h"
@@ -88,9 +89,11 @@ void TfmBaseMain::ModuleActionUpdate(QAction* Action, const foundation::TActionE
     bool decided = false;
     if (EnabledFunc) applicable = EnabledFunc(context, decided);
     if (!decided) {
-      const bool online = FacadeOnline();
+      const bool online = fPassSession.Valid ? fPassSession.Online : FacadeOnline();
       const bool offline = fOfflineMode && fOfflineActions && fOfflineActions->contains(Action);
-      applicable = (online || offline) && fIvraManager && fIvraManager->PendingJobCount() == 0;
+      const bool noJobs =
+          fPassSession.Valid ? fPassSession.NoJobs : fIvraManager && fIvraManager->PendingJobCount() == 0;
+      applicable = (online || offline) && noJobs;
     }
   }
   if (applicable && (context->OnUpdate || context->Activator())) return;
@@ -400,23 +403,13 @@ void TfmBaseMain::UpdateTimerTimer() {
 
 void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
   // The session commands decide their own state.
-  const QString name = Action ? Action->objectName() : QString();
-  if (name == QLatin1String("Connect")) {
+  if (Action && Action == fConnectAction) {
     ConnectUpdate();
     Handled = true;
     return;
   }
-  if (name == QLatin1String("Disconnect")) {
+  if (Action && Action == fDisconnectAction) {
     DisconnectUpdate();
-    Handled = true;
-    return;
-  }
-  if (name == QLatin1String("TileWindows") || name == QLatin1String("CascadeWindows") ||
-      name == QLatin1String("RearrangeWindows")) {
-    const bool ready = IsSessionReady() || fOfflineMode;
-    Action->setVisible(ready);
-    Action->setEnabled(ready && fMDIManager && fMDIManager->Status() == mdiRegular &&
-                       fMDIManager->ActiveLayer()->Count() > 0);
     Handled = true;
     return;
   }
@@ -425,10 +418,18 @@ void TfmBaseMain::ActionsUpdate(QAction* Action, bool& Handled) {
 
 void TfmBaseMain::UpdateActions() {
   if (!FActionLists) return;
-  // The main window's own list first, then every module's.
-  for (int i = 0; i < FActionLists->Count(); ++i) {
+  fPassSession = {true, FacadeOnline(), fIvraManager && fIvraManager->PendingJobCount() == 0};
+  const rtl::ScopeGuard endPass([this] { fPassSession.Valid = false; });
+  // The main window's own list first, then every module's. The catalogue's
+  // actions with rules of their own are left to the state pass.
+  for (int i = 0, count = FActionLists->Count(); i < count; ++i) {
     foundation::TActionList* list = FActionLists->Item(i);
-    for (QAction* action : list->Actions()) list->UpdateAction(action);
+    if (!list) continue;
+    const QList<QAction*>& actions = list->Actions();
+    const bool own = list == fActionsList;
+    for (int j = 0; j < actions.size(); ++j)
+      if (!own || !fActionStates.Decides(j)) list->UpdateAction(actions[j]);
+    if (own) fActionStates.Refresh(*this);
   }
 }
 

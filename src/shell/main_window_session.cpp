@@ -236,7 +236,7 @@ void TfmBaseMain::ConnectExecute() {
 }
 
 void TfmBaseMain::ConnectUpdate() {
-  if (QAction* action = MainAction(QStringLiteral("Connect")))
+  if (QAction* action = fConnectAction ? fConnectAction : MainAction(QStringLiteral("Connect")))
     action->setEnabled(fIvraManager && fIvraManager->State() == marketdata::mcsDisconnected && !fOfflineMode);
 }
 
@@ -252,7 +252,7 @@ void TfmBaseMain::DisconnectExecute() {
 }
 
 void TfmBaseMain::DisconnectUpdate() {
-  QAction* action = MainAction(QStringLiteral("Disconnect"));
+  QAction* action = fDisconnectAction ? fDisconnectAction : MainAction(QStringLiteral("Disconnect"));
   if (!action) return;
   const bool connected = fIvraManager && fIvraManager->State() == marketdata::mcsConnected &&
                          fIvraManager->Principal()->ConnectAttempted() && fInitState == isInitialized;

@@ -193,12 +193,12 @@ TEST(KeyMapEditorInTheProgram, TheOptionsDialogsHotKeysReachTheActionsAndTheProf
   kit.Start();
   ASSERT_TRUE(kit.Logon());
   TfmBaseMain* w = kit.Window.get();
-  // A command that has a hot key at design time.
+  // A command that has a hot key at design time and that the user's role shows.
   QAction* target = nullptr;
   for (int i = 0; i < w->KeyMapManager()->DefaultMap().Keys().Count() && !target; ++i) {
     const TKey* key = w->KeyMapManager()->DefaultMap().Keys().Items(i);
     if (key->Visible() && controls::IsShortCutComplete(key->ShortCut()))
-      target = FindMenuAction(w->MainMenu, key->Name());
+      if (QAction* found = FindMenuAction(w->MainMenu, key->Name()); found && found->isVisible()) target = found;
   }
   ASSERT_NE(target, nullptr) << "the main menu gave no key map";
   bool shown = false;

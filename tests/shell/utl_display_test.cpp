@@ -6,6 +6,7 @@
 // and shows what a calculator built from the same rows gives.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>

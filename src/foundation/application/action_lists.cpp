@@ -12,6 +12,7 @@ void TActionList::Remove(QAction* Action) {
 
 QList<QAction*> TActionList::Actions() const {
   QList<QAction*> result;
+  result.reserve(fActions.size());  // read on every idle pass
   for (const QPointer<QAction>& item : fActions)
     if (item) result.append(item.data());
   return result;
@@ -32,6 +33,7 @@ bool TActionList::UpdateAction(QAction* Action) {
 
 QList<TActionList*> TActionLists::Live() const {
   QList<TActionList*> result;
+  result.reserve(fItems.size());
   for (const QPointer<TActionList>& item : fItems)
     if (item) result.append(item.data());
   return result;
