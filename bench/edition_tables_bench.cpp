@@ -93,7 +93,11 @@ std::vector<sim::MessageDef> ReferenceTables() {
                          Field("SECTYPE", FieldType::Char, 1), Field("QUOTEBASIS", FieldType::Char, 1),
                          Field("LISTLEVEL", FieldType::Integer, 1), Field("PREVWAPRICE", FieldType::Float, 9),
                          Field("SETTLECODE", FieldType::Char, 12), Field("SETTLEDATE1", FieldType::Date, 8),
-                         Field("SETTLEDATE2", FieldType::Date, 8), Field("TRADINGSTATUS", FieldType::Char, 1)}),
+                         Field("SETTLEDATE2", FieldType::Date, 8), Field("TRADINGSTATUS", FieldType::Char, 1),
+                         // What the market's securities accessor requires.
+                         Field("SHORTNAME", FieldType::Char, 10), Field("FACEVALUE", FieldType::Float, 9),
+                         Field("LOTSIZE", FieldType::Integer, 8), Field("ASSET", FieldType::Char, 10),
+                         Field("DECIMALS", FieldType::Integer, 1), Field("MINSTEP", FieldType::Float, 9)}),
           mdtest::Table("NEGDEALS", {Field("DEALNO", FieldType::Integer, 10, sim::kFieldKey),
                                      Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12),
                                      Field("SETTLEDATE", FieldType::Date, 8)}),
@@ -276,8 +280,10 @@ struct Cells {
       for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
       t->Records()->Add(std::move(row));
     };
-    add("BOARDS", {{"BOARDID", QStringLiteral("SMST")}, {"ORDERMETHODS", int64_t(3)}});
-    add("BOARDS", {{"BOARDID", QStringLiteral("RPEQ")}, {"ORDERMETHODS", int64_t(0x300003)}});
+    // Both boards chosen by the user: the order methods of others read 0.
+    add("BOARDS", {{"BOARDID", QStringLiteral("SMST")}, {"ORDERMETHODS", int64_t(3)}, {"SYS_USERSTATUS", true}});
+    add("BOARDS",
+        {{"BOARDID", QStringLiteral("RPEQ")}, {"ORDERMETHODS", int64_t(0x300003)}, {"SYS_USERSTATUS", true}});
     for (int i = 0; i < 50; ++i)
       for (const char* board : {"SMST", "RPEQ"})
         add("SECURITIES", {{"SECBOARD", QString::fromLatin1(board)},
@@ -286,6 +292,12 @@ struct Cells {
                            {"INSTRTYPE", QStringLiteral(" ")}});
     facade.Iface = session.iface.get();
     SetIvraFacade(&facade);
+    // The market's table accessors and security arithmetic, which answer the
+    // boards' order methods, as a session's store creation makes them; bound
+    // by the rules of a secondary store, which let the reference tables the
+    // fixture does not need (currencies, firms, users ...) be absent.
+    session.iface->SetStores(session.store.get(), nullptr);
+    session.iface->CreateTableAccessors(session.store.get());
     std::vector<QByteArray> packets = Packets(session);
     connection::TRefreshPacket packet(std::move(packets[0]), true);
     session.packets->HandleRefreshPacket(packet);
@@ -295,7 +307,10 @@ struct Cells {
     text = orders->Columns()->Find(QStringLiteral("BUYSELL.TEXT"));
     if (!text) text = code;
   }
-  ~Cells() { SetIvraFacade(nullptr); }
+  ~Cells() {
+    SetIvraFacade(nullptr);
+    session.iface->FreeTableAccessors();
+  }
 };
 
 void BM_CellsFormatted(benchmark::State& State) {
@@ -304,6 +319,11 @@ void BM_CellsFormatted(benchmark::State& State) {
   rtl::Ref<edition::TKVBuySellRenderer> renderer(new edition::TKVBuySellRenderer(cells.code));
   table::TVyxView* view = cells.orders->PrimaryView();
   const int rows = view->Records()->Count();
+  // The cells must show what the fixture means: ordinary, REPO and deposit REPO rows.
+  bool kinds[6] = {};
+  for (int i = 0; i < rows; ++i) kinds[formatter->Kind(view->Records()->GetItem(i))] = true;
+  if (!kinds[edition::bskNorm] || !kinds[edition::bskRepo] || !kinds[edition::bskDpRp])
+    State.SkipWithError("the fixture lacks ordinary, REPO or deposit REPO rows");
   for (auto _ : State) {
     for (int i = 0; i < kCells; ++i) {
       table::TVyxRecord* row = view->Records()->GetItem(i % rows);
