@@ -1,6 +1,7 @@
 #include "edition/kv_formatters.h"
 
 #include <array>
+#include <cstring>
 
 #include "foundation/text/message_catalogue.h"
 #include "foundation/text/translator.h"
@@ -59,7 +60,7 @@ const QString& SideText(TBuySellKind Kind, char16_t Side, bool Hint) {
   static bool read = false;
   static std::array<QString, 6 * 2 * 2> texts;
   const QString& current = foundation::Translator().Language();
-  if (!read || current != language) {
+  if (!read || (!current.isSharedWith(language) && current != language)) {
     for (int kind = 0; kind < 6; ++kind)
       for (char16_t side : {u'B', u'S'})
         for (bool hint : {false, true})
@@ -83,6 +84,187 @@ bool IsDepositMarketCodeRow(TVyxRecord* Row) {
   return Row && IsDepositMarketCode(table::AsString(Row, QStringLiteral("MARKETCODE")));
 }
 
+// ---- TMarketFacts ----
+
+namespace {
+
+// The text kinds whose bytes a row holds in place, one or two to a character.
+bool InPlaceText(table::TVyxDataType Kind) {
+  return Kind == table::dtChar || Kind == table::dtAnsiString || Kind == table::dtWideString;
+}
+
+// Keys are a handful of bytes: a loop beats a library call.
+bool SameBytes(const char* A, const char* B, size_t Count) {
+  for (size_t i = 0; i < Count; ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
+
+TBuySellKind KindOfInstrument(const QString& Type) {
+  if (Type == QLatin1String("W")) return bskSwap;
+  if (Type == QLatin1String("Z")) return bskCred;
+  return bskNorm;
+}
+
+// The same of a row's own INSTRTYPE, read in place: it runs per painted cell.
+TBuySellKind KindOfInstrument(TVyxRecord* Row, TVyxColumn* Column) {
+  if (!InPlaceText(Column->DataType())) return KindOfInstrument(table::AsString(Row, Column));
+  const void* data;
+  int size;
+  if (!Row->GetDataP(Column, data, size) || size != 1) return bskNorm;
+  switch (table::AsChar(Row, Column)) {
+    case u'W': return bskSwap;
+    case u'Z': return bskCred;
+    default: return bskNorm;
+  }
+}
+
+}  // namespace
+
+bool TMarketFacts::ReadKeyPart(TVyxRecord* Row, TVyxColumn* Column, TKeyPart& Part) {
+  if (!Column) return true;
+  const table::TVyxDataType kind = Column->DataType();
+  if (!InPlaceText(kind)) return false;
+  const void* data;
+  int size;
+  if (!Row->GetDataP(Column, data, size)) {
+    Part.Tag = 1;
+    return true;
+  }
+  const size_t bytes = size_t(size) * (kind == table::dtWideString ? 2 : 1);
+  if (bytes > 255) return false;
+  Part = TKeyPart{2, uint8_t(bytes), static_cast<const char*>(data)};
+  return true;
+}
+
+TMarketFacts::TMarketFacts(TVyxColumn* aBuySell, bool aAskBoard)
+    : cSecBoard(ColumnOf(aBuySell, "SECBOARD")), cSecCode(ColumnOf(aBuySell, "SECCODE")), fAskBoard(aAskBoard) {}
+
+bool TMarketFacts::Check(marketdata::TZarelIface* Market) {
+  marketdata::TZarelMessage* boardsMessage = Market ? Market->BoardTable() : nullptr;
+  marketdata::TZarelMessage* secsMessage = Market ? Market->SecTable() : nullptr;
+  table::TVyxTable* boards = boardsMessage ? boardsMessage->VyxTable() : nullptr;
+  table::TVyxTable* secs = secsMessage ? secsMessage->VyxTable() : nullptr;
+  const uint64_t boardsStamp = boards ? boards->ChangeStamp() : 0;
+  const uint64_t secsStamp = secs ? secs->ChangeStamp() : 0;
+  if (Market != fMarket || boards != fBoards || secs != fSecurities || boardsStamp != fBoardsStamp ||
+      secsStamp != fSecuritiesStamp) {
+    fKnown.clear();
+    ++fGeneration;
+    fMarket = Market;
+    fBoards = boards;
+    fSecurities = secs;
+    fBoardsStamp = boardsStamp;
+    fSecuritiesStamp = secsStamp;
+    // The securities' columns are taken only when the served table names a security.
+    const bool named = secs && cSecBoard && cSecCode;
+    cSecInsType = named ? secs->Columns()->Find(QStringLiteral("INSTRTYPE")) : nullptr;
+    cSecMarket = named ? secs->Columns()->Find(QStringLiteral("MARKETCODE")) : nullptr;
+  }
+  return Market != nullptr;
+}
+
+void TMarketFacts::Gather(TVyxRecord* Row, TFacts& Facts) const {
+  marketdata::TSecurityArithmetic* math = fAskBoard ? fMarket->SecurityArithmetic() : nullptr;
+  Facts.OrderMethods = math ? math->GetBoardOrderMethods(Row, 0) : 0;
+  table::TVyxView* primary = fSecurities && cSecBoard && cSecCode ? fSecurities->PrimaryView() : nullptr;
+  if (!primary) return;
+  const int index = primary->Find(table::TVyxRowValues{Row->GetDataC(cSecBoard), Row->GetDataC(cSecCode)});
+  if (index < 0) return;
+  TVyxRecord* sec = primary->Records()->GetItem(index);
+  Facts.DepositMarket = cSecMarket && IsDepositMarketCode(table::AsString(sec, cSecMarket));
+  if (cSecInsType) Facts.SecurityKind = KindOfInstrument(table::AsString(sec, cSecInsType));
+}
+
+namespace {
+
+// The answer for the row asked last, so that the formatter and the renderer of
+// one cell, which ask one after the other, search once. It holds while the
+// row's table, the boards and the securities keep their stamps; a row being
+// edited is never kept, as its values change without a stamp.
+struct TLastRow {
+  TVyxRecord* Row = nullptr;
+  uint64_t TableStamp = 0, BoardsStamp = 0, SecuritiesStamp = 0;
+  marketdata::TZarelIface* Market = nullptr;
+  bool AskBoard = false;
+  TMarketFacts::TFacts Facts;
+};
+thread_local TLastRow gLastRow;
+
+}  // namespace
+
+TMarketFacts::TFacts TMarketFacts::Known(const TKeyPart& Board, const TKeyPart& Code, TVyxRecord* Row) {
+  char key[2 * (2 + 255)];
+  char* out = key;
+  for (const TKeyPart* part : {&Board, &Code}) {
+    *out++ = char(part->Tag);
+    *out++ = char(part->Length);
+    std::memcpy(out, part->Data, part->Length);
+    out += part->Length;
+  }
+  const std::string_view name(key, size_t(out - key));
+  if (const auto known = fKnown.find(name); known != fKnown.end()) return known->second;
+  TFacts facts;
+  Gather(Row, facts);
+  fKnown.emplace(std::string(name), facts);
+  return facts;
+}
+
+TMarketFacts::TFacts TMarketFacts::Of(TVyxRecord* Row) {
+  TFacts facts;
+  if (!Check(PrincipalMarket())) return facts;
+  const bool stored = Row->State() == table::rsRegular && Row->Table();
+  const uint64_t tableStamp = stored ? Row->Table()->ChangeStamp() : 0;
+  TLastRow& last = gLastRow;
+  if (stored && last.Row == Row && last.TableStamp == tableStamp && last.Market == fMarket &&
+      last.BoardsStamp == fBoardsStamp && last.SecuritiesStamp == fSecuritiesStamp && last.AskBoard == fAskBoard)
+    return last.Facts;
+  TKeyPart board, code;
+  if (!ReadKeyPart(Row, cSecBoard, board) || !ReadKeyPart(Row, cSecCode, code)) {
+    Gather(Row, facts);
+    return facts;
+  }
+  const uint32_t rowID = Row->RowID();
+  TSlot* slot = nullptr;
+  if (rowID != table::kNoRowID && board.Length + code.Length <= kSlotKey) {
+    if (!fSlots) fSlots = std::make_unique<TSlot[]>(kSlots);
+    slot = &fSlots[rowID % uint32_t(kSlots)];
+    if (slot->Generation == fGeneration && slot->RowID == rowID && slot->Tags[0] == board.Tag &&
+        slot->Tags[1] == code.Tag && slot->Lengths[0] == board.Length && slot->Lengths[1] == code.Length &&
+        SameBytes(slot->Key, board.Data, board.Length) &&
+        SameBytes(slot->Key + board.Length, code.Data, code.Length)) {
+      facts = slot->Facts;
+      slot = nullptr;
+    } else {
+      facts = Known(board, code, Row);
+    }
+  } else {
+    facts = Known(board, code, Row);
+  }
+  if (slot) {
+    slot->RowID = rowID;
+    slot->Generation = fGeneration;
+    slot->Facts = facts;
+    slot->Tags[0] = board.Tag;
+    slot->Tags[1] = code.Tag;
+    slot->Lengths[0] = board.Length;
+    slot->Lengths[1] = code.Length;
+    std::memcpy(slot->Key, board.Data, board.Length);
+    std::memcpy(slot->Key + board.Length, code.Data, code.Length);
+  }
+  if (stored) {
+    // Field by field: a whole new record would be built on the stack and copied.
+    last.Row = Row;
+    last.TableStamp = tableStamp;
+    last.BoardsStamp = fBoardsStamp;
+    last.SecuritiesStamp = fSecuritiesStamp;
+    last.Market = fMarket;
+    last.AskBoard = fAskBoard;
+    last.Facts = facts;
+  }
+  return facts;
+}
+
 // ---- TRepoTest ----
 
 TRepoTest::TRepoTest(TVyxColumn* aBuySell, bool aRepoKnown, bool aIsRepo)
@@ -90,13 +272,10 @@ TRepoTest::TRepoTest(TVyxColumn* aBuySell, bool aRepoKnown, bool aIsRepo)
       cTradeType(ColumnOf(aBuySell, "TRADETYPE")),
       cUsTradeType(ColumnOf(aBuySell, "TYPE")),
       fIsRepo(aIsRepo),
-      fRepoKnown(aRepoKnown) {}
+      fRepoKnown(aRepoKnown),
+      fFacts(aBuySell, !aRepoKnown) {}
 
-bool TRepoTest::BoardIsRepo(TVyxRecord* Row) const {
-  marketdata::TZarelIface* market = PrincipalMarket();
-  marketdata::TSecurityArithmetic* math = market ? market->SecurityArithmetic() : nullptr;
-  return math && (math->GetBoardOrderMethods(Row, 0) & kRepoOrderMethods) != 0;
-}
+bool TRepoTest::BoardIsRepo(TVyxRecord* Row) { return (fFacts.Of(Row).OrderMethods & kRepoOrderMethods) != 0; }
 
 bool TRepoTest::TypeIsRepo(TVyxRecord* Row) const {
   if (cTradeType) {
@@ -110,7 +289,7 @@ bool TRepoTest::TypeIsRepo(TVyxRecord* Row) const {
   return true;
 }
 
-bool TRepoTest::IsRepo(TVyxRecord* Row) const {
+bool TRepoTest::IsRepo(TVyxRecord* Row) {
   if (fRepoKnown) return fIsRepo;
   return BoardIsRepo(Row) && TypeIsRepo(Row);
 }
@@ -123,59 +302,38 @@ TBuySellFormatter::TBuySellFormatter(TVyxColumn* aBuySell)
 TBuySellFormatter::TBuySellFormatter(TVyxColumn* aBuySell, bool aIsRepo)
     : fRepo(aBuySell, true, aIsRepo), cInsType(ColumnOf(aBuySell, "INSTRTYPE")) {}
 
-TVyxRecord* TBuySellFormatter::Security(TVyxRecord* Row) {
-  if (!fSecTable) {
-    cSecBoard = ColumnOf(fRepo.cBuySell, "SECBOARD");
-    cSecCode = ColumnOf(fRepo.cBuySell, "SECCODE");
-    marketdata::TZarelIface* market = PrincipalMarket();
-    marketdata::TZarelMessage* secs = market ? market->SecTable() : nullptr;
-    fSecTable = secs ? secs->VyxTable() : nullptr;
-    // Asked again once the market has its securities.
-    if (!fSecTable) return nullptr;
-    if (cSecBoard && cSecCode) {
-      cSecInsType = fSecTable->Columns()->Find(QStringLiteral("INSTRTYPE"));
-      cSecMarket = fSecTable->Columns()->Find(QStringLiteral("MARKETCODE"));
-    }
-  }
-  if (!cSecBoard || !cSecCode || !fSecTable->PrimaryView()) return nullptr;
-  if (Row->RowID() != fCachedRowID || Row->RowID() == table::kNoRowID) {
-    table::TVyxView* primary = fSecTable->PrimaryView();
-    const int index = primary->Find(table::TVyxRowValues{Row->GetDataC(cSecBoard), Row->GetDataC(cSecCode)});
-    fCachedSecurity = index < 0 ? nullptr : primary->Records()->GetItem(index);
-    fCachedRowID = Row->RowID();
-  }
-  return fCachedSecurity;
-}
-
 TBuySellKind TBuySellFormatter::Kind(TVyxRecord* Row) {
+  // The board and the security are answered by one look-up, made only when needed.
+  TMarketFacts::TFacts facts;
+  bool asked = false;
+  auto market = [&]() -> const TMarketFacts::TFacts& {
+    if (!asked) facts = fRepo.fFacts.Of(Row);
+    asked = true;
+    return facts;
+  };
   bool repoRow;
   TBuySellKind kind = bskNorm;
   if (fRepo.fRepoKnown) {
     repoRow = fRepo.fIsRepo;
     kind = repoRow ? bskRepo : bskNorm;
   } else {
-    repoRow = fRepo.BoardIsRepo(Row);
+    repoRow = (market().OrderMethods & kRepoOrderMethods) != 0;
     if (repoRow) kind = fRepo.TypeIsRepo(Row) ? bskRepo : bskNorm;
   }
   if (repoRow) {
-    TVyxRecord* sec = Security(Row);
-    if (sec && cSecMarket && IsDepositMarketCode(table::AsString(sec, cSecMarket)))
-      kind = kind == bskRepo ? bskDpRp : bskDepz;
+    if (market().DepositMarket) kind = kind == bskRepo ? bskDpRp : bskDepz;
     return kind;
   }
-  QString insType;
-  if (cInsType) {
-    insType = table::AsString(Row, cInsType);
-  } else if (TVyxRecord* sec = Security(Row); sec && cSecInsType) {
-    insType = table::AsString(sec, cSecInsType);
-  }
-  if (insType == QLatin1String("W")) return bskSwap;
-  if (insType == QLatin1String("Z")) return bskCred;
-  return bskNorm;
+  if (cInsType) return KindOfInstrument(Row, cInsType);
+  return market().SecurityKind;
 }
 
 QString TBuySellFormatter::Text(TVyxRecord* Row, bool Hint) {
   const TBuySellKind kind = Kind(Row);
+  if (InPlaceText(fRepo.cBuySell->DataType())) {
+    const char16_t letter = table::AsChar(Row, fRepo.cBuySell);
+    if (letter == u'B' || letter == u'S') return SideText(kind, letter, Hint);
+  }
   const QString side = table::AsString(Row, fRepo.cBuySell);
   const char16_t letter = side.isEmpty() ? u'\0' : side.at(0).unicode();
   if (letter == u'B' || letter == u'S') return SideText(kind, letter, Hint);

@@ -2,17 +2,26 @@
 // and trades in the words of the kind of operation (ordinary, REPO, deposit,
 // deposit REPO, swap, credit), finished auction periods, the image of an
 // external trade's status and the trading account behind an account cell.
-// They run for every painted cell, on the user-interface thread; a formatter
-// keeps only the security of the last row it was asked about.
+// They run for every painted cell, on the user-interface thread; the buy/sell
+// pair keeps what it learnt of each board and security until their tables change.
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/render/renderers.h"
 #include "table/column.h"
 #include "table/record.h"
+
+namespace marketdata {
+class TZarelIface;
+}  // namespace marketdata
 
 namespace edition {
 
@@ -28,21 +37,101 @@ bool IsDepositMarketRow(table::TVyxRecord* Row);
 // Of the row's MARKETCODE text; false without a row.
 bool IsDepositMarketCodeRow(table::TVyxRecord* Row);
 
+// What a direction cell needs of the principal market for the board and
+// security a row names: the board's order methods, whether the security is on
+// a deposit market and what its instrument type makes of a non-REPO row.
+// Grids ask for every painted cell, and each answer costs key searches in the
+// boards and securities tables, so the answers are kept per board and
+// security code until either table changes or the market is another one.
+class TMarketFacts {
+public:
+  struct TFacts {
+    uint32_t OrderMethods = 0;
+    bool DepositMarket = false;
+    // Swap or Cred by the security's INSTRTYPE, else Norm (also without a security).
+    TBuySellKind SecurityKind = bskNorm;
+  };
+
+  // AskBoard false: the REPO flag was given, and the board is never asked.
+  TMarketFacts(table::TVyxColumn* aBuySell, bool aAskBoard);
+  // The facts for Row's SECBOARD and SECCODE.
+  TFacts Of(table::TVyxRecord* Row);
+
+private:
+  // FNV-1a: the keys are a few bytes, and a cell cannot wait for a strong hash.
+  struct TKeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Key) const noexcept {
+      uint64_t h = 14695981039346656037ull;
+      for (const char c : Key) h = (h ^ uint8_t(c)) * 1099511628211ull;
+      return size_t(h);
+    }
+  };
+  // Drops what the market's tables no longer back; false without a market.
+  bool Check(marketdata::TZarelIface* Market);
+  void Gather(table::TVyxRecord* Row, TFacts& Facts) const;
+  // One half of a cache key: the row's SECBOARD or SECCODE as the row holds
+  // it, tagged none (no such column), null, or text with its bytes.
+  struct TKeyPart {
+    uint8_t Tag = 0;
+    uint8_t Length = 0;
+    const char* Data = nullptr;
+  };
+  // False for a value no key holds (not text kept in place, or too long): the
+  // caller then asks without the cache.
+  static bool ReadKeyPart(table::TVyxRecord* Row, table::TVyxColumn* Column, TKeyPart& Part);
+  // From the map, gathered into it on first sight.
+  TFacts Known(const TKeyPart& Board, const TKeyPart& Code, table::TVyxRecord* Row);
+
+  // The served table's SECBOARD and SECCODE, each none when absent.
+  table::TVyxColumn* cSecBoard;
+  table::TVyxColumn* cSecCode;
+  // The securities' INSTRTYPE and MARKETCODE, bound with the securities table.
+  table::TVyxColumn* cSecInsType = nullptr;
+  table::TVyxColumn* cSecMarket = nullptr;
+  bool fAskBoard;
+  marketdata::TZarelIface* fMarket = nullptr;
+  table::TVyxTable* fBoards = nullptr;
+  table::TVyxTable* fSecurities = nullptr;
+  uint64_t fBoardsStamp = 0;
+  uint64_t fSecuritiesStamp = 0;
+  // By the bytes of the row's SECBOARD and SECCODE values.
+  std::unordered_map<std::string, TFacts, TKeyHash, std::equal_to<>> fKnown;
+  // In front of the map, a slot per row identifier (modulo their count) with
+  // the key it was filled for: a grid paints the same rows again and again,
+  // and comparing the row's key with the slot's is cheaper than hashing it.
+  static constexpr int kSlots = 1024;
+  static constexpr int kSlotKey = 36;
+  struct TSlot {
+    uint32_t RowID = table::kNoRowID;
+    uint32_t Generation = 0;
+    TFacts Facts;
+    // Of the board's value, then the code's: tag and length of each, then their bytes.
+    uint8_t Tags[2] = {};
+    uint8_t Lengths[2] = {};
+    char Key[kSlotKey];
+  };
+  std::unique_ptr<TSlot[]> fSlots;
+  // Slots of an older generation are empty; a drop of the map moves it on.
+  uint32_t fGeneration = 1;
+};
+
 // Whether a row of a table with these columns is a REPO operation: the fixed
 // flag when given, else by its board's order methods and its trade type.
 struct TRepoTest {
   TRepoTest(table::TVyxColumn* aBuySell, bool aRepoKnown, bool aIsRepo);
   // The board offers REPO orders or deals; the facade's market answers.
-  bool BoardIsRepo(table::TVyxRecord* Row) const;
+  bool BoardIsRepo(table::TVyxRecord* Row);
   // The trade type decides on a REPO board.
   bool TypeIsRepo(table::TVyxRecord* Row) const;
-  bool IsRepo(table::TVyxRecord* Row) const;
+  bool IsRepo(table::TVyxRecord* Row);
 
   table::TVyxColumn* cBuySell;
   table::TVyxColumn* cTradeType = nullptr;
   table::TVyxColumn* cUsTradeType = nullptr;
   bool fIsRepo;
   bool fRepoKnown;
+  TMarketFacts fFacts;
 };
 
 class TBuySellFormatter : public marketdata::TBaseFormatter, public marketdata::IHintProvider {
@@ -54,21 +143,11 @@ public:
   QString GetHint(table::TVyxColumn* Column, table::TVyxRecord* Row) override;
   TBuySellKind Kind(table::TVyxRecord* Row);
 
-
 private:
   QString Text(table::TVyxRecord* Row, bool Hint);
-  table::TVyxRecord* Security(table::TVyxRecord* Row);
 
   TRepoTest fRepo;
   table::TVyxColumn* cInsType = nullptr;
-  uint32_t fCachedRowID = table::kNoRowID;
-  table::TVyxRecord* fCachedSecurity = nullptr;
-  // Bound on first use: the market may come after the column.
-  table::TVyxTable* fSecTable = nullptr;
-  table::TVyxColumn* cSecInsType = nullptr;
-  table::TVyxColumn* cSecMarket = nullptr;
-  table::TVyxColumn* cSecBoard = nullptr;
-  table::TVyxColumn* cSecCode = nullptr;
 };
 
 class TKVBuySellRenderer : public marketdata::TBuySellRenderer {
