@@ -6,8 +6,9 @@
 // the trade-type test), against the same packets without the accessors.
 // Painting: 100,000 BUYSELL.TEXT cells of orders on a CCP REPO board and an
 // ordinary one, each formatted by the buy/sell formatter and given its side
-// by the buy/sell renderer, against the plain text of the same column.
-// Target: each ratio <= 1.3.
+// by the buy/sell renderer, against the plain text of the same column; and
+// the same with the orders table changing before each pass over its rows.
+// Target: each ratio <= 1.3 (the changing pair is shown, not targeted).
 
 #include <benchmark/benchmark.h>
 
@@ -313,7 +314,17 @@ struct Cells {
   }
 };
 
-void BM_CellsFormatted(benchmark::State& State) {
+// A grid's repaint between two refreshes paints rows of an unchanged table;
+// after a refresh the orders have changed. Changing: one order is posted
+// again before each pass over the rows, so that every pass is the first paint
+// after a change of the table (the peer pays the same posts).
+void TouchOrder(table::TVyxRecord* Row, int Pass) {
+  Row->Edit();
+  Row->SetDataN(QStringLiteral("QUANTITY"), int64_t(1 + Pass % 7));
+  Row->Post();
+}
+
+void CellsFormatted(benchmark::State& State, bool Changing) {
   Cells cells;
   rtl::Ref<edition::TBuySellFormatter> formatter(new edition::TBuySellFormatter(cells.code));
   rtl::Ref<edition::TKVBuySellRenderer> renderer(new edition::TKVBuySellRenderer(cells.code));
@@ -326,6 +337,7 @@ void BM_CellsFormatted(benchmark::State& State) {
     State.SkipWithError("the fixture lacks ordinary, REPO or deposit REPO rows");
   for (auto _ : State) {
     for (int i = 0; i < kCells; ++i) {
+      if (Changing && i % rows == 0) TouchOrder(view->Records()->GetItem(0), i / rows);
       table::TVyxRecord* row = view->Records()->GetItem(i % rows);
       QString text = formatter->Format(cells.text, row, rtl::Variant());
       benchmark::DoNotOptimize(text);
@@ -336,12 +348,13 @@ void BM_CellsFormatted(benchmark::State& State) {
   State.SetItemsProcessed(int64_t(State.iterations()) * kCells);
 }
 
-void BM_CellsPlain(benchmark::State& State) {
+void CellsPlain(benchmark::State& State, bool Changing) {
   Cells cells;
   table::TVyxView* view = cells.orders->PrimaryView();
   const int rows = view->Records()->Count();
   for (auto _ : State) {
     for (int i = 0; i < kCells; ++i) {
+      if (Changing && i % rows == 0) TouchOrder(view->Records()->GetItem(0), i / rows);
       table::TVyxRecord* row = view->Records()->GetItem(i % rows);
       QString text = row->Format(cells.text);
       benchmark::DoNotOptimize(text);
@@ -350,12 +363,19 @@ void BM_CellsPlain(benchmark::State& State) {
   State.SetItemsProcessed(int64_t(State.iterations()) * kCells);
 }
 
+void BM_CellsFormatted(benchmark::State& State) { CellsFormatted(State, false); }
+void BM_CellsPlain(benchmark::State& State) { CellsPlain(State, false); }
+void BM_CellsFormattedOrdersChanging(benchmark::State& State) { CellsFormatted(State, true); }
+void BM_CellsPlainOrdersChanging(benchmark::State& State) { CellsPlain(State, true); }
+
 }  // namespace
 
 BENCHMARK(BM_RefreshWithAccessors)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RefreshPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CellsFormatted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellsPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellsFormattedOrdersChanging)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellsPlainOrdersChanging)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -372,6 +392,7 @@ int main(int argc, char** argv) {
     };
     ratio("BM_RefreshWithAccessors/iterations:5", "BM_RefreshPlain/iterations:5", "target <= 1.3");
     ratio("BM_CellsFormatted", "BM_CellsPlain", "target <= 1.3");
+    ratio("BM_CellsFormattedOrdersChanging", "BM_CellsPlainOrdersChanging", "first paints after a change");
   });
   connection::SetConnectionPrompts(nullptr);
   return result;

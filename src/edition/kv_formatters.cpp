@@ -164,34 +164,19 @@ bool TMarketFacts::Check(marketdata::TZarelIface* Market) {
   return Market != nullptr;
 }
 
-void TMarketFacts::Gather(TVyxRecord* Row, TFacts& Facts) const {
+TMarketFacts::TFacts TMarketFacts::Gathered(TVyxRecord* Row) const {
+  TFacts facts;
   marketdata::TSecurityArithmetic* math = fAskBoard ? fMarket->SecurityArithmetic() : nullptr;
-  Facts.OrderMethods = math ? math->GetBoardOrderMethods(Row, 0) : 0;
+  facts.OrderMethods = math ? math->GetBoardOrderMethods(Row, 0) : 0;
   table::TVyxView* primary = fSecurities && cSecBoard && cSecCode ? fSecurities->PrimaryView() : nullptr;
-  if (!primary) return;
+  if (!primary) return facts;
   const int index = primary->Find(table::TVyxRowValues{Row->GetDataC(cSecBoard), Row->GetDataC(cSecCode)});
-  if (index < 0) return;
+  if (index < 0) return facts;
   TVyxRecord* sec = primary->Records()->GetItem(index);
-  Facts.DepositMarket = cSecMarket && IsDepositMarketCode(table::AsString(sec, cSecMarket));
-  if (cSecInsType) Facts.SecurityKind = KindOfInstrument(table::AsString(sec, cSecInsType));
+  facts.DepositMarket = cSecMarket && IsDepositMarketCode(table::AsString(sec, cSecMarket));
+  if (cSecInsType) facts.SecurityKind = KindOfInstrument(table::AsString(sec, cSecInsType));
+  return facts;
 }
-
-namespace {
-
-// The answer for the row asked last, so that the formatter and the renderer of
-// one cell, which ask one after the other, search once. It holds while the
-// row's table, the boards and the securities keep their stamps; a row being
-// edited is never kept, as its values change without a stamp.
-struct TLastRow {
-  TVyxRecord* Row = nullptr;
-  uint64_t TableStamp = 0, BoardsStamp = 0, SecuritiesStamp = 0;
-  marketdata::TZarelIface* Market = nullptr;
-  bool AskBoard = false;
-  TMarketFacts::TFacts Facts;
-};
-thread_local TLastRow gLastRow;
-
-}  // namespace
 
 TMarketFacts::TFacts TMarketFacts::Known(const TKeyPart& Board, const TKeyPart& Code, TVyxRecord* Row) {
   char key[2 * (2 + 255)];
@@ -199,69 +184,55 @@ TMarketFacts::TFacts TMarketFacts::Known(const TKeyPart& Board, const TKeyPart& 
   for (const TKeyPart* part : {&Board, &Code}) {
     *out++ = char(part->Tag);
     *out++ = char(part->Length);
-    std::memcpy(out, part->Data, part->Length);
+    if (part->Length) std::memcpy(out, part->Data, part->Length);
     out += part->Length;
   }
   const std::string_view name(key, size_t(out - key));
   if (const auto known = fKnown.find(name); known != fKnown.end()) return known->second;
-  TFacts facts;
-  Gather(Row, facts);
+  const TFacts facts = Gathered(Row);
   fKnown.emplace(std::string(name), facts);
   return facts;
 }
 
 TMarketFacts::TFacts TMarketFacts::Of(TVyxRecord* Row) {
-  TFacts facts;
-  if (!Check(PrincipalMarket())) return facts;
-  const bool stored = Row->State() == table::rsRegular && Row->Table();
-  const uint64_t tableStamp = stored ? Row->Table()->ChangeStamp() : 0;
-  TLastRow& last = gLastRow;
-  if (stored && last.Row == Row && last.TableStamp == tableStamp && last.Market == fMarket &&
-      last.BoardsStamp == fBoardsStamp && last.SecuritiesStamp == fSecuritiesStamp && last.AskBoard == fAskBoard)
-    return last.Facts;
+  if (!Check(PrincipalMarket())) return TFacts();
   TKeyPart board, code;
-  if (!ReadKeyPart(Row, cSecBoard, board) || !ReadKeyPart(Row, cSecCode, code)) {
-    Gather(Row, facts);
-    return facts;
-  }
   const uint32_t rowID = Row->RowID();
-  TSlot* slot = nullptr;
-  if (rowID != table::kNoRowID && board.Length + code.Length <= kSlotKey) {
-    if (!fSlots) fSlots = std::make_unique<TSlot[]>(kSlots);
-    slot = &fSlots[rowID % uint32_t(kSlots)];
-    if (slot->Generation == fGeneration && slot->RowID == rowID && slot->Tags[0] == board.Tag &&
-        slot->Tags[1] == code.Tag && slot->Lengths[0] == board.Length && slot->Lengths[1] == code.Length &&
-        SameBytes(slot->Key, board.Data, board.Length) &&
-        SameBytes(slot->Key + board.Length, code.Data, code.Length)) {
-      facts = slot->Facts;
-      slot = nullptr;
-    } else {
-      facts = Known(board, code, Row);
-    }
-  } else {
-    facts = Known(board, code, Row);
+  // A row being edited changes its values without a stamp: it never takes a slot.
+  if (rowID == table::kNoRowID || Row->State() != table::rsRegular || !Row->Table()) {
+    if (!ReadKeyPart(Row, cSecBoard, board) || !ReadKeyPart(Row, cSecCode, code)) return Gathered(Row);
+    return Known(board, code, Row);
   }
-  if (slot) {
-    slot->RowID = rowID;
-    slot->Generation = fGeneration;
-    slot->Facts = facts;
-    slot->Tags[0] = board.Tag;
-    slot->Tags[1] = code.Tag;
-    slot->Lengths[0] = board.Length;
-    slot->Lengths[1] = code.Length;
-    std::memcpy(slot->Key, board.Data, board.Length);
-    std::memcpy(slot->Key + board.Length, code.Data, code.Length);
+  if (!fSlots) {
+    fSlots = std::make_unique<TSlot[]>(kSlots);
+    fSlotKeys = std::make_unique<TSlotKey[]>(kSlots);
   }
-  if (stored) {
-    // Field by field: a whole new record would be built on the stack and copied.
-    last.Row = Row;
-    last.TableStamp = tableStamp;
-    last.BoardsStamp = fBoardsStamp;
-    last.SecuritiesStamp = fSecuritiesStamp;
-    last.Market = fMarket;
-    last.AskBoard = fAskBoard;
-    last.Facts = facts;
+  const size_t index = rowID % uint32_t(kSlots);
+  TSlot& slot = fSlots[index];
+  const uint64_t stamp = Row->Table()->ChangeStamp();
+  const bool mine = slot.Generation == fGeneration && slot.Row == Row;
+  // Nothing in the row's table changed since the slot was filled: the row still names the same security.
+  if (mine && slot.TableStamp == stamp) return slot.Facts;
+  if (!ReadKeyPart(Row, cSecBoard, board) || !ReadKeyPart(Row, cSecCode, code)) return Gathered(Row);
+  TSlotKey& key = fSlotKeys[index];
+  if (mine && key.Tags[0] == board.Tag && key.Tags[1] == code.Tag && key.Lengths[0] == board.Length &&
+      key.Lengths[1] == code.Length && SameBytes(key.Bytes, board.Data, board.Length) &&
+      SameBytes(key.Bytes + board.Length, code.Data, code.Length)) {
+    slot.TableStamp = stamp;
+    return slot.Facts;
   }
+  const TFacts facts = Known(board, code, Row);
+  if (board.Length + code.Length > kSlotKey) return facts;
+  slot.Row = Row;
+  slot.TableStamp = stamp;
+  slot.Generation = fGeneration;
+  slot.Facts = facts;
+  key.Tags[0] = board.Tag;
+  key.Tags[1] = code.Tag;
+  key.Lengths[0] = board.Length;
+  key.Lengths[1] = code.Length;
+  if (board.Length) std::memcpy(key.Bytes, board.Data, board.Length);
+  if (code.Length) std::memcpy(key.Bytes + board.Length, code.Data, code.Length);
   return facts;
 }
 

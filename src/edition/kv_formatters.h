@@ -69,7 +69,8 @@ private:
   };
   // Drops what the market's tables no longer back; false without a market.
   bool Check(marketdata::TZarelIface* Market);
-  void Gather(table::TVyxRecord* Row, TFacts& Facts) const;
+  // Asks the market: the board's methods (unless the REPO flag was given) and the security.
+  TFacts Gathered(table::TVyxRecord* Row) const;
   // One half of a cache key: the row's SECBOARD or SECCODE as the row holds
   // it, tagged none (no such column), null, or text with its bytes.
   struct TKeyPart {
@@ -97,21 +98,29 @@ private:
   uint64_t fSecuritiesStamp = 0;
   // By the bytes of the row's SECBOARD and SECCODE values.
   std::unordered_map<std::string, TFacts, TKeyHash, std::equal_to<>> fKnown;
-  // In front of the map, a slot per row identifier (modulo their count) with
-  // the key it was filled for: a grid paints the same rows again and again,
-  // and comparing the row's key with the slot's is cheaper than hashing it.
+  // In front of the map, a slot per row identifier (modulo their count): a
+  // grid paints the same rows again and again. A slot holds while the row's
+  // table keeps the stamp it was filled at, and after a change of that table
+  // while the row still names the same board and security.
   static constexpr int kSlots = 1024;
-  static constexpr int kSlotKey = 36;
+  static constexpr int kSlotKey = 28;
+  // What a repaint reads, kept small so that the slots stay in the cache; the
+  // row pointer identifies the row while its table's stamp holds.
   struct TSlot {
-    uint32_t RowID = table::kNoRowID;
+    table::TVyxRecord* Row = nullptr;
+    uint64_t TableStamp = 0;
     uint32_t Generation = 0;
     TFacts Facts;
-    // Of the board's value, then the code's: tag and length of each, then their bytes.
+  };
+  // What the first paint after a change of the row's table compares: the board's
+  // value, then the code's, as tag and length of each, then their bytes.
+  struct TSlotKey {
     uint8_t Tags[2] = {};
     uint8_t Lengths[2] = {};
-    char Key[kSlotKey];
+    char Bytes[kSlotKey];
   };
   std::unique_ptr<TSlot[]> fSlots;
+  std::unique_ptr<TSlotKey[]> fSlotKeys;
   // Slots of an older generation are empty; a drop of the map moves it on.
   uint32_t fGeneration = 1;
 };
