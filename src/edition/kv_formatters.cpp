@@ -194,6 +194,25 @@ TMarketFacts::TFacts TMarketFacts::Known(const TKeyPart& Board, const TKeyPart& 
   return facts;
 }
 
+namespace {
+
+// The answer for the row asked last after a change of its table, so that the
+// renderer and the formatter of one cell, which ask one after the other, read
+// the row's key once. It holds while the row's table, the boards and the
+// securities keep their stamps.
+struct TLastRow {
+  TVyxRecord* Row = nullptr;
+  uint64_t TableStamp = 0, BoardsStamp = 0, SecuritiesStamp = 0;
+  marketdata::TZarelIface* Market = nullptr;
+  TVyxColumn* SecBoard = nullptr;
+  TVyxColumn* SecCode = nullptr;
+  bool AskBoard = false;
+  TMarketFacts::TFacts Facts;
+};
+thread_local TLastRow gLastRow;
+
+}  // namespace
+
 TMarketFacts::TFacts TMarketFacts::Of(TVyxRecord* Row) {
   if (!Check(PrincipalMarket())) return TFacts();
   TKeyPart board, code;
@@ -213,26 +232,47 @@ TMarketFacts::TFacts TMarketFacts::Of(TVyxRecord* Row) {
   const bool mine = slot.Generation == fGeneration && slot.Row == Row;
   // Nothing in the row's table changed since the slot was filled: the row still names the same security.
   if (mine && slot.TableStamp == stamp) return slot.Facts;
+  // The row's table changed: the cell's other asker may just have read the row anew.
+  TLastRow& last = gLastRow;
+  if (last.Row == Row && last.TableStamp == stamp && last.Market == fMarket && last.BoardsStamp == fBoardsStamp &&
+      last.SecuritiesStamp == fSecuritiesStamp && last.SecBoard == cSecBoard && last.SecCode == cSecCode &&
+      last.AskBoard == fAskBoard)
+    return last.Facts;
+  const TFacts facts = Answer(Row, slot, fSlotKeys[index], stamp, mine);
+  // Field by field: a whole new record would be built on the stack and copied.
+  last.Row = Row;
+  last.TableStamp = stamp;
+  last.Market = fMarket;
+  last.BoardsStamp = fBoardsStamp;
+  last.SecuritiesStamp = fSecuritiesStamp;
+  last.SecBoard = cSecBoard;
+  last.SecCode = cSecCode;
+  last.AskBoard = fAskBoard;
+  last.Facts = facts;
+  return facts;
+}
+
+TMarketFacts::TFacts TMarketFacts::Answer(TVyxRecord* Row, TSlot& Slot, TSlotKey& Key, uint64_t Stamp, bool Mine) {
+  TKeyPart board, code;
   if (!ReadKeyPart(Row, cSecBoard, board) || !ReadKeyPart(Row, cSecCode, code)) return Gathered(Row);
-  TSlotKey& key = fSlotKeys[index];
-  if (mine && key.Tags[0] == board.Tag && key.Tags[1] == code.Tag && key.Lengths[0] == board.Length &&
-      key.Lengths[1] == code.Length && SameBytes(key.Bytes, board.Data, board.Length) &&
-      SameBytes(key.Bytes + board.Length, code.Data, code.Length)) {
-    slot.TableStamp = stamp;
-    return slot.Facts;
+  if (Mine && Key.Tags[0] == board.Tag && Key.Tags[1] == code.Tag && Key.Lengths[0] == board.Length &&
+      Key.Lengths[1] == code.Length && SameBytes(Key.Bytes, board.Data, board.Length) &&
+      SameBytes(Key.Bytes + board.Length, code.Data, code.Length)) {
+    Slot.TableStamp = Stamp;
+    return Slot.Facts;
   }
   const TFacts facts = Known(board, code, Row);
   if (board.Length + code.Length > kSlotKey) return facts;
-  slot.Row = Row;
-  slot.TableStamp = stamp;
-  slot.Generation = fGeneration;
-  slot.Facts = facts;
-  key.Tags[0] = board.Tag;
-  key.Tags[1] = code.Tag;
-  key.Lengths[0] = board.Length;
-  key.Lengths[1] = code.Length;
-  if (board.Length) std::memcpy(key.Bytes, board.Data, board.Length);
-  if (code.Length) std::memcpy(key.Bytes + board.Length, code.Data, code.Length);
+  Slot.Row = Row;
+  Slot.TableStamp = Stamp;
+  Slot.Generation = fGeneration;
+  Slot.Facts = facts;
+  Key.Tags[0] = board.Tag;
+  Key.Tags[1] = code.Tag;
+  Key.Lengths[0] = board.Length;
+  Key.Lengths[1] = code.Length;
+  if (board.Length) std::memcpy(Key.Bytes, board.Data, board.Length);
+  if (code.Length) std::memcpy(Key.Bytes + board.Length, code.Data, code.Length);
   return facts;
 }
 

@@ -81,6 +81,11 @@ private:
   // False for a value no key holds (not text kept in place, or too long): the
   // caller then asks without the cache.
   static bool ReadKeyPart(table::TVyxRecord* Row, table::TVyxColumn* Column, TKeyPart& Part);
+  struct TSlot;
+  struct TSlotKey;
+  // After a change of the row's table: the slot still holds when the row names
+  // the same board and security, else the map answers and the slot is filled.
+  TFacts Answer(table::TVyxRecord* Row, TSlot& Slot, TSlotKey& Key, uint64_t Stamp, bool Mine);
   // From the map, gathered into it on first sight.
   TFacts Known(const TKeyPart& Board, const TKeyPart& Code, table::TVyxRecord* Row);
 

@@ -162,6 +162,13 @@ TEST_F(KvFormatters, KeptAnswersFollowChangesOfBoardsSecuritiesAndTheRow) {
   edit(trade, "SECBOARD", S("RPEQ"));
   edit(trade, "TRADETYPE", S("T"));
   expect(bskNorm, u'B', "a REPO board, no longer a REPO trade");
+  // A row being edited shows its values before they are posted, and again after a cancel.
+  trade->Edit();
+  trade->SetDataN(S("SECBOARD"), S("SMST"));
+  trade->SetDataN(S("SECCODE"), S("SWAP"));
+  expect(bskSwap, u'B', "edited, not yet posted");
+  trade->Cancel();
+  expect(bskNorm, u'B', "the edit cancelled");
 
   // A cleared table numbers its rows from the start again.
   Trades->Clear();
