@@ -85,7 +85,7 @@ bool TMarketFacts::Check(marketdata::TZarelIface* Market) {
 TMarketFacts::TFacts TMarketFacts::Gathered(TVyxRecord* Row) const {
   TFacts facts;
   marketdata::TSecurityArithmetic* math = fAskBoard ? fMarket->SecurityArithmetic() : nullptr;
-  facts.OrderMethods = math ? math->GetBoardOrderMethods(Row, 0) : 0;
+  facts.RepoBoard = math && (math->GetBoardOrderMethods(Row, 0) & kRepoOrderMethods) != 0;
   table::TVyxView* primary = fSecurities && cSecBoard && cSecCode ? fSecurities->PrimaryView() : nullptr;
   if (!primary) return facts;
   const int index = primary->Find(table::TVyxRowValues{Row->GetDataC(cSecBoard), Row->GetDataC(cSecCode)});

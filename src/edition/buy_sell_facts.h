@@ -24,6 +24,9 @@ class TVyxTable;
 
 namespace edition {
 
+// Order-method bits of the CCP REPO orders and negotiated deals.
+inline constexpr uint32_t kRepoOrderMethods = 0x300000;
+
 // The text kinds whose bytes a row holds in place, one or two to a character:
 // what the cells read without making a string.
 bool InPlaceText(table::TVyxDataType Kind);
@@ -37,7 +40,8 @@ bool InPlaceText(table::TVyxDataType Kind);
 class TMarketFacts {
 public:
   struct TFacts {
-    uint32_t OrderMethods = 0;
+    // The board's order methods hold a CCP REPO bit (kRepoOrderMethods).
+    bool RepoBoard = false;
     bool DepositMarket = false;
     // The security's INSTRTYPE when it is "W" (swap) or "Z" (credit), else 0
     // (also without a security).

@@ -105,7 +105,7 @@ TRepoTest::TRepoTest(TVyxColumn* aBuySell, bool aRepoKnown, bool aIsRepo)
       fRepoKnown(aRepoKnown),
       fFacts(ColumnOf(aBuySell, "SECBOARD"), ColumnOf(aBuySell, "SECCODE"), !aRepoKnown) {}
 
-bool TRepoTest::BoardIsRepo(TVyxRecord* Row) { return (fFacts.Of(Row).OrderMethods & kRepoOrderMethods) != 0; }
+bool TRepoTest::BoardIsRepo(TVyxRecord* Row) { return fFacts.Of(Row).RepoBoard; }
 
 bool TRepoTest::TypeIsRepo(TVyxRecord* Row) const {
   if (cTradeType) {
@@ -147,7 +147,7 @@ TBuySellKind TBuySellFormatter::Kind(TVyxRecord* Row) {
     repoRow = fRepo.fIsRepo;
     kind = repoRow ? bskRepo : bskNorm;
   } else {
-    repoRow = (market().OrderMethods & kRepoOrderMethods) != 0;
+    repoRow = market().RepoBoard;
     if (repoRow) kind = fRepo.TypeIsRepo(Row) ? bskRepo : bskNorm;
   }
   if (repoRow) {

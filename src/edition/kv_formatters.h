@@ -17,9 +17,6 @@
 
 namespace edition {
 
-// Order-method bits of the CCP REPO orders and negotiated deals.
-inline constexpr uint32_t kRepoOrderMethods = 0x300000;
-
 enum TBuySellKind : uint8_t { bskNorm, bskRepo, bskDepz, bskDpRp, bskSwap, bskCred };
 
 // "DEPZ" and "GCDP", the deposit markets.
