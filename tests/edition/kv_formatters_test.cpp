@@ -170,6 +170,12 @@ TEST_F(KvFormatters, KeptAnswersFollowChangesOfBoardsSecuritiesAndTheRow) {
   trade->Cancel();
   expect(bskNorm, u'B', "the edit cancelled");
 
+  // A security that leaves the table is not read any more.
+  trade = Trade("RPEQ", "DEPZ", "G", "B");
+  expect(bskDpRp, u'S', "deposit REPO on a deposit-market security");
+  EXPECT_TRUE(Session.Table(S("SECURITIES"))->Delete({S("RPEQ"), S("DEPZ")}));
+  expect(bskRepo, u'S', "the security deleted");
+
   // A cleared table numbers its rows from the start again.
   Trades->Clear();
   trade = Trade("SMST", "SWAP", "T", "S");
