@@ -33,7 +33,26 @@ bool SameBytes(const char* A, const char* B, size_t Count) {
   return true;
 }
 
+// The answer for the row asked last after a change of its table, so that the
+// renderer and the formatter of one cell, which ask one after the other, read
+// the row's key once. It holds while the row's table, the boards and the
+// securities keep their stamps.
+struct TLastRow {
+  TVyxRecord* Row = nullptr;
+  uint64_t TableStamp = 0, BoardsStamp = 0, SecuritiesStamp = 0;
+  marketdata::TZarelIface* Market = nullptr;
+  TVyxColumn* SecBoard = nullptr;
+  TVyxColumn* SecCode = nullptr;
+  bool AskBoard = false;
+  TMarketFacts::TFacts Facts;
+};
+thread_local TLastRow gLastRow;
+
 }  // namespace
+
+bool InPlaceText(table::TVyxDataType Kind) {
+  return Kind == table::dtChar || Kind == table::dtAnsiString || Kind == table::dtWideString;
+}
 
 bool TMarketFacts::ReadKeyPart(TVyxRecord* Row, TVyxColumn* Column, TKeyPart& Part) {
   if (!Column) return true;
@@ -49,10 +68,6 @@ bool TMarketFacts::ReadKeyPart(TVyxRecord* Row, TVyxColumn* Column, TKeyPart& Pa
   if (bytes > 255) return false;
   Part = TKeyPart{2, uint8_t(bytes), static_cast<const char*>(data)};
   return true;
-}
-
-bool InPlaceText(table::TVyxDataType Kind) {
-  return Kind == table::dtChar || Kind == table::dtAnsiString || Kind == table::dtWideString;
 }
 
 TMarketFacts::TMarketFacts(TVyxColumn* aSecBoard, TVyxColumn* aSecCode, bool aAskBoard)
@@ -115,31 +130,12 @@ TMarketFacts::TFacts TMarketFacts::Known(const TKeyPart& Board, const TKeyPart& 
   return facts;
 }
 
-namespace {
-
-// The answer for the row asked last after a change of its table, so that the
-// renderer and the formatter of one cell, which ask one after the other, read
-// the row's key once. It holds while the row's table, the boards and the
-// securities keep their stamps.
-struct TLastRow {
-  TVyxRecord* Row = nullptr;
-  uint64_t TableStamp = 0, BoardsStamp = 0, SecuritiesStamp = 0;
-  marketdata::TZarelIface* Market = nullptr;
-  TVyxColumn* SecBoard = nullptr;
-  TVyxColumn* SecCode = nullptr;
-  bool AskBoard = false;
-  TMarketFacts::TFacts Facts;
-};
-thread_local TLastRow gLastRow;
-
-}  // namespace
-
 TMarketFacts::TFacts TMarketFacts::Of(TVyxRecord* Row) {
   if (!Check(PrincipalMarket())) return TFacts();
-  TKeyPart board, code;
   const uint32_t rowID = Row->RowID();
   // A row being edited changes its values without a stamp: it never takes a slot.
   if (rowID == table::kNoRowID || Row->State() != table::rsRegular || !Row->Table()) {
+    TKeyPart board, code;
     if (!ReadKeyPart(Row, cSecBoard, board) || !ReadKeyPart(Row, cSecCode, code)) return Gathered(Row);
     return Known(board, code, Row);
   }
