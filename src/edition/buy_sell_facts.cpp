@@ -50,10 +50,6 @@ thread_local TLastRow gLastRow;
 
 }  // namespace
 
-bool InPlaceText(table::TVyxDataType Kind) {
-  return Kind == table::dtChar || Kind == table::dtAnsiString || Kind == table::dtWideString;
-}
-
 bool TMarketFacts::ReadKeyPart(TVyxRecord* Row, TVyxColumn* Column, TKeyPart& Part) {
   if (!Column) return true;
   const table::TVyxDataType kind = Column->DataType();

@@ -29,7 +29,9 @@ inline constexpr uint32_t kRepoOrderMethods = 0x300000;
 
 // The text kinds whose bytes a row holds in place, one or two to a character:
 // what the cells read without making a string.
-bool InPlaceText(table::TVyxDataType Kind);
+inline bool InPlaceText(table::TVyxDataType Kind) {
+  return Kind == table::dtChar || Kind == table::dtAnsiString || Kind == table::dtWideString;
+}
 
 // What a direction cell needs of the principal market for the board and
 // security a row names: the board's order methods, whether the security is on
