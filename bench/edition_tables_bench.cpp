@@ -6,8 +6,9 @@
 // the trade-type test), against the same packets without the accessors.
 // Painting: 100,000 BUYSELL.TEXT cells of orders on a CCP REPO board and an
 // ordinary one, each formatted by the buy/sell formatter and given its side
-// by the buy/sell renderer, against the plain text of the same column.
-// Target: each ratio <= 1.3.
+// by the buy/sell renderer, against the plain text of the same column; and
+// the same with the orders table changing before each pass over its rows.
+// Target: each ratio <= 1.3 (the changing pair is shown, not targeted).
 
 #include <benchmark/benchmark.h>
 
@@ -93,7 +94,11 @@ std::vector<sim::MessageDef> ReferenceTables() {
                          Field("SECTYPE", FieldType::Char, 1), Field("QUOTEBASIS", FieldType::Char, 1),
                          Field("LISTLEVEL", FieldType::Integer, 1), Field("PREVWAPRICE", FieldType::Float, 9),
                          Field("SETTLECODE", FieldType::Char, 12), Field("SETTLEDATE1", FieldType::Date, 8),
-                         Field("SETTLEDATE2", FieldType::Date, 8), Field("TRADINGSTATUS", FieldType::Char, 1)}),
+                         Field("SETTLEDATE2", FieldType::Date, 8), Field("TRADINGSTATUS", FieldType::Char, 1),
+                         // What the market's securities accessor requires.
+                         Field("SHORTNAME", FieldType::Char, 10), Field("FACEVALUE", FieldType::Float, 9),
+                         Field("LOTSIZE", FieldType::Integer, 8), Field("ASSET", FieldType::Char, 10),
+                         Field("DECIMALS", FieldType::Integer, 1), Field("MINSTEP", FieldType::Float, 9)}),
           mdtest::Table("NEGDEALS", {Field("DEALNO", FieldType::Integer, 10, sim::kFieldKey),
                                      Field("SECBOARD", FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12),
                                      Field("SETTLEDATE", FieldType::Date, 8)}),
@@ -276,8 +281,10 @@ struct Cells {
       for (const auto& [name, value] : Values) row->SetDataN(QString::fromLatin1(name), value);
       t->Records()->Add(std::move(row));
     };
-    add("BOARDS", {{"BOARDID", QStringLiteral("SMST")}, {"ORDERMETHODS", int64_t(3)}});
-    add("BOARDS", {{"BOARDID", QStringLiteral("RPEQ")}, {"ORDERMETHODS", int64_t(0x300003)}});
+    // Both boards chosen by the user: the order methods of others read 0.
+    add("BOARDS", {{"BOARDID", QStringLiteral("SMST")}, {"ORDERMETHODS", int64_t(3)}, {"SYS_USERSTATUS", true}});
+    add("BOARDS",
+        {{"BOARDID", QStringLiteral("RPEQ")}, {"ORDERMETHODS", int64_t(0x300003)}, {"SYS_USERSTATUS", true}});
     for (int i = 0; i < 50; ++i)
       for (const char* board : {"SMST", "RPEQ"})
         add("SECURITIES", {{"SECBOARD", QString::fromLatin1(board)},
@@ -286,6 +293,12 @@ struct Cells {
                            {"INSTRTYPE", QStringLiteral(" ")}});
     facade.Iface = session.iface.get();
     SetIvraFacade(&facade);
+    // The market's table accessors and security arithmetic, which answer the
+    // boards' order methods, as a session's store creation makes them; bound
+    // by the rules of a secondary store, which let the reference tables the
+    // fixture does not need (currencies, firms, users ...) be absent.
+    session.iface->SetStores(session.store.get(), nullptr);
+    session.iface->CreateTableAccessors(session.store.get());
     std::vector<QByteArray> packets = Packets(session);
     connection::TRefreshPacket packet(std::move(packets[0]), true);
     session.packets->HandleRefreshPacket(packet);
@@ -295,17 +308,36 @@ struct Cells {
     text = orders->Columns()->Find(QStringLiteral("BUYSELL.TEXT"));
     if (!text) text = code;
   }
-  ~Cells() { SetIvraFacade(nullptr); }
+  ~Cells() {
+    SetIvraFacade(nullptr);
+    session.iface->FreeTableAccessors();
+  }
 };
 
-void BM_CellsFormatted(benchmark::State& State) {
+// A grid's repaint between two refreshes paints rows of an unchanged table;
+// after a refresh the orders have changed. Changing: one order is posted
+// again before each pass over the rows, so that every pass is the first paint
+// after a change of the table (the peer pays the same posts).
+void TouchOrder(table::TVyxRecord* Row, int Pass) {
+  Row->Edit();
+  Row->SetDataN(QStringLiteral("QUANTITY"), int64_t(1 + Pass % 7));
+  Row->Post();
+}
+
+void CellsFormatted(benchmark::State& State, bool Changing) {
   Cells cells;
   rtl::Ref<edition::TBuySellFormatter> formatter(new edition::TBuySellFormatter(cells.code));
   rtl::Ref<edition::TKVBuySellRenderer> renderer(new edition::TKVBuySellRenderer(cells.code));
   table::TVyxView* view = cells.orders->PrimaryView();
   const int rows = view->Records()->Count();
+  // The cells must show what the fixture means: ordinary, REPO and deposit REPO rows.
+  bool kinds[6] = {};
+  for (int i = 0; i < rows; ++i) kinds[formatter->Kind(view->Records()->GetItem(i))] = true;
+  if (!kinds[edition::bskNorm] || !kinds[edition::bskRepo] || !kinds[edition::bskDpRp])
+    State.SkipWithError("the fixture lacks ordinary, REPO or deposit REPO rows");
   for (auto _ : State) {
     for (int i = 0; i < kCells; ++i) {
+      if (Changing && i % rows == 0) TouchOrder(view->Records()->GetItem(0), i / rows);
       table::TVyxRecord* row = view->Records()->GetItem(i % rows);
       QString text = formatter->Format(cells.text, row, rtl::Variant());
       benchmark::DoNotOptimize(text);
@@ -316,12 +348,13 @@ void BM_CellsFormatted(benchmark::State& State) {
   State.SetItemsProcessed(int64_t(State.iterations()) * kCells);
 }
 
-void BM_CellsPlain(benchmark::State& State) {
+void CellsPlain(benchmark::State& State, bool Changing) {
   Cells cells;
   table::TVyxView* view = cells.orders->PrimaryView();
   const int rows = view->Records()->Count();
   for (auto _ : State) {
     for (int i = 0; i < kCells; ++i) {
+      if (Changing && i % rows == 0) TouchOrder(view->Records()->GetItem(0), i / rows);
       table::TVyxRecord* row = view->Records()->GetItem(i % rows);
       QString text = row->Format(cells.text);
       benchmark::DoNotOptimize(text);
@@ -330,12 +363,19 @@ void BM_CellsPlain(benchmark::State& State) {
   State.SetItemsProcessed(int64_t(State.iterations()) * kCells);
 }
 
+void BM_CellsFormatted(benchmark::State& State) { CellsFormatted(State, false); }
+void BM_CellsPlain(benchmark::State& State) { CellsPlain(State, false); }
+void BM_CellsFormattedOrdersChanging(benchmark::State& State) { CellsFormatted(State, true); }
+void BM_CellsPlainOrdersChanging(benchmark::State& State) { CellsPlain(State, true); }
+
 }  // namespace
 
 BENCHMARK(BM_RefreshWithAccessors)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RefreshPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CellsFormatted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellsPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellsFormattedOrdersChanging)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellsPlainOrdersChanging)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -352,6 +392,7 @@ int main(int argc, char** argv) {
     };
     ratio("BM_RefreshWithAccessors/iterations:5", "BM_RefreshPlain/iterations:5", "target <= 1.3");
     ratio("BM_CellsFormatted", "BM_CellsPlain", "target <= 1.3");
+    ratio("BM_CellsFormattedOrdersChanging", "BM_CellsPlainOrdersChanging", "first paints after a change");
   });
   connection::SetConnectionPrompts(nullptr);
   return result;

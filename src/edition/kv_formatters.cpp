@@ -4,10 +4,6 @@
 
 #include "foundation/text/message_catalogue.h"
 #include "foundation/text/translator.h"
-#include "marketdata/description/iface.h"
-#include "marketdata/description/message.h"
-#include "marketdata/description/security_math.h"
-#include "marketdata/library/facade_calls.h"
 #include "rtl/format.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -27,11 +23,6 @@ namespace {
 TVyxColumn* ColumnOf(TVyxColumn* Column, const char* Name) {
   table::TVyxTable* table = Column ? Column->Table() : nullptr;
   return table ? table->Columns()->Find(QString::fromLatin1(Name)) : nullptr;
-}
-
-marketdata::TZarelIface* PrincipalMarket() {
-  marketdata::IIvraFacade* facade = marketdata::IvraFacade();
-  return facade ? facade->Market() : nullptr;
 }
 
 const char* const kKindKeys[] = {"Norm", "Repo", "Depz", "DpRp", "Swap", "Cred"};
@@ -59,7 +50,7 @@ const QString& SideText(TBuySellKind Kind, char16_t Side, bool Hint) {
   static bool read = false;
   static std::array<QString, 6 * 2 * 2> texts;
   const QString& current = foundation::Translator().Language();
-  if (!read || current != language) {
+  if (!read || (!current.isSharedWith(language) && current != language)) {
     for (int kind = 0; kind < 6; ++kind)
       for (char16_t side : {u'B', u'S'})
         for (bool hint : {false, true})
@@ -69,6 +60,27 @@ const QString& SideText(TBuySellKind Kind, char16_t Side, bool Hint) {
     read = true;
   }
   return texts[size_t((int(Kind) * 2 + (Side == u'S' ? 1 : 0)) * 2 + (Hint ? 1 : 0))];
+}
+
+TBuySellKind KindOfInstrument(char16_t Type) {
+  switch (Type) {
+    case u'W': return bskSwap;
+    case u'Z': return bskCred;
+    default: return bskNorm;
+  }
+}
+
+TBuySellKind KindOfInstrument(const QString& Type) {
+  return Type.size() == 1 ? KindOfInstrument(Type.at(0).unicode()) : bskNorm;
+}
+
+// The same of a row's own INSTRTYPE, read in place: it runs per painted cell.
+TBuySellKind KindOfInstrument(TVyxRecord* Row, TVyxColumn* Column) {
+  if (!InPlaceText(Column->DataType())) return KindOfInstrument(table::AsString(Row, Column));
+  const void* data;
+  int size;
+  if (!Row->GetDataP(Column, data, size) || size != 1) return bskNorm;
+  return KindOfInstrument(table::AsChar(Row, Column));
 }
 
 }  // namespace
@@ -90,13 +102,10 @@ TRepoTest::TRepoTest(TVyxColumn* aBuySell, bool aRepoKnown, bool aIsRepo)
       cTradeType(ColumnOf(aBuySell, "TRADETYPE")),
       cUsTradeType(ColumnOf(aBuySell, "TYPE")),
       fIsRepo(aIsRepo),
-      fRepoKnown(aRepoKnown) {}
+      fRepoKnown(aRepoKnown),
+      fFacts(ColumnOf(aBuySell, "SECBOARD"), ColumnOf(aBuySell, "SECCODE"), !aRepoKnown) {}
 
-bool TRepoTest::BoardIsRepo(TVyxRecord* Row) const {
-  marketdata::TZarelIface* market = PrincipalMarket();
-  marketdata::TSecurityArithmetic* math = market ? market->SecurityArithmetic() : nullptr;
-  return math && (math->GetBoardOrderMethods(Row, 0) & kRepoOrderMethods) != 0;
-}
+bool TRepoTest::BoardIsRepo(TVyxRecord* Row) { return fFacts.Of(Row).RepoBoard; }
 
 bool TRepoTest::TypeIsRepo(TVyxRecord* Row) const {
   if (cTradeType) {
@@ -110,7 +119,7 @@ bool TRepoTest::TypeIsRepo(TVyxRecord* Row) const {
   return true;
 }
 
-bool TRepoTest::IsRepo(TVyxRecord* Row) const {
+bool TRepoTest::IsRepo(TVyxRecord* Row) {
   if (fRepoKnown) return fIsRepo;
   return BoardIsRepo(Row) && TypeIsRepo(Row);
 }
@@ -123,59 +132,38 @@ TBuySellFormatter::TBuySellFormatter(TVyxColumn* aBuySell)
 TBuySellFormatter::TBuySellFormatter(TVyxColumn* aBuySell, bool aIsRepo)
     : fRepo(aBuySell, true, aIsRepo), cInsType(ColumnOf(aBuySell, "INSTRTYPE")) {}
 
-TVyxRecord* TBuySellFormatter::Security(TVyxRecord* Row) {
-  if (!fSecTable) {
-    cSecBoard = ColumnOf(fRepo.cBuySell, "SECBOARD");
-    cSecCode = ColumnOf(fRepo.cBuySell, "SECCODE");
-    marketdata::TZarelIface* market = PrincipalMarket();
-    marketdata::TZarelMessage* secs = market ? market->SecTable() : nullptr;
-    fSecTable = secs ? secs->VyxTable() : nullptr;
-    // Asked again once the market has its securities.
-    if (!fSecTable) return nullptr;
-    if (cSecBoard && cSecCode) {
-      cSecInsType = fSecTable->Columns()->Find(QStringLiteral("INSTRTYPE"));
-      cSecMarket = fSecTable->Columns()->Find(QStringLiteral("MARKETCODE"));
-    }
-  }
-  if (!cSecBoard || !cSecCode || !fSecTable->PrimaryView()) return nullptr;
-  if (Row->RowID() != fCachedRowID || Row->RowID() == table::kNoRowID) {
-    table::TVyxView* primary = fSecTable->PrimaryView();
-    const int index = primary->Find(table::TVyxRowValues{Row->GetDataC(cSecBoard), Row->GetDataC(cSecCode)});
-    fCachedSecurity = index < 0 ? nullptr : primary->Records()->GetItem(index);
-    fCachedRowID = Row->RowID();
-  }
-  return fCachedSecurity;
-}
-
 TBuySellKind TBuySellFormatter::Kind(TVyxRecord* Row) {
+  // The board and the security are answered by one look-up, made only when needed.
+  TMarketFacts::TFacts facts;
+  bool asked = false;
+  auto market = [&]() -> const TMarketFacts::TFacts& {
+    if (!asked) facts = fRepo.fFacts.Of(Row);
+    asked = true;
+    return facts;
+  };
   bool repoRow;
   TBuySellKind kind = bskNorm;
   if (fRepo.fRepoKnown) {
     repoRow = fRepo.fIsRepo;
     kind = repoRow ? bskRepo : bskNorm;
   } else {
-    repoRow = fRepo.BoardIsRepo(Row);
+    repoRow = market().RepoBoard;
     if (repoRow) kind = fRepo.TypeIsRepo(Row) ? bskRepo : bskNorm;
   }
   if (repoRow) {
-    TVyxRecord* sec = Security(Row);
-    if (sec && cSecMarket && IsDepositMarketCode(table::AsString(sec, cSecMarket)))
-      kind = kind == bskRepo ? bskDpRp : bskDepz;
+    if (market().DepositMarket) kind = kind == bskRepo ? bskDpRp : bskDepz;
     return kind;
   }
-  QString insType;
-  if (cInsType) {
-    insType = table::AsString(Row, cInsType);
-  } else if (TVyxRecord* sec = Security(Row); sec && cSecInsType) {
-    insType = table::AsString(sec, cSecInsType);
-  }
-  if (insType == QLatin1String("W")) return bskSwap;
-  if (insType == QLatin1String("Z")) return bskCred;
-  return bskNorm;
+  if (cInsType) return KindOfInstrument(Row, cInsType);
+  return KindOfInstrument(market().InstrumentType);
 }
 
 QString TBuySellFormatter::Text(TVyxRecord* Row, bool Hint) {
   const TBuySellKind kind = Kind(Row);
+  if (InPlaceText(fRepo.cBuySell->DataType())) {
+    const char16_t letter = table::AsChar(Row, fRepo.cBuySell);
+    if (letter == u'B' || letter == u'S') return SideText(kind, letter, Hint);
+  }
   const QString side = table::AsString(Row, fRepo.cBuySell);
   const char16_t letter = side.isEmpty() ? u'\0' : side.at(0).unicode();
   if (letter == u'B' || letter == u'S') return SideText(kind, letter, Hint);

@@ -2,22 +2,20 @@
 // and trades in the words of the kind of operation (ordinary, REPO, deposit,
 // deposit REPO, swap, credit), finished auction periods, the image of an
 // external trade's status and the trading account behind an account cell.
-// They run for every painted cell, on the user-interface thread; a formatter
-// keeps only the security of the last row it was asked about.
+// They run for every painted cell, on the user-interface thread; the buy/sell
+// pair keeps what it learnt of each board and security until their tables change.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
+#include "edition/buy_sell_facts.h"
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/render/renderers.h"
 #include "table/column.h"
 #include "table/record.h"
 
 namespace edition {
-
-// Order-method bits of the CCP REPO orders and negotiated deals.
-inline constexpr uint32_t kRepoOrderMethods = 0x300000;
 
 enum TBuySellKind : uint8_t { bskNorm, bskRepo, bskDepz, bskDpRp, bskSwap, bskCred };
 
@@ -33,16 +31,17 @@ bool IsDepositMarketCodeRow(table::TVyxRecord* Row);
 struct TRepoTest {
   TRepoTest(table::TVyxColumn* aBuySell, bool aRepoKnown, bool aIsRepo);
   // The board offers REPO orders or deals; the facade's market answers.
-  bool BoardIsRepo(table::TVyxRecord* Row) const;
+  bool BoardIsRepo(table::TVyxRecord* Row);
   // The trade type decides on a REPO board.
   bool TypeIsRepo(table::TVyxRecord* Row) const;
-  bool IsRepo(table::TVyxRecord* Row) const;
+  bool IsRepo(table::TVyxRecord* Row);
 
   table::TVyxColumn* cBuySell;
   table::TVyxColumn* cTradeType = nullptr;
   table::TVyxColumn* cUsTradeType = nullptr;
   bool fIsRepo;
   bool fRepoKnown;
+  TMarketFacts fFacts;
 };
 
 class TBuySellFormatter : public marketdata::TBaseFormatter, public marketdata::IHintProvider {
@@ -54,21 +53,11 @@ public:
   QString GetHint(table::TVyxColumn* Column, table::TVyxRecord* Row) override;
   TBuySellKind Kind(table::TVyxRecord* Row);
 
-
 private:
   QString Text(table::TVyxRecord* Row, bool Hint);
-  table::TVyxRecord* Security(table::TVyxRecord* Row);
 
   TRepoTest fRepo;
   table::TVyxColumn* cInsType = nullptr;
-  uint32_t fCachedRowID = table::kNoRowID;
-  table::TVyxRecord* fCachedSecurity = nullptr;
-  // Bound on first use: the market may come after the column.
-  table::TVyxTable* fSecTable = nullptr;
-  table::TVyxColumn* cSecInsType = nullptr;
-  table::TVyxColumn* cSecMarket = nullptr;
-  table::TVyxColumn* cSecBoard = nullptr;
-  table::TVyxColumn* cSecCode = nullptr;
 };
 
 class TKVBuySellRenderer : public marketdata::TBuySellRenderer {

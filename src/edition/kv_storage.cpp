@@ -1,6 +1,8 @@
 #include "edition/kv_storage.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "edition/kv_formatters.h"
 #include "edition/positions_services.h"
@@ -36,6 +38,26 @@ bool StartsWithT(TVyxRecord* Row, TVyxColumn* Column) {
 
 bool IsNull(TVyxRecord* Row, TVyxColumn* Column) { return Row->GetIsNullC(Column); }
 
+// The decimal form of a benchmark value. The conversion is exact but costs
+// more than the rest of a row's completion, and the positions module answers
+// the same few values row after row, so the last ones are remembered (by the
+// double's bits, which the conversion depends on alone).
+table::TFixed BenchmarkFixed(double Value) {
+  struct TEntry {
+    uint64_t Bits = 0;
+    bool Used = false;
+    table::TFixed Fixed;
+  };
+  thread_local std::array<TEntry, 8> known;
+  uint64_t bits;
+  std::memcpy(&bits, &Value, sizeof bits);
+  TEntry& entry = known[size_t((bits ^ (bits >> 29) ^ (bits >> 47)) & 7)];
+  if (entry.Used && entry.Bits == bits) return entry.Fixed;
+  const table::TFixed fixed = table::DoubleToFixed(Value);
+  entry = TEntry{bits, true, fixed};
+  return fixed;
+}
+
 // The positions module's benchmark value of an external REPO at the trade
 // session date, as a fixed-point value. Without the module, or without a
 // facade, the value stays null: rows keep arriving either way.
@@ -43,7 +65,22 @@ void FillBenchmarkValue(TKvStorage* Storage, TVyxRecord* Row, TVyxColumn* Benchm
   if (!PositionsServicesInstalled() || !Storage || !Storage->Manager()) return;
   const double value = PositionsServices().GetBenchmarkValue(true, table::AsString(Row, Benchmark),
                                                              Storage->Manager()->TradeSessionDate());
-  Row->SetDataC(Value, rtl::Variant(table::DoubleToFixed(value)));
+  Row->SetDataC(Value, rtl::Variant(BenchmarkFixed(value)));
+}
+
+// TRADETYPE G, H, I, J or R: the trade types of REPO trades with a benchmark.
+// Read in place when the column keeps its text there: it runs for every trade.
+bool IsBenchmarkTradeType(TVyxRecord* Row, TVyxColumn* TradeType) {
+  const table::TVyxDataType kind = TradeType->DataType();
+  if (kind == table::dtChar || kind == table::dtAnsiString || kind == table::dtWideString) {
+    const void* data;
+    int size;
+    if (!Row->GetDataP(TradeType, data, size) || size != 1) return false;
+    const char16_t type = table::AsChar(Row, TradeType);
+    return type == u'G' || type == u'H' || type == u'I' || type == u'J' || type == u'R';
+  }
+  static const QStringList kRepoTypes = {"G", "H", "I", "J", "R"};
+  return kRepoTypes.contains(table::AsString(Row, TradeType));
 }
 
 // Column declarations of the shared column sets, for each accessor class.
@@ -317,9 +354,7 @@ const TVyxHelperClass& TKvTrades::Class() {
 void TKvTrades::PrepareRow(TVyxRecord* Row, TOperation Operation) {
   if (Operation != opInsert || !cBenchmark || !cBenchmarkValue) return;
   if (IsNull(Row, cBenchmark) || !IsNull(Row, cBenchmarkValue)) return;
-  const QString type = table::AsString(Row, cTradeType);
-  static const QStringList kRepoTypes = {"G", "H", "I", "J", "R"};
-  if (kRepoTypes.contains(type)) FillBenchmarkValue(fStorage, Row, cBenchmark, cBenchmarkValue);
+  if (IsBenchmarkTradeType(Row, cTradeType)) FillBenchmarkValue(fStorage, Row, cBenchmark, cBenchmarkValue);
 }
 
 const TVyxHelperClass& TKvAllTrades::Class() {

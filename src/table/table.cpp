@@ -13,6 +13,7 @@
 #include "table/view_storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 
@@ -52,11 +53,18 @@ void RemoveListener(std::unique_ptr<std::vector<rtl::Ref<T>>>& List, const rtl::
   if (List->empty()) List.reset();
 }
 
+// Each table counts its changes in the low 32 bits of its stamp from a base of
+// its own: a table made where a freed one lay never repeats the old stamps.
+uint64_t NewChangeStampBase() {
+  static std::atomic<uint64_t> tables{0};
+  return (tables.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 }  // namespace
 
 // ---- TVyxTable ------------------------------------------------------------------
 
-TVyxTable::TVyxTable(const QString& aName) : TVyxName(nullptr, aName) {
+TVyxTable::TVyxTable(const QString& aName) : TVyxName(nullptr, aName), fChangeStamp(NewChangeStampBase()) {
   fColumns.reset(new TVyxTableColumnList(this));
   fRecords.reset(new TVyxTableRecordList(this));
   fViews.reset(new TVyxViewList(this, this));
@@ -119,6 +127,7 @@ void TVyxTable::Notification(TNotification& N) {
 
 void TVyxTable::DeliverData(TNotification& N) {
   const bool veto = IsVeto(N.Action);
+  if (!veto) ++fChangeStamp;
   std::exception_ptr first;
   if (fObservers) {
     for (size_t i = fObservers->size(); i-- > 0;) {
@@ -405,6 +414,8 @@ void TVyxTable::EndStatus() {
   // More unlocks than freezes are the caller's error; the counter stays at 0.
   if (fLoadLocks <= 0) return;
   if (--fLoadLocks != 0) return;
+  // A mass load wrote its rows without telling anyone.
+  ++fChangeStamp;
   const TVyxTableStatus status = fStatus;
   fStatus = mtsRegular;
   if (status == mtsDestroy || status == mtsMassive) fViews->SetActive(true);
@@ -429,6 +440,7 @@ void TVyxTable::Clear() {
   if (fStrings) fStrings->ClearDictionaries();
   fLastRowID = 0;
   fVersion = 0;
+  ++fChangeStamp;
   // fOrphanRows keeps counting: detached rows still alive are still outside
   // the list, and the restructure check must see them.
 }
@@ -445,6 +457,7 @@ void TVyxTable::Reset() {
   fColumns->Clear();
   fLastRowID = 0;
   fVersion = 0;
+  ++fChangeStamp;
 }
 
 void TVyxTable::Dirty() {

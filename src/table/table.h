@@ -155,6 +155,12 @@ public:
   uint32_t LastRowID() const { return fLastRowID; }
   int OrphanRows() const { return fOrphanRows; }
   int Version() const { return fVersion; }
+  // Moves on with every change of the table's rows (inserted, updated, deleted,
+  // cleared, or written in a mass-load bracket, counted when the bracket ends)
+  // and never repeats a value this or any other table had, so that a reader
+  // who remembers the table and its stamp knows whether what it derived from
+  // the rows still holds. User-interface thread, as every table change.
+  uint64_t ChangeStamp() const { return fChangeStamp; }
   // The accept filters in registration order (empty while there are none).
   const std::vector<rtl::Ref<IVyxAccept>>* Filters() const { return fFilters.get(); }
   bool HasObservers() const { return fObservers != nullptr; }
@@ -230,6 +236,7 @@ protected:
   std::unique_ptr<TVyxStringManager> fStrings;
   std::unique_ptr<TVyxSwapper> fSwapper;
   int fVersion = 0;
+  uint64_t fChangeStamp;
   VyxPtr<TVyxViewList> fViews;
   int fTag = 0;
   rtl::Ref<IVyxStorageFactory> fStorageFactory;

@@ -125,6 +125,64 @@ TEST_F(KvFormatters, TheSecurityIsCachedPerRow) {
   EXPECT_EQ(formatter.Kind(row), bskCred);
 }
 
+// The buy/sell pair keeps what it learnt of boards and securities: each change
+// of a board, a security or the row itself must reach the next cell painted.
+TEST_F(KvFormatters, KeptAnswersFollowChangesOfBoardsSecuritiesAndTheRow) {
+  auto edit = [](table::TVyxRecord* Row, const char* Name, const rtl::Variant& Value) {
+    Row->Edit();
+    Row->SetDataN(S(Name), Value);
+    Row->Post();
+  };
+  auto stored = [this](const char* Table, const table::TVyxRowValues& Key) {
+    table::TVyxView* primary = Session.Table(S(Table))->PrimaryView();
+    return primary->Records()->GetItem(primary->Find(Key));
+  };
+  TBuySellFormatter formatter(BuySell);
+  TKVBuySellRenderer renderer(BuySell);
+  table::TVyxRecord* trade = Trade("RPEQ", "SIMGC", "G", "B");
+  auto expect = [&](TBuySellKind Kind, char16_t Side, const char* Step) {
+    // Asked twice in turn, as a grid paints the cell's colours and its text.
+    EXPECT_EQ(formatter.Kind(trade), Kind) << Step;
+    EXPECT_EQ(renderer.GetBuySell(BuySell, trade), Side) << Step;
+    EXPECT_EQ(formatter.Kind(trade), Kind) << Step;
+  };
+  expect(bskDpRp, u'S', "deposit REPO");
+  edit(stored("SECURITIES", {S("RPEQ"), S("SIMGC")}), "MARKETCODE", S("FNDT"));
+  expect(bskRepo, u'S', "the security left the deposit market");
+  table::TVyxRecord* board = stored("BOARDS", {S("RPEQ")});
+  edit(board, "ORDERMETHODS", int64_t(3));
+  expect(bskNorm, u'B', "the board lost its REPO methods");
+  edit(board, "ORDERMETHODS", int64_t(3145731));
+  edit(board, "SYS_USERSTATUS", false);
+  expect(bskNorm, u'B', "the user no longer chose the board");
+  edit(board, "SYS_USERSTATUS", true);
+  expect(bskRepo, u'S', "chosen again");
+  edit(trade, "SECBOARD", S("SMST"));
+  edit(trade, "SECCODE", S("CRED"));
+  expect(bskCred, u'B', "the row names another board and security");
+  edit(trade, "SECBOARD", S("RPEQ"));
+  edit(trade, "TRADETYPE", S("T"));
+  expect(bskNorm, u'B', "a REPO board, no longer a REPO trade");
+  // A row being edited shows its values before they are posted, and again after a cancel.
+  trade->Edit();
+  trade->SetDataN(S("SECBOARD"), S("SMST"));
+  trade->SetDataN(S("SECCODE"), S("SWAP"));
+  expect(bskSwap, u'B', "edited, not yet posted");
+  trade->Cancel();
+  expect(bskNorm, u'B', "the edit cancelled");
+
+  // A security that leaves the table is not read any more.
+  trade = Trade("RPEQ", "DEPZ", "G", "B");
+  expect(bskDpRp, u'S', "deposit REPO on a deposit-market security");
+  EXPECT_TRUE(Session.Table(S("SECURITIES"))->Delete({S("RPEQ"), S("DEPZ")}));
+  expect(bskRepo, u'S', "the security deleted");
+
+  // A cleared table numbers its rows from the start again.
+  Trades->Clear();
+  trade = Trade("SMST", "SWAP", "T", "S");
+  expect(bskSwap, u'S', "a new row under an old row identifier");
+}
+
 TEST_F(KvFormatters, RendererSwapsTheSidesOfRepoRowsOnly) {
   TKVBuySellRenderer renderer(BuySell);
   struct Case {

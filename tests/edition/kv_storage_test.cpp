@@ -154,6 +154,18 @@ TEST_F(KvStorage, OrdersGetTheFloatingRateFlagAndTheBenchmarkValue) {
   EXPECT_TRUE(fPositions.BenchmarkAsks.contains("ext:SIMR")) << "asked for an external REPO";
 }
 
+TEST_F(KvStorage, EachOrderGetsTheValueOfItsOwnBenchmarkAmongMany) {
+  // More benchmarks than the conversion remembers, asked in turns.
+  auto name = [](int I) { return QStringLiteral("B%1").arg(I); };
+  for (int i = 0; i < 20; ++i) fPositions.Benchmarks[name(i)] = 7 + i * 0.25;
+  int no = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < 20; ++i) {
+      TVyxRecord* row = AddRow(fOrders, {{"ORDERNO", ++no}, {"BENCHMARK", name(i)}});
+      EXPECT_EQ(table::AsDouble(row, "BENCHMARKVALUE"), 7 + i * 0.25) << "B" << i << " pass " << pass;
+    }
+}
+
 TEST_F(KvStorage, TradesGetTheBenchmarkValueOnlyForRepoTradeTypes) {
   fPositions.Benchmarks["SIMR"] = 7.5;
   struct Case {

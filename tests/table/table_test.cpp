@@ -1,3 +1,4 @@
+#include "rtl/streams.h"
 #include "table/column.h"
 #include "table/error.h"
 #include "table/record.h"
@@ -193,6 +194,55 @@ TEST(Table, UpsertUpdatesInPlaceOrInserts) {
   EXPECT_EQ(row->State(), rsRegular);
   EXPECT_EQ(row->GetDataI(1).ToInteger(), 10);
   EXPECT_TRUE(log.Take().empty());
+}
+
+TEST(Table, ChangeStampMovesWithEveryChangeOfRowsOnlyAndNeverRepeats) {
+  TablePtr table = PricedTable();
+  TablePtr other = PricedTable();
+  EXPECT_NE(table->ChangeStamp(), other->ChangeStamp());
+  uint64_t seen = table->ChangeStamp();
+  // Every change gives a stamp the table never had; the reads between them none.
+  auto moved = [&] {
+    const uint64_t now = table->ChangeStamp();
+    const bool changed = now > seen;
+    seen = now;
+    return changed;
+  };
+  TVyxRecord* row = table->Insert({Int(1), Int(10)});
+  EXPECT_TRUE(moved()) << "insert";
+  table->Insert({Int(2), Int(20)});
+  EXPECT_TRUE(moved()) << "insert";
+  EXPECT_GE(table->PrimaryView()->Find(TVyxRowValues{Int(2)}), 0);
+  EXPECT_EQ(row->Format(table->Columns()->GetItem(1)), QStringLiteral("10"));
+  EXPECT_FALSE(moved()) << "a search and a read";
+  row->Edit();
+  row->SetDataI(1, Int(11));
+  EXPECT_FALSE(moved()) << "an edit not yet posted";
+  row->Post();
+  EXPECT_TRUE(moved()) << "post";
+  table->Columns()->GetItem(1)->SetReadOnly(true);
+  EXPECT_THROW(table->Upsert({Int(1), Int(12)}), rtl::Exception);
+  table->Columns()->GetItem(1)->SetReadOnly(false);
+  seen = table->ChangeStamp();
+  EXPECT_TRUE(table->Delete({Int(2)}));
+  EXPECT_TRUE(moved()) << "delete";
+  table->Clear();
+  EXPECT_TRUE(moved()) << "clear";
+
+  // A snapshot load writes its rows inside a mass-load bracket, unannounced.
+  table->Insert({Int(3), Int(30)});
+  rtl::TMemoryStream s;
+  table->SaveToStream(&s);
+  s.SetPosition(0);
+  const uint64_t unloaded = other->ChangeStamp();
+  other->LoadFromStream(&s);
+  ASSERT_EQ(other->Records()->Count(), 1);
+  const uint64_t loaded = other->ChangeStamp();
+  EXPECT_GT(loaded, unloaded) << "load";
+  seen = table->ChangeStamp();
+  table->Reset();
+  EXPECT_TRUE(moved()) << "reset";
+  EXPECT_NE(loaded, table->ChangeStamp());
 }
 
 TEST(Table, PrimaryKeyAndDefaultView) {
