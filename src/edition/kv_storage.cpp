@@ -30,7 +30,7 @@ namespace {
 
 const QString kGarantBoard = QStringLiteral("RAGK");
 
-TKvStorage* gInstance = nullptr;
+TKvStorage* gStorage = nullptr;
 
 bool StartsWithT(TVyxRecord* Row, TVyxColumn* Column) {
   return Column && table::AsString(Row, Column).startsWith(QLatin1Char('T'));
@@ -515,15 +515,15 @@ std::unique_ptr<table::TVyxParams> TKvRepoDiscount::RequestParams(const QString&
 
 TKvStorage::TKvStorage(QObject* Owner) : windows::TmdlHBBaseActions(Owner) {
   setObjectName(QStringLiteral("KvStorage"));
-  gInstance = this;
+  gStorage = this;
 }
 
 TKvStorage::~TKvStorage() {
   FreeAccessors();
-  if (gInstance == this) gInstance = nullptr;
+  if (gStorage == this) gStorage = nullptr;
 }
 
-TKvStorage* TKvStorage::Instance() { return gInstance; }
+TKvStorage* TKvStorage::Instance() { return gStorage; }
 
 void TKvStorage::HandleBroadcast(foundation::TBroadcast* Broadcast) {
   windows::TmdlHBBaseActions::HandleBroadcast(Broadcast);
