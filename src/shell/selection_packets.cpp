@@ -1,5 +1,7 @@
 #include "shell/selection_packets.h"
 
+#include <algorithm>
+
 #include "foundation/text/message_catalogue.h"
 #include "rtl/format.h"
 #include "rtl/variant.h"
@@ -8,6 +10,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "table/view.h"
 #include "table_actions/context.h"
 
 namespace shell {
@@ -31,14 +34,32 @@ struct TRowSecurity {
   bool operator==(const TRowSecurity& Other) const = default;
 };
 
+// The marked rows as the window shows them: the bookmarks keep no order of
+// their own, so the window's view decides, else the table's (row id) order.
+std::vector<table::TVyxRecord*> RowsInWindowOrder(table::TVyxGridBookmarks& Selection, table::TVyxView* View) {
+  std::vector<std::pair<int, table::TVyxRecord*>> ranked;
+  ranked.reserve(size_t(Selection.Count()));
+  for (int i = 0; i < Selection.Count(); ++i) {
+    table::TVyxRecord* row = Selection.GetItem(i);
+    const int place = View ? View->IndexOf(row) : -1;
+    ranked.emplace_back(place >= 0 ? place : int(row->RowID()), row);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<table::TVyxRecord*> rows;
+  rows.reserve(ranked.size());
+  for (const auto& entry : ranked) rows.push_back(entry.second);
+  return rows;
+}
+
 }  // namespace
 
 bool AnalyseSelectionForPacket(TPacketSelectionInfo& Info, table::IVyxBrowser* Browser,
                                IPacketSelectionHost& Host) {
   table::TVyxGridBookmarks* selection = Browser ? Browser->GetSelection() : nullptr;
   if (!selection || selection->Count() < 1) return false;
+  const std::vector<table::TVyxRecord*> rows = RowsInWindowOrder(*selection, Browser->GetDataSet());
   Info.SameSecurity = true;
-  table::TVyxRecord* reference = selection->GetItem(0);
+  table::TVyxRecord* reference = rows.front();
   table::TVyxTable* table = reference->Table();
 
   table::TVyxColumn* key = FirstColumn(table, {"ORDERNO", "DEALNO", "QUOTENO", "TRADENO"});
@@ -71,12 +92,10 @@ bool AnalyseSelectionForPacket(TPacketSelectionInfo& Info, table::IVyxBrowser* B
   if (types.size() != 1) return refuse(mismatch);
 
   const QString command = Info.AcceptMode ? QStringLiteral("AcceptPacket") : QStringLiteral("SavePacket");
-  const int selected = selection->Count();
   Info.RowIds.clear();
-  Info.RowIds.reserve(size_t(selected));
+  Info.RowIds.reserve(rows.size());
   int skipped = 0;
-  for (int i = 0; i < selected; ++i) {
-    table::TVyxRecord* row = selection->GetItem(i);
+  for (table::TVyxRecord* row : rows) {
     if (Host.RowHandledByModule(command, row)) {
       ++skipped;
       continue;

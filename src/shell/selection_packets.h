@@ -40,7 +40,7 @@ struct TPacketSelectionInfo {
   QObject* Host = nullptr;
   // The one transaction found, or the text of why there is none.
   QString TransactionText;
-  // The identifiers of the usable rows, in selection order.
+  // The identifiers of the usable rows, in the window's order.
   std::vector<uint32_t> RowIds;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/table_export.h"
 
 #include <QGuiApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <memory>
 
@@ -110,7 +111,7 @@ bool ExportActiveTable(const TExportSource& Source, const TExportSettings& Setti
   QString fileName = ExportFileName(Source.Title);
   int index = efCsv;
   if (!Host.ExecuteExportDialog(filters, fileName, index)) return false;
-  if (index < efCsv || index > filters.size()) return false;
+  if (index < efCsv || index > efLegacyDBase) return false;
   const auto format = TExportFormat(index);
 
   if (format == efLegacyText || format == efLegacyDBase) {
@@ -146,7 +147,12 @@ void CopyActiveDisplay(table::IVyxDisplay* Display, int Kind) {
   Display->CopyToClipboard(Kind == 1);
 }
 
-TBusyCursor::TBusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-TBusyCursor::~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+// Without a screen (a headless caller) there is no cursor to change.
+TBusyCursor::TBusyCursor() : fShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+  if (fShown) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+TBusyCursor::~TBusyCursor() {
+  if (fShown) QGuiApplication::restoreOverrideCursor();
+}
 
 }  // namespace shell

@@ -95,6 +95,9 @@ public:
   ~TBusyCursor();
   TBusyCursor(const TBusyCursor&) = delete;
   TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+  bool fShown;
 };
 
 }  // namespace shell
