@@ -403,19 +403,17 @@ void TMainCommands::SecsExecute(const rtl::Ref<table::IVyxContext>& Context) {
   table::IVyxBrowser* from = Browser();
   rtl::Ref<table::IVyxContext> fromContext = from ? from->GetContext() : rtl::Ref<table::IVyxContext>();
   const bool alreadyThere = fromContext && Context && fromContext->GetCode() == Context->GetCode();
-  if (!alreadyThere) {
-    table::TVyxParams params;
-    params.Add(QStringLiteral("SECBOARD"), rtl::Variant(QStringLiteral("%SECBOARD")));
-    params.Add(QStringLiteral("SECCODE"), rtl::Variant(QStringLiteral("%SECCODE")));
-    if (from) from->FillParams(&params);
-    fWindow.ResolveParamDefaults(&params, fWindow.GlobalParams());
-    if (table::TVyxParam* p = params.Find(QStringLiteral("SECBOARD"))) board = rtl::VarToStr(p->Value());
-    if (table::TVyxParam* p = params.Find(QStringLiteral("SECCODE"))) code = rtl::VarToStr(p->Value());
+  if (!alreadyThere && from) {
+    // The "%SECBOARD" and "%SECCODE" defaults: the fields of the current row.
+    table::TVyxRecord* row = from->GetCurrent();
+    board = FieldText(row, "SECBOARD");
+    code = FieldText(row, "SECCODE");
   }
   fWindow.ExecuteContext(Context);
   if (board.isEmpty() || code.isEmpty() || !BrowserShows("SECURITIES")) return;
   table::IVyxBrowser* secs = Browser();
-  table::TVyxView* view = secs->GetDataSet();
+  // Focus and selection address the rows as the grid shows them.
+  table::TVyxView* view = secs->GetGridView() ? secs->GetGridView() : secs->GetDataSet();
   const int index = view ? view->Find(table::TVyxRowValues{rtl::Variant(board), rtl::Variant(code)},
                                       QStringLiteral("SECBOARD,SECCODE"))
                          : -1;
@@ -477,7 +475,13 @@ void TMainCommands::CheckMarkClick(int Tag) {
     secs->FreezeControls();
     const rtl::ScopeGuard unlock([secs] { secs->UnlockControls(); });
     const rtl::Variant value = Tag < 0 ? rtl::Variant::Null() : rtl::Variant(QString(QChar(u'A' + Tag)));
-    for (table::TVyxRecord* row : rows) row->SetDataC(mark, value);
+    for (table::TVyxRecord* row : rows) {
+      row->Edit();
+      rtl::ScopeGuard cancel([row] { row->Cancel(); });
+      row->SetDataC(mark, value);
+      row->Post();
+      cancel.Cancel();
+    }
   }
   if (windows::TfrBaseBrowse* window = BrowseWindow()) window->ShowCheckMarkColumn();
   fWindow.NotifySettingsChanged();

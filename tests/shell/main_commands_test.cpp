@@ -1,0 +1,437 @@
+// The main window's command handlers on the simulated market, as a user runs
+// them: the firm filter toggled on its own firm, data sets switched on by
+// hiding a security with the notice told once, the data-sets switch telling
+// only its own kinds, check marks, the securities window located on a found
+// security, the schedule's remove answered No, time events deleted one or
+// several at a time and moved only when they share a time, and the export of
+// a table window through a stubbed save dialog.
+#include "shell/main_commands.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "controls/actions/display_actions.h"
+#include "foundation/settings/user_documents.h"
+#include "foundation/settings/engine_settings.h"
+#include "foundation/tables/schedule_manager.h"
+#include "marketdata/valuesets/value_sets.h"
+#include "shell/desktop_manager.h"
+#include "shell/main_window_test_kit.h"
+#include "table/grid_bookmarks.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "windows/base_browse.h"
+
+namespace main_commands_test {
+
+using mwtest::MainWindowKit;
+using zyntest::WaitUntil;
+
+namespace {
+
+QString S(const char* Text) { return QString::fromUtf8(Text); }
+
+// The window shown, with the program's resources that give the table
+// windows their default layouts.
+void Start(MainWindowKit& Kit) {
+  static const bool resources = [] {
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    return true;
+  }();
+  (void)resources;
+  Kit.Start();
+  Kit.Window->resize(900, 520);
+  Kit.Window->show();
+}
+
+// Runs the table action Name as the menu does and waits for its window: a
+// table of the trading system opens its window once it is loaded. An open
+// window of the action is brought forward instead.
+windows::TfrBaseBrowse* Open(MainWindowKit& Kit, const char* Name) {
+  shell::TfmBaseMain* w = Kit.Window.get();
+  QAction* action = w->MainAction(S(Name));
+  if (!action || !WaitUntil([&] {
+        w->UpdateActions();
+        return action->isEnabled();
+      }))
+    return nullptr;
+  action->trigger();
+  windows::TfrBaseBrowse* opened = nullptr;
+  WaitUntil([&] {
+    for (controls::TMDIFrame* frame : w->MDIManager()->Frames())
+      if (auto* window = dynamic_cast<windows::TfrBaseBrowse*>(shell::ChildOfFrame(frame));
+          window && window->GetContext() && window->GetContext()->GetCode() == S(Name))
+        opened = window;
+    return opened != nullptr;
+  });
+  return opened;
+}
+
+shell::TMainCommands* Commands(MainWindowKit& Kit) {
+  return Kit.Window->findChild<shell::TMainCommands*>(S("MainCommands"));
+}
+
+foundation::THBProfile* Profile() { return shell::detail::HBProfile(); }
+
+// The window's row whose Field is Value, made its only selected or current row.
+table::TVyxRecord* Focus(windows::TfrBaseBrowse* Window, const char* Field, const QString& Value, bool Select = false) {
+  table::TVyxView* view = Window->GetGridView() ? Window->GetGridView() : Window->GetDataSet();
+  for (int i = 0; view && i < view->Records()->Count(); ++i) {
+    table::TVyxRecord* row = view->Records()->GetItem(i);
+    if (rtl::VarToStr(row->GetDataN(S(Field))) != Value) continue;
+    Window->SetFocused(QPoint(0, i));
+    if (Select) Window->GetSelection()->Append(row);
+    return row;
+  }
+  return nullptr;
+}
+
+// The securities row of Board and Code, made the current row.
+table::TVyxRecord* FocusSecurity(windows::TfrBaseBrowse* Window, const char* Board, const char* Code) {
+  table::TVyxView* view = Window->GetGridView() ? Window->GetGridView() : Window->GetDataSet();
+  for (int i = 0; view && i < view->Records()->Count(); ++i) {
+    table::TVyxRecord* row = view->Records()->GetItem(i);
+    if (rtl::VarToStr(row->GetDataN(S("SECBOARD"))) != S(Board) || rtl::VarToStr(row->GetDataN(S("SECCODE"))) != S(Code))
+      continue;
+    Window->SetFocused(QPoint(0, i));
+    return row;
+  }
+  return nullptr;
+}
+
+int Rows(windows::TfrBaseBrowse* Window) {
+  table::TVyxView* view = Window ? Window->GetDataSet() : nullptr;
+  return view ? view->Records()->Count() : 0;
+}
+
+// An execute action of the catalogue that the landed catalogue may not hold yet.
+controls::TVyxExecuteAction* ExecuteAction(MainWindowKit& Kit, const char* Name, const char* Transaction,
+                                           const char* Confirmation) {
+  if (auto* known = qobject_cast<controls::TVyxExecuteAction*>(Kit.Window->MainAction(S(Name)))) return known;
+  auto* action = new controls::TVyxExecuteAction(Kit.Window.get());  // owned by the window
+  action->setObjectName(S(Name));
+  action->SetTransaction(S(Transaction));
+  action->SetConfirmation(S(Confirmation));
+  Kit.Window->Actions()->Add(action);
+  return action;
+}
+
+// Records the value-set kinds each notice names.
+class KindsObserver : public forms::TZarelForm, public marketdata::IValueSetObserver {
+public:
+  void ValueSetChanged(bool Used, marketdata::TValueSetTypes Kinds) override {
+    Seen.push_back(Kinds);
+    LastUsed = Used;
+  }
+  std::vector<marketdata::TValueSetTypes> Seen;
+  bool LastUsed = false;
+};
+
+TEST(MainCommands, TheFirmFilterTogglesOnItsOwnFirmAndSwitchesToAnother) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  windows::TfrBaseBrowse* firms = Open(kit, "Firms");
+  ASSERT_NE(firms, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(firms) >= 2; }));
+  const QString first = rtl::VarToStr(firms->GetDataSet()->Records()->GetItem(0)->GetDataN(S("FIRMID")));
+  const QString second = rtl::VarToStr(firms->GetDataSet()->Records()->GetItem(1)->GetDataN(S("FIRMID")));
+  table::TVyxParam* filter = kit.Window->FirmFilter();
+  shell::TMainCommands* commands = Commands(kit);
+  ASSERT_TRUE(filter && commands);
+
+  struct Step {
+    const QString& Firm;
+    bool On;
+  };
+  for (const Step& step : {Step{first, true}, Step{first, false}, Step{second, true}, Step{first, true}}) {
+    Focus(firms, "FIRMID", step.Firm);
+    commands->FilterByFirmExecute();
+    EXPECT_EQ(filter->Enabled(), step.On) << step.Firm.toStdString();
+    if (step.On) EXPECT_EQ(rtl::VarToStr(filter->Value()), step.Firm);
+  }
+}
+
+TEST(MainCommands, HidingASecurityWithDataSetsOffSwitchesThemOnAndTellsOncePerRunWhenTicked) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  windows::TfrBaseBrowse* secs = Open(kit, "Secs");
+  ASSERT_NE(secs, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(secs) >= 2; }));
+  shell::TMainCommands* commands = Commands(kit);
+  marketdata::TValueSet* hidden = kit.Window->ValueSets()->GetSet(marketdata::vstSecs);
+  ASSERT_NE(hidden, nullptr);
+
+  txtest::ModalScript script{forms::mrClose};
+  script.Inspect = [](QDialog* Dialog) {
+    for (QCheckBox* box : Dialog->findChildren<QCheckBox*>()) box->setChecked(true);
+  };
+  Profile()->UseValueSets = false;
+  table::TVyxRecord* sima = Focus(secs, "SECCODE", S("SIMA"));
+  ASSERT_NE(sima, nullptr);
+  commands->ExcludeSecsFromValueSetExecute();
+  EXPECT_TRUE(Profile()->UseValueSets);
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, S("Data Sets activated"));
+  marketdata::TValueList* board = hidden->GetList(rtl::VarToStr(sima->GetDataN(S("SECBOARD"))));
+  ASSERT_NE(board, nullptr);
+  EXPECT_FALSE(board->Contains(S("SIMA")));
+
+  // Ticked: switched on again without a word.
+  Profile()->UseValueSets = false;
+  Focus(secs, "SECCODE", S("SIMB"));
+  commands->ExcludeSecsFromValueSetExecute();
+  EXPECT_TRUE(Profile()->UseValueSets);
+  EXPECT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Unexpected, 0);
+}
+
+TEST(MainCommands, TheDataSetsSwitchTellsOnlyTheFirstEightKinds) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  KindsObserver observer;
+  const bool before = Profile()->UseValueSets;
+  Commands(kit)->UseValueSetsExecute();
+  EXPECT_EQ(Profile()->UseValueSets, !before);
+  ASSERT_EQ(observer.Seen.size(), 1u);
+  EXPECT_EQ(observer.LastUsed, !before);
+  for (int kind = marketdata::vstSecs; kind <= marketdata::vstMinisessions; ++kind)
+    EXPECT_EQ(observer.Seen[0].Contains(marketdata::TValueSetType(kind)), kind <= marketdata::vstCpTrdAccs) << kind;
+}
+
+TEST(MainCommands, CheckMarksComeFromTheEnumerationAndTheLastClearsTheMark) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  table::TVyxTable* marks = kit.Window->MainStore()->Tables()->FindTable(S("ENUM_CHECKMARK"));
+  ASSERT_NE(marks, nullptr);
+  const int count = marks->Records()->GetCount();
+  ASSERT_GE(count, 2);
+  QMenu menu;
+  menu.addAction(S("left over"));
+  Commands(kit)->CheckMarkPopup(&menu);
+  const QList<QAction*> items = menu.actions();
+  ASSERT_EQ(items.size(), count + 1);  // and the separator before the last
+  EXPECT_EQ(items[0]->data().toInt(), 0);
+  EXPECT_EQ(items[count - 2]->data().toInt(), count - 2);
+  EXPECT_TRUE(items[count - 1]->isSeparator());
+  EXPECT_EQ(items[count]->data().toInt(), -100);
+
+  windows::TfrBaseBrowse* secs = Open(kit, "Secs");
+  ASSERT_NE(secs, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(secs) >= 2; }));
+  table::TVyxRecord* a = Focus(secs, "SECCODE", S("SIMA"), true);
+  table::TVyxRecord* b = Focus(secs, "SECCODE", S("SIMB"), true);
+  ASSERT_TRUE(a && b);
+  items[1]->trigger();
+  EXPECT_EQ(rtl::VarToStr(a->GetDataN(S("SYS_CHECKMARK"))), S("B"));
+  EXPECT_EQ(rtl::VarToStr(b->GetDataN(S("SYS_CHECKMARK"))), S("B"));
+  items[count]->trigger();
+  EXPECT_TRUE(a->GetIsNullN(S("SYS_CHECKMARK")));
+  EXPECT_TRUE(b->GetIsNullN(S("SYS_CHECKMARK")));
+}
+
+TEST(MainCommands, TheSecuritiesWindowOpensOnTheSecurityOfTheWindowItCameFrom) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  windows::TfrBaseBrowse* secs = Open(kit, "Secs");
+  ASSERT_NE(secs, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(secs) >= 2; }));
+  ASSERT_NE(FocusSecurity(secs, "SMST", "SIMA"), nullptr);
+  // From the search results the securities window goes to their security.
+  table::TVyxTable* results = kit.Window->MainStore()->Tables()->FindTable(S("SYS_SEARCHRESULTS"));
+  ASSERT_NE(results, nullptr);
+  table::TVyxRecord* found = results->NewRow(true);
+  found->SetDataN(S("OZTMARKET"), S("HB"));
+  found->SetDataN(S("SECBOARD"), S("SMST"));
+  found->SetDataN(S("SECCODE"), S("SIMB"));
+  found->SetDataN(S("SEARCHID"), 1);
+  found->SetDataN(S("LOCATION"), S("1"));
+  found->SetDataN(S("IS_TRADED"), true);
+  results->Records()->Add(found);
+  table::TVyxRecord* missing = results->NewRow(true);
+  missing->SetDataN(S("OZTMARKET"), S("HB"));
+  missing->SetDataN(S("SECBOARD"), S("SMST"));
+  missing->SetDataN(S("SECCODE"), S("NOPE"));
+  missing->SetDataN(S("SEARCHID"), 2);
+  missing->SetDataN(S("LOCATION"), S("1"));
+  missing->SetDataN(S("IS_TRADED"), true);
+  results->Records()->Add(missing);
+  windows::TfrBaseBrowse* search = Open(kit, "FoundSecurities");
+  if (!search) {
+    // Two table windows are open now: take the found-securities one.
+    for (windows::TfrBaseBrowse* window : kit.Window->findChildren<windows::TfrBaseBrowse*>())
+      if (window != secs) search = window;
+  }
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(search) >= 2; }));
+  ASSERT_NE(Focus(search, "SECCODE", S("SIMB")), nullptr);
+  txtest::ModalScript script{forms::mrOk};
+  kit.Window->MainAction(S("Secs"))->trigger();
+  table::IVyxBrowser* shown = kit.Window->ActiveBrowser();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetContext()->GetCode(), S("Secs"));
+  ASSERT_NE(shown->GetCurrent(), nullptr);
+  EXPECT_EQ(rtl::VarToStr(shown->GetCurrent()->GetDataN(S("SECBOARD"))), S("SMST"));
+  EXPECT_EQ(rtl::VarToStr(shown->GetCurrent()->GetDataN(S("SECCODE"))), S("SIMB"));
+  EXPECT_TRUE(script.Shown.empty());
+
+  // A security the window cannot show is told of only when the user asked to show it.
+  ASSERT_NE(Open(kit, "FoundSecurities"), nullptr);
+  ASSERT_NE(Focus(search, "SECCODE", S("NOPE")), nullptr);
+  kit.Window->MainAction(S("Secs"))->trigger();
+  EXPECT_TRUE(script.Shown.empty());
+  ASSERT_NE(Open(kit, "FoundSecurities"), nullptr);
+  ASSERT_NE(Focus(search, "SECCODE", S("NOPE")), nullptr);
+  Commands(kit)->IncludeSecsInValueSetExecute();
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, S("Can't locate security"));
+}
+
+// The administrator's commands, called as their actions call them: the
+// catalogue's roles decide who sees them, not the handlers.
+class AdministratorCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Start(kit);
+    ASSERT_TRUE(kit.Logon()) << kit.Reports.join(u'\n').toStdString();
+    Profile()->ConfirmTransactions = true;
+    commands = Commands(kit);
+  }
+  // The trade-time window takes several rows, as an administrator's does.
+  windows::TfrBaseBrowse* TradeTime() {
+    auto* action = qobject_cast<controls::TVyxBrowseAction*>(kit.Window->MainAction(S("TradeTime")));
+    if (!action) return nullptr;
+    table::TVyxBrowseOptions options = action->Options();
+    options.Include(table::boMultiSelect);
+    action->SetOptions(options);
+    action->Params()->Delete(S("SYS_MARKETID"));
+    windows::TfrBaseBrowse* window = Open(kit, "TradeTime");
+    if (window && !window->GetSelection()) return nullptr;
+    if (window) WaitUntil([&] { return Rows(window) >= 4; });
+    return window;
+  }
+  MainWindowKit kit;
+  shell::TMainCommands* commands = nullptr;
+};
+
+TEST_F(AdministratorCommands, ScheduleRemoveAnsweredNoKeepsTheRowAndItsHighlight) {
+  foundation::TScheduleManager* manager = kit.Window->ScheduleManager();
+  ASSERT_NE(manager, nullptr);
+  // An administrator's session binds the reminders' table; a trader's has it unbound.
+  if (!manager->Table()) manager->SetTable(kit.Window->MainStore()->Tables()->FindTable(S("SYS_SCHEDULE")));
+  ASSERT_NE(manager->Table(), nullptr);
+  table::TVyxTable* schedule = manager->Table();
+  table::TVyxRecord* row = schedule->NewRow(true);
+  row->SetDataN(S("FireTime"), rtl::Now() + 1);
+  row->SetDataN(S("Message"), S("Call the clearing house"));
+  schedule->Records()->Add(row);
+  windows::TfrBaseBrowse* window = Open(kit, "Schedule");
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(window) >= 1; }));
+  ASSERT_NE(Focus(window, "Message", S("Call the clearing house")), nullptr);
+  table::TVyxRecordFlags flags = row->RowFlags();
+  flags.Include(table::rfHighlight);
+  row->SetRowFlags(flags);
+  const int before = schedule->Records()->GetCount();
+
+  {
+    txtest::ModalScript no{forms::mrNo};
+    commands->ScheduleRemoveExecute();
+    ASSERT_EQ(no.Shown.size(), 1u);
+    EXPECT_TRUE(no.Shown[0].Text.startsWith(S("Remove event scheduled at "))) << no.Shown[0].Text.toStdString();
+    EXPECT_EQ(schedule->Records()->GetCount(), before);
+    EXPECT_TRUE(row->RowFlags().Contains(table::rfHighlight));
+  }
+  txtest::ModalScript yes{forms::mrYes};
+  commands->ScheduleRemoveExecute();
+  EXPECT_EQ(yes.Unexpected, 0);
+  EXPECT_EQ(schedule->Records()->GetCount(), before - 1);
+}
+
+TEST_F(AdministratorCommands, DeletingTimeEventsAsksForOneThroughItsContextAndOnceForSeveral) {
+  windows::TfrBaseBrowse* window = TradeTime();
+  ASSERT_NE(window, nullptr);
+  controls::TVyxExecuteAction* reset = ExecuteAction(kit, "AdminTimeReset", "OPR_TIME_RESET", "delete time event");
+  struct Case {
+    std::vector<int> RecIds;
+    const char* Question;
+  };
+  for (const Case& c : {Case{{3}, "delete time event"}, Case{{3, 4}, "delete 2 time events"}}) {
+    window->GetSelection()->Clear();
+    for (int id : c.RecIds) Focus(window, "RECID", QString::number(id), true);
+    txtest::ModalScript refuse{forms::mrNo};
+    QString texts;
+    refuse.Inspect = [&texts](QDialog* Dialog) {
+      for (const QTextEdit* text : Dialog->findChildren<QTextEdit*>()) texts += text->toPlainText() + u'\n';
+      for (const QPlainTextEdit* text : Dialog->findChildren<QPlainTextEdit*>()) texts += text->toPlainText() + u'\n';
+    };
+    commands->AdminTimeResetExecute(reset->Prepare());
+    ASSERT_EQ(refuse.Shown.size(), 1u) << c.Question;
+    EXPECT_TRUE(texts.contains(S(c.Question), Qt::CaseInsensitive)) << texts.toStdString()
+        << refuse.Shown[0].Text.toStdString();
+  }
+}
+
+TEST_F(AdministratorCommands, ChangingTheTimeOfEventsOfDifferentTimesChangesNothing) {
+  windows::TfrBaseBrowse* window = TradeTime();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(window) >= 5; }));
+  controls::TVyxExecuteAction* change =
+      ExecuteAction(kit, "AdminTimeChangeTime", "OPR_TIME_SET", "change time/sequence for %d %[event;events]");
+  window->GetSelection()->Clear();
+  Focus(window, "RECID", S("3"), true);
+  Focus(window, "RECID", S("6"), true);
+  const int rows = Rows(window);
+  txtest::ModalScript script{forms::mrOk};
+  commands->AdminTimeChangeTimeExecute(change->Prepare());
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, S("All selected events must have the same time"));
+  EXPECT_EQ(Rows(window), rows);
+}
+
+TEST(MainCommands, ExportToFileWritesTheActiveTableWindowAndNothingWithoutOne) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  shell::TMainCommands* commands = Commands(kit);
+  QTemporaryDir folder;
+  int asked = 0;
+  QString proposed;
+  commands->OnExportDialog = [&](const QStringList& Filters, QString& FileName, int& FilterIndex) {
+    ++asked;
+    proposed = FileName;
+    EXPECT_EQ(Filters.size(), 5);
+    FileName = folder.filePath(S("firms.txt"));
+    FilterIndex = shell::efTabText;
+    return true;
+  };
+  commands->ExportToFileExecute();
+  EXPECT_EQ(asked, 0);
+
+  windows::TfrBaseBrowse* firms = Open(kit, "Firms");
+  ASSERT_NE(firms, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(firms) >= 2; }));
+  commands->ExportToFileExecute();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(proposed, S("Firms"));
+  QFile file(folder.filePath(S("firms.txt")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("MC0006000000")) << text.toStdString();
+  EXPECT_EQ(text.count("\r\n"), Rows(firms));
+}
+
+}  // namespace
+}  // namespace main_commands_test
