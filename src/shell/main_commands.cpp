@@ -108,7 +108,7 @@ const char* const kCommandNames[] = {
     "AdminTimeReset",    "AdminTimeChangeTime",     "RefreshTable",          "OneOrderInfo",
     "ExportToFile",      "ExportToClipboard",       "CopyCell",              "CopyObject",
     "FilterActive",      "FilterBuilder",           "FilterColumn",          "TableFind",
-    "SetupStyles",       "SetupSheets",             "NewSheet",              "NextSheet",
+    "SetupStyles",       "NewSheet",              "NextSheet",
     "PrevSheet",         "FirstSheet",              "LastSheet",             "BackSheet",
     "CopyWindow",        "CloseWindow",             "AlwaysOnTop",
     "ServerInfo",        "ChangePwd",               "BoardTotals",           "SecTotals",

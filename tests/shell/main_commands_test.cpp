@@ -252,28 +252,19 @@ TEST(MainCommands, TheSecuritiesWindowOpensOnTheSecurityOfTheWindowItCameFrom) {
   // From the search results the securities window goes to their security.
   table::TVyxTable* results = kit.Window->MainStore()->Tables()->FindTable(S("SYS_SEARCHRESULTS"));
   ASSERT_NE(results, nullptr);
-  table::TVyxRecord* found = results->NewRow(true);
-  found->SetDataN(S("OZTMARKET"), S("HB"));
-  found->SetDataN(S("SECBOARD"), S("SMST"));
-  found->SetDataN(S("SECCODE"), S("SIMB"));
-  found->SetDataN(S("SEARCHID"), 1);
-  found->SetDataN(S("LOCATION"), S("1"));
-  found->SetDataN(S("IS_TRADED"), true);
-  results->Records()->Add(found);
-  table::TVyxRecord* missing = results->NewRow(true);
-  missing->SetDataN(S("OZTMARKET"), S("HB"));
-  missing->SetDataN(S("SECBOARD"), S("SMST"));
-  missing->SetDataN(S("SECCODE"), S("NOPE"));
-  missing->SetDataN(S("SEARCHID"), 2);
-  missing->SetDataN(S("LOCATION"), S("1"));
-  missing->SetDataN(S("IS_TRADED"), true);
-  results->Records()->Add(missing);
-  windows::TfrBaseBrowse* search = Open(kit, "FoundSecurities");
-  if (!search) {
-    // Two table windows are open now: take the found-securities one.
-    for (windows::TfrBaseBrowse* window : kit.Window->findChildren<windows::TfrBaseBrowse*>())
-      if (window != secs) search = window;
+  // One security of the market and one it does not have, found in the store.
+  int searchId = 0;
+  for (const char* code : {"SIMB", "NOPE"}) {
+    table::TVyxRecord* found = results->NewRow(true);
+    found->SetDataN(S("OZTMARKET"), S("HB"));
+    found->SetDataN(S("SECBOARD"), S("SMST"));
+    found->SetDataN(S("SECCODE"), S(code));
+    found->SetDataN(S("SEARCHID"), ++searchId);
+    found->SetDataN(S("LOCATION"), S("1"));
+    found->SetDataN(S("IS_TRADED"), true);
+    results->Records()->Add(found);
   }
+  windows::TfrBaseBrowse* search = Open(kit, "FoundSecurities");
   ASSERT_NE(search, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return Rows(search) >= 2; }));
   ASSERT_NE(Focus(search, "SECCODE", S("SIMB")), nullptr);
