@@ -19,6 +19,8 @@
 #include "connection/update/versions.h"
 #include "controls/actions/contexts.h"
 #include "controls/actions/display_actions.h"
+#include "controls/grid/grid_canvas.h"
+#include "controls/tablegrid/grid_styles.h"
 #include "controls/tablegrid/table_grid.h"
 #include "elements/firm_filter_dialogs.h"
 #include "elements/time_event_dialogs.h"
@@ -36,6 +38,7 @@
 #include "marketdata/description/market_types.h"
 #include "marketdata/engine/engine_broadcasts.h"
 #include "marketdata/reference/accessors.h"
+#include "marketdata/render/transaction_texts.h"
 #include "marketdata/valuesets/value_sets.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
@@ -326,6 +329,33 @@ void TMainCommands::Bind() {
   execute("UpdateReminder", [this](QObject*, Ctx) {
     if (connection::TIvraManager* facade = fWindow.IvraManagerObject()) facade->Principal()->RemindAboutUpdate(true);
   });
+
+  // The grid formatters of the catalogue's table windows.
+  const auto formats = [this](const char* Name, TGridRule Rule) {
+    auto* action = qobject_cast<controls::TVyxBrowseAction*>(Action(Name));
+    if (!action) return;
+    action->OnFormat = [this, Rule](controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                                    controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                                    controls::TZarelDrawStates States) {
+      auto* grid = dynamic_cast<controls::TCustomVyxGrid*>(Grid);
+      if (!grid) return;
+      controls::TVyxGridColumns* columns = grid->Columns();
+      table::TVyxColumn* column =
+          Cell.X >= 0 && Cell.X < columns->Count() ? columns->Items(Cell.X)->Binding() : nullptr;
+      FormatCell(Rule, Styles, Canvas, grid->RecordAt(Cell.Y), column, States);
+    };
+    if (Rule == TGridRule::BCMessages || Rule == TGridRule::TradeTime)
+      action->OnGetText = [this, Rule](controls::TCustomVyxGrid*, controls::TVyxGridColumn* Column,
+                                       table::TVyxRecord* Row, QString& Text) {
+        CellText(Rule, Column ? Column->Binding() : nullptr, Row, Text);
+      };
+  };
+  formats("TransLog", TGridRule::TransLog);
+  formats("Secs", TGridRule::Secs);
+  formats("BCMessages", TGridRule::BCMessages);
+  formats("FoundSecurities", TGridRule::FoundSecurities);
+  formats("TradeTime", TGridRule::TradeTime);
+  formats("Schedule", TGridRule::Schedule);
 
   // The check marks' sub-menu of "&Data", when the menu bar has it.
   if (fWindow.DataMenu)
@@ -899,6 +929,98 @@ void TMainCommands::SysTimeDblClick() {
 void TMainCommands::SecondaryStateDblClick() {
   connection::TIvraManager* facade = fWindow.IvraManagerObject();
   if (fWindow.SessionOpenedFlag() && facade && facade->Clearing()) connection::ShowServerInfo(facade->Clearing());
+}
+
+// ---- Grid formatters ----
+
+namespace {
+
+// The colours of the item Name on the canvas; true when it gave a fore colour.
+bool ApplyColorItem(controls::TZarelGridStyles* Styles, controls::TDrunCanvas& Canvas, const char* Name) {
+  const foundation::TZarelCustomColors* item = Styles ? Styles->Items()->Find(L(Name)) : nullptr;
+  if (!item) return false;
+  if (item->HasBackColor()) Canvas.FillColor = item->ActualBack();
+  if (item->HasForeColor()) Canvas.StrokeColor = item->ActualFore();
+  return item->HasForeColor();
+}
+
+void MakeBold(controls::TDrunCanvas& Canvas) {
+  QFont font = Canvas.Font();
+  font.setBold(true);
+  Canvas.SetFont(font);
+}
+
+bool IsHighlighted(table::TVyxRecord* Row) { return Row->RowFlags().Contains(table::rfHighlight); }
+
+bool IsColumn(table::TVyxColumn* Column, const char* Name) {
+  return Column && Column->Name().compare(L(Name), Qt::CaseInsensitive) == 0;
+}
+
+constexpr foundation::TAlphaColor kContinuedMessageColor = 0xFF808080;
+
+}  // namespace
+
+void TMainCommands::FormatCell(TGridRule Rule, controls::TZarelGridStyles* Styles, controls::TDrunCanvas& Canvas,
+                               table::TVyxRecord* Row, table::TVyxColumn* Column, controls::TZarelDrawStates States) {
+  if (!Row) return;
+  const bool selected = States.Contains(controls::vyxFocused) || States.Contains(controls::vyxCurrent);
+  switch (Rule) {
+    case TGridRule::TransLog:
+      if (!selected && FieldText(Row, "STATUS") == QLatin1String("N")) ApplyColorItem(Styles, Canvas, "Errors");
+      return;
+    case TGridRule::Secs: {
+      if (selected || !IsHighlighted(Row) || !HasColumn(Row, "LASTCHANGE") || Row->GetIsNullN(L("LASTCHANGE"))) return;
+      const double change = Row->GetDataN(L("LASTCHANGE")).ToDouble();
+      if (change > 0) ApplyColorItem(Styles, Canvas, "Up");
+      if (change < 0) ApplyColorItem(Styles, Canvas, "Down");
+      return;
+    }
+    case TGridRule::BCMessages: {
+      connection::TIvraManager* facade = fWindow.IvraManagerObject();
+      const QString user = facade ? facade->Principal()->UserId() : QString();
+      bool foreApplied = false;
+      if (!selected && !user.isEmpty() && FieldText(Row, "FROMUSER").trimmed() == user.trimmed())
+        foreApplied = ApplyColorItem(Styles, Canvas, "SentMessages");
+      if (IsHighlighted(Row)) MakeBold(Canvas);
+      // The later slices of a long message are drawn paler than its first.
+      if (!selected && !foreApplied && fWindow.GUIBehaviour().Contains(foundation::ibAllowLongBCMessages) &&
+          marketdata::TMessageSlice::Create(FieldText(Row, "MSGTEXT")).Index > 0)
+        Canvas.StrokeColor = kContinuedMessageColor;
+      return;
+    }
+    case TGridRule::FoundSecurities:
+      if (!selected && HasColumn(Row, "IS_TRADED") && !Row->GetDataN(L("IS_TRADED")).ToBoolean())
+        ApplyColorItem(Styles, Canvas, "NotTraded");
+      return;
+    case TGridRule::TradeTime: {
+      connection::TIvraManager* facade = fWindow.IvraManagerObject();
+      marketdata::TTradeTimeTable* schedule = facade && facade->Market() ? facade->Market()->TradeTimeTable() : nullptr;
+      if (!selected && schedule && IsColumn(Column, "TIME") && schedule->IsEventUnconfirmed(Row))
+        ApplyColorItem(Styles, Canvas, "Confirm");
+      return;
+    }
+    case TGridRule::Schedule:
+      if (IsHighlighted(Row)) MakeBold(Canvas);
+      return;
+  }
+}
+
+void TMainCommands::CellText(TGridRule Rule, table::TVyxColumn* Column, table::TVyxRecord* Row, QString& Text) {
+  if (!Row || !Column) return;
+  if (Rule == TGridRule::BCMessages) {
+    // The exchange's name is shown only for a message to an exchange.
+    table::TVyxColumn* key = Column->IsReference() ? Column->SourceField() : nullptr;
+    if (key && IsColumn(key, "TOEXCHANGE") && FieldText(Row, "TOEXCHANGE").trimmed().isEmpty()) Text.clear();
+    return;
+  }
+  if (Rule != TGridRule::TradeTime || !IsColumn(Column, "TIME")) return;
+  connection::TIvraManager* facade = fWindow.IvraManagerObject();
+  marketdata::TTradeTimeTable* schedule = facade && facade->Market() ? facade->Market()->TradeTimeTable() : nullptr;
+  if (!schedule) return;
+  if (schedule->IsEventWithoutTime(Row))
+    Text.clear();
+  else if (schedule->IsEventUnconfirmed(Row))
+    Text = rtl::TimeToStr(schedule->GetEventLifeTime(fWindow.SystemDateTime(), Row));
 }
 
 // ---- Export and copy ----

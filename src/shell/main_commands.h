@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "controls/grid/grid_types.h"
 #include "rtl/ref.h"
 #include "shell/selection_packets.h"
 #include "shell/table_export.h"
@@ -26,6 +27,7 @@ class QMenu;
 namespace table {
 class IVyxBrowser;
 class IVyxContext;
+class TVyxColumn;
 class TVyxParams;
 class TVyxRecord;
 class TVyxTable;
@@ -36,7 +38,9 @@ class TZarelJob;
 }
 
 namespace controls {
+class TDrunCanvas;
 class TMDIFrame;
+class TZarelGridStyles;
 }
 
 namespace windows {
@@ -46,6 +50,9 @@ class TfrBaseBrowse;
 namespace shell {
 
 class TfmBaseMain;
+
+// The table windows of the catalogue whose cells the main window colours.
+enum class TGridRule : uint8_t { TransLog, Secs, BCMessages, FoundSecurities, TradeTime, Schedule };
 
 // The catalogue names BindMainCommands serves, in the order it binds them.
 QStringList MainCommandNames();
@@ -133,6 +140,15 @@ public:
   // ---- Export and copy ----
   void ExportToFileExecute();
   void CopyExecute(int Kind);
+
+  // ---- Grid formatters ----
+  // Gives a cell of Row (Column: the cell's field, may be none) the colour
+  // items and font its window's rule asks for, unless the cell shows the
+  // selection, whose colours stay.
+  void FormatCell(TGridRule Rule, controls::TZarelGridStyles* Styles, controls::TDrunCanvas& Canvas,
+                  table::TVyxRecord* Row, table::TVyxColumn* Column, controls::TZarelDrawStates States);
+  // The text of a cell where the rule shows another than the field's.
+  void CellText(TGridRule Rule, table::TVyxColumn* Column, table::TVyxRecord* Row, QString& Text);
 
   // ---- IPacketSelectionHost ----
   void EnumOrderTypes(QStringList& List, table::TVyxRecord* Row) override;

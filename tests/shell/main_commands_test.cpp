@@ -11,11 +11,15 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "controls/actions/display_actions.h"
+#include "controls/grid/grid_canvas.h"
+#include "controls/tablegrid/grid_styles.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/tables/schedule_manager.h"
@@ -26,6 +30,7 @@
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "windows/base_browse.h"
@@ -422,6 +427,74 @@ TEST(MainCommands, ExportToFileWritesTheActiveTableWindowAndNothingWithoutOne) {
   const QByteArray text = file.readAll();
   EXPECT_TRUE(text.contains("MC0006000000")) << text.toStdString();
   EXPECT_EQ(text.count("\r\n"), Rows(firms));
+}
+
+TEST(MainCommands, GridFormattersColourTheirRowsButNeverTheSelection) {
+  MainWindowKit kit;
+  kit.Start();
+  shell::TMainCommands* commands = Commands(kit);
+  controls::TZarelGridStyles styles;
+  constexpr foundation::TAlphaColor kBack = 0xFF112233, kFore = 0xFF445566, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+  for (const char* name : {"Errors", "Up", "Down", "NotTraded"}) {
+    foundation::TZarelColors* item = styles.Items()->Add();
+    item->SetName(S(name));
+    item->SetAvailable({foundation::zcvBackColor, foundation::zcvForeColor});
+    item->SetValue(foundation::zcvBackColor, kBack + (name[0] == 'D' ? 1 : 0));
+    item->SetValue(foundation::zcvForeColor, kFore);
+  }
+  table::VyxPtr<table::TVyxStore> store{new table::TVyxStore(S("FormatTest"))};
+  table::TVyxTable* rows = store->Tables()->Add(S("ROWS"));
+  rows->Columns()->Add(S("STATUS"), table::dtAnsiString)->SetLength(1);
+  rows->Columns()->Add(S("LASTCHANGE"), table::dtDouble);
+  rows->Columns()->Add(S("IS_TRADED"), table::dtBoolean);
+  const auto row = [&](const char* Status, rtl::Variant Change, bool Traded, bool Highlight) {
+    table::TVyxRecord* r = rows->Insert({rtl::Variant(S(Status)), Change, rtl::Variant(Traded)});
+    if (Highlight) {
+      table::TVyxRecordFlags flags = r->RowFlags();
+      flags.Include(table::rfHighlight);
+      r->SetRowFlags(flags);
+    }
+    return r;
+  };
+  struct Case {
+    const char* Name;
+    shell::TGridRule Rule;
+    table::TVyxRecord* Row;
+    bool Selected;
+    foundation::TAlphaColor Back;
+    bool Bold;
+  };
+  const Case cases[] = {
+      {"a failed transaction", shell::TGridRule::TransLog, row("N", rtl::Variant(), true, false), false, kBack, false},
+      {"a failed transaction, selected", shell::TGridRule::TransLog, row("N", rtl::Variant(), true, false), true,
+       kWhite, false},
+      {"a done transaction", shell::TGridRule::TransLog, row("Y", rtl::Variant(), true, false), false, kWhite, false},
+      {"a security that rose", shell::TGridRule::Secs, row("", rtl::Variant(1.5), true, true), false, kBack, false},
+      {"a security that fell", shell::TGridRule::Secs, row("", rtl::Variant(-1.5), true, true), false, kBack + 1,
+       false},
+      {"a rise no longer highlighted", shell::TGridRule::Secs, row("", rtl::Variant(1.5), true, false), false, kWhite,
+       false},
+      {"a security without a change", shell::TGridRule::Secs, row("", rtl::Variant::Null(), true, true), false,
+       kWhite, false},
+      {"a search result not traded", shell::TGridRule::FoundSecurities, row("", rtl::Variant(), false, false), false,
+       kBack, false},
+      {"a search result traded", shell::TGridRule::FoundSecurities, row("", rtl::Variant(), true, false), false,
+       kWhite, false},
+      {"a reminder that fired", shell::TGridRule::Schedule, row("", rtl::Variant(), true, true), true, kWhite, true},
+  };
+  for (const Case& c : cases) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    controls::TDrunCanvas canvas(painter);
+    canvas.FillColor = kWhite;
+    canvas.StrokeColor = kBlack;
+    controls::TZarelDrawStates states;
+    if (c.Selected) states.Include(controls::vyxFocused);
+    commands->FormatCell(c.Rule, &styles, canvas, c.Row, nullptr, states);
+    EXPECT_EQ(canvas.FillColor, c.Back) << c.Name;
+    EXPECT_EQ(canvas.StrokeColor, c.Back == kWhite ? kBlack : kFore) << c.Name;
+    EXPECT_EQ(canvas.Font().bold(), c.Bold) << c.Name;
+  }
 }
 
 }  // namespace
