@@ -172,6 +172,15 @@ std::vector<table::TVyxRecord*> TMainCommands::SelectedOrCurrent() {
 
 void TMainCommands::Bind() {
   transactions::RegisterOrderValidationSetupDialog();
+  // The program's options dialog and about box, unless the edition gave its own.
+  if (!fWindow.fSetupClass)
+    fWindow.fSetupClass = [](QWidget*) -> std::unique_ptr<QDialog> {
+      return connection::SetupDialogClass ? connection::SetupDialogClass() : nullptr;
+    };
+  if (!fWindow.fAboutClass)
+    fWindow.fAboutClass = [](QWidget* Owner) -> std::unique_ptr<QDialog> {
+      return std::make_unique<connection::TdlgAbout>(Owner);
+    };
   const auto plain = [this](const char* Name, auto Handler) {
     if (QAction* action = Action(Name))
       connect(action, &QAction::triggered, this, [Handler] { forms::Reported(Handler); });

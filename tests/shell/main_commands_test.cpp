@@ -12,15 +12,20 @@
 #include <QTextEdit>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "connection/dialogs/about_dialog.h"
+#include "connection/dialogs/setup_dialog.h"
 #include "controls/actions/display_actions.h"
 #include "controls/grid/grid_canvas.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "foundation/settings/user_documents.h"
+#include "foundation/telemetry/version_info.h"
+#include "rtl/scope_guard.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/tables/schedule_manager.h"
 #include "marketdata/valuesets/value_sets.h"
@@ -427,6 +432,34 @@ TEST(MainCommands, ExportToFileWritesTheActiveTableWindowAndNothingWithoutOne) {
   const QByteArray text = file.readAll();
   EXPECT_TRUE(text.contains("MC0006000000")) << text.toStdString();
   EXPECT_EQ(text.count("\r\n"), Rows(firms));
+}
+
+TEST(MainCommands, TheAboutBoxNamesTheLoggedOnUserAndThePreferencesOpenTheOptions) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  // The about box reads the program's version data; the test gives its own.
+  foundation::TVersionResource resource;
+  resource.Fixed.dwSignature = foundation::kFixedFileInfoSignature;
+  resource.Tables = {{S("040904B0"), {{S("FileDescription"), S("Trading terminal")}, {S("LegalCopyright"), S("(c)")}}}};
+  resource.Translations = {{0x0409, 0x04B0}};
+  const std::unique_ptr<foundation::TFileVersionInfo> version =
+      foundation::TFileVersionInfo::FromBytes(foundation::BuildVersionResource(resource));
+  connection::AboutVersionInfo = version.get();
+  const rtl::ScopeGuard forget([] { connection::AboutVersionInfo = nullptr; });
+  QString user;
+  txtest::ModalScript script{forms::mrOk, forms::mrCancel};
+  script.Inspect = [&user](QDialog* Dialog) {
+    if (auto* about = qobject_cast<connection::TdlgAbout*>(Dialog))
+      user = about->UserId->text() + u' ' + about->RegisteredUser->text();
+  };
+  Commands(kit)->HelpAboutExecute();
+  Commands(kit)->PreferencesExecute();
+  ASSERT_EQ(script.Shown.size(), 2u);
+  EXPECT_EQ(script.Shown[0].ClassName, S("connection::TdlgAbout"));
+  EXPECT_TRUE(user.contains(S("SIMTRADER01"))) << user.toStdString();
+  EXPECT_TRUE(qobject_cast<connection::TdlgBaseSetup*>(kit.Window->findChild<QDialog*>()) == nullptr);
+  EXPECT_TRUE(script.Shown[1].ClassName.contains(S("Setup"))) << script.Shown[1].ClassName.toStdString();
 }
 
 TEST(MainCommands, GridFormattersColourTheirRowsButNeverTheSelection) {
