@@ -33,6 +33,7 @@
 #include "shell/main_window_test_kit.h"
 #include "table/grid_bookmarks.h"
 #include "table/params.h"
+#include "table/xml_filters.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
@@ -460,6 +461,34 @@ TEST(MainCommands, TheAboutBoxNamesTheLoggedOnUserAndThePreferencesOpenTheOption
   EXPECT_TRUE(user.contains(S("SIMTRADER01"))) << user.toStdString();
   EXPECT_TRUE(qobject_cast<connection::TdlgBaseSetup*>(kit.Window->findChild<QDialog*>()) == nullptr);
   EXPECT_TRUE(script.Shown[1].ClassName.contains(S("Setup"))) << script.Shown[1].ClassName.toStdString();
+}
+
+TEST(MainCommands, TheTransactionLogShowsARowsTransactionWithItsMessage) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  windows::TfrBaseBrowse* log = Open(kit, "TransLog");
+  ASSERT_NE(log, nullptr);
+  table::TVyxTable* table = log->GetDataSet()->Table();
+  table::TVyxParams sent;
+  sent.Put(S("SECCODE"), rtl::Variant(S("SIMA")));
+  table::TVyxRecord* row = table->NewRow(true);
+  row->SetDataN(S("TRANSNO"), 901);
+  row->SetDataN(S("TRANSACTION"), S("HB:ORDER"));
+  row->SetDataN(S("STATUS"), S("N"));
+  row->SetDataN(S("MESSAGE"), S("Refused by the test"));
+  row->SetDataN(S("PARAMS"), table::ParamsToXmlText(&sent));
+  table->Records()->Add(row);
+  ASSERT_TRUE(WaitUntil([&] { return Focus(log, "TRANSNO", S("901")) != nullptr; }));
+  QString texts;
+  txtest::ModalScript script{forms::mrCancel};
+  script.Inspect = [&texts](QDialog* Dialog) {
+    for (const QTextEdit* text : Dialog->findChildren<QTextEdit*>()) texts += text->toPlainText() + u'\n';
+    for (const QPlainTextEdit* text : Dialog->findChildren<QPlainTextEdit*>()) texts += text->toPlainText() + u'\n';
+  };
+  Commands(kit)->ViewTransParamsExecute();
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_TRUE(texts.contains(S("Refused by the test"))) << texts.toStdString();
 }
 
 TEST(MainCommands, GridFormattersColourTheirRowsButNeverTheSelection) {
