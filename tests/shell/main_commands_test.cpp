@@ -491,6 +491,42 @@ TEST(MainCommands, TheTransactionLogShowsARowsTransactionWithItsMessage) {
   EXPECT_TRUE(texts.contains(S("Refused by the test"))) << texts.toStdString();
 }
 
+TEST(MainCommands, DeletingValidationRowsTakesTheSelectedOnesOrAll) {
+  MainWindowKit kit;
+  Start(kit);
+  ASSERT_TRUE(kit.Logon());
+  // The rows of this test are the user's own whatever their status.
+  auto* view = qobject_cast<controls::TVyxBrowseAction*>(kit.Window->MainAction(S("ValidationView")));
+  ASSERT_NE(view, nullptr);
+  view->Params()->Delete(S("SYS_USERSTATUS"));
+  windows::TfrBaseBrowse* window = Open(kit, "ValidationView");
+  ASSERT_NE(window, nullptr);
+  table::TVyxTable* validation = window->GetDataSet()->Table();
+  const int before = validation->Records()->GetCount();
+  for (const char* code : {"SIMA", "SIMB", "SIMC"}) {
+    table::TVyxRecord* row = validation->NewRow(true);
+    row->SetDataN(S("SECBOARD"), S("SMST"));
+    row->SetDataN(S("SECCODE"), S(code));
+    row->SetDataN(S("PARAMETER"), S("PRICE"));
+    validation->Records()->Add(row);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Rows(window) >= 3; })) << Rows(window);
+  window->GetSelection()->Clear();
+  ASSERT_NE(Focus(window, "SECCODE", S("SIMA"), true), nullptr);
+  ASSERT_NE(Focus(window, "SECCODE", S("SIMC"), true), nullptr);
+  Commands(kit)->DeleteValidationRows(true);
+  QStringList left;
+  for (int i = 0; i < validation->Records()->GetCount(); ++i)
+    left << rtl::VarToStr(static_cast<table::TVyxRecord*>(validation->Records()->Get(i))->GetDataN(S("SECCODE")));
+  EXPECT_EQ(left.size(), before + 1);
+  EXPECT_TRUE(left.contains(S("SIMB")));
+  EXPECT_FALSE(left.contains(S("SIMA")) || left.contains(S("SIMC")));
+  // The focus stays on a row that is still there.
+  EXPECT_LT(window->GetFocused().y(), Rows(window));
+  Commands(kit)->DeleteValidationRows(false);
+  EXPECT_EQ(Rows(window), 0);
+}
+
 TEST(MainCommands, GridFormattersColourTheirRowsButNeverTheSelection) {
   MainWindowKit kit;
   kit.Start();
