@@ -181,8 +181,12 @@ void TMainCommands::Bind() {
     fWindow.fAboutClass = [](QWidget* Owner) -> std::unique_ptr<QDialog> {
       return std::make_unique<connection::TdlgAbout>(Owner);
     };
+  // A context action runs its handler in place of the host's context
+  // handler, which knows only the window and transaction contexts.
   const auto plain = [this](const char* Name, auto Handler) {
-    if (QAction* action = Action(Name))
+    if (auto* context = qobject_cast<controls::TVyxContextAction*>(Action(Name)))
+      context->OnExecute = [Handler](QObject*, const rtl::Ref<table::IVyxContext>&) { Handler(); };
+    else if (QAction* action = Action(Name))
       connect(action, &QAction::triggered, this, [Handler] { forms::Reported(Handler); });
   };
   const auto execute = [this](const char* Name, auto Handler) {
