@@ -123,6 +123,15 @@ int Rows(windows::TfrBaseBrowse* Window) {
   return view ? view->Records()->Count() : 0;
 }
 
+// Started, logged on as the trader and with the window of Name open with at
+// least MinRows rows; none when any step fails.
+windows::TfrBaseBrowse* LoggedOnWith(MainWindowKit& Kit, const char* Name, int MinRows) {
+  Start(Kit);
+  if (!Kit.Logon()) return nullptr;
+  windows::TfrBaseBrowse* window = Open(Kit, Name);
+  return window && WaitUntil([&] { return Rows(window) >= MinRows; }) ? window : nullptr;
+}
+
 // An execute action of the catalogue that the landed catalogue may not hold yet.
 controls::TVyxExecuteAction* ExecuteAction(MainWindowKit& Kit, const char* Name, const char* Transaction,
                                            const char* Confirmation) {
@@ -148,11 +157,8 @@ public:
 
 TEST(MainCommands, TheFirmFilterTogglesOnItsOwnFirmAndSwitchesToAnother) {
   MainWindowKit kit;
-  Start(kit);
-  ASSERT_TRUE(kit.Logon());
-  windows::TfrBaseBrowse* firms = Open(kit, "Firms");
+  windows::TfrBaseBrowse* firms = LoggedOnWith(kit, "Firms", 2);
   ASSERT_NE(firms, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Rows(firms) >= 2; }));
   const QString first = rtl::VarToStr(firms->GetDataSet()->Records()->GetItem(0)->GetDataN(S("FIRMID")));
   const QString second = rtl::VarToStr(firms->GetDataSet()->Records()->GetItem(1)->GetDataN(S("FIRMID")));
   table::TVyxParam* filter = kit.Window->FirmFilter();
@@ -173,11 +179,8 @@ TEST(MainCommands, TheFirmFilterTogglesOnItsOwnFirmAndSwitchesToAnother) {
 
 TEST(MainCommands, HidingASecurityWithDataSetsOffSwitchesThemOnAndTellsOncePerRunWhenTicked) {
   MainWindowKit kit;
-  Start(kit);
-  ASSERT_TRUE(kit.Logon());
-  windows::TfrBaseBrowse* secs = Open(kit, "Secs");
+  windows::TfrBaseBrowse* secs = LoggedOnWith(kit, "Secs", 2);
   ASSERT_NE(secs, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Rows(secs) >= 2; }));
   shell::TMainCommands* commands = Commands(kit);
   marketdata::TValueSet* hidden = kit.Window->ValueSets()->GetSet(marketdata::vstSecs);
   ASSERT_NE(hidden, nullptr);
@@ -254,11 +257,8 @@ TEST(MainCommands, CheckMarksComeFromTheEnumerationAndTheLastClearsTheMark) {
 
 TEST(MainCommands, TheSecuritiesWindowOpensOnTheSecurityOfTheWindowItCameFrom) {
   MainWindowKit kit;
-  Start(kit);
-  ASSERT_TRUE(kit.Logon());
-  windows::TfrBaseBrowse* secs = Open(kit, "Secs");
+  windows::TfrBaseBrowse* secs = LoggedOnWith(kit, "Secs", 2);
   ASSERT_NE(secs, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return Rows(secs) >= 2; }));
   ASSERT_NE(FocusSecurity(secs, "SMST", "SIMA"), nullptr);
   // From the search results the securities window goes to their security.
   table::TVyxTable* results = kit.Window->MainStore()->Tables()->FindTable(S("SYS_SEARCHRESULTS"));
