@@ -370,13 +370,15 @@ void TMainCommands::Bind() {
   formats("TradeTime", TGridRule::TradeTime);
   formats("Schedule", TGridRule::Schedule);
 
-  // The check marks' sub-menu of "&Data", when the menu bar has it.
-  if (fWindow.DataMenu)
+  // The check marks' sub-menu of "&Data" ("MarkWithMenu"), when the menu bar has it.
+  QMenu* marks = fWindow.findChild<QMenu*>(QStringLiteral("MarkWithMenu"));
+  if (!marks && fWindow.DataMenu)
     for (QAction* item : fWindow.DataMenu->actions())
-      if (QMenu* sub = item->menu(); sub && sub->title() == QLatin1String("&Mark With")) {
-        fMarkMenu = sub;
-        connect(sub, &QMenu::aboutToShow, this, [this, sub] { forms::Reported([this, sub] { CheckMarkPopup(sub); }); });
-      }
+      if (QMenu* sub = item->menu(); sub && sub->title() == QLatin1String("&Mark With")) marks = sub;
+  if (marks) {
+    fMarkMenu = marks;
+    connect(marks, &QMenu::aboutToShow, this, [this, marks] { forms::Reported([this, marks] { CheckMarkPopup(marks); }); });
+  }
 
   // Clicks on the status bar's clock and clearing-state panels.
   if (fWindow.SysTime) fWindow.SysTime->installEventFilter(this);
