@@ -52,6 +52,7 @@
 #include "marketdata/engine/engine_broadcasts.h"
 #include "connection/session/logon_store.h"
 #include "shell/main_actions.h"
+#include "shell/main_commands.h"
 #include "shell/sheet_dialogs.h"
 #include "shell/toolbar_registry.h"
 #include "shell/window_arrange.h"
@@ -505,6 +506,7 @@ void TfmBaseMain::FormCreate() {
   AddMainActions(this, *fActionsList);
   FActionLists->Add(fActionsList);
   BindSessionCommands();
+  BindMainCommands(*this);
 
   Trace(QStringLiteral("status indicator"));
   fStatusIndicator = std::make_unique<connection::TStatusIndicator>(StatusPanel, StatusText, ProgressBar,

@@ -135,6 +135,7 @@ class TSignalManager;
 namespace shell {
 
 class TKeyMapManager;
+class TMainCommands;
 class TToolbarManager;
 
 enum TInitializationState : uint8_t { isNone, isInitializing, isInitializingStep2, isInitialized };
@@ -364,6 +365,8 @@ class TfmBaseMain : public forms::TfmBase,
                     public controls::IMDIObserver,
                     public IActionStateHost {
   Q_OBJECT
+  // The catalogue's Execute handlers (main_commands.h) work on the window's state.
+  friend class TMainCommands;
 
 public:
   explicit TfmBaseMain(TMainWindowNeighbours aNeighbours);
