@@ -232,9 +232,6 @@ void TfmBaseMain::BindSessionCommands() {
   bind("DesktopLoad", [this] { DesktopNameExecute(false); });
   bind("DesktopSave", [this] { DesktopNameExecute(true); });
   bind("SetupSheets", [this] { SetupSheetsExecute(); });
-  bind("NewSheet", [this] {
-    if (fMDIManager) fMDIManager->AppendLayer(fMDIManager->ActiveBoard(), -1);
-  });
   bind("GoToWindow", [this] {
     if (fMDIManager) fMDIManager->SelectFrameClick();
   });
