@@ -65,15 +65,22 @@ void Start(MainWindowKit& Kit) {
 
 // Runs the table action Name as the menu does and waits for its window: a
 // table of the trading system opens its window once it is loaded. An open
-// window of the action is brought forward instead.
-windows::TfrBaseBrowse* Open(MainWindowKit& Kit, const char* Name) {
+// window of the action is brought forward instead. Foreign: an action of
+// another role, which the trader's session keeps hidden, run as its item would
+// run it for a user of that role.
+windows::TfrBaseBrowse* Open(MainWindowKit& Kit, const char* Name, bool Foreign = false) {
   shell::TfmBaseMain* w = Kit.Window.get();
   QAction* action = w->MainAction(S(Name));
-  if (!action || !WaitUntil([&] {
-        w->UpdateActions();
-        return action->isEnabled();
-      }))
+  if (!action) return nullptr;
+  if (Foreign) {
+    action->setVisible(true);
+    action->setEnabled(true);
+  } else if (!WaitUntil([&] {
+               w->UpdateActions();
+               return action->isEnabled();
+             })) {
     return nullptr;
+  }
   action->trigger();
   windows::TfrBaseBrowse* opened = nullptr;
   WaitUntil([&] {
@@ -339,7 +346,7 @@ TEST_F(AdministratorCommands, ScheduleRemoveAnsweredNoKeepsTheRowAndItsHighlight
   row->SetDataN(S("FireTime"), rtl::Now() + 1);
   row->SetDataN(S("Message"), S("Call the clearing house"));
   schedule->Records()->Add(row);
-  windows::TfrBaseBrowse* window = Open(kit, "Schedule");
+  windows::TfrBaseBrowse* window = Open(kit, "Schedule", true);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return Rows(window) >= 1; }));
   ASSERT_NE(Focus(window, "Message", S("Call the clearing house")), nullptr);
