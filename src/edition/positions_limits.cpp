@@ -165,11 +165,14 @@ struct TDatedValue {
 // date raises a negative limit to 0 for that entry and marks the limit set.
 class TFreeAmountWalk {
 public:
-  TFreeAmountWalk(risk::TFullCoveredRangeTable* Ranges, const QString& Asset, bool HasRanges, double Limit,
-                  bool& LimitSet, rtl::TDateTime Date1, rtl::TDateTime Date2, bool& Set1, double& Value1, bool& Set2,
-                  double& Value2)
-      : fRanges(Ranges), fAsset(Asset), fHasRanges(HasRanges), fLimit(Limit), fLimitSet(LimitSet), fDate1(Date1),
-        fDate2(Date2), fSet1(Set1), fValue1(Value1), fSet2(Set2), fValue2(Value2) {}
+  TFreeAmountWalk(TmdlPositions& Module, const QString& Asset, double Limit, bool& LimitSet, rtl::TDateTime Date1,
+                  rtl::TDateTime Date2, bool& Set1, double& Value1, bool& Set2, double& Value2)
+      : fRanges(Module.FullCoveredRange()), fAsset(Asset), fLimit(Limit), fLimitSet(LimitSet), fDate1(Date1),
+        fDate2(Date2), fSet1(Set1), fValue1(Value1), fSet2(Set2), fValue2(Value2) {
+    bool fullCovered = false;
+    double fullCoveredLimit = 0;
+    Module.GetAssetFullCovered(Asset, fullCovered, fHasRanges, fullCoveredLimit);
+  }
 
   // False once the walk has stopped.
   bool Step(const TDatedValue& Entry) {
@@ -178,8 +181,9 @@ public:
       free = Entry.Value - std::max(fLimit, 0.0);
       fLimitSet = true;
     }
-    // The first date's branch compares with the second date, as the
-    // trading system's own terminal does; its callers rely on that.
+    // The first date's value takes the entries before the second date, not
+    // the first: kept as the limit frames and calculators know it until the
+    // owner of the forecast decides otherwise.
     if (!fReached1 && fDate2 > Entry.Date && (!fSet1 || free < fValue1)) {
       fValue1 = free;
       fSet1 = true;
@@ -196,7 +200,7 @@ public:
 private:
   risk::TFullCoveredRangeTable* fRanges;
   QString fAsset;
-  bool fHasRanges;
+  bool fHasRanges = false;
   double fLimit;
   bool& fLimitSet;
   rtl::TDateTime fDate1, fDate2;
@@ -283,16 +287,12 @@ void TmdlPositions::GatherFullCoveredParams(Variant aFirmID, Variant aBankAccID,
   VYX_ASSERT(aDate1 >= today && aDate2 >= today, "Full-covered dates before the trade-session date");
   if (Given(aTrdAccID)) aTrdAccID = CollateralPartnerOf(*this, aFirmID, aTrdAccID);
   FCParams = {};
-  bool fullCovered = false, hasRanges = false;
-  double unused = 0;
   if (Given(aTrdAccID)) {
     if (fHoldings && fHoldings->Table())
       if (TVyxRecord* row = fHoldings->Find(aFirmID, Variant(aAsset1), aTrdAccID))
         FCParams.Param1Legacy = table::AsFixed(row, fHoldings->cPlanned);
-    GetAssetFullCovered(aAsset1, fullCovered, hasRanges, unused);
-    TFreeAmountWalk walk(fFullCoveredRange.get(), aAsset1, hasRanges, FCLimits.Limit2, FCLimits.Limit2Set, aDate1,
-                         aDate2, FCParams.Param2Set1, FCParams.Param2Date1, FCParams.Param2Set2,
-                         FCParams.Param2Date2);
+    TFreeAmountWalk walk(*this, aAsset1, FCLimits.Limit2, FCLimits.Limit2Set, aDate1, aDate2, FCParams.Param2Set1,
+                         FCParams.Param2Date1, FCParams.Param2Set2, FCParams.Param2Date2);
     bool going = true;
     risk::TRmHoldTable* rmHold = fWealthBuilder ? fWealthBuilder->RmHold() : nullptr;
     if (rmHold && rmHold->Table() && rmHold->cDate()) {
@@ -309,10 +309,8 @@ void TmdlPositions::GatherFullCoveredParams(Variant aFirmID, Variant aBankAccID,
     if (going) walk.Step({today, FCParams.Param1Legacy.ToDouble()});
   }
   if (!aAsset2.isEmpty()) {
-    GetAssetFullCovered(aAsset2, fullCovered, hasRanges, unused);
-    TFreeAmountWalk walk(fFullCoveredRange.get(), aAsset2, hasRanges, FCLimits.Limit3, FCLimits.Limit3Set, aDate1,
-                         aDate2, FCParams.Param3Set1, FCParams.Param3Date1, FCParams.Param3Set2,
-                         FCParams.Param3Date2);
+    TFreeAmountWalk walk(*this, aAsset2, FCLimits.Limit3, FCLimits.Limit3Set, aDate1, aDate2, FCParams.Param3Set1,
+                         FCParams.Param3Date1, FCParams.Param3Set2, FCParams.Param3Date2);
     bool going = true;
     risk::TRmPosnTable* rmPosn = fWealthBuilder ? fWealthBuilder->RmPosn() : nullptr;
     if (rmPosn && rmPosn->Table() && rmPosn->cDate()) {
