@@ -277,6 +277,17 @@ TEST_F(PositionsLimits, ValuesAUnitOfASecurity) {
   table::TVyxRecord* bond = Security("SIMFCB", "F", "USD", "SIMFCB");
   EXPECT_NEAR(Probe::UnitValue(*module, bond, -1, 98, 0, 0), (980 + 10.0 / 90) * 90, 1e-9);
   EXPECT_NEAR(Probe::UnitValue(*module, bond, -1, 98, 10, 0), 0.9 * (980 + 10.0 / 90) * 90, 1e-9);
+  // The accrued-interest table's face and interest for a settlement day it
+  // holds; the security's own for a day it does not.
+  table::TVyxTable* accInt = Table("SECACCINT");
+  table::TVyxRecord* day = accInt->NewRow(true);
+  day->SetDataN(S("SECCODE"), S("SIMFCB"));
+  day->SetDataN(S("DAYNO"), 1);
+  day->SetDataN(S("ACCINT"), 20.0);
+  day->SetDataN(S("FACEVALUE"), 900.0);
+  accInt->Records()->Add(day);
+  EXPECT_NEAR(Probe::UnitValue(*module, bond, 1, 98, 0, 0), (882 + 20.0 / 90) * 90, 1e-9);
+  EXPECT_NEAR(Probe::UnitValue(*module, bond, 5, 98, 0, 0), (980 + 10.0 / 90) * 90, 1e-9);
   // Any other quote basis: the price, less the discount.
   table::TVyxRecord* share = Security("SIMFCS", " ", "USD", "SIMZR");
   EXPECT_DOUBLE_EQ(Probe::UnitValue(*module, share, 0, 98, 0, 0), 98);
