@@ -387,7 +387,10 @@ double TmdlPositions::GetRepoUnitValue(risk::TCommissionManager::TCcpRepoFlag Re
       VYX_ASSERT(manager && fDomainBuilder, "The positions module has no session");
       const rtl::TDateTime date = manager->TradeSessionDate() + std::max(SettleDays, 0);
       const QString asset = table::AsString(SecRow, ColumnOf(SecRow, "ASSET"));
-      const int decimals = SecRow->Decimals();
+      // The security's own decimals; the record's display decimals start
+      // unset (-1), which would round to tens.
+      TVyxColumn* decimalsColumn = ColumnOf(SecRow, "DECIMALS");
+      const int decimals = decimalsColumn ? table::AsInteger(SecRow, decimalsColumn) : SecRow->Decimals();
       risk::TAssetsTable* assets = fDomainBuilder->Assets();
       double value;
       if (risk::TPercentRiskTable* indicative = fDomainBuilder->PercentRisk(); indicative && indicative->cPurePrice) {

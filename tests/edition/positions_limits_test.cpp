@@ -308,6 +308,16 @@ TEST_F(PositionsLimits, ValuesRepoCollateralOrSaysWhatIsMissing) {
   EXPECT_EQ(lack(risk::TCommissionManager::rfBktRepo), S("MarketPrice is not defined for sec=SIMFCS on board=FCBD"));
   EXPECT_EQ(lack(risk::TCommissionManager::rfCcpRepo),
             S("RcRub = 0 for asset=SIMZR, date=") + rtl::DateToStr(Today()));
+  // The indicative central price less the discount, at the security's decimals.
+  table::TVyxRecord* priced = Security("SIMFCA", " ", "SUR", "SIMA");
+  table::TVyxTable* indicative = Table("RM_INDICATIVE");
+  table::TVyxRecord* rate = indicative->NewRow(true);
+  rate->SetDataN(S("ASSET"), S("SIMA"));
+  rate->SetDataN(S("DATE"), rtl::Variant::FromDate(Today()));
+  rate->SetDataN(S("NUM"), 1);
+  rate->SetDataN(S("RCRUB"), 100.0);
+  indicative->Records()->Add(rate);
+  EXPECT_EQ(Probe::RepoUnitValue(*module, risk::TCommissionManager::rfCcpRepo, priced, 0, 12.345, 1), 87.66);
   // A non-REPO order is a caller's mistake, not missing data.
   try {
     Probe::RepoUnitValue(*module, risk::TCommissionManager::rfNormal, share, 0, 0, 1);
