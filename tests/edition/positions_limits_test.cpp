@@ -146,7 +146,8 @@ protected:
     return t->Records()->Find(key);
   }
   // A securities row of our own, so the figures are the test's.
-  table::TVyxRecord* Security(const char* Code, const char* QuoteBasis, const char* FaceUnit, const char* Asset) {
+  table::TVyxRecord* Security(const char* Code, const char* QuoteBasis, const char* FaceUnit, const char* Asset,
+                              const char* Currency = "SUR") {
     table::TVyxTable* securities = Table("SECURITIES");
     table::TVyxRecord* row = securities->NewRow(true);
     row->SetDataN(S("SECBOARD"), S("FCBD"));
@@ -155,7 +156,7 @@ protected:
     row->SetDataN(S("FACEVALUE"), 1000.0);
     row->SetDataN(S("ACCRUEDINT"), 10.0);
     row->SetDataN(S("FACEUNIT"), S(FaceUnit));
-    row->SetDataN(S("CURRENCYID"), S("SUR"));
+    row->SetDataN(S("CURRENCYID"), S(Currency));
     row->SetDataN(S("ASSET"), S(Asset));
     row->SetDataN(S("DECIMALS"), 2);
     securities->Records()->Add(row);
@@ -318,6 +319,9 @@ TEST_F(PositionsLimits, ValuesRepoCollateralOrSaysWhatIsMissing) {
   rate->SetDataN(S("RCRUB"), 100.0);
   indicative->Records()->Add(rate);
   EXPECT_EQ(Probe::RepoUnitValue(*module, risk::TCommissionManager::rfCcpRepo, priced, 0, 12.345, 1), 87.66);
+  // Settled in dollars: through the dollar's cross rate (90), rounded again.
+  table::TVyxRecord* dollars = Security("SIMFCD", " ", "USD", "SIMA", "USD");
+  EXPECT_EQ(Probe::RepoUnitValue(*module, risk::TCommissionManager::rfCcpRepo, dollars, 0, 12.345, 1), 0.97);
   // A non-REPO order is a caller's mistake, not missing data.
   try {
     Probe::RepoUnitValue(*module, risk::TCommissionManager::rfNormal, share, 0, 0, 1);
