@@ -16,6 +16,8 @@
 #include "risk/trading/model_builders.h"
 #include "risk/trading/model_provider.h"
 #include "risk/trading/risk_tables.h"
+#include "risk/trading/sync_queries.h"
+#include "table/fixed/fixed.h"
 #include "table/item.h"
 #include "windows/feature_modules.h"
 
@@ -24,6 +26,10 @@ class TCurrencyTable;
 class TSecuritiesTable;
 class TUniqueSecsTable;
 }  // namespace marketdata
+
+namespace risk {
+class TRMOrder;
+}
 
 namespace edition {
 
@@ -90,6 +96,56 @@ public:
   bool CanCalculateBankAcc(table::TVyxRecord* Row, bool CheckPositions);
 
   void HandleBroadcast(foundation::TBroadcast* Broadcast) override;
+
+  // Full-covered limits and unit values.
+  // Asset 1 leaves a trading account (the security of a sale), asset 2 a
+  // bank account (the currency of a purchase). Every field starts zero.
+  struct TFullCoveredLimits {
+    double Limit2 = 0;  // on asset 1, in units of the asset
+    double Limit3 = 0;  // on asset 2, in units of the currency
+    bool Limit1Set = false, Limit2Set = false, Limit3Set = false;
+    bool Asset1Limited = false, Asset2Limited = false, FirmLimited = false;
+    bool BankAccBuyLimited = false, TrdAccSellLimited = false, HoldingLimited = false;
+    bool BankaccAssetFullCovered = false;
+  };
+  // The smallest amounts free of the limits found before each date; each Set
+  // flag says whether its value was found.
+  struct TFullCoveredParams {
+    table::TFixed Param1Legacy = table::TFixed::Zero();
+    bool Param2Set1 = false, Param2Set2 = false;
+    double Param2Date1 = 0, Param2Date2 = 0;
+    bool Param3Set1 = false, Param3Set2 = false;
+    double Param3Date1 = 0, Param3Date2 = 0;
+  };
+  // Missing tables, columns and rows read as not full covered.
+  void GetAssetFullCovered(const QString& aAsset, bool& FullCovered, bool& HasRanges, double& FullCoveredLimit);
+  // An empty asset skips its side; an account is given when neither empty nor null.
+  void GetFullCoveredLimits(rtl::Variant aFirmID, rtl::Variant aBankAccID, rtl::Variant aTrdAccID,
+                            const QString& aAsset1, const QString& aAsset2, TFullCoveredLimits& Limits);
+  // FCLimits from GetFullCoveredLimits of the same arguments; a date range of
+  // the asset may set its Limit2Set or Limit3Set. Both dates on or after the
+  // trade-session date. ELackOfData when the money position is missing.
+  void GatherFullCoveredParams(rtl::Variant aFirmID, rtl::Variant aBankAccID, rtl::Variant aTrdAccID,
+                               const QString& aAsset1, const QString& aAsset2, rtl::TDateTime aDate1,
+                               rtl::TDateTime aDate2, TFullCoveredLimits& FCLimits, TFullCoveredParams& FCParams);
+  // Whether the order's T+ commission weighs on the unified limit of its bank account.
+  bool AffectsTPlusCommission(const risk::TRMOrder& Order);
+
+private:
+  friend class PositionsLimitsProbe;
+  // One unit of the security at Price less Discount percent; a price in
+  // percent of face adds the accrued interest of SettleDays days.
+  double GetUnitValue(table::TVyxRecord* SecRow, int SettleDays, double Price, double Discount, double Amount);
+  // One unit of a REPO order's collateral; ELackOfData when the price is
+  // missing or 0, a plain rtl::Exception for a non-REPO order.
+  double GetRepoUnitValue(risk::TCommissionManager::TCcpRepoFlag RepoFlag, table::TVyxRecord* SecRow,
+                          int SettleDays, double Discount, double Amount);
+  // Each day of the term counts in the year of the day after it; 0 when Date2 <= Date1.
+  static double YearFraction(rtl::TDateTime Date1, rtl::TDateTime Date2);
+  // The face-value arithmetic of GetUnitValue on plain figures, under the
+  // store's intermediate-rounding switches.
+  static double FaceUnitValue(double Price, double Face, double Accrued, double RateFace, double RateCurr,
+                              double Discount, double Amount);
 
 protected:
   // The facade's LoadTableAndRefresh without parameters or target view.

@@ -103,10 +103,12 @@ TEST_F(PositionsModule, FollowsTheSessionFromStoreToStore) {
   // The simulated percent-risk table has no low, central and high rates.
   EXPECT_FALSE(module->DomainBuilder()->PercentRisk()->BasePointsOnly());
 
-  // Session opened: the loads in order (the market has no full-covered
-  // tables, and a trader's firm is no corporate one).
+  // Session opened: the loads in order (the market has full-covered ranges
+  // but no bank-account full-covered limits, and a trader's firm is no
+  // corporate one).
   EXPECT_EQ(module->Loads, QStringList({"SECURITIES complete", "FIRMS complete", "BANKACC complete", "TRDACC complete",
-                                        "POSTYPE partial", "ORDERS partial", "NEGDEALS partial"}));
+                                        "POSTYPE partial", "RM_FULLCOVERED_RANGE complete", "ORDERS partial",
+                                        "NEGDEALS partial"}));
   // TRDACC has FIRMUSE and no CCP account: the collateral view is there.
   table::TVyxView* view = module->TrdAccCollateralView();
   ASSERT_NE(view, nullptr);
@@ -123,7 +125,7 @@ TEST_F(PositionsModule, FollowsTheSessionFromStoreToStore) {
   EXPECT_NE(module->TrdAccCollateralView(), nullptr);
   EXPECT_EQ(module->Positions(), positions);
   EXPECT_EQ(module->DomainBuilder(), domain);
-  EXPECT_EQ(module->Loads.size(), 7);
+  EXPECT_EQ(module->Loads.size(), 8);
 
   // Store destroyed: every helper goes, the loader with them.
   Send(foundation::irZarelStoreDestroyed);
