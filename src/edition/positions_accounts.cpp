@@ -44,6 +44,13 @@ QString TextOf(TVyxRecord* Row, TVyxColumn* Column) { return Column ? table::AsS
 QChar LetterOf(TVyxRecord* Row, TVyxColumn* Column) { return Column ? QChar(table::AsChar(Row, Column)) : QChar(); }
 bool IsBlank(const Variant& Value) { return Value.IsEmpty() || Value.IsNull() || VarToStr(Value).isEmpty(); }
 
+marketdata::TZarelIface* MarketOf(connection::TIvraManager* Manager) { return Manager ? Manager->Market() : nullptr; }
+
+marketdata::TSecurityArithmetic* ArithmeticOf(connection::TIvraManager* Manager) {
+  marketdata::TZarelIface* market = MarketOf(Manager);
+  return market ? market->SecurityArithmetic() : nullptr;
+}
+
 TVyxColumn* ColumnOf(table::TVyxTable* Table, const char* Name) {
   return Table ? Table->Columns()->Find(QString::fromLatin1(Name)) : nullptr;
 }
@@ -60,7 +67,9 @@ public:
       pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(QString::fromLatin1(text).utf16()),
                                        PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
       VYX_ASSERT(code, "Settlement-code pattern does not compile");
-      pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+      // The JIT's own entry skips the checks of the general one; without a
+      // JIT the pattern is interpreted.
+      fJit.push_back(pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0);
       fCodes.push_back(code);
       fMatch = fMatch ? fMatch : pcre2_match_data_create(1, nullptr);
     }
@@ -75,13 +84,17 @@ public:
   bool Matches(const QString& Code) const {
     const auto subject = reinterpret_cast<PCRE2_SPTR>(Code.utf16());
     const auto length = static_cast<PCRE2_SIZE>(Code.size());
-    for (pcre2_code* code : fCodes)
-      if (pcre2_match(code, subject, length, 0, 0, fMatch, nullptr) >= 0) return true;
+    for (size_t i = 0; i < fCodes.size(); ++i) {
+      const int rc = fJit[i] ? pcre2_jit_match(fCodes[i], subject, length, 0, 0, fMatch, nullptr)
+                             : pcre2_match(fCodes[i], subject, length, 0, 0, fMatch, nullptr);
+      if (rc >= 0) return true;
+    }
     return false;
   }
 
 private:
   std::vector<pcre2_code*> fCodes;
+  std::vector<bool> fJit;
   pcre2_match_data* fMatch = nullptr;
 };
 
@@ -374,8 +387,7 @@ bool TmdlPositions::IsCollateralAccount(const Variant& FirmID, const Variant& Ac
 }
 
 bool TmdlPositions::IsDepositAccount(TVyxRecord* TrdAccRow) {
-  connection::TIvraManager* manager = IvraManager();
-  marketdata::TZarelIface* market = manager ? manager->Market() : nullptr;
+  marketdata::TZarelIface* market = MarketOf(IvraManager());
   marketdata::TTrdAccTypesTable* types = market ? market->TrdAccTypes() : nullptr;
   if (!TrdAccRow || !types) return false;
   return types->IsDepositAccount(TrdAccRow, ColumnOf(TrdAccRow->Table(), "TRDACCTYPE"));
@@ -403,8 +415,7 @@ rtl::Variant TmdlPositions::GetClearingAccount(const Variant& FirmID, const Vari
 
 table::TVyxRecord* TmdlPositions::SettleCodeRow(const QString& aSettleCode) const {
   if (!fSettleCodesTable) return nullptr;
-  connection::TIvraManager* manager = IvraManager();
-  marketdata::TZarelIface* market = manager ? manager->Market() : nullptr;
+  marketdata::TZarelIface* market = MarketOf(IvraManager());
   marketdata::TSettleCodesTable* codes = market ? market->SettleCodes() : nullptr;
   if (codes && codes->Table() == fSettleCodesTable) return codes->Find(aSettleCode);
   return fSettleCodesTable->Records()->Find({aSettleCode});
@@ -432,16 +443,12 @@ TmdlPositions::TCcpRepoFlag TmdlPositions::GetRepoFlag(uint32_t OrderMethods) {
 }
 
 TmdlPositions::TCcpRepoFlag TmdlPositions::GetRepoFlag(TVyxRecord* Row) {
-  connection::TIvraManager* manager = IvraManager();
-  marketdata::TZarelIface* market = manager ? manager->Market() : nullptr;
-  marketdata::TSecurityArithmetic* math = market ? market->SecurityArithmetic() : nullptr;
+  marketdata::TSecurityArithmetic* math = ArithmeticOf(IvraManager());
   return GetRepoFlag(math && Row ? math->GetBoardOrderMethods(Row, 0) : 0u);
 }
 
 TmdlPositions::TCcpRepoFlag TmdlPositions::GetRepoFlag(TVyxRecord* Row, TVyxColumn* SecBoard) {
-  connection::TIvraManager* manager = IvraManager();
-  marketdata::TZarelIface* market = manager ? manager->Market() : nullptr;
-  marketdata::TSecurityArithmetic* math = market ? market->SecurityArithmetic() : nullptr;
+  marketdata::TSecurityArithmetic* math = ArithmeticOf(IvraManager());
   return GetRepoFlag(math && Row ? math->GetBoardOrderMethods(Row, SecBoard, 0) : 0u);
 }
 
