@@ -12,6 +12,7 @@
 #include "foundation/application/broadcasts.h"
 #include "foundation/text/string_list.h"
 #include "main_window_test_kit.h"
+#include "reference_tables.h"
 #include "marketdata/description/security_math.h"
 #include "risk/risk_consts.h"
 #include "rtl/exceptions.h"
@@ -391,6 +392,40 @@ TEST_F(PositionsAccounts, HoldingsFiltersOfABankAccount) {
   EXPECT_EQ(passing({u'U'}, {}), QStringList({"SIMTA0005C01"}));
   EXPECT_EQ(passing({u'U', u'C'}, {}), QStringList({"SIMTA0005C01", "SIMTA0005C99"}));
   EXPECT_EQ(passing({}, [](table::TVyxParams* P) { P->Add(S("SECCODE"), S("SIMB")); }), QStringList());
+}
+
+TEST_F(PositionsAccounts, HoldingsKeptPerDepositoryAccount) {
+  // A holdings-like table without trading accounts: its rows are matched by
+  // the depository accounts and uses of the bank account's trading accounts.
+  mdtest::Store store;
+  table::TVyxTable* depo = mdtest::AddTable(store.get(), "DEPO_HOLDINGS",
+                                            {{"FIRMID", table::dtAnsiString, 12},
+                                             {"SECCODE", table::dtAnsiString, 12},
+                                             {"DEPACCID", table::dtAnsiString, 12},
+                                             {"FIRMUSE", table::dtChar, 1}});
+  const auto row = [depo](const char* Firm, const char* DepAcc, const char* Use) {
+    mdtest::AddRow(depo, {{"FIRMID", S(Firm)}, {"SECCODE", S("SIMA")}, {"DEPACCID", S(DepAcc)}, {"FIRMUSE", S(Use)}});
+  };
+  row(kFirm, "SIMDEP05", "U");
+  row(kFirm, "SIMDEP05", "N");
+  row(kFirm, "SIMDEP01", "N");
+  row("MC0002000000", "SIMDEP05", "U");
+  const auto passing = [&](const char* BankAcc, const QList<QChar>& Uses, size_t Accounts) {
+    TDepoAccountList accounts;
+    std::unique_ptr<table::TComplexFilter> filter =
+        module->CreateHoldingsFilters(depo, S(kFirm), S(BankAcc), Uses, &accounts, {});
+    EXPECT_EQ(accounts.size(), Accounts) << BankAcc;
+    QStringList rows;
+    for (int i = 0; i < depo->Records()->Count(); ++i) {
+      table::TVyxRecord* r = depo->Records()->GetRecord(i);
+      if (filter->Match(r)) rows << table::AsString(r, S("DEPACCID")) + u'/' + table::AsString(r, S("FIRMUSE"));
+    }
+    return rows;
+  };
+  EXPECT_EQ(passing(kBankAcc, {}, 4), QStringList({"SIMDEP05/U", "SIMDEP05/N"}));
+  EXPECT_EQ(passing(kBankAcc, {u'U'}, 1), QStringList({"SIMDEP05/U"}));
+  // No trading account on the bank account: every row of the firm.
+  EXPECT_EQ(passing("NOSUCHBANK", {}, 0), QStringList({"SIMDEP05/U", "SIMDEP05/N", "SIMDEP01/N"}));
 }
 
 TEST_F(PositionsAccounts, RiskCurrenciesHaveALevelOneRange) {
