@@ -207,6 +207,7 @@ void TmdlPositions::SessionOpened() {
 
 void TmdlPositions::StoreDestroyed() {
   fTrdAccCollateralView.reset();
+  fPosnTypeView.reset();
   fFullCoveredRange.reset();
   fBankaccFCLimits.reset();
   fCalculatorBuilder.reset();

@@ -10,14 +10,20 @@
 // the helpers made before it, which the store's destruction frees.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "risk/trading/model_builders.h"
 #include "risk/trading/model_provider.h"
 #include "risk/trading/risk_tables.h"
 #include "risk/trading/sync_queries.h"
 #include "table/fixed/fixed.h"
+#include "rtl/variant.h"
 #include "table/item.h"
 #include "windows/feature_modules.h"
 
@@ -30,8 +36,42 @@ class TUniqueSecsTable;
 namespace risk {
 class TRMOrder;
 }
+namespace foundation {
+class StringList;
+}  // namespace foundation
+
+namespace table {
+class TComplexFilter;
+class TVyxParams;
+}  // namespace table
 
 namespace edition {
+
+// Positions, accounts and settlement codes.
+// A trading account with its depository account (empty where TRDACC keeps
+// none) and its firm-use letter.
+struct TDepoAccount {
+  QString DepAcc;
+  QChar FirmUse;
+  QString Account;
+};
+
+class TDepoAccountList : public std::vector<TDepoAccount> {
+public:
+  // The accounts of that depository account and use, in list order.
+  QStringList GetAccounts(const QString& aDepAcc, QChar aFirmUse) const;
+};
+
+// A security on a trading account beside its holding on the paired
+// collateral account; a missing side has an empty account or quantity 0.
+struct TCollateralHoldings {
+  QString SecCode;
+  QString TradingAccount;
+  int64_t TradingQty = 0;
+  QString CollateralAccount;
+  int64_t CollateralQty = 0;
+};
+using TCollateralHoldingsList = std::vector<TCollateralHoldings>;
 
 // The days of accrued interest the session asks for, from today.
 inline constexpr int kAccIntDays = 182;
@@ -97,6 +137,59 @@ public:
 
   void HandleBroadcast(foundation::TBroadcast* Broadcast) override;
 
+  // Positions, accounts and settlement codes.
+  // Missing data raises risk::ELackOfData naming the table, key or value.
+  using TCcpRepoFlag = risk::TCommissionManager::TCcpRepoFlag;
+  using TAddFilterParam = std::function<void(table::TVyxParams*)>;
+
+  // Column of the (firm, bank account, tag, currency) position, 0 when null;
+  // a missing row raises when Required, else reads 0.
+  double GetPosition(const rtl::Variant& aFirm, const rtl::Variant& aBankAcc, const QString& aTag,
+                     const QString& aCurr, table::TVyxColumn* Column, bool Required);
+  // Value less MaxLimit, nulls read 0; a missing row always raises.
+  double GetPosition(const QString& aFirm, const QString& aBankAcc, const QString& aTag, const QString& aCurr,
+                     table::TVyxColumn* Value, table::TVyxColumn* MaxLimit);
+  // Column's value, 0 when null; HasValue, when given, tells a non-null cell
+  // and turns a missing row into 0 instead of the error.
+  double GetPosition(const QString& aFirm, const QString& aBankAcc, const QString& aTag, const QString& aCurr,
+                     table::TVyxColumn* Column, bool* HasValue = nullptr);
+  // The POSTYPE tag of a currency's positions of a group; empty when none.
+  QString GetPosnTag(const QString& Asset, const QString& PosnGroup);
+  bool HasRmsCurrency(const QString& CurrID);
+  // The currencies with a money position on the bank account, by rank.
+  void GetCurrencyList(const rtl::Variant& aFirm, const rtl::Variant& aBankAcc, foundation::StringList* List);
+  // The security's asset REPODISCOUNT, 0 when the asset is not in ASSETS.
+  double DefaultCcpRepoDiscount(table::TVyxRecord* SecRow);
+
+  void GetAccountList(foundation::StringList* List, const rtl::Variant& FirmID, const rtl::Variant& BankAccID);
+  // Appends the bank account's trading accounts of any of the uses (of any
+  // use when FirmUse is empty), in TRDACC order.
+  void GetDepoAccountList(TDepoAccountList* List, const QString& FirmID, const QString& BankAccID,
+                          const QList<QChar>& FirmUse);
+  // The filter of the bank account's rows of a holdings-like table; DepAccs
+  // receives the accounts of a table kept per depository account.
+  std::unique_ptr<table::TComplexFilter> CreateHoldingsFilters(table::TVyxTable* Holdings, const QString& FirmID,
+                                                               const QString& BankAccID, const QList<QChar>& FirmUse,
+                                                               TDepoAccountList* DepAccs,
+                                                               const TAddFilterParam& OnAddFilterParam);
+  void GetCollateralHoldings(TCollateralHoldingsList& List, const rtl::Variant& aFirmID,
+                             const rtl::Variant& aBankAccID);
+  // Unassigned results: no such account.
+  rtl::Variant GetCpTradingAccount(const rtl::Variant& FirmID, const rtl::Variant& CollateralAccount);
+  rtl::Variant GetCpCollateralAccount(const rtl::Variant& FirmID, const rtl::Variant& TradingAccount);
+  bool IsCollateralAccount(const rtl::Variant& FirmID, const rtl::Variant& Account);
+  bool IsDepositAccount(table::TVyxRecord* TrdAccRow);
+  // An unassigned firm is the user's own.
+  bool IsDepositAccount(const rtl::Variant& FirmID, const rtl::Variant& Account);
+  // From TRDACCFIRMID and ACCOUNT.
+  bool IsDepositAccount(table::TVyxParams* Params);
+  rtl::Variant GetClearingAccount(const rtl::Variant& FirmID, const rtl::Variant& Account, const QString& SettleCode);
+
+  bool NotCentral(const QString& aSettleCode);
+  bool IsDeferred(const QString& aSettleCode);
+  static TCcpRepoFlag GetRepoFlag(uint32_t OrderMethods);
+  TCcpRepoFlag GetRepoFlag(table::TVyxRecord* Row);
+  TCcpRepoFlag GetRepoFlag(table::TVyxRecord* Row, table::TVyxColumn* SecBoard);
   // Full-covered limits and unit values.
   // Asset 1 leaves a trading account (the security of a sale), asset 2 a
   // bank account (the currency of a purchase). Every field starts zero.
@@ -148,6 +241,9 @@ private:
                               double Discount, double Amount);
 
 protected:
+  // Positions, accounts and settlement codes.
+  // The bank account's row; raises when the table, the number or the row is missing.
+  table::TVyxRecord* FindBankAccRow(const rtl::Variant& BankAccID);
   // The facade's LoadTableAndRefresh without parameters or target view.
   virtual void LoadTableAndRefresh(const QString& TableName, bool Complete);
   // The browse action's table, else the table Fallback names.
@@ -160,6 +256,16 @@ private:
   table::TVyxTable* NeedTable(const QString& Name) const;
   table::TVyxTable* FindTable(const QString& Name) const;
   void Load(table::TVyxTable* Table, bool Complete);
+  // Positions, accounts and settlement codes.
+  table::TVyxRecord* FindPositionRow(const rtl::Variant& aFirm, const rtl::Variant& aBankAcc, const QString& aTag,
+                                     const QString& aCurr);
+  [[noreturn]] static void PositionNotFound(const rtl::Variant& aFirm, const rtl::Variant& aBankAcc,
+                                            const QString& aTag, const QString& aCurr);
+  table::TVyxRecord* FindTrdAccRow(const rtl::Variant& FirmID, const rtl::Variant& Account) const;
+  table::TVyxRecord* SettleCodeRow(const QString& aSettleCode) const;
+  // POSTYPE by CURRCODE, POSNGROUP, made on first use for the store's table.
+  table::VyxPtr<table::TVyxView> fPosnTypeView;
+  table::TVyxTable* fPosnTypeViewTable = nullptr;
 
   marketdata::TSecuritiesTable* fSecurities = nullptr;
   marketdata::TCurrencyTable* fCurrencies = nullptr;

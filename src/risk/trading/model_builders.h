@@ -69,6 +69,7 @@ public:
   // accrued-interest helper to the position loader.
   TPercentRiskTable* PercentRisk() const { return fPercentRisk.get(); }
   TSecAccIntTable* SecAccInt() const { return fSecAccInt.get(); }
+  TMarketRiskTable* MarketRisk() const { return fMarketRisk.get(); }
   // Every row of the spreads view becomes a pseudo-asset row of type "L" in
   // ASSETS and the group of its two assets; nothing while ASSETS has no
   // ASSETTYPE. An error cancels that row's edit and passes on. Runs on every
