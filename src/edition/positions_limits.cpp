@@ -43,75 +43,12 @@ TVyxColumn* ColumnOf(TVyxRecord* Row, const char* Name) {
 }
 
 // A cell of a column the row's table may lack; null then.
-Variant Cell(TVyxRecord* Row, TVyxColumn* Column) {
+Variant CellOrNull(TVyxRecord* Row, TVyxColumn* Column) {
   return Row && Column ? Row->GetDataC(Column) : Variant::Null();
 }
 
 bool IsYes(TVyxRecord* Row, TVyxColumn* Column) {
   return Row && Column && !Row->GetIsNullC(Column) && table::AsString(Row, Column) == QStringLiteral("Y");
-}
-
-// ---- account and position look-ups these calculations need ----
-// The module's own account queries are kept with the accounts; these are the
-// few steps of them the limits and the commission test walk through.
-
-bool IsCollateralAccountOf(const TmdlPositions& Module, const Variant& FirmID, const Variant& Account) {
-  risk::TTrdAccTable* trdAccs = Module.TrdAccs();
-  VYX_ASSERT(trdAccs && trdAccs->cFirmUse, "TRDACC has no FIRMUSE column");
-  TVyxRecord* row = trdAccs->Find(FirmID, Account);
-  return row && risk::IsClearingFirmUse(QChar(table::AsChar(row, trdAccs->cFirmUse)));
-}
-
-// The collateral account paired with a trading account; empty when none.
-Variant CollateralPartnerOf(const TmdlPositions& Module, const Variant& FirmID, const Variant& TradingAccount) {
-  risk::TTrdAccTable* trdAccs = Module.TrdAccs();
-  if (trdAccs->cCcpTrdAcc) {
-    TVyxRecord* row = trdAccs->Find(FirmID, TradingAccount);
-    return row ? row->GetDataC(trdAccs->cCcpTrdAcc) : Variant();
-  }
-  VYX_ASSERT(trdAccs->cFirmUse, "TRDACC has no FIRMUSE column");
-  table::TVyxView* view = Module.TrdAccCollateralView();
-  if (!view) return TradingAccount;
-  for (char16_t use : risk::FIRMUSE_CLEARING) {
-    const int i = view->Find({FirmID, Variant(QString(QChar(use))), TradingAccount});
-    if (i >= 0) return table::Lookup((*view->Records())[i], trdAccs->cTrdAcc);
-  }
-  if (IsCollateralAccountOf(Module, FirmID, TradingAccount)) return TradingAccount;
-  return Variant();
-}
-
-bool NotCentralCode(const TmdlPositions& Module, const QString& SettleCode) {
-  TVyxColumn* clearingType = Module.cSettleCodeClearingType();
-  if (table::TVyxTable* codes = Module.SettleCodesTable(); codes && clearingType)
-    if (TVyxRecord* row = codes->Records()->Find({SettleCode}); row && !row->GetIsNullC(clearingType))
-      return table::AsString(row, clearingType) != QStringLiteral("C");
-  static const QRegularExpression kNotCentral(QStringLiteral("A\\d+|B\\d+|C\\d+|K\\d+|T\\d+|S\\d+|TRAN|Rb|Z\\d+"));
-  return kNotCentral.match(SettleCode).hasMatch();
-}
-
-Variant ClearingAccountOf(const TmdlPositions& Module, const Variant& FirmID, const Variant& Account,
-                          const QString& SettleCode) {
-  if (IsCollateralAccountOf(Module, FirmID, Account) || NotCentralCode(Module, SettleCode)) return Account;
-  return CollateralPartnerOf(Module, FirmID, Account);
-}
-
-// The PLANNEDPOS of a money position; ELackOfData when it is missing.
-double PlannedPosition(const TmdlPositions& Module, const Variant& FirmID, const Variant& BankAccID,
-                       const QString& Currency) {
-  table::TVyxTable* posnTypes = Module.PosnTypeTable();
-  if (!posnTypes) throw risk::ELackOfData(QStringLiteral("POSTYPE table not found"));
-  QString tag;
-  if (posnTypes->Columns()->Find(QStringLiteral("CURRCODE")) && posnTypes->Columns()->Find(QStringLiteral("POSNGROUP")))
-    if (table::TVyxView* view = posnTypes->DefaultView()) {
-      const int i = view->Find({Variant(Currency), Variant(QStringLiteral("Y"))}, QStringLiteral("CURRCODE,POSNGROUP"));
-      if (i >= 0) tag = table::AsString((*view->Records())[i], Module.cPosnTypeTag());
-    }
-  risk::TPositionsTable* positions = Module.Positions();
-  TVyxRecord* row = positions && positions->Table() ? positions->Find(FirmID, BankAccID, tag, Currency) : nullptr;
-  if (!row)
-    throw risk::ELackOfData(rtl::Format("Position not found (firm=%s, bankacc=%s, tag=%s, curr=%s)",
-                                        FirmID.ToString(), BankAccID.ToString(), tag, Currency));
-  return table::AsDouble(row, positions->cPlanned);
 }
 
 // The holdings-like rows of a firm's bank account and asset: per trading
@@ -253,7 +190,7 @@ void TmdlPositions::GetFullCoveredLimits(Variant aFirmID, Variant aBankAccID, Va
   }
   if (fFirmsTable && fFirmsFullCovered)
     Limits.FirmLimited = IsYes(fFirmsTable->Records()->Find({aFirmID}), fFirmsFullCovered);
-  if (Given(aTrdAccID)) aTrdAccID = CollateralPartnerOf(*this, aFirmID, aTrdAccID);
+  if (Given(aTrdAccID)) aTrdAccID = GetCpCollateralAccount(aFirmID, aTrdAccID);
   if (fRiskTrdAccs && fRiskTrdAccs->Table())
     Limits.TrdAccSellLimited = IsYes(fRiskTrdAccs->Find(aFirmID, aTrdAccID), fRiskTrdAccs->cFullCovered);
   if (!aAsset1.isEmpty() && Given(aTrdAccID) && fHoldings && fHoldings->Table())
@@ -285,7 +222,7 @@ void TmdlPositions::GatherFullCoveredParams(Variant aFirmID, Variant aBankAccID,
   VYX_ASSERT(manager, "The positions module has no facade");
   const rtl::TDateTime today = manager->TradeSessionDate();
   VYX_ASSERT(aDate1 >= today && aDate2 >= today, "Full-covered dates before the trade-session date");
-  if (Given(aTrdAccID)) aTrdAccID = CollateralPartnerOf(*this, aFirmID, aTrdAccID);
+  if (Given(aTrdAccID)) aTrdAccID = GetCpCollateralAccount(aFirmID, aTrdAccID);
   FCParams = {};
   if (Given(aTrdAccID)) {
     if (fHoldings && fHoldings->Table())
@@ -328,7 +265,7 @@ void TmdlPositions::GatherFullCoveredParams(Variant aFirmID, Variant aBankAccID,
         going = walk.Step({table::AsDate(row, rmPosn->cDate()), table::AsDouble(row, rmPosn->cPlannedCovered())});
       }
     }
-    if (going) walk.Step({today, PlannedPosition(*this, aFirmID, aBankAccID, aAsset2)});
+    if (going) walk.Step({today, GetPosition(aFirmID, aBankAccID, GetPosnTag(aAsset2, QStringLiteral("Y")), aAsset2, Positions()->cPlanned, true)});
   }
 }
 
@@ -351,7 +288,7 @@ double TmdlPositions::GetUnitValue(TVyxRecord* SecRow, int SettleDays, double Pr
   TVyxRecord* accIntRow = nullptr;
   risk::TSecAccIntTable* accInt = fDomainBuilder ? fDomainBuilder->SecAccInt() : nullptr;
   if (SettleDays >= 0 && accInt && accInt->Table())
-    accIntRow = accInt->Find(Cell(SecRow, ColumnOf(SecRow, "SECCODE")), Variant(SettleDays));
+    accIntRow = accInt->Find(CellOrNull(SecRow, ColumnOf(SecRow, "SECCODE")), Variant(SettleDays));
   double face, accrued;
   if (accIntRow) {
     face = table::AsDouble(accIntRow, accInt->cFaceValue);
@@ -361,8 +298,8 @@ double TmdlPositions::GetUnitValue(TVyxRecord* SecRow, int SettleDays, double Pr
     accrued = table::AsDouble(SecRow, ColumnOf(SecRow, "ACCRUEDINT"));
   }
   VYX_ASSERT(fCurrencies, "The positions module has no currencies");
-  const double rateFace = fCurrencies->GetRate(Cell(SecRow, ColumnOf(SecRow, "FACEUNIT")));
-  const double rateCurr = fCurrencies->GetRate(Cell(SecRow, ColumnOf(SecRow, "CURRENCYID")));
+  const double rateFace = fCurrencies->GetRate(CellOrNull(SecRow, ColumnOf(SecRow, "FACEUNIT")));
+  const double rateCurr = fCurrencies->GetRate(CellOrNull(SecRow, ColumnOf(SecRow, "CURRENCYID")));
   return FaceUnitValue(Price, face, accrued, rateFace, rateCurr, Discount, Amount);
 }
 
@@ -432,8 +369,8 @@ double TmdlPositions::YearFraction(rtl::TDateTime Date1, rtl::TDateTime Date2) {
 }
 
 bool TmdlPositions::AffectsTPlusCommission(const risk::TRMOrder& Order) {
-  const Variant clearing = ClearingAccountOf(*this, Order.FirmID, Order.Account, Order.SettleCode());
-  if (!IsCollateralAccountOf(*this, Order.FirmID, clearing)) return false;
+  const Variant clearing = GetClearingAccount(Order.FirmID, Order.Account, Order.SettleCode());
+  if (!IsCollateralAccount(Order.FirmID, clearing)) return false;
   Variant bank = Order.BankAccID;
   if (fBankAccs && fBankAccs->Table() && fBankAccs->cCommissionBankAcc)
     if (TVyxRecord* row = fBankAccs->Find(Order.BankAccID)) {

@@ -40,6 +40,9 @@ QString SheetColumnText(const TMDILayer* Layer) {
 class TFrameRow : public QTreeWidgetItem {
 public:
   TFrameObject Object;
+  // The frame as a plain object, compared with what its destroyed signal
+  // passes: by then the frame is no longer a TMDIFrame to cast to.
+  const QObject* Identity = nullptr;
 };
 
 }  // namespace
@@ -156,6 +159,7 @@ void TdlgWindowList::RefillRows() {
       row->Object.Caption = CaptionWithoutInstance(frame->Caption());
       row->Object.ImageIndex = frame->ImageIndex();
       row->Object.Frame = frame;
+      row->Identity = frame;
       row->Object.CreationOrderIndex = (s << 16) | k;
       row->setText(0, row->Object.Caption);
       row->setText(1, SheetColumnText(sheet));
@@ -181,7 +185,7 @@ void TdlgWindowList::RemoveRowOf(QObject* Frame) {
   for (int i = WinList->topLevelItemCount() - 1; i >= 0; --i) {
     auto* row = static_cast<TFrameRow*>(WinList->topLevelItem(i));
     // The pointer is already cleared when the frame is gone.
-    if (row->Object.Frame == nullptr || row->Object.Frame.data() == Frame) delete WinList->takeTopLevelItem(i);
+    if (row->Object.Frame.isNull() || row->Identity == Frame) delete WinList->takeTopLevelItem(i);
   }
   UpdateActions();
 }

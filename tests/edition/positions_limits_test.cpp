@@ -268,7 +268,7 @@ TEST_F(PositionsLimits, WalksTheDatedValuesUpToBothDates) {
     module->GatherFullCoveredParams(V(kFirm), V("SIMBANK001"), rtl::Variant(), QString(), S("SUR"), t, t, money, m);
     ADD_FAILURE() << "no lack of data";
   } catch (const risk::ELackOfData& E) {
-    EXPECT_EQ(E.Message(), S("Position not found (firm=MC0001000000, bankacc=SIMBANK001, tag=, curr=SUR)"));
+    EXPECT_EQ(E.Message(), S("Position not found (firm=MC0001000000, bankacc=SIMBANK001, tag=MSUR, curr=SUR)"));
   }
 }
 
