@@ -34,6 +34,7 @@
 #include "marketdata/fake_facade.h"
 #include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
+#include "refresh_blocks.h"
 #include "support/description_builder.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -215,28 +216,8 @@ sim::Cell CellFor(const sim::FieldDef& F, int I) {
   }
 }
 
-std::string Block(const Streamed& T, int64_t FirstKey) {
-  std::vector<std::string> rows;
-  for (int i = 0; i < kBatch; ++i) {
-    std::vector<sim::Cell> cells;
-    for (const sim::FieldDef& f : T.output) cells.push_back(CellFor(f, i));
-    cells[0] = std::to_string(FirstKey + i);
-    rows.push_back(sim::EncodeRow(T.output, cells, {}, 2));
-  }
-  std::string out;
-  sim::AppendBlock(out, T.opened->ID(), rows);
-  return out;
-}
-
-std::vector<QByteArray> Packets(const Session& S) {
-  std::vector<QByteArray> out;
-  for (int p = 0; p < kPackets; ++p) {
-    const int64_t first = int64_t(p) * kBatch + 1;
-    const std::string packet = sim::EncodePacket({Block(S.tables[0], first), Block(S.tables[1], first)});
-    out.emplace_back(packet.data(), qsizetype(packet.size()));
-  }
-  return out;
-}
+// The packets of a session: each one block of orders and one of trades.
+std::vector<QByteArray> Packets(const Session& S) { return benchdata::RefreshPackets(S, kPackets, kBatch, CellFor); }
 
 void Refresh(benchmark::State& State, bool Observed) {
   Positions positions;

@@ -28,6 +28,7 @@
 #include "decode_floor.h"
 #include "marketdata/store/store_builder.h"
 #include "ratio_reporter.h"
+#include "refresh_blocks.h"
 #include "support/description_builder.h"
 #include "table/column.h"
 #include "table/fixed/fixed.h"
@@ -152,30 +153,8 @@ sim::Cell CellFor(const sim::FieldDef& F, int I) {
   }
 }
 
-// A block of kBatch full rows whose keys start at FirstKey.
-std::string Block(const Table& T, int64_t FirstKey) {
-  std::vector<std::string> rows;
-  for (int i = 0; i < kBatch; ++i) {
-    std::vector<sim::Cell> cells;
-    for (const sim::FieldDef& f : T.output) cells.push_back(CellFor(f, i));
-    cells[0] = std::to_string(FirstKey + i);
-    rows.push_back(sim::EncodeRow(T.output, cells, {}, 2));
-  }
-  std::string out;
-  sim::AppendBlock(out, T.opened->ID(), rows);
-  return out;
-}
-
 // The packets of a session: each one block of orders and one of trades.
-std::vector<QByteArray> Packets(const Session& S) {
-  std::vector<QByteArray> out;
-  for (int p = 0; p < kPackets; ++p) {
-    const int64_t first = int64_t(p) * kBatch + 1;
-    const std::string packet = sim::EncodePacket({Block(S.tables[0], first), Block(S.tables[1], first)});
-    out.emplace_back(packet.data(), qsizetype(packet.size()));
-  }
-  return out;
-}
+std::vector<QByteArray> Packets(const Session& S) { return benchdata::RefreshPackets(S, kPackets, kBatch, CellFor); }
 
 // ---- ours ---------------------------------------------------------------
 
@@ -277,7 +256,7 @@ void BM_RefreshFloor(benchmark::State& State) {
     std::vector<std::vector<table::TVyxColumn*>> columns(2);
     for (int t = 0; t < 2; ++t) {
       const Table& table = session->tables[t];
-      const std::string block = Block(table, 1);
+      const std::string block = benchdata::RefreshBlock(table, 1, kBatch, CellFor);
       for (int i = 0; i < kBatch; ++i)
         parsed[size_t(t)].push_back(ParseRow(table, block.data() + 8 + size_t(i) * (5 + table.rowValues) + 5));
       for (size_t f = 0; f < table.output.size(); ++f)
