@@ -1,9 +1,8 @@
 // The main window's menu bar on the simulated trading system, after the
 // idle pass: a trader sees none of the administrator's commands; before the
 // logon the window and filter commands are hidden, after it they show.
-// (The simulated market knows no administrator with a users-table row, so
-// the other roles are the state pass's own tests.) Other modules' commands
-// join the main window's context menus.
+// An administrator sees the exchange's commands and none of the traders'.
+// Other modules' commands join the main window's context menus.
 #include <QAction>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -74,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"SIMTRADER01", "Trader",
              "OrderPacket,SaveToPacket,NewSheet,FilterBuilder,CopyWindow,TableFind,ViewStatusToolbar,ViewSheetsToolbar",
-             "AdminMsgPacket,FirmFilterList,FilterByFirm,Schedule,OneOrderInfo,RiskFirms"}),
+             "AdminMsgPacket,FirmFilterList,FilterByFirm,Schedule,OneOrderInfo,RiskFirms"},
+        Case{"SIMADMIN01", "TechAdmin", "AdminMsgPacket,FirmFilterList,Schedule,NewSheet,TableFind",
+             "OrderPacket,SaveToPacket"}),
     [](const ::testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Role); });
 
 // The alerts module's commands take their places in the securities' context

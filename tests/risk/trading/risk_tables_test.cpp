@@ -70,7 +70,7 @@ TEST_F(RiskOnSimulator, HelpersBindTheirTablesAndAlternatives) {
       {"POSITIONS", positions->Table(), true},
       {"ASSETS, the second alternative", assets->Table(), true},
       {"RM_HOLD", hold->Table(), true},
-      {"RM_FULLCOVERED_RANGE, optional and absent", ranges->Table(), false},
+      {"RM_FULLCOVERED_RANGE, optional", ranges->Table(), true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.table != nullptr, c.expect) << c.what;
   EXPECT_EQ(assets->cFaceValue, nullptr);  // optional column, absent
@@ -95,7 +95,12 @@ TEST_F(RiskOnSimulator, OwnFirmLoadsAsAnEmptyFirmAndASecondLoadReusesTheFuture) 
   EXPECT_EQ(first.get(), second.get());
   ASSERT_TRUE(WaitReady(first.get()));
   EXPECT_EQ(Opens("POSITIONS").size(), 1);
-  EXPECT_EQ(Table("POSITIONS")->Records()->Count(), 2);  // the user's firm's rows only
+  // The user's firm's rows only.
+  table::TVyxTable* loaded = Table("POSITIONS");
+  ASSERT_GT(loaded->Records()->Count(), 0);
+  for (int i = 0; i < loaded->Records()->Count(); ++i)
+    EXPECT_EQ(table::AsString(loaded->Records()->GetRecord(i), loaded->Columns()->Find(QStringLiteral("FIRMID"))),
+              QStringLiteral("MC0001000000"));
 
   // The list does not keep a future alive: once the last reference goes, a
   // load of the same filter starts anew.
@@ -288,6 +293,8 @@ TEST_F(RiskOnSimulator, ASearchCountingCommissionAsksOncePerPositiveProbe) {
 }
 
 TEST_F(RiskOnSimulator, FullCoveredRangesOfOneAsset) {
+  // The ranges of this test in place of the market's own.
+  delete fStore->Tables()->FindTable(QStringLiteral("RM_FULLCOVERED_RANGE"));
   table::TVyxTable* t = fStore->Tables()->Add(QStringLiteral("RM_FULLCOVERED_RANGE"));
   t->Columns()->Add(QStringLiteral("ASSET"), table::dtAnsiString)->SetLength(12);
   t->Columns()->Add(QStringLiteral("STARTDATE"), table::dtDate)->SetAllowNull(true);
