@@ -294,7 +294,8 @@ TEST_F(RiskOnSimulator, ASearchCountingCommissionAsksOncePerPositiveProbe) {
 
 TEST_F(RiskOnSimulator, FullCoveredRangesOfOneAsset) {
   // The ranges of this test in place of the market's own.
-  delete fStore->Tables()->FindTable(QStringLiteral("RM_FULLCOVERED_RANGE"));
+  if (table::TVyxTable* market = fStore->Tables()->FindTable(QStringLiteral("RM_FULLCOVERED_RANGE")))
+    fStore->Tables()->Delete(fStore->Tables()->IndexOf(market));
   table::TVyxTable* t = fStore->Tables()->Add(QStringLiteral("RM_FULLCOVERED_RANGE"));
   t->Columns()->Add(QStringLiteral("ASSET"), table::dtAnsiString)->SetLength(12);
   t->Columns()->Add(QStringLiteral("STARTDATE"), table::dtDate)->SetAllowNull(true);
