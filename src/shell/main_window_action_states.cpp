@@ -67,6 +67,8 @@ void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
   if (In.ClientState == marketdata::mcsConnected || In.Offline) {
     const table::TVyxMarketTypes markets = SessionMarkets();
     In.FoOrCommodity = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity);
+    In.Markets = markets;
+    In.OrderMethods = AvailableOrderMethods(table::mktAnything);
   }
 
   In.ValueSetsWritable = fValueSets && !fValueSets->StorageReadOnly();
