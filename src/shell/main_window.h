@@ -1028,6 +1028,8 @@ protected:
   std::unique_ptr<foundation::TBroardcastManager> fBrdMgr;
   std::unique_ptr<foundation::TActionLists> FActionLists;
   TMainActionStates fActionStates;
+  // The boards' change stamp the order methods the selected boards offer were read at.
+  uint64_t fBoardsStamp = 0;
   QAction* fConnectAction = nullptr;
   QAction* fDisconnectAction = nullptr;
   // The session facts of the generic action rule, read once per idle pass

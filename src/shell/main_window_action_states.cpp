@@ -10,6 +10,8 @@
 #include "controls/desktop/mdi_layer.h"
 #include "controls/tablegrid/table_grid.h"
 #include "forms/toolbar_classes.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/security_math.h"
 #include "foundation/settings/settings_manager.h"
 #include "shell/main_actions.h"
 #include "shell/main_window.h"
@@ -68,7 +70,16 @@ void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
     const table::TVyxMarketTypes markets = SessionMarkets();
     In.FoOrCommodity = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity);
     In.Markets = markets;
-    In.OrderMethods = AvailableOrderMethods(table::mktAnything);
+    // The arithmetic keeps the methods until told: boards chosen, or rows
+    // arrived, since it read them are read again.
+    marketdata::TZarelIface* iface = fIvraManager ? fIvraManager->Market() : nullptr;
+    marketdata::TSecurityArithmetic* math = iface ? iface->SecurityArithmetic() : nullptr;
+    table::TVyxTable* boards = fMainStore ? fMainStore->Tables()->FindTable(QStringLiteral("BOARDS")) : nullptr;
+    if (math && boards && boards->ChangeStamp() != fBoardsStamp) {
+      fBoardsStamp = boards->ChangeStamp();
+      math->Reset();
+    }
+    In.OrderMethods = math ? math->GetAvailableOrderMethods(table::mktAnything) : 0;
   }
 
   In.ValueSetsWritable = fValueSets && !fValueSets->StorageReadOnly();
