@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +18,7 @@
 #include "edition/edition_startup.h"
 #include "foundation/application/action_lists.h"
 #include "foundation/application/data_modules.h"
+#include "foundation/rights/access_manager.h"
 #include "forms/toolbar_classes.h"
 #include "foundation/text/translator.h"
 #include "rtl/exceptions.h"
@@ -183,6 +187,9 @@ void TEditionCatalogue::Load(TfmMain& Window, const QList<QByteArray>& Documents
 
 namespace {
 
+// The access group whose members alone are shown a tool bar.
+constexpr const char* kBarGroupProperty = "vyxAccessGroup";
+
 // Fills the variables of the titles of Menu's sub-menus, depth first.
 void ExpandMenuTitles(QMenu& Menu) {
   for (QAction* item : Menu.actions())
@@ -191,6 +198,33 @@ void ExpandMenuTitles(QMenu& Menu) {
       if (title != sub->title()) sub->setTitle(title);
       ExpandMenuTitles(*sub);
     }
+}
+
+// The sub-menus of the documents' menus that list items of their own.
+void CollectSubMenus(const QJsonArray& Items, QStringList& Names) {
+  for (const QJsonValue& item : Items) {
+    const QJsonObject entry = item.toObject();
+    if (!entry.contains(QLatin1String("menu"))) continue;
+    const QJsonArray items = entry[QLatin1String("items")].toArray();
+    if (items.isEmpty()) continue;
+    Names << entry[QLatin1String("menu")].toString();
+    CollectSubMenus(items, Names);
+  }
+}
+
+// Shows those of Menu's sub-menus in Names that have something to offer,
+// depth first; true when Menu itself has a visible command.
+bool ShowUsedSubMenus(QMenu& Menu, const QStringList& Names) {
+  bool used = false;
+  for (QAction* item : Menu.actions()) {
+    if (item->isSeparator()) continue;
+    if (QMenu* sub = item->menu()) {
+      const bool subUsed = ShowUsedSubMenus(*sub, Names);
+      if (Names.contains(sub->objectName()) && item->isVisible() != subUsed) item->setVisible(subUsed);
+    }
+    used = used || item->isVisible();
+  }
+  return used;
 }
 
 // Puts Bar into Dock's row of bars, before the row's closing stretch.
@@ -227,10 +261,17 @@ void TfmMain::BuildCatalogueMenuBar(
   const auto find = [&modules](const QString& Name) { return FindModuleAction(modules, Name); };
   for (const QByteArray& document : EditionCatalogues())
     shell::BuildMainMenu(document, *MainMenu, *Actions(), MakeToggle, find);
+  QStringList subMenus;
+  for (const QByteArray& document : EditionCatalogues())
+    for (const QJsonValue& menu : QJsonDocument::fromJson(document).object()[QLatin1String("menus")].toArray())
+      CollectSubMenus(menu[QLatin1String("items")].toArray(), subMenus);
   for (QAction* item : MainMenu->actions())
     if (QMenu* menu = item->menu()) {
       menu->setTitle(ExpandCaption(menu->title()));
       ExpandMenuTitles(*menu);
+      // A sub-menu of the edition whose entries the user may not use, or
+      // whose module is not there, is left out as the menu opens.
+      connect(menu, &QMenu::aboutToShow, this, [menu, subMenus] { ShowUsedSubMenus(*menu, subMenus); });
     }
 }
 
@@ -252,6 +293,7 @@ void TfmMain::RegisterToolbars() {
         if (!action) action = FindModuleAction(modules, name);
         if (action) bar->addAction(action);
       }
+      bar->setProperty(kBarGroupProperty, entry.Group);
       PlaceBar(entry.Dock == QLatin1String("top") ? dkTop : dkBottom, bar);
       ToolbarManager()->Register(bar, bar->Caption, true, true);
       fCatalogueBars << bar;
@@ -292,9 +334,16 @@ void TfmMain::RegisterToolbars() {
 
 void TfmMain::ApplyActionPermissions(const QString* UserRole, table::TVyxMarketTypes Markets, uint32_t OrderMethods) {
   TfmBaseMain::ApplyActionPermissions(UserRole, Markets, OrderMethods);
-  // A tool bar none of whose commands the user may use is not shown.
+  // A tool bar none of whose commands the user may use is not shown, nor one
+  // of an access group the user is not a member of.
+  foundation::TAccessManager& access = foundation::AccessManager();
   for (QToolBar* bar : fCatalogueBars) {
     if (!qobject_cast<forms::TTBXToolbar*>(bar) || qobject_cast<forms::TTBXToolWindow*>(bar)) continue;
+    const QString group = bar->property(kBarGroupProperty).toString();
+    if (!group.isEmpty() && !(UserRole && access.HasGroup(group) && access.MemberOf(group))) {
+      if (ToolbarManager()->Visible(bar)) ToolbarManager()->SetVisible(bar, false);
+      continue;
+    }
     bool usable = false;
     for (QAction* action : bar->actions()) usable = usable || (!action->isSeparator() && action->isVisible());
     if (ToolbarManager()->Visible(bar) != usable) ToolbarManager()->SetVisible(bar, usable);

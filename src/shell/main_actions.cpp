@@ -742,6 +742,7 @@ QList<TCatalogueToolbar> ReadBars(const QByteArray& Document, const char* Key) {
         Malformed(where, "an unknown kind of tool window");
     } else {
       bar.Items = Strings(value[QLatin1String("items")]);
+      bar.Group = value[QLatin1String("group")].toString();
     }
     result << bar;
   }

@@ -76,8 +76,9 @@
 //   has no items), {"toggle", "caption"} (a visibility toggle the window
 //   makes) or {"separator": name}.
 //
-// "toolbars": [{"name", "caption", "dock": "top" | "bottom", "items": [...]}]
-//   in order; an item is an action name or "-".
+// "toolbars": [{"name", "caption", "dock": "top" | "bottom", "items": [...],
+//   "group"}] in order; an item is an action name or "-"; "group" names the
+//   access group whose members alone are shown the bar ("Admins").
 // "toolWindows": [{"name", "caption", "dock", "kind": "firmFilter" |
 //   "bankAccFilter"}]: the window's tool windows of those kinds.
 #pragma once
@@ -174,13 +175,15 @@ void BuildMainMenu(const QByteArray& Document, QMenuBar& Bar, const foundation::
                    const TMakeToggle& MakeToggle, const TFindCatalogueAction& Find = {});
 
 // A tool bar or tool window of the document: its name, caption, dock
-// ("top", "bottom"), and its items (tool bars) or kind (tool windows).
+// ("top", "bottom"), and its items and access group (tool bars) or kind
+// (tool windows).
 struct TCatalogueToolbar {
   QString Name;
   QString Caption;
   QString Dock;
   QString Kind;
   QStringList Items;
+  QString Group;
 };
 // The document's "toolbars" and "toolWindows" in order; an unknown dock or
 // kind raises EConvertError naming the entry.
