@@ -87,6 +87,14 @@ QStringList Strings(const QJsonValue& Value) {
   return result;
 }
 
+// The set of options the names of Value give, each one of Names.
+template <class TOption, class TSet, size_t N>
+TSet ReadOptions(const char* const (&Names)[N], const QJsonValue& Value, const QString& Where) {
+  TSet result;
+  for (const QString& name : Strings(Value)) result.Include(TOption(NameIndex(Names, name, Where)));
+  return result;
+}
+
 QJsonObject ReadDocument(const QByteArray& Document) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(Document, &error);
@@ -149,10 +157,8 @@ void ReadParams(const QJsonObject& Entry, TVyxContextAction& Action, const QStri
           table::TVyxRelation(NameIndex(kRelationNames, p[QLatin1String("relation")].toString(), Where)));
     const bool listed = p.contains(QLatin1String("options"));
     if (listed) {
-      table::TVyxParamOptions options;
-      for (const QString& option : Strings(p[QLatin1String("options")]))
-        options.Include(table::TVyxParamOption(NameIndex(kParamOptionNames, option, Where + u' ' + name)));
-      param->SetOptions(options);
+      param->SetOptions(ReadOptions<table::TVyxParamOption, table::TVyxParamOptions>(
+          kParamOptionNames, p[QLatin1String("options")], Where + u' ' + name));
     }
     if (p[QLatin1String("criteria")].toBool()) {
       table::TVyxParamOptions options = listed ? param->Options() : table::TVyxParamOptions{};
@@ -283,10 +289,8 @@ void ApplyEntry(const QJsonObject& Entry, QAction& Action, const QString& Where)
     if (has("hiddenFields")) browse->SetHiddenFields(Strings(value("hiddenFields")));
     if (has("order")) browse->SetOrder(value("order").toString());
     if (has("options")) {
-      table::TVyxBrowseOptions options;
-      for (const QString& option : Strings(value("options")))
-        options.Include(table::TVyxBrowseOption(NameIndex(kBrowseOptionNames, option, Where)));
-      browse->SetOptions(options);
+      browse->SetOptions(
+          ReadOptions<table::TVyxBrowseOption, table::TVyxBrowseOptions>(kBrowseOptionNames, value("options"), Where));
     }
     if (has("helpContext")) browse->SetHelpContext(value("helpContext").toInt());
   }
@@ -295,18 +299,14 @@ void ApplyEntry(const QJsonObject& Entry, QAction& Action, const QString& Where)
     if (has("transaction")) execute->SetTransaction(value("transaction").toString());
     if (has("confirmation")) execute->SetConfirmation(value("confirmation").toString());
     if (has("executeOptions")) {
-      table::TVyxExecuteOptions options;
-      for (const QString& option : Strings(value("executeOptions")))
-        options.Include(table::TVyxExecuteOption(NameIndex(kExecuteOptionNames, option, Where)));
-      execute->SetOptions(options);
+      execute->SetOptions(ReadOptions<table::TVyxExecuteOption, table::TVyxExecuteOptions>(
+          kExecuteOptionNames, value("executeOptions"), Where));
     }
   }
   if (auto* multi = qobject_cast<TVyxMultiAction*>(&Action)) {
     if (has("multiOptions")) {
-      TMultiActionOptions options;
-      for (const QString& option : Strings(value("multiOptions")))
-        options.Include(TMultiActionOption(NameIndex(kMultiOptionNames, option, Where)));
-      multi->SetOptions(options);
+      multi->SetOptions(
+          ReadOptions<TMultiActionOption, TMultiActionOptions>(kMultiOptionNames, value("multiOptions"), Where));
     }
   }
 }
@@ -392,10 +392,8 @@ void FillItems(table::TVyxActionItems& Items, const QJsonArray& List, const TMad
       if (!Unresolved) Malformed(Where + u' ' + name, "names no action of the catalogue");
       Unresolved->append({Where, name});
     }
-    table::TVyxActionOptions options;
-    for (const QString& option : Strings(value.toObject()[QLatin1String("options")]))
-      options.Include(table::TVyxActionOption(NameIndex(kItemOptionNames, option, Where)));
-    item->SetOptions(options);
+    item->SetOptions(ReadOptions<table::TVyxActionOption, table::TVyxActionOptions>(
+        kItemOptionNames, value.toObject()[QLatin1String("options")], Where));
     if (action) item->SetAction(action);
   }
 }
