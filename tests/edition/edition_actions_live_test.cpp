@@ -105,8 +105,8 @@ TEST_P(EditionMenusLive, MenusAndToolbarsOfTheRole) {
   for (QAction* action : window->Actions()->Actions()) {
     const QString category = action->property("Category").toString();
     if (c.Admin || !qobject_cast<controls::TVyxContextAction*>(action)) continue;
-    if (category == QLatin1String("Actions.Admin") || category.startsWith(QLatin1String("Admin.")))
-      EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
+    const bool administrators = category == QLatin1String("Actions.Admin") || category.startsWith(QLatin1String("Admin."));
+    EXPECT_FALSE(administrators && action->isVisible()) << action->objectName().toStdString();
   }
   // The statistics module's tables under the tables menu.
   QMenu* makers = bar->findChild<QMenu*>(S("MarketMakersMenu"));

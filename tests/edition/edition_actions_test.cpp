@@ -135,11 +135,12 @@ TEST_F(EditionCatalogue, EveryHandlerAnEntryNamesIsBound) {
       return shell::ActionHandlerName(action, shell::kHandlerEvents[Event]);
     };
     const std::string where = action->objectName().toStdString();
-    if (!name(heExecute).isEmpty()) EXPECT_TRUE(context && context->OnExecute) << where;
-    if (!name(hePrepare).isEmpty()) EXPECT_TRUE(context && context->OnPrepare) << where;
-    if (!name(heUpdate).isEmpty()) EXPECT_TRUE(contained && contained->OnUpdate) << where;
-    if (!name(heFormat).isEmpty()) EXPECT_TRUE(browse && browse->OnFormat) << where;
-    if (!name(heGetText).isEmpty()) EXPECT_TRUE(browse && browse->OnGetText) << where;
+    // Each event named has its handler bound.
+    EXPECT_TRUE(name(heExecute).isEmpty() || (context && context->OnExecute)) << where;
+    EXPECT_TRUE(name(hePrepare).isEmpty() || (context && context->OnPrepare)) << where;
+    EXPECT_TRUE(name(heUpdate).isEmpty() || (contained && contained->OnUpdate)) << where;
+    EXPECT_TRUE(name(heFormat).isEmpty() || (browse && browse->OnFormat)) << where;
+    EXPECT_TRUE(name(heGetText).isEmpty() || (browse && browse->OnGetText)) << where;
     for (THandlerEvent event : {heExecute, heUpdate, hePrepare, heFormat, heGetText}) named += !name(event).isEmpty();
   }
   EXPECT_GT(named, 0);
