@@ -83,7 +83,9 @@ void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
   }
 
   In.ValueSetsWritable = fValueSets && !fValueSets->StorageReadOnly();
-  if (foundation::THBProfile* profile = detail::HBProfile()) {
+  // The profile is the logged-on user's: before the first logon there is none to read.
+  foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
+  if (foundation::THBProfile* profile = settings && !settings->UserID().isEmpty() ? detail::HBProfile() : nullptr) {
     In.UseValueSets = profile->UseValueSets;
     In.ValidationReadOnly = profile->TransValidationFileReadOnly();
   }
