@@ -10,6 +10,8 @@
 #include "controls/desktop/mdi_layer.h"
 #include "controls/tablegrid/table_grid.h"
 #include "forms/toolbar_classes.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/security_math.h"
 #include "foundation/settings/settings_manager.h"
 #include "shell/main_actions.h"
 #include "shell/main_window.h"
@@ -31,7 +33,7 @@ void TfmBaseMain::BuildCatalogueMenus() {
     item->SetControl(bar);
     return item;
   };
-  BuildMainMenu(MainActionCatalogue(), *MainMenu, *fActionsList, toggle);
+  BuildCatalogueMenuBar(toggle);
   fConnectAction = MainAction(QStringLiteral("Connect"));
   fDisconnectAction = MainAction(QStringLiteral("Disconnect"));
   TRunTimeMenus menus;
@@ -45,6 +47,12 @@ void TfmBaseMain::BuildCatalogueMenus() {
       windows::TfrBaseChild* child = fMDIManager ? fMDIManager->ActiveChild() : nullptr;
       if (child && child->Frame()) fMDIManager->PopulateMoveToLayerMenu(move, child->Frame());
     });
+}
+
+void TfmBaseMain::LoadCatalogue(foundation::TActionList& List) { AddMainActions(this, List); }
+
+void TfmBaseMain::BuildCatalogueMenuBar(const TMakeToggle& MakeToggle) {
+  BuildMainMenu(MainActionCatalogue(), *MainMenu, *fActionsList, MakeToggle);
 }
 
 void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
@@ -61,10 +69,23 @@ void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
   if (In.ClientState == marketdata::mcsConnected || In.Offline) {
     const table::TVyxMarketTypes markets = SessionMarkets();
     In.FoOrCommodity = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity);
+    In.Markets = markets;
+    // The arithmetic keeps the methods until told: boards chosen, or rows
+    // arrived, since it read them are read again.
+    marketdata::TZarelIface* iface = fIvraManager ? fIvraManager->Market() : nullptr;
+    marketdata::TSecurityArithmetic* math = iface ? iface->SecurityArithmetic() : nullptr;
+    table::TVyxTable* boards = fMainStore ? fMainStore->Tables()->FindTable(QStringLiteral("BOARDS")) : nullptr;
+    if (math && boards && boards->ChangeStamp() != fBoardsStamp) {
+      fBoardsStamp = boards->ChangeStamp();
+      math->Reset();
+    }
+    In.OrderMethods = math ? math->GetAvailableOrderMethods(table::mktAnything) : 0;
   }
 
   In.ValueSetsWritable = fValueSets && !fValueSets->StorageReadOnly();
-  if (foundation::THBProfile* profile = detail::HBProfile()) {
+  // The profile is the logged-on user's: before the first logon there is none to read.
+  foundation::TZarelSettingsManager* settings = foundation::SettingsManager();
+  if (foundation::THBProfile* profile = settings && !settings->UserID().isEmpty() ? detail::HBProfile() : nullptr) {
     In.UseValueSets = profile->UseValueSets;
     In.ValidationReadOnly = profile->TransValidationFileReadOnly();
   }
