@@ -51,6 +51,18 @@ double RepoSecondLegValue(double Value1, double Rate, double YearFraction) {
 
 double WholeAwayFromZero(double X) { return risk::RoundDecimal(0, table::drRndUp, X); }
 
+void OpenRepoDates(const std::vector<rtl::TDateTime>& Calendar, rtl::TDateTime Target, rtl::TDateTime& Date2,
+                   rtl::TDateTime& Date3) {
+  const auto first = std::find_if(Calendar.begin(), Calendar.end(), [&](rtl::TDateTime D) { return D >= Target; });
+  Date2 = Target;
+  Date3 = 0;
+  if (first != Calendar.end()) {
+    Date2 = *first;
+    if (first + 1 != Calendar.end()) Date3 = *(first + 1);
+  }
+  if (Date3 == 0) Date3 = Date2 + 1;
+}
+
 namespace {
 
 using risk::TCommissionManager;
@@ -271,14 +283,7 @@ void TmdlPositions::PrepareOpenDateRepo(TRMOrder* Order) {
   const rtl::TDateTime target =
       std::max(Order->SettleDate1(), manager->TradeSessionDate()) + Order->OpenRepoEverGreenTerm;
   rtl::TDateTime d1 = 0, d2 = 0;
-  const auto first = std::find_if(calendar.begin(), calendar.end(), [&](rtl::TDateTime D) { return D >= target; });
-  if (first == calendar.end()) {
-    d1 = target;
-  } else {
-    d1 = *first;
-    if (first + 1 != calendar.end()) d2 = *(first + 1);
-  }
-  if (d2 == 0) d2 = d1 + 1;
+  OpenRepoDates(calendar, target, d1, d2);
 
   // Both second-leg values come from the formula: a value kept from an
   // earlier preparation would answer for either date.

@@ -7,6 +7,10 @@
 // Pure functions, callable from any thread.
 #pragma once
 
+#include <vector>
+
+#include "rtl/date_time.h"
+
 namespace edition {
 
 // The discount, in percent, that makes Value the collateral's value when
@@ -26,5 +30,12 @@ double RepoSecondLegValue(double Value1, double Rate, double YearFraction);
 
 // X rounded to a whole number away from zero (1.2 is 2, -1.2 is -2).
 double WholeAwayFromZero(double X);
+
+// The second and third dates of an open-date REPO from the security's
+// calendar, in its order: the first date on or after Target and the date
+// after it. Target itself when no date qualifies; the day after Date2 when
+// Date2 is the calendar's last.
+void OpenRepoDates(const std::vector<rtl::TDateTime>& Calendar, rtl::TDateTime Target, rtl::TDateTime& Date2,
+                   rtl::TDateTime& Date3);
 
 }  // namespace edition

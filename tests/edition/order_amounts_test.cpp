@@ -219,7 +219,9 @@ TEST_F(OrderAmounts, AnOpenDateRepoWithoutACalendarSettlesAfterTheEvergreenTerm)
   // The first leg settles after the trade date: the term counts from it.
   order->SetSettleDate1(Today() + 2);
   for (int pass = 0; pass < 2; ++pass) {
+    const qsizetype logged = kit.Sim().CallLog().size();
     module->PrepareOpenDateRepo(order.get());
+    EXPECT_TRUE(kit.Sim().CallLog().mid(logged).contains(S("SEC_CALENDAR"))) << pass;
     EXPECT_EQ(order->SettleDate2(), Today() + 9) << pass;
     EXPECT_EQ(order->SettleDate3(), Today() + 10) << pass;
     // 100000 over 7 and over 8 days from the first leg, at 10 % a year.
@@ -228,7 +230,9 @@ TEST_F(OrderAmounts, AnOpenDateRepoWithoutACalendarSettlesAfterTheEvergreenTerm)
   }
   // The trading system's own answer wins.
   order->OpenRepoInfo = {true, 500, 5, Today() + 20, Today() + 21};
+  const qsizetype logged = kit.Sim().CallLog().size();
   module->PrepareOpenDateRepo(order.get());
+  EXPECT_FALSE(kit.Sim().CallLog().mid(logged).contains(S("SEC_CALENDAR")));
   EXPECT_EQ(order->SettleDate2(), Today() + 20);
   EXPECT_EQ(order->SettleDate3(), Today() + 21);
   EXPECT_EQ(order->SettleDays3(), 21);
@@ -240,6 +244,26 @@ TEST_F(OrderAmounts, AnOpenDateRepoWithoutACalendarSettlesAfterTheEvergreenTerm)
   module->PrepareOpenDateRepo(plain.get());
   EXPECT_EQ(plain->SettleDate2(), Today() + 1);
   EXPECT_EQ(plain->OpenRepo2Value, 0);
+}
+
+TEST(OpenRepoDates, TheFirstCalendarDateFromTheTargetAndTheNext) {
+  const struct {
+    const char* name;
+    std::vector<rtl::TDateTime> calendar;
+    rtl::TDateTime target, date2, date3;
+  } cases[] = {
+      {"no calendar", {}, 100, 100, 101},
+      {"every date before the target", {90, 95, 99}, 100, 100, 101},
+      {"on the target, with a date after it", {98, 100, 104, 110}, 100, 100, 104},
+      {"after the target", {98, 102, 103}, 100, 102, 103},
+      {"the last date", {95, 107}, 100, 107, 108},
+  };
+  for (const auto& c : cases) {
+    rtl::TDateTime d2 = -1, d3 = -1;
+    OpenRepoDates(c.calendar, c.target, d2, d3);
+    EXPECT_EQ(d2, c.date2) << c.name;
+    EXPECT_EQ(d3, c.date3) << c.name;
+  }
 }
 
 TEST_F(OrderAmounts, PrepareBenchmarkAsksForPointsOfATermBenchmarkOrAPercentPeriod) {
