@@ -65,6 +65,7 @@ public:
     // A REPO security worth 100 a unit, and its asset's central rate.
     sec = Security("OHSEC", 2, {{"MARKETPRICE", 100.0}});
     ccp = Security("OHCCP", 2);
+    unknown = Security("OHUNK", 2, {{"MARKETPRICE", 100.0}});
     CentralPrice("OHCCP", 100);
     domain.Assets()->Add(S("OHSEC"), u'S', 2, 1, 95.5, false, 100, 100, 0, u'N', u'Y', false);
     domain.Benchmarks()->Add(S("BMON"), S("BMONA"), 0);
@@ -75,9 +76,10 @@ public:
   // A 10-lot order on the trading account, settled today (and Term days
   // later when Term >= 0), with a commission of 5.
   std::unique_ptr<TRMOrder> Order(char Side, TCommissionManager::TCcpRepoFlag Flag, int Term,
-                                  const char* SettleCode = "Y0", const char* Account = kTrading) {
-    std::unique_ptr<TRMOrder> order =
-        RepoOrder(Flag == TCommissionManager::rfCcpRepo ? ccp : sec, Flag, std::max(Term, 0));
+                                  const char* SettleCode = "Y0", const char* Account = kTrading,
+                                  table::TVyxRecord* SecRow = nullptr) {
+    if (!SecRow) SecRow = Flag == TCommissionManager::rfCcpRepo ? ccp : sec;
+    std::unique_ptr<TRMOrder> order = RepoOrder(SecRow, Flag, std::max(Term, 0));
     if (Term < 0) order->SetSettleDate2(0);
     order->SetSettleCode(S(SettleCode));
     order->Account = S(Account);
@@ -87,6 +89,14 @@ public:
     order->Price = 100;
     order->RepoRate = 10;
     order->Commission = 5;
+    return order;
+  }
+  // An external open-date REPO of one day, its third date a day later, with an income of 12.3.
+  std::unique_ptr<TRMOrder> OpenDateOrder(char Side, table::TVyxRecord* SecRow) {
+    std::unique_ptr<TRMOrder> order = Order(Side, TCommissionManager::rfExtRepo, 1, "Y0", kTrading, SecRow);
+    order->Options.Include(TRMOrder::rmoOpenDateRepo);
+    order->SetSettleDate3(Today() + 2);
+    order->OpenRepo3Income = 12.3;
     return order;
   }
   QStringList Alter(TRMOrder& Order, risk::TUTLAlterMode Mode = risk::uamAppend, bool Trade = false) {
@@ -100,6 +110,7 @@ public:
 
   table::TVyxRecord* sec = nullptr;
   table::TVyxRecord* ccp = nullptr;
+  table::TVyxRecord* unknown = nullptr;  // an asset the domain does not hold
   risk::TRMDomain domain;
   std::unique_ptr<TUTLOrderHandler> handler;
 };
@@ -118,25 +129,17 @@ TEST_F(OrderHandler, AnOrderIsOneTransactionOfItsLegsThenItsCommission) {
        [](OrderHandler& T) { return T.Order('B', TCommissionManager::rfCcpRepo, 7); },
        {"R C SIMTA0005C01 OHCCP/SUR 0 D -10 1000", "R C SIMTA0005C01 OHCCP/SUR 7 D 10 -1001.92", "end", "UL -5"}},
       {"open-date REPO sale: the third date in central units, no income owed by the seller",
-       [rf](OrderHandler& T) {
-         auto o = T.Order('S', rf, 1);
-         o->Options.Include(TRMOrder::rmoOpenDateRepo);
-         o->SetSettleDate3(T.Today() + 2);
-         o->OpenRepo3Income = 12.3;
-         return o;
-       },
+       [](OrderHandler& T) { return T.OpenDateOrder('S', T.sec); },
        {"R C SIMTA0005C01 OHSEC/SUR 0 D -10 1000", "R C SIMTA0005C01 OHSEC/SUR 1 D 10 -1000.27",
         "R C SIMTA0005C01 REPO_opensec/SUR 2 D 955 -13", "end", "UL -5"}},
       {"open-date REPO purchase: a positive income is not booked",
-       [rf](OrderHandler& T) {
-         auto o = T.Order('B', rf, 1);
-         o->Options.Include(TRMOrder::rmoOpenDateRepo);
-         o->SetSettleDate3(T.Today() + 2);
-         o->OpenRepo3Income = 12.3;
-         return o;
-       },
+       [](OrderHandler& T) { return T.OpenDateOrder('B', T.sec); },
        {"R C SIMTA0005C01 OHSEC/SUR 0 D 10 -1000", "R C SIMTA0005C01 OHSEC/SUR 1 D -10 1000.27",
         "R C SIMTA0005C01 REPO_opensec/SUR 2 D 955 0", "end", "UL -5"}},
+      {"open-date REPO of an asset the domain lacks: no central units",
+       [](OrderHandler& T) { return T.OpenDateOrder('S', T.unknown); },
+       {"R C SIMTA0005C01 OHUNK/SUR 0 D -10 1000", "R C SIMTA0005C01 OHUNK/SUR 1 D 10 -1000.27",
+        "R C SIMTA0005C01 REPO_opensec/SUR 2 D 0 -13", "end", "UL -5"}},
       {"overnight benchmark: the benchmark's asset for the first leg's value",
        [rf](OrderHandler& T) {
          auto o = T.Order('B', rf, 7);
