@@ -99,6 +99,13 @@ public:
     order->OpenRepo3Income = 12.3;
     return order;
   }
+  // An external REPO of a week with a percent period and one payment of 50 in 30 days.
+  std::unique_ptr<TRMOrder> PercentPeriodOrder(char Side) {
+    std::unique_ptr<TRMOrder> order = Order(Side, TCommissionManager::rfExtRepo, 7);
+    order->PercentPeriod = 1;
+    order->PaymentPoints = {{Today() + 30, 30, 50, 1050}};
+    return order;
+  }
   QStringList Alter(TRMOrder& Order, risk::TUTLAlterMode Mode = risk::uamAppend, bool Trade = false) {
     RecordingCalculator calc(&domain, S(kFirm), S("SIMBANK105"));
     if (Trade)
@@ -178,21 +185,11 @@ TEST_F(OrderHandler, AnOrderIsOneTransactionOfItsLegsThenItsCommission) {
        },
        {"R - SIMTA0005C01 OHSEC/SUR 0 D 10 -1000", "R C SIMTA0005C01 OHSEC/SUR 7 D -10 1001.92", "end", "UL -5"}},
       {"percent period: the second leg at the first leg's value, then the payments",
-       [rf](OrderHandler& T) {
-         auto o = T.Order('B', rf, 7);
-         o->PercentPeriod = 1;
-         o->PaymentPoints = {{T.Today() + 30, 30, 50, 1050}};
-         return o;
-       },
+       [](OrderHandler& T) { return T.PercentPeriodOrder('B'); },
        {"R C SIMTA0005C01 OHSEC/SUR 0 D 10 -1000", "R C SIMTA0005C01 OHSEC/SUR 7 D -10 1000",
         "R C SIMTA0005C01 SUR/SUR 30 D 50 0", "end", "UL -5"}},
       {"percent period sale: a payment is negated when the second leg pays",
-       [rf](OrderHandler& T) {
-         auto o = T.Order('S', rf, 7);
-         o->PercentPeriod = 1;
-         o->PaymentPoints = {{T.Today() + 30, 30, 50, 1050}};
-         return o;
-       },
+       [](OrderHandler& T) { return T.PercentPeriodOrder('S'); },
        {"R C SIMTA0005C01 OHSEC/SUR 0 D -10 1000", "R C SIMTA0005C01 OHSEC/SUR 7 D 10 -1000",
         "R C SIMTA0005C01 SUR/SUR 30 D -50 0", "end", "UL -5"}},
       {"a clearing account that is not a collateral account: nothing, commission included",
