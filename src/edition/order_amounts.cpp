@@ -212,7 +212,8 @@ table::TFixed TmdlPositions::GetBenchmarkValue(TCcpRepoFlag RepoFlag, const QStr
       risk::TPercentRiskTable* indicative = fDomainBuilder ? fDomainBuilder->PercentRisk() : nullptr;
       if (!row || !indicative || !indicative->Table() || !indicative->cCRate) return table::TFixed::Zero();
       try {
-        return table::DoubleToFixed(indicative->GetValue(benchmarks->Asset(row), SettleDate, indicative->cCRate, false));
+        const double rate = indicative->GetValue(benchmarks->Asset(row), SettleDate, indicative->cCRate, false);
+        return table::DoubleToFixed(rate);
       } catch (const risk::ELackOfData&) {
         // No rate of the benchmark's asset for that date: the REPO rate alone.
         return table::TFixed::Zero();

@@ -212,9 +212,9 @@ TEST_F(OrderHandler, AnOrderIsOneTransactionOfItsLegsThenItsCommission) {
 
 TEST_F(OrderHandler, RewindingAnOrderWithdrawsTheSameOperationsAndGivesTheCommissionBack) {
   std::unique_ptr<TRMOrder> order = Order('B', TCommissionManager::rfCcpRepo, 7);
-  EXPECT_EQ(Alter(*order, risk::uamRewind).join(u'|').toStdString(), QStringList({"W C SIMTA0005C01 OHCCP/SUR 0 D -10 1000",
-                                                         "W C SIMTA0005C01 OHCCP/SUR 7 D 10 -1001.92", "end",
-                                                         "UL 5"}).join(u'|').toStdString());
+  const QStringList expected{"W C SIMTA0005C01 OHCCP/SUR 0 D -10 1000", "W C SIMTA0005C01 OHCCP/SUR 7 D 10 -1001.92",
+                             "end", "UL 5"};
+  EXPECT_EQ(Alter(*order, risk::uamRewind).join(u'|').toStdString(), expected.join(u'|').toStdString());
 }
 
 TEST_F(OrderHandler, ATradeMovesThePositionsByTheModeFactor) {
@@ -287,7 +287,8 @@ std::map<QString, std::vector<double>> Figures(risk::TRMCalculator& Calc) {
   for (const auto& account : Calc.Accounts())
     for (const auto& compound : account->UniqueRef())
       for (const auto& position : compound->Positions()) {
-        std::vector<double>& f = figures[account->Account() + "/" + compound->Title() + "/" + position->Basis()->Asset()];
+        const QString key = account->Account() + "/" + compound->Title() + "/" + position->Basis()->Asset();
+        std::vector<double>& f = figures[key];
         f = {position->GetCollateral(), position->EstimNetto(), position->EstimNetT0(), position->Estimation()};
         for (int i = 0; i < position->Count(); ++i)
           for (const auto& [shift, units] : position->State(i).DatedUnits) {
