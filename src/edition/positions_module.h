@@ -243,7 +243,6 @@ public:
 
 private:
   friend class PositionsLimitsProbe;
-  friend class OrderAmountsProbe;
   // One run of GetAmountAndValue's arithmetic on the order as it stands.
   void ComputeAmountAndValue(risk::TRMOrder* Order, double& Amount, double& Value1, double& Value2);
   // One unit of the security at Price less Discount percent; a price in
