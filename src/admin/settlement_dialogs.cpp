@@ -52,6 +52,12 @@ table::TVyxColumn* ShownColumn(table::TVyxTable* Table, const QString& Name) {
   return columns->Find(Name);
 }
 
+// The date of the row's value in the column as date text; nothing for a null.
+void ShowDate(QLabel* Label, table::TVyxRecord* Row, table::TVyxColumn* Column) {
+  const rtl::Variant value = Row->GetDataC(Column);
+  if (!value.IsNull() && !value.IsEmpty()) Label->setText(rtl::DateToStr(int(value.ToDateTime())));
+}
+
 // Selects the whole text whenever the edit takes the focus, also by the mouse.
 class TSelectOnEntry : public QObject {
 public:
@@ -93,9 +99,9 @@ table::TVyxRecord* FindUsTrade(table::TVyxStore* Store, const QString& Identity)
   table::TVyxColumn* cTradeNo = trades->Columns()->Find(L("TRADENO"));
   table::TVyxColumn* cBuySell = trades->Columns()->Find(L("BUYSELL"));
   if (!cTradeNo || !cBuySell) return nullptr;
-  // Found by the key whenever the table has one; a table of our own without
-  // one is read through.
-  if (trades->PrimaryView() && trades->PrimaryKey().startsWith(L("TRADENO")))
+  // Found by the key when the table is keyed by both; otherwise read through,
+  // so that a key of the number alone never answers with the other side.
+  if (trades->PrimaryView() && trades->PrimaryKey().compare(L("TRADENO,BUYSELL"), Qt::CaseInsensitive) == 0)
     if (table::TVyxRecord* row = trades->Records()->Find({rtl::Variant(tradeNo), rtl::Variant(side)}))
       return row;
   table::TVyxTableRecordList* records = trades->Records();
@@ -326,8 +332,7 @@ void TdlgTransEarlySettleUsTrade::DisplayParams(table::TVyxParams* Params) {
   table::TVyxTableColumnList* columns = row->Table()->Columns();
   table::TVyxColumn* due = columns->Find(L("DUEDATE"));
   if (!due) due = columns->GetName(L("SETTLEDATE"));
-  const rtl::Variant dueDate = row->GetDataC(due);
-  if (!dueDate.IsNull() && !dueDate.IsEmpty()) lbDueDate->setText(rtl::DateToStr(int(dueDate.ToDateTime())));
+  ShowDate(lbDueDate, row, due);
   if (Manager()) lbEarlyDate->setText(rtl::DateToStr(Manager()->TradeSessionDate()));
 }
 
@@ -354,8 +359,7 @@ void TdlgTransOpenRepoSettleUsTrade::DisplayParams(table::TVyxParams* Params) {
   table::TVyxRecord* row = UsTradesRow();
   if (!row) return;
   table::TVyxTableColumnList* columns = row->Table()->Columns();
-  const rtl::Variant settle = row->GetDataC(columns->GetName(L("SETTLEDATE")));
-  if (!settle.IsNull() && !settle.IsEmpty()) lbDueDate->setText(rtl::DateToStr(int(settle.ToDateTime())));
+  ShowDate(lbDueDate, row, columns->GetName(L("SETTLEDATE")));
   table::TVyxColumn* value = columns->Find(L("OPENREPO2VALUE"));
   if (!value) value = columns->Find(L("REPO2VALUEBALANCE"));
   if (value) lbOpenRepo2Value->setText(row->Format(value));

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "admin/settlement_kit.h"
 #include "connection/session/facade.h"
 #include "connection/session/simulated_session.h"
 #include "controls/edit/number_edit.h"
@@ -47,17 +48,6 @@ public:
   }
   bool Administrator = false;
   QStringList GatheredFor;
-};
-
-struct Completion {
-  void Done(QObject*, connection::TZarelJob* Job) {
-    ++Calls;
-    Success = Job && Job->Success();
-    Text = Job ? Job->ErrorMsg() : QString();
-  }
-  int Calls = 0;
-  bool Success = false;
-  QString Text;
 };
 
 class SettlementDialogs : public ::testing::Test, protected zyntest::SimulatedSession {
@@ -246,10 +236,9 @@ TEST_F(SettlementDialogs, ATradeReplacedOrRemovedByARefreshIsLookedUpAgain) {
   const auto execute = [this](const char* Trans, std::initializer_list<std::pair<const char*, const char*>> Values) {
     table::TVyxParams p;
     for (const auto& [name, value] : Values) p.Put(S(name), S(value));
-    Completion completion;
-    fManager->Execute(S(Trans), &p, rtl::MakeDelegate(&completion, &Completion::Done), 0,
-                      connection::TZarelJobFlags{connection::mjfEmergentRefresh}, nullptr);
-    return zyntest::WaitUntil([&] { return completion.Calls > 0; }) && completion.Success;
+    bool failed = true;
+    settlementtest::Execute(fManager.get(), S(Trans), &p, &failed);
+    return !failed;
   };
   ASSERT_TRUE(execute("REPORT", {{"NUMTRADES", "1"}, {"TRADENO", "8100001"}, {"BUYSELL", "B"}}));
   ASSERT_TRUE(zyntest::WaitUntil([&] {

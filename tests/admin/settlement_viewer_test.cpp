@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "admin/settlement_kit.h"
 #include "connection/session/facade.h"
 #include "connection/session/simulated_session.h"
 #include "controls/tablegrid/table_grid.h"
@@ -34,17 +35,6 @@ using namespace admin;
 namespace {
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
-
-struct Completion {
-  void Done(QObject*, connection::TZarelJob* Job) {
-    ++Calls;
-    Success = Job && Job->Success();
-    Text = Job ? Job->ErrorMsg() : QString();
-  }
-  int Calls = 0;
-  bool Success = false;
-  QString Text;
-};
 
 class ReportViewer : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
@@ -77,11 +67,10 @@ protected:
     p.Put(S("NUMTRADES"), S("1"));
     p.Put(S("TRADENO"), S(TradeNo));
     p.Put(S("BUYSELL"), S(Side));
-    Completion completion;
-    fManager->Execute(S(Trans), &p, rtl::MakeDelegate(&completion, &Completion::Done), 0,
-                      connection::TZarelJobFlags{connection::mjfEmergentRefresh}, nullptr);
-    if (!zyntest::WaitUntil([&] { return completion.Calls > 0; }) || !completion.Success) return QString();
-    const QRegularExpressionMatch number = QRegularExpression(S("(\\d+)$")).match(completion.Text.trimmed());
+    bool failed = true;
+    const QString reply = settlementtest::Execute(fManager.get(), S(Trans), &p, &failed);
+    if (failed) return QString();
+    const QRegularExpressionMatch number = QRegularExpression(S("(\\d+)$")).match(reply.trimmed());
     return number.hasMatch() ? number.captured(1) : QString();
   }
   TdlgViewReport* View(bool FromSent, bool Active, char Type, const QString& Number) {
@@ -266,12 +255,10 @@ TEST_F(ReportViewer, Screenshot) {
   table::TVyxParam* sides = p.Put(S("BUYSELL"), S("B"));
   sides->Items()->Add()->SetValue(S("B"));
   sides->Items()->Add()->SetValue(S("B"));
-  Completion completion;
-  fManager->Execute(S("REPORT"), &p, rtl::MakeDelegate(&completion, &Completion::Done), 0,
-                    connection::TZarelJobFlags{connection::mjfEmergentRefresh}, nullptr);
-  ASSERT_TRUE(zyntest::WaitUntil([&] { return completion.Calls > 0; }));
-  ASSERT_TRUE(completion.Success) << completion.Text.toStdString();
-  const QString number = QRegularExpression(S("(\\d+)$")).match(completion.Text.trimmed()).captured(1);
+  bool failed = true;
+  const QString reply = settlementtest::Execute(fManager.get(), S("REPORT"), &p, &failed);
+  ASSERT_FALSE(failed) << reply.toStdString();
+  const QString number = QRegularExpression(S("(\\d+)$")).match(reply.trimmed()).captured(1);
   TdlgViewReport* viewer = View(true, true, 'S', number);
   ASSERT_TRUE(zyntest::WaitUntil([&] { return viewer->View()->Records()->Count() == 2; })) << Listed().join(u',').toStdString();
   viewer->show();
