@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTextEdit>
 
 #include "admin/settlement_kit.h"
 #include "connection/session/facade.h"
@@ -26,6 +28,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "transactions/transactions_test_host.h"
+#include "transactions/transactions_test_kit.h"
 
 namespace settlement_dialogs_test {
 
@@ -57,7 +60,8 @@ protected:
     Start();
     ASSERT_TRUE(Logon("SIMREPORT01")) << fReports.join(u'\n').toStdString();
     Host.fStore = fStore.get();
-    // Kept refreshed, as the trades window keeps it.
+    // Kept refreshed, as the trades window keeps it, and often.
+    fManager->SetRefreshInterval(0.2);
     fManager->LoadTableAndRefresh(S("USTRADES"), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([this] { return Trade("8100001", "B") != nullptr; }));
     RegisterSettlementDialogs();
@@ -204,6 +208,37 @@ TEST_F(SettlementDialogs, AcceptingARejectionMirrorsTheCounterpartysSide) {
   auto* entered = Open<TdlgTransCancelUsTrade>("8100004", "S", transactions::dmEnter, &report);
   EXPECT_TRUE(entered->rbPay->isChecked());
   EXPECT_TRUE(entered->neComp->isEnabled());
+}
+
+TEST_F(SettlementDialogs, AcceptedRejectionIsConfirmedSentAndSettlesTheTrade) {
+  table::TVyxParams report;
+  report.Put(S(kRowParam), UsTradeIdentity(Trade("8100004", "S")));
+  report.Put(S("COMPBS"), S("B"));
+  report.Put(S("COMPVAL"), rtl::Variant(rtl::Currency{1500000}));
+  // The dialog frees itself once its transaction succeeds.
+  QPointer<transactions::TdlgBaseHB> d = transactions::CreateHBDialog(
+      S(TdlgTransCancelUsTrade::kClassName), nullptr, fManager.get(), fStore.get(), nullptr, transactions::dmAccept);
+  d->RestoreParams(&report);
+  d->show();
+  // The trading system's answer is kept, not shown.
+  elementstest::AnswerPrompts answers;
+  connection::TScopedConnectionPrompts answersShown(&answers);
+  txtest::ModalScript script({forms::mrYes});
+  QStringList asked;
+  script.Inspect = [&](QDialog* Dialog) {
+    for (const QLabel* label : Dialog->findChildren<QLabel*>()) asked << label->text();
+    for (const QTextEdit* edit : Dialog->findChildren<QTextEdit*>()) asked << edit->toPlainText();
+  };
+  d->OkClick();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Trade("8100004", "S") == nullptr; })) << answers.Shown.join(u'|').toStdString();
+  EXPECT_EQ(answers.Shown.size(), 1) << answers.Shown.join(u'|').toStdString();
+  EXPECT_TRUE(answers.Shown.value(0).startsWith(S("ok: "))) << answers.Shown.join(u'|').toStdString();
+  delete d.data();
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_TRUE(asked.join(u' ').contains(S("report for trade rejection"))) << asked.join(u'|').toStdString();
+  const QString log = fSim->CallLog();
+  EXPECT_TRUE(log.contains(S("CANCEL_TRADE"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(u'$')) << log.toStdString();
 }
 
 TEST_F(SettlementDialogs, AnAdministratorActsForTheTradesFirm) {
