@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <map>
 
+#include "admin/settlement_dialogs.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/edition_main.h"
 #include "edition/inaccurate_bond.h"
@@ -270,6 +271,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 11, 12. Classes found by name, and the dialogs shown non-modally.
   Registries.RegisterClasses(CreatableClasses());
   Registries.RegisterNonModalDialogs(NonModalDialogs());
+  // The reports module opens the settlement dialogs by class name.
+  admin::RegisterSettlementDialogs();
   // 13. Every validation switch on.
   transactions::ValidateNegdealValue = true;
   transactions::ValidateTransferQuantity = true;
