@@ -6,6 +6,7 @@
 // resolved against real modules, left empty for stand-ins, and refused with
 // the entry and item named when a real module lacks them; and the format's
 // new fields refused when mistyped.
+#include "forms/forms_test_helpers.h"
 #include "edition/edition_actions.h"
 #include "edition_test_text.h"
 
@@ -321,6 +322,7 @@ TEST_F(ModuleItems, RefusesWhatNamesNothingAndSaysWhere) {
 }
 
 TEST(EditionCatalogueFormat, RefusesMistypedFieldsBeforeAddingAnything) {
+  EnsureFormsApplication();  // actions are made
   const char* const documents[] = {
       R"({"actions": [{"name": "A", "kind": "simple", "market": "mktEquity"}]})",
       R"({"actions": [{"name": "A", "kind": "simple", "orderMethods": "200404"}]})",
@@ -347,6 +349,7 @@ TEST(EditionCatalogueFormat, RefusesMistypedFieldsBeforeAddingAnything) {
 }
 
 TEST(EditionCatalogueFormat, ParametersOverTwoColumnsWithOptionsAliasAndRelations) {
+  EnsureFormsApplication();  // actions are made
   QObject owner;
   foundation::TActionList list;
   QList<shell::TCatalogueItemRef> unresolved;
