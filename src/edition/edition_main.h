@@ -10,9 +10,13 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "edition/edition_actions.h"
+#include "edition/edition_handlers.h"
 #include "edition/market_helpers.h"
 #include "shell/main_window.h"
 #include "transactions/transaction_dialog.h"
+
+class QToolBar;
 
 namespace table {
 class TVyxParams;
@@ -112,8 +116,25 @@ public:
   bool AdminMightTrade() override;
   void GetOrderPackets(transactions::TOrderPacketManager* PacketManager) override;
   controls::TVyxContextAction* FindContextAction(QObject* Owner, const QString& Code) override;
+  void ApplyActionPermissions(const QString* UserRole, table::TVyxMarketTypes Markets, uint32_t OrderMethods) override;
+
+  // ---- The action catalogue (edition_actions.h) ----
+  const TEditionCatalogue& Catalogue() const { return fCatalogue; }
+  // The tool bars and tool windows the catalogue made, in its order.
+  const QList<QToolBar*>& CatalogueToolbars() const { return fCatalogueBars; }
+
+  // ---- Handlers the catalogue binds by name (edition_handlers.h) ----
+  VYX_EDITION_HANDLER_DECLARATIONS
+
+protected:
+  void LoadCatalogue(foundation::TActionList& List) override;
+  void BuildCatalogueMenuBar(
+      const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle) override;
+  void RegisterToolbars() override;
 
 private:
+  TEditionCatalogue fCatalogue;
+  QList<QToolBar*> fCatalogueBars;
   // The trading-account order types the window offers.
   QString fTrdAccOrderTypes = QStringLiteral("BSW");
 };

@@ -130,10 +130,13 @@ void TMainActionStates::Bind(const foundation::TActionList& List, const TRunTime
   }
   fRoleLimited.clear();
   fRoleHidden.clear();
+  fGated.clear();
   for (QAction* action : actions) {
     auto* context = qobject_cast<controls::TVyxContextAction*>(action);
     if (context && !context->Roles().IsEmpty()) fRoleLimited.push_back(action);
+    if (context && (context->Market() != table::mktAnything || context->OrderMethods() != 0)) fGated.push_back(action);
   }
+  fGateHidden.assign(fGated.size(), false);
   SetUserRole(QString());
 }
 
@@ -147,8 +150,12 @@ void TMainActionStates::SetUserRole(const QString& Role) {
     if (fRoleAllowed[i]) fRoleHidden[i] = false;
   }
   for (int id = 0; id < idCount; ++id) fIdAllowed[id] = ActionForRole(fActions[id], Role);
+  fGateRoleAllowed.assign(fGated.size(), false);
+  for (size_t i = 0; i < fGated.size(); ++i) fGateRoleAllowed[i] = ActionForRole(fGated[i], Role);
   HideForeignRoles();
 }
+
+void TMainActionStates::RightsApplied() { fGateHidden.assign(fGated.size(), false); }
 
 void TMainActionStates::HideForeignRoles() {
   for (size_t i = 0; i < fRoleLimited.size(); ++i)
@@ -304,6 +311,25 @@ void TMainActionStates::Refresh(IActionStateHost& Host) {
 
   // The actions of other roles the rules above do not decide.
   HideForeignRoles();
+
+  // Then the market and the boards' order methods of the actions bound to them.
+  for (size_t i = 0; i < fGated.size(); ++i) {
+    const auto* context = static_cast<const controls::TVyxContextAction*>(fGated[i]);
+    const table::TVyxMarketType market = context->Market();
+    const bool marketOk = market == table::mktAnything ||
+                          (market != table::mktNone &&
+                           (in.Markets.Contains(market) || in.Markets.Contains(table::mktAnything)));
+    const uint32_t methods = context->OrderMethods();
+    const bool available = marketOk && (methods == 0 || (methods & in.OrderMethods) != 0);
+    if (!available && fGated[i]->isVisible()) {
+      fGated[i]->setVisible(false);
+      fGateHidden[i] = true;
+    } else if (available && fGateHidden[i]) {
+      fGateHidden[i] = false;
+      // What only the pass hid shows again, unless the role keeps it hidden.
+      if (fGateRoleAllowed[i]) fGated[i]->setVisible(true);
+    }
+  }
 }
 
 }  // namespace shell

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "table_actions/market_type.h"
+
 class QAction;
 class QMenu;
 
@@ -38,6 +40,8 @@ struct TActionStateInputs {
   bool OfflineLogging = false;     // logging is on (for the offline server information)
   bool ClientUpToDate = true;      // no program update is waiting
   bool FoOrCommodity = false;      // the session's market types include mktFO or mktCommodity
+  table::TVyxMarketTypes Markets;  // the session's market types; none without a session
+  uint32_t OrderMethods = 0;       // the order methods the selected boards offer together
   // The profile and the classes the edition set.
   bool ValueSetsWritable = false;
   bool UseValueSets = false;
@@ -104,6 +108,10 @@ public:
   void SetUserRole(const QString& Role);
   // Hides again the actions of other roles, after the rights showed them.
   void HideForeignRoles();
+  // The rights decided every action's visibility anew: what the pass hid
+  // for the market or the order methods is the rights' again until the next
+  // pass.
+  void RightsApplied();
   // Whether the action at Index of the bound list is decided by the pass
   // alone, so that the list's generic update leaves it.
   bool Decides(int Index) const { return Index >= 0 && Index < int(fDecided.size()) && fDecided[Index]; }
@@ -126,6 +134,12 @@ private:
   std::vector<bool> fRoleAllowed;        // for the user's role, same order
   std::vector<bool> fRoleHidden;         // hidden by the pass for the role alone
   std::array<bool, idCount> fIdAllowed{};
+  // The table actions bound to a market or to order methods, tested on
+  // every pass after the roles and rights: by their market (mktNone: never)
+  // and by whether a selected board offers one of their order methods.
+  std::vector<QAction*> fGated;
+  std::vector<bool> fGateRoleAllowed;    // for the user's role, same order
+  std::vector<bool> fGateHidden;         // hidden by the pass for the market or the methods
 };
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QObject>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "table/table_column_list.h"
 #include "table_actions/action_group.h"
 #include "table_actions/contained_action.h"
+#include "table_actions/market_type.h"
 
 // The catalogue document; rcc defines the initialiser in the global namespace.
 static void InitMainActionResources() { Q_INIT_RESOURCE(main_actions); }
@@ -54,6 +56,13 @@ const char* const kExecuteOptionNames[] = {"eoForceConfirm", "eoDialog", "eoHide
 static_assert(std::size(kExecuteOptionNames) == table::eoDoubleConfirm + 1);
 const char* const kItemOptionNames[] = {"aoRequireRecord", "aoDefault", "aoNoImage", "aoBuySell", "aoCanBeHidden"};
 static_assert(std::size(kItemOptionNames) == table::aoCanBeHidden + 1);
+const char* const kParamOptionNames[] = {"poStorable", "poNoLookup", "poFirmId",   "poCriteria", "poStoreNull",
+                                         "poPartial",  "poNoCompare", "poSkipNull", "poAuxiliary"};
+static_assert(std::size(kParamOptionNames) == table::poAuxiliary + 1);
+const char* const kMultiOptionNames[] = {"maCaption", "maBorrowImage"};
+static_assert(std::size(kMultiOptionNames) == maBorrowImage + 1);
+// The dynamic property that keeps a handler's name, followed by its event.
+constexpr const char* kHandlerPropertyPrefix = "vyxHandler.";
 const char* const kRelationNames[] = {"prEQ", "prNE", "prGT", "prGE", "prLT", "prLE",
                                       "prCS", "prNS", "prEN", "prNN", "prEE", "prBW"};
 static_assert(std::size(kRelationNames) == table::kRelationCount);
@@ -120,16 +129,16 @@ TVyxActionRoles Roles(const QJsonObject& Entry, const QString& Where) {
 }
 
 void ReadParams(const QJsonObject& Entry, TVyxContextAction& Action, const QString& Where) {
-  const QJsonArray list = Entry[QLatin1String("params")].toArray();
-  if (list.isEmpty()) return;
+  if (!Entry.contains(QLatin1String("params"))) return;
   table::TVyxParams params;
-  for (const QJsonValue& item : list) {
+  for (const QJsonValue& item : Entry[QLatin1String("params")].toArray()) {
     const QJsonObject p = item.toObject();
     const QString name = p[QLatin1String("name")].toString();
     if (name.isEmpty()) Malformed(Where, "a parameter without a name");
     table::TVyxParam* param = params.Add(name, rtl::Variant::Null());
     if (p.contains(QLatin1String("values"))) {
-      // The defaults tried in turn when the action runs.
+      // The defaults tried in turn when the action runs; the values any of
+      // which matches when the parameter filters a window.
       for (const QJsonValue& value : p[QLatin1String("values")].toArray())
         param->Items()->Add()->SetValue(ParamValue(value));
     } else {
@@ -138,8 +147,21 @@ void ReadParams(const QJsonObject& Entry, TVyxContextAction& Action, const QStri
     if (p.contains(QLatin1String("relation")))
       param->SetRelation(
           table::TVyxRelation(NameIndex(kRelationNames, p[QLatin1String("relation")].toString(), Where)));
-    if (p[QLatin1String("criteria")].toBool()) param->SetOptions({table::poCriteria});
+    const bool listed = p.contains(QLatin1String("options"));
+    if (listed) {
+      table::TVyxParamOptions options;
+      for (const QString& option : Strings(p[QLatin1String("options")]))
+        options.Include(table::TVyxParamOption(NameIndex(kParamOptionNames, option, Where + u' ' + name)));
+      param->SetOptions(options);
+    }
+    if (p[QLatin1String("criteria")].toBool()) {
+      table::TVyxParamOptions options = listed ? param->Options() : table::TVyxParamOptions{};
+      options.Include(table::poCriteria);
+      param->SetOptions(options);
+    }
+    if (p.contains(QLatin1String("alias"))) param->SetAlias(p[QLatin1String("alias")].toString());
     if (p[QLatin1String("hidden")].toBool()) param->SetVisible(false);
+    if (p[QLatin1String("disabled")].toBool()) param->SetEnabled(false);
   }
   Action.SetParams(&params);
 }
@@ -169,103 +191,239 @@ void PrepareOrderbook(QObject* Sender, const rtl::Ref<table::IVyxContext>& Conte
     if (row->Table()->Columns()->Find(S(field))) target->Put(S(field), row->GetDataN(S(field)));
 }
 
+// The kind name the document writes for Action.
+QString KindOf(const QAction& Action) {
+  if (qobject_cast<const TVyxSimpleAction*>(&Action)) return S("simple");
+  if (qobject_cast<const TVyxBrowseAction*>(&Action)) return S("browse");
+  if (qobject_cast<const TVyxChartAction*>(&Action)) return S("chart");
+  if (qobject_cast<const TVyxExecuteAction*>(&Action)) return S("execute");
+  if (qobject_cast<const TVyxMultiAction*>(&Action)) return S("multi");
+  return Action.menuRole() == QAction::QuitRole ? S("fileExit") : S("action");
+}
+
+// The fields only one kind reads, so that a field on another kind is a mistake of the document.
+struct TKindFields {
+  const char* Kind;
+  std::initializer_list<const char*> Fields;
+};
+const TKindFields kKindFields[] = {
+    {"browse", {"table", "fields", "hiddenFields", "order", "options", "helpContext", "menu"}},
+    {"execute", {"transaction", "confirmation", "executeOptions", "browsers"}},
+    {"multi", {"items", "default", "multiOptions"}},
+};
+
+void SetShortcutText(QAction& Action, const QString& Text, const QString& Where) {
+  // "Enter" is the main key and the keypad's, as the user knows them as one.
+  if (Text == QLatin1String("Enter")) {
+    Action.setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    return;
+  }
+  const QKeySequence key(Text, QKeySequence::PortableText);
+  if (!Text.isEmpty() && (key.isEmpty() || key[0].key() == Qt::Key_unknown))
+    Malformed(Where + u' ' + Text, "an unknown key");
+  Action.setShortcut(key);
+}
+
+// Sets every field Entry gives on Action, whether just made or loaded before;
+// the items, defaults, browsers and menus that name other entries are set by
+// the loader once every entry exists.
+void ApplyEntry(const QJsonObject& Entry, QAction& Action, const QString& Where) {
+  const auto has = [&Entry](const char* Key) { return Entry.contains(QLatin1String(Key)); };
+  const auto value = [&Entry](const char* Key) { return Entry[QLatin1String(Key)]; };
+  const QString kind = KindOf(Action);
+  for (const TKindFields& fields : kKindFields)
+    if (kind != QLatin1String(fields.Kind))
+      for (const char* field : fields.Fields)
+        if (has(field)) Malformed(Where + u' ' + S(field), "a field of another kind of action");
+  auto* contained = qobject_cast<table::TContainedAction*>(&Action);
+  auto* context = qobject_cast<TVyxContextAction*>(&Action);
+
+  if (has("caption")) Action.setText(value("caption").toString());
+  if (has("hint")) Action.setToolTip(value("hint").toString());
+  if (has("shortcut")) SetShortcutText(Action, value("shortcut").toString(), Where);
+  if (has("category")) Action.setProperty(kCategoryProperty, value("category").toString());
+  if (value("checkable").toBool() || value("autoCheck").toBool()) Action.setCheckable(true);
+  if (has("tag")) Action.setData(value("tag").toInt());
+  if (has("hidden")) Action.setVisible(!value("hidden").toBool());
+  if (has("disabled")) Action.setEnabled(!value("disabled").toBool());
+  if (has("imageIndex") && contained) contained->SetImageIndex(value("imageIndex").toInt());
+  if (has("handlers")) {
+    const QJsonObject handlers = value("handlers").toObject();
+    for (auto it = handlers.begin(); it != handlers.end(); ++it) {
+      const QString event = it.key();
+      NameIndex(kHandlerEvents, event, Where + S(" handlers"));
+      Action.setProperty(QByteArray(kHandlerPropertyPrefix) + event.toLatin1(), it.value().toString());
+    }
+  }
+
+  if (has("market") || has("orderMethods")) {
+    if (!context) Malformed(Where, "only a table action has a market and order methods");
+    if (has("market")) {
+      table::TVyxMarketType market = table::mktAnything;
+      if (!table::MarketTypeFromName(value("market").toString(), market))
+        Malformed(Where + u' ' + value("market").toString(), "an unknown market");
+      context->SetMarket(market);
+    }
+    if (has("orderMethods")) {
+      const QString text = value("orderMethods").toString();
+      bool ok = text.startsWith(QLatin1String("0x"));
+      const uint32_t methods = ok ? text.mid(2).toUInt(&ok, 16) : 0;
+      if (!ok) Malformed(Where + u' ' + text, "order methods are written 0x followed by hex digits");
+      context->SetOrderMethods(methods);
+    }
+  }
+  if (context) {
+    if (has("roles") || has("rolesExcept")) context->SetRoles(Roles(Entry, Where));
+    ReadParams(Entry, *context, Where);
+  }
+
+  if (auto* browse = qobject_cast<TVyxBrowseAction*>(&Action)) {
+    if (has("table")) browse->SetTable(value("table").toString());
+    if (has("fields")) browse->SetFields(Strings(value("fields")));
+    if (has("hiddenFields")) browse->SetHiddenFields(Strings(value("hiddenFields")));
+    if (has("order")) browse->SetOrder(value("order").toString());
+    if (has("options")) {
+      table::TVyxBrowseOptions options;
+      for (const QString& option : Strings(value("options")))
+        options.Include(table::TVyxBrowseOption(NameIndex(kBrowseOptionNames, option, Where)));
+      browse->SetOptions(options);
+    }
+    if (has("helpContext")) browse->SetHelpContext(value("helpContext").toInt());
+  }
+  if (auto* styled = qobject_cast<TVyxStyledAction*>(&Action)) ReadColors(Entry, *styled, Where);
+  if (auto* execute = qobject_cast<TVyxExecuteAction*>(&Action)) {
+    if (has("transaction")) execute->SetTransaction(value("transaction").toString());
+    if (has("confirmation")) execute->SetConfirmation(value("confirmation").toString());
+    if (has("executeOptions")) {
+      table::TVyxExecuteOptions options;
+      for (const QString& option : Strings(value("executeOptions")))
+        options.Include(table::TVyxExecuteOption(NameIndex(kExecuteOptionNames, option, Where)));
+      execute->SetOptions(options);
+    }
+  }
+  if (auto* multi = qobject_cast<TVyxMultiAction*>(&Action)) {
+    if (has("multiOptions")) {
+      TMultiActionOptions options;
+      for (const QString& option : Strings(value("multiOptions")))
+        options.Include(TMultiActionOption(NameIndex(kMultiOptionNames, option, Where)));
+      multi->SetOptions(options);
+    }
+  }
+}
+
 std::unique_ptr<QAction> MakeAction(const QJsonObject& Entry, QObject* Owner, const QString& Name) {
   const QString kind = Entry[QLatin1String("kind")].toString();
   const QString where = S("action ") + Name;
   std::unique_ptr<QAction> made;
-  TVyxContextAction* context = nullptr;
   if (kind == QLatin1String("action") || kind == QLatin1String("fileExit")) {
     made = std::make_unique<table::TContainedAction>(Owner);
     if (kind == QLatin1String("fileExit")) made->setMenuRole(QAction::QuitRole);
   } else if (kind == QLatin1String("simple")) {
-    auto simple = std::make_unique<TVyxSimpleAction>(Owner);
-    context = simple.get();
-    made = std::move(simple);
+    made = std::make_unique<TVyxSimpleAction>(Owner);
   } else if (kind == QLatin1String("browse")) {
     auto browse = std::make_unique<TVyxBrowseAction>(Owner);
     browse->setObjectName(Name);  // the table action's code
     browse->SetStore(S(kMainStoreName));
-    browse->SetTable(Entry[QLatin1String("table")].toString());
-    browse->SetFields(Strings(Entry[QLatin1String("fields")]));
-    browse->SetHiddenFields(Strings(Entry[QLatin1String("hiddenFields")]));
-    browse->SetOrder(Entry[QLatin1String("order")].toString());
-    if (Entry.contains(QLatin1String("options"))) {
-      table::TVyxBrowseOptions options;
-      for (const QString& option : Strings(Entry[QLatin1String("options")]))
-        options.Include(table::TVyxBrowseOption(NameIndex(kBrowseOptionNames, option, where)));
-      browse->SetOptions(options);
-    }
-    browse->SetHelpContext(Entry[QLatin1String("helpContext")].toInt());
-    ReadColors(Entry, *browse, where);
     if (Name == QLatin1String("Orderbook"))
       browse->OnPrepare = [](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
         PrepareOrderbook(Sender, Context);
       };
-    context = browse.get();
     made = std::move(browse);
   } else if (kind == QLatin1String("chart")) {
-    auto chart = std::make_unique<TVyxChartAction>(Owner);
-    ReadColors(Entry, *chart, where);
-    context = chart.get();
-    made = std::move(chart);
+    made = std::make_unique<TVyxChartAction>(Owner);
   } else if (kind == QLatin1String("execute")) {
-    auto execute = std::make_unique<TVyxExecuteAction>(Owner);
-    execute->SetTransaction(Entry[QLatin1String("transaction")].toString());
-    execute->SetConfirmation(Entry[QLatin1String("confirmation")].toString());
-    table::TVyxExecuteOptions options;
-    for (const QString& option : Strings(Entry[QLatin1String("executeOptions")]))
-      options.Include(table::TVyxExecuteOption(NameIndex(kExecuteOptionNames, option, where)));
-    execute->SetOptions(options);
-    context = execute.get();
-    made = std::move(execute);
+    made = std::make_unique<TVyxExecuteAction>(Owner);
   } else if (kind == QLatin1String("multi")) {
     made = std::make_unique<TVyxMultiAction>(Owner);
   } else {
     Malformed(where, "unknown kind");
   }
-  if (context) {
-    context->SetRoles(Roles(Entry, where));
-    ReadParams(Entry, *context, where);
-  }
   made->setObjectName(Name);
-  made->setText(Entry[QLatin1String("caption")].toString());
-  if (Entry.contains(QLatin1String("hint"))) made->setToolTip(Entry[QLatin1String("hint")].toString());
-  if (Entry.contains(QLatin1String("shortcut")))
-    made->setShortcut(QKeySequence(Entry[QLatin1String("shortcut")].toString(), QKeySequence::PortableText));
-  made->setProperty(kCategoryProperty, Entry[QLatin1String("category")].toString());
-  if (Entry[QLatin1String("checkable")].toBool() || Entry[QLatin1String("autoCheck")].toBool())
-    made->setCheckable(true);
-  if (Entry.contains(QLatin1String("tag"))) made->setData(Entry[QLatin1String("tag")].toInt());
-  if (Entry[QLatin1String("hidden")].toBool()) made->setVisible(false);
-  if (Entry[QLatin1String("disabled")].toBool()) made->setEnabled(false);
+  ApplyEntry(Entry, *made, where);
   return made;
 }
 
-// The made actions by name, for the groups and multi actions of the same document.
+// The made actions by name, for the groups and multi actions of the same
+// load, and those of the list loaded before.
 struct TMadeActions {
+  const foundation::TActionList* Loaded = nullptr;
   std::vector<std::unique_ptr<QAction>> Actions;
-  table::TContainedAction* Find(const QString& Name) const {
+  QAction* FindMade(const QString& Name) const {
     for (const auto& action : Actions)
-      if (action->objectName() == Name) return qobject_cast<table::TContainedAction*>(action.get());
+      if (action->objectName() == Name) return action.get();
     return nullptr;
+  }
+  QAction* FindAny(const QString& Name) const {
+    if (QAction* action = FindMade(Name)) return action;
+    return Loaded ? FindMainAction(*Loaded, Name) : nullptr;
+  }
+  table::TContainedAction* Find(const QString& Name) const {
+    return qobject_cast<table::TContainedAction*>(FindAny(Name));
   }
 };
 
+// The action name an item of a group, multi action or browser list gives;
+// empty for a separator.
+QString ItemName(const QJsonValue& Value) {
+  if (Value.isString()) return Value.toString() == QLatin1String("-") ? QString() : Value.toString();
+  return Value.toObject()[QLatin1String("action")].toString();
+}
+
+// Fills Items from List; an item naming nothing Made knows stays empty and
+// goes to Unresolved, or without one raises.
+// The names an object's items were given, kept so that items left empty can
+// be bound later whatever document is at hand (a group filled anew by a
+// later document no longer matches the first one's items).
+constexpr const char* kItemNamesProperty = "vyxItemNames";
+constexpr const char* kBrowserNamesProperty = "vyxBrowserNames";
+
 void FillItems(table::TVyxActionItems& Items, const QJsonArray& List, const TMadeActions& Made, const QString& Where,
-               bool OutsideAllowed) {
+               QList<TCatalogueItemRef>* Unresolved, QObject* Holder = nullptr, const char* Property = kItemNamesProperty) {
+  QStringList names;
+  for (const QJsonValue& value : List) names << ItemName(value);
+  if (Holder) Holder->setProperty(Property, names);
   for (const QJsonValue& value : List) {
     table::TVyxActionItem* item = Items.Add();
-    if (value.isString() && value.toString() == QLatin1String("-")) continue;
-    const QJsonObject entry = value.isObject() ? value.toObject() : QJsonObject{{QStringLiteral("action"), value}};
-    const QString name = entry[QLatin1String("action")].toString();
-    table::TContainedAction* action = Made.Find(name);
-    if (!action && !OutsideAllowed) Malformed(Where + u' ' + name, "names no action of the catalogue");
+    const QString name = ItemName(value);
+    if (name.isEmpty()) continue;
+    // A module's action is never the catalogue's, whatever its name.
+    table::TContainedAction* action = name.contains(u'.') ? nullptr : Made.Find(name);
+    if (!action) {
+      if (!Unresolved) Malformed(Where + u' ' + name, "names no action of the catalogue");
+      Unresolved->append({Where, name});
+    }
     table::TVyxActionOptions options;
-    for (const QString& option : Strings(entry[QLatin1String("options")]))
+    for (const QString& option : Strings(value.toObject()[QLatin1String("options")]))
       options.Include(table::TVyxActionOption(NameIndex(kItemOptionNames, option, Where)));
     item->SetOptions(options);
     if (action) item->SetAction(action);
   }
+}
+
+// The items, default and browsers of Entry that name other entries.
+void ApplyLinks(const QJsonObject& Entry, QAction& Action, const TMadeActions& Made, const QString& Where,
+                QList<TCatalogueItemRef>* Unresolved) {
+  if (auto* multi = qobject_cast<TVyxMultiAction*>(&Action)) {
+    if (Entry.contains(QLatin1String("items"))) {
+      table::TVyxActionItems items;
+      FillItems(items, Entry[QLatin1String("items")].toArray(), Made, Where, Unresolved, multi);
+      multi->SetItems(&items);
+    }
+    const QString fallback = Entry[QLatin1String("default")].toString();
+    if (!fallback.isEmpty()) {
+      table::TContainedAction* action = Made.Find(fallback);
+      if (!action && !Unresolved) Malformed(Where, "its default names no action of the catalogue");
+      if (!action) Unresolved->append({Where + S(" default"), fallback});
+      multi->SetDefaultAction(action);
+    }
+  }
+  if (auto* execute = qobject_cast<TVyxExecuteAction*>(&Action))
+    if (Entry.contains(QLatin1String("browsers"))) {
+      table::TVyxActionItems items;
+      FillItems(items, Entry[QLatin1String("browsers")].toArray(), Made, Where + S(" browsers"), Unresolved, execute,
+                kBrowserNamesProperty);
+      execute->SetBrowsers(&items);
+    }
 }
 
 // A menu item that shows Target under a caption of its own: it runs Target
@@ -308,19 +466,24 @@ QMenu* PlaceMenu(TParent& Parent, const QString& Name, const QString& Caption) {
   return menu;
 }
 
-void FillMenu(QMenu& Menu, const QJsonArray& Items, const foundation::TActionList& List, const TMakeToggle& MakeToggle) {
+void FillMenu(QMenu& Menu, const QJsonArray& Items, const foundation::TActionList& List, const TMakeToggle& MakeToggle,
+              const TFindCatalogueAction& Find) {
+  const auto find = [&](const QString& Name) -> QAction* {
+    if (QAction* action = FindMainAction(List, Name)) return action;
+    return Find ? Find(Name) : nullptr;
+  };
   for (const QJsonValue& value : Items) {
     if (value.isString()) {
-      if (QAction* action = FindMainAction(List, value.toString())) Menu.addAction(action);
+      if (QAction* action = find(value.toString())) Menu.addAction(action);
       continue;
     }
     const QJsonObject item = value.toObject();
     const QString caption = item[QLatin1String("caption")].toString();
     if (item.contains(QLatin1String("menu"))) {
       QMenu* sub = PlaceMenu(Menu, item[QLatin1String("menu")].toString(), caption);
-      FillMenu(*sub, item[QLatin1String("items")].toArray(), List, MakeToggle);
+      FillMenu(*sub, item[QLatin1String("items")].toArray(), List, MakeToggle, Find);
     } else if (item.contains(QLatin1String("action"))) {
-      if (QAction* action = FindMainAction(List, item[QLatin1String("action")].toString()))
+      if (QAction* action = find(item[QLatin1String("action")].toString()))
         Menu.addAction(caption.isEmpty() ? action : MakeAlias(action, caption, &Menu));
     } else if (item.contains(QLatin1String("toggle"))) {
       if (QAction* toggle = MakeToggle ? MakeToggle(item[QLatin1String("toggle")].toString(), caption, &Menu) : nullptr)
@@ -377,72 +540,169 @@ QByteArray MainActionCatalogue() {
   return file.readAll();
 }
 
-void LoadActionCatalogue(const QByteArray& Document, QObject* Owner, foundation::TActionList& List) {
-  const QJsonObject doc = ReadDocument(Document);
+namespace {
+
+// One load of several documents; with Unresolved null, items of multi
+// actions and browsers must resolve (items of groups may name other modules).
+void LoadDocuments(const QList<QByteArray>& Documents, QObject* Owner, foundation::TActionList& List,
+                   QList<TCatalogueItemRef>* Unresolved) {
+  std::vector<QJsonObject> docs;
+  for (const QByteArray& document : Documents) docs.push_back(ReadDocument(document));
   TMadeActions made;
-  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
-    const QJsonObject entry = value.toObject();
-    const QString name = entry[QLatin1String("name")].toString();
-    if (name.isEmpty()) Malformed(S("actions"), "an action without a name");
-    if (made.Find(name) || FindMainAction(List, name)) Malformed(S("action ") + name, "defined twice");
-    made.Actions.push_back(MakeAction(entry, Owner, name));
-  }
-  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
-    const QJsonObject entry = value.toObject();
-    if (entry[QLatin1String("kind")].toString() != QLatin1String("multi")) continue;
-    const QString name = entry[QLatin1String("name")].toString();
-    auto* multi = qobject_cast<TVyxMultiAction*>(made.Find(name));
-    table::TVyxActionItems items;
-    FillItems(items, entry[QLatin1String("items")].toArray(), made, S("action ") + name, false);
-    multi->SetItems(&items);
-    const QString fallback = entry[QLatin1String("default")].toString();
-    if (!fallback.isEmpty()) {
-      table::TContainedAction* action = made.Find(fallback);
-      if (!action) Malformed(S("action ") + name, "its default names no action of the catalogue");
-      multi->SetDefaultAction(action);
+  made.Loaded = &List;
+  for (const QJsonObject& doc : docs)
+    for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
+      const QJsonObject entry = value.toObject();
+      const QString name = entry[QLatin1String("name")].toString();
+      if (name.isEmpty()) Malformed(S("actions"), "an action without a name");
+      if (made.FindAny(name)) Malformed(S("action ") + name, "defined twice");
+      made.Actions.push_back(MakeAction(entry, Owner, name));
     }
-  }
+  for (const QJsonObject& doc : docs)
+    for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
+      const QString name = value[QLatin1String("name")].toString();
+      ApplyLinks(value.toObject(), *made.FindMade(name), made, S("action ") + name, Unresolved);
+    }
+
+  // Groups: new ones are owned here until everything is read; one the owner
+  // already holds is filled anew.
+  QList<TCatalogueItemRef> outside;
+  QList<TCatalogueItemRef>* groupUnresolved = Unresolved ? Unresolved : &outside;
   std::vector<std::unique_ptr<table::TVyxActionGroup>> groups;
-  for (const QJsonValue& value : doc[QLatin1String("groups")].toArray()) {
-    const QString name = value[QLatin1String("name")].toString();
-    auto group = std::make_unique<table::TVyxActionGroup>(Owner);
-    group->setObjectName(name);
-    FillItems(*group->Items(), value[QLatin1String("items")].toArray(), made, S("group ") + name, true);
-    groups.push_back(std::move(group));
-  }
-  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
-    const QString menu = value[QLatin1String("menu")].toString();
-    if (menu.isEmpty()) continue;
-    const QString name = value[QLatin1String("name")].toString();
-    auto* browse = qobject_cast<TVyxBrowseAction*>(made.Find(name));
-    table::TVyxActionGroup* group = nullptr;
+  std::vector<std::pair<table::TVyxActionGroup*, QJsonArray>> refilled;
+  const auto findGroup = [&](const QString& Name) -> table::TVyxActionGroup* {
     for (const auto& g : groups)
-      if (g->objectName() == menu) group = g.get();
-    if (!browse || !group) Malformed(S("action ") + name, "its menu names no group of the catalogue");
-    browse->SetActions(group);
+      if (g->objectName() == Name) return g.get();
+    for (const auto& g : refilled)
+      if (g.first->objectName() == Name) return g.first;
+    return Owner->findChild<table::TVyxActionGroup*>(Name, Qt::FindDirectChildrenOnly);
+  };
+  for (const QJsonObject& doc : docs)
+    for (const QJsonValue& value : doc[QLatin1String("groups")].toArray()) {
+      const QString name = value[QLatin1String("name")].toString();
+      const QString where = S("group ") + name;
+      if (name.isEmpty()) Malformed(S("groups"), "a group without a name");
+      table::TVyxActionGroup* existing = findGroup(name);
+      const bool ours = existing && std::any_of(groups.begin(), groups.end(), [existing](const auto& g) {
+        return g.get() == existing;
+      });
+      if (ours || std::any_of(refilled.begin(), refilled.end(), [existing](const auto& g) { return g.first == existing; }))
+        Malformed(where, "defined twice");
+      if (existing) {
+        // Checked now, filled once every change has been read.
+        table::TVyxActionItems check;
+        FillItems(check, value[QLatin1String("items")].toArray(), made, where, &outside);
+        refilled.emplace_back(existing, value[QLatin1String("items")].toArray());
+        continue;
+      }
+      auto group = std::make_unique<table::TVyxActionGroup>(Owner);
+      group->setObjectName(name);
+      FillItems(*group->Items(), value[QLatin1String("items")].toArray(), made, where, groupUnresolved, group.get());
+      groups.push_back(std::move(group));
+    }
+  outside.clear();
+
+  // The context menus of the table windows.
+  const auto linkMenu = [&](const QJsonObject& Entry, QAction& Action, const QString& Where) {
+    const QString menu = Entry[QLatin1String("menu")].toString();
+    if (menu.isEmpty()) return;
+    table::TVyxActionGroup* group = findGroup(menu);
+    if (!group) {
+      if (!Unresolved) Malformed(Where, "its menu names no group of the catalogue");
+      Unresolved->append({Where + S(" menu"), menu});
+      return;
+    }
+    if (auto* browse = qobject_cast<TVyxBrowseAction*>(&Action)) browse->SetActions(group);
+  };
+  for (const QJsonObject& doc : docs)
+    for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
+      const QString name = value[QLatin1String("name")].toString();
+      linkMenu(value.toObject(), *made.FindMade(name), S("action ") + name);
+    }
+
+  // Changes to entries loaded before or just made: each is checked before
+  // any is applied, so that a mistyped name changes nothing.
+  std::vector<std::pair<QJsonObject, QAction*>> changes;
+  for (const QJsonObject& doc : docs)
+    for (const QJsonValue& value : doc[QLatin1String("changes")].toArray()) {
+      const QJsonObject entry = value.toObject();
+      const QString name = entry[QLatin1String("name")].toString();
+      QAction* target = made.FindAny(name);
+      if (!target) Malformed(S("change ") + name, "names no entry loaded before");
+      if (entry.contains(QLatin1String("kind")) && entry[QLatin1String("kind")].toString() != KindOf(*target))
+        Malformed(S("change ") + name, "names an entry of another kind");
+      changes.emplace_back(entry, target);
+    }
+  for (const auto& [entry, target] : changes) {
+    const QString where = S("change ") + target->objectName();
+    ApplyEntry(entry, *target, where);
+    ApplyLinks(entry, *target, made, where, Unresolved);
+    linkMenu(entry, *target, where);
   }
+  for (const auto& [group, items] : refilled) {
+    group->Items()->Clear();
+    FillItems(*group->Items(), items, made, S("group ") + group->objectName(), groupUnresolved, group);
+  }
+
   // Everything read: the owner and the list take the actions and groups.
   for (auto& group : groups) group.release();
   for (auto& action : made.Actions) List.Add(action.release());
+}
+
+}  // namespace
+
+void LoadActionCatalogue(const QByteArray& Document, QObject* Owner, foundation::TActionList& List) {
+  LoadDocuments({Document}, Owner, List, nullptr);
+}
+
+void LoadActionCatalogues(const QList<QByteArray>& Documents, QObject* Owner, foundation::TActionList& List,
+                          QList<TCatalogueItemRef>& Unresolved) {
+  LoadDocuments(Documents, Owner, List, &Unresolved);
 }
 
 void AddMainActions(QObject* Owner, foundation::TActionList& List) {
   LoadActionCatalogue(MainActionCatalogue(), Owner, List);
 }
 
-void BindGroupItems(const QByteArray& Document, QObject* Owner,
-                    const std::function<table::TContainedAction*(const QString& Name)>& Find) {
+QString ActionHandlerName(const QAction* Action, const char* Event) {
+  return Action ? Action->property(QByteArray(kHandlerPropertyPrefix) + Event).toString() : QString();
+}
+
+namespace {
+
+// Fills the empty items of Items from the names Holder's items were given
+// (Property), else from those List gives, index by index.
+void BindItems(table::TVyxActionItems& Items, const QObject& Holder, const char* Property, const QJsonArray& List,
+               const TFindCatalogueAction& Find) {
+  QStringList names = Holder.property(Property).toStringList();
+  if (names.isEmpty())
+    for (const QJsonValue& value : List) names << ItemName(value);
+  for (int i = 0; i < names.size() && i < Items.Count(); ++i) {
+    table::TVyxActionItem* item = Items.GetItem(i);
+    if (item->Action() || names[i].isEmpty()) continue;
+    if (table::TContainedAction* action = Find(names[i])) item->SetAction(action);
+  }
+}
+
+}  // namespace
+
+void BindGroupItems(const QByteArray& Document, QObject* Owner, const TFindCatalogueAction& Find) {
   const QJsonObject doc = ReadDocument(Document);
-  for (const QJsonValue& value : doc[QLatin1String("groups")].toArray()) {
-    auto* group = Owner->findChild<table::TVyxActionGroup*>(value[QLatin1String("name")].toString(),
-                                                            Qt::FindDirectChildrenOnly);
-    if (!group) continue;
-    const QJsonArray items = value[QLatin1String("items")].toArray();
-    for (int i = 0; i < items.size() && i < group->Items()->Count(); ++i) {
-      table::TVyxActionItem* item = group->Items()->GetItem(i);
-      const QString name = items[i].toObject()[QLatin1String("action")].toString();
-      if (item->Action() || name.isEmpty()) continue;
-      if (table::TContainedAction* action = Find(name)) item->SetAction(action);
+  for (const QJsonValue& value : doc[QLatin1String("groups")].toArray())
+    if (auto* group = Owner->findChild<table::TVyxActionGroup*>(value[QLatin1String("name")].toString(),
+                                                                 Qt::FindDirectChildrenOnly))
+      BindItems(*group->Items(), *group, kItemNamesProperty, value[QLatin1String("items")].toArray(), Find);
+  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
+    const QString name = value[QLatin1String("name")].toString();
+    if (auto* multi = Owner->findChild<TVyxMultiAction*>(name, Qt::FindDirectChildrenOnly)) {
+      BindItems(*multi->Items(), *multi, kItemNamesProperty, value[QLatin1String("items")].toArray(), Find);
+      const QString fallback = value[QLatin1String("default")].toString();
+      if (!multi->DefaultAction() && !fallback.isEmpty())
+        if (table::TContainedAction* action = Find(fallback)) multi->SetDefaultAction(action);
+    } else if (auto* execute = Owner->findChild<TVyxExecuteAction*>(name, Qt::FindDirectChildrenOnly)) {
+      if (execute->Browsers())
+        BindItems(*execute->Browsers(), *execute, kBrowserNamesProperty, value[QLatin1String("browsers")].toArray(),
+                  Find);
     }
   }
 }
@@ -454,14 +714,45 @@ QAction* FindMainAction(const foundation::TActionList& List, const QString& Name
 }
 
 void BuildMainMenu(const QByteArray& Document, QMenuBar& Bar, const foundation::TActionList& List,
-                   const TMakeToggle& MakeToggle) {
+                   const TMakeToggle& MakeToggle, const TFindCatalogueAction& Find) {
   const QJsonObject doc = ReadDocument(Document);
   for (const QJsonValue& value : doc[QLatin1String("menus")].toArray()) {
     QMenu* menu =
         PlaceMenu(Bar, value[QLatin1String("name")].toString(), value[QLatin1String("caption")].toString());
-    FillMenu(*menu, value[QLatin1String("items")].toArray(), List, MakeToggle);
+    FillMenu(*menu, value[QLatin1String("items")].toArray(), List, MakeToggle, Find);
   }
 }
+
+namespace {
+
+QList<TCatalogueToolbar> ReadBars(const QByteArray& Document, const char* Key) {
+  const bool windows = qstrcmp(Key, "toolWindows") == 0;
+  QList<TCatalogueToolbar> result;
+  for (const QJsonValue& value : ReadDocument(Document)[QLatin1String(Key)].toArray()) {
+    TCatalogueToolbar bar;
+    bar.Name = value[QLatin1String("name")].toString();
+    bar.Caption = value[QLatin1String("caption")].toString();
+    bar.Dock = value[QLatin1String("dock")].toString();
+    const QString where = S(Key) + u' ' + bar.Name;
+    if (bar.Name.isEmpty()) Malformed(S(Key), "an entry without a name");
+    if (bar.Dock != QLatin1String("top") && bar.Dock != QLatin1String("bottom")) Malformed(where, "docks top or bottom");
+    if (windows) {
+      bar.Kind = value[QLatin1String("kind")].toString();
+      if (bar.Kind != QLatin1String("firmFilter") && bar.Kind != QLatin1String("bankAccFilter"))
+        Malformed(where, "an unknown kind of tool window");
+    } else {
+      bar.Items = Strings(value[QLatin1String("items")]);
+    }
+    result << bar;
+  }
+  return result;
+}
+
+}  // namespace
+
+QList<TCatalogueToolbar> CatalogueToolbars(const QByteArray& Document) { return ReadBars(Document, "toolbars"); }
+
+QList<TCatalogueToolbar> CatalogueToolWindows(const QByteArray& Document) { return ReadBars(Document, "toolWindows"); }
 
 QStringList SessionMenuItems() { return Strings(SessionMenuOf(ReadDocument(MainActionCatalogue()))); }
 

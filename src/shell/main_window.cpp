@@ -500,7 +500,7 @@ void TfmBaseMain::FormCreate() {
   fActionsList = new foundation::TActionList(this);
   fActionsList->setObjectName(QStringLiteral("Actions"));
   fActionsList->OnUpdate = [this](QAction* Action, bool& Handled) { ActionsUpdate(Action, Handled); };
-  AddMainActions(this, *fActionsList);
+  LoadCatalogue(*fActionsList);
   FActionLists->Add(fActionsList);
   BindSessionCommands();
   BindMainCommands(*this);

@@ -848,6 +848,13 @@ public:
   virtual void UpdateModeStatus(QString& Text);
   virtual void ResetAppearance();
   virtual void RegisterToolbars();
+  // The catalogue's actions into List, once at creation; an edition loads
+  // its own catalogue over the shared one.
+  virtual void LoadCatalogue(foundation::TActionList& List);
+  // The menu bar from the catalogue; an edition builds its own menus over
+  // the shared ones. MakeToggle makes the tool bars' visibility items.
+  virtual void BuildCatalogueMenuBar(
+      const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle);
   virtual void RegisterSchemes();
   virtual void ToolbarsHook();
   virtual void AfterLoadedHook();

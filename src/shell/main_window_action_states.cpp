@@ -31,7 +31,7 @@ void TfmBaseMain::BuildCatalogueMenus() {
     item->SetControl(bar);
     return item;
   };
-  BuildMainMenu(MainActionCatalogue(), *MainMenu, *fActionsList, toggle);
+  BuildCatalogueMenuBar(toggle);
   fConnectAction = MainAction(QStringLiteral("Connect"));
   fDisconnectAction = MainAction(QStringLiteral("Disconnect"));
   TRunTimeMenus menus;
@@ -45,6 +45,12 @@ void TfmBaseMain::BuildCatalogueMenus() {
       windows::TfrBaseChild* child = fMDIManager ? fMDIManager->ActiveChild() : nullptr;
       if (child && child->Frame()) fMDIManager->PopulateMoveToLayerMenu(move, child->Frame());
     });
+}
+
+void TfmBaseMain::LoadCatalogue(foundation::TActionList& List) { AddMainActions(this, List); }
+
+void TfmBaseMain::BuildCatalogueMenuBar(const TMakeToggle& MakeToggle) {
+  BuildMainMenu(MainActionCatalogue(), *MainMenu, *fActionsList, MakeToggle);
 }
 
 void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
@@ -61,6 +67,8 @@ void TfmBaseMain::ReadActionStates(TActionStateInputs& In) {
   if (In.ClientState == marketdata::mcsConnected || In.Offline) {
     const table::TVyxMarketTypes markets = SessionMarkets();
     In.FoOrCommodity = markets.Contains(table::mktFO) || markets.Contains(table::mktCommodity);
+    In.Markets = markets;
+    In.OrderMethods = AvailableOrderMethods(table::mktAnything);
   }
 
   In.ValueSetsWritable = fValueSets && !fValueSets->StorageReadOnly();

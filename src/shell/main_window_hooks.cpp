@@ -541,6 +541,7 @@ void TfmBaseMain::ApplyActionPermissions(const QString* UserRole, table::TVyxMar
                                                   : access.Accessible(action, Markets, OrderMethods)));
   // The catalogue's role limits hold whatever the rights say.
   fActionStates.HideForeignRoles();
+  fActionStates.RightsApplied();
   if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TGrantActionPermissionsBroadcast(enabled), true);
   for (QAction* menu : MainMenu->actions())
     if (QMenu* sub = menu->menu()) {

@@ -307,13 +307,17 @@ TEST_F(EditionMain, SeparatedBooksSwapTheirActions) {
 }
 
 TEST_F(EditionMain, WithdrawAllActionsInMenuOrder) {
-  for (const char* name : {"AdminWdAllSecTrans", "WdAllQuotes", "WdOrdersAll", "NegdealWdRecv"})
-    (new QAction(Window))->setObjectName(S(name));
+  // The catalogue holds some of them; the others stand in here. The reports
+  // module's ReportWdAll is absent from this program.
+  for (const char* name :
+       {"AdminWdAllSecTrans", "ExtTradeWdAll", "WdAllQuotes", "WdOrdersAll", "NegdealWdRecv", "NegdealWdSent"})
+    if (!Window->FindAction(Window, S(name))) (new QAction(Window))->setObjectName(S(name));
   QList<QAction*> actions;
   Window->EnumWdAllActions(actions);
   QStringList names;
   for (QAction* action : actions) names << action->objectName();
-  EXPECT_EQ(names, QStringList({"WdOrdersAll", "NegdealWdRecv", "WdAllQuotes", "AdminWdAllSecTrans"}));
+  EXPECT_EQ(names, QStringList({"WdOrdersAll", "NegdealWdSent", "NegdealWdRecv", "WdAllQuotes", "ExtTradeWdAll",
+                                "AdminWdAllSecTrans"}));
 }
 
 TEST_F(EditionMain, AdministratorSendsForAValidUserOfTheFirm) {
@@ -418,8 +422,18 @@ TEST_F(EditionMain, RepoParametersLoseWhatTheEntryKindLeavesOut) {
 
 TEST_F(EditionMain, OrderPacketKindsOfTraderAndAdministrator) {
   auto kinds = [this] {
-    for (const char* name : {"OrderFromMenu", "QuoteFromMenu", "ExtTradeEnter", "ConfirmTrades"})
-      (new controls::TVyxContextAction(Window))->setObjectName(S(name));
+    // The catalogue's entries of these names are bound to the securities
+    // market and its boards' methods, which this window has no session for.
+    for (const char* name : {"OrderFromMenu", "QuoteFromMenu", "ExtTradeEnter", "ConfirmTrades"}) {
+      auto* action = qobject_cast<controls::TVyxContextAction*>(Window->FindAction(Window, S(name)));
+      if (!action) {
+        action = new controls::TVyxContextAction(Window);
+        action->setObjectName(S(name));
+      }
+      action->SetMarket(table::mktAnything);
+      action->SetOrderMethods(0);
+      action->SetRoles({});
+    }
     for (const char* name : {"SYS_PKT_ORDER", "SYS_PKT_OPR_ORDER", "SYS_PKT_QUOTE", "SYS_PKT_OPR_QUOTE",
                              "SYS_PKT_EXT_TRADE", "SYS_PKT_CONFIRM_REPORT"})
       if (!Window->MainStore()->Tables()->Find(S(name)))

@@ -1,0 +1,307 @@
+#include "edition/edition_handlers.h"
+
+#include <QAction>
+
+#include "edition/edition_main.h"
+
+namespace edition {
+
+namespace {
+
+// What a handler not written yet answers for its action.
+void LeaveDisabled(QObject* Sender) {
+  if (auto* action = qobject_cast<QAction*>(Sender)) action->setEnabled(false);
+}
+
+using TContextMember = void (TfmMain::*)(QObject*, const rtl::Ref<table::IVyxContext>&);
+using TUpdateMember = void (TfmMain::*)(QObject*);
+using TFormatMember = void (TfmMain::*)(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&,
+                                        controls::TRect&, controls::TPoint, controls::TZarelDrawStates);
+using TGetTextMember = void (TfmMain::*)(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*,
+                                         QString&);
+
+template <class Member>
+struct THandlerEntry {
+  const char* Name;
+  Member Handler;
+};
+
+#define VYX_EDITION_HANDLER_ENTRY(Name) {#Name, &TfmMain::Name},
+const THandlerEntry<TContextMember> kExecuteHandlers[] = {VYX_EDITION_EXECUTE_HANDLERS(VYX_EDITION_HANDLER_ENTRY)};
+const THandlerEntry<TContextMember> kPrepareHandlers[] = {VYX_EDITION_PREPARE_HANDLERS(VYX_EDITION_HANDLER_ENTRY)};
+// The shell's window has two handlers of the catalogue's names already.
+const THandlerEntry<TUpdateMember> kUpdateHandlers[] = {
+    VYX_EDITION_UPDATE_HANDLERS(VYX_EDITION_HANDLER_ENTRY){"VyxExecuteActionUpdate", &TfmMain::VyxExecuteActionUpdate},
+    {"FirmPositionsUpdate", &TfmMain::FirmPositionsUpdate}};
+const THandlerEntry<TFormatMember> kFormatHandlers[] = {VYX_EDITION_FORMAT_HANDLERS(VYX_EDITION_HANDLER_ENTRY)};
+const THandlerEntry<TGetTextMember> kGetTextHandlers[] = {VYX_EDITION_GETTEXT_HANDLERS(VYX_EDITION_HANDLER_ENTRY)};
+#undef VYX_EDITION_HANDLER_ENTRY
+
+template <class Member, size_t N>
+Member Find(const THandlerEntry<Member> (&Entries)[N], const QString& Name) {
+  for (const auto& entry : Entries)
+    if (Name == QLatin1String(entry.Name)) return entry.Handler;
+  return nullptr;
+}
+
+template <class Member, size_t N>
+void AddNames(const THandlerEntry<Member> (&Entries)[N], QStringList& Names) {
+  for (const auto& entry : Entries) Names << QString::fromLatin1(entry.Name);
+}
+
+}  // namespace
+
+controls::TVyxExecuteEvent ContextHandler(TfmMain& Window, THandlerEvent Event, const QString& Name) {
+  const TContextMember member =
+      Event == heExecute ? Find(kExecuteHandlers, Name) : Event == hePrepare ? Find(kPrepareHandlers, Name) : nullptr;
+  if (!member) return {};
+  return [&Window, member](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+    (Window.*member)(Sender, Context);
+  };
+}
+
+table::TContainedAction::TUpdateEvent UpdateHandler(TfmMain& Window, const QString& Name) {
+  const TUpdateMember member = Find(kUpdateHandlers, Name);
+  if (!member) return {};
+  return [&Window, member](table::TContainedAction* Sender) { (Window.*member)(Sender); };
+}
+
+controls::TVyxFormatEvent FormatHandler(TfmMain& Window, const QString& Name) {
+  const TFormatMember member = Find(kFormatHandlers, Name);
+  if (!member) return {};
+  return [&Window, member](controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                           controls::TDrunCanvas& Canvas, controls::TRect& Rect, controls::TPoint Cell,
+                           controls::TZarelDrawStates States) {
+    (Window.*member)(Grid, Styles, Canvas, Rect, Cell, States);
+  };
+}
+
+controls::TVyxGridTextEvent GetTextHandler(TfmMain& Window, const QString& Name) {
+  const TGetTextMember member = Find(kGetTextHandlers, Name);
+  if (!member) return {};
+  return [&Window, member](controls::TCustomVyxGrid* Grid, controls::TVyxGridColumn* Column, table::TVyxRecord* Row,
+                           QString& Text) { (Window.*member)(Grid, Column, Row, Text); };
+}
+
+QStringList HandlerNames(THandlerEvent Event) {
+  QStringList names;
+  switch (Event) {
+    case heExecute: AddNames(kExecuteHandlers, names); break;
+    case heUpdate: AddNames(kUpdateHandlers, names); break;
+    case hePrepare: AddNames(kPrepareHandlers, names); break;
+    case heFormat: AddNames(kFormatHandlers, names); break;
+    case heGetText: AddNames(kGetTextHandlers, names); break;
+  }
+  return names;
+}
+
+// ---- Handlers whose work later changes bring ----------------------------------------
+
+void TfmMain::AuctionPacketExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CalcPlannedOpsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CalcRiskChangeProvisionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CalcWdAssetsMultipleCurrsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CalcWdAssetsSingleCurrExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CcpDepositLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CopyOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::EditOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::EditQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExtRepoComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExtRepoNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExtTradeCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExtTradeEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExtTradeEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::IssuerConcLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::MoneyTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::MoneyTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealCpEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealRejectExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdSentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::OrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::PriceLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::PrimaryDistAgentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::PrimaryDistCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::PrimaryDistNonCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::PrimaryDistUniversalExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::QuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::RepoQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::RpsComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferChpoComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferChpoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferComplexCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecUniqExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::TrdAccInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdAllQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersAllExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOwnQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdQuotePktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdQuotesConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::AuctStatsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CopyOrderPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CopyQuotePrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExtTradeWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::HoldingsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealAcceptPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealCopyPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealRejectPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdNBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealWdPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::OffersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::OrderbookPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::QuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ReceivedNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ReceivedQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SaveToPacketPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecAccIntPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferChpoSecPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferComplexCopyPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SentNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SentQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::TradesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::TransferOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::TransfersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::USTradesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersOBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOwnQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdQuoteQBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdQuotesConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::AcceptPacketUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::BktRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CcpRepoListOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CcpRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CcpRepoNegdealUsTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CcpRepoOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ConfirmTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CopyOrderUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CopyQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::EditOrderUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::EditQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ExtRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ExtRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ExtRepoNegdealUsTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ExtRepoQuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ExtTradeCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ExtTradeEnterToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ExtTradeWDUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FilterByBankAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FirmPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FirmQuotesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FirmRmHoldUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FirmSecAccountPosAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FirmSecAccountPosUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FirmTrdAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::IssuerConcLimitsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ListOrderRefsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::MoneyTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealEditUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealRejectConditionUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealRejectPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealWdNBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealWdOwnUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealWdPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::OrderBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::OrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::OrderbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::PercentPeriodsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::PriceLimitsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::PrimaryDistUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::QuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::QuotebookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::RepoNegdealbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::RepoQuotebookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::RiskFirmUsersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SaveToPacketUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecAccIntUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecAccountPosUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecOrdersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecTransferChpoSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecTransferComplexCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecTransferWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SettleCodesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::TransferInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::TrdAccInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::UserPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdAllQuotesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdOrdersAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdOrdersConditionUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdOrdersOBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdOrdersPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdOrdersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdQuotePktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdQuoteQBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::AuctStatsFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::ExtTradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::IndexesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::OrdersFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::PositionsFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::QuotesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::RmHoldFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::RmPosnFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::SecAccountPosFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::SentNegdealsFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::TradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::USTradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
+                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::SentNegdealsGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*, QString&) {}
+void TfmMain::TrdAccGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*, QString&) {}
+
+}  // namespace edition
