@@ -30,7 +30,7 @@
 #include "table/view_filter.h"
 
 namespace edition {
-namespace {
+namespace edition_tables_filter_test {
 
 using test::S;
 
@@ -238,5 +238,5 @@ TEST_F(TableWindowFilters, RepoQuoteBookTakesTheBoardOfABoardsRowOrOfASecurityRo
   }
 }
 
-}  // namespace
+}  // namespace edition_tables_filter_test
 }  // namespace edition

@@ -22,7 +22,7 @@
 #include "table_actions/action_group.h"
 
 namespace edition {
-namespace {
+namespace edition_tables_test {
 
 using test::S;
 
@@ -212,5 +212,5 @@ TEST(EditionTables, OverTheSharedAndTheEditionsDocumentsOnlyModuleItemsWaitForTh
   EXPECT_EQ(menu->Items()->Count(), 18);
 }
 
-}  // namespace
+}  // namespace edition_tables_test
 }  // namespace edition
