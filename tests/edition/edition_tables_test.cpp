@@ -19,6 +19,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/application/action_lists.h"
 #include "shell/main_actions.h"
+#include "table/params.h"
 #include "table_actions/action_group.h"
 
 namespace edition {
@@ -206,6 +207,14 @@ TEST(EditionTables, OverTheSharedAndTheEditionsDocumentsOnlyModuleItemsWaitForTh
     table::TVyxActionGroup* menu = window->Actions();
     EXPECT_EQ(menu ? menu->objectName() : QString(), c.menu ? S(c.menu) : QString()) << c.window;
   }
+  // The order book keeps the shared entry's object and takes the edition's parameters.
+  auto* book = qobject_cast<controls::TVyxBrowseAction*>(shell::FindMainAction(list, S("Orderbook")));
+  ASSERT_NE(book, nullptr);
+  QStringList bookParams;
+  for (int i = 0; i < book->Params()->Count(); ++i)
+    bookParams << book->Params()->GetItem(i)->Name() + u'=' + book->Params()->GetItem(i)->Value().ToString();
+  EXPECT_EQ(bookParams, QStringList({"SECCODE=%SECCODE", "SECBOARD=%SECBOARD", "$PRICE=PRICE"}));
+  EXPECT_EQ(book->OrderMethods(), 0x3u);
   // A menu's separators and options as listed: the unsettled trades' menu.
   table::TVyxActionGroup* menu = owner.findChild<table::TVyxActionGroup*>(S("ctxUsTrades"), Qt::FindDirectChildrenOnly);
   ASSERT_NE(menu, nullptr);
