@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <gtest/gtest.h>
-#include <iostream>
 
 #include "controls/actions/display_actions.h"
 #include "controls/tablegrid/table_grid.h"
@@ -208,9 +207,10 @@ TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAn
     CloseWindow(window);
   }
   EXPECT_FALSE(opened.isEmpty());
-  std::cout << c.User << " opened: " << opened.join(u',').toStdString() << "\n"
-            << c.User << " offered over a table the market lacks: " << offeredNotOpened.join(u',').toStdString() << "\n"
-            << c.User << " not offered: " << notOffered.join(u',').toStdString() << "\n";
+  // What the market offers the user, kept in the test's report.
+  RecordProperty("opened", opened.join(u',').toStdString());
+  RecordProperty("offeredOverAMissingTable", offeredNotOpened.join(u',').toStdString());
+  RecordProperty("notOffered", notOffered.join(u',').toStdString());
   EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
 }
 
