@@ -136,7 +136,11 @@ void TmdlPositions::StoreCreated() {
   if (!fFirmsTable) fFirmsTable = NeedTable(ActionTable("Firms", "FIRMS"));
   fFirmsFullCovered = FindColumn(fFirmsTable, "FULLCOVEREDFLAG");
   // 3. The accounts; both trading-account helpers resolve bank accounts through one helper.
-  fBankAccs = table::CreateHelper<risk::TBankAccTable>(manager, NeedTable(ActionTable("BankAcc", "BANKACC")), nullptr);
+  // The catalogue's bank accounts are the clearing system's; a market without
+  // them keeps its own.
+  QString bankAcc = ActionTable("BankAcc", "BANKACC");
+  if (!FindTable(bankAcc)) bankAcc = QStringLiteral("BANKACC");
+  fBankAccs = table::CreateHelper<risk::TBankAccTable>(manager, NeedTable(bankAcc), nullptr);
   fTrdAccs = table::CreateHelper<risk::TTrdAccTable>(manager, NeedTable(QStringLiteral("TRDACC")), fBankAccs.get());
   QString riskTrdAcc = ActionTable("TrdAcc", "RISK_TRDACC");
   if (!FindTable(riskTrdAcc)) riskTrdAcc = QStringLiteral("TRDACC");

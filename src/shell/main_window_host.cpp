@@ -274,8 +274,11 @@ void TfmBaseMain::EndWindowUpdate(QWidget* Window) {
 // ---- IVyxHandler ----
 
 void TfmBaseMain::PrepareContext(const rtl::Ref<table::IVyxContext>& Context) {
+  // The active window fills the references to its current row and to its own
+  // parameters; it adds none of its own, or a window opened beside another
+  // would inherit that window's criteria with its rows.
   if (fMDIManager && fMDIManager->Status() != mdiLoading)
-    if (table::IVyxBrowser* browser = ActiveBrowser()) browser->CopyParams(Context->GetParams());
+    if (table::IVyxBrowser* browser = ActiveBrowser()) browser->FillParams(Context->GetParams());
   MergeContext(Context.get());
 }
 

@@ -89,6 +89,10 @@ TEST(EditionCatalogueData, CountsPerKindOverBothDocuments) {
     const QJsonObject doc = Document(document);
     for (const QJsonValue& entry : doc[QLatin1String("actions")].toArray())
       ++counts[entry[QLatin1String("kind")].toString()];
+    // The shared window defines the order book already: the edition's own
+    // entry of that name is a change of it.
+    for (const QJsonValue& entry : doc[QLatin1String("changes")].toArray())
+      if (entry[QLatin1String("name")].toString() == QLatin1String("Orderbook")) ++counts[S("browse")];
     // Groups of the shared window filled anew are its, not the edition's.
     for (const QJsonValue& group : doc[QLatin1String("groups")].toArray()) {
       const QString name = group[QLatin1String("name")].toString();

@@ -280,9 +280,11 @@ TEST_F(EditionMain, AdministratorOrderTypesArePrefixed) {
 }
 
 TEST_F(EditionMain, SeparatedBooksSwapTheirActions) {
+  // The catalogue's books where it has them, else entries of the test.
   auto books = [this] {
     for (const char* name : {"Quotes", "SentQuotes", "Negdeals", "SentNegdeals"})
-      (new controls::TVyxContextAction(Window))->setObjectName(S(name));
+      if (!controls::FindContextActionByCode(Window, S(name)))
+        (new controls::TVyxContextAction(Window))->setObjectName(S(name));
   };
   books();
   ASSERT_FALSE(Window->IsAdministrator());
@@ -295,7 +297,7 @@ TEST_F(EditionMain, SeparatedBooksSwapTheirActions) {
   EXPECT_EQ(found("SentQuotes"), S("SentQuotes"));
   EXPECT_EQ(found("Negdeals"), S("SentNegdeals"));
   EXPECT_EQ(found("Missing"), QString());
-  delete Window->findChild<controls::TVyxContextAction*>(S("SentNegdeals"));
+  while (auto* sent = controls::FindContextActionByCode(Window, S("SentNegdeals"))) delete sent;
   EXPECT_EQ(found("Negdeals"), S("Negdeals"));
 
   Start("TechAdmin");

@@ -6,6 +6,7 @@
 #include "positions_double.h"
 #include "reference_tables.h"
 #include "table/fixed/fixed.h"
+#include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/view.h"
