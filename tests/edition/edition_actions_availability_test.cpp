@@ -117,6 +117,9 @@ TEST_F(EditionAvailability, ATraderSeesNoAdministratorEntry) {
   for (QAction* action : fList.Actions()) {
     const QString category = action->property("Category").toString();
     if (!qobject_cast<controls::TVyxContextAction*>(action)) continue;
+    // Liquidation netting is limited to no role: it stays in the firms' menu
+    // of every user, and its dialog decides.
+    if (action->objectName() == QLatin1String("LiqNetting")) continue;
     if (category == QLatin1String("Actions.Admin") || category.startsWith(QLatin1String("Admin."))) {
       EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
       ++entries;

@@ -105,6 +105,7 @@ TEST_P(EditionMenusLive, MenusAndToolbarsOfTheRole) {
   for (QAction* action : window->Actions()->Actions()) {
     const QString category = action->property("Category").toString();
     if (c.Admin || !qobject_cast<controls::TVyxContextAction*>(action)) continue;
+    if (action->objectName() == QLatin1String("LiqNetting")) continue;  // limited to no role
     const bool administrators = category == QLatin1String("Actions.Admin") || category.startsWith(QLatin1String("Admin."));
     EXPECT_FALSE(administrators && action->isVisible()) << action->objectName().toStdString();
   }
