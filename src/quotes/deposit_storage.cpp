@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "connection/session/facade.h"
 #include "foundation/style/cell_render.h"
@@ -36,8 +37,6 @@ TDepositStorage* gInstance = nullptr;
 
 bool IsNull(TVyxRecord* Row, TVyxColumn* Column) { return !Column || Row->GetIsNullC(Column); }
 
-bool HasValue(const Variant& V) { return !V.IsEmpty() && !V.IsNull() && !V.ToString().isEmpty(); }
-
 TVyxRecord* FindKey(TVyxTable* Table, const std::vector<Variant>& Key) {
   return Table ? Table->Records()->Find(Key) : nullptr;
 }
@@ -60,18 +59,9 @@ void ChangeRow(TVyxRecord* Row, F Change) {
   if (stored) Row->Post();
 }
 
-// The position of the first row of Code in a view ordered by SECCODE first;
-// -1 when the view has none.
-int FirstRowOf(TVyxView* View, TVyxColumn* SecCode, const QString& Code) {
-  int i = View->Find({Variant(Code)}, QStringLiteral("SECCODE"));
-  if (i < 0) return -1;
-  // Find gives some row of the security: back to its first one.
-  table::TVyxViewRecords* rows = View->Records();
-  while (i > 0 && table::AsString(rows->GetItem(i - 1), SecCode) == Code) --i;
-  return i;
-}
-
 }  // namespace
+
+bool HasValue(const Variant& V) { return !V.IsEmpty() && !V.IsNull() && !V.ToString().isEmpty(); }
 
 // ---- TDepositTableHelper ----
 
@@ -702,6 +692,7 @@ void TNegdealQuoteLinkTable::ApplyPendingLinks() {
 TReceivedOffersTable::TReceivedOffersTable(TDepositStorage* aStorage) : TDepositTableHelper(aStorage) {}
 
 TReceivedOffersTable::~TReceivedOffersTable() {
+  table::TVyxItem::Free(fSample);
   fViewBuyLink.reset();
   fViewSellLink.reset();
   TVyxTable* book = fStorage->QuoteBook() ? fStorage->QuoteBook()->Table() : nullptr;
@@ -773,6 +764,24 @@ void TReceivedOffersTable::ViewChanged(TVyxView* Sender, table::PVyxEvent Event)
   }
 }
 
+TVyxRecord* TReceivedOffersTable::BestOf(TVyxView* View, TVyxRecord* QuoteRow, bool Descending) {
+  // The first row of the security: where a quote of it with the best price
+  // any quote could have and the lowest number would stand. One search, where
+  // finding some row of the security and walking back to its first would
+  // cost a step per quote of the security.
+  if (!fSample) fSample = View->Table()->NewRow(false);
+  fSample->SetDataC(cBookSecCode, QuoteRow->GetDataC(cBookSecCode));
+  const double extreme = std::numeric_limits<double>::max();
+  fSample->SetDataC(cBookPrice, Variant(Descending ? extreme : -extreme));
+  fSample->SetDataC(cBookQuoteNo, Variant(std::numeric_limits<int64_t>::min()));
+  int index = 0;
+  bool found = false;
+  View->Locate(fSample, nullptr, -1, {table::loNearest}, index, found);
+  if (index < 0 || index >= View->Records()->Count()) return nullptr;
+  TVyxRecord* row = View->Records()->GetItem(index);
+  return table::AsString(row, cBookSecCode) == table::AsString(QuoteRow, cBookSecCode) ? row : nullptr;
+}
+
 void TReceivedOffersTable::UpdateOffer(TVyxRecord* QuoteRow) {
   if (!fTable || !fViewBuy || !QuoteRow) return;
   const QString code = table::AsString(QuoteRow, cBookSecCode);
@@ -791,9 +800,8 @@ void TReceivedOffersTable::UpdateOffer(TVyxRecord* QuoteRow) {
   const char16_t side = table::AsChar(QuoteRow, cBookBuySell);
   bool remains = false;
   const auto fill = [&](TVyxView* View, TVyxColumn* Price, TVyxColumn* QuoteNo, TVyxColumn* OtherQuoteNo) {
-    const int first = FirstRowOf(View, cBookSecCode, code);
-    if (first >= 0) {
-      TVyxRecord* best = View->Records()->GetItem(first);
+    TVyxRecord* best = BestOf(View, QuoteRow, View == fViewBuy);
+    if (best) {
       offer->SetDataC(Price, best->GetDataC(cBookPrice));
       offer->SetDataC(QuoteNo, best->GetDataC(cBookQuoteNo));
       remains = true;

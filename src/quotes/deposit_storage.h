@@ -37,6 +37,9 @@ namespace quotes {
 
 class TDepositStorage;
 
+// A value that is neither empty, null nor an empty text.
+bool HasValue(const rtl::Variant& V);
+
 // A helper of a table of the auxiliary store. Every table of that store is
 // optional: a helper whose table is missing exists unbound.
 class TDepositTableHelper : public table::TNamedTableHelper {
@@ -278,11 +281,15 @@ public:
 
 private:
   void ViewChanged(table::TVyxView* Sender, table::PVyxEvent Event);
+  // The best open quote of QuoteRow's security in the view, or nullptr.
+  table::TVyxRecord* BestOf(table::TVyxView* View, table::TVyxRecord* QuoteRow, bool Descending);
 
   table::TVyxView *fViewBuy = nullptr, *fViewSell = nullptr;
   std::unique_ptr<table::TVyxViewHandler> fViewBuyLink, fViewSellLink;
   // QUOTEBOOK's columns the offers read.
   table::TVyxColumn *cBookSecCode = nullptr, *cBookBuySell = nullptr, *cBookPrice = nullptr, *cBookQuoteNo = nullptr;
+  // A detached row of QUOTEBOOK the searches fill; owned here.
+  table::TVyxRecord* fSample = nullptr;
 };
 
 class TDepositStorage {
