@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -109,6 +110,18 @@ void ShapeTabs(QTabBar* Tabs, TDialogMode Mode) {
     Tabs->setCurrentIndex(1);
     Tabs->removeTab(0);
   }
+}
+
+// The tab control ends at Bottom: the buttons go below it and the dialog
+// takes their height.
+void PlaceButtons(transactions::TdlgBaseHBBuySell* Dialog, int Bottom) {
+  Dialog->BuySell->setGeometry(8, 8, 421, Bottom);
+  Dialog->BuySellPanel->setGeometry(0, 26, 421, Bottom - 26);
+  const int buttons = Bottom + 16;
+  Dialog->Ok()->move(8, buttons);
+  Dialog->Again->move(196, buttons);
+  Dialog->Cancel()->move(364, buttons);
+  Dialog->resize(444, buttons + 36);
 }
 
 bool IsDepositAccount(connection::TIvraManager* Manager, TVyxRecord* Row) {
@@ -256,44 +269,55 @@ Variant TdlgBaseDeposit::GetDepositTrdAcc(TVyxRecord* DepositRow) {
 TdlgTransDepositOrder::TdlgTransDepositOrder(const transactions::TTransactionDialogArgs& Args)
     : TdlgBaseDeposit(Args) {
   SetCaption(QStringLiteral("Enter Order for Deposit Withdrawal"));
-  resize(444, 420);
-  BuySell->setGeometry(8, 8, 421, 368);
-  BuySellPanel->setGeometry(0, 26, 421, 342);
-  Ok()->move(8, 384);
-  Again->move(196, 384);
-  Cancel()->move(364, 384);
   frmSec = new transactions::TfrmTransElemSec(BuySell);  // owned by the tab control
   frmSec->setVisible(false);
+  int y = 34;
   frmDepositNo = new TfrmTransElemDepositNo(BuySell);  // owned by the tab control
-  frmDepositNo->move(8, 34);
-  Term = NewLabel(BuySell, "Term", QStringLiteral("Withdr.term:"), 8, 104, 80);
+  frmDepositNo->move(8, y);
+  y += frmDepositNo->height() + 6;
+  Term = NewLabel(BuySell, "Term", QStringLiteral("Withdr.term:"), 8, y + 4, 80);
   lcTerm = new controls::TVyxLookupCombo(BuySell);  // owned by the tab control
   lcTerm->setObjectName(QStringLiteral("lcTerm"));
-  lcTerm->setGeometry(92, 100, 140, 23);
+  lcTerm->setGeometry(92, y, 140, 23);
   lcTerm->SetKeyField(QStringLiteral("SECBOARD"));
   lcTerm->SetListFields(QStringLiteral("REPOTERMNAME;SETTLEDATE2"));
   lcTerm->SetStyle(controls::lcsDropDownList);
   lcTerm->OnChange = [this](controls::TCustomVyxLookupCombo*) { lcTermChange(); };
-  lbSecBoard = NewLabel(BuySell, "lbSecBoard", QStringLiteral("Board:"), 240, 104, 180);
+  lbSecBoard = NewLabel(BuySell, "lbSecBoard", QStringLiteral("Board:"), 240, y + 4, 180);
+  y += 30;
   frmTrdAcc = new elements::TfrmTransElemTrdAccGroup(BuySell);  // owned by the tab control
-  frmTrdAcc->move(8, 128);
-  Repo1 = NewGroup(BuySell, "Repo1", QStringLiteral(" Deposit withdrawal trade first part "), 8, 196, 405, 60);
-  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Withdrawal date:"), 240, 20, 160);
-  frmQty = new transactions::TfrmTransElemQtyA(Repo1);  // owned by the group
-  frmQty->move(0, 18);
-  Repo2 = NewGroup(BuySell, "Repo2", QStringLiteral(" Deposit withdrawal trade second part "), 8, 258, 405, 80);
-  lbSettleDate2 = NewLabel(Repo2, "lbSettleDate2", QStringLiteral("Return date:"), 240, 20, 160);
-  frmRate = new TfrmTransElemDepositRate(Repo2);  // owned by the group
-  frmRate->move(0, 18);
-  frmValue = CreateDepositValueFrame(Repo2);
-  frmValue->move(0, 50);
+  frmTrdAcc->move(8, y);
+  y += frmTrdAcc->height() + 6;
+  frmQty = new transactions::TfrmTransElemQtyA(nullptr);
+  Repo1 = NewGroup(BuySell, "Repo1", QStringLiteral(" Deposit withdrawal trade first part "), 8, y, 405,
+                   frmQty->height() + 22);
+  frmQty->setParent(Repo1);  // owned by the group
+  frmQty->move(0, 20);
+  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Withdrawal date:"), 240, 0, 165);
+  y += Repo1->height() + 6;
+  frmRate = new TfrmTransElemDepositRate(nullptr);
+  frmValue = CreateDepositValueFrame(nullptr);
+  Repo2 = NewGroup(BuySell, "Repo2", QStringLiteral(" Deposit withdrawal trade second part "), 8, y, 405,
+                   frmRate->height() + frmValue->height() + 26);
+  frmRate->setParent(Repo2);  // owned by the group
+  frmRate->move(0, 20);
+  frmRate->Price->setText(QStringLiteral("Rate, %:"));
+  frmValue->setParent(Repo2);  // owned by the group
+  frmValue->move(0, 24 + frmRate->height());
   frmValue->DepositValue->setText(QStringLiteral("Withdr. value:"));
+  lbSettleDate2 = NewLabel(Repo2, "lbSettleDate2", QStringLiteral("Return date:"), 240, 0, 165);
+  y += Repo2->height() + 6;
   frmImmCancel = new elements::TfrmTransElemImmCancel(BuySellPanel);  // owned by the panel
   frmImmCancel->setVisible(false);
   frmMktLimit = new transactions::TfrmTransElemMktLimit(BuySellPanel);  // owned by the panel
   frmMktLimit->setVisible(false);
   frmSplitFlag = new elements::TfrmTransElemSplitFlag(BuySellPanel);  // owned by the panel
   frmSplitFlag->setVisible(false);
+  PlaceButtons(this, y);
+  // The designed texts, kept before any prompt fills its label.
+  fSettleDate1Prompt = lbSettleDate1->text();
+  fSettleDate2Prompt = lbSettleDate2->text();
+  fSecBoardPrompt = lbSecBoard->text();
 }
 
 TdlgTransDepositOrder::~TdlgTransDepositOrder() {
@@ -322,9 +346,6 @@ void TdlgTransDepositOrder::FormCreate() {
   frmImmCancel->SetKeepRemainderEnabled(false);
   CheckTerms();
   TdlgBaseDeposit::FormCreate();
-  fSettleDate1Prompt = lbSettleDate1->text();
-  fSettleDate2Prompt = lbSettleDate2->text();
-  fSecBoardPrompt = lbSecBoard->text();
   SettingsChanged();
   UpdatePrompts();
 }
@@ -448,33 +469,44 @@ bool TdlgTransDepositOrder::InputAccepted() {
 TdlgTransDepositNegdeal::TdlgTransDepositNegdeal(const transactions::TTransactionDialogArgs& Args)
     : TdlgBaseDeposit(Args) {
   SetCaption(QStringLiteral("Enter Negdeal for Deposit Withdrawal"));
-  resize(444, 470);
-  BuySell->setGeometry(8, 8, 421, 418);
-  BuySellPanel->setGeometry(0, 26, 421, 392);
-  Ok()->move(8, 434);
-  Again->move(196, 434);
-  Cancel()->move(364, 434);
   frmSec = new elements::TfrmTransElemSecSettlA(BuySell);  // owned by the tab control
   frmSec->setVisible(false);
+  int y = 34;
   frmDepositNo = new TfrmTransElemDepositNo(BuySell);  // owned by the tab control
-  frmDepositNo->move(8, 34);
+  frmDepositNo->move(8, y);
+  y += frmDepositNo->height() + 6;
   frmCpFirm = new elements::TfrmTransElemCpFirm(BuySell);  // owned by the tab control
-  frmCpFirm->move(8, 100);
-  lbSecBoard = NewLabel(BuySell, "lbSecBoard", QStringLiteral("Board:"), 240, 104, 180);
+  frmCpFirm->move(8, y);
+  lbSecBoard = NewLabel(BuySell, "lbSecBoard", QStringLiteral("Board:"), 240, y + 4, 180);
+  y += frmCpFirm->height() + 6;
   frmTrdAcc = new elements::TfrmTransElemTrdAccGroup(BuySell);  // owned by the tab control
-  frmTrdAcc->move(8, 128);
+  frmTrdAcc->move(8, y);
+  y += frmTrdAcc->height() + 6;
   frmMatchRef = new elements::TfrmTransElemMatchRef(BuySell);  // owned by the tab control
-  frmMatchRef->move(8, 196);
-  Repo1 = NewGroup(BuySell, "Repo1", QStringLiteral(" Deposit withdrawal trade first part "), 8, 224, 405, 84);
-  frmSettleCode = new elements::TfrmTransElemSettleCodeA(Repo1);  // owned by the group
-  frmSettleCode->move(0, 18);
-  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Withdrawal date:"), 240, 20, 160);
-  frmQty = new transactions::TfrmTransElemQtyA(Repo1);  // owned by the group
-  frmQty->move(0, 48);
+  frmMatchRef->move(8, y);
+  y += frmMatchRef->height() + 6;
+  frmSettleCode = new elements::TfrmTransElemSettleCodeA(nullptr);
+  frmSettleCode->SettleDate->setText(QStringLiteral("Withdrawal date:"));
+  frmQty = new transactions::TfrmTransElemQtyA(nullptr);
+  Repo1 = NewGroup(BuySell, "Repo1", QStringLiteral(" Deposit withdrawal trade first part "), 8, y, 405,
+                   frmSettleCode->height() + frmQty->height() + 26);
+  frmSettleCode->setParent(Repo1);  // owned by the group
+  frmSettleCode->move(0, 20);
+  frmQty->setParent(Repo1);  // owned by the group
+  frmQty->move(0, 24 + frmSettleCode->height());
+  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Withdrawal date:"), 240, 0, 165);
+  y += Repo1->height() + 6;
   frmRepo2 = new elements::TfrmTransElemRepo2PML(BuySell);  // owned by the tab control
-  frmRepo2->move(8, 312);
+  frmRepo2->move(8, y);
+  frmRepo2->Repo2->setTitle(QStringLiteral(" Deposit withdrawal trade second part "));
+  frmRepo2->RepoTerm->setText(QStringLiteral("Withdr. term, days:"));
+  y += frmRepo2->height() + 6;
   frmValue = CreateDepositValueFrame(BuySell);
-  frmValue->move(8, 384);
+  frmValue->move(8, y);
+  y += frmValue->height() + 6;
+  PlaceButtons(this, y);
+  fSettleDate1Prompt = lbSettleDate1->text();
+  fSecBoardPrompt = lbSecBoard->text();
 }
 
 TdlgTransDepositNegdeal::~TdlgTransDepositNegdeal() = default;
@@ -501,8 +533,6 @@ void TdlgTransDepositNegdeal::FormCreate() {
   frmTrdAcc->TrdAccOnAccept = rtl::MakeDelegate<TdlgBaseDeposit>(this, &TdlgBaseDeposit::AcceptDepositAccount);
   ShapeTabs(BuySellTabs, Mode());
   TdlgBaseDeposit::FormCreate();
-  fSettleDate1Prompt = lbSettleDate1->text();
-  fSecBoardPrompt = lbSecBoard->text();
   for (QLabel* label : {lbSettleDate1, lbSecBoard}) ColorInfoLabel(label);
   UpdateSettlementInfo();
 }

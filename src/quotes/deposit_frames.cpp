@@ -63,7 +63,7 @@ TfrmTransElemDepositValue* CreateDepositValueFrame(QWidget* Parent) {
 
 TfrmTransElemDepositNo::TfrmTransElemDepositNo(QWidget* Parent) : TfrmBaseTransElem(Parent) {
   setObjectName(QStringLiteral("frmDepositNo"));
-  resize(405, 60);
+  resize(405, 78);
   DepositNo = new QLabel(QStringLiteral("Deposit No:"), this);  // owned by the frame
   DepositNo->setGeometry(0, 4, 80, 17);
   lcDepositNo = new controls::TVyxLookupCombo(this);  // owned by the frame
@@ -75,7 +75,7 @@ TfrmTransElemDepositNo::TfrmTransElemDepositNo(QWidget* Parent) : TfrmBaseTransE
   lcDepositNo->SetStyle(controls::lcsDropDownList);
   DepositInfo = new QLabel(this);  // owned by the frame
   DepositInfo->setObjectName(QStringLiteral("DepositInfo"));
-  DepositInfo->setGeometry(0, 26, 405, 34);
+  DepositInfo->setGeometry(0, 26, 405, 50);
   DepositInfo->setText(QStringLiteral("Security: %s, deposit dates: %s - %s\r\nInitial value:\t%s %s, initial rate:\t%s%%"
                                       "\r\nCurrent value:\t%s %s, effective rate:\t%s%%"));
   lcDepositNo->OnChange = [this](controls::TCustomVyxLookupCombo*) { lcDepositNoChange(); };
@@ -134,6 +134,7 @@ void TfrmTransElemDepositNo::DisplayParams(table::TVyxParams* Params) {
   TfrmBaseTransElem::DisplayParams(Params);
   if (Params && Params->Find(QStringLiteral("DEPOSITNO"))) lcDepositNo->SetKeyValue(Params->Get(QStringLiteral("DEPOSITNO")));
   SelectSingleDeposit();
+  UpdateInfo();
 }
 
 void TfrmTransElemDepositNo::GatherParams(table::TVyxParams* Params) {
