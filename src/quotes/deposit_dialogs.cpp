@@ -135,7 +135,7 @@ bool IsDepositAccount(connection::TIvraManager* Manager, TVyxRecord* Row) {
 
 // ---- TdlgBaseDeposit ----
 
-std::function<int64_t()> TdlgBaseDeposit::TickCount = &DefaultTicks;
+std::function<int64_t()> TdlgBaseDeposit::TickCount = [] { return DefaultTicks(); };
 
 TdlgBaseDeposit::TdlgBaseDeposit(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBBuySell(Args) {}
 
@@ -376,34 +376,7 @@ void TdlgTransDepositOrder::UpdateTerms(const Variant& SecCode, const Variant& C
   if (fTerms) table::TVyxItem::Free(fTerms);
   fTerms = nullptr;
   fTermsFilter.reset();
-  TDepositStorage* storage = TDepositStorage::Instance();
-  TDepositSecsTable* secs = storage ? storage->DepositSecs() : nullptr;
-  table::TVyxTable* table = secs ? secs->Table() : nullptr;
-  if (table) {
-    // The suitable boards: the security and currency, a term, orders and CCP
-    // REPO orders allowed on the board.
-    const bool both = HasValue(SecCode) && HasValue(CurrencyID);
-    fTermsFilter = std::make_unique<table::TParamsFilter>(table);
-    table::TVyxParams conditions;
-    conditions.Add(QStringLiteral("SECCODE"), SecCode);
-    conditions.Add(QStringLiteral("CURRENCYID"), CurrencyID);
-    fTermsFilter->Setup(&conditions);
-    table::TParamsFilter* filter = fTermsFilter.get();
-    TBoardsTable* boards = storage->Boards();
-    table::TVyxColumn* term = secs->cRepoTerm;
-    fTerms = table->SelectA(QStringLiteral("REPOTERM"), QString(),
-                            [both, filter, boards, term](table::TVyxView*, TVyxRecord* Row, bool& Accept) {
-                              if (!both || !term || Row->GetIsNullC(term) || !filter->Match(Row)) {
-                                Accept = false;
-                                return;
-                              }
-                              TVyxRecord* board = boards && boards->Table() && boards->cOrderMethods
-                                                      ? boards->Table()->Records()->Find({Row->GetDataN(QStringLiteral("SECBOARD"))})
-                                                      : nullptr;
-                              const int64_t methods = board ? table::AsInt64(board, boards->cOrderMethods) : 0;
-                              Accept = (methods & kCcpRepoOrders) && (methods & kOrderMethods);
-                            });
-  }
+  if (TDepositStorage* storage = TDepositStorage::Instance()) fTerms = storage->SuitableBoards(SecCode, CurrencyID, fTermsFilter);
   lcTerm->SetListSource(fTerms);
   SelectBoard();
 }

@@ -9,13 +9,16 @@
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
+#include "marketdata/reference/accessors.h"
 #include "marketdata/render/renderers.h"
 #include "quotes/deposit_terms.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"
+#include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table_column_list.h"
+#include "table/view_filter.h"
 #include "table/view_link.h"
 #include "table/view_storage.h"
 
@@ -882,6 +885,36 @@ TDepositStorage* TDepositStorage::Instance() { return gInstance; }
 
 void TDepositStorage::ZarelSessionTimer() {
   if (fNegdealQuoteLink) fNegdealQuoteLink->ApplyPendingLinks();
+}
+
+TVyxView* TDepositStorage::SuitableBoards(const Variant& SecCode, const Variant& CurrencyID,
+                                          std::unique_ptr<table::TParamsFilter>& Filter) {
+  TVyxTable* table = fDepositSecs ? fDepositSecs->Table() : nullptr;
+  Filter.reset();
+  if (!table) return nullptr;
+  Filter = std::make_unique<table::TParamsFilter>(table);
+  table::TVyxParams conditions;
+  conditions.Add(QStringLiteral("SECCODE"), SecCode);
+  conditions.Add(QStringLiteral("CURRENCYID"), CurrencyID);
+  Filter->Setup(&conditions);
+  const bool both = HasValue(SecCode) && HasValue(CurrencyID);
+  table::TParamsFilter* filter = Filter.get();
+  TBoardsTable* boards = fBoards.get();
+  TVyxColumn *term = fDepositSecs->cRepoTerm, *board = fDepositSecs->cSecBoard;
+  marketdata::TZarelIface* market = fManager ? fManager->Market() : nullptr;
+  marketdata::TSecuritiesTable* secs = market ? market->Securities() : nullptr;
+  // Orders (bit 0 or 1) and CCP REPO orders (bit 20) on a board without a floating rate.
+  constexpr int64_t kOrders = 3, kCcpRepoOrders = 1048576;
+  return table->SelectA(QStringLiteral("REPOTERM"), QString(),
+                        [both, filter, boards, term, board, secs](TVyxView*, TVyxRecord* Row, bool& Accept) {
+                          Accept = false;
+                          if (!both || !term || Row->GetIsNullC(term) || !filter->Match(Row)) return;
+                          TVyxRecord* b = boards->cOrderMethods ? FindKey(boards->Table(), {Row->GetDataC(board)}) : nullptr;
+                          const int64_t methods = b ? table::AsInt64(b, boards->cOrderMethods) : 0;
+                          if (!(methods & kCcpRepoOrders) || !(methods & kOrders)) return;
+                          marketdata::TSecuritiesTable::TFloatingRate rate;
+                          Accept = !secs || !secs->IsFloatingRateBoard(Row->GetDataC(board), rate);
+                        });
 }
 
 TVyxTable* TDepositStorage::PrincipalTable(const QString& Name) const {

@@ -30,6 +30,7 @@ class TIvraManager;
 }  // namespace connection
 
 namespace table {
+class TParamsFilter;
 class TVyxViewHandler;
 }  // namespace table
 
@@ -309,6 +310,11 @@ public:
   // VALUE of the principal BENCHMARKS row of the benchmark, else zero; the
   // table is looked for once.
   table::TFixed BenchmarkValue(const QString& BenchmarkID);
+  // The DEPOSIT_SEC rows of the security and currency with a term whose board
+  // takes orders and CCP REPO orders, by term; a new view the caller frees,
+  // with its filter in Filter (replaced). An empty view without either value.
+  table::TVyxView* SuitableBoards(const rtl::Variant& SecCode, const rtl::Variant& CurrencyID,
+                                  std::unique_ptr<table::TParamsFilter>& Filter);
   // A table of the principal store, nullptr when absent.
   table::TVyxTable* PrincipalTable(const QString& Name) const;
 
