@@ -838,19 +838,7 @@ TDepositStorage::TDepositStorage(table::TVyxStore* aStore, connection::TIvraMana
       fIsAdmin(aIsAdmin),
       fPrincipalStore(PrincipalStore ? PrincipalStore : aManager ? aManager->MainStore() : nullptr) {
   // A helper that cannot bind frees what was made so far, the last first.
-  rtl::ScopeGuard undo([this] {
-    fReceivedOffers.reset();
-    fNegdealQuoteLink.reset();
-    fQuoteSecs.reset();
-    fQuoteBook.reset();
-    fQuotes.reset();
-    fQuoteFirms.reset();
-    fCpListFirms.reset();
-    fCpLists.reset();
-    fDeposits.reset();
-    fDepositSecs.reset();
-    fBoards.reset();
-  });
+  rtl::ScopeGuard undo([this] { FreeHelpers(); });
   fBoards = table::CreateHelper<TBoardsTable>(this);
   fDepositSecs = table::CreateHelper<TDepositSecsTable>(this);
   fDeposits = table::CreateHelper<TDepositsTable>(this);
@@ -868,6 +856,11 @@ TDepositStorage::TDepositStorage(table::TVyxStore* aStore, connection::TIvraMana
 
 TDepositStorage::~TDepositStorage() {
   if (gInstance == this) gInstance = nullptr;
+  FreeHelpers();
+}
+
+void TDepositStorage::FreeHelpers() {
+  // The last made goes first: a later helper may read an earlier one.
   fReceivedOffers.reset();
   fNegdealQuoteLink.reset();
   fQuoteSecs.reset();

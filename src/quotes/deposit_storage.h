@@ -338,6 +338,8 @@ public:
   TReceivedOffersTable* ReceivedOffers() const { return fReceivedOffers.get(); }
 
 private:
+  void FreeHelpers();
+
   table::TVyxStore* fStore;
   connection::TIvraManager* fManager;
   bool fIsAdmin;
