@@ -122,6 +122,12 @@ TEST_F(DepositDialogsLive, TheOnlyFixedRateDepositIsChosenAndAWithdrawalIsABuy) 
   Negdeal = Open<TdlgTransDepositNegdeal>(kDepositNegdealDialog, transactions::dmAccept, &accept);
   EXPECT_EQ(Negdeal->BuySellTabs->tabText(0), S("Place"));
   EXPECT_EQ(Negdeal->ConfirmPrompt(), S("negdeal for partial deposit refund"));
+  EXPECT_EQ(Negdeal->windowTitle(), S("Accept Negdeal # 690051 for Deposit Withdrawal"));
+  table::TVyxParams gathered;
+  Negdeal->GatherParams(&gathered);
+  ASSERT_NE(gathered.Find(S("ACCEPTEDORDERNO")), nullptr);
+  EXPECT_EQ(gathered.Get(S("ACCEPTEDORDERNO")).ToString(), S("690051"));
+  EXPECT_FALSE(gathered.Find(S("ACCEPTEDORDERNO"))->Visible());
 }
 
 TEST_F(DepositDialogsLive, AValueBecomesWholeLotsOfAThousandAndLotsAValue) {
