@@ -102,8 +102,13 @@ void TfrmTransElemDepositNo::InitializeControls() {
     lcDepositNo->SetListSource(fList);
     if (connection::TIvraManager* manager = storage->Manager()) {
       try {
+        // Once the deposits are there, the one deposit is chosen.
+        QPointer<TfrmTransElemDepositNo> self(this);
         manager->LoadTable(QStringLiteral("aux:DEPOSIT"), nullptr, false,
-                           marketdata::TZarelJobDoneEvent(), marketdata::tltLoad, 0);
+                           [self](void*, marketdata::TZarelParamedJob* Job) {
+                             if (self && Job && Job->Success()) self->SelectSingleDeposit();
+                           },
+                           marketdata::tltLoad, 0);
       } catch (const rtl::Exception&) {
         // No session to load from: the list shows what the store holds.
       }

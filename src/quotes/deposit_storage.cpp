@@ -695,7 +695,6 @@ void TNegdealQuoteLinkTable::ApplyPendingLinks() {
 TReceivedOffersTable::TReceivedOffersTable(TDepositStorage* aStorage) : TDepositTableHelper(aStorage) {}
 
 TReceivedOffersTable::~TReceivedOffersTable() {
-  table::TVyxItem::Free(fSample);
   fViewBuyLink.reset();
   fViewSellLink.reset();
   TVyxTable* book = fStorage->QuoteBook() ? fStorage->QuoteBook()->Table() : nullptr;
@@ -772,14 +771,17 @@ TVyxRecord* TReceivedOffersTable::BestOf(TVyxView* View, TVyxRecord* QuoteRow, b
   // any quote could have and the lowest number would stand. One search, where
   // finding some row of the security and walking back to its first would
   // cost a step per quote of the security.
-  if (!fSample) fSample = View->Table()->NewRow(false);
-  fSample->SetDataC(cBookSecCode, QuoteRow->GetDataC(cBookSecCode));
+  // A detached row of the book, made for each search: the book may go before
+  // this helper, and a row kept across that would outlive its table.
+  TVyxRecord* sample = View->Table()->NewRow(false);
+  rtl::ScopeGuard freeSample([sample] { table::TVyxItem::Free(sample); });
+  sample->SetDataC(cBookSecCode, QuoteRow->GetDataC(cBookSecCode));
   const double extreme = std::numeric_limits<double>::max();
-  fSample->SetDataC(cBookPrice, Variant(Descending ? extreme : -extreme));
-  fSample->SetDataC(cBookQuoteNo, Variant(std::numeric_limits<int64_t>::min()));
+  sample->SetDataC(cBookPrice, Variant(Descending ? extreme : -extreme));
+  sample->SetDataC(cBookQuoteNo, Variant(std::numeric_limits<int64_t>::min()));
   int index = 0;
   bool found = false;
-  View->Locate(fSample, nullptr, -1, {table::loNearest}, index, found);
+  View->Locate(sample, nullptr, -1, {table::loNearest}, index, found);
   if (index < 0 || index >= View->Records()->Count()) return nullptr;
   TVyxRecord* row = View->Records()->GetItem(index);
   return table::AsString(row, cBookSecCode) == table::AsString(QuoteRow, cBookSecCode) ? row : nullptr;

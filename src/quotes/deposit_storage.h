@@ -289,8 +289,6 @@ private:
   std::unique_ptr<table::TVyxViewHandler> fViewBuyLink, fViewSellLink;
   // QUOTEBOOK's columns the offers read.
   table::TVyxColumn *cBookSecCode = nullptr, *cBookBuySell = nullptr, *cBookPrice = nullptr, *cBookQuoteNo = nullptr;
-  // A detached row of QUOTEBOOK the searches fill; owned here.
-  table::TVyxRecord* fSample = nullptr;
 };
 
 class TDepositStorage {
