@@ -25,8 +25,10 @@ class TRMOrder;
 class TRMOrderHandler;
 struct TRMOrdersColumns;
 
-// The settlement date of one leg of an order row; passed through to LoadOrder.
-using TRMOrderSettleDateProc = std::function<rtl::TDateTime(table::TVyxRecord* Row, int Leg)>;
+// Fills an order's settlement code and the dates of its legs from its row;
+// passed through to LoadOrder, which invokes it.
+using TRMOrderSettleDateProc =
+    std::function<void(TRMOrder* Order, table::TVyxRecord* Row, const TRMOrdersColumns& Columns)>;
 
 class TRMProvider : public QObject {
 public:
