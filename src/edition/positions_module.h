@@ -242,9 +242,29 @@ public:
   int64_t GetQtyLimitT0(risk::TRMOrder* Order, double aPrice, bool ControlMoney);
   void ShowLackOfDataError(QWidget* APopupParent, const risk::ELackOfData& E);
 
+  // Order amounts, REPO second legs, benchmarks and open-date REPO
+  // (order_amounts.cpp). Missing price data raises risk::ELackOfData.
+  // The amount in units of the security and the values of both legs; also
+  // sets Order->OriginAmount (the amount of the basket security for a basket
+  // REPO, whose results are those of its pool security).
+  void GetAmountAndValue(risk::TRMOrder* Order, double& Amount, double& Value1, double& Value2);
+  // The benchmark's rate added to the REPO rate; zero without its data.
+  table::TFixed GetBenchmarkValue(TCcpRepoFlag RepoFlag, const QString& BenchmarkID, rtl::TDateTime SettleDate);
+  bool IsOvernightBenchmark(const QString& BenchmarkID);
+  // Asks the trading system for the order's rate and payment points and
+  // open-REPO figures; false, the order unchanged, when it cannot be asked.
+  bool GetBenchmarkPoints(risk::TRMOrder* Order);
+  // The overnight flag, and the points of a term benchmark or percent period.
+  void PrepareBenchmark(risk::TRMOrder* Order);
+  // The second and third dates and values of an open-date REPO order.
+  void PrepareOpenDateRepo(risk::TRMOrder* Order);
+
 private:
   friend class PositionsLimitsProbe;
   friend class TUTLProvider;
+  friend class OrderAmountsProbe;
+  // One run of GetAmountAndValue's arithmetic on the order as it stands.
+  void ComputeAmountAndValue(risk::TRMOrder* Order, double& Amount, double& Value1, double& Value2);
   // One unit of the security at Price less Discount percent; a price in
   // percent of face adds the accrued interest of SettleDays days.
   double GetUnitValue(table::TVyxRecord* SecRow, int SettleDays, double Price, double Discount, double Amount);

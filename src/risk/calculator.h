@@ -76,16 +76,19 @@ public:
   // Loads a wealth (borrowed) under the parameters (copied; the defaults when
   // none): collateral and dated balances, each a transaction of its own.
   void Populate(TRMWealth* aWealth, PRMHandlingParams aParams);
-  void AddCollateral(const QString& aAccount, const QString& aAsset, double aUnits);
-  void AlterPosition(const QString& aAccount, const QString& aAsset, int aDays, double aUnits, QChar aPosType);
+  // The changes an order handler and a provider make are virtual, so that a
+  // test can record what they are asked to do.
+  virtual void AddCollateral(const QString& aAccount, const QString& aAsset, double aUnits);
+  virtual void AlterPosition(const QString& aAccount, const QString& aAsset, int aDays, double aUnits,
+                             QChar aPosType);
   // Runs the operations in order; the transaction's running values are reset
   // at the end, also when an operation raises.
-  void HandleTransaction(const TRMTransaction& aTransaction);
+  virtual void HandleTransaction(const TRMTransaction& aTransaction);
 
   // Nothing for 0; the named effect grows, kept in name order.
-  void AddExtraEffect(const QString& aName, double aValue);
-  double AddEncumbrance(double aValue);
-  void UpdateComputedUL(double aDelta) { fComputedUTSL += aDelta; }
+  virtual void AddExtraEffect(const QString& aName, double aValue);
+  virtual double AddEncumbrance(double aValue);
+  virtual void UpdateComputedUL(double aDelta) { fComputedUTSL += aDelta; }
   // The unified limit, rounded half up to hundredths; leaves every field as it was.
   double Calculate(bool DebugDump = false);
   // What the provided collateral of the clearing member covers of a negative total.

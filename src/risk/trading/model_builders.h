@@ -64,6 +64,7 @@ public:
   void Build(TRMDomain* aTarget);
 
   TAssetsTable* Assets() const { return fAssets.get(); }
+  TBenchmarksTable* Benchmarks() const { return fBenchmarks.get(); }
   TProductSpreadTable* Spreads() const { return fSpreads.get(); }
   // The positions module sets the percent-risk helper's mode and hands the
   // accrued-interest helper to the position loader.
