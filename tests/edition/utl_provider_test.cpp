@@ -132,6 +132,7 @@ TEST_F(UTLProvider, WithoutAPoolNoPoolEffectsButTheEncumbrancesStill) {
                              "encumbrance 0", "encumbrance 0"};
   EXPECT_EQ(calc->FromFirstEffect(), expected);
   EXPECT_TRUE(calc->PoolID().isEmpty());
+  EXPECT_TRUE(calc->DisablePercentRisk()) << "CALC_PERCENT N";
   EXPECT_EQ(calc->UTSLMaxLimit, 0);
   EXPECT_TRUE(calc->UTSLMaxLimitSet);
   EXPECT_EQ(calc->UTSTMaxLimit, 0);
@@ -225,6 +226,33 @@ TEST_F(UTLProvider, TheWealthHoldsClearingSecuritiesAndTheMoneyGroups) {
   }
   // The unified-limit tags are no money of the account.
   EXPECT_EQ(money->GetAsset(S("SUR"))->TotalDeposit(TRMWealth::kAllCollateralTypes), 100000);
+}
+
+TEST_F(UTLProvider, RiskHoldingsPerDepositoryAccountDatedInThePastAreALackOfData) {
+  // The builder reads RM_HOLD per depository account when its helper has no
+  // trading-account column; a row dated before today names its asset and
+  // depository account.
+  auto* builder = dynamic_cast<TRMDepoWealthBuilder*>(module->WealthBuilder());
+  ASSERT_NE(builder, nullptr);
+  risk::TRmHoldTable* rmHold = builder->RmHold();
+  AddRow("RM_HOLD", {{"FIRMID", S(kFirm)},
+                     {"ACCOUNT", S("SIMTAWI3000U")},
+                     {"BANKACCID", S(kPool)},
+                     {"ASSET", S("SIMA")},
+                     {"DATE", Today() - 1},
+                     {"RMPOSTYPE", S("D")},
+                     {"DEPACCID", S("SIMDEPWI3")},
+                     {"FIRMUSE", S("U")},
+                     {"VALUE", 30.0},
+                     {"BALANCE", 30.0}});
+  table::TVyxColumn* account = rmHold->cAccount;
+  rmHold->cAccount = nullptr;
+  TRMWealth wealth(nullptr, S(kFirm), S(kPool));
+  const QString message = LackOfData([&] { builder->LoadEntries(rmHold, &wealth); });
+  rmHold->cAccount = account;
+  EXPECT_EQ(message, S("RM_HOLD table contains a record for SIMA on SIMDEPWI3 with a date %1 in the past, but today "
+                       "is %2")
+                         .arg(rtl::DateToStr(Today() - 1), rtl::DateToStr(Today())));
 }
 
 class LoadedOrder : public UTLProvider {
