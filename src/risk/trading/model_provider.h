@@ -12,10 +12,15 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "risk/wealth.h"
 #include "rtl/date_time.h"
 #include "table/table_fwd.h"
+
+namespace marketdata {
+class TSecuritiesTable;
+}
 
 namespace risk {
 
@@ -62,7 +67,13 @@ protected:
   virtual TRMOrderHandler* GetHandler() = 0;
 
 private:
+  friend int FeedActiveOrders(TRMProvider* Provider, TRMCalculator* Target, table::TVyxTable* Table,
+                              const TRMOrdersColumns& Columns, const TRMOrderSettleDateProc& GetSettleDate);
+
   TRMDomain* fDomain = nullptr;
+  // The main store's securities while FeedActiveOrders runs: one helper for
+  // all its orders, since making one per order cost more than the order.
+  std::unique_ptr<marketdata::TSecuritiesTable> fFeedSecurities;
   // Bank account number to wealth; the wealths are the provider's children.
   std::map<QString, TRMWealth*> fWealthList;
 };
