@@ -117,7 +117,10 @@ void TUTLProvider::PopulateCalculator(risk::TRMCalculator* Calc, risk::PRMHandli
   for (const char* tag : kEncumbranceTags) Calc->AddEncumbrance(current(tag));
 
   if (Params && Params->IgnoreOrders) return;
-  const risk::TRMOrderSettleDateProc settleDates = &TUTLProvider::SettleDatesOfRow;
+  const risk::TRMOrderSettleDateProc settleDates = [](TRMOrder* Order, TVyxRecord* Row,
+                                                      const TRMOrdersColumns& Columns) {
+    SettleDatesOfRow(Order, Row, Columns);
+  };
   if (table::TVyxTable* orders = module.OrdersTable())
     Calc->ActiveOrders = risk::FeedActiveOrders(this, Calc, orders, module.OrdersColumns(), settleDates);
   if (table::TVyxTable* negdeals = module.NegdealsTable())
