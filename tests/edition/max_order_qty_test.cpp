@@ -351,24 +351,8 @@ public:
 TEST_F(MaxOrderQty, RepoParametersAreAskedOnlyForATermBenchmarkAndTheCalendarNever) {
   LoggingFacade facade(marketdata::IvraFacade());
   LoggingHost host(&facade);
-  const auto active = [&](int64_t No, const char* Benchmark) {
-    AddRow("ORDERS", {{"ORDERNO", No},
-                      {"STATUS", S("O")},
-                      {"BUYSELL", S("B")},
-                      {"SECBOARD", S("SMST")},
-                      {"SECCODE", S("SIMA")},
-                      {"PRICE", 100.0},
-                      {"QUANTITY", int64_t(1)},
-                      {"BALANCE", int64_t(1)},
-                      {"ACCOUNT", S("SIMTAWI30001")},
-                      {"FIRMID", S(kFirm)},
-                      {"BANKACCID", S(kPool)},
-                      {"SETTLECODE", S("Y0")},
-                      {"SETTLEDATE", Today()},
-                      {"BENCHMARK", *Benchmark ? rtl::Variant(S(Benchmark)) : rtl::Variant::Null()}});
-  };
-  active(970101, "");
-  active(970102, "SIMR");  // overnight
+  AddActiveOrder(970101, 1);
+  AddActiveOrder(970102, 1, "SIMR");  // overnight
   int64_t qty;
   double value;
   auto order = Order(kPool, "SIMTAWI30001", 'B', "Y0");
@@ -376,7 +360,7 @@ TEST_F(MaxOrderQty, RepoParametersAreAskedOnlyForATermBenchmarkAndTheCalendarNev
   EXPECT_FALSE(facade.asked.contains(S("REPOORDER_PARAMS"))) << facade.asked.join(u',').toStdString();
   EXPECT_FALSE(facade.asked.contains(S("SEC_CALENDAR")));
 
-  active(970103, "SIMF");  // fixed at points of the term
+  AddActiveOrder(970103, 1, "SIMF");  // fixed at points of the term
   facade.asked.clear();
   ASSERT_TRUE(MaxQty(order.get(), qty, value));
   EXPECT_EQ(facade.asked.count(S("REPOORDER_PARAMS")), 1) << facade.asked.join(u',').toStdString();

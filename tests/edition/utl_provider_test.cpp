@@ -179,19 +179,7 @@ TEST_F(UTLProvider, AnUnknownBankAccountOrAMissingUTSLIsALackOfData) {
 }
 
 TEST_F(UTLProvider, ActiveOrdersAreFedUnlessIgnored) {
-  AddRow("ORDERS", {{"ORDERNO", int64_t(970001)},
-                    {"STATUS", S("O")},
-                    {"BUYSELL", S("B")},
-                    {"SECBOARD", S("SMST")},
-                    {"SECCODE", S("SIMA")},
-                    {"PRICE", 100.0},
-                    {"QUANTITY", int64_t(3)},
-                    {"BALANCE", int64_t(2)},
-                    {"ACCOUNT", S("SIMTAWI30001")},
-                    {"FIRMID", S(kFirm)},
-                    {"BANKACCID", S(kPool)},
-                    {"SETTLECODE", S("Y0")},
-                    {"SETTLEDATE", Today()}});
+  AddActiveOrder(970001, 2);
   auto fed = NewCalc(kPool);
   Populate(*fed, false);
   EXPECT_EQ(fed->ActiveOrders, 1);

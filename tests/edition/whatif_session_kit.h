@@ -85,6 +85,24 @@ protected:
     return row;
   }
   rtl::TDateTime Today() { return Manager()->TradeSessionDate(); }
+  // An active purchase of SIMA on the pool account, settled today through
+  // central clearing; Benchmark empty for none.
+  void AddActiveOrder(int64_t OrderNo, int64_t Balance, const char* Benchmark = "") {
+    AddRow("ORDERS", {{"ORDERNO", OrderNo},
+                      {"STATUS", S("O")},
+                      {"BUYSELL", S("B")},
+                      {"SECBOARD", S("SMST")},
+                      {"SECCODE", S("SIMA")},
+                      {"PRICE", 100.0},
+                      {"QUANTITY", Balance},
+                      {"BALANCE", Balance},
+                      {"ACCOUNT", S("SIMTAWI30001")},
+                      {"FIRMID", S(kFirm)},
+                      {"BANKACCID", S(kPool)},
+                      {"SETTLECODE", S("Y0")},
+                      {"SETTLEDATE", Today()},
+                      {"BENCHMARK", *Benchmark ? rtl::Variant(S(Benchmark)) : rtl::Variant::Null()}});
+  }
 
   std::unique_ptr<TmdlPositions> module;
   mwtest::MainWindowKit kit;
