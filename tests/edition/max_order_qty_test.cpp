@@ -214,31 +214,32 @@ TEST_F(MaxOrderQty, ACentralCodeWithAKnownFirstLegIsNotCapped) {
   EXPECT_EQ(value, 95 * 1000.0);
 }
 
-TEST_F(MaxOrderQty, AMarginCallWithActiveOrdersAsksToWithdrawThem) {
-  auto order = Order(kMarginCallActive, "SIMTAWI20001", 'S', "Y0");
-  DialogWatch watch;
-  int64_t qty;
-  double value;
-  EXPECT_FALSE(MaxQty(order.get(), qty, value));
-  EXPECT_EQ(qty, 0);
-  EXPECT_EQ(value, 0);
-  EXPECT_EQ(watch.shown->message, S("You have a margin call pending"));
-  EXPECT_EQ(watch.shown->explanation, S("All of your active orders should be withdrawn."));
-  EXPECT_EQ(order->Qty, 3) << "the probe never ran";
-}
-
-TEST_F(MaxOrderQty, AMarginCallOrderThatLowersTheLimitHasTheWrongDirection) {
-  // The account is short of SIMA: one more lot sold lowers its limit.
-  auto order = Order(kMarginCall, "SIMTAWI10001", 'S', "Y0");
-  DialogWatch watch;
-  int64_t qty;
-  double value;
-  EXPECT_FALSE(MaxQty(order.get(), qty, value));
-  EXPECT_EQ(qty, 0);
-  EXPECT_EQ(watch.shown->message, S("You have a margin call pending"));
-  EXPECT_TRUE(watch.shown->explanation.startsWith(S("A close position order should have an opposite direction.")))
-      << watch.shown->explanation.toStdString();
-  EXPECT_EQ(order->Qty, 1) << "the probe's one lot stays";
+TEST_F(MaxOrderQty, AMarginCallThatThisOrderCannotCloseFindsNoQuantity) {
+  // Active orders keep the planned limit apart from the current one: the
+  // probe never runs. The other account is short of SIMA: one more lot sold
+  // lowers its limit, and the probe's one lot stays on the order.
+  const struct {
+    const char *name, *bankAcc, *account, *explanation;
+    int64_t qtyAfter;
+  } cases[] = {
+      {"active orders", kMarginCallActive, "SIMTAWI20001", "All of your active orders should be withdrawn.", 3},
+      {"wrong direction", kMarginCall, "SIMTAWI10001",
+       "A close position order should have an opposite direction. If you see this message for both buy and sell "
+       "orders choose another security which has open position.",
+       1},
+  };
+  for (const auto& c : cases) {
+    auto order = Order(c.bankAcc, c.account, 'S', "Y0");
+    DialogWatch watch;
+    int64_t qty;
+    double value;
+    EXPECT_FALSE(MaxQty(order.get(), qty, value)) << c.name;
+    EXPECT_EQ(qty, 0) << c.name;
+    EXPECT_EQ(value, 0) << c.name;
+    EXPECT_EQ(watch.shown->message, S("You have a margin call pending")) << c.name;
+    EXPECT_EQ(watch.shown->explanation, S(c.explanation)) << c.name;
+    EXPECT_EQ(order->Qty, c.qtyAfter) << c.name;
+  }
 }
 
 TEST_F(MaxOrderQty, AMarginCallCloseOrderTellsItsQuantityValueAndLimit) {
