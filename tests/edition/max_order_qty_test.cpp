@@ -93,11 +93,13 @@ struct Shown {
   bool memoReadOnly = false;
 };
 
-// Answers the next dialog with Close and keeps its texts.
+// Answers the next dialog with Close and keeps its texts; with a file name
+// the dialog's picture is kept under that name when screenshots are asked for.
 class DialogWatch {
 public:
-  DialogWatch() {
-    WhenModal([shown = shown](QWidget* Dialog) {
+  explicit DialogWatch(const char* Screenshot = nullptr) {
+    WhenModal([shown = shown, Screenshot](QWidget* Dialog) {
+      if (Screenshot) SaveScreenshot(Dialog, QString::fromLatin1(Screenshot));
       ++shown->count;
       if (auto* d = qobject_cast<forms::TTaskDialog*>(Dialog)) {
         shown->message = d->MainInstruction()->toPlainText();
@@ -151,6 +153,7 @@ TEST_F(MaxOrderQty, AnInvalidOrderShowsTheLackOfDataWithItsReason) {
       {"side X", "SIMTAWI30001", "T0", 'X', true},
       {"no settlement code", "SIMTAWI30001", "", 'S', true},
   };
+  bool first = true;
   for (const auto& c : cases) {
     auto order = c.security ? Order(kPool, c.account, c.side, c.code)
                             : std::make_unique<TRMOrder>(false, nullptr, TFixed::Create(int64_t(1)));
@@ -159,7 +162,8 @@ TEST_F(MaxOrderQty, AnInvalidOrderShowsTheLackOfDataWithItsReason) {
       order->BuySell = QChar(c.side);
       order->SetSettleCode(S(c.code));
     }
-    DialogWatch watch;
+    DialogWatch watch(first ? "max_qty_lack_of_data.png" : nullptr);
+    first = false;
     int64_t qty;
     double value;
     EXPECT_FALSE(MaxQty(order.get(), qty, value)) << c.name;
@@ -268,7 +272,7 @@ TEST_F(MaxOrderQty, AMarginCallCloseOrderTellsItsQuantityValueAndLimit) {
     utsl->SetDataN(S("PLANNEDPOS"), c.planned);
     utsl->Post();
     auto order = Order(kMarginCall, "SIMTAWI10001", 'B', "Y0");
-    DialogWatch watch;
+    DialogWatch watch(c.threshold == 0 ? "max_qty_margin_call.png" : nullptr);
     int64_t qty;
     double value;
     ASSERT_TRUE(MaxQty(order.get(), qty, value)) << c.threshold;
