@@ -2,12 +2,12 @@
 
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
+#include "edition/utl_provider.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/reference/accessors.h"
-#include "risk/trading/stand_in_model.h"
 #include "shell/main_window.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -47,7 +47,7 @@ TmdlPositions::~TmdlPositions() {
 TmdlPositions* TmdlPositions::Instance() { return gInstance; }
 
 risk::TRMProvider* TmdlPositions::NewProvider(QObject* aOwner) {
-  return new risk::StandInProvider(IvraManager(), risk::stStock, aOwner);  // owned by the caller
+  return new TUTLProvider(this, aOwner);  // owned by the caller
 }
 
 bool TmdlPositions::CanCalculateBankAcc(const QString& BankAccID) {
@@ -163,7 +163,7 @@ void TmdlPositions::StoreCreated() {
   fHoldings = table::CreateHelper<risk::THoldingsTable>(manager);
   fPositions = table::CreateHelper<risk::TPositionsTable>(manager, nullptr, nullptr);
   fDomainBuilder = std::make_unique<risk::TRMDomainBuilder>(risk::stStock, manager);
-  fWealthBuilder = std::make_unique<risk::TRMWealthBuilder>(risk::stStock, manager);
+  fWealthBuilder = std::make_unique<TRMDepoWealthBuilder>(this, manager);
   fCalculatorBuilder = std::make_unique<risk::TRMCalculatorBuilder>(risk::stStock, manager);
   fBankaccFCLimits = table::CreateHelper<risk::TBankaccFCLimitsTable>(manager);
   fFullCoveredRange = table::CreateHelper<risk::TFullCoveredRangeTable>(manager);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "risk/risk_consts.h"
 #include "risk/trading/model_builders.h"
 #include "risk/trading/model_provider.h"
 #include "risk/trading/risk_tables.h"
@@ -26,6 +27,8 @@
 #include "rtl/variant.h"
 #include "table/item.h"
 #include "windows/feature_modules.h"
+
+class QWidget;
 
 namespace marketdata {
 class TCurrencyTable;
@@ -223,6 +226,21 @@ public:
                                rtl::TDateTime aDate2, TFullCoveredLimits& FCLimits, TFullCoveredParams& FCParams);
   // Whether the order's T+ commission weighs on the unified limit of its bank account.
   bool AffectsTPlusCommission(const risk::TRMOrder& Order);
+  // Maximum order quantity and single-order limit. Each builds a fresh
+  // provider and calculator and frees them before it returns; a busy cursor
+  // shows meanwhile. Messages go over APopupParent.
+  // True with the largest quantity in lots and its value; False (both 0)
+  // after a message: missing data, a margin call that cannot be closed by
+  // this order, or an arithmetic overflow.
+  bool CalculateMaxOrderQty(QWidget* APopupParent, risk::TRMOrder* Order, int64_t& aMaxQty, double& aMaxValue);
+  // The unified limit before and after the order; False only after the
+  // lack-of-data message.
+  bool CalculateOrderSingleLimit(QWidget* APopupParent, risk::TRMOrder* Order, double& Current, double& Planned,
+                                 bool& CommissionAffects);
+  // The lots that today's money (ControlMoney) or today's holding of the
+  // security allows at aPrice a unit; 0 without a security row.
+  int64_t GetQtyLimitT0(risk::TRMOrder* Order, double aPrice, bool ControlMoney);
+  void ShowLackOfDataError(QWidget* APopupParent, const risk::ELackOfData& E);
 
   // Order amounts, REPO second legs, benchmarks and open-date REPO
   // (order_amounts.cpp). Missing price data raises risk::ELackOfData.
@@ -243,6 +261,7 @@ public:
 
 private:
   friend class PositionsLimitsProbe;
+  friend class TUTLProvider;
   // One run of GetAmountAndValue's arithmetic on the order as it stands.
   void ComputeAmountAndValue(risk::TRMOrder* Order, double& Amount, double& Value1, double& Value2);
   // One unit of the security at Price less Discount percent; a price in
@@ -252,6 +271,8 @@ private:
   // missing or 0, a plain rtl::Exception for a non-REPO order.
   double GetRepoUnitValue(risk::TCommissionManager::TCcpRepoFlag RepoFlag, table::TVyxRecord* SecRow,
                           int SettleDays, double Discount, double Amount);
+  // The steps of CalculateMaxOrderQty inside its error handling.
+  bool FindMaxOrderQty(QWidget* APopupParent, risk::TRMOrder& Order, int64_t& aMaxQty, double& aMaxValue);
   // Each day of the term counts in the year of the day after it; 0 when Date2 <= Date1.
   static double YearFraction(rtl::TDateTime Date1, rtl::TDateTime Date2);
   // The face-value arithmetic of GetUnitValue on plain figures, under the

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "edition/edition_main.h"
+#include "edition/utl_provider.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/application/broadcasts.h"
 #include "main_window_test_kit.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
-#include "risk/trading/stand_in_model.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table.h"
@@ -217,7 +217,7 @@ TEST_F(PositionsModule, CalculatesForTheOwnFirmOrAnyFirmForAnAdministrator) {
 
   // The provider it hands out belongs to the caller.
   std::unique_ptr<risk::TRMProvider> provider(module->NewProvider(nullptr));
-  EXPECT_NE(dynamic_cast<risk::StandInProvider*>(provider.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TUTLProvider*>(provider.get()), nullptr);
 }
 
 }  // namespace positions_module_test

@@ -61,13 +61,18 @@ TRMCalculator* TRMProvider::NewCalculator(const QString& aFirmID, const QString&
 
 bool TRMProvider::FeedOrder(TRMCalculator* Target, TVyxRecord* OrderRow, const TRMOrdersColumns& Columns,
                             bool TreatAsTrade, bool FromTradingSystem, const TRMOrderSettleDateProc& GetSettleDate) {
-  table::TVyxStore* store = RMSessionHost().MainStore();
-  if (!store) return false;
-  auto securities = table::CreateHelper<marketdata::TSecuritiesTable>(store, nullptr, true);
+  std::unique_ptr<marketdata::TSecuritiesTable> own;
+  marketdata::TSecuritiesTable* securities = fFeedSecurities.get();
+  if (!securities) {
+    table::TVyxStore* store = RMSessionHost().MainStore();
+    if (!store) return false;
+    own = table::CreateHelper<marketdata::TSecuritiesTable>(store, nullptr, true);
+    securities = own.get();
+  }
   const QString board = table::AsString(OrderRow, Columns.cSecBoard);
   TVyxRecord* secRow = securities->Find(board, table::AsString(OrderRow, Columns.cSecCode));
   if (!secRow) return false;
-  TRMOrder order(Columns.IsNegdeal, secRow);
+  TRMOrder order(Columns.IsNegdeal, secRow, securities->LotSize(secRow));
   // A pool order settles in the pool's own security of the same board.
   if (Columns.cLSecCode && !OrderRow->GetIsNullC(Columns.cLSecCode))
     order.PoolSecRow = securities->Find(board, table::AsString(OrderRow, Columns.cLSecCode));
@@ -115,6 +120,9 @@ void TRMProvider::LoadOrder(TRMCalculator*, TRMOrder* Order, TVyxRecord* Row, co
 int FeedActiveOrders(TRMProvider* Provider, TRMCalculator* Target, table::TVyxTable* Table,
                      const TRMOrdersColumns& Columns, const TRMOrderSettleDateProc& GetSettleDate) {
   int fed = 0;
+  if (table::TVyxStore* store = RMSessionHost().MainStore())
+    Provider->fFeedSecurities = table::CreateHelper<marketdata::TSecuritiesTable>(store, nullptr, true);
+  const rtl::ScopeGuard drop([Provider] { Provider->fFeedSecurities.reset(); });
   table::TVyxRecordList* rows = Table->Records();
   for (int i = 0; i < rows->Count(); ++i) {
     TVyxRecord* row = rows->GetRecord(i);

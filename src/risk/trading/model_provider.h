@@ -12,10 +12,15 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "risk/wealth.h"
 #include "rtl/date_time.h"
 #include "table/table_fwd.h"
+
+namespace marketdata {
+class TSecuritiesTable;
+}
 
 namespace risk {
 
@@ -25,8 +30,10 @@ class TRMOrder;
 class TRMOrderHandler;
 struct TRMOrdersColumns;
 
-// The settlement date of one leg of an order row; passed through to LoadOrder.
-using TRMOrderSettleDateProc = std::function<rtl::TDateTime(table::TVyxRecord* Row, int Leg)>;
+// Fills an order's settlement code and the dates of its legs from its row;
+// passed through to LoadOrder, which invokes it.
+using TRMOrderSettleDateProc =
+    std::function<void(TRMOrder* Order, table::TVyxRecord* Row, const TRMOrdersColumns& Columns)>;
 
 class TRMProvider : public QObject {
 public:
@@ -60,7 +67,13 @@ protected:
   virtual TRMOrderHandler* GetHandler() = 0;
 
 private:
+  friend int FeedActiveOrders(TRMProvider* Provider, TRMCalculator* Target, table::TVyxTable* Table,
+                              const TRMOrdersColumns& Columns, const TRMOrderSettleDateProc& GetSettleDate);
+
   TRMDomain* fDomain = nullptr;
+  // The main store's securities while FeedActiveOrders runs: one helper for
+  // all its orders, since making one per order cost more than the order.
+  std::unique_ptr<marketdata::TSecuritiesTable> fFeedSecurities;
   // Bank account number to wealth; the wealths are the provider's children.
   std::map<QString, TRMWealth*> fWealthList;
 };
