@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "edition/edition_main.h"
+#include "edition_test_text.h"
 #include "edition/positions_module.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
@@ -23,7 +24,7 @@
 
 namespace edition::whatiftest {
 
-inline QString S(const char* Text) { return QString::fromLatin1(Text); }
+using edition::test::S;
 
 inline constexpr const char* kFirm = "MC0001000000";
 inline constexpr const char* kMarginCall = "SIMBANKWI1";
