@@ -17,6 +17,7 @@
 #include "risk/positions.h"
 #include "risk/risk_consts.h"
 #include "risk/trading/model_provider.h"
+#include "risk/trading/stand_in_model.h"
 #include "rtl/exceptions.h"
 #include "whatif_session.h"
 
@@ -305,7 +306,11 @@ TEST_F(OrderHandler, RandomOrdersAndTradesAppendedThenRewoundLeaveTheCalculatorA
   for (int day = 0; day <= 2; ++day)
     AddRow(Table("RM_INDICATIVE"),
            {{"ASSET", S("SIMA")}, {"DATE", rtl::Variant::FromDate(Today() + day)}, {"NUM", 1}, {"RCRUB", 100.0}});
-  std::unique_ptr<risk::TRMProvider> provider(module->NewProvider(nullptr));
+  // The calculator as the builders make it from the market's tables: the
+  // edition's provider would first ask for the bank account's unified-limit
+  // positions, which this account has none of.
+  std::unique_ptr<risk::TRMProvider> provider(
+      new risk::StandInProvider(kit.Window->IvraManagerObject(), risk::stStock, nullptr));
   std::unique_ptr<risk::TRMCalculator> calc(provider->NewCalculator(S(kFirm), S("SIMBANK105"), nullptr));
   ASSERT_TRUE(calc);
   std::mt19937 random(107);
