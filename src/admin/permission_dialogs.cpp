@@ -235,7 +235,12 @@ void TdlgFirmUserPerms::FrameChanged(QObject* Frame, QObject* Control) {
   if (Initializing() || !Store()) return;
   table::TVyxParams keys;
   TdlgBaseHB::GatherParams(&keys);
-  elements::ParamsToSecUniq(&keys);
+  // SECUNIQ stands for the board and code in the transaction; the rows carry
+  // all three, so the lookup compares the board and code as chosen too.
+  table::TVyxParams built;
+  built.Assign(&keys);
+  elements::ParamsToSecUniq(&built);
+  if (built.Find(PermLatin("SECUNIQ"))) keys.Put(PermLatin("SECUNIQ"), built.Get(PermLatin("SECUNIQ")));
   table::TVyxTable* perms = Store()->Tables()->FindTable(UserMode() ? PermLatin("USER_PERMS") : PermLatin("FIRM_PERMS"));
   int64_t mask = kDefaultPerms;
   if (perms) {

@@ -380,7 +380,7 @@ TdlgBankAccSusp::TdlgBankAccSusp(const transactions::TTransactionDialogArgs& Arg
   setObjectName(SuspLatin("dlgBankAccSusp"));
   BankAccID = elements::AddFrameLabel(SuspUnsuspPanel, "BankAccID", elements::ExpandBankAcc(SuspLatin("${Bankacc} account:")),
                                       {8, 11, 110, 16});
-  edBankAccID = elements::AddFrameEdit(SuspUnsuspPanel, "edBankAccID", 0, {122, 8, 196, 21});
+  edBankAccID = elements::AddFrameEdit(SuspUnsuspPanel, "edBankAccID", 12, {122, 8, 196, 21});
   edBankAccID->setReadOnly(true);
   BankAccID->setBuddy(edBankAccID);
   SetCaption(elements::ExpandBankAcc(SuspLatin("Suspend/Unsuspend ${Bankacc} Account")));
