@@ -61,10 +61,7 @@ QByteArray RiskParamsCatalogue() { return CatalogueResource("risk_params_actions
 
 TBankaccFCLimitsTable::TBankaccFCLimitsTable(table::TVyxStore* aStore) : TNamedTableHelper(aStore, nullptr, true) {}
 
-TBankaccFCLimitsTable::~TBankaccFCLimitsTable() {
-  for (table::TVyxColumn* column : {cEffLimit1, cEffLimit2, cMaxLimit})
-    if (column) column->SetOnGetValue({});
-}
+TBankaccFCLimitsTable::~TBankaccFCLimitsTable() = default;
 
 const table::TVyxHelperClass& TBankaccFCLimitsTable::Class() {
   using S = TBankaccFCLimitsTable;
@@ -75,51 +72,78 @@ const table::TVyxHelperClass& TBankaccFCLimitsTable::Class() {
                                               .Column(&S::cDescr, QStringLiteral("ASSET"))
                                               .Column(&S::cLimit1Set, QStringLiteral("LIMIT1SET"))
                                               .Column(&S::cLimit1, QStringLiteral("LIMIT1"))
-                                              .Column(&S::cEffLimit1, QStringLiteral("EFFLIMIT1"))
+                                              .Column(&S::cEffLimit1, QStringLiteral("EFFLIMIT1"), {table::caOptional})
                                               .Column(&S::cLimit2Set, QStringLiteral("LIMIT2SET"))
                                               .Column(&S::cLimit2, QStringLiteral("LIMIT2"))
-                                              .Column(&S::cEffLimit2, QStringLiteral("EFFLIMIT2"))
-                                              .Column(&S::cMaxLimit, QStringLiteral("MAXLIMIT"));
+                                              .Column(&S::cEffLimit2, QStringLiteral("EFFLIMIT2"), {table::caOptional})
+                                              .Column(&S::cMaxLimit, QStringLiteral("MAXLIMIT"), {table::caOptional});
   return c;
 }
 
-void TBankaccFCLimitsTable::Bind() {
-  TNamedTableHelper::Bind();
-  if (!Exists()) return;
-  // Each calculated column has its own supplier, so that showing one never
-  // changes a stored value of the row under a reader.
-  cEffLimit1->SetOnGetValue(table::TVyxGetValueEvent(this, &TBankaccFCLimitsTable::GetEffLimit1));
-  cEffLimit2->SetOnGetValue(table::TVyxGetValueEvent(this, &TBankaccFCLimitsTable::GetEffLimit2));
-  cMaxLimit->SetOnGetValue(table::TVyxGetValueEvent(this, &TBankaccFCLimitsTable::GetMaxLimit));
-}
+namespace {
 
-rtl::Variant TBankaccFCLimitsTable::EffLimit(table::TVyxRecord* Row, int Which) const {
-  table::TVyxColumn* set = Which == 1 ? cLimit1Set : cLimit2Set;
-  table::TVyxColumn* limit = Which == 1 ? cLimit1 : cLimit2;
-  if (!Row || elements::RowText(Row, set).trimmed() != QLatin1String("Y")) return rtl::Variant::Null();
+// LIMITn of the row when its LIMITnSET is "Y", else null.
+rtl::Variant EffectiveLimit(table::TVyxRecord* Row, int Which) {
+  if (!Row) return rtl::Variant::Null();
+  table::TVyxTableColumnList* columns = Row->Table()->Columns();
+  table::TVyxColumn* set = columns->Find(Which == 1 ? AdmLatin("LIMIT1SET") : AdmLatin("LIMIT2SET"));
+  table::TVyxColumn* limit = columns->Find(Which == 1 ? AdmLatin("LIMIT1") : AdmLatin("LIMIT2"));
+  if (!set || !limit || elements::RowText(Row, set).trimmed() != QLatin1String("Y")) return rtl::Variant::Null();
   return Row->GetDataC(limit);
 }
 
-rtl::Variant TBankaccFCLimitsTable::MaxLimit(table::TVyxRecord* Row) const {
-  const rtl::Variant one = EffLimit(Row, 1);
-  const rtl::Variant two = EffLimit(Row, 2);
+rtl::Variant GreaterLimit(table::TVyxRecord* Row) {
+  const rtl::Variant one = EffectiveLimit(Row, 1);
+  const rtl::Variant two = EffectiveLimit(Row, 2);
   if (one.IsNull() && two.IsNull()) return rtl::Variant::Null();
   if (two.IsNull()) return one.ToDouble();
   if (one.IsNull()) return two.ToDouble();
   return std::max(one.ToDouble(), two.ToDouble());
 }
 
-void TBankaccFCLimitsTable::GetEffLimit1(table::TVyxColumn*, table::TVyxRecord* Row, rtl::Variant& Value) {
-  Value = EffLimit(Row, 1);
+// The suppliers outlive every accessor (accessors come and go with sessions,
+// the store's columns stay), so they are one object that reads the row alone.
+// Each calculated column has its own, so that showing one never changes a
+// stored value of the row under a reader.
+class TFCLimitValues {
+public:
+  static TFCLimitValues& Instance() {
+    static TFCLimitValues values;
+    return values;
+  }
+  void EffLimit1(table::TVyxColumn*, table::TVyxRecord* Row, rtl::Variant& Value) { Value = EffectiveLimit(Row, 1); }
+  void EffLimit2(table::TVyxColumn*, table::TVyxRecord* Row, rtl::Variant& Value) { Value = EffectiveLimit(Row, 2); }
+  void MaxLimit(table::TVyxColumn*, table::TVyxRecord* Row, rtl::Variant& Value) { Value = GreaterLimit(Row); }
+};
+
+// The table library changes a table's layout only while it holds no rows:
+// a column becomes computed when the accessor is made on the new store,
+// before the rows come; a column computed already stays so.
+void ComputeOnRead(table::TVyxColumn* Column, const table::TVyxGetValueEvent& Event) {
+  if (!Column || Column->Attributes().Contains(table::caDontStore) || Column->Table()->Records()->Count() > 0) return;
+  table::TVyxAttributes attributes = Column->Attributes();
+  attributes.Include(table::caCalculated);
+  attributes.Include(table::caDontStore);
+  Column->SetAttributes(attributes);
+  Column->SetOnGetValue(Event);
 }
 
-void TBankaccFCLimitsTable::GetEffLimit2(table::TVyxColumn*, table::TVyxRecord* Row, rtl::Variant& Value) {
-  Value = EffLimit(Row, 2);
+}  // namespace
+
+void TBankaccFCLimitsTable::Bind() {
+  TNamedTableHelper::Bind();
+  if (!Exists()) return;
+  TFCLimitValues& values = TFCLimitValues::Instance();
+  ComputeOnRead(cEffLimit1, rtl::MakeDelegate(&values, &TFCLimitValues::EffLimit1));
+  ComputeOnRead(cEffLimit2, rtl::MakeDelegate(&values, &TFCLimitValues::EffLimit2));
+  ComputeOnRead(cMaxLimit, rtl::MakeDelegate(&values, &TFCLimitValues::MaxLimit));
 }
 
-void TBankaccFCLimitsTable::GetMaxLimit(table::TVyxColumn*, table::TVyxRecord* Row, rtl::Variant& Value) {
-  Value = MaxLimit(Row);
+rtl::Variant TBankaccFCLimitsTable::EffLimit(table::TVyxRecord* Row, int Which) const {
+  return EffectiveLimit(Row, Which);
 }
+
+rtl::Variant TBankaccFCLimitsTable::MaxLimit(table::TVyxRecord* Row) const { return GreaterLimit(Row); }
 
 // ---- Presence ----
 

@@ -63,11 +63,6 @@ public:
   table::TVyxColumn *cFirmID = nullptr, *cBankAccID = nullptr, *cDescr = nullptr, *cLimit1Set = nullptr,
                     *cLimit1 = nullptr, *cEffLimit1 = nullptr, *cLimit2Set = nullptr, *cLimit2 = nullptr,
                     *cEffLimit2 = nullptr, *cMaxLimit = nullptr;
-
-private:
-  void GetEffLimit1(table::TVyxColumn* Column, table::TVyxRecord* Row, rtl::Variant& Value);
-  void GetEffLimit2(table::TVyxColumn* Column, table::TVyxRecord* Row, rtl::Variant& Value);
-  void GetMaxLimit(table::TVyxColumn* Column, table::TVyxRecord* Row, rtl::Variant& Value);
 };
 
 // What decides whether an action may exist for the user, besides its table
