@@ -127,6 +127,7 @@ TdlgFirmUserPerms::TdlgFirmUserPerms(const transactions::TTransactionDialogArgs&
   }
   auto* boxLayout = new QVBoxLayout(Perms);  // owned by the box
   boxLayout->addWidget(clbPerms);
+  clbPerms->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);  // owned by the dialog
   layout->addWidget(frmSec);
   layout->addWidget(Perms);
@@ -199,13 +200,13 @@ void TdlgFirmUserPerms::DisableMarketItems() {
 
 void TdlgFirmUserPerms::ResizeItems() {
   const int columns = std::max(2, PermsColumns(std::max(fPermsLength, 1)));
-  const int width = clbPerms->viewport()->width() / columns - 1;
+  const int width = clbPerms->contentsRect().width() / columns - 1;
   clbPerms->setGridSize(QSize(std::max(width, 1), kPermsItemHeight));
 }
 
-void TdlgFirmUserPerms::resizeEvent(QResizeEvent* Event) {
-  TdlgBaseHB::resizeEvent(Event);
-  ResizeItems();
+bool TdlgFirmUserPerms::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == clbPerms && Event->type() == QEvent::Resize) ResizeItems();
+  return TdlgBaseHB::eventFilter(Watched, Event);
 }
 
 void TdlgFirmUserPerms::SetPermsChecks(int64_t Mask) {

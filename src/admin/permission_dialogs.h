@@ -79,7 +79,8 @@ public:
 
 protected:
   void FormCreate() override;
-  void resizeEvent(QResizeEvent* Event) override;
+  // The item width follows the list's own width.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   bool UserMode() const;

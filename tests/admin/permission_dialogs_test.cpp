@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <cstdlib>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -143,6 +145,21 @@ TEST_F(PermissionsOnSimulator, ATextPermissionOfTwentyAppendsDisabledReservedIte
   table::TVyxParams sent;
   d->GatherParams(&sent);
   EXPECT_EQ(sent.Get(S("PERMISSION")).ToString(), S("11000000000000010000"));
+}
+
+TEST_F(PermissionsOnSimulator, Screenshots) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  LoggedOn(TextPermissionMarket(20));
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  table::TVyxParams shown;
+  shown.Put(S("FIRMID"), S("MC0001000000"));
+  shown.Put(S("PERMS"), 0x401F);
+  TdlgFirmUserPerms* d = OpenPerms(shown);
+  d->show();
+  d->UpdateActions();
+  QApplication::processEvents();
+  EXPECT_TRUE(d->grab().save(folder + S("/admin_permissions20.png")));
 }
 
 TEST_F(PermissionsOnSimulator, ATextOfSixteenDropsTheLastItem) {

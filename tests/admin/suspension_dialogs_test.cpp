@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -216,6 +219,27 @@ TEST_F(SuspensionOnSimulator, TheWithdrawBoxShowsOnTheSuspendingSideOnly) {
   EXPECT_FALSE(d->WdOrders->isVisible());
   EXPECT_TRUE(d->CloseOnSuccess());
   EXPECT_FALSE(d->SaveLastUsedParams());
+}
+
+TEST_F(SuspensionOnSimulator, Screenshots) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  Host.fSell.SetBackColor(0xFFF6DCDC);
+  Host.fBuy.SetBackColor(0xFFDDF2DD);
+  table::TVyxParams shown;
+  shown.Put(S("FIRMID"), S("MC0001000000"));
+  shown.Put(S("BOARDID"), S("SMST"));
+  shown.Put(S("SECCODE"), S("SIMA"));
+  TdlgBaseHBSuspUnsusp* d = Open("TdlgFirmUserSusp", shown);
+  d->SetConfirmMessage(S("firm"));
+  d->show();
+  for (int tab : {0, 1}) {
+    d->SetTabIndex(tab);
+    d->UpdateActions();
+    QApplication::processEvents();
+    EXPECT_TRUE(d->grab().save(folder + QStringLiteral("/admin_suspend_tab%1.png").arg(tab)));
+  }
 }
 
 // A market that describes the pair by the older names only.
