@@ -161,6 +161,21 @@ void TdlgBaseHBSuspUnsusp::DisplayParams(table::TVyxParams* Params) {
   PlacePanel();
 }
 
+void TdlgBaseHBSuspUnsusp::FormCreate() {
+  TdlgBaseHB::FormCreate();
+  SetCloseOnSuccess(fClosesOnSuccess);
+}
+
+void TdlgBaseHBSuspUnsusp::SetTransactionPair(const QString& Suspend, const QString& Unsuspend) {
+  fPair[0] = Suspend;
+  fPair[1] = Unsuspend;
+}
+
+void TdlgBaseHBSuspUnsusp::GatherParams(table::TVyxParams* Params) {
+  TdlgBaseHB::GatherParams(Params);
+  if (!fPair[0].isEmpty()) SetTransactionName(fPair[TabIndex() == 1 ? 1 : 0]);
+}
+
 bool TdlgBaseHBSuspUnsusp::Confirm(table::TVyxParams* Params) {
   const QString prompt = TabCaption(TabIndex()).toLower() + u' ' + ConfirmMessage();
   return ShowConfirmation(prompt, TransactionName(), Params, ConfirmFlags());
@@ -203,11 +218,6 @@ TdlgFirmUserSusp::TdlgFirmUserSusp(const transactions::TTransactionDialogArgs& A
   SetCaption(foundation::HintPart(SuspLatin("Suspend/Unsuspend|Firm Suspend/Unsuspend User"), false));
 }
 
-void TdlgFirmUserSusp::FormCreate() {
-  TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(false);
-}
-
 void TdlgFirmUserSusp::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHBSuspUnsusp::DisplayParams(Params);
   SetCaption(foundation::HintPart(SuspLatin("Suspend/Unsuspend|Firm Suspend/Unsuspend User"), frmSec->UserIdMode()));
@@ -234,56 +244,29 @@ void TdlgFirmUserSusp::BeforeExecute(table::TVyxParams* Params) {
 
 TdlgTrdAccSusp::TdlgTrdAccSusp(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBSuspUnsusp(Args) {
   setObjectName(SuspLatin("dlgTrdAccSusp"));
+  SetTransactionPair(SuspLatin("OPR_TRDACC_SUSP"), SuspLatin("OPR_TRDACC_UNSUSP"));
   frmTrdAcc = new elements::TfrmTransElemFirmTrdAcc(SuspUnsuspPanel);  // owned by the panel
   frmTrdAcc->move(4, 4);
-}
-
-void TdlgTrdAccSusp::FormCreate() {
-  TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(false);
-}
-
-void TdlgTrdAccSusp::GatherParams(table::TVyxParams* Params) {
-  TdlgBaseHBSuspUnsusp::GatherParams(Params);
-  SetTransactionName(TabIndex() == 0 ? SuspLatin("OPR_TRDACC_SUSP") : SuspLatin("OPR_TRDACC_UNSUSP"));
 }
 
 // ---- TdlgBoardSusp ----
 
 TdlgBoardSusp::TdlgBoardSusp(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBSuspUnsusp(Args) {
   setObjectName(SuspLatin("dlgBoardSusp"));
+  SetTransactionPair(SuspLatin("OPR_BOARD_SUSP"), SuspLatin("OPR_BOARD_UNSUSP"));
   frmBoard = new elements::TfrmTransElemBoard(SuspUnsuspPanel);  // owned by the panel
   frmBoard->move(4, 4);
   SetCaption(SuspLatin("Suspend/Unsuspend Board"));
-}
-
-void TdlgBoardSusp::FormCreate() {
-  TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(false);
-}
-
-void TdlgBoardSusp::GatherParams(table::TVyxParams* Params) {
-  TdlgBaseHBSuspUnsusp::GatherParams(Params);
-  SetTransactionName(TabIndex() == 0 ? SuspLatin("OPR_BOARD_SUSP") : SuspLatin("OPR_BOARD_UNSUSP"));
 }
 
 // ---- TdlgSecSusp ----
 
 TdlgSecSusp::TdlgSecSusp(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBSuspUnsusp(Args) {
   setObjectName(SuspLatin("dlgSecSusp"));
+  SetTransactionPair(SuspLatin("OPR_SEC_SUSP"), SuspLatin("OPR_SEC_UNSUSP"));
   frmSec = new elements::TfrmTransElemSecBoard(SuspUnsuspPanel);  // owned by the panel
   frmSec->move(4, 4);
   SetCaption(SuspLatin("Suspend/Unsuspend Security"));
-}
-
-void TdlgSecSusp::FormCreate() {
-  TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(false);
-}
-
-void TdlgSecSusp::GatherParams(table::TVyxParams* Params) {
-  TdlgBaseHBSuspUnsusp::GatherParams(Params);
-  SetTransactionName(TabIndex() == 0 ? SuspLatin("OPR_SEC_SUSP") : SuspLatin("OPR_SEC_UNSUSP"));
 }
 
 // ---- TdlgSecBlock ----
@@ -309,7 +292,6 @@ TdlgSecBlock::~TdlgSecBlock() {
 
 void TdlgSecBlock::FormCreate() {
   TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(false);
   ListSecurities();
 }
 
@@ -345,17 +327,13 @@ bool TdlgSecBlock::InputAccepted() {
 
 TdlgUserTradeSusp::TdlgUserTradeSusp(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBSuspUnsusp(Args) {
   setObjectName(SuspLatin("dlgUserTradeSusp"));
+  SetClosesOnSuccess(true);
   frmId = new elements::TfrmTransElemId(SuspUnsuspPanel);  // owned by the panel
   frmId->Id->setText(SuspLatin("Trader:"));
   frmId->SetListMode(elements::TListMode::lmUser);
   frmId->move(4, 8);
   WdOrders = elements::AddFrameCheckBox(SuspUnsuspPanel, "WdOrders", SuspLatin("Withdraw orders"), {118, 40, 200, 17});
   SetCaption(SuspLatin("Suspend/Unsuspend User Trading Operations"));
-}
-
-void TdlgUserTradeSusp::FormCreate() {
-  TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(true);
 }
 
 QString TdlgUserTradeSusp::TransName(int Tab) {
@@ -378,17 +356,14 @@ void TdlgUserTradeSusp::GatherParams(table::TVyxParams* Params) {
 
 TdlgBankAccSusp::TdlgBankAccSusp(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBSuspUnsusp(Args) {
   setObjectName(SuspLatin("dlgBankAccSusp"));
+  SetTransactionPair(SuspLatin("OPR_BANKACC_SUSP"), SuspLatin("OPR_BANKACC_UNSUSP"));
+  SetClosesOnSuccess(true);
   BankAccID = elements::AddFrameLabel(SuspUnsuspPanel, "BankAccID", elements::ExpandBankAcc(SuspLatin("${Bankacc} account:")),
                                       {8, 11, 110, 16});
   edBankAccID = elements::AddFrameEdit(SuspUnsuspPanel, "edBankAccID", 12, {122, 8, 196, 21});
   edBankAccID->setReadOnly(true);
   BankAccID->setBuddy(edBankAccID);
   SetCaption(elements::ExpandBankAcc(SuspLatin("Suspend/Unsuspend ${Bankacc} Account")));
-}
-
-void TdlgBankAccSusp::FormCreate() {
-  TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(true);
 }
 
 void TdlgBankAccSusp::DisplayParams(table::TVyxParams* Params) {
@@ -400,7 +375,6 @@ void TdlgBankAccSusp::DisplayParams(table::TVyxParams* Params) {
 
 void TdlgBankAccSusp::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHBSuspUnsusp::GatherParams(Params);
-  SetTransactionName(TabIndex() == 0 ? SuspLatin("OPR_BANKACC_SUSP") : SuspLatin("OPR_BANKACC_UNSUSP"));
   Params->Put(SuspLatin("BANKACCID"), edBankAccID->text());
 }
 
@@ -419,11 +393,6 @@ TdlgTransEnableSetLimit::TdlgTransEnableSetLimit(const transactions::TTransactio
   frmId->move(4, 8);
   SetTabCaptions(SuspLatin("Disable"), SuspLatin("Enable"));
   SetCaption(SuspLatin("Disable/Enable Set Money Limit Operations"));
-}
-
-void TdlgTransEnableSetLimit::FormCreate() {
-  TdlgBaseHBSuspUnsusp::FormCreate();
-  SetCloseOnSuccess(false);
 }
 
 void TdlgTransEnableSetLimit::GatherParams(table::TVyxParams* Params) {

@@ -66,10 +66,17 @@ public:
   bool SuspUnsuspChanging() const;
 
   void DisplayParams(table::TVyxParams* Params) override;
+  // The transaction of the side, when the member named a pair.
+  void GatherParams(table::TVyxParams* Params) override;
   bool Confirm(table::TVyxParams* Params) override;
   QString WindowMenuCaption() override;
 
 protected:
+  void FormCreate() override;
+  // The transactions of the two sides, and whether the dialog closes after
+  // a success (it stays open unless told).
+  void SetTransactionPair(const QString& Suspend, const QString& Unsuspend);
+  void SetClosesOnSuccess(bool Value) { fClosesOnSuccess = Value; }
   void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   // The side changed: members show what belongs to one side only.
@@ -82,6 +89,8 @@ private:
 
   int fShownTab = 0;
   bool fOwnChange = false;
+  bool fClosesOnSuccess = false;
+  QString fPair[2];
 };
 
 class TdlgFirmUserSusp : public TdlgBaseHBSuspUnsusp {
@@ -99,7 +108,6 @@ public:
   QString DefaultTransName() override { return QStringLiteral("OPR_FIRM_SUSP"); }
 
 protected:
-  void FormCreate() override;
   void TabChanged() override;
 };
 
@@ -111,11 +119,7 @@ public:
 
   elements::TfrmTransElemFirmTrdAcc* frmTrdAcc;
 
-  void GatherParams(table::TVyxParams* Params) override;
   QString DefaultTransName() override { return QStringLiteral("OPR_TRDACC_SUSP"); }
-
-protected:
-  void FormCreate() override;
 };
 
 class TdlgBoardSusp : public TdlgBaseHBSuspUnsusp {
@@ -126,11 +130,7 @@ public:
 
   elements::TfrmTransElemBoard* frmBoard;
 
-  void GatherParams(table::TVyxParams* Params) override;
   QString DefaultTransName() override { return QStringLiteral("OPR_BOARD_SUSP"); }
-
-protected:
-  void FormCreate() override;
 };
 
 class TdlgSecSusp : public TdlgBaseHBSuspUnsusp {
@@ -141,11 +141,7 @@ public:
 
   elements::TfrmTransElemSecBoard* frmSec;
 
-  void GatherParams(table::TVyxParams* Params) override;
   QString DefaultTransName() override { return QStringLiteral("OPR_SEC_SUSP"); }
-
-protected:
-  void FormCreate() override;
 };
 
 class TdlgSecBlock : public TdlgBaseHBSuspUnsusp {
@@ -187,7 +183,6 @@ public:
   QString DefaultTransName() override;
 
 protected:
-  void FormCreate() override;
   void TabChanged() override;
 
 private:
@@ -209,8 +204,6 @@ public:
   bool InputAccepted() override;
   QString DefaultTransName() override { return QStringLiteral("OPR_BANKACC_SUSP"); }
 
-protected:
-  void FormCreate() override;
 };
 
 class TdlgTransEnableSetLimit : public TdlgBaseHBSuspUnsusp {
@@ -224,8 +217,6 @@ public:
   void GatherParams(table::TVyxParams* Params) override;
   QString DefaultTransName() override { return QStringLiteral("OPR_ENABLE_SET_LIMIT"); }
 
-protected:
-  void FormCreate() override;
 };
 
 // Registers the eight classes by their names (done once; the modules that
