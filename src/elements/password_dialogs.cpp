@@ -209,7 +209,7 @@ bool TdlgUserPwd::InputAccepted() {
 void TdlgUserPwd::TransactionCompleted(QObject* Sender, connection::TZarelJob* Job) {
   const bool success = Job && Job->Success();
   TdlgBaseHB::TransactionCompleted(Sender, Job);
-  if (success) edPwd->clear();
+  if (success) edPwd->ClearSecret();
 }
 
 void TdlgUserPwd::PasswordOkClick() {

@@ -21,6 +21,7 @@
 
 #include "browser_double.h"
 #include "connection/dialogs/password_edit.h"
+#include "connection/session/session_prompts.h"
 #include "connection/session/simulated_session.h"
 #include "controls/actions/display_actions.h"
 #include "controls/edit/lookup_combo.h"
@@ -320,6 +321,46 @@ TEST_F(FirmAdminOnSimulator, APasswordSetByTheFirmAdministratorReachesOnlyTheTra
     EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << name.toStdString();
   }
   delete d.data();
+}
+
+// The exchange administrator's dialog stays open: after a success the new
+// password leaves its edit, so it is neither shown nor sent again.
+// The trading system's answers, kept instead of shown.
+class KeptAnswers : public connection::IConnectionPrompts {
+public:
+  int FatalReport(const connection::TZynClient&, const connection::TFatalReport&) override {
+    return connection::kFatalCloseResult;
+  }
+  bool TimeSyncFailed(const QString&) override { return false; }
+  void JobAnswered(QWidget*, const QString&, bool Success, const QString&) override { Answers << Success; }
+  void JobFailed(QWidget*, const QString&, const QString&, const QString&) override { Answers << false; }
+  void LoggingFolder(QWidget*, const QString&) override {}
+  QList<bool> Answers;
+};
+
+TEST_F(AdminModulesOnSimulator, TheKeptOpenDialogForgetsThePasswordAfterASuccess) {
+  KeptAnswers answers;
+  connection::TScopedConnectionPrompts kept(&answers);
+  elements::RegisterPasswordDialogs();
+  std::unique_ptr<elements::TdlgUserPwd> d(static_cast<elements::TdlgUserPwd*>(transactions::CreateHBDialog(
+      S(elements::TdlgUserPwd::kClassName), nullptr, fManager.get(), fStore.get(), nullptr, transactions::dmEnter)));
+  table::TVyxParams shown;
+  shown.Put(S("USERID"), S("SIMTRADER02"));
+  d->RestoreParams(&shown);
+  d->show();
+  EXPECT_FALSE(d->CloseOnSuccess());
+  d->edPwd->setText(S("Other-pw1"));
+  table::TVyxTable* log = fStore->Tables()->FindTable(S("SYS_TRANSLOG"));
+  ASSERT_NE(log, nullptr);
+  const int before = log->Records()->Count();
+  txtest::ModalScript script({forms::mrYes, forms::mrClose, forms::mrClose});
+  d->PasswordOkClick();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return log->Records()->Count() > before && !d->Executing(); }));
+  QString last;
+  for (int c = 0; c < log->Columns()->Count(); ++c) last += log->Records()->GetRecord(log->Records()->Count() - 1)->Format(c) + u'|';
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return d->edPwd->text().isEmpty(); }, std::chrono::seconds(2)))
+      << last.toStdString();
+
 }
 
 }  // namespace
