@@ -238,6 +238,47 @@ TEST_F(DefaulterOnSimulator, TheDefaulterActionsSendOneTransactionPerSelectedAcc
   EXPECT_TRUE(Prompts[1].startsWith(S("turn OFF single limit check for 1 "))) << Prompts[1].toStdString();
 }
 
+TEST_F(DefaulterOnSimulator, AnAccountIsFoundForTheBankAccountOnlyWhenNoneIsGiven) {
+  ASSERT_TRUE(Load("TRDACC"));
+  auto module = Module<TmdlRiskParams>();
+  module->SetTrdAccTable(fStore->Tables()->FindTable(S("TRDACC")));
+  struct Case {
+    const char* given;
+    const char* found;
+  };
+  for (const Case& c : {Case{"", "SIMTA0000001"}, Case{"SIMTA0001NBA", "SIMTA0001NBA"}}) {
+    SCOPED_TRACE(c.given);
+    rtl::Ref<svctest::CodeContext> context(new svctest::CodeContext(S("RmTrdAcc")));
+    context->GetParams()->Put(S("BANKACCID"), S("SIMBANK001"));
+    context->GetParams()->Put(S("TRDACCID"), S(c.given));
+    module->FindAccountForBankAcc(nullptr, context);
+    EXPECT_EQ(context->GetParams()->Get(S("TRDACCID")).ToString().trimmed(), S(c.found));
+  }
+}
+
+TEST_F(DefaulterOnSimulator, FirmLimitsAreOfferedOnPositionsOnlyAndTheLoadOfPositionsNever) {
+  ASSERT_TRUE(Load("POSITIONS"));
+  auto module = Module<TmdlAdministration>();
+  auto* limitExt = module->Action(S("AdminFirmLimitExt"));
+  auto* loadPosn = module->Action(S("AdminOprLoadPosn"));
+  struct Case {
+    const char* code;
+    const char* table;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"Positions", "POSITIONS", true}, Case{"BankAcc", "BANKACC", false}}) {
+    SCOPED_TRACE(c.code);
+    svctest::BrowserDouble window(c.code);
+    window.Current = Row(c.table, 0);
+    Host.Browser = &window;
+    module->AdminFirmLimitExtUpdate(limitExt);
+    module->AdminOprLoadPosnUpdate(loadPosn);
+    EXPECT_EQ(limitExt->isEnabled(), c.enabled);
+    EXPECT_FALSE(loadPosn->isEnabled());
+  }
+  Host.Browser = nullptr;
+}
+
 TEST_F(AdminModulesOnSimulator, TheLimitTableSuppliesItsCalculatedColumnsWithoutWritingTheRow) {
   // As on the store's creation: the suppliers go in while the table is empty.
   fStore->Tables()->FindTable(S("BANKACC_FULLCOVERED_LIMITS"))->Records()->Clear();
