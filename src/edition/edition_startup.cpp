@@ -5,6 +5,7 @@
 
 #include "admin/settlement_dialogs.h"
 #include "connection/session/firm_type_mask.h"
+#include "edition/admin_modules.h"
 #include "edition/edition_main.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
@@ -262,6 +263,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   connection::DefaultCpFirmTypeNotMask = kCpFirmTypeNotMask;
   // 7. The edition's reports module; its class is not built yet.
   mdlReportsClass = {QStringLiteral("TmdlReportsKV"), FindFormClass(QStringLiteral("TmdlReportsKV"))};
+  // The administration modules replace their stand-ins.
+  RegisterAdminModules();
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);
   CentralCounterpartyAccount = QString::fromLatin1(kCentralCounterpartyAccount);

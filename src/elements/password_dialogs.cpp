@@ -206,6 +206,12 @@ bool TdlgUserPwd::InputAccepted() {
   return TdlgBaseHB::InputAccepted() && !user.IsEmpty() && !user.IsNull();
 }
 
+void TdlgUserPwd::TransactionCompleted(QObject* Sender, connection::TZarelJob* Job) {
+  const bool success = Job && Job->Success();
+  TdlgBaseHB::TransactionCompleted(Sender, Job);
+  if (success) edPwd->ClearSecret();
+}
+
 void TdlgUserPwd::PasswordOkClick() {
   if (!CheckPasswordChars(edPwd->text())) return;
   TdlgBaseHB::OkClick();

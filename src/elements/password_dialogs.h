@@ -94,6 +94,9 @@ public:
   void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
   bool InputAccepted() override;
+  // After a success the new password leaves the edit, so that the dialog
+  // kept open never shows or sends it again.
+  void TransactionCompleted(QObject* Sender, connection::TZarelJob* Job) override;
 
   void PasswordOkClick();
 

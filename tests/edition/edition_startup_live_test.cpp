@@ -14,6 +14,7 @@
 
 #include "connection/dialogs/logon_dialog.h"
 #include "connection/dialogs/password_edit.h"
+#include "edition/admin_modules.h"
 #include "edition/edition_main.h"
 #include "edition/edition_startup.h"
 #include "edition/positions_module.h"
@@ -143,6 +144,9 @@ TEST_F(ProgramBlock, MakesTheModulesInOrderAndTheMainWindowLast) {
                                "TfmMain fmMain"}));
   EXPECT_EQ(ProgramForm(S("mdlPositions")), TmdlPositions::Instance());
   EXPECT_NE(dynamic_cast<windows::TmdlAlerts*>(ProgramForm(S("mdlAlerts"))), nullptr);
+  EXPECT_NE(dynamic_cast<TmdlAdministration*>(ProgramForm(S("mdlAdministration"))), nullptr);
+  EXPECT_NE(dynamic_cast<TmdlFirmAdmin*>(ProgramForm(S("mdlFirmAdmin"))), nullptr);
+  EXPECT_NE(dynamic_cast<TmdlRiskParams*>(ProgramForm(S("mdlRiskParams"))), nullptr);
   auto* reports = dynamic_cast<TmdlStandIn*>(ProgramForm(S("mdlReports")));
   ASSERT_NE(reports, nullptr);
   EXPECT_EQ(reports->ClassName(), S("TmdlReportsKV"));

@@ -104,11 +104,11 @@ TEST_F(PositionsModule, FollowsTheSessionFromStoreToStore) {
   EXPECT_FALSE(module->DomainBuilder()->PercentRisk()->BasePointsOnly());
 
   // Session opened: the loads in order (the market has full-covered ranges
-  // but no bank-account full-covered limits, and a trader's firm is no
+  // and bank-account full-covered limits, and a trader's firm is no
   // corporate one).
   EXPECT_EQ(module->Loads, QStringList({"SECURITIES complete", "FIRMS complete", "BANKACC complete", "TRDACC complete",
-                                        "POSTYPE partial", "RM_FULLCOVERED_RANGE complete", "ORDERS partial",
-                                        "NEGDEALS partial"}));
+                                        "POSTYPE partial", "BANKACC_FULLCOVERED_LIMITS complete",
+                                        "RM_FULLCOVERED_RANGE complete", "ORDERS partial", "NEGDEALS partial"}));
   // TRDACC has FIRMUSE and no CCP account: the collateral view is there.
   table::TVyxView* view = module->TrdAccCollateralView();
   ASSERT_NE(view, nullptr);
@@ -125,7 +125,7 @@ TEST_F(PositionsModule, FollowsTheSessionFromStoreToStore) {
   EXPECT_NE(module->TrdAccCollateralView(), nullptr);
   EXPECT_EQ(module->Positions(), positions);
   EXPECT_EQ(module->DomainBuilder(), domain);
-  EXPECT_EQ(module->Loads.size(), 8);
+  EXPECT_EQ(module->Loads.size(), 9);
 
   // Store destroyed: every helper goes, the loader with them.
   Send(foundation::irZarelStoreDestroyed);
