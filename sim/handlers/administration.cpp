@@ -292,9 +292,16 @@ struct RiskKey {
 };
 
 std::optional<Outcome> ReadRiskKey(TransContext& Ctx, const TransParams& P, const std::string& Name, RiskKey& K) {
-  if (const std::optional<Outcome> missing = Required(P, {"FIRMID", "BANKACCID", "ASSET"})) return missing;
+  if (const std::optional<Outcome> missing = Required(P, {"FIRMID", "ASSET"})) return missing;
   K = {P.Text("FIRMID"), P.Text("TRDACCID"), P.Text("BANKACCID"), P.Text("ASSET")};
   if (const std::optional<Outcome> other = Acting(Ctx, Name).MayActFor(K.Firm, "Firm " + K.Firm)) return other;
+  // The dialogs name the trading account; its bank account is the trading system's to know.
+  if (K.BankAcc.empty() && !K.Account.empty()) {
+    const Owned acc = FindOwned(Ctx.M, "TRDACC", "TRDACCID", K.Account, "trading account");
+    if (acc.Refusal) return acc.Refusal;
+    K.BankAcc = RowText(NeedTable(Ctx.M, "TRDACC"), *acc.Row, "BANKACCID");
+  }
+  if (K.BankAcc.empty()) return Refuse("(2) BANKACCID is required");
   const Owned bank = FindOwned(Ctx.M, "BANKACC", "BANKACCID", K.BankAcc, "bank account");
   if (bank.Refusal) return bank.Refusal;
   if (bank.Firm != K.Firm) return Refuse("(140) Bank account " + K.BankAcc + " is not of firm " + K.Firm);

@@ -212,6 +212,13 @@ TEST_F(Administration, RiskParametersAreSetAndClearedForTomorrow) {
   sent.emplace_back("COLLATERALPERCENT", "33.125");
   EXPECT_EQ(Exec("SET_RM_COLLATERALPERCENT", sent, "SIMMAKER01").Code, 0);
   EXPECT_EQ(Field("RM_TRDACC", bankLevel, "COLLATERALPERCENT_TOM"), "33.125");
+  // Named by its trading account alone, the parameter goes to that account's row.
+  const Outcome byAccount = Exec("SET_RM_COLLATERALPERCENT",
+                                 {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"ASSET", "SIMB"},
+                                  {"COLLATERALPERCENT", "12.5"}},
+                                 "SIMMAKER01");
+  EXPECT_EQ(byAccount.Code, 0) << byAccount.Text;
+  EXPECT_EQ(Field("RM_TRDACC", accountLevel, "COLLATERALPERCENT_TOM"), "12.500");
   EXPECT_EQ(Exec("CLEAR_RM_COLLATERALPERCENT", bankLevel, "SIMMAKER01").Code, 0);
   EXPECT_EQ(Field("RM_TRDACC", bankLevel, "COLLATERALPERCENT_TOM"), "");
 
