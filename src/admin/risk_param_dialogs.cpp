@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "admin/number_edits.h"
+#include "admin/dialog_helpers.h"
 #include "connection/session/facade.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
@@ -32,8 +32,6 @@
 namespace admin {
 
 namespace {
-
-QString S(const char* Text) { return QString::fromLatin1(Text); }
 
 QString Text(table::TVyxRecord* Row, table::TVyxColumn* Column) { return elements::RowText(Row, Column).trimmed(); }
 
@@ -612,8 +610,7 @@ void TdlgTransSetRmCalcPercent::FormCreate() {
 void TdlgTransSetRmCalcPercent::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHB::DisplayParams(Params);
   BankAccChosen();
-  if (Params && Params->Find(S("CALC_PERCENT")))
-    CalcPercent->setChecked(elements::ParamText(Params, S("CALC_PERCENT")).trimmed() == u"Y");
+  ShowFlag(CalcPercent, Params, S("CALC_PERCENT"));
 }
 
 void TdlgTransSetRmCalcPercent::FrameChanged(QObject* Frame, QObject* Control) {
@@ -621,17 +618,11 @@ void TdlgTransSetRmCalcPercent::FrameChanged(QObject* Frame, QObject* Control) {
   if (Frame == frmBankAcc) BankAccChosen();
 }
 
-void TdlgTransSetRmCalcPercent::BankAccChosen() {
-  const rtl::Variant key = frmBankAcc->lcBankAcc->KeyValue();
-  const bool chosen = !elements::IsBlank(key);
-  table::TVyxRecord* row = chosen ? fBankAccTable->Records()->Find({key}) : nullptr;
-  CalcPercent->setChecked(row && elements::RowText(row, S("CALC_PERCENT")).trimmed() == u"Y");
-  CalcPercent->setEnabled(chosen);
-}
+void TdlgTransSetRmCalcPercent::BankAccChosen() { ShowBankAccFlag(frmBankAcc, fBankAccTable, S("CALC_PERCENT"), CalcPercent); }
 
 void TdlgTransSetRmCalcPercent::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHB::GatherParams(Params);
-  Params->Put(S("CALC_PERCENT"), CalcPercent->isChecked() ? S("Y") : S("N"));
+  PutFlag(Params, S("CALC_PERCENT"), CalcPercent);
 }
 
 void RegisterRiskParamDialogs() {
