@@ -13,9 +13,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 
-#include "connection/session/simulated_session.h"
+#include "admin/admin_dialog_kit.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
 #include "elements/chooser_frames.h"
@@ -23,8 +22,6 @@
 #include "elements/firm_frames.h"
 #include "elements/reference_frames.h"
 #include "elements/time_frames.h"
-#include "forms/forms_test_helpers.h"
-#include "foundation/settings/engine_settings.h"
 #include "table/column.h"
 #include "table/params.h"
 #include "table/record.h"
@@ -32,7 +29,6 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
-#include "transactions/transactions_test_host.h"
 #include "transactions/value_sets_test_kit.h"
 
 namespace limit_dialogs_test {
@@ -41,10 +37,9 @@ namespace {
 
 using namespace admin;
 
-QString S(const char* Text) { return QString::fromUtf8(Text); }
-
-const char kFirm[] = "MC0001000000";
-const char kAccount[] = "SIMTA0001001";
+using admintest::kAccount;
+using admintest::kFirm;
+using admintest::S;
 
 // The table as the interface configuration leaves it: the limits and flags
 // of the trading system, then the three added columns.
@@ -121,14 +116,11 @@ TEST(FullCoveredLimits, TheCollateralCheckPromptHasNoFormattingCodes) {
   EXPECT_TRUE(text.startsWith(S("check the collateral sufficiency for the ${bankacc} account? In case")));
 }
 
-// A firm manager of the first firm: the simulated market shows a user the
-// accounts, positions and holdings of its own firm only.
-class LimitDialogs : public ::testing::Test, protected zyntest::SimulatedSession {
+class LimitDialogs : public admintest::AdminDialogSession {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    Start();
-    ASSERT_TRUE(LogonToLayeredMarket("SIMMAKER01")) << fReports.join(u'\n').toStdString();
+    LogOn({});
+    // Before the rows come: the added columns are computed only on an empty table.
     if (table::TVyxTable* limits = fStore->Tables()->FindTable(S("BANKACC_FULLCOVERED_LIMITS")))
       SupplyFullCoveredLimitValues(limits);
     for (const char* table : {"FIRMS", "TRDACC", "BANKACC", "ASSETS", "POSITIONS", "ACCOUNT_BALANCE",
@@ -136,33 +128,6 @@ protected:
       ASSERT_TRUE(Load(table)) << table;
     RegisterLimitDialogs();
   }
-  void TearDown() override {
-    delete Dialog.data();
-    Stop();
-  }
-
-  template <class T>
-  T* Open(std::initializer_list<std::pair<const char*, const char*>> Values,
-          transactions::TDialogMode Mode = transactions::dmEnter) {
-    auto* dialog = static_cast<T*>(
-        transactions::CreateHBDialog(S(T::kClassName), nullptr, fManager.get(), fStore.get(), nullptr, Mode));
-    Dialog = dialog;
-    table::TVyxParams params;
-    for (const auto& [name, value] : Values) params.Put(S(name), S(value));
-    dialog->RestoreParams(&params);
-    return dialog;
-  }
-  static std::unique_ptr<table::TVyxParams> Gathered(transactions::TdlgBaseTransaction* Dialog) {
-    auto params = std::make_unique<table::TVyxParams>();
-    Dialog->GatherParams(params.get());
-    return params;
-  }
-  static QString Value(const std::unique_ptr<table::TVyxParams>& Params, const char* Name) {
-    return Params->Find(S(Name)) ? Params->GetValue(S(Name)).ToString().trimmed() : S("<absent>");
-  }
-
-  TransactionsHostDouble Host;
-  QPointer<transactions::TdlgBaseTransaction> Dialog;
 };
 
 TEST_F(LimitDialogs, TheBankAccountsLimitsReadFromTheSimulatorFollowTheirFlags) {

@@ -10,22 +10,18 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 
-#include "connection/session/simulated_session.h"
+#include "admin/admin_dialog_kit.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
 #include "elements/firm_account_frames.h"
 #include "elements/reference_frames.h"
-#include "forms/forms_test_helpers.h"
-#include "foundation/settings/engine_settings.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/view.h"
-#include "transactions/transactions_test_host.h"
 #include "transactions/value_sets_test_kit.h"
 
 namespace risk_param_dialogs_test {
@@ -34,59 +30,21 @@ namespace {
 
 using namespace admin;
 
-QString S(const char* Text) { return QString::fromUtf8(Text); }
+using admintest::kAccount;
+using admintest::kFirm;
+using admintest::S;
 
-const char kFirm[] = "MC0001000000";
-const char kAccount[] = "SIMTA0001001";
-
-class RiskParamDialogs : public ::testing::Test, protected zyntest::SimulatedSession {
+class AsFirmManager : public admintest::AdminDialogSession {
 protected:
-  void LogOn(const char* User) {
-    EnsureFormsApplication();
-    Start();
-    ASSERT_TRUE(LogonToLayeredMarket(User)) << fReports.join(u'\n').toStdString();
-    for (const char* table : {"FIRMS", "TRDACC", "BANKACC", "ASSETS", "RM_TRDACC", "RM_PRICERANGE_FIRM",
-                              "RM_TRDACC_PRICERANGE"})
-      ASSERT_TRUE(Load(table)) << table;
+  void SetUp() override {
+    LogOn({"FIRMS", "TRDACC", "BANKACC", "ASSETS", "RM_TRDACC", "RM_PRICERANGE_FIRM", "RM_TRDACC_PRICERANGE"});
     RegisterRiskParamDialogs();
-    foundation::HBSettings()->Profile()->ConfirmTransactions = false;
-    foundation::HBSettings()->Profile()->AsyncTransactions = false;
-  }
-  void TearDown() override {
-    delete Dialog.data();
-    Stop();
-  }
-
-  template <class T>
-  T* Open(std::initializer_list<std::pair<const char*, const char*>> Values, const QString& Confirmation = {}) {
-    auto* dialog = static_cast<T*>(transactions::CreateHBDialog(S(T::kClassName), nullptr, fManager.get(),
-                                                                 fStore.get(), nullptr, transactions::dmEnter));
-    Dialog = dialog;
-    dialog->SetConfirmMessage(Confirmation);
-    table::TVyxParams params;
-    for (const auto& [name, value] : Values) params.Put(S(name), S(value));
-    dialog->RestoreParams(&params);
-    return dialog;
   }
   template <class T>
   T* OpenOn(const char* Asset, const QString& Confirmation = {}) {
-    return Open<T>({{"FIRMID", kFirm}, {"TRDACCID", kAccount}, {"ASSET", Asset}}, Confirmation);
+    return Open<T>({{"FIRMID", kFirm}, {"TRDACCID", kAccount}, {"ASSET", Asset}}, transactions::dmEnter,
+                   Confirmation);
   }
-  static std::unique_ptr<table::TVyxParams> Gathered(transactions::TdlgBaseTransaction* Dialog) {
-    auto params = std::make_unique<table::TVyxParams>();
-    Dialog->GatherParams(params.get());
-    return params;
-  }
-
-  TransactionsHostDouble Host;
-  QPointer<transactions::TdlgBaseTransaction> Dialog;
-};
-
-// A firm manager of the first firm: the simulated market shows a user the
-// accounts of its own firm only, so the rows are that firm's.
-class AsFirmManager : public RiskParamDialogs {
-protected:
-  void SetUp() override { LogOn("SIMMAKER01"); }
 };
 
 // Collateral rows: SIMA at both levels (the bank account's "Y" wins over the
