@@ -286,3 +286,43 @@ TEST_F(LimitDialogs, TheFlagDialogsShowAndSendTheirFlags) {
 }  // namespace
 
 }  // namespace limit_dialogs_test
+
+namespace limit_dialogs_test {
+namespace {
+
+using admintest::kAccount;
+using admintest::kFirm;
+using admintest::S;
+
+class SellLimitOnSimulator : public admintest::AdminDialogSession {
+protected:
+  void SetUp() override {
+    LogOn({"FIRMS", "TRDACC", "BANKACC", "ASSETS", "ACCOUNT_BALANCE"});
+    admin::RegisterLimitDialogs();
+  }
+};
+
+TEST_F(SellLimitOnSimulator, ASellLimitPast32BitsReachesTheHolding) {
+  auto* d = Open<admin::TdlgTransSetHoldLimits>({{"FIRMID", kFirm}, {"TRDACCID", kAccount}});
+  d->frmAsset->lcAsset->SetKeyValue(S("SIMA"));
+  d->edLimit->setText(S("-5000000000"));
+  d->Check->setChecked(true);
+  ASSERT_TRUE(d->InputAccepted());
+  foundation::HBSettings()->Profile()->AsyncTransactions = true;
+  d->OkClick();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Dialog.isNull() || !d->Executing(); }));
+  // Read again by firm: a load of its own, so the rows are the market's now.
+  bool loaded = false;
+  table::TVyxParams byFirm;
+  byFirm.Put(S("FIRMID"), S(kFirm));
+  fManager->LoadTable(S("ACCOUNT_BALANCE"), &byFirm, true,
+                      [&](void*, marketdata::TZarelParamedJob*) { loaded = true; }, marketdata::tltLoad, 0);
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return loaded; }));
+  table::TVyxRecord* row =
+      fStore->Tables()->FindTable(S("ACCOUNT_BALANCE"))->Records()->Find({S(kFirm), S("SIMA"), S(kAccount)});
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(table::AsInt64(row, S("LIMITSELL")), -5000000000LL) << fSim->CallLog().toStdString();
+}
+
+}  // namespace
+}  // namespace limit_dialogs_test
