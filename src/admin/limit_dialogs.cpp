@@ -35,10 +35,6 @@
 
 namespace admin {
 
-const char* const kCheckSingleLimitConfirmation =
-    "check the collateral sufficiency for the ${bankacc} account? In case of insufficient collateral, active orders "
-    "will be cancelled. Continue";
-
 namespace {
 
 QString OwnFirm(transactions::TdlgBaseHB* Dialog) {

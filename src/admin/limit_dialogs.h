@@ -34,9 +34,6 @@ class TVyxTable;
 
 namespace admin {
 
-// The confirmation text of the collateral sufficiency check of a bank account.
-extern const char* const kCheckSingleLimitConfirmation;
-
 class TdlgTransSetFirmLimitInternal : public transactions::TdlgBaseHB {
   Q_OBJECT
 

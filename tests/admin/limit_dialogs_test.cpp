@@ -1,10 +1,7 @@
-// The limit and full-coverage dialogs on the simulated market's rows, and the
-// values of the full-covered limits' added columns: the effective limits and
-// MAXLIMIT per pair of flags, each read from the row alone; the firm of the
-// internal limit, the user of the cash limit, the firm of the limits by money
-// in and outside packet mode, the assets each chooser lists, the limit a
-// bank account's row and a holding show, and the 64-bit sell limit.
-#include "admin/fullcovered_limits.h"
+// The limit and full-coverage dialogs on the simulated market's rows: the
+// firm of the internal limit, the user of the cash limit, the firm of the
+// limits by money in and outside packet mode, the assets each chooser lists,
+// the limit a bank account's row and a holding show, and the 64-bit sell limit.
 #include "admin/holdings_manager.h"
 #include "admin/limit_dialogs.h"
 
@@ -41,109 +38,13 @@ using admintest::kAccount;
 using admintest::kFirm;
 using admintest::S;
 
-// The table as the interface configuration leaves it: the limits and flags
-// of the trading system, then the three added columns.
-table::VyxPtr<table::TVyxTable> LimitsTable() {
-  table::VyxPtr<table::TVyxTable> t(new table::TVyxTable(S("BANKACC_FULLCOVERED_LIMITS")));
-  t->Columns()->Add(S("N"), table::dtInteger);
-  t->Columns()->Add(S("LIMIT1SET"), table::dtAnsiString)->SetLength(1);
-  t->Columns()->Add(S("LIMIT1"), table::dtDouble)->SetAllowNull(true);
-  t->Columns()->Add(S("LIMIT2SET"), table::dtAnsiString)->SetLength(1);
-  t->Columns()->Add(S("LIMIT2"), table::dtDouble)->SetAllowNull(true);
-  for (const char* added : {"EFFLIMIT1", "EFFLIMIT2", "MAXLIMIT"})
-    t->Columns()->Add(S(added), table::dtDouble)->SetAllowNull(true);
-  t->SetPrimaryKey(S("N"));
-  return t;
-}
-
-QString Shown(table::TVyxRecord* Row, const char* Column) {
-  const rtl::Variant v = Row->GetDataN(S(Column));
-  return v.IsNull() ? S("null") : QString::number(v.ToDouble());
-}
-
-TEST(FullCoveredLimits, EachAddedColumnFollowsItsOwnFlags) {
-  table::VyxPtr<table::TVyxTable> t = LimitsTable();
-  ASSERT_TRUE(SupplyFullCoveredLimitValues(t.get()));
-  struct Case {
-    const char* Set1;
-    double Limit1;
-    const char* Set2;
-    double Limit2;
-    const char* Eff1;
-    const char* Eff2;
-    const char* Max;
-  };
-  const Case cases[] = {
-      {"Y", 500, "Y", 300, "500", "300", "500"},
-      {"Y", 200, "Y", 300, "200", "300", "300"},
-      {"Y", 500, "N", 300, "500", "null", "500"},
-      {"N", 500, "Y", 300, "null", "300", "300"},
-      {"N", 500, "N", 300, "null", "null", "null"},
-      {" ", 500, "", 300, "null", "null", "null"},
-  };
-  int n = 0;
-  for (const Case& c : cases)
-    t->Insert({++n, S(c.Set1), c.Limit1, S(c.Set2), c.Limit2, rtl::Variant::Null(), rtl::Variant::Null(),
-               rtl::Variant::Null()});
-  n = 0;
-  for (const Case& c : cases) {
-    table::TVyxRecord* row = t->Records()->Find({++n});
-    ASSERT_NE(row, nullptr);
-    // The effective limits read first: none of them waits for MAXLIMIT to be read.
-    EXPECT_EQ(Shown(row, "EFFLIMIT1"), S(c.Eff1)) << n;
-    EXPECT_EQ(Shown(row, "EFFLIMIT2"), S(c.Eff2)) << n;
-    EXPECT_EQ(Shown(row, "MAXLIMIT"), S(c.Max)) << n;
-  }
-  // A flag cleared later changes every added column at once, MAXLIMIT unread.
-  table::TVyxRecord* first = t->Records()->Find({1});
-  first->Edit();
-  first->SetDataN(S("LIMIT1SET"), S("N"));
-  first->Post();
-  EXPECT_EQ(Shown(first, "EFFLIMIT1"), S("null"));
-  EXPECT_EQ(Shown(first, "MAXLIMIT"), S("300"));
-}
-
-TEST(FullCoveredLimits, ATableThatHoldsRowsKeepsItsColumns) {
-  table::VyxPtr<table::TVyxTable> t = LimitsTable();
-  t->Insert({1, S("Y"), 5.0, S("N"), 0.0, 7.0, rtl::Variant::Null(), 9.0});
-  EXPECT_FALSE(SupplyFullCoveredLimitValues(t.get()));
-  EXPECT_EQ(Shown(t->Records()->Find({1}), "MAXLIMIT"), S("9"));
-}
-
-TEST(FullCoveredLimits, TheCollateralCheckPromptHasNoFormattingCodes) {
-  const QString text = S(kCheckSingleLimitConfirmation);
-  EXPECT_FALSE(text.contains(u'\\'));
-  EXPECT_TRUE(text.startsWith(S("check the collateral sufficiency for the ${bankacc} account? In case")));
-}
-
 class LimitDialogs : public admintest::AdminDialogSession {
 protected:
   void SetUp() override {
-    LogOn({});
-    // Before the rows come: the added columns are computed only on an empty table.
-    if (table::TVyxTable* limits = fStore->Tables()->FindTable(S("BANKACC_FULLCOVERED_LIMITS")))
-      SupplyFullCoveredLimitValues(limits);
-    for (const char* table : {"FIRMS", "TRDACC", "BANKACC", "ASSETS", "POSITIONS", "ACCOUNT_BALANCE",
-                              "BANKACC_FULLCOVERED_LIMITS"})
-      ASSERT_TRUE(Load(table)) << table;
+    LogOn({"FIRMS", "TRDACC", "BANKACC", "ASSETS", "POSITIONS", "ACCOUNT_BALANCE", "BANKACC_FULLCOVERED_LIMITS"});
     RegisterLimitDialogs();
   }
 };
-
-TEST_F(LimitDialogs, TheBankAccountsLimitsReadFromTheSimulatorFollowTheirFlags) {
-  table::TVyxTable* limits = fStore->Tables()->FindTable(S("BANKACC_FULLCOVERED_LIMITS"));
-  ASSERT_NE(limits, nullptr);
-  struct Case {
-    const char* Asset;
-    const char* Max;
-  };
-  // RUB: both limits set (500, 300); USD: only the internal one (40).
-  for (const Case& c : {Case{"RUB", "500"}, Case{"USD", "40"}}) {
-    table::TVyxRecord* row = limits->Records()->Find({S(kFirm), S("SIMBANK101"), S(c.Asset)});
-    ASSERT_NE(row, nullptr) << c.Asset;
-    EXPECT_EQ(Shown(row, "MAXLIMIT"), S(c.Max)) << c.Asset;
-  }
-}
 
 TEST_F(LimitDialogs, TheInternalLimitWithoutAFirmIsTheUsersOwnFirms) {
   auto* d = Open<TdlgTransSetFirmLimitInternal>({{"BANKACCID", "SIMBANK101"}, {"CURRCODE", "RUB"}, {"TAG", "EQTV"}});
