@@ -31,7 +31,7 @@ class TVyxTable;
 namespace admin {
 
 // A name or text of the system, ASCII.
-inline QString S(const char* Text) { return QString::fromLatin1(Text); }
+inline QString AdminText(const char* Text) { return QString::fromLatin1(Text); }
 
 controls::TZarelNumberEdit* NewNumberEdit(QWidget* Parent, const char* Name, controls::TNumberEditFormat Format,
                                           int Decimals, int MaxLength, double Step);

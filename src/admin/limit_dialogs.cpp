@@ -46,8 +46,8 @@ QString OwnFirm(transactions::TdlgBaseHB* Dialog) {
 QString ShownFirm(table::TVyxStore* Store, const QString& FirmId) {
   const foundation::THBProfile* profile = foundation::HBSettings() ? foundation::HBSettings()->Profile() : nullptr;
   if (profile && profile->NamesInsteadOfIds) {
-    table::TVyxTable* positions = Store->Tables()->FindTable(S("POSITIONS"));
-    table::TVyxColumn* firm = positions ? positions->Columns()->Find(S("FIRMID")) : nullptr;
+    table::TVyxTable* positions = Store->Tables()->FindTable(AdminText("POSITIONS"));
+    table::TVyxColumn* firm = positions ? positions->Columns()->Find(AdminText("FIRMID")) : nullptr;
     if (firm && firm->IsLookupKey()) {
       const rtl::Variant name = firm->LookupValue(FirmId);
       if (!elements::IsBlank(name)) return name.ToString();
@@ -106,16 +106,16 @@ QString KeyText(controls::TVyxLookupCombo* Lookup) {
 
 TdlgTransSetFirmLimitInternal::TdlgTransSetFirmLimitInternal(const transactions::TTransactionDialogArgs& Args)
     : TdlgBaseHB(Args) {
-  setObjectName(S("dlgTransSetFirmLimitInternal"));
-  SetCaption(S("Set Internal Firm Limit"));
+  setObjectName(AdminText("dlgTransSetFirmLimitInternal"));
+  SetCaption(AdminText("Set Internal Firm Limit"));
   frmBankAccId = new elements::TfrmTransElemBankAccId(this);
   Limit = new elements::TfrmTransElemSetLimit(this);
-  Limit->setObjectName(S("Limit"));
-  Limit->Limit->setText(S("Internal limit:"));
-  Firm = new QLabel(S("Firm:"), this);
-  Firm->setObjectName(S("Firm"));
+  Limit->setObjectName(AdminText("Limit"));
+  Limit->Limit->setText(AdminText("Internal limit:"));
+  Firm = new QLabel(AdminText("Firm:"), this);
+  Firm->setObjectName(AdminText("Firm"));
   edFirm = new QLabel(this);
-  edFirm->setObjectName(S("edFirm"));
+  edFirm->setObjectName(AdminText("edFirm"));
   QVBoxLayout* layout = DialogLayout(this, {});
   layout->addLayout(LabelRow(Firm, edFirm));
   for (QWidget* frame : std::initializer_list<QWidget*>{frmBankAccId, Limit}) {
@@ -127,21 +127,21 @@ TdlgTransSetFirmLimitInternal::TdlgTransSetFirmLimitInternal(const transactions:
 
 void TdlgTransSetFirmLimitInternal::FormCreate() {
   TdlgBaseHB::FormCreate();
-  Limit->SetSetLimitName(S("LIMIT2SET"));
+  Limit->SetSetLimitName(AdminText("LIMIT2SET"));
   if (FixedMoneyMarket(this)) Limit->SetFormat(controls::nefFixed);
 }
 
-QString TdlgTransSetFirmLimitInternal::ConfirmPrompt() { return foundation::ConstText(S("ConfirmSetLimit2")); }
+QString TdlgTransSetFirmLimitInternal::ConfirmPrompt() { return foundation::ConstText(AdminText("ConfirmSetLimit2")); }
 
 void TdlgTransSetFirmLimitInternal::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHB::DisplayParams(Params);
-  fFirmId = elements::ParamText(Params, S("FIRMID")).trimmed();
+  fFirmId = elements::ParamText(Params, AdminText("FIRMID")).trimmed();
   if (fFirmId.isEmpty()) fFirmId = OwnFirm(this);
   ShowBold(edFirm, ShownFirm(Store(), fFirmId));
 }
 
 void TdlgTransSetFirmLimitInternal::GatherParams(table::TVyxParams* Params) {
-  Params->Put(S("FIRMID"), fFirmId);
+  Params->Put(AdminText("FIRMID"), fFirmId);
   TdlgBaseHB::GatherParams(Params);
 }
 
@@ -153,12 +153,12 @@ void TdlgTransSetFirmLimitInternal::SetupFocus() {
 // ---- TdlgTransSetUserLimit ----
 
 TdlgTransSetUserLimit::TdlgTransSetUserLimit(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-  setObjectName(S("dlgTransSetUserLimit"));
-  SetCaption(S("Set User Cash Limit"));
-  User = new QLabel(S("User:"), this);
-  User->setObjectName(S("User"));
+  setObjectName(AdminText("dlgTransSetUserLimit"));
+  SetCaption(AdminText("Set User Cash Limit"));
+  User = new QLabel(AdminText("User:"), this);
+  User->setObjectName(AdminText("User"));
   edUser = new QLineEdit(this);
-  edUser->setObjectName(S("edUser"));
+  edUser->setObjectName(AdminText("edUser"));
   edUser->setMaxLength(12);
   User->setBuddy(edUser);
   frmBankAccId = new elements::TfrmTransElemBankAccId(this);
@@ -174,47 +174,47 @@ TdlgTransSetUserLimit::TdlgTransSetUserLimit(const transactions::TTransactionDia
 
 void TdlgTransSetUserLimit::FormCreate() {
   TdlgBaseHB::FormCreate();
-  SetTransactionName(S("USERCASHLIMIT"));
-  frmLimit->SetLimit2Name(S("CASHLIMIT"));
-  frmLimit->SetSetLimitName(S("CHECKLIMIT"));
+  SetTransactionName(AdminText("USERCASHLIMIT"));
+  frmLimit->SetLimit2Name(AdminText("CASHLIMIT"));
+  frmLimit->SetSetLimitName(AdminText("CHECKLIMIT"));
 }
 
 void TdlgTransSetUserLimit::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHB::DisplayParams(Params);
-  edUser->setText(elements::ParamText(Params, S("USERID")).trimmed());
+  edUser->setText(elements::ParamText(Params, AdminText("USERID")).trimmed());
 }
 
 void TdlgTransSetUserLimit::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHB::GatherParams(Params);
-  if (!edUser->text().trimmed().isEmpty()) Params->Put(S("USERID"), edUser->text().trimmed());
+  if (!edUser->text().trimmed().isEmpty()) Params->Put(AdminText("USERID"), edUser->text().trimmed());
 }
 
 // ---- TdlgTransOprLoadPosn ----
 
 TdlgTransOprLoadPosn::TdlgTransOprLoadPosn(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-  setObjectName(S("dlgTransOprLoadPosn"));
-  SetCaption(S("Set Firm Limits by Money"));
+  setObjectName(AdminText("dlgTransOprLoadPosn"));
+  SetCaption(AdminText("Set Firm Limits by Money"));
   frmBankAccId = new elements::TfrmTransElemBankAccId(this);
   edFirm = new QLabel(this);
-  edFirm->setObjectName(S("edFirm"));
-  Firm = new QLabel(S("Firm:"), this);
-  Firm->setObjectName(S("Firm"));
+  edFirm->setObjectName(AdminText("edFirm"));
+  Firm = new QLabel(AdminText("Firm:"), this);
+  Firm->setObjectName(AdminText("Firm"));
   frmFirm = new elements::TfrmTransElemFirm(this);
-  UpperLimit = new QLabel(S("Upper limit:"), this);
-  UpperLimit->setObjectName(S("UpperLimit"));
-  ExtLimit = new QLabel(S("External limit:"), this);
-  ExtLimit->setObjectName(S("ExtLimit"));
+  UpperLimit = new QLabel(AdminText("Upper limit:"), this);
+  UpperLimit->setObjectName(AdminText("UpperLimit"));
+  ExtLimit = new QLabel(AdminText("External limit:"), this);
+  ExtLimit->setObjectName(AdminText("ExtLimit"));
   const controls::TNumberEditOptions signedValues{controls::neoNegativeAllowed, controls::neoSignRequired};
   edUpperLimit = NewNumberEdit(this, "edUpperLimit", controls::nefFixed, 2, 18, 0.01);
   edUpperLimit->SetOptions(signedValues);
-  CheckUpperLimit = new QCheckBox(S("Check"), this);
-  CheckUpperLimit->setObjectName(S("CheckUpperLimit"));
-  AllowBreach = new QCheckBox(S("The planned positions can break limits"), this);
-  AllowBreach->setObjectName(S("AllowBreach"));
+  CheckUpperLimit = new QCheckBox(AdminText("Check"), this);
+  CheckUpperLimit->setObjectName(AdminText("CheckUpperLimit"));
+  AllowBreach = new QCheckBox(AdminText("The planned positions can break limits"), this);
+  AllowBreach->setObjectName(AdminText("AllowBreach"));
   edExtLimit = NewNumberEdit(this, "edExtLimit", controls::nefFixed, 2, 18, 0.01);
   edExtLimit->SetOptions(signedValues);
-  CheckExtLimit = new QCheckBox(S("Check"), this);
-  CheckExtLimit->setObjectName(S("CheckExtLimit"));
+  CheckExtLimit = new QCheckBox(AdminText("Check"), this);
+  CheckExtLimit->setObjectName(AdminText("CheckExtLimit"));
   QVBoxLayout* layout = DialogLayout(this, {});
   layout->addLayout(LabelRow(Firm, edFirm));
   for (QWidget* frame : std::initializer_list<QWidget*>{frmFirm, frmBankAccId}) {
@@ -242,33 +242,33 @@ void TdlgTransOprLoadPosn::FormCreate() {
   TdlgBaseHB::FormCreate();
 }
 
-QString TdlgTransOprLoadPosn::ConfirmPrompt() { return foundation::ConstText(S("ConfirmOprLoadPosn")); }
+QString TdlgTransOprLoadPosn::ConfirmPrompt() { return foundation::ConstText(AdminText("ConfirmOprLoadPosn")); }
 
 void TdlgTransOprLoadPosn::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHB::DisplayParams(Params);
   if (Mode() != transactions::dmPacket) {
-    fFirmId = elements::ParamText(Params, S("FIRMID")).trimmed();
+    fFirmId = elements::ParamText(Params, AdminText("FIRMID")).trimmed();
     if (fFirmId.isEmpty()) fFirmId = OwnFirm(this);
     ShowBold(edFirm, ShownFirm(Store(), fFirmId));
   }
   auto value = [Params](const char* Name) {
-    return Params && Params->Find(S(Name)) ? Params->Get(S(Name)) : rtl::Variant();
+    return Params && Params->Find(AdminText(Name)) ? Params->Get(AdminText(Name)) : rtl::Variant();
   };
   transactions::DisplayNumberParam(edExtLimit, value("LIMIT1"), false);
   transactions::DisplayNumberParam(edUpperLimit, value("UPPERLIMIT"), false);
-  ShowFlag(CheckExtLimit, Params, S("LIMIT1SET"));
-  ShowFlag(CheckUpperLimit, Params, S("UPPERLIMITSET"));
-  ShowFlag(AllowBreach, Params, S("ALLOWBREACH"));
+  ShowFlag(CheckExtLimit, Params, AdminText("LIMIT1SET"));
+  ShowFlag(CheckUpperLimit, Params, AdminText("UPPERLIMITSET"));
+  ShowFlag(AllowBreach, Params, AdminText("ALLOWBREACH"));
 }
 
 void TdlgTransOprLoadPosn::GatherParams(table::TVyxParams* Params) {
-  if (Mode() != transactions::dmPacket) Params->Put(S("FIRMID"), fFirmId);
+  if (Mode() != transactions::dmPacket) Params->Put(AdminText("FIRMID"), fFirmId);
   TdlgBaseHB::GatherParams(Params);
-  if (edExtLimit->Valid()) Params->Put(S("LIMIT1"), elements::NumberEditValue(edExtLimit));
-  if (edUpperLimit->Valid()) Params->Put(S("UPPERLIMIT"), elements::NumberEditValue(edUpperLimit));
-  PutFlag(Params, S("LIMIT1SET"), CheckExtLimit);
-  PutFlag(Params, S("UPPERLIMITSET"), CheckUpperLimit);
-  PutFlag(Params, S("ALLOWBREACH"), AllowBreach);
+  if (edExtLimit->Valid()) Params->Put(AdminText("LIMIT1"), elements::NumberEditValue(edExtLimit));
+  if (edUpperLimit->Valid()) Params->Put(AdminText("UPPERLIMIT"), elements::NumberEditValue(edUpperLimit));
+  PutFlag(Params, AdminText("LIMIT1SET"), CheckExtLimit);
+  PutFlag(Params, AdminText("UPPERLIMITSET"), CheckUpperLimit);
+  PutFlag(Params, AdminText("ALLOWBREACH"), AllowBreach);
 }
 
 bool TdlgTransOprLoadPosn::InputAccepted() {
@@ -288,13 +288,13 @@ void TdlgTransOprLoadPosn::SetupFocus() {
 // ---- TdlgFirmFullCovered ----
 
 TdlgFirmFullCovered::TdlgFirmFullCovered(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-  setObjectName(S("dlgFirmFullCovered"));
-  SetCaption(S("Trading without Full Pre-funding"));
+  setObjectName(AdminText("dlgFirmFullCovered"));
+  SetCaption(AdminText("Trading without Full Pre-funding"));
   frmFirm = new elements::TfrmTransElemId(this);
-  frmFirm->setObjectName(S("frmFirm"));
+  frmFirm->setObjectName(AdminText("frmFirm"));
   frmFirm->SetListMode(elements::TListMode::lmFirm);
-  FullCovered = new QCheckBox(S("Prohibit trading without full pre-funding"), this);
-  FullCovered->setObjectName(S("FullCovered"));
+  FullCovered = new QCheckBox(AdminText("Prohibit trading without full pre-funding"), this);
+  FullCovered->setObjectName(AdminText("FullCovered"));
   QVBoxLayout* layout = DialogLayout(this, {frmFirm});
   layout->addWidget(FullCovered);
   AddButtons(this, layout);
@@ -307,28 +307,28 @@ void TdlgFirmFullCovered::FormCreate() {
 
 void TdlgFirmFullCovered::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHB::DisplayParams(Params);
-  ShowFlag(FullCovered, Params, S("FULLCOVEREDFLAG"));
+  ShowFlag(FullCovered, Params, AdminText("FULLCOVEREDFLAG"));
 }
 
 void TdlgFirmFullCovered::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHB::GatherParams(Params);
-  PutFlag(Params, S("FULLCOVEREDFLAG"), FullCovered);
+  PutFlag(Params, AdminText("FULLCOVEREDFLAG"), FullCovered);
 }
 
 // ---- TdlgTrdAccFlag and its two members ----
 
 TdlgTrdAccFlag::TdlgTrdAccFlag(const transactions::TTransactionDialogArgs& Args, const char* FlagName,
                                const char* Caption)
-    : TdlgBaseHB(Args), fFlagName(S(FlagName)) {
+    : TdlgBaseHB(Args), fFlagName(AdminText(FlagName)) {
   frmTrdAcc = new elements::TfrmTransElemFirmTrdAcc(this);
-  fFlag = new QCheckBox(S(Caption), this);
+  fFlag = new QCheckBox(AdminText(Caption), this);
   QVBoxLayout* layout = DialogLayout(this, {frmTrdAcc});
   layout->addWidget(fFlag);
   AddButtons(this, layout);
 }
 
 void TdlgTrdAccFlag::FormCreate() {
-  fAdminMode = foundation::AccessManager().MemberOf(S("Admins"));
+  fAdminMode = foundation::AccessManager().MemberOf(AdminText("Admins"));
   SetCloseOnSuccess(false);
   TdlgBaseHB::FormCreate();
   frmTrdAcc->Firm->show();
@@ -349,27 +349,27 @@ void TdlgTrdAccFlag::GatherParams(table::TVyxParams* Params) {
 
 TdlgTrdAccFullCovered::TdlgTrdAccFullCovered(const transactions::TTransactionDialogArgs& Args)
     : TdlgTrdAccFlag(Args, "FULLCOVEREDSELL", "Prohibit short selling") {
-  setObjectName(S("dlgTrdAccFullCovered"));
-  SetCaption(S("Short Selling"));
+  setObjectName(AdminText("dlgTrdAccFullCovered"));
+  SetCaption(AdminText("Short Selling"));
   FullCoveredSell = fFlag;
-  FullCoveredSell->setObjectName(S("FullCoveredSell"));
+  FullCoveredSell->setObjectName(AdminText("FullCoveredSell"));
 }
 
 TdlgTransTrdAccCheckHoldings::TdlgTransTrdAccCheckHoldings(const transactions::TTransactionDialogArgs& Args)
     : TdlgTrdAccFlag(Args, "CHECK_HOLDINGS", "Check holdings") {
-  setObjectName(S("dlgTransTrdAccCheckHoldings"));
-  SetCaption(S("Holdings Check"));
+  setObjectName(AdminText("dlgTransTrdAccCheckHoldings"));
+  SetCaption(AdminText("Holdings Check"));
   CheckHoldings = fFlag;
-  CheckHoldings->setObjectName(S("CheckHoldings"));
+  CheckHoldings->setObjectName(AdminText("CheckHoldings"));
 }
 
 // ---- TdlgBankAccFullCovered ----
 
 TdlgBankAccFullCovered::TdlgBankAccFullCovered(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-  setObjectName(S("dlgBankAccFullCovered"));
-  SetCaption(elements::ExpandBankAcc(S("Trading without Full Pre-funding on ${Bankacc} Account")));
-  FullCoveredBuy = new QCheckBox(S("Prohibit trading without full pre-funding"), this);
-  FullCoveredBuy->setObjectName(S("FullCoveredBuy"));
+  setObjectName(AdminText("dlgBankAccFullCovered"));
+  SetCaption(elements::ExpandBankAcc(AdminText("Trading without Full Pre-funding on ${Bankacc} Account")));
+  FullCoveredBuy = new QCheckBox(AdminText("Prohibit trading without full pre-funding"), this);
+  FullCoveredBuy->setObjectName(AdminText("FullCoveredBuy"));
   FullCoveredBuy->setEnabled(false);
   frmBankAcc = new elements::TfrmTransElemBankAcc(this);
   QVBoxLayout* layout = DialogLayout(this, {frmBankAcc});
@@ -380,57 +380,57 @@ TdlgBankAccFullCovered::TdlgBankAccFullCovered(const transactions::TTransactionD
 void TdlgBankAccFullCovered::FormCreate() {
   SetCloseOnSuccess(false);
   TdlgBaseHB::FormCreate();
-  fBankAccTable = Store()->Tables()->FindTable(S("RISK_BANKACC"));
+  fBankAccTable = Store()->Tables()->FindTable(AdminText("RISK_BANKACC"));
   if (!fBankAccTable) fBankAccTable = elements::DialogTable(this, "BANKACC");
 }
 
 void TdlgBankAccFullCovered::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHB::DisplayParams(Params);
-  ShowBankAccFlag(frmBankAcc, fBankAccTable, S("FULLCOVEREDBUY"), FullCoveredBuy);
-  ShowFlag(FullCoveredBuy, Params, S("FULLCOVEREDBUY"));
+  ShowBankAccFlag(frmBankAcc, fBankAccTable, AdminText("FULLCOVEREDBUY"), FullCoveredBuy);
+  ShowFlag(FullCoveredBuy, Params, AdminText("FULLCOVEREDBUY"));
 }
 
 void TdlgBankAccFullCovered::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHB::FrameChanged(Frame, Control);
-  if (Frame == frmBankAcc) ShowBankAccFlag(frmBankAcc, fBankAccTable, S("FULLCOVEREDBUY"), FullCoveredBuy);
+  if (Frame == frmBankAcc) ShowBankAccFlag(frmBankAcc, fBankAccTable, AdminText("FULLCOVEREDBUY"), FullCoveredBuy);
 }
 
 void TdlgBankAccFullCovered::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHB::GatherParams(Params);
-  PutFlag(Params, S("FULLCOVEREDBUY"), FullCoveredBuy);
+  PutFlag(Params, AdminText("FULLCOVEREDBUY"), FullCoveredBuy);
 }
 
 // ---- TdlgTransSetBankaccFCLimit ----
 
 TdlgTransSetBankaccFCLimit::TdlgTransSetBankaccFCLimit(const transactions::TTransactionDialogArgs& Args, int N)
     : TdlgBaseHB(Args), fN(N) {
-  setObjectName(N == 1 ? S("dlgTransSetBankaccFCLimit1") : S("dlgTransSetBankaccFCLimit2"));
-  SetCaption(N == 1 ? S("Set External Full-covered Limit") : S("Set Internal Full-covered Limit"));
+  setObjectName(N == 1 ? AdminText("dlgTransSetBankaccFCLimit1") : AdminText("dlgTransSetBankaccFCLimit2"));
+  SetCaption(N == 1 ? AdminText("Set External Full-covered Limit") : AdminText("Set Internal Full-covered Limit"));
   frmBankAcc = new elements::TfrmTransElemBankAcc(this);
   frmAsset = new elements::TfrmTransElemAsset(this);
   Limit = new elements::TfrmTransElemSetLimit(this);
-  Limit->setObjectName(S("Limit"));
+  Limit->setObjectName(AdminText("Limit"));
   // Money limits: only money assets are listed.
   SetAssetTypes(frmAsset, table::prEQ, {"C", "P"});
   AddButtons(this, DialogLayout(this, {frmBankAcc, frmAsset, Limit}));
 }
 
 QString TdlgTransSetBankaccFCLimit::DefaultTransName() {
-  return fN == 1 ? S("SET_BANKACC_FCLIMIT1") : S("SET_BANKACC_FCLIMIT2");
+  return fN == 1 ? AdminText("SET_BANKACC_FCLIMIT1") : AdminText("SET_BANKACC_FCLIMIT2");
 }
 
 void TdlgTransSetBankaccFCLimit::FormCreate() {
   if (fN == 1) SetCloseOnSuccess(false);
   TdlgBaseHB::FormCreate();
   Limit->SetExternalLimit(fN == 1);
-  Limit->SetSetLimitName(fN == 1 ? S("LIMIT1SET") : S("LIMIT2SET"));
+  Limit->SetSetLimitName(fN == 1 ? AdminText("LIMIT1SET") : AdminText("LIMIT2SET"));
   Limit->SetFormat(controls::nefFixed);
 }
 
 void TdlgTransSetBankaccFCLimit::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHB::FrameChanged(Frame, Control);
   if (Initializing() || (Frame != frmBankAcc && Frame != frmAsset)) return;
-  table::TVyxTable* limits = Store()->Tables()->FindTable(S("BANKACC_FULLCOVERED_LIMITS"));
+  table::TVyxTable* limits = Store()->Tables()->FindTable(AdminText("BANKACC_FULLCOVERED_LIMITS"));
   if (!limits) return;
   const rtl::Variant firm = frmBankAcc->CurrentFirmID();
   const QString bankAcc = KeyText(frmBankAcc->lcBankAcc);
@@ -443,17 +443,17 @@ void TdlgTransSetBankaccFCLimit::FrameChanged(QObject* Frame, QObject* Control) 
 
 TdlgTransSetHoldFCLimit::TdlgTransSetHoldFCLimit(const transactions::TTransactionDialogArgs& Args, int N)
     : TdlgBaseHB(Args), fN(N) {
-  setObjectName(N == 1 ? S("dlgTransSetHoldFCLimit1") : S("dlgTransSetHoldFCLimit2"));
-  SetCaption(N == 1 ? S("Set CC's Uncovered Sell Limit") : S("Set User's Uncovered Sell Limit"));
+  setObjectName(N == 1 ? AdminText("dlgTransSetHoldFCLimit1") : AdminText("dlgTransSetHoldFCLimit2"));
+  SetCaption(N == 1 ? AdminText("Set CC's Uncovered Sell Limit") : AdminText("Set User's Uncovered Sell Limit"));
   frmTrdAcc = new elements::TfrmTransElemFirmTrdAcc(this);
   frmAsset = new elements::TfrmTransElemAsset(this);
-  frmAsset->Asset->setText(S("Security:"));
-  frmAsset->SetParamName(S("SECCODE"));
+  frmAsset->Asset->setText(AdminText("Security:"));
+  frmAsset->SetParamName(AdminText("SECCODE"));
   THoldingsManager::SetHoldingAssetFilter(frmAsset);
   frmLimit = new elements::TfrmTransElemSetLimit(this);
-  frmLimit->setObjectName(S("frmLimit"));
-  frmLimit->Limit->setText(S("User's uncovered sell limit:"));
-  frmLimit->ExtLimit->setText(S("CC's uncovered sell limit:"));
+  frmLimit->setObjectName(AdminText("frmLimit"));
+  frmLimit->Limit->setText(AdminText("User's uncovered sell limit:"));
+  frmLimit->ExtLimit->setText(AdminText("CC's uncovered sell limit:"));
   frmLimit->edLimit->SetMaxLength(16);
   frmLimit->edExtLimit->SetMaxLength(16);
   if (N == 1)
@@ -463,7 +463,7 @@ TdlgTransSetHoldFCLimit::TdlgTransSetHoldFCLimit(const transactions::TTransactio
 }
 
 QString TdlgTransSetHoldFCLimit::DefaultTransName() {
-  return fN == 1 ? S("SET_HOLD_FCLIMIT1") : S("SET_HOLD_FCLIMIT2");
+  return fN == 1 ? AdminText("SET_HOLD_FCLIMIT1") : AdminText("SET_HOLD_FCLIMIT2");
 }
 
 void TdlgTransSetHoldFCLimit::FormCreate() {
@@ -471,7 +471,7 @@ void TdlgTransSetHoldFCLimit::FormCreate() {
   TdlgBaseHB::FormCreate();
   if (fN == 2) frmTrdAcc->SetClearingFirmID(OwnFirm(this));
   frmLimit->SetExternalLimit(fN == 1);
-  frmLimit->SetSetLimitName(fN == 1 ? S("LIMIT1SET") : S("LIMIT2SET"));
+  frmLimit->SetSetLimitName(fN == 1 ? AdminText("LIMIT1SET") : AdminText("LIMIT2SET"));
 }
 
 void TdlgTransSetHoldFCLimit::FrameChanged(QObject* Frame, QObject* Control) {
@@ -484,23 +484,23 @@ void TdlgTransSetHoldFCLimit::FrameChanged(QObject* Frame, QObject* Control) {
 // ---- TdlgTransSetHoldLimits ----
 
 TdlgTransSetHoldLimits::TdlgTransSetHoldLimits(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-  setObjectName(S("dlgTransSetHoldLimits"));
-  SetCaption(S("Set Sell Limit of a Holding"));
+  setObjectName(AdminText("dlgTransSetHoldLimits"));
+  SetCaption(AdminText("Set Sell Limit of a Holding"));
   frmAsset = new elements::TfrmTransElemAsset(this);
-  frmAsset->Asset->setText(S("Security:"));
-  frmAsset->SetParamName(S("SECCODE"));
+  frmAsset->Asset->setText(AdminText("Security:"));
+  frmAsset->SetParamName(AdminText("SECCODE"));
   THoldingsManager::SetHoldingAssetFilter(frmAsset);
   frmTrdAcc = new elements::TfrmTransElemFirmTrdAcc(this);
   edLimit = NewNumberEdit(this, "edLimit", controls::nefInteger, 0, 16, 1);
   edLimit->SetOptions(controls::TNumberEditOptions{controls::neoNegativeAllowed, controls::neoSignRequired});
-  Check = new QCheckBox(S("Check"), this);
-  Check->setObjectName(S("Check"));
-  AllowBreach = new QCheckBox(S("Planned remaining balance may break the limit"), this);
-  AllowBreach->setObjectName(S("AllowBreach"));
-  SoftLimit = new QCheckBox(S("Set limit that will not exceed the planned balance"), this);
-  SoftLimit->setObjectName(S("SoftLimit"));
-  Limit = new QLabel(S("Sell limit:"), this);
-  Limit->setObjectName(S("Limit"));
+  Check = new QCheckBox(AdminText("Check"), this);
+  Check->setObjectName(AdminText("Check"));
+  AllowBreach = new QCheckBox(AdminText("Planned remaining balance may break the limit"), this);
+  AllowBreach->setObjectName(AdminText("AllowBreach"));
+  SoftLimit = new QCheckBox(AdminText("Set limit that will not exceed the planned balance"), this);
+  SoftLimit->setObjectName(AdminText("SoftLimit"));
+  Limit = new QLabel(AdminText("Sell limit:"), this);
+  Limit->setObjectName(AdminText("Limit"));
   Limit->setBuddy(edLimit);
   QVBoxLayout* layout = DialogLayout(this, {frmAsset, frmTrdAcc});
   QHBoxLayout* limit = LabelRow(Limit, edLimit);
@@ -528,9 +528,9 @@ void TdlgTransSetHoldLimits::DisplayParams(table::TVyxParams* Params) {
 void TdlgTransSetHoldLimits::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHB::FrameChanged(Frame, Control);
   if (Initializing() || (Frame != frmTrdAcc && Frame != frmAsset)) return;
-  table::TVyxRecord* holding = THoldingsManager::FindHolding(
-      frmTrdAcc->FirmID(), KeyText(frmTrdAcc->lcTrdAcc), KeyText(frmAsset->lcAsset), Manager());
-  ShowColumn(edLimit, holding, holding ? holding->Table()->Columns()->Find(S("LIMITSELL")) : nullptr);
+  table::TVyxRecord* holding = THoldingsManager::FindHolding(frmTrdAcc->FirmID(), KeyText(frmTrdAcc->lcTrdAcc),
+                                                             KeyText(frmAsset->lcAsset), Manager());
+  ShowColumn(edLimit, holding, holding ? holding->Table()->Columns()->Find(AdminText("LIMITSELL")) : nullptr);
   Check->setChecked(holding && edLimit->Valid());
 }
 
@@ -538,26 +538,26 @@ void TdlgTransSetHoldLimits::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHB::GatherParams(Params);
   // A sell limit is a number of securities: 64-bit, never rounded through a double.
   if (edLimit->Valid()) Params->Put(fLimitName, rtl::Variant(edLimit->AsInteger()));
-  PutFlag(Params, S("LIMITSELLSET"), Check);
-  PutFlag(Params, S("SOFTLIMITSELL"), SoftLimit);
-  PutFlag(Params, S("ALLOWBREACHSELL"), AllowBreach);
+  PutFlag(Params, AdminText("LIMITSELLSET"), Check);
+  PutFlag(Params, AdminText("SOFTLIMITSELL"), SoftLimit);
+  PutFlag(Params, AdminText("ALLOWBREACHSELL"), AllowBreach);
 }
 
 void RegisterLimitDialogs() {
   static const bool registered = [] {
-    foundation::TConsts::Instance().SetValue(S("ConfirmOprLoadPosn"), S("change firm limits by money"));
-    transactions::RegisterHBDialog<TdlgTransSetFirmLimitInternal>(S(TdlgTransSetFirmLimitInternal::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetUserLimit>(S(TdlgTransSetUserLimit::kClassName));
-    transactions::RegisterHBDialog<TdlgTransOprLoadPosn>(S(TdlgTransOprLoadPosn::kClassName));
-    transactions::RegisterHBDialog<TdlgFirmFullCovered>(S(TdlgFirmFullCovered::kClassName));
-    transactions::RegisterHBDialog<TdlgTrdAccFullCovered>(S(TdlgTrdAccFullCovered::kClassName));
-    transactions::RegisterHBDialog<TdlgBankAccFullCovered>(S(TdlgBankAccFullCovered::kClassName));
-    transactions::RegisterHBDialog<TdlgTransTrdAccCheckHoldings>(S(TdlgTransTrdAccCheckHoldings::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetBankaccFCLimit1>(S(TdlgTransSetBankaccFCLimit1::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetBankaccFCLimit2>(S(TdlgTransSetBankaccFCLimit2::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetHoldFCLimit1>(S(TdlgTransSetHoldFCLimit1::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetHoldFCLimit2>(S(TdlgTransSetHoldFCLimit2::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetHoldLimits>(S(TdlgTransSetHoldLimits::kClassName));
+    foundation::TConsts::Instance().SetValue(AdminText("ConfirmOprLoadPosn"), AdminText("change firm limits by money"));
+    transactions::RegisterHBDialog<TdlgTransSetFirmLimitInternal>(AdminText(TdlgTransSetFirmLimitInternal::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetUserLimit>(AdminText(TdlgTransSetUserLimit::kClassName));
+    transactions::RegisterHBDialog<TdlgTransOprLoadPosn>(AdminText(TdlgTransOprLoadPosn::kClassName));
+    transactions::RegisterHBDialog<TdlgFirmFullCovered>(AdminText(TdlgFirmFullCovered::kClassName));
+    transactions::RegisterHBDialog<TdlgTrdAccFullCovered>(AdminText(TdlgTrdAccFullCovered::kClassName));
+    transactions::RegisterHBDialog<TdlgBankAccFullCovered>(AdminText(TdlgBankAccFullCovered::kClassName));
+    transactions::RegisterHBDialog<TdlgTransTrdAccCheckHoldings>(AdminText(TdlgTransTrdAccCheckHoldings::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetBankaccFCLimit1>(AdminText(TdlgTransSetBankaccFCLimit1::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetBankaccFCLimit2>(AdminText(TdlgTransSetBankaccFCLimit2::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetHoldFCLimit1>(AdminText(TdlgTransSetHoldFCLimit1::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetHoldFCLimit2>(AdminText(TdlgTransSetHoldFCLimit2::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetHoldLimits>(AdminText(TdlgTransSetHoldLimits::kClassName));
     return true;
   }();
   (void)registered;

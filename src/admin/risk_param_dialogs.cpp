@@ -37,7 +37,7 @@ QString Text(table::TVyxRecord* Row, table::TVyxColumn* Column) { return element
 
 // The asset's type letter; empty for a table without ASSETTYPE.
 QString AssetType(table::TVyxRecord* Row) {
-  table::TVyxColumn* type = Row->Table()->Columns()->Find(S("ASSETTYPE"));
+  table::TVyxColumn* type = Row->Table()->Columns()->Find(AdminText("ASSETTYPE"));
   return type ? Text(Row, type) : QString();
 }
 
@@ -62,20 +62,20 @@ table::TVyxRecord* FindKeyed(table::TVyxTable* Table, std::vector<rtl::Variant> 
 TdlgTransBaseSetRm::TdlgTransBaseSetRm(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
   frmTrdAcc = new elements::TfrmTransElemFirmTrdAcc(this);
   frmTrdAcc->setMinimumSize(frmTrdAcc->size());
-  frmTrdAcc->lcTrdAcc->SetListFields(S("TRDACCID;DESCRIPTION;BANKACCID"));
-  Asset = new QLabel(S("Asset:"), this);
-  Asset->setObjectName(S("Asset"));
+  frmTrdAcc->lcTrdAcc->SetListFields(AdminText("TRDACCID;DESCRIPTION;BANKACCID"));
+  Asset = new QLabel(AdminText("Asset:"), this);
+  Asset->setObjectName(AdminText("Asset"));
   lcAsset = new controls::TVyxLookupCombo(this);
-  lcAsset->setObjectName(S("lcAsset"));
-  lcAsset->SetKeyField(S("ASSET"));
-  lcAsset->SetListFields(S("SHORTNAME;ASSET"));
+  lcAsset->setObjectName(AdminText("lcAsset"));
+  lcAsset->SetKeyField(AdminText("ASSET"));
+  lcAsset->SetListFields(AdminText("SHORTNAME;ASSET"));
   lcAsset->SetStyle(controls::lcsDropDownList);
   lcAsset->OnChange = [this](controls::TCustomVyxLookupCombo*) { RefreshInfo(); };
   Asset->setBuddy(lcAsset);
-  BankAcc = new QLabel(elements::ExpandBankAcc(S("${Bankacc} account:")), this);
-  BankAcc->setObjectName(S("BankAcc"));
+  BankAcc = new QLabel(elements::ExpandBankAcc(AdminText("${Bankacc} account:")), this);
+  BankAcc->setObjectName(AdminText("BankAcc"));
   edBankAcc = new QLineEdit(this);
-  edBankAcc->setObjectName(S("edBankAcc"));
+  edBankAcc->setObjectName(AdminText("edBankAcc"));
   edBankAcc->setReadOnly(true);
   BankAcc->setBuddy(edBankAcc);
 
@@ -100,7 +100,7 @@ TdlgTransBaseSetRm::TdlgTransBaseSetRm(const transactions::TTransactionDialogArg
 TdlgTransBaseSetRm::~TdlgTransBaseSetRm() { lcAsset->SetListSource(nullptr); }
 
 void TdlgTransBaseSetRm::FormCreate() {
-  AdminMode = foundation::AccessManager().MemberOf(S("Admins"));
+  AdminMode = foundation::AccessManager().MemberOf(AdminText("Admins"));
   SetCloseOnSuccess(false);
   SetSaveLastUsedParams(false);
   TdlgBaseHB::FormCreate();
@@ -110,24 +110,23 @@ void TdlgTransBaseSetRm::FormCreate() {
       [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) { Accept = AcceptAccount(Row); });
   if (!AdminMode) frmTrdAcc->SetClearingFirmID(risk::RMSessionHost().FirmID());
 
-  table::TVyxTable* assets = Store()->Tables()->FindTable(S("RISK_ASSETS"));
+  table::TVyxTable* assets = Store()->Tables()->FindTable(AdminText("RISK_ASSETS"));
   if (!assets) assets = elements::DialogTable(this, "ASSETS");
   if (Manager()) {
     const table::TVyxParams none;
     Manager()->LoadTable(assets->Name(), &none, true, {}, marketdata::tltLoad, 0);
   }
-  const bool named = assets->Columns()->Find(S("SHORTNAME")) != nullptr;
-  lcAsset->SetListFields(named ? S("SHORTNAME;ASSET") : S("ASSET"));
-  fAssets.reset(assets->SelectA(named ? S("SHORTNAME") : S("ASSET"), QString(),
-                                [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
-                                  Accept = AcceptAsset(Row);
-                                }));
+  const bool named = assets->Columns()->Find(AdminText("SHORTNAME")) != nullptr;
+  lcAsset->SetListFields(named ? AdminText("SHORTNAME;ASSET") : AdminText("ASSET"));
+  fAssets.reset(
+      assets->SelectA(named ? AdminText("SHORTNAME") : AdminText("ASSET"), QString(),
+                      [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) { Accept = AcceptAsset(Row); }));
   lcAsset->SetListSource(fAssets.get());
   lcAsset->SetDropDownCount(std::max(8, ListedAssets()));
 }
 
 bool TdlgTransBaseSetRm::AcceptAccount(table::TVyxRecord* Row) {
-  if (!cBankAccID) cBankAccID = Row->Table()->Columns()->Find(S("BANKACCID"));
+  if (!cBankAccID) cBankAccID = Row->Table()->Columns()->Find(AdminText("BANKACCID"));
   return cBankAccID && !Text(Row, cBankAccID).isEmpty();
 }
 
@@ -137,16 +136,16 @@ int TdlgTransBaseSetRm::ListedAssets() const { return elements::ViewCount(fAsset
 
 void TdlgTransBaseSetRm::DisplayParams(table::TVyxParams* Params) {
   if (Params && !Params->Find(frmTrdAcc->FirmIDName()))
-    Params->Put(S("FIRMID"), Manager() ? Manager()->FirmID() : risk::RMSessionHost().FirmID());
+    Params->Put(AdminText("FIRMID"), Manager() ? Manager()->FirmID() : risk::RMSessionHost().FirmID());
   TdlgBaseHB::DisplayParams(Params);
-  if (Params && Params->Find(S("ASSET"))) lcAsset->SetKeyValue(Params->Get(S("ASSET")));
+  if (Params && Params->Find(AdminText("ASSET"))) lcAsset->SetKeyValue(Params->Get(AdminText("ASSET")));
   lcAsset->SetDropDownCount(std::max(8, ListedAssets()));
   FrameChanged(frmTrdAcc, frmTrdAcc->lcTrdAcc);
 }
 
 void TdlgTransBaseSetRm::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHB::GatherParams(Params);
-  Params->Put(S("ASSET"), lcAsset->KeyValue());
+  Params->Put(AdminText("ASSET"), lcAsset->KeyValue());
 }
 
 bool TdlgTransBaseSetRm::InputAccepted() { return TdlgBaseHB::InputAccepted() && !ChosenAsset().isEmpty(); }
@@ -155,7 +154,7 @@ void TdlgTransBaseSetRm::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHB::FrameChanged(Frame, Control);
   if (Frame != frmTrdAcc) return;
   table::TVyxRecord* account = ChosenAccount().isEmpty() ? nullptr : frmTrdAcc->lcTrdAcc->CurrentRow();
-  edBankAcc->setText(account ? elements::RowText(account, S("BANKACCID")).trimmed() : QString());
+  edBankAcc->setText(account ? elements::RowText(account, AdminText("BANKACCID")).trimmed() : QString());
   RefreshInfo();
 }
 
@@ -247,14 +246,14 @@ void TdlgTransSetRmSetClear::GatherParams(table::TVyxParams* Params) {
 
 TdlgTransSetRmCollateral::TdlgTransSetRmCollateral(const transactions::TTransactionDialogArgs& Args)
     : TdlgTransSetRmSetClear(Args) {
-  setObjectName(S("dlgTransSetRmCollateral"));
-  SetCaption(S("Accept Asset as Collateral"));
-  CollateralSet = new QCheckBox(S("Set \"Accept asset as collateral\" flag"), this);
-  CollateralSet->setObjectName(S("CollateralSet"));
-  CollateralNo = new QRadioButton(S("Do not accept"), this);
-  CollateralNo->setObjectName(S("CollateralNo"));
-  CollateralYes = new QRadioButton(S("Accept as collateral"), this);
-  CollateralYes->setObjectName(S("CollateralYes"));
+  setObjectName(AdminText("dlgTransSetRmCollateral"));
+  SetCaption(AdminText("Accept Asset as Collateral"));
+  CollateralSet = new QCheckBox(AdminText("Set \"Accept asset as collateral\" flag"), this);
+  CollateralSet->setObjectName(AdminText("CollateralSet"));
+  CollateralNo = new QRadioButton(AdminText("Do not accept"), this);
+  CollateralNo->setObjectName(AdminText("CollateralNo"));
+  CollateralYes = new QRadioButton(AdminText("Accept as collateral"), this);
+  CollateralYes->setObjectName(AdminText("CollateralYes"));
   Body->addWidget(CollateralSet);
   Body->addWidget(CollateralNo);
   Body->addWidget(CollateralYes);
@@ -264,8 +263,8 @@ TdlgTransSetRmCollateral::TdlgTransSetRmCollateral(const transactions::TTransact
 void TdlgTransSetRmCollateral::FormCreate() {
   TdlgTransSetRmSetClear::FormCreate();
   fRmTrdAccTable = elements::DialogTable(this, "RM_TRDACC");
-  cCollateral = fRmTrdAccTable->Columns()->Find(S("COLLATERAL_TOM"));
-  if (!cCollateral) cCollateral = fRmTrdAccTable->Columns()->GetName(S("COLLATERAL"));
+  cCollateral = fRmTrdAccTable->Columns()->Find(AdminText("COLLATERAL_TOM"));
+  if (!cCollateral) cCollateral = fRmTrdAccTable->Columns()->GetName(AdminText("COLLATERAL"));
 }
 
 bool TdlgTransSetRmCollateral::AcceptAsset(table::TVyxRecord* Row) { return !SpreadAsset(Row); }
@@ -306,19 +305,20 @@ bool TdlgTransSetRmCollateral::InputAccepted() {
 
 void TdlgTransSetRmCollateral::GatherParams(table::TVyxParams* Params) {
   TdlgTransSetRmSetClear::GatherParams(Params);
-  if (CollateralSet->isChecked()) Params->Put(S("COLLATERAL"), CollateralYes->isChecked() ? S("Y") : S("N"));
+  if (CollateralSet->isChecked())
+    Params->Put(AdminText("COLLATERAL"), CollateralYes->isChecked() ? AdminText("Y") : AdminText("N"));
 }
 
 // ---- TdlgTransSetRmCollateralPercent ----
 
 TdlgTransSetRmCollateralPercent::TdlgTransSetRmCollateralPercent(const transactions::TTransactionDialogArgs& Args)
     : TdlgTransSetRmSetClear(Args) {
-  setObjectName(S("dlgTransSetRmCollateralPercent"));
-  SetCaption(S("Partial Accounting of an Asset in Collateral"));
-  CollateralPercentSet = new QCheckBox(S("Set the partial accounting of an asset in collateral"), this);
-  CollateralPercentSet->setObjectName(S("CollateralPercentSet"));
-  CollateralPercent = new QLabel(S("Collateral rate, %:"), this);
-  CollateralPercent->setObjectName(S("CollateralPercent"));
+  setObjectName(AdminText("dlgTransSetRmCollateralPercent"));
+  SetCaption(AdminText("Partial Accounting of an Asset in Collateral"));
+  CollateralPercentSet = new QCheckBox(AdminText("Set the partial accounting of an asset in collateral"), this);
+  CollateralPercentSet->setObjectName(AdminText("CollateralPercentSet"));
+  CollateralPercent = new QLabel(AdminText("Collateral rate, %:"), this);
+  CollateralPercent->setObjectName(AdminText("CollateralPercent"));
   neCollateralPercent = NewNumberEdit(this, "neCollateralPercent", controls::nefFixed, 3, 6, 0.001);
   CollateralPercent->setBuddy(neCollateralPercent);
   auto* rate = new QHBoxLayout;
@@ -332,17 +332,15 @@ TdlgTransSetRmCollateralPercent::TdlgTransSetRmCollateralPercent(const transacti
 void TdlgTransSetRmCollateralPercent::FormCreate() {
   TdlgTransSetRmSetClear::FormCreate();
   fRmTrdAccTable = elements::DialogTable(this, "RM_TRDACC");
-  cCollateralPercent = fRmTrdAccTable->Columns()->Find(S("COLLATERALPERCENT_TOM"));
-  if (!cCollateralPercent) cCollateralPercent = fRmTrdAccTable->Columns()->GetName(S("COLLATERALPERCENT"));
+  cCollateralPercent = fRmTrdAccTable->Columns()->Find(AdminText("COLLATERALPERCENT_TOM"));
+  if (!cCollateralPercent) cCollateralPercent = fRmTrdAccTable->Columns()->GetName(AdminText("COLLATERALPERCENT"));
 }
 
 bool TdlgTransSetRmCollateralPercent::AcceptAsset(table::TVyxRecord* Row) { return !SpreadAsset(Row); }
 
 table::TVyxRecord* TdlgTransSetRmCollateralPercent::FindRow() { return FindRiskRow(fRmTrdAccTable, false); }
 
-bool TdlgTransSetRmCollateralPercent::RowIsSet(table::TVyxRecord* Row) {
-  return !Row->GetIsNullC(cCollateralPercent);
-}
+bool TdlgTransSetRmCollateralPercent::RowIsSet(table::TVyxRecord* Row) { return !Row->GetIsNullC(cCollateralPercent); }
 
 void TdlgTransSetRmCollateralPercent::ShowValues(table::TVyxRecord* Row) {
   ShowColumn(neCollateralPercent, Row, cCollateralPercent);
@@ -353,30 +351,31 @@ void TdlgTransSetRmCollateralPercent::ClearValues() { neCollateralPercent->Clear
 void TdlgTransSetRmCollateralPercent::EnableValues(bool Enabled) { neCollateralPercent->setEnabled(Enabled); }
 
 bool TdlgTransSetRmCollateralPercent::InputAccepted() {
-  return TdlgTransSetRmSetClear::InputAccepted() && (!CollateralPercentSet->isChecked() || neCollateralPercent->Valid());
+  return TdlgTransSetRmSetClear::InputAccepted() &&
+         (!CollateralPercentSet->isChecked() || neCollateralPercent->Valid());
 }
 
 void TdlgTransSetRmCollateralPercent::GatherParams(table::TVyxParams* Params) {
   TdlgTransSetRmSetClear::GatherParams(Params);
   if (CollateralPercentSet->isChecked() && neCollateralPercent->Valid())
-    Params->Put(S("COLLATERALPERCENT"), elements::NumberEditValue(neCollateralPercent));
+    Params->Put(AdminText("COLLATERALPERCENT"), elements::NumberEditValue(neCollateralPercent));
 }
 
 // ---- TdlgTransSetRmPriceRange ----
 
 TdlgTransSetRmPriceRange::TdlgTransSetRmPriceRange(const transactions::TTransactionDialogArgs& Args)
     : TdlgTransBaseSetRm(Args) {
-  setObjectName(S("dlgTransSetRmPriceRange"));
-  SetCaption(S("Individual Risk Coefficient"));
-  KTOD = new QLabel(S("K, today:"), this);
-  KTOD->setObjectName(S("KTOD"));
+  setObjectName(AdminText("dlgTransSetRmPriceRange"));
+  SetCaption(AdminText("Individual Risk Coefficient"));
+  KTOD = new QLabel(AdminText("K, today:"), this);
+  KTOD->setObjectName(AdminText("KTOD"));
   neKTOD = NewNumberEdit(this, "neKTOD", controls::nefFixed, 2, 16, 0.01);
   neKTOD->setReadOnly(true);
   controls::TNumberEditOptions options = neKTOD->Options();
   options.Include(controls::neoNoSpin);
   neKTOD->SetOptions(options);
-  KTOM = new QLabel(S("K, tomorrow:"), this);
-  KTOM->setObjectName(S("KTOM"));
+  KTOM = new QLabel(AdminText("K, tomorrow:"), this);
+  KTOM->setObjectName(AdminText("KTOM"));
   neKTOM = NewNumberEdit(this, "neKTOM", controls::nefFixed, 2, 16, 0.01);
   KTOD->setBuddy(neKTOD);
   KTOM->setBuddy(neKTOM);
@@ -391,14 +390,17 @@ TdlgTransSetRmPriceRange::TdlgTransSetRmPriceRange(const transactions::TTransact
 void TdlgTransSetRmPriceRange::FormCreate() {
   TdlgTransBaseSetRm::FormCreate();
   fPriceRange = elements::DialogTable(this, "RM_PRICERANGE_FIRM");
-  cFirstLevel = fPriceRange->Columns()->Find(S("FIRSTLEVEL"));
+  cFirstLevel = fPriceRange->Columns()->Find(AdminText("FIRSTLEVEL"));
 }
 
 void TdlgTransSetRmPriceRange::UpdateInfo() {
   table::TVyxRecord* row = FindRiskRow(fPriceRange, false);
   // An administrator sees and sets the exchange's coefficient, anyone else the user's.
-  ShowColumn(neKTOD, row, row ? fPriceRange->Columns()->Find(AdminMode ? S("K_EXCH") : S("K_USER")) : nullptr);
-  ShowColumn(neKTOM, row, row ? fPriceRange->Columns()->Find(AdminMode ? S("K_EXCH_SET") : S("K_USER_SET")) : nullptr);
+  ShowColumn(neKTOD, row,
+             row ? fPriceRange->Columns()->Find(AdminMode ? AdminText("K_EXCH") : AdminText("K_USER")) : nullptr);
+  ShowColumn(
+      neKTOM, row,
+      row ? fPriceRange->Columns()->Find(AdminMode ? AdminText("K_EXCH_SET") : AdminText("K_USER_SET")) : nullptr);
   neKTOM->setEnabled(KeysChosen());
 }
 
@@ -406,19 +408,20 @@ bool TdlgTransSetRmPriceRange::InputAccepted() { return TdlgTransBaseSetRm::Inpu
 
 void TdlgTransSetRmPriceRange::GatherParams(table::TVyxParams* Params) {
   TdlgTransBaseSetRm::GatherParams(Params);
-  if (neKTOM->Valid()) Params->Put(AdminMode ? S("K_EXCH") : S("K_USER"), rtl::Variant(neKTOM->AsCurrency()));
+  if (neKTOM->Valid())
+    Params->Put(AdminMode ? AdminText("K_EXCH") : AdminText("K_USER"), rtl::Variant(neKTOM->AsCurrency()));
 }
 
 // ---- TdlgTransSetRmProductSpread ----
 
 TdlgTransSetRmProductSpread::TdlgTransSetRmProductSpread(const transactions::TTransactionDialogArgs& Args)
     : TdlgTransSetRmSetClear(Args) {
-  setObjectName(S("dlgTransSetRmProductSpread"));
-  SetCaption(S("Interproduct Spread Discount"));
-  DiscountSet = new QCheckBox(S("Set interpoduct spread discount rate"), this);
-  DiscountSet->setObjectName(S("DiscountSet"));
-  Discount = new QLabel(S("Discount rate, %:"), this);
-  Discount->setObjectName(S("Discount"));
+  setObjectName(AdminText("dlgTransSetRmProductSpread"));
+  SetCaption(AdminText("Interproduct Spread Discount"));
+  DiscountSet = new QCheckBox(AdminText("Set interpoduct spread discount rate"), this);
+  DiscountSet->setObjectName(AdminText("DiscountSet"));
+  Discount = new QLabel(AdminText("Discount rate, %:"), this);
+  Discount->setObjectName(AdminText("Discount"));
   neDiscount = NewNumberEdit(this, "neDiscount", controls::nefFixed, 2, 16, 0.01);
   Discount->setBuddy(neDiscount);
   auto* rate = new QHBoxLayout;
@@ -432,8 +435,8 @@ TdlgTransSetRmProductSpread::TdlgTransSetRmProductSpread(const transactions::TTr
 void TdlgTransSetRmProductSpread::FormCreate() {
   TdlgTransSetRmSetClear::FormCreate();
   fRmTrdAccTable = elements::DialogTable(this, "RM_TRDACC");
-  cSpread = fRmTrdAccTable->Columns()->GetName(S("SPREAD"));
-  cSpreadStatus = fRmTrdAccTable->Columns()->Find(S("SPREAD_STATUS"));
+  cSpread = fRmTrdAccTable->Columns()->GetName(AdminText("SPREAD"));
+  cSpreadStatus = fRmTrdAccTable->Columns()->Find(AdminText("SPREAD_STATUS"));
 }
 
 bool TdlgTransSetRmProductSpread::AcceptAsset(table::TVyxRecord* Row) { return SpreadAsset(Row); }
@@ -456,17 +459,18 @@ bool TdlgTransSetRmProductSpread::InputAccepted() {
 
 void TdlgTransSetRmProductSpread::GatherParams(table::TVyxParams* Params) {
   TdlgTransSetRmSetClear::GatherParams(Params);
-  if (DiscountSet->isChecked() && neDiscount->Valid()) Params->Put(S("SPREAD"), elements::NumberEditValue(neDiscount));
+  if (DiscountSet->isChecked() && neDiscount->Valid())
+    Params->Put(AdminText("SPREAD"), elements::NumberEditValue(neDiscount));
 }
 
 // ---- TdlgTransSetRmTrdAccPriceRange ----
 
 TdlgTransSetRmTrdAccPriceRange::TdlgTransSetRmTrdAccPriceRange(const transactions::TTransactionDialogArgs& Args)
     : TdlgTransSetRmSetClear(Args) {
-  setObjectName(S("dlgTransSetRmTrdAccPriceRange"));
-  SetCaption(S("Market Individual Risk Parameters"));
-  ParamsSet = new QCheckBox(S("Set market individual risk-parameters"), this);
-  ParamsSet->setObjectName(S("ParamsSet"));
+  setObjectName(AdminText("dlgTransSetRmTrdAccPriceRange"));
+  SetCaption(AdminText("Market Individual Risk Parameters"));
+  ParamsSet = new QCheckBox(AdminText("Set market individual risk-parameters"), this);
+  ParamsSet->setObjectName(AdminText("ParamsSet"));
   Body->addWidget(ParamsSet);
   struct Range {
     QGroupBox*& Box;
@@ -488,17 +492,17 @@ TdlgTransSetRmTrdAccPriceRange::TdlgTransSetRmTrdAccPriceRange(const transaction
        "neL3DiscountUp"},
   };
   for (const Range& r : ranges) {
-    r.Box = new QGroupBox(S(r.Caption), this);
-    r.Box->setObjectName(S(r.Name));
+    r.Box = new QGroupBox(AdminText(r.Caption), this);
+    r.Box->setObjectName(AdminText(r.Name));
     r.Limit = NewNumberEdit(r.Box, r.LimitName, controls::nefInteger, 0, 16, 1);
     r.Down = NewNumberEdit(r.Box, r.DownName, controls::nefFixed, 2, 6, 0.01);
     r.Up = NewNumberEdit(r.Box, r.UpName, controls::nefFixed, 2, 6, 0.01);
     auto* grid = new QGridLayout(r.Box);  // owned by the box
-    grid->addWidget(new QLabel(S("Concentration limit:"), r.Box), 0, 0);
+    grid->addWidget(new QLabel(AdminText("Concentration limit:"), r.Box), 0, 0);
     grid->addWidget(r.Limit, 0, 1);
-    grid->addWidget(new QLabel(S("Risk rate for price decrease, %:"), r.Box), 1, 0);
+    grid->addWidget(new QLabel(AdminText("Risk rate for price decrease, %:"), r.Box), 1, 0);
     grid->addWidget(r.Down, 1, 1);
-    grid->addWidget(new QLabel(S("Risk rate for price increase, %:"), r.Box), 2, 0);
+    grid->addWidget(new QLabel(AdminText("Risk rate for price increase, %:"), r.Box), 2, 0);
     grid->addWidget(r.Up, 2, 1);
     Body->addWidget(r.Box);
   }
@@ -510,8 +514,8 @@ TdlgTransSetRmTrdAccPriceRange::TdlgTransSetRmTrdAccPriceRange(const transaction
 void TdlgTransSetRmTrdAccPriceRange::FormCreate() {
   TdlgTransSetRmSetClear::FormCreate();
   fRmTrdAccPriceRangeTable = elements::DialogTable(this, "RM_TRDACC_PRICERANGE");
-  if (!fRmTrdAccPriceRangeTable->Columns()->Find(S("LIMITBEGIN")))
-    fRmTrdAccPriceRangeTable->Columns()->GetName(S("LIMIT"));
+  if (!fRmTrdAccPriceRangeTable->Columns()->Find(AdminText("LIMITBEGIN")))
+    fRmTrdAccPriceRangeTable->Columns()->GetName(AdminText("LIMIT"));
 }
 
 table::TVyxRecord* TdlgTransSetRmTrdAccPriceRange::FindRow() {
@@ -521,15 +525,15 @@ table::TVyxRecord* TdlgTransSetRmTrdAccPriceRange::FindRow() {
 }
 
 bool TdlgTransSetRmTrdAccPriceRange::RowIsSet(table::TVyxRecord* Row) {
-  return elements::RowText(Row, S("STATUS")).trimmed() == u"A";
+  return elements::RowText(Row, AdminText("STATUS")).trimmed() == u"A";
 }
 
 void TdlgTransSetRmTrdAccPriceRange::ShowValues(table::TVyxRecord*) {
   table::TVyxTableColumnList* columns = fRmTrdAccPriceRangeTable->Columns();
-  table::TVyxColumn* limit = columns->Find(S("LIMITBEGIN"));
-  if (!limit) limit = columns->GetName(S("LIMIT"));
-  table::TVyxColumn* down = columns->Find(S("DISCOUNT_L"));
-  table::TVyxColumn* up = columns->Find(S("DISCOUNT_H"));
+  table::TVyxColumn* limit = columns->Find(AdminText("LIMITBEGIN"));
+  if (!limit) limit = columns->GetName(AdminText("LIMIT"));
+  table::TVyxColumn* down = columns->Find(AdminText("DISCOUNT_L"));
+  table::TVyxColumn* up = columns->Find(AdminText("DISCOUNT_H"));
   table::TVyxRecord* rows[3];
   for (int i = 0; i < 3; ++i) rows[i] = FindRiskRow(fRmTrdAccPriceRangeTable, false, rtl::Variant(i + 1));
   controls::TZarelNumberEdit* downs[3] = {neL1DiscountDown, neL2DiscountDown, neL3DiscountDown};
@@ -550,9 +554,8 @@ void TdlgTransSetRmTrdAccPriceRange::ClearValues() {
 }
 
 void TdlgTransSetRmTrdAccPriceRange::EnableValues(bool Enabled) {
-  for (controls::TZarelNumberEdit* edit :
-       {neL1Limit, neL2Limit, neL1DiscountDown, neL1DiscountUp, neL2DiscountDown, neL2DiscountUp, neL3DiscountDown,
-        neL3DiscountUp})
+  for (controls::TZarelNumberEdit* edit : {neL1Limit, neL2Limit, neL1DiscountDown, neL1DiscountUp, neL2DiscountDown,
+                                           neL2DiscountUp, neL3DiscountDown, neL3DiscountUp})
     edit->setEnabled(Enabled);
 }
 
@@ -568,24 +571,24 @@ bool TdlgTransSetRmTrdAccPriceRange::InputAccepted() {
 void TdlgTransSetRmTrdAccPriceRange::GatherParams(table::TVyxParams* Params) {
   TdlgTransSetRmSetClear::GatherParams(Params);
   if (!ParamsSet->isChecked()) return;
-  Params->Put(S("LIMIT1"), rtl::Variant(neL1Limit->AsInteger()));
-  Params->Put(S("LIMIT2"), rtl::Variant(neL2Limit->AsInteger()));
+  Params->Put(AdminText("LIMIT1"), rtl::Variant(neL1Limit->AsInteger()));
+  Params->Put(AdminText("LIMIT2"), rtl::Variant(neL2Limit->AsInteger()));
   const std::pair<const char*, controls::TZarelNumberEdit*> rates[] = {
-      {"DISCOUNT_L1", neL1DiscountDown}, {"DISCOUNT_H1", neL1DiscountUp}, {"DISCOUNT_L2", neL2DiscountDown},
+      {"DISCOUNT_L1", neL1DiscountDown}, {"DISCOUNT_H1", neL1DiscountUp},   {"DISCOUNT_L2", neL2DiscountDown},
       {"DISCOUNT_H2", neL2DiscountUp},   {"DISCOUNT_L3", neL3DiscountDown}, {"DISCOUNT_H3", neL3DiscountUp}};
-  for (const auto& [name, edit] : rates) Params->Put(S(name), rtl::Variant(edit->AsCurrency()));
+  for (const auto& [name, edit] : rates) Params->Put(AdminText(name), rtl::Variant(edit->AsCurrency()));
 }
 
 // ---- TdlgTransSetRmCalcPercent ----
 
 TdlgTransSetRmCalcPercent::TdlgTransSetRmCalcPercent(const transactions::TTransactionDialogArgs& Args)
     : TdlgBaseHB(Args) {
-  setObjectName(S("dlgTransSetRmCalcPercent"));
-  SetCaption(S("Percent Risk Calculation"));
+  setObjectName(AdminText("dlgTransSetRmCalcPercent"));
+  SetCaption(AdminText("Percent Risk Calculation"));
   frmBankAcc = new elements::TfrmTransElemBankAcc(this);
   frmBankAcc->setMinimumSize(frmBankAcc->size());
-  CalcPercent = new QCheckBox(S("Calculate percent risks"), this);
-  CalcPercent->setObjectName(S("CalcPercent"));
+  CalcPercent = new QCheckBox(AdminText("Calculate percent risks"), this);
+  CalcPercent->setObjectName(AdminText("CalcPercent"));
   CalcPercent->setEnabled(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -603,14 +606,14 @@ TdlgTransSetRmCalcPercent::~TdlgTransSetRmCalcPercent() = default;
 void TdlgTransSetRmCalcPercent::FormCreate() {
   SetCloseOnSuccess(false);
   TdlgBaseHB::FormCreate();
-  fBankAccTable = Store()->Tables()->FindTable(S("RISK_BANKACC"));
+  fBankAccTable = Store()->Tables()->FindTable(AdminText("RISK_BANKACC"));
   if (!fBankAccTable) fBankAccTable = elements::DialogTable(this, "BANKACC");
 }
 
 void TdlgTransSetRmCalcPercent::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseHB::DisplayParams(Params);
   BankAccChosen();
-  ShowFlag(CalcPercent, Params, S("CALC_PERCENT"));
+  ShowFlag(CalcPercent, Params, AdminText("CALC_PERCENT"));
 }
 
 void TdlgTransSetRmCalcPercent::FrameChanged(QObject* Frame, QObject* Control) {
@@ -618,21 +621,25 @@ void TdlgTransSetRmCalcPercent::FrameChanged(QObject* Frame, QObject* Control) {
   if (Frame == frmBankAcc) BankAccChosen();
 }
 
-void TdlgTransSetRmCalcPercent::BankAccChosen() { ShowBankAccFlag(frmBankAcc, fBankAccTable, S("CALC_PERCENT"), CalcPercent); }
+void TdlgTransSetRmCalcPercent::BankAccChosen() {
+  ShowBankAccFlag(frmBankAcc, fBankAccTable, AdminText("CALC_PERCENT"), CalcPercent);
+}
 
 void TdlgTransSetRmCalcPercent::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHB::GatherParams(Params);
-  PutFlag(Params, S("CALC_PERCENT"), CalcPercent);
+  PutFlag(Params, AdminText("CALC_PERCENT"), CalcPercent);
 }
 
 void RegisterRiskParamDialogs() {
   static const bool registered = [] {
-    transactions::RegisterHBDialog<TdlgTransSetRmCalcPercent>(S(TdlgTransSetRmCalcPercent::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetRmCollateral>(S(TdlgTransSetRmCollateral::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetRmCollateralPercent>(S(TdlgTransSetRmCollateralPercent::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetRmPriceRange>(S(TdlgTransSetRmPriceRange::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetRmProductSpread>(S(TdlgTransSetRmProductSpread::kClassName));
-    transactions::RegisterHBDialog<TdlgTransSetRmTrdAccPriceRange>(S(TdlgTransSetRmTrdAccPriceRange::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetRmCalcPercent>(AdminText(TdlgTransSetRmCalcPercent::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetRmCollateral>(AdminText(TdlgTransSetRmCollateral::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetRmCollateralPercent>(
+        AdminText(TdlgTransSetRmCollateralPercent::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetRmPriceRange>(AdminText(TdlgTransSetRmPriceRange::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetRmProductSpread>(AdminText(TdlgTransSetRmProductSpread::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetRmTrdAccPriceRange>(
+        AdminText(TdlgTransSetRmTrdAccPriceRange::kClassName));
     return true;
   }();
   (void)registered;

@@ -76,8 +76,12 @@ TEST_F(LimitDialogs, TheCashLimitSendsAUserOnlyWhenOneIsTyped) {
 }
 
 TEST_F(LimitDialogs, LimitsByMoneyTakeTheFirmFromTheFrameOnlyInAPacket) {
-  auto* entered = Open<TdlgTransOprLoadPosn>({{"FIRMID", kFirm}, {"LIMIT1", "100"}, {"UPPERLIMIT", "-20"},
-                                              {"LIMIT1SET", "Y"}, {"UPPERLIMITSET", "N"}, {"ALLOWBREACH", "Y"}});
+  auto* entered = Open<TdlgTransOprLoadPosn>({{"FIRMID", kFirm},
+                                              {"LIMIT1", "100"},
+                                              {"UPPERLIMIT", "-20"},
+                                              {"LIMIT1SET", "Y"},
+                                              {"UPPERLIMITSET", "N"},
+                                              {"ALLOWBREACH", "Y"}});
   EXPECT_TRUE(entered->frmFirm->isHidden());
   EXPECT_TRUE(entered->CheckExtLimit->isChecked());
   EXPECT_FALSE(entered->CheckUpperLimit->isChecked());
@@ -121,8 +125,9 @@ TEST_F(LimitDialogs, ABankAccountsLimitRowShowsInTheLimitFrame) {
     double Shown;
   };
   for (const Case& c : {Case{true, 500}, Case{false, 300}}) {
-    transactions::TdlgBaseHB* d = c.External ? static_cast<transactions::TdlgBaseHB*>(Open<TdlgTransSetBankaccFCLimit1>({}))
-                                             : Open<TdlgTransSetBankaccFCLimit2>({});
+    transactions::TdlgBaseHB* d = c.External
+                                      ? static_cast<transactions::TdlgBaseHB*>(Open<TdlgTransSetBankaccFCLimit1>({}))
+                                      : Open<TdlgTransSetBankaccFCLimit2>({});
     auto* limit = static_cast<TdlgTransSetBankaccFCLimit*>(d);
     limit->frmBankAcc->lcBankAcc->SetKeyValue(S("SIMBANK101"));
     limit->frmAsset->lcAsset->SetKeyValue(S("RUB"));
@@ -216,8 +221,9 @@ TEST_F(SellLimitOnSimulator, ASellLimitPast32BitsReachesTheHolding) {
   bool loaded = false;
   table::TVyxParams byFirm;
   byFirm.Put(S("FIRMID"), S(kFirm));
-  fManager->LoadTable(S("ACCOUNT_BALANCE"), &byFirm, true,
-                      [&](void*, marketdata::TZarelParamedJob*) { loaded = true; }, marketdata::tltLoad, 0);
+  fManager->LoadTable(
+      S("ACCOUNT_BALANCE"), &byFirm, true, [&](void*, marketdata::TZarelParamedJob*) { loaded = true; },
+      marketdata::tltLoad, 0);
   ASSERT_TRUE(zyntest::WaitUntil([&] { return loaded; }));
   table::TVyxRecord* row =
       fStore->Tables()->FindTable(S("ACCOUNT_BALANCE"))->Records()->Find({S(kFirm), S("SIMA"), S(kAccount)});

@@ -42,8 +42,7 @@ protected:
   }
   template <class T>
   T* OpenOn(const char* Asset, const QString& Confirmation = {}) {
-    return Open<T>({{"FIRMID", kFirm}, {"TRDACCID", kAccount}, {"ASSET", Asset}}, transactions::dmEnter,
-                   Confirmation);
+    return Open<T>({{"FIRMID", kFirm}, {"TRDACCID", kAccount}, {"ASSET", Asset}}, transactions::dmEnter, Confirmation);
   }
 };
 
@@ -95,8 +94,8 @@ TEST_F(AsFirmManager, ABlankCollateralFlagWaitsForTheSetBox) {
 }
 
 TEST_F(AsFirmManager, PartialCollateralRateTakesTheHalfOfItsTransaction) {
-  auto* d = OpenOn<TdlgTransSetRmCollateralPercent>(
-      "SIMA", S("clear partial collateral rate|set partial collateral rate"));
+  auto* d =
+      OpenOn<TdlgTransSetRmCollateralPercent>("SIMA", S("clear partial collateral rate|set partial collateral rate"));
   EXPECT_EQ(d->neCollateralPercent->Format(), controls::nefFixed);
   EXPECT_EQ(d->neCollateralPercent->Precision(), 3);
   EXPECT_EQ(d->neCollateralPercent->MaxLength(), 6);
@@ -134,11 +133,12 @@ TEST_F(AsFirmManager, ARateSetReachesTheAccountsRowOnTheSimulator) {
   bool loaded = false;
   table::TVyxParams byFirm;
   byFirm.Put(S("FIRMID"), S(kFirm));
-  fManager->LoadTable(S("RM_TRDACC"), &byFirm, true, [&](void*, marketdata::TZarelParamedJob*) { loaded = true; },
-                      marketdata::tltLoad, 0);
+  fManager->LoadTable(
+      S("RM_TRDACC"), &byFirm, true, [&](void*, marketdata::TZarelParamedJob*) { loaded = true; }, marketdata::tltLoad,
+      0);
   ASSERT_TRUE(zyntest::WaitUntil([&] { return loaded; }));
-  table::TVyxRecord* row = fStore->Tables()->FindTable(S("RM_TRDACC"))->Records()->Find(
-      {S(kFirm), S(kAccount), S("SIMBANK101"), S("SIMB")});
+  table::TVyxRecord* row =
+      fStore->Tables()->FindTable(S("RM_TRDACC"))->Records()->Find({S(kFirm), S(kAccount), S("SIMBANK101"), S("SIMB")});
   ASSERT_NE(row, nullptr);
   EXPECT_DOUBLE_EQ(table::AsDouble(row, S("COLLATERALPERCENT_TOM")), 12.5) << fSim->CallLog().toStdString();
   // The dialog stays open for the next parameter.
