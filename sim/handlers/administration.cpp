@@ -140,8 +140,10 @@ Owned FindOwned(Market& M, const char* Table, const char* KeyField, const std::s
   LiveTable& t = NeedTable(M, Table);
   for (size_t i = 0; i < t.Rows.size() && !o.Row; ++i)
     if (RowText(t, i, KeyField) == Id) o.Row = i;
-  if (!o.Row) o.Refusal = Refuse(std::string("(141) Unknown ") + What + " " + Id);
-  else o.Firm = RowText(t, *o.Row, "FIRMID");
+  if (!o.Row)
+    o.Refusal = Refuse(std::string("(141) Unknown ") + What + " " + Id);
+  else
+    o.Firm = RowText(t, *o.Row, "FIRMID");
   return o;
 }
 
@@ -157,8 +159,7 @@ Outcome SuspendFirmOrUser(TransContext& Ctx, const TransParams& P, const std::st
   // market, board or security is the trading system's own bookkeeping.
   const bool whole = P.Text("MARKETID").empty() && P.Text("BOARDID").empty() && P.Text("INSTRID").empty() &&
                      P.Text("SECCODE").empty() && P.Text("SECUNIQ").empty();
-  if (whole)
-    Ctx.M.Set(NeedTable(Ctx.M, firmMode ? "FIRMS" : "USERS"), *o.Row, "STATUS", Cell(suspend ? "S" : "A"));
+  if (whole) Ctx.M.Set(NeedTable(Ctx.M, firmMode ? "FIRMS" : "USERS"), *o.Row, "STATUS", Cell(suspend ? "S" : "A"));
   return {0, std::string(firmMode ? "Firm" : "User") + (suspend ? " suspended" : " unsuspended"), {}};
 }
 
@@ -242,8 +243,10 @@ std::optional<int64_t> PermissionBits(const TransParams& P) {
   if (text.size() > 62) return std::nullopt;
   int64_t bits = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '1') bits |= int64_t(1) << i;
-    else if (text[i] != '0') return std::nullopt;
+    if (text[i] == '1')
+      bits |= int64_t(1) << i;
+    else if (text[i] != '0')
+      return std::nullopt;
   }
   return bits;
 }
@@ -292,9 +295,16 @@ struct RiskKey {
 };
 
 std::optional<Outcome> ReadRiskKey(TransContext& Ctx, const TransParams& P, const std::string& Name, RiskKey& K) {
-  if (const std::optional<Outcome> missing = Required(P, {"FIRMID", "BANKACCID", "ASSET"})) return missing;
+  if (const std::optional<Outcome> missing = Required(P, {"FIRMID", "ASSET"})) return missing;
   K = {P.Text("FIRMID"), P.Text("TRDACCID"), P.Text("BANKACCID"), P.Text("ASSET")};
   if (const std::optional<Outcome> other = Acting(Ctx, Name).MayActFor(K.Firm, "Firm " + K.Firm)) return other;
+  // The dialogs name the trading account; its bank account is the trading system's to know.
+  if (K.BankAcc.empty() && !K.Account.empty()) {
+    const Owned acc = FindOwned(Ctx.M, "TRDACC", "TRDACCID", K.Account, "trading account");
+    if (acc.Refusal) return acc.Refusal;
+    K.BankAcc = RowText(NeedTable(Ctx.M, "TRDACC"), *acc.Row, "BANKACCID");
+  }
+  if (K.BankAcc.empty()) return Refuse("(2) BANKACCID is required");
   const Owned bank = FindOwned(Ctx.M, "BANKACC", "BANKACCID", K.BankAcc, "bank account");
   if (bank.Refusal) return bank.Refusal;
   if (bank.Firm != K.Firm) return Refuse("(140) Bank account " + K.BankAcc + " is not of firm " + K.Firm);
@@ -391,7 +401,8 @@ Outcome SetTrdAccPriceRange(TransContext& Ctx, const TransParams& P, const std::
   const long long limit1 = std::atoll(Value(P, "LIMIT1")->c_str());
   const long long limit2 = std::atoll(Value(P, "LIMIT2")->c_str());
   if (limit1 <= 0 || limit2 <= limit1) return Refuse("(2) LIMIT1 must be positive and below LIMIT2");
-  const char* rates[3][2] = {{"DISCOUNT_L1", "DISCOUNT_H1"}, {"DISCOUNT_L2", "DISCOUNT_H2"}, {"DISCOUNT_L3", "DISCOUNT_H3"}};
+  const char* rates[3][2] = {
+      {"DISCOUNT_L1", "DISCOUNT_H1"}, {"DISCOUNT_L2", "DISCOUNT_H2"}, {"DISCOUNT_L3", "DISCOUNT_H3"}};
   for (const auto& pair : rates)
     for (const char* rate : pair)
       if (const std::optional<Outcome> bad = PercentIn(P, rate)) return *bad;
@@ -443,16 +454,16 @@ Outcome SetFirmFullCovered(TransContext& Ctx, const TransParams& P, const std::s
   const Owned o = FindOwned(Ctx.M, "FIRMS", "FIRMID", P.Text("FIRMID"), "firm");
   if (o.Refusal) return *o.Refusal;
   Ctx.M.Set(NeedTable(Ctx.M, "FIRMS"), *o.Row, "FULLCOVEREDFLAG", Cell(flag));
-  return {0, flag == "Y" ? "Trading without full pre-funding prohibited" : "Trading without full pre-funding allowed",
-          {}};
+  return {
+      0, flag == "Y" ? "Trading without full pre-funding prohibited" : "Trading without full pre-funding allowed", {}};
 }
 
 // The firm's money position of (bank account, currency, tag), when the
 // market holds it.
 std::optional<size_t> Position(Market& M, const TransParams& P, const std::string& Firm) {
-  return FindRow(M, NeedTable(M, "POSITIONS"),
-                 {{"FIRMID", Firm}, {"CURRCODE", P.Text("CURRCODE")}, {"TAG", P.Text("TAG")},
-                  {"BANKACCID", P.Text("BANKACCID")}});
+  return FindRow(
+      M, NeedTable(M, "POSITIONS"),
+      {{"FIRMID", Firm}, {"CURRCODE", P.Text("CURRCODE")}, {"TAG", P.Text("TAG")}, {"BANKACCID", P.Text("BANKACCID")}});
 }
 
 Outcome SetFirmLimit2(TransContext& Ctx, const TransParams& P, const std::string& Name) {
@@ -472,7 +483,8 @@ Outcome SetFirmLimit2(TransContext& Ctx, const TransParams& P, const std::string
 }
 
 Outcome LoadPosition(TransContext& Ctx, const TransParams& P, const std::string&) {
-  if (const std::optional<Outcome> missing = Required(P, {"FIRMID", "BANKACCID", "CURRCODE", "TAG", "LIMIT1", "UPPERLIMIT"}))
+  if (const std::optional<Outcome> missing =
+          Required(P, {"FIRMID", "BANKACCID", "CURRCODE", "TAG", "LIMIT1", "UPPERLIMIT"}))
     return *missing;
   std::string limitSet, upperSet, breach;
   if (const std::optional<Outcome> bad = Flag(P, "LIMIT1SET", limitSet, "Y")) return *bad;
@@ -490,7 +502,8 @@ Outcome LoadPosition(TransContext& Ctx, const TransParams& P, const std::string&
 
 // USERID empty: the sender's own limit.
 Outcome SetUserCashLimit(TransContext& Ctx, const TransParams& P, const std::string& Name) {
-  if (const std::optional<Outcome> missing = Required(P, {"BANKACCID", "CURRCODE", "TAG", "CASHLIMIT"})) return *missing;
+  if (const std::optional<Outcome> missing = Required(P, {"BANKACCID", "CURRCODE", "TAG", "CASHLIMIT"}))
+    return *missing;
   const std::string user = P.Text("USERID").empty() ? Ctx.User.Id : P.Text("USERID");
   const Owned o = FindOwned(Ctx.M, "USERS", "USERID", user, "user");
   if (o.Refusal) return *o.Refusal;
@@ -498,9 +511,9 @@ Outcome SetUserCashLimit(TransContext& Ctx, const TransParams& P, const std::str
   std::string check;
   if (const std::optional<Outcome> bad = Flag(P, "CHECKLIMIT", check, "Y")) return *bad;
   LiveTable& t = NeedTable(Ctx.M, "USERCASH");
-  const size_t row = FindOrInsert(Ctx.M, t,
-                                  {{"USERID", user}, {"CURRCODE", P.Text("CURRCODE")}, {"TAG", P.Text("TAG")},
-                                   {"BANKACCID", P.Text("BANKACCID")}});
+  const size_t row = FindOrInsert(
+      Ctx.M, t,
+      {{"USERID", user}, {"CURRCODE", P.Text("CURRCODE")}, {"TAG", P.Text("TAG")}, {"BANKACCID", P.Text("BANKACCID")}});
   Ctx.M.Set(t, row, "CASHLIMIT", Value(P, "CASHLIMIT"));
   Ctx.M.Set(t, row, "CHECKLIMIT", Cell(check));
   return {0, "User cash limit set", {}};
@@ -527,8 +540,8 @@ Outcome SetBankAccFcLimit(TransContext& Ctx, const TransParams& P, const std::st
   if (const std::optional<Outcome> bad = Flag(P, setName.c_str(), set, "Y")) return *bad;
   if (const std::optional<Outcome> bad = Flag(P, "ALLOWBREACH", breach, "Y")) return *bad;
   LiveTable& t = NeedTable(Ctx.M, "BANKACC_FULLCOVERED_LIMITS");
-  const size_t row = FindOrInsert(Ctx.M, t,
-                                  {{"FIRMID", o.Firm}, {"BANKACCID", P.Text("BANKACCID")}, {"ASSET", P.Text("ASSET")}});
+  const size_t row =
+      FindOrInsert(Ctx.M, t, {{"FIRMID", o.Firm}, {"BANKACCID", P.Text("BANKACCID")}, {"ASSET", P.Text("ASSET")}});
   Ctx.M.Set(t, row, limit, Value(P, limit.c_str()));
   Ctx.M.Set(t, row, setName, Cell(set));
   return {0, N == 1 ? "External full-covered limit set" : "Internal full-covered limit set", {}};
@@ -575,8 +588,7 @@ Outcome SetHoldLimits(TransContext& Ctx, const TransParams& P, const std::string
   if (check == "Y")
     if (const std::optional<Outcome> missing = Required(P, {"QTYLIMITSELL"})) return *missing;
   if (row)
-    Ctx.M.Set(NeedTable(Ctx.M, "ACCOUNT_BALANCE"), *row, "LIMITSELL",
-              check == "Y" ? Value(P, "QTYLIMITSELL") : Cell());
+    Ctx.M.Set(NeedTable(Ctx.M, "ACCOUNT_BALANCE"), *row, "LIMITSELL", check == "Y" ? Value(P, "QTYLIMITSELL") : Cell());
   return {0, "Sell limit set", {}};
 }
 
@@ -647,9 +659,9 @@ const HandlerSource kAdministration("administration.cpp", [] {
   Register({"SET_RM_COLLATERALPERCENT", "OPR_SET_RM_COLLATERALPERCENT", "CLEAR_RM_COLLATERALPERCENT",
             "OPR_CLEAR_RM_COLLATERALPERCENT"},
            SetCollateralPercent);
-  Register({"SET_RM_PRODUCT_SPREAD", "OPR_SET_RM_PRODUCT_SPREAD", "CLEAR_RM_PRODUCT_SPREAD",
-            "OPR_CLEAR_RM_PRODUCT_SPREAD"},
-           SetProductSpread);
+  Register(
+      {"SET_RM_PRODUCT_SPREAD", "OPR_SET_RM_PRODUCT_SPREAD", "CLEAR_RM_PRODUCT_SPREAD", "OPR_CLEAR_RM_PRODUCT_SPREAD"},
+      SetProductSpread);
   Register({"SET_RM_PRICERANGE_FIRM", "OPR_SET_RM_PRICERANGE_FIRM"}, SetPriceRangeFirm);
   Register({"SET_RM_TRDACC_PRICERANGE", "OPR_SET_RM_TRDACC_PRICERANGE", "CLEAR_RM_TRDACC_PRICERANGE",
             "OPR_CLEAR_RM_TRDACC_PRICERANGE"},

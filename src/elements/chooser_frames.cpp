@@ -304,7 +304,10 @@ TfrmTransElemAsset::TfrmTransElemAsset(QWidget* Parent)
   Asset->setBuddy(lcAsset);
   lcAsset->SetSortable(true);
   lcAsset->SetAutoDropDownCount(true);
-  lcAsset->OnChange = [this](controls::TCustomVyxLookupCombo*) { Dialog()->FrameChanged(this, lcAsset); };
+  // FindDialog: the list is released while the dialog is being destroyed too.
+  lcAsset->OnChange = [this](controls::TCustomVyxLookupCombo*) {
+    if (transactions::TdlgBaseTransaction* dialog = FindDialog()) dialog->FrameChanged(this, lcAsset);
+  };
   fAssetFilter->AppendHandler(table::TCollectionEvent(this, &TfrmTransElemAsset::AssetFilterChanged));
 }
 

@@ -252,7 +252,10 @@ TfrmTransElemBankAcc::TfrmTransElemBankAcc(QWidget* Parent) : TfrmBaseTransElem(
   lcBankAcc = AddFrameLookup(this, "lcBankAcc", QStringLiteral("BANKACCID"), QStringLiteral("BANKACCID"),
                              controls::lcsDropDownList, 0, {124, 3, 197, 21});
   lcBankAcc->SetSortable(true);
-  lcBankAcc->OnChange = [this](controls::TCustomVyxLookupCombo*) { Dialog()->FrameChanged(this, lcBankAcc); };
+  // FindDialog: the list is released while the dialog is being destroyed too.
+  lcBankAcc->OnChange = [this](controls::TCustomVyxLookupCombo*) {
+    if (transactions::TdlgBaseTransaction* dialog = FindDialog()) dialog->FrameChanged(this, lcBankAcc);
+  };
 }
 
 TfrmTransElemBankAcc::~TfrmTransElemBankAcc() = default;

@@ -77,7 +77,10 @@ TEST_F(Administration, FormsAreRefusedToWhoMayNotSendThem) {
        "SIMMAKER01",
        "(140)"},
       {"SET_RM_COLLATERAL",
-       {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001002"}, {"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMA"},
+       {{"FIRMID", kFirm},
+        {"TRDACCID", "SIMTA0001002"},
+        {"BANKACCID", "SIMBANK101"},
+        {"ASSET", "SIMA"},
         {"COLLATERAL", "Y"}},
        "SIMMAKER01",
        "(140)"},
@@ -98,12 +101,18 @@ TEST_F(Administration, FormsAreRefusedToWhoMayNotSendThem) {
        "SIMMAKER01",
        "(2)"},
       {"SET_RM_TRDACC_PRICERANGE",
-       {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMA"},
-        {"LIMIT1", "500"}, {"LIMIT2", "400"}},
+       {{"FIRMID", kFirm},
+        {"TRDACCID", "SIMTA0001001"},
+        {"BANKACCID", "SIMBANK101"},
+        {"ASSET", "SIMA"},
+        {"LIMIT1", "500"},
+        {"LIMIT2", "400"}},
        "SIMMAKER01",
        "(2)"},
       {"SET_BANKACC_FCLIMIT1", {{"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMA"}, {"LIMIT1", "10"}}, "SIMMAKER01", "(2)"},
-      {"OPR_TRDACC_ORDERTYPE", {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"ORDERTYPE", "011"}}, "SIMADMIN01",
+      {"OPR_TRDACC_ORDERTYPE",
+       {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"ORDERTYPE", "011"}},
+       "SIMADMIN01",
        "(2)"},
       {"SET_USER_PASSWORD", {{"USERID", "SIMTRADER02"}, {"NEWPW", "fresh1"}}, "SIMMAKER01", "(140)"},
       {"OPR_SEC_STATUS", {{"SECCODE", "SIMA"}, {"STATUS", "X"}}, "SIMADMIN01", "(2)"},
@@ -126,12 +135,21 @@ TEST_F(Administration, SuspensionsShowInTheStatusOfTheirRows) {
     Values Key;
   };
   const Case cases[] = {
-      {"OPR_FIRM_SUSP", "OPR_FIRM_UNSUSP", {{"FIRMID", "MC0002000000"}, {"WITHDRAW", "Y"}}, "FIRMS",
+      {"OPR_FIRM_SUSP",
+       "OPR_FIRM_UNSUSP",
+       {{"FIRMID", "MC0002000000"}, {"WITHDRAW", "Y"}},
+       "FIRMS",
        {{"FIRMID", "MC0002000000"}}},
       {"OPR_USER_SUSP", "OPR_USER_UNSUSP", {{"USERID", "SIMTRADER02"}}, "USERS", {{"USERID", "SIMTRADER02"}}},
-      {"OPR_TRDACC_SUSP", "OPR_TRDACC_UNSUSP", {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001002"}}, "TRDACC",
+      {"OPR_TRDACC_SUSP",
+       "OPR_TRDACC_UNSUSP",
+       {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001002"}},
+       "TRDACC",
        {{"TRDACCID", "SIMTA0001002"}, {"FIRMID", kFirm}}},
-      {"OPR_BANKACC_SUSP", "OPR_BANKACC_UNSUSP", {{"BANKACCID", "SIMBANK102"}}, "BANKACC",
+      {"OPR_BANKACC_SUSP",
+       "OPR_BANKACC_UNSUSP",
+       {{"BANKACCID", "SIMBANK102"}},
+       "BANKACC",
        {{"BANKACCID", "SIMBANK102"}}},
   };
   for (const Case& c : cases) {
@@ -165,9 +183,8 @@ TEST_F(Administration, PermissionsAndOrderTypesAreStoredAsBits) {
   };
   const Case orderTypes[] = {{"0000000000000001", "1"}, {"0000000000000110", "6"}, {"0000000000000111", "7"}};
   for (const Case& c : orderTypes) {
-    EXPECT_EQ(Exec("OPR_TRDACC_ORDERTYPE", {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"ORDERTYPE", c.Text}})
-                  .Code,
-              0);
+    EXPECT_EQ(
+        Exec("OPR_TRDACC_ORDERTYPE", {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"ORDERTYPE", c.Text}}).Code, 0);
     EXPECT_EQ(Field("TRDACC", {{"TRDACCID", "SIMTA0001001"}, {"FIRMID", kFirm}}, "ORDERTYPE"), c.Bits) << c.Text;
   }
 }
@@ -206,12 +223,19 @@ TEST(AdministrationVariant, PermissionAsTextOfTwentyBits) {
 
 TEST_F(Administration, RiskParametersAreSetAndClearedForTomorrow) {
   const Values bankLevel = {{"FIRMID", kFirm}, {"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMB"}};
-  const Values accountLevel = {{"FIRMID", kFirm}, {"ACCOUNT", "SIMTA0001001"}, {"BANKACCID", "SIMBANK101"},
-                               {"ASSET", "SIMB"}};
+  const Values accountLevel = {
+      {"FIRMID", kFirm}, {"ACCOUNT", "SIMTA0001001"}, {"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMB"}};
   Values sent = bankLevel;
   sent.emplace_back("COLLATERALPERCENT", "33.125");
   EXPECT_EQ(Exec("SET_RM_COLLATERALPERCENT", sent, "SIMMAKER01").Code, 0);
   EXPECT_EQ(Field("RM_TRDACC", bankLevel, "COLLATERALPERCENT_TOM"), "33.125");
+  // Named by its trading account alone, the parameter goes to that account's row.
+  const Outcome byAccount =
+      Exec("SET_RM_COLLATERALPERCENT",
+           {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"ASSET", "SIMB"}, {"COLLATERALPERCENT", "12.5"}},
+           "SIMMAKER01");
+  EXPECT_EQ(byAccount.Code, 0) << byAccount.Text;
+  EXPECT_EQ(Field("RM_TRDACC", accountLevel, "COLLATERALPERCENT_TOM"), "12.500");
   EXPECT_EQ(Exec("CLEAR_RM_COLLATERALPERCENT", bankLevel, "SIMMAKER01").Code, 0);
   EXPECT_EQ(Field("RM_TRDACC", bankLevel, "COLLATERALPERCENT_TOM"), "");
 
@@ -226,8 +250,14 @@ TEST_F(Administration, RiskParametersAreSetAndClearedForTomorrow) {
   EXPECT_EQ(Field("RM_PRICERANGE_FIRM", accountLevel, "K_USER"), "2.10");
 
   Values ranges = account;
-  ranges.insert(ranges.end(), {{"LIMIT1", "100"}, {"LIMIT2", "900"}, {"DISCOUNT_L1", "1"}, {"DISCOUNT_H1", "2"},
-                               {"DISCOUNT_L2", "3"}, {"DISCOUNT_H2", "4"}, {"DISCOUNT_L3", "5"}, {"DISCOUNT_H3", "6"}});
+  ranges.insert(ranges.end(), {{"LIMIT1", "100"},
+                               {"LIMIT2", "900"},
+                               {"DISCOUNT_L1", "1"},
+                               {"DISCOUNT_H1", "2"},
+                               {"DISCOUNT_L2", "3"},
+                               {"DISCOUNT_H2", "4"},
+                               {"DISCOUNT_L3", "5"},
+                               {"DISCOUNT_H3", "6"}});
   EXPECT_EQ(Exec("SET_RM_TRDACC_PRICERANGE", ranges, "SIMMAKER01").Code, 0);
   auto range = [&](const char* Num, const char* F) {
     Values key = accountLevel;
@@ -241,8 +271,8 @@ TEST_F(Administration, RiskParametersAreSetAndClearedForTomorrow) {
   EXPECT_EQ(range("1", "STATUS") + range("2", "STATUS") + range("3", "STATUS"), "");
 
   Values spread = {{"FIRMID", kFirm}, {"TRDACCID", "SIMTA0001001"}, {"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMSPRK"}};
-  const Values spreadKey = {{"FIRMID", kFirm}, {"ACCOUNT", "SIMTA0001001"}, {"BANKACCID", "SIMBANK101"},
-                            {"ASSET", "SIMSPRK"}};
+  const Values spreadKey = {
+      {"FIRMID", kFirm}, {"ACCOUNT", "SIMTA0001001"}, {"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMSPRK"}};
   EXPECT_EQ(Exec("CLEAR_RM_PRODUCT_SPREAD", spread, "SIMMAKER01").Code, 0);
   EXPECT_EQ(Field("RM_TRDACC", spreadKey, "SPREAD") + Field("RM_TRDACC", spreadKey, "SPREAD_STATUS"), "");
 
@@ -251,8 +281,12 @@ TEST_F(Administration, RiskParametersAreSetAndClearedForTomorrow) {
 }
 
 TEST_F(Administration, LimitsAndFullCoverageReachTheirRows) {
-  EXPECT_EQ(Exec("SET_BANKACC_FCLIMIT2", {{"BANKACCID", "SIMBANK101"}, {"ASSET", "SIMMONEYP"}, {"LIMIT2", "77.5"},
-                                          {"LIMIT2SET", "Y"}, {"ALLOWBREACH", "N"}},
+  EXPECT_EQ(Exec("SET_BANKACC_FCLIMIT2",
+                 {{"BANKACCID", "SIMBANK101"},
+                  {"ASSET", "SIMMONEYP"},
+                  {"LIMIT2", "77.5"},
+                  {"LIMIT2SET", "Y"},
+                  {"ALLOWBREACH", "N"}},
                  "SIMMAKER01")
                 .Code,
             0);
@@ -275,14 +309,19 @@ TEST_F(Administration, LimitsAndFullCoverageReachTheirRows) {
   EXPECT_EQ(Exec("SET_HOLD_FCLIMIT1", fc1, "SIMMAKER01").Code, 0);
   EXPECT_EQ(Field("ACCOUNT_BALANCE", holding, "LIMIT1"), "12");
 
-  EXPECT_EQ(Exec("USERCASHLIMIT", {{"BANKACCID", "SIMBANK101"}, {"CURRCODE", "RUB"}, {"TAG", "EQTV"},
-                                   {"CASHLIMIT", "2500"}, {"CHECKLIMIT", "N"}},
+  EXPECT_EQ(Exec("USERCASHLIMIT",
+                 {{"BANKACCID", "SIMBANK101"},
+                  {"CURRCODE", "RUB"},
+                  {"TAG", "EQTV"},
+                  {"CASHLIMIT", "2500"},
+                  {"CHECKLIMIT", "N"}},
                  "SIMMAKER01")
                 .Code,
             0);
-  EXPECT_EQ(Field("USERCASH", {{"USERID", "SIMMAKER01"}, {"CURRCODE", "RUB"}, {"TAG", "EQTV"}, {"BANKACCID", "SIMBANK101"}},
-                  "CASHLIMIT"),
-            "2500.00");
+  EXPECT_EQ(
+      Field("USERCASH", {{"USERID", "SIMMAKER01"}, {"CURRCODE", "RUB"}, {"TAG", "EQTV"}, {"BANKACCID", "SIMBANK101"}},
+            "CASHLIMIT"),
+      "2500.00");
 
   EXPECT_EQ(Exec("SET_TRDACC_FULLCOVERED", {{"TRDACCID", "SIMTA0001001"}, {"FULLCOVEREDSELL", "Y"}}, "SIMMAKER01").Code,
             0);
@@ -295,8 +334,8 @@ TEST_F(Administration, ASetPasswordReachesTheVerifierButNoReply) {
   const Outcome o = Exec("OPR_USER_PASSWORD", {{"USERID", "SIMTRADER02"}, {"NEWPW", "Qz7secret"}});
   EXPECT_EQ(o.Code, 0) << o.Text;
   EXPECT_EQ(o.Text.find("Qz7secret"), std::string::npos);
-  const Outcome own = Exec("SET_USER_PASSWORD", {{"USERID", "SIMTRADER01"}, {"NEWPW", "Wx5other"}, {"CHANGEPWDLOGON", "Y"}},
-                           "SIMMAKER01");
+  const Outcome own = Exec("SET_USER_PASSWORD",
+                           {{"USERID", "SIMTRADER01"}, {"NEWPW", "Wx5other"}, {"CHANGEPWDLOGON", "Y"}}, "SIMMAKER01");
   EXPECT_EQ(own.Code, 0) << own.Text;
   std::lock_guard lock(fState->M.Mutex());
   const UserDef* u = fState->M.FindUser("SIMTRADER02");

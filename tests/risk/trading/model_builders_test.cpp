@@ -62,6 +62,9 @@ protected:
   // A table the market lacks, added to the session's store for the test.
   TVyxTable* AddTable(const char* Name, std::initializer_list<std::pair<const char*, table::TVyxDataType>> Columns,
                       const char* Key) {
+    // The market's own table of that name leaves the store before the test's takes its place.
+    if (TVyxTable* market = fStore->Tables()->FindTable(QString::fromLatin1(Name)))
+      fStore->Tables()->Delete(fStore->Tables()->IndexOf(market));
     TVyxTable* t = fStore->Tables()->Add(QString::fromLatin1(Name));
     for (const auto& [name, type] : Columns) {
       table::TVyxColumn* c = t->Columns()->Add(QString::fromLatin1(name), type);
