@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QWidget>
 
+#include "admin/limit_dialogs.h"
 #include "admin/permission_dialogs.h"
+#include "admin/risk_param_dialogs.h"
 #include "admin/suspension_dialogs.h"
 #include "connection/library/library_consts.h"
 #include "connection/session/facade.h"
@@ -201,6 +203,8 @@ TAdminPresenceFacts SessionFacts() {
 void RegisterOwnDialogs() {
   admin::RegisterSuspensionDialogs();
   admin::RegisterPermissionDialogs();
+  admin::RegisterRiskParamDialogs();
+  admin::RegisterLimitDialogs();
   elements::RegisterSetFirmLimitDialog();
   elements::RegisterPasswordDialogs();
   transactions::RegisterIpAddrDialog();

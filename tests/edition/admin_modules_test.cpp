@@ -7,6 +7,7 @@
 // system but neither the confirmation, the transaction log nor the stored
 // settings.
 #include "edition/admin_modules.h"
+#include "transactions/transaction_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,16 @@ protected:
   std::vector<QString> Sets;
   QStringList Prompts, CheckTexts;
 };
+
+TEST_F(AdminModulesOnSimulator, EveryDialogTheModulesNameIsRegisteredOnceTheyAreCreated) {
+  auto administration = Module<TmdlAdministration>();
+  auto firmAdmin = Module<TmdlFirmAdmin>();
+  auto riskParams = Module<TmdlRiskParams>();
+  EXPECT_EQ(TmdlAdministration::MissingDialogClasses(), QStringList());
+  for (const QStringList* names : {&TmdlFirmAdmin::DialogClasses(), &TmdlRiskParams::DialogClasses()})
+    for (const QString& name : *names)
+      EXPECT_TRUE(transactions::FindTransactionDialogClass(name)) << name.toStdString();
+}
 
 TEST_F(AdminModulesOnSimulator, SuspendingAddsTheCurrentRowOutsideTheSelectionAndAsksToWithdraw) {
   auto module = Module<TmdlFirmAdmin>();
