@@ -118,6 +118,8 @@ bool IsTranType344(TVyxRecord* Row) {
 TmdlReports::TmdlReports(QObject* Owner) : windows::TmdlHBBaseActions(Owner) {
   setObjectName(Latin("mdlReports"));
   RegisterReportsTexts();
+  // The report entry dialog may stay open beside the windows it reports from.
+  transactions::RegisterNonModalDialogs({Latin("TdlgTransReport")});
   LoadCatalogue();
   BindHandlers();
   gInstance = this;

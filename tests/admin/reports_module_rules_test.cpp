@@ -301,6 +301,7 @@ TEST_F(ReportsRules, TheCatalogueHoldsEveryActionWithItsKindAndData) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->Items()->GetItem(0)->Action(), accept);
   EXPECT_EQ(fModule->objectName(), S("mdlReports"));
+  EXPECT_TRUE(transactions::IsNonModalDialog(S("TdlgTransReport")));
 }
 
 TEST(ReportsTexts, TheCatalogueTextsAreRegisteredAsWritten) {
