@@ -8,6 +8,7 @@
 #include "connection/session/facade.h"
 #include "forms/task_dialog.h"
 #include "foundation/rights/access_manager.h"
+#include "foundation/tables/param_refs.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/settings/user_profile.h"
@@ -129,6 +130,11 @@ public:
   }
   void PrepareTraderWithdrawParams(table::TVyxParams* Params, const QString& ParamName) override {
     if (fMain) fMain->PrepareTraderWithdrawParams(Params, ParamName);
+  }
+  void ResolveParams(table::TVyxParams* Params, table::TVyxRecord* Row) override {
+    if (!Params) return;
+    if (Row) foundation::LoadParamsFromRecord(Params, Row, false);
+    if (fMain) fMain->ResolveParamDefaults(Params, fMain->GlobalParams());
   }
   bool SignalReplay() override {
     auto* settings = dynamic_cast<foundation::THBSettingsManager*>(foundation::SettingsManager());

@@ -235,10 +235,13 @@ void TmdlReports::BindHandlers() {
       {"OpenRepoSettleUsTrade", &TmdlReports::OpenRepoSettleUsTradeExecute},
       {"TransferSettleUsTrade", &TmdlReports::TransferSettleUsTradeExecute},
   };
-  for (const auto& [name, handler] : plain)
-    ContextAction(name)->OnExecute = [this, handler](QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  for (const auto& [name, handler] : plain) {
+    controls::TVyxContextAction* action = ContextAction(name);
+    action->OnExecute = [this, handler, action](QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+      TakeActionParams(action, Context.get());
       (this->*handler)(Context.get());
     };
+  }
   using SenderHandler = void (TmdlReports::*)(QObject*, table::IVyxContext*);
   const std::pair<const char*, SenderHandler> withSender[] = {
       {"Report", &TmdlReports::ReportExecute},
@@ -255,6 +258,7 @@ void TmdlReports::BindHandlers() {
   for (const auto& [name, handler] : withSender) {
     controls::TVyxContextAction* action = ContextAction(name);
     action->OnExecute = [this, handler, action](QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+      TakeActionParams(action, Context.get());
       (this->*handler)(action, Context.get());
     };
   }
@@ -274,6 +278,15 @@ void TmdlReports::BindHandlers() {
 }
 
 void TmdlReports::GatherAdminParams(table::TVyxParams*, const rtl::Variant&) {}
+
+void TmdlReports::TakeActionParams(controls::TVyxContextAction* Action, table::IVyxContext* Context) {
+  // The main window fills a context with the parameters of the window it
+  // comes from; the module's handlers act on their action's own parameters.
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params || !Action) return;
+  params->Assign(Action->Params());
+  if (fReportsHost) fReportsHost->ResolveParams(params, CurrentRow());
+}
 
 void TmdlReports::BuildActionSets() {
   const auto browse = [this](const char* Name) { return ContextAction(Name); };

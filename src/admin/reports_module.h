@@ -132,6 +132,9 @@ public:
   virtual void PrepareTraderWithdrawParams(table::TVyxParams* Params, const QString& ParamName) = 0;
   // Whether the profile's signal settings replay rows read from the cache.
   virtual bool SignalReplay() = 0;
+  // Resolves the references of an action's parameters: "%COLUMN" from Row
+  // (none: they stay unresolved), "%%NAME" from the session's globals.
+  virtual void ResolveParams(table::TVyxParams* Params, table::TVyxRecord* Row) = 0;
 };
 
 // How the program shows the report viewer (its dialog registers itself);
@@ -292,6 +295,9 @@ private:
   void OpenSettlementDialog(const char* ClassName, table::TVyxRecord* Row, table::IVyxContext* Context,
                             transactions::TDialogMode Mode, const char* CpReportColumn);
   table::TVyxRecord* CurrentRow() const;
+  // The context's parameters made the action's own, resolved for the
+  // active window's current row.
+  void TakeActionParams(controls::TVyxContextAction* Action, table::IVyxContext* Context);
   QString WindowCode() const;
   void SetTradeFilterFromWindow();
 

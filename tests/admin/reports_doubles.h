@@ -107,6 +107,9 @@ public:
   bool TableInUse(table::TVyxTable*) override { return InUse; }
   void PrepareTraderWithdrawParams(table::TVyxParams*, const QString& Name) override { TraderParams << Name; }
   bool SignalReplay() override { return Replay; }
+  void ResolveParams(table::TVyxParams* Params, table::TVyxRecord* Row) override {
+    if (Row) foundation::LoadParamsFromRecord(Params, Row, false);
+  }
 
   // A dialog that takes the report's trades.
   class TradeListDialog : public QObject, public IReportTradeList {

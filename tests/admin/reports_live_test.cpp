@@ -1,0 +1,178 @@
+// The reports module in the running program over the simulated trading
+// system, as two users would use it: the broker's firm manager enters a
+// cancellation report on a margin call from the margin-calls window; the
+// bank's firm manager logs on, sees the report in "Received Reports" with
+// its signal, accepts it, and the trade leaves the unsettled trades with the
+// next refresh. Nothing that steers the program reaches the trading system.
+#include <QAction>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "foundation/settings/user_profile.h"
+#include "foundation/settings/user_documents.h"
+#include "reports_doubles.h"
+#include "rtl/scope_guard.h"
+#include "shell/main_window_test_kit.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "windows/base_browse.h"
+#include "windows/signals.h"
+
+namespace admin {
+namespace reportstest {
+namespace {
+
+constexpr const char* kRoles =
+    R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/><Role Id="FirmManager"/></Roles>
+  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group>
+  <Group Id="Traders"><Role Id="Trader"/><Role Id="FirmManager"/></Group></Groups><Actions/></RolePerms>)";
+
+class ReportsInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    EnsureFormsApplication();
+    // Made before the main window, as the program makes it, so that its bus registers the module.
+    fModule = std::make_unique<TestReports>();
+    fModule->CompleteCreation();
+    for (controls::TVyxBrowseAction* window : {fModule->UsTrades(), fModule->MarginCalls()}) window->SetStore(S("HB"));
+    fKit.Start();
+    zyntest::LoadRoles(kRoles);
+  }
+  void TearDown() override {
+    fKit.Finish();
+    fModule.reset();
+    foundation::MainBplInstance = fResources;
+  }
+
+  bool LogonAs(const char* User) {
+    connection::TIvraManager* facade = fKit.Window->IvraManagerObject();
+    if (facade->Principal()->Connected()) {
+      facade->Disconnect();
+      zyntest::WaitUntil([facade] { return facade->Principal()->State() == marketdata::mcsDisconnected; });
+    }
+    return fKit.Logon(User);
+  }
+
+  // Opens the window of the browse action (as its menu item would) and
+  // focuses the row wanted once the table shows it.
+  windows::TfrBaseBrowse* OpenOn(controls::TVyxBrowseAction* Action,
+                                 const std::function<bool(table::TVyxRecord*)>& Wanted) {
+    for (windows::TfrBaseBrowse* old : fKit.Window->findChildren<windows::TfrBaseBrowse*>()) delete old->parentWidget();
+    if (!zyntest::WaitUntil([&] {
+          fKit.Window->UpdateActions();
+          return Action->isEnabled();
+        }))
+      return nullptr;
+    Action->SetActionComponent(fKit.Window.get());
+    Action->trigger();
+    Action->SetActionComponent(nullptr);
+    const QList<windows::TfrBaseBrowse*> opened = fKit.Window->findChildren<windows::TfrBaseBrowse*>();
+    if (opened.size() != 1) return nullptr;
+    windows::TfrBaseBrowse* window = opened.first();
+    int index = -1;
+    zyntest::WaitUntil([&] {
+      table::TVyxView* view = window->GetGridView();
+      for (int i = 0; view && i < view->Records()->Count(); ++i)
+        if (Wanted(view->Records()->GetItem(i))) index = i;
+      return index >= 0;
+    });
+    if (index < 0) return nullptr;
+    window->SetFocused(QPoint(0, index));
+    // The main window acts on the window that holds the focus.
+    fKit.Window->show();
+    fKit.Window->activateWindow();
+    window->setFocus();
+    zyntest::WaitUntil([&] { return fKit.Window->ActiveBrowser() == window; }, std::chrono::seconds(2));
+    return fKit.Window->ActiveBrowser() == window ? window : nullptr;
+  }
+
+  // Runs the module's action on the active window, as its menu item would.
+  bool RunAction(const char* Name) {
+    controls::TVyxContextAction* action = fModule->ContextAction(Name);
+    action->SetActionComponent(fKit.Window.get());
+    const rtl::ScopeGuard reset([action] { action->SetActionComponent(nullptr); });
+    return action->Execute();
+  }
+
+  bool TradeShown(int64_t TradeNo) {
+    table::TVyxTable* trades = fKit.Window->MainStore()->Tables()->FindTable(S("USTRADES"));
+    for (int i = 0; trades && i < trades->Records()->Count(); ++i)
+      if (table::AsInt64(trades->Records()->GetRecord(i), S("TRADENO")) == TradeNo) return true;
+    return false;
+  }
+
+  const foundation::IResourceModule* fResources = nullptr;
+  std::unique_ptr<TestReports> fModule;
+  mwtest::MainWindowKit fKit;
+};
+
+TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeSettles) {
+  constexpr int64_t kMarginCall = 8100008;
+  ASSERT_TRUE(LogonAs("SIMREPORT01")) << fKit.Reports.join(u'\n').toStdString();
+  ASSERT_NE(fModule->Host(), nullptr) << "the module is on the main window's bus";
+
+  // The broker's manager: a cancellation report on the margin call.
+  ASSERT_NE(OpenOn(fModule->MarginCalls(),
+                   [](table::TVyxRecord* Row) { return table::AsInt64(Row, S("TRADENO")) == kMarginCall; }),
+            nullptr);
+  {
+    txtest::ModalScript confirm{forms::mrYes};
+    ASSERT_TRUE(RunAction("CancelMarginCall"));
+    EXPECT_EQ(confirm.Unexpected, 0);
+    EXPECT_EQ(confirm.Shown.size(), 1u) << "the confirmation only";
+  }
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return fKit.Sim().CallLog().contains(S("CANCEL_TRADE")); }));
+
+  // The bank's manager: the received report, signalled.
+  ASSERT_TRUE(LogonAs("SIMREPORT02")) << fKit.Reports.join(u'\n').toStdString();
+  auto* received = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("ReceivedReports"));
+  foundation::TSignalItemSettings signal(S("SignalReports"), S("Received reports"), QString());
+  signal.Enabled = true;
+  fKit.Window->SetupSignal(
+      received, &signal, nullptr,
+      [this](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
+             marketdata::TUpdateMoment Moment, uint32_t Changed) {
+        fModule->OnReportsRowChanged(Sender, Row, Reason, Moment, Changed);
+      },
+      true, 150, foundation::spNone);
+  // The report the broker entered, addressed to the bank.
+  windows::TfrBaseBrowse* window = OpenOn(received, [](table::TVyxRecord* Row) {
+    return table::AsString(Row, S("REPORTTYPE")) == QLatin1String("C") &&
+           table::AsString(Row, S("FIRMID")) == QLatin1String("MC0001000000");
+  });
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(table::AsString(window->GetCurrent(), S("CPFIRMID")), S("MC0002000000"));
+  windows::TSignalItem* item = fKit.Window->SignalManagerObject()->FindItem(received);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(zyntest::WaitUntil([item] { return item->EverSignalled.Count() > 0; }));
+  ASSERT_TRUE(TradeShown(kMarginCall));
+
+  {
+    txtest::ModalScript confirm{forms::mrYes};
+    ASSERT_TRUE(RunAction("ReportAccept"));
+    EXPECT_EQ(confirm.Unexpected, 0);
+  }
+  // Settled: the trade is gone from the next block of unsettled trades, as
+  // the window's refresh brings it.
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return fKit.Sim().CallLog().count(S("CANCEL_TRADE")) == 2; }));
+  bool refreshed = false;
+  fKit.Window->IvraManagerObject()->LoadTable(
+      S("USTRADES"), nullptr, true, [&refreshed](void*, marketdata::TZarelParamedJob*) { refreshed = true; },
+      marketdata::tltReload, 0);
+  ASSERT_TRUE(zyntest::WaitUntil([&refreshed] { return refreshed; }));
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return !TradeShown(kMarginCall); }, std::chrono::seconds(10)));
+
+  const QString log = fKit.Sim().CallLog();
+  EXPECT_FALSE(log.contains(S("OPR_CANCEL_TRADE")));
+  for (const QString& line : log.split(u'\n')) {
+    if (line.contains(S("CANCEL_TRADE"))) EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace reportstest
+}  // namespace admin
