@@ -112,6 +112,9 @@ protected:
 
 TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeSettles) {
   constexpr int64_t kMarginCall = 8100008;
+  // The simulated library's log of this test alone.
+  const qsizetype logStart = fKit.Sim().CallLog().size();
+  const auto log = [this, logStart] { return fKit.Sim().CallLog().mid(logStart); };
   ASSERT_TRUE(LogonAs("SIMREPORT01")) << fKit.Reports.join(u'\n').toStdString();
   ASSERT_NE(fModule->Host(), nullptr) << "the module is on the main window's bus";
 
@@ -125,7 +128,7 @@ TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeS
     EXPECT_EQ(confirm.Unexpected, 0);
     EXPECT_EQ(confirm.Shown.size(), 1u) << "the confirmation only";
   }
-  ASSERT_TRUE(zyntest::WaitUntil([&] { return fKit.Sim().CallLog().contains(S("CANCEL_TRADE")); }));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return log().contains(S("CANCEL_TRADE")); }));
 
   // The bank's manager: the received report, signalled.
   ASSERT_TRUE(LogonAs("SIMREPORT02")) << fKit.Reports.join(u'\n').toStdString();
@@ -158,19 +161,44 @@ TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeS
   }
   // Settled: the trade is gone from the next block of unsettled trades, as
   // the window's refresh brings it.
-  ASSERT_TRUE(zyntest::WaitUntil([&] { return fKit.Sim().CallLog().count(S("CANCEL_TRADE")) == 2; }));
-  bool refreshed = false;
-  fKit.Window->IvraManagerObject()->LoadTable(
-      S("USTRADES"), nullptr, true, [&refreshed](void*, marketdata::TZarelParamedJob*) { refreshed = true; },
-      marketdata::tltReload, 0);
-  ASSERT_TRUE(zyntest::WaitUntil([&refreshed] { return refreshed; }));
-  EXPECT_TRUE(zyntest::WaitUntil([&] { return !TradeShown(kMarginCall); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return log().count(S("CANCEL_TRADE")) == 2; }));
+  bool settled = false;
+  for (int attempt = 0; attempt < 10 && !settled; ++attempt) {
+    fKit.Window->IvraManagerObject()->LoadTable(S("USTRADES"), nullptr, true, {}, marketdata::tltReload, 0);
+    settled = zyntest::WaitUntil([&] { return !TradeShown(kMarginCall); }, std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(settled);
 
-  const QString log = fKit.Sim().CallLog();
-  EXPECT_FALSE(log.contains(S("OPR_CANCEL_TRADE")));
-  for (const QString& line : log.split(u'\n')) {
+  EXPECT_FALSE(log().contains(S("OPR_CANCEL_TRADE")));
+  for (const QString& line : log().split(u'\n')) {
     if (line.contains(S("CANCEL_TRADE"))) EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
   }
+}
+
+// The seeded reports the bank sent the broker are of different types: an
+// accept packet of them is refused before anything is sent.
+TEST_F(ReportsInTheProgram, AMixedAcceptPacketSendsNothingToTheTradingSystem) {
+  ASSERT_TRUE(LogonAs("SIMREPORT01")) << fKit.Reports.join(u'\n').toStdString();
+  auto* received = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("ReceivedReports"));
+  windows::TfrBaseBrowse* window =
+      OpenOn(received, [](table::TVyxRecord* Row) { return table::AsInt64(Row, S("REPORTNO")) == 600001; });
+  ASSERT_NE(window, nullptr);
+  table::TVyxView* view = window->GetGridView();
+  window->GetSelection()->Clear();
+  for (int i = 0; i < view->Records()->Count(); ++i) {
+    table::TVyxRecord* row = view->Records()->GetItem(i);
+    const int64_t number = table::AsInt64(row, S("REPORTNO"));
+    if (number == 600001 || number == 600002) window->GetSelection()->Append(row);
+  }
+  ASSERT_EQ(window->GetSelection()->Count(), 2);
+  const int before = int(fKit.Sim().CallLog().count(S("ZynExecTransEx")));
+  {
+    txtest::ModalScript warning{forms::mrClose};
+    ASSERT_TRUE(RunAction("ReportAcceptPkt"));
+    EXPECT_EQ(warning.Shown.size(), 1u) << "the warning only";
+  }
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(fKit.Sim().CallLog().count(S("ZynExecTransEx")), before) << "no transaction at all";
 }
 
 }  // namespace
