@@ -5,6 +5,7 @@
 // its signal, accepts it, and the trade leaves the unsettled trades with the
 // next refresh. Nothing that steers the program reaches the trading system.
 #include <QAction>
+#include <QDialog>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "table/table.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "transactions/mass_execution.h"
 #include "windows/base_browse.h"
 #include "windows/signals.h"
 
@@ -195,10 +197,76 @@ TEST_F(ReportsInTheProgram, AMixedAcceptPacketSendsNothingToTheTradingSystem) {
   {
     txtest::ModalScript warning{forms::mrClose};
     ASSERT_TRUE(RunAction("ReportAcceptPkt"));
-    EXPECT_EQ(warning.Shown.size(), 1u) << "the warning only";
+    ASSERT_EQ(warning.Shown.size(), 1u) << "the warning only";
+    EXPECT_EQ(warning.Shown[0].Text, S("Select reports of the same type please"));
   }
   zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(fKit.Sim().CallLog().count(S("ZynExecTransEx")), before) << "no transaction at all";
+}
+
+// The bank reports two trades at once; the broker accepts that report and
+// another one in a packet: the two-trade report is answered with lists of
+// its trades, the one-trade report with single values, and all three trades settle.
+TEST_F(ReportsInTheProgram, AReportOfTwoTradesIsAcceptedInAPacketWithListsAndSettles) {
+  const qsizetype logStart = fKit.Sim().CallLog().size();
+  const auto log = [this, logStart] { return fKit.Sim().CallLog().mid(logStart); };
+  ASSERT_TRUE(LogonAs("SIMREPORT02")) << fKit.Reports.join(u'\n').toStdString();
+  table::TVyxParams report;
+  report.Put(S("NUMTRADES"), rtl::Variant(int32_t(2)));
+  table::TVyxParam* trades = report.Put(S("TRADENO"), rtl::Variant());
+  table::TVyxParam* sides = report.Put(S("BUYSELL"), rtl::Variant());
+  for (const int64_t trade : {8100001, 8100010}) {
+    trades->Items()->Add()->SetValue(rtl::Variant(trade));
+    sides->Items()->Add()->SetValue(rtl::Variant(S("S")));
+  }
+  fKit.Window->ExecuteNoUI(S("REPORT"), &report);
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return log().contains(S("\tREPORT")) && log().contains(S("ZynExecTransEx")); }));
+
+  ASSERT_TRUE(LogonAs("SIMREPORT01")) << fKit.Reports.join(u'\n').toStdString();
+  auto* received = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("ReceivedReports"));
+  int64_t twoTrades = 0;
+  windows::TfrBaseBrowse* window = OpenOn(received, [&twoTrades](table::TVyxRecord* Row) {
+    const bool theirs = table::AsString(Row, S("REPORTKIND")) == QLatin1String("N") &&
+                        table::AsString(Row, S("FIRMID")) == QLatin1String("MC0002000000");
+    if (theirs) twoTrades = table::AsInt64(Row, S("REPORTNO"));
+    return theirs;
+  });
+  ASSERT_NE(window, nullptr);
+  table::TVyxView* view = window->GetGridView();
+  window->GetSelection()->Clear();
+  for (int i = 0; i < view->Records()->Count(); ++i) {
+    table::TVyxRecord* row = view->Records()->GetItem(i);
+    const int64_t number = table::AsInt64(row, S("REPORTNO"));
+    if (number == 600001 || number == twoTrades) window->GetSelection()->Append(row);
+  }
+  ASSERT_EQ(window->GetSelection()->Count(), 2);
+  // The received reports' window brings the unsettled trades with it.
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return TradeShown(8100001) && TradeShown(8100010); }));
+  const int before = int(log().count(S("ZynExecTransEx")));
+  {
+    txtest::ModalScript script{forms::mrYes, forms::mrClose};  // the confirmation, the result
+    script.Ignore = [](QDialog* Dialog) { return qobject_cast<transactions::TdlgMultipleExecute*>(Dialog) != nullptr; };
+    ASSERT_TRUE(RunAction("ReportAcceptPkt"));
+    ASSERT_GE(script.Shown.size(), 1u);
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return int(log().count(S("ZynExecTransEx"))) == before + 2; }));
+  }
+  QStringList accepts;
+  for (const QString& line : log().split(u'\n'))
+    if (line.contains(S("ZynExecTransEx")) && line.section(u'\t', 3, 3).startsWith(S("REPORT "))) accepts << line;
+  ASSERT_EQ(accepts.size(), 3) << "the bank's report and the broker's two answers";
+  const QString lists = accepts[1].contains(S("8100010")) ? accepts[1] : accepts[2];
+  EXPECT_TRUE(lists.contains(S("8100001")) && lists.contains(S("8100010"))) << lists.toStdString();
+  for (const QString& line : accepts) {
+    EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
+    EXPECT_EQ(line.section(u'\t', 4, 4), S("0")) << line.toStdString();
+  }
+  bool settled = false;
+  for (int attempt = 0; attempt < 10 && !settled; ++attempt) {
+    fKit.Window->IvraManagerObject()->LoadTable(S("USTRADES"), nullptr, true, {}, marketdata::tltReload, 0);
+    settled = zyntest::WaitUntil(
+        [&] { return !TradeShown(8100001) && !TradeShown(8100010) && !TradeShown(8100002); }, std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(settled);
 }
 
 }  // namespace
