@@ -51,7 +51,10 @@ public:
     return context ? context->GetCode() : QString();
   }
   char16_t InstrumentType(table::TVyxRecord* Row) override { return fMain && Row ? fMain->GetInstrumentType(Row) : 0; }
-  bool MemberOf(const QString& Group) override { return foundation::AccessManager().MemberOf(Group); }
+  // A deployment without the group has no members of it.
+  bool MemberOf(const QString& Group) override {
+    return foundation::AccessManager().HasGroup(Group) && foundation::AccessManager().MemberOf(Group);
+  }
   bool AmI(const QString& Role) override { return foundation::AccessManager().AmI(Role); }
   int Ask(const QString& Message, const QString& Details, int Kind, const QList<int>& Buttons,
           const QStringList& Captions) override {

@@ -6,9 +6,11 @@
 // next refresh. Nothing that steers the program reaches the trading system.
 #include <QAction>
 #include <QDialog>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "foundation/rights/access_manager.h"
 #include "foundation/settings/user_profile.h"
 #include "foundation/settings/user_documents.h"
 #include "reports_doubles.h"
@@ -267,6 +269,109 @@ TEST_F(ReportsInTheProgram, AReportOfTwoTradesIsAcceptedInAPacketWithListsAndSet
         [&] { return !TradeShown(8100001) && !TradeShown(8100010) && !TradeShown(8100002); }, std::chrono::seconds(1));
   }
   EXPECT_TRUE(settled);
+}
+
+// 33 active reports of the broker withdrawn in one packet: a member of the
+// withdraw-all group is asked and withdraws the 32 lowest numbers, a firm
+// user outside it withdraws all 33 without a question.
+TEST_F(ReportsInTheProgram, WithdrawingAPacketOf33ReportsByTheWithdrawAllGroupAndByAFirmUser) {
+  constexpr const char* kMemberRoles =
+      R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/><Role Id="FirmManager"/></Roles>
+  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="WdAllHbOrders"><Role Id="FirmManager"/></Group>
+  <Group Id="Traders"><Role Id="Trader"/><Role Id="FirmManager"/></Group></Groups><Actions/></RolePerms>)";
+  int64_t earlier = 0;  // the reports of an earlier round are left out
+  for (const bool member : {true, false}) {
+    SCOPED_TRACE(member ? "member of the withdraw-all group" : "firm user");
+    zyntest::LoadRoles(member ? kMemberRoles : kRoles);
+    const qsizetype logStart = fKit.Sim().CallLog().size();
+    const auto log = [this, logStart] { return fKit.Sim().CallLog().mid(logStart); };
+    ASSERT_TRUE(LogonAs("SIMREPORT01")) << fKit.Reports.join(u'\n').toStdString();
+    ASSERT_EQ(foundation::AccessManager().HasGroup(S("WdAllHbOrders")), member);
+    fKit.Sim().Scenario("ustrades n=33");
+    bool loaded = false;
+    fKit.Window->IvraManagerObject()->LoadTable(
+        S("USTRADES"), nullptr, true, [&loaded](void*, marketdata::TZarelParamedJob*) { loaded = true; },
+        marketdata::tltReload, 0);
+    ASSERT_TRUE(zyntest::WaitUntil([&loaded] { return loaded; }));
+    // One report on each new trade of the broker.
+    QList<int64_t> newTrades;
+    table::TVyxTable* trades = fKit.Window->MainStore()->Tables()->FindTable(S("USTRADES"));
+    for (int i = 0; i < trades->Records()->Count(); ++i) {
+      table::TVyxRecord* row = trades->Records()->GetRecord(i);
+      if (table::AsString(row, S("STATUS")) == QLatin1String("N") && table::AsString(row, S("BUYSELL")) == QLatin1String("B") &&
+          table::AsInt64(row, S("TRADENO")) >= 8200001 && newTrades.size() < 33)
+        newTrades << table::AsInt64(row, S("TRADENO"));
+    }
+    ASSERT_EQ(newTrades.size(), 33);
+    {
+      transactions::TdlgMultipleExecute enter(fKit.Window.get(), fKit.Window->IvraManagerObject());
+      for (const int64_t trade : newTrades) {
+        auto report = std::make_unique<table::TVyxParams>();
+        report->Put(S("NUMTRADES"), rtl::Variant(int32_t(1)));
+        report->Put(S("TRADENO"), rtl::Variant(trade));
+        report->Put(S("BUYSELL"), rtl::Variant(S("B")));
+        enter.TransList().push_back(std::move(report));
+      }
+      txtest::ModalScript script{forms::mrClose};
+      script.Ignore = [](QDialog* Dialog) { return qobject_cast<transactions::TdlgMultipleExecute*>(Dialog) != nullptr; };
+      ASSERT_TRUE(enter.Execute(S("REPORT"), false));
+    }
+    ASSERT_EQ(log().count(S("ZynExecTransEx")), 33);
+
+    auto* sent = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("SentReports"));
+    QList<int64_t> numbers;
+    const auto ours = [&earlier](table::TVyxRecord* Row) {
+      return table::AsString(Row, S("STATUS")) == QLatin1String("O") &&
+             table::AsString(Row, S("FIRMID")) == QLatin1String("MC0001000000") &&
+             table::AsInt64(Row, S("REPORTNO")) > earlier;
+    };
+    windows::TfrBaseBrowse* window = OpenOn(sent, ours);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(zyntest::WaitUntil([&] {
+      numbers.clear();
+      window->GetSelection()->Clear();
+      table::TVyxView* view = window->GetGridView();
+      for (int i = 0; i < view->Records()->Count(); ++i) {
+        table::TVyxRecord* row = view->Records()->GetItem(i);
+        if (ours(row)) {
+          window->GetSelection()->Append(row);
+          numbers << table::AsInt64(row, S("REPORTNO"));
+        }
+      }
+      return numbers.size() == 33;
+    }));
+    std::sort(numbers.begin(), numbers.end());
+    const int before = int(log().count(S("ZynExecTransEx")));
+    {
+      txtest::ModalScript script;
+      if (member) script.Add(forms::mrYes);  // withdraw the first 32
+      script.Add(forms::mrYes);              // the confirmation
+      script.Add(forms::mrClose);            // the result
+      script.Ignore = [](QDialog* Dialog) { return qobject_cast<transactions::TdlgMultipleExecute*>(Dialog) != nullptr; };
+      ASSERT_TRUE(RunAction("ReportWdPkt"));
+      EXPECT_EQ(script.Unexpected, 0);
+      if (member) {
+        ASSERT_GE(script.Shown.size(), 1u);
+        EXPECT_EQ(script.Shown[0].Text, S("Not more than 32 reports can be withdrawn at once"));
+      }
+    }
+    const int expected = member ? 32 : 33;
+    EXPECT_TRUE(
+        zyntest::WaitUntil([&] { return int(log().count(S("ZynExecTransEx"))) == before + expected; }, std::chrono::seconds(20)));
+    QStringList withdrawn;
+    for (const QString& line : log().split(u'\n'))
+      if (line.contains(S("ZynExecTransEx")) && line.section(u'\t', 3, 3).startsWith(S("WD_REPORT"))) {
+        EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
+        withdrawn << line;
+      }
+    ASSERT_EQ(withdrawn.size(), expected);
+    // The highest number is the one a member keeps.
+    const QString highest = QString::number(numbers.last());
+    EXPECT_EQ(std::any_of(withdrawn.begin(), withdrawn.end(), [&](const QString& L) { return L.contains(highest); }),
+              !member);
+    EXPECT_TRUE(withdrawn.first().contains(QString::number(numbers.first())));
+    earlier = numbers.last();
+  }
 }
 
 }  // namespace
