@@ -7,6 +7,7 @@
 
 #include "foundation/application/signal_manager.h"
 #include "marketdata/engine/engine_broadcasts.h"
+#include "windows/relations.h"
 #include "reports_module_fixture.h"
 #include "table/record_helpers.h"
 #include "table/table_column_list.h"
@@ -636,6 +637,46 @@ TEST_F(ReportsFlows, ReceivedReportsOfTheUsersFirmAreSignalled) {
   fProgram.InUse = true;
   fModule->OnReportsRefresh(nullptr, 0, required);
   EXPECT_TRUE(required) << "a window on the unsettled trades keeps the reports refreshed";
+}
+
+TEST_F(ReportsFlows, TheReceivedReportsAreLoadedForTheSignalOnlyWhenItIsOnAndTheWindowAccessible) {
+  QAction* received = fModule->FindReportsAction(S("ReceivedReports"));
+  const struct {
+    bool accessible, on, loads;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    fHost.fAccessible.clear();
+    if (c.accessible) fHost.fAccessible.insert(received);
+    fModule->SignalOn = c.on;
+    fProgram.Loaded.clear();
+    foundation::TBroadcast load(foundation::irLoadSignalTables);
+    fModule->HandleBroadcast(&load);
+    EXPECT_EQ(fProgram.Loaded, c.loads ? QStringList({S("REPORTS")}) : QStringList()) << c.accessible << c.on;
+  }
+}
+
+TEST_F(ReportsFlows, ReportWindowsFollowTheFirmMasterAndAnAdministratorSeesNoReceivedReportsUntilAFirmIsChosen) {
+  for (const bool admin : {false, true}) {
+    fHost.fAdministrator = admin;
+    controls::TVyxBrowseAction firms;
+    firms.setObjectName(S("Firms"));
+    windows::TMasterPeer master(&firms, S("FIRMID"));
+    windows::TRegisterRelationsBroadcast relations(nullptr, admin, &master);
+    fModule->HandleBroadcast(&relations);
+    ASSERT_EQ(master.Count(), 3);
+    windows::TDetailPeer* received = master.Find(S("ReceivedReports"));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->Relation(), table::prEQ);
+    EXPECT_TRUE(received->Options().Contains(table::poFirmId));
+    table::TVyxParam* faker = received->Fakers()->Find(S("REPORTNO"));
+    EXPECT_EQ(faker != nullptr, admin);
+    if (faker) {
+      EXPECT_EQ(faker->Value().ToInt64(), -1);
+      EXPECT_FALSE(faker->Visible());
+      EXPECT_FALSE(faker->Options().Contains(table::poStorable));
+    }
+    EXPECT_EQ(master.Find(S("SentReports"))->Fakers()->Count(), 0);
+  }
 }
 
 TEST_F(ReportsFlows, ParametersThatSteerTheProgramAreNeverSentByTheProgramsHost) {
