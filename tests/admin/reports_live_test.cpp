@@ -102,6 +102,18 @@ protected:
     return action->Execute();
   }
 
+  // The trades leave the unsettled trades with the refreshes that follow.
+  bool GoneAfterRefresh(std::initializer_list<int64_t> Trades) {
+    const std::vector<int64_t> wanted(Trades);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      fKit.Window->IvraManagerObject()->LoadTable(S("USTRADES"), nullptr, true, {}, marketdata::tltReload, 0);
+      if (zyntest::WaitUntil([&] { return std::none_of(wanted.begin(), wanted.end(), [this](int64_t T) { return TradeShown(T); }); },
+                             std::chrono::seconds(1)))
+        return true;
+    }
+    return false;
+  }
+
   bool TradeShown(int64_t TradeNo) {
     table::TVyxTable* trades = fKit.Window->MainStore()->Tables()->FindTable(S("USTRADES"));
     for (int i = 0; trades && i < trades->Records()->Count(); ++i)
@@ -166,12 +178,7 @@ TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeS
   // Settled: the trade is gone from the next block of unsettled trades, as
   // the window's refresh brings it.
   ASSERT_TRUE(zyntest::WaitUntil([&] { return log().count(S("CANCEL_TRADE")) == 2; }));
-  bool settled = false;
-  for (int attempt = 0; attempt < 10 && !settled; ++attempt) {
-    fKit.Window->IvraManagerObject()->LoadTable(S("USTRADES"), nullptr, true, {}, marketdata::tltReload, 0);
-    settled = zyntest::WaitUntil([&] { return !TradeShown(kMarginCall); }, std::chrono::seconds(1));
-  }
-  EXPECT_TRUE(settled);
+  EXPECT_TRUE(GoneAfterRefresh({kMarginCall}));
 
   EXPECT_FALSE(log().contains(S("OPR_CANCEL_TRADE")));
   for (const QString& line : log().split(u'\n')) {
@@ -262,13 +269,7 @@ TEST_F(ReportsInTheProgram, AReportOfTwoTradesIsAcceptedInAPacketWithListsAndSet
     EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
     EXPECT_EQ(line.section(u'\t', 4, 4), S("0")) << line.toStdString();
   }
-  bool settled = false;
-  for (int attempt = 0; attempt < 10 && !settled; ++attempt) {
-    fKit.Window->IvraManagerObject()->LoadTable(S("USTRADES"), nullptr, true, {}, marketdata::tltReload, 0);
-    settled = zyntest::WaitUntil(
-        [&] { return !TradeShown(8100001) && !TradeShown(8100010) && !TradeShown(8100002); }, std::chrono::seconds(1));
-  }
-  EXPECT_TRUE(settled);
+  EXPECT_TRUE(GoneAfterRefresh({8100001, 8100010, 8100002}));
 }
 
 // 33 active reports of the broker withdrawn in one packet: a member of the
