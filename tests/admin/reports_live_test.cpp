@@ -94,6 +94,15 @@ protected:
     return fKit.Window->ActiveBrowser() == window ? window : nullptr;
   }
 
+  // Check-marks exactly the rows of the window that Wanted accepts; their count.
+  static int MarkRows(windows::TfrBaseBrowse* Window, const std::function<bool(table::TVyxRecord*)>& Wanted) {
+    table::TVyxView* view = Window->GetGridView();
+    Window->GetSelection()->Clear();
+    for (int i = 0; i < view->Records()->Count(); ++i)
+      if (Wanted(view->Records()->GetItem(i))) Window->GetSelection()->Append(view->Records()->GetItem(i));
+    return Window->GetSelection()->Count();
+  }
+
   // Runs the module's action on the active window, as its menu item would.
   bool RunAction(const char* Name) {
     controls::TVyxContextAction* action = fModule->ContextAction(Name);
@@ -194,14 +203,12 @@ TEST_F(ReportsInTheProgram, AMixedAcceptPacketSendsNothingToTheTradingSystem) {
   windows::TfrBaseBrowse* window =
       OpenOn(received, [](table::TVyxRecord* Row) { return table::AsInt64(Row, S("REPORTNO")) == 600001; });
   ASSERT_NE(window, nullptr);
-  table::TVyxView* view = window->GetGridView();
-  window->GetSelection()->Clear();
-  for (int i = 0; i < view->Records()->Count(); ++i) {
-    table::TVyxRecord* row = view->Records()->GetItem(i);
-    const int64_t number = table::AsInt64(row, S("REPORTNO"));
-    if (number == 600001 || number == 600002) window->GetSelection()->Append(row);
-  }
-  ASSERT_EQ(window->GetSelection()->Count(), 2);
+  ASSERT_EQ(MarkRows(window,
+                     [](table::TVyxRecord* Row) {
+                       const int64_t number = table::AsInt64(Row, S("REPORTNO"));
+                       return number == 600001 || number == 600002;
+                     }),
+            2);
   const int before = int(fKit.Sim().CallLog().count(S("ZynExecTransEx")));
   {
     txtest::ModalScript warning{forms::mrClose};
@@ -241,14 +248,12 @@ TEST_F(ReportsInTheProgram, AReportOfTwoTradesIsAcceptedInAPacketWithListsAndSet
     return theirs;
   });
   ASSERT_NE(window, nullptr);
-  table::TVyxView* view = window->GetGridView();
-  window->GetSelection()->Clear();
-  for (int i = 0; i < view->Records()->Count(); ++i) {
-    table::TVyxRecord* row = view->Records()->GetItem(i);
-    const int64_t number = table::AsInt64(row, S("REPORTNO"));
-    if (number == 600001 || number == twoTrades) window->GetSelection()->Append(row);
-  }
-  ASSERT_EQ(window->GetSelection()->Count(), 2);
+  ASSERT_EQ(MarkRows(window,
+                     [twoTrades](table::TVyxRecord* Row) {
+                       const int64_t number = table::AsInt64(Row, S("REPORTNO"));
+                       return number == 600001 || number == twoTrades;
+                     }),
+            2);
   // The received reports' window brings the unsettled trades with it.
   ASSERT_TRUE(zyntest::WaitUntil([&] { return TradeShown(8100001) && TradeShown(8100010); }));
   const int before = int(log().count(S("ZynExecTransEx")));
@@ -328,19 +333,9 @@ TEST_F(ReportsInTheProgram, WithdrawingAPacketOf33ReportsByTheWithdrawAllGroupAn
     };
     windows::TfrBaseBrowse* window = OpenOn(sent, ours);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      numbers.clear();
-      window->GetSelection()->Clear();
-      table::TVyxView* view = window->GetGridView();
-      for (int i = 0; i < view->Records()->Count(); ++i) {
-        table::TVyxRecord* row = view->Records()->GetItem(i);
-        if (ours(row)) {
-          window->GetSelection()->Append(row);
-          numbers << table::AsInt64(row, S("REPORTNO"));
-        }
-      }
-      return numbers.size() == 33;
-    }));
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return MarkRows(window, ours) == 33; }));
+    for (int i = 0; i < window->GetSelection()->Count(); ++i)
+      numbers << table::AsInt64(window->GetSelection()->GetItem(i), S("REPORTNO"));
     std::sort(numbers.begin(), numbers.end());
     const int before = int(log().count(S("ZynExecTransEx")));
     {
