@@ -49,6 +49,7 @@ TEST(ReportsKV, OptionsAndTheSignalComeFromTheEditionProfile) {
   TmdlReportsKV module;
   settings_test::SettingsSandbox box;
   TKVSettingsManager settings(true);
+  settings.SetFolder(box.Home());
   settings.SetUserID(S("USER1"));
   const auto saved = foundation::OnGetSettings;
   const rtl::ScopeGuard restore([saved] { foundation::OnGetSettings = saved; });
