@@ -9,6 +9,7 @@
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/positions_module.h"
+#include "edition/reports_kv.h"
 #include "forms/base_form.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
@@ -260,7 +261,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 6. The counterparty firm filter.
   connection::DefaultCpFirmTypeMask = kCpFirmTypeMask;
   connection::DefaultCpFirmTypeNotMask = kCpFirmTypeNotMask;
-  // 7. The edition's reports module; its class is not built yet.
+  // 7. The edition's reports module.
+  RegisterReportsKV();
   mdlReportsClass = {QStringLiteral("TmdlReportsKV"), FindFormClass(QStringLiteral("TmdlReportsKV"))};
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);

@@ -17,6 +17,7 @@
 #include "edition/edition_main.h"
 #include "edition/edition_startup.h"
 #include "edition/positions_module.h"
+#include "edition/reports_kv.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/settings_manager.h"
 #include "main_window_test_kit.h"
@@ -143,9 +144,16 @@ TEST_F(ProgramBlock, MakesTheModulesInOrderAndTheMainWindowLast) {
                                "TfmMain fmMain"}));
   EXPECT_EQ(ProgramForm(S("mdlPositions")), TmdlPositions::Instance());
   EXPECT_NE(dynamic_cast<windows::TmdlAlerts*>(ProgramForm(S("mdlAlerts"))), nullptr);
-  auto* reports = dynamic_cast<TmdlStandIn*>(ProgramForm(S("mdlReports")));
+  // The edition's reports module, its actions found by name.
+  auto* reports = dynamic_cast<TmdlReportsKV*>(ProgramForm(S("mdlReports")));
   ASSERT_NE(reports, nullptr);
-  EXPECT_EQ(reports->ClassName(), S("TmdlReportsKV"));
+  EXPECT_EQ(reports->objectName(), S("mdlReports"));
+  EXPECT_NE(reports->FindReportsAction(S("ReceivedReports")), nullptr);
+  EXPECT_NE(reports->FindReportsAction(S("ReportAcceptPkt")), nullptr);
+  // Its action sets name the main window's unsettled-trades and margin-calls
+  // windows, which the edition's catalogue brings.
+  if (kit->Window->MainAction(S("USTrades")) && kit->Window->MainAction(S("MarginCalls")))
+    EXPECT_EQ(reports->ReportUpdateSet().size(), 2u);
   EXPECT_EQ(ProgramForm(S("fmMain")), TfmMain::MainFormInstance());
 
   // The positions module, made before the main window, follows its session.

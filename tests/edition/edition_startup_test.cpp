@@ -255,8 +255,9 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TRepoRecordDateValidator", "TCcpDepositLimitValidator",
                            "TFkOrderLimitValidator", "TIcebergOrderLimitValidator"}));
-  EXPECT_EQ(modules, L({"TmdlBaseMainFormImages", "TmdlReportsKV", "TmdlSMALimits", "TmdlAdministration",
-                        "TmdlFirmAdmin", "TmdlRiskParams"}));
+  EXPECT_EQ(modules, L({"TmdlBaseMainFormImages", "TmdlSMALimits", "TmdlAdministration", "TmdlFirmAdmin",
+                        "TmdlRiskParams"}));
+  EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlMMStats")));
 }
 
