@@ -1,16 +1,12 @@
 #include "admin/reports_module.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include "controls/actions/browse_styler.h"
 #include "controls/actions/display_actions.h"
 #include "controls/grid/data_grid.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "controls/tablegrid/table_grid.h"
-#include "controls/actions/multi_action.h"
 #include "foundation/application/action_lists.h"
 #include "foundation/application/signal_manager.h"
 #include "foundation/style/color_schemes.h"
@@ -138,39 +134,7 @@ QByteArray TmdlReports::Catalogue() {
   return file.readAll();
 }
 
-void TmdlReports::LoadCatalogue() {
-  const QByteArray document = Catalogue();
-  shell::LoadActionCatalogue(document, this, *Actions());
-  // What the main window's format leaves to the module: images, order
-  // methods, the multi-actions' caption option and the execute actions' windows.
-  const QJsonArray entries = QJsonDocument::fromJson(document).object()[QLatin1String("actions")].toArray();
-  for (const QJsonValue& value : entries) {
-    const QJsonObject entry = value.toObject();
-    QAction* action = FindReportsAction(entry[QLatin1String("name")].toString());
-    if (!action) continue;
-    auto* contained = qobject_cast<table::TContainedAction*>(action);
-    if (contained && entry.contains(QLatin1String("image")))
-      contained->SetImageIndex(entry[QLatin1String("image")].toInt());
-    auto* context = qobject_cast<controls::TVyxContextAction*>(action);
-    if (context && entry.contains(QLatin1String("orderMethods")))
-      context->SetOrderMethods(uint32_t(entry[QLatin1String("orderMethods")].toDouble()));
-    if (auto* multi = qobject_cast<controls::TVyxMultiAction*>(action))
-      for (const QJsonValue& option : entry[QLatin1String("multiOptions")].toArray())
-        if (option.toString() == QLatin1String("maCaption")) multi->SetOptions({controls::maCaption});
-    if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(action)) {
-      const QJsonArray browsers = entry[QLatin1String("browsers")].toArray();
-      if (browsers.isEmpty()) continue;
-      table::TVyxActionItems items;
-      for (const QJsonValue& b : browsers) {
-        table::TVyxActionItem* item = items.Add();
-        item->SetAction(qobject_cast<table::TContainedAction*>(FindReportsAction(b[QLatin1String("action")].toString())));
-        for (const QJsonValue& option : b[QLatin1String("options")].toArray())
-          if (option.toString() == QLatin1String("aoRequireRecord")) item->SetOptions({table::aoRequireRecord});
-      }
-      execute->SetBrowsers(&items);
-    }
-  }
-}
+void TmdlReports::LoadCatalogue() { shell::LoadActionCatalogue(Catalogue(), this, *Actions()); }
 
 QList<QAction*> TmdlReports::ActionList() const { return Actions()->Actions(); }
 
