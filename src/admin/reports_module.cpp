@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "admin/settlement_dialogs.h"
 #include "controls/actions/browse_styler.h"
 #include "controls/actions/display_actions.h"
 #include "controls/grid/data_grid.h"
@@ -66,38 +67,7 @@ bool HasNumber(TVyxRecord* Row, const char* Name) {
 
 }  // namespace
 
-// ---- Row identities ----
-
-QString UsTradeIdentity(TVyxRecord* Row) {
-  table::TVyxColumn* tradeNo = ColumnOf(Row, "TRADENO");
-  if (!tradeNo || Row->GetIsNullC(tradeNo)) return QString();
-  return QString::number(table::AsInt64(Row, tradeNo)) + u'/' + table::AsString(Row, Latin("BUYSELL"));
-}
-
-TVyxRecord* FindUsTrade(table::TVyxStore* Store, const QString& Identity) {
-  const int slash = Identity.indexOf(u'/');
-  if (!Store || slash <= 0) return nullptr;
-  bool ok = false;
-  const qint64 tradeNo = Identity.left(slash).toLongLong(&ok);
-  if (!ok) return nullptr;
-  const QString buySell = Identity.mid(slash + 1);
-  table::TVyxTable* trades = Store->Tables()->FindTable(Latin("USTRADES"));
-  if (!trades) return nullptr;
-  table::TVyxColumn* cTradeNo = trades->Columns()->Find(Latin("TRADENO"));
-  table::TVyxColumn* cBuySell = trades->Columns()->Find(Latin("BUYSELL"));
-  if (!cTradeNo) return nullptr;
-  for (int i = 0; i < trades->Records()->Count(); ++i) {
-    TVyxRecord* row = trades->Records()->GetRecord(i);
-    if (row->GetIsNullC(cTradeNo) || table::AsInt64(row, cTradeNo) != tradeNo) continue;
-    if (!cBuySell || table::AsString(row, cBuySell) == buySell) return row;
-  }
-  return nullptr;
-}
-
-TVyxRecord* UsTradeOfParams(table::TVyxStore* Store, const table::TVyxParams* Params) {
-  table::TVyxParam* param = Params ? Params->Find(Latin(kRowPtrParam)) : nullptr;
-  return param ? FindUsTrade(Store, rtl::VarToStr(param->Value())) : nullptr;
-}
+// ---- Unsettled trades ----
 
 bool UsTradesHaveBankAccounts(table::TVyxStore* Store) {
   table::TVyxTable* trades = Store ? Store->Tables()->FindTable(Latin("USTRADES")) : nullptr;
@@ -119,10 +89,12 @@ TmdlReports::TmdlReports(QObject* Owner) : windows::TmdlHBBaseActions(Owner) {
   LoadCatalogue();
   BindHandlers();
   gInstance = this;
+  SetSettlementReports(this);
 }
 
 TmdlReports::~TmdlReports() {
   if (gInstance == this) gInstance = nullptr;
+  if (SettlementReports() == this) SetSettlementReports(nullptr);
 }
 
 TmdlReports* TmdlReports::Instance() { return gInstance; }
@@ -376,6 +348,8 @@ void TmdlReports::HandleBroadcast(foundation::TBroadcast* Broadcast) {
   windows::TmdlHBBaseActions::HandleBroadcast(Broadcast);
   switch (Broadcast->Reason()) {
   case foundation::irFormCreate:
+    // The settlement dialogs are opened by their class names.
+    RegisterSettlementDialogs();
     if (!fReportsHost) {
       fOwnHost = MainWindowReportsHost(BaseMainForm());
       fReportsHost = fOwnHost.get();

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "admin/settlement_reports.h"
+#include "admin/ustrade_identity.h"
 #include "marketdata/description/message.h"
 #include "rtl/variant.h"
 #include "table/table_fwd.h"
@@ -58,19 +60,6 @@ enum TReportType : uint8_t {
 // The table window set of an action: its windows are those opened by one of
 // the actions listed.
 using TActionSet = std::vector<controls::TVyxContextAction*>;
-
-// The parameter that names the unsettled trade a dialog opens on. It carries
-// the trade's key (TRADENO and BUYSELL) as text, never a row address: the
-// parameter sets are copied and remembered, and a refresh may drop the row
-// before the set is used. The row is looked up in USTRADES when it is needed.
-inline constexpr const char* kRowPtrParam = "$ROWPTR$";
-// The identity text of an unsettled trade ("<TRADENO>/<BUYSELL>"); empty for none.
-QString UsTradeIdentity(table::TVyxRecord* Row);
-// The USTRADES row of Store that Identity names now; none for an empty,
-// malformed or unknown identity, or without the table.
-table::TVyxRecord* FindUsTrade(table::TVyxStore* Store, const QString& Identity);
-// FindUsTrade with the "$ROWPTR$" parameter of Params.
-table::TVyxRecord* UsTradeOfParams(table::TVyxStore* Store, const table::TVyxParams* Params);
 
 // True when Store has USTRADES and it has the column BANKACCID.
 bool UsTradesHaveBankAccounts(table::TVyxStore* Store);
@@ -155,12 +144,17 @@ public:
   virtual void SetOriginalTradeList(const QStringList& Trades) = 0;
 };
 
-class TmdlReports : public windows::TmdlHBBaseActions {
+// The module serves the settlement dialogs (ISettlementReports) for as long
+// as it lives.
+class TmdlReports : public windows::TmdlHBBaseActions, public ISettlementReports {
   Q_OBJECT
 
 public:
   explicit TmdlReports(QObject* Owner = nullptr);
   ~TmdlReports() override;
+
+  using windows::TmdlHBBaseActions::IsAdministrator;
+  bool IsAdministrator() override { return windows::TmdlHBBaseActions::IsAdministrator(); }
 
   // The global instance; nullptr when none exists.
   static TmdlReports* Instance();
@@ -190,7 +184,7 @@ public:
   virtual bool SignalReportsEnabled() = 0;
   virtual bool SeparateAdminReports() = 0;
   // Adds what an administrator's transaction needs to act for the firm.
-  virtual void GatherAdminParams(table::TVyxParams* Params, const rtl::Variant& FirmID);
+  void GatherAdminParams(table::TVyxParams* Params, const rtl::Variant& FirmID) override;
 
   void HandleBroadcast(foundation::TBroadcast* Broadcast) override;
   // Fills the six action sets; the main window's creation calls it.
