@@ -4,6 +4,7 @@
 #include <map>
 
 #include "admin/settlement_dialogs.h"
+#include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/edition_main.h"
 #include "edition/inaccurate_bond.h"
@@ -273,8 +274,10 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 11, 12. Classes found by name, and the dialogs shown non-modally.
   Registries.RegisterClasses(CreatableClasses());
   Registries.RegisterNonModalDialogs(NonModalDialogs());
-  // The reports module opens the settlement dialogs by class name.
+  // The reports module opens the settlement dialogs by class name, and shows
+  // the trades of a report in the viewer.
   admin::RegisterSettlementDialogs();
+  admin::RegisterReportViewer();
   // 13. Every validation switch on.
   transactions::ValidateNegdealValue = true;
   transactions::ValidateTransferQuantity = true;

@@ -13,6 +13,7 @@
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/user_profile.h"
 #include "foundation/settings/user_documents.h"
+#include "admin/view_report.h"
 #include "reports_doubles.h"
 #include "rtl/scope_guard.h"
 #include "shell/main_window_test_kit.h"
@@ -42,6 +43,7 @@ protected:
     // Made before the main window, as the program makes it, so that its bus registers the module.
     fModule = std::make_unique<TestReports>();
     fModule->CompleteCreation();
+    RegisterReportViewer();
     for (controls::TVyxBrowseAction* window : {fModule->UsTrades(), fModule->MarginCalls()}) window->SetStore(S("HB"));
     fKit.Start();
     zyntest::LoadRoles(kRoles);
@@ -49,6 +51,7 @@ protected:
   void TearDown() override {
     fKit.Finish();
     fModule.reset();
+    ReportViewer() = nullptr;
     foundation::MainBplInstance = fResources;
   }
 
