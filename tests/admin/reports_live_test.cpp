@@ -10,10 +10,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "admin/view_report.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/user_profile.h"
 #include "foundation/settings/user_documents.h"
-#include "admin/view_report.h"
 #include "reports_doubles.h"
 #include "rtl/scope_guard.h"
 #include "shell/main_window_test_kit.h"

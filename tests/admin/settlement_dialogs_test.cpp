@@ -321,9 +321,10 @@ TEST_F(SettlementDialogs, Screenshots) {
     char16_t instrument;
     const char* file;
   };
-  for (const Shot& shot : {Shot{"8100004", "S", u'?', "settlement_reject_allowed.png"},
-                           Shot{"8100004", "S", u'Z', "settlement_reject_disabled.png"},
-                           Shot{"8100003", "B", u'?', "settlement_reject_hidden.png"}}) {
+  // The allowed and hidden panels are taken from the program's window (the
+  // edition's reports program test); the simulated market has no security
+  // of instrument type Z, so the disabled panel is taken here.
+  for (const Shot& shot : {Shot{"8100004", "S", u'Z', "settlement_reject_disabled.png"}}) {
     Host.InstrumentType = shot.instrument;
     auto* d = Open<TdlgTransCancelUsTrade>(shot.tradeNo, shot.side);
     if (shot.instrument != u'Z' && d->CompensationMode() == TdlgTransCancelUsTrade::cmAllowed)
