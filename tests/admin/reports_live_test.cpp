@@ -15,6 +15,7 @@
 #include "foundation/settings/user_profile.h"
 #include "foundation/settings/user_documents.h"
 #include "reports_doubles.h"
+#include "reports_program_kit.h"
 #include "rtl/scope_guard.h"
 #include "shell/main_window_test_kit.h"
 #include "table/record_helpers.h"
@@ -68,33 +69,7 @@ protected:
   // focuses the row wanted once the table shows it.
   windows::TfrBaseBrowse* OpenOn(controls::TVyxBrowseAction* Action,
                                  const std::function<bool(table::TVyxRecord*)>& Wanted) {
-    for (windows::TfrBaseBrowse* old : fKit.Window->findChildren<windows::TfrBaseBrowse*>()) delete old->parentWidget();
-    if (!zyntest::WaitUntil([&] {
-          fKit.Window->UpdateActions();
-          return Action->isEnabled();
-        }))
-      return nullptr;
-    Action->SetActionComponent(fKit.Window.get());
-    Action->trigger();
-    Action->SetActionComponent(nullptr);
-    const QList<windows::TfrBaseBrowse*> opened = fKit.Window->findChildren<windows::TfrBaseBrowse*>();
-    if (opened.size() != 1) return nullptr;
-    windows::TfrBaseBrowse* window = opened.first();
-    int index = -1;
-    zyntest::WaitUntil([&] {
-      table::TVyxView* view = window->GetGridView();
-      for (int i = 0; view && i < view->Records()->Count(); ++i)
-        if (Wanted(view->Records()->GetItem(i))) index = i;
-      return index >= 0;
-    });
-    if (index < 0) return nullptr;
-    window->SetFocused(QPoint(0, index));
-    // The main window acts on the window that holds the focus.
-    fKit.Window->show();
-    fKit.Window->activateWindow();
-    window->setFocus();
-    zyntest::WaitUntil([&] { return fKit.Window->ActiveBrowser() == window; }, std::chrono::seconds(2));
-    return fKit.Window->ActiveBrowser() == window ? window : nullptr;
+    return reportskit::OpenOn(*fKit.Window, Action, Wanted);
   }
 
   // Check-marks exactly the rows of the window that Wanted accepts; their count.
@@ -180,7 +155,8 @@ TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeS
   windows::TSignalItem* item = fKit.Window->SignalManagerObject()->FindItem(received);
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(zyntest::WaitUntil([item] { return item->EverSignalled.Count() > 0; }));
-  ASSERT_TRUE(TradeShown(kMarginCall));
+  // The trades come with the window, after its reports under a busy machine.
+  ASSERT_TRUE(zyntest::WaitUntil([this] { return TradeShown(kMarginCall); }));
 
   {
     txtest::ModalScript confirm{forms::mrYes};

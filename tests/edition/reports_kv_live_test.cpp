@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "admin/settlement_dialogs.h"
+#include "admin/reports_program_kit.h"
 #include "admin/view_report.h"
 #include "controls/actions/display_actions.h"
 #include "controls/edit/number_edit.h"
@@ -67,34 +68,7 @@ protected:
   // focuses the row wanted once the table shows it.
   windows::TfrBaseBrowse* OpenOn(controls::TVyxBrowseAction* Action,
                                  const std::function<bool(table::TVyxRecord*)>& Wanted) {
-    for (windows::TfrBaseBrowse* old : fKit.Window->findChildren<windows::TfrBaseBrowse*>()) delete old->parentWidget();
-    if (!zyntest::WaitUntil([&] {
-          fKit.Window->UpdateActions();
-          return Action->isEnabled();
-        }))
-      return nullptr;
-    Action->SetActionComponent(fKit.Window.get());
-    Action->trigger();
-    Action->SetActionComponent(nullptr);
-    const QList<windows::TfrBaseBrowse*> opened = fKit.Window->findChildren<windows::TfrBaseBrowse*>();
-    if (opened.size() != 1) return nullptr;
-    windows::TfrBaseBrowse* window = opened.first();
-    int index = -1;
-    zyntest::WaitUntil([&] {
-      table::TVyxView* view = window->GetGridView();
-      for (int i = 0; view && i < view->Records()->Count(); ++i)
-        if (Wanted(view->Records()->GetItem(i))) index = i;
-      return index >= 0;
-    });
-    if (index < 0) return nullptr;
-    window->SetFocused(QPoint(0, index));
-    // The focused row alone, as a click on it leaves it.
-    if (window->GetSelection()) window->GetSelection()->Clear();
-    fKit.Window->show();
-    fKit.Window->activateWindow();
-    window->setFocus();
-    zyntest::WaitUntil([&] { return fKit.Window->ActiveBrowser() == window; }, std::chrono::seconds(2));
-    return fKit.Window->ActiveBrowser() == window ? window : nullptr;
+    return reportskit::OpenOn(*fKit.Window, Action, Wanted);
   }
 
   windows::TfrBaseBrowse* OpenOnTrade(int64_t TradeNo, const char* Side) {
