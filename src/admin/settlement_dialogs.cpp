@@ -15,7 +15,7 @@
 #include "controls/edit/number_edit.h"
 #include "elements/member_frames.h"
 #include "elements/order_option_frames.h"
-#include "foundation/text/translator.h"
+#include "foundation/text/message_catalogue.h"
 #include "rtl/exceptions.h"
 #include "rtl/date_time.h"
 #include "table/column.h"
@@ -34,9 +34,8 @@ ISettlementReports* gReports = nullptr;
 
 QString L(const char* Text) { return QString::fromLatin1(Text); }
 
-QString Translated(const TSettlementText& Text) {
-  return foundation::Translator().Translate(L("Consts"), L(Text.Key), QString::fromUtf8(Text.Default));
-}
+// The confirmation texts are the reports module's, in the shared catalogue.
+QString Translated(const char* Key) { return foundation::ConstText(L(Key)); }
 
 QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Text) {
   auto* label = new QLabel(Text, Parent);  // owned by Parent
@@ -77,40 +76,6 @@ protected:
 
 ISettlementReports* SettlementReports() { return gReports; }
 void SetSettlementReports(ISettlementReports* Module) { gReports = Module; }
-
-QString UsTradeIdentity(table::TVyxRecord* Row) {
-  if (!Row) return QString();
-  table::TVyxTableColumnList* columns = Row->Table()->Columns();
-  table::TVyxColumn* tradeNo = columns->Find(L("TRADENO"));
-  table::TVyxColumn* buySell = columns->Find(L("BUYSELL"));
-  if (!tradeNo || !buySell) return QString();
-  return QString::number(Row->GetDataC(tradeNo).ToInt64()) + u';' + rtl::VarToStr(Row->GetDataC(buySell));
-}
-
-table::TVyxRecord* FindUsTrade(table::TVyxStore* Store, const QString& Identity) {
-  const qsizetype split = Identity.lastIndexOf(u';');
-  if (!Store || split <= 0) return nullptr;
-  bool number = false;
-  const int64_t tradeNo = Identity.left(split).toLongLong(&number);
-  const QString side = Identity.mid(split + 1);
-  if (!number || side.isEmpty()) return nullptr;
-  table::TVyxTable* trades = Store->Tables()->FindTable(L("USTRADES"));
-  if (!trades) return nullptr;
-  table::TVyxColumn* cTradeNo = trades->Columns()->Find(L("TRADENO"));
-  table::TVyxColumn* cBuySell = trades->Columns()->Find(L("BUYSELL"));
-  if (!cTradeNo || !cBuySell) return nullptr;
-  // Found by the key when the table is keyed by both; otherwise read through,
-  // so that a key of the number alone never answers with the other side.
-  if (trades->PrimaryView() && trades->PrimaryKey().compare(L("TRADENO,BUYSELL"), Qt::CaseInsensitive) == 0)
-    if (table::TVyxRecord* row = trades->Records()->Find({rtl::Variant(tradeNo), rtl::Variant(side)}))
-      return row;
-  table::TVyxTableRecordList* records = trades->Records();
-  for (int i = 0; i < records->Count(); ++i) {
-    table::TVyxRecord* row = records->GetRecord(i);
-    if (row->GetDataC(cTradeNo).ToInt64() == tradeNo && rtl::VarToStr(row->GetDataC(cBuySell)) == side) return row;
-  }
-  return nullptr;
-}
 
 // ---- TdlgTransBaseUsTrade ----------------------------------------------------------
 
@@ -187,7 +152,7 @@ void TdlgTransBaseUsTrade::ShowPair(QLabel* Caption, QLabel* Value, table::TVyxR
 }
 
 void TdlgTransBaseUsTrade::DisplayParams(table::TVyxParams* Params) {
-  const table::TVyxParam* key = Params ? Params->Find(L(kRowParam)) : nullptr;
+  const table::TVyxParam* key = Params ? Params->Find(L(kRowPtrParam)) : nullptr;
   fUsTradeKey = key ? rtl::VarToStr(key->Value()) : QString();
   table::TVyxRecord* row = UsTradesRow();
   if (row) {
@@ -312,7 +277,7 @@ bool TdlgTransCancelUsTrade::InputAccepted() {
   return fCompensationMode != cmAllowed || ((rbPay->isChecked() || rbGet->isChecked()) && neComp->Valid());
 }
 
-QString TdlgTransCancelUsTrade::ConfirmPrompt() { return Translated(kConfirmCancelUsTrade); }
+QString TdlgTransCancelUsTrade::ConfirmPrompt() { return Translated("ConfirmCancelUsTrade"); }
 
 // ---- TdlgTransEarlySettleUsTrade ---------------------------------------------------
 
@@ -336,7 +301,7 @@ void TdlgTransEarlySettleUsTrade::DisplayParams(table::TVyxParams* Params) {
   if (Manager()) lbEarlyDate->setText(rtl::DateToStr(Manager()->TradeSessionDate()));
 }
 
-QString TdlgTransEarlySettleUsTrade::ConfirmPrompt() { return Translated(kConfirmEarlySettleUsTrade); }
+QString TdlgTransEarlySettleUsTrade::ConfirmPrompt() { return Translated("ConfirmEarlySettleUsTrade"); }
 
 QString TdlgTransEarlySettleUsTrade::DefaultTransName() { return NameFor("EARLY_SETTLE", "OPR_EARLY_SETTLE"); }
 
@@ -365,7 +330,7 @@ void TdlgTransOpenRepoSettleUsTrade::DisplayParams(table::TVyxParams* Params) {
   if (value) lbOpenRepo2Value->setText(row->Format(value));
 }
 
-QString TdlgTransOpenRepoSettleUsTrade::ConfirmPrompt() { return Translated(kConfirmOpenRepoSettleUsTrade); }
+QString TdlgTransOpenRepoSettleUsTrade::ConfirmPrompt() { return Translated("ConfirmOpenRepoSettleUsTrade"); }
 
 QString TdlgTransOpenRepoSettleUsTrade::DefaultTransName() {
   return NameFor("OPENREPO_SETTLE", "OPR_OPENREPO_SETTLE");
@@ -379,7 +344,7 @@ TdlgTransTransferSettleUsTrade::TdlgTransTransferSettleUsTrade(const transaction
   SetCaption(L("Enter Confirmation Trade Settlement Report"));
 }
 
-QString TdlgTransTransferSettleUsTrade::ConfirmPrompt() { return Translated(kConfirmTransferSettleUsTrade); }
+QString TdlgTransTransferSettleUsTrade::ConfirmPrompt() { return Translated("ConfirmTransferSettleUsTrade"); }
 
 QString TdlgTransTransferSettleUsTrade::DefaultTransName() {
   return NameFor("COMPLEX_REPORT", "OPR_COMPLEX_REPORT");

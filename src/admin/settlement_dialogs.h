@@ -5,7 +5,7 @@
 // it, the plain form for a user and the OPR_ form for an administrator.
 //
 // The trade comes in the parameter "$ROWPTR$" as its identity (the USTRADES
-// key, UsTradeIdentity), never as an address: parameter sets are copied and
+// key, ustrade_identity.h), never as an address: parameter sets are copied and
 // remembered, and a refresh may replace or drop the row while a dialog is
 // open. The dialogs look the row up again whenever they read it; a trade that
 // is gone is no row, and OK stays disabled for it. User-interface thread only.
@@ -13,7 +13,8 @@
 
 #include <QString>
 
-#include "rtl/variant.h"
+#include "admin/settlement_reports.h"
+#include "admin/ustrade_identity.h"
 #include "transactions/engine_dialog.h"
 
 class QGroupBox;
@@ -36,44 +37,6 @@ class TVyxTable;
 }  // namespace table
 
 namespace admin {
-
-// What the settlement dialogs ask of the reports module: whether the user
-// acts as an administrator, and the parameters an administrator's
-// transaction needs to act for a firm.
-class ISettlementReports {
-public:
-  virtual ~ISettlementReports() = default;
-  virtual bool IsAdministrator() = 0;
-  virtual void GatherAdminParams(table::TVyxParams* Params, const rtl::Variant& FirmID) = 0;
-};
-
-// The reports module installs itself here for as long as it lives; the
-// dialogs refuse to work without it.
-ISettlementReports* SettlementReports();
-void SetSettlementReports(ISettlementReports* Module);
-
-// The parameter that carries the trade a dialog opens on.
-inline constexpr const char* kRowParam = "$ROWPTR$";
-
-// The identity of an unsettled trade: its TRADENO and BUYSELL as
-// "TRADENO;BUYSELL"; empty for no row.
-QString UsTradeIdentity(table::TVyxRecord* Row);
-// The USTRADES row of the store with that identity; nullptr when the store
-// has no such table or row, or the text is no identity.
-table::TVyxRecord* FindUsTrade(table::TVyxStore* Store, const QString& Identity);
-
-// The texts of the confirmations, section "Consts", with their English texts.
-struct TSettlementText {
-  const char* Key;
-  const char* Default;
-};
-inline constexpr TSettlementText kConfirmCancelUsTrade{"ConfirmCancelUsTrade", "report for trade rejection"};
-inline constexpr TSettlementText kConfirmEarlySettleUsTrade{"ConfirmEarlySettleUsTrade",
-                                                            "trade early settlement report"};
-inline constexpr TSettlementText kConfirmOpenRepoSettleUsTrade{"ConfirmOpenRepoSettleUsTrade",
-                                                               "open date REPO trade finalization report"};
-inline constexpr TSettlementText kConfirmTransferSettleUsTrade{"ConfirmTransferSettleUsTrade",
-                                                               "confirmation trade settlement report"};
 
 class TdlgTransBaseUsTrade : public transactions::TdlgBaseHB {
   Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "admin/reports_module.h"
 #include "connection/session/facade.h"
 #include "controls/tablegrid/grid_styles.h"
 #include "controls/tablegrid/table_grid.h"
@@ -24,7 +25,7 @@ namespace admin {
 
 namespace {
 
-QString Latin(const char* Text) { return QString::fromLatin1(Text); }
+QString ViewerText(const char* Text) { return QString::fromLatin1(Text); }
 
 // The grid's columns in order: mapping and width.
 constexpr std::pair<const char*, int> kTradeColumns[] = {
@@ -36,17 +37,12 @@ constexpr std::pair<const char*, int> kTradeColumns[] = {
 
 // Whether the module's action of that name is there and the user may use it.
 bool ModuleActionAccessible(QObject* Module, const char* Name) {
-  QAction* action = Module ? Module->findChild<QAction*>(Latin(Name)) : nullptr;
+  QAction* action = Module ? Module->findChild<QAction*>(ViewerText(Name)) : nullptr;
   return action && foundation::AccessManager().Accessible(action);
 }
 
-bool TradesCarryBankAccounts(table::TVyxStore* Store) {
-  table::TVyxTable* trades = Store ? Store->Tables()->FindTable(Latin("USTRADES")) : nullptr;
-  return trades && trades->Columns()->Find(Latin("BANKACCID"));
-}
-
 void HideColumn(controls::TVyxGrid* Grid, const char* Mapping) {
-  if (controls::TVyxGridColumn* column = Grid->Columns()->Find(Latin(Mapping))) {
+  if (controls::TVyxGridColumn* column = Grid->Columns()->Find(ViewerText(Mapping))) {
     controls::TDrunColumnOptions options = column->Options();
     options.Exclude(controls::dcoVisible);
     column->SetOptions(options);
@@ -54,8 +50,8 @@ void HideColumn(controls::TVyxGrid* Grid, const char* Mapping) {
 }
 
 QPushButton* ResultButton(QWidget* Parent, const char* Name, const char* Text, int Result) {
-  auto* button = new QPushButton(Latin(Text), Parent);  // owned by Parent
-  button->setObjectName(Latin(Name));
+  auto* button = new QPushButton(ViewerText(Text), Parent);  // owned by Parent
+  button->setObjectName(ViewerText(Name));
   forms::TfmBase::SetModalResult(button, Result);
   return button;
 }
@@ -65,10 +61,10 @@ QPushButton* ResultButton(QWidget* Parent, const char* Name, const char* Text, i
 TdlgViewReport::TdlgViewReport(QObject* Owner, bool AFromSentReports, bool AActive, QChar AReportType,
                                table::TVyxStore* AStore, connection::TIvraManager* AManager,
                                table::TVyxParams* AParams) {
-  setObjectName(Latin("dlgViewReport"));
-  SetCaption(Latin("Trades of report #"));
+  setObjectName(ViewerText("dlgViewReport"));
+  SetCaption(ViewerText("Trades of report #"));
   gridTrades = new controls::TVyxGrid(this);  // owned by the dialog
-  gridTrades->setObjectName(Latin("gridTrades"));
+  gridTrades->setObjectName(ViewerText("gridTrades"));
   controls::TDrunGridOptions options;
   for (controls::TDrunGridOption option : {controls::dgoColLines, controls::dgoRowLines, controls::dgoHideFocus,
                                            controls::dgoHideSort, controls::dgoRowHilight, controls::dgoColRibbon})
@@ -80,7 +76,7 @@ TdlgViewReport::TdlgViewReport(QObject* Owner, bool AFromSentReports, bool AActi
   gridTrades->Header()->SetOptions(header);
   for (const auto& [mapping, width] : kTradeColumns) {
     controls::TVyxGridColumn* column = gridTrades->Columns()->Add();
-    column->SetMapping(Latin(mapping));
+    column->SetMapping(ViewerText(mapping));
     column->SetWidth(width);
   }
   gridTrades->OnGetText = [this](controls::TCustomVyxGrid* Sender, controls::TVyxGridColumn* Column,
@@ -107,38 +103,38 @@ TdlgViewReport::TdlgViewReport(QObject* Owner, bool AFromSentReports, bool AActi
   Withdraw->setEnabled(AActive && AFromSentReports && ModuleActionAccessible(Owner, "ReportWd"));
   Accept->setEnabled(AActive && !AFromSentReports && ModuleActionAccessible(Owner, "ReportAccept"));
 
-  table::TVyxTable* trades = AStore->Tables()->GetTable(Latin("USTRADES"));
-  if (AManager) fLoadReference = AManager->LoadTable(Latin("USTRADES"), nullptr, false, {}, marketdata::tltLoad, 0);
-  fEnhancedMode = TradesCarryBankAccounts(AStore);
+  table::TVyxTable* trades = AStore->Tables()->GetTable(ViewerText("USTRADES"));
+  if (AManager) fLoadReference = AManager->LoadTable(ViewerText("USTRADES"), nullptr, false, {}, marketdata::tltLoad, 0);
+  fEnhancedMode = UsTradesHaveBankAccounts(AStore);
   table::TVyxTableColumnList* columns = trades->Columns();
-  FColBuySell = columns->GetName(Latin("BUYSELL"));
-  FColBalance = columns->Find(Latin("BALANCE"));
-  fColBalanceQty = columns->Find(Latin("PRECISEBALANCE"));
-  FColAmount = columns->Find(Latin("AMOUNT"));
-  fColInstrType = columns->GetName(Latin("INSTRTYPE"));
+  FColBuySell = columns->GetName(ViewerText("BUYSELL"));
+  FColBalance = columns->Find(ViewerText("BALANCE"));
+  fColBalanceQty = columns->Find(ViewerText("PRECISEBALANCE"));
+  FColAmount = columns->Find(ViewerText("AMOUNT"));
+  fColInstrType = columns->GetName(ViewerText("INSTRTYPE"));
 
   if (!fEnhancedMode) {
     HideColumn(gridTrades, "BANKACCID");
   } else if (AParams) {
-    AParams->Delete(Latin("TRDACCID"));
-    AParams->Delete(Latin("CPTRDACCID"));
+    AParams->Delete(ViewerText("TRDACCID"));
+    AParams->Delete(ViewerText("CPTRDACCID"));
   }
   HideColumn(gridTrades, fColBalanceQty ? "BALANCE" : "PRECISEBALANCE");
 
   // A received report goes by the counterparty's number, an own one by its own.
-  const QString numberName = Latin(AFromSentReports ? "REPORTNO" : "CPREPORTNO");
+  const QString numberName = ViewerText(AFromSentReports ? "REPORTNO" : "CPREPORTNO");
   const table::TVyxParam* number = AParams ? AParams->Find(numberName) : nullptr;
-  if (number) SetCaption(Latin("Trades of report #") + rtl::VarToStr(number->Value()));
+  if (number) SetCaption(ViewerText("Trades of report #") + rtl::VarToStr(number->Value()));
   table::TVyxParams one;
   if (number) {
     table::TVyxParam* copy = one.Add();
     copy->Assign(number);
-    if (AReportType == u'E') copy->SetName(Latin(AFromSentReports ? "EARLYSETTLEREPORTNO" : "EARLYSETTLECPREPORTNO"));
-    else if (AReportType == u'O') copy->SetName(Latin(AFromSentReports ? "OPENREPOREPORTNO" : "OPENREPOCPREPORTNO"));
+    if (AReportType == u'E') copy->SetName(ViewerText(AFromSentReports ? "EARLYSETTLEREPORTNO" : "EARLYSETTLECPREPORTNO"));
+    else if (AReportType == u'O') copy->SetName(ViewerText(AFromSentReports ? "OPENREPOREPORTNO" : "OPENREPOCPREPORTNO"));
   }
   FFilter = std::make_unique<table::TParamsFilter>(trades);
   FFilter->Setup(&one);
-  fView.reset(trades->SelectA(Latin("TRADENO"), QString(), [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
+  fView.reset(trades->SelectA(ViewerText("TRADENO"), QString(), [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
     Accept = FFilter && FFilter->Active() && FFilter->Match(Row);
   }));
   fView->SetInfo(int64_t(fLoadReference));
@@ -167,6 +163,17 @@ void TdlgViewReport::gridTradesGetText(controls::TCustomVyxGrid*, controls::TVyx
 void TdlgViewReport::PrepareShow() {
   controls::FitFormToGrid(this, gridTrades);
   forms::TdlgBase::PrepareShow();
+}
+
+void RegisterReportViewer() {
+  ReportViewer() = [](bool FromSentReports, bool Active, char16_t ReportType, table::TVyxParams* Params) {
+    TmdlReports* module = TmdlReports::Instance();
+    table::TVyxStore* store = module ? module->MainStore() : nullptr;
+    if (!store) return int(forms::mrCancel);
+    std::unique_ptr<TdlgViewReport> viewer = forms::CreateForm<TdlgViewReport>(
+        module, FromSentReports, Active, QChar(ReportType), store, module->IvraManager(), Params);
+    return viewer->exec();
+  };
 }
 
 }  // namespace admin

@@ -77,4 +77,9 @@ private:
   intptr_t fLoadReference = 0;
 };
 
+// Makes this dialog the program's report viewer (the reports module's
+// ReportViewer hook): shown modal over the module's store and facade; Cancel
+// while there is no module or store.
+void RegisterReportViewer();
+
 }  // namespace admin

@@ -4,12 +4,14 @@
 #include <map>
 
 #include "admin/settlement_dialogs.h"
+#include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/admin_modules.h"
 #include "edition/edition_main.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/positions_module.h"
+#include "edition/reports_kv.h"
 #include "forms/base_form.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
@@ -261,7 +263,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 6. The counterparty firm filter.
   connection::DefaultCpFirmTypeMask = kCpFirmTypeMask;
   connection::DefaultCpFirmTypeNotMask = kCpFirmTypeNotMask;
-  // 7. The edition's reports module; its class is not built yet.
+  // 7. The edition's reports module.
+  RegisterReportsKV();
   mdlReportsClass = {QStringLiteral("TmdlReportsKV"), FindFormClass(QStringLiteral("TmdlReportsKV"))};
   // The administration modules replace their stand-ins.
   RegisterAdminModules();
@@ -274,8 +277,10 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 11, 12. Classes found by name, and the dialogs shown non-modally.
   Registries.RegisterClasses(CreatableClasses());
   Registries.RegisterNonModalDialogs(NonModalDialogs());
-  // The reports module opens the settlement dialogs by class name.
+  // The reports module opens the settlement dialogs by class name, and shows
+  // the trades of a report in the viewer.
   admin::RegisterSettlementDialogs();
+  admin::RegisterReportViewer();
   // 13. Every validation switch on.
   transactions::ValidateNegdealValue = true;
   transactions::ValidateTransferQuantity = true;

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include "admin/reports_module.h"
 #include "admin/settlement_kit.h"
 #include "connection/session/facade.h"
 #include "connection/session/simulated_session.h"
@@ -65,6 +66,8 @@ protected:
     fManager->LoadTableAndRefresh(S("USTRADES"), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([this] { return Trade("8100001", "B") != nullptr; }));
     RegisterSettlementDialogs();
+    // The confirmations' texts are the reports module's.
+    RegisterReportsTexts();
   }
   void TearDown() override {
     Dialog.reset();
@@ -72,7 +75,7 @@ protected:
   }
 
   table::TVyxRecord* Trade(const char* TradeNo, const char* Side) {
-    return FindUsTrade(fStore.get(), S(TradeNo) + u';' + S(Side));
+    return FindUsTrade(fStore.get(), S(TradeNo) + u'/' + S(Side));
   }
   template <class T>
   T* Open(const char* TradeNo, const char* Side, transactions::TDialogMode Mode = transactions::dmEnter,
@@ -80,7 +83,7 @@ protected:
     Dialog.reset(transactions::CreateHBDialog(S(T::kClassName), nullptr, fManager.get(), fStore.get(), nullptr, Mode));
     table::TVyxParams params;
     if (Extra) params.Assign(Extra);
-    params.Put(S(kRowParam), UsTradeIdentity(Trade(TradeNo, Side)));
+    params.Put(S(kRowPtrParam), UsTradeIdentity(Trade(TradeNo, Side)));
     Dialog->RestoreParams(&params);
     return static_cast<T*>(Dialog.get());
   }
@@ -212,7 +215,7 @@ TEST_F(SettlementDialogs, AcceptingARejectionMirrorsTheCounterpartysSide) {
 
 TEST_F(SettlementDialogs, AcceptedRejectionIsConfirmedSentAndSettlesTheTrade) {
   table::TVyxParams report;
-  report.Put(S(kRowParam), UsTradeIdentity(Trade("8100004", "S")));
+  report.Put(S(kRowPtrParam), UsTradeIdentity(Trade("8100004", "S")));
   report.Put(S("COMPBS"), S("B"));
   report.Put(S("COMPVAL"), rtl::Variant(rtl::Currency{1500000}));
   // The dialog frees itself once its transaction succeeds.
@@ -265,7 +268,7 @@ TEST_F(SettlementDialogs, ATradeReplacedOrRemovedByARefreshIsLookedUpAgain) {
   auto* d = Open<TdlgTransCancelUsTrade>("8100004", "S");
   d->neComp->setText(S("150"));
   table::TVyxParams remembered;
-  remembered.Put(S(kRowParam), UsTradeIdentity(Trade("8100004", "S")));
+  remembered.Put(S(kRowPtrParam), UsTradeIdentity(Trade("8100004", "S")));
 
   // Another trade's report: the table comes whole again, every row anew.
   const auto execute = [this](const char* Trans, std::initializer_list<std::pair<const char*, const char*>> Values) {
@@ -303,9 +306,9 @@ TEST_F(SettlementDialogs, ATradeReplacedOrRemovedByARefreshIsLookedUpAgain) {
 
 TEST_F(SettlementDialogs, TextThatIsNoIdentityFindsNoRow) {
   ASSERT_NE(Trade("8100001", "B"), nullptr);
-  for (const char* text : {"", ";", "8100001", "8100001;", "abc;B", ";B", "8100001;X", "8100001;B;"})
+  for (const char* text : {"", "/", "8100001", "8100001/", "abc/B", "/B", "8100001/X", "8100001/B/", "8100001;B"})
     EXPECT_EQ(FindUsTrade(fStore.get(), S(text)), nullptr) << text;
-  EXPECT_EQ(FindUsTrade(nullptr, S("8100001;B")), nullptr);
+  EXPECT_EQ(FindUsTrade(nullptr, S("8100001/B")), nullptr);
 }
 
 TEST_F(SettlementDialogs, Screenshots) {
@@ -318,9 +321,10 @@ TEST_F(SettlementDialogs, Screenshots) {
     char16_t instrument;
     const char* file;
   };
-  for (const Shot& shot : {Shot{"8100004", "S", u'?', "settlement_reject_allowed.png"},
-                           Shot{"8100004", "S", u'Z', "settlement_reject_disabled.png"},
-                           Shot{"8100003", "B", u'?', "settlement_reject_hidden.png"}}) {
+  // The allowed and hidden panels are taken from the program's window (the
+  // edition's reports program test); the simulated market has no security
+  // of instrument type Z, so the disabled panel is taken here.
+  for (const Shot& shot : {Shot{"8100004", "S", u'Z', "settlement_reject_disabled.png"}}) {
     Host.InstrumentType = shot.instrument;
     auto* d = Open<TdlgTransCancelUsTrade>(shot.tradeNo, shot.side);
     if (shot.instrument != u'Z' && d->CompensationMode() == TdlgTransCancelUsTrade::cmAllowed)

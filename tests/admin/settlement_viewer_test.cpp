@@ -263,9 +263,11 @@ TEST_F(ReportViewer, Screenshot) {
   ASSERT_TRUE(zyntest::WaitUntil([&] { return viewer->View()->Records()->Count() == 2; })) << Listed().join(u',').toStdString();
   viewer->show();
   QApplication::processEvents();
+  // The picture of the viewer is taken from the program's window (the
+  // edition's reports program test); this one shows a two-trade report.
   const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
   QDir().mkpath(folder);
-  EXPECT_TRUE(viewer->grab().save(folder + S("/report_viewer.png")));
+  EXPECT_TRUE(viewer->grab().save(folder + S("/report_viewer_two_trades.png")));
   viewer->hide();
 }
 

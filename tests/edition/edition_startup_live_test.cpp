@@ -14,15 +14,20 @@
 
 #include "connection/dialogs/logon_dialog.h"
 #include "connection/dialogs/password_edit.h"
+#include "controls/actions/display_actions.h"
 #include "edition/admin_modules.h"
+#include "edition/edition_actions.h"
 #include "edition/edition_main.h"
 #include "edition/edition_startup.h"
 #include "edition/positions_module.h"
+#include "edition/reports_kv.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/settings_manager.h"
 #include "main_window_test_kit.h"
 #include "shell/connect_params.h"
 #include "shell/main_window.h"
+#include "table_actions/action_group.h"
+#include "table_actions/contained_action.h"
 #include "transactions/transaction_validators.h"
 #include "windows/alerts.h"
 
@@ -147,9 +152,28 @@ TEST_F(ProgramBlock, MakesTheModulesInOrderAndTheMainWindowLast) {
   EXPECT_NE(dynamic_cast<TmdlAdministration*>(ProgramForm(S("mdlAdministration"))), nullptr);
   EXPECT_NE(dynamic_cast<TmdlFirmAdmin*>(ProgramForm(S("mdlFirmAdmin"))), nullptr);
   EXPECT_NE(dynamic_cast<TmdlRiskParams*>(ProgramForm(S("mdlRiskParams"))), nullptr);
-  auto* reports = dynamic_cast<TmdlStandIn*>(ProgramForm(S("mdlReports")));
+  // The edition's reports module, its actions found by name.
+  auto* reports = dynamic_cast<TmdlReportsKV*>(ProgramForm(S("mdlReports")));
   ASSERT_NE(reports, nullptr);
-  EXPECT_EQ(reports->ClassName(), S("TmdlReportsKV"));
+  EXPECT_EQ(reports->objectName(), S("mdlReports"));
+  EXPECT_NE(reports->FindReportsAction(S("ReceivedReports")), nullptr);
+  EXPECT_NE(reports->FindReportsAction(S("ReportAcceptPkt")), nullptr);
+  // Its windows are the main window's, which the edition's catalogue brings
+  // before the main window announces itself, and every item of that
+  // catalogue naming one of its actions found it.
+  auto* main = static_cast<TfmMain*>(kit->Window.get());
+  EXPECT_EQ(reports->UsTrades(), main->MainAction(S("USTrades")));
+  EXPECT_EQ(reports->MarginCalls(), main->MainAction(S("MarginCalls")));
+  EXPECT_EQ(reports->Positions(), main->MainAction(S("Positions")));
+  EXPECT_EQ(reports->SecAccountPos(), main->MainAction(S("SecAccountPos")));
+  EXPECT_EQ(reports->ReportUpdateSet(), admin::TActionSet({reports->UsTrades(), reports->MarginCalls()}));
+  for (const TModuleItem& item : main->Catalogue().StandInItems())
+    EXPECT_FALSE(item.Item.startsWith(S("mdlReports."))) << item.Item.toStdString();
+  for (const shell::TCatalogueItemRef& item : main->Catalogue().Pending())
+    EXPECT_FALSE(item.Item.startsWith(S("mdlReports."))) << item.Item.toStdString();
+  auto* trades = main->findChild<table::TVyxActionGroup*>(S("ctxUsTrades"), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(trades, nullptr);
+  EXPECT_EQ(trades->Items()->GetItem(0)->Action(), reports->FindReportsAction(S("Report")));
   EXPECT_EQ(ProgramForm(S("fmMain")), TfmMain::MainFormInstance());
 
   // The positions module, made before the main window, follows its session.
