@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QWidget>
+#include <string_view>
 
 #include "admin/limit_dialogs.h"
 #include "admin/permission_dialogs.h"
@@ -15,6 +16,7 @@
 #include "elements/packet_frames.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
+#include "rtl/exceptions.h"
 #include "rtl/format.h"
 #include "shell/main_actions.h"
 #include "shell/main_window.h"
@@ -222,6 +224,32 @@ controls::TVyxContextAction* TmdlAdminBase::Action(const QString& Name) const {
   return qobject_cast<controls::TVyxContextAction*>(shell::FindMainAction(*Actions(), Name));
 }
 
+void TmdlAdminBase::BindNamedHandlers(TUpdateHandlers Updates, const TContextHandlers& Contexts) {
+  // Entries offered in named windows are enabled as the host enables the
+  // transactions of its windows.
+  Updates.emplace(AdmLatin("VyxExecuteActionUpdate"), [this](QObject* Sender) { VyxExecuteActionUpdate(Sender); });
+  for (int i = 0; i < Actions()->Count(); ++i) {
+    auto* action = qobject_cast<controls::TVyxContextAction*>(Actions()->Action(i));
+    if (!action) continue;
+    const auto refuse = [action](const QString& Handler) {
+      throw rtl::EConvertError(AdmLatin("action ") + action->objectName() + AdmLatin(": handler ") + Handler +
+                               AdmLatin(" is no member of its module"));
+    };
+    if (const QString name = shell::ActionHandlerName(action, "update"); !name.isEmpty()) {
+      const auto found = Updates.find(name);
+      if (found == Updates.end()) refuse(name);
+      action->OnUpdate = [handler = found->second](table::TContainedAction* Sender) { handler(Sender); };
+    }
+    for (const char* event : {"execute", "prepare"}) {
+      const QString name = shell::ActionHandlerName(action, event);
+      if (name.isEmpty()) continue;
+      const auto found = Contexts.find(name);
+      if (found == Contexts.end()) refuse(name);
+      (event == std::string_view("execute") ? action->OnExecute : action->OnPrepare) = found->second;
+    }
+  }
+}
+
 table::IVyxBrowser* TmdlAdminBase::ActiveBrowser() const { return Host() ? Host()->ActiveBrowser() : nullptr; }
 
 QString TmdlAdminBase::ActiveCode() const {
@@ -232,10 +260,14 @@ QString TmdlAdminBase::ActiveCode() const {
 
 void TmdlAdminBase::CheckPresence(const std::function<std::optional<bool>(const QString&)>& Flag) {
   auto* main = qobject_cast<shell::TfmBaseMain*>(BaseMainForm());
+  const QString role = foundation::AccessManager().UserRole();
   for (int i = 0; i < Actions()->Count(); ++i) {
     auto* action = qobject_cast<controls::TVyxContextAction*>(Actions()->Action(i));
     if (!action) continue;
-    const std::optional<bool> available = Flag(action->objectName());
+    std::optional<bool> available = Flag(action->objectName());
+    // The main window hides its own entries of other roles; the modules'
+    // entries are not in its list, so their roles are applied here.
+    if (!shell::ActionForRole(action, role)) available = false;
     if (!available) continue;
     if (main)
       main->CheckActionPresence(action, *available);
@@ -267,7 +299,20 @@ QString TmdlAdminBase::CountedPrompt(const controls::TVyxExecuteAction* Action, 
 
 TmdlAdministration::TmdlAdministration(QObject* Owner) : TmdlAdminBase(AdministrationCatalogue(), Owner) {
   setObjectName(AdmLatin("mdlAdministration"));
-  BindHandlers();
+  const auto update = [this](void (TmdlAdministration::*Handler)(QObject*)) {
+    return [this, Handler](QObject* Sender) { (this->*Handler)(Sender); };
+  };
+  BindNamedHandlers({{AdmLatin("SetBankAccRmCheckUpdate"), update(&TmdlAdministration::SetBankAccRmCheckUpdate)},
+                     {AdmLatin("AdminSecOperationUpdate"), update(&TmdlAdministration::AdminSecOperationUpdate)},
+                     {AdmLatin("AdminFirmLimitExtUpdate"), update(&TmdlAdministration::AdminFirmLimitExtUpdate)},
+                     {AdmLatin("AdminFirmIpAddrUpdate"), update(&TmdlAdministration::AdminFirmIpAddrUpdate)},
+                     {AdmLatin("AdminOprLoadPosnUpdate"), update(&TmdlAdministration::AdminOprLoadPosnUpdate)},
+                     {AdmLatin("SetTrdAccCheckHoldingsUpdate"), update(&TmdlAdministration::SetTrdAccCheckHoldingsUpdate)},
+                     {AdmLatin("AdminSetDefaulterUpdate"), update(&TmdlAdministration::AdminSetDefaulterUpdate)}},
+                    {{AdmLatin("AdminSetDefaulterExecute"),
+                      [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+                        AdminSetDefaulterExecute(Sender, Context);
+                      }}});
 }
 
 TmdlAdministration::~TmdlAdministration() = default;
@@ -298,35 +343,6 @@ QStringList TmdlAdministration::MissingDialogClasses() {
   for (const QString& name : DialogClasses())
     if (!transactions::FindTransactionDialogClass(name)) missing << name;
   return missing;
-}
-
-void TmdlAdministration::BindHandlers() {
-  const auto update = [this](const char* Name, void (TmdlAdministration::*Handler)(QObject*)) {
-    if (controls::TVyxContextAction* action = Action(AdmLatin(Name)))
-      action->OnUpdate = [this, Handler](table::TContainedAction* Sender) { (this->*Handler)(Sender); };
-  };
-  for (const char* name : {"SetBankAccRmCheck", "ResetBankAccRmCheck"})
-    update(name, &TmdlAdministration::SetBankAccRmCheckUpdate);
-  for (const char* name : {"AdminSecSusp", "AdminSecBlock", "AdminSecNormal", "AdminSecClose"})
-    update(name, &TmdlAdministration::AdminSecOperationUpdate);
-  update("AdminFirmLimitExt", &TmdlAdministration::AdminFirmLimitExtUpdate);
-  update("AdminOprLoadPosn", &TmdlAdministration::AdminOprLoadPosnUpdate);
-  update("AdminFirmIpAddr", &TmdlAdministration::AdminFirmIpAddrUpdate);
-  update("SetTrdAccCheckHoldings", &TmdlAdministration::SetTrdAccCheckHoldingsUpdate);
-  const char* const defaulters[] = {"AdminSetDefaulter",    "AdminResetDefaulter",   "AdminSetEarlySettle",
-                                    "AdminResetEarlySettle", "AdminSetTradingClose",  "AdminResetTradingClose",
-                                    "AdminAllowDefaultProc", "AdminDisableDefaultProc"};
-  for (const char* name : defaulters) update(name, &TmdlAdministration::AdminSetDefaulterUpdate);
-  for (const char* name : defaulters)
-    if (controls::TVyxContextAction* action = Action(AdmLatin(name)))
-      action->OnExecute = [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
-        AdminSetDefaulterExecute(Sender, Context);
-      };
-  for (const char* name : {"SetBankAccRmCheck", "ResetBankAccRmCheck"})
-    if (controls::TVyxContextAction* action = Action(AdmLatin(name)))
-      action->OnExecute = [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
-        AdminSetDefaulterExecute(Sender, Context);
-      };
 }
 
 void TmdlAdministration::HandleBroadcast(foundation::TBroadcast* Broadcast) {
@@ -464,13 +480,11 @@ void TmdlAdministration::AdminSetDefaulterExecute(QObject* Sender, const rtl::Re
 
 TmdlFirmAdmin::TmdlFirmAdmin(QObject* Owner) : TmdlAdminBase(FirmAdminCatalogue(), Owner) {
   setObjectName(AdmLatin("mdlFirmAdmin"));
-  for (const char* name : {"UserTradeSuspend", "UserTradeUnsuspend"})
-    if (controls::TVyxContextAction* action = Action(AdmLatin(name))) {
-      action->OnUpdate = [this](table::TContainedAction* Sender) { UserTradeSuspendUpdate(Sender); };
-      action->OnExecute = [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
-        UserTradeSuspendExecute(Sender, Context);
-      };
-    }
+  BindNamedHandlers({{AdmLatin("UserTradeSuspendUpdate"), [this](QObject* Sender) { UserTradeSuspendUpdate(Sender); }}},
+                    {{AdmLatin("UserTradeSuspendExecute"),
+                      [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+                        UserTradeSuspendExecute(Sender, Context);
+                      }}});
 }
 
 TmdlFirmAdmin::~TmdlFirmAdmin() = default;
@@ -547,13 +561,11 @@ void TmdlFirmAdmin::UserTradeSuspendExecute(QObject* Sender, const rtl::Ref<tabl
 
 TmdlRiskParams::TmdlRiskParams(QObject* Owner) : TmdlAdminBase(RiskParamsCatalogue(), Owner) {
   setObjectName(AdmLatin("mdlRiskParams"));
-  for (const char* name : {"SetRmCollateral", "SetRmPriceRange", "SetRmTrdAccPriceRange", "SetRmCollateralPercent"})
-    if (controls::TVyxContextAction* action = Action(AdmLatin(name)))
-      action->OnPrepare = [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
-        FindAccountForBankAcc(Sender, Context);
-      };
-  if (controls::TVyxContextAction* firmWindow = Action(AdmLatin("FirmRmPriceRangeFirm")))
-    firmWindow->OnUpdate = [this](table::TContainedAction* Sender) { FirmPositionsUpdate(Sender); };
+  BindNamedHandlers({{AdmLatin("FirmPositionsUpdate"), [this](QObject* Sender) { FirmPositionsUpdate(Sender); }}},
+                    {{AdmLatin("FindAccountForBankAcc"),
+                      [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+                        FindAccountForBankAcc(Sender, Context);
+                      }}});
 }
 
 TmdlRiskParams::~TmdlRiskParams() = default;

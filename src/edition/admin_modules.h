@@ -14,16 +14,17 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "controls/actions/context_action.h"
 #include "elements/password_dialogs.h"
 #include "table/table_helpers.h"
 #include "transactions/confirmation.h"
 #include "windows/feature_modules.h"
 
 namespace controls {
-class TVyxContextAction;
 class TVyxExecuteAction;
 }  // namespace controls
 namespace table {
@@ -99,13 +100,22 @@ public:
   // items up here by name).
   foundation::TActionList* ActionList() const { return Actions(); }
 
+  // The module's members the entries' "handlers" may name.
+  using TUpdateHandlers = std::map<QString, std::function<void(QObject* Sender)>>;
+  using TContextHandlers = std::map<QString, controls::TVyxExecuteEvent>;
+
   void SetMassRun(TMassRun Run) { fMassRun = std::move(Run); }
   void SetAsk(TAsk Ask) { fAsk = std::move(Ask); }
 
 protected:
+  // Binds the handlers each entry names to the members of those names, the
+  // host's VyxExecuteActionUpdate among the updates; a name the module does
+  // not have raises EConvertError naming the entry and the handler.
+  void BindNamedHandlers(TUpdateHandlers Updates, const TContextHandlers& Contexts);
   table::IVyxBrowser* ActiveBrowser() const;
   QString ActiveCode() const;
-  // Presence of every action Flag answers for.
+  // Presence of every action Flag answers for; an action limited to roles
+  // none of which is the user's is never present.
   void CheckPresence(const std::function<std::optional<bool>(const QString&)>& Flag);
   void RunMass(transactions::TdlgMultipleExecute& Dialog, const QString& TransName);
   int Ask(const QString& Prompt, const QString& TransName, const table::TVyxParams* Params,
@@ -147,7 +157,6 @@ public:
   void AdminSetDefaulterExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context);
 
 private:
-  void BindHandlers();
   void RegisterRelations(foundation::TBroadcast* Broadcast);
   void SetEnabled(QObject* Sender, bool Enabled);
   bool BankAccWindow() const;

@@ -115,8 +115,11 @@ void TfmBaseMain::VyxExecuteActionUpdate(QObject* Sender) {
       const table::TVyxActionItem* item = items->GetItem(i);
       auto* browse = qobject_cast<controls::TVyxContextAction*>(item->Action());
       if (!browse || browse->Code().compare(code, Qt::CaseInsensitive) != 0) continue;
+      // A window without multiple selection keeps no bookmarks: its current
+      // row is the record.
       table::TVyxGridBookmarks* selection = browser->GetSelection();
-      if (!item->Options().Contains(table::aoRequireRecord) || (selection && selection->Count() == 1)) {
+      const bool oneRecord = selection ? selection->Count() == 1 : browser->GetCurrent() != nullptr;
+      if (!item->Options().Contains(table::aoRequireRecord) || oneRecord) {
         enabled = true;
         break;
       }
@@ -430,8 +433,12 @@ void TfmBaseMain::UpdateActions() {
     if (!list) continue;
     const QList<QAction*>& actions = list->Actions();
     const bool own = list == fActionsList;
-    for (int j = 0; j < actions.size(); ++j)
-      if (!own || !fActionStates.Decides(j)) list->UpdateAction(actions[j]);
+    for (int j = 0; j < actions.size(); ++j) {
+      if (own && fActionStates.Decides(j)) continue;
+      // A module's action the list leaves to itself runs its own update.
+      if (!list->UpdateAction(actions[j]) && !own)
+        if (auto* contained = qobject_cast<table::TContainedAction*>(actions[j])) contained->Update();
+    }
     if (own) fActionStates.Refresh(*this);
   }
 }

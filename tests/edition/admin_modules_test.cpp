@@ -25,13 +25,16 @@
 #include "connection/session/session_prompts.h"
 #include "connection/session/simulated_session.h"
 #include "controls/actions/display_actions.h"
+#include "controls/actions/multi_action.h"
 #include "controls/edit/lookup_combo.h"
 #include "edition/edition_startup.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/settings_manager.h"
 #include "foundation/settings/stored_params.h"
 #include "module_host_double.h"
+#include "shell/main_actions.h"
 #include "table/grid_bookmarks.h"
+#include "table_actions/action_group.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -107,6 +110,51 @@ TEST(AdminCatalogues, TheStartUpMakesTheModulesWithTheirActions) {
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->ActionList()->Count(), c.actions);
   }
+}
+
+// The windows an entry is offered in, a star for those that need a current
+// record, and the multi actions showing their first item's image.
+TEST(AdminCatalogues, WindowListsAndBorrowedImagesAreTheFormatsOwn) {
+  EnsureFormsApplication();
+  TmdlAdministration administration;
+  TmdlFirmAdmin firmAdmin;
+  TmdlRiskParams riskParams;
+  const auto windows = [](TmdlAdminBase& Module, const char* Name) {
+    auto* action = qobject_cast<controls::TVyxExecuteAction*>(Module.Action(S(Name)));
+    QStringList names;
+    table::TVyxActionItems* items = action ? action->Browsers() : nullptr;
+    for (int i = 0; items && i < items->Count(); ++i) {
+      const table::TVyxActionItem* item = items->GetItem(i);
+      names << (item->Action() ? item->Action()->objectName() : S("?")) +
+                   (item->Options().Contains(table::aoRequireRecord) ? S("*") : QString());
+    }
+    return names.join(u' ');
+  };
+  const struct {
+    TmdlAdminBase* module;
+    const char* action;
+    const char* windows;
+  } cases[] = {
+      {&administration, "AdminFirmSusp", "Firms* RiskFirms* FirmPerms* Permissions*"},
+      {&administration, "AdminFirmPerms", "FirmPerms Permissions"},
+      {&administration, "AdminCancelTrade", "Trades* SecTrades* RiskTrades*"},
+      {&administration, "AdminSecSusp", ""},
+      {&firmAdmin, "SetUserPassword", "Users* FirmUsers* RiskUsers* RiskFirmUsers*"},
+      {&riskParams, "SetRmPriceRange", "RmPriceRangeFirm FirmRmPriceRangeFirm"},
+      {&riskParams, "TrdAccFullCovered", "TrdAcc* FirmTrdAcc*"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows(*c.module, c.action), S(c.windows)) << c.action;
+  for (auto [module, name] : {std::pair<TmdlAdminBase*, const char*>{&administration, "AdminUserLogoffGroup"},
+                              {&administration, "AdminFirmLimitGroup"},
+                              {&firmAdmin, "UserLogoffGroup"}}) {
+    auto* multi = qobject_cast<controls::TVyxMultiAction*>(shell::FindMainAction(*module->ActionList(), S(name)));
+    ASSERT_NE(multi, nullptr) << name;
+    EXPECT_TRUE(multi->Options().Contains(controls::maBorrowImage)) << name;
+  }
+  auto* suspensions =
+      qobject_cast<controls::TVyxMultiAction*>(shell::FindMainAction(*administration.ActionList(), S("AdminSuspGroup")));
+  ASSERT_NE(suspensions, nullptr);
+  EXPECT_FALSE(suspensions->Options().Contains(controls::maBorrowImage));
 }
 
 // A main window whose active table window the test sets.

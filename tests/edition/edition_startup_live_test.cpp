@@ -6,15 +6,23 @@
 // and a screenshot of the edition's main window (when VYX_SCREENSHOTS is set).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "connection/dialogs/logon_dialog.h"
+#include "admin/suspension_dialogs.h"
 #include "connection/dialogs/password_edit.h"
 #include "controls/actions/display_actions.h"
+#include "controls/tablegrid/table_grid.h"
 #include "edition/admin_modules.h"
 #include "edition/edition_actions.h"
 #include "edition/edition_main.h"
@@ -26,10 +34,15 @@
 #include "main_window_test_kit.h"
 #include "shell/connect_params.h"
 #include "shell/main_window.h"
+#include "table/grid_bookmarks.h"
+#include "table/params.h"
+#include "table/record.h"
 #include "table_actions/action_group.h"
 #include "table_actions/contained_action.h"
 #include "transactions/transaction_validators.h"
+#include "transactions/transactions_test_kit.h"
 #include "windows/alerts.h"
+#include "windows/base_browse.h"
 
 namespace edition {
 namespace edition_startup_live_test {
@@ -189,6 +202,164 @@ TEST_F(ProgramBlock, MakesTheModulesInOrderAndTheMainWindowLast) {
   zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
   SaveScreenshot(kit->Window.get(), QStringLiteral("edition_main_window.png"));
 }
+
+// The administration modules in the program: every item of the edition's
+// catalogue naming them is one of their actions, the administrator's menu and
+// the context menus of the securities, boards and firms offer their entries,
+// and the administrator suspends a firm through the dialog the firms' menu
+// opens; the trader is offered none of it.
+struct AdminCase {
+  const char* User;
+  bool Admin;
+};
+
+class AdminModulesInTheProgram : public ProgramBlock, public ::testing::WithParamInterface<AdminCase> {
+protected:
+  // The open table window of that code, once it shows rows.
+  windows::TfrBaseBrowse* OpenWindow(const char* Code) {
+    auto* action = qobject_cast<controls::TVyxContextAction*>(kit->Window->MainAction(S(Code)));
+    if (!action) return nullptr;
+    kit->Window->ExecuteContext(action->Prepare());
+    QApplication::processEvents();
+    std::vector<windows::TfrBaseDisplay*> open;
+    windows::TfrBaseDisplay::EnumerateFrames(S(Code), open);
+    auto* window = open.empty() ? nullptr : dynamic_cast<windows::TfrBaseBrowse*>(open.back());
+    if (window) zyntest::WaitUntil([window] { return window->Grid()->RowCount() > 0; });
+    return window;
+  }
+  // The window's context menu as the user opens it over its first row.
+  QMenu* ContextMenu(windows::TfrBaseBrowse* Window, QAction* Entry) {
+    controls::TVyxGrid* grid = Window->Grid();
+    grid->MoveFocusTo({0, 0}, true, {});
+    grid->SetRowSelected(0, true);
+    kit->Window->UpdateActions();
+    // The modules' entries follow the window as the program idles.
+    zyntest::WaitUntil([Entry] { return Entry->isEnabled(); }, std::chrono::milliseconds(500));
+    const QPoint at(40, 30);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid, &key);
+    QApplication::processEvents();
+    return Window->ContentMenu();
+  }
+  // The visible item of Menu that runs Action: the window lists the action
+  // among its items and shows it under the action's caption.
+  static QAction* Item(windows::TfrBaseBrowse* Window, QMenu* Menu, table::TContainedAction* Action) {
+    table::TVyxActionItems* items = Window->Context() ? Window->Context()->GetItems() : nullptr;
+    bool listed = false;
+    for (int i = 0; items && i < items->Count(); ++i) listed = listed || items->GetItem(i)->Action() == Action;
+    if (!listed) return nullptr;
+    for (QAction* item : Menu->actions())
+      if (item->text() == Action->text() && item->isVisible()) return item;
+    return nullptr;
+  }
+};
+
+TEST_P(AdminModulesInTheProgram, TheirEntriesAreOfferedWhereTheEditionPutsThem) {
+  const AdminCase& c = GetParam();
+  connection::RegisterHBLogonDialog();
+  Run();
+  ASSERT_TRUE(kit->Logon(c.User)) << kit->Reports.join(u'\n').toStdString();
+  auto* window = static_cast<TfmMain*>(kit->Window.get());
+  window->resize(1100, 640);
+  window->show();
+  window->UpdateActions();
+  QApplication::processEvents();
+
+  // Every item of the edition's documents naming one of the three modules is
+  // that module's action: none stays empty as a stand-in's would.
+  static const QRegularExpression items(S("\"((mdlAdministration|mdlFirmAdmin|mdlRiskParams)\\.\\w+)\""));
+  QStringList named;
+  for (const QByteArray& document : EditionCatalogues())
+    for (const QRegularExpressionMatch& m : items.globalMatch(QString::fromUtf8(document))) named << m.captured(1);
+  ASSERT_FALSE(named.isEmpty());
+  const TModuleSource modules = ProgramModules();
+  for (const QString& item : named) EXPECT_NE(FindModuleAction(modules, item), nullptr) << item.toStdString();
+  for (const TModuleItem& item : window->Catalogue().StandInItems())
+    EXPECT_FALSE(named.contains(item.Item)) << item.Item.toStdString();
+
+  // The administrator's menu: its bank-account entries are the modules'.
+  QMenu* admin = window->findChild<QMenuBar*>(S("MainMenu"))->findChild<QMenu*>(S("AdminMenu"));
+  ASSERT_NE(admin, nullptr);
+  EXPECT_EQ(admin->title(), S("A&dministrator"));
+  EXPECT_EQ(admin->menuAction()->isVisible(), c.Admin);
+  QMenu* accounts = admin->findChild<QMenu*>(S("AdminBankAccMenu"));
+  ASSERT_NE(accounts, nullptr);
+  auto* bankAccSusp = FindModuleAction(modules, S("mdlAdministration.AdminBankAccSusp"));
+  EXPECT_TRUE(accounts->actions().contains(bankAccSusp));
+  emit admin->aboutToShow();
+  EXPECT_EQ(accounts->menuAction()->isVisible(), c.Admin);
+
+  // The context menus of the securities, boards and firms.
+  const struct {
+    const char* window;
+    const char* entry;
+    bool onRow;  // offered on the current row by its window list
+  } menus[] = {{"Secs", "mdlAdministration.AdminSecSusp", false},
+               {"Boards", "mdlAdministration.AdminBoardSusp", true},
+               {"Firms", "mdlAdministration.AdminFirmSusp", true}};
+  for (const auto& m : menus) {
+    SCOPED_TRACE(m.window);
+    windows::TfrBaseBrowse* browse = OpenWindow(m.window);
+    ASSERT_NE(browse, nullptr);
+    if (browse->Frame()) browse->Frame()->resize(700, 300);
+    table::TContainedAction* action = FindModuleAction(modules, S(m.entry));
+    ASSERT_NE(action, nullptr);
+    QMenu* menu = ContextMenu(browse, action);
+    ASSERT_TRUE(menu && menu->isVisible());
+    QAction* entry = Item(browse, menu, action);
+    EXPECT_EQ(entry != nullptr, c.Admin);
+    if (entry && m.onRow) EXPECT_TRUE(entry->isEnabled());
+    menu->hide();
+  }
+}
+
+// The firm's suspension dialog opened from the firms' menu, with the firm of
+// the row, on both tabs (pictured). Off while the simulated MARKETS has no
+// SYS_MARKETID: the dialog's market chooser filters on it and its creation
+// fails with "Unknown function or variable".
+TEST_F(AdminModulesInTheProgram, DISABLED_TheFirmsMenuOpensTheFirmSuspension) {
+  connection::RegisterHBLogonDialog();
+  Run();
+  ASSERT_TRUE(kit->Logon("SIMADMIN01")) << kit->Reports.join(u'\n').toStdString();
+  auto* window = static_cast<TfmMain*>(kit->Window.get());
+  window->resize(1100, 640);
+  window->show();
+  table::TContainedAction* action = FindModuleAction(ProgramModules(), S("mdlAdministration.AdminFirmSusp"));
+  ASSERT_NE(action, nullptr);
+  windows::TfrBaseBrowse* browse = OpenWindow("Firms");
+  ASSERT_NE(browse, nullptr);
+  QMenu* menu = ContextMenu(browse, action);
+  QAction* entry = Item(browse, menu, action);
+  ASSERT_TRUE(entry && entry->isEnabled());
+  QString opened;
+  QString firm;
+  txtest::ModalScript script{forms::mrCancel};
+  script.Inspect = [&](QDialog* Dialog) {
+    opened = QString::fromLatin1(Dialog->metaObject()->className());
+    auto* suspension = dynamic_cast<admin::TdlgBaseHBSuspUnsusp*>(Dialog);
+    if (!suspension) return;
+    table::TVyxParams shown;
+    suspension->GatherParams(&shown);
+    firm = shown.Get(S("FIRMID")).ToString().trimmed();
+    for (int tab : {0, 1}) {
+      suspension->SetTabIndex(tab);
+      suspension->UpdateActions();
+      QApplication::processEvents();
+      SaveScreenshot(Dialog, QStringLiteral("admin_suspend_tab%1.png").arg(tab));
+    }
+  };
+  entry->trigger();
+  zyntest::WaitUntil([&script] { return !script.Shown.empty(); });
+  EXPECT_EQ(opened, S("admin::TdlgFirmUserSusp"));
+  EXPECT_EQ(firm, browse->Grid()->FocusedRow()->GetDataN(S("FIRMID")).ToString().trimmed());
+  EXPECT_EQ(script.Unexpected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, AdminModulesInTheProgram,
+                         ::testing::Values(AdminCase{"SIMTRADER01", false}, AdminCase{"SIMADMIN01", true}),
+                         [](const ::testing::TestParamInfo<AdminCase>& Info) {
+                           return std::string(Info.param.Admin ? "admin" : "trader");
+                         });
 
 // A file "version.dat" beside the program makes a test build, which asks for
 // the previous interface too.
