@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -316,28 +317,37 @@ sim::InterfaceDef AuxiliaryMarket() {
   return d;
 }
 
+// An auxiliary description configured and built over the principal market.
+struct BuiltAuxiliary {
+  BuiltAuxiliary(const BuiltMarket& Hb, sim::InterfaceDef Description)
+      : merged(Merged("AUX")), host(new SessionHost(Hb.iface.get())), store(new table::TVyxStore(QStringLiteral("AUX"))) {
+    const rtl::XmlNode root = merged.Root().FirstChild(QStringLiteral("AUX"));
+    AddOwnTables(Description, root);
+    aux = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
+    host->SetOwn(aux.get());
+    const std::string bytes = mdtest::Encode(Description, 3);
+    TZynBuf buf(bytes.data(), int64_t(bytes.size()));
+    aux->LoadFromBuf(buf, 3);
+    TConfigDictionaries dictionaries;
+    ApplyConfigurationRoot(*aux, root, false, dictionaries, nullptr);
+    aux->SetStores(store.get(), Hb.store.get());
+    CreateEnumTables(*aux, *store);
+    marketdata::TStoreBuilder::CreateVyxTables(*aux);
+  }
+  rtl::XmlDocument merged;
+  rtl::Ref<SessionHost> host;
+  std::unique_ptr<TZarelIface> aux;
+  table::VyxPtr<table::TVyxStore> store;
+};
+
 TEST(ConfiguredMarket, TheAuxiliaryMarketBuildsOverThePrincipalOne) {
   // The auxiliary documents' calculated columns call the trading system's
   // functions (Lookup('HB:SECUNIQ', ...)): the program registers them once.
   mdtest::TheRegisteredLibrary();
   const BuiltMarket hb;
-  const rtl::XmlDocument merged = Merged("AUX");
-  const rtl::XmlNode root = merged.Root().FirstChild(QStringLiteral("AUX"));
-  sim::InterfaceDef d = AuxiliaryMarket();
-  AddOwnTables(d, root);
-  rtl::Ref<SessionHost> host(new SessionHost(hb.iface.get()));
-  auto aux = std::make_unique<TZarelIface>(rtl::Ref<IZarelIfaceHost>(host.get()), nullptr, nullptr, QStringList());
-  host->SetOwn(aux.get());
-  const std::string bytes = mdtest::Encode(d, 3);
-  TZynBuf buf(bytes.data(), int64_t(bytes.size()));
-  aux->LoadFromBuf(buf, 3);
-
-  TConfigDictionaries dictionaries;
-  ApplyConfigurationRoot(*aux, root, false, dictionaries, nullptr);
-  table::VyxPtr<table::TVyxStore> store(new table::TVyxStore(QStringLiteral("AUX")));
-  aux->SetStores(store.get(), hb.store.get());
-  CreateEnumTables(*aux, *store);
-  marketdata::TStoreBuilder::CreateVyxTables(*aux);
+  const BuiltAuxiliary built(hb, AuxiliaryMarket());
+  TZarelIface* aux = built.aux.get();
+  table::TVyxStore* store = built.store.get();
 
   struct Expect {
     const char* table;
@@ -375,6 +385,28 @@ TEST(ConfiguredMarket, TheAuxiliaryMarketBuildsOverThePrincipalOne) {
   EXPECT_EQ(aux->Transactions()->FindMessage(QStringLiteral("CCP_REPO_DEPOSIT_ORDER")),
             aux->Transactions()->FindMessage(QStringLiteral("DEPOSIT_ORDER")));
   EXPECT_EQ(aux->Transactions()->FindMessage(QStringLiteral("QUOTE"))->TableName(), QStringLiteral("SYS_PKT_QUOTE"));
+}
+
+// The simulated market's auxiliary service takes the whole configuration too.
+TEST(ConfiguredMarket, TheSimulatedAuxiliaryServiceBuildsOverThePrincipalOne) {
+  mdtest::TheRegisteredLibrary();
+  const BuiltMarket hb;
+  const sim::MarketFile market = sim::LoadLayeredMarket(ZYNSRL_MARKET_FILE);
+  const auto service = std::find_if(market.Extra.begin(), market.Extra.end(),
+                                    [](const sim::ExtraInterface& e) { return e.Id == "IFCAuxKV5"; });
+  ASSERT_NE(service, market.Extra.end());
+  const BuiltAuxiliary built(hb, service->Iface);
+  const table::TVyxTable* secs = built.store->Tables()->FindTable(QStringLiteral("DEPOSIT_SEC"));
+  ASSERT_NE(secs, nullptr);
+  for (const char* column : {"SECBOARD.TEXT", "REPOTERM", "REPOTERMNAME", "SETTLEDATE2", "OFFERAMOUNT"})
+    EXPECT_NE(secs->Columns()->Find(QString::fromLatin1(column)), nullptr) << column;
+  for (const char* table : {"DEPOSIT", "DEPOSIT_DETL", "DEPOSIT_TRADE"})
+    EXPECT_NE(built.store->Tables()->FindTable(QString::fromLatin1(table))->Columns()->Find(QStringLiteral("SECCODE.TEXT")),
+              nullptr)
+        << table;
+  EXPECT_NE(built.store->Tables()->FindTable(QStringLiteral("RECEIVED_OFFER")), nullptr);
+  EXPECT_EQ(built.aux->Transactions()->FindMessage(QStringLiteral("CCP_REPO_DEPOSIT_NEGDEAL")),
+            built.aux->Transactions()->FindMessage(QStringLiteral("DEPOSIT_NEGDEAL")));
 }
 
 }  // namespace
