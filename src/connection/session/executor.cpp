@@ -287,6 +287,9 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
       if (!target) continue;
       if (target->BaseTable()) target = target->BaseTable();
       if (target == desc) continue;
+      // A lookup into another session's description (an auxiliary table's
+      // "HB:BOARDS") is that session's to load.
+      if (target->Market() != market) continue;
       bool loaded;
       if (target->NotHBTable()) {
         if (!target->NotHbLoadAttempted()) LoadTableInternal(target->Name(), nullptr, false, {}, tltLoad, aUserRef, false);
