@@ -18,8 +18,16 @@ void StandInAmountAndValue(risk::TRMOrder& Order, double& Amount, double& Value1
   Value2 = Amount;
 }
 
+// Held as a lambda, not a function pointer, so that no type outside the
+// namespace gets its type information emitted here.
+TGetAmountAndValue StandIn() {
+  return [](risk::TRMOrder& Order, double& Amount, double& Value1, double& Value2) {
+    StandInAmountAndValue(Order, Amount, Value1, Value2);
+  };
+}
+
 TGetAmountAndValue& Provider() {
-  static TGetAmountAndValue provider = StandInAmountAndValue;
+  static TGetAmountAndValue provider = StandIn();
   return provider;
 }
 
@@ -40,7 +48,7 @@ bool AmountFits(int64_t Qty, table::TFixed LotSize) {
 }  // namespace
 
 void SetAmountAndValueProvider(TGetAmountAndValue Value) {
-  Provider() = Value ? std::move(Value) : TGetAmountAndValue(StandInAmountAndValue);
+  Provider() = Value ? std::move(Value) : StandIn();
 }
 
 const TGetAmountAndValue& AmountAndValueProvider() { return Provider(); }
