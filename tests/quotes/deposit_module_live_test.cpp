@@ -352,3 +352,39 @@ TEST_F(DepositOnTheSimulator, SuitableBoardsTakeCcpRepoOrdersAndHaveATermInTermO
 
 }  // namespace
 }  // namespace quotes
+
+namespace quotes {
+namespace {
+
+// The transactions' outcomes as the completion handler hears them.
+class JobRecorder {
+public:
+  void Done(QObject*, connection::TZarelJob* Job) {
+    auto* execute = dynamic_cast<connection::TZarelExecuteJob*>(Job);
+    Replies << (execute && execute->HasReply() ? execute->Reply()->MsgText() : Job->ErrorMsg());
+    Flags << execute->Flags().Contains(connection::mjfEmergentRefresh);
+  }
+  QStringList Replies;
+  QList<bool> Flags;
+};
+
+TEST_F(DepositOnTheSimulator, TransactionsOfTheServiceReachItWithOrWithoutTheSessionPrefix) {
+  RegisterProfileOverrides();
+  ASSERT_TRUE(fKit.Logon());
+  ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fKit.Reports.join(u'\n').toStdString();
+  JobRecorder recorder;
+  table::TVyxParams params;
+  params.Put(QStringLiteral("USER"), QStringLiteral("SIMTRADER01"));
+  // Known to the service's description: straight to its executor; prefixed:
+  // through the facade's routing. Both are the service's withdrawal.
+  for (const char* name : {"WD_ORDERS", "aux:WD_ORDERS"})
+    fModule->Execute(QString::fromLatin1(name), &params, rtl::MakeDelegate(&recorder, &JobRecorder::Done));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return recorder.Replies.size() == 2; }));
+  for (const QString& reply : recorder.Replies)
+    EXPECT_TRUE(reply.contains(QStringLiteral("deposit order(s) withdrawn"))) << reply.toStdString();
+  EXPECT_EQ(recorder.Flags, (QList<bool>{true, true})) << "a completion handler asks for an emergent refresh";
+  EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace quotes
