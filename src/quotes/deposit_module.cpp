@@ -76,8 +76,8 @@ TDepositStorageFactory& StorageFactory() {
   return factory;
 }
 
-std::vector<std::function<void()>>& WindowClasses() {
-  static std::vector<std::function<void()>> classes;
+std::vector<std::pair<QString, windows::TBaseChildClass>>& WindowClasses() {
+  static std::vector<std::pair<QString, windows::TBaseChildClass>> classes;
   return classes;
 }
 
@@ -132,6 +132,9 @@ TmdlDeposit::TmdlDeposit(QObject* Owner) : TmdlBasePlugin(Owner) {
 
 TmdlDeposit::~TmdlDeposit() {
   ReleaseConnection();
+  // Made after this module with the same owner, it is freed after it; without
+  // an owner it goes with this module.
+  if (fQuotes && !fQuotes->parent()) delete fQuotes;
   if (gDepositModule == this) gDepositModule = nullptr;
 }
 
@@ -343,12 +346,12 @@ void TmdlDeposit::RegisterDefaults() {
   hosts.SetDefaultHostsTest(aux, hosts.GetDefaultHostsTest(hb));
   TDefaultHBConfigManager::BridgeDefaultServerProd().SetItem(aux, DepText("EQ_AUX"));
   TDefaultHBConfigManager::BridgeDefaultServerTest().SetItem(aux, TDefaultHBConfigManager::BridgeDefaultServerTest().GetItem(hb));
-  for (const auto& registerClass : WindowClasses()) registerClass();
+  for (const auto& [code, windowClass] : WindowClasses()) windowClass->RegisterChild(code, windowClass);
   transactions::RegisterNonModalDialogs({DepText(kDepositOrderDialog), DepText(kDepositNegdealDialog)});
 }
 
-void TmdlDeposit::RegisterWindowClass(const QString&, const std::function<void()>& Register) {
-  WindowClasses().push_back(Register);
+void TmdlDeposit::RegisterWindowClass(const QString& Code, windows::TBaseChildClass Class) {
+  WindowClasses().emplace_back(Code, Class);
 }
 
 void TmdlDeposit::CreateConnection() {

@@ -28,6 +28,7 @@
 #include "table/item.h"
 #include "table/table_fwd.h"
 #include "transactions/transaction_dialog.h"
+#include "windows/base_child.h"
 #include "windows/feature_modules.h"
 
 class QMenu;
@@ -220,9 +221,10 @@ public:
   void MergeMenus(QObject* MainForm);
   void ReleaseConnection();
 
-  // The window classes of the browse actions, under their codes; the deposit
-  // windows register theirs before the main window is made.
-  static void RegisterWindowClass(const QString& Code, const std::function<void()>& Register);
+  // The window class of a browse action's code (DepDeposits, DepOrderbook
+  // ...), which the main window's creation registers with the child-window
+  // factory; the deposit windows name theirs before the main window is made.
+  static void RegisterWindowClass(const QString& Code, windows::TBaseChildClass Class);
 
   // ---- Handlers of the catalogue ----
   void DepDefaultLayoutExecute();

@@ -172,7 +172,9 @@ TEST_F(DepositOnTheSimulator, ADroppedSessionComesBackWithANewStoreAndItsDialogs
   fKit.Sim().Scenario("fault entry=ZynOpenTable table=TRADETIME lost");
   fModule->LoadTable(QStringLiteral("TRADETIME"), nullptr, false, {}, marketdata::tltLoad);
   ASSERT_TRUE(zyntest::WaitUntil([&] { return !fModule->Connected(); }));
+  connection::TZynClient* trading = fKit.Window->IvraManagerObject()->Principal();
   Tick();
+  EXPECT_TRUE(trading->Connected() && trading->ConnectAttempted()) << "the trading session goes on";
   EXPECT_FALSE(dialog.isNull()) << "nothing closes while the session is down";
 
   ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fKit.Reports.join(u'\n').toStdString();
