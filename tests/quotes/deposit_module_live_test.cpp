@@ -5,6 +5,7 @@
 // deposit dialogs opened before go at the first tick after it; the menus
 // merge before their anchors; access follows the configuration.
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
@@ -12,6 +13,8 @@
 
 #include <memory>
 
+#include "connection/dialogs/logon_dialog.h"
+#include "connection/dialogs/password_edit.h"
 #include "connection/session/client.h"
 #include "controls/actions/display_actions.h"
 #include "engine_test_dialog.h"
@@ -106,7 +109,8 @@ TEST_F(DepositOnTheSimulator, TheAuxiliarySessionConnectsOnlyOnceTheTradingSessi
   ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << aux->ErrorMessage().toStdString();
   EXPECT_EQ(aux->State(), marketdata::mcsConnected);
   ASSERT_NE(fModule->Storage(), nullptr);
-  EXPECT_GT(fModule->Store()->Tables()->Count(), 0);
+  EXPECT_NE(fModule->Store()->Tables()->FindTable(QStringLiteral("DEPOSIT")), nullptr);
+  EXPECT_EQ(fModule->Store()->Tables()->FindTable(QStringLiteral("ORDERS")), nullptr) << "not the trading store";
   EXPECT_EQ(fModule->Store()->Name(), QStringLiteral("AUX"));
 
   // The logon is the trading user's, with the module's interface and the facade's timeout.
@@ -386,6 +390,58 @@ TEST_F(DepositOnTheSimulator, TransactionsOfTheServiceReachItWithOrWithoutTheSes
     EXPECT_TRUE(reply.contains(QStringLiteral("deposit order(s) withdrawn"))) << reply.toStdString();
   EXPECT_EQ(recorder.Flags, (QList<bool>{true, true})) << "a completion handler asks for an emergent refresh";
   EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace quotes
+
+namespace quotes {
+namespace {
+
+// The logon of the running program: the main window registers the servers of
+// the profile's auxiliary session, here the defaults of a profile that never
+// configured one, as a fresh installation's has.
+TEST_F(DepositOnTheSimulator, TheMainWindowsLogonConnectsTheAuxiliarySessionOfADefaultProfile) {
+  connection::RegisterHBLogonDialog();
+  connection::ResetLogonCommandLineCount();
+  const auto dropDialog = [] {
+    connection::TdlgHBLogon* dialog = connection::HBLogonDialog(false);
+    if (dialog && !dialog->parent()) delete dialog;
+  };
+  dropDialog();
+  rtl::ScopeGuard drop(dropDialog);
+  // The program's trading interface, as the edition names it.
+  shell::InterfaceID = QStringLiteral("IFC_TradeXX");
+  shell::InterfaceVersion = 56;
+  rtl::ScopeGuard names([] {
+    shell::InterfaceID.clear();
+    shell::InterfaceVersion = -1;
+  });
+  auto* globals = fKit.Settings().TypedGlobals();
+  foundation::THBConnection* profile = globals->TypedConnections()->Add();
+  profile->SetName(QStringLiteral("Sim"));
+  profile->SetKind(foundation::dllLocal);
+  globals->Connections()->InitCurrent(profile);
+  ASSERT_EQ(profile->Sessions().Count(), 0);
+  QString password;
+  for (const QString& line : fKit.Sim().ConnectParams())
+    if (line.startsWith(QStringLiteral("Password="))) password = line.mid(9);
+  connection::TdlgHBLogon* dialog = connection::HBLogonDialog(true);
+  dialog->cbUser()->setEditText(QStringLiteral("SIMTRADER01"));
+  dialog->edPassword()->SetSecretText(QString(password.constData(), password.size()));
+  dialog->setResult(forms::mrOk);
+  txtest::ModalScript boards{forms::mrOk};
+  fKit.Window->ConnectExecute();
+
+  connection::TZynClient* aux = fModule->Client();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return fKit.Window->InitState() == shell::isInitialized; }));
+  ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); }))
+      << aux->ErrorMessage().toStdString() << fKit.Reports.join(u'\n').toStdString();
+  EXPECT_EQ(LineOf(aux->ConnectParams(), "Interface"), QStringLiteral("IFCAuxKV5,IFCAuxKV4"));
+  EXPECT_EQ(LineOf(aux->ConnectParams(), "LogPrefix"), QStringLiteral("AUX_"));
+  EXPECT_EQ(LineOf(aux->ConnectParams(), "UserId"), QStringLiteral("SIMTRADER01"));
+  EXPECT_NE(fModule->Store()->Tables()->FindTable(QStringLiteral("DEPOSIT_SEC")), nullptr) << "the service's own store";
+  EXPECT_TRUE(fKit.Window->IvraManagerObject()->Principal()->Connected());
 }
 
 }  // namespace
