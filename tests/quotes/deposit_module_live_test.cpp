@@ -446,3 +446,88 @@ TEST_F(DepositOnTheSimulator, TheMainWindowsLogonConnectsTheAuxiliarySessionOfAD
 
 }  // namespace
 }  // namespace quotes
+
+namespace quotes {
+namespace {
+
+TEST_F(DepositOnTheSimulator, ADepositOrderIsABuyWithASystemReferenceOnADepositAccount) {
+  ASSERT_TRUE(fKit.Logon());
+  // Accounts of the trading store: SIMTA0001001 is of type D, SIMTA0112345 a client account (C).
+  bool loaded = false;
+  fKit.Window->IvraManagerObject()->LoadTable(QStringLiteral("TRDACC"), nullptr, true,
+                                             [&loaded](void*, marketdata::TZarelParamedJob*) { loaded = true; },
+                                             marketdata::tltLoad, 0);
+  ASSERT_TRUE(zyntest::WaitUntil([&loaded] { return loaded; }));
+  struct Case {
+    const char* buySell;
+    const char* systemRef;  // nullptr: absent
+    const char* account;
+    const char* firm;
+    bool deposit;
+  };
+  const Case cases[] = {
+      {"B", "DEP1001", "SIMTA0001001", "MC0001000000", true},
+      {"Buy", "DEP1001", "SIMTA0001001", "MC0001000000", true},  // the direction's first letter counts
+      {"S", "DEP1001", "SIMTA0001001", "MC0001000000", false},
+      {"B", nullptr, "SIMTA0001001", "MC0001000000", false},
+      {"B", "DEP1001", "SIMTA0112345", "MC0001000000", false},  // not a deposit account
+      {"B", "DEP1001", "SIMTA0001001", "MC0002000000", false},  // no such account of that firm
+  };
+  for (const Case& c : cases) {
+    table::TVyxParams params;
+    params.Put(QStringLiteral("BUYSELL"), QString::fromLatin1(c.buySell));
+    if (c.systemRef) params.Put(QStringLiteral("SYSTEMREF"), QString::fromLatin1(c.systemRef));
+    params.Put(QStringLiteral("ACCOUNT"), QString::fromLatin1(c.account));
+    params.Put(QStringLiteral("TRDACCFIRMID"), QString::fromLatin1(c.firm));
+    EXPECT_EQ(fModule->IsDepositOrder(&params), c.deposit) << c.buySell << " " << (c.systemRef ? c.systemRef : "-")
+                                                           << " " << c.account << " " << c.firm;
+  }
+  EXPECT_FALSE(fModule->IsDepositOrder(static_cast<table::TVyxParams*>(nullptr)));
+  EXPECT_FALSE(fModule->IsDepositOrder(static_cast<table::TVyxRecord*>(nullptr)));
+
+  // A deposit order is not saved into an order packet; others are left to the main window.
+  table::TVyxTable* orders = fKit.Window->MainStore()->Tables()->FindTable(QStringLiteral("ORDERS"));
+  ASSERT_NE(orders, nullptr);
+  table::VyxPtr<table::TVyxRecord> order(orders->NewRow(true));
+  order->SetDataN(QStringLiteral("BUYSELL"), QStringLiteral("B"));
+  order->SetDataN(QStringLiteral("SYSTEMREF"), QStringLiteral("DEP1001"));
+  order->SetDataN(QStringLiteral("ACCOUNT"), QStringLiteral("SIMTA0001001"));
+  order->SetDataN(QStringLiteral("FIRMID"), QStringLiteral("MC0001000000"));
+  EXPECT_TRUE(fModule->IsDepositOrder(order.get()));
+  foundation::TExecuteActionBroadcast save(QStringLiteral("SavePacket"), nullptr, order.get());
+  fModule->HandleBroadcast(&save);
+  EXPECT_TRUE(save.Handled);
+  order->SetDataN(QStringLiteral("BUYSELL"), QStringLiteral("S"));
+  foundation::TExecuteActionBroadcast other(QStringLiteral("SavePacket"), nullptr, order.get());
+  fModule->HandleBroadcast(&other);
+  EXPECT_FALSE(other.Handled);
+}
+
+TEST_F(DepositOnTheSimulator, AnUnfilledMacroOfTheSourceRowShowsNoDepositRatherThanAll) {
+  controls::TVyxContextAction* history = fModule->Action(QStringLiteral("DepDepositDetl"));
+  struct Case {
+    const char* value;
+    bool replaced;
+  };
+  const Case cases[] = {{"%DEPOSITNO", true}, {"1001", false}, {"%OTHER", false}};
+  for (const Case& c : cases) {
+    rtl::Ref<table::IVyxContext> context = history->CreateContext();
+    ASSERT_TRUE(context);
+    table::TVyxParams* params = context->GetParams();
+    params->Clear();
+    params->Put(QStringLiteral("FIRMID"), QStringLiteral("MC0001000000"));
+    params->Put(QStringLiteral("DEPOSITNO"), QString::fromLatin1(c.value));
+    fModule->DepDepositDetlPrepare(history, context);
+    if (c.replaced) {
+      ASSERT_EQ(params->Count(), 1) << c.value;
+      EXPECT_EQ(params->GetItem(0)->Name(), QStringLiteral("DEPOSITNO"));
+      EXPECT_EQ(params->GetItem(0)->Value().ToInt64(), -1);
+      EXPECT_TRUE(params->GetItem(0)->Options().Contains(table::poNoCompare));
+    } else {
+      EXPECT_EQ(params->Count(), 2) << c.value;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quotes
