@@ -135,6 +135,9 @@ TmdlDeposit::~TmdlDeposit() {
   // Made after this module with the same owner, it is freed after it; without
   // an owner it goes with this module.
   if (fQuotes && !fQuotes->parent()) delete fQuotes;
+  // The items merged into the main window's menus go with them.
+  delete fStatusPanelMenu;
+  delete fMainMenu;
   if (gDepositModule == this) gDepositModule = nullptr;
 }
 
@@ -318,9 +321,8 @@ void TmdlDeposit::BuildMenus(const QByteArray& Document) {
     }
   };
   for (const QJsonValue& value : doc[QLatin1String("moduleMenus")].toArray()) {
-    auto* menu = new QMenu();  // owned by the module through its parent below
+    auto* menu = new QMenu();  // owned by the module: freed by its destructor
     menu->setObjectName(value[QLatin1String("name")].toString());
-    connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
     fill(menu, value[QLatin1String("items")].toArray());
     if (menu->objectName() == QLatin1String("MainMenu"))
       fMainMenu = menu;

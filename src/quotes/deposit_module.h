@@ -286,9 +286,9 @@ private:
   QString sConnectionDrop;
 
   TmdlQuotes* fQuotes = nullptr;
+  // Widgets cannot be children of the module: it frees them itself.
   QMenu* fMainMenu = nullptr;
   QMenu* fStatusPanelMenu = nullptr;
-  QMenu* fBoardsMenu = nullptr;
   connection::TIvraManager* fManager = nullptr;
   // Role names already reported as unknown.
   QStringList fUnknownRoles;
