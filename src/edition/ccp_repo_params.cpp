@@ -20,14 +20,14 @@ void StandInAmountAndValue(risk::TRMOrder& Order, double& Amount, double& Value1
 
 // Held as a lambda, not a function pointer, so that no type outside the
 // namespace gets its type information emitted here.
-TGetAmountAndValue StandIn() {
+TGetAmountAndValue StandInProvider() {
   return [](risk::TRMOrder& Order, double& Amount, double& Value1, double& Value2) {
     StandInAmountAndValue(Order, Amount, Value1, Value2);
   };
 }
 
 TGetAmountAndValue& Provider() {
-  static TGetAmountAndValue provider = StandIn();
+  static TGetAmountAndValue provider = StandInProvider();
   return provider;
 }
 
@@ -48,7 +48,7 @@ bool AmountFits(int64_t Qty, table::TFixed LotSize) {
 }  // namespace
 
 void SetAmountAndValueProvider(TGetAmountAndValue Value) {
-  Provider() = Value ? std::move(Value) : StandIn();
+  Provider() = Value ? std::move(Value) : StandInProvider();
 }
 
 const TGetAmountAndValue& AmountAndValueProvider() { return Provider(); }

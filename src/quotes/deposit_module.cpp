@@ -95,7 +95,7 @@ private:
   QPointer<TmdlDeposit> fModule;
 };
 
-const char* const kDepositDialogs[] = {kDepositOrderDialog, kDepositNegdealDialog};
+const char* const kDepositDialogs[] = {kDepositOrderDialogName, kDepositNegdealDialogName};
 
 }  // namespace
 
@@ -349,7 +349,7 @@ void TmdlDeposit::RegisterDefaults() {
   TDefaultHBConfigManager::BridgeDefaultServerProd().SetItem(aux, DepText("EQ_AUX"));
   TDefaultHBConfigManager::BridgeDefaultServerTest().SetItem(aux, TDefaultHBConfigManager::BridgeDefaultServerTest().GetItem(hb));
   for (const auto& [code, windowClass] : WindowClasses()) windowClass->RegisterChild(code, windowClass);
-  transactions::RegisterNonModalDialogs({DepText(kDepositOrderDialog), DepText(kDepositNegdealDialog)});
+  transactions::RegisterNonModalDialogs({DepText(kDepositOrderDialogName), DepText(kDepositNegdealDialogName)});
 }
 
 void TmdlDeposit::RegisterWindowClass(const QString& Code, windows::TBaseChildClass Class) {

@@ -112,8 +112,8 @@ inline constexpr int kModuleImageBase = 500;
 // Board order-method bits of the central-counterparty REPO orders and negotiated deals.
 inline constexpr uint32_t kCcpRepoOrderBit = 1u << 20;
 inline constexpr uint32_t kCcpRepoNegdealBit = 1u << 21;
-inline constexpr const char* kDepositOrderDialog = "TdlgTransDepositOrder";
-inline constexpr const char* kDepositNegdealDialog = "TdlgTransDepositNegdeal";
+inline constexpr const char* kDepositOrderDialogName = "TdlgTransDepositOrder";
+inline constexpr const char* kDepositNegdealDialogName = "TdlgTransDepositNegdeal";
 
 // A table or transaction name of the auxiliary session: kept when it names a
 // session ("HB:SECUNIQ"), else "aux:" in front (also before a leading ":").

@@ -41,7 +41,7 @@ namespace {
 
 QString ActText(const char* Text) { return QString::fromLatin1(Text); }
 
-bool HasValue(const rtl::Variant& Value) { return !Value.IsEmpty() && !Value.IsNull(); }
+bool HoldsValue(const rtl::Variant& Value) { return !Value.IsEmpty() && !Value.IsNull(); }
 
 rtl::Variant ParamValue(const table::TVyxParams* Params, const char* Name) {
   const table::TVyxParam* param = Params ? Params->Find(ActText(Name)) : nullptr;
@@ -223,13 +223,13 @@ bool TmdlDeposit::IsDepositAccount(table::TVyxRecord* TrdAccRow) const {
 bool TmdlDeposit::IsDepositAccount(const rtl::Variant& Account, const rtl::Variant& FirmID) const {
   table::TVyxStore* main = fManager ? fManager->MainStore() : nullptr;
   table::TVyxTable* accounts = main ? main->Tables()->FindTable(ActText("TRDACC")) : nullptr;
-  if (!accounts || !HasValue(Account) || !HasValue(FirmID)) return false;
+  if (!accounts || !HoldsValue(Account) || !HoldsValue(FirmID)) return false;
   return IsDepositAccount(accounts->Records()->Find({Account, FirmID}));
 }
 
 bool TmdlDeposit::IsDepositOrder(table::TVyxParams* Params) const {
   if (!Params) return false;
-  return ParamValue(Params, "BUYSELL").ToString().startsWith(u'B') && HasValue(ParamValue(Params, "SYSTEMREF")) &&
+  return ParamValue(Params, "BUYSELL").ToString().startsWith(u'B') && HoldsValue(ParamValue(Params, "SYSTEMREF")) &&
          IsDepositAccount(ParamValue(Params, "ACCOUNT"), ParamValue(Params, "TRDACCFIRMID"));
 }
 
@@ -387,17 +387,17 @@ void TmdlDeposit::DepNegdealAcceptUpdate(table::TContainedAction* Sender) {
 }
 
 void TmdlDeposit::DepOrderEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  ShowDialog(this, ActText(kDepositOrderDialog), Context ? Context->GetParams() : nullptr, transactions::dmEnter);
+  ShowDialog(this, ActText(kDepositOrderDialogName), Context ? Context->GetParams() : nullptr, transactions::dmEnter);
 }
 
 void TmdlDeposit::DepNegdealEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  ShowDialog(this, ActText(kDepositNegdealDialog), Context ? Context->GetParams() : nullptr, transactions::dmEnter);
+  ShowDialog(this, ActText(kDepositNegdealDialogName), Context ? Context->GetParams() : nullptr, transactions::dmEnter);
 }
 
 void TmdlDeposit::DepNegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   if (shell::TfmBaseMain* main = MainWindow(); main && main->ExecuteHostAction(ActText("NegdealAccept"), params)) return;
-  ShowDialog(this, ActText(kDepositNegdealDialog), params, transactions::dmAccept);
+  ShowDialog(this, ActText(kDepositNegdealDialogName), params, transactions::dmAccept);
 }
 
 void TmdlDeposit::miDepOrderbookMenuPopup(QMenu* Sender) {
@@ -427,9 +427,9 @@ void TmdlDeposit::ExecuteAction(foundation::TExecuteActionBroadcast* Broadcast) 
       bool WithValue;
       transactions::TDialogMode Mode;
     };
-    static const TRule kRules[] = {{"OrderCopy", kDepositOrderDialog, false, transactions::dmEnter},
-                                   {"NegdealCopy", kDepositNegdealDialog, false, transactions::dmEnter},
-                                   {"NegdealEdit", kDepositNegdealDialog, true, transactions::dmEdit}};
+    static const TRule kRules[] = {{"OrderCopy", kDepositOrderDialogName, false, transactions::dmEnter},
+                                   {"NegdealCopy", kDepositNegdealDialogName, false, transactions::dmEnter},
+                                   {"NegdealEdit", kDepositNegdealDialogName, true, transactions::dmEdit}};
     for (const TRule& rule : kRules) {
       if (command != QLatin1String(rule.Command) || !IsDepositOrder(params)) continue;
       Broadcast->Handled = true;

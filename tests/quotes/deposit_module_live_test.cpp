@@ -149,8 +149,8 @@ TEST_F(DepositOnTheSimulator, ARefusedLogonIsTriedAgainOnlyAfterTwentyTicks) {
 
 TEST_F(DepositOnTheSimulator, ADroppedSessionComesBackWithANewStoreAndItsDialogsGoAtTheNextTick) {
   const transactions::TTransactionDialogClass* dialogClass =
-      transactions::RegisterHBDialog<txtest::EngineTestDialog>(QString::fromLatin1(kDepositOrderDialog));
-  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(QString::fromLatin1(kDepositOrderDialog)); });
+      transactions::RegisterHBDialog<txtest::EngineTestDialog>(QString::fromLatin1(kDepositOrderDialogName));
+  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(QString::fromLatin1(kDepositOrderDialogName)); });
   ASSERT_NE(dialogClass, nullptr);
   transactions::RegisterHBDialog<txtest::EngineTestDialog>(QStringLiteral("TdlgDepositTestOther"));
   rtl::ScopeGuard unregisterOther([] { transactions::UnregisterTransactionDialogClass(QStringLiteral("TdlgDepositTestOther")); });
@@ -168,7 +168,7 @@ TEST_F(DepositOnTheSimulator, ADroppedSessionComesBackWithANewStoreAndItsDialogs
     made->show();
     return QPointer<QWidget>(made);
   };
-  QPointer<QWidget> dialog = open(kDepositOrderDialog);
+  QPointer<QWidget> dialog = open(kDepositOrderDialogName);
   QPointer<QWidget> other = open("TdlgDepositTestOther");
   ASSERT_TRUE(dialog && other);
   // The session's connection is lost on its next call; the main window reports the failed load.
@@ -192,11 +192,11 @@ TEST_F(DepositOnTheSimulator, ADroppedSessionComesBackWithANewStoreAndItsDialogs
 }
 
 TEST_F(DepositOnTheSimulator, ADialogWhileTheSessionIsDownTellsTheUserAndOpensNothing) {
-  transactions::RegisterHBDialog<txtest::EngineTestDialog>(QString::fromLatin1(kDepositNegdealDialog));
-  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(QString::fromLatin1(kDepositNegdealDialog)); });
+  transactions::RegisterHBDialog<txtest::EngineTestDialog>(QString::fromLatin1(kDepositNegdealDialogName));
+  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(QString::fromLatin1(kDepositNegdealDialogName)); });
   txtest::ModalScript answers{forms::mrClose};
   table::TVyxParams params;
-  EXPECT_EQ(fModule->ShowDialog(fKit.Window.get(), QString::fromLatin1(kDepositNegdealDialog), &params,
+  EXPECT_EQ(fModule->ShowDialog(fKit.Window.get(), QString::fromLatin1(kDepositNegdealDialogName), &params,
                                 transactions::dmEnter),
             forms::mrCancel);
   ASSERT_EQ(answers.Shown.size(), 1u);
