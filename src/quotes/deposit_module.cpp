@@ -22,6 +22,9 @@
 #include "foundation/settings/connection_profiles.h"
 #include "foundation/text/translator.h"
 #include "marketdata/config/config_documents.h"
+#include "quotes/deposit_dialogs.h"
+#include "quotes/deposit_storage.h"
+#include "quotes/deposit_views.h"
 #include "quotes/quotes_module.h"
 #include "rtl/exceptions.h"
 #include "rtl/scope_guard.h"
@@ -53,22 +56,26 @@ TmdlDeposit* gDepositModule = nullptr;
 
 QString DepText(const char* Text) { return QString::fromLatin1(Text); }
 
-// ---- The plain storage: the store's own tables, nothing pending ----
+// ---- The module's storage: the auxiliary store's table helpers ----
 
-class TPlainDepositStorage : public IDepositStorage {
+class TDepositStorageAdapter : public IDepositStorage {
 public:
-  explicit TPlainDepositStorage(table::TVyxStore* aStore) : fStore(aStore) {}
-  void ZarelSessionTimer() override {}
-  table::TVyxTable* DepositSecs() override { return fStore->Tables()->FindTable(DepText("DEPOSIT_SEC")); }
+  TDepositStorageAdapter(table::TVyxStore* aStore, connection::TIvraManager* aManager, bool aIsAdmin)
+      : fStorage(aStore, aManager, aIsAdmin) {}
+  void ZarelSessionTimer() override { fStorage.ZarelSessionTimer(); }
+  table::TVyxTable* DepositSecs() override {
+    return fStorage.DepositSecs() ? fStorage.DepositSecs()->Table() : nullptr;
+  }
   bool FloatingRateDeposit(int64_t DepositNo) override {
-    table::TVyxTable* deposits = fStore->Tables()->FindTable(DepText("DEPOSIT"));
-    if (!deposits || !deposits->Columns()->Find(DepText("DEPOSITRATETYPE"))) return false;
-    table::TVyxRecord* row = deposits->Records()->Find({rtl::Variant(DepositNo)});
-    return row && row->GetDataN(DepText("DEPOSITRATETYPE")).ToString() == QLatin1String("L");
+    return fStorage.Deposits() && fStorage.Deposits()->FloatingRateDeposit(DepositNo);
+  }
+  table::TVyxView* SuitableBoards(const rtl::Variant& SecCode, const rtl::Variant& CurrencyID,
+                                  std::unique_ptr<table::TParamsFilter>& Filter) override {
+    return fStorage.SuitableBoards(SecCode, CurrencyID, Filter);
   }
 
 private:
-  table::TVyxStore* fStore;
+  TDepositStorage fStorage;
 };
 
 TDepositStorageFactory& StorageFactory() {
@@ -94,8 +101,6 @@ public:
 private:
   QPointer<TmdlDeposit> fModule;
 };
-
-const char* const kDepositDialogs[] = {kDepositOrderDialogName, kDepositNegdealDialogName};
 
 }  // namespace
 
@@ -149,6 +154,15 @@ void TmdlDeposit::RegisterStartup() {
     marketdata::RegisterAuxConfiguration();
     for (const char* name : {"Russian_Deposit_lng", "English_Deposit_lng"})
       foundation::TZarelResourceTranslator::AddResource(DepText(":/languages/quotes"), DepText(name));
+    // The deposit windows under their browse actions' codes; the deposits
+    // window's submenu asks the module that exists for its boards.
+    RegisterWindowClass(DepText("DepDeposits"), windows::ClassOf<TfrDepositsBrowse>());
+    RegisterWindowClass(DepText("DepDepositDetl"), windows::ClassOf<TfrDepositDetlBrowse>());
+    RegisterWindowClass(DepText("DepDepositTrades"), windows::ClassOf<TfrDepositDetlBrowse>());
+    RegisterWindowClass(DepText("DepOrderbook"), windows::ClassOf<TfrDepositQuotesBrowse>());
+    TfrDepositsBrowse::UpdateBoardsMenu = [](table::TVyxRecord* DepositRow, QMenu* Menu) {
+      if (TmdlDeposit* module = Instance()) module->UpdateBoardsMenu(DepositRow, Menu);
+    };
     return true;
   }();
   (void)registered;
@@ -180,59 +194,22 @@ controls::TVyxContextAction* TmdlDeposit::Action(const QString& Name) const {
 void TmdlDeposit::LoadCatalogue() {
   const QByteArray document = Catalogue();
   shell::LoadActionCatalogue(document, this, *Actions());
+  // The table and execute actions name the store they work on ("AUX"); the
+  // catalogue's format leaves every table action on the trading store.
   const QJsonObject doc = QJsonDocument::fromJson(document).object();
-  static const QHash<QString, table::TVyxParamOption> kParamOptions = {
-      {DepText("poStorable"), table::poStorable}, {DepText("poNoCompare"), table::poNoCompare}, {DepText("poStoreNull"), table::poStoreNull}};
-  static const QHash<QString, table::TVyxMarketType> kMarkets = {{DepText("mktEquities"), table::mktEquities},
-                                                                  {DepText("mktNone"), table::mktNone}};
   for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
     const QJsonObject entry = value.toObject();
-    QAction* made = shell::FindMainAction(*Actions(), entry[QLatin1String("name")].toString());
-    if (auto* contained = qobject_cast<table::TContainedAction*>(made); contained && entry.contains(QLatin1String("image")))
-      contained->SetImageIndex(entry[QLatin1String("image")].toInt());
-    if (auto* multi = qobject_cast<controls::TVyxMultiAction*>(made); multi && entry[QLatin1String("borrowImage")].toBool())
-      multi->SetOptions(controls::TMultiActionOptions{controls::maBorrowImage});
-    auto* context = qobject_cast<controls::TVyxContextAction*>(made);
-    if (!context) continue;
     const QString store = entry[QLatin1String("store")].toString();
-    if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(context); browse && !store.isEmpty())
-      browse->SetStore(store);
-    auto* execute = qobject_cast<controls::TVyxExecuteAction*>(context);
-    if (execute && !store.isEmpty()) execute->SetStore(store);
-    if (entry.contains(QLatin1String("market")))
-      context->SetMarket(kMarkets.value(entry[QLatin1String("market")].toString(), table::mktAnything));
-    bool optionsGiven = false;
-    table::TVyxParams params;
-    params.Assign(context->Params());
-    for (const QJsonValue& p : entry[QLatin1String("params")].toArray()) {
-      if (!p.toObject().contains(QLatin1String("options"))) continue;
-      table::TVyxParam* param = params.Find(p[QLatin1String("name")].toString());
-      if (!param) continue;
-      table::TVyxParamOptions options = param->Options();
-      for (const QJsonValue& o : p[QLatin1String("options")].toArray()) options.Include(kParamOptions.value(o.toString()));
-      param->SetOptions(options);
-      optionsGiven = true;
-    }
-    if (optionsGiven) context->SetParams(&params);
-    if (execute && entry.contains(QLatin1String("browsers"))) {
-      table::TVyxActionItems items;
-      for (const QJsonValue& b : entry[QLatin1String("browsers")].toArray()) {
-        table::TVyxActionItem* item = items.Add();
-        item->SetAction(qobject_cast<table::TContainedAction*>(
-            shell::FindMainAction(*Actions(), b[QLatin1String("action")].toString())));
-        table::TVyxActionOptions options;
-        for (const QJsonValue& o : b[QLatin1String("options")].toArray())
-          if (o.toString() == QLatin1String("aoRequireRecord")) options.Include(table::aoRequireRecord);
-        item->SetOptions(options);
-      }
-      execute->SetBrowsers(&items);
-    }
+    if (store.isEmpty()) continue;
+    QAction* made = shell::FindMainAction(*Actions(), entry[QLatin1String("name")].toString());
+    if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(made)) browse->SetStore(store);
+    if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(made)) execute->SetStore(store);
   }
-  BindHandlers(document);
+  BindHandlers();
   BuildMenus(document);
 }
 
-void TmdlDeposit::BindHandlers(const QByteArray& Document) {
+void TmdlDeposit::BindHandlers() {
   using TUpdate = void (TmdlDeposit::*)(table::TContainedAction*);
   using TRun = void (TmdlDeposit::*)(QObject*, const rtl::Ref<table::IVyxContext>&);
   static const QHash<QString, TUpdate> kUpdates = {
@@ -244,21 +221,18 @@ void TmdlDeposit::BindHandlers(const QByteArray& Document) {
                                              {DepText("DepNegdealEnterExecute"), &TmdlDeposit::DepNegdealEnterExecute},
                                              {DepText("DepNegdealAcceptExecute"), &TmdlDeposit::DepNegdealAcceptExecute},
                                              {DepText("DepDepositDetlPrepare"), &TmdlDeposit::DepDepositDetlPrepare}};
-  const QJsonObject doc = QJsonDocument::fromJson(Document).object();
-  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
-    const QJsonObject entry = value.toObject();
-    auto* action = qobject_cast<table::TContainedAction*>(
-        shell::FindMainAction(*Actions(), entry[QLatin1String("name")].toString()));
+  for (int i = 0; i < Actions()->Count(); ++i) {
+    auto* action = qobject_cast<table::TContainedAction*>(Actions()->Action(i));
     if (!action) continue;
     auto* context = qobject_cast<controls::TVyxContextAction*>(action);
-    const QString update = entry[QLatin1String("update")].toString();
+    const QString update = shell::ActionHandlerName(action, "update");
     if (update == QLatin1String("VyxExecuteActionUpdate"))
       action->OnUpdate = [this](table::TContainedAction* Sender) { VyxExecuteActionUpdate(Sender); };
     else if (kUpdates.contains(update))
       action->OnUpdate = [this, handler = kUpdates.value(update)](table::TContainedAction* Sender) {
         (this->*handler)(Sender);
       };
-    const QString execute = entry[QLatin1String("execute")].toString();
+    const QString execute = shell::ActionHandlerName(action, "execute");
     if (execute == QLatin1String("DepDefaultLayoutExecute"))
       connect(action, &QAction::triggered, this, [this] { DepDefaultLayoutExecute(); });
     else if (execute == QLatin1String("DepOrderbookMenuExecute"))
@@ -268,7 +242,7 @@ void TmdlDeposit::BindHandlers(const QByteArray& Document) {
                                                                    const rtl::Ref<table::IVyxContext>& Context) {
         (this->*handler)(Sender, Context);
       };
-    const QString prepare = entry[QLatin1String("prepare")].toString();
+    const QString prepare = shell::ActionHandlerName(action, "prepare");
     if (context && kRuns.contains(prepare))
       context->OnPrepare = [this, handler = kRuns.value(prepare)](QObject* Sender,
                                                                    const rtl::Ref<table::IVyxContext>& Context) {
@@ -349,7 +323,7 @@ void TmdlDeposit::RegisterDefaults() {
   TDefaultHBConfigManager::BridgeDefaultServerProd().SetItem(aux, DepText("EQ_AUX"));
   TDefaultHBConfigManager::BridgeDefaultServerTest().SetItem(aux, TDefaultHBConfigManager::BridgeDefaultServerTest().GetItem(hb));
   for (const auto& [code, windowClass] : WindowClasses()) windowClass->RegisterChild(code, windowClass);
-  transactions::RegisterNonModalDialogs({DepText(kDepositOrderDialogName), DepText(kDepositNegdealDialogName)});
+  transactions::RegisterNonModalDialogs({kDepositOrderDialog, kDepositNegdealDialog});
 }
 
 void TmdlDeposit::RegisterWindowClass(const QString& Code, windows::TBaseChildClass Class) {
@@ -471,7 +445,8 @@ void TmdlDeposit::ClientStoreCreate(table::TVyxStore* Store) {
   fNeedChidrenUpdate = true;
   fStorage.reset();
   const TDepositStorageFactory& factory = StorageFactory();
-  fStorage = factory ? factory(Store, fManager, IsAdministrator()) : std::make_unique<TPlainDepositStorage>(Store);
+  fStorage = factory ? factory(Store, fManager, IsAdministrator())
+                     : std::make_unique<TDepositStorageAdapter>(Store, fManager, IsAdministrator());
   UpdateTradesAccess();
 }
 
@@ -582,9 +557,8 @@ void TmdlDeposit::CloseDepositDialogs() {
     auto* dialog = dynamic_cast<transactions::TdlgBaseTransaction*>(Form);
     if (!dialog) return false;
     const QString& name = dialog->DialogClass().ClassName();
-    for (const char* deposit : kDepositDialogs)
-      if (name.compare(QLatin1String(deposit), Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return name.compare(kDepositOrderDialog, Qt::CaseInsensitive) == 0 ||
+           name.compare(kDepositNegdealDialog, Qt::CaseInsensitive) == 0;
   };
   const std::vector<forms::TZarelForm*> all = forms::Forms();
   std::vector<QPointer<forms::TZarelForm>> closing;

@@ -93,11 +93,15 @@ public:
   virtual table::TVyxTable* DepositSecs() = 0;
   // The deposit exists and its rate type is 'L' (a floating rate).
   virtual bool FloatingRateDeposit(int64_t DepositNo) = 0;
+  // The DEPOSIT_SEC rows of the security and currency that suit a deposit
+  // withdrawal, by term; a new view the caller frees, its filter in Filter.
+  virtual table::TVyxView* SuitableBoards(const rtl::Variant& SecCode, const rtl::Variant& CurrencyID,
+                                          std::unique_ptr<table::TParamsFilter>& Filter) = 0;
 };
 using TDepositStorageFactory = std::function<std::unique_ptr<IDepositStorage>(
     table::TVyxStore* Store, connection::TIvraManager* Manager, bool IsAdmin)>;
-// Replaces how the module makes its storage; empty: the plain one, which
-// reads DEPOSIT_SEC and DEPOSIT of the store directly and keeps nothing pending.
+// Replaces how the module makes its storage; empty: the auxiliary store's
+// table helpers (TDepositStorage), which compute terms, offers and quote links.
 void SetDepositStorageFactory(TDepositStorageFactory Factory);
 
 // ---- The deposit module ----
@@ -109,11 +113,8 @@ inline constexpr const char* kAuxPrefix = "aux:";
 // gives its connection a handle of its own.
 inline constexpr int32_t kAuxSystemIndex = 0;
 inline constexpr int kModuleImageBase = 500;
-// Board order-method bits of the central-counterparty REPO orders and negotiated deals.
-inline constexpr uint32_t kCcpRepoOrderBit = 1u << 20;
+// Board order-method bit of the central-counterparty REPO negotiated deals.
 inline constexpr uint32_t kCcpRepoNegdealBit = 1u << 21;
-inline constexpr const char* kDepositOrderDialogName = "TdlgTransDepositOrder";
-inline constexpr const char* kDepositNegdealDialogName = "TdlgTransDepositNegdeal";
 
 // A table or transaction name of the auxiliary session: kept when it names a
 // session ("HB:SECUNIQ"), else "aux:" in front (also before a leading ":").
@@ -244,7 +245,7 @@ public:
 
 private:
   void LoadCatalogue();
-  void BindHandlers(const QByteArray& Document);
+  void BindHandlers();
   void BuildMenus(const QByteArray& Document);
   void ClientJobDone(connection::TZynClient* Client, connection::TZarelJob* Job);
   void ClientStateChanged(connection::TZynClient* Client, marketdata::TZarelClientState State);

@@ -15,6 +15,7 @@
 #include "marketdata/description/message.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/reference/accessors.h"
+#include "quotes/deposit_dialogs.h"
 #include "quotes/deposit_module.h"
 #include "rtl/format.h"
 #include "shell/desktop_manager.h"
@@ -127,27 +128,7 @@ void TmdlDeposit::NotConnectedError() {
 table::TVyxView* TmdlDeposit::GetSuitableBoards(const rtl::Variant& SecCode, const QString& CurrencyID,
                                                 std::unique_ptr<table::TParamsFilter>& Filter) {
   Filter.reset();
-  table::TVyxTable* secs = fStorage ? fStorage->DepositSecs() : nullptr;
-  if (!secs) return nullptr;
-  table::TVyxParams conditions;
-  conditions.Add(ActText("SECCODE"), SecCode);
-  conditions.Add(ActText("CURRENCYID"), rtl::Variant(CurrencyID));
-  conditions.Add(ActText("REPOTERM"), rtl::Variant::Null())->SetRelation(table::prNN);
-  Filter = std::make_unique<table::TParamsFilter>(secs);
-  Filter->Setup(&conditions);
-  marketdata::TZarelIface* market = fManager ? fManager->Market() : nullptr;
-  table::TParamsFilter* filter = Filter.get();
-  const auto suitable = [filter, market](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
-    Accept = false;
-    if (!filter->Match(Row) || !market || !market->SecurityArithmetic()) return;
-    const uint32_t methods = market->SecurityArithmetic()->GetBoardOrderMethods(Row, 0);
-    if (!(methods & kCcpRepoOrderBit) || !(methods & 3u)) return;
-    marketdata::TSecuritiesTable::TFloatingRate rate;
-    const bool floating =
-        market->Securities() && market->Securities()->IsFloatingRateBoard(Row->GetDataN(ActText("SECBOARD")), rate);
-    Accept = !floating;
-  };
-  return secs->SelectA(ActText("REPOTERM"), QString(), suitable);
+  return fStorage ? fStorage->SuitableBoards(SecCode, rtl::Variant(CurrencyID), Filter) : nullptr;
 }
 
 table::TVyxView* TmdlDeposit::GetSuitableBoards(table::TVyxRecord* DepositRow,
@@ -387,17 +368,17 @@ void TmdlDeposit::DepNegdealAcceptUpdate(table::TContainedAction* Sender) {
 }
 
 void TmdlDeposit::DepOrderEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  ShowDialog(this, ActText(kDepositOrderDialogName), Context ? Context->GetParams() : nullptr, transactions::dmEnter);
+  ShowDialog(this, kDepositOrderDialog, Context ? Context->GetParams() : nullptr, transactions::dmEnter);
 }
 
 void TmdlDeposit::DepNegdealEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  ShowDialog(this, ActText(kDepositNegdealDialogName), Context ? Context->GetParams() : nullptr, transactions::dmEnter);
+  ShowDialog(this, kDepositNegdealDialog, Context ? Context->GetParams() : nullptr, transactions::dmEnter);
 }
 
 void TmdlDeposit::DepNegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   if (shell::TfmBaseMain* main = MainWindow(); main && main->ExecuteHostAction(ActText("NegdealAccept"), params)) return;
-  ShowDialog(this, ActText(kDepositNegdealDialogName), params, transactions::dmAccept);
+  ShowDialog(this, kDepositNegdealDialog, params, transactions::dmAccept);
 }
 
 void TmdlDeposit::miDepOrderbookMenuPopup(QMenu* Sender) {
@@ -423,18 +404,18 @@ void TmdlDeposit::ExecuteAction(foundation::TExecuteActionBroadcast* Broadcast) 
   if (table::TVyxParams* params = Broadcast->Params()) {
     struct TRule {
       const char* Command;
-      const char* Dialog;
+      const QString& Dialog;
       bool WithValue;
       transactions::TDialogMode Mode;
     };
-    static const TRule kRules[] = {{"OrderCopy", kDepositOrderDialogName, false, transactions::dmEnter},
-                                   {"NegdealCopy", kDepositNegdealDialogName, false, transactions::dmEnter},
-                                   {"NegdealEdit", kDepositNegdealDialogName, true, transactions::dmEdit}};
+    static const TRule kRules[] = {{"OrderCopy", kDepositOrderDialog, false, transactions::dmEnter},
+                                   {"NegdealCopy", kDepositNegdealDialog, false, transactions::dmEnter},
+                                   {"NegdealEdit", kDepositNegdealDialog, true, transactions::dmEdit}};
     for (const TRule& rule : kRules) {
       if (command != QLatin1String(rule.Command) || !IsDepositOrder(params)) continue;
       Broadcast->Handled = true;
       PrepareCopyParams(params, rule.WithValue);
-      ShowDialog(this, ActText(rule.Dialog), params, rule.Mode);
+      ShowDialog(this, rule.Dialog, params, rule.Mode);
       return;
     }
     return;
