@@ -15,6 +15,7 @@
 #include "marketdata/config/config_documents.h"
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/render/renderers.h"
+#include "quotes/deposit_dialogs.h"
 #include "quotes/deposit_module.h"
 #include "risk/trading/order_handler.h"
 #include "rtl/command_line.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
     // The modules of "Plugins" that the known list names are loaded as the main window is made;
     // the deposit module (with the quotes module and the auxiliary connection) comes with them.
     quotes::TmdlDeposit::RegisterStartup();
+    quotes::RegisterDepositDialogs();
     shell::TfmBaseMain::SetPluginManagerClassBeforeCreation([](QObject* Owner) {
       std::unique_ptr<QObject> manager = shell::CreatePluginManager<>(Owner);
       auto* deposit = new quotes::TmdlDeposit(Owner);  // owned by Owner, the main window
