@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "edition/positions_module.h"
 #include "risk/risk_consts.h"
 #include "risk/trading/order_handler.h"
 #include "rtl/scope_guard.h"
@@ -12,22 +13,18 @@ namespace edition {
 
 namespace {
 
-void StandInAmountAndValue(risk::TRMOrder& Order, double& Amount, double& Value1, double& Value2) {
-  Amount = Order.Qty != 0 ? Order.Amount() : Order.Value;
-  Value1 = Amount;
-  Value2 = Amount;
-}
-
-// Held as a lambda, not a function pointer, so that no type outside the
-// namespace gets its type information emitted here.
-TGetAmountAndValue StandInProvider() {
+// The what-if engine of the positions module that exists; without one the
+// figures lack their data, so the caller's retry timer tries again later.
+TGetAmountAndValue EngineProvider() {
   return [](risk::TRMOrder& Order, double& Amount, double& Value1, double& Value2) {
-    StandInAmountAndValue(Order, Amount, Value1, Value2);
+    TmdlPositions* positions = TmdlPositions::Instance();
+    if (!positions) throw risk::ELackOfData(QStringLiteral("The positions module is not loaded"));
+    positions->GetAmountAndValue(&Order, Amount, Value1, Value2);
   };
 }
 
 TGetAmountAndValue& Provider() {
-  static TGetAmountAndValue provider = StandInProvider();
+  static TGetAmountAndValue provider = EngineProvider();
   return provider;
 }
 
@@ -48,7 +45,7 @@ bool AmountFits(int64_t Qty, table::TFixed LotSize) {
 }  // namespace
 
 void SetAmountAndValueProvider(TGetAmountAndValue Value) {
-  Provider() = Value ? std::move(Value) : StandInProvider();
+  Provider() = Value ? std::move(Value) : EngineProvider();
 }
 
 const TGetAmountAndValue& AmountAndValueProvider() { return Provider(); }

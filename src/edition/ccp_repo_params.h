@@ -22,9 +22,9 @@ namespace edition {
 using TGetAmountAndValue =
     std::function<void(risk::TRMOrder& Order, double& Amount, double& Value1, double& Value2)>;
 
-// Replaces the provider; an empty one restores the stand-in, which prices a
-// lot at its lot size: the amount is Qty x LotSize (or the value itself when
-// the quantity is 0), and both values equal the amount.
+// Replaces the provider; an empty one restores the program's, the positions
+// module's TmdlPositions::GetAmountAndValue (risk::ELackOfData while no
+// positions module exists).
 void SetAmountAndValueProvider(TGetAmountAndValue Provider);
 const TGetAmountAndValue& AmountAndValueProvider();
 

@@ -193,7 +193,7 @@ TEST_F(CcpRepoParams, TheLotsAValueBuysComeFromTheEngineAmountWithTheQuantityCle
   EXPECT_THROW(CcpRepoBenchmarkValue(&order), risk::ELackOfData);
 }
 
-TEST(CcpRepoStandIn, PricesALotAtItsLotSizeUntilTheEngineIsConnected) {
+TEST(CcpRepoEngine, WithoutAPositionsModuleTheFiguresLackDataAndTheRetryTimerRuns) {
   SetAmountAndValueProvider({});
   mdtest::Store store;
   table::TVyxTable* secs = mdtest::AddTable(store.get(), "SECURITIES", {{"SECCODE", table::dtChar, 12}});
@@ -201,12 +201,14 @@ TEST(CcpRepoStandIn, PricesALotAtItsLotSizeUntilTheEngineIsConnected) {
   order.SetSettleDate1(46000);
   order.SetSettleDate2(46007);
   order.Qty = 3;
-  double amount = 0, value1 = 0, value2 = 0;
+  double amount = -1, value1 = -1, value2 = -1;
   bool failed = false;
-  EXPECT_TRUE(CalculateCcpRepoBenchmark(&order, amount, value1, value2, nullptr, failed));
-  EXPECT_EQ(amount, 3000);
-  order.Value = 4500;
-  EXPECT_EQ(CcpRepoBenchmarkValue(&order), 4);
+  QTimer retry;
+  retry.setInterval(1000);
+  EXPECT_FALSE(CalculateCcpRepoBenchmark(&order, amount, value1, value2, &retry, failed));
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(retry.isActive());
+  EXPECT_EQ(amount, -1);
 }
 
 }  // namespace
