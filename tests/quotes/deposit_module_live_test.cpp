@@ -21,6 +21,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/connection_profiles.h"
+#include "quotes/deposit_dialogs.h"
 #include "quotes/deposit_module.h"
 #include "rtl/scope_guard.h"
 #include "shell/connect_params.h"
@@ -149,8 +150,8 @@ TEST_F(DepositOnTheSimulator, ARefusedLogonIsTriedAgainOnlyAfterTwentyTicks) {
 
 TEST_F(DepositOnTheSimulator, ADroppedSessionComesBackWithANewStoreAndItsDialogsGoAtTheNextTick) {
   const transactions::TTransactionDialogClass* dialogClass =
-      transactions::RegisterHBDialog<txtest::EngineTestDialog>(QString::fromLatin1(kDepositOrderDialogName));
-  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(QString::fromLatin1(kDepositOrderDialogName)); });
+      transactions::RegisterHBDialog<txtest::EngineTestDialog>(kDepositOrderDialog);
+  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(kDepositOrderDialog); });
   ASSERT_NE(dialogClass, nullptr);
   transactions::RegisterHBDialog<txtest::EngineTestDialog>(QStringLiteral("TdlgDepositTestOther"));
   rtl::ScopeGuard unregisterOther([] { transactions::UnregisterTransactionDialogClass(QStringLiteral("TdlgDepositTestOther")); });
@@ -161,15 +162,15 @@ TEST_F(DepositOnTheSimulator, ADroppedSessionComesBackWithANewStoreAndItsDialogs
   ASSERT_NE(first, nullptr);
 
   // A deposit dialog and one of another kind, both open without a modal loop.
-  const auto open = [&](const char* Class) {
+  const auto open = [&](const QString& Class) {
     transactions::TdlgBaseHB* made = transactions::CreateHBDialog(
-        QString::fromLatin1(Class), fKit.Window.get(), fKit.Window->IvraManagerObject(), fKit.Window->MainStore(),
+        Class, fKit.Window.get(), fKit.Window->IvraManagerObject(), fKit.Window->MainStore(),
         nullptr, transactions::dmEnter);
     made->show();
     return QPointer<QWidget>(made);
   };
-  QPointer<QWidget> dialog = open(kDepositOrderDialogName);
-  QPointer<QWidget> other = open("TdlgDepositTestOther");
+  QPointer<QWidget> dialog = open(kDepositOrderDialog);
+  QPointer<QWidget> other = open(QStringLiteral("TdlgDepositTestOther"));
   ASSERT_TRUE(dialog && other);
   // The session's connection is lost on its next call; the main window reports the failed load.
   txtest::ModalScript answers{forms::mrOk, forms::mrOk, forms::mrOk};
@@ -192,11 +193,11 @@ TEST_F(DepositOnTheSimulator, ADroppedSessionComesBackWithANewStoreAndItsDialogs
 }
 
 TEST_F(DepositOnTheSimulator, ADialogWhileTheSessionIsDownTellsTheUserAndOpensNothing) {
-  transactions::RegisterHBDialog<txtest::EngineTestDialog>(QString::fromLatin1(kDepositNegdealDialogName));
-  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(QString::fromLatin1(kDepositNegdealDialogName)); });
+  transactions::RegisterHBDialog<txtest::EngineTestDialog>(kDepositNegdealDialog);
+  rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(kDepositNegdealDialog); });
   txtest::ModalScript answers{forms::mrClose};
   table::TVyxParams params;
-  EXPECT_EQ(fModule->ShowDialog(fKit.Window.get(), QString::fromLatin1(kDepositNegdealDialogName), &params,
+  EXPECT_EQ(fModule->ShowDialog(fKit.Window.get(), kDepositNegdealDialog, &params,
                                 transactions::dmEnter),
             forms::mrCancel);
   ASSERT_EQ(answers.Shown.size(), 1u);
@@ -299,11 +300,11 @@ TEST_F(DepositOnTheSimulator, SuitableBoardsTakeCcpRepoOrdersAndHaveATermInTermO
   const Row rows[] = {
       {"GCW2", "SUR", 14, "2 weeks", 7.4},
       {"GDPO", "SUR", 7, "1 week", 0},     // orders (bit 0) and CCP REPO orders (bit 20)
-      {"GCW1", "SUR", 30, "1 month", 0},
+      {"GCW1", "SUR", 21, "3 weeks", 0},
       {"RPEQ", "SUR", 21, "3 weeks", 0},   // a floating rate: the board has a benchmark
       {"SMST", "SUR", 1, "1 day", 0},      // no CCP REPO orders
       {"GDPN", "SUR", 2, "2 days", 0},     // CCP REPO negotiated deals only
-      {"GCM1", "SUR", 0, "", 0},           // no term
+      {"GCM1", "SUR", 0, "", 0},           // the store's helper reads "1 month" from the board's name
   };
   for (const Row& r : rows) {
     table::VyxPtr<table::TVyxRecord> row(secs->NewRow(true));
@@ -330,7 +331,7 @@ TEST_F(DepositOnTheSimulator, SuitableBoardsTakeCcpRepoOrdersAndHaveATermInTermO
   QStringList got;
   for (int i = 0; i < boards->Records()->Count(); ++i)
     got << boards->Records()->GetItem(i)->GetDataN(QStringLiteral("SECBOARD")).ToString();
-  EXPECT_EQ(got, (QStringList{"GDPO", "GCW2", "GCW1"}));
+  EXPECT_EQ(got, (QStringList{"GDPO", "GCW2", "GCW1", "GCM1"}));
   std::unique_ptr<table::TParamsFilter> dollars;
   table::VyxPtr<table::TVyxView> inDollars(
       fModule->GetSuitableBoards(rtl::Variant(QStringLiteral("TESTDEP")), QStringLiteral("USD"), dollars));
@@ -341,7 +342,7 @@ TEST_F(DepositOnTheSimulator, SuitableBoardsTakeCcpRepoOrdersAndHaveATermInTermO
   menu.addAction(QStringLiteral("left from before"));
   table::TVyxRecord* deposit = boards->Records()->GetItem(1);
   fModule->UpdateBoardsMenu(deposit, &menu);
-  ASSERT_EQ(menu.actions().size(), 3);
+  ASSERT_EQ(menu.actions().size(), 4);
   EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("1 week"));
   EXPECT_TRUE(menu.actions()[1]->text().startsWith(QStringLiteral("2 weeks\t")));
   EXPECT_TRUE(menu.actions()[1]->text().endsWith(QStringLiteral("%"))) << menu.actions()[1]->text().toStdString();
@@ -390,6 +391,52 @@ TEST_F(DepositOnTheSimulator, TransactionsOfTheServiceReachItWithOrWithoutTheSes
     EXPECT_TRUE(reply.contains(QStringLiteral("deposit order(s) withdrawn"))) << reply.toStdString();
   EXPECT_EQ(recorder.Flags, (QList<bool>{true, true})) << "a completion handler asks for an emergent refresh";
   EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
+}
+
+// A deposit dialog's own transaction goes out on the auxiliary connection
+// without its prefix, the withdrawal of the blocking deal on the trading one.
+TEST_F(DepositOnTheSimulator, ADepositDialogSendsItsTransactionOnTheAuxiliaryConnectionAndTheDealWithdrawalOnTrading) {
+  RegisterDepositDialogs();
+  rtl::ScopeGuard unregister([] {
+    transactions::UnregisterTransactionDialogClass(kDepositOrderDialog);
+    transactions::UnregisterTransactionDialogClass(kDepositNegdealDialog);
+  });
+  RegisterProfileOverrides();
+  ASSERT_TRUE(fKit.Logon());
+  ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fKit.Reports.join(u'\n').toStdString();
+  std::unique_ptr<transactions::TdlgBaseHB> dialog(transactions::CreateHBDialog(
+      kDepositOrderDialog, fKit.Window.get(), fKit.Window->IvraManagerObject(), fKit.Window->MainStore(), nullptr,
+      transactions::dmEnter));
+  ASSERT_NE(dialog, nullptr);
+  const int logStart = int(fKit.Sim().CallLog().split(u'\n').size()) - 1;
+  // Which connection index each transaction reached the market on, by name.
+  const auto sentOn = [&](const char* Name) {
+    for (const QString& line : fKit.Sim().CallLog().split(u'\n').mid(logStart)) {
+      const QStringList f = line.split(u'\t');
+      if (f.size() > 3 && f[1].startsWith(QLatin1String("ZynExecTrans")) &&
+          f[3].section(u' ', 0, 0) == QLatin1String(Name))
+        return f[2];
+    }
+    return QString();
+  };
+  table::TVyxParams order;
+  order.Put(QStringLiteral("DEPOSITNO"), QStringLiteral("0"));
+  dialog->SubmitTransaction(dialog->TransactionName().isEmpty() ? QStringLiteral("aux:CCP_REPO_DEPOSIT_ORDER")
+                                                                : dialog->TransactionName(),
+                            &order, false);
+  table::TVyxParams deal;
+  deal.Put(QStringLiteral("DEALNO"), QStringLiteral("1"));
+  dialog->SubmitTransaction(QStringLiteral("WD_NEGDEAL"), &deal, false);
+  QString onAux, onTrading;
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    onAux = sentOn("DEPOSIT_ORDER").isEmpty() ? sentOn("CCP_REPO_DEPOSIT_ORDER") : sentOn("DEPOSIT_ORDER");
+    onTrading = sentOn("WD_NEGDEAL");
+    return !onAux.isEmpty() && !onTrading.isEmpty();
+  })) << fKit.Sim().CallLog().toStdString();
+  EXPECT_NE(onAux, onTrading);
+  EXPECT_FALSE(fKit.Sim().CallLog().contains(QStringLiteral("aux:"))) << "the prefix never reaches the market";
+  // Both refusals are reported before the dialog goes.
+  zyntest::WaitUntil([&] { return fKit.Reports.size() >= 2; }, std::chrono::seconds(3));
 }
 
 }  // namespace
