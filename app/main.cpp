@@ -15,6 +15,8 @@
 #include "marketdata/config/config_documents.h"
 #include "marketdata/description/cell_renderers.h"
 #include "marketdata/render/renderers.h"
+#include "quotes/deposit_dialogs.h"
+#include "quotes/deposit_module.h"
 #include "risk/trading/order_handler.h"
 #include "rtl/command_line.h"
 #include "shell/main_window.h"
@@ -62,8 +64,16 @@ int main(int argc, char* argv[]) {
     transactions::RegisterTransactionTexts();
     // The order handler's texts, which the order dialogs and the positions module show.
     risk::RegisterOrderHandlerTexts();
-    // The modules of "Plugins" that the known list names are loaded as the main window is made.
-    shell::TfmBaseMain::SetPluginManagerClassBeforeCreation(&shell::CreatePluginManager<>);
+    // The modules of "Plugins" that the known list names are loaded as the main window is made;
+    // the deposit module (with the quotes module and the auxiliary connection) comes with them.
+    quotes::TmdlDeposit::RegisterStartup();
+    quotes::RegisterDepositDialogs();
+    shell::TfmBaseMain::SetPluginManagerClassBeforeCreation([](QObject* Owner) {
+      std::unique_ptr<QObject> manager = shell::CreatePluginManager<>(Owner);
+      auto* deposit = new quotes::TmdlDeposit(Owner);  // owned by Owner, the main window
+      deposit->CompleteCreation();
+      return manager;
+    });
     // The edition's table accessors follow the stores from before the main
     // window makes the bus, which registers the modules there are.
     auto* kvStorage = new edition::TKvStorage(&app);  // owned by the application

@@ -9,6 +9,7 @@
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
+#include "marketdata/description/security_math.h"
 #include "marketdata/reference/accessors.h"
 #include "marketdata/render/renderers.h"
 #include "quotes/deposit_terms.h"
@@ -887,28 +888,26 @@ TVyxView* TDepositStorage::SuitableBoards(const Variant& SecCode, const Variant&
   TVyxTable* table = fDepositSecs ? fDepositSecs->Table() : nullptr;
   Filter.reset();
   if (!table) return nullptr;
-  Filter = std::make_unique<table::TParamsFilter>(table);
   table::TVyxParams conditions;
   conditions.Add(QStringLiteral("SECCODE"), SecCode);
   conditions.Add(QStringLiteral("CURRENCYID"), CurrencyID);
+  conditions.Add(QStringLiteral("REPOTERM"), Variant::Null())->SetRelation(table::prNN);
+  Filter = std::make_unique<table::TParamsFilter>(table);
   Filter->Setup(&conditions);
-  const bool both = HasValue(SecCode) && HasValue(CurrencyID);
   table::TParamsFilter* filter = Filter.get();
-  TBoardsTable* boards = fBoards.get();
-  TVyxColumn *term = fDepositSecs->cRepoTerm, *board = fDepositSecs->cSecBoard;
   marketdata::TZarelIface* market = fManager ? fManager->Market() : nullptr;
-  marketdata::TSecuritiesTable* secs = market ? market->Securities() : nullptr;
-  // Orders (bit 0 or 1) and CCP REPO orders (bit 20) on a board without a floating rate.
-  constexpr int64_t kOrders = 3, kCcpRepoOrders = 1048576;
+  TVyxColumn* board = fDepositSecs->cSecBoard;
+  // Orders (bit 0 or 1) and CCP REPO orders (bit 20), as the board's order
+  // methods give them for the row, on a board without a floating rate.
+  constexpr uint32_t kOrders = 3, kCcpRepoOrders = 1048576;
   return table->SelectA(QStringLiteral("REPOTERM"), QString(),
-                        [both, filter, boards, term, board, secs](TVyxView*, TVyxRecord* Row, bool& Accept) {
+                        [filter, market, board](TVyxView*, TVyxRecord* Row, bool& Accept) {
                           Accept = false;
-                          if (!both || !term || Row->GetIsNullC(term) || !filter->Match(Row)) return;
-                          TVyxRecord* b = boards->cOrderMethods ? FindKey(boards->Table(), {Row->GetDataC(board)}) : nullptr;
-                          const int64_t methods = b ? table::AsInt64(b, boards->cOrderMethods) : 0;
+                          if (!filter->Match(Row) || !market || !market->SecurityArithmetic()) return;
+                          const uint32_t methods = market->SecurityArithmetic()->GetBoardOrderMethods(Row, 0);
                           if (!(methods & kCcpRepoOrders) || !(methods & kOrders)) return;
                           marketdata::TSecuritiesTable::TFloatingRate rate;
-                          Accept = !secs || !secs->IsFloatingRateBoard(Row->GetDataC(board), rate);
+                          Accept = !market->Securities() || !market->Securities()->IsFloatingRateBoard(Row->GetDataC(board), rate);
                         });
 }
 

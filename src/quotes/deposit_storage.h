@@ -309,8 +309,9 @@ public:
   // table is looked for once.
   table::TFixed BenchmarkValue(const QString& BenchmarkID);
   // The DEPOSIT_SEC rows of the security and currency with a term whose board
-  // takes orders and CCP REPO orders, by term; a new view the caller frees,
-  // with its filter in Filter (replaced). An empty view without either value.
+  // takes orders and CCP REPO orders (its order methods asked with the row)
+  // and has no floating rate, by term; a new view the caller frees, with its
+  // filter in Filter (replaced). Without the facade's market no row suits.
   table::TVyxView* SuitableBoards(const rtl::Variant& SecCode, const rtl::Variant& CurrencyID,
                                   std::unique_ptr<table::TParamsFilter>& Filter);
   // A table of the principal store, nullptr when absent.

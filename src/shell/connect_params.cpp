@@ -1,6 +1,7 @@
 #include "shell/connect_params.h"
 
 #include <QDir>
+#include <memory>
 
 #include "foundation/settings/connection_profiles.h"
 #include "rtl/exceptions.h"
@@ -169,8 +170,17 @@ QList<TClientOverrides> BuildClientOverrides(const foundation::THBConnection& Pr
   }
   for (const QString& id : AuxiliaryIDs) {
     const THBSessionConfig* session = FindSession(Profile, id);
+    // A profile that never configured the session (a fresh installation's
+    // default among them) holds it with its engine's default endpoints,
+    // enabled as the profile enables a new session.
+    std::unique_ptr<THBSessionConfig> defaults;
+    if (!session) {
+      defaults = std::make_unique<THBSessionConfig>(id);
+      defaults->Enabled = Profile.DefaultSessionEnabled(id);
+      session = defaults.get();
+    }
     TClientOverrides aux{id, {}};
-    AddSessionOverrides(aux.Params, Profile.Kind(), session && session->Enabled ? session : nullptr);
+    AddSessionOverrides(aux.Params, Profile.Kind(), session->Enabled ? session : nullptr);
     result.append(aux);
   }
   return result;

@@ -826,6 +826,9 @@ void TfmBaseMain::FormDestroy() {
   FreeField(fRelationsManager);
   FreeField(MinimizedWindows);
   FreeField(fOfflineActions);
+  // The modules let go of the sessions they added while the facade still holds them.
+  Trace(QStringLiteral("form destroyed"));
+  if (fBrdMgr) fBrdMgr->Broadcast(new foundation::TBroadcast(foundation::irFormDestroy), true);
   Trace(QStringLiteral("free facade"));
   FreeField(fIvraManager);
   Trace(QStringLiteral("free highlight timer"));

@@ -390,7 +390,10 @@ void TfmBaseMain::ConnectionStatusChanged(connection::TZynClient* Sender, connec
     }
   } else if (!Job->Success() && !fQuitPending) {
     if (code == -101) fQuitPending = true;
-    const bool principal = Sender && Sender->IsPrincipal();
+    // The trading session's own client: an auxiliary session leads its own
+    // group (and so counts as a principal client), yet its failure must not
+    // end the trading session.
+    const bool principal = Sender && Sender == fIvraManager->Principal();
     // Whether a disconnect job of the principal will report its end.
     bool disconnectQueued = false;
     if (principal && fInitState != isInitialized && !fOfflineMode && !IsHarmlessExecution(*Job)) {

@@ -301,7 +301,9 @@ void TdlgBaseHB::SubmitTransaction(const QString& TransName, table::TVyxParams* 
   }
   fRelay->Sent();
   try {
-    fManager->Execute(TransName, Params, onDone, 0, flags, fManager->Principal());
+    // No client named: the facade sends through the client of the session
+    // the name routes to ("aux:..." through the auxiliary one).
+    fManager->Execute(TransName, Params, onDone, 0, flags, nullptr);
   } catch (...) {
     fRelay->Unsent();
     throw;

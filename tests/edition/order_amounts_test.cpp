@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "../risk/trading/query_host_fixture.h"
+#include "edition/ccp_repo_params.h"
 #include "edition/order_amounts.h"
 #include "edition/repo_baskets.h"
 #include "risk/numeric_functions.h"
@@ -176,6 +177,24 @@ TEST_F(OrderAmounts, ValueEntryRoundsLotsUpForExternalRepoAndTruncatesOtherwise)
   const Result r = Values(*unpriced);
   EXPECT_EQ(r.amount, 0);
   EXPECT_EQ(r.value1, 0);
+}
+
+// The CCP REPO figures of the deposit dialogs are the positions module's own,
+// with no provider set by anyone.
+TEST_F(OrderAmounts, CcpRepoFiguresComeFromThePositionsModuleByDefault) {
+  edition::SetAmountAndValueProvider({});
+  table::TVyxRecord* sec = Security("OACCP", 2, {{"LOTSIZE", 10}});
+  CentralPrice("OACCP", 30.0);
+  std::unique_ptr<TRMOrder> order = RepoOrder(sec, TCommissionManager::rfCcpRepo, 7, 10);
+  order->Qty = 3;
+  const Result expected = Values(*order);
+  ASSERT_GT(expected.amount, 0);
+  double amount = 0, value1 = 0, value2 = 0;
+  bool failed = false;
+  ASSERT_TRUE(edition::CalculateCcpRepoBenchmark(order.get(), amount, value1, value2, nullptr, failed));
+  EXPECT_EQ(amount, expected.amount);
+  EXPECT_EQ(value1, expected.value1);
+  EXPECT_EQ(value2, expected.value2);
 }
 
 TEST_F(OrderAmounts, ABasketRepoIsValuedOnItsPoolSecurity) {

@@ -17,10 +17,14 @@
 #include "controls/edit/number_edit.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/engine_settings.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/security_math.h"
 #include "marketdata/reference_tables.h"
 #include "quotes/deposit_frames.h"
 #include "quotes/deposit_storage.h"
 #include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
 #include "table/view_storage.h"
 #include "transactions/quantity_frames.h"
 
@@ -36,6 +40,16 @@ protected:
     Start();
     ASSERT_TRUE(LogonToLayeredMarket()) << fReports.join(u'\n').toStdString();
     for (const char* table : {"BOARDS", "SECURITIES", "TRDACC", "NEGDEALS"}) ASSERT_TRUE(Load(table)) << table;
+    // Every board chosen, as the user's board selection leaves them: the
+    // boards' order methods then decide which deposit boards suit.
+    table::TVyxTable* hbBoards = fStore->Tables()->FindTable(S("BOARDS"));
+    for (int i = 0; i < hbBoards->Records()->Count(); ++i) {
+      table::TVyxRecord* row = hbBoards->Records()->GetRecord(i);
+      row->Edit();
+      row->SetDataN(S("SYS_USERSTATUS"), true);
+      row->Post();
+    }
+    fManager->Market()->SecurityArithmetic()->Reset();
     foundation::THBProfile* profile = foundation::HBSettings()->Profile();
     profile->ConfirmTransactions = false;
     profile->AsyncTransactions = false;

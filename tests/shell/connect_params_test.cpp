@@ -231,6 +231,39 @@ TEST(BuildClientOverrides, ClearingAndAuxiliarySessionsTakeTheirOwnServers) {
   EXPECT_TRUE(BuildClientOverrides(*profile, false, QStringLiteral("I"), {}).isEmpty());
 }
 
+TEST(BuildClientOverrides, AProfileWithoutTheAuxiliarySessionTakesItsEngineDefaults) {
+  using foundation::TDefaultHBConfigManager;
+  const QString id = QStringLiteral("AUX");
+  for (auto* table : {&TDefaultHBConfigManager::QuvoDefaultServerProd(), &TDefaultHBConfigManager::QuvoDefaultServerTest()})
+    table->SetItem(id, QStringLiteral("AUXGATEWAY"));
+  for (auto* table : {&TDefaultHBConfigManager::QuvoDefaultServiceProd(), &TDefaultHBConfigManager::QuvoDefaultServiceTest()})
+    table->SetItem(id, QStringLiteral("8227/8228"));
+  foundation::QuvoBroadcastManager().SetDefaultBroadcastProd(id, QStringLiteral("10.1.0.255"));
+  foundation::QuvoBroadcastManager().SetDefaultBroadcastTest(id, QStringLiteral("10.1.0.255"));
+  const rtl::ScopeGuard restore([&] {
+    for (auto* table : {&TDefaultHBConfigManager::QuvoDefaultServerProd(), &TDefaultHBConfigManager::QuvoDefaultServerTest(),
+                        &TDefaultHBConfigManager::QuvoDefaultServiceProd(), &TDefaultHBConfigManager::QuvoDefaultServiceTest()})
+      table->SetItem(id, QString());
+    foundation::QuvoBroadcastManager().SetDefaultBroadcastProd(id, QString());
+    foundation::QuvoBroadcastManager().SetDefaultBroadcastTest(id, QString());
+  });
+
+  auto profile = MakeProfile(dllLocal, false);
+  const QList<TClientOverrides> got = BuildClientOverrides(*profile, false, QString(), {id});
+  ASSERT_EQ(got.size(), 1);
+  EXPECT_EQ(got[0].Params.mid(5), (QList<TConnectParamOverride>{{"Server", "AUXGATEWAY"},
+                                                                 {"Service", "8227/8228"},
+                                                                 {"Broadcast", "10.1.0.255"},
+                                                                 {"PrefBroadcast", ""}}));
+  EXPECT_EQ(profile->Sessions().Count(), 0);  // the stored profile is not changed
+
+  // A session the profile switched off stays off.
+  auto off = std::make_unique<foundation::THBSessionConfig>(id);
+  off->Enabled = false;
+  profile->Sessions().Add(QStringLiteral("aux"), std::move(off));
+  EXPECT_EQ(BuildClientOverrides(*profile, false, QString(), {id})[0].Params.size(), 5);
+}
+
 TEST(InterfaceNames, FormedFromBaseAndVersion) {
   struct Case {
     const char* base;

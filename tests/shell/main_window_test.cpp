@@ -72,7 +72,7 @@ const QStringList kCreationSteps = {
 
 const QStringList kDestructionSteps = {
     "free pending tables", "free desktop manager",      "stop update timer",        "free relations manager",
-    "free facade",         "free highlight timer",      "free signal manager",      "free row filters",
+    "form destroyed",      "free facade",         "free highlight timer",      "free signal manager",      "free row filters",
     "store destroyed",     "free store",                "restore exception handler", "free parameters and value sets",
     "free broadcast bus",  "free status indicator",     "free telemetry"};
 

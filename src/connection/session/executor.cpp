@@ -287,6 +287,9 @@ int64_t TZynExecutor::LoadTableInternal(const QString& aTableName, const table::
       if (!target) continue;
       if (target->BaseTable()) target = target->BaseTable();
       if (target == desc) continue;
+      // A lookup into another session's description (an auxiliary table's
+      // "HB:BOARDS") is that session's to load.
+      if (target->Market() != market) continue;
       bool loaded;
       if (target->NotHBTable()) {
         if (!target->NotHbLoadAttempted()) LoadTableInternal(target->Name(), nullptr, false, {}, tltLoad, aUserRef, false);
@@ -504,7 +507,10 @@ TTransLogRef TZynExecutor::AddTransLogRow(TZynClient* Owner, TZarelMessage* Tran
   marketdata::TZarelIface* market = MarketOf(master);
   TZarelMessage* logDesc = market ? market->Tables()->FindMessage(kTransLogTable) : nullptr;
   if (!logDesc) return 0;
-  if (!logDesc->VyxTable() || !logDesc->VyxTable()->Options().Contains(table::mtoOnceLoaded))
+  // The log of a further group's transactions is the master session's table,
+  // which that session's executor loads; this one knows only its own tables.
+  if ((!logDesc->VyxTable() || !logDesc->VyxTable()->Options().Contains(table::mtoOnceLoaded)) &&
+      master == GetClient(0))
     LoadTable(kTransLogTable, nullptr, false, {}, marketdata::tltLoad, 0);
   table::TVyxTable* log = logDesc->VyxTable();
   if (!log) return 0;

@@ -147,6 +147,11 @@ void TIvraManager::AddAuxiliaryConnect(TZynClient* aClient, table::TVyxStore* aS
   fCoordinator->Add(std::make_unique<TIvraSessionCoordinator::TIvraSession>(aClient, aStore, std::move(executor)));
 }
 
+void TIvraManager::RemoveAuxiliaryConnect(TZynClient* aClient) {
+  if (aClient == fPrincipal.get() || aClient == fSecondary.get()) return;
+  fCoordinator->Remove(aClient);
+}
+
 TZynClient* TIvraManager::FindStore(const table::TVyxStore* AStore) const {
   for (const auto& session : fCoordinator->Sessions())
     if (session->Client()->Store() == AStore) return session->Client();
@@ -163,6 +168,13 @@ TIvraManager::TRoute TIvraManager::Resolve(const QString& aName) const {
   const qsizetype colon = aName.indexOf(u':');
   if (colon < 0) return {fCoordinator->Sessions().front().get(), aName};
   return {SessionOf(fCoordinator->Get(aName.left(colon))), aName.mid(colon + 1)};
+}
+
+QString TIvraManager::ExecutorName(const TRoute& Route, const QString& aName) const {
+  // The trading and clearing sessions share the facade's executor, which
+  // tells their names apart by the identifier; a session with an executor of
+  // its own knows its names without one.
+  return Route.Session->Executor() == fExecutor.get() ? aName : Route.Name;
 }
 
 marketdata::TZarelIface* TIvraManager::MarketOfClient(const TZynClient* Client) const {
@@ -225,8 +237,8 @@ intptr_t TIvraManager::LoadTable(const QString& aTableName, const table::TVyxPar
                                  marketdata::TZarelJobDoneEvent aOnDone, marketdata::TTableLoadType aLoadType,
                                  intptr_t aUserRef) {
   const TRoute route = Resolve(aTableName);
-  return intptr_t(route.Session->Executor()->LoadTable(aTableName, aParams, aComplete, std::move(aOnDone),
-                                                       aLoadType, aUserRef));
+  return intptr_t(route.Session->Executor()->LoadTable(ExecutorName(route, aTableName), aParams, aComplete,
+                                                       std::move(aOnDone), aLoadType, aUserRef));
 }
 
 void TIvraManager::LoadTableAndRefresh(const QString& aTableName, const table::TVyxParams* aParams, bool aComplete,
@@ -246,13 +258,15 @@ int64_t TIvraManager::ReloadTable(int64_t aViewInfo, const table::TVyxParams* aP
 
 int64_t TIvraManager::SetQuotesInputParams(const QString& ATableName, const QString& AFieldName,
                                            const table::TVyxParams* AParams) {
-  return Resolve(ATableName).Session->Executor()->ReloadQuotesWithParams(ATableName, AFieldName, AParams);
+  const TRoute route = Resolve(ATableName);
+  return route.Session->Executor()->ReloadQuotesWithParams(ExecutorName(route, ATableName), AFieldName, AParams);
 }
 
 void TIvraManager::Execute(const QString& ATransName, const table::TVyxParams* AParams,
                            const TZarelJobDoneEvent& AOnDone, int64_t AUserRef, TZarelJobFlags aFlags,
                            TZynClient* AClient) {
-  Resolve(ATransName).Session->Executor()->Execute(ATransName, AParams, AOnDone, AUserRef, aFlags, AClient);
+  const TRoute route = Resolve(ATransName);
+  route.Session->Executor()->Execute(ExecutorName(route, ATransName), AParams, AOnDone, AUserRef, aFlags, AClient);
 }
 
 void TIvraManager::ClearTableForParams(table::TVyxTable* aTable, const table::TVyxParams* aParams) {
@@ -478,6 +492,9 @@ void TIvraManager::SessionTimer() {
     if (!wanted) continue;
     if (!fPrincipal->Connected() || !fPrincipal->ConnectEstablished() || !fNeighbours.Rights.RoleKnown()) continue;
     if (client->State() != marketdata::mcsDisconnected) continue;
+    // A session without its servers is not tried, so the first try after its
+    // configuration arrives does not wait out a delay its absence ran up.
+    if (!client->IsConnectParamsConfigured()) continue;
     // A refused connect marks a further client fatal, yet such a session is
     // to be tried again; one that failed after it had connected stays down.
     const bool refused = session->AttemptConnectCount() == client->ConnectCount() && !client->ConnectEstablished();

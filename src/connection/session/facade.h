@@ -164,6 +164,9 @@ public:
 
   // Sessions.
   void AddAuxiliaryConnect(TZynClient* aClient, table::TVyxStore* aStore, TZynClient* aMaster);
+  // Takes the session of a client added so out of the coordinator, with its
+  // executor, before its owner frees the client; others are left alone.
+  void RemoveAuxiliaryConnect(TZynClient* aClient);
   bool HasAuxiliaryConnects() const { return fCoordinator->Sessions().size() > 2; }
   std::vector<TZynClient*> Sessions() const { return fCoordinator->Clients(); }
   TZynClient* FindSession(const QString& aID) const { return fCoordinator->Find(aID); }
@@ -267,6 +270,8 @@ private:
     QString Name;  // without the session identifier
   };
   TRoute Resolve(const QString& aName) const;
+  // The name as the route's executor takes it.
+  QString ExecutorName(const TRoute& Route, const QString& aName) const;
   TIvraSessionCoordinator::TIvraSession* SessionOf(const TZynClient* Client) const;
   marketdata::TZarelIface* MarketOfClient(const TZynClient* Client) const;
   void ConnectFurther(TZynClient& Client, table::TVyxStore* Store, const QStringList& Source);

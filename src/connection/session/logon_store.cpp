@@ -13,6 +13,7 @@
 #include "marketdata/description/interface_buffer.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/decoding/packet_framing.h"
+#include "marketdata/library/facade_calls.h"
 #include "marketdata/library/zyn_error.h"
 #include "marketdata/library/zyn_texts.h"
 #include "marketdata/store/store_builder.h"
@@ -51,15 +52,23 @@ table::TVyxMarketTypes MarketsOfSystem(char SystemID, bool HasFOSecTypes) {
 }
 
 // The description's host: a name finds the client's own table; "tag:name"
-// looks past the tag, as every tag of this edition names the principal's
-// session, whose description is the one in hand.
+// of a session of the client's own group looks past the tag, as those
+// sessions share the description in hand. A tag of another group (a session
+// with a store of its own naming the trading session's "HB:BOARDS") finds
+// the trading session's table.
 class TLogonStore::Host : public rtl::RefCounted, public marketdata::IZarelIfaceHost {
 public:
   TZarelIface* Iface = nullptr;
+  QStringList GroupIDs;
   TZarelMessage* FindTable(const QString& Name) override {
     if (!Iface) return nullptr;
     const qsizetype colon = Name.indexOf(u':');
-    return Iface->Tables()->FindMessage(colon >= 0 ? Name.mid(colon + 1) : Name);
+    if (colon < 0) return Iface->Tables()->FindMessage(Name);
+    if (!GroupIDs.contains(Name.left(colon), Qt::CaseInsensitive))
+      if (marketdata::IIvraFacade* facade = marketdata::IvraFacade())
+        if (TZarelIface* trading = facade->Market(); trading && trading != Iface)
+          return trading->Tables()->FindMessage(Name.mid(colon + 1));
+    return Iface->Tables()->FindMessage(Name.mid(colon + 1));
   }
 };
 
@@ -173,6 +182,7 @@ bool TLogonStore::LoadStructure(TZynClient& Client, TZarelConnectJob& Job) {
                                              fNeighbours.Program.ValueSets(), fNeighbours.Group.SecProps(),
                                              sessionIds);
   fHost->Iface = iface.get();
+  fHost->GroupIDs = sessionIds;
   rtl::ScopeGuard forget([this] { fHost->Iface = nullptr; });
   TZynClient* client = &Client;
   iface->SetOnFillTransaction([this, client](TZarelIface*) {
@@ -212,7 +222,9 @@ void TLogonStore::Bind(TZynClient& Client, TZarelConnectJob& Job) {
   if (Client.IsPrincipal()) {
     if (Client.IsMainStore())
       foundation::AccessManager().SetupUserRole(uint32_t(Job.fUserType), uint32_t(Job.fFirmType), Job.fUserRole);
-    marketdata::TStoreBuilder::CreateVyxStore(*fIface, Client.Store(), Client.Store(), MultiMarket());
+    // A session with a store of its own (the auxiliary one) finds the main
+    // store's tables through its lookups; for the trading session both are one.
+    marketdata::TStoreBuilder::CreateVyxStore(*fIface, Client.Store(), Client.MainStore(), MultiMarket());
   } else {
     TZarelIface* principal = fNeighbours.Group.PrincipalIface();
     marketdata::TStoreBuilder::BindToVyxStore(*fIface, Client.Store(), Client.MainStore(), principal,

@@ -31,6 +31,10 @@ TIvraSessionCoordinator::TIvraSession::TIvraSession(TZynClient* aClient, table::
 
 void TIvraSessionCoordinator::Add(std::unique_ptr<TIvraSession> aSession) { fSessions.push_back(std::move(aSession)); }
 
+void TIvraSessionCoordinator::Remove(const TZynClient* aClient) {
+  std::erase_if(fSessions, [aClient](const std::unique_ptr<TIvraSession>& Session) { return Session->Client() == aClient; });
+}
+
 TZynClient* TIvraSessionCoordinator::Find(const QString& aID) const {
   for (const auto& session : fSessions)
     if (session->Client() && session->Client()->ID().compare(aID, Qt::CaseInsensitive) == 0) return session->Client();

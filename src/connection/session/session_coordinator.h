@@ -84,6 +84,8 @@ public:
   TIvraSessionCoordinator& operator=(const TIvraSessionCoordinator&) = delete;
 
   void Add(std::unique_ptr<TIvraSession> aSession);
+  // Frees the session of that client; nothing when there is none.
+  void Remove(const TZynClient* aClient);
   const std::vector<std::unique_ptr<TIvraSession>>& Sessions() const { return fSessions; }
   // The client of the first session whose ID equals aID ignoring case; nullptr when none.
   TZynClient* Find(const QString& aID) const;

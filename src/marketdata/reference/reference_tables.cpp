@@ -3,6 +3,7 @@
 #include "marketdata/reference/accessors.h"
 #include "marketdata/reference/settle_codes.h"
 #include "rtl/scope_guard.h"
+#include "table/error.h"
 #include "table/table_helpers.h"
 
 namespace marketdata {
@@ -10,7 +11,14 @@ namespace {
 
 template <class T>
 std::unique_ptr<T> Bound(table::TVyxStore* Store, table::TVyxTable* Table, bool Optional) {
-  return table::CreateHelper<T>(Store, Table, Optional);
+  if (!Optional) return table::CreateHelper<T>(Store, Table, Optional);
+  try {
+    return table::CreateHelper<T>(Store, Table, Optional);
+  } catch (const table::EVyxError&) {
+    // A further session's store holds such a table in a shape of its own
+    // service (fewer columns): its windows show it, but no accessor reads it.
+    return nullptr;
+  }
 }
 
 }  // namespace

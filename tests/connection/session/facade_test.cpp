@@ -57,8 +57,8 @@ TEST_F(IvraManagerTest, NamesGoToTheSessionTheyName) {
   fManager->Execute("AU:ORDER", nullptr, {}, 0, {}, nullptr);
   EXPECT_EQ(fLog, (QStringList{"HB load RE:SECURITIES complete=1 type=0 ref=7",
                                "HB load SECURITIES complete=0 type=0 ref=0",
-                               "AU load au:POSITIONS complete=0 type=2 ref=0", "HB execute RE:CLEAR_TRADE",
-                               "AU execute AU:ORDER"}));
+                               "AU load POSITIONS complete=0 type=2 ref=0", "HB execute RE:CLEAR_TRADE",
+                               "AU execute ORDER"}));
 
   // Descriptions and in-memory tables are looked up in the named session only.
   EXPECT_EQ(fManager->FindTable("RE:SECURITIES"), clearingSecs);
