@@ -173,7 +173,7 @@ void TmdlReports::BindHandlers() {
   };
   for (const auto& [name, handler] : plain) {
     controls::TVyxContextAction* action = ContextAction(name);
-    action->OnExecute = [this, handler, action](QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+    action->OnExecute = [this, handler = handler, action](QObject*, const rtl::Ref<table::IVyxContext>& Context) {
       TakeActionParams(action, Context.get());
       (this->*handler)(Context.get());
     };
@@ -193,7 +193,7 @@ void TmdlReports::BindHandlers() {
   };
   for (const auto& [name, handler] : withSender) {
     controls::TVyxContextAction* action = ContextAction(name);
-    action->OnExecute = [this, handler, action](QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+    action->OnExecute = [this, handler = handler, action](QObject*, const rtl::Ref<table::IVyxContext>& Context) {
       TakeActionParams(action, Context.get());
       (this->*handler)(action, Context.get());
     };
