@@ -147,8 +147,11 @@ TEST_F(DepositOnTheSimulator, ARefusedLogonIsTriedAgainOnlyAfterTwentyTicks) {
   RegisterProfileOverrides();
   // The worker may make and lose the attempt before the tick returns, so the
   // attempt is read from the market's log, waited for without further ticks.
+  // The market's log outlives a test: earlier tests' logons are counted out.
+  const int earlier = AuxLogonCalls();
   Tick();
-  ASSERT_TRUE(zyntest::WaitUntil([&] { return AuxLogonCalls() == 1; })) << "no attempt on the tick after the configuration";
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return AuxLogonCalls() == earlier + 1; }))
+      << "no attempt on the tick after the configuration";
   ASSERT_TRUE(zyntest::WaitUntil([&] { return !aux->ConnectAttempted() && aux->State() == marketdata::mcsDisconnected; }));
   EXPECT_FALSE(fModule->Connected());
   EXPECT_EQ(fModule->Storage(), nullptr);
@@ -162,8 +165,8 @@ TEST_F(DepositOnTheSimulator, ARefusedLogonIsTriedAgainOnlyAfterTwentyTicks) {
   EXPECT_TRUE(aux->ConnectAttempted());
   // The market hears the retry after any earlier one, so a count of two once
   // it has arrived shows none came before the twenty-first tick.
-  ASSERT_TRUE(zyntest::WaitUntil([&] { return AuxLogonCalls() >= 2; }));
-  EXPECT_EQ(AuxLogonCalls(), 2);
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return AuxLogonCalls() >= earlier + 2; }));
+  EXPECT_EQ(AuxLogonCalls(), earlier + 2);
   EXPECT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fKit.Reports.join(u'\n').toStdString();
 }
 
@@ -451,7 +454,9 @@ TEST_F(DepositOnTheSimulator, ADepositDialogSendsItsTransactionOnTheAuxiliaryCon
     onAux = sentOn("DEPOSIT_ORDER").isEmpty() ? sentOn("CCP_REPO_DEPOSIT_ORDER") : sentOn("DEPOSIT_ORDER");
     onTrading = sentOn("WD_NEGDEAL");
     return !onAux.isEmpty() && !onTrading.isEmpty();
-  })) << fKit.Sim().CallLog().toStdString();
+  })) << "auxiliary state " << int(fModule->Client()->State()) << ", attempted " << fModule->Client()->ConnectAttempted()
+       << ", established " << fModule->Client()->ConnectEstablished() << ", reports: "
+       << fKit.Reports.join(u'|').toStdString() << "\n" << fKit.Sim().CallLog().toStdString();
   EXPECT_NE(onAux, onTrading);
   EXPECT_FALSE(fKit.Sim().CallLog().contains(QStringLiteral("aux:"))) << "the prefix never reaches the market";
   // Both refusals are reported before the dialog goes.
