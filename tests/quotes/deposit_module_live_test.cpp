@@ -82,11 +82,24 @@ protected:
       QCoreApplication::processEvents();
     }
   }
+  // Done is checked before each tick as well as after it: what the workers
+  // delivered while the wait pumped events between two ticks is seen before a
+  // further tick could act on it.
   bool TickUntil(const std::function<bool()>& Done) {
     return zyntest::WaitUntil([&] {
+      if (Done()) return true;
       Tick();
       return Done();
     });
+  }
+  // The auxiliary session's logons the market received, refused ones included.
+  int AuxLogonCalls() {
+    int calls = 0;
+    for (const QString& line : fKit.Sim().CallLog().split(u'\n')) {
+      const QStringList f = line.split(u'\t');
+      if (f.size() > 3 && f[1] == QLatin1String("ZynConnectEx") && f[3].contains(QLatin1String("IFCAuxKV"))) ++calls;
+    }
+    return calls;
   }
 
   std::unique_ptr<TmdlDeposit> fModule;
@@ -132,8 +145,13 @@ TEST_F(DepositOnTheSimulator, ARefusedLogonIsTriedAgainOnlyAfterTwentyTicks) {
   EXPECT_FALSE(aux->ConnectAttempted()) << "not configured yet";
   fKit.Sim().Scenario("fault entry=ZynConnectEx logon=badpassword");
   RegisterProfileOverrides();
+  // The worker may make and lose the attempt before the tick returns, so the
+  // attempt is read from the market's log, waited for without further ticks.
+  // The market's log outlives a test: earlier tests' logons are counted out.
+  const int earlier = AuxLogonCalls();
   Tick();
-  ASSERT_TRUE(aux->ConnectAttempted());
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return AuxLogonCalls() == earlier + 1; }))
+      << "no attempt on the tick after the configuration";
   ASSERT_TRUE(zyntest::WaitUntil([&] { return !aux->ConnectAttempted() && aux->State() == marketdata::mcsDisconnected; }));
   EXPECT_FALSE(fModule->Connected());
   EXPECT_EQ(fModule->Storage(), nullptr);
@@ -145,6 +163,10 @@ TEST_F(DepositOnTheSimulator, ARefusedLogonIsTriedAgainOnlyAfterTwentyTicks) {
   }
   Tick();
   EXPECT_TRUE(aux->ConnectAttempted());
+  // The market hears the retry after any earlier one, so a count of two once
+  // it has arrived shows none came before the twenty-first tick.
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return AuxLogonCalls() >= earlier + 2; }));
+  EXPECT_EQ(AuxLogonCalls(), earlier + 2);
   EXPECT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fKit.Reports.join(u'\n').toStdString();
 }
 
@@ -432,7 +454,9 @@ TEST_F(DepositOnTheSimulator, ADepositDialogSendsItsTransactionOnTheAuxiliaryCon
     onAux = sentOn("DEPOSIT_ORDER").isEmpty() ? sentOn("CCP_REPO_DEPOSIT_ORDER") : sentOn("DEPOSIT_ORDER");
     onTrading = sentOn("WD_NEGDEAL");
     return !onAux.isEmpty() && !onTrading.isEmpty();
-  })) << fKit.Sim().CallLog().toStdString();
+  })) << "auxiliary state " << int(fModule->Client()->State()) << ", attempted " << fModule->Client()->ConnectAttempted()
+       << ", established " << fModule->Client()->ConnectEstablished() << ", reports: "
+       << fKit.Reports.join(u'|').toStdString() << "\n" << fKit.Sim().CallLog().toStdString();
   EXPECT_NE(onAux, onTrading);
   EXPECT_FALSE(fKit.Sim().CallLog().contains(QStringLiteral("aux:"))) << "the prefix never reaches the market";
   // Both refusals are reported before the dialog goes.

@@ -491,7 +491,9 @@ void TIvraManager::SessionTimer() {
       wanted = fPrincipal->ConnectAttempted();
     if (!wanted) continue;
     if (!fPrincipal->Connected() || !fPrincipal->ConnectEstablished() || !fNeighbours.Rights.RoleKnown()) continue;
-    if (client->State() != marketdata::mcsDisconnected) continue;
+    // An attempt the worker has not taken up yet still reads as disconnected
+    // here; counting it down would connect the session a second time.
+    if (client->State() != marketdata::mcsDisconnected || client->ConnectAttempted()) continue;
     // A session without its servers is not tried, so the first try after its
     // configuration arrives does not wait out a delay its absence ran up.
     if (!client->IsConnectParamsConfigured()) continue;

@@ -285,6 +285,30 @@ TEST_F(IvraManagerTest, ARefusedClearingLogonIsRetriedOnThe21stTickAndNotBefore)
   }));
 }
 
+TEST_F(IvraManagerTest, AnAttemptNotYetTakenUpByItsWorkerIsNotCountedDownIntoASecondConnect) {
+  zyntest::SimLibrary sim(zyntest::TestFolder());
+  Make(true);
+  ConnectPrincipal(sim);
+  TZynClient* re = fManager->Secondary();
+  WorkerQueue* reQueue = QueueOf(1);
+  Tick();
+  ASSERT_EQ(reQueue->Connects, 1);
+  // No events are pumped: the worker's news of the attempt has not arrived,
+  // so the session still reads as disconnected through all these ticks.
+  for (int tick = 2; tick <= 25; ++tick) {
+    Tick();
+    ASSERT_EQ(reQueue->Connects, 1) << "tick " << tick;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return re->Connected() && re->ConnectEstablished(); }))
+      << re->ErrorMessage().toStdString();
+  EXPECT_EQ(reQueue->Connects, 1);
+  EXPECT_TRUE(fReports.isEmpty()) << fReports.join('\n').toStdString();
+  fManager->Disconnect();
+  ASSERT_TRUE(WaitUntil([&] {
+    return fManager->Principal()->State() == marketdata::mcsDisconnected && re->State() == marketdata::mcsDisconnected;
+  }));
+}
+
 TEST_F(IvraManagerTest, DisconnectingAllSessionsEndsWhileTheClearingSessionIsHeld) {
   zyntest::SimLibrary sim(zyntest::TestFolder());
   Make(true);
