@@ -261,7 +261,9 @@ TEST_F(MBISecTest, TheMarketNarrowsOnlyTheTablesThatCarryItsColumn) {
   const table::TVyxMarketTypes supported = marketdata::SupportedMarketTypes;
   marketdata::SupportedMarketTypes = {table::mktEquities, table::mktGko};
   table::TVyxTable* boards = Session.Table(S("BOARDS"));
-  boards->Columns()->Add(S("SYS_MARKETID"), table::dtAnsiString);
+  if (!boards->Columns()->Find(S("SYS_MARKETID"))) boards->Columns()->Add(S("SYS_MARKETID"), table::dtAnsiString);
+  for (const char* name : {"MARKETS", "SECUNIQ"})
+    ASSERT_EQ(Session.Table(S(name))->Columns()->Find(S("SYS_MARKETID")), nullptr) << name;
   elementstest::AddStoreRow(boards, {{"BOARDID", S("GKOB")}, {"BOARDNAME", S("Bills")}, {"SYS_MARKETID", S("GKO")}});
   elementstest::AddStoreRow(boards, {{"BOARDID", S("DEPB")}, {"BOARDNAME", S("Deposits")}, {"SYS_MARKETID", S("DEPZ")}});
   Open(dmEnter, [](elementstest::FramesDialog* D) { new TfrmTransElemMBISec(D); }, nullptr, table::mktGko);
