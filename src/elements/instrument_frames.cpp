@@ -248,13 +248,16 @@ void TfrmTransElemMBISec::InitializeControls() {
   }
   fSecurities = market ? market->Securities() : nullptr;
 
-  QString marketFilter = QStringLiteral("(MARKETNAME <> '')");
   QString criterion;
   QString marketId;
-  if (transactions::MarketIdOf(dialog->GetMarketType(), marketId)) {
+  if (transactions::MarketIdOf(dialog->GetMarketType(), marketId))
     criterion = rtl::Format(QStringLiteral("(%s='%s')"), QStringLiteral("SYS_MARKETID"), marketId);
-    marketFilter += QStringLiteral(" and ") + criterion;
-  }
+  // Not every table carries the market column (the configuration adds it to
+  // BOARDS only): a filter naming a missing column fails the dialog's
+  // creation, so a table without it is listed whole.
+  const auto criterionOf = [&criterion](table::TVyxTable* Table) {
+    return Table->Columns()->Find(QStringLiteral("SYS_MARKETID")) ? criterion : QString();
+  };
   if (useInstruments) {
     QString instrFilter;
     if (dialog->GetMarketType() == table::mktGko) instrFilter = QStringLiteral("INSTRTYPE<>'Z'");
@@ -263,13 +266,17 @@ void TfrmTransElemMBISec::InitializeControls() {
     Show(lcInstr, fInstruments.get());
   }
   if (useMarkets) {
-    fMarkets.reset(DialogTable(dialog, "MARKETS")->Select(QStringLiteral("MARKETNAME"), marketFilter));
+    table::TVyxTable* markets = DialogTable(dialog, "MARKETS");
+    QString marketFilter = QStringLiteral("(MARKETNAME <> '')");
+    if (const QString own = criterionOf(markets); !own.isEmpty()) marketFilter += QStringLiteral(" and ") + own;
+    fMarkets.reset(markets->Select(QStringLiteral("MARKETNAME"), marketFilter));
     Show(lcMarket, fMarkets.get());
   }
-  fBoards.reset(DialogTable(dialog, "BOARDS")->Select(QStringLiteral("BOARDNAME"), criterion));
+  table::TVyxTable* boards = DialogTable(dialog, "BOARDS");
+  fBoards.reset(boards->Select(QStringLiteral("BOARDNAME"), criterionOf(boards)));
   Show(lcBoard, fBoards.get());
   table::TVyxTable* secUniq = DialogTable(dialog, "SECUNIQ");
-  fSecs.reset(secUniq->Select(QStringLiteral("SHORTNAME"), criterion,
+  fSecs.reset(secUniq->Select(QStringLiteral("SHORTNAME"), criterionOf(secUniq),
                               rtl::MakeDelegate(this, &TfrmTransElemMBISec::FilterSecurityOnBoard)));
   Show(lcSec, fSecs.get());
   cSecCode = secUniq->Columns()->Find(QStringLiteral("SECCODE"));

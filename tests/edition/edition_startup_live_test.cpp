@@ -314,10 +314,8 @@ TEST_P(AdminModulesInTheProgram, TheirEntriesAreOfferedWhereTheEditionPutsThem) 
 }
 
 // The firm's suspension dialog opened from the firms' menu, with the firm of
-// the row, on both tabs (pictured). Off while the simulated MARKETS has no
-// SYS_MARKETID: the dialog's market chooser filters on it and its creation
-// fails with "Unknown function or variable".
-TEST_F(AdminModulesInTheProgram, DISABLED_TheFirmsMenuOpensTheFirmSuspension) {
+// the row, on both tabs (pictured).
+TEST_F(AdminModulesInTheProgram, TheFirmsMenuOpensTheFirmSuspension) {
   connection::RegisterHBLogonDialog();
   Run();
   ASSERT_TRUE(kit->Logon("SIMADMIN01")) << kit->Reports.join(u'\n').toStdString();

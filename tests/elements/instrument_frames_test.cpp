@@ -15,6 +15,7 @@
 
 #include "controls/edit/lookup_combo.h"
 #include "elements/order_entry_kit.h"
+#include "marketdata/description/market_types.h"
 #include "table/params.h"
 #include "table/view.h"
 #include "transactions/settle_code_frame.h"
@@ -250,6 +251,27 @@ TEST_F(MBISecTest, ListsFiltersAndTheGatheredKeys) {
   EXPECT_EQ(Listed(frame->lcSec, "SECCODE"), S("SIMBOND1"));
   frame->lcBoard->SetKeyValue(rtl::Variant());
   frame->lcBoardChange();
+  EXPECT_EQ(Listed(frame->lcSec, "SECCODE"), S("SIMA,SIMBOND1"));
+}
+
+// With several markets the dialog's market narrows the lists that carry the
+// market column (here BOARDS); MARKETS and SECUNIQ without it are listed
+// whole instead of failing the frame on a filter naming a missing column.
+TEST_F(MBISecTest, TheMarketNarrowsOnlyTheTablesThatCarryItsColumn) {
+  const table::TVyxMarketTypes supported = marketdata::SupportedMarketTypes;
+  marketdata::SupportedMarketTypes = {table::mktEquities, table::mktGko};
+  table::TVyxTable* boards = Session.Table(S("BOARDS"));
+  if (!boards->Columns()->Find(S("SYS_MARKETID"))) boards->Columns()->Add(S("SYS_MARKETID"), table::dtAnsiString);
+  for (const char* name : {"MARKETS", "SECUNIQ"})
+    ASSERT_EQ(Session.Table(S(name))->Columns()->Find(S("SYS_MARKETID")), nullptr) << name;
+  elementstest::AddStoreRow(boards, {{"BOARDID", S("GKOB")}, {"BOARDNAME", S("Bills")}, {"SYS_MARKETID", S("GKO")}});
+  elementstest::AddStoreRow(boards, {{"BOARDID", S("DEPB")}, {"BOARDNAME", S("Deposits")}, {"SYS_MARKETID", S("DEPZ")}});
+  Open(dmEnter, [](elementstest::FramesDialog* D) { new TfrmTransElemMBISec(D); }, nullptr, table::mktGko);
+  marketdata::SupportedMarketTypes = supported;
+  auto* frame = Dialog->findChild<TfrmTransElemMBISec*>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(Listed(frame->lcMarket, "MARKETID"), S("FNDT"));
+  EXPECT_EQ(Listed(frame->lcBoard, "BOARDID"), S("GKOB"));
   EXPECT_EQ(Listed(frame->lcSec, "SECCODE"), S("SIMA,SIMBOND1"));
 }
 

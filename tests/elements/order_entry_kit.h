@@ -61,13 +61,13 @@ protected:
   }
 
   // A fresh dialog in Mode with the frames Make places, shown no parameters
-  // (the frames' initial state) unless told otherwise.
+  // (the frames' initial state) unless told otherwise, for the market Market.
   FramesDialog* Open(transactions::TDialogMode Mode, std::function<void(FramesDialog*)> Make,
-                     table::TVyxParams* Shown = nullptr) {
+                     table::TVyxParams* Shown = nullptr, table::TVyxMarketType Market = table::mktAnything) {
     Dialog.reset();
     FramesDialog::Make = std::move(Make);
     Dialog.reset(static_cast<FramesDialog*>(
-        transactions::CreateHBDialog(kFramesDialog, nullptr, nullptr, Session.store.get(), nullptr, Mode)));
+        transactions::CreateHBDialog(kFramesDialog, nullptr, nullptr, Session.store.get(), nullptr, Mode, Market)));
     table::TVyxParams none;
     Dialog->RestoreParams(Shown ? Shown : &none);
     return Dialog.get();
