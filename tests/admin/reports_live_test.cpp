@@ -60,7 +60,10 @@ protected:
     connection::TIvraManager* facade = fKit.Window->IvraManagerObject();
     if (facade->Principal()->Connected()) {
       facade->Disconnect();
-      zyntest::WaitUntil([facade] { return facade->Principal()->State() == marketdata::mcsDisconnected; });
+      // The sanitizer build takes its time to close a session.
+      if (!zyntest::WaitUntil([facade] { return facade->Principal()->State() == marketdata::mcsDisconnected; },
+                              std::chrono::seconds(60)))
+        return false;
     }
     return fKit.Logon(User);
   }
