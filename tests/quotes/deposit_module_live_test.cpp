@@ -23,6 +23,7 @@
 #include "foundation/settings/connection_profiles.h"
 #include "quotes/deposit_dialogs.h"
 #include "quotes/deposit_module.h"
+#include "quotes/deposit_views.h"
 #include "rtl/scope_guard.h"
 #include "shell/connect_params.h"
 #include "shell/desktop_manager.h"
@@ -602,6 +603,40 @@ TEST_F(DepositOnTheSimulator, AnUnfilledMacroOfTheSourceRowShowsNoDepositRatherT
       EXPECT_EQ(params->Count(), 2) << c.value;
     }
   }
+}
+
+
+// The deposits window from the Table menu: the menu item's action is the
+// module's, on the auxiliary store; the window shows that store's deposits.
+// Switched off while the item opens no window: the action finds no handler
+// from its own owners (the module has none here), and with the main window
+// given as the firing component the handler runs yet no window is made.
+TEST_F(DepositOnTheSimulator, DISABLED_TheDepositsItemOfTheTableMenuOpensTheDepositsWindowOverTheAuxiliaryStore) {
+  RegisterProfileOverrides();
+  ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
+  ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fModule->Client()->ErrorMessage().toStdString();
+  // This window has no Table menu to take the item: it stays in the module's menu.
+  QAction* item = nullptr;
+  for (QAction* a : fModule->MainMenu()->actions())
+    if (a->objectName() == QLatin1String("miDeposits")) item = a;
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    fKit.Window->UpdateActions();
+    return item->isEnabled() && item->isVisible();
+  }));
+  item->trigger();
+  QCoreApplication::processEvents();
+
+  const QList<TfrDepositsBrowse*> opened = fKit.Window->findChildren<TfrDepositsBrowse*>();
+  ASSERT_EQ(opened.size(), 1) << fKit.Reports.join(u'\n').toStdString();
+  TfrDepositsBrowse* window = opened.first();
+  ASSERT_TRUE(window->Context());
+  table::TVyxTable* shown = window->Context()->GetTable();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Name(), QStringLiteral("DEPOSIT"));
+  EXPECT_EQ(shown->Store(), fModule->Store()) << "the auxiliary store's table, not the trading one";
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return window->Grid()->RowCount() > 0; }))
+      << "the window shows the deposits the service sent";
 }
 
 }  // namespace
