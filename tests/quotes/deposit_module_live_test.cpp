@@ -21,6 +21,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/connection_profiles.h"
+#include "foundation/settings/user_documents.h"
 #include "quotes/deposit_dialogs.h"
 #include "quotes/deposit_module.h"
 #include "quotes/deposit_views.h"
@@ -608,10 +609,11 @@ TEST_F(DepositOnTheSimulator, AnUnfilledMacroOfTheSourceRowShowsNoDepositRatherT
 
 // The deposits window from the Table menu: the menu item's action is the
 // module's, on the auxiliary store; the window shows that store's deposits.
-// Switched off while the item opens no window: the action finds no handler
-// from its own owners (the module has none here), and with the main window
-// given as the firing component the handler runs yet no window is made.
-TEST_F(DepositOnTheSimulator, DISABLED_TheDepositsItemOfTheTableMenuOpensTheDepositsWindowOverTheAuxiliaryStore) {
+TEST_F(DepositOnTheSimulator, TheDepositsItemOfTheTableMenuOpensTheDepositsWindowOverTheAuxiliaryStore) {
+  // The window's display templates come from the program's resources.
+  const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
+  foundation::MainBplInstance = &foundation::FoundationResources();
+  rtl::ScopeGuard restoreResources([previousResources] { foundation::MainBplInstance = previousResources; });
   RegisterProfileOverrides();
   ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
   ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fModule->Client()->ErrorMessage().toStdString();
