@@ -284,11 +284,18 @@ void TmdlDeposit::BuildMenus(const QByteArray& Document) {
         };
         follow();
         connect(action, &QAction::changed, shown, follow);
-        connect(shown, &QAction::triggered, action, [action] {
-          if (auto* contained = qobject_cast<table::TContainedAction*>(action))
+        // The module is not owned by the main window, so the handler that
+        // opens the action's window is not found from the action: it runs
+        // with the main window as the component that fired it.
+        connect(shown, &QAction::triggered, action, [this, action] {
+          if (auto* contained = qobject_cast<table::TContainedAction*>(action)) {
+            QObject* previous = contained->ActionComponent();
+            if (!previous) contained->SetActionComponent(MainWindow());
+            const rtl::ScopeGuard restore([contained, previous] { contained->SetActionComponent(previous); });
             contained->Execute();
-          else
+          } else {
             action->trigger();
+          }
         });
         Menu->addAction(shown);
       }

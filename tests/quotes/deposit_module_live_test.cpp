@@ -21,8 +21,10 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/settings/connection_profiles.h"
+#include "foundation/settings/user_documents.h"
 #include "quotes/deposit_dialogs.h"
 #include "quotes/deposit_module.h"
+#include "quotes/deposit_views.h"
 #include "rtl/scope_guard.h"
 #include "shell/connect_params.h"
 #include "shell/desktop_manager.h"
@@ -602,6 +604,41 @@ TEST_F(DepositOnTheSimulator, AnUnfilledMacroOfTheSourceRowShowsNoDepositRatherT
       EXPECT_EQ(params->Count(), 2) << c.value;
     }
   }
+}
+
+
+// The deposits window from the Table menu: the menu item's action is the
+// module's, on the auxiliary store; the window shows that store's deposits.
+TEST_F(DepositOnTheSimulator, TheDepositsItemOfTheTableMenuOpensTheDepositsWindowOverTheAuxiliaryStore) {
+  // The window's display templates come from the program's resources.
+  const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
+  foundation::MainBplInstance = &foundation::FoundationResources();
+  rtl::ScopeGuard restoreResources([previousResources] { foundation::MainBplInstance = previousResources; });
+  RegisterProfileOverrides();
+  ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
+  ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << fModule->Client()->ErrorMessage().toStdString();
+  // This window has no Table menu to take the item: it stays in the module's menu.
+  QAction* item = nullptr;
+  for (QAction* a : fModule->MainMenu()->actions())
+    if (a->objectName() == QLatin1String("miDeposits")) item = a;
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    fKit.Window->UpdateActions();
+    return item->isEnabled() && item->isVisible();
+  }));
+  item->trigger();
+  QCoreApplication::processEvents();
+
+  const QList<TfrDepositsBrowse*> opened = fKit.Window->findChildren<TfrDepositsBrowse*>();
+  ASSERT_EQ(opened.size(), 1) << fKit.Reports.join(u'\n').toStdString();
+  TfrDepositsBrowse* window = opened.first();
+  ASSERT_TRUE(window->Context());
+  table::TVyxTable* shown = window->Context()->GetTable();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Name(), QStringLiteral("DEPOSIT"));
+  EXPECT_EQ(shown->Store(), fModule->Store()) << "the auxiliary store's table, not the trading one";
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return window->Grid()->RowCount() > 0; }))
+      << "the window shows the deposits the service sent";
 }
 
 }  // namespace
