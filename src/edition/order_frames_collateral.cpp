@@ -132,7 +132,8 @@ void TfrmTransElemAssetCollateralType::FillPools(bool Success) {
         table::TVyxRecord* row = rows->GetRecord(i);
         if (TRepoBasketManager::IsBasket(row->GetDataC(cPoolID))) continue;
         const QString caption = elements::RowText(row, cPoolName ? cPoolName : cPoolID);
-        cbAssetType->addItem(caption, QVariant::fromValue(quintptr(row)));
+        // The pool is kept by its key: a reload of GCPOOL may replace its rows.
+        cbAssetType->addItem(caption, row->GetDataC(cPoolID).ToString());
       }
     }
     if (cbAssetType->currentIndex() < 0 || cbAssetType->currentIndex() >= cbAssetType->count())
@@ -144,7 +145,8 @@ void TfrmTransElemAssetCollateralType::FillPools(bool Success) {
 table::TVyxRecord* TfrmTransElemAssetCollateralType::ChosenPool() const {
   const int index = cbAssetType->currentIndex();
   if (index < fInitialItemCount || fInitialItemCount == 0) return nullptr;
-  return reinterpret_cast<table::TVyxRecord*>(cbAssetType->itemData(index).value<quintptr>());
+  if (fPoolsTable == nullptr) return nullptr;
+  return fPoolsTable->Records()->Find({rtl::Variant(cbAssetType->itemData(index).toString())});
 }
 
 void TfrmTransElemAssetCollateralType::cbAssetTypeChange() {

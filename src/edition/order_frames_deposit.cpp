@@ -68,10 +68,11 @@ void DepositSettlement(transactions::TdlgBaseHB* Dialog, transactions::TfrmBaseT
 int DepositTerm(transactions::TfrmBaseTransElem* Repo2Frame) {
   auto* repo2 = dynamic_cast<transactions::TfrmTransElemRepo2*>(Repo2Frame);
   if (repo2 == nullptr) return -1;
-  const rtl::Variant term = repo2->lcTerm->KeyValue();
-  if (elements::IsBlank(term)) return -1;
+  // The frame takes a typed term as well as one of the listed.
+  const rtl::Variant listed = repo2->lcTerm->KeyValue();
+  const QString term = elements::IsBlank(listed) ? repo2->lcTerm->text() : listed.ToString();
   bool ok = false;
-  const int days = term.ToString().trimmed().toInt(&ok);
+  const int days = term.trimmed().toInt(&ok);
   return ok && days >= 0 ? days : -1;
 }
 
