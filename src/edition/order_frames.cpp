@@ -255,7 +255,8 @@ void TfrmTransElemQtyC::CalcMaxQtyClick() { fLine.StartCalculation(); }
 
 bool TfrmTransElemQtyC::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == MaxQty) {
-    const bool click = Event->type() == QEvent::MouseButtonRelease;
+    // Only a figure is clicked: the prompt and "not limited" are text.
+    const bool click = Event->type() == QEvent::MouseButtonRelease && fLine.Clickable();
     FigureEvent(fLine, Event);
     if (click && OnMaxQtyClick) OnMaxQtyClick();
   } else if (Watched == CalcMaxQty && Event->type() == QEvent::Enter) {
@@ -337,7 +338,8 @@ void TfrmTransElemOrderValueC::CalcMaxValueClick() { fLine.StartCalculation(); }
 
 bool TfrmTransElemOrderValueC::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == MaxValue) {
-    const bool click = Event->type() == QEvent::MouseButtonRelease;
+    // Only a figure is clicked: the prompt and "not limited" are text.
+    const bool click = Event->type() == QEvent::MouseButtonRelease && fLine.Clickable();
     FigureEvent(fLine, Event);
     if (click && OnMaxValueClick) OnMaxValueClick();
   } else if (Watched == CalcMaxValue && Event->type() == QEvent::Enter) {

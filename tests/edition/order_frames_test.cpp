@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -288,6 +289,11 @@ TEST_F(OrderFrames, MaximumQuantityLineStatesAndClick) {
               figure ? rtl::FormatFloat(T("#,##0"), (long double)c.MaxQty) : T(c.Expected));
     EXPECT_EQ(TextColor(frame->MaxQty), figure ? 0xFF000080u : uint32_t(transactions::InfoLabelColor()));
     EXPECT_EQ(frame->MaxQty->toolTip().isEmpty(), !figure);
+    if (figure && c.EditEnabled && !qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+      const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+      QDir().mkpath(folder);
+      EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/order_frames_maximum.png")));
+    }
     frame->edQty->setEnabled(c.EditEnabled);
     Click(frame->MaxQty);
     EXPECT_EQ(frame->edQty->text(), T(c.AfterClick));
