@@ -496,9 +496,9 @@ TEST_F(OrderFrames, DepositValueOrderConversionsAndRetry) {
     amounts.SeenQty = Order.Qty;
     amounts.SeenValue = Order.Value;
     if (amounts.Lacking) throw risk::ELackOfData(T("No REPO price of SIMA"));
-    // Ten units a lot at 99.95 a unit; from a value, the units it buys.
-    Amount = Order.Qty > 0 ? double(Order.Qty) * 10 : std::floor(Order.Value / 99.95);
-    Value1 = Amount * 99.95;
+    // Ten units a lot at 49.95 a unit; from a value, the units it buys.
+    Amount = Order.Qty > 0 ? double(Order.Qty) * 10 : std::floor(Order.Value / 49.95);
+    Value1 = Amount * 49.95;
     Value2 = Value1;
   });
   rtl::ScopeGuard restore([] { edition::SetAmountAndValueProvider({}); });
@@ -520,14 +520,15 @@ TEST_F(OrderFrames, DepositValueOrderConversionsAndRetry) {
 
   frame->Recalculate(false);
   EXPECT_EQ(amounts.SeenValue, 0);
-  EXPECT_DOUBLE_EQ(frame->edValue->AsFloat(), 30 * 99.95);
+  EXPECT_DOUBLE_EQ(frame->edValue->AsFloat(), 30 * 49.95);
 
-  frame->edValue->SetAsFloat(5000);
+  // Not the base frame's thousand a lot: the amount the module works out.
+  frame->edValue->SetAsFloat(8000);
   frame->ValueToQty->click();
   EXPECT_EQ(amounts.SeenQty, 0);
-  EXPECT_EQ(amounts.SeenValue, 5000);
-  EXPECT_EQ(dialog->Qty->edQty->AsInteger(), 5);  // 50 units in lots of 10
-  EXPECT_DOUBLE_EQ(frame->edValue->AsFloat(), 50 * 99.95);
+  EXPECT_EQ(amounts.SeenValue, 8000);
+  EXPECT_EQ(dialog->Qty->edQty->AsInteger(), 16);  // 160 units in lots of 10
+  EXPECT_DOUBLE_EQ(frame->edValue->AsFloat(), 160 * 49.95);
 
   amounts.Lacking = true;
   frame->Recalculate(false);
@@ -541,7 +542,7 @@ TEST_F(OrderFrames, DepositValueOrderConversionsAndRetry) {
   frame->DepositValueTimerTimer();
   EXPECT_FALSE(frame->CalculationFailed());
   EXPECT_FALSE(frame->DepositValueTimer->isActive());
-  EXPECT_DOUBLE_EQ(frame->edValue->AsFloat(), 50 * 99.95);
+  EXPECT_DOUBLE_EQ(frame->edValue->AsFloat(), 160 * 49.95);
 }
 
 }  // namespace order_frames_test
