@@ -30,6 +30,7 @@
 #include "table/record.h"
 #include "table/view.h"
 #include "transactions/engine_test_dialog.h"
+#include "transactions/repo_leg_frame.h"
 #include "transactions/security_frame.h"
 #include "elements/order_entry_kit.h"
 #include "whatif_session_kit.h"
@@ -128,8 +129,11 @@ public:
     Qty = new transactions::TfrmTransElemQtyBase(this);
     Value = new edition::TfrmTransElemDepositValueC(this);
     Value->move(0, 40);
+    Repo2 = new transactions::TfrmTransElemRepo2(this);
+    Repo2->move(0, 80);
   }
   transactions::TfrmTransElemQtyBase* Qty;
+  transactions::TfrmTransElemRepo2* Repo2;
   edition::TfrmTransElemDepositValueC* Value;
 };
 
@@ -480,7 +484,7 @@ TEST_F(OrderFrames, CollateralTypeListsPoolsAndNarrowsSecuritiesAndAccounts) {
 }
 
 // The deposit frame's order: a CCP REPO of the dialog's security whose
-// second date is the first plus one day without a second-leg frame; it
+// second date is the first plus the second leg's term, or one day; it
 // offers no maximum. The value follows the quantity and the quantity the
 // value through the amount calculation; a lack of data clears the value and
 // is retried by the timer.
@@ -517,6 +521,10 @@ TEST_F(OrderFrames, DepositValueOrderConversionsAndRetry) {
   EXPECT_EQ(order->Qty, 3);
   EXPECT_EQ(order->SettleDate1(), Today());
   EXPECT_EQ(order->SettleDate2(), Today() + 1);
+  // A term in the second-leg frame ends the deposit that many days later.
+  dialog->Repo2->lcTerm->setText(T("7"));
+  EXPECT_EQ(frame->CreateOrder(true)->SettleDate2(), Today() + 7);
+  dialog->Repo2->lcTerm->setText(QString());
 
   frame->Recalculate(false);
   EXPECT_EQ(amounts.SeenValue, 0);
