@@ -107,8 +107,15 @@ void TfrmTransElemDepositValueC::InitializeControls() {
 void TfrmTransElemDepositValueC::AfterDisplayParams() {
   // The base fills the value from the parameters when no quantity came with
   // them, and then wants the quantity worked out from it.
+  // Its conversion by the lot must not start one of this frame's from the
+  // quantity it sets, which would replace the value just shown.
   const bool hadQty = fQtyFrame && fQtyFrame->edQty->Valid();
-  TfrmTransElemDepositValue::AfterDisplayParams();
+  {
+    const bool locked = fCalculationLocked;
+    fCalculationLocked = true;
+    rtl::ScopeGuard unlock([this, locked] { fCalculationLocked = locked; });
+    TfrmTransElemDepositValue::AfterDisplayParams();
+  }
   if (!hadQty && edValue->Valid()) Recalculate(true);
 }
 

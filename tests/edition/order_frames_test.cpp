@@ -551,6 +551,15 @@ TEST_F(OrderFrames, DepositValueOrderConversionsAndRetry) {
   EXPECT_FALSE(frame->CalculationFailed());
   EXPECT_FALSE(frame->DepositValueTimer->isActive());
   EXPECT_DOUBLE_EQ(frame->edValue->AsFloat(), 160 * 49.95);
+
+  // A value shown without a quantity gives the quantity it buys.
+  frame->SetParamName(T("VALUE"));
+  dialog->Qty->edQty->Clear();
+  table::TVyxParams shown;
+  shown.Add(T("VALUE"), 8000.0);
+  dialog->RestoreParams(&shown);
+  EXPECT_EQ(amounts.SeenValue, 8000);
+  EXPECT_EQ(dialog->Qty->edQty->AsInteger(), 16);
 }
 
 }  // namespace order_frames_test
