@@ -10,6 +10,8 @@
 
 #include "connection/session/firm_type_mask.h"
 #include "edition/edition_main.h"
+#include "edition/order_frames.h"
+#include "forms/forms_test_helpers.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
 #include "shell/main_window.h"
@@ -251,8 +253,16 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgDisplayUTL")));
   EXPECT_GE(dialogs.size(), 13 + 41 - 1 - 15) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod",
-                            "TfrmTransElemCcpRepoInfoWide", "TfrmTransElemDepositValueC"})
+                            "TfrmTransElemCcpRepoInfoWide"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
+  // The deposit value frame is made by name, here and by the deposit dialogs.
+  EnsureFormsApplication();
+  const TCreatableClass depositValue = FindCreatableClass(QStringLiteral("TfrmTransElemDepositValueC"));
+  ASSERT_TRUE(depositValue);
+  std::unique_ptr<QObject> made(depositValue(nullptr));
+  EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(made.get()), nullptr);
+  std::unique_ptr<quotes::TfrmTransElemDepositValue> fromDialogs(quotes::CreateDepositValueFrame(nullptr));
+  EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(fromDialogs.get()), nullptr);
   EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TRepoRecordDateValidator", "TCcpDepositLimitValidator",
                            "TFkOrderLimitValidator", "TIcebergOrderLimitValidator"}));
   EXPECT_EQ(modules, L({"TmdlBaseMainFormImages", "TmdlSMALimits"}));
