@@ -28,7 +28,7 @@ namespace admin {
 class TSynchroVyxTable {
 public:
   using TCalculateEvent =
-      std::function<void(TSynchroVyxTable* Sender, const table::TVyxRecord* Source, table::TVyxRecord* Target)>;
+      std::function<void(TSynchroVyxTable* Sender, table::TVyxRecord* Source, table::TVyxRecord* Target)>;
   using TChangeEvent = std::function<void(TSynchroVyxTable* Sender)>;
 
   // ColumnList: names separated by ","; empty mirrors every column, and the
@@ -57,8 +57,8 @@ public:
   // The mirror keeps its rows and no longer follows the source.
   void Stop();
   // The row of the other table with equal key values; nullptr without a key or a match.
-  table::TVyxRecord* FindTargetRow(const table::TVyxRecord* SourceRow) const;
-  table::TVyxRecord* FindSourceRow(const table::TVyxRecord* TargetRow) const;
+  table::TVyxRecord* FindTargetRow(table::TVyxRecord* SourceRow) const;
+  table::TVyxRecord* FindSourceRow(table::TVyxRecord* TargetRow) const;
 
   const std::vector<table::TVyxColumn*>& SourceColumns() const { return fSourceColumns; }
   const std::vector<table::TVyxColumn*>& TargetColumns() const { return fTargetColumns; }
@@ -66,22 +66,24 @@ public:
 protected:
   // The calculation step (OnCalculate when assigned); Source may be nullptr
   // for a row a descendant adds without a source.
-  virtual void DoCalculate(const table::TVyxRecord* Source, table::TVyxRecord* Target);
+  virtual void DoCalculate(table::TVyxRecord* Source, table::TVyxRecord* Target);
   // The change step (OnChange when assigned), once per handled event.
   virtual void DoChange();
 
   // Applies one inserted or updated source row.
   void ApplyRow(table::TVyxRecord* Source);
+  // The events of the source view's link.
+  void HandleViewEvent(table::TVyxView* Sender, table::PVyxEvent Event);
 
 private:
   void SetUpColumns(const QString& ColumnList, table::TVyxStore* Store);
-  void CopyRow(const table::TVyxRecord* Source, table::TVyxRecord* Target) const;
-  void HandleViewEvent(table::TVyxView* Sender, table::PVyxEvent Event);
+  void CopyRow(table::TVyxRecord* Source, table::TVyxRecord* Target) const;
+  // Row's key values searched in Other's primary-key view; FromKeys are
+  // Row's key columns, ToKeys their counterparts in Other, index for index.
   static table::TVyxRecord* Locate(table::TVyxTable* Other, const std::vector<table::TVyxColumn*>& FromKeys,
-                                   const std::vector<table::TVyxColumn*>& ToKeys, const table::TVyxRecord* Row);
+                                   const std::vector<table::TVyxColumn*>& ToKeys, table::TVyxRecord* Row);
 
-  table::TVyxTable* fTable = nullptr;  // owned (through the store's list when there is one)
-  bool fOwnsTable = true;
+  table::TVyxTable* fTable = nullptr;  // owned, also while the store's list holds it
   table::TVyxView* fView;
   std::unique_ptr<table::TVyxViewHandler> fLink;
   std::vector<table::TVyxColumn*> fSourceColumns, fTargetColumns;
