@@ -192,8 +192,8 @@ private:
   void BuildPositions();
   void BuildHoldings();
   void BuildSumViews();
-  void CalculatePosition(const table::TVyxRecord* Source, table::TVyxRecord* Target);
-  void CalculateHolding(const table::TVyxRecord* Source, table::TVyxRecord* Target);
+  void CalculatePosition(table::TVyxRecord* Source, table::TVyxRecord* Target);
+  void CalculateHolding(table::TVyxRecord* Source, table::TVyxRecord* Target);
   void CountPositionsBreach();
   void CountHoldingsBreach();
   void ShowBreach(QLabel* Label, const QString& Text, int Count);
@@ -223,6 +223,9 @@ private:
   // The grids' own views of the mirrors.
   table::TVyxView* fGridPositionsView = nullptr;
   table::TVyxView* fGridHoldingsView = nullptr;
+  // Source columns the calculations read besides the mirrored ones.
+  table::TVyxColumn *cSrcPosnGroup = nullptr, *cSrcPlannedPos = nullptr, *cSrcSettleBal = nullptr;
+  table::TVyxColumn *cSrcPlanned = nullptr, *cSrcPlanBal = nullptr;
   table::TVyxTable* fSettleCodes = nullptr;
   table::TVyxColumn* cSettleCodeClearingType = nullptr;
   int fPositionsBreachCount = 0;

@@ -1,0 +1,386 @@
+// The position and holding previews of the report entry dialog over small
+// fixture tables: the expected values for sales and purchases in both money
+// groups, breach counts and colours, the filter's switch to its key set, the
+// placeholder holding, the report already entered, and the trade limit.
+#include "admin/report_previews.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QWidget>
+
+#include "connection/session/simulated_session.h"
+#include "controls/grid/grid_canvas.h"
+#include "controls/tablegrid/table_grid.h"
+#include "forms/forms_test_helpers.h"
+#include "table/column.h"
+#include "table/grid_bookmarks.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_link.h"
+#include "table/view_storage.h"
+
+namespace {
+
+using admin::TReportPreviews;
+using namespace table;
+
+QString S(const char* Text) { return QString::fromLatin1(Text); }
+
+struct ColumnSpec {
+  const char* name;
+  TVyxDataType type;
+};
+
+TVyxTable* AddTable(TVyxStore* Store, const char* Name, std::initializer_list<ColumnSpec> Columns, const char* Key) {
+  TVyxTable* t = Store->Tables()->Add(S(Name));
+  for (const ColumnSpec& c : Columns) {
+    TVyxColumn* column = t->Columns()->Add(S(c.name), c.type);
+    if (c.type == dtAnsiString) column->SetLength(12);
+  }
+  t->SetPrimaryKey(S(Key));
+  return t;
+}
+
+// The dialog as the previews see it: the trades carry their signed quantity
+// and amount in QTY and AMT.
+class PreviewHost : public admin::IReportPreviewHost {
+public:
+  PreviewHost(TVyxStore* aStore, connection::TIvraManager* aManager, TVyxTable* aTrades)
+      : store(aStore), manager(aManager), trades(aTrades) {
+    TVyxTableColumnList* c = trades->Columns();
+    columns.SecCode = c->GetName(S("SECCODE"));
+    columns.ClearingTrdAcc = c->GetName(S("CLEARINGTRDACCID"));
+    columns.ClearingBankAcc = c->GetName(S("CLEARINGBANKACCID"));
+    columns.BankID = c->GetName(S("SETTLEBANKID"));
+    columns.CurrID = c->GetName(S("CURRENCYID"));
+    columns.SettleCode = c->GetName(S("SETTLECODE"));
+    link.SetView(trades->DefaultView());
+    ticks = std::make_unique<TVyxGridBookmarks>(&link);
+  }
+  ~PreviewHost() override { ticks.reset(); }
+
+  TVyxStore* Store() override { return store; }
+  connection::TIvraManager* Manager() override { return manager; }
+  TVyxTable* UsTrades() override { return trades; }
+  const admin::TReportTradeColumns& TradeColumns() override { return columns; }
+  TVyxGridBookmarks* TickList() override { return ticks.get(); }
+  TFixed SignedQuantity(TVyxRecord* Trade) override { return TFixed(Trade->GetDataN(S("QTY"))); }
+  double SignedAmount(TVyxRecord* Trade) override { return Trade->GetDataN(S("AMT")).ToDouble(); }
+  bool AcceptUsTrade(TVyxRecord*) override { return true; }
+  rtl::Variant FirmID() override { return S("FIRM1"); }
+  bool ReportEntered() override { return entered; }
+  bool PacketRunning() override { return packet; }
+  bool UrgentTicked() override { return urgent; }
+  void BeginBusy() override { ++busy; }
+  void EndBusy() override { --busy; }
+  QString PositionsTableName() override { return S("POSITIONS"); }
+  QString HoldingsTableName() override { return S("ACCOUNT_BALANCE"); }
+
+  TVyxStore* store;
+  connection::TIvraManager* manager;
+  TVyxTable* trades;
+  admin::TReportTradeColumns columns;
+  TVyxViewHandler link;
+  std::unique_ptr<TVyxGridBookmarks> ticks;
+  bool entered = false, packet = false, urgent = false;
+  int busy = 0;
+};
+
+class ReportPreviews : public ::testing::Test, protected zyntest::SimulatedSession {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    Start();
+    TVyxStore* store = fStore.get();
+    trades = AddTable(store, "USTRADES",
+                      {{"TRADENO", dtInt64},
+                       {"BUYSELL", dtAnsiString},
+                       {"SECCODE", dtAnsiString},
+                       {"CLEARINGTRDACCID", dtAnsiString},
+                       {"CLEARINGBANKACCID", dtAnsiString},
+                       {"SETTLEBANKID", dtAnsiString},
+                       {"CURRENCYID", dtAnsiString},
+                       {"SETTLECODE", dtAnsiString},
+                       {"QTY", dtInt64},
+                       {"AMT", dtDouble}},
+                      "TRADENO,BUYSELL");
+    positions = AddTable(store, "POSITIONS",
+                         {{"FIRMID", dtAnsiString},
+                          {"CURRCODE", dtAnsiString},
+                          {"TAG", dtAnsiString},
+                          {"BANKACCID", dtAnsiString},
+                          {"POSNGROUP", dtAnsiString},
+                          {"PLANNEDPOS", dtDouble},
+                          {"SETTLEBAL", dtDouble},
+                          {"MAXLIMIT", dtDouble}},
+                         "FIRMID,CURRCODE,TAG,BANKACCID");
+    holdings = AddTable(store, "ACCOUNT_BALANCE",
+                        {{"FIRMID", dtAnsiString},
+                         {"SECCODE", dtAnsiString},
+                         {"ACCOUNT", dtAnsiString},
+                         {"BANKACCID", dtAnsiString},
+                         {"DEPACCID", dtAnsiString},
+                         {"FIRMUSE", dtAnsiString},
+                         {"PLANNED", dtInt64},
+                         {"PLANBAL", dtInt64},
+                         {"CURRENTPOS", dtInt64},
+                         {"LIMITSELL", dtInt64},
+                         {"LIMIT2", dtInt64},
+                         {"LIMIT2SET", dtAnsiString},
+                         {"SETTLEBAL", dtInt64},
+                         {"MAXLIMIT", dtInt64}},
+                        "FIRMID,SECCODE,ACCOUNT");
+    settleCodes = AddTable(store, "SETTLECODES", {{"SETTLECODE", dtAnsiString}, {"CLEARINGTYPE", dtAnsiString}},
+                           "SETTLECODE");
+    settleCodes->Insert({S("Y0"), S("C")});
+    settleCodes->Insert({S("T0"), S("M")});
+    host = std::make_unique<PreviewHost>(store, fManager.get(), trades);
+    panel = std::make_unique<QWidget>();
+    panel->resize(1000, 200);
+  }
+  void TearDown() override {
+    previews.reset();
+    panel.reset();
+    host.reset();
+    Stop();
+  }
+
+  TVyxRecord* Position(const char* Acc, const char* Curr, const char* Group, double Planned, double SettleBal,
+                       rtl::Variant Limit, const char* Firm = "FIRM1") {
+    return positions->Insert({S(Firm), S(Curr), S("TAG") + S(Group), S(Acc), S(Group), rtl::Variant(Planned),
+                              rtl::Variant(SettleBal), Limit});
+  }
+  TVyxRecord* Holding(const char* Acc, const char* Sec, int64_t Planned, int64_t PlanBal, int64_t LimitSell) {
+    return holdings->Insert({S("FIRM1"), S(Sec), S(Acc), S("BA1"), S("DEP1"), S("U"), rtl::Variant(Planned),
+                             rtl::Variant(PlanBal), rtl::Variant(int64_t(0)), rtl::Variant(LimitSell)});
+  }
+  // A trade with its signed quantity and amount; ticked at once.
+  TVyxRecord* Trade(int64_t No, const char* Bank, const char* BankAcc, const char* Curr, int64_t Qty, double Amount,
+                    const char* Sec = "SEC1", const char* Acc = "ACC1", const char* SettleCode = "T0",
+                    bool Tick = true) {
+    TVyxRecord* row = trades->Insert({rtl::Variant(No), S(Qty < 0 ? "S" : "B"), S(Sec), S(Acc), S(BankAcc), S(Bank),
+                                      S(Curr), S(SettleCode), rtl::Variant(Qty), rtl::Variant(Amount)});
+    if (Tick) host->ticks->Append(row);
+    return row;
+  }
+  TReportPreviews& Build() {
+    previews = std::make_unique<TReportPreviews>(*host, panel.get());
+    previews->Build();
+    previews->UpdatePreviews();
+    return *previews;
+  }
+  TVyxRecord* MirrorRow(admin::TSynchroVyxTable* Mirror, TVyxRecord* Source) { return Mirror->FindTargetRow(Source); }
+  static rtl::Variant Value(TVyxRecord* Row, const char* Column) { return Row->GetDataN(S(Column)); }
+  int Rows(TVyxView* View) { return View->Records()->Count(); }
+
+  TVyxTable *trades, *positions, *holdings, *settleCodes;
+  std::unique_ptr<PreviewHost> host;
+  std::unique_ptr<QWidget> panel;
+  std::unique_ptr<TReportPreviews> previews;
+};
+
+TEST_F(ReportPreviews, PositionValuesFollowTheTickedTradesOfTheirGroup) {
+  // Y: PQL, settles through clearing for Y0 (type "C") and outside for T0;
+  // T: VRG; R: an income group that takes no trades.
+  TVyxRecord* y = Position("BA1", "SUR", "Y", 1000, 800, rtl::Variant(0.0));
+  TVyxRecord* t = Position("BA2", "SUR", "T", 300, 0, rtl::Variant(0.0));
+  TVyxRecord* sold = Position("BA3", "SUR", "T", 300, 0, rtl::Variant(0.0));
+  TVyxRecord* r = Position("BA1", "SUR", "R", 50, 0, rtl::Variant(0.0));
+  Trade(1, "PQL", "BA1", "SUR", 10, -400, "SEC1", "ACC1", "Y0");
+  Trade(2, "PQL", "BA1", "SUR", 10, -100, "SEC1", "ACC1", "T0");
+  Trade(3, "PQL", "BA1", "SUR", -5, 250, "SEC1", "ACC1", "T0");
+  Trade(4, "VRG", "BA2", "SUR", 10, -500);
+  Trade(5, "VRG", "BA3", "SUR", -10, 700);
+  Trade(6, "PQL", "BA1", "SUR", 10, -9999, "SEC1", "ACC1", "T0", false);  // not ticked
+  Trade(7, "XYZ", "BA1", "SUR", 10, -9999);                                // no money group
+  TReportPreviews& p = Build();
+  admin::TSynchroVyxTable* mirror = p.Positions();
+  ASSERT_NE(MirrorRow(mirror, y), nullptr);
+  EXPECT_EQ(MirrorRow(mirror, r), nullptr);  // the filter lets only groups T and Y through
+
+  struct Case {
+    const char* name;
+    TVyxRecord* source;
+    double netto, expected;
+    rtl::Variant settle;
+  };
+  const Case cases[] = {
+      // -400 - 100 + 250; the settled position counts only trades settled outside clearing.
+      {"group Y", y, -250, 750, rtl::Variant(800.0)},
+      {"a purchase in group T", t, -500, -200, rtl::Variant::Null()},
+      {"a sale in group T", sold, 700, 300, rtl::Variant::Null()},
+  };
+  for (const Case& c : cases) {
+    TVyxRecord* row = MirrorRow(mirror, c.source);
+    ASSERT_NE(row, nullptr) << c.name;
+    EXPECT_DOUBLE_EQ(Value(row, "BANKACCNETTO").ToDouble(), c.netto) << c.name;
+    EXPECT_DOUBLE_EQ(Value(row, "EXPECTEDPOS").ToDouble(), c.expected) << c.name;
+    if (c.settle.IsNull()) EXPECT_TRUE(row->GetIsNullN(S("EXPECTEDSETTLE"))) << c.name;
+    else EXPECT_DOUBLE_EQ(Value(row, "EXPECTEDSETTLE").ToDouble(), c.settle.ToDouble()) << c.name;
+  }
+  // Only the purchase in T falls below its limit 0 (group Y keeps a settled 800).
+  EXPECT_EQ(p.PositionsBreachCount(), 1);
+  EXPECT_FALSE(p.PositionsBreach()->isHidden());
+  EXPECT_EQ(p.PositionsBreach()->text(), S("(not enough assets for 1 position)"));
+}
+
+TEST_F(ReportPreviews, PurchaseBelowTheLimitIsCountedAndDrawnInTheShortfallColour) {
+  TVyxRecord* t = Position("BA2", "SUR", "T", 300, 0, rtl::Variant(0.0));
+  Trade(4, "VRG", "BA2", "SUR", 10, -500);
+  TReportPreviews& p = Build();
+  controls::TVyxGrid* grid = p.gridPositions();
+  TVyxRecord* row = MirrorRow(p.Positions(), t);
+  ASSERT_NE(row, nullptr);
+  const int y = grid->View()->IndexOf(row);
+  ASSERT_GE(y, 0);
+  auto colourOf = [&](const char* Mapping) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    controls::TDrunCanvas canvas(painter);
+    canvas.StrokeColor = 0xFF000000;
+    controls::TRect rect{0, 0, 4, 4};
+    const int x = grid->CellByColumn(grid->Columns()->Find(S(Mapping)));
+    p.gridPositionsFormatCell(grid, canvas, rect, controls::TPoint{x, y}, {});
+    return canvas.StrokeColor;
+  };
+  EXPECT_EQ(colourOf("EXPECTEDPOS"), TReportPreviews::kShortfallColor);  // -200
+  EXPECT_EQ(colourOf("BANKACCNETTO"), 0xFF000000u);                     // -500, never coloured
+  EXPECT_EQ(colourOf("MAXLIMIT"), 0xFF000000u);                         // 0
+  EXPECT_EQ(colourOf("BANKACCID"), 0xFF000000u);                        // text
+  EXPECT_EQ(p.PositionsBreachCount(), 1);
+}
+
+TEST_F(ReportPreviews, AfterTheReportTheNettoIsEmptyAndThePlannedValuesStand) {
+  TVyxRecord* t = Position("BA2", "SUR", "T", 300, 0, rtl::Variant(0.0));
+  TVyxRecord* h = Holding("ACC1", "SEC1", 40, 40, 0);
+  Trade(4, "VRG", "BA2", "SUR", -50, 500);
+  host->urgent = true;
+  TReportPreviews& p = Build();
+  ASSERT_DOUBLE_EQ(Value(MirrorRow(p.Positions(), t), "BANKACCNETTO").ToDouble(), 500);
+  ASSERT_EQ(Value(MirrorRow(p.Holdings(), h), "EXPECTEDPOS").ToInt64(), -10);
+  EXPECT_EQ(p.HoldingsBreachCount(), 1);
+
+  host->entered = true;
+  p.UpdatePreviews();
+  TVyxRecord* position = MirrorRow(p.Positions(), t);
+  EXPECT_TRUE(position->GetIsNullN(S("BANKACCNETTO")));
+  EXPECT_DOUBLE_EQ(Value(position, "EXPECTEDPOS").ToDouble(), 300);
+  TVyxRecord* holding = MirrorRow(p.Holdings(), h);
+  EXPECT_TRUE(holding->GetIsNullN(S("BANKACCNETTO")));
+  EXPECT_EQ(Value(holding, "EXPECTEDPOS").ToInt64(), 40);
+  EXPECT_EQ(Value(holding, "EXPECTEDBAL").ToInt64(), 40);
+  EXPECT_EQ(p.HoldingsBreachCount(), 0);
+  EXPECT_TRUE(p.HoldingsBreach()->isHidden());
+}
+
+TEST_F(ReportPreviews, HoldingsCountTheUrgentBalanceOnlyWhenUrgent) {
+  TVyxRecord* h = Holding("ACC1", "SEC1", 100, 20, 0);
+  Trade(1, "VRG", "BA2", "SUR", -30, 300);
+  Trade(2, "VRG", "BA2", "SUR", 5, -50);
+  TReportPreviews& p = Build();
+  TVyxRecord* row = MirrorRow(p.Holdings(), h);
+  EXPECT_EQ(Value(row, "BANKACCNETTO").ToInt64(), -25);
+  EXPECT_EQ(Value(row, "EXPECTEDPOS").ToInt64(), 75);
+  EXPECT_TRUE(row->GetIsNullN(S("EXPECTEDBAL")));
+  EXPECT_EQ(p.HoldingsBreachCount(), 0);
+
+  host->urgent = true;
+  p.UpdatePreviews();
+  row = MirrorRow(p.Holdings(), h);
+  EXPECT_EQ(Value(row, "EXPECTEDBAL").ToInt64(), -5);
+  EXPECT_EQ(p.HoldingsBreachCount(), 1);
+}
+
+TEST_F(ReportPreviews, TradeWithoutAHoldingGetsAPlaceholder) {
+  Holding("ACC1", "SEC1", 100, 100, 0);
+  Trade(1, "VRG", "BA2", "SUR", -30, 300, "SEC9");
+  Trade(2, "VRG", "BA2", "SUR", -20, 200, "SEC9");  // the same holding: one placeholder
+  TReportPreviews& p = Build();
+  TVyxTable* mirror = p.Holdings()->Table();
+  ASSERT_EQ(mirror->Records()->Count(), 1);
+  TVyxRecord* row = mirror->Records()->GetRecord(0);
+  EXPECT_EQ(Value(row, "SECCODE").ToString(), S("SEC9"));
+  EXPECT_EQ(Value(row, "ACCOUNT").ToString(), S("ACC1"));
+  EXPECT_EQ(Value(row, "BANKACCID").ToString(), S("BA2"));
+  EXPECT_EQ(Value(row, "LIMITSELL").ToInt64(), 0);
+  EXPECT_EQ(Value(row, "EXPECTEDPOS").ToInt64(), -50);
+  EXPECT_EQ(p.HoldingsBreachCount(), 1);
+  EXPECT_EQ(p.HoldingsBreach()->text(), S("(not enough assets for 1 position)"));
+}
+
+TEST_F(ReportPreviews, ThirteenKeysSwitchToTheKeySetAndShowTheSameRows) {
+  // Fourteen positions of group T; the trades touch the first N of them.
+  std::vector<TVyxRecord*> rows;
+  for (int i = 0; i < 14; ++i)
+    rows.push_back(Position(qPrintable(QStringLiteral("BA%1").arg(i, 2, 10, QChar(u'0'))), "SUR", "T", 100, 0,
+                            rtl::Variant(0.0)));
+  Position("BA00", "SUR", "T", 100, 0, rtl::Variant(0.0), "FIRM2");  // another firm's, never shown
+  for (int n : {12, 13}) {
+    previews.reset();
+    panel = std::make_unique<QWidget>();
+    host->ticks->Clear();
+    trades->Clear();
+    for (int i = 0; i < n; ++i)
+      Trade(i + 1, "VRG", qPrintable(QStringLiteral("BA%1").arg(i, 2, 10, QChar(u'0'))), "SUR", 1, -1);
+    TReportPreviews& p = Build();
+    EXPECT_EQ(Rows(p.PositionsView()), n) << n;
+    for (int i = 0; i < 14; ++i)
+      EXPECT_EQ(MirrorRow(p.Positions(), rows[size_t(i)]) != nullptr, i < n) << n << " row " << i;
+  }
+}
+
+TEST_F(ReportPreviews, ManyTickedTradesHideThePanels) {
+  Position("BA2", "SUR", "T", 300, 0, rtl::Variant(0.0));
+  Trade(1, "VRG", "BA2", "SUR", 10, -500);
+  TReportPreviews& p = Build();
+  ASSERT_EQ(p.Positions()->Table()->Records()->Count(), 1);
+  for (int i = 2; i <= TReportPreviews::kMaxPreviewTrades; ++i) Trade(i, "VRG", "BA2", "SUR", 1, -1);
+  ASSERT_EQ(host->ticks->Count(), TReportPreviews::kMaxPreviewTrades);
+  p.UpdatePreviews();
+  EXPECT_TRUE(p.pnPositions()->isHidden());
+  EXPECT_TRUE(p.pnHoldings()->isHidden());
+  EXPECT_FALSE(p.AddonsText()->isHidden());
+  EXPECT_EQ(p.Positions()->Table()->Records()->Count(), 0);
+  EXPECT_EQ(p.Holdings()->Table()->Records()->Count(), 0);
+  EXPECT_EQ(host->busy, 0);
+
+  host->ticks->Remove(host->ticks->GetItem(0));
+  p.UpdatePreviews();
+  EXPECT_FALSE(p.pnPositions()->isHidden());
+  EXPECT_TRUE(p.AddonsText()->isHidden());
+  EXPECT_EQ(p.Positions()->Table()->Records()->Count(), 1);
+}
+
+TEST_F(ReportPreviews, NothingIsRecomputedWhileAPacketRuns) {
+  TVyxRecord* t = Position("BA2", "SUR", "T", 300, 0, rtl::Variant(0.0));
+  Trade(1, "VRG", "BA2", "SUR", 10, -500);
+  TReportPreviews& p = Build();
+  host->packet = true;
+  host->ticks->Clear();
+  p.UpdatePreviews();
+  EXPECT_NE(MirrorRow(p.Positions(), t), nullptr);
+}
+
+TEST_F(ReportPreviews, PanelWidthsShareTheAddonsPanel) {
+  Build();
+  previews->AdjustPanelWidths();
+  // SETTLEBAL is there: (4 + 1) x 1000 / (10 + 1).
+  EXPECT_EQ(previews->pnPositions()->width(), 5000 / 11);
+}
+
+TEST_F(ReportPreviews, MissingRequiredColumnFailsTheBuild) {
+  fStore->Tables()->Add(S("POS2"))->Columns()->Add(S("FIRMID"), dtAnsiString);
+  struct Host2 : PreviewHost {
+    using PreviewHost::PreviewHost;
+    QString PositionsTableName() override { return S("POS2"); }
+  } bare(fStore.get(), fManager.get(), trades);
+  TReportPreviews p(bare, panel.get());
+  EXPECT_THROW(p.Build(), rtl::Exception);
+}
+
+}  // namespace
