@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 
 #include "connection/session/facade.h"
 #include "controls/grid/grid_canvas.h"
@@ -16,6 +17,7 @@
 #include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/grid_bookmarks.h"
+#include "table/order_column_list.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -108,6 +110,36 @@ std::unique_ptr<table::TCustomFilter> EqualityFilter(
 
 QString Text(TVyxRecord* Row, TVyxColumn* Column) { return Column ? Row->GetDataC(Column).ToString() : QString(); }
 
+// Appends the text a column's value reads as (Variant::ToString), for the
+// filters' row keys: single-byte ASCII text is appended straight from the
+// row, without a Variant or a string of its own, as the key of every row of
+// the preview tables is read on each tick.
+void AppendKeyText(QString& Key, TVyxRecord* Row, TVyxColumn* Column) {
+  const table::TVyxDataType type = Column->DataType();
+  if (type == table::dtAnsiString || type == table::dtMemoString) {
+    const void* data;
+    int size;
+    if (!Row->GetDataP(Column, data, size)) return;
+    const auto* bytes = static_cast<const char*>(data);
+    if (std::all_of(bytes, bytes + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      Key.append(QLatin1StringView(bytes, size));
+      return;
+    }
+  }
+  Key.append(Text(Row, Column));
+}
+
+// The key texts "a;b" and "a;b;c" of the filters, built into Key.
+void RowKeyText(QString& Key, TVyxRecord* Row, std::initializer_list<TVyxColumn*> Columns) {
+  Key.clear();
+  bool first = true;
+  for (TVyxColumn* column : Columns) {
+    if (!first) Key.append(u';');
+    first = false;
+    if (column) AppendKeyText(Key, Row, column);
+  }
+}
+
 double DoubleOr0(TVyxRecord* Row, TVyxColumn* Column) {
   if (!Row || !Column || Row->GetIsNullC(Column)) return 0;
   return Row->GetDataC(Column).ToDouble();
@@ -153,7 +185,15 @@ bool TReportPreviews::TUniqueComplexList::TryAppendFilter() {
 
 bool TReportPreviews::TUniqueComplexList::Accept(TVyxRecord* Row) const {
   if (!Match(Row)) return false;
-  return fUseAnyFilters || fFilterKeys.contains(RowKey(Row));
+  if (fUseAnyFilters) return true;
+  BuildRowKey(Row, fKeyScratch);
+  return fFilterKeys.contains(fKeyScratch);
+}
+
+QString TReportPreviews::TUniqueComplexList::RowKey(TVyxRecord* Row) const {
+  QString key;
+  BuildRowKey(Row, key);
+  return key;
 }
 
 TReportPreviews::TPositionComplexFilter::TPositionComplexFilter(TVyxTable* Table) {
@@ -163,8 +203,8 @@ TReportPreviews::TPositionComplexFilter::TPositionComplexFilter(TVyxTable* Table
   cPosnGroup = Table->Columns()->GetName(L1("POSNGROUP"));
 }
 
-QString TReportPreviews::TPositionComplexFilter::RowKey(TVyxRecord* Row) const {
-  return rtl::Format("%s;%s;%s", Text(Row, cBankAccID), Text(Row, cCurrID), Text(Row, cPosnGroup));
+void TReportPreviews::TPositionComplexFilter::BuildRowKey(TVyxRecord* Row, QString& Key) const {
+  RowKeyText(Key, Row, {cBankAccID, cCurrID, cPosnGroup});
 }
 
 TReportPreviews::THoldingsComplexFilter::THoldingsComplexFilter(TVyxTable* Table) {
@@ -177,9 +217,9 @@ TReportPreviews::THoldingsComplexFilter::THoldingsComplexFilter(TVyxTable* Table
   }
 }
 
-QString TReportPreviews::THoldingsComplexFilter::RowKey(TVyxRecord* Row) const {
-  if (cAccount) return rtl::Format("%s;%s", Text(Row, cAccount), Text(Row, cSecCode));
-  return rtl::Format("%s;%s;%s", Text(Row, cFirmUse), Text(Row, cDepAccID), Text(Row, cSecCode));
+void TReportPreviews::THoldingsComplexFilter::BuildRowKey(TVyxRecord* Row, QString& Key) const {
+  if (cAccount) RowKeyText(Key, Row, {cAccount, cSecCode});
+  else RowKeyText(Key, Row, {cFirmUse, cDepAccID, cSecCode});
 }
 
 // ---- the mirrors ----
@@ -429,16 +469,37 @@ bool TReportPreviews::SettlesOutsideClearing(TVyxRecord* Trade) const {
   return !code.ToString().startsWith(u'Y');
 }
 
+// Whether two rows hold the same bytes in every order column of View: equal
+// for any collation, and much cheaper to tell than a comparison.
+static bool SameOrderBytes(TVyxView* View, TVyxRecord* Row, TVyxRecord* Other) {
+  table::TVyxOrderColumnList* columns = View->Columns();
+  for (int c = 0, n = columns->Count(); c < n; ++c) {
+    TVyxColumn* column = columns->GetItem(c);
+    const void *a, *b;
+    int sizeA, sizeB;
+    const bool hasA = Row->GetDataP(column, a, sizeA), hasB = Other->GetDataP(column, b, sizeB);
+    if (hasA != hasB || sizeA != sizeB) return false;
+    if (hasA && std::memcmp(a, b, size_t(sizeA)) != 0) return false;
+  }
+  return true;
+}
+
 // Walks the ticked trades of View whose order key equals Key.
 template <class Fn>
 static void ForTickedInRange(TVyxView* View, const table::TVyxRowValues& Key, Fn&& Each) {
   if (!View) return;
-  // loNearest makes the search go on to the first (and the last) equal row.
+  // loNearest makes the search go on to the first equal row; the range ends
+  // where the order key changes, a comparison cheaper than a second search.
   const int first = View->Find(Key, table::TVyxLocateOptions{table::loNearest});
   if (first < 0) return;
-  const int last = View->Find(Key, table::TVyxLocateOptions{table::loNearest, table::loLastRow});
   table::TVyxViewRecords* rows = View->Records();
-  for (int i = first; i <= last; ++i) Each(rows->GetItem(i));
+  TVyxRecord* head = rows->GetItem(first);
+  Each(head);
+  for (int i = first + 1, n = rows->Count(); i < n; ++i) {
+    TVyxRecord* row = rows->GetItem(i);
+    if (!SameOrderBytes(View, row, head) && View->CompareRecords(row, head) != 0) break;
+    Each(row);
+  }
 }
 
 void TReportPreviews::CalculatePosition(TVyxRecord* Source, TVyxRecord* Target) {
@@ -533,6 +594,7 @@ void TReportPreviews::BuildPositionsFilter() {
   const TReportTradeColumns& trade = fHost.TradeColumns();
   table::TVyxGridBookmarks* ticks = fHost.TickList();
   TVyxTable* positions = fPositionsView->Table();
+  QString key;
   for (int i = 0, n = ticks->Count(); i < n; ++i) {
     TVyxRecord* row = ticks->GetItem(i);
     const QChar group = GroupOfSettleBank(Text(row, trade.BankID));
@@ -542,12 +604,12 @@ void TReportPreviews::BuildPositionsFilter() {
       fPositionsFilter->AllFilters().Add(
           EqualityFilter(positions, {{"FIRMID", {fHost.FirmID()}}, {"POSNGROUP", {L1("T"), L1("Y")}}}));
     }
-    const rtl::Variant bankAcc = row->GetDataC(trade.ClearingBankAcc);
-    const rtl::Variant currency = row->GetDataC(trade.CurrID);
-    const QString key = rtl::Format("%s;%s;%s", bankAcc.ToString(), currency.ToString(), QString(group));
+    RowKeyText(key, row, {trade.ClearingBankAcc, trade.CurrID});
+    key.append(u';').append(group);
     if (fPositionsFilter->ShouldAppend(key) && fPositionsFilter->TryAppendFilter())
-      fPositionsFilter->AnyFilters().Add(EqualityFilter(
-          positions, {{"BANKACCID", {bankAcc}}, {"CURRCODE", {currency}}, {"POSNGROUP", {QString(group)}}}));
+      fPositionsFilter->AnyFilters().Add(EqualityFilter(positions, {{"BANKACCID", {row->GetDataC(trade.ClearingBankAcc)}},
+                                                                    {"CURRCODE", {row->GetDataC(trade.CurrID)}},
+                                                                    {"POSNGROUP", {QString(group)}}}));
   }
 }
 
@@ -557,31 +619,33 @@ void TReportPreviews::BuildHoldingsFilter() {
   TVyxTable* holdings = fHoldingsView->Table();
   const bool byAccount = holdings->Columns()->Find(L1("ACCOUNT")) != nullptr;
   const rtl::Variant firm = fHost.FirmID();
+  QString key;
   for (int i = 0, n = ticks->Count(); i < n; ++i) {
     TVyxRecord* row = ticks->GetItem(i);
-    const rtl::Variant security = row->GetDataC(trade.SecCode);
-    const rtl::Variant account = row->GetDataC(trade.ClearingTrdAcc);
-    rtl::Variant depAcc, firmUse;
-    QString key;
+    TVyxRecord* depo = nullptr;
     if (byAccount) {
-      key = rtl::Format("%s;%s", account.ToString(), security.ToString());
+      RowKeyText(key, row, {trade.ClearingTrdAcc, trade.SecCode});
     } else {
-      TVyxRecord* depo = hHoldings->FindDepoAccount(firm, account);
+      depo = hHoldings->FindDepoAccount(firm, row->GetDataC(trade.ClearingTrdAcc));
       if (!depo) continue;
-      depAcc = depo->GetDataC(hHoldings->cTrdAccDepAccID);
-      firmUse = depo->GetDataC(hHoldings->cTrdAccFirmUse);
-      key = rtl::Format("%s;%s;%s", firmUse.ToString(), depAcc.ToString(), security.ToString());
+      RowKeyText(key, depo, {hHoldings->cTrdAccFirmUse, hHoldings->cTrdAccDepAccID});
+      key.append(u';');
+      AppendKeyText(key, row, trade.SecCode);
     }
     if (!fHoldingsFilter) {
       fHoldingsFilter = std::make_unique<THoldingsComplexFilter>(holdings);
       fHoldingsFilter->AllFilters().Add(EqualityFilter(holdings, {{"FIRMID", {firm}}}));
     }
     if (!fHoldingsFilter->ShouldAppend(key) || !fHoldingsFilter->TryAppendFilter()) continue;
+    const rtl::Variant security = row->GetDataC(trade.SecCode);
     if (byAccount)
-      fHoldingsFilter->AnyFilters().Add(EqualityFilter(holdings, {{"ACCOUNT", {account}}, {"SECCODE", {security}}}));
-    else
       fHoldingsFilter->AnyFilters().Add(EqualityFilter(
-          holdings, {{"FIRMUSE", {firmUse}}, {"DEPACCID", {depAcc}}, {"SECCODE", {security}}}));
+          holdings, {{"ACCOUNT", {row->GetDataC(trade.ClearingTrdAcc)}}, {"SECCODE", {security}}}));
+    else
+      fHoldingsFilter->AnyFilters().Add(
+          EqualityFilter(holdings, {{"FIRMUSE", {depo->GetDataC(hHoldings->cTrdAccFirmUse)}},
+                                    {"DEPACCID", {depo->GetDataC(hHoldings->cTrdAccDepAccID)}},
+                                    {"SECCODE", {security}}}));
   }
 }
 

@@ -98,7 +98,9 @@ public:
     TUniqueComplexList();
     virtual ~TUniqueComplexList() = default;
     // The key text of a row, in the form the trades' keys are built.
-    virtual QString RowKey(table::TVyxRecord* Row) const = 0;
+    QString RowKey(table::TVyxRecord* Row) const;
+    // The same into Key, whose room is reused.
+    virtual void BuildRowKey(table::TVyxRecord* Row, QString& Key) const = 0;
     // Adds Key to the key set; true when it was new.
     bool ShouldAppend(const QString& Key);
     // Whether one more any-of filter may be added; the first refusal clears them.
@@ -110,20 +112,23 @@ public:
     QHash<QString, bool> fFilterKeys;
     bool fUseAnyFilters = true;
     int fThreshold = 0;
+
+  private:
+    mutable QString fKeyScratch;
   };
 
   class TPositionComplexFilter : public TUniqueComplexList {
   public:
     // Raises the table library's name-not-found error for a missing column.
     explicit TPositionComplexFilter(table::TVyxTable* Table);
-    QString RowKey(table::TVyxRecord* Row) const override;
+    void BuildRowKey(table::TVyxRecord* Row, QString& Key) const override;
     table::TVyxColumn *cBankAccID, *cCurrID, *cPosnGroup;
   };
 
   class THoldingsComplexFilter : public TUniqueComplexList {
   public:
     explicit THoldingsComplexFilter(table::TVyxTable* Table);
-    QString RowKey(table::TVyxRecord* Row) const override;
+    void BuildRowKey(table::TVyxRecord* Row, QString& Key) const override;
     table::TVyxColumn *cSecCode, *cAccount = nullptr, *cDepAccID = nullptr, *cFirmUse = nullptr;
   };
 

@@ -127,8 +127,10 @@ void TSynchroVyxTable::DoChange() {
   if (fOnChange) fOnChange(this);
 }
 
-void TSynchroVyxTable::ApplyRow(TVyxRecord* Source) {
-  if (TVyxRecord* t = FindTargetRow(Source)) {
+void TSynchroVyxTable::ApplyRow(TVyxRecord* Source) { ApplyRow(Source, true); }
+
+void TSynchroVyxTable::ApplyRow(TVyxRecord* Source, bool Search) {
+  if (TVyxRecord* t = Search ? FindTargetRow(Source) : nullptr) {
     t->Edit();
     // A half-copied row must not be posted: the row keeps its previous
     // values and the error goes on to whoever changed the source.
@@ -149,9 +151,13 @@ void TSynchroVyxTable::Fill() {
   fTable->FreezeControls();
   rtl::ScopeGuard unlock([this] { fTable->UnlockControls(); });
   fTable->Clear();
+  // The source table's key keeps its rows apart, so a row of the emptied
+  // mirror is never met again and need not be searched for; a source that
+  // lets duplicate keys in is searched as every change is.
+  const bool search = fView->Table()->Options().Contains(table::mtoSkipPKCheck);
   table::TVyxViewRecords* rows = fView->Records();
   const int count = rows->Count();
-  for (int i = 0; i < count; ++i) ApplyRow(rows->GetItem(i));
+  for (int i = 0; i < count; ++i) ApplyRow(rows->GetItem(i), search);
 }
 
 void TSynchroVyxTable::Run() {

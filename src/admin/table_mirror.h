@@ -72,6 +72,8 @@ protected:
 
   // Applies one inserted or updated source row.
   void ApplyRow(table::TVyxRecord* Source);
+  // Search false: the mirror is known to hold no row of that key.
+  void ApplyRow(table::TVyxRecord* Source, bool Search);
   // The events of the source view's link.
   void HandleViewEvent(table::TVyxView* Sender, table::PVyxEvent Event);
 
