@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -727,6 +728,16 @@ void TReportPreviews::gridPositionsFormatCell(controls::TCustomDrunGrid* Sender,
 void TReportPreviews::AdjustPanelWidths() {
   const int e = fPositions && fPositions->cExpSettle ? 1 : 0;
   fPnPositions->setFixedWidth(qRound(double(4 + e) * fAddons->width()) / (10 + e));
+  // The grids fitted their columns once, to the width they had before the
+  // dialog was shown; they fit them again to the panels' new widths.
+  if (QLayout* layout = fAddons->layout()) layout->activate();
+  for (controls::TVyxGrid* grid : {fGridPositions, fGridHoldings}) {
+    controls::TDrunGridOptions options = grid->Options();
+    options.Exclude(controls::dgoFitWidth);
+    grid->SetOptions(options);
+    options.Include(controls::dgoFitWidth);
+    grid->SetOptions(options);
+  }
 }
 
 }  // namespace admin

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -381,6 +383,36 @@ TEST_F(ReportPreviews, MissingRequiredColumnFailsTheBuild) {
   } bare(fStore.get(), fManager.get(), trades);
   TReportPreviews p(bare, panel.get());
   EXPECT_THROW(p.Build(), rtl::Exception);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture for the documentation (taken when VYX_SCREENSHOTS is set): a
+// purchase and a sale that leave one position and one holding short.
+TEST_F(ReportPreviews, Screenshot) {
+  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
+  Position("BANK000002", "SUR", "T", 300, 0, rtl::Variant(0.0));
+  Position("BANK000001", "SUR", "Y", 5000, 4000, rtl::Variant(0.0));
+  Holding("ACC1", "SEC1", 40, 40, 0);
+  Trade(1, "VRG", "BANK000002", "SUR", 10, -500, "SEC2");
+  Trade(2, "PQL", "BANK000001", "SUR", -50, 750, "SEC1");
+  const std::pair<TVyxTable*, std::pair<const char*, const char*>> labels[] = {
+      {trades, {"CLEARINGBANKACCID", "Bank account"}}, {trades, {"CLEARINGTRDACCID", "Account"}},
+      {positions, {"TAG", "Tag"}},                     {positions, {"CURRCODE", "Currency"}},
+      {positions, {"MAXLIMIT", "Limit"}},              {holdings, {"LIMITSELL", "Sell limit"}}};
+  for (const auto& [table, label] : labels) table->Columns()->GetName(S(label.first))->SetDisplayLabel(S(label.second));
+  panel->resize(900, 160);
+  TReportPreviews& p = Build();
+  p.lbPositions()->setText(S("Money positions:"));
+  p.lbHoldings()->setText(S("Holdings:"));
+  panel->show();
+  p.AdjustPanelWidths();
+  QCoreApplication::processEvents();
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/report_previews_breach.png")));
 }
 
 }  // namespace
