@@ -287,7 +287,7 @@ TReportPreviews::TReportPreviews(IReportPreviewHost& Host, QWidget* pnAddons) : 
 
   const QString breach = L1("(not enough assets for %d %[position;positions])");
   const QString shortfall = QStringLiteral("color: #%1;").arg(kShortfallColor & 0xFFFFFF, 6, 16, QChar(u'0'));
-  auto panel = [&](QWidget* Panel, QLabel*& Caption, QLabel*& Breach, controls::TVyxGrid*& Grid, const char* Name,
+  auto panel = [&](QWidget* Panel, QLabel*& Caption, QLabel*& Breach, QPointer<controls::TVyxGrid>& Grid, const char* Name,
                    const char* BreachName, const char* GridName, const char* const(&Columns)[7]) {
     Caption = new QLabel(Panel);
     Caption->setObjectName(L1(Name));
@@ -316,7 +316,7 @@ TReportPreviews::TReportPreviews(IReportPreviewHost& Host, QWidget* pnAddons) : 
   layout->addWidget(fPnPositions);
   layout->addWidget(fPnHoldings, 1);
   layout->addWidget(fAddonsText, 1);
-  for (controls::TVyxGrid* grid : {fGridPositions, fGridHoldings})
+  for (controls::TVyxGrid* grid : {fGridPositions.data(), fGridHoldings.data()})
     grid->OnFormatCell = [this](controls::TCustomDrunGrid* Sender, controls::TDrunCanvas& Canvas,
                                 controls::TRect& Rect, controls::TPoint Cell, controls::TZarelDrawStates States) {
       gridPositionsFormatCell(Sender, Canvas, Rect, Cell, States);
@@ -324,16 +324,26 @@ TReportPreviews::TReportPreviews(IReportPreviewHost& Host, QWidget* pnAddons) : 
 }
 
 TReportPreviews::~TReportPreviews() {
+  for (controls::TVyxGrid* grid : {fGridPositions.data(), fGridHoldings.data()})
+    if (grid) grid->OnFormatCell = nullptr;
+  Teardown();
+}
+
+void TReportPreviews::Teardown() {
   // The grids let go of the mirrors, the mirrors of their sources, before
   // any of those goes.
-  fGridPositions->SetView(nullptr);
-  fGridHoldings->SetView(nullptr);
+  for (controls::TVyxGrid* grid : {fGridPositions.data(), fGridHoldings.data()})
+    if (grid) grid->SetView(nullptr);
+  fGridPositionsView = fGridHoldingsView = nullptr;  // the mirror tables' own
   fPositions.reset();
   fHoldings.reset();
-  for (TVyxView* view : {fPositionsView, fHoldingsView, fUsTradesByBankAcc, fUsTradesByAccount})
-    if (view) TVyxView::Free(view);
+  for (TVyxView** view : {&fPositionsView, &fHoldingsView, &fUsTradesByBankAcc, &fUsTradesByAccount}) {
+    if (*view) TVyxView::Free(*view);
+    *view = nullptr;
+  }
   fPositionsFilter.reset();
   fHoldingsFilter.reset();
+  fBuilt = false;
 }
 
 bool TReportPreviews::Ticked(TVyxRecord* Trade) const { return fHost.TickList()->Contains(Trade); }
@@ -343,12 +353,16 @@ void TReportPreviews::Build() {
     Refresh();
     return;
   }
+  // A table without a required column leaves no half-built previews behind.
+  rtl::ScopeGuard failed([this] { Teardown(); });
   table::TVyxStore* store = fHost.Store();
   fSettleCodes = store->Tables()->FindTable(L1("SETTLECODES"));
   cSettleCodeClearingType = fSettleCodes ? fSettleCodes->Columns()->Find(L1("CLEARINGTYPE")) : nullptr;
   BuildPositions();
   BuildHoldings();
   BuildSumViews();
+  failed.Cancel();
+  fBuilt = true;
 }
 
 void TReportPreviews::BuildPositions() {
@@ -731,7 +745,7 @@ void TReportPreviews::AdjustPanelWidths() {
   // The grids fitted their columns once, to the width they had before the
   // dialog was shown; they fit them again to the panels' new widths.
   if (QLayout* layout = fAddons->layout()) layout->activate();
-  for (controls::TVyxGrid* grid : {fGridPositions, fGridHoldings}) {
+  for (controls::TVyxGrid* grid : {fGridPositions.data(), fGridHoldings.data()}) {
     controls::TDrunGridOptions options = grid->Options();
     options.Exclude(controls::dgoFitWidth);
     grid->SetOptions(options);

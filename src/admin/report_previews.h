@@ -9,12 +9,14 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 #include "admin/table_mirror.h"
 #include "controls/grid/grid_types.h"
+#include "controls/tablegrid/table_grid.h"
 #include "rtl/variant.h"
 #include "table/fixed/fixed.h"
 #include "table/view_filter.h"
@@ -28,7 +30,6 @@ class TIvraManager;
 namespace controls {
 class TCustomDrunGrid;
 class TDrunCanvas;
-class TVyxGrid;
 struct TPoint;
 struct TRect;
 }  // namespace controls
@@ -163,7 +164,7 @@ public:
   void Build();
   // Later DisplayParams calls: the two preview views are refreshed.
   void Refresh();
-  bool Built() const { return fPositions != nullptr; }
+  bool Built() const { return fBuilt; }
   // The filters anew from the ticked trades; skipped while a packet runs.
   void UpdatePreviews();
   // The dialog's trades changed: the two sum views follow.
@@ -194,6 +195,8 @@ public:
   table::TVyxView* HoldingsView() const { return fHoldingsView; }
 
 private:
+  // Frees what Build made.
+  void Teardown();
   void BuildPositions();
   void BuildHoldings();
   void BuildSumViews();
@@ -213,7 +216,8 @@ private:
   QWidget* fAddons;
   QWidget *fPnPositions, *fPnHoldings;
   QLabel *fLbPositions, *fLbHoldings, *fPositionsBreach, *fHoldingsBreach, *fAddonsText;
-  controls::TVyxGrid *fGridPositions, *fGridHoldings;
+  // Widgets of the panel; the panel may go first.
+  QPointer<controls::TVyxGrid> fGridPositions, fGridHoldings;
 
   std::unique_ptr<TPositionComplexFilter> fPositionsFilter;
   std::unique_ptr<THoldingsComplexFilter> fHoldingsFilter;
@@ -233,6 +237,7 @@ private:
   table::TVyxColumn *cSrcPlanned = nullptr, *cSrcPlanBal = nullptr;
   table::TVyxTable* fSettleCodes = nullptr;
   table::TVyxColumn* cSettleCodeClearingType = nullptr;
+  bool fBuilt = false;
   int fPositionsBreachCount = 0;
   int fHoldingsBreachCount = 0;
 };

@@ -383,6 +383,61 @@ TEST_F(ReportPreviews, MissingRequiredColumnFailsTheBuild) {
   } bare(fStore.get(), fManager.get(), trades);
   TReportPreviews p(bare, panel.get());
   EXPECT_THROW(p.Build(), rtl::Exception);
+  EXPECT_FALSE(p.Built());
+  bare.ticks->Append(Trade(1, "VRG", "BA2", "SUR", 10, -500));
+  p.UpdatePreviews();  // nothing half-built to touch
+  EXPECT_EQ(p.PositionsView(), nullptr);
+}
+
+TEST_F(ReportPreviews, HoldingsPerDepositoryAccountGoThroughTheTradingAccount) {
+  TVyxTable* depot = AddTable(fStore.get(), "DEPO_BALANCE",
+                              {{"FIRMID", dtAnsiString},
+                               {"DEPACCID", dtAnsiString},
+                               {"SECCODE", dtAnsiString},
+                               {"FIRMUSE", dtAnsiString},
+                               {"PLANNED", dtInt64},
+                               {"CURRENTPOS", dtInt64},
+                               {"LIMITSELL", dtInt64},
+                               {"LIMIT2", dtInt64},
+                               {"LIMIT2SET", dtAnsiString},
+                               {"SETTLEBAL", dtInt64},
+                               {"MAXLIMIT", dtInt64}},
+                              "FIRMID,DEPACCID,SECCODE,FIRMUSE");
+  TVyxTable* trdacc = AddTable(fStore.get(), "TRDACC",
+                               {{"TRDACCID", dtAnsiString},
+                                {"FIRMID", dtAnsiString},
+                                {"DEPACCID", dtAnsiString},
+                                {"FIRMUSE", dtAnsiString}},
+                               "TRDACCID,FIRMID");
+  trdacc->Insert({S("ACC1"), S("FIRM1"), S("DEP1"), S("U")});
+  TVyxRecord* held = depot->Insert({S("FIRM1"), S("DEP1"), S("SEC1"), S("U"), rtl::Variant(int64_t(100))});
+  depot->Insert({S("FIRM1"), S("DEP2"), S("SEC1"), S("U"), rtl::Variant(int64_t(7))});  // not traded
+  struct DepotHost : PreviewHost {
+    using PreviewHost::PreviewHost;
+    QString HoldingsTableName() override { return S("DEPO_BALANCE"); }
+  } depotHost(fStore.get(), fManager.get(), trades);
+  auto tick = [&](int64_t No, const char* Sec, const char* Acc) {
+    depotHost.ticks->Append(trades->Insert({rtl::Variant(No), S("S"), S(Sec), S(Acc), S("BA1"), S("VRG"), S("SUR"),
+                                            S("T0"), rtl::Variant(int64_t(-10)), rtl::Variant(100.0)}));
+  };
+  tick(1, "SEC1", "ACC1");
+  tick(2, "SEC9", "ACC1");  // no holding yet: a placeholder of the depository account
+  tick(3, "SEC1", "ACC7");  // no depository account: neither filter nor placeholder
+  TReportPreviews p(depotHost, panel.get());
+  p.Build();
+  p.UpdatePreviews();
+  TVyxTable* mirror = p.Holdings()->Table();
+  ASSERT_EQ(mirror->Records()->Count(), 2);
+  EXPECT_NE(p.Holdings()->FindTargetRow(held), nullptr);
+  int placeholders = 0;
+  for (int i = 0; i < mirror->Records()->Count(); ++i) {
+    TVyxRecord* row = mirror->Records()->GetRecord(i);
+    if (Value(row, "SECCODE").ToString() != S("SEC9")) continue;
+    ++placeholders;
+    EXPECT_EQ(Value(row, "DEPACCID").ToString(), S("DEP1"));
+    EXPECT_EQ(Value(row, "FIRMUSE").ToString(), S("U"));
+  }
+  EXPECT_EQ(placeholders, 1);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST(TableMirror, ColumnListDecidesTheColumnsAndKeysAlwaysCome) {
       {"", {"FIRMID", "BANKACCID", "PLANNED", "NOTE"}},
       {"PLANNED", {"FIRMID", "BANKACCID", "PLANNED"}},
       {"NOTE,BANKACCID", {"FIRMID", "BANKACCID", "NOTE"}},
+      {"BANKACCID", {"FIRMID", "BANKACCID"}},
   };
   for (const Case& c : cases) {
     MirrorSource source;
