@@ -15,6 +15,7 @@
 #include "admin/report_previews.h"
 #include "admin/table_mirror.h"
 #include "connection/session/simulated_session.h"
+#include "admin/report_previews_kit.h"
 #include "ratio_reporter.h"
 #include "table/column.h"
 #include "table/grid_bookmarks.h"
@@ -27,13 +28,13 @@
 namespace {
 
 using namespace table;
+using previewtest::S;
 
 constexpr int kTrades = 200000;
 constexpr int kPositions = 10000;
 constexpr int kAccounts = 1000;
 constexpr int kSecurities = 10;
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
 QString Acc(int I) { return QStringLiteral("BA%1").arg(I, 5, 10, QChar(u'0')); }
 QString TrdAcc(int I) { return QStringLiteral("AC%1").arg(I, 4, 10, QChar(u'0')); }
 QString Sec(int I) { return QStringLiteral("SEC%1").arg(I); }
@@ -46,55 +47,8 @@ const char* GroupOf(int Position) { return Position % 2 ? "Y" : "T"; }
 double AmountOf(int Trade) { return Trade % 3 ? -100.0 - Trade % 7 : 250.0; }
 int64_t QuantityOf(int Trade) { return Trade % 3 ? 10 : -5; }
 
-TVyxTable* AddTable(TVyxStore* Store, const char* Name, std::initializer_list<std::pair<const char*, TVyxDataType>> Cols,
-                    const char* Key) {
-  TVyxTable* t = Store->Tables()->Add(S(Name));
-  for (const auto& [name, type] : Cols) {
-    TVyxColumn* c = t->Columns()->Add(S(name), type);
-    if (type == dtAnsiString) c->SetLength(12);
-  }
-  t->SetPrimaryKey(S(Key));
-  return t;
-}
-
-class BenchHost : public admin::IReportPreviewHost {
-public:
-  TVyxStore* store = nullptr;
-  connection::TIvraManager* manager = nullptr;
-  TVyxTable* trades = nullptr;
-  admin::TReportTradeColumns columns;
-  TVyxViewHandler link;
-  std::unique_ptr<TVyxGridBookmarks> ticks;
-  TVyxColumn *cQty = nullptr, *cAmt = nullptr;
-
-  TVyxStore* Store() override { return store; }
-  connection::TIvraManager* Manager() override { return manager; }
-  TVyxTable* UsTrades() override { return trades; }
-  const admin::TReportTradeColumns& TradeColumns() override { return columns; }
-  TVyxGridBookmarks* TickList() override { return ticks.get(); }
-  TFixed SignedQuantity(TVyxRecord* Trade) override {
-    const void* data;
-    int size;
-    return Trade->GetDataP(cQty, data, size) ? TFixed(*static_cast<const int64_t*>(data)) : TFixed::Zero();
-  }
-  double SignedAmount(TVyxRecord* Trade) override {
-    const void* data;
-    int size;
-    return Trade->GetDataP(cAmt, data, size) ? *static_cast<const double*>(data) : 0;
-  }
-  bool AcceptUsTrade(TVyxRecord*) override { return true; }
-  rtl::Variant FirmID() override { return S("FIRM1"); }
-  bool ReportEntered() override { return false; }
-  bool PacketRunning() override { return false; }
-  bool UrgentTicked() override { return false; }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  QString PositionsTableName() override { return S("POSITIONS"); }
-  QString HoldingsTableName() override { return S("ACCOUNT_BALANCE"); }
-};
-
 struct Fixture : zyntest::SimulatedSession {
-  BenchHost host;
+  std::unique_ptr<previewtest::PreviewHost> host;
   std::unique_ptr<QWidget> panel;
   std::unique_ptr<admin::TReportPreviews> previews;
   std::vector<TVyxRecord*> tradeRows;
@@ -104,44 +58,9 @@ struct Fixture : zyntest::SimulatedSession {
   Fixture() {
     Start();
     TVyxStore* store = fStore.get();
-    TVyxTable* trades = AddTable(store, "USTRADES",
-                                 {{"TRADENO", dtInt64},
-                                  {"BUYSELL", dtAnsiString},
-                                  {"SECCODE", dtAnsiString},
-                                  {"CLEARINGTRDACCID", dtAnsiString},
-                                  {"CLEARINGBANKACCID", dtAnsiString},
-                                  {"SETTLEBANKID", dtAnsiString},
-                                  {"CURRENCYID", dtAnsiString},
-                                  {"SETTLECODE", dtAnsiString},
-                                  {"QTY", dtInt64},
-                                  {"AMT", dtDouble}},
-                                 "TRADENO,BUYSELL");
-    TVyxTable* positions = AddTable(store, "POSITIONS",
-                                    {{"FIRMID", dtAnsiString},
-                                     {"CURRCODE", dtAnsiString},
-                                     {"TAG", dtAnsiString},
-                                     {"BANKACCID", dtAnsiString},
-                                     {"POSNGROUP", dtAnsiString},
-                                     {"PLANNEDPOS", dtDouble},
-                                     {"SETTLEBAL", dtDouble},
-                                     {"MAXLIMIT", dtDouble}},
-                                    "FIRMID,CURRCODE,TAG,BANKACCID");
-    TVyxTable* holdings = AddTable(store, "ACCOUNT_BALANCE",
-                                   {{"FIRMID", dtAnsiString},
-                                    {"SECCODE", dtAnsiString},
-                                    {"ACCOUNT", dtAnsiString},
-                                    {"BANKACCID", dtAnsiString},
-                                    {"DEPACCID", dtAnsiString},
-                                    {"FIRMUSE", dtAnsiString},
-                                    {"PLANNED", dtInt64},
-                                    {"PLANBAL", dtInt64},
-                                    {"CURRENTPOS", dtInt64},
-                                    {"LIMITSELL", dtInt64},
-                                    {"LIMIT2", dtInt64},
-                                    {"LIMIT2SET", dtAnsiString},
-                                    {"SETTLEBAL", dtInt64},
-                                    {"MAXLIMIT", dtInt64}},
-                                   "FIRMID,SECCODE,ACCOUNT");
+    TVyxTable* trades = previewtest::AddTrades(store);
+    TVyxTable* positions = previewtest::AddPositions(store);
+    TVyxTable* holdings = previewtest::AddHoldings(store);
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db,
                  "CREATE TABLE ustrades(tradeno INTEGER PRIMARY KEY, seccode TEXT, account TEXT, bankacc TEXT, "
@@ -206,25 +125,16 @@ struct Fixture : zyntest::SimulatedSession {
                  "CREATE INDEX h_key ON holdings(account, seccode);",
                  nullptr, nullptr, nullptr);
 
-    host.store = store;
-    host.manager = fManager.get();
-    host.trades = trades;
-    TVyxTableColumnList* c = trades->Columns();
-    host.columns = {c->GetName(S("SECCODE")),      c->GetName(S("CLEARINGTRDACCID")), c->GetName(S("CLEARINGBANKACCID")),
-                    c->GetName(S("SETTLEBANKID")), c->GetName(S("CURRENCYID")),       c->GetName(S("SETTLECODE"))};
-    host.cQty = c->GetName(S("QTY"));
-    host.cAmt = c->GetName(S("AMT"));
-    host.link.SetView(trades->DefaultView());
-    host.ticks = std::make_unique<TVyxGridBookmarks>(&host.link);
+    host = std::make_unique<previewtest::PreviewHost>(store, fManager.get(), trades);
     panel = std::make_unique<QWidget>();
-    previews = std::make_unique<admin::TReportPreviews>(host, panel.get());
+    previews = std::make_unique<admin::TReportPreviews>(*host, panel.get());
     previews->Build();
   }
 
   ~Fixture() {
     previews.reset();
     panel.reset();
-    host.ticks.reset();
+    host.reset();
     sqlite3_close(db);
     Stop();
   }
@@ -232,9 +142,9 @@ struct Fixture : zyntest::SimulatedSession {
   // The first Count trades ticked, here and in SQLite.
   void Tick(int Count) {
     if (ticked == Count) return;
-    host.ticks->Clear();
-    host.ticks->Reserve(Count);
-    for (int i = 0; i < Count; ++i) host.ticks->Append(tradeRows[size_t(i)]);
+    host->ticks->Clear();
+    host->ticks->Reserve(Count);
+    for (int i = 0; i < Count; ++i) host->ticks->Append(tradeRows[size_t(i)]);
     sqlite3_exec(db, "UPDATE ustrades SET ticked = 0 WHERE ticked = 1", nullptr, nullptr, nullptr);
     sqlite3_stmt* up = nullptr;
     sqlite3_prepare_v2(db, "UPDATE ustrades SET ticked = 1 WHERE tradeno < ?", -1, &up, nullptr);
@@ -261,12 +171,12 @@ void BM_UpdatePreviewsAfterOneTick(benchmark::State& State) {
   bool on = false;
   for (auto _ : State) {
     on = !on;
-    if (on) f.host.ticks->Append(extra);
-    else f.host.ticks->Remove(extra);
+    if (on) f.host->ticks->Append(extra);
+    else f.host->ticks->Remove(extra);
     f.previews->UpdatePreviews();
     benchmark::DoNotOptimize(f.previews->PositionsBreachCount());
   }
-  if (on) f.host.ticks->Remove(extra);
+  if (on) f.host->ticks->Remove(extra);
 }
 BENCHMARK(BM_UpdatePreviewsAfterOneTick)->Arg(1000)->Arg(10000)->Arg(99999)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // groups, breach counts and colours, the filter's switch to its key set, the
 // placeholder holding, the report already entered, and the trade limit.
 #include "admin/report_previews.h"
+#include "report_previews_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -30,68 +31,7 @@ namespace {
 
 using admin::TReportPreviews;
 using namespace table;
-
-QString S(const char* Text) { return QString::fromLatin1(Text); }
-
-struct ColumnSpec {
-  const char* name;
-  TVyxDataType type;
-};
-
-TVyxTable* AddTable(TVyxStore* Store, const char* Name, std::initializer_list<ColumnSpec> Columns, const char* Key) {
-  TVyxTable* t = Store->Tables()->Add(S(Name));
-  for (const ColumnSpec& c : Columns) {
-    TVyxColumn* column = t->Columns()->Add(S(c.name), c.type);
-    if (c.type == dtAnsiString) column->SetLength(12);
-  }
-  t->SetPrimaryKey(S(Key));
-  return t;
-}
-
-// The dialog as the previews see it: the trades carry their signed quantity
-// and amount in QTY and AMT.
-class PreviewHost : public admin::IReportPreviewHost {
-public:
-  PreviewHost(TVyxStore* aStore, connection::TIvraManager* aManager, TVyxTable* aTrades)
-      : store(aStore), manager(aManager), trades(aTrades) {
-    TVyxTableColumnList* c = trades->Columns();
-    columns.SecCode = c->GetName(S("SECCODE"));
-    columns.ClearingTrdAcc = c->GetName(S("CLEARINGTRDACCID"));
-    columns.ClearingBankAcc = c->GetName(S("CLEARINGBANKACCID"));
-    columns.BankID = c->GetName(S("SETTLEBANKID"));
-    columns.CurrID = c->GetName(S("CURRENCYID"));
-    columns.SettleCode = c->GetName(S("SETTLECODE"));
-    link.SetView(trades->DefaultView());
-    ticks = std::make_unique<TVyxGridBookmarks>(&link);
-  }
-  ~PreviewHost() override { ticks.reset(); }
-
-  TVyxStore* Store() override { return store; }
-  connection::TIvraManager* Manager() override { return manager; }
-  TVyxTable* UsTrades() override { return trades; }
-  const admin::TReportTradeColumns& TradeColumns() override { return columns; }
-  TVyxGridBookmarks* TickList() override { return ticks.get(); }
-  TFixed SignedQuantity(TVyxRecord* Trade) override { return TFixed(Trade->GetDataN(S("QTY"))); }
-  double SignedAmount(TVyxRecord* Trade) override { return Trade->GetDataN(S("AMT")).ToDouble(); }
-  bool AcceptUsTrade(TVyxRecord*) override { return true; }
-  rtl::Variant FirmID() override { return S("FIRM1"); }
-  bool ReportEntered() override { return entered; }
-  bool PacketRunning() override { return packet; }
-  bool UrgentTicked() override { return urgent; }
-  void BeginBusy() override { ++busy; }
-  void EndBusy() override { --busy; }
-  QString PositionsTableName() override { return S("POSITIONS"); }
-  QString HoldingsTableName() override { return S("ACCOUNT_BALANCE"); }
-
-  TVyxStore* store;
-  connection::TIvraManager* manager;
-  TVyxTable* trades;
-  admin::TReportTradeColumns columns;
-  TVyxViewHandler link;
-  std::unique_ptr<TVyxGridBookmarks> ticks;
-  bool entered = false, packet = false, urgent = false;
-  int busy = 0;
-};
+using namespace previewtest;
 
 class ReportPreviews : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
@@ -99,44 +39,9 @@ protected:
     EnsureFormsApplication();
     Start();
     TVyxStore* store = fStore.get();
-    trades = AddTable(store, "USTRADES",
-                      {{"TRADENO", dtInt64},
-                       {"BUYSELL", dtAnsiString},
-                       {"SECCODE", dtAnsiString},
-                       {"CLEARINGTRDACCID", dtAnsiString},
-                       {"CLEARINGBANKACCID", dtAnsiString},
-                       {"SETTLEBANKID", dtAnsiString},
-                       {"CURRENCYID", dtAnsiString},
-                       {"SETTLECODE", dtAnsiString},
-                       {"QTY", dtInt64},
-                       {"AMT", dtDouble}},
-                      "TRADENO,BUYSELL");
-    positions = AddTable(store, "POSITIONS",
-                         {{"FIRMID", dtAnsiString},
-                          {"CURRCODE", dtAnsiString},
-                          {"TAG", dtAnsiString},
-                          {"BANKACCID", dtAnsiString},
-                          {"POSNGROUP", dtAnsiString},
-                          {"PLANNEDPOS", dtDouble},
-                          {"SETTLEBAL", dtDouble},
-                          {"MAXLIMIT", dtDouble}},
-                         "FIRMID,CURRCODE,TAG,BANKACCID");
-    holdings = AddTable(store, "ACCOUNT_BALANCE",
-                        {{"FIRMID", dtAnsiString},
-                         {"SECCODE", dtAnsiString},
-                         {"ACCOUNT", dtAnsiString},
-                         {"BANKACCID", dtAnsiString},
-                         {"DEPACCID", dtAnsiString},
-                         {"FIRMUSE", dtAnsiString},
-                         {"PLANNED", dtInt64},
-                         {"PLANBAL", dtInt64},
-                         {"CURRENTPOS", dtInt64},
-                         {"LIMITSELL", dtInt64},
-                         {"LIMIT2", dtInt64},
-                         {"LIMIT2SET", dtAnsiString},
-                         {"SETTLEBAL", dtInt64},
-                         {"MAXLIMIT", dtInt64}},
-                        "FIRMID,SECCODE,ACCOUNT");
+    trades = AddTrades(store);
+    positions = AddPositions(store);
+    holdings = AddHoldings(store);
     settleCodes = AddTable(store, "SETTLECODES", {{"SETTLECODE", dtAnsiString}, {"CLEARINGTYPE", dtAnsiString}},
                            "SETTLECODE");
     settleCodes->Insert({S("Y0"), S("C")});
