@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -609,10 +610,11 @@ void TReportPreviews::BuildPositionsFilter() {
   const TReportTradeColumns& trade = fHost.TradeColumns();
   table::TVyxGridBookmarks* ticks = fHost.TickList();
   TVyxTable* positions = fPositionsView->Table();
-  QString key;
+  QString key, bank;
   for (int i = 0, n = ticks->Count(); i < n; ++i) {
     TVyxRecord* row = ticks->GetItem(i);
-    const QChar group = GroupOfSettleBank(Text(row, trade.BankID));
+    RowKeyText(bank, row, {trade.BankID});
+    const QChar group = GroupOfSettleBank(bank);
     if (group.isNull()) continue;
     if (!fPositionsFilter) {
       fPositionsFilter = std::make_unique<TPositionComplexFilter>(positions);
@@ -674,11 +676,19 @@ void TReportPreviews::AddPlaceholderHoldings() {
   const bool hasBankAcc = holdings->Columns()->Find(L1("BANKACCID")) != nullptr;
   TVyxColumn* tradeSecText = fHost.UsTrades()->Columns()->Find(trade.SecCode->Name() + L1(".TEXT"));
   const rtl::Variant firm = fHost.FirmID();
+  // Trades of one account and security meet one holding: it is looked for
+  // (and made) once.
+  QSet<QString> seen;
+  seen.reserve(ticks->Count());
+  QString key;
   mirror->FreezeControls();
   {
     rtl::ScopeGuard unlock([mirror] { mirror->UnlockControls(); });
     for (int i = 0, n = ticks->Count(); i < n; ++i) {
       TVyxRecord* row = ticks->GetItem(i);
+      RowKeyText(key, row, {trade.ClearingTrdAcc, trade.SecCode});
+      if (seen.contains(key)) continue;
+      seen.insert(key);
       const rtl::Variant security = row->GetDataC(trade.SecCode);
       const rtl::Variant account = row->GetDataC(trade.ClearingTrdAcc);
       TVyxRecord* depo = nullptr;
