@@ -6,6 +6,8 @@
 // notification. A copy or calculation that raises leaves no half-written row:
 // the edit of an existing row is cancelled (it keeps its previous values) and
 // a new row is not added; the error passes on to the caller.
+// The owner frees the mirror before its source view, and before the store
+// that holds the mirror table when it was given one.
 #pragma once
 
 #include <QString>
