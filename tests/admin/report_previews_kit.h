@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstring>
 #include <memory>
 
 #include "admin/report_previews.h"
@@ -115,16 +116,17 @@ public:
   TVyxTable* UsTrades() override { return trades; }
   const admin::TReportTradeColumns& TradeColumns() override { return columns; }
   TVyxGridBookmarks* TickList() override { return ticks.get(); }
-  // Read raw, as the dialog reads its sign columns, so that the bench times the previews.
+  // Read raw, so that the bench times the previews rather than this stand-in;
+  // row images are only evenly aligned, hence the copies.
   TFixed SignedQuantity(TVyxRecord* Trade) override {
-    const void* data;
-    int size;
-    return Trade->GetDataP(cQty, data, size) ? TFixed(*static_cast<const int64_t*>(data)) : TFixed::Zero();
+    int64_t value = 0;
+    Raw(Trade, cQty, &value, sizeof value);
+    return TFixed(value);
   }
   double SignedAmount(TVyxRecord* Trade) override {
-    const void* data;
-    int size;
-    return Trade->GetDataP(cAmt, data, size) ? *static_cast<const double*>(data) : 0;
+    double value = 0;
+    Raw(Trade, cAmt, &value, sizeof value);
+    return value;
   }
   bool AcceptUsTrade(TVyxRecord*) override { return true; }
   rtl::Variant FirmID() override { return S("FIRM1"); }
@@ -135,6 +137,12 @@ public:
   void EndBusy() override { --busy; }
   QString PositionsTableName() override { return S("POSITIONS"); }
   QString HoldingsTableName() override { return S("ACCOUNT_BALANCE"); }
+
+  static void Raw(TVyxRecord* Row, TVyxColumn* Column, void* Value, size_t Size) {
+    const void* data;
+    int size;
+    if (Row->GetDataP(Column, data, size) && size_t(size) == Size) std::memcpy(Value, data, Size);
+  }
 
   TVyxStore* store;
   connection::TIvraManager* manager;
