@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <map>
 
+#include "admin/netting_dialog.h"
 #include "admin/settlement_dialogs.h"
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
@@ -271,6 +272,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);
   CentralCounterpartyAccount = QString::fromLatin1(kCentralCounterpartyAccount);
+  admin::TdlgLiquidationNetting::NettingUserFirmId = CentralCounterpartyFirmID;
+  admin::TdlgLiquidationNetting::NettingAccount = CentralCounterpartyAccount;
   // 9, 10. The configuration documents, then the language sources.
   for (const QString& name : ConfigurationResources()) Registries.RegisterHBConfiguration(name);
   for (const QString& name : LanguageResources()) Registries.AddLanguageResource(name);
