@@ -19,6 +19,7 @@
 #include "table/record.h"
 #include "table/view.h"
 
+namespace nettingtest {
 namespace {
 
 using admin::TdlgLiquidationNetting;
@@ -193,3 +194,4 @@ TEST_F(LiquidationNetting, TheModeEndsWhenAnotherUserLogsOn) {
 }
 
 }  // namespace
+}  // namespace nettingtest
