@@ -255,7 +255,8 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TRepoRecordDateValidator", "TCcpDepositLimitValidator",
                            "TFkOrderLimitValidator", "TIcebergOrderLimitValidator"}));
-  EXPECT_EQ(modules, L({"TmdlBaseMainFormImages", "TmdlSMALimits"}));
+  EXPECT_EQ(modules, L({"TmdlBaseMainFormImages"}));
+  EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlSMALimits")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlMMStats")));
 }
