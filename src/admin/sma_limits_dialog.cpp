@@ -414,7 +414,10 @@ void TdlgTransSMALimits::DisplayParams(table::TVyxParams* Params) {
   lcUser->SetKeyValue(user);
   if (!lcUser->CurrentRow() && fUsers && fUsers->Records()->Count() == 1)
     lcUser->SetKeyValue(fUsers->Records()->GetItem(0)->GetDataN(SmaName("USERID")));
-  if (!Remembered().Group.isEmpty()) lcGroup->SetKeyValue(Remembered().Group);
+  if (fReadOnlyMode && users && lcUser->CurrentRow())
+    lcGroup->SetKeyValue(table::AsString(lcUser->CurrentRow(), SmaName("USERGROUP")));
+  else if (!Remembered().Group.isEmpty())
+    lcGroup->SetKeyValue(Remembered().Group);
   --fChanging;
   ++fChanging;
   ReloadOwner();

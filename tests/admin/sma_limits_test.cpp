@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "admin/sma_limits_module.h"
 #include "admin/table_mirror.h"
 #include "connection/session/simulated_session.h"
+#include "controls/actions/context_action.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
 #include "controls/tablegrid/table_grid.h"
@@ -34,6 +36,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "transactions/transactions_test_host.h"
+#include "transactions/transaction_dialog.h"
 #include "transactions/transactions_test_kit.h"
 
 namespace smatest {
@@ -304,6 +307,57 @@ TEST_F(SmaLimits, ARefusedSetKeepsItsElementWithTheRowFocusedAfterTheEarlierOnes
   ASSERT_TRUE(zyntest::WaitUntil([this] { return StoreRows("U_ORDER_LIMITS", "SIMSMA01", "MAXORDERQTY", "11") == 1; }));
   EXPECT_EQ(StoreRows("U_ORDER_LIMITS", "SIMSMA01", "MAXORDERQTY", "22"), 0);
   EXPECT_EQ(StoreRows("U_HOLD_LIMITS", "SIMSMA01", "VALPOSITION", "-9"), 0);
+}
+
+TEST_F(SmaLimits, AnsweringNoKeepsAnAccessListWithRowsOn) {
+  LogOn("SIMADMIN01", true);
+  TdlgTransSMALimits* dialog = Open("SIMSMA02");
+  auto& boards = dialog->Controls(admin::smaBoards);
+  boards.OnOff->click();
+  dialog->SelectElem(admin::smaBoards);
+  Put(boards.Editor->EditorFor(S("BOARDID")), "SMST");
+  boards.Editor->AddClick();
+  ASSERT_EQ(Copy(dialog, admin::smaBoards)->Records()->Count(), 1);
+  dialog->actApplyExecute();
+  ASSERT_TRUE(zyntest::WaitUntil([dialog] { return !dialog->Executing() && !dialog->Loading(); }));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Copy(dialog, admin::smaBoards)->Records()->Count() == 1; }));
+  ASSERT_TRUE(dialog->Changes().IsEmpty());
+
+  {
+    txtest::ModalScript no{forms::mrNo};
+    boards.OnOff->click();
+    ASSERT_EQ(no.Shown.size(), 1u);
+  }
+  EXPECT_TRUE(boards.OnOff->isChecked());
+  EXPECT_TRUE(dialog->Changes().IsEmpty()) << "nothing recorded";
+  EXPECT_EQ(Copy(dialog, admin::smaBoards)->Records()->Count(), 1);
+  {
+    txtest::ModalScript yes{forms::mrYes};
+    boards.OnOff->click();
+  }
+  EXPECT_FALSE(boards.OnOff->isChecked());
+  EXPECT_EQ(Copy(dialog, admin::smaBoards)->Records()->Count(), 0);
+  QStringList names;
+  std::vector<std::unique_ptr<table::TVyxParams>> sets;
+  dialog->BuildBatch(names, sets);
+  ASSERT_EQ(names, QStringList{S("SET_U_BOARD_ACCESS")});
+  EXPECT_EQ(sets[0]->Get(S("SETMODE")).ToString(), S("D"));
+}
+
+TEST(SmaLimitsModule, ItsActionOpensTheEditorForTheUserOfTheRow) {
+  EnsureFormsApplication();
+  admin::TmdlSMALimits module;
+  module.CompleteCreation();
+  EXPECT_EQ(module.objectName(), S("mdlSMALimits"));
+  controls::TVyxContextAction* action = module.SMALimits();
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), S("SMA Limits..."));
+  EXPECT_EQ(action->shortcut(), QKeySequence(S("Ctrl+Shift+L")));
+  ASSERT_NE(action->Params()->Find(S("USERID")), nullptr);
+  EXPECT_EQ(action->Params()->Get(S("USERID")).ToString(), S("%USERID"));
+  EXPECT_TRUE(action->OnExecute != nullptr);
+  EXPECT_NE(transactions::FindTransactionDialogClass(S(TdlgTransSMALimits::kClassName)), nullptr);
+  EXPECT_TRUE(transactions::IsNonModalDialog(S(TdlgTransSMALimits::kClassName)));
 }
 
 }  // namespace
