@@ -23,6 +23,12 @@
 namespace sim {
 namespace {
 
+LiveTable& NeedTable(Market& M, const char* Name) {
+  LiveTable* t = M.FindTable(Name);
+  if (!t) throw std::logic_error(std::string("the market has no table ") + Name);
+  return *t;
+}
+
 bool OwnerIsGroup(const TransParams& P) { return P.Text("SMALIMITSOWNERTYPE") == "G"; }
 
 // Whether this call is the one the test switch refuses.
@@ -121,8 +127,7 @@ Outcome SetLimitRow(TransContext& Ctx, const TransParams& P, const char* TableNa
   if (o.Refusal) return *o.Refusal;
   const std::string status = P.Text("USERLIMITSTATUS");
   if (status != "A" && status != "S" && status != "D") return Refuse("(2) USERLIMITSTATUS must be A, S or D");
-  LiveTable* t = Ctx.M.FindTable(TableName);
-  if (!t) throw std::logic_error(std::string("the market has no table ") + TableName);
+  LiveTable* t = &NeedTable(Ctx.M, TableName);
   const size_t row = UpsertRow(Ctx.M, *t, P, 0);
   for (const FieldDef& field : P.Def().Input)
     if (t->Def->OutputIndex(field.Name.c_str()) >= 0) Ctx.M.Set(*t, row, field.Name, Value(P, field.Name));
@@ -136,8 +141,7 @@ Outcome SetAccessList(TransContext& Ctx, const TransParams& P, const char* Table
   if (o.Refusal) return *o.Refusal;
   const std::string mode = P.Text("SETMODE");
   if (mode != "B" && mode != "W" && mode != "D") return Refuse("(2) SETMODE must be B, W or D");
-  LiveTable* t = Ctx.M.FindTable(TableName);
-  if (!t) throw std::logic_error(std::string("the market has no table ") + TableName);
+  LiveTable* t = &NeedTable(Ctx.M, TableName);
   const std::string firm = P.Text("FIRMID"), ownerType = P.Text("SMALIMITSOWNERTYPE"), owner = P.Text("USERID");
   for (size_t i = 0; i < t->Rows.size(); ++i)
     if (RowText(*t, i, "FIRMID") == firm && RowText(*t, i, "SMALIMITSOWNERTYPE") == ownerType &&

@@ -16,6 +16,7 @@
 #include "forms/task_dialog.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"
+#include "table/data_types.h"
 #include "table/grid_bookmarks.h"
 #include "table/order_column_list.h"
 #include "table/record.h"
@@ -34,25 +35,11 @@ constexpr int kButtonWidth = 60;
 
 QString Latin(const char* Text) { return QString::fromLatin1(Text); }
 
-bool IsIntegerType(table::TVyxDataType Type) {
-  switch (Type) {
-    case table::dtShort:
-    case table::dtSmall:
-    case table::dtInteger:
-    case table::dtInt64:
-    case table::dtByte:
-    case table::dtWord:
-    case table::dtCardinal:
-    case table::dtUInt64:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsFractionType(table::TVyxDataType Type) {
   return Type == table::dtDouble || Type == table::dtCurrency || Type == table::dtFixed;
 }
+
+bool IsIntegerType(table::TVyxDataType Type) { return table::IsNumericType(Type) && !IsFractionType(Type); }
 
 bool IsEmptyValue(const rtl::Variant& Value) { return Value.IsEmpty() || Value.IsNull() || rtl::VarToStr(Value).isEmpty(); }
 
@@ -234,7 +221,7 @@ std::unique_ptr<TfrmGridEdit::TEditor> TfrmGridEdit::MakeEditor(controls::TVyxGr
     combo->SetStyle(Column->Name() == Latin("CLIENTCODE") ? controls::lcsDropDown : controls::lcsDropDownList);
     combo->OnChange = [this, self](controls::TCustomVyxLookupCombo*) { EditorChanged(self); };
     line = combo;
-  } else if (IsIntegerType(type) || IsFractionType(type)) {
+  } else if (table::IsNumericType(type)) {
     editor->Kind = ekNumber;
     auto* number = new controls::TZarelNumberEdit(Parent);  // owned by the strip
     if (IsIntegerType(type)) {
