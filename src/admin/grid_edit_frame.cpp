@@ -51,6 +51,8 @@ TfrmGridEdit::TfrmGridEdit(QWidget* Parent) : TfrBase(Parent) {
   ScrollBox->setObjectName(Latin("ScrollBox"));
   ScrollBox->setFrameShape(QFrame::NoFrame);
   ScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The strip scrolls with the grid above it, so each editor stays under its column.
+  ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox->setWidgetResizable(false);
   fStrip = new QWidget;  // owned by the scroll box
   fStrip->setObjectName(Latin("Strip"));
@@ -101,11 +103,14 @@ void TfrmGridEdit::SetGrid(controls::TVyxGrid* Value) {
       Key = 0;
     }
   };
+  fScrollLink = connect(fGrid->horizontalScrollBar(), &QScrollBar::valueChanged, ScrollBox->horizontalScrollBar(),
+                        &QScrollBar::setValue);
   PlaceEditors();
   UpdateButtons();
 }
 
 void TfrmGridEdit::Detach() {
+  disconnect(fScrollLink);
   if (fGrid) {
     fGrid->OnColumnMoved = nullptr;
     fGrid->OnColumnSized = nullptr;
@@ -309,6 +314,7 @@ void TfrmGridEdit::PlaceEditors() {
   }
   const int height = Add->sizeHint().height();
   fStrip->resize(right + 4, height + kStripMargin);
+  ScrollBox->horizontalScrollBar()->setValue(fGrid->horizontalScrollBar()->value());
   const int buttons = 2 * kButtonWidth + kButtonGap;
   // The buttons follow the editors while there is room, else they keep to
   // the frame's right edge.

@@ -159,6 +159,7 @@ private:
   table::TVyxTable* fSecsTable = nullptr;
   TEditor* fBoardsLookup = nullptr;
   TEditor* fSecUniqLookup = nullptr;
+  QMetaObject::Connection fScrollLink;
 };
 
 }  // namespace admin
