@@ -25,6 +25,7 @@
 #include "controls/tablegrid/table_grid.h"
 #include "forms/task_dialog.h"
 #include "foundation/rights/access_manager.h"
+#include "foundation/settings/engine_settings.h"
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/description/iface.h"
@@ -104,8 +105,14 @@ bool TdlgTransSMALimits::Available() {
 
 void TdlgTransSMALimits::Register() {
   RegisterTexts();
-  if (!transactions::FindTransactionDialogClass(SmaName(kClassName)))
-    transactions::RegisterHBDialog<TdlgTransSMALimits>(SmaName(kClassName));
+  if (!transactions::FindTransactionDialogClass(SmaName(kClassName))) {
+    auto descriptor = std::make_unique<transactions::THBDialogClass>(
+        SmaName(kClassName),
+        [](const transactions::TTransactionDialogArgs& Args) { return std::make_unique<TdlgTransSMALimits>(Args); });
+    // One copy: asking again brings up the open one.
+    descriptor->SetAllowMultipleCopies(false);
+    transactions::RegisterTransactionDialogClass(std::move(descriptor));
+  }
   if (!transactions::IsNonModalDialog(SmaName(kClassName))) transactions::RegisterNonModalDialogs({SmaName(kClassName)});
 }
 
@@ -137,6 +144,8 @@ TdlgTransSMALimits::TdlgTransSMALimits(const transactions::TTransactionDialogArg
 }
 
 TdlgTransSMALimits::~TdlgTransSMALimits() {
+  // Loads still under way never come back to a freed dialog: their busy cursor goes now.
+  for (; fLoadingCount > 0; --fLoadingCount) QApplication::restoreOverrideCursor();
   for (TLimitControls& c : fControls) {
     if (c.Editor) c.Editor->SetGrid(nullptr);
     if (c.Grid) c.Grid->SetView(nullptr);
@@ -376,7 +385,9 @@ table::TVyxRecord* TdlgTransSMALimits::OwnerRecord() const {
 QString TdlgTransSMALimits::OwnerName() const {
   if (fLimitOwner == loGroup) return CurrentOwnerID();
   table::TVyxRecord* row = OwnerRecord();
-  return row ? table::AsString(row, SmaName("USERNAME")) : CurrentOwnerID();
+  foundation::THBSettingsManager* settings = foundation::HBSettings();
+  const bool names = settings && settings->Profile() && settings->Profile()->NamesInsteadOfIds;
+  return row && names ? table::AsString(row, SmaName("USERNAME")) : CurrentOwnerID();
 }
 
 QString TdlgTransSMALimits::OwnerQuestion(const char* Key) const {

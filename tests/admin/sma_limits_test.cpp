@@ -344,6 +344,28 @@ TEST_F(SmaLimits, AnsweringNoKeepsAnAccessListWithRowsOn) {
   EXPECT_EQ(sets[0]->Get(S("SETMODE")).ToString(), S("D"));
 }
 
+TEST_F(SmaLimits, CancellingUnappliedChangesAsksWhetherToSaveThem) {
+  LogOn("SIMADMIN01", true);
+  TdlgTransSMALimits* dialog = Open("SIMSMA01");
+  dialog->RestrictionOn->click();
+  ASSERT_TRUE(dialog->Changes().Contains(admin::smaGeneral));
+  {
+    // Cancel stays.
+    txtest::ModalScript cancel{forms::mrCancel};
+    dialog->CancelClick();
+    ASSERT_EQ(cancel.Shown.size(), 1u);
+    EXPECT_EQ(cancel.Shown[0].Text, S("Save restriction changes for user \"Sim Sponsored Client\"?"));
+  }
+  EXPECT_TRUE(dialog->Changes().Contains(admin::smaGeneral));
+  {
+    // No drops the changes and closes.
+    txtest::ModalScript no{forms::mrNo};
+    dialog->CancelClick();
+  }
+  EXPECT_TRUE(dialog->Changes().IsEmpty());
+  EXPECT_EQ(StoreRows("USERS", "SIMSMA01", "RESTRICTIONON", "Y"), 1) << "nothing was sent";
+}
+
 TEST(SmaLimitsModule, ItsActionOpensTheEditorForTheUserOfTheRow) {
   EnsureFormsApplication();
   admin::TmdlSMALimits module;
@@ -358,6 +380,7 @@ TEST(SmaLimitsModule, ItsActionOpensTheEditorForTheUserOfTheRow) {
   EXPECT_TRUE(action->OnExecute != nullptr);
   EXPECT_NE(transactions::FindTransactionDialogClass(S(TdlgTransSMALimits::kClassName)), nullptr);
   EXPECT_TRUE(transactions::IsNonModalDialog(S(TdlgTransSMALimits::kClassName)));
+  EXPECT_FALSE(transactions::FindTransactionDialogClass(S(TdlgTransSMALimits::kClassName))->AllowMultipleCopies());
 }
 
 }  // namespace
