@@ -429,8 +429,9 @@ void TdlgTransSMALimits::DisplayParams(table::TVyxParams* Params) {
     lcGroup->SetKeyValue(table::AsString(lcUser->CurrentRow(), SmaName("USERGROUP")));
   else if (!Remembered().Group.isEmpty())
     lcGroup->SetKeyValue(Remembered().Group);
-  --fChanging;
-  ++fChanging;
+  // What was shown is the choice the next opening starts from.
+  if (!CurrentFirm().isEmpty()) Remembered().Firm = CurrentFirm();
+  if (lcUser->CurrentRow()) Remembered().User = rtl::VarToStr(lcUser->Value()).trimmed();
   ReloadOwner();
   UpdateControls();
 }

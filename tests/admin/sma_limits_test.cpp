@@ -366,6 +366,36 @@ TEST_F(SmaLimits, CancellingUnappliedChangesAsksWhetherToSaveThem) {
   EXPECT_EQ(StoreRows("USERS", "SIMSMA01", "RESTRICTIONON", "Y"), 1) << "nothing was sent";
 }
 
+TEST_F(SmaLimits, AGroupIsAnOwnerOfItsOwnAndTheChoiceIsRemembered) {
+  LogOn("SIMADMIN01", true);
+  TdlgTransSMALimits* dialog = Open("SIMSMA01");
+  ASSERT_TRUE(dialog->rbGroups->isEnabled());
+  dialog->rbGroups->click();
+  EXPECT_EQ(dialog->LimitOwner(), TdlgTransSMALimits::loGroup);
+  EXPECT_TRUE(dialog->lcGroup->isEnabled());
+  EXPECT_FALSE(dialog->lcUser->isEnabled());
+  dialog->lcGroup->SetKeyValue(S("SMAGRP1"));
+  ASSERT_TRUE(zyntest::WaitUntil([dialog] { return !dialog->Loading(); }));
+  EXPECT_FALSE(dialog->RestrictionOn->isChecked()) << "the group's own record";
+  dialog->RestrictionOn->click();
+  QStringList names;
+  std::vector<std::unique_ptr<table::TVyxParams>> sets;
+  dialog->BuildBatch(names, sets);
+  ASSERT_EQ(names, QStringList{S("SET_U_LIMIT_PARAMS")});
+  EXPECT_EQ(sets[0]->Get(S("SMALIMITSOWNERTYPE")).ToString(), S("G"));
+  EXPECT_EQ(sets[0]->Get(S("USERID")).ToString(), S("SMAGRP1"));
+  EXPECT_EQ(sets[0]->Get(S("FIRMID")).ToString(), S("MC0001000000"));
+
+  // The next opening without parameters starts from the last firm and user.
+  {
+    txtest::ModalScript no{forms::mrNo};
+    dialog->CancelClick();
+  }
+  TdlgTransSMALimits* next = Open(nullptr);
+  EXPECT_EQ(rtl::VarToStr(next->lcFirm->Value()), S("MC0001000000"));
+  EXPECT_EQ(rtl::VarToStr(next->lcUser->Value()), S("SIMSMA01"));
+}
+
 TEST(SmaLimitsModule, ItsActionOpensTheEditorForTheUserOfTheRow) {
   EnsureFormsApplication();
   admin::TmdlSMALimits module;
