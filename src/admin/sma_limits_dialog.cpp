@@ -817,7 +817,8 @@ void TdlgTransSMALimits::BuildBatch(QStringList& Names, std::vector<std::unique_
 }
 
 void TdlgTransSMALimits::actApplyExecute() {
-  if (fChanges.IsEmpty() || Executing()) return;
+  // A user who may only read the limits sends nothing, whatever the controls let through.
+  if (fReadOnlyMode || fChanges.IsEmpty() || Executing()) return;
   QStringList names;
   std::vector<std::unique_ptr<table::TVyxParams>> sets;
   BuildBatch(names, sets);
