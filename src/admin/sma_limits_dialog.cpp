@@ -505,7 +505,14 @@ void TdlgTransSMALimits::OwnerChanged() {
     Remembered().User = CurrentOwnerID();
   else
     Remembered().Group = CurrentOwnerID();
+  // A reload that fails leaves nothing to edit: the dialog closes, asking
+  // nothing, and the error passes on.
+  rtl::ScopeGuard failed([this] {
+    fInitFailed = true;
+    SetModalResult(forms::mrCancel);
+  });
   ReloadOwner();
+  failed.Cancel();
   UpdateControls();
 }
 
