@@ -843,7 +843,9 @@ void TdlgTransSMALimits::TransactionCompleted(QObject* Sender, connection::TZare
   for (int e = 0; e < kLimitElemCount && !failedName.isEmpty(); ++e)
     if (failedName == SmaName(LimitElemInfo(TLimitElem(e)).Transaction) && fChanges.Contains(TLimitElem(e)))
       failed = TLimitElem(e);
-  {
+  // A failure no element owns (the session lost, say) applied nothing that
+  // could be told apart: every edit stays.
+  if (success || failed) {
     const rtl::ScopeGuard changing([this] { --fChanging; });
     ++fChanging;
     for (int e = 0; e < kLimitElemCount; ++e) {
