@@ -2,7 +2,10 @@
 
 #include <QAction>
 
+#include "admin/netting_dialog.h"
 #include "edition/edition_main.h"
+#include "table/params.h"
+#include "table_actions/context.h"
 
 namespace edition {
 
@@ -119,7 +122,12 @@ void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
 void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::IssuerConcLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  const rtl::Variant firm = params ? params->Get(QStringLiteral("FIRMID")) : rtl::Variant();
+  // The caption carries the netting status.
+  if (admin::TdlgLiquidationNetting::Execute(MainStore(), firm)) UpdateCaption(true);
+}
 void TfmMain::MoneyTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::MoneyTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}

@@ -1,5 +1,6 @@
 #include "edition/edition_main.h"
 
+#include "admin/netting_dialog.h"
 #include "connection/session/facade.h"
 #include "controls/actions/context_action.h"
 #include "edition/edition_settings.h"
@@ -264,6 +265,23 @@ void TfmMain::EnumWdAllActions(QList<QAction*>& Actions) {
   for (const char* name :
        {"WdOrdersAll", "NegdealWdSent", "NegdealWdRecv", "WdAllQuotes", "ReportWdAll", "ExtTradeWdAll", "AdminWdAllSecTrans"})
     if (QAction* action = FindAction(this, S(name))) Actions << action;
+}
+
+void TfmMain::UpdateModeStatus(QString& Text) {
+  TfmBaseMain::UpdateModeStatus(Text);
+  Text += admin::TdlgLiquidationNetting::StatusMessage();
+}
+
+void TfmMain::SessionOpened() {
+  admin::TdlgLiquidationNetting::SessionUser(IvraManager() ? IvraManager()->UserID() : QString());
+  TfmBaseMain::SessionOpened();
+}
+
+void TfmMain::CancelOperations() {
+  TfmBaseMain::CancelOperations();
+  if (!admin::TdlgLiquidationNetting::Active()) return;
+  admin::TdlgLiquidationNetting::Cancel();
+  UpdateCaption(true);
 }
 
 bool TfmMain::IsAdministrator() { return foundation::AccessManager().MemberOf(QStringLiteral("Admins")); }

@@ -117,6 +117,11 @@ public:
   void GetOrderPackets(transactions::TOrderPacketManager* PacketManager) override;
   controls::TVyxContextAction* FindContextAction(QObject* Owner, const QString& Code) override;
   void ApplyActionPermissions(const QString* UserRole, table::TVyxMarketTypes Markets, uint32_t OrderMethods) override;
+  // Liquidation netting: its status in the caption, its end with the session
+  // and with another user.
+  void UpdateModeStatus(QString& Text) override;
+  void SessionOpened() override;
+  void CancelOperations() override;
 
   // ---- The action catalogue (edition_actions.h) ----
   const TEditionCatalogue& Catalogue() const { return fCatalogue; }

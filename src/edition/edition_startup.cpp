@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <map>
 
+#include "admin/netting_dialog.h"
 #include "admin/settlement_dialogs.h"
+#include "admin/sma_limits_module.h"
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/admin_modules.h"
@@ -269,9 +271,16 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   mdlReportsClass = {QStringLiteral("TmdlReportsKV"), FindFormClass(QStringLiteral("TmdlReportsKV"))};
   // The administration modules replace their stand-ins.
   RegisterAdminModules();
+  RegisterFormClass(QStringLiteral("TmdlSMALimits"), [](QObject* Owner) -> QObject* {
+    auto* module = new admin::TmdlSMALimits(Owner);  // owned by Owner
+    module->CompleteCreation();
+    return module;
+  });
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);
   CentralCounterpartyAccount = QString::fromLatin1(kCentralCounterpartyAccount);
+  admin::TdlgLiquidationNetting::NettingUserFirmId = CentralCounterpartyFirmID;
+  admin::TdlgLiquidationNetting::NettingAccount = CentralCounterpartyAccount;
   // 9, 10. The configuration documents, then the language sources.
   for (const QString& name : ConfigurationResources()) Registries.RegisterHBConfiguration(name);
   for (const QString& name : LanguageResources()) Registries.AddLanguageResource(name);

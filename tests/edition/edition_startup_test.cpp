@@ -265,7 +265,8 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(fromDialogs.get()), nullptr);
   EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TRepoRecordDateValidator", "TCcpDepositLimitValidator",
                            "TFkOrderLimitValidator", "TIcebergOrderLimitValidator"}));
-  EXPECT_EQ(modules, L({"TmdlBaseMainFormImages", "TmdlSMALimits"}));
+  EXPECT_EQ(modules, L({"TmdlBaseMainFormImages"}));
+  EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlSMALimits")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlMMStats")));
 }
