@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "edition/edition_main.h"
+#include "edition/fk_order_limits.h"
 
 namespace edition {
 
@@ -117,7 +118,7 @@ void TfmMain::ExtTradeEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&)
 void TfmMain::ExtTradeEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowFkOrderLimits(this); }
 void TfmMain::IssuerConcLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::MoneyTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
