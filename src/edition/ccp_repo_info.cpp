@@ -110,7 +110,7 @@ TfrmTransElemCcpRepoInfo::TfrmTransElemCcpRepoInfo(QWidget* Parent)
   SettlePriceWithDiscount = AddInfoLabel(this, "SettlePriceWithDiscount", QStringLiteral("Settlement price with discount"));
   lbSettlePriceWithDiscount = AddInfoValue(this, "lbSettlePriceWithDiscount");
   for (QLabel* caption : {SettlePrice, SettlePriceWithDiscount}) caption->setWordWrap(true);
-  Arrange(180, 126, 104, true);
+  Arrange(220, 126, 132, true);
   // The hint belongs to the link the default discount becomes once the user
   // may type his own; until then the value has none.
   sSavedDiscountHint = QString::fromUtf16(kDiscountHint);
@@ -123,12 +123,12 @@ TfrmTransElemCcpRepoInfo::~TfrmTransElemCcpRepoInfo() = default;
 
 void TfrmTransElemCcpRepoInfo::Arrange(int Width, int Height, int Value, bool TwoLineCaptions) {
   resize(Width, Height);
-  const int captionHeight = TwoLineCaptions ? 28 : 16;
+  const int captionHeight = TwoLineCaptions ? 30 : 16;
   const int settleY = TwoLineCaptions ? 0 : 2;
-  const int rateY = settleY + captionHeight + 2;
-  const int discountY = rateY + (TwoLineCaptions ? 22 : 17);
+  const int rateY = settleY + captionHeight + (TwoLineCaptions ? 2 : 1);
+  const int discountY = rateY + (TwoLineCaptions ? 20 : 16);
   const int defaultY = discountY + 22;
-  const int withY = defaultY + 22;
+  const int withY = defaultY + (TwoLineCaptions ? 20 : 22);
   const int valueWidth = Width - Value;
   SettlePrice->setGeometry(0, settleY, Value - 2, captionHeight);
   lbSettlePrice->setGeometry(Value, settleY, valueWidth, 16);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTime>
 #include <QTimeEdit>
+#include <algorithm>
 #include <cmath>
 
 #include "edition/edition_settings.h"
@@ -14,6 +15,7 @@
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "forms/task_dialog.h"
+#include "foundation/settings/settings_manager.h"
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/library/facade_calls.h"
 #include "rtl/format.h"
@@ -35,11 +37,11 @@ rtl::TDateTime LimitDateTime(const QTime& Value) {
   return rtl::EncodeTime(Value.hour(), Value.minute(), Value.second(), Value.msec());
 }
 
-// The milliseconds of the day a date-time stands for.
+// The milliseconds of the day a date-time stands for, rounded: a time
+// encoded as a fraction of the day is a millisecond short as often as not.
 int64_t LimitMSecOfDay(rtl::TDateTime Value) {
-  int h = 0, m = 0, s = 0, ms = 0;
-  rtl::DecodeTime(Value, h, m, s, ms);
-  return ((int64_t(h) * 60 + m) * 60 + s) * 1000 + ms;
+  const double fraction = std::abs(Value - std::trunc(Value));
+  return std::min<int64_t>(std::llround(fraction * rtl::kMSecsPerDay), int64_t(rtl::kMSecsPerDay) - 1);
 }
 
 QTimeEdit* AddLimitTimeEdit(QWidget* Parent, const char* Name, QTime Time, QRect Bounds) {
@@ -52,6 +54,14 @@ QTimeEdit* AddLimitTimeEdit(QWidget* Parent, const char* Name, QTime Time, QRect
 }
 
 TKVProfile::TFkOrderLimits& FkLimits() { return EditionSettings()->TypedProfile()->FkOrderLimits; }
+
+// The window the validator checks; none while the program's settings are not
+// the edition's (a program without the edition's profile keeps no window).
+const TKVProfile::TFkOrderLimits* CheckedLimits() {
+  if (!foundation::OnGetSettings) return nullptr;
+  auto* manager = dynamic_cast<TKVSettingsManager*>(foundation::SettingsManager());
+  return manager ? &manager->TypedProfile()->FkOrderLimits : nullptr;
+}
 
 }  // namespace
 
@@ -69,6 +79,7 @@ TdlgFkOrderLimits::TdlgFkOrderLimits(const transactions::TTransactionDialogArgs&
   Label1->setAlignment(Qt::AlignCenter);
   dtActFinish = AddLimitTimeEdit(this, "dtActFinish", QTime(18, 45), {164, 48, 100, 23});
   Ok()->setText(QStringLiteral("OK"));
+  Cancel()->setText(QStringLiteral("Cancel"));
   Ok()->setGeometry(146, 104, 75, 25);
   Cancel()->setGeometry(225, 104, 75, 25);
   QWidget::setTabOrder(ActivationTime, dtActStart);
@@ -167,11 +178,12 @@ int TFkOrderLimitValidator::Validate(transactions::TValidationManager* Manager, 
                                      table::TVyxParams* Params, transactions::TTransactionValidatorMode Mode) {
   TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
   if (!Params) return forms::mrYes;
-  const TKVProfile::TFkOrderLimits& limits = FkLimits();
-  if (!limits.CheckActivationTime) return forms::mrYes;
   transactions::ITransactionMainWindow* main = transactions::TransactionMainWindow();
   QAction* action = main ? main->MainAction(QStringLiteral("FkOrderLimits")) : nullptr;
   if (!action || !main->ActionAccessible(action)) return forms::mrYes;
+  const TKVProfile::TFkOrderLimits* window = CheckedLimits();
+  if (!window || !window->CheckActivationTime) return forms::mrYes;
+  const TKVProfile::TFkOrderLimits& limits = *window;
   const rtl::Variant value = Params->Get(QStringLiteral("ACTIVATIONTIME"));
   rtl::TDateTime time = 0;
   bool absent = false;
@@ -179,10 +191,9 @@ int TFkOrderLimitValidator::Validate(transactions::TValidationManager* Manager, 
   if (absent || (isTime && InWindow(time, limits.ActivationTimeFrom, limits.ActivationTimeTo))) return forms::mrYes;
   const QString details = rtl::Format(foundation::ConstText(QStringLiteral("FkActivationTimeBreach")),
                                       rtl::TimeToStr(limits.ActivationTimeFrom), rtl::TimeToStr(limits.ActivationTimeTo));
-  forms::ExecuteTaskDialog(Manager ? Manager->PopupParent() : nullptr,
-                           foundation::ConstText(QStringLiteral("FkOrderLimitBreach")), details, {forms::mrClose}, {},
-                           nullptr, nullptr, QString(), QString(), forms::mtWarning, nullptr, 0, forms::mrClose,
-                           nullptr);
+  forms::TaskMessageDlgFor(Manager ? Manager->PopupParent() : nullptr,
+                           foundation::ConstText(QStringLiteral("FkOrderLimitBreach")), forms::mtWarning,
+                           {forms::mrClose}, 0, forms::mrClose, nullptr, details);
   return forms::mrNo;
 }
 

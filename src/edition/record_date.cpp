@@ -182,10 +182,9 @@ int TRepoRecordDateValidator::Validate(transactions::TValidationManager* Manager
   QString message;
   if (CheckRecordDate(Manager->PopupParent(), Manager->Market(), Transaction, Params, Mode, message))
     return forms::mrYes;
-  const int answer = forms::ExecuteTaskDialog(Manager->PopupParent(),
-                                              foundation::ConstText(QStringLiteral("RepoRecordDateMain")), message,
-                                              {forms::mrYes, forms::mrNo}, {}, nullptr, nullptr, QString(), QString(),
-                                              forms::mtWarning, nullptr, 0, forms::mrYes, nullptr);
+  const int answer =
+      forms::TaskMessageDlgFor(Manager->PopupParent(), foundation::ConstText(QStringLiteral("RepoRecordDateMain")),
+                               forms::mtWarning, {forms::mrYes, forms::mrNo}, 0, forms::mrYes, nullptr, message);
   return answer == forms::mrYes ? forms::mrYes : forms::mrNo;
 }
 

@@ -1,0 +1,285 @@
+#include "edition/fk_order_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <memory>
+
+#include "edition/edition_settings.h"
+#include "edition/edition_startup.h"
+#include "edition/edition_texts.h"
+#include "edition_test_text.h"
+#include "forms/base_form.h"
+#include "forms/forms_test_helpers.h"
+#include "foundation/settings/settings_manager.h"
+#include "marketdata/simulated_store.h"
+#include "rtl/date_time.h"
+#include "rtl/format.h"
+#include "rtl/xml_document.h"
+#include "table/params.h"
+#include "transactions/transactions_test_host.h"
+#include "transactions/transactions_test_kit.h"
+#include "transactions/validation_manager.h"
+#include "xml_test_helpers.h"
+
+namespace edition {
+namespace {
+
+using test::S;
+
+rtl::TDateTime LimitAt(int H, int M, int Sec, int Ms) { return rtl::EncodeDate(2026, 12, 18) + rtl::EncodeTime(H, M, Sec, Ms); }
+
+class FkOrderLimitsTest : public ::testing::Test {
+protected:
+  FkOrderLimitsTest() {
+    EnsureFormsApplication();
+    InitEditionTexts();
+    fSettings = std::make_unique<TKVSettingsManager>(false);
+    fSettings->SetFolder(fFolder.path());
+    fPrevious = foundation::OnGetSettings;
+    TKVSettingsManager* manager = fSettings.get();
+    foundation::OnGetSettings = [manager] { return static_cast<foundation::TZarelSettingsManager*>(manager); };
+    // An action needs the application, which the members come before.
+    fAction = std::make_unique<QAction>();
+    Host.fMainActions[S("FkOrderLimits")] = &Action();
+    Host.fAccessible.insert(&Action());
+    RegisterFkOrderLimitsDialog();
+  }
+  ~FkOrderLimitsTest() override { foundation::OnGetSettings = fPrevious; }
+
+  TKVProfile::TFkOrderLimits& Limits() { return fSettings->TypedProfile()->FkOrderLimits; }
+  void Window(bool On, rtl::TDateTime From, rtl::TDateTime To) {
+    Limits().CheckActivationTime = On;
+    Limits().ActivationTimeFrom = From;
+    Limits().ActivationTimeTo = To;
+  }
+
+  // A dialog as the main window's action opens it, not yet shown.
+  std::unique_ptr<TdlgFkOrderLimits> Open() {
+    std::unique_ptr<TdlgFkOrderLimits> dialog(static_cast<TdlgFkOrderLimits*>(transactions::CreateHBDialog(
+        S(TdlgFkOrderLimits::kClassName), nullptr, nullptr, Session.store.get(), nullptr, transactions::dmEnter)));
+    table::TVyxParams none;
+    dialog->RestoreParams(&none);
+    return dialog;
+  }
+
+  // Validates an order activated at Value; the warning's texts land in Shown.
+  int Check(const rtl::Variant& Value, const char* Transaction = "ORDER",
+            transactions::TTransactionValidatorMode Mode = transactions::tvmInteractive) {
+    table::TVyxParams params;
+    params.Put(S("SECBOARD"), S("SMST"));
+    params.Put(S("SECCODE"), S("SIMA"));
+    if (!Value.IsEmpty()) params.Put(S("ACTIVATIONTIME"), Value);
+    txtest::ModalScript script{forms::mrClose};
+    script.Inspect = [this](QDialog* Dialog) {
+      Details.clear();
+      // The dialog sets a dash between blanks as a typographic one.
+      for (QTextEdit* text : Dialog->findChildren<QTextEdit*>())
+        Details << text->toPlainText().replace(QChar(0x2014), u'-').replace(QChar(0x2013), u'-');
+    };
+    TFkOrderLimitValidator validator;
+    transactions::TValidationManager manager(Session.store.get());
+    const int answer = validator.Validate(&manager, S(Transaction), &params, Mode);
+    Shown = script.Shown;
+    return answer;
+  }
+
+  QTemporaryDir fFolder;
+  std::unique_ptr<TKVSettingsManager> fSettings;
+  std::function<foundation::TZarelSettingsManager*()> fPrevious;
+  mdtest::PrincipalSession Session;
+  TransactionsHostDouble Host;
+  QAction& Action() { return *fAction; }
+  std::unique_ptr<QAction> fAction;
+  std::vector<txtest::ShownDialog> Shown;
+  QStringList Details;
+};
+
+// ---- The validator ----
+
+TEST_F(FkOrderLimitsTest, TheWindowIsCheckedToTheMillisecondWithBothEndsAllowed) {
+  const rtl::TDateTime from = rtl::EncodeTime(10, 0, 0, 0), to = rtl::EncodeTime(18, 45, 0, 0);
+  struct Case {
+    rtl::TDateTime time;
+    bool inside;
+  };
+  const Case cases[] = {
+      {LimitAt(18, 45, 0, 0), true},    {LimitAt(18, 45, 0, 1), false}, {LimitAt(9, 59, 59, 999), false},
+      {LimitAt(10, 0, 0, 0), true},     {LimitAt(12, 30, 0, 0), true},  {rtl::EncodeTime(11, 0, 0, 0), true},
+      {LimitAt(23, 59, 59, 999), false}, {LimitAt(0, 0, 0, 0), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TFkOrderLimitValidator::InWindow(c.time, from, to), c.inside)
+        << rtl::FormatDateTime(S("hh:nn:ss.zzz"), c.time).toStdString();
+  // An order's parameters keep whole seconds: a second past the end is the
+  // first time they can refuse.
+  Window(true, from, to);
+  const Case orders[] = {{LimitAt(18, 45, 0, 0), true}, {LimitAt(18, 45, 1, 0), false},
+                         {LimitAt(9, 59, 59, 0), false}, {LimitAt(10, 0, 0, 0), true}};
+  for (const Case& c : orders) {
+    SCOPED_TRACE(rtl::FormatDateTime(S("hh:nn:ss"), c.time).toStdString());
+    EXPECT_EQ(Check(rtl::Variant::FromDate(c.time)), c.inside ? forms::mrYes : forms::mrNo);
+    EXPECT_EQ(Shown.size(), c.inside ? 0u : 1u);
+  }
+}
+
+TEST_F(FkOrderLimitsTest, TheBreachWarningNamesTheWindowInTheLongTimeFormat) {
+  Window(true, rtl::EncodeTime(10, 0, 0, 0), rtl::EncodeTime(18, 45, 0, 0));
+  EXPECT_EQ(Check(rtl::Variant::FromDate(LimitAt(19, 0, 0, 0)), "CCP_REPO_ORDER", transactions::tvmBatch), forms::mrNo);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text, S("Federal Treasury order limits breached"));
+  EXPECT_EQ(Shown[0].Buttons, QList<int>{forms::mrClose});
+  const QString expected = rtl::Format(S("Activation time must be in the range %s - %s."),
+                                       rtl::TimeToStr(rtl::EncodeTime(10, 0, 0, 0)),
+                                       rtl::TimeToStr(rtl::EncodeTime(18, 45, 0, 0)));
+  EXPECT_TRUE(Details.contains(expected)) << Details.join(S(" | ")).toStdString();
+}
+
+TEST_F(FkOrderLimitsTest, OnlyAnAccessibleActionWithTheCheckOnRestricts) {
+  struct Case {
+    bool check, accessible, listed;
+    int expect;
+  };
+  const Case cases[] = {{true, true, true, forms::mrNo},
+                        {true, false, true, forms::mrYes},
+                        {true, true, false, forms::mrYes},
+                        {false, true, true, forms::mrYes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    Window(c.check, rtl::EncodeTime(10, 0, 0, 0), rtl::EncodeTime(18, 45, 0, 0));
+    Host.fAccessible.clear();
+    if (c.accessible) Host.fAccessible.insert(&Action());
+    if (c.listed)
+      Host.fMainActions[S("FkOrderLimits")] = &Action();
+    else
+      Host.fMainActions.clear();
+    EXPECT_EQ(Check(rtl::Variant::FromDate(LimitAt(8, 0, 0, 0))), c.expect);
+  }
+}
+
+TEST_F(FkOrderLimitsTest, AnActivationTimeThatIsNoTimeIsRefusedButTheCurrentTimeMarkerIsChecked) {
+  Window(true, rtl::EncodeTime(10, 0, 0, 0), rtl::EncodeTime(18, 45, 0, 0));
+  struct Case {
+    const char* what;
+    rtl::Variant value;
+    rtl::TDateTime systemTime;
+    int expect;
+  };
+  const rtl::Variant null = rtl::Variant::Null();
+  const Case cases[] = {
+      {"no activation time", rtl::Variant(), 0, forms::mrYes},
+      {"null", null, 0, forms::mrYes},
+      {"current time inside", rtl::Variant(S("C")), LimitAt(12, 0, 0, 0), forms::mrYes},
+      {"current time outside", rtl::Variant(S("C")), LimitAt(19, 0, 0, 0), forms::mrNo},
+      {"unset time marker", rtl::Variant(S("U")), LimitAt(12, 0, 0, 0), forms::mrNo},
+      {"unconfirmed marker", rtl::Variant(S("C1")), LimitAt(12, 0, 0, 0), forms::mrNo},
+      {"text", rtl::Variant(S("12:00:00")), LimitAt(12, 0, 0, 0), forms::mrNo},
+      {"plain number", rtl::Variant(0.5), LimitAt(12, 0, 0, 0), forms::mrNo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session.facade.Now = c.systemTime;
+    EXPECT_EQ(Check(c.value), c.expect);
+  }
+}
+
+TEST_F(FkOrderLimitsTest, TheStartUpNameResolvesToTheValidatorForBothModes) {
+  RegisterFkOrderLimitValidator();
+  for (const TValidatorRegistration& row : ValidatorRegistrations()) {
+    if (row.ValidatorClass != S("TFkOrderLimitValidator")) continue;
+    EXPECT_EQ(row.Transactions, QStringList({S("ORDER"), S("CCP_REPO_ORDER")}));
+    std::unique_ptr<transactions::TTransactionValidator> made = row.Create();
+    ASSERT_NE(dynamic_cast<TFkOrderLimitValidator*>(made.get()), nullptr);
+    EXPECT_TRUE(made->Modes().Contains(transactions::tvmInteractive));
+    EXPECT_TRUE(made->Modes().Contains(transactions::tvmBatch));
+    return;
+  }
+  FAIL() << "no registration of TFkOrderLimitValidator";
+}
+
+// ---- The dialog ----
+
+TEST_F(FkOrderLimitsTest, TheDialogShowsTheStoredWindowOnlyWhileTheCheckIsOn) {
+  struct Case {
+    bool check;
+    rtl::TDateTime from, to;
+    const char *start, *finish;
+  };
+  const Case cases[] = {
+      {true, rtl::EncodeTime(9, 30, 0, 0), rtl::EncodeTime(17, 15, 30, 0), "09:30:00", "17:15:30"},
+      {true, 0, 0, "10:00:00", "18:45:00"},  // a stored zero keeps the design time
+      {true, rtl::EncodeTime(9, 30, 0, 0), 0, "09:30:00", "18:45:00"},
+      {false, rtl::EncodeTime(9, 30, 0, 0), rtl::EncodeTime(17, 0, 0, 0), "10:00:00", "18:45:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    Window(c.check, c.from, c.to);
+    std::unique_ptr<TdlgFkOrderLimits> dialog = Open();
+    EXPECT_EQ(dialog->ActivationTime->isChecked(), c.check);
+    EXPECT_EQ(dialog->dtActStart->time().toString(S("HH:mm:ss")), S(c.start));
+    EXPECT_EQ(dialog->dtActFinish->time().toString(S("HH:mm:ss")), S(c.finish));
+    EXPECT_EQ(dialog->dtActStart->isEnabled(), c.check);
+    EXPECT_EQ(dialog->dtActFinish->isEnabled(), c.check);
+    EXPECT_EQ(dialog->windowTitle(), S("Federal Treasury Order Limits"));
+  }
+}
+
+TEST_F(FkOrderLimitsTest, OkStoresTheWindowAndUntickingTurnsTheCheckOffWithoutAnElement) {
+  Window(false, 0, 0);
+  std::unique_ptr<TdlgFkOrderLimits> dialog = Open();
+  dialog->ActivationTime->click();
+  EXPECT_TRUE(dialog->dtActStart->isEnabled());
+  dialog->dtActStart->setTime(QTime(9, 45, 10));
+  dialog->dtActFinish->setTime(QTime(16, 0));
+  dialog->Ok()->click();
+  EXPECT_EQ(dialog->ModalResult(), forms::mrOk);
+  EXPECT_TRUE(Limits().CheckActivationTime);
+  EXPECT_NEAR(Limits().ActivationTimeFrom, rtl::EncodeTime(9, 45, 10, 0), 1e-9);
+  EXPECT_NEAR(Limits().ActivationTimeTo, rtl::EncodeTime(16, 0, 0, 0), 1e-9);
+
+  dialog = Open();
+  dialog->ActivationTime->click();
+  EXPECT_FALSE(dialog->dtActFinish->isEnabled());
+  dialog->Ok()->click();
+  EXPECT_FALSE(Limits().CheckActivationTime);
+  EXPECT_NEAR(Limits().ActivationTimeFrom, rtl::EncodeTime(9, 45, 10, 0), 1e-9) << "the times stay as they were";
+  rtl::XmlDocument doc = xml_test::Parse(S("<Options/>"));
+  fSettings->TypedProfile()->WriteOptions(doc.DocumentElement());
+  EXPECT_FALSE(doc.DocumentElement().FirstChild(S("FkOrderLimits")));
+}
+
+TEST_F(FkOrderLimitsTest, CancelLeavesTheProfileAsItWas) {
+  Window(true, rtl::EncodeTime(9, 30, 0, 0), rtl::EncodeTime(17, 0, 0, 0));
+  std::unique_ptr<TdlgFkOrderLimits> dialog = Open();
+  dialog->ActivationTime->click();
+  dialog->Cancel()->click();
+  EXPECT_EQ(dialog->ModalResult(), forms::mrCancel);
+  EXPECT_TRUE(Limits().CheckActivationTime);
+  EXPECT_NEAR(Limits().ActivationTimeTo, rtl::EncodeTime(17, 0, 0, 0), 1e-9);
+}
+
+TEST_F(FkOrderLimitsTest, TheActionsDialogIsModalAndAnsweredByOk) {
+  Window(true, rtl::EncodeTime(10, 30, 0, 0), rtl::EncodeTime(18, 0, 0, 0));
+  WhenModal([](QWidget* Dialog) {
+    auto* shown = qobject_cast<TdlgFkOrderLimits*>(Dialog);
+    ASSERT_NE(shown, nullptr);
+    if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+      const QString folder = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+      QDir().mkpath(folder);
+      shown->grab().save(folder + S("/fk_order_limits.png"));
+    }
+    shown->dtActFinish->setTime(QTime(18, 30));
+    shown->Ok()->click();
+  });
+  EXPECT_EQ(ShowFkOrderLimits(nullptr, Session.store.get()), forms::mrOk);
+  EXPECT_NEAR(Limits().ActivationTimeTo, rtl::EncodeTime(18, 30, 0, 0), 1e-9);
+}
+
+}  // namespace
+}  // namespace edition
