@@ -292,6 +292,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterRepoRecordDateValidator();
   RegisterFkOrderLimitValidator();
   RegisterCcpRepoInfoFrames();
+  RegisterFkOrderLimitsDialog();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

@@ -10,6 +10,8 @@
 
 #include "connection/session/firm_type_mask.h"
 #include "edition/edition_main.h"
+#include "edition/fk_order_limits.h"
+#include "edition/record_date.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
 #include "shell/main_window.h"
@@ -148,6 +150,13 @@ TEST_F(EditionStartup, ThirteenValidatorRowsOneObjectPerRow) {
   EXPECT_TRUE(dynamic_cast<transactions::TOrderValidator*>(byName.at("OPR_ORDER")[0]));
   EXPECT_EQ(rate->Validate(nullptr, QStringLiteral("EXT_REPO_NEGDEAL"), nullptr, transactions::tvmInteractive), 6);
   EXPECT_TRUE(rate->Modes().Contains(transactions::tvmInteractive) && rate->Modes().Contains(transactions::tvmBatch));
+  // The edition's own classes take their names' places, in both modes.
+  transactions::TTransactionValidator* recordDate = byName.at("CCP_REPO_ORDER")[1];
+  transactions::TTransactionValidator* treasury = byName.at("ORDER")[1];
+  EXPECT_TRUE(dynamic_cast<TRepoRecordDateValidator*>(recordDate));
+  EXPECT_TRUE(dynamic_cast<TFkOrderLimitValidator*>(treasury));
+  for (transactions::TTransactionValidator* own : {recordDate, treasury})
+    EXPECT_TRUE(own->Modes().Contains(transactions::tvmInteractive) && own->Modes().Contains(transactions::tvmBatch));
 }
 
 TEST_F(EditionStartup, ValuesTheOtherLayersRead) {
@@ -249,12 +258,13 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   // Of the dialogs only the unified-limit display is built so far (the main
   // window's tests register stand-ins under some of the others' names).
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgDisplayUTL")));
-  EXPECT_GE(dialogs.size(), 13 + 41 - 1 - 15) << dialogs.join(u' ').toStdString();
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgFkOrderLimits")));
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemCcpRepoInfoWide")));
+  EXPECT_GE(dialogs.size(), 13 + 41 - 3 - 15) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod",
-                            "TfrmTransElemCcpRepoInfoWide", "TfrmTransElemDepositValueC"})
+                            "TfrmTransElemDepositValueC"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
-  EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TRepoRecordDateValidator", "TCcpDepositLimitValidator",
-                           "TFkOrderLimitValidator", "TIcebergOrderLimitValidator"}));
+  EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TCcpDepositLimitValidator", "TIcebergOrderLimitValidator"}));
   EXPECT_EQ(modules, L({"TmdlBaseMainFormImages", "TmdlSMALimits"}));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlMMStats")));

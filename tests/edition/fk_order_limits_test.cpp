@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "edition/edition_settings.h"
-#include "edition/edition_startup.h"
 #include "edition/edition_texts.h"
 #include "edition_test_text.h"
 #include "forms/base_form.h"
@@ -187,20 +186,6 @@ TEST_F(FkOrderLimitsTest, AnActivationTimeThatIsNoTimeIsRefusedButTheCurrentTime
     Session.facade.Now = c.systemTime;
     EXPECT_EQ(Check(c.value), c.expect);
   }
-}
-
-TEST_F(FkOrderLimitsTest, TheStartUpNameResolvesToTheValidatorForBothModes) {
-  RegisterFkOrderLimitValidator();
-  for (const TValidatorRegistration& row : ValidatorRegistrations()) {
-    if (row.ValidatorClass != S("TFkOrderLimitValidator")) continue;
-    EXPECT_EQ(row.Transactions, QStringList({S("ORDER"), S("CCP_REPO_ORDER")}));
-    std::unique_ptr<transactions::TTransactionValidator> made = row.Create();
-    ASSERT_NE(dynamic_cast<TFkOrderLimitValidator*>(made.get()), nullptr);
-    EXPECT_TRUE(made->Modes().Contains(transactions::tvmInteractive));
-    EXPECT_TRUE(made->Modes().Contains(transactions::tvmBatch));
-    return;
-  }
-  FAIL() << "no registration of TFkOrderLimitValidator";
 }
 
 // ---- The dialog ----

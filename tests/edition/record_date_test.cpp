@@ -8,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "edition/edition_startup.h"
 #include "edition/edition_texts.h"
 #include "edition_test_text.h"
 #include "forms/base_form.h"
@@ -238,20 +237,6 @@ TEST_F(RecordDateTest, TheValidatorAsksAndTheUsersAnswerDecides) {
     EXPECT_EQ(script.Shown[0].Buttons, (QList<int>{forms::mrYes, forms::mrNo}));
     EXPECT_TRUE(details.join(S("\n")).contains(S("is the record date for depository commission fee")));
   }
-}
-
-TEST_F(RecordDateTest, TheStartUpNameResolvesToTheValidatorForBothModes) {
-  RegisterRepoRecordDateValidator();
-  for (const TValidatorRegistration& row : ValidatorRegistrations()) {
-    if (row.ValidatorClass != S("TRepoRecordDateValidator")) continue;
-    EXPECT_EQ(row.Transactions.size(), 8);
-    std::unique_ptr<transactions::TTransactionValidator> made = row.Create();
-    ASSERT_NE(dynamic_cast<TRepoRecordDateValidator*>(made.get()), nullptr);
-    EXPECT_TRUE(made->Modes().Contains(transactions::tvmInteractive));
-    EXPECT_TRUE(made->Modes().Contains(transactions::tvmBatch));
-    return;
-  }
-  FAIL() << "no registration of TRepoRecordDateValidator";
 }
 
 TEST_F(RecordDateTest, TheFrameShowsItselfWhileTheDealSpansARecordDate) {
