@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <memory>
 
+#include "edition/edition_main.h"
 #include "edition/edition_settings.h"
 #include "edition/edition_texts.h"
 #include "edition_test_text.h"
@@ -20,7 +21,9 @@
 #include "marketdata/simulated_store.h"
 #include "rtl/date_time.h"
 #include "rtl/format.h"
+#include "rtl/scope_guard.h"
 #include "rtl/xml_document.h"
+#include "shell/main_window_test_kit.h"
 #include "table/params.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
@@ -254,16 +257,58 @@ TEST_F(FkOrderLimitsTest, TheActionsDialogIsModalAndAnsweredByOk) {
   WhenModal([](QWidget* Dialog) {
     auto* shown = qobject_cast<TdlgFkOrderLimits*>(Dialog);
     ASSERT_NE(shown, nullptr);
-    if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
-      const QString folder = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
-      QDir().mkpath(folder);
-      shown->grab().save(folder + S("/fk_order_limits.png"));
-    }
     shown->dtActFinish->setTime(QTime(18, 30));
     shown->Ok()->click();
   });
   EXPECT_EQ(ShowFkOrderLimits(nullptr, Session.store.get()), forms::mrOk);
   EXPECT_NEAR(Limits().ActivationTimeTo, rtl::EncodeTime(18, 30, 0, 0), 1e-9);
+}
+
+// ---- In the running program ----
+
+TEST(FkOrderLimitsLive, TheToolsMenusActionOpensTheDialogOverTheEditionsProfile) {
+  EnsureFormsApplication();
+  InitEditionTexts();
+  mwtest::MainWindowKit kit;
+  kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<TfmMain>(std::move(Neighbours));
+  };
+  kit.Start();
+  ASSERT_TRUE(kit.Logon());
+  auto* window = static_cast<TfmMain*>(kit.Window.get());
+  window->UpdateActions();
+  QAction* action = shell::FindMainAction(*window->Actions(), S("FkOrderLimits"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), S("Federal Treasury Order Limits..."));
+  ASSERT_TRUE(action->isEnabled());
+  // The program runs on the edition's settings; the kit's window on the
+  // shared ones, so the edition's stand in while the dialog is open.
+  QTemporaryDir folder;
+  TKVSettingsManager settings(false);
+  settings.SetFolder(folder.path());
+  TKVProfile::TFkOrderLimits& limits = settings.TypedProfile()->FkOrderLimits;
+  limits.CheckActivationTime = true;
+  limits.ActivationTimeFrom = rtl::EncodeTime(9, 0, 0, 0);
+  limits.ActivationTimeTo = rtl::EncodeTime(17, 30, 0, 0);
+  const auto previous = foundation::OnGetSettings;
+  const rtl::ScopeGuard restore([previous] { foundation::OnGetSettings = previous; });
+  foundation::OnGetSettings = [&settings] { return static_cast<foundation::TZarelSettingsManager*>(&settings); };
+  QString start;
+  WhenModal([&start](QWidget* Dialog) {
+    auto* shown = qobject_cast<TdlgFkOrderLimits*>(Dialog);
+    ASSERT_NE(shown, nullptr);
+    start = shown->dtActStart->time().toString(S("HH:mm:ss"));
+    if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+      const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+      QDir().mkpath(pictures);
+      shown->grab().save(pictures + S("/fk_order_limits.png"));
+    }
+    shown->dtActStart->setTime(QTime(9, 15));
+    shown->Ok()->click();
+  });
+  action->trigger();
+  EXPECT_EQ(start, S("09:00:00"));
+  EXPECT_NEAR(limits.ActivationTimeFrom, rtl::EncodeTime(9, 15, 0, 0), 1e-9);
 }
 
 }  // namespace
