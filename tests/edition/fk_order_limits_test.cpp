@@ -311,5 +311,80 @@ TEST(FkOrderLimitsLive, TheToolsMenusActionOpensTheDialogOverTheEditionsProfile)
   EXPECT_NEAR(limits.ActivationTimeFrom, rtl::EncodeTime(9, 15, 0, 0), 1e-9);
 }
 
+// An order dialog's submission, counted: the checks before it are the
+// program's own (the trading-system facade's validation of ORDER).
+class TreasuryOrderDialog : public transactions::TdlgBaseHB {
+public:
+  using TdlgBaseHB::TdlgBaseHB;
+  QString DefaultTransName() override { return S("ORDER"); }
+  void GatherParams(table::TVyxParams* Params) override {
+    TdlgBaseHB::GatherParams(Params);
+    Params->Put(S("SECBOARD"), S("SMST"));
+    Params->Put(S("SECCODE"), S("SIMA"));
+    Params->Put(S("BUYSELL"), S("B"));
+    Params->Put(S("QUANTITY"), int64_t(1));
+    Params->Put(S("ACTIVATIONTIME"), Activation);
+  }
+  void SubmitTransaction(const QString&, table::TVyxParams*, bool) override {
+    ++Submitted;
+    TransactionDone(true);
+  }
+  inline static rtl::Variant Activation;
+  inline static int Submitted = 0;
+};
+
+TEST(FkOrderLimitsLive, AnOrderActivatedOutsideTheWindowIsRefusedAndNotSent) {
+  EnsureFormsApplication();
+  InitEditionTexts();
+  // The session's facade validates through the program's manager.
+  transactions::RegisterValidationManager();
+  const rtl::ScopeGuard noManager([] { connection::RegisterValidationManagerClass({}); });
+  mwtest::MainWindowKit kit;
+  kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<TfmMain>(std::move(Neighbours));
+  };
+  kit.Start();
+  ASSERT_TRUE(kit.Logon());
+  kit.Window->UpdateActions();
+  // The one validator of a name no other test sends.
+  static const bool registered = [] {
+    transactions::TValidationManager::Register(QStringList{S("ORDER")}, std::make_unique<TFkOrderLimitValidator>());
+    return true;
+  }();
+  (void)registered;
+  QTemporaryDir folder;
+  TKVSettingsManager settings(false);
+  settings.SetFolder(folder.path());
+  settings.TypedProfile()->ConfirmTransactions = false;
+  TKVProfile::TFkOrderLimits& limits = settings.TypedProfile()->FkOrderLimits;
+  limits.CheckActivationTime = true;
+  limits.ActivationTimeFrom = rtl::EncodeTime(10, 0, 0, 0);
+  limits.ActivationTimeTo = rtl::EncodeTime(18, 45, 0, 0);
+  const auto previous = foundation::OnGetSettings;
+  const rtl::ScopeGuard restore([previous] { foundation::OnGetSettings = previous; });
+  foundation::OnGetSettings = [&settings] { return static_cast<foundation::TZarelSettingsManager*>(&settings); };
+  transactions::RegisterHBDialog<TreasuryOrderDialog>(S("TdlgTreasuryOrderTest"));
+  const rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(S("TdlgTreasuryOrderTest")); });
+  struct Case {
+    rtl::TDateTime time;
+    int submitted;
+  };
+  for (const Case& c : {Case{rtl::EncodeTime(19, 0, 0, 0), 0}, Case{rtl::EncodeTime(12, 0, 0, 0), 1}}) {
+    SCOPED_TRACE(rtl::TimeToStr(c.time).toStdString());
+    TreasuryOrderDialog::Activation = rtl::Variant::FromDate(c.time);
+    TreasuryOrderDialog::Submitted = 0;
+    txtest::ModalScript script{forms::mrClose};
+    std::unique_ptr<transactions::TdlgBaseHB> dialog(transactions::CreateHBDialog(
+        S("TdlgTreasuryOrderTest"), nullptr, kit.Window->IvraManagerObject(), kit.Window->MainStore(), nullptr,
+        transactions::dmEnter));
+    table::TVyxParams none;
+    dialog->RestoreParams(&none);
+    dialog->OkClick();
+    EXPECT_EQ(TreasuryOrderDialog::Submitted, c.submitted);
+    EXPECT_EQ(script.Shown.size(), c.submitted ? 0u : 1u);
+    if (!script.Shown.empty()) EXPECT_EQ(script.Shown[0].Text, S("Federal Treasury order limits breached"));
+  }
+}
+
 }  // namespace
 }  // namespace edition
