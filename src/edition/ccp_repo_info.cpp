@@ -107,7 +107,8 @@ TfrmTransElemCcpRepoInfo::TfrmTransElemCcpRepoInfo(QWidget* Parent)
   WarningIcon = new transactions::TWarningIconBox(this, &fWarningOn);  // owned by the frame
   WarningIcon->setObjectName(QStringLiteral("WarningIcon"));
   WarningIcon->hide();
-  SettlePriceWithDiscount = AddInfoLabel(this, "SettlePriceWithDiscount", QStringLiteral("Settlement price with discount"));
+  SettlePriceWithDiscount =
+      AddInfoLabel(this, "SettlePriceWithDiscount", QStringLiteral("Settlement price with discount"));
   lbSettlePriceWithDiscount = AddInfoValue(this, "lbSettlePriceWithDiscount");
   for (QLabel* caption : {SettlePrice, SettlePriceWithDiscount}) caption->setWordWrap(true);
   Arrange(220, 126, 132, true);

@@ -148,8 +148,8 @@ int ShowFkOrderLimits(QObject* Owner, table::TVyxStore* Store) {
 // ---- TFkOrderLimitValidator ----
 
 TFkOrderLimitValidator::TFkOrderLimitValidator()
-    : TTransactionValidator(transactions::TTransactionValidatorModes{transactions::tvmInteractive,
-                                                                     transactions::tvmBatch}) {}
+    : TTransactionValidator(
+          transactions::TTransactionValidatorModes{transactions::tvmInteractive, transactions::tvmBatch}) {}
 
 bool TFkOrderLimitValidator::ActivationTimeOf(const rtl::Variant& Value, rtl::TDateTime& Time, bool& Absent) {
   Absent = Value.IsEmpty() || Value.IsNull();
@@ -189,8 +189,9 @@ int TFkOrderLimitValidator::Validate(transactions::TValidationManager* Manager, 
   bool absent = false;
   const bool isTime = ActivationTimeOf(value, time, absent);
   if (absent || (isTime && InWindow(time, limits.ActivationTimeFrom, limits.ActivationTimeTo))) return forms::mrYes;
-  const QString details = rtl::Format(foundation::ConstText(QStringLiteral("FkActivationTimeBreach")),
-                                      rtl::TimeToStr(limits.ActivationTimeFrom), rtl::TimeToStr(limits.ActivationTimeTo));
+  const QString details =
+      rtl::Format(foundation::ConstText(QStringLiteral("FkActivationTimeBreach")),
+                  rtl::TimeToStr(limits.ActivationTimeFrom), rtl::TimeToStr(limits.ActivationTimeTo));
   forms::TaskMessageDlgFor(Manager ? Manager->PopupParent() : nullptr,
                            foundation::ConstText(QStringLiteral("FkOrderLimitBreach")), forms::mtWarning,
                            {forms::mrClose}, 0, forms::mrClose, nullptr, details);

@@ -35,7 +35,9 @@ QString ParamText(table::TVyxParams* Params, const char* Name) {
   return rtl::VarToStr(Params->Get(QLatin1String(Name)));
 }
 
-TVyxColumn* RecordDateColumn(TVyxRecord* Row, const char* Name) { return Row->Table()->Columns()->Find(QLatin1String(Name)); }
+TVyxColumn* RecordDateColumn(TVyxRecord* Row, const char* Name) {
+  return Row->Table()->Columns()->Find(QLatin1String(Name));
+}
 
 // Whole days: record dates are compared by their date part only.
 double WholeDay(rtl::TDateTime Value) { return std::trunc(Value); }
@@ -50,9 +52,9 @@ bool DealDates(marketdata::TZarelIface* Iface, TVyxRecord* SecRow, table::TVyxPa
   First = Second = 0;
   const rtl::Ref<marketdata::ISecSettleCodes>& codes = Iface->SecSettleCodes();
   if (codes && codes->Available()) {
-    if (TVyxRecord* row = codes->Find(Params->Get(QStringLiteral("SECBOARD")), Params->Get(QStringLiteral("SECCODE")),
-                                      Params->Get(QStringLiteral("SETTLECODE")),
-                                      Params->Get(QStringLiteral("REPOTERM")))) {
+    if (TVyxRecord* row =
+            codes->Find(Params->Get(QStringLiteral("SECBOARD")), Params->Get(QStringLiteral("SECCODE")),
+                        Params->Get(QStringLiteral("SETTLECODE")), Params->Get(QStringLiteral("REPOTERM")))) {
       marketdata::PSSCColumns columns = codes->Columns();
       First = RecordDateIn(row, columns->cSettleDate);
       Second = RecordDateIn(row, columns->cSettleDate2);
@@ -82,7 +84,8 @@ bool CheckRecordDate(QWidget*, marketdata::TZarelIface* Iface, const QString&, t
                      transactions::TTransactionValidatorMode, QString& Message) {
   Message.clear();
   if (!Iface || !Params || !Iface->SecurityArithmetic()) return true;
-  TVyxRecord* sec = Iface->SecurityArithmetic()->FindSecurity(ParamText(Params, "SECBOARD"), ParamText(Params, "SECCODE"));
+  TVyxRecord* sec =
+      Iface->SecurityArithmetic()->FindSecurity(ParamText(Params, "SECBOARD"), ParamText(Params, "SECCODE"));
   if (!sec) return true;
   TVyxColumn* recordDate = RecordDateColumn(sec, "RECORD_DATE_CALC");
   TVyxColumn* actionDate = RecordDateColumn(sec, "ACTION_DATE_CALC");
@@ -97,15 +100,17 @@ bool CheckRecordDate(QWidget*, marketdata::TZarelIface* Iface, const QString&, t
     const double record = RecordDateIn(sec, recordDate);
     if (SpansDate(first, second, record)) {
       const double charging = RecordDateIn(sec, actionDate);
-      AppendReason(Message, rtl::Format(foundation::ConstText(QStringLiteral("RepoRecordDateText")), rtl::DateToStr(record),
-                                  charging == 0 ? QStringLiteral("n/a") : rtl::DateToStr(charging)));
+      AppendReason(Message,
+                   rtl::Format(foundation::ConstText(QStringLiteral("RepoRecordDateText")), rtl::DateToStr(record),
+                               charging == 0 ? QStringLiteral("n/a") : rtl::DateToStr(charging)));
       answer = false;
     }
   }
   if (dividendTest) {
     const double dividend = RecordDateIn(sec, dividendDate);
     if (SpansDate(first, second, dividend)) {
-      AppendReason(Message, rtl::Format(foundation::ConstText(QStringLiteral("RepoDividendDateText")), rtl::DateToStr(dividend)));
+      AppendReason(Message, rtl::Format(foundation::ConstText(QStringLiteral("RepoDividendDateText")),
+                                        rtl::DateToStr(dividend)));
       answer = false;
     }
   }
@@ -172,8 +177,8 @@ void TfrmTransElemRecordDate::Evaluate() {
 // ---- TRepoRecordDateValidator ----
 
 TRepoRecordDateValidator::TRepoRecordDateValidator()
-    : TTransactionValidator(transactions::TTransactionValidatorModes{transactions::tvmInteractive,
-                                                                     transactions::tvmBatch}) {}
+    : TTransactionValidator(
+          transactions::TTransactionValidatorModes{transactions::tvmInteractive, transactions::tvmBatch}) {}
 
 int TRepoRecordDateValidator::Validate(transactions::TValidationManager* Manager, const QString& Transaction,
                                        table::TVyxParams* Params, transactions::TTransactionValidatorMode Mode) {

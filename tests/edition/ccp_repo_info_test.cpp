@@ -73,7 +73,8 @@ protected:
 
   // A dialog on the CCP REPO order board showing Code (none for nullptr).
   TfrmTransElemCcpRepoInfo* Open(const char* Code, std::function<void(TfrmTransElemCcpRepoInfo*)> Prepare = {},
-                                 transactions::TDialogMode Mode = transactions::dmEnter, table::TVyxParams* Shown = nullptr) {
+                                 transactions::TDialogMode Mode = transactions::dmEnter,
+                                 table::TVyxParams* Shown = nullptr) {
     Dialog.reset();
     InfoHostDialog::Prepare = std::move(Prepare);
     Dialog.reset(static_cast<InfoHostDialog*>(transactions::CreateHBDialog(
@@ -97,8 +98,8 @@ TEST_F(CcpRepoInfo, ShowsThePricesByTheSecuritysCurrency) {
   };
   const Case cases[] = {
       {"SIMCR", "Settlement price:", "251.37", nullptr, "", "Settlement price with discount:", "219.95", "12.50"},
-      {"SIMUSD1", "Settlement price, SUR:", "9045", "Rate USD/SUR:", "90", "Settlement price with discount, USD:",
-       "90.45", "10.00"},
+      {"SIMUSD1", "Settlement price, SUR:", "9045", "Rate USD/SUR:", "90",
+       "Settlement price with discount, USD:", "90.45", "10.00"},
       // No indicative price: the asset's central price.
       {"GCO1", "Settlement price:", "100.00", nullptr, "", "Settlement price with discount:", "95.00", "5.00"},
   };
@@ -146,9 +147,12 @@ TEST_F(CcpRepoInfo, WithoutASecurityOrAssetTheValuesAreEmpty) {
   EXPECT_TRUE(frame->lbDiscount->isHidden());
   EXPECT_EQ(frame->DiscountPrice(), 0.0);
   // A security whose asset ASSETS does not list.
-  table::TVyxRecord* orphan = AddRow(Table("SECURITIES"), {{"SECBOARD", S("CRPO")}, {"SECCODE", S("ORPHAN")},
-                                                           {"CURRENCYID", S("SUR")}, {"ASSET", S("NOASSET")},
-                                                           {"DECIMALS", 2}, {"LOTSIZE", 1}});
+  table::TVyxRecord* orphan = AddRow(Table("SECURITIES"), {{"SECBOARD", S("CRPO")},
+                                                           {"SECCODE", S("ORPHAN")},
+                                                           {"CURRENCYID", S("SUR")},
+                                                           {"ASSET", S("NOASSET")},
+                                                           {"DECIMALS", 2},
+                                                           {"LOTSIZE", 1}});
   Dialog->SecurityChanged(orphan);
   EXPECT_TRUE(frame->lbSettlePrice->text().isEmpty());
   EXPECT_TRUE(frame->lbSettlePriceWithDiscount->text().isEmpty());
@@ -197,15 +201,18 @@ TEST_F(CcpRepoInfo, ATypedDiscountOtherThanTheDefaultWarnsAndClickingTheDefaultF
     double value;
     const char* price;
   };
-  const Case cases[] = {{"10", true, 10, "226.23"}, {"12.5", false, 12.5, "219.95"}, {"", false, 12.5, "219.95"},
+  const Case cases[] = {{"10", true, 10, "226.23"},
+                        {"12.5", false, 12.5, "219.95"},
+                        {"", false, 12.5, "219.95"},
                         {"-1", true, -1, "253.88"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     frame->edDiscount->setText(S(c.typed));
     EXPECT_EQ(frame->WarningOn(), c.warning);
     EXPECT_EQ(frame->WarningIcon->isHidden(), !c.warning);
-    EXPECT_EQ(frame->WarningIcon->toolTip(),
-              c.warning ? S("The discount specified does not match standard one in anonymous REPO with CCP") : QString());
+    EXPECT_EQ(
+        frame->WarningIcon->toolTip(),
+        c.warning ? S("The discount specified does not match standard one in anonymous REPO with CCP") : QString());
     EXPECT_DOUBLE_EQ(frame->DiscountValue(), c.value);
     EXPECT_EQ(frame->lbSettlePriceWithDiscount->text(), S(c.price));
   }

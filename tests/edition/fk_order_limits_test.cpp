@@ -35,7 +35,9 @@ namespace {
 
 using test::S;
 
-rtl::TDateTime LimitAt(int H, int M, int Sec, int Ms) { return rtl::EncodeDate(2026, 12, 18) + rtl::EncodeTime(H, M, Sec, Ms); }
+rtl::TDateTime LimitAt(int H, int M, int Sec, int Ms) {
+  return rtl::EncodeDate(2026, 12, 18) + rtl::EncodeTime(H, M, Sec, Ms);
+}
 
 class FkOrderLimitsTest : public ::testing::Test {
 protected:
@@ -112,8 +114,8 @@ TEST_F(FkOrderLimitsTest, TheWindowIsCheckedToTheMillisecondWithBothEndsAllowed)
     bool inside;
   };
   const Case cases[] = {
-      {LimitAt(18, 45, 0, 0), true},    {LimitAt(18, 45, 0, 1), false}, {LimitAt(9, 59, 59, 999), false},
-      {LimitAt(10, 0, 0, 0), true},     {LimitAt(12, 30, 0, 0), true},  {rtl::EncodeTime(11, 0, 0, 0), true},
+      {LimitAt(18, 45, 0, 0), true},     {LimitAt(18, 45, 0, 1), false}, {LimitAt(9, 59, 59, 999), false},
+      {LimitAt(10, 0, 0, 0), true},      {LimitAt(12, 30, 0, 0), true},  {rtl::EncodeTime(11, 0, 0, 0), true},
       {LimitAt(23, 59, 59, 999), false}, {LimitAt(0, 0, 0, 0), false},
   };
   for (const Case& c : cases)
@@ -122,8 +124,10 @@ TEST_F(FkOrderLimitsTest, TheWindowIsCheckedToTheMillisecondWithBothEndsAllowed)
   // An order's parameters keep whole seconds: a second past the end is the
   // first time they can refuse.
   Window(true, from, to);
-  const Case orders[] = {{LimitAt(18, 45, 0, 0), true}, {LimitAt(18, 45, 1, 0), false},
-                         {LimitAt(9, 59, 59, 0), false}, {LimitAt(10, 0, 0, 0), true}};
+  const Case orders[] = {{LimitAt(18, 45, 0, 0), true},
+                         {LimitAt(18, 45, 1, 0), false},
+                         {LimitAt(9, 59, 59, 0), false},
+                         {LimitAt(10, 0, 0, 0), true}};
   for (const Case& c : orders) {
     SCOPED_TRACE(rtl::FormatDateTime(S("hh:nn:ss"), c.time).toStdString());
     EXPECT_EQ(Check(rtl::Variant::FromDate(c.time)), c.inside ? forms::mrYes : forms::mrNo);
@@ -137,9 +141,9 @@ TEST_F(FkOrderLimitsTest, TheBreachWarningNamesTheWindowInTheLongTimeFormat) {
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_EQ(Shown[0].Text, S("Federal Treasury order limits breached"));
   EXPECT_EQ(Shown[0].Buttons, QList<int>{forms::mrClose});
-  const QString expected = rtl::Format(S("Activation time must be in the range %s - %s."),
-                                       rtl::TimeToStr(rtl::EncodeTime(10, 0, 0, 0)),
-                                       rtl::TimeToStr(rtl::EncodeTime(18, 45, 0, 0)));
+  const QString expected =
+      rtl::Format(S("Activation time must be in the range %s - %s."), rtl::TimeToStr(rtl::EncodeTime(10, 0, 0, 0)),
+                  rtl::TimeToStr(rtl::EncodeTime(18, 45, 0, 0)));
   EXPECT_TRUE(Details.contains(expected)) << Details.join(S(" | ")).toStdString();
 }
 
@@ -374,9 +378,9 @@ TEST(FkOrderLimitsLive, AnOrderActivatedOutsideTheWindowIsRefusedAndNotSent) {
     TreasuryOrderDialog::Activation = rtl::Variant::FromDate(c.time);
     TreasuryOrderDialog::Submitted = 0;
     txtest::ModalScript script{forms::mrClose};
-    std::unique_ptr<transactions::TdlgBaseHB> dialog(transactions::CreateHBDialog(
-        S("TdlgTreasuryOrderTest"), nullptr, kit.Window->IvraManagerObject(), kit.Window->MainStore(), nullptr,
-        transactions::dmEnter));
+    std::unique_ptr<transactions::TdlgBaseHB> dialog(
+        transactions::CreateHBDialog(S("TdlgTreasuryOrderTest"), nullptr, kit.Window->IvraManagerObject(),
+                                     kit.Window->MainStore(), nullptr, transactions::dmEnter));
     table::TVyxParams none;
     dialog->RestoreParams(&none);
     dialog->OkClick();

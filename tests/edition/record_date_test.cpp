@@ -8,10 +8,12 @@
 #include <memory>
 #include <utility>
 
+#include "controls/edit/lookup_combo.h"
 #include "edition/edition_texts.h"
 #include "edition_test_text.h"
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
+#include "forms/toolbar_classes.h"
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/simulated_store.h"
 #include "reference_tables.h"
@@ -22,6 +24,7 @@
 #include "table/table.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/repo_leg_frame.h"
+#include "transactions/settle_code_frame.h"
 #include "transactions/transactions_test_host.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/validation_manager.h"
@@ -41,7 +44,12 @@ rtl::Variant RecordDay(double Offset) { return rtl::Variant::FromDate(kRecordDay
 class RecordDateDialog : public transactions::TdlgBaseHB {
 public:
   explicit RecordDateDialog(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHB(Args) {
-    Frame = new TfrmTransElemRecordDate(this);  // owned by the dialog
+    // The frames are owned by the dialog.
+    Frame = new TfrmTransElemRecordDate(this);
+    if (WithSettleCode) {
+      Code = new transactions::TfrmTransElemSettleCode(this);
+      Code->move(0, 30);
+    }
   }
   QString DefaultTransName() override { return S("CCP_REPO_ORDER"); }
   void GatherParams(table::TVyxParams* Params) override {
@@ -51,8 +59,10 @@ public:
   }
 
   TfrmTransElemRecordDate* Frame;
+  transactions::TfrmTransElemSettleCode* Code = nullptr;
   std::vector<std::pair<QString, rtl::Variant>> Deal;
   int Gathered = 0;
+  inline static bool WithSettleCode = false;
 };
 
 class RecordDateTest : public ::testing::Test {
@@ -69,25 +79,37 @@ protected:
     EnsureFormsApplication();
     InitEditionTexts();
     transactions::RegisterHBDialog<RecordDateDialog>(S("TdlgRecordDateTest"));
-    mdtest::AddRow(Session.Table(S("BOARDS")), {{"BOARDID", S("RPOB")}, {"ORDERMETHODS", int64_t(0x100003)},
-                                        {"ORDERMETHODS2", int64_t(0)}, {"SYS_USERSTATUS", true}});
-    mdtest::AddRow(Session.Table(S("BOARDS")), {{"BOARDID", S("NGDL")}, {"ORDERMETHODS", int64_t(0x4)},
-                                        {"ORDERMETHODS2", int64_t(0)}, {"SYS_USERSTATUS", true}});
+    mdtest::AddRow(Session.Table(S("BOARDS")), {{"BOARDID", S("RPOB")},
+                                                {"ORDERMETHODS", int64_t(0x100003)},
+                                                {"ORDERMETHODS2", int64_t(0)},
+                                                {"SYS_USERSTATUS", true}});
+    mdtest::AddRow(Session.Table(S("BOARDS")), {{"BOARDID", S("NGDL")},
+                                                {"ORDERMETHODS", int64_t(0x4)},
+                                                {"ORDERMETHODS2", int64_t(0)},
+                                                {"SYS_USERSTATUS", true}});
   }
-  ~RecordDateTest() override { transactions::UnregisterTransactionDialogClass(S("TdlgRecordDateTest")); }
+  ~RecordDateTest() override {
+    transactions::UnregisterTransactionDialogClass(S("TdlgRecordDateTest"));
+    RecordDateDialog::WithSettleCode = false;
+  }
 
   // A security on Board whose record dates and own settle dates are Dates.
   table::TVyxRecord* Security(const char* Board, const char* Code, TValues Dates) {
-    table::TVyxRecord* row = mdtest::AddRow(Session.Table(S("SECURITIES")),
-                                    {{"SECBOARD", S(Board)}, {"SECCODE", S(Code)}, {"DECIMALS", 2}, {"LOTSIZE", 1}});
+    table::TVyxRecord* row =
+        mdtest::AddRow(Session.Table(S("SECURITIES")),
+                       {{"SECBOARD", S(Board)}, {"SECCODE", S(Code)}, {"DECIMALS", 2}, {"LOTSIZE", 1}});
     row->Edit();
     for (const auto& [name, value] : Dates) row->SetDataN(S(name), value);
     row->Post();
     return row;
   }
   void SettleCode(const char* Board, const char* Code, double First, double Second) {
-    mdtest::AddRow(Session.Table(S("SEC_SETTLECODE")), {{"SECBOARD", S(Board)}, {"SECCODE", S(Code)}, {"SETTLECODE", S("Y1")},
-                                                {"REPOTERM", 7}, {"SETTLEDATE", RecordDay(First)}, {"SETTLEDATE2", RecordDay(Second)}});
+    mdtest::AddRow(Session.Table(S("SEC_SETTLECODE")), {{"SECBOARD", S(Board)},
+                                                        {"SECCODE", S(Code)},
+                                                        {"SETTLECODE", S("Y1")},
+                                                        {"REPOTERM", 7},
+                                                        {"SETTLEDATE", RecordDay(First)},
+                                                        {"SETTLEDATE2", RecordDay(Second)}});
   }
   // The check's answer and message for the deal on Board and Code.
   bool Check(const char* Board, const char* Code, QString& Message) {
@@ -103,6 +125,7 @@ protected:
     return rtl::Format(foundation::ConstText(S("RepoDividendDateText")), rtl::DateToStr(kRecordDay + Record));
   }
 
+  txtest::TemporarySettings Settings;
   mdtest::PrincipalSession Session{{}, &mdtest::LayeredSimulatedMarket()};
   TransactionsHostDouble Host;
 };
@@ -133,7 +156,8 @@ TEST_F(RecordDateTest, ADealSpansARecordDateWhenItsFirstLegIsNotAfterItAndItsSec
 }
 
 TEST_F(RecordDateTest, TheTextsStandApartByABlankLineAndAZeroChargingDateIsNotAvailable) {
-  Security("NGDL", "BOTH", {{"RECORD_DATE_CALC", RecordDay(1)}, {"ACTION_DATE_CALC", RecordDay(5)}, {"DIVIDENDDATE", RecordDay(2)}});
+  Security("NGDL", "BOTH",
+           {{"RECORD_DATE_CALC", RecordDay(1)}, {"ACTION_DATE_CALC", RecordDay(5)}, {"DIVIDENDDATE", RecordDay(2)}});
   SettleCode("NGDL", "BOTH", 0, 7);
   QString message;
   EXPECT_FALSE(Check("NGDL", "BOTH", message));
@@ -172,7 +196,9 @@ TEST_F(RecordDateTest, TheDatesComeFromTheSettleCodeRowElseFromTheSecurityOnCcpR
     const QByteArray code = "SRC" + QByteArray::number(++no);
     // The security's own dates span the record date; the settle-code row's do not.
     Security(c.board, code.constData(),
-             {{"RECORD_DATE_CALC", RecordDay(0)}, {"ACTION_DATE_CALC", RecordDay(3)}, {"SETTLEDATE1", RecordDay(0)},
+             {{"RECORD_DATE_CALC", RecordDay(0)},
+              {"ACTION_DATE_CALC", RecordDay(3)},
+              {"SETTLEDATE1", RecordDay(0)},
               {"SETTLEDATE2", RecordDay(7)}});
     if (c.settleCodeRow) SettleCode(c.board, code.constData(), c.warns ? -1 : 2, c.warns ? 1 : 9);
     QString message;
@@ -183,7 +209,8 @@ TEST_F(RecordDateTest, TheDatesComeFromTheSettleCodeRowElseFromTheSecurityOnCcpR
 TEST_F(RecordDateTest, NothingWarnsWithoutDatesOrRecordDates) {
   QString message;
   // A zero second leg, null record dates, an unknown security.
-  Security("RPOB", "NOLEG2", {{"RECORD_DATE_CALC", RecordDay(0)}, {"ACTION_DATE_CALC", RecordDay(3)}, {"SETTLEDATE1", RecordDay(0)}});
+  Security("RPOB", "NOLEG2",
+           {{"RECORD_DATE_CALC", RecordDay(0)}, {"ACTION_DATE_CALC", RecordDay(3)}, {"SETTLEDATE1", RecordDay(0)}});
   EXPECT_TRUE(Check("RPOB", "NOLEG2", message));
   Security("RPOB", "NODATES", {{"SETTLEDATE1", RecordDay(0)}, {"SETTLEDATE2", RecordDay(7)}});
   EXPECT_TRUE(Check("RPOB", "NODATES", message));
@@ -197,11 +224,13 @@ TEST(RecordDate, ASecurityWithoutTheRecordDateColumnsNeverWarns) {
   InitEditionTexts();
   mdtest::PrincipalSession plain;
   QString message;
-  mdtest::AddRow(plain.Table(S("SECURITIES")), {{"SECBOARD", S("SMST")}, {"SECCODE", S("PLAIN")}, {"SETTLEDATE1", RecordDay(0)},
-                                        {"SETTLEDATE2", RecordDay(7)}});
+  mdtest::AddRow(
+      plain.Table(S("SECURITIES")),
+      {{"SECBOARD", S("SMST")}, {"SECCODE", S("PLAIN")}, {"SETTLEDATE1", RecordDay(0)}, {"SETTLEDATE2", RecordDay(7)}});
   table::TVyxParams params;
   RecordDateTest::Deal(params, "SMST", "PLAIN");
-  EXPECT_TRUE(CheckRecordDate(nullptr, plain.iface.get(), S("CCP_REPO_ORDER"), &params, transactions::tvmBatch, message));
+  EXPECT_TRUE(
+      CheckRecordDate(nullptr, plain.iface.get(), S("CCP_REPO_ORDER"), &params, transactions::tvmBatch, message));
 }
 
 TEST_F(RecordDateTest, TheValidatorAsksAndTheUsersAnswerDecides) {
@@ -217,8 +246,10 @@ TEST_F(RecordDateTest, TheValidatorAsksAndTheUsersAnswerDecides) {
     int answer;  // 0: nothing asked
     int expect;
   };
-  const Case cases[] = {{"ASKED", forms::mrYes, forms::mrYes}, {"ASKED", forms::mrNo, forms::mrNo},
-                        {"ASKED", forms::mrCancel, forms::mrNo}, {"CALM", 0, forms::mrYes}};
+  const Case cases[] = {{"ASKED", forms::mrYes, forms::mrYes},
+                        {"ASKED", forms::mrNo, forms::mrNo},
+                        {"ASKED", forms::mrCancel, forms::mrNo},
+                        {"CALM", 0, forms::mrYes}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.answer);
     txtest::ModalScript script;
@@ -240,7 +271,8 @@ TEST_F(RecordDateTest, TheValidatorAsksAndTheUsersAnswerDecides) {
 }
 
 TEST_F(RecordDateTest, TheFrameShowsItselfWhileTheDealSpansARecordDate) {
-  table::TVyxRecord* spans = Security("NGDL", "FSPAN", {{"RECORD_DATE_CALC", RecordDay(0)}, {"ACTION_DATE_CALC", RecordDay(3)}});
+  table::TVyxRecord* spans =
+      Security("NGDL", "FSPAN", {{"RECORD_DATE_CALC", RecordDay(0)}, {"ACTION_DATE_CALC", RecordDay(3)}});
   SettleCode("NGDL", "FSPAN", 0, 7);
   table::TVyxRecord* calm = Security("NGDL", "FCALM", {{"DIVIDENDDATE", RecordDay(20)}});
   SettleCode("NGDL", "FCALM", 0, 7);
@@ -249,8 +281,8 @@ TEST_F(RecordDateTest, TheFrameShowsItselfWhileTheDealSpansARecordDate) {
   TfrmTransElemRecordDate* frame = dialog->Frame;
   EXPECT_TRUE(frame->isHidden());
   const auto choose = [&dialog](const char* Code) {
-    dialog->Deal = {{S("SECBOARD"), S("NGDL")}, {S("SECCODE"), S(Code)}, {S("SETTLECODE"), S("Y1")},
-                    {S("REPOTERM"), int64_t(7)}};
+    dialog->Deal = {
+        {S("SECBOARD"), S("NGDL")}, {S("SECCODE"), S(Code)}, {S("SETTLECODE"), S("Y1")}, {S("REPOTERM"), int64_t(7)}};
   };
   choose("FSPAN");
   dialog->SecurityChanged(spans);
@@ -270,6 +302,37 @@ TEST_F(RecordDateTest, TheFrameShowsItselfWhileTheDealSpansARecordDate) {
   EXPECT_GT(dialog->Gathered, gathered);
   EXPECT_TRUE(frame->WarningOn());
   EXPECT_EQ(frame->WarningIcon->toolTip(), DividendText(3));
+}
+
+TEST_F(RecordDateTest, OnlyTheSettleCodeChoiceOfItsFrameReevaluatesTheWarning) {
+  table::TVyxRecord* sec =
+      Security("NGDL", "FCODE", {{"RECORD_DATE_CALC", RecordDay(0)}, {"ACTION_DATE_CALC", RecordDay(3)}});
+  SettleCode("NGDL", "FCODE", 0, 7);  // code Y1 spans the record date
+  mdtest::AddRow(Session.Table(S("SEC_SETTLECODE")), {{"SECBOARD", S("NGDL")},
+                                                      {"SECCODE", S("FCODE")},
+                                                      {"SETTLECODE", S("Y0")},
+                                                      {"REPOTERM", 7},
+                                                      {"SETTLEDATE", RecordDay(1)},
+                                                      {"SETTLEDATE2", RecordDay(8)}});
+  RecordDateDialog::WithSettleCode = true;
+  std::unique_ptr<RecordDateDialog> dialog(static_cast<RecordDateDialog*>(transactions::CreateHBDialog(
+      S("TdlgRecordDateTest"), nullptr, nullptr, Session.store.get(), nullptr, transactions::dmEnter)));
+  ASSERT_NE(dialog->Code, nullptr);
+  const auto deal = [&dialog](const char* Code) {
+    dialog->Deal = {{S("SECBOARD"), S("NGDL")},
+                    {S("SECCODE"), S("FCODE")},
+                    {S("SETTLECODE"), S(Code)},
+                    {S("REPOTERM"), int64_t(7)}};
+  };
+  deal("Y0");
+  dialog->SecurityChanged(sec);
+  EXPECT_FALSE(dialog->Frame->WarningOn());
+  deal("Y1");
+  // Another control of the settle-code frame leaves the warning as it was.
+  dialog->FrameChanged(dialog->Code, dialog->Code->QuerySecSettleCodes);
+  EXPECT_FALSE(dialog->Frame->WarningOn());
+  dialog->FrameChanged(dialog->Code, dialog->Code->lcSettleCode);
+  EXPECT_TRUE(dialog->Frame->WarningOn());
 }
 
 }  // namespace
