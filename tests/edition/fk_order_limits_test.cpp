@@ -270,33 +270,58 @@ TEST_F(FkOrderLimitsTest, TheActionsDialogIsModalAndAnsweredByOk) {
 
 // ---- In the running program ----
 
-TEST(FkOrderLimitsLive, TheToolsMenusActionOpensTheDialogOverTheEditionsProfile) {
-  EnsureFormsApplication();
-  InitEditionTexts();
+// The edition's main window logged on to the simulated market. The program
+// runs on the edition's settings and the kit's window on the shared ones, so
+// the edition's stand in once the session is open.
+class FkOrderLimitsLive : public ::testing::Test {
+protected:
+  // Validating: the session's facade checks transactions through the
+  // program's validation manager.
+  void Start(bool Validating) {
+    EnsureFormsApplication();
+    InitEditionTexts();
+    if (Validating) transactions::RegisterValidationManager();
+    fValidating = Validating;
+    kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    kit.Start();
+    ASSERT_TRUE(kit.Logon());
+    kit.Window->UpdateActions();
+    fSettings = std::make_unique<TKVSettingsManager>(false);
+    fSettings->SetFolder(fFolder.path());
+    fPrevious = foundation::OnGetSettings;
+    TKVSettingsManager* settings = fSettings.get();
+    foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
+  }
+  void TearDown() override {
+    if (fPrevious) foundation::OnGetSettings = fPrevious;
+    kit.Finish();
+    if (fValidating) connection::RegisterValidationManagerClass({});
+  }
+  TKVProfile::TFkOrderLimits& Window(rtl::TDateTime From, rtl::TDateTime To) {
+    TKVProfile::TFkOrderLimits& limits = fSettings->TypedProfile()->FkOrderLimits;
+    limits.CheckActivationTime = true;
+    limits.ActivationTimeFrom = From;
+    limits.ActivationTimeTo = To;
+    return limits;
+  }
+
   mwtest::MainWindowKit kit;
-  kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  kit.Start();
-  ASSERT_TRUE(kit.Logon());
+  QTemporaryDir fFolder;
+  std::unique_ptr<TKVSettingsManager> fSettings;
+  std::function<foundation::TZarelSettingsManager*()> fPrevious;
+  bool fValidating = false;
+};
+
+TEST_F(FkOrderLimitsLive, TheToolsMenusActionOpensTheDialogOverTheEditionsProfile) {
+  ASSERT_NO_FATAL_FAILURE(Start(false));
   auto* window = static_cast<TfmMain*>(kit.Window.get());
-  window->UpdateActions();
   QAction* action = shell::FindMainAction(*window->Actions(), S("FkOrderLimits"));
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(action->text(), S("Federal Treasury Order Limits..."));
   ASSERT_TRUE(action->isEnabled());
-  // The program runs on the edition's settings; the kit's window on the
-  // shared ones, so the edition's stand in while the dialog is open.
-  QTemporaryDir folder;
-  TKVSettingsManager settings(false);
-  settings.SetFolder(folder.path());
-  TKVProfile::TFkOrderLimits& limits = settings.TypedProfile()->FkOrderLimits;
-  limits.CheckActivationTime = true;
-  limits.ActivationTimeFrom = rtl::EncodeTime(9, 0, 0, 0);
-  limits.ActivationTimeTo = rtl::EncodeTime(17, 30, 0, 0);
-  const auto previous = foundation::OnGetSettings;
-  const rtl::ScopeGuard restore([previous] { foundation::OnGetSettings = previous; });
-  foundation::OnGetSettings = [&settings] { return static_cast<foundation::TZarelSettingsManager*>(&settings); };
+  TKVProfile::TFkOrderLimits& limits = Window(rtl::EncodeTime(9, 0, 0, 0), rtl::EncodeTime(17, 30, 0, 0));
   QString start;
   WhenModal([&start](QWidget* Dialog) {
     auto* shown = qobject_cast<TdlgFkOrderLimits*>(Dialog);
@@ -337,36 +362,16 @@ public:
   inline static int Submitted = 0;
 };
 
-TEST(FkOrderLimitsLive, AnOrderActivatedOutsideTheWindowIsRefusedAndNotSent) {
-  EnsureFormsApplication();
-  InitEditionTexts();
-  // The session's facade validates through the program's manager.
-  transactions::RegisterValidationManager();
-  const rtl::ScopeGuard noManager([] { connection::RegisterValidationManagerClass({}); });
-  mwtest::MainWindowKit kit;
-  kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  kit.Start();
-  ASSERT_TRUE(kit.Logon());
-  kit.Window->UpdateActions();
+TEST_F(FkOrderLimitsLive, AnOrderActivatedOutsideTheWindowIsRefusedAndNotSent) {
+  ASSERT_NO_FATAL_FAILURE(Start(true));
   // The one validator of a name no other test sends.
   static const bool registered = [] {
     transactions::TValidationManager::Register(QStringList{S("ORDER")}, std::make_unique<TFkOrderLimitValidator>());
     return true;
   }();
   (void)registered;
-  QTemporaryDir folder;
-  TKVSettingsManager settings(false);
-  settings.SetFolder(folder.path());
-  settings.TypedProfile()->ConfirmTransactions = false;
-  TKVProfile::TFkOrderLimits& limits = settings.TypedProfile()->FkOrderLimits;
-  limits.CheckActivationTime = true;
-  limits.ActivationTimeFrom = rtl::EncodeTime(10, 0, 0, 0);
-  limits.ActivationTimeTo = rtl::EncodeTime(18, 45, 0, 0);
-  const auto previous = foundation::OnGetSettings;
-  const rtl::ScopeGuard restore([previous] { foundation::OnGetSettings = previous; });
-  foundation::OnGetSettings = [&settings] { return static_cast<foundation::TZarelSettingsManager*>(&settings); };
+  fSettings->TypedProfile()->ConfirmTransactions = false;
+  Window(rtl::EncodeTime(10, 0, 0, 0), rtl::EncodeTime(18, 45, 0, 0));
   transactions::RegisterHBDialog<TreasuryOrderDialog>(S("TdlgTreasuryOrderTest"));
   const rtl::ScopeGuard unregister([] { transactions::UnregisterTransactionDialogClass(S("TdlgTreasuryOrderTest")); });
   struct Case {
