@@ -4,6 +4,7 @@
 
 #include "admin/netting_dialog.h"
 #include "edition/edition_main.h"
+#include "edition/fk_order_limits.h"
 #include "table/params.h"
 #include "table_actions/context.h"
 
@@ -120,7 +121,7 @@ void TfmMain::ExtTradeEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&)
 void TfmMain::ExtTradeEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowFkOrderLimits(this); }
 void TfmMain::IssuerConcLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;

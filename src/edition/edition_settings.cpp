@@ -168,6 +168,9 @@ void TKVProfile::TFkOrderLimits::Reset() {
 }
 
 void TKVProfile::TFkOrderLimits::Load(rtl::XmlNode Options) {
+  // A profile written while the check was off holds no element: reading it
+  // must switch off a check that an earlier read left on.
+  Reset();
   const rtl::XmlNode node = Options ? Options.FirstChild(kFkOrderLimits) : rtl::XmlNode();
   if (!node) return;
   CheckActivationTime = node.BoolAttribute(kCheckActivationTime, false);

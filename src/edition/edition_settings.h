@@ -70,7 +70,7 @@ public:
     rtl::TDateTime ActivationTimeTo = 0;
 
     void Reset();
-    // A missing element keeps the values.
+    // A missing element reads as Reset.
     void Load(rtl::XmlNode Options);
     void Save(rtl::XmlNode Options) const;
   };

@@ -9,11 +9,14 @@
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/admin_modules.h"
+#include "edition/ccp_repo_info.h"
 #include "edition/edition_main.h"
+#include "edition/fk_order_limits.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
+#include "edition/record_date.h"
 #include "edition/reports_kv.h"
 #include "forms/base_form.h"
 #include "foundation/settings/user_documents.h"
@@ -297,6 +300,11 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   transactions::ValidateNegdealValue = true;
   transactions::ValidateTransferQuantity = true;
   transactions::ValidateTransferValue = true;
+  // The edition's own validators and frames take their names' places.
+  RegisterRepoRecordDateValidator();
+  RegisterFkOrderLimitValidator();
+  RegisterCcpRepoInfoFrames();
+  RegisterFkOrderLimitsDialog();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

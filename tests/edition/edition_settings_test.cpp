@@ -116,9 +116,12 @@ TEST(EditionProfile, OrderLimitsAreKeptOnlyWhileTheCheckIsOn) {
   EXPECT_NEAR(read.FkOrderLimits.ActivationTimeFrom, rtl::EncodeTime(9, 30, 0, 0), 1e-9);
   EXPECT_NEAR(read.FkOrderLimits.ActivationTimeTo, rtl::EncodeTime(18, 45, 0, 0), 1e-9);
 
-  // A file without the element keeps what the record holds.
+  // A file without the element (written while the check was off, or another
+  // user's) switches the check off rather than keeping the last one read.
   read.ReadOptions(off.DocumentElement());
-  EXPECT_TRUE(read.FkOrderLimits.CheckActivationTime);
+  EXPECT_FALSE(read.FkOrderLimits.CheckActivationTime);
+  EXPECT_EQ(read.FkOrderLimits.ActivationTimeFrom, 0.0);
+  EXPECT_EQ(read.FkOrderLimits.ActivationTimeTo, 0.0);
 }
 
 // ---- Signals ---------------------------------------------------------------------

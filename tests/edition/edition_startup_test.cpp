@@ -10,7 +10,9 @@
 
 #include "connection/session/firm_type_mask.h"
 #include "edition/edition_main.h"
+#include "edition/fk_order_limits.h"
 #include "edition/order_frames.h"
+#include "edition/record_date.h"
 #include "forms/forms_test_helpers.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
@@ -150,6 +152,13 @@ TEST_F(EditionStartup, ThirteenValidatorRowsOneObjectPerRow) {
   EXPECT_TRUE(dynamic_cast<transactions::TOrderValidator*>(byName.at("OPR_ORDER")[0]));
   EXPECT_EQ(rate->Validate(nullptr, QStringLiteral("EXT_REPO_NEGDEAL"), nullptr, transactions::tvmInteractive), 6);
   EXPECT_TRUE(rate->Modes().Contains(transactions::tvmInteractive) && rate->Modes().Contains(transactions::tvmBatch));
+  // The edition's own classes take their names' places, in both modes.
+  transactions::TTransactionValidator* recordDate = byName.at("CCP_REPO_ORDER")[1];
+  transactions::TTransactionValidator* treasury = byName.at("ORDER")[1];
+  EXPECT_TRUE(dynamic_cast<TRepoRecordDateValidator*>(recordDate));
+  EXPECT_TRUE(dynamic_cast<TFkOrderLimitValidator*>(treasury));
+  for (transactions::TTransactionValidator* own : {recordDate, treasury})
+    EXPECT_TRUE(own->Modes().Contains(transactions::tvmInteractive) && own->Modes().Contains(transactions::tvmBatch));
 }
 
 TEST_F(EditionStartup, ValuesTheOtherLayersRead) {
@@ -251,9 +260,10 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   // Of the dialogs only the unified-limit display is built so far (the main
   // window's tests register stand-ins under some of the others' names).
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgDisplayUTL")));
-  EXPECT_GE(dialogs.size(), 13 + 41 - 1 - 15) << dialogs.join(u' ').toStdString();
-  for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod",
-                            "TfrmTransElemCcpRepoInfoWide"})
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgFkOrderLimits")));
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemCcpRepoInfoWide")));
+  EXPECT_GE(dialogs.size(), 13 + 41 - 3 - 15) << dialogs.join(u' ').toStdString();
+  for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
   EnsureFormsApplication();
@@ -263,8 +273,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(made.get()), nullptr);
   std::unique_ptr<quotes::TfrmTransElemDepositValue> fromDialogs(quotes::CreateDepositValueFrame(nullptr));
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(fromDialogs.get()), nullptr);
-  EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TRepoRecordDateValidator", "TCcpDepositLimitValidator",
-                           "TFkOrderLimitValidator", "TIcebergOrderLimitValidator"}));
+  EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TCcpDepositLimitValidator", "TIcebergOrderLimitValidator"}));
   EXPECT_EQ(modules, L({"TmdlBaseMainFormImages"}));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlSMALimits")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));
