@@ -7,6 +7,8 @@
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/admin_modules.h"
+#include "edition/calculators_risk_change.h"
+#include "edition/calculators_withdraw.h"
 #include "edition/edition_main.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
@@ -268,6 +270,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   mdlReportsClass = {QStringLiteral("TmdlReportsKV"), FindFormClass(QStringLiteral("TmdlReportsKV"))};
   // The administration modules replace their stand-ins.
   RegisterAdminModules();
+  // The calculators of withdrawable assets and of a risk-parameters change.
+  RegisterWdAssetsDialogs();
+  RegisterRiskChangeProvisionDialog();
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);
   CentralCounterpartyAccount = QString::fromLatin1(kCentralCounterpartyAccount);
