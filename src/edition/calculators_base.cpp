@@ -120,6 +120,25 @@ TCalcWealth::~TCalcWealth() {
   if (Free) delete Wealth;
 }
 
+// ---- The calculators' class ----
+
+TCalculatorDialogClass::TCalculatorDialogClass(QString ClassName, TFactory Factory)
+    : THBDialogClass(std::move(ClassName), std::move(Factory)) {
+  SetAllowMultipleCopies(false);
+}
+
+bool TCalculatorDialogClass::IsSameKind(const QWidget* Form, transactions::TDialogMode Mode,
+                                        table::TVyxMarketType) const {
+  const auto* dialog = qobject_cast<const transactions::TdlgBaseTransaction*>(Form);
+  return dialog && &dialog->DialogClass() == this && dialog->Mode() == Mode;
+}
+
+void RegisterCalculatorDialog(const char* ClassName, transactions::TTransactionDialogClass::TFactory Factory) {
+  transactions::RegisterTransactionDialogClass(
+      std::make_unique<TCalculatorDialogClass>(QString::fromLatin1(ClassName), std::move(Factory)));
+  transactions::RegisterNonModalDialogs({QString::fromLatin1(ClassName)});
+}
+
 // ---- TNumTreeItemCellEditor ----
 
 QMenu* GridPopupMenu(controls::TCustomDrunTreeGrid* Grid) {

@@ -109,6 +109,19 @@ struct TCalcWealth {
   ~TCalcWealth();
 };
 
+// The class of a calculator: one open copy whatever the market it was asked
+// for, shown non-modally.
+class TCalculatorDialogClass : public transactions::THBDialogClass {
+public:
+  TCalculatorDialogClass(QString ClassName, TFactory Factory);
+  // A calculator answers for every market of its session.
+  bool IsSameKind(const QWidget* Form, transactions::TDialogMode Mode,
+                  table::TVyxMarketType MarketType) const override;
+};
+
+// Registers a calculator's class under ClassName, shown non-modally.
+void RegisterCalculatorDialog(const char* ClassName, transactions::TTransactionDialogClass::TFactory Factory);
+
 // The grid's pop-up menu as the calculators keep it (none for none).
 QMenu* GridPopupMenu(controls::TCustomDrunTreeGrid* Grid);
 void SetGridPopupMenu(controls::TCustomDrunTreeGrid* Grid, QMenu* Menu);

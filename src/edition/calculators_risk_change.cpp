@@ -19,11 +19,15 @@
 #include "elements/firm_account_frames.h"
 #include "forms/application.h"
 #include "marketdata/import/trading_system_import.h"
+#include "risk/assets.h"
 #include "risk/calculator.h"
+#include "risk/domain.h"
 #include "risk/numeric_functions.h"
+#include "risk/price_levels.h"
 #include "risk/risk_consts.h"
 #include "risk/wealth.h"
 #include "rtl/exceptions.h"
+#include "table/record.h"
 #include "table/table.h"
 #include "windows/import_dialogs.h"
 
@@ -47,6 +51,22 @@ QLabel* HiddenText(QWidget* Parent, const char* Name, const char* Text) {
 }
 
 }  // namespace
+
+void ApplyCustomRiskParams(const TCustomRiskParamsTable& Table, risk::TRMDomain* Domain) {
+  table::TVyxTable* table = Table.Table();
+  if (!table || !Domain) return;
+  for (int i = 0; i < table->Records()->Count(); ++i) {
+    table::TVyxRecord* row = table->Records()->GetRecord(i);
+    risk::TRMAsset* asset = nullptr;
+    if (!Domain->Assets()->Find(row->GetDataC(Table.cAsset).ToString().trimmed(), asset)) continue;
+    table::TVyxColumn* const discounts[] = {Table.cDiscount1, Table.cDiscount2, Table.cDiscount3};
+    for (int level = 1; level <= 3; ++level) {
+      table::TVyxColumn* column = discounts[level - 1];
+      if (row->GetIsNullC(column)) continue;
+      asset->PriceRanges()->Update(level, row->GetDataC(column).ToDouble(), false);
+    }
+  }
+}
 
 TdlgRiskChangeProvision::TdlgRiskChangeProvision(const transactions::TTransactionDialogArgs& Args)
     : TdlgBaseHB(Args) {
@@ -213,13 +233,9 @@ void TdlgRiskChangeProvision::CalculateCollateral() {
 }
 
 void RegisterRiskChangeProvisionDialog() {
-  auto descriptor = std::make_unique<transactions::THBDialogClass>(
-      QString::fromLatin1(TdlgRiskChangeProvision::kClassName),
-      [](const transactions::TTransactionDialogArgs& Args) { return std::make_unique<TdlgRiskChangeProvision>(Args); });
-  // One copy: asking again brings up the open one.
-  descriptor->SetAllowMultipleCopies(false);
-  transactions::RegisterTransactionDialogClass(std::move(descriptor));
-  transactions::RegisterNonModalDialogs({QString::fromLatin1(TdlgRiskChangeProvision::kClassName)});
+  RegisterCalculatorDialog(TdlgRiskChangeProvision::kClassName, [](const transactions::TTransactionDialogArgs& Args) {
+    return std::make_unique<TdlgRiskChangeProvision>(Args);
+  });
 }
 
 }  // namespace edition

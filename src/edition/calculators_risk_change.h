@@ -23,6 +23,7 @@ namespace elements {
 class TfrmTransElemFirmBankAcc;
 }
 namespace risk {
+class TRMDomain;
 class TRMProvider;
 }
 
@@ -90,6 +91,12 @@ private:
   QString sOverflow;
   std::unique_ptr<risk::TRMProvider> fProvider;
 };
+
+// Gives the market-risk levels 1 to 3 of each listed asset the domain has
+// the row's discounts, in table order; levels an asset lacks and assets the
+// domain lacks are left alone. What an earlier call set stays for assets the
+// table no longer lists.
+void ApplyCustomRiskParams(const TCustomRiskParamsTable& Table, risk::TRMDomain* Domain);
 
 // Registers the dialog: one copy, shown non-modally.
 void RegisterRiskChangeProvisionDialog();

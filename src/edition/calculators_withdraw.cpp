@@ -590,17 +590,10 @@ bool TdlgWdAssetsMultipleCurrs::CalcAvailable(const QString& Firm, const QString
 // ---- Registration ----
 
 void RegisterWdAssetsDialogs() {
-  const auto add = [](const char* Name, transactions::TTransactionDialogClass::TFactory Factory) {
-    auto descriptor = std::make_unique<transactions::THBDialogClass>(QString::fromLatin1(Name), std::move(Factory));
-    // One copy: asking again brings up the open one.
-    descriptor->SetAllowMultipleCopies(false);
-    transactions::RegisterTransactionDialogClass(std::move(descriptor));
-    transactions::RegisterNonModalDialogs({QString::fromLatin1(Name)});
-  };
-  add(TdlgWdAssetsSingleCurr::kClassName, [](const transactions::TTransactionDialogArgs& Args) {
+  RegisterCalculatorDialog(TdlgWdAssetsSingleCurr::kClassName, [](const transactions::TTransactionDialogArgs& Args) {
     return std::make_unique<TdlgWdAssetsSingleCurr>(Args);
   });
-  add(TdlgWdAssetsMultipleCurrs::kClassName, [](const transactions::TTransactionDialogArgs& Args) {
+  RegisterCalculatorDialog(TdlgWdAssetsMultipleCurrs::kClassName, [](const transactions::TTransactionDialogArgs& Args) {
     return std::make_unique<TdlgWdAssetsMultipleCurrs>(Args);
   });
 }

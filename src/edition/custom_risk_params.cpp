@@ -1,8 +1,5 @@
 #include "edition/custom_risk_params.h"
 
-#include "risk/assets.h"
-#include "risk/domain.h"
-#include "risk/price_levels.h"
 #include "rtl/format.h"
 #include "table/column.h"
 #include "table/record.h"
@@ -41,22 +38,6 @@ void CheckDiscounts(const TCustomRiskParamsTable& Table, table::TVyxRecord* Row,
     const QString shown = present ? Row->GetDataC(column).ToString() : QString();
     throw marketdata::EImportColumnError(
         rtl::Format("%s: %s", column->DisplayLabel(), rtl::Format(ErrorHint, shown)));
-  }
-}
-
-void ApplyCustomRiskParams(const TCustomRiskParamsTable& Table, risk::TRMDomain* Domain) {
-  table::TVyxTable* table = Table.Table();
-  if (!table || !Domain) return;
-  for (int i = 0; i < table->Records()->Count(); ++i) {
-    table::TVyxRecord* row = table->Records()->GetRecord(i);
-    risk::TRMAsset* asset = nullptr;
-    if (!Domain->Assets()->Find(row->GetDataC(Table.cAsset).ToString().trimmed(), asset)) continue;
-    table::TVyxColumn* const discounts[] = {Table.cDiscount1, Table.cDiscount2, Table.cDiscount3};
-    for (int level = 1; level <= 3; ++level) {
-      table::TVyxColumn* column = discounts[level - 1];
-      if (row->GetIsNullC(column)) continue;
-      asset->PriceRanges()->Update(level, row->GetDataC(column).ToDouble(), false);
-    }
   }
 }
 

@@ -1,9 +1,9 @@
 // The client risk parameters a risk manager loads to ask what the unified
 // limit would be under other discounts: typed access to the local table
 // SYS_CUSTOMRISKPARAMS (an asset and its discounts for market-risk levels 1
-// to 3), the check of a row the text importer is about to store, and the
-// discounts put on the risk model's assets. Without widgets, so that the
-// file check runs wherever the importer does.
+// to 3) and the check of a row the text importer is about to store. Without
+// widgets or the risk model, so that the file check runs wherever the
+// importer does.
 // User-interface thread only.
 #pragma once
 
@@ -11,10 +11,6 @@
 
 #include "marketdata/import/text_import.h"
 #include "table/table_helpers.h"
-
-namespace risk {
-class TRMDomain;
-}
 
 namespace edition {
 
@@ -41,12 +37,6 @@ public:
 // column's label and the value, with ErrorHint as the text.
 void CheckDiscounts(const TCustomRiskParamsTable& Table, table::TVyxRecord* Row,
                     const QString& ErrorHint = QString::fromLatin1(kDiscountRangeHint));
-
-// Gives the market-risk levels 1 to 3 of each listed asset the domain has
-// the row's discounts, in table order; levels an asset lacks and assets the
-// domain lacks are left alone. What an earlier call set stays for assets the
-// table no longer lists.
-void ApplyCustomRiskParams(const TCustomRiskParamsTable& Table, risk::TRMDomain* Domain);
 
 // The importer's listener of a risk-parameters file: each row goes through
 // CheckDiscounts; the other notifications do nothing and no empty reference
