@@ -122,6 +122,16 @@ TCalcWealth::~TCalcWealth() {
 
 // ---- The calculators' class ----
 
+QAction* MakeCalculateAction(QWidget* Dialog) {
+  auto* action = new QAction(QStringLiteral("Calculate (F9)"), Dialog);  // owned by the dialog
+  action->setObjectName(QStringLiteral("Calculate"));
+  action->setProperty("Category", QStringLiteral("Buttons"));
+  action->setShortcut(QKeySequence(Qt::Key_F9));
+  action->setShortcutContext(Qt::WindowShortcut);
+  Dialog->addAction(action);
+  return action;
+}
+
 TCalculatorDialogClass::TCalculatorDialogClass(QString ClassName, TFactory Factory)
     : THBDialogClass(std::move(ClassName), std::move(Factory)) {
   SetAllowMultipleCopies(false);
@@ -274,9 +284,7 @@ TdlgBaseVT::TdlgBaseVT(const transactions::TTransactionDialogArgs& Args) : TdlgB
     addAction(action);
     return action;
   };
-  Calculate = makeAction("Calculate", "Calculate (F9)", "Buttons");
-  Calculate->setShortcut(QKeySequence(Qt::Key_F9));
-  Calculate->setShortcutContext(Qt::WindowShortcut);
+  Calculate = MakeCalculateAction(this);
   Clear = makeAction("Clear", "Clear", "Buttons");
   CellCut = makeAction("CellCut", "Cut", "Edit");
   CellCopy = makeAction("CellCopy", "Copy", "Edit");

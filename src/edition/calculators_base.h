@@ -109,6 +109,9 @@ struct TCalcWealth {
   ~TCalcWealth();
 };
 
+// The calculators' action "Calculate (F9)" on Dialog, with its key.
+QAction* MakeCalculateAction(QWidget* Dialog);
+
 // The class of a calculator: one open copy whatever the market it was asked
 // for, shown non-modally.
 class TCalculatorDialogClass : public transactions::THBDialogClass {

@@ -94,11 +94,7 @@ TdlgRiskChangeProvision::TdlgRiskChangeProvision(const transactions::TTransactio
   lbProvision->setObjectName(QStringLiteral("lbProvision"));
   lbProvision->setReadOnly(true);
   lbProvision->setMaximumHeight(44);
-  Calculate = new QAction(QStringLiteral("Calculate (F9)"), this);  // owned by the dialog
-  Calculate->setObjectName(QStringLiteral("Calculate"));
-  Calculate->setShortcut(QKeySequence(Qt::Key_F9));
-  Calculate->setShortcutContext(Qt::WindowShortcut);
-  addAction(Calculate);
+  Calculate = MakeCalculateAction(this);
   connect(Calculate, &QAction::triggered, this, [this] { forms::Reported([this] { CalculateExecute(); }); });
   btnCalculate = new QPushButton(Calculate->text(), this);  // owned by the dialog
   btnCalculate->setObjectName(QStringLiteral("btnCalculate"));
@@ -133,6 +129,9 @@ TdlgRiskChangeProvision::TdlgRiskChangeProvision(const transactions::TTransactio
   layout->addStretch(1);
   layout->addLayout(buttons);
   resize(332, 196);
+  QWidget::setTabOrder(BrowseFile, frmFirmBankAcc->lcBankAcc);
+  QWidget::setTabOrder(frmFirmBankAcc->lcBankAcc, btnCalculate);
+  QWidget::setTabOrder(btnCalculate, Cancel());
 
   frmFirmBankAcc->lcBankAcc->OnChange = [this](controls::TCustomVyxLookupCombo*) { frmFirmBankAcclcBankAccChange(); };
 }

@@ -230,6 +230,26 @@ void TdlgWdAssetsBase::AddColumn(const char* Caption, int Width, bool Right) {
   if (Right) column->SetAlignment(controls::taRightJustify);
 }
 
+void TdlgWdAssetsBase::LayOut(QLabel* Caption, int PickerIndent, std::initializer_list<QPushButton*> Buttons) {
+  frmFirmBankAcc->BankAcc->setMinimumWidth(PickerIndent);
+  auto* buttons = new QHBoxLayout;  // owned by the main layout below
+  buttons->addStretch(1);
+  for (QPushButton* button : Buttons) buttons->addWidget(button);
+  auto* layout = new QVBoxLayout(this);  // owned by the dialog
+  layout->addWidget(frmFirmBankAcc);
+  layout->addWidget(Caption);
+  layout->addWidget(vtCurrs, 1);
+  layout->addWidget(Remarks);
+  layout->addLayout(buttons);
+  // The account comes first, the grid next, then the buttons.
+  QWidget::setTabOrder(frmFirmBankAcc->lcBankAcc, vtCurrs);
+  QWidget* previous = vtCurrs;
+  for (QPushButton* button : Buttons) {
+    QWidget::setTabOrder(previous, button);
+    previous = button;
+  }
+}
+
 void TdlgWdAssetsBase::FormCreate() {
   TdlgBaseVT::FormCreate();
   fPositions = PositionsModule();
@@ -310,17 +330,7 @@ TdlgWdAssetsSingleCurr::TdlgWdAssetsSingleCurr(const transactions::TTransactionD
   // The grid shows figures only.
   Clear->setVisible(false);
 
-  frmFirmBankAcc->BankAcc->setMinimumWidth(132);
-  auto* buttons = new QHBoxLayout;  // owned by the main layout below
-  buttons->addStretch(1);
-  buttons->addWidget(btnCalculate);
-  buttons->addWidget(Cancel());
-  auto* layout = new QVBoxLayout(this);  // owned by the dialog
-  layout->addWidget(frmFirmBankAcc);
-  layout->addWidget(Available);
-  layout->addWidget(vtCurrs, 1);
-  layout->addWidget(Remarks);
-  layout->addLayout(buttons);
+  LayOut(Available, 132, {btnCalculate, Cancel()});
   resize(336, 412);
 
   frmFirmBankAcc->lcBankAcc->OnChange = [this](controls::TCustomVyxLookupCombo*) {
@@ -400,18 +410,7 @@ TdlgWdAssetsMultipleCurrs::TdlgWdAssetsMultipleCurrs(const transactions::TTransa
     Control = TNumTreeItemCellEditor::CreateEditor(Sender, {rtl::FormatSettings().DecimalSeparator}, 17);
   };
 
-  frmFirmBankAcc->BankAcc->setMinimumWidth(96);
-  auto* buttons = new QHBoxLayout;  // owned by the main layout below
-  buttons->addStretch(1);
-  buttons->addWidget(btnCalculate);
-  buttons->addWidget(btnClear);
-  buttons->addWidget(Cancel());
-  auto* layout = new QVBoxLayout(this);  // owned by the dialog
-  layout->addWidget(frmFirmBankAcc);
-  layout->addWidget(Required);
-  layout->addWidget(vtCurrs, 1);
-  layout->addWidget(Remarks);
-  layout->addLayout(buttons);
+  LayOut(Required, 96, {btnCalculate, btnClear, Cancel()});
   resize(548, 364);
 
   frmFirmBankAcc->lcBankAcc->OnChange = [this](controls::TCustomVyxLookupCombo*) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,9 @@ protected:
   void Repaint();
   // The grid's columns: caption, width and right alignment.
   void AddColumn(const char* Caption, int Width, bool Right);
+  // The picker over Caption over the grid over the remarks, the buttons at
+  // the bottom; the bank-account picker PickerIndent pixels from the left.
+  void LayOut(QLabel* Caption, int PickerIndent, std::initializer_list<QPushButton*> Buttons);
 
   std::unique_ptr<TCurrencies> fCurrs;
   std::unique_ptr<risk::TRMProvider> fProvider;

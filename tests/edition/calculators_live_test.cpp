@@ -16,9 +16,8 @@
 #include "edition/calculators_withdraw.h"
 #include "elements/firm_account_frames.h"
 #include "forms/base_form.h"
-#include "modal_answers.h"
+#include "calculators_test_kit.h"
 #include "transactions/transaction_dialog.h"
-#include "whatif_session_kit.h"
 
 namespace edition {
 namespace {
@@ -34,18 +33,10 @@ T* OpenCopy() {
   return nullptr;
 }
 
-class CalculatorsInTheProgram : public whatiftest::WhatIfSession {
+class CalculatorsInTheProgram : public test::CalculatorSession {
 protected:
   void SetUp() override {
-    WhatIfSession::SetUp();
-    for (const char* name : {"RM_POSN", "RM_HOLD", "RM_PRICERANGE", "RM_INDICATIVE"})
-      Manager()->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      table::TVyxTable* ranges = Table("RM_PRICERANGE");
-      return Row("POSITIONS", {kFirm, "CNY", "MCNY", "SIMBANKCA2"}) && ranges &&
-             ranges->Records()->Find({S("USD"), 3});
-    }));
-    module->setParent(QCoreApplication::instance());
+    CalculatorSession::SetUp();
     // As the edition's start-up registers them.
     RegisterWdAssetsDialogs();
     RegisterRiskChangeProvisionDialog();
@@ -61,7 +52,7 @@ protected:
     for (const char* name : {TdlgWdAssetsSingleCurr::kClassName, TdlgWdAssetsMultipleCurrs::kClassName,
                              TdlgRiskChangeProvision::kClassName})
       transactions::UnregisterTransactionDialogClass(S(name));
-    WhatIfSession::TearDown();
+    CalculatorSession::TearDown();
   }
 
   // The Query menu's entry, which must be offered.

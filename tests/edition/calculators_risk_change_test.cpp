@@ -25,8 +25,7 @@
 #include "table/column.h"
 #include "table/table_column_list.h"
 #include "transactions/transaction_dialog.h"
-#include "modal_answers.h"
-#include "whatif_session_kit.h"
+#include "calculators_test_kit.h"
 
 namespace edition {
 namespace {
@@ -35,32 +34,22 @@ using test::ModalAnswers;
 using whatiftest::kFirm;
 using whatiftest::S;
 
-constexpr const char* kAccount = "SIMBANKCA1";
+constexpr const char* kAccount = test::kFourCurrencies;
 
 struct Discounts {
   const char* asset;
   double d1, d2, d3;
 };
 
-class RiskChangeOnSimulator : public whatiftest::WhatIfSession {
+class RiskChangeOnSimulator : public test::CalculatorSession {
 protected:
   void SetUp() override {
-    WhatIfSession::SetUp();
-    for (const char* name : {"RM_POSN", "RM_HOLD", "RM_PRICERANGE", "RM_INDICATIVE"})
-      Manager()->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      table::TVyxTable* ranges = Table("RM_PRICERANGE");
-      table::TVyxTable* posn = Table("RM_POSN");
-      return Row("POSITIONS", {kFirm, "CNY", "MCNY", kAccount}) && ranges &&
-             ranges->Records()->Find({S("USD"), 3}) && posn && posn->Records()->Count() > 0;
-    }));
-    // The dialogs' account frame finds the positions module among the application's objects.
-    module->setParent(QCoreApplication::instance());
+    CalculatorSession::SetUp();
     RegisterRiskChangeProvisionDialog();
   }
   void TearDown() override {
     transactions::UnregisterTransactionDialogClass(S(TdlgRiskChangeProvision::kClassName));
-    WhatIfSession::TearDown();
+    CalculatorSession::TearDown();
   }
 
   std::unique_ptr<TdlgRiskChangeProvision> Open() {

@@ -25,8 +25,7 @@
 #include "risk/wealth.h"
 #include "rtl/format_settings.h"
 #include "transactions/transaction_dialog.h"
-#include "modal_answers.h"
-#include "whatif_session_kit.h"
+#include "calculators_test_kit.h"
 
 namespace edition {
 namespace {
@@ -34,8 +33,8 @@ namespace {
 using whatiftest::kFirm;
 using whatiftest::S;
 
-constexpr const char* kFourCurrencies = "SIMBANKCA1";
-constexpr const char* kNegative = "SIMBANKCA2";
+using test::kFourCurrencies;
+using test::kNegative;
 
 TEST(WdAssetsAmount, TypedAmounts) {
   struct Case {
@@ -74,29 +73,16 @@ TEST(WdAssetsAmount, TypedAmounts) {
 
 using test::ModalAnswers;
 
-class WdAssetsOnSimulator : public whatiftest::WhatIfSession {
+class WdAssetsOnSimulator : public test::CalculatorSession {
 protected:
   void SetUp() override {
-    WhatIfSession::SetUp();
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      return Row("POSITIONS", {kFirm, "CNY", "MCNY", kFourCurrencies}) &&
-             Row("POSITIONS", {kFirm, "CNY", "MCNY", kNegative}) && Row("BANKACC", {kNegative});
-    }));
-    for (const char* name : {"RM_POSN", "RM_HOLD", "RM_PRICERANGE", "RM_INDICATIVE"})
-      Manager()->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      table::TVyxTable* ranges = Table("RM_PRICERANGE");
-      table::TVyxTable* posn = Table("RM_POSN");
-      return ranges && ranges->Records()->Find({S("USD"), 3}) && posn && posn->Records()->Count() > 0;
-    }));
-    // The dialogs' account frame finds the positions module among the application's objects.
-    module->setParent(QCoreApplication::instance());
+    CalculatorSession::SetUp();
     RegisterWdAssetsDialogs();
   }
   void TearDown() override {
     for (const char* name : {TdlgWdAssetsSingleCurr::kClassName, TdlgWdAssetsMultipleCurrs::kClassName})
       transactions::UnregisterTransactionDialogClass(S(name));
-    WhatIfSession::TearDown();
+    CalculatorSession::TearDown();
   }
 
   template <class T>
