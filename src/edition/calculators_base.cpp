@@ -306,8 +306,20 @@ TdlgBaseVT::TdlgBaseVT(const transactions::TTransactionDialogArgs& Args) : TdlgB
   connect(PopupMenu, &QMenu::aboutToShow, this, [this] { ActionsUpdate(); });
 }
 
-TdlgBaseVT::~TdlgBaseVT() {
+TdlgBaseVT::~TdlgBaseVT() { UnbindGrids(); }
+
+void TdlgBaseVT::UnbindGrids() {
   for (controls::TVirtualStringTreeGrid* grid : fKeyGrids) grid->removeEventFilter(this);
+  fKeyGrids.clear();
+  for (controls::TVirtualStringTreeGrid* grid : fGrids) {
+    controls::TVirtualStringTreeModel* tree = grid->Tree();
+    tree->OnGetText = nullptr;
+    tree->OnEditing = nullptr;
+    tree->OnNewText = nullptr;
+    tree->OnDblClick = nullptr;
+    if (controls::TTreeItemCellsEditor* editor = grid->Editor()) editor->Finish();
+  }
+  fGrids.clear();
 }
 
 void TdlgBaseVT::FormCreate() {

@@ -191,6 +191,9 @@ protected:
   // Routes the grid's cell events and typed keys to the handlers above and
   // gives it the pop-up menu; WithKeys false leaves its keys to the grid.
   void BindGrid(controls::TVirtualStringTreeGrid* Grid, bool WithKeys = true);
+  // The grids' events reach the dialog no more and an edit in progress ends
+  // unwritten; for a dialog on its way out.
+  void UnbindGrids();
   // The grid that has the focus, else none.
   controls::TVirtualStringTreeGrid* FocusedGrid() const;
   bool eventFilter(QObject* Watched, QEvent* Event) override;

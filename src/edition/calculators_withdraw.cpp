@@ -265,8 +265,8 @@ void TdlgWdAssetsBase::FormCreate() {
 }
 
 void TdlgWdAssetsBase::FormDestroy() {
-  if (vtCurrs->Editor()) vtCurrs->Tree()->CancelEditNode();
-  vtCurrs->Tree()->OnGetText = nullptr;
+  // The edit in progress is dropped: nothing reaches the rows freed below.
+  UnbindGrids();
   fProvider.reset();
   fCurrs.reset();
 }

@@ -410,6 +410,15 @@ TEST_F(WdAssetsOnSimulator, TheRequiredColumnAloneIsEditedAsANumberAndCopiedUnfo
   QApplication::processEvents();
   EXPECT_EQ(grid->Editor(), nullptr);
   EXPECT_DOUBLE_EQ(currency->Required(), 250.13);
+
+  // Closed while a cell is edited: the edit is dropped, nothing is written
+  // to the rows the dialog frees.
+  grid->setFocus();
+  ASSERT_TRUE(grid->MoveFocusTo(controls::TPoint{2, row}, false, {}));
+  QTest::keyClick(grid, Qt::Key_3);
+  ASSERT_NE(grid->Editor(), nullptr);
+  dialog.reset();
+  QApplication::processEvents();
 }
 
 }  // namespace
