@@ -198,6 +198,16 @@ TEST_F(RiskChangeOnSimulator, LoadedDiscountsGiveTheLimitAndStayForAssetsALaterF
   EXPECT_NE(third, first);
   EXPECT_EQ(dialog->lbProvision->toPlainText(), risk::FormatAmount(true, 2, third));
 
+  // Missing data: the message, and the last figure stays.
+  table::TVyxRecord* past = AddPastMoney(kAccount);
+  answers.Shown.clear();
+  dialog->CalculateExecute();
+  ASSERT_EQ(answers.Shown.size(), 1);
+  EXPECT_TRUE(answers.Shown[0].startsWith(S("Could not perform calculations"))) << answers.Shown[0].toStdString();
+  EXPECT_EQ(dialog->lbProvision->toPlainText(), risk::FormatAmount(true, 2, third));
+  EXPECT_FALSE(dialog->Overflow());
+  past->Delete();
+
   // A file that fails whole unloads: nothing to calculate until the next one.
   dialog->LoadRiskParams(WriteFile("fourth.csv", S("NOTHING\tKNOWN\n1\t2\n")));
   EXPECT_FALSE(dialog->RiskParamsLoaded());

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
+#include <cmath>
 
 #include "forms/task_dialog.h"
 #include "whatif_session_kit.h"
@@ -59,6 +60,17 @@ protected:
     // The dialogs' account frame finds the positions module among the
     // application's objects.
     module->setParent(QCoreApplication::instance());
+  }
+
+  // A risk-management money row of the account dated yesterday: the wealth
+  // cannot be built ("lack of data") until it goes.
+  table::TVyxRecord* AddPastMoney(const char* BankAcc) {
+    return AddRow("RM_POSN", {{"FIRMID", whatiftest::S(whatiftest::kFirm)},
+                              {"BANKACCID", whatiftest::S(BankAcc)},
+                              {"ASSET", whatiftest::S("USD")},
+                              {"DATE", rtl::Variant::FromDate(std::floor(Today()) - 1)},
+                              {"RMPOSTYPE", whatiftest::S("D")},
+                              {"NETTO", 7.0}});
   }
 };
 

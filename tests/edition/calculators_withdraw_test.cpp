@@ -181,6 +181,21 @@ TEST_F(WdAssetsOnSimulator, UnderANegativeLimitEveryCurrencyIsNotAvailableAndThe
   for (const QString& text : answers.Shown) EXPECT_TRUE(text.contains(S("margin call"))) << text.toStdString();
 }
 
+TEST_F(WdAssetsOnSimulator, MissingDataLeavesEveryMaximumAtZeroAfterTheMessage) {
+  AddPastMoney(kFourCurrencies);
+  ModalAnswers answers;
+  std::unique_ptr<TdlgWdAssetsSingleCurr> dialog = Open<TdlgWdAssetsSingleCurr>(kFourCurrencies);
+  ASSERT_TRUE(Settle(dialog.get(), [&] { return dialog->Currencies()->Count() == 4 && !dialog->NeedToCalculate(); }));
+  ASSERT_EQ(answers.Shown.size(), 1);
+  EXPECT_TRUE(answers.Shown[0].startsWith(S("Could not perform calculations"))) << answers.Shown[0].toStdString();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(dialog->Currencies()->GetItem(i)->Maximum(), 0);
+    EXPECT_FALSE(dialog->Currencies()->GetItem(i)->IsError());
+    EXPECT_EQ(Cell(dialog.get(), i, 1), S("0.00"));
+  }
+  EXPECT_FALSE(dialog->Overflow());
+}
+
 TEST_F(WdAssetsOnSimulator, SeveralCurrenciesProposeTheOthersInFullAndComputeTheBaseCurrency) {
   std::unique_ptr<TdlgWdAssetsMultipleCurrs> dialog = Open<TdlgWdAssetsMultipleCurrs>(kFourCurrencies);
   TCurrencies* currs = nullptr;
