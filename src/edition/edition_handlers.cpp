@@ -3,14 +3,26 @@
 #include <QAction>
 
 #include "admin/netting_dialog.h"
+#include "edition/calculators_risk_change.h"
+#include "edition/calculators_withdraw.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "table/params.h"
 #include "table_actions/context.h"
+#include "transactions/transaction_dialog.h"
 
 namespace edition {
 
 namespace {
+
+// A calculator opens with the action's FIRMID and BANKACCID (the current
+// row's); an open one comes back instead.
+void OpenCalculator(TfmMain& Window, const char* ClassName, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams none;
+  table::TVyxParams* params = Context && Context->GetParams() ? Context->GetParams() : &none;
+  Window.ExecuteTransactionDialog(transactions::FindTransactionDialogClass(QString::fromLatin1(ClassName)), params,
+                                  transactions::dmEnter);
+}
 
 // What a handler not written yet answers for its action.
 void LeaveDisabled(QObject* Sender) {
@@ -103,9 +115,15 @@ QStringList HandlerNames(THandlerEvent Event) {
 
 void TfmMain::AuctionPacketExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CalcPlannedOpsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::CalcRiskChangeProvisionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::CalcWdAssetsMultipleCurrsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::CalcWdAssetsSingleCurrExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CalcRiskChangeProvisionExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenCalculator(*this, TdlgRiskChangeProvision::kClassName, Context);
+}
+void TfmMain::CalcWdAssetsMultipleCurrsExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenCalculator(*this, TdlgWdAssetsMultipleCurrs::kClassName, Context);
+}
+void TfmMain::CalcWdAssetsSingleCurrExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenCalculator(*this, TdlgWdAssetsSingleCurr::kClassName, Context);
+}
 void TfmMain::CcpDepositLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}

@@ -9,6 +9,8 @@
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/admin_modules.h"
+#include "edition/calculators_risk_change.h"
+#include "edition/calculators_withdraw.h"
 #include "edition/ccp_repo_info.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
@@ -279,6 +281,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
     module->CompleteCreation();
     return module;
   });
+  // The calculators of withdrawable assets and of a risk-parameters change.
+  RegisterWdAssetsDialogs();
+  RegisterRiskChangeProvisionDialog();
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);
   CentralCounterpartyAccount = QString::fromLatin1(kCentralCounterpartyAccount);

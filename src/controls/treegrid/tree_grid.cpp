@@ -756,7 +756,9 @@ bool TCustomDrunTreeGrid::ShowEditor() {
   TTreeColumn* column = TreeColumn(cell.X);
   PVirtualNode node = GetNode(cell.Y);
   if (!fEditing || fReadOnly || !fAllowCellEditor || !column || !node) return false;
-  auto* editor = new TTreeItemCellsEditor(this, cell.X, cell.Y);
+  TTreeItemCellsEditor* editor = nullptr;
+  if (OnCreateCustomEditor) OnCreateCustomEditor(this, cell.X, editor);
+  if (!editor) editor = new TTreeItemCellsEditor(this, cell.X, cell.Y);  // freed by EditorDone
   fEditor = editor;
   editor->setText(GetValue(cell.X, cell.Y));
   editor->setGeometry(ToQRect(GetActualCellBounds(cell)));
@@ -769,6 +771,11 @@ bool TCustomDrunTreeGrid::ShowEditor() {
   editor->setFocus();
   editor->selectAll();
   return true;
+}
+
+bool TCustomDrunTreeGrid::EditFocusedCell() {
+  if (TreeModel()->FocusedColumn() >= 0) fAllowCellEditor = true;
+  return ShowEditor();
 }
 
 void TCustomDrunTreeGrid::EditorDone(TTreeItemCellsEditor* Editor, bool Accepted) {

@@ -177,6 +177,12 @@ public:
   // Opens the in-place editor on the current cell when the tree is editable
   // and the editor is allowed; true when it is open.
   bool ShowEditor();
+  // The editor of a cell about to be edited: a handler may make one of its
+  // own kind (over the current cell); without one the plain editor is made.
+  std::function<void(TCustomDrunTreeGrid* Sender, int Column, TTreeItemCellsEditor*& Control)> OnCreateCustomEditor;
+  // Starts editing the focused cell as a typed key does: true when the
+  // editor is open.
+  bool EditFocusedCell();
   TTreeItemCellsEditor* Editor() const { return fEditor; }
   // Called by the editor as it closes: an accepted text is written, then the
   // tree ends the edit; otherwise the tree cancels it.
