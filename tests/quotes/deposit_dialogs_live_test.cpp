@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "table/table.h"
 #include "table/view_storage.h"
 #include "transactions/quantity_frames.h"
+#include "transactions/security_frame.h"
 
 namespace quotes {
 namespace {
@@ -85,7 +87,8 @@ protected:
         aux, "DEPOSIT_SEC",
         {{"SECBOARD", table::dtAnsiString, 4}, {"SECBOARD.TEXT", table::dtAnsiString, 60},
          {"SECCODE", table::dtAnsiString, 12}, {"CURRENCYID", table::dtAnsiString, 4}, {"REPOTERM", table::dtInteger},
-         {"REPOTERMNAME", table::dtAnsiString, 12}, {"SETTLEDATE2", table::dtDate}},
+         {"REPOTERMNAME", table::dtAnsiString, 12}, {"SETTLEDATE2", table::dtDate}, {"OFFER", table::dtDouble},
+         {"DECIMALS", table::dtInteger}},
         "SECBOARD,SECCODE");
     // The storage completes these rows from the principal boards as they come.
     fStorage = std::make_unique<TDepositStorage>(aux, fManager.get(), false);
@@ -172,6 +175,25 @@ TEST_F(DepositDialogsLive, AValueBecomesWholeLotsOfAThousandAndLotsAValue) {
   Order->GatherParams(&gathered);
   EXPECT_EQ(gathered.Get(S("VALUE")).ToString(), S("4000.00"));
   EXPECT_EQ(gathered.Get(S("DEPOSITNO")).ToString(), S("5001"));
+}
+
+// The best offer of the chosen term comes from the deposit board's row; it is
+// a price of the trading security, shown with that security's decimals (the
+// deposit row's own DECIMALS, set apart here, is not the format).
+TEST_F(DepositDialogsLive, TheTermsBestOfferIsShownAsAPriceOfTheTradingSecurity) {
+  table::TVyxTable* secs = fAux->Tables()->FindTable(S("DEPOSIT_SEC"));
+  table::TVyxRecord* twoWeeks = secs->Records()->Find({rtl::Variant(S("GCW2")), rtl::Variant(S("SIMGC"))});
+  ASSERT_NE(twoWeeks, nullptr);
+  twoWeeks->Edit();
+  twoWeeks->SetDataN(S("OFFER"), 7.4);
+  twoWeeks->SetDataN(S("DECIMALS"), 4);
+  twoWeeks->Post();
+  Order = Open<TdlgTransDepositOrder>(kDepositOrderDialog, transactions::dmEnter);
+  Order->lcTerm->SetKeyValue(rtl::Variant(S("GCW2")));
+  ASSERT_NE(Order->CurrentSecRow(), nullptr);
+  EXPECT_EQ(Order->CurrentBoard(), S("GCW2"));
+  EXPECT_FALSE(Order->frmRate->lbOffer->isHidden());
+  EXPECT_EQ(Order->frmRate->lbOffer->text(), S("7.40"));
 }
 
 TEST_F(DepositDialogsLive, Screenshots) {
