@@ -38,14 +38,6 @@ QString S(const char* Text) { return QString::fromUtf8(Text); }
 class DepositDialogsLive : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
   void SetUp() override {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // The auxiliary client's timer can still tick after the main window's
-    // clock it reports to has gone (a use after free the address sanitizer
-    // reports); these sessions run in the plain build until it is mended.
-    GTEST_SKIP() << "the auxiliary client outlives the window's clock";
-#endif
-#endif
     EnsureFormsApplication();
     Start();
     ASSERT_TRUE(LogonToLayeredMarket()) << fReports.join(u'\n').toStdString();

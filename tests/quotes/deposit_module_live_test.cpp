@@ -51,14 +51,6 @@ QString LineOf(const QStringList& Params, const char* Key) {
 class DepositOnTheSimulator : public ::testing::Test {
 protected:
   void SetUp() override {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // The auxiliary client's timer can still tick after the main window's
-    // clock it reports to has gone (a use after free the address sanitizer
-    // reports); these sessions run in the plain build until it is mended.
-    GTEST_SKIP() << "the auxiliary client outlives the window's clock";
-#endif
-#endif
     EnsureFormsApplication();
     // The trading engine's default broadcast list, which the edition installs
     // at start-up and the auxiliary engine's defaults copy.
