@@ -123,8 +123,11 @@ TEST_F(DepositOnTheSimulator, TheAuxiliarySessionConnectsOnlyOnceTheTradingSessi
   EXPECT_EQ(fModule->Storage(), nullptr);
 
   ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
+  controls::TVyxContextAction* trades = fModule->Action(QStringLiteral("DepDepositTrades"));
+  EXPECT_FALSE(trades->isVisible()) << "no service store, no trades window";
   ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << aux->ErrorMessage().toStdString();
   EXPECT_EQ(aux->State(), marketdata::mcsConnected);
+  EXPECT_TRUE(trades->isVisible()) << "the service's store has the trades table";
   ASSERT_NE(fModule->Storage(), nullptr);
   EXPECT_NE(fModule->Store()->Tables()->FindTable(QStringLiteral("DEPOSIT")), nullptr);
   EXPECT_EQ(fModule->Store()->Tables()->FindTable(QStringLiteral("ORDERS")), nullptr) << "not the trading store";
