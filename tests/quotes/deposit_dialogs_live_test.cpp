@@ -1,16 +1,14 @@
 // The deposit withdrawal dialogs on the simulated market's principal session,
 // over an auxiliary store whose deposit tables the test fills: the deposit
-// list, the direction tabs, the value in lots of 1000, the texts.
+// list, the direction tabs, the value in lots of 1000, the texts, the hints.
 #include "quotes/deposit_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
-#include <cstdlib>
 
 #include "connection/session/client_factory.h"
 #include "connection/session/simulated_session.h"
@@ -186,24 +184,6 @@ TEST_F(DepositDialogsLive, TheTermsBestOfferIsShownAsAPriceOfTheTradingSecurity)
   EXPECT_EQ(Order->CurrentBoard(), S("GCW2"));
   EXPECT_FALSE(Order->frmRate->lbOffer->isHidden());
   EXPECT_EQ(Order->frmRate->lbOffer->text(), S("7.40"));
-}
-
-TEST_F(DepositDialogsLive, Screenshots) {
-  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
-  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
-  QDir().mkpath(folder);
-  Order = Open<TdlgTransDepositOrder>(kDepositOrderDialog, transactions::dmEnter);
-  Order->frmQty->edQty->SetAsInteger(250);
-  Order->frmValue->ConvertValue(false);
-  Order->UpdateActions();
-  QApplication::processEvents();
-  EXPECT_TRUE(Order->grab().save(folder + S("/deposit_order.png")));
-  Negdeal = Open<TdlgTransDepositNegdeal>(kDepositNegdealDialog, transactions::dmEnter);
-  Negdeal->frmQty->edQty->SetAsInteger(100);
-  Negdeal->frmValue->ConvertValue(false);
-  Negdeal->UpdateActions();
-  QApplication::processEvents();
-  EXPECT_TRUE(Negdeal->grab().save(folder + S("/deposit_negdeal.png")));
 }
 
 }  // namespace
