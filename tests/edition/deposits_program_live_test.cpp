@@ -211,7 +211,10 @@ TEST_F(DepositsInTheProgram, TheDepositsWindowOpensTheWithdrawalDialogsAndTheDep
     auto* history = OpenWindow<quotes::TfrDepositDetlBrowse>();
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->Context()->GetTable()->Store(), fModule->Store());
-    EXPECT_TRUE(history->BuildCaption(true).contains(S("#5,001"))) << history->BuildCaption(true).toStdString();
+    // The deposit's number, then its security, dates, value and rate, each set apart.
+    const QString caption = history->BuildCaption(true);
+    EXPECT_TRUE(caption.contains(S("#5,001 - GC deposit - "))) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(S(" Russian rouble - 7.5%"))) << caption.toStdString();
     delete history->parentWidget();
     QApplication::processEvents();
   }
