@@ -129,6 +129,9 @@ TEST_F(DepositDialogsLive, TheOnlyFixedRateDepositIsChosenAndAWithdrawalIsABuy) 
   ASSERT_NE(Order->Terms(), nullptr);
   EXPECT_EQ(Order->Terms()->Records()->Count(), 3);
   EXPECT_EQ(Order->lcTerm->KeyValue().ToString(), S("GCW1"));
+  // The term's board is the dialog's: its security is the current one.
+  EXPECT_EQ(Order->CurrentBoard(), S("GCW1"));
+  EXPECT_NE(Order->CurrentSecRow(), nullptr);
 
   // Accepting a deal shows both sides, "Place" first.
   table::TVyxParams accept;
