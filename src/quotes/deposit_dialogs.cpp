@@ -412,7 +412,10 @@ void TdlgTransDepositOrder::SecurityChanged(TVyxRecord* SecRow) {
 void TdlgTransDepositOrder::DisplayParams(table::TVyxParams* Params) {
   TdlgBaseDeposit::DisplayParams(Params);
   CheckTerms();
-  if (Params && Params->Find(QStringLiteral("SECBOARD"))) lcTerm->SetKeyValue(Params->Get(QStringLiteral("SECBOARD")));
+  // Without a board in the parameters the term is cleared too: its change
+  // selects the first term again and gives the hidden security frame, which
+  // the inherited display left without a board, the term's board.
+  lcTerm->SetKeyValue(Params ? Params->Get(QStringLiteral("SECBOARD")) : Variant());
   TVyxRecord* deposit = frmDepositNo->Deposit();
   if (frmSec->lcSec) frmSec->lcSec->SetKeyValue(deposit ? deposit->GetDataN(QStringLiteral("SECCODE")) : Variant());
   DisplayTrdAcc(Mode(), frmTrdAcc->lcTrdAcc, Params ? Params->Get(QStringLiteral("BANKACCID")) : Variant());

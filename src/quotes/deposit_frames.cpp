@@ -318,7 +318,9 @@ void TfrmTransElemDepositRate::ShowPriceLabel(TVyxRecord* SecRow, QLabel* Target
     if (dep && dep->Table()->Columns()->Find(FieldName)) source = dep;
   }
   if (!source && SecRow && SecRow->Table()->Columns()->Find(FieldName)) source = SecRow;
-  TfrmTransElemPricePML::ShowPriceLabel(source, Target, FieldName);
+  // The deposit row gives the value only: the price format (decimals, step)
+  // is the security's, read from the trading store's securities row.
+  ShowPriceValue(source, SecRow, Target, FieldName);
 }
 
 }  // namespace quotes

@@ -484,6 +484,10 @@ void TmdlDeposit::UpdateTradesAccess() {
   if (!trades) return;
   const bool present = fStore && fStore->Tables()->FindTable(trades->Table());
   foundation::AccessManager().UpdateAccessible(trades, present);
+  // The main window shows and hides the actions as it applies the session's
+  // rights; the auxiliary store comes after that, so they are applied again
+  // (nothing happens before the first time).
+  if (shell::TfmBaseMain* main = MainWindow()) main->ApplyPermissionsForMarket(false);
 }
 
 void TmdlDeposit::LoadSignalTables() {

@@ -76,7 +76,8 @@ QString TfrDepositDetlBrowse::ActionCaption() {
   add(QStringLiteral("dummy_value"), QStringLiteral("%1 %2").arg(Shown(row, "INITIALVALUE"), Shown(row, "CURRENCYID.TEXT")),
       true);
   add(QStringLiteral("dummy_rate"), Shown(row, "INITIALPRICE") + u'%', true);
-  return caption + QStringLiteral(" ") + windows::ParamsCaption(row->Table(), &facts, windows::psNone, false);
+  // Each fact after its own separator: run together they cannot be read apart.
+  return caption + windows::ParamsCaption(row->Table(), &facts, windows::psBefore, false);
 }
 
 // ---- TfrDepositQuotesBrowse ----

@@ -442,7 +442,12 @@ void TfrmTransElemPriceA::UpdatePriceHints() {
 }
 
 void TfrmTransElemPriceA::ShowPriceLabel(table::TVyxRecord* SecRow, QLabel* Target, const QString& FieldName) {
-  const rtl::Variant value = fHidePriceInfo ? rtl::Variant::Null() : SecValue(SecRow, FieldName);
+  ShowPriceValue(SecRow, SecRow, Target, FieldName);
+}
+
+void TfrmTransElemPriceA::ShowPriceValue(table::TVyxRecord* ValueRow, table::TVyxRecord* SecRow, QLabel* Target,
+                                         const QString& FieldName) {
+  const rtl::Variant value = fHidePriceInfo ? rtl::Variant::Null() : SecValue(ValueRow, FieldName);
   if (value.IsNull() || value.IsEmpty()) {
     Target->setVisible(false);
     return;

@@ -216,6 +216,12 @@ public:
 
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Shows the value of ValueRow's column FieldName formatted as a price of
+  // the security row SecRow: a frame may read a market value from a row of
+  // another table (a further session's), which the price formatting of the
+  // securities table cannot read.
+  void ShowPriceValue(table::TVyxRecord* ValueRow, table::TVyxRecord* SecRow, QLabel* Target,
+                      const QString& FieldName);
 
 private:
   void UpdatePriceInfo();

@@ -18,6 +18,7 @@
 #include "reports_program_kit.h"
 #include "rtl/scope_guard.h"
 #include "shell/main_window_test_kit.h"
+#include "transactions/recording_prompts.h"
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/view.h"
@@ -38,14 +39,6 @@ constexpr const char* kRoles =
 class ReportsInTheProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // In the sanitizer build the second user's logon, slowed down, meets a
-    // question of the session that this kit cannot answer; these runs are
-    // the plain build's until the logon kit answers it.
-    GTEST_SKIP() << "a second logon in one window is slower than the kit's prompts";
-#endif
-#endif
     fResources = foundation::MainBplInstance;
     foundation::MainBplInstance = &foundation::FoundationResources();
     EnsureFormsApplication();
@@ -121,6 +114,11 @@ protected:
 
   const foundation::IResourceModule* fResources = nullptr;
   std::unique_ptr<TestReports> fModule;
+  // The trading system's answers the program shows (a report entered, a
+  // report accepted), kept in order: installed before the kit, whose prompts
+  // pass them on.
+  txtest::RecordingPrompts fAnswers;
+  connection::TScopedConnectionPrompts fShowAnswers{&fAnswers};
   mwtest::MainWindowKit fKit;
 };
 
@@ -143,6 +141,9 @@ TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeS
     EXPECT_EQ(confirm.Shown.size(), 1u) << "the confirmation only";
   }
   ASSERT_TRUE(zyntest::WaitUntil([&] { return log().contains(S("CANCEL_TRADE")); }));
+  // The answer is shown to the broker's manager before the session closes.
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return !fAnswers.Shown.isEmpty(); }));
+  EXPECT_TRUE(fAnswers.Shown.front().startsWith(S("ok: (0) Report entered"))) << fAnswers.Shown.front().toStdString();
 
   // The bank's manager: the received report, signalled.
   ASSERT_TRUE(LogonAs("SIMREPORT02")) << fKit.Reports.join(u'\n').toStdString();
@@ -183,6 +184,9 @@ TEST_F(ReportsInTheProgram, AReportOfFirmAIsSignalledToFirmBAcceptedAndTheTradeS
   for (const QString& line : log().split(u'\n')) {
     if (line.contains(S("CANCEL_TRADE"))) EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
   }
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return fAnswers.Shown.size() == 2; })) << fAnswers.Shown.join(u'\n').toStdString();
+  EXPECT_TRUE(fAnswers.Shown[1].contains(S("trades settled"))) << fAnswers.Shown[1].toStdString();
+  EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
 }
 
 // The seeded reports the bank sent the broker are of different types: an

@@ -1,15 +1,14 @@
 // The deposit withdrawal dialogs on the simulated market's principal session,
 // over an auxiliary store whose deposit tables the test fills: the deposit
-// list, the direction tabs, the value in lots of 1000, the texts.
+// list, the direction tabs, the value in lots of 1000, the texts, the hints.
 #include "quotes/deposit_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
-#include <cstdlib>
 
 #include "connection/session/client_factory.h"
 #include "connection/session/simulated_session.h"
@@ -27,6 +26,7 @@
 #include "table/table.h"
 #include "table/view_storage.h"
 #include "transactions/quantity_frames.h"
+#include "transactions/security_frame.h"
 
 namespace quotes {
 namespace {
@@ -36,14 +36,6 @@ QString S(const char* Text) { return QString::fromUtf8(Text); }
 class DepositDialogsLive : public ::testing::Test, protected zyntest::SimulatedSession {
 protected:
   void SetUp() override {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // The auxiliary client's timer can still tick after the main window's
-    // clock it reports to has gone (a use after free the address sanitizer
-    // reports); these sessions run in the plain build until it is mended.
-    GTEST_SKIP() << "the auxiliary client outlives the window's clock";
-#endif
-#endif
     EnsureFormsApplication();
     Start();
     ASSERT_TRUE(LogonToLayeredMarket()) << fReports.join(u'\n').toStdString();
@@ -85,7 +77,8 @@ protected:
         aux, "DEPOSIT_SEC",
         {{"SECBOARD", table::dtAnsiString, 4}, {"SECBOARD.TEXT", table::dtAnsiString, 60},
          {"SECCODE", table::dtAnsiString, 12}, {"CURRENCYID", table::dtAnsiString, 4}, {"REPOTERM", table::dtInteger},
-         {"REPOTERMNAME", table::dtAnsiString, 12}, {"SETTLEDATE2", table::dtDate}},
+         {"REPOTERMNAME", table::dtAnsiString, 12}, {"SETTLEDATE2", table::dtDate}, {"OFFER", table::dtDouble},
+         {"DECIMALS", table::dtInteger}},
         "SECBOARD,SECCODE");
     // The storage completes these rows from the principal boards as they come.
     fStorage = std::make_unique<TDepositStorage>(aux, fManager.get(), false);
@@ -136,6 +129,9 @@ TEST_F(DepositDialogsLive, TheOnlyFixedRateDepositIsChosenAndAWithdrawalIsABuy) 
   ASSERT_NE(Order->Terms(), nullptr);
   EXPECT_EQ(Order->Terms()->Records()->Count(), 3);
   EXPECT_EQ(Order->lcTerm->KeyValue().ToString(), S("GCW1"));
+  // The term's board is the dialog's: its security is the current one.
+  EXPECT_EQ(Order->CurrentBoard(), S("GCW1"));
+  EXPECT_NE(Order->CurrentSecRow(), nullptr);
 
   // Accepting a deal shows both sides, "Place" first.
   table::TVyxParams accept;
@@ -174,22 +170,23 @@ TEST_F(DepositDialogsLive, AValueBecomesWholeLotsOfAThousandAndLotsAValue) {
   EXPECT_EQ(gathered.Get(S("DEPOSITNO")).ToString(), S("5001"));
 }
 
-TEST_F(DepositDialogsLive, Screenshots) {
-  if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
-  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
-  QDir().mkpath(folder);
+// The best offer of the chosen term comes from the deposit board's row; it is
+// a price of the trading security, shown with that security's decimals (the
+// deposit row's own DECIMALS, set apart here, is not the format).
+TEST_F(DepositDialogsLive, TheTermsBestOfferIsShownAsAPriceOfTheTradingSecurity) {
+  table::TVyxTable* secs = fAux->Tables()->FindTable(S("DEPOSIT_SEC"));
+  table::TVyxRecord* twoWeeks = secs->Records()->Find({rtl::Variant(S("GCW2")), rtl::Variant(S("SIMGC"))});
+  ASSERT_NE(twoWeeks, nullptr);
+  twoWeeks->Edit();
+  twoWeeks->SetDataN(S("OFFER"), 7.4);
+  twoWeeks->SetDataN(S("DECIMALS"), 4);
+  twoWeeks->Post();
   Order = Open<TdlgTransDepositOrder>(kDepositOrderDialog, transactions::dmEnter);
-  Order->frmQty->edQty->SetAsInteger(250);
-  Order->frmValue->ConvertValue(false);
-  Order->UpdateActions();
-  QApplication::processEvents();
-  EXPECT_TRUE(Order->grab().save(folder + S("/deposit_order.png")));
-  Negdeal = Open<TdlgTransDepositNegdeal>(kDepositNegdealDialog, transactions::dmEnter);
-  Negdeal->frmQty->edQty->SetAsInteger(100);
-  Negdeal->frmValue->ConvertValue(false);
-  Negdeal->UpdateActions();
-  QApplication::processEvents();
-  EXPECT_TRUE(Negdeal->grab().save(folder + S("/deposit_negdeal.png")));
+  Order->lcTerm->SetKeyValue(rtl::Variant(S("GCW2")));
+  ASSERT_NE(Order->CurrentSecRow(), nullptr);
+  EXPECT_EQ(Order->CurrentBoard(), S("GCW2"));
+  EXPECT_FALSE(Order->frmRate->lbOffer->isHidden());
+  EXPECT_EQ(Order->frmRate->lbOffer->text(), S("7.40"));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "table/view_filter.h"
 #include "table/view_storage.h"
 #include "table_actions/action_group.h"
+#include "recording_prompts.h"
 #include "transactions_test_kit.h"
 #include "transactions/engine_dialog.h"
 
@@ -50,14 +51,6 @@ QString LineOf(const QStringList& Params, const char* Key) {
 class DepositOnTheSimulator : public ::testing::Test {
 protected:
   void SetUp() override {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // The auxiliary client's timer can still tick after the main window's
-    // clock it reports to has gone (a use after free the address sanitizer
-    // reports); these sessions run in the plain build until it is mended.
-    GTEST_SKIP() << "the auxiliary client outlives the window's clock";
-#endif
-#endif
     EnsureFormsApplication();
     // The trading engine's default broadcast list, which the edition installs
     // at start-up and the auxiliary engine's defaults copy.
@@ -130,8 +123,11 @@ TEST_F(DepositOnTheSimulator, TheAuxiliarySessionConnectsOnlyOnceTheTradingSessi
   EXPECT_EQ(fModule->Storage(), nullptr);
 
   ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
+  controls::TVyxContextAction* trades = fModule->Action(QStringLiteral("DepDepositTrades"));
+  EXPECT_FALSE(trades->isVisible()) << "no service store, no trades window";
   ASSERT_TRUE(TickUntil([&] { return fModule->Connected(); })) << aux->ErrorMessage().toStdString();
   EXPECT_EQ(aux->State(), marketdata::mcsConnected);
+  EXPECT_TRUE(trades->isVisible()) << "the service's store has the trades table";
   ASSERT_NE(fModule->Storage(), nullptr);
   EXPECT_NE(fModule->Store()->Tables()->FindTable(QStringLiteral("DEPOSIT")), nullptr);
   EXPECT_EQ(fModule->Store()->Tables()->FindTable(QStringLiteral("ORDERS")), nullptr) << "not the trading store";
@@ -425,13 +421,22 @@ TEST_F(DepositOnTheSimulator, TransactionsOfTheServiceReachItWithOrWithoutTheSes
   EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
 }
 
+// The refusals a dialog shows, kept in order; fault reports go on to the
+// prompts installed before (the kit's, which records them).
+class RefusalPrompts : public txtest::RecordingPrompts {
+public:
+  explicit RefusalPrompts(connection::IConnectionPrompts& Before) : fBefore(Before) {}
+  int FatalReport(const connection::TZynClient& Client, const connection::TFatalReport& Report) override {
+    return fBefore.FatalReport(Client, Report);
+  }
+
+private:
+  connection::IConnectionPrompts& fBefore;
+};
+
 // A deposit dialog's own transaction goes out on the auxiliary connection
 // without its prefix, the withdrawal of the blocking deal on the trading one.
-// Switched off until the auxiliary store's start is mended: now and then, when
-// the auxiliary store is built while the trading session's tables are still
-// loading, a report "Item named "DECIMALS" not found" ends the auxiliary
-// session before the order goes out.
-TEST_F(DepositOnTheSimulator, DISABLED_ADepositDialogSendsItsTransactionOnTheAuxiliaryConnectionAndTheDealWithdrawalOnTrading) {
+TEST_F(DepositOnTheSimulator, ADepositDialogSendsItsTransactionOnTheAuxiliaryConnectionAndTheDealWithdrawalOnTrading) {
   RegisterDepositDialogs();
   rtl::ScopeGuard unregister([] {
     transactions::UnregisterTransactionDialogClass(kDepositOrderDialog);
@@ -455,13 +460,20 @@ TEST_F(DepositOnTheSimulator, DISABLED_ADepositDialogSendsItsTransactionOnTheAux
     }
     return QString();
   };
+  // Each submission inside a transaction of the dialog, as its own execution
+  // makes it: the completion ends that transaction and shows the refusal,
+  // which is kept here; a session's fault report still reaches the kit.
+  RefusalPrompts refusals(connection::ConnectionPrompts());
+  connection::TScopedConnectionPrompts keepRefusals(&refusals);
   table::TVyxParams order;
   order.Put(QStringLiteral("DEPOSITNO"), QStringLiteral("0"));
+  dialog->BeginTransaction();
   dialog->SubmitTransaction(dialog->TransactionName().isEmpty() ? QStringLiteral("aux:CCP_REPO_DEPOSIT_ORDER")
                                                                 : dialog->TransactionName(),
                             &order, false);
   table::TVyxParams deal;
   deal.Put(QStringLiteral("DEALNO"), QStringLiteral("1"));
+  dialog->BeginTransaction();
   dialog->SubmitTransaction(QStringLiteral("WD_NEGDEAL"), &deal, false);
   QString onAux, onTrading;
   ASSERT_TRUE(zyntest::WaitUntil([&] {
@@ -473,8 +485,10 @@ TEST_F(DepositOnTheSimulator, DISABLED_ADepositDialogSendsItsTransactionOnTheAux
        << fKit.Reports.join(u'|').toStdString() << "\n" << fKit.Sim().CallLog().toStdString();
   EXPECT_NE(onAux, onTrading);
   EXPECT_FALSE(fKit.Sim().CallLog().contains(QStringLiteral("aux:"))) << "the prefix never reaches the market";
-  // Both refusals are reported before the dialog goes.
-  zyntest::WaitUntil([&] { return fKit.Reports.size() >= 2; }, std::chrono::seconds(3));
+  // Both refusals are the dialog's; neither session meets a fault of its own.
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return refusals.Shown.size() == 2; })) << refusals.Shown.join(u'\n').toStdString();
+  EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
+  EXPECT_TRUE(fModule->Connected());
 }
 
 }  // namespace

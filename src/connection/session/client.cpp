@@ -157,6 +157,12 @@ TZynClient::~TZynClient() {
   fJobQueue.reset();
 }
 
+void TZynClient::ReleaseNeighbours() {
+  fRefreshTimer->SetEnabled(false);
+  fEmergentRefreshTimer->SetEnabled(false);
+  fSink->Detach();
+}
+
 rtl::Ref<foundation::IPostMessageListener> TZynClient::Window() const {
   return rtl::Ref<foundation::IPostMessageListener>(fSink.get());
 }

@@ -124,6 +124,10 @@ public:
   // The message sink handed to the worker; messages to a destroyed client are dropped.
   rtl::Ref<foundation::IPostMessageListener> Window() const;
   void WndProc(foundation::TMessage& Message);
+  // The neighbours the client was composed with are going (a factory's parts
+  // freed before the client): its timers stop and its worker's messages are
+  // dropped, so nothing calls into them any more. Only destruction follows.
+  void ReleaseNeighbours();
 
   void Connect(foundation::TZynSrlDllType aDllKind, const QString& aProfileName, const QStringList& aParams,
                table::TVyxStore* aStore, table::TVyxStore* aMainStore, bool AUseCachedData = false);

@@ -123,7 +123,9 @@ TIvraClientParts::TIvraClientParts(IStatusLine* Indicator, int32_t SystemIndex, 
   };
 }
 
-TIvraClientParts::~TIvraClientParts() = default;
+TIvraClientParts::~TIvraClientParts() {
+  if (Client) Client->ReleaseNeighbours();
+}
 
 TZynClientNeighbours TIvraClientParts::Neighbours(IClientHost& Host, IConnectionPrompts& Prompts) {
   return TZynClientNeighbours{fRefresh, ExecutorLink, fCacheLink, Clock, Store, Host, Prompts};

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -58,7 +59,9 @@ public:
   // What the client's packet handler reports to: the store's description and the statistics.
   IRefreshClientParts& PacketParts() { return fPacketParts; }
 
-  TZynClient* Client = nullptr;
+  // Tracked: a client may be freed before its parts, or outlive them (the
+  // parts then release it from their neighbourhood as they go).
+  QPointer<TZynClient> Client;
   TZynClientClock Clock;
   TLogonStore Store;
   TZynTableCache Cache;

@@ -187,6 +187,19 @@ TEST_F(IvraManagerTest, ADestroyedStoreResetsTheStoresOfOtherSessionsOnly) {
   fManager.reset();
 }
 
+// A session the facade's factory made may outlive the facade (a module lets
+// go of it later): from then on it ticks no more, so nothing reaches the
+// clock and the refresh that went with the facade.
+TEST_F(IvraManagerTest, AClientOutlivingTheFacadeTicksNoMore) {
+  Make(false);
+  fAuxiliary = fManager->ClientFactory().Make("AU", "Auxiliary", foundation::wgMale, nullptr, 2);
+  ASSERT_TRUE(WaitUntil([&] { return fAuxiliary->RefreshTimerCounter() > 0; }));
+  fManager.reset();
+  const uint32_t ticks = fAuxiliary->RefreshTimerCounter();
+  WaitUntil([] { return false; }, std::chrono::milliseconds(350));
+  EXPECT_EQ(fAuxiliary->RefreshTimerCounter(), ticks);
+}
+
 // Records what the facade forwards and answers "skip".
 class RecordingValidator : public IIvraValidator {
 public:
