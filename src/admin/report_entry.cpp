@@ -234,6 +234,8 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   frmRmCheck = new elements::TfrmTransElemRmCheck(this);  // owned by the dialog
   frmRmCheck->setMinimumSize(frmRmCheck->size());
   Ok()->setText(RE("Enter Ordinary Report"));
+  // Shown in edit mode only, as "Restore".
+  Again->hide();
 
   auto* layout = new QVBoxLayout(this);  // owned by the dialog
   layout->addWidget(pnFilters);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <cstdlib>
 #include <QPushButton>
 
 #include "admin/settlement_kit.h"
@@ -87,6 +90,23 @@ protected:
         << Interface << fReports.join(u'\n').toStdString();
     fManager->LoadTableAndRefresh(S("USTRADES"), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([this] { return Trade("8100001", "B") != nullptr; })) << Interface;
+  }
+
+  // The whole market again, or one whose unsettled trades are of the older
+  // layout without bank accounts (the field renamed), logged on anew.
+  void LogonToLayout(bool BankAccounts) {
+    delete fDialog.data();
+    fManager->Disconnect();
+    ASSERT_TRUE(zyntest::WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; }));
+    const std::string market =
+        BankAccounts ? std::string(ZYNSRL_MARKET_FILE)
+                     : MarketVariant({{"out BANKACCID C12 caption=\"Bank account\"\nout CPFIRMID",
+                                       "out BANKACCNO C12 caption=\"Bank account\"\nout CPFIRMID"},
+                                      {" BANKACCID=SIMBANK001 CPFIRMID=", " BANKACCNO=SIMBANK001 CPFIRMID="},
+                                      {" BANKACCID=SIMBANK002 CPFIRMID=", " BANKACCNO=SIMBANK002 CPFIRMID="},
+                                      {" BANKACCID=SIMBANK003 CPFIRMID=", " BANKACCNO=SIMBANK003 CPFIRMID="}});
+    ASSERT_TRUE(LogonToMarket(market, "SIMREPORT01")) << fReports.join(u'\n').toStdString();
+    fReloadMarket = true;
   }
 
   table::TVyxRecord* Trade(const char* TradeNo, const char* Side) {
@@ -372,24 +392,11 @@ TEST_F(ReportEntry, TheLayoutsLimitTheTradesOfOneReport) {
   };
   const Case cases[] = {{false, 99, 99}, {true, 100, 0}};
   for (const Case& c : cases) {
-    delete fDialog.data();
-    fManager->Disconnect();
-    ASSERT_TRUE(zyntest::WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; }));
-    // Without bank accounts the market's unsettled trades are of the older
-    // layout; the scenario's trades come on top of the seeded ones.
-    const std::string market =
-        c.bankAccounts ? std::string(ZYNSRL_MARKET_FILE)
-                       : MarketVariant({{"out BANKACCID C12 caption=\"Bank account\"\nout CPFIRMID",
-                                         "out BANKACCNO C12 caption=\"Bank account\"\nout CPFIRMID"},
-                                        {" BANKACCID=SIMBANK001 CPFIRMID=", " BANKACCNO=SIMBANK001 CPFIRMID="},
-                                        {" BANKACCID=SIMBANK002 CPFIRMID=", " BANKACCNO=SIMBANK002 CPFIRMID="},
-                                        {" BANKACCID=SIMBANK003 CPFIRMID=", " BANKACCNO=SIMBANK003 CPFIRMID="}});
-    ASSERT_TRUE(LogonToMarket(market, "SIMREPORT01")) << fReports.join(u'\n').toStdString();
-    fReloadMarket = true;
+    LogonToLayout(c.bankAccounts);
     fSim->Scenario("ustrades n=110");
     ASSERT_TRUE(Load("USTRADES"));
     TdlgTransReport* dialog = OpenFor(kBank);
-    // The scenario's trades are not to be settled today.
+    // The scenario's trades come on top of the seeded ones; they are not to be settled today.
     dialog->OnlyUrgent->SetState(controls::cbUnchecked);
     ASSERT_GT(dialog->TradesView()->Records()->Count(), c.ticked);
     EXPECT_EQ(dialog->EnhancedMode(), c.bankAccounts);
@@ -461,6 +468,29 @@ TEST_F(ReportEntry, TheTradesShowTheirSignsAndTheTotalsSumThem) {
   Tick(dialog, {"8130001/B", "8130002/S"});
   EXPECT_EQ(dialog->SignedQuantity(FindUsTrade(fStore.get(), S("8130002/S"))), table::FixedFromInt64(-70));
   EXPECT_DOUBLE_EQ(dialog->SignedAmount(FindUsTrade(fStore.get(), S("8130001/B"))), -4000.0);
+}
+
+TEST_F(ReportEntry, OrdinaryLayoutShowsTheAccountsAndTheNetTotals) {
+  LogonToLayout(false);
+  ASSERT_TRUE(Load("USTRADES"));
+  TdlgTransReport* dialog = Open({{"CPFIRMID", kBank}, {"TRDACCID", "SIMTA0000001"}, {"CPTRDACCID", "SIMTA0000002"}});
+  EXPECT_FALSE(dialog->EnhancedMode());
+  Tick(dialog, {"8130001/B", "8130002/S"});
+  EXPECT_FALSE(dialog->pnHeader->isHidden());
+  EXPECT_EQ(dialog->lblTrdAccValue->text(), S("SIMTA0000001"));
+  EXPECT_EQ(dialog->lblCpTrdAccValue->text(), S("SIMTA0000002"));
+  EXPECT_TRUE(dialog->pnAddons->isHidden());
+  // 40 bought and 70 sold; 4000 paid and 7000 received.
+  EXPECT_EQ(dialog->lblNetQtyValue->text(), S("-30"));
+  EXPECT_EQ(dialog->lblNetSumValue->text(), S("3,000.00"));
+  EXPECT_FALSE(dialog->lblNetSumValue->isHidden());
+  if (!std::getenv("VYX_SCREENSHOTS")) return;
+  dialog->show();
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(dialog->grab().save(folder + S("/report_entry.png")));
+  dialog->hide();
 }
 
 TEST(ReportEntryReply, TheReportNumberIsTheLastRunOfDigits) {
