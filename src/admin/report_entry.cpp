@@ -1,3 +1,6 @@
+// The report entry dialog: its form and layouts, the parameters it shows,
+// the row test of the unsettled trades and the signs of a trade, the totals
+// and captions, and the handlers of its controls.
 #include "admin/report_entry.h"
 
 #include <QApplication>
@@ -6,11 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
-#include <set>
 
-#include "connection/library/jobs.h"
+#include "admin/report_entry_detail.h"
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
 #include "controls/edit/gray_check_box.h"
@@ -18,11 +19,8 @@
 #include "controls/tablegrid/table_grid.h"
 #include "controls/utils/form_utils.h"
 #include "elements/order_option_frames.h"
-#include "forms/task_dialog.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/field_parsers.h"
-#include "foundation/text/message_catalogue.h"
-#include "foundation/text/translator.h"
 #include "marketdata/reference/accessors.h"
 #include "rtl/exceptions.h"
 #include "rtl/float_text.h"
@@ -36,23 +34,12 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_filter.h"
-#include "transactions/mass_execution.h"
 #include "transactions/value_set_editor.h"
 #include "windows/browse_texts.h"
 
 namespace admin {
 
 namespace {
-
-QString RE(const char* Text) { return QString::fromLatin1(Text); }
-// The reports module's texts in the shared catalogue.
-QString ReportText(const char* Key) { return foundation::ConstText(RE(Key)); }
-QString SectionText(const char* Key, const char* Default) {
-  return foundation::Translator().Translate(RE("TransReport"), RE(Key), QString::fromUtf8(Default));
-}
-
-// The access group whose members act for every firm.
-constexpr const char* kWdAllGroupName = "WdAllHbOrders";
 
 // The unsettled-trades grid's columns in order: mapping and width.
 constexpr std::pair<const char*, int> kReportTradeColumns[] = {
@@ -63,33 +50,6 @@ constexpr std::pair<const char*, int> kReportTradeColumns[] = {
     {"REPOTRADENO", 90},       {"BROKERREF", 90},
 };
 
-char16_t FirstLetterOf(const rtl::Variant& Value) {
-  const QString text = rtl::VarToStr(Value).trimmed();
-  return text.isEmpty() ? char16_t(0) : text.at(0).unicode();
-}
-
-bool HasValue(const rtl::Variant& Value) { return !Value.IsNull() && !Value.IsEmpty(); }
-
-// Variant comparison after conversion to the first value's type; empty and
-// null equal only themselves.
-bool SameValue(const rtl::Variant& Left, const rtl::Variant& Right) {
-  if (Left.IsEmpty() || Right.IsEmpty()) return Left.IsEmpty() && Right.IsEmpty();
-  if (Left.IsNull() || Right.IsNull()) return Left.IsNull() && Right.IsNull();
-  if (Left.IsNumeric() && Right.IsNumeric()) return Left.ToDouble() == Right.ToDouble();
-  return rtl::VarToStr(Left).trimmed() == rtl::VarToStr(Right).trimmed();
-}
-
-// Appends Value to the value list of the parameter Name, made when absent.
-void AppendValue(table::TVyxParams* Params, const QString& Name, const rtl::Variant& Value) {
-  table::TVyxParam* param = Params->Find(Name);
-  if (!param) param = Params->Add(Name, rtl::Variant());
-  param->Items()->Add()->SetValue(Value);
-}
-
-void PutHiddenParam(table::TVyxParams* Params, const QString& Name, const rtl::Variant& Value) {
-  Params->Put(Name, Value)->SetVisible(false);
-}
-
 void ShowColumn(controls::TVyxGridColumn* Column, bool Visible) {
   controls::TDrunColumnOptions options = Column->Options();
   if (Visible) options.Include(controls::dcoVisible);
@@ -99,21 +59,21 @@ void ShowColumn(controls::TVyxGridColumn* Column, bool Visible) {
 
 QLabel* MakeText(QWidget* Parent, const char* Name, const QString& Text, int Tag = 0) {
   auto* label = new QLabel(Text, Parent);  // owned by Parent
-  label->setObjectName(RE(Name));
+  label->setObjectName(detail::EntryText(Name));
   // A value label: shown in bold when the form shows.
   if (Tag) label->setProperty("tag", Tag);
   return label;
 }
 
 QPushButton* MakeButton(QWidget* Parent, const char* Name, const char* Text) {
-  auto* button = new QPushButton(RE(Text), Parent);  // owned by Parent
-  button->setObjectName(RE(Name));
+  auto* button = new QPushButton(detail::EntryText(Text), Parent);  // owned by Parent
+  button->setObjectName(detail::EntryText(Name));
   return button;
 }
 
 controls::TZarelCheckBox* MakeBox(QWidget* Parent, const char* Name, const QString& Text) {
   auto* box = new controls::TZarelCheckBox(Parent);  // owned by Parent
-  box->setObjectName(RE(Name));
+  box->setObjectName(detail::EntryText(Name));
   box->setText(Text);
   return box;
 }
@@ -128,15 +88,15 @@ TReportPreviewPanelFactory& ReportPreviewPanelFactory() {
 // ---- Construction ------------------------------------------------------------------
 
 TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBRepeat(Args) {
-  setObjectName(RE("dlgTransReport"));
-  SetCaption(RE("Enter Report"));
+  setObjectName(detail::EntryText("dlgTransReport"));
+  SetCaption(detail::EntryText("Enter Report"));
   setSizeGripEnabled(true);
 
   pnFilters = new QWidget(this);  // owned by the dialog
-  pnFilters->setObjectName(RE("pnFilters"));
-  OnlyUrgent = MakeBox(pnFilters, "OnlyUrgent", RE("Show only trades to be settled today"));
-  CallerFilter = MakeBox(pnFilters, "CallerFilter", RE("Use filter from \"%s\" table"));
-  AllCpFirms = MakeBox(pnFilters, "AllCpFirms", RE("Show all counterparties' trades"));
+  pnFilters->setObjectName(detail::EntryText("pnFilters"));
+  OnlyUrgent = MakeBox(pnFilters, "OnlyUrgent", detail::EntryText("Show only trades to be settled today"));
+  CallerFilter = MakeBox(pnFilters, "CallerFilter", detail::EntryText("Use filter from \"%s\" table"));
+  AllCpFirms = MakeBox(pnFilters, "AllCpFirms", detail::EntryText("Show all counterparties' trades"));
   auto* filters = new QHBoxLayout(pnFilters);  // owned by the panel
   filters->setContentsMargins(0, 0, 0, 0);
   filters->addWidget(OnlyUrgent);
@@ -146,16 +106,16 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   filters->addStretch();
 
   pnHeader = new QWidget(this);  // owned by the dialog
-  pnHeader->setObjectName(RE("pnHeader"));
-  Firm = MakeText(pnHeader, "Firm", RE("Firm:"));
-  TrdAcc = MakeText(pnHeader, "TrdAcc", RE("Account:"));
-  CpFirm = MakeText(pnHeader, "CpFirm", RE("Counterparty:"));
-  CpTrdAcc = MakeText(pnHeader, "CpTrdAcc", RE("Counterparty account:"));
+  pnHeader->setObjectName(detail::EntryText("pnHeader"));
+  Firm = MakeText(pnHeader, "Firm", detail::EntryText("Firm:"));
+  TrdAcc = MakeText(pnHeader, "TrdAcc", detail::EntryText("Account:"));
+  CpFirm = MakeText(pnHeader, "CpFirm", detail::EntryText("Counterparty:"));
+  CpTrdAcc = MakeText(pnHeader, "CpTrdAcc", detail::EntryText("Counterparty account:"));
   lblFirmIdValue = MakeText(pnHeader, "lblFirmIdValue", QString(), 1);
   lblTrdAccValue = MakeText(pnHeader, "lblTrdAccValue", QString(), 1);
-  lblCpFirmValue = MakeText(pnHeader, "lblCpFirmValue", RE("<All>"), 1);
+  lblCpFirmValue = MakeText(pnHeader, "lblCpFirmValue", detail::EntryText("<All>"), 1);
   lblCpTrdAccValue = MakeText(pnHeader, "lblCpTrdAccValue", QString(), 1);
-  lblAnonymous = MakeText(pnHeader, "lblAnonymous", RE("<Anonymous>"));
+  lblAnonymous = MakeText(pnHeader, "lblAnonymous", detail::EntryText("<Anonymous>"));
   lblAnonymous->hide();
   auto* header = new QGridLayout(pnHeader);  // owned by the panel
   header->setContentsMargins(0, 0, 0, 0);
@@ -171,10 +131,10 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   header->setColumnStretch(3, 1);
 
   pnBody = new QWidget(this);  // owned by the dialog
-  pnBody->setObjectName(RE("pnBody"));
-  UsTradesLabel = MakeText(pnBody, "UsTrades", RE("Unsettled trades and margin calls:"));
+  pnBody->setObjectName(detail::EntryText("pnBody"));
+  UsTradesLabel = MakeText(pnBody, "UsTrades", detail::EntryText("Unsettled trades and margin calls:"));
   gridUsTrades = new controls::TVyxGrid(pnBody);  // owned by the panel
-  gridUsTrades->setObjectName(RE("gridUsTrades"));
+  gridUsTrades->setObjectName(detail::EntryText("gridUsTrades"));
   controls::TDrunGridOptions options;
   for (controls::TDrunGridOption option : {controls::dgoColLines, controls::dgoRowLines, controls::dgoCheckboxes,
                                            controls::dgoRowHilight, controls::dgoColRibbon, controls::dgoHideSort})
@@ -184,22 +144,22 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   headerOptions.Include(controls::dhoVisible);
   gridUsTrades->Header()->SetOptions(headerOptions);
   BuildGridColumns();
-  Total = MakeText(pnBody, "Total", RE("Trades total:"));
-  lblTotalValue = MakeText(pnBody, "lblTotalValue", RE("0"), 1);
-  Selected = MakeText(pnBody, "Selected", RE("Trades selected:"));
-  lblSelectedValue = MakeText(pnBody, "lblSelectedValue", RE("0"), 1);
-  NetQty = MakeText(pnBody, "NetQty", RE("Netto quantity:"));
+  Total = MakeText(pnBody, "Total", detail::EntryText("Trades total:"));
+  lblTotalValue = MakeText(pnBody, "lblTotalValue", detail::EntryText("0"), 1);
+  Selected = MakeText(pnBody, "Selected", detail::EntryText("Trades selected:"));
+  lblSelectedValue = MakeText(pnBody, "lblSelectedValue", detail::EntryText("0"), 1);
+  NetQty = MakeText(pnBody, "NetQty", detail::EntryText("Netto quantity:"));
   lblNetQtyValue = MakeText(pnBody, "lblNetQtyValue", QString(), 1);
   NetQty->hide();
   lblNetQtyValue->hide();
-  NetAmount = MakeText(pnBody, "NetAmount", RE("Netto amount:"));
+  NetAmount = MakeText(pnBody, "NetAmount", detail::EntryText("Netto amount:"));
   lblNetSumValue = MakeText(pnBody, "lblNetSumValue", QString(), 1);
   CheckAll = MakeButton(pnBody, "CheckAll", "Check All");
   ClearAll = MakeButton(pnBody, "ClearAll", "Clear All");
   CheckSelected = MakeButton(pnBody, "CheckSelected", "Check Selected");
   ClearSelected = MakeButton(pnBody, "ClearSelected", "Clear Selected");
   NoUrgentHint = MakeText(pnBody, "NoUrgentHint",
-                          RE("No urgent trades exist.\r\n\r\nClear \"Show only urgent trades\" flag to see other trades."));
+                          detail::EntryText("No urgent trades exist.\r\n\r\nClear \"Show only urgent trades\" flag to see other trades."));
   NoUrgentHint->setEnabled(false);
   NoUrgentHint->setAlignment(Qt::AlignCenter);
   NoUrgentHint->hide();
@@ -218,12 +178,12 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   body->addLayout(totals);
 
   pnAddons = new QWidget(this);  // owned by the dialog
-  pnAddons->setObjectName(RE("pnAddons"));
+  pnAddons->setObjectName(detail::EntryText("pnAddons"));
 
   bvFooter = new QWidget(this);  // owned by the dialog
-  bvFooter->setObjectName(RE("bvFooter"));
-  UrgentFlag = MakeBox(bvFooter, "UrgentFlag", RE("Urgent report"));
-  OrdinaryReportFlag = MakeBox(bvFooter, "OrdinaryReportFlag", RE("Ordinary report (one trade per report)"));
+  bvFooter->setObjectName(detail::EntryText("bvFooter"));
+  UrgentFlag = MakeBox(bvFooter, "UrgentFlag", detail::EntryText("Urgent report"));
+  OrdinaryReportFlag = MakeBox(bvFooter, "OrdinaryReportFlag", detail::EntryText("Ordinary report (one trade per report)"));
   auto* footer = new QHBoxLayout(bvFooter);  // owned by the panel
   footer->setContentsMargins(0, 0, 0, 0);
   footer->addWidget(UrgentFlag);
@@ -233,7 +193,7 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   CreateOwnReport = MakeButton(this, "CreateOwnReport", "Create Own Report...");
   frmRmCheck = new elements::TfrmTransElemRmCheck(this);  // owned by the dialog
   frmRmCheck->setMinimumSize(frmRmCheck->size());
-  Ok()->setText(RE("Enter Ordinary Report"));
+  Ok()->setText(detail::EntryText("Enter Ordinary Report"));
   // Shown in edit mode only, as "Restore".
   Again->hide();
 
@@ -245,7 +205,7 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   layout->addWidget(bvFooter);
   // The buttons from the right: the gaps between them are set in FormShow.
   auto* buttons = new QHBoxLayout;
-  buttons->setObjectName(RE("pnButtons"));
+  buttons->setObjectName(detail::EntryText("pnButtons"));
   buttons->setSpacing(0);
   buttons->addStretch();
   buttons->addWidget(frmRmCheck);
@@ -297,27 +257,27 @@ TdlgTransReport::~TdlgTransReport() {
 void TdlgTransReport::BuildGridColumns() {
   for (const auto& [mapping, width] : kReportTradeColumns) {
     controls::TVyxGridColumn* column = gridUsTrades->Columns()->Add();
-    column->SetMapping(RE(mapping));
+    column->SetMapping(detail::EntryText(mapping));
     column->SetWidth(width);
   }
 }
 
 void TdlgTransReport::FormCreate() {
-  SetEditHint(ReportText("ReportEditHint"));
+  SetEditHint(detail::ReportText("ReportEditHint"));
   fOriginalOkCaption = Ok()->text();
   fOriginalCaption = windowTitle();
   fOriginalCallerFilter = CallerFilter->text();
   fAllCounterparties = lblCpFirmValue->text();
-  frmRmCheck->SetTransactionName(RE("OPR_REPORT"));
+  frmRmCheck->SetTransactionName(detail::EntryText("OPR_REPORT"));
   TdlgBaseHBRepeat::FormCreate();
 
   fStyler = transactions::detail::StyleValueSetGrid(gridUsTrades);
 
   fEnhancedMode = UsTradesHaveBankAccounts(Store());
-  fUsTrades = Store()->Tables()->GetTable(RE("USTRADES"));
+  fUsTrades = Store()->Tables()->GetTable(detail::EntryText("USTRADES"));
   TakeColumns();
-  fSettleCodesTable = Store()->Tables()->FindTable(RE("SETTLECODES"));
-  cSettleCodeClearingType = fSettleCodesTable ? fSettleCodesTable->Columns()->Find(RE("CLEARINGTYPE")) : nullptr;
+  fSettleCodesTable = Store()->Tables()->FindTable(detail::EntryText("SETTLECODES"));
+  cSettleCodeClearingType = fSettleCodesTable ? fSettleCodesTable->Columns()->Find(detail::EntryText("CLEARINGTYPE")) : nullptr;
   fSecurities = std::make_unique<marketdata::TSecuritiesTable>(Store(), nullptr, true);
   ApplyLayout();
   fFilter = std::make_unique<table::TParamsFilter>(fUsTrades);
@@ -327,11 +287,11 @@ void TdlgTransReport::FormCreate() {
 
 void TdlgTransReport::TakeColumns() {
   table::TVyxTableColumnList* columns = fUsTrades->Columns();
-  const auto need = [columns](const char* Name) { return columns->GetName(RE(Name)); };
-  const auto may = [columns](const char* Name) { return columns->Find(RE(Name)); };
+  const auto need = [columns](const char* Name) { return columns->GetName(detail::EntryText(Name)); };
+  const auto may = [columns](const char* Name) { return columns->Find(detail::EntryText(Name)); };
   const auto either = [columns](const char* First, const char* Second) {
-    table::TVyxColumn* column = columns->Find(RE(First));
-    return column ? column : columns->GetName(RE(Second));
+    table::TVyxColumn* column = columns->Find(detail::EntryText(First));
+    return column ? column : columns->GetName(detail::EntryText(Second));
   };
   fColReportNo = need("REPORTNO");
   fColCpReportNo = need("CPREPORTNO");
@@ -367,7 +327,7 @@ void TdlgTransReport::TakeColumns() {
 
 void TdlgTransReport::ApplyLayout() {
   const auto hide = [this](const char* Mapping) {
-    if (controls::TVyxGridColumn* column = gridUsTrades->Columns()->Find(RE(Mapping))) ShowColumn(column, false);
+    if (controls::TVyxGridColumn* column = gridUsTrades->Columns()->Find(detail::EntryText(Mapping))) ShowColumn(column, false);
   };
   if (fEnhancedMode) {
     NetAmount->hide();
@@ -381,18 +341,15 @@ void TdlgTransReport::ApplyLayout() {
     if (module && module->Positions() && module->SecAccountPos() && ReportPreviewPanelFactory()) {
       fPreviews = ReportPreviewPanelFactory()(*this, pnAddons);
       // The captions of the module's windows name the two previews.
-      if (auto* label = pnAddons->findChild<QLabel*>(RE("lbPositions")))
-        label->setText(module->Positions()->text() + u':');
-      if (auto* label = pnAddons->findChild<QLabel*>(RE("lbHoldings")))
-        label->setText(module->SecAccountPos()->text() + u':');
+      fPreviews->SetCaptions(module->Positions()->text().remove(u'&') + u':',
+                             module->SecAccountPos()->text().remove(u'&') + u':');
     }
   } else {
     hide("TRDACCID");
     hide("BANKACCID");
     pnAddons->hide();
   }
-  if (auto* text = pnAddons->findChild<QLabel*>(RE("AddonsText")))
-    if (text->text().contains(RE("%d"))) text->setText(rtl::Format(text->text(), kPreviewTradeLimit));
+  if (fPreviews) fPreviews->FormatAddonsText(kPreviewTradeLimit);
   hide(fColBalanceQty ? "BALANCE" : "PRECISEBALANCE");
 }
 
@@ -420,34 +377,21 @@ void TdlgTransReport::EndBusy() {
   if (--fBusyCursorCount == 0) QApplication::restoreOverrideCursor();
 }
 
-namespace {
-// Holds the dialog's busy cursor for a scope.
-class TBusyScope {
-public:
-  explicit TBusyScope(TdlgTransReport& Dialog) : fDialog(Dialog) { fDialog.BeginBusy(); }
-  ~TBusyScope() { fDialog.EndBusy(); }
-  TBusyScope(const TBusyScope&) = delete;
-  TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-  TdlgTransReport& fDialog;
-};
-}  // namespace
 
 // ---- Showing the parameters --------------------------------------------------------
 
 void TdlgTransReport::DisplayParams(table::TVyxParams* Params) {
-  TBusyScope busy(*this);
+  detail::TBusyScope busy(*this);
   TdlgBaseHBRepeat::DisplayParams(Params);
   ++fDisplayCount;
   table::TVyxParams none;
   if (!Params) Params = &none;
 
   // 1. The parameters that steer the dialog, in order; what is left filters the trades.
-  if (FirstLetterOf(Params->Get(RE("$TYPE$"))) == u'D') fCaller = ctMarginCalls;
-  Params->Delete(RE("$TYPE$"));
+  if (detail::FirstLetterOf(Params->Get(detail::EntryText("$TYPE$"))) == u'D') fCaller = ctMarginCalls;
+  Params->Delete(detail::EntryText("$TYPE$"));
   if (fCaller == ctUsTrades)
-    if (table::TVyxParam* type = Params->Find(RE("TYPE"))) {
+    if (table::TVyxParam* type = Params->Find(detail::EntryText("TYPE"))) {
       VYX_ASSERT(type->Relation() == table::prNE, "the excluded trade types come with the relation <>");
       table::TVyxValues* values = type->Items();
       for (int i = values->Count() - 1; i >= 0; --i)
@@ -456,44 +400,44 @@ void TdlgTransReport::DisplayParams(table::TVyxParams* Params) {
           break;
         }
     }
-  const rtl::Variant trdAcc = Params->Get(RE("TRDACCID"));
-  const rtl::Variant cpTrdAcc = Params->Get(RE("CPTRDACCID"));
+  const rtl::Variant trdAcc = Params->Get(detail::EntryText("TRDACCID"));
+  const rtl::Variant cpTrdAcc = Params->Get(detail::EntryText("CPTRDACCID"));
   if (fEnhancedMode) {
-    Params->Delete(RE("TRDACCID"));
-    Params->Delete(RE("CPTRDACCID"));
+    Params->Delete(detail::EntryText("TRDACCID"));
+    Params->Delete(detail::EntryText("CPTRDACCID"));
   }
-  fUrgentReport = FirstLetterOf(Params->Get(RE("CLEARINGTYPE"))) == u'S' ||
-                  FirstLetterOf(Params->Get(RE("REPORTKIND"))) == u'S';
-  Params->Delete(RE("CLEARINGTYPE"));
-  Params->Delete(RE("REPORTKIND"));
+  fUrgentReport = detail::FirstLetterOf(Params->Get(detail::EntryText("CLEARINGTYPE"))) == u'S' ||
+                  detail::FirstLetterOf(Params->Get(detail::EntryText("REPORTKIND"))) == u'S';
+  Params->Delete(detail::EntryText("CLEARINGTYPE"));
+  Params->Delete(detail::EntryText("REPORTKIND"));
   if (Mode() == transactions::dmEdit) {
-    Params->Delete(RE("SECBOARD"));
-    fReportNo = Params->Get(RE("REPORTNO"));
-    Params->Delete(RE("REPORTNO"));
+    Params->Delete(detail::EntryText("SECBOARD"));
+    fReportNo = Params->Get(detail::EntryText("REPORTNO"));
+    Params->Delete(detail::EntryText("REPORTNO"));
   }
-  const QString rowIdentity = rtl::VarToStr(Params->Get(RE(kRowPtrParam))).trimmed();
+  const QString rowIdentity = rtl::VarToStr(Params->Get(detail::EntryText(kRowPtrParam))).trimmed();
   fCallerRow = rowIdentity == u"0" ? QString() : rowIdentity;
-  Params->Delete(RE(kRowPtrParam));
-  if (Params->Find(RE("$COMPLEX$"))) {
+  Params->Delete(detail::EntryText(kRowPtrParam));
+  if (Params->Find(detail::EntryText("$COMPLEX$"))) {
     fComplexReport = true;
-    SetCaption(SectionText("ComplexCaption", "Enter Complex Report"));
+    SetCaption(detail::SectionText("ComplexCaption", "Enter Complex Report"));
     fOriginalCaption = windowTitle();
-    Params->Delete(RE("$COMPLEX$"));
+    Params->Delete(detail::EntryText("$COMPLEX$"));
   }
-  fFirmID = Params->Get(RE("FIRMID"));
+  fFirmID = Params->Get(detail::EntryText("FIRMID"));
   if (!rtl::VarToStr(fFirmID).trimmed().isEmpty()) {
-    Params->Delete(RE("FIRMID"));
+    Params->Delete(detail::EntryText("FIRMID"));
     Params->Put(fColClearingFirmID->Name(), fFirmID);
   } else {
     fFirmID = Manager() ? rtl::Variant(Manager()->FirmID()) : rtl::Variant();
   }
-  fCpFirmID = Params->Get(RE("CPFIRMID"));
-  Params->Delete(RE("CPFIRMID"));
+  fCpFirmID = Params->Get(detail::EntryText("CPFIRMID"));
+  Params->Delete(detail::EntryText("CPFIRMID"));
   // A copy of the steering parameters may reach the filter as "$"-names of
   // their own; they never filter trades.
   for (int i = Params->Count() - 1; i >= 0; --i)
     if (Params->GetItem(i)->Name().startsWith(u'$')) Params->Delete(Params->GetItem(i)->Name());
-  if (!HasValue(fCpFirmID)) {
+  if (!detail::HasValue(fCpFirmID)) {
     fInternalClick = true;
     const rtl::ScopeGuard internal([this] { fInternalClick = false; });
     OrdinaryReportFlag->SetState(controls::cbChecked);
@@ -510,7 +454,7 @@ void TdlgTransReport::DisplayParams(table::TVyxParams* Params) {
     fPrevUrgentState = OnlyUrgent->State();
   }
   lblFirmIdValue->setText(ClearingFirmLookup(fFirmID));
-  lblCpFirmValue->setText(HasValue(fCpFirmID) ? CounterpartyText(fCpFirmID) : fAllCounterparties);
+  lblCpFirmValue->setText(detail::HasValue(fCpFirmID) ? CounterpartyText(fCpFirmID) : fAllCounterparties);
   if (!fEnhancedMode) {
     lblTrdAccValue->setText(rtl::VarToStr(trdAcc));
     lblCpTrdAccValue->setText(rtl::VarToStr(cpTrdAcc));
@@ -576,12 +520,12 @@ void TdlgTransReport::ApplyColumnTitles() {
       const qsizetype equals = entry.indexOf(u'=');
       if (equals <= 0) continue;
       QString name = entry.left(equals);
-      const bool hint = name.endsWith(RE(".Hint"), Qt::CaseInsensitive);
+      const bool hint = name.endsWith(detail::EntryText(".Hint"), Qt::CaseInsensitive);
       if (hint) name.chop(5);
       for (int i = 0; i < columns->Count(); ++i) {
         controls::TVyxGridColumn* column = columns->Items(i);
         QString field = column->Mapping();
-        if (field.endsWith(RE(".TEXT"), Qt::CaseInsensitive)) field.chop(5);
+        if (field.endsWith(detail::EntryText(".TEXT"), Qt::CaseInsensitive)) field.chop(5);
         if (field.compare(name, Qt::CaseInsensitive) != 0) continue;
         if (hint) column->SetHint(entry.mid(equals + 1));
         else column->SetCaption(entry.mid(equals + 1));
@@ -593,7 +537,7 @@ void TdlgTransReport::ApplyColumnTitles() {
     controls::TVyxGridColumn* column = columns->Items(i);
     QString field = column->Mapping();
     const bool present = fUsTrades->Columns()->Find(field) != nullptr;
-    if (field.endsWith(RE(".TEXT"), Qt::CaseInsensitive)) field.chop(5);
+    if (field.endsWith(detail::EntryText(".TEXT"), Qt::CaseInsensitive)) field.chop(5);
     const bool hiddenByMarginCalls = fCaller == ctMarginCalls && hidden.contains(field, Qt::CaseInsensitive);
     if (!present || hiddenByMarginCalls) ShowColumn(column, false);
   }
@@ -625,12 +569,12 @@ void TdlgTransReport::BuildTradesView() {
     fView->Refresh();
     return;
   }
-  fView.reset(fUsTrades->SelectA(RE("TRADENO"), QString(),
+  fView.reset(fUsTrades->SelectA(detail::EntryText("TRADENO"), QString(),
                                  [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
                                    Accept = AcceptUsTrade(Row);
                                  }));
   if (Manager())
-    fView->SetInfo(int64_t(Manager()->LoadTable(RE("USTRADES"), nullptr, false, {}, marketdata::tltLoad, 0)));
+    fView->SetInfo(int64_t(Manager()->LoadTable(detail::EntryText("USTRADES"), nullptr, false, {}, marketdata::tltLoad, 0)));
   gridUsTrades->SetView(fView.get());
 }
 
@@ -642,7 +586,7 @@ void TdlgTransReport::FocusCallerRow() {
     const rtl::Variant repo = caller->GetDataC(fColRepoTradeNo);
     table::TVyxViewRecords* records = fView->Records();
     for (int i = 0; i < records->Count() && index < 0; ++i)
-      if (SameValue(repo, records->GetItem(i)->GetDataC(fColRepoTradeNo))) index = i;
+      if (detail::SameValue(repo, records->GetItem(i)->GetDataC(fColRepoTradeNo))) index = i;
   }
   if (index < 0) return;
   gridUsTrades->MoveFocusTo(controls::TPoint{0, index}, true, {});
@@ -680,18 +624,18 @@ bool TdlgTransReport::AcceptUsTrade(table::TVyxRecord* Row) {
   const bool complex = fCaller == ctMarginCalls || fComplexReport;
   if (fFilter && fFilter->Active() && !fFilter->Match(Row)) return false;
   if (!module || !module->CanReportTrade(Row, UrgentTicked(), complex)) return false;
-  if (!AllCpFirms->isChecked() && !SameValue(Row->GetDataC(fColCpFirmID), fCpFirmID)) return false;
+  if (!AllCpFirms->isChecked() && !detail::SameValue(Row->GetDataC(fColCpFirmID), fCpFirmID)) return false;
   if (Mode() == transactions::dmAccept || InOriginalTradeList(Row)) return true;
-  if (HasValue(fReportNo) && SameValue(fReportNo, Row->GetDataC(fColReportNo))) return true;
+  if (detail::HasValue(fReportNo) && detail::SameValue(fReportNo, Row->GetDataC(fColReportNo))) return true;
   if (fCallerFilter && Filtering(CallerFilter) && !fCallerFilter->Match(Row)) return false;
-  const char16_t status = FirstLetterOf(Row->GetDataC(fColStatus));
+  const char16_t status = detail::FirstLetterOf(Row->GetDataC(fColStatus));
   if (status != u'N' && status != u'U') return false;
-  return FirstLetterOf(Row->GetDataC(fColUrgent)) == u'Y' || !Filtering(OnlyUrgent);
+  return detail::FirstLetterOf(Row->GetDataC(fColUrgent)) == u'Y' || !Filtering(OnlyUrgent);
 }
 
 bool TdlgTransReport::QuantityNegative(table::TVyxRecord* Row) const {
-  const bool currency = FirstLetterOf(Row->GetDataC(fColInstrType)) == u'C';
-  const bool buying = FirstLetterOf(Row->GetDataC(fColBuySell)) == u'B';
+  const bool currency = detail::FirstLetterOf(Row->GetDataC(fColInstrType)) == u'C';
+  const bool buying = detail::FirstLetterOf(Row->GetDataC(fColBuySell)) == u'B';
   return currency == buying;
 }
 
@@ -767,9 +711,9 @@ void TdlgTransReport::UpdateTotals() {
 }
 
 void TdlgTransReport::UpdateOkCaption() {
-  if (UrgentTicked()) Ok()->setText(ReportText("EnterUrgentReport"));
+  if (UrgentTicked()) Ok()->setText(detail::ReportText("EnterUrgentReport"));
   else if (TickedCount() < 2 || OrdinaryReportFlag->isChecked()) Ok()->setText(fOriginalOkCaption);
-  else Ok()->setText(ReportText("EnterSpecialReport"));
+  else Ok()->setText(detail::ReportText("EnterSpecialReport"));
 }
 
 void TdlgTransReport::UpdateUrgentHint() {
@@ -779,205 +723,18 @@ void TdlgTransReport::UpdateUrgentHint() {
 void TdlgTransReport::RebuildCaption() {
   QString counterparty;
   if (AllCpFirms->isChecked()) counterparty = fAllCounterparties;
-  else if (HasValue(fCpFirmID)) counterparty = lblCpFirmValue->text();
+  else if (detail::HasValue(fCpFirmID)) counterparty = lblCpFirmValue->text();
   else counterparty = lblAnonymous->text();
   TmdlReports* module = Module();
   IReportsHost* host = module ? module->ReportsHost() : nullptr;
-  const bool member = host && host->MemberOf(RE(kWdAllGroupName));
+  const bool member = host && host->MemberOf(detail::EntryText(detail::kWdAllGroupName));
   if (!member) {
     SetCaption(rtl::Format("%s - %s %s", fOriginalCaption, CpFirm->text(), counterparty));
     return;
   }
-  if (fUsTrades->Columns()->Find(RE("CLEARINGFIRMID"))) Firm->setText(SectionText("ClearingFirm", "Clearing firm:"));
+  if (fUsTrades->Columns()->Find(detail::EntryText("CLEARINGFIRMID"))) Firm->setText(detail::SectionText("ClearingFirm", "Clearing firm:"));
   SetCaption(rtl::Format("%s - %s %s, %s %s", fOriginalCaption, Firm->text(), lblFirmIdValue->text(), CpFirm->text(),
                          counterparty));
-}
-
-// ---- Gathering ---------------------------------------------------------------------
-
-void TdlgTransReport::GatherParams(table::TVyxParams* Params) {
-  if (OrdinaryReportFlag->isChecked() && !Restoring() && TickedCount() > 1) return;
-  GatherReport(Params, nullptr);
-}
-
-void TdlgTransReport::GatherReport(table::TVyxParams* Params, table::TVyxRecord* Row) {
-  // 1. The OPR_ form and USERFIRMID go together: both follow the user's
-  // administrator role, so that an administrator's report always names the
-  // firm it is sent for and a firm's user never sends the administrator's form.
-  const bool complex = fCaller == ctMarginCalls || fComplexReport;
-  const bool administrator = IsAdministrator();
-  static const char* const kNames[2][2] = {{"REPORT", "OPR_REPORT"}, {"COMPLEX_REPORT", "OPR_COMPLEX_REPORT"}};
-  SetTransactionName(RE(kNames[complex ? 1 : 0][administrator ? 1 : 0]));
-  // 2. The confirmation.
-  const QString verb = ConfirmAction(Mode());
-  SetConfirmMessage((verb.isEmpty() ? QString() : verb + u' ') +
-                    ReportText(fComplexReport ? "ConfirmComplexReport" : "ConfirmReport"));
-  // 3.-6.
-  Params->Put(RE("CLEARINGTYPE"), RE(UrgentTicked() ? "S" : "M"));
-  if (administrator) Module()->GatherAdminParams(Params, fFirmID);
-  frmRmCheck->GatherParams(Params);
-  PutHiddenParam(Params, RE("NUMTRADES"), rtl::Variant::Null());
-  // 7. The trades.
-  const QString tradeNo = RE("TRADENO");
-  const QString buySell = RE("BUYSELL");
-  int count = 0;
-  if (Row) {
-    AppendValue(Params, tradeNo, Row->GetDataC(fColTradeNo));
-    AppendValue(Params, buySell, Row->GetDataC(fColBuySell));
-    count = 1;
-  } else {
-    const int limit = fEnhancedMode ? kExtendedTradeLimit : kOrdinaryTradeLimit;
-    for (table::TVyxRecord* row : TickedRows()) {
-      if (!SameValue(row->GetDataC(fColCpFirmID), fCpFirmID)) continue;
-      if (++count > limit) throw rtl::Exception(rtl::Format(ReportText("UsTradeLimitExceed"), limit));
-      AppendValue(Params, tradeNo, row->GetDataC(fColTradeNo));
-      AppendValue(Params, buySell, row->GetDataC(fColBuySell));
-    }
-  }
-  // 8.
-  if (!fEnhancedMode) Params->Put(RE("NUMTRADES"), rtl::Variant(int32_t(count)))->SetVisible(true);
-}
-
-bool TdlgTransReport::InputAccepted() { return TdlgBaseHBRepeat::InputAccepted() && TickedCount() > 0; }
-
-QString TdlgTransReport::ConfirmPrompt() { return ReportText("ConfirmReport"); }
-
-// ---- Validation --------------------------------------------------------------------
-
-void TdlgTransReport::Validate(table::TVyxParams* Params, bool& Accept) {
-  TBusyScope busy(*this);
-  fSpecialModes = {};
-  fMultipleCpList.clear();
-  TdlgBaseHBRepeat::Validate(Params, Accept);
-  if (!Accept) return;
-  TmdlReports* module = Module();
-  const std::vector<table::TVyxRecord*> ticked = TickedRows();
-  const int count = int(ticked.size());
-  bool result = true;
-
-  // a. Both sides of one trade.
-  {
-    std::set<QString> seen;
-    for (table::TVyxRecord* row : ticked) {
-      const QString number = rtl::VarToStr(row->GetDataC(fColTradeNo)).trimmed();
-      if (seen.insert(number).second) continue;
-      const QString text = SectionText("DuplicateTrade", "Report can't be entered|Both sides of the trade #%s included "
-                                                         "into the report. You won't be able to settle this trade.");
-      const qsizetype bar = text.indexOf(u'|');
-      const QString title = bar < 0 ? QString() : text.left(bar);
-      const QString message = rtl::Format(bar < 0 ? text : text.mid(bar + 1), number);
-      IReportsHost* host = module ? module->ReportsHost() : nullptr;
-      if (host) host->Ask(title, message, forms::mtInformation, {forms::mrClose}, {});
-      else forms::TaskMessageDlgFor(this, title, forms::mtInformation, {forms::mrClose}, 0, forms::mrClose, nullptr, message);
-      result = false;
-      break;
-    }
-  }
-  // b. A counterparty's report on a ticked trade.
-  if (result && module && Mode() != transactions::dmAccept)
-    for (table::TVyxRecord* row : ticked) {
-      const rtl::Variant cpReport = row->GetDataC(fColCpReportNo);
-      if (!HasValue(cpReport) || cpReport.ToInt64() == 0) continue;
-      result = module->CheckCpReport(this, cpReport, count);
-      break;
-    }
-  // c. Trades not to be settled today.
-  if (result && module && fCaller == ctUsTrades && module->CheckUsTradeDates())
-    for (table::TVyxRecord* row : ticked) {
-      const rtl::Variant urgency = row->GetDataC(fColUrgent);
-      if (FirstLetterOf(urgency) == u'Y') continue;
-      result = module->CheckNotUrgentTrades(this, urgency);
-      break;
-    }
-  // d. Several counterparties: a report for each.
-  if (result && module) {
-    QStringList counterparties;
-    for (table::TVyxRecord* row : ticked) {
-      const QString cp = rtl::VarToStr(row->GetDataC(fColCpFirmID)).trimmed();
-      if (!counterparties.contains(cp)) counterparties << cp;
-    }
-    if (counterparties.size() > 1) {
-      result = module->CheckMultiCp(this, int(counterparties.size()));
-      fMultipleCpList = counterparties;
-      if (result) fSpecialModes.Include(srmMultipleCps);
-    }
-  }
-  // e. The ordinary mode: one report per trade.
-  if (result && module && OrdinaryReportFlag->isChecked() && count >= 2) {
-    result = module->CheckMultiReport(this, count);
-    if (result) fSpecialModes.Include(srmOrdinaryReports);
-  }
-  Accept = result;
-  if (!Accept) fSpecialModes = {};
-  // The packet is OkClick's to send.
-  if (!fSpecialModes.IsEmpty()) Accept = false;
-}
-
-// ---- Sending -----------------------------------------------------------------------
-
-void TdlgTransReport::OkClick() {
-  const rtl::Variant savedCp = fCpFirmID;
-  {
-    const rtl::ScopeGuard restore([this, savedCp] { fCpFirmID = savedCp; });
-    const std::vector<table::TVyxRecord*> ticked = TickedRows();
-    if (!ticked.empty()) fCpFirmID = ticked.front()->GetDataC(fColCpFirmID);
-    TdlgBaseHBRepeat::OkClick();
-  }
-  if (fSpecialModes.IsEmpty()) return;
-  fPacketRunning = true;
-  const rtl::ScopeGuard done([this, savedCp] {
-    fPacketRunning = false;
-    fCpFirmID = savedCp;
-    fSpecialModes = {};
-  });
-  transactions::TdlgMultipleExecute packet(this, TdlgBaseHBRepeat::Manager());
-  for (auto& set : BuildReportPacket()) packet.TransList().push_back(std::move(set));
-  if (packet.Execute(TransactionName(), true)) SetModalResult(forms::mrOk);
-}
-
-std::vector<std::unique_ptr<table::TVyxParams>> TdlgTransReport::BuildReportPacket() {
-  std::vector<std::unique_ptr<table::TVyxParams>> sets;
-  if (fSpecialModes.IsEmpty()) return sets;
-  TBusyScope busy(*this);
-  const rtl::Variant savedCp = fCpFirmID;
-  const rtl::ScopeGuard restore([this, savedCp] { fCpFirmID = savedCp; });
-  if (fSpecialModes.Contains(srmOrdinaryReports)) {
-    for (table::TVyxRecord* row : TickedRows()) {
-      auto set = std::make_unique<table::TVyxParams>();
-      GatherReport(set.get(), row);
-      PutHiddenParam(set.get(), transactions::TdlgMultipleExecute::kTransIdParam,
-                     rtl::Format("%s (%s)", rtl::VarToStr(row->GetDataC(fColTradeNo)).trimmed(),
-                                 rtl::VarToStr(row->GetDataC(fColBuySell)).trimmed()));
-      sets.push_back(std::move(set));
-    }
-    return sets;
-  }
-  for (const QString& counterparty : fMultipleCpList) {
-    fCpFirmID = rtl::Variant(counterparty);
-    auto set = std::make_unique<table::TVyxParams>();
-    GatherParams(set.get());
-    PutHiddenParam(set.get(), transactions::TdlgMultipleExecute::kTransIdParam, CounterpartyText(fCpFirmID));
-    sets.push_back(std::move(set));
-  }
-  return sets;
-}
-
-rtl::Variant TdlgTransReport::ReportNumberOf(const QString& Text) {
-  static const QRegularExpression digits(RE("(\\d+)(?!.*\\d)"), QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch match = digits.match(Text);
-  if (!match.hasMatch()) return rtl::Variant();
-  bool ok = false;
-  const qint64 number = match.captured(1).toLongLong(&ok);
-  return ok ? rtl::Variant(int64_t(number)) : rtl::Variant();
-}
-
-void TdlgTransReport::TransactionCompleted(QObject* Sender, connection::TZarelJob* Job) {
-  if (Job && Job->Success()) {
-    fReportNo = ReportNumberOf(Job->ErrorMsg());
-    fReportEntered = true;
-    if (fPreviews && !fPacketRunning) fPreviews->UpdatePreviews();
-  }
-  TdlgBaseHBRepeat::TransactionCompleted(Sender, Job);
 }
 
 // ---- Handlers ----------------------------------------------------------------------
@@ -1084,7 +841,7 @@ void TdlgTransReport::OrdinaryReportFlagClick() {
 }
 
 void TdlgTransReport::RefreshTrades() {
-  TBusyScope busy(*this);
+  detail::TBusyScope busy(*this);
   if (!fInternalClick && fView) {
     fView->Refresh();
     if (fPreviews && TickedCount() < kPreviewTradeLimit) fPreviews->RefreshSumViews();
@@ -1128,7 +885,7 @@ void TdlgTransReport::FormShow() {
     }
   // The gaps between the buttons, from the right: 10 between OK and Cancel
   // (Repeat Last hidden), 30 before OK, 10 before the risk-check frame.
-  auto* buttons = findChild<QHBoxLayout*>(RE("pnButtons"));
+  auto* buttons = findChild<QHBoxLayout*>(detail::EntryText("pnButtons"));
   if (!buttons || fButtonsPlaced) return;
   fButtonsPlaced = true;
   const auto gapAfter = [buttons](QWidget* Widget, int Gap) {
@@ -1151,7 +908,7 @@ void TdlgTransReport::FormShowingChanged(bool Showing) {
 }
 
 void RegisterReportEntryDialog() {
-  transactions::RegisterHBDialog<TdlgTransReport>(RE(TdlgTransReport::kClassName));
+  transactions::RegisterHBDialog<TdlgTransReport>(detail::EntryText(TdlgTransReport::kClassName));
 }
 
 }  // namespace admin

@@ -54,8 +54,9 @@ namespace admin {
 enum TCallerTable : uint8_t { ctUsTrades, ctMarginCalls };
 
 // What the dialog asks of the previews panel it hosts in the extended
-// layout. The previews' unit installs a factory (ReportPreviewPanelFactory);
-// without one the panel stays empty and the dialog works without previews.
+// layout, made by ReportPreviewPanelFactory (report_entry_previews.h installs
+// the position and holding previews); without a factory the panel stays
+// empty and the dialog works without previews.
 class IReportPreviewPanel {
 public:
   virtual ~IReportPreviewPanel() = default;
@@ -68,6 +69,10 @@ public:
   virtual void RefreshSumViews() = 0;
   // The dialog became visible.
   virtual void AdjustPanelWidths() = 0;
+  // The captions of the two previews: the names of the module's windows.
+  virtual void SetCaptions(const QString& Positions, const QString& Holdings) = 0;
+  // The text shown instead of the previews past Limit ticked trades.
+  virtual void FormatAddonsText(int Limit) = 0;
 };
 using TReportPreviewPanelFactory =
     std::function<std::unique_ptr<IReportPreviewPanel>(IReportPreviewHost& Host, QWidget* pnAddons)>;
