@@ -491,8 +491,8 @@ void TdlgTransReport::DisplayParams(table::TVyxParams* Params) {
     else fPreviews->Refresh();
   }
   // 8. The caller's row; 9. the ticks; 10. the totals.
-  FocusCallerRow();
-  TickOriginalTrades();
+  const bool callerFocused = FocusCallerRow();
+  TickOriginalTrades(!callerFocused);
   UpdateTotals();
   UpdateUrgentHint();
 }
@@ -538,8 +538,7 @@ void TdlgTransReport::ApplyColumnTitles() {
     QString field = column->Mapping();
     const bool present = fUsTrades->Columns()->Find(field) != nullptr;
     if (field.endsWith(detail::EntryText(".TEXT"), Qt::CaseInsensitive)) field.chop(5);
-    const bool hiddenByMarginCalls = fCaller == ctMarginCalls && hidden.contains(field, Qt::CaseInsensitive);
-    if (!present || hiddenByMarginCalls) ShowColumn(column, false);
+    if (!present || hidden.contains(field, Qt::CaseInsensitive)) ShowColumn(column, false);
   }
 }
 
@@ -578,8 +577,8 @@ void TdlgTransReport::BuildTradesView() {
   gridUsTrades->SetView(fView.get());
 }
 
-void TdlgTransReport::FocusCallerRow() {
-  if (fCallerRow.isEmpty() || !fView) return;
+bool TdlgTransReport::FocusCallerRow() {
+  if (fCallerRow.isEmpty() || !fView) return false;
   table::TVyxRecord* caller = FindUsTrade(Store(), fCallerRow);
   int index = caller ? fView->IndexOf(caller) : -1;
   if (index < 0 && caller && fColRepoTradeNo && !caller->GetIsNullC(fColRepoTradeNo)) {
@@ -588,17 +587,17 @@ void TdlgTransReport::FocusCallerRow() {
     for (int i = 0; i < records->Count() && index < 0; ++i)
       if (detail::SameValue(repo, records->GetItem(i)->GetDataC(fColRepoTradeNo))) index = i;
   }
-  if (index < 0) return;
+  if (index < 0) return false;
   gridUsTrades->MoveFocusTo(controls::TPoint{0, index}, true, {});
   fCallerRow.clear();
+  return true;
 }
 
-void TdlgTransReport::TickOriginalTrades() {
+void TdlgTransReport::TickOriginalTrades(bool FocusFirstTicked) {
   table::TVyxGridBookmarks* ticks = TickList();
   if (!ticks || !fView) return;
   table::TVyxViewRecords* records = fView->Records();
   ticks->Clear();
-  const bool focusFirst = !fCallerRow.isEmpty() || gridUsTrades->FocusedRow() == nullptr;
   int first = -1;
   for (int i = 0; i < records->Count(); ++i) {
     table::TVyxRecord* row = records->GetItem(i);
@@ -607,7 +606,7 @@ void TdlgTransReport::TickOriginalTrades() {
       if (first < 0) first = i;
     }
   }
-  if (focusFirst && first >= 0) gridUsTrades->MoveFocusTo(controls::TPoint{0, first}, true, {});
+  if (FocusFirstTicked && first >= 0) gridUsTrades->MoveFocusTo(controls::TPoint{0, first}, true, {});
   RepaintTrades();
 }
 

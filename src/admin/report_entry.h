@@ -201,8 +201,9 @@ private:
   void ApplyColumnTitles();
   void SetupCallerFilter();
   void BuildTradesView();
-  void FocusCallerRow();
-  void TickOriginalTrades();
+  // True when the caller's row (or a row of its REPO trade) took the focus.
+  bool FocusCallerRow();
+  void TickOriginalTrades(bool FocusFirstTicked);
   void UpdateTotals();
   void UpdateOkCaption();
   void UpdateUrgentHint();
