@@ -756,16 +756,24 @@ void TdlgTransReport::AgainClick() {
   TdlgBaseHBRepeat::AgainClick();
 }
 
-void TdlgTransReport::CheckAllClick() {
+void TdlgTransReport::SetTicks(bool Tick, bool SelectedOnly) {
   table::TVyxGridBookmarks* ticks = TickList();
   if (!ticks || !fView) return;
+  table::TVyxGridBookmarks* selection = gridUsTrades->Selection();
   table::TVyxViewRecords* records = fView->Records();
-  ticks->Reserve(records->Count());
-  for (int i = 0; i < records->Count(); ++i)
-    if (!ticks->Contains(records->GetItem(i))) ticks->Append(records->GetItem(i));
+  if (Tick && !SelectedOnly) ticks->Reserve(records->Count());
+  for (int i = 0; i < records->Count(); ++i) {
+    table::TVyxRecord* row = records->GetItem(i);
+    // The focused row counts as selected, as a click on it leaves it.
+    if (SelectedOnly && !(selection && selection->Contains(row)) && row != gridUsTrades->FocusedRow()) continue;
+    if (Tick && !ticks->Contains(row)) ticks->Append(row);
+    else if (!Tick && ticks->Contains(row)) ticks->Remove(row);
+  }
   RepaintTrades();
   UpdateTotals();
 }
+
+void TdlgTransReport::CheckAllClick() { SetTicks(true, false); }
 
 void TdlgTransReport::ClearAllClick() {
   if (table::TVyxGridBookmarks* ticks = TickList()) ticks->Clear();
@@ -773,33 +781,9 @@ void TdlgTransReport::ClearAllClick() {
   UpdateTotals();
 }
 
-void TdlgTransReport::CheckSelectedClick() {
-  table::TVyxGridBookmarks* ticks = TickList();
-  table::TVyxGridBookmarks* selection = gridUsTrades->Selection();
-  if (!ticks || !fView) return;
-  table::TVyxViewRecords* records = fView->Records();
-  for (int i = 0; i < records->Count(); ++i) {
-    table::TVyxRecord* row = records->GetItem(i);
-    const bool selected = (selection && selection->Contains(row)) || row == gridUsTrades->FocusedRow();
-    if (selected && !ticks->Contains(row)) ticks->Append(row);
-  }
-  RepaintTrades();
-  UpdateTotals();
-}
+void TdlgTransReport::CheckSelectedClick() { SetTicks(true, true); }
 
-void TdlgTransReport::ClearSelectedClick() {
-  table::TVyxGridBookmarks* ticks = TickList();
-  table::TVyxGridBookmarks* selection = gridUsTrades->Selection();
-  if (!ticks || !fView) return;
-  table::TVyxViewRecords* records = fView->Records();
-  for (int i = 0; i < records->Count(); ++i) {
-    table::TVyxRecord* row = records->GetItem(i);
-    const bool selected = (selection && selection->Contains(row)) || row == gridUsTrades->FocusedRow();
-    if (selected && ticks->Contains(row)) ticks->Remove(row);
-  }
-  RepaintTrades();
-  UpdateTotals();
-}
+void TdlgTransReport::ClearSelectedClick() { SetTicks(false, true); }
 
 void TdlgTransReport::FilterBoxClicked(controls::TZarelCheckBox* Box, controls::TCheckBoxState& Previous) {
   if (fInternalClick) return;

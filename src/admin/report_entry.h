@@ -210,6 +210,8 @@ private:
   void RebuildCaption();
   void RefreshTrades();
   void RepaintTrades();
+  // Ticks or unticks every row of the view, or its selected rows only.
+  void SetTicks(bool Tick, bool SelectedOnly);
   // A three-state filter box was clicked; Previous is its last seen state.
   void FilterBoxClicked(controls::TZarelCheckBox* Box, controls::TCheckBoxState& Previous);
   bool Filtering(const controls::TZarelCheckBox* Box) const;

@@ -450,6 +450,25 @@ TEST_F(ReportEntry, AFilterBoxAlternatesBetweenClearedAndGrayedWhileTheReportsTr
   EXPECT_EQ(dialog->TickedCount(), 1);
 }
 
+TEST_F(ReportEntry, TheSelectedRowsAreTickedAndUntickedTogether) {
+  TdlgTransReport* dialog = OpenFor(kBank);
+  dialog->AllCpFirms->SetState(controls::cbChecked);
+  table::TVyxRecord* focused = dialog->gridUsTrades->FocusedRow();
+  for (const char* trade : {"8130002/S", "8130004/B"})
+    dialog->gridUsTrades->Selection()->Append(FindUsTrade(fStore.get(), S(trade)));
+  dialog->CheckSelectedClick();
+  QStringList ticked;
+  for (table::TVyxRecord* row : dialog->TickedRows())
+    if (row != focused) ticked << UsTradeIdentity(row);
+  EXPECT_EQ(ticked, (QStringList{S("8130002/S"), S("8130004/B")}));
+  EXPECT_EQ(dialog->lblSelectedValue->text(), QString::number(dialog->TickedCount()));
+  dialog->gridUsTrades->Selection()->Remove(FindUsTrade(fStore.get(), S("8130004/B")));
+  dialog->ClearSelectedClick();
+  ticked.clear();
+  for (table::TVyxRecord* row : dialog->TickedRows()) ticked << UsTradeIdentity(row);
+  EXPECT_EQ(ticked, QStringList{S("8130004/B")});
+}
+
 TEST_F(ReportEntry, TheTradesShowTheirSignsAndTheTotalsSumThem) {
   TdlgTransReport* dialog = OpenFor(kBank);
   struct Case {
