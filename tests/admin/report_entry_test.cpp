@@ -512,6 +512,36 @@ TEST_F(ReportEntry, OrdinaryLayoutShowsTheAccountsAndTheNetTotals) {
   dialog->hide();
 }
 
+// Trades that settle through a clearing firm: a member of the withdraw-all
+// group sees that firm in the caption, and an administrator's firm filters
+// the trades by their clearing firm.
+TEST_F(ReportEntry, AClearingFirmNamesTheCaptionAndFiltersTheTrades) {
+  delete fDialog.data();
+  fManager->Disconnect();
+  ASSERT_TRUE(zyntest::WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; }));
+  // The broker clears its trades with the bank through the dealer.
+  const std::string market = MarketVariant(
+      {{"out BANKACCID C12 caption=\"Bank account\"\nout CPFIRMID",
+        "out BANKACCID C12 caption=\"Bank account\"\nout CLEARINGFIRMID C12 caption=\"Clearing firm\"\nout CPFIRMID"},
+       {"BANKACCID=SIMBANK001 CPFIRMID=MC0002000000", "BANKACCID=SIMBANK001 CLEARINGFIRMID=MC0003000000 CPFIRMID=MC0002000000"}});
+  ASSERT_TRUE(LogonToMarket(market, "SIMREPORT01")) << fReports.join(u'\n').toStdString();
+  fReloadMarket = true;
+  ASSERT_TRUE(Load("USTRADES"));
+  for (const bool member : {false, true}) {
+    fProgram.Groups = member ? QStringList{S("WdAllHbOrders")} : QStringList{};
+    TdlgTransReport* dialog = Open({{"CPFIRMID", kBank}, {"FIRMID", kDealer}});
+    const QString counterparty = dialog->lblCpFirmValue->text();
+    EXPECT_EQ(dialog->windowTitle(),
+              member ? S("Enter Report - Clearing firm: ") + dialog->lblFirmIdValue->text() + S(", Counterparty: ") +
+                           counterparty
+                     : S("Enter Report - Counterparty: ") + counterparty);
+    EXPECT_TRUE(Shown(dialog).contains(S("8130001/B")));
+  }
+  // The broker is not the clearing firm of its trades with the bank.
+  TdlgTransReport* dialog = Open({{"CPFIRMID", kBank}, {"FIRMID", kBroker}});
+  EXPECT_FALSE(Shown(dialog).contains(S("8130001/B")));
+}
+
 TEST(ReportEntryReply, TheReportNumberIsTheLastRunOfDigits) {
   struct Case {
     const char* reply;
