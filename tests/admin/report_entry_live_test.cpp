@@ -4,6 +4,8 @@
 // counterparties, ticks trades of the bank and of the dealer and sends; the
 // multi-counterparty question answered yes, one report per counterparty
 // reaches the trading system and both show in the sent reports.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QDialog>
@@ -59,6 +61,13 @@ protected:
     fKit.Finish();
     fModule.reset();
     foundation::MainBplInstance = fResources;
+    // The next tests meet the market as it was loaded, without this test's reports.
+    void* library =
+        dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return;
+    if (auto load = reinterpret_cast<int32_t (*)(const char*)>(dlsym(library, "SimControlLoadMarket")))
+      load(ZYNSRL_MARKET_FILE);
+    dlclose(library);
   }
 
   // Runs the module's action on the active window, as its menu item would.

@@ -512,6 +512,45 @@ TEST_F(ReportEntry, OrdinaryLayoutShowsTheAccountsAndTheNetTotals) {
   dialog->hide();
 }
 
+// A report entered from the dialog: its number comes from the reply, its
+// trade stays in sight; edited later, the report's trades are shown through
+// its number although they are in a report now.
+TEST_F(ReportEntry, AnEnteredReportKeepsItsNumberAndItsTradesForEditing) {
+  fReloadMarket = true;
+  // No answer of the trading system to show: the session has no prompts.
+  foundation::HBSettings()->Profile()->AsyncTransactions = true;
+  TdlgTransReport* dialog = OpenFor(kBank);
+  Tick(dialog, {"8130001/B"});
+  dialog->UpdateActions();
+  dialog->OkClick();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return !dialog->ReportNo().IsEmpty(); }));
+  EXPECT_GT(dialog->ReportNo().ToInt64(), 600003) << "a number the trading system gave";
+  EXPECT_TRUE(dialog->ReportEntered());
+
+  // Another report of the bank's trades, edited: its trade is shown through
+  // its number although it is in a report now; the first report's is not.
+  table::TVyxParams p;
+  p.Put(S("NUMTRADES"), S("1"));
+  p.Put(S("TRADENO"), S("8130002"));
+  p.Put(S("BUYSELL"), S("S"));
+  bool failed = true;
+  const QString reply = settlementtest::Execute(fManager.get(), S("REPORT"), &p, &failed);
+  ASSERT_FALSE(failed) << reply.toStdString() << fReports.join(u'\n').toStdString();
+  const QString number = TdlgTransReport::ReportNumberOf(reply).ToString();
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    table::TVyxRecord* row = Trade("8130002", "S");
+    return row && rtl::VarToStr(row->GetDataN(S("REPORTNO"))).trimmed() == number;
+  })) << reply.toStdString();
+  const QByteArray text = number.toLatin1();
+  dialog = Open({{"CPFIRMID", kBank}, {"REPORTNO", text.constData()}, {"SECBOARD", "SMNG"}}, transactions::dmEdit,
+                {S("8130002/S")});
+  EXPECT_EQ(dialog->ReportNo().ToString().trimmed(), number);
+  EXPECT_TRUE(Shown(dialog).contains(S("8130002/S")));
+  EXPECT_FALSE(Shown(dialog).contains(S("8130001/B"))) << "in the first report";
+  EXPECT_EQ(dialog->TickedCount(), 1);
+  EXPECT_FALSE(dialog->Again->isHidden()) << "Restore";
+}
+
 // Trades that settle through a clearing firm: a member of the withdraw-all
 // group sees that firm in the caption, and an administrator's firm filters
 // the trades by their clearing firm.
