@@ -43,17 +43,20 @@ namespace {
 
 // The unsettled-trades grid's columns in order: mapping and width.
 constexpr std::pair<const char*, int> kReportTradeColumns[] = {
-    {"TRADENO", 100},          {"SECBOARD.TEXT", 90},       {"SECCODE.TEXT", 80}, {"TYPE.TEXT", 60},
-    {"URGENCYFLAG.TEXT", 40},  {"SETTLEDATE", 76},          {"BALANCE", 70},      {"PRECISEBALANCE", 90},
-    {"AMOUNT", 100},           {"FIRMID.TEXT", 90},         {"CLEARINGFIRMID.TEXT", 90}, {"TRDACCID", 90},
-    {"CLEARINGTRDACCID", 90},  {"BANKACCID", 90},           {"CLEARINGBANKACCID", 90}, {"CPFIRMID.TEXT", 90},
-    {"REPOTRADENO", 90},       {"BROKERREF", 90},
+    {"TRADENO", 100},         {"SECBOARD.TEXT", 90},       {"SECCODE.TEXT", 80},
+    {"TYPE.TEXT", 60},        {"URGENCYFLAG.TEXT", 40},    {"SETTLEDATE", 76},
+    {"BALANCE", 70},          {"PRECISEBALANCE", 90},      {"AMOUNT", 100},
+    {"FIRMID.TEXT", 90},      {"CLEARINGFIRMID.TEXT", 90}, {"TRDACCID", 90},
+    {"CLEARINGTRDACCID", 90}, {"BANKACCID", 90},           {"CLEARINGBANKACCID", 90},
+    {"CPFIRMID.TEXT", 90},    {"REPOTRADENO", 90},         {"BROKERREF", 90},
 };
 
 void ShowColumn(controls::TVyxGridColumn* Column, bool Visible) {
   controls::TDrunColumnOptions options = Column->Options();
-  if (Visible) options.Include(controls::dcoVisible);
-  else options.Exclude(controls::dcoVisible);
+  if (Visible)
+    options.Include(controls::dcoVisible);
+  else
+    options.Exclude(controls::dcoVisible);
   Column->SetOptions(options);
 }
 
@@ -158,8 +161,9 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   ClearAll = MakeButton(pnBody, "ClearAll", "Clear All");
   CheckSelected = MakeButton(pnBody, "CheckSelected", "Check Selected");
   ClearSelected = MakeButton(pnBody, "ClearSelected", "Clear Selected");
-  NoUrgentHint = MakeText(pnBody, "NoUrgentHint",
-                          detail::EntryText("No urgent trades exist.\r\n\r\nClear \"Show only urgent trades\" flag to see other trades."));
+  NoUrgentHint = MakeText(
+      pnBody, "NoUrgentHint",
+      detail::EntryText("No urgent trades exist.\r\n\r\nClear \"Show only urgent trades\" flag to see other trades."));
   NoUrgentHint->setEnabled(false);
   NoUrgentHint->setAlignment(Qt::AlignCenter);
   NoUrgentHint->hide();
@@ -183,7 +187,8 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   bvFooter = new QWidget(this);  // owned by the dialog
   bvFooter->setObjectName(detail::EntryText("bvFooter"));
   UrgentFlag = MakeBox(bvFooter, "UrgentFlag", detail::EntryText("Urgent report"));
-  OrdinaryReportFlag = MakeBox(bvFooter, "OrdinaryReportFlag", detail::EntryText("Ordinary report (one trade per report)"));
+  OrdinaryReportFlag =
+      MakeBox(bvFooter, "OrdinaryReportFlag", detail::EntryText("Ordinary report (one trade per report)"));
   auto* footer = new QHBoxLayout(bvFooter);  // owned by the panel
   footer->setContentsMargins(0, 0, 0, 0);
   footer->addWidget(UrgentFlag);
@@ -223,9 +228,8 @@ TdlgTransReport::TdlgTransReport(const transactions::TTransactionDialogArgs& Arg
   gridUsTrades->OnChecksChanged = [this](controls::TCustomDrunGrid*) { gridUsTradesChecksChanged(); };
   gridUsTrades->OnRowNoChange = [this](controls::TCustomDrunGrid*) { gridUsTradesRowNoChange(); };
   gridUsTrades->OnFormatCell = [this](controls::TCustomDrunGrid*, controls::TDrunCanvas& Canvas, controls::TRect& Rect,
-                                      controls::TPoint Cell, controls::TZarelDrawStates) {
-    gridUsTradesFormatCell(Canvas, Rect, Cell);
-  };
+                                      controls::TPoint Cell,
+                                      controls::TZarelDrawStates) { gridUsTradesFormatCell(Canvas, Rect, Cell); };
   gridUsTrades->OnGetText = [this](controls::TCustomVyxGrid*, controls::TVyxGridColumn* Column, table::TVyxRecord* Row,
                                    QString& Text) { gridUsTradesGetText(Column, Row, Text); };
   connect(CheckAll, &QPushButton::clicked, this, [this] { CheckAllClick(); });
@@ -277,7 +281,8 @@ void TdlgTransReport::FormCreate() {
   fUsTrades = Store()->Tables()->GetTable(detail::EntryText("USTRADES"));
   TakeColumns();
   fSettleCodesTable = Store()->Tables()->FindTable(detail::EntryText("SETTLECODES"));
-  cSettleCodeClearingType = fSettleCodesTable ? fSettleCodesTable->Columns()->Find(detail::EntryText("CLEARINGTYPE")) : nullptr;
+  cSettleCodeClearingType =
+      fSettleCodesTable ? fSettleCodesTable->Columns()->Find(detail::EntryText("CLEARINGTYPE")) : nullptr;
   fSecurities = std::make_unique<marketdata::TSecuritiesTable>(Store(), nullptr, true);
   ApplyLayout();
   fFilter = std::make_unique<table::TParamsFilter>(fUsTrades);
@@ -327,7 +332,8 @@ void TdlgTransReport::TakeColumns() {
 
 void TdlgTransReport::ApplyLayout() {
   const auto hide = [this](const char* Mapping) {
-    if (controls::TVyxGridColumn* column = gridUsTrades->Columns()->Find(detail::EntryText(Mapping))) ShowColumn(column, false);
+    if (controls::TVyxGridColumn* column = gridUsTrades->Columns()->Find(detail::EntryText(Mapping)))
+      ShowColumn(column, false);
   };
   if (fEnhancedMode) {
     NetAmount->hide();
@@ -377,13 +383,11 @@ void TdlgTransReport::EndBusy() {
   if (--fBusyCursorCount == 0) QApplication::restoreOverrideCursor();
 }
 
-
 // ---- Showing the parameters --------------------------------------------------------
 
 void TdlgTransReport::DisplayParams(table::TVyxParams* Params) {
   detail::TBusyScope busy(*this);
   TdlgBaseHBRepeat::DisplayParams(Params);
-  ++fDisplayCount;
   table::TVyxParams none;
   if (!Params) Params = &none;
 
@@ -487,8 +491,10 @@ void TdlgTransReport::DisplayParams(table::TVyxParams* Params) {
   // 6. The trades; 7. the previews.
   BuildTradesView();
   if (fPreviews) {
-    if (!fPreviews->Built()) fPreviews->Build();
-    else fPreviews->Refresh();
+    if (!fPreviews->Built())
+      fPreviews->Build();
+    else
+      fPreviews->Refresh();
   }
   // 8. The caller's row; 9. the ticks; 10. the totals.
   const bool callerFocused = FocusCallerRow();
@@ -527,8 +533,10 @@ void TdlgTransReport::ApplyColumnTitles() {
         QString field = column->Mapping();
         if (field.endsWith(detail::EntryText(".TEXT"), Qt::CaseInsensitive)) field.chop(5);
         if (field.compare(name, Qt::CaseInsensitive) != 0) continue;
-        if (hint) column->SetHint(entry.mid(equals + 1));
-        else column->SetCaption(entry.mid(equals + 1));
+        if (hint)
+          column->SetHint(entry.mid(equals + 1));
+        else
+          column->SetCaption(entry.mid(equals + 1));
       }
     }
   }
@@ -568,12 +576,12 @@ void TdlgTransReport::BuildTradesView() {
     fView->Refresh();
     return;
   }
-  fView.reset(fUsTrades->SelectA(detail::EntryText("TRADENO"), QString(),
-                                 [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) {
-                                   Accept = AcceptUsTrade(Row);
-                                 }));
+  fView.reset(fUsTrades->SelectA(
+      detail::EntryText("TRADENO"), QString(),
+      [this](table::TVyxView*, table::TVyxRecord* Row, bool& Accept) { Accept = AcceptUsTrade(Row); }));
   if (Manager())
-    fView->SetInfo(int64_t(Manager()->LoadTable(detail::EntryText("USTRADES"), nullptr, false, {}, marketdata::tltLoad, 0)));
+    fView->SetInfo(
+        int64_t(Manager()->LoadTable(detail::EntryText("USTRADES"), nullptr, false, {}, marketdata::tltLoad, 0)));
   gridUsTrades->SetView(fView.get());
 }
 
@@ -644,9 +652,10 @@ table::TFixed TdlgTransReport::SignedQuantity(table::TVyxRecord* Trade) {
     quantity = table::TFixed(Trade->GetDataC(fColBalanceQty));
   } else {
     const table::TFixed lots(Trade->GetDataC(fColBalance));
-    const table::TFixed lotSize = fSecurities ? fSecurities->LotSize(rtl::VarToStr(Trade->GetDataC(fColSecBoard)).trimmed(),
-                                                                      rtl::VarToStr(Trade->GetDataC(fColSecCode)).trimmed())
-                                              : table::FixedFromInt64(1);
+    const table::TFixed lotSize = fSecurities
+                                      ? fSecurities->LotSize(rtl::VarToStr(Trade->GetDataC(fColSecBoard)).trimmed(),
+                                                             rtl::VarToStr(Trade->GetDataC(fColSecCode)).trimmed())
+                                      : table::FixedFromInt64(1);
     quantity = lots * lotSize;
   }
   return QuantityNegative(Trade) ? -quantity : quantity;
@@ -710,9 +719,12 @@ void TdlgTransReport::UpdateTotals() {
 }
 
 void TdlgTransReport::UpdateOkCaption() {
-  if (UrgentTicked()) Ok()->setText(detail::ReportText("EnterUrgentReport"));
-  else if (TickedCount() < 2 || OrdinaryReportFlag->isChecked()) Ok()->setText(fOriginalOkCaption);
-  else Ok()->setText(detail::ReportText("EnterSpecialReport"));
+  if (UrgentTicked())
+    Ok()->setText(detail::ReportText("EnterUrgentReport"));
+  else if (TickedCount() < 2 || OrdinaryReportFlag->isChecked())
+    Ok()->setText(fOriginalOkCaption);
+  else
+    Ok()->setText(detail::ReportText("EnterSpecialReport"));
 }
 
 void TdlgTransReport::UpdateUrgentHint() {
@@ -721,9 +733,12 @@ void TdlgTransReport::UpdateUrgentHint() {
 
 void TdlgTransReport::RebuildCaption() {
   QString counterparty;
-  if (AllCpFirms->isChecked()) counterparty = fAllCounterparties;
-  else if (detail::HasValue(fCpFirmID)) counterparty = lblCpFirmValue->text();
-  else counterparty = lblAnonymous->text();
+  if (AllCpFirms->isChecked())
+    counterparty = fAllCounterparties;
+  else if (detail::HasValue(fCpFirmID))
+    counterparty = lblCpFirmValue->text();
+  else
+    counterparty = lblAnonymous->text();
   TmdlReports* module = Module();
   IReportsHost* host = module ? module->ReportsHost() : nullptr;
   const bool member = host && host->MemberOf(detail::EntryText(detail::kWdAllGroupName));
@@ -731,7 +746,8 @@ void TdlgTransReport::RebuildCaption() {
     SetCaption(rtl::Format("%s - %s %s", fOriginalCaption, CpFirm->text(), counterparty));
     return;
   }
-  if (fUsTrades->Columns()->Find(detail::EntryText("CLEARINGFIRMID"))) Firm->setText(detail::SectionText("ClearingFirm", "Clearing firm:"));
+  if (fUsTrades->Columns()->Find(detail::EntryText("CLEARINGFIRMID")))
+    Firm->setText(detail::SectionText("ClearingFirm", "Clearing firm:"));
   SetCaption(rtl::Format("%s - %s %s, %s %s", fOriginalCaption, Firm->text(), lblFirmIdValue->text(), CpFirm->text(),
                          counterparty));
 }
@@ -766,8 +782,10 @@ void TdlgTransReport::SetTicks(bool Tick, bool SelectedOnly) {
     table::TVyxRecord* row = records->GetItem(i);
     // The focused row counts as selected, as a click on it leaves it.
     if (SelectedOnly && !(selection && selection->Contains(row)) && row != gridUsTrades->FocusedRow()) continue;
-    if (Tick && !ticks->Contains(row)) ticks->Append(row);
-    else if (!Tick && ticks->Contains(row)) ticks->Remove(row);
+    if (Tick && !ticks->Contains(row))
+      ticks->Append(row);
+    else if (!Tick && ticks->Contains(row))
+      ticks->Remove(row);
   }
   RepaintTrades();
   UpdateTotals();
@@ -852,8 +870,10 @@ void TdlgTransReport::gridUsTradesGetText(controls::TVyxGridColumn* Column, tabl
   table::TVyxColumn* bound = Column ? Column->Binding() : nullptr;
   if (!bound || !Row || Text.isEmpty() || foundation::IsZeroText(Text)) return;
   const bool quantityNegative = QuantityNegative(Row);
-  if ((bound == fColBalance || bound == fColBalanceQty) && quantityNegative) Text.prepend(u'-');
-  else if (bound == fColAmount && !quantityNegative) Text.prepend(u'-');
+  if ((bound == fColBalance || bound == fColBalanceQty) && quantityNegative)
+    Text.prepend(u'-');
+  else if (bound == fColAmount && !quantityNegative)
+    Text.prepend(u'-');
 }
 
 // ---- Showing -----------------------------------------------------------------------

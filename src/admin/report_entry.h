@@ -227,14 +227,13 @@ private:
   std::unique_ptr<table::TParamsFilter> fCallerFilter;
   QStringList fOriginalTradeList;
   TCallerTable fCaller = ctUsTrades;
-  table::TVyxColumn *fColReportNo = nullptr, *fColCpReportNo = nullptr, *fColTradeNo = nullptr,
-                    *fColBuySell = nullptr, *fColStatus = nullptr, *fColBalance = nullptr, *fColBalanceQty = nullptr,
-                    *fColAmount = nullptr, *fColUrgent = nullptr, *fColTrdAcc = nullptr,
-                    *fColClearingTrdAcc = nullptr, *fColBankID = nullptr, *fColSecBoard = nullptr,
-                    *fColSecCode = nullptr, *fColBankAcc = nullptr, *fColClearingBankAcc = nullptr,
-                    *fColRepoTradeNo = nullptr, *fColFirmID = nullptr, *fColClearingFirmID = nullptr,
-                    *fColCpFirmID = nullptr, *fColInstrType = nullptr, *fColCurrID = nullptr,
-                    *fColSettleCode = nullptr;
+  table::TVyxColumn *fColReportNo = nullptr, *fColCpReportNo = nullptr, *fColTradeNo = nullptr, *fColBuySell = nullptr,
+                    *fColStatus = nullptr, *fColBalance = nullptr, *fColBalanceQty = nullptr, *fColAmount = nullptr,
+                    *fColUrgent = nullptr, *fColTrdAcc = nullptr, *fColClearingTrdAcc = nullptr, *fColBankID = nullptr,
+                    *fColSecBoard = nullptr, *fColSecCode = nullptr, *fColBankAcc = nullptr,
+                    *fColClearingBankAcc = nullptr, *fColRepoTradeNo = nullptr, *fColFirmID = nullptr,
+                    *fColClearingFirmID = nullptr, *fColCpFirmID = nullptr, *fColInstrType = nullptr,
+                    *fColCurrID = nullptr, *fColSettleCode = nullptr;
   rtl::Variant fReportNo;
   std::unique_ptr<controls::TZarelGridStyler> fStyler;
   controls::TCheckBoxState fPrevUrgentState;
@@ -258,7 +257,6 @@ private:
   table::VyxPtr<table::TVyxView> fView;
   std::unique_ptr<marketdata::TSecuritiesTable> fSecurities;
   std::unique_ptr<IReportPreviewPanel> fPreviews;
-  int fDisplayCount = 0;
   bool fButtonsPlaced = false;
 };
 

@@ -41,7 +41,8 @@ private:
 };
 
 inline void InstallReportPreviews() {
-  ReportPreviewPanelFactory() = [](IReportPreviewHost& Host, QWidget* pnAddons) -> std::unique_ptr<IReportPreviewPanel> {
+  ReportPreviewPanelFactory() = [](IReportPreviewHost& Host,
+                                   QWidget* pnAddons) -> std::unique_ptr<IReportPreviewPanel> {
     return std::make_unique<TReportPreviewPanel>(Host, pnAddons);
   };
 }

@@ -89,14 +89,18 @@ void TdlgTransReport::Validate(table::TVyxParams* Params, bool& Accept) {
     for (table::TVyxRecord* row : ticked) {
       const QString number = rtl::VarToStr(row->GetDataC(fColTradeNo)).trimmed();
       if (seen.insert(number).second) continue;
-      const QString text = detail::SectionText("DuplicateTrade", "Report can't be entered|Both sides of the trade #%s included "
-                                                         "into the report. You won't be able to settle this trade.");
+      const QString text = detail::SectionText("DuplicateTrade",
+                                               "Report can't be entered|Both sides of the trade #%s included "
+                                               "into the report. You won't be able to settle this trade.");
       const qsizetype bar = text.indexOf(u'|');
       const QString title = bar < 0 ? QString() : text.left(bar);
       const QString message = rtl::Format(bar < 0 ? text : text.mid(bar + 1), number);
       IReportsHost* host = module ? module->ReportsHost() : nullptr;
-      if (host) host->Ask(title, message, forms::mtInformation, {forms::mrClose}, {});
-      else forms::TaskMessageDlgFor(this, title, forms::mtInformation, {forms::mrClose}, 0, forms::mrClose, nullptr, message);
+      if (host)
+        host->Ask(title, message, forms::mtInformation, {forms::mrClose}, {});
+      else
+        forms::TaskMessageDlgFor(this, title, forms::mtInformation, {forms::mrClose}, 0, forms::mrClose, nullptr,
+                                 message);
       result = false;
       break;
     }
@@ -174,8 +178,8 @@ std::vector<std::unique_ptr<table::TVyxParams>> TdlgTransReport::BuildReportPack
       auto set = std::make_unique<table::TVyxParams>();
       GatherReport(set.get(), row);
       detail::PutHiddenParam(set.get(), transactions::TdlgMultipleExecute::kTransIdParam,
-                     rtl::Format("%s (%s)", rtl::VarToStr(row->GetDataC(fColTradeNo)).trimmed(),
-                                 rtl::VarToStr(row->GetDataC(fColBuySell)).trimmed()));
+                             rtl::Format("%s (%s)", rtl::VarToStr(row->GetDataC(fColTradeNo)).trimmed(),
+                                         rtl::VarToStr(row->GetDataC(fColBuySell)).trimmed()));
       sets.push_back(std::move(set));
     }
     return sets;
@@ -191,7 +195,8 @@ std::vector<std::unique_ptr<table::TVyxParams>> TdlgTransReport::BuildReportPack
 }
 
 rtl::Variant TdlgTransReport::ReportNumberOf(const QString& Text) {
-  static const QRegularExpression digits(detail::EntryText("(\\d+)(?!.*\\d)"), QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression digits(detail::EntryText("(\\d+)(?!.*\\d)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch match = digits.match(Text);
   if (!match.hasMatch()) return rtl::Variant();
   bool ok = false;

@@ -6,18 +6,18 @@
 // reaches the trading system and both show in the sent reports.
 #include <dlfcn.h>
 
+#include <gtest/gtest.h>
 #include <QApplication>
-#include <QPushButton>
 #include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "admin/report_entry.h"
-#include "foundation/settings/user_documents.h"
 #include "controls/tablegrid/table_grid.h"
+#include "foundation/settings/user_documents.h"
 #include "reports_doubles.h"
 #include "reports_program_kit.h"
 #include "rtl/scope_guard.h"
@@ -62,8 +62,7 @@ protected:
     fModule.reset();
     foundation::MainBplInstance = fResources;
     // The next tests meet the market as it was loaded, without this test's reports.
-    void* library =
-        dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    void* library = dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!library) return;
     if (auto load = reinterpret_cast<int32_t (*)(const char*)>(dlsym(library, "SimControlLoadMarket")))
       load(ZYNSRL_MARKET_FILE);
@@ -148,7 +147,8 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
     ASSERT_TRUE(zyntest::WaitUntil([&] { return Sent(log()).size() >= 2; }));
     EXPECT_EQ(script.Unexpected, 0);
     ASSERT_GE(script.Shown.size(), 1u);
-    EXPECT_TRUE(script.Shown[0].Text.startsWith(S("Trades with 2 counterparties"))) << script.Shown[0].Text.toStdString();
+    EXPECT_TRUE(script.Shown[0].Text.startsWith(S("Trades with 2 counterparties")))
+        << script.Shown[0].Text.toStdString();
   }
   const QStringList sent = Sent(log());
   ASSERT_EQ(sent.size(), 2) << sent.join(u'\n').toStdString();

@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <cstdlib>
 #include <QPushButton>
+#include <cstdlib>
 
 #include "admin/settlement_kit.h"
 #include "admin_market_kit.h"
@@ -45,7 +45,8 @@ QString ValuesOf(const table::TVyxParams* Params, const char* Name) {
   const table::TVyxParam* param = Params->Find(S(Name));
   if (!param) return S("<absent>");
   QStringList values;
-  for (int i = 0; i < param->Items()->Count(); ++i) values << rtl::VarToStr(param->Items()->GetItem(i)->Value()).trimmed();
+  for (int i = 0; i < param->Items()->Count(); ++i)
+    values << rtl::VarToStr(param->Items()->GetItem(i)->Value()).trimmed();
   return param->Items()->Count() ? values.join(u',') : rtl::VarToStr(param->Value()).trimmed();
 }
 
@@ -282,11 +283,23 @@ TEST_F(ReportEntry, ChecksRunInTheirOrderAndTheFirstNoStops) {
   const Case cases[] = {
       // A counterparty report, then the not-urgent trade, then several counterparties.
       {{"8100002/S", "8100001/B", "8130003/B"}, true, false, {no}, false, {"You have received counterparty report"}},
-      {{"8100002/S", "8100001/B", "8130003/B"}, true, false, {yes, no}, false,
+      {{"8100002/S", "8100001/B", "8130003/B"},
+       true,
+       false,
+       {yes, no},
+       false,
        {"You have received counterparty report", "Not urgent trades"}},
-      {{"8100002/S", "8100001/B", "8130003/B"}, true, false, {yes, yes, no}, false,
+      {{"8100002/S", "8100001/B", "8130003/B"},
+       true,
+       false,
+       {yes, yes, no},
+       false,
        {"You have received counterparty report", "Not urgent trades", "Trades with 2 counterparties"}},
-      {{"8130001/B", "8130003/B"}, true, true, {yes, no}, false,
+      {{"8130001/B", "8130003/B"},
+       true,
+       true,
+       {yes, no},
+       false,
        {"Trades with 2 counterparties", "In the \"ordinary report\" mode 2 reports"}},
       // One counterparty, one trade: nothing to ask.
       {{"8130001/B"}, false, false, {}, true, {}},
@@ -436,8 +449,7 @@ TEST_F(ReportEntry, AnAnsweredReportShowsItsTradesTickedAndLocked) {
 }
 
 TEST_F(ReportEntry, AFilterBoxAlternatesBetweenClearedAndGrayedWhileTheReportsTradesAreShown) {
-  TdlgTransReport* dialog =
-      Open({{"CPFIRMID", kBank}}, transactions::dmEnter, {S("8100001/B")});
+  TdlgTransReport* dialog = Open({{"CPFIRMID", kBank}}, transactions::dmEnter, {S("8100001/B")});
   // The report's non-urgent trade stays ticked and shown whatever the filter says.
   dialog->OnlyUrgent->SetState(controls::cbUnchecked);
   dialog->OnlyUrgent->SetState(controls::cbChecked);
@@ -476,12 +488,14 @@ TEST_F(ReportEntry, TheTradesShowTheirSignsAndTheTotalsSumThem) {
     const char* column;
     const char* shown;
   };
-  const Case cases[] = {{"8130001/B", "PRECISEBALANCE", "40"}, {"8130001/B", "AMOUNT", "-4000.00"},
-                        {"8130002/S", "PRECISEBALANCE", "-70"}, {"8130002/S", "AMOUNT", "7000.00"}};
+  const Case cases[] = {{"8130001/B", "PRECISEBALANCE", "40"},
+                        {"8130001/B", "AMOUNT", "-4000.00"},
+                        {"8130002/S", "PRECISEBALANCE", "-70"},
+                        {"8130002/S", "AMOUNT", "7000.00"}};
   for (const Case& c : cases) {
     QString text = S(c.shown).remove(u'-');
-    dialog->gridUsTradesGetText(dialog->gridUsTrades->Columns()->Find(S(c.column)), FindUsTrade(fStore.get(), S(c.trade)),
-                                text);
+    dialog->gridUsTradesGetText(dialog->gridUsTrades->Columns()->Find(S(c.column)),
+                                FindUsTrade(fStore.get(), S(c.trade)), text);
     EXPECT_EQ(text, S(c.shown)) << c.trade << " " << c.column;
   }
   Tick(dialog, {"8130001/B", "8130002/S"});
@@ -562,7 +576,8 @@ TEST_F(ReportEntry, AClearingFirmNamesTheCaptionAndFiltersTheTrades) {
   const std::string market = MarketVariant(
       {{"out BANKACCID C12 caption=\"Bank account\"\nout CPFIRMID",
         "out BANKACCID C12 caption=\"Bank account\"\nout CLEARINGFIRMID C12 caption=\"Clearing firm\"\nout CPFIRMID"},
-       {"BANKACCID=SIMBANK001 CPFIRMID=MC0002000000", "BANKACCID=SIMBANK001 CLEARINGFIRMID=MC0003000000 CPFIRMID=MC0002000000"}});
+       {"BANKACCID=SIMBANK001 CPFIRMID=MC0002000000",
+        "BANKACCID=SIMBANK001 CLEARINGFIRMID=MC0003000000 CPFIRMID=MC0002000000"}});
   ASSERT_TRUE(LogonToMarket(market, "SIMREPORT01")) << fReports.join(u'\n').toStdString();
   fReloadMarket = true;
   ASSERT_TRUE(Load("USTRADES"));
@@ -570,10 +585,9 @@ TEST_F(ReportEntry, AClearingFirmNamesTheCaptionAndFiltersTheTrades) {
     fProgram.Groups = member ? QStringList{S("WdAllHbOrders")} : QStringList{};
     TdlgTransReport* dialog = Open({{"CPFIRMID", kBank}, {"FIRMID", kDealer}});
     const QString counterparty = dialog->lblCpFirmValue->text();
-    EXPECT_EQ(dialog->windowTitle(),
-              member ? S("Enter Report - Clearing firm: ") + dialog->lblFirmIdValue->text() + S(", Counterparty: ") +
-                           counterparty
-                     : S("Enter Report - Counterparty: ") + counterparty);
+    EXPECT_EQ(dialog->windowTitle(), member ? S("Enter Report - Clearing firm: ") + dialog->lblFirmIdValue->text() +
+                                                  S(", Counterparty: ") + counterparty
+                                            : S("Enter Report - Counterparty: ") + counterparty);
     EXPECT_TRUE(Shown(dialog).contains(S("8130001/B")));
   }
   // The broker is not the clearing firm of its trades with the bank.
@@ -586,8 +600,11 @@ TEST(ReportEntryReply, TheReportNumberIsTheLastRunOfDigits) {
     const char* reply;
     int64_t number;  // 0: none
   };
-  const Case cases[] = {{"(0) Report 12345 entered", 12345}, {"Report 600001 of 2 trades 12345 accepted", 12345},
-                        {"12345", 12345}, {"Report entered", 0}, {"", 0}};
+  const Case cases[] = {{"(0) Report 12345 entered", 12345},
+                        {"Report 600001 of 2 trades 12345 accepted", 12345},
+                        {"12345", 12345},
+                        {"Report entered", 0},
+                        {"", 0}};
   for (const Case& c : cases) {
     const rtl::Variant number = TdlgTransReport::ReportNumberOf(S(c.reply));
     if (c.number == 0) {
