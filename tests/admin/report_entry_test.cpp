@@ -55,7 +55,9 @@ protected:
   void SetUp() override {
     EnsureFormsApplication();
     Start();
-    LogonTo("IFC_Trade56");
+    ASSERT_TRUE(Logon("SIMREPORT01")) << fReports.join(u'\n').toStdString();
+    fManager->LoadTableAndRefresh(S("USTRADES"), nullptr, true, nullptr);
+    ASSERT_TRUE(zyntest::WaitUntil([this] { return Trade("8100001", "B") != nullptr; }));
     RegisterReportsTexts();
     fHost.fStore = fStore.get();
     fModule = std::make_unique<reportstest::TestReports>();
@@ -74,23 +76,6 @@ protected:
       LogonToMarket(ZYNSRL_MARKET_FILE, "SIMREPORT01");
     }
     Stop();
-  }
-
-  void LogonTo(const char* Interface) {
-    if (fManager->Principal()->Connected()) {
-      delete fDialog.data();
-      fManager->Disconnect();
-      ASSERT_TRUE(zyntest::WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; }));
-    }
-    QStringList params = fSim->ConnectParams("SIMREPORT01");
-    for (QString& param : params)
-      if (param.startsWith(S("Interface="))) param = S("Interface=") + S(Interface);
-    connection::TZynClient* hb = fManager->Principal();
-    fManager->Connect(foundation::dllLocal, S("Sim"), params, fStore.get(), false);
-    ASSERT_TRUE(zyntest::WaitUntil([&] { return hb->Connected() && hb->ConnectEstablished(); }))
-        << Interface << fReports.join(u'\n').toStdString();
-    fManager->LoadTableAndRefresh(S("USTRADES"), nullptr, true, nullptr);
-    ASSERT_TRUE(zyntest::WaitUntil([this] { return Trade("8100001", "B") != nullptr; })) << Interface;
   }
 
   // The whole market again, or one whose unsettled trades are of the older
