@@ -15,12 +15,14 @@
 
 #include "admin/settlement_kit.h"
 #include "admin_market_kit.h"
+#include "admin/report_previews.h"
 #include "connection/session/facade.h"
 #include "connection/session/simulated_session.h"
 #include "controls/tablegrid/table_grid.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/engine_settings.h"
 #include "reports_doubles.h"
+#include "rtl/scope_guard.h"
 #include "table/grid_bookmarks.h"
 #include "table/params.h"
 #include "table/record.h"
@@ -578,6 +580,67 @@ TEST_F(ReportEntry, AClearingFirmNamesTheCaptionAndFiltersTheTrades) {
   // The broker is not the clearing firm of its trades with the bank.
   TdlgTransReport* dialog = Open({{"CPFIRMID", kBank}, {"FIRMID", kBroker}});
   EXPECT_FALSE(Shown(dialog).contains(S("8130001/B")));
+}
+
+// The previews panel as the dialog drives it: what it was asked, in order.
+class RecordingPanel : public IReportPreviewPanel {
+public:
+  explicit RecordingPanel(QStringList& Calls) : fCalls(Calls) {}
+  void Build() override {
+    fBuilt = true;
+    fCalls << S("Build");
+  }
+  void Refresh() override { fCalls << S("Refresh"); }
+  bool Built() const override { return fBuilt; }
+  void UpdatePreviews() override { fCalls << S("UpdatePreviews"); }
+  void RefreshSumViews() override { fCalls << S("RefreshSumViews"); }
+  void AdjustPanelWidths() override { fCalls << S("AdjustPanelWidths"); }
+  void SetCaptions(const QString& Positions, const QString& Holdings) override {
+    fCalls << S("SetCaptions ") + Positions + u' ' + Holdings;
+  }
+  void FormatAddonsText(int Limit) override { fCalls << S("FormatAddonsText ") + QString::number(Limit); }
+
+private:
+  QStringList& fCalls;
+  bool fBuilt = false;
+};
+
+TEST_F(ReportEntry, ThePreviewsAreBuiltOnceAndFollowEveryTick) {
+  QStringList calls;
+  ReportPreviewPanelFactory() = [&calls](IReportPreviewHost&, QWidget*) {
+    return std::make_unique<RecordingPanel>(calls);
+  };
+  const rtl::ScopeGuard uninstall([] { ReportPreviewPanelFactory() = nullptr; });
+  fModule->Positions()->setText(S("Positions"));
+  fModule->SecAccountPos()->setText(S("Holdings"));
+  TdlgTransReport* dialog = OpenFor(kBank);
+  ASSERT_NE(dialog->Previews(), nullptr);
+  ASSERT_GE(calls.size(), 3);
+  EXPECT_EQ(calls.mid(0, 3),
+            (QStringList{S("SetCaptions Positions: Holdings:"), S("FormatAddonsText 100000"), S("Build")}));
+  calls.clear();
+  Tick(dialog, {"8130001/B"});
+  Tick(dialog, {"8130002/S"});
+  EXPECT_EQ(calls.count(S("UpdatePreviews")), 2) << calls.join(u',').toStdString();
+  calls.clear();
+  dialog->AllCpFirms->SetState(controls::cbChecked);
+  EXPECT_TRUE(calls.contains(S("RefreshSumViews"))) << calls.join(u',').toStdString();
+  calls.clear();
+  table::TVyxParams again;
+  again.Put(S("CPFIRMID"), S(kBank));
+  dialog->RestoreParams(&again);
+  EXPECT_TRUE(calls.contains(S("Refresh")));
+  EXPECT_FALSE(calls.contains(S("Build")));
+  calls.clear();
+  dialog->show();
+  EXPECT_TRUE(calls.contains(S("AdjustPanelWidths")));
+  dialog->hide();
+  // The host's answers the previews read.
+  IReportPreviewHost& host = *dialog;
+  EXPECT_EQ(host.PositionsTableName(), S("USTRADES")) << "the test module's windows";
+  EXPECT_EQ(rtl::VarToStr(host.FirmID()).trimmed(), S(kBroker));
+  EXPECT_FALSE(host.ReportEntered());
+  EXPECT_EQ(host.TradeColumns().CurrID, fStore->Tables()->FindTable(S("USTRADES"))->Columns()->Find(S("CURRENCYID")));
 }
 
 TEST(ReportEntryReply, TheReportNumberIsTheLastRunOfDigits) {
