@@ -437,10 +437,6 @@ void TdlgTransReport::DisplayParams(table::TVyxParams* Params) {
   }
   fCpFirmID = Params->Get(detail::EntryText("CPFIRMID"));
   Params->Delete(detail::EntryText("CPFIRMID"));
-  // A copy of the steering parameters may reach the filter as "$"-names of
-  // their own; they never filter trades.
-  for (int i = Params->Count() - 1; i >= 0; --i)
-    if (Params->GetItem(i)->Name().startsWith(u'$')) Params->Delete(Params->GetItem(i)->Name());
   if (!detail::HasValue(fCpFirmID)) {
     fInternalClick = true;
     const rtl::ScopeGuard internal([this] { fInternalClick = false; });
