@@ -344,7 +344,10 @@ void TdlgTransReport::ApplyLayout() {
     options.Include(controls::dgoMultiSelect);
     gridUsTrades->SetOptions(options);
     TmdlReports* module = Module();
-    if (module && module->Positions() && module->SecAccountPos() && ReportPreviewPanelFactory()) {
+    // The previews sum the trades per settlement bank and code: a table
+    // without them gets no previews.
+    if (module && module->Positions() && module->SecAccountPos() && fColBankID && fColSettleCode &&
+        ReportPreviewPanelFactory()) {
       fPreviews = ReportPreviewPanelFactory()(*this, pnAddons);
       // The captions of the module's windows name the two previews.
       fPreviews->SetCaptions(module->Positions()->text().remove(u'&') + u':',

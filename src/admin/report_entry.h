@@ -55,8 +55,9 @@ enum TCallerTable : uint8_t { ctUsTrades, ctMarginCalls };
 
 // What the dialog asks of the previews panel it hosts in the extended
 // layout, made by ReportPreviewPanelFactory (report_entry_previews.h installs
-// the position and holding previews); without a factory the panel stays
-// empty and the dialog works without previews.
+// the position and holding previews); without a factory, or where USTRADES
+// has no settlement bank or code, the panel stays empty and the dialog works
+// without previews.
 class IReportPreviewPanel {
 public:
   virtual ~IReportPreviewPanel() = default;

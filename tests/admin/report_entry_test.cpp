@@ -613,6 +613,19 @@ TEST_F(ReportEntry, ThePreviewsAreBuiltOnceAndFollowEveryTick) {
   const rtl::ScopeGuard uninstall([] { ReportPreviewPanelFactory() = nullptr; });
   fModule->Positions()->setText(S("Positions"));
   fModule->SecAccountPos()->setText(S("Holdings"));
+  // The simulated trades name no settlement bank or code: no previews to sum them.
+  EXPECT_EQ(OpenFor(kBank)->Previews(), nullptr);
+  EXPECT_TRUE(calls.isEmpty());
+  delete fDialog.data();
+  fManager->Disconnect();
+  ASSERT_TRUE(zyntest::WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; }));
+  const std::string market = MarketVariant(
+      {{"out BANKACCID C12 caption=\"Bank account\"\nout CPFIRMID",
+        "out BANKACCID C12 caption=\"Bank account\"\nout SETTLEBANKID C4 default=PQL caption=\"Settlement bank\"\n"
+        "out SETTLECODE C4 default=T0 caption=\"Settle code\"\nout CPFIRMID"}});
+  ASSERT_TRUE(LogonToMarket(market, "SIMREPORT01")) << fReports.join(u'\n').toStdString();
+  fReloadMarket = true;
+  ASSERT_TRUE(Load("USTRADES"));
   TdlgTransReport* dialog = OpenFor(kBank);
   ASSERT_NE(dialog->Previews(), nullptr);
   ASSERT_GE(calls.size(), 3);
