@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "admin/report_entry.h"
 #include "admin/settlement_dialogs.h"
 #include "controls/actions/browse_styler.h"
 #include "controls/actions/display_actions.h"
@@ -348,8 +349,9 @@ void TmdlReports::HandleBroadcast(foundation::TBroadcast* Broadcast) {
   windows::TmdlHBBaseActions::HandleBroadcast(Broadcast);
   switch (Broadcast->Reason()) {
   case foundation::irFormCreate:
-    // The settlement dialogs are opened by their class names.
+    // The settlement dialogs and the report entry dialog are opened by their class names.
     RegisterSettlementDialogs();
+    RegisterReportEntryDialog();
     if (!fReportsHost) {
       fOwnHost = MainWindowReportsHost(BaseMainForm());
       fReportsHost = fOwnHost.get();

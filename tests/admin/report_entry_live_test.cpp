@@ -1,0 +1,185 @@
+// The report entry dialog in the running program over the simulated trading
+// system, as a new user would use it: the broker's report manager opens the
+// unsettled trades, runs Report on a trade of the bank, shows all
+// counterparties, ticks trades of the bank and of the dealer and sends; the
+// multi-counterparty question answered yes, one report per counterparty
+// reaches the trading system and both show in the sent reports.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "admin/report_entry.h"
+#include "controls/tablegrid/table_grid.h"
+#include "foundation/settings/user_documents.h"
+#include "reports_doubles.h"
+#include "reports_program_kit.h"
+#include "rtl/scope_guard.h"
+#include "shell/main_window_test_kit.h"
+#include "table/grid_bookmarks.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+#include "table/view.h"
+#include "transactions/mass_execution.h"
+#include "windows/base_browse.h"
+
+namespace admin {
+namespace reportstest {
+namespace {
+
+constexpr const char* kEntryRoles =
+    R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/><Role Id="FirmManager"/></Roles>
+  <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group>
+  <Group Id="Traders"><Role Id="Trader"/><Role Id="FirmManager"/></Group></Groups><Actions/></RolePerms>)";
+
+class ReportEntryInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    EnsureFormsApplication();
+    // Made before the main window, as the program makes it, so that its bus registers the module.
+    fModule = std::make_unique<TestReports>();
+    fModule->CompleteCreation();
+    for (controls::TVyxBrowseAction* window : {fModule->UsTrades(), fModule->MarginCalls()}) window->SetStore(S("HB"));
+    // The edition's catalogue names the trades window.
+    fModule->UsTrades()->setText(S("Unsettled Trades"));
+    if (auto* sent = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("SentReports")))
+      sent->SetStore(S("HB"));
+    fKit.Start();
+    zyntest::LoadRoles(kEntryRoles);
+  }
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TdlgTransReport*>(widget)) delete dialog;
+    fKit.Finish();
+    fModule.reset();
+    foundation::MainBplInstance = fResources;
+    // The next tests meet the market as it was loaded, without this test's reports.
+    void* library = dlopen((zyntest::TestFolder() + "libzynsrl.so").toStdString().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return;
+    if (auto load = reinterpret_cast<int32_t (*)(const char*)>(dlsym(library, "SimControlLoadMarket")))
+      load(ZYNSRL_MARKET_FILE);
+    dlclose(library);
+  }
+
+  // Runs the module's action on the active window, as its menu item would.
+  bool RunAction(const char* Name) {
+    controls::TVyxContextAction* action = fModule->ContextAction(Name);
+    action->SetActionComponent(fKit.Window.get());
+    const rtl::ScopeGuard reset([action] { action->SetActionComponent(nullptr); });
+    return action->Execute();
+  }
+
+  static TdlgTransReport* OpenDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TdlgTransReport*>(widget); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+  }
+
+  // The trade's row of the dialog's view; nullptr when it is not offered.
+  static table::TVyxRecord* Offered(TdlgTransReport* Dialog, int64_t TradeNo, const char* Side) {
+    table::TVyxViewRecords* records = Dialog->TradesView()->Records();
+    for (int i = 0; i < records->Count(); ++i) {
+      table::TVyxRecord* row = records->GetItem(i);
+      if (table::AsInt64(row, S("TRADENO")) == TradeNo && table::AsString(row, S("BUYSELL")) == QLatin1String(Side))
+        return row;
+    }
+    return nullptr;
+  }
+
+  // The argument texts of the transactions the trading system was sent.
+  static QStringList Sent(const QString& Log) {
+    QStringList sent;
+    for (const QString& line : Log.split(u'\n')) {
+      const QStringList fields = line.split(u'\t');
+      if (fields.size() > 3 && fields[1] == QLatin1String("ZynExecTransEx")) sent << fields[3];
+    }
+    return sent;
+  }
+
+  const foundation::IResourceModule* fResources = nullptr;
+  std::unique_ptr<TestReports> fModule;
+  mwtest::MainWindowKit fKit;
+};
+
+TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneReportEach) {
+  ASSERT_TRUE(fKit.Logon("SIMREPORT01")) << fKit.Reports.join(u'\n').toStdString();
+  ASSERT_NE(reportskit::OpenOn(*fKit.Window, fModule->UsTrades(),
+                               [](table::TVyxRecord* Row) { return table::AsInt64(Row, S("TRADENO")) == 8130001; }),
+            nullptr);
+  ASSERT_TRUE(RunAction("Report"));
+  TdlgTransReport* dialog = nullptr;
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return (dialog = OpenDialog()) != nullptr; }));
+  // Opened on the bank's trade: the bank's trades, that one focused.
+  EXPECT_TRUE(Offered(dialog, 8130001, "B"));
+  EXPECT_FALSE(Offered(dialog, 8130003, "B"));
+  EXPECT_EQ(dialog->gridUsTrades->FocusedRow(), Offered(dialog, 8130001, "B"));
+  dialog->AllCpFirms->click();
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return Offered(dialog, 8130003, "B") != nullptr; }));
+  for (const auto& [trade, side] : {std::pair{8130001, "B"}, {8130002, "S"}, {8130003, "B"}})
+    dialog->gridUsTrades->CheckList()->Append(Offered(dialog, trade, side));
+  dialog->gridUsTradesChecksChanged();
+  EXPECT_EQ(dialog->lblSelectedValue->text(), S("3"));
+  EXPECT_EQ(dialog->Ok()->text(), S("Enter Special Report"));
+  // The idle step that enables OK; the test's waits do not reach it.
+  dialog->UpdateActions();
+  ASSERT_TRUE(dialog->Ok()->isEnabled());
+  if (std::getenv("VYX_SCREENSHOTS")) {
+    QApplication::processEvents();
+    const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog->grab().save(folder + S("/report_entry_extended.png")));
+  }
+
+  const qsizetype logStart = fKit.Sim().CallLog().size();
+  const auto log = [this, logStart] { return fKit.Sim().CallLog().mid(logStart); };
+  {
+    txtest::ModalScript script{forms::mrYes, forms::mrClose};
+    script.Ignore = [](QDialog* Dialog) { return qobject_cast<transactions::TdlgMultipleExecute*>(Dialog) != nullptr; };
+    dialog->Ok()->click();
+    ASSERT_TRUE(zyntest::WaitUntil([&] { return Sent(log()).size() >= 2; }));
+    EXPECT_EQ(script.Unexpected, 0);
+    ASSERT_GE(script.Shown.size(), 1u);
+    EXPECT_TRUE(script.Shown[0].Text.startsWith(S("Trades with 2 counterparties")))
+        << script.Shown[0].Text.toStdString();
+  }
+  const QStringList sent = Sent(log());
+  ASSERT_EQ(sent.size(), 2) << sent.join(u'\n').toStdString();
+  // The report's parameter string: NUMTRADES (5, null in this layout), the
+  // clearing type, the 94 places of the fields a report of ticked trades
+  // leaves empty (urgency flag to risk-check flags), then the trades.
+  const QString head = S("REPORT ") + QString(5, u' ') + u'M' + QString(94, u' ');
+  EXPECT_EQ(sent[0], head + S("000008130001B000008130002S"));
+  EXPECT_EQ(sent[1], head + S("000008130003B"));
+  for (const QString& line : sent) EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
+
+  // The module's sent reports show both, one for each counterparty.
+  auto* sentReports = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("SentReports"));
+  ASSERT_NE(sentReports, nullptr);
+  QStringList counterparties;
+  windows::TfrBaseBrowse* window = reportskit::OpenOn(*fKit.Window, sentReports, [](table::TVyxRecord* Row) {
+    return table::AsString(Row, S("USERID")) == QLatin1String("SIMREPORT01");
+  });
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    counterparties.clear();
+    table::TVyxView* view = window->GetGridView();
+    for (int i = 0; i < view->Records()->Count(); ++i)
+      if (table::AsString(view->Records()->GetItem(i), S("USERID")) == QLatin1String("SIMREPORT01"))
+        counterparties << table::AsString(view->Records()->GetItem(i), S("CPFIRMID"));
+    return counterparties.size() == 2;
+  }));
+  counterparties.sort();
+  EXPECT_EQ(counterparties, (QStringList{S("MC0002000000"), S("MC0003000000")}));
+}
+
+}  // namespace
+}  // namespace reportstest
+}  // namespace admin
