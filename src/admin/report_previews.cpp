@@ -110,7 +110,7 @@ std::unique_ptr<table::TCustomFilter> EqualityFilter(
   return filter;
 }
 
-QString Text(TVyxRecord* Row, TVyxColumn* Column) { return Column ? Row->GetDataC(Column).ToString() : QString(); }
+QString ValueText(TVyxRecord* Row, TVyxColumn* Column) { return Column ? Row->GetDataC(Column).ToString() : QString(); }
 
 // Appends the text a column's value reads as (Variant::ToString), for the
 // filters' row keys: single-byte ASCII text is appended straight from the
@@ -128,7 +128,7 @@ void AppendKeyText(QString& Key, TVyxRecord* Row, TVyxColumn* Column) {
       return;
     }
   }
-  Key.append(Text(Row, Column));
+  Key.append(ValueText(Row, Column));
 }
 
 // The key texts "a;b" and "a;b;c" of the filters, built into Key.
@@ -519,7 +519,7 @@ static void ForTickedInRange(TVyxView* View, const table::TVyxRowValues& Key, Fn
 }
 
 void TReportPreviews::CalculatePosition(TVyxRecord* Source, TVyxRecord* Target) {
-  const QString groupText = Text(Source, cSrcPosnGroup);
+  const QString groupText = ValueText(Source, cSrcPosnGroup);
   const QChar group = groupText.isEmpty() ? QChar() : groupText.front();
   double netto = 0, settleNetto = 0;
   TPositionsSynchroVyxTable& m = *fPositions;
