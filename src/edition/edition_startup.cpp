@@ -10,6 +10,7 @@
 #include "edition/edition_main.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
+#include "edition/order_dialog.h"
 #include "edition/positions_module.h"
 #include "edition/reports_kv.h"
 #include "forms/base_form.h"
@@ -277,6 +278,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 11, 12. Classes found by name, and the dialogs shown non-modally.
   Registries.RegisterClasses(CreatableClasses());
   Registries.RegisterNonModalDialogs(NonModalDialogs());
+  // The edition's dialogs built so far, by the names the main window opens.
+  RegisterOrderDialog();
   // The reports module opens the settlement dialogs by class name, and shows
   // the trades of a report in the viewer.
   admin::RegisterSettlementDialogs();
