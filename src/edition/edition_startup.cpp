@@ -11,6 +11,7 @@
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/order_dialog.h"
+#include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/reports_kv.h"
 #include "forms/base_form.h"
@@ -284,6 +285,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // the trades of a report in the viewer.
   admin::RegisterSettlementDialogs();
   admin::RegisterReportViewer();
+  // The edition's frames that other layers make by class name.
+  RegisterOrderFrames();
   // 13. Every validation switch on.
   transactions::ValidateNegdealValue = true;
   transactions::ValidateTransferQuantity = true;
