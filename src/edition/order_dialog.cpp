@@ -69,12 +69,6 @@ QString WithoutThousands(QString Text) {
   return Text.remove(rtl::FormatSettings().ThousandSeparator);
 }
 
-// ---- The frames the edition's own will replace ----
-// The framework's quantity frame has no maximum line to reset.
-void ResetMaxQty(TOrderQtyFrame*) {}
-// Nor the framework's price frame an auction hint to show.
-void SetShowAuctionPriceHint(TOrderPriceFrame*) {}
-
 }  // namespace
 
 TdlgTransOrderA::TdlgTransOrderA(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBBuySell(Args) {
@@ -85,11 +79,11 @@ TdlgTransOrderA::TdlgTransOrderA(const transactions::TTransactionDialogArgs& Arg
   frmMember->setObjectName(QStringLiteral("frmMember"));
   frmSec = new elements::TfrmTransElemSecSettlA(BuySell);
   frmSec->setObjectName(QStringLiteral("frmSec"));
-  frmPrice = new TOrderPriceFrame(BuySell);
+  frmPrice = new TfrmTransElemPriceC(BuySell);
   frmPrice->setObjectName(QStringLiteral("frmPrice"));
   frmYield = new transactions::TfrmTransElemYield(BuySell);
   frmYield->setObjectName(QStringLiteral("frmYield"));
-  frmQty = new TOrderQtyFrame(BuySell);
+  frmQty = new TfrmTransElemQtyC(BuySell);
   frmQty->setObjectName(QStringLiteral("frmQty"));
   frmHidden = new transactions::TfrmTransElemHidden(BuySell);
   frmHidden->setObjectName(QStringLiteral("frmHidden"));
@@ -97,7 +91,8 @@ TdlgTransOrderA::TdlgTransOrderA(const transactions::TTransactionDialogArgs& Arg
   frmValue->setObjectName(QStringLiteral("frmValue"));
   frmOrderValue = new transactions::TfrmTransElemOrderValue(BuySell);
   frmOrderValue->setObjectName(QStringLiteral("frmOrderValue"));
-  frmFullCovered = nullptr;
+  frmFullCovered = new TfrmTransElemFullCovered(BuySell);
+  frmFullCovered->setObjectName(QStringLiteral("frmFullCovered"));
   frmMktLimit = new elements::TfrmTransElemMktLimitWLIM(BuySell);
   frmMktLimit->setObjectName(QStringLiteral("frmMktLimit"));
   frmImmCancel = new elements::TfrmTransElemImmCancel(BuySell);
@@ -150,6 +145,7 @@ void TdlgTransOrderA::PlaceFrames() {
     y += frame->height() + kGap;
   }
   frmOrderValue->move(frmValue->pos());
+  frmFullCovered->move(frmSec->x() + frmSec->width() + 2, frmSec->y() + 2);
   int right = kTop - 4;
   for (QWidget* frame : std::initializer_list<QWidget*>{frmMktLimit, frmImmCancel, frmSplitFlag, frmWaPrice,
                                                          frmMMOrder}) {
@@ -205,7 +201,7 @@ void TdlgTransOrderA::FormCreate() {
   table::TVyxTable* orders = store ? store->Tables()->FindTable(QStringLiteral("ORDERS")) : nullptr;
   frmMMOrder->SetExtendedMode(orders && orders->Columns()->Find(QStringLiteral("STABORDER")));
   // 5, 6. The price frame's auction hint; an ordinary order's commission.
-  SetShowAuctionPriceHint(frmPrice);
+  frmPrice->SetShowCAPriceInfo(true);
   frmCommission->RepoMode = risk::TCommissionManager::rfNormal;
   frmCommission->IsNegdeal = false;
   frmCommission->OnCommissionQuery = [this](elements::TfrmTransElemCommission* Sender, TVyxParams* Params) {
@@ -295,7 +291,7 @@ void TdlgTransOrderA::FrameChanged(QObject* Frame, QObject* Control) {
     UpdateQtyFramesEnabled();
     UpdateAuctionPricePrompt(true);
   }
-  if (Frame == frmTrdAcc || Frame == frmPrice) ResetMaxQty(frmQty);
+  if (Frame == frmTrdAcc || Frame == frmPrice) frmQty->UpdateMaxQty(true);
   const QObject* recalculating[] = {frmTrdAcc,    frmPrice,     frmQty,     frmHidden, frmMktLimit,
                                     frmImmCancel, frmSplitFlag, frmMMOrder, frmWaPrice};
   for (const QObject* frame : recalculating)
@@ -419,7 +415,7 @@ std::unique_ptr<risk::TRMOrder> TdlgTransOrderA::CreateOrder(bool Flag) {
     return order;
   } catch (const risk::ELackOfData& E) {
     TmdlPositions* positions = TmdlPositions::Instance();
-    if (!Flag || !positions) throw;
+    if (Flag != OrderFlag(risk::rmMaxQty) || !positions) throw;
     positions->ShowLackOfDataError(this, E);
     return nullptr;
   }

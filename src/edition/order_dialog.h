@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "edition/order_frames.h"
 #include "risk/trading/order_calculator.h"
 #include "transactions/repeat_dialogs.h"
 #include "windows/auction_price.h"
@@ -30,7 +31,6 @@ class TfrmTransElemImmCancel;
 class TfrmTransElemMMOrder;
 class TfrmTransElemMember;
 class TfrmTransElemMktLimitWLIM;
-class TfrmTransElemPricePML;
 class TfrmTransElemRmCheck;
 class TfrmTransElemSecSettlA;
 class TfrmTransElemSplitFlag;
@@ -40,21 +40,12 @@ class TfrmTransElemTrdAccGroup;
 namespace transactions {
 class TfrmTransElemHidden;
 class TfrmTransElemOrderValue;
-class TfrmTransElemQtyA;
 class TfrmTransElemValue;
 class TfrmTransElemWaPrice;
 class TfrmTransElemYield;
 }  // namespace transactions
 
 namespace edition {
-
-// The quantity and price frames with the edition's maximum line and auction
-// hint, and the full-covered marker, are not in this build yet: the dialog
-// places the framework's frames in their stead. The three names below are
-// the only place that knows.
-using TOrderQtyFrame = transactions::TfrmTransElemQtyA;
-using TOrderPriceFrame = elements::TfrmTransElemPricePML;
-using TOrderFullCoveredFrame = QWidget;
 
 inline const QString kOrderDialogClass = QStringLiteral("TdlgTransOrderA");
 
@@ -74,10 +65,10 @@ public:
 
   elements::TfrmTransElemMember* frmMember;
   elements::TfrmTransElemSecSettlA* frmSec;
-  TOrderFullCoveredFrame* frmFullCovered;
-  TOrderPriceFrame* frmPrice;
+  TfrmTransElemFullCovered* frmFullCovered;
+  TfrmTransElemPriceC* frmPrice;
   transactions::TfrmTransElemYield* frmYield;
-  TOrderQtyFrame* frmQty;
+  TfrmTransElemQtyC* frmQty;
   transactions::TfrmTransElemHidden* frmHidden;
   transactions::TfrmTransElemValue* frmValue;
   transactions::TfrmTransElemOrderValue* frmOrderValue;
@@ -116,8 +107,8 @@ public:
 
   // ---- IRMOrderCalculator
   bool CanCalculate(risk::TRMCalculationType Kind) override;
-  // Flag: the order is built for the maximum quantity, whose missing data is
-  // reported here (nullptr then); for any other use the error goes on.
+  // Flag: OrderFlag of the calculation; for the maximum quantity missing
+  // data is reported here (nullptr then), for any other use the error goes on.
   std::unique_ptr<risk::TRMOrder> CreateOrder(bool Flag) override;
   bool CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) override;
   bool CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned, bool& CommissionAffects) override;
