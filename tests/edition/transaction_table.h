@@ -34,6 +34,7 @@
 #include "connection/session/simulated_session.h"
 #include "controls/edit/lookup_combo.h"
 #include "edition/market_helpers.h"
+#include "elements/member_frames.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/engine_settings.h"
 #include "table/params.h"
@@ -94,7 +95,7 @@ struct TTransactionRow {
 
 // The boards every row's user chooses at logon.
 inline const QStringList& TableBoards() {
-  static const QStringList boards{S("SMST"), S("SMIL"), S("SMBD")};
+  static const QStringList boards{S("SMST"), S("SMIL"), S("SMAT"), S("SMBD")};
   return boards;
 }
 
@@ -108,11 +109,13 @@ protected:
   // The row, start to end; the failures name the row.
   void Run(const TTransactionRow& Row) {
     SCOPED_TRACE(Row.Name);
+    // A row that fails stops there; the next one still runs.
+    const int failed = FailedParts();
     Open(Row);
-    if (HasFailure()) return Finish();
+    if (FailedParts() > failed) return Finish();
     for (const char* step : Row.Steps) {
       Do(S(step));
-      if (HasFailure()) return Finish();
+      if (FailedParts() > failed) return Finish();
     }
     if (Row.Inspect) Row.Inspect(Dialog);
     WaitAnswered(Row);
@@ -125,6 +128,10 @@ protected:
   transactions::TdlgBaseHB* Current() const { return Dialog.data(); }
 
 private:
+  static int FailedParts() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  }
+
   void Open(const TTransactionRow& Row) {
     EnsureFormsApplication();
     Start();
@@ -146,10 +153,15 @@ private:
     if (Row.Scenario) fSim->Scenario(Row.Scenario);
     Host.fStore = fStore.get();
     edition::SetEditionMarket(this);
+    // The users and firms an administrator's member frame chooses from, as
+    // the edition's main window joins them.
+    fJunction = std::make_unique<elements::TUserFirmJunction>();
+    fJunction->SetStore(fStore.get());
     foundation::THBProfile* profile = foundation::HBSettings()->Profile();
     profile->UseValueSets = false;
     profile->ConfirmTransactions = !Row.Answers.empty();
     profile->AsyncTransactions = false;
+    Prompts.Shown.clear();
     fShownPrompts = std::make_unique<connection::TScopedConnectionPrompts>(&Prompts);
     transactions::LotSizeHistory().Attach(fManager.get(), fStore.get());
     Modal = std::make_unique<txtest::ModalScript>();
@@ -312,11 +324,14 @@ private:
 
   void Finish() {
     delete Dialog.data();
+    fJunction.reset();
     edition::SetEditionMarket(nullptr);
     transactions::LotSizeHistory().Attach(nullptr, nullptr);
     fShownPrompts.reset();
     Modal.reset();
     Stop();
+    // The next row's session makes its store under the same name.
+    fStore.reset();
   }
 
 protected:
@@ -327,6 +342,7 @@ protected:
 
 private:
   std::unique_ptr<connection::TScopedConnectionPrompts> fShownPrompts;
+  std::unique_ptr<elements::TUserFirmJunction> fJunction;
   int fLogMark = 0;
 };
 
