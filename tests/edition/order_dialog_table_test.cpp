@@ -1,7 +1,9 @@
 // The order dialog's rows of the edition's transaction table: ORDER and
 // OPR_ORDER as each kind of user enters them, with what the market received,
 // what the dialog showed and the order at the next refresh.
+#include <QApplication>
 #include <QCheckBox>
+#include <QToolButton>
 #include <QTabBar>
 
 #include "controls/edit/number_edit.h"
@@ -22,6 +24,15 @@ protected:
 };
 
 TdlgTransOrderA* Order(transactions::TdlgBaseHB* Dialog) { return dynamic_cast<TdlgTransOrderA*>(Dialog); }
+
+// Whether the confirmation would list LIQUIDITYTYPE.
+bool LiquidityListed(transactions::TdlgBaseHB* Dialog) {
+  table::TVyxParams gathered;
+  Dialog->GatherParams(&gathered);
+  const table::TVyxParam* liquidity = gathered.Find(S("LIQUIDITYTYPE"));
+  EXPECT_TRUE(liquidity);
+  return liquidity && liquidity->Visible();
+}
 
 const Values kSimaOnMain{{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}};
 
@@ -50,9 +61,53 @@ TEST_F(OrderDialogTable, Orders) {
                 "                    " "P " "      " "MC0001000000" "                " "   "},
        .Inspect =
            [](transactions::TdlgBaseHB* Dialog) {
-             EXPECT_EQ(Order(Dialog)->frmPrice->edPrice->EmptyText(), S("1,234.50"));
-             EXPECT_EQ(Order(Dialog)->GetDirection(), u'S');
-             EXPECT_DOUBLE_EQ(Order(Dialog)->OrderPrice(), 1234.5);
+             TdlgTransOrderA* order = Order(Dialog);
+             EXPECT_EQ(order->frmPrice->edPrice->EmptyText(), S("1,234.50"));
+             EXPECT_EQ(order->GetDirection(), u'S');
+             // The prompt stands for the price in the calculations and the commission query.
+             EXPECT_TRUE(order->CanCalculate(risk::rmCommission));
+             std::unique_ptr<risk::TRMOrder> whatIf = order->CreateOrder(OrderFlag(risk::rmCommission));
+             ASSERT_TRUE(whatIf);
+             EXPECT_DOUBLE_EQ(whatIf->Price, 1234.5);
+             EXPECT_EQ(whatIf->MktLimit, QChar(u'M'));
+             EXPECT_EQ(whatIf->Qty, 1);
+             table::TVyxParams query;
+             query.Put(S("ORDERVALUE"), 55.5);
+             order->CommissionQuery(order->frmCommission, &query);
+             EXPECT_EQ(rtl::VarToStr(query.Get(S("PRICE"))), S("1234.50"));
+             EXPECT_EQ(query.Get(S("VALUE")).ToDouble(), 55.5);
+             // No trade-type frame: the market's ORDER has no CCPTRADETYPE.
+             EXPECT_EQ(order->frmCcpTradeType, nullptr);
+           }},
+      {.Name = "a limit order clears the auction prompt; without a price nothing can be sent",
+       .DialogClass = "TdlgTransOrderA",
+       .Scenario = "auction SMST SIMA period=N price=1234.50 start=000000 end=none",
+       .Opening = kSimaOnMain,
+       .Steps = {"frmTrdAcc.lcTrdAcc=SIMTA0000001", "click:frmMktLimit.OptionMarket", "wait:frmPrice.edPrice",
+                 "click:frmMktLimit.OptionLimit", "frmQty.edQty=1"},
+       .Sent = {},
+       .After = arNothingSent,
+       .Inspect =
+           [](transactions::TdlgBaseHB* Dialog) {
+             TdlgTransOrderA* order = Order(Dialog);
+             EXPECT_EQ(order->frmPrice->edPrice->EmptyText(), QString());
+             for (risk::TRMCalculationType kind : {risk::rmMaxQty, risk::rmSingleLimit, risk::rmCommission})
+               EXPECT_FALSE(order->CanCalculate(kind)) << int(kind);
+             EXPECT_FALSE(order->frmQty->CalcMaxQty->isEnabled());
+             Dialog->UpdateActions();
+             EXPECT_FALSE(Dialog->Ok()->isEnabled());
+           }},
+      {.Name = "an auction price of 0 gives no prompt",
+       .DialogClass = "TdlgTransOrderA",
+       .Scenario = "auction SMST SIMA period=N price=0 start=000000 end=none",
+       .Opening = kSimaOnMain,
+       .Steps = {"frmTrdAcc.lcTrdAcc=SIMTA0000001", "click:frmMktLimit.OptionMarket"},
+       .Sent = {},
+       .After = arNothingSent,
+       .Inspect =
+           [](transactions::TdlgBaseHB* Dialog) {
+             QApplication::processEvents();
+             EXPECT_EQ(Order(Dialog)->frmPrice->edPrice->EmptyText(), QString());
            }},
       {.Name = "a weighted-average order goes with price 0",
        .DialogClass = "TdlgTransOrderA",
@@ -82,7 +137,8 @@ TEST_F(OrderDialogTable, Orders) {
        .Sent = {"ORDER SMIL" "SIMA        " "BLS " "000010000" "0000000001" "0000000000" "SIMTA0000001" "            "
                 "                    " "P " "      " "MC0001000000" "                " "I  "},
        .RefreshTable = "ORDERS",
-       .RefreshRow = {{"SECBOARD", "SMIL"}, {"LIQUIDITYTYPE", "I"}}},
+       .RefreshRow = {{"SECBOARD", "SMIL"}, {"LIQUIDITYTYPE", "I"}},
+       .Inspect = [](transactions::TdlgBaseHB* Dialog) { EXPECT_TRUE(LiquidityListed(Dialog)); }},
       {.Name = "no internal liquidity on a board without it, even when the action asks",
        .DialogClass = "TdlgTransOrderA",
        .Opening = {{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"LIQUIDITYTYPE", "I"}},
@@ -93,6 +149,16 @@ TEST_F(OrderDialogTable, Orders) {
            [](transactions::TdlgBaseHB* Dialog) {
              EXPECT_FALSE(Order(Dialog)->InternalLiquidity->isEnabled());
              EXPECT_FALSE(Order(Dialog)->InternalLiquidity->isChecked());
+             EXPECT_FALSE(LiquidityListed(Dialog));
+             // What goes out unasked carries no price, quantity or hidden part of its own.
+             table::TVyxParams bare;
+             Order(Dialog)->BeforeExecute(&bare);
+             for (const char* name : {"PRICE", "QUANTITY", "HIDDEN"}) {
+               const table::TVyxParam* param = bare.Find(S(name));
+               ASSERT_TRUE(param) << name;
+               EXPECT_EQ(param->Value().ToInt64(), 0) << name;
+               EXPECT_FALSE(param->Visible()) << name;
+             }
            }},
       {.Name = "an administrator's order for a firm's trader",
        .DialogClass = "TdlgTransOrderA",
