@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -124,7 +125,6 @@ TdlgTransOrderA::TdlgTransOrderA(const transactions::TTransactionDialogArgs& Arg
   frmCommission->setObjectName(QStringLiteral("frmCommission"));
   frmRmCheck = new elements::TfrmTransElemRmCheck(this);
   frmRmCheck->setObjectName(QStringLiteral("frmRmCheck"));
-  PlaceFrames();
 
   connect(ToCloseAuction, &QCheckBox::clicked, this, [this] { ToCloseAuctionClick(); });
   // The two activations exclude each other.
@@ -136,11 +136,12 @@ TdlgTransOrderA::TdlgTransOrderA(const transactions::TTransactionDialogArgs& Arg
 TdlgTransOrderA::~TdlgTransOrderA() = default;
 
 void TdlgTransOrderA::PlaceFrames() {
-  // The left column on the tabs' panel, the options at 416 of the form.
-  constexpr int kLeft = 8, kRight = 408, kTop = 34, kGap = 4;
+  // The left column on the tabs' panel, the options in a right column.
+  constexpr int kLeft = 8, kRight = 384, kTop = 34, kGap = 4;
   int y = kTop;
   for (QWidget* frame : std::initializer_list<QWidget*>{frmMember, frmSec, frmPrice, frmYield, frmQty, frmHidden,
                                                          frmValue}) {
+    if (frame->isHidden()) continue;
     frame->move(kLeft, y);
     y += frame->height() + kGap;
   }
@@ -149,6 +150,7 @@ void TdlgTransOrderA::PlaceFrames() {
   int right = kTop - 4;
   for (QWidget* frame : std::initializer_list<QWidget*>{frmMktLimit, frmImmCancel, frmSplitFlag, frmWaPrice,
                                                          frmMMOrder}) {
+    if (frame->isHidden()) continue;
     frame->move(kRight, right);
     right += frame->height() + kGap;
   }
@@ -163,8 +165,9 @@ void TdlgTransOrderA::PlaceFrames() {
   BuySellPanel->setGeometry(0, 26, 622, tabs - 26);
   int below = 8 + tabs + 6;
   frmTrdAcc->move(8, below);
-  frmTrdAccFirm->move(16 + 160, below);
-  frmCcpTradeType->move(16 + 160 + frmTrdAccFirm->width() + 8, below);
+  const int titleRow = std::min(8 + frmTrdAcc->width() + 8, 630 - frmTrdAccFirm->width());
+  frmTrdAccFirm->move(titleRow, below);
+  if (frmCcpTradeType) frmCcpTradeType->move(titleRow, below + frmTrdAccFirm->height() + 4);
   below += frmTrdAcc->height() + 6;
   frmCommission->move(8, below);
   below += frmCommission->height() + 10;
@@ -172,7 +175,9 @@ void TdlgTransOrderA::PlaceFrames() {
   frmRmCheck->move(200, below);
   Again->move(420, below);
   Cancel()->move(548, below);
-  resize(638, std::max(672, below + 36));
+  resize(638, below + 36);
+  RepeatLink->move(BuySell->geometry().right() + 1 - RepeatLink->width(), RepeatLink->y());
+  RepeatLink->raise();
 }
 
 QString TdlgTransOrderA::DefaultTransName() {
@@ -229,6 +234,8 @@ void TdlgTransOrderA::FormCreate() {
   TdlgBaseHBBuySell::FormCreate();
   // 12. No order value in this dialog.
   frmOrderValue->setVisible(false);
+  // The frames that hid themselves while they initialised leave no gaps.
+  PlaceFrames();
   UpdateActions();
 }
 
