@@ -176,7 +176,7 @@ void TdlgTransOrderA::PlaceFrames() {
   Again->move(420, below);
   Cancel()->move(548, below);
   resize(638, below + 36);
-  RepeatLink->move(BuySell->geometry().right() + 1 - RepeatLink->width(), RepeatLink->y());
+  RepeatLink->move(BuySell->geometry().right() + 1 - RepeatLink->width(), 10);
   RepeatLink->raise();
 }
 

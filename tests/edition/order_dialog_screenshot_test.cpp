@@ -115,6 +115,9 @@ TEST_F(OrderDialogInTheProgram, BothTabsTheMaximumAndTheAuctionHint) {
     // The closing auction's price is offered beside the price edit.
     EXPECT_TRUE(Dialog->frmPrice->lbPriceCA->isVisible());
     EXPECT_TRUE(Dialog->frmPrice->lbPriceCA->text().contains(S("101.50"))) << Dialog->frmPrice->lbPriceCA->text().toStdString();
+    // Repeat Last above the tabs' right end.
+    EXPECT_TRUE(Dialog->RepeatLink->isVisible());
+    EXPECT_TRUE(Dialog->rect().contains(Dialog->RepeatLink->geometry()));
     SaveScreenshot(Dialog, S("order_dialog_buy.png"));
     SaveScreenshot(Dialog, S("order_dialog_ca_hint.png"));
     Dialog->BuySellTabs->setCurrentIndex(1);
