@@ -23,7 +23,6 @@
 #include "elements/order_option_frames.h"
 #include "elements/price_limit_frames.h"
 #include "elements/time_frames.h"
-#include "foundation/settings/settings_manager.h"
 #include "foundation/text/message_catalogue.h"
 #include "foundation/text/text_utils.h"
 #include "risk/risk_consts.h"
@@ -50,12 +49,6 @@ namespace {
 const QString kPriceYieldEnterType = QStringLiteral("PRICEYIELDENTERTYPE");
 const QString kActivationType = QStringLiteral("ACTIVATIONTYPE");
 const QString kLiquidityType = QStringLiteral("LIQUIDITYTYPE");
-
-// The edition's profile; none while another settings manager is installed.
-TKVProfile* KVProfile() {
-  auto* settings = dynamic_cast<TKVSettingsManager*>(foundation::SettingsManager());
-  return settings ? settings->TypedProfile() : nullptr;
-}
 
 bool IsZero(double Value, double Tolerance) { return std::fabs(Value) <= Tolerance; }
 
@@ -199,7 +192,7 @@ void TdlgTransOrderA::FormCreate() {
   // 3, 4. The book-cancel choice; the market-maker box by the profile, with
   // the stabilisation box where orders carry it.
   frmImmCancel->SetShowBOC(true);
-  TKVProfile* profile = KVProfile();
+  TKVProfile* profile = EditionProfile();
   frmMMOrder->SetAutoSetup(profile && profile->MarketMakerFlag);
   transactions::ITransactionMainWindow* main = transactions::TransactionMainWindow();
   table::TVyxStore* store = main && main->MainStore() ? main->MainStore() : Store();
@@ -242,7 +235,7 @@ void TdlgTransOrderA::FormCreate() {
 void TdlgTransOrderA::SettingsChanged() {
   TdlgBaseHBBuySell::SettingsChanged();
   if (!ControlsInitialized()) return;
-  TKVProfile* profile = KVProfile();
+  TKVProfile* profile = EditionProfile();
   frmMMOrder->SetAutoSetup(profile && profile->MarketMakerFlag);
 }
 
