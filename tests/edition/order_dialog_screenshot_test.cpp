@@ -25,9 +25,12 @@
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
 #include "marketdata/description/security_math.h"
+#include "foundation/settings/user_documents.h"
+#include "rtl/scope_guard.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "transactions/transaction_dialog.h"
+#include "windows/base_browse.h"
 
 namespace edition {
 namespace {
@@ -126,6 +129,36 @@ TEST_F(OrderDialogInTheProgram, BothTabsTheMaximumAndTheAuctionHint) {
     EXPECT_EQ(Dialog->GetDirection(), u'S');
     SaveScreenshot(Dialog, S("order_dialog_sell.png"));
   });
+}
+
+// From the securities window the dialog opens on its current security; from
+// no window it opens empty.
+TEST_F(OrderDialogInTheProgram, TheSecurityWindowsRowIsTheOrdersSecurity) {
+  table::TVyxRecord* shown = nullptr;
+  WithOrderDialog([&](TdlgTransOrderA* Dialog) { shown = Dialog->CurrentSecRow(); });
+  EXPECT_EQ(shown, nullptr);
+  const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
+  foundation::MainBplInstance = &foundation::FoundationResources();
+  rtl::ScopeGuard restoreResources([previousResources] { foundation::MainBplInstance = previousResources; });
+  // The window's active table window is the one shown last.
+  Kit.Window->show();
+  windows::TfrBaseBrowse* secs = Kit.OpenTableWindow("Secs");
+  ASSERT_NE(secs, nullptr);
+  table::TVyxView* rows = secs->GetGridView() ? secs->GetGridView() : secs->GetDataSet();
+  int simb = -1;
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    for (int i = 0; rows && i < rows->Records()->Count() && simb < 0; ++i) {
+      table::TVyxRecord* row = rows->Records()->GetItem(i);
+      if (row->GetDataN(S("SECBOARD")).ToString() == S("SMST") && row->GetDataN(S("SECCODE")).ToString() == S("SIMB"))
+        simb = i;
+    }
+    return simb >= 0;
+  }));
+  secs->SetFocused(QPoint(0, simb));
+  WithOrderDialog([&](TdlgTransOrderA* Dialog) { shown = Dialog->CurrentSecRow(); });
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetDataN(S("SECBOARD")).ToString(), S("SMST"));
+  EXPECT_EQ(shown->GetDataN(S("SECCODE")).ToString(), S("SIMB"));
 }
 
 // The what-if account's money allows 95 lots today (T0): the positions
