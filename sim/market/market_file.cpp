@@ -289,8 +289,13 @@ private:
         if (SameName(t.Name, Name)) fMsg = &t;
       if (!fMsg) throw std::runtime_error("no table " + Name + " to extend");
       fIsTable = true;
+    } else if (What == "transaction") {
+      for (auto& t : fIface->Transactions)
+        if (SameName(t.Name, Name)) fMsg = &t;
+      if (!fMsg) throw std::runtime_error("no transaction " + Name + " to extend");
+      fIsTable = false;
     } else {
-      throw std::runtime_error("only an interface, enum or table can be extended: " + What);
+      throw std::runtime_error("only an interface, enum, table or transaction can be extended: " + What);
     }
   }
 

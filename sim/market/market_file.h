@@ -31,6 +31,7 @@
 //   extend enum NAME          then const lines: constants after its own
 //   extend table NAME         then in|out lines: fields after its own (earlier
 //                             rows take the field's default), and row lines
+//   extend transaction NAME   then in lines: input fields after its own
 // Every name is defined once in the whole market: an interface id; an
 // enumeration, table or transaction within its interface; a constant within its
 // enumeration; a field within its table; a user; a book; a seeder's user; the

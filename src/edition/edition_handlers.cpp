@@ -162,7 +162,6 @@ void TfmMain::NegdealWdPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&)
 void TfmMain::NegdealWdSentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::OrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::PriceLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::PrimaryDistAgentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::PrimaryDistCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}

@@ -1,5 +1,7 @@
 #include "edition/edition_main.h"
 
+#include <QAction>
+
 #include "admin/netting_dialog.h"
 #include "connection/session/facade.h"
 #include "controls/actions/context_action.h"
@@ -195,6 +197,40 @@ bool TfmMain::ShowOrderDialog(table::TVyxParams* Params, transactions::TDialogMo
   if (!dialogClass) return false;
   ExecuteTransactionDialog(dialogClass, Params, Mode);
   return true;
+}
+
+void TfmMain::OrderExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  auto* entry = qobject_cast<QAction*>(Sender);
+  const QString name = entry ? entry->objectName() : QString();
+  table::TVyxParams params;
+  if (Context && Context->GetParams()) params.Assign(Context->GetParams());
+  const bool primary = IsPrimarySecurity(TransactionSecurity(&params));
+  QString dialog;
+  if (name == QLatin1String("OrderBuy") || name == QLatin1String("OrderSell")) {
+    if (primary) {
+      PrimaryDistExecute(Sender, Context);
+      return;
+    }
+    dialog = Has(BoardOrderMethods(&params), omCcpRepoOrders) ? GetCcpRepoOrderDialogClass(u'\0') : GetOrderDialogClass();
+  } else if (name == QLatin1String("CcpRepoOrderFromMenu") || name == QLatin1String("CcpRepoOrderFromToolbar")) {
+    dialog = GetCcpRepoOrderDialogClass(u'\0');
+  } else if (name == QLatin1String("CcpDepositOrderFromMenu")) {
+    dialog = GetCcpRepoOrderDialogClass(kDepositInstrument);
+  } else if (name == QLatin1String("CcpRepoListOrderFromMenu") || name == QLatin1String("CcpRepoListOrderFromToolbar")) {
+    dialog = QStringLiteral("TdlgTransCcpRepoListOrder");
+  } else {
+    dialog = GetOrderDialogClass();
+  }
+  // The row's values are taken only from the windows whose rows are securities.
+  static const QStringList kSecurityWindows{S("Secs"),     S("FoundSecurities"), S("Orderbook"),
+                                            S("fOrderbookEQ"), S("DPAuctions"), S("DPBondAuctions"),
+                                            S("AuctStats"), S("Baskets"),       S("AuctStatsMoneyMarket")};
+  table::IVyxBrowser* browser = ActiveBrowser();
+  rtl::Ref<table::IVyxContext> active = browser ? browser->GetContext() : nullptr;
+  const QString code = active ? active->GetCode() : QString();
+  if (primary || !kSecurityWindows.contains(code)) params.Clear();
+  else params.Delete(S("ORDERVALUE"));
+  ExecuteTransactionDialog(transactions::FindTransactionDialogClass(dialog), &params, transactions::dmEnter);
 }
 
 bool TfmMain::ShowNegdealDialog(table::TVyxParams* Params, transactions::TDialogMode Mode) {

@@ -270,6 +270,11 @@ TKVSettingsManager* EditionSettings() {
   return manager;
 }
 
+TKVProfile* EditionProfile() {
+  auto* manager = dynamic_cast<TKVSettingsManager*>(foundation::SettingsManager());
+  return manager ? manager->TypedProfile() : nullptr;
+}
+
 void InstallEditionSettings() {
   RegisterDefaultEndpoints();
   shell::InstallSettingsManager<TKVSettingsManager>();

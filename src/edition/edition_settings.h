@@ -126,6 +126,8 @@ using TKVSettingsManager = foundation::THBSettingsManagerOf<TKVGlobals, TKVProfi
 // The application's settings manager as the edition's; the assertion "Type
 // Cast Error: Incompatible Settings Generics" fails for a manager of another kind.
 TKVSettingsManager* EditionSettings();
+// The edition's profile; none while another settings manager is installed.
+TKVProfile* EditionProfile();
 
 // Makes OnGetSettings yield the edition's one manager (made on the first call,
 // in the roaming application-data folder, freed with the application) and

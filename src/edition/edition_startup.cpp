@@ -16,6 +16,7 @@
 #include "edition/fk_order_limits.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
+#include "edition/order_dialog.h"
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/record_date.h"
@@ -295,6 +296,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 11, 12. Classes found by name, and the dialogs shown non-modally.
   Registries.RegisterClasses(CreatableClasses());
   Registries.RegisterNonModalDialogs(NonModalDialogs());
+  // The edition's dialogs built so far, by the names the main window opens.
+  RegisterOrderDialog();
   // The reports module opens the settlement dialogs by class name, and shows
   // the trades of a report in the viewer.
   admin::RegisterSettlementDialogs();

@@ -11,12 +11,6 @@ namespace edition {
 
 namespace {
 
-// The edition's profile; none while another settings manager is installed.
-TKVProfile* KVProfile() {
-  auto* settings = dynamic_cast<TKVSettingsManager*>(foundation::SettingsManager());
-  return settings ? settings->TypedProfile() : nullptr;
-}
-
 // The main window's browse action of that name: its own list first, then
 // any action it owns (the edition's catalogue lives in a list of its own).
 controls::TVyxBrowseAction* MainBrowseAction(const char* Name, const char* Missing) {
@@ -51,23 +45,23 @@ controls::TVyxContextAction* TmdlReportsKV::SignalReportsAction(table::TVyxRecor
 }
 
 bool TmdlReportsKV::CheckUsTradeDates() {
-  TKVProfile* profile = KVProfile();
+  TKVProfile* profile = EditionProfile();
   return profile && profile->CheckUsTradeDates;
 }
 
 bool TmdlReportsKV::UrgentUsTrades() {
-  TKVProfile* profile = KVProfile();
+  TKVProfile* profile = EditionProfile();
   return profile && profile->UrgentUsTrades;
 }
 
 bool TmdlReportsKV::SignalReportsEnabled() {
-  TKVProfile* profile = KVProfile();
+  TKVProfile* profile = EditionProfile();
   auto* signalMenu = profile ? dynamic_cast<TKVSignalSettings*>(&profile->SignalSettings()) : nullptr;
   return signalMenu && signalMenu->SignalReports && signalMenu->SignalReports->Enabled;
 }
 
 bool TmdlReportsKV::SeparateAdminReports() {
-  TKVProfile* profile = KVProfile();
+  TKVProfile* profile = EditionProfile();
   return profile && profile->SeparateNegdeals;
 }
 

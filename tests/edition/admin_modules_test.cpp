@@ -43,6 +43,7 @@
 #include "transactions/confirmation_dialog.h"
 #include "transactions/mass_execution.h"
 #include "transactions/transactions_test_kit.h"
+#include "edition_test_text.h"
 
 namespace admin_modules_test {
 
@@ -50,7 +51,7 @@ using namespace edition;
 
 namespace {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 
 TEST(AdminPresence, UserTypeBitsDecideTheBankAccountModesAndTheFourHiddenActions) {
   struct Case {

@@ -33,11 +33,12 @@
 #include "table/view.h"
 #include "transactions/quantity_frames.h"
 #include "windows/base_browse.h"
+#include "edition_test_text.h"
 
 namespace edition {
 namespace deposits_program_live_test {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 
 class DepositsInTheProgram : public ::testing::Test {
 protected:

@@ -43,11 +43,12 @@
 #include "transactions/transactions_test_kit.h"
 #include "windows/alerts.h"
 #include "windows/base_browse.h"
+#include "edition_test_text.h"
 
 namespace edition {
 namespace edition_startup_live_test {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 
 // The configuration and languages are the program's own, registered once per
 // process by the kit; the rest is kept.

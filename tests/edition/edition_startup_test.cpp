@@ -257,12 +257,15 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
                            "TmdlFirmAdmin", "TmdlRiskParams"})
     if (!FindFormClass(QString::fromLatin1(name))) modules << QString::fromLatin1(name);
 
-  // Of the dialogs only the unified-limit display is built so far (the main
-  // window's tests register stand-ins under some of the others' names).
+  // Of the dialogs only the unified-limit display and the order dialog are
+  // built so far (the main window's tests register stand-ins under some of
+  // the others' names); of the frames the deposit value.
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgDisplayUTL")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgFkOrderLimits")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemCcpRepoInfoWide")));
-  EXPECT_GE(dialogs.size(), 13 + 41 - 3 - 15) << dialogs.join(u' ').toStdString();
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransOrderA")));
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemDepositValueC")));
+  EXPECT_GE(dialogs.size(), 13 + 41 - 8 - 15) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.

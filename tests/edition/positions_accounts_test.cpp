@@ -22,11 +22,12 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view_filter.h"
+#include "edition_test_text.h"
 
 namespace edition {
 namespace positions_accounts_test {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 QString Text(const rtl::Variant& Value) { return Value.IsEmpty() ? S("<unassigned>") : rtl::VarToStr(Value); }
 
 const char* const kFirm = "MC0001000000";

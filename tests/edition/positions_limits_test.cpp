@@ -19,6 +19,7 @@
 #include "table/record.h"
 #include "table/record_helpers.h"
 #include "table/table.h"
+#include "edition_test_text.h"
 
 namespace edition {
 
@@ -46,7 +47,7 @@ using Limits = TmdlPositions::TFullCoveredLimits;
 using Params = TmdlPositions::TFullCoveredParams;
 using Probe = PositionsLimitsProbe;
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 rtl::Variant V(const char* Text) { return *Text ? rtl::Variant(S(Text)) : rtl::Variant(); }
 
 // The switches are the store's; each test leaves them as it found them.

@@ -19,11 +19,12 @@
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/view.h"
+#include "edition_test_text.h"
 
 namespace edition {
 namespace positions_module_test {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 
 // The module with its session loads written down as "TABLE complete".
 class LoggingPositions : public TmdlPositions {

@@ -29,11 +29,12 @@
 #include "table/view_storage.h"
 #include "transactions/transactions_test_kit.h"
 #include "windows/base_browse.h"
+#include "edition_test_text.h"
 
 namespace edition {
 namespace reports_kv_live_test {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 
 constexpr const char* kRoles =
     R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/><Role Id="FirmManager"/></Roles>

@@ -15,11 +15,12 @@
 #include "rtl/scope_guard.h"
 #include "settings_test_helpers.h"
 #include "table/params.h"
+#include "edition_test_text.h"
 
 namespace edition {
 namespace {
 
-QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 
 TEST(ReportsKV, WithoutTheMainWindowsWindowsTheModuleStopsWithItsAssertion) {
   EnsureFormsApplication();
