@@ -10,6 +10,7 @@
 #include "connection/session/firm_type_mask.h"
 #include "edition/admin_modules.h"
 #include "edition/ccp_repo_info.h"
+#include "edition/confirmation_kv.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "edition/inaccurate_bond.h"
@@ -18,6 +19,7 @@
 #include "edition/positions_module.h"
 #include "edition/record_date.h"
 #include "edition/reports_kv.h"
+#include "edition/transfer_dialogs.h"
 #include "forms/base_form.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
@@ -305,6 +307,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterFkOrderLimitValidator();
   RegisterCcpRepoInfoFrames();
   RegisterFkOrderLimitsDialog();
+  RegisterTransferDialogs();
+  // Every confirmation the framework shows is the edition's.
+  InstallConfirmationDialogKV();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
