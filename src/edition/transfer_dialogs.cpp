@@ -241,7 +241,8 @@ void TdlgBaseAccountTransfer::DisplayParams(table::TVyxParams* Params) {
 void TdlgBaseAccountTransfer::GatherParams(table::TVyxParams* Params) {
   TdlgBaseHBBuySell::GatherParams(Params);
   const bool full = TransferType->isChecked() && TransferTypeSent();
-  Params->Put(QStringLiteral("TRANSFERTYPE"), Variant(full ? QStringLiteral("F") : QStringLiteral(" ")));
+  // The user's risk-check frame hides the field; the dialog's choice is shown.
+  Params->Put(QStringLiteral("TRANSFERTYPE"), Variant(full ? QStringLiteral("F") : QStringLiteral(" ")))->SetVisible(true);
   if (!fTrdAccFirmFrame) {
     const Variant firm = Params->Find(QStringLiteral("USERFIRMID"))
                              ? Params->Get(QStringLiteral("USERFIRMID"))
