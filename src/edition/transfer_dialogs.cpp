@@ -107,9 +107,11 @@ void PlaceTabs(transactions::TdlgBaseHBBuySell* Dialog, int Width, int Bottom) {
   Dialog->BuySellPanel->setGeometry(0, 26, Width - 16, Bottom - 34);
 }
 
-// Frames stacked inside the tab control from y 34 on; the bottom of the last.
+// Frames stacked inside the tab control from y 34 on, skipping the freed and
+// the hidden ones; the bottom of the last.
 int Stack(std::initializer_list<QWidget*> Frames, int Y = 34) {
   for (QWidget* frame : Frames) {
+    if (!frame || ExplicitlyHidden(frame)) continue;
     frame->move(8, Y);
     Y += frame->height() + kGap;
   }
@@ -170,7 +172,7 @@ void TdlgBaseAccountTransfer::PlaceAccounts(int TabBottom, int ExtraCpHeight) {
   frmCpTrdAcc->move(cpX, y + ExtraCpHeight);
   const int below = y + ExtraCpHeight + std::max(frmTrdAcc->height(), frmCpTrdAcc->height());
   PlaceButtons(this, below, std::max(width, 546));
-  frmRmCheckAdmin->move(Cancel()->x() - frmRmCheckAdmin->width() - 8, Ok()->y());
+  if (frmRmCheckAdmin) frmRmCheckAdmin->move(Cancel()->x() - frmRmCheckAdmin->width() - 8, Ok()->y());
 }
 
 void TdlgBaseAccountTransfer::HookAccountChanges() {
@@ -211,6 +213,8 @@ void TdlgBaseAccountTransfer::FormCreate() {
   frmCpTrdAcc->SetClientCodeName(QStringLiteral("CPCLIENTCODE"));
   ArrangeRiskChecks();
   AccountsCreated();
+  // The frames know their sizes once created.
+  Arrange();
 }
 
 void TdlgBaseAccountTransfer::ArrangeRiskChecks() {
@@ -326,10 +330,14 @@ void TdlgTransMoneyTransferA::Build() {
   frmValue->setObjectName(QStringLiteral("frmValue"));
   frmValue->edOrderValue->SetFormat(controls::nefFixed);
   frmValue->edOrderValue->SetPrecision(2);
-  const int bottom = Stack({frmMember, frmSec, frmValue, frmAssetCollateralType, TransferType, frmRmCheckUser});
-  PlaceAccounts(bottom + 8, fComplex ? kTradingMemberHeight : 0);
+  Arrange();
   fBuyPrompt = sMoneyBuyPrompt;
   fSellPrompt = sMoneySellPrompt;
+}
+
+void TdlgTransMoneyTransferA::Arrange() {
+  const int bottom = Stack({frmMember, frmSec, frmValue, frmAssetCollateralType, TransferType, frmRmCheckUser});
+  PlaceAccounts(bottom + 8, fComplex ? kTradingMemberHeight : 0);
 }
 
 QString TdlgTransMoneyTransferA::PlainTransName() const { return kCashTransfer; }
@@ -387,15 +395,12 @@ void TdlgTransSecTransferChpoA::Build() {
   frmQty->setObjectName(QStringLiteral("frmQty"));
   frmSettleCode = new elements::TfrmTransElemSettleCodeA(BuySell);  // owned by the tab control
   frmSettleCode->setObjectName(QStringLiteral("frmSettleCode"));
-  const int bottom = Stack({frmMember, frmSec, frmQty, frmAssetCollateralType, TransferType, frmRmCheckUser});
-  frmSettleCode->move(frmQty->x() + frmQty->width() + 8, frmQty->y());
   OnlyChpoAccounts = new QCheckBox(QStringLiteral("Show only collateral accounts"), this);  // owned by the dialog
   OnlyChpoAccounts->setObjectName(QStringLiteral("OnlyChpoAccounts"));
   OnlyChpoAccounts->setChecked(false);
   OnlyChpoAccounts->hide();
   connect(OnlyChpoAccounts, &QCheckBox::clicked, this, [this] { OnlyChpoAccountsClick(); });
-  PlaceAccounts(bottom + 8, fComplex ? kTradingMemberHeight : 0);
-  OnlyChpoAccounts->setGeometry(8, bottom + 8, 300, 17);
+  Arrange();
   fBuyPrompt = sChpoBuyPrompt;
   fSellPrompt = sChpoSellPrompt;
 }
@@ -409,6 +414,13 @@ QString TdlgTransSecTransferChpoA::PositionPrompt(char16_t Side) {
   const QString pattern =
       foundation::Translator().Translate(kChpoSection, QStringLiteral("Position"), QStringLiteral("Account to %s"));
   return rtl::Format(pattern, side);
+}
+
+void TdlgTransSecTransferChpoA::Arrange() {
+  const int bottom = Stack({frmMember, frmSec, frmQty, frmAssetCollateralType, TransferType, frmRmCheckUser});
+  frmSettleCode->move(frmQty->x() + frmQty->width() + 8, frmQty->y());
+  PlaceAccounts(bottom + 8, fComplex ? kTradingMemberHeight : 0);
+  OnlyChpoAccounts->setGeometry(8, bottom + 8, 300, 17);
 }
 
 QString TdlgTransSecTransferChpoA::PlainTransName() const { return kComplexTransfer; }

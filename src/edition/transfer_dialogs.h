@@ -116,7 +116,10 @@ protected:
   virtual void AccountsCreated() {}
   // Whether a ticked TransferType is sent as "F".
   virtual bool TransferTypeSent() const;
-  // The last frame of the tab panel and where the frames below the tabs start.
+  // Places the frames; again once creation has freed or hidden some.
+  virtual void Arrange() {}
+  // The tab control ends at TabBottom; the account frames, the arrow and the
+  // buttons go below it.
   void PlaceAccounts(int TabBottom, int ExtraCpHeight);
   bool ShowingParams() const { return fShowingParams; }
 
@@ -153,6 +156,7 @@ protected:
   QString PlainTransName() const override;
   void CreateFrames() override;
   bool TransferTypeSent() const override;
+  void Arrange() override;
 
 private:
   void Build();
@@ -200,6 +204,7 @@ protected:
   QString PlainTransName() const override;
   void CreateFrames() override;
   void AccountsCreated() override;
+  void Arrange() override;
 
 private:
   void Build();

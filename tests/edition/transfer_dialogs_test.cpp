@@ -14,7 +14,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
+
+#include "elements/member_frames.h"
 
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
@@ -121,7 +124,8 @@ protected:
 
   // Sends the dialog with OK, answering the confirmation with OK; the
   // parameter string the trading system received for Trans.
-  QString Send(transactions::TdlgBaseTransaction* Dialog, const char* Trans, QStringList* Confirmed = nullptr) {
+  QString Send(transactions::TdlgBaseTransaction* Dialog, const char* Trans, QStringList* Confirmed = nullptr,
+               const char* Screenshot = nullptr) {
     QPointer<transactions::TdlgBaseTransaction> d = Dialog;
     for (auto& owned : fDialogs)
       if (owned.get() == Dialog) owned.release();
@@ -130,6 +134,7 @@ protected:
     txtest::ModalScript script({forms::mrOk});
     script.Inspect = [&](QDialog* Shown) {
       auto* confirmation = qobject_cast<transactions::TdlgTransConfirmation*>(Shown);
+      if (confirmation && Screenshot) SaveScreenshot(confirmation, S(Screenshot));
       if (!confirmation || !Confirmed) return;
       for (int i = 0; i < confirmation->ParamList()->count(); ++i)
         *Confirmed << confirmation->ParamList()->item(i)->text() + S(" = ") +
@@ -248,9 +253,12 @@ TEST_F(TransferSession, ASecuritiesTransferDerivesTheCounterpartyAccountAndIsSen
   EXPECT_EQ(d->CpTrdAccFilter(), S("MAINTRDACCID=TRDACCID"));
   EXPECT_TRUE(d->OnlyChpoAccounts->isHidden());
   EXPECT_TRUE(d->frmTrdAcc->TrdAccFilter().isEmpty());
-  EXPECT_EQ(Send(d, "COMPLEX_TRANSFER").toStdString(),
+  QStringList confirmed;
+  EXPECT_EQ(Send(d, "COMPLEX_TRANSFER", &confirmed, "confirmation_complex_transfer.png").toStdString(),
             Sent("COMPLEX_TRANSFER", {{"TRAN", 4}, {"SIMA", 12}, {kSub, 12}, {"S", 1}, {"0000000007", 10},
                                       {whatiftest::kFirm, 12}, {kMain, 12}, VYX_BLANK_TRANSFER_TAIL, {"T0", 12}}));
+  EXPECT_TRUE(confirmed.contains(S("Account to withdraw = SIMTATR00002"))) << confirmed.join(u'|').toStdString();
+  EXPECT_TRUE(confirmed.contains(S("Account to assign to = SIMTATR00001"))) << confirmed.join(u'|').toStdString();
 }
 
 TEST_F(TransferSession, TheTransferTypeBoxIsSentOnlyWhileEnabled) {
@@ -348,6 +356,92 @@ TEST_F(TransferSession, TheComplexTransferOrderNeedsACounterpartyAccount) {
   EXPECT_EQ(Send(complex, "COMPLEX_TRANSFER").toStdString(),
             Sent("COMPLEX_TRANSFER", {{"TRAN", 4}, {"SIMA", 12}, {kMain, 12}, {"S", 1}, {"0000000004", 10},
                                       {kCpFirm, 12}, {kCpAccount, 12}, VYX_BLANK_TRANSFER_TAIL, {"", 12}}));
+}
+
+// The money transfer as the user fills it in (a picture under
+// docs/screenshots when VYX_SCREENSHOTS is set).
+TEST_F(TransferSession, TheMoneyTransferFilledIn) {
+  auto* d = Open<TdlgTransMoneyTransferA>("TdlgTransMoneyTransferA", {{"SECCODE", "SUR"}});
+  d->frmTrdAcc->lcTrdAcc->SetKeyValue(S(kMain));
+  d->frmValue->edOrderValue->setText(S("250000.00"));
+  d->show();
+  d->UpdateActions();
+  QApplication::processEvents();
+  EXPECT_TRUE(d->Ok()->isEnabled());
+  SaveScreenshot(d, S("money_transfer.png"));
+}
+
+// An administrator's transfers: the OPR_ transactions, only the
+// administrator's risk-check frame, and USERFIRMID confirmed with the name
+// of the user's firm.
+class AdminTransferSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    kit.Start();
+    ASSERT_TRUE(kit.Logon("SIMADMIN01")) << kit.Reports.join(u'\n').toStdString();
+    RegisterTransferDialogs();
+    InstallConfirmationDialogKV();
+  }
+  void TearDown() override {
+    fDialogs.clear();
+    transactions::SetConfirmationDialogClass({});
+    kit.Finish();
+  }
+  template <class D>
+  D* Open(const char* ClassName) {
+    connection::TIvraManager* manager = kit.Window->IvraManagerObject();
+    auto* dialog = static_cast<D*>(transactions::CreateHBDialog(S(ClassName), nullptr, manager, manager->MainStore(),
+                                                                nullptr, transactions::dmEnter));
+    fDialogs.emplace_back(dialog);
+    table::TVyxParams none;
+    dialog->RestoreParams(&none);
+    return dialog;
+  }
+
+  mwtest::MainWindowKit kit;
+  std::vector<std::unique_ptr<transactions::TdlgBaseTransaction>> fDialogs;
+};
+
+TEST_F(AdminTransferSession, TheAdministratorSendsTheOprFormsAndSeesTheUsersFirm) {
+  ASSERT_TRUE(transactions::TransactionMainWindow()->IsAdministrator());
+  auto* money = Open<TdlgTransMoneyTransferA>("TdlgTransMoneyTransferA");
+  EXPECT_EQ(money->TransactionName(), S("OPR_COMPLEX_CASHTRANSFER"));
+  // This administrator may not skip the single-limit check (no user type
+  // 0x10000000), so its own frame hides itself: the user's frame stays.
+  EXPECT_EQ(money->frmRmCheckAdmin, nullptr);
+  ASSERT_NE(money->frmRmCheckUser, nullptr);
+  EXPECT_FALSE(money->frmRmCheckUser->isHidden());
+  auto* securities = Open<TdlgTransSecTransferChpoComplex>("TdlgTransSecTransferChpoComplex");
+  EXPECT_EQ(securities->TransactionName(), S("OPR_COMPLEX_TRANSFER"));
+  // An administrator may choose the clearing firm itself as the member.
+  EXPECT_FALSE(securities->frmTrdAccFirm->ExcludeClearingFirm());
+  // The plain and complex transfer orders have no administrator's form.
+  EXPECT_EQ(Open<TdlgTransSecTransferA>("TdlgTransSecTransferA")->TransactionName(), S("SECTRANSFER"));
+
+  // The junction of users and firms over the session's tables.
+  elements::TUserFirmJunction users;
+  users.SetStore(kit.Window->IvraManagerObject()->MainStore());
+  table::TVyxParams params;
+  params.Put(S("USERFIRMID"), S("SIMTRADER01"));
+  params.Put(S("BUYSELL"), S("B"));
+  params.Put(S("ACCOUNT"), S(kMain));
+  std::unique_ptr<transactions::TdlgTransConfirmation> confirmation = transactions::CreateConfirmationDialog(nullptr);
+  ASSERT_NE(dynamic_cast<TdlgTransConfirmationKV*>(confirmation.get()), nullptr);
+  confirmation->FillParameters(S("OPR_COMPLEX_CASHTRANSFER"), &params);
+  QStringList lines;
+  for (int i = 0; i < confirmation->ParamList()->count(); ++i)
+    lines << confirmation->ParamList()->item(i)->text() + S(" = ") +
+                 confirmation->ParamList()->item(i)->data(transactions::TdlgTransConfirmation::kDetailRole).toString();
+  const QString user = lines.filter(S("SIMTRADER01")).value(0);
+  elements::TUserFirmJunction* junction = elements::TUserFirmJunction::Instance();
+  EXPECT_TRUE(user.contains(S("SIMTRADER01;")) && !user.endsWith(u';'))
+      << lines.join(u'|').toStdString() << " junction " << (junction != nullptr) << " "
+      << (junction ? junction->FirmOfUser(S("SIMTRADER01"), true).toStdString() : std::string());
+  EXPECT_TRUE(lines.contains(S("Account to assign to = SIMTATR00001"))) << lines.join(u'|').toStdString();
 }
 
 }  // namespace
