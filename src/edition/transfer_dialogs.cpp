@@ -237,6 +237,13 @@ void TdlgBaseAccountTransfer::ArrangeRiskChecks() {
 bool TdlgBaseAccountTransfer::TransferTypeSent() const { return true; }
 
 void TdlgBaseAccountTransfer::DisplayParams(table::TVyxParams* Params) {
+  if (Params) {
+    if (!Params->Find(QStringLiteral("SECBOARD")))
+      Params->Put(QStringLiteral("SECBOARD"), Variant(QString::fromLatin1(kTransferBoard)));
+    // The variants to a trading member set no direction of their own.
+    if (!fComplex && !Params->Find(QStringLiteral("BUYSELL")))
+      Params->Put(QStringLiteral("BUYSELL"), Variant(QStringLiteral("S")));
+  }
   TdlgBaseHBBuySell::DisplayParams(Params);
   const bool full = Params && rtl::VarToStr(Params->Get(QStringLiteral("TRANSFERTYPE"))) == QLatin1String("F");
   TransferType->setChecked(full && TransferTypeSent());
@@ -311,11 +318,6 @@ void TdlgBaseAccountTransfer::DeriveAccount(elements::TfrmTransElemTrdAcc* From,
 
 // ---- TdlgTransMoneyTransferA ----
 
-TdlgTransMoneyTransferA::TdlgTransMoneyTransferA(const transactions::TTransactionDialogArgs& Args)
-    : TdlgBaseAccountTransfer(Args, false, false) {
-  Build();
-}
-
 TdlgTransMoneyTransferA::TdlgTransMoneyTransferA(const transactions::TTransactionDialogArgs& Args, bool Complex)
     : TdlgBaseAccountTransfer(Args, false, Complex) {
   Build();
@@ -359,27 +361,12 @@ void TdlgTransMoneyTransferA::CreateFrames() {
 
 bool TdlgTransMoneyTransferA::TransferTypeSent() const { return TransferType->isEnabled(); }
 
-void TdlgTransMoneyTransferA::DisplayParams(table::TVyxParams* Params) {
-  if (Params) {
-    if (!Params->Find(QStringLiteral("SECBOARD")))
-      Params->Put(QStringLiteral("SECBOARD"), Variant(QString::fromLatin1(kTransferBoard)));
-    if (!fComplex && !Params->Find(QStringLiteral("BUYSELL")))
-      Params->Put(QStringLiteral("BUYSELL"), Variant(QStringLiteral("S")));
-  }
-  TdlgBaseAccountTransfer::DisplayParams(Params);
-}
-
 TdlgTransMoneyTransferComplex::TdlgTransMoneyTransferComplex(const transactions::TTransactionDialogArgs& Args)
     : TdlgTransMoneyTransferA(Args, true) {}
 
 TdlgTransMoneyTransferComplex::~TdlgTransMoneyTransferComplex() = default;
 
 // ---- TdlgTransSecTransferChpoA ----
-
-TdlgTransSecTransferChpoA::TdlgTransSecTransferChpoA(const transactions::TTransactionDialogArgs& Args)
-    : TdlgBaseAccountTransfer(Args, true, false) {
-  Build();
-}
 
 TdlgTransSecTransferChpoA::TdlgTransSecTransferChpoA(const transactions::TTransactionDialogArgs& Args, bool Complex)
     : TdlgBaseAccountTransfer(Args, true, Complex) {
@@ -463,13 +450,8 @@ void TdlgTransSecTransferChpoA::ApplyChpoFilter() {
 }
 
 void TdlgTransSecTransferChpoA::DisplayParams(table::TVyxParams* Params) {
-  if (Params) {
-    if (!Params->Find(QStringLiteral("SECBOARD")))
-      Params->Put(QStringLiteral("SECBOARD"), Variant(QString::fromLatin1(kTransferBoard)));
-    if (!Params->Find(QStringLiteral("SETTLECODE"))) Params->Put(QStringLiteral("SETTLECODE"), Variant(QStringLiteral("T0")));
-    if (!fComplex && !Params->Find(QStringLiteral("BUYSELL")))
-      Params->Put(QStringLiteral("BUYSELL"), Variant(QStringLiteral("S")));
-  }
+  if (Params && !Params->Find(QStringLiteral("SETTLECODE")))
+    Params->Put(QStringLiteral("SETTLECODE"), Variant(QStringLiteral("T0")));
   TdlgBaseAccountTransfer::DisplayParams(Params);
 }
 

@@ -141,7 +141,7 @@ class TdlgTransMoneyTransferA : public TdlgBaseAccountTransfer {
   Q_OBJECT
 
 public:
-  explicit TdlgTransMoneyTransferA(const transactions::TTransactionDialogArgs& Args);
+  explicit TdlgTransMoneyTransferA(const transactions::TTransactionDialogArgs& Args, bool Complex = false);
   ~TdlgTransMoneyTransferA() override;
 
   transactions::TfrmTransElemOrderValue* frmValue;
@@ -149,10 +149,8 @@ public:
   QString DefaultTransName() override;
   QString ConfirmPrompt() override;
   void Localize() override;
-  void DisplayParams(table::TVyxParams* Params) override;
 
 protected:
-  TdlgTransMoneyTransferA(const transactions::TTransactionDialogArgs& Args, bool Complex);
   QString PlainTransName() const override;
   void CreateFrames() override;
   bool TransferTypeSent() const override;
@@ -174,7 +172,7 @@ class TdlgTransSecTransferChpoA : public TdlgBaseAccountTransfer {
   Q_OBJECT
 
 public:
-  explicit TdlgTransSecTransferChpoA(const transactions::TTransactionDialogArgs& Args);
+  explicit TdlgTransSecTransferChpoA(const transactions::TTransactionDialogArgs& Args, bool Complex = false);
   ~TdlgTransSecTransferChpoA() override;
 
   transactions::TfrmTransElemQtyA* frmQty;
@@ -200,7 +198,6 @@ public:
   void ApplyChpoFilter();
 
 protected:
-  TdlgTransSecTransferChpoA(const transactions::TTransactionDialogArgs& Args, bool Complex);
   QString PlainTransName() const override;
   void CreateFrames() override;
   void AccountsCreated() override;
