@@ -236,6 +236,8 @@ void TdlgBaseAccountTransfer::ArrangeRiskChecks() {
 
 bool TdlgBaseAccountTransfer::TransferTypeSent() const { return true; }
 
+QString TdlgBaseAccountTransfer::DefaultTransName() { return PlainTransName(); }
+
 void TdlgBaseAccountTransfer::DisplayParams(table::TVyxParams* Params) {
   if (Params) {
     if (!Params->Find(QStringLiteral("SECBOARD")))
@@ -344,8 +346,6 @@ void TdlgTransMoneyTransferA::Arrange() {
 
 QString TdlgTransMoneyTransferA::PlainTransName() const { return kCashTransfer; }
 
-QString TdlgTransMoneyTransferA::DefaultTransName() { return kCashTransfer; }
-
 QString TdlgTransMoneyTransferA::ConfirmPrompt() { return Text("ConfirmMoneyTransfer"); }
 
 void TdlgTransMoneyTransferA::Localize() {
@@ -411,8 +411,6 @@ void TdlgTransSecTransferChpoA::Arrange() {
 }
 
 QString TdlgTransSecTransferChpoA::PlainTransName() const { return kComplexTransfer; }
-
-QString TdlgTransSecTransferChpoA::DefaultTransName() { return kComplexTransfer; }
 
 QString TdlgTransSecTransferChpoA::ConfirmPrompt() { return Text("ConfirmSecTransferChpo"); }
 

@@ -92,6 +92,7 @@ public:
   // Whether the dialog was made for an administrator (its "OPR_" transaction).
   bool ForAdministrator() const { return fAdministrator; }
 
+  QString DefaultTransName() override;
   void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
   void FrameChanged(QObject* Frame, QObject* Control) override;
@@ -146,7 +147,6 @@ public:
 
   transactions::TfrmTransElemOrderValue* frmValue;
 
-  QString DefaultTransName() override;
   QString ConfirmPrompt() override;
   void Localize() override;
 
@@ -187,7 +187,6 @@ public:
   const QString& CpTrdAccFilter() const { return fCpTrdAccFilter; }
   bool OnlyChpo() const { return fOnlyChpoAccounts; }
 
-  QString DefaultTransName() override;
   QString ConfirmPrompt() override;
   void Localize() override;
   void DisplayParams(table::TVyxParams* Params) override;
