@@ -8,6 +8,7 @@
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "table/params.h"
+#include "transactions/transaction_dialog.h"
 #include "table_actions/context.h"
 #include "transactions/transaction_dialog.h"
 
@@ -52,6 +53,15 @@ const THandlerEntry<TUpdateMember> kUpdateHandlers[] = {
 const THandlerEntry<TFormatMember> kFormatHandlers[] = {VYX_EDITION_FORMAT_HANDLERS(VYX_EDITION_HANDLER_ENTRY)};
 const THandlerEntry<TGetTextMember> kGetTextHandlers[] = {VYX_EDITION_GETTEXT_HANDLERS(VYX_EDITION_HANDLER_ENTRY)};
 #undef VYX_EDITION_HANDLER_ENTRY
+
+// The transfer dialogs open with the parameters of the action's context.
+void OpenTransferDialog(TfmMain& Window, const char* ClassName, const rtl::Ref<table::IVyxContext>& Context) {
+  const transactions::TTransactionDialogClass* dialogClass =
+      transactions::FindTransactionDialogClass(QString::fromLatin1(ClassName));
+  table::TVyxParams none;
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  Window.ExecuteTransactionDialog(dialogClass, params ? params : &none, transactions::dmEnter);
+}
 
 template <class Member, size_t N>
 Member Find(const THandlerEntry<Member> (&Entries)[N], const QString& Name) {
@@ -147,8 +157,12 @@ void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>& Co
   // The caption carries the netting status.
   if (admin::TdlgLiquidationNetting::Execute(MainStore(), firm)) UpdateCaption(true);
 }
-void TfmMain::MoneyTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::MoneyTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::MoneyTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenTransferDialog(*this, "TdlgTransMoneyTransferComplex", Context);
+}
+void TfmMain::MoneyTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenTransferDialog(*this, "TdlgTransMoneyTransferA", Context);
+}
 void TfmMain::NegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealCpEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -174,10 +188,16 @@ void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxCon
 void TfmMain::RepoQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RpsComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecTransferChpoComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecTransferChpoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferChpoComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenTransferDialog(*this, "TdlgTransSecTransferChpoComplex", Context);
+}
+void TfmMain::SecTransferChpoExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenTransferDialog(*this, "TdlgTransSecTransferChpoA", Context);
+}
 void TfmMain::SecTransferComplexCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SecTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenTransferDialog(*this, "TdlgTransSecTransferComplexA", Context);
+}
 void TfmMain::SecTransferWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecUniqExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -192,7 +212,9 @@ void TfmMain::WdOwnQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) 
 void TfmMain::WdQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuotePktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuotesConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenTransferDialog(*this, "TdlgTransSecTransferA", Context);
+}
 void TfmMain::AuctStatsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyOrderPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuotePrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}

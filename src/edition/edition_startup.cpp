@@ -12,6 +12,7 @@
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/ccp_repo_info.h"
+#include "edition/confirmation_kv.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "edition/inaccurate_bond.h"
@@ -21,6 +22,7 @@
 #include "edition/positions_module.h"
 #include "edition/record_date.h"
 #include "edition/reports_kv.h"
+#include "edition/transfer_dialogs.h"
 #include "forms/base_form.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
@@ -313,6 +315,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterFkOrderLimitValidator();
   RegisterCcpRepoInfoFrames();
   RegisterFkOrderLimitsDialog();
+  RegisterTransferDialogs();
+  // Every confirmation the framework shows is the edition's.
+  InstallConfirmationDialogKV();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
