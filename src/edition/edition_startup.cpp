@@ -12,6 +12,7 @@
 #include "edition/ccp_repo_info.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
+#include "edition/price_limit_dialogs.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/order_frames.h"
@@ -305,6 +306,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterFkOrderLimitValidator();
   RegisterCcpRepoInfoFrames();
   RegisterFkOrderLimitsDialog();
+  RegisterPriceLimitDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
