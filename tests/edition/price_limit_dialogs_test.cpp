@@ -26,6 +26,7 @@
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
 #include "foundation/settings/engine_settings.h"
+#include "browser_double.h"
 #include "main_window_test_kit.h"
 #include "marketdata/description/security_math.h"
 #include "table/column.h"
@@ -171,11 +172,6 @@ TEST_F(LimitLookups, TheFirstQueryWaitsForTheSettleCodesAndKeepsTheStartingCode)
   EXPECT_TRUE(asked.last().contains(S("'RPEQSIMRP       Y7          0000125000007 SIMR'")))
       << asked.last().toStdString();
 
-  if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
-    const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
-    QDir().mkpath(pictures);
-    d->grab().save(pictures + S("/price_limit.png"));
-  }
   // Ticked, the list holds the open-date code only.
   d->OpenDateRepo->click();
   EXPECT_EQ(d->lcSettleCode->ListSource()->Records()->Count(), 1);
@@ -209,10 +205,62 @@ TEST_F(LimitLookups, ADialogClosedWithItsQuestionInFlightIsNotCalledByTheAnswer)
   kit.Sim().Release("*");
   Settle(500);
   EXPECT_EQ(LimitQueries() - before, 1);
+  // Closed while its settlement codes are on the way: the codes' arrival
+  // tells the dialog nothing, and asks nothing for it.
+  kit.Sim().ClearFaults();
+  kit.Sim().Scenario("fault entry=* table=SEC_SETTLECODE hold");
+  const int asked = LimitQueries();
+  Open("RPEQ", "SIMRP", "Y1");
+  ASSERT_TRUE(zyntest::WaitUntil([this] { return kit.Sim().HeldCalls() > 0; }));
+  dialog.reset();
+  kit.Sim().Release("*");
+  Settle(500);
+  EXPECT_EQ(LimitQueries(), asked);
   // The session goes on: a new dialog asks and is answered.
   kit.Sim().ClearFaults();
   Open("SMST", "SIMB", "T0");
   EXPECT_TRUE(Answered());
+}
+
+// ---- From the main window ----
+
+TEST_F(LimitLookups, TheMainWindowsHandlersOpenThePriceLimitsAndTheIssuerLimitOfTheRow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto* window = static_cast<TfmMain*>(kit.Window.get());
+  rtl::Ref<svctest::CodeContext> context(new svctest::CodeContext(S("PriceLimits")));
+  context->GetParams()->Put(S("SECBOARD"), S("RPEQ"));
+  context->GetParams()->Put(S("SECCODE"), S("SIMRP"));
+  context->GetParams()->Put(S("SETTLECODE"), S("Y7"));
+  QString upper, lower;
+  WhenModal([&](QWidget* Shown) {
+    auto* d = qobject_cast<TdlgPriceLimit*>(Shown);
+    ASSERT_NE(d, nullptr);
+    zyntest::WaitUntil([d] { return !d->edLimitHi->text().isEmpty(); });
+    lower = d->edLimitLo->text();
+    upper = d->edLimitHi->text();
+    if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+      const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+      QDir().mkpath(pictures);
+      d->grab().save(pictures + S("/price_limit.png"));
+    }
+    d->Close->click();
+  });
+  window->PriceLimitsExecute(nullptr, context);
+  EXPECT_EQ(lower, S("not defined"));
+  EXPECT_EQ(upper, S("15.00"));
+
+  rtl::Ref<svctest::CodeContext> bankAcc(new svctest::CodeContext(S("IssuerConcLimits")));
+  bankAcc->GetParams()->Put(S("BANKACCID"), S("SIMBANK101"));
+  QString freeLimit;
+  bool shown = false;
+  WhenModal([&](QWidget* Shown) {
+    shown = true;
+    if (auto* d = qobject_cast<TdlgIssuerConsLimits*>(Shown)) freeLimit = d->lbFreelimitVal->text();
+    Shown->close();
+  });
+  window->IssuerConcLimitsExecute(nullptr, bankAcc);
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return shown; }));
+  EXPECT_EQ(freeLimit, S("1,250,000.50"));
 }
 
 // ---- The external firm limit by securities ----
