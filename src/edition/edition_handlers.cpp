@@ -160,9 +160,10 @@ void TfmMain::TrdAccInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>& Co
   if (!params || !manager || !holdings) return;
   table::TVyxParams request;
   request.Assign(params);
-  request.Put(QStringLiteral("ACCOUNT"),
-              positions->GetClearingAccount(request.Get(QStringLiteral("FIRMID")), request.Get(QStringLiteral("ACCOUNT")),
-                                            rtl::VarToStr(request.Get(QStringLiteral("SETTLECODE")))));
+  const rtl::Variant account =
+      positions->GetClearingAccount(request.Get(QStringLiteral("FIRMID")), request.Get(QStringLiteral("ACCOUNT")),
+                                    rtl::VarToStr(request.Get(QStringLiteral("SETTLECODE"))));
+  request.Put(QStringLiteral("ACCOUNT"), account);
   manager->LoadTable(holdings->Name(), &request, false,
                      [window = QPointer<TfmMain>(this)](void*, marketdata::TZarelParamedJob* Job) {
                        if (window) window->RowInfoLoaded(Job, &ShowTrdAccInfo);
@@ -191,7 +192,8 @@ QString ActiveWindowCode(table::IVyxBrowser* Browser) {
 bool SingleRowContext(table::IVyxBrowser* Browser) {
   table::TVyxRecord* current = Browser ? Browser->GetCurrent() : nullptr;
   table::TVyxGridBookmarks* selection = Browser ? Browser->GetSelection() : nullptr;
-  return current && (!selection || selection->Count() == 0 || (selection->Count() == 1 && selection->Contains(current)));
+  return current &&
+         (!selection || selection->Count() == 0 || (selection->Count() == 1 && selection->Contains(current)));
 }
 
 void EnableWhen(QObject* Sender, bool Enabled) {
@@ -203,19 +205,22 @@ void EnableWhen(QObject* Sender, bool Enabled) {
 void TfmMain::PriceLimitsUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   const QString code = ActiveWindowCode(browser);
-  EnableWhen(Sender, browser && browser->GetCurrent() && (code == QLatin1String("Secs") || code == QLatin1String("SecUniq")));
+  EnableWhen(Sender, browser && browser->GetCurrent() &&
+                         (code == QLatin1String("Secs") || code == QLatin1String("SecUniq")));
 }
 
 void TfmMain::IssuerConcLimitsUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   const QString code = ActiveWindowCode(browser);
-  EnableWhen(Sender, SingleRowContext(browser) && (code == QLatin1String("BankAcc") || code == QLatin1String("FirmBankAcc")));
+  EnableWhen(Sender, SingleRowContext(browser) &&
+                         (code == QLatin1String("BankAcc") || code == QLatin1String("FirmBankAcc")));
 }
 
 void TfmMain::TrdAccInfoUpdate(QObject* Sender) {
-  static const QStringList kWindows = {QStringLiteral("Orders"), QStringLiteral("SecOrders"), QStringLiteral("SentNegdeals"), QStringLiteral("Negdeals"),
-                                       QStringLiteral("TransferOrders"), QStringLiteral("Transfers"), QStringLiteral("USTrades"), QStringLiteral("MarginCalls"),
-                                       QStringLiteral("Offers"), QStringLiteral("Trades"), QStringLiteral("SecTrades"), QStringLiteral("RiskTrades")};
+  static const QStringList kWindows =
+      QStringLiteral("Orders,SecOrders,SentNegdeals,Negdeals,TransferOrders,Transfers,USTrades,MarginCalls,Offers,"
+                     "Trades,SecTrades,RiskTrades")
+          .split(u',');
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, SingleRowContext(browser) && kWindows.contains(ActiveWindowCode(browser)) &&
                          GetInstrumentType(browser->GetCurrent()) != u'C');

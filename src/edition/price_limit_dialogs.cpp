@@ -19,7 +19,6 @@
 #include "controls/edit/number_edit.h"
 #include "edition/positions_module.h"
 #include "elements/frame_helpers.h"
-#include "elements/time_frames.h"
 #include "forms/task_dialog.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/text/message_catalogue.h"
@@ -29,6 +28,7 @@
 #include "risk/trading/model_builders.h"
 #include "risk/trading/risk_tables.h"
 #include "rtl/delegate.h"
+#include "rtl/format.h"
 #include "table/column.h"
 #include "table/fixed/fixed_variant.h"
 #include "table/params.h"
@@ -38,7 +38,6 @@
 #include "table/view.h"
 #include "table/view_filter.h"
 #include "table/view_storage.h"
-#include "rtl/format.h"
 #include "transactions/frame_routines.h"
 #include "transactions/main_window.h"
 #include "windows/price_move_limit.h"
@@ -265,7 +264,8 @@ void TdlgPriceLimit::Fill(const rtl::Variant& aSecBoard, const rtl::Variant& aSe
   fOrderMethods2 = board && arithmetic ? arithmetic->GetBoardOrderMethods(board, 1) : 0;
   fIsRepo = (fOrderMethods & kPlRepoOrderMethods) != 0;
 
-  lcSettleCode->SetListFields(fIsRepo ? PlText("SettleCode;SettleDate;RepoTerm;SettleDate2") : PlText("SettleCode;SettleDate"));
+  lcSettleCode->SetListFields(fIsRepo ? PlText("SettleCode;SettleDate;RepoTerm;SettleDate2")
+                                      : PlText("SettleCode;SettleDate"));
   OpenDateRepo->setEnabled(fIsRepo);
 
   marketdata::TSecuritiesTable* securities = market ? market->Securities() : nullptr;
@@ -485,7 +485,8 @@ void TdlgTransSetFirmLimitExternalSec::GatherParams(table::TVyxParams* Params) {
 
 void RegisterPriceLimitDialogs() {
   static const bool registered = [] {
-    transactions::RegisterHBDialog<TdlgTransSetFirmLimitExternalSec>(PlText(TdlgTransSetFirmLimitExternalSec::kClassName));
+    transactions::RegisterHBDialog<TdlgTransSetFirmLimitExternalSec>(
+        PlText(TdlgTransSetFirmLimitExternalSec::kClassName));
     return true;
   }();
   (void)registered;
@@ -557,7 +558,8 @@ TdlgTrdAccInfo::TdlgTrdAccInfo(QWidget* Owner) {
 
 void ShowIssuerConcLimits(QWidget* Owner, table::TVyxStore* Store, table::TVyxParams* Params) {
   table::TVyxTable* limits = Store ? Store->Tables()->FindTable(PlText("ISSUERCONCLIMITS")) : nullptr;
-  const rtl::Variant bankAcc = Params && Params->Find(PlText("BANKACCID")) ? Params->GetValue(PlText("BANKACCID")) : rtl::Variant();
+  const rtl::Variant bankAcc =
+      Params && Params->Find(PlText("BANKACCID")) ? Params->GetValue(PlText("BANKACCID")) : rtl::Variant();
   table::TVyxRecord* row = limits && !elements::IsBlank(bankAcc) ? limits->Records()->Find({bankAcc}) : nullptr;
   if (!row) return PlWarnNotAvailable(Owner, "NoIssuerConcLimitsInfo");
   std::unique_ptr<TdlgIssuerConsLimits> dialog = forms::CreateForm<TdlgIssuerConsLimits>(Owner);
