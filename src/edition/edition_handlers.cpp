@@ -1,14 +1,22 @@
 #include "edition/edition_handlers.h"
 
 #include <QAction>
+#include <QPointer>
 
 #include "admin/netting_dialog.h"
+#include "connection/session/facade.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
+#include "edition/positions_module.h"
+#include "edition/price_limit_dialogs.h"
+#include "forms/task_dialog.h"
+#include "marketdata/library/facade_calls.h"
+#include "risk/trading/risk_tables.h"
 #include "table/params.h"
-#include "transactions/transaction_dialog.h"
+#include "table/table.h"
+#include "table/view.h"
 #include "table_actions/context.h"
 #include "transactions/transaction_dialog.h"
 
@@ -150,7 +158,101 @@ void TfmMain::ExtTradeEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>&
 void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowFkOrderLimits(this); }
-void TfmMain::IssuerConcLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// ---- The look-up windows of the current row ----
+
+void TfmMain::PriceLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  auto text = [params](const char* Name) {
+    return rtl::Variant(params ? rtl::VarToStr(params->Get(QString::fromLatin1(Name))) : QString());
+  };
+  TdlgPriceLimit::Display(text("SECBOARD"), text("SECCODE"), text("SETTLECODE"));
+}
+
+void TfmMain::IssuerConcLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  connection::TIvraManager* manager = IvraManagerObject();
+  if (!params || !manager) return;
+  manager->LoadTable(QStringLiteral("ISSUERCONCLIMITS"), params, false,
+                     [window = QPointer<TfmMain>(this)](void*, marketdata::TZarelParamedJob* Job) {
+                       if (window) window->RowInfoLoaded(Job, &ShowIssuerConcLimits);
+                     },
+                     marketdata::tltInfoRequest, 0);
+}
+
+void TfmMain::TrdAccInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  connection::TIvraManager* manager = IvraManagerObject();
+  TmdlPositions* positions = TmdlPositions::Instance();
+  table::TVyxTable* holdings = positions && positions->Holdings() ? positions->Holdings()->Table() : nullptr;
+  if (!params || !manager || !holdings) return;
+  table::TVyxParams request;
+  request.Assign(params);
+  const rtl::Variant account =
+      positions->GetClearingAccount(request.Get(QStringLiteral("FIRMID")), request.Get(QStringLiteral("ACCOUNT")),
+                                    rtl::VarToStr(request.Get(QStringLiteral("SETTLECODE"))));
+  request.Put(QStringLiteral("ACCOUNT"), account);
+  manager->LoadTable(holdings->Name(), &request, false,
+                     [window = QPointer<TfmMain>(this)](void*, marketdata::TZarelParamedJob* Job) {
+                       if (window) window->RowInfoLoaded(Job, &ShowTrdAccInfo);
+                     },
+                     marketdata::tltInfoRequest, 0);
+}
+
+void TfmMain::RowInfoLoaded(marketdata::TZarelParamedJob* Job,
+                            void (*Show)(QWidget*, table::TVyxStore*, table::TVyxParams*)) {
+  if (!Job) return;
+  if (!Job->Success()) {
+    forms::TaskMessageDlgFor(this, Job->ErrorMsg(), forms::mtError, {forms::mrClose}, 0, 0, nullptr, QString());
+    return;
+  }
+  Show(this, MainStore(), Job->Params());
+}
+
+namespace {
+
+QString ActiveWindowCode(table::IVyxBrowser* Browser) {
+  rtl::Ref<table::IVyxContext> context = Browser ? Browser->GetContext() : nullptr;
+  return context ? context->GetCode() : QString();
+}
+
+// Nothing selected but the current row.
+bool SingleRowContext(table::IVyxBrowser* Browser) {
+  table::TVyxRecord* current = Browser ? Browser->GetCurrent() : nullptr;
+  table::TVyxGridBookmarks* selection = Browser ? Browser->GetSelection() : nullptr;
+  return current &&
+         (!selection || selection->Count() == 0 || (selection->Count() == 1 && selection->Contains(current)));
+}
+
+void EnableWhen(QObject* Sender, bool Enabled) {
+  if (auto* action = qobject_cast<QAction*>(Sender)) action->setEnabled(Enabled);
+}
+
+}  // namespace
+
+void TfmMain::PriceLimitsUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  EnableWhen(Sender, browser && browser->GetCurrent() &&
+                         (code == QLatin1String("Secs") || code == QLatin1String("SecUniq")));
+}
+
+void TfmMain::IssuerConcLimitsUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  EnableWhen(Sender, SingleRowContext(browser) &&
+                         (code == QLatin1String("BankAcc") || code == QLatin1String("FirmBankAcc")));
+}
+
+void TfmMain::TrdAccInfoUpdate(QObject* Sender) {
+  static const QStringList kWindows =
+      QStringLiteral("Orders,SecOrders,SentNegdeals,Negdeals,TransferOrders,Transfers,USTrades,MarginCalls,Offers,"
+                     "Trades,SecTrades,RiskTrades")
+          .split(u',');
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && kWindows.contains(ActiveWindowCode(browser)) &&
+                         GetInstrumentType(browser->GetCurrent()) != u'C');
+}
+
 void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   const rtl::Variant firm = params ? params->Get(QStringLiteral("FIRMID")) : rtl::Variant();
@@ -176,7 +278,6 @@ void TfmMain::NegdealWdPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&)
 void TfmMain::NegdealWdSentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::PriceLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::PrimaryDistAgentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::PrimaryDistCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -201,7 +302,6 @@ void TfmMain::SecTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxCont
 void TfmMain::SecTransferWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecUniqExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::TrdAccInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdAllQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersAllExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -276,7 +376,6 @@ void TfmMain::FirmRmHoldUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmSecAccountPosAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmSecAccountPosUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmTrdAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::IssuerConcLimitsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ListOrderRefsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::MoneyTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -297,7 +396,6 @@ void TfmMain::OrderBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PercentPeriodsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::PriceLimitsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PrimaryDistUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::QuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::QuotebookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -315,7 +413,6 @@ void TfmMain::SecTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SettleCodesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::TransferInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::TrdAccInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::UserPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdAllQuotesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }

@@ -23,6 +23,10 @@ class TVyxParams;
 class TVyxRecord;
 }  // namespace table
 
+namespace marketdata {
+class TZarelParamedJob;
+}  // namespace marketdata
+
 namespace edition {
 
 class IStartupRegistries;
@@ -130,6 +134,10 @@ public:
 
   // ---- Handlers the catalogue binds by name (edition_handlers.h) ----
   VYX_EDITION_HANDLER_DECLARATIONS
+  // The completion of a row's information request: the job's error, or the
+  // window Show makes of the answer.
+  void RowInfoLoaded(marketdata::TZarelParamedJob* Job,
+                     void (*Show)(QWidget* Owner, table::TVyxStore* Store, table::TVyxParams* Params));
 
 protected:
   void LoadCatalogue(foundation::TActionList& List) override;

@@ -15,6 +15,7 @@
 #include "edition/confirmation_kv.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
+#include "edition/price_limit_dialogs.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/order_dialog.h"
@@ -318,6 +319,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterTransferDialogs();
   // Every confirmation the framework shows is the edition's.
   InstallConfirmationDialogKV();
+  RegisterPriceLimitDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

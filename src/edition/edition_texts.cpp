@@ -24,7 +24,7 @@ namespace {
 // Written as the program shows them, misspellings included: translations are
 // keyed to these very texts. "RepoRecordDateText" keeps its escaped line
 // break, which the catalogue turns into one when the text is looked up.
-constexpr std::array<TEditionText, 142> kTexts = {{
+constexpr std::array<TEditionText, 143> kTexts = {{
     // Buy/sell labels of the transaction kinds, text and hint per side.
     {"BuySellNormBText", u"${normal_b}"},
     {"BuySellNormSText", u"${normal_s}"},
@@ -152,6 +152,7 @@ constexpr std::array<TEditionText, 142> kTexts = {{
     {"MMAuctionStart", u"Money market auction started"},
     {"MMAuctionStartHint", u"\"Money market auctions\" table was automatically opened. You can switch this behavior OFF or ON in the \"Signals\" tab of the \"Options\" dialog."},
     {"NoIssuerConcLimitsInfo", u"Issuer Concentration Risks Limits for ${Bankacc} account are not available"},
+    {"NoTrdAccInfo", u"Account information is not available"},
     {"InaccurateBondTitle", u"Enter an order for a bond that has inaccurate parameters?"},
     {"InaccurateBondMarks", u"Attention! This security is marked with the following flags:"},
     {"InaccurateBondBadAccrued", u"incorrect accured interest value"},
