@@ -10,6 +10,7 @@
 #include "connection/session/firm_type_mask.h"
 #include "edition/admin_modules.h"
 #include "edition/ccp_repo_info.h"
+#include "edition/ccp_repo_order.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "edition/inaccurate_bond.h"
@@ -305,6 +306,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterFkOrderLimitValidator();
   RegisterCcpRepoInfoFrames();
   RegisterFkOrderLimitsDialog();
+  RegisterCcpRepoOrderDialog();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
