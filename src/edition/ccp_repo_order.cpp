@@ -73,6 +73,9 @@ QString Expanded(const QString& Text) {
   }
 }
 
+// The text of a value; empty for an empty or null one.
+QString TextOf(const Variant& Value) { return Value.IsEmpty() || Value.IsNull() ? QString() : Value.ToString(); }
+
 QString DateText(rtl::TDateTime Date) { return Date == 0 ? QString() : rtl::DateToStr(Date); }
 QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
 QString Lots(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0"), (long double)Value); }
@@ -390,7 +393,9 @@ void TdlgTransCcpRepoOrder::SecurityChanged(TVyxRecord* SecRow) {
 void TdlgTransCcpRepoOrder::RefreshRepoParams() {
   marketdata::ISecSettleCodes* codes = Codes();
   TVyxRecord* row = PoolOrSecRow();
-  if (codes && row && codes->RequestSettleCodes(row, this) == marketdata::scFound)
+  // Rows already answered count as available even when the service will not
+  // load them again: the dialog shows what the table holds.
+  if (codes && row && codes->RequestSettleCodes(row, this) != marketdata::scLoading)
     UpdateRepoParams();
   else
     ClearRepoParams();
@@ -399,8 +404,8 @@ void TdlgTransCcpRepoOrder::RefreshRepoParams() {
 void TdlgTransCcpRepoOrder::SettleCodesLoaded(bool Success, table::TVyxParams* Params) {
   if (!Success || !Params) return;
   TVyxRecord* row = PoolOrSecRow();
-  const QString board = Params->Get(QStringLiteral("SECBOARD")).ToString();
-  const QString code = Params->Get(QStringLiteral("SECCODE")).ToString();
+  const QString board = TextOf(Params->Get(QStringLiteral("SECBOARD")));
+  const QString code = TextOf(Params->Get(QStringLiteral("SECCODE")));
   const bool own = row && board == table::AsString(row, "SECBOARD") && code == table::AsString(row, "SECCODE");
   if (own || code == kStandardTermCode) UpdateRepoParams();
 }
@@ -418,17 +423,21 @@ void TdlgTransCcpRepoOrder::UpdateRepoParams() {
   marketdata::PSSCColumns c = codes->Columns();
   auto cell = [ssc](table::TVyxColumn* Column) { return Column ? ssc->GetDataC(Column) : Variant(); };
   fCompleteRepoParams = true;
-  fDate1 = cell(c->cSettleDate).IsNull() || cell(c->cSettleDate).IsEmpty() ? 0 : cell(c->cSettleDate).ToDouble();
-  fDate2 = cell(c->cSettleDate2).IsNull() || cell(c->cSettleDate2).IsEmpty() ? 0 : cell(c->cSettleDate2).ToDouble();
-  fSettleCode = cell(c->cSettleCode).ToString();
+  auto date = [&cell](table::TVyxColumn* Column) {
+    const Variant value = cell(Column);
+    return value.IsNull() || value.IsEmpty() ? 0.0 : value.ToDouble();
+  };
+  fDate1 = date(c->cSettleDate);
+  fDate2 = date(c->cSettleDate2);
+  fSettleCode = TextOf(cell(c->cSettleCode));
   lbSettleCode->setText(fSettleCode);
   lbSettleDate1->setText(rtl::Format(QStringLiteral("%s %s"), sSettleDatePrompt, DateText(fDate1)));
-  const QString term = cell(c->cRepoTerm).ToString();
+  const QString term = TextOf(cell(c->cRepoTerm));
   lbRepoTerm->setText(term);
   // The board's standard term; without its row the security's own counts.
   QString standard = term;
   if (TVyxRecord* drun = CurrentBoardRow() ? codes->Find(Variant(CurrentBoard()), Variant(kStandardTermCode)) : nullptr)
-    standard = drun->GetDataC(c->cRepoTerm).ToString();
+    standard = TextOf(drun->GetDataC(c->cRepoTerm));
   SetRepoTermMismatch(standard != term);
 
   TVyxRecord* sec = CurrentSecRow();
@@ -560,7 +569,7 @@ void TdlgTransCcpRepoOrder::FrameChanged(QObject* Frame, QObject* Control) {
       Frame == frmSplitFlag || Frame == frmMMOrder)
     frmCommission->UpdateCommission(true);
   if (Frame == frmMember && Control == frmMember->lcFirm) {
-    QString firm = frmMember->lcFirm->KeyValue().ToString();
+    QString firm = TextOf(frmMember->lcFirm->KeyValue());
     if (firm.isEmpty() && Manager()) firm = Manager()->FirmID();
     frmTrdAccFirm->SetClearingFirmID(firm);
     frmTrdAccFirm->SetFirmID(firm);
@@ -663,7 +672,7 @@ std::unique_ptr<risk::TRMOrder> TdlgTransCcpRepoOrder::CreateOrder(bool Flag) {
            frmMktLimit, frmSplitFlag, frmImmCancel, frmMMOrder})
     if (frame) frame->GatherParams(&options);
   auto flag = [&options](const char* Name) {
-    const QString text = options.Get(QString::fromLatin1(Name)).ToString();
+    const QString text = TextOf(options.Get(QString::fromLatin1(Name)));
     return text.isEmpty() ? QChar() : text.at(0);
   };
   order->MktLimit = flag("MKTLIMIT");

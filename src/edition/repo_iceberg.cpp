@@ -276,7 +276,8 @@ void TfrmTransElemRepoIceberg::UpdateOrderQuantity(table::TVyxParams* Params, bo
   marketdata::TSecurityArithmetic* arithmetic = market ? market->SecurityArithmetic() : nullptr;
   const uint32_t methods = arithmetic ? arithmetic->GetBoardOrderMethods(Params, 0) : 0;
   if (!(methods & kOrders) || !(methods & kCcpRepoOrders)) return;
-  if (Params->Get(QStringLiteral("VALUEENTRYTYPE")).ToString().startsWith(u'V')) return;
+  const rtl::Variant entry = Params->Get(QStringLiteral("VALUEENTRYTYPE"));
+  if (!entry.IsEmpty() && !entry.IsNull() && entry.ToString().startsWith(u'V')) return;
   const QString quantity = QStringLiteral("QUANTITY"), hidden = QStringLiteral("HIDDEN");
   if (ForEditing) {
     Params->Put(quantity, Params->Get(QStringLiteral("BALANCE")));
