@@ -166,9 +166,9 @@ TdlgTransCcpRepoOrder::TdlgTransCcpRepoOrder(const transactions::TTransactionDia
   frmQty->move(0, 22 + frmRepoValue->height());
   int y1 = 24 + frmRepoValue->height() + frmQty->height();
   lbAccrued = NewLabel(Repo1, "lbAccrued", QString(), 0, y1, 296);
-  SettleCode = NewLabel(Repo1, "SettleCode", QStringLiteral("Settlement code:"), 0, y1 + 16, 96);
-  lbSettleCode = NewLabel(Repo1, "lbSettleCode", QString(), 100, y1 + 16, 60);
-  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Settle date:"), 160, y1 + 16, 136);
+  SettleCode = NewLabel(Repo1, "SettleCode", QStringLiteral("Settlement code:"), 0, y1 + 16, 104);
+  lbSettleCode = NewLabel(Repo1, "lbSettleCode", QString(), 106, y1 + 16, 36);
+  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Settle date:"), 144, y1 + 16, 156);
 
   // The second part: the rate, the term, the return date and value.
   frmRate = new TfrmTransElemPriceC(nullptr);
@@ -226,15 +226,7 @@ TdlgTransCcpRepoOrder::TdlgTransCcpRepoOrder(const transactions::TTransactionDia
   frmRmCheck->move(8, y);
   y += frmRmCheck->height() + 4;
 
-  const int width = right + RiskParams->width() + 8;
-  BuySell->setGeometry(8, 8, width, y);
-  BuySellPanel->setGeometry(0, 26, width, y - 26);
-  BuySellTabs->setGeometry(0, 0, width, 26);
-  const int buttons = y + 16;
-  Ok()->move(8, buttons);
-  Again->move(width / 2 - Again->width() / 2, buttons);
-  Cancel()->move(width - Cancel()->width() + 8, buttons);
-  resize(width + 16, buttons + 36);
+  PlaceButtons();
 
   OrderValueTimer = new QTimer(this);  // owned by the dialog: it stops with it
   OrderValueTimer->setObjectName(QStringLiteral("OrderValueTimer"));
@@ -246,6 +238,28 @@ TdlgTransCcpRepoOrder::TdlgTransCcpRepoOrder(const transactions::TTransactionDia
 TdlgTransCcpRepoOrder::~TdlgTransCcpRepoOrder() = default;
 
 QString TdlgTransCcpRepoOrder::DefaultTransName() { return IsAdministratorUser() ? kOprTransName : kTransName; }
+
+void TdlgTransCcpRepoOrder::PlaceButtons() {
+  // Frames that hide themselves close their gaps; the tab control then ends
+  // below the lowest frame still shown and the buttons follow it.
+  int bottom = 0, right = 0;
+  for (QWidget* child : BuySell->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child == BuySellPanel || child == BuySellTabs || child->isHidden()) continue;
+    bottom = std::max(bottom, child->geometry().bottom() + 1);
+    right = std::max(right, child->geometry().right() + 1);
+  }
+  const int width = right + 8, height = bottom + 8;
+  BuySell->setGeometry(8, 8, width, height);
+  BuySellTabs->setGeometry(0, 0, width, 26);
+  BuySellPanel->setGeometry(0, 26, width, height - 26);
+  BuySellPanel->lower();
+  const int buttons = height + 16;
+  Ok()->move(8, buttons);
+  Again->move(width / 2 - Again->width() / 2, buttons);
+  Cancel()->move(width + 8 - Cancel()->width(), buttons);
+  RepeatLink->move(width + 8 - RepeatLink->width(), 10);
+  resize(width + 16, buttons + Ok()->height() + 12);
+}
 
 bool TdlgTransCcpRepoOrder::IsAdministratorUser() const {
   transactions::ITransactionMainWindow* main = transactions::TransactionMainWindow();
@@ -313,6 +327,7 @@ void TdlgTransCcpRepoOrder::FormCreate() {
   lbSettleDate2->clear();
   frmSec->SetShowSettleCode(false);
   ApplyColors();
+  PlaceButtons();
   UpdateActions();
 }
 
@@ -388,6 +403,7 @@ void TdlgTransCcpRepoOrder::SecurityChanged(TVyxRecord* SecRow) {
     frmPoolAssets->SetPoolID(pool);
   }
   RefreshRepoParams();
+  if (ControlsInitialized()) PlaceButtons();
 }
 
 void TdlgTransCcpRepoOrder::RefreshRepoParams() {

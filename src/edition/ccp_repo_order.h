@@ -146,6 +146,7 @@ private:
   void AcceptTrdAcc(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
   void ApplyColors();
   bool IsAdministratorUser() const;
+  void PlaceButtons();
 
   rtl::TDateTime fDate1 = 0;
   rtl::TDateTime fDate2 = 0;

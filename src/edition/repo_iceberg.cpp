@@ -64,23 +64,23 @@ QString CurrencyText(table::TVyxRecord* SecRow) {
 
 TfrmTransElemRepoIceberg::TfrmTransElemRepoIceberg(QWidget* Parent) : TfrmBaseTransElem(Parent) {
   setObjectName(QStringLiteral("frmIceberg"));
-  resize(460, 44);
+  resize(480, 44);
   Iceberg = new QCheckBox(QStringLiteral("Iceberg-order"), this);  // owned by the frame
   Iceberg->setObjectName(QStringLiteral("Iceberg"));
-  Iceberg->setGeometry(0, 2, 100, 17);
-  VisiblePart = NewLabel(this, "VisiblePart", QStringLiteral("Visible part, %:"), 104, 3, 86);
+  Iceberg->setGeometry(0, 2, 112, 17);
+  VisiblePart = NewLabel(this, "VisiblePart", QStringLiteral("Visible part, %:"), 114, 3, 92);
   edVisibilityFactor = new controls::TZarelNumberEdit(this);  // owned by the frame
   edVisibilityFactor->setObjectName(QStringLiteral("edVisibilityFactor"));
   edVisibilityFactor->SetFormat(controls::nefFixed);
   edVisibilityFactor->SetPrecision(2);
   edVisibilityFactor->SetIncrement(0.01);
   edVisibilityFactor->setMaxLength(5);
-  edVisibilityFactor->setGeometry(190, 0, 50, 21);
-  VisibleQty = NewLabel(this, "VisibleQty", QStringLiteral("Lots:"), 246, 3, 70);
-  VisibleValue = NewLabel(this, "VisibleValue", QStringLiteral("Value:"), 320, 3, 140);
-  HiddenPart = NewLabel(this, "HiddenPart", QStringLiteral("Hidden part:"), 104, 25, 86);
-  HiddenQty = NewLabel(this, "HiddenQty", QStringLiteral("Lots:"), 246, 25, 70);
-  HiddenValue = NewLabel(this, "HiddenValue", QStringLiteral("Value:"), 320, 25, 140);
+  edVisibilityFactor->setGeometry(208, 0, 64, 21);
+  VisibleQty = NewLabel(this, "VisibleQty", QStringLiteral("Lots:"), 280, 3, 76);
+  VisibleValue = NewLabel(this, "VisibleValue", QStringLiteral("Value:"), 358, 3, 122);
+  HiddenPart = NewLabel(this, "HiddenPart", QStringLiteral("Hidden part:"), 114, 25, 92);
+  HiddenQty = NewLabel(this, "HiddenQty", QStringLiteral("Lots:"), 280, 25, 76);
+  HiddenValue = NewLabel(this, "HiddenValue", QStringLiteral("Value:"), 358, 25, 122);
   SetRequireValue(transactions::rvNotNull);
   sVisibleQtyPrompt = VisibleQty->text();
   sVisibleValuePrompt = VisibleValue->text();
