@@ -485,3 +485,41 @@ TEST_F(CcpRepoOrder, AnOrderRowIsMadeReadyForEditingAndCopying) {
 
 }  // namespace
 }  // namespace edition
+
+namespace edition {
+namespace {
+
+// The parameter string of an order, each field at its width.
+std::string OrderParams(std::initializer_list<std::pair<const char*, const char*>> Values, bool Administrator) {
+  std::string text;
+  if (Administrator) text += "MC0001000000";
+  for (const auto& [name, size] : kLayout) {
+    std::string value;
+    for (const auto& [given, v] : Values)
+      if (std::string(given) == name) value = v;
+    value.resize(size_t(size), ' ');
+    text += value;
+  }
+  return text;
+}
+
+// The administrator's form acts for the named firm; a trader cannot use it.
+TEST_F(CcpRepoOrder, OnlyAnAdministratorEntersTheOrderForAFirm) {
+  const auto order = {std::pair<const char*, const char*>{"SECBOARD", "CRPO"}, {"SECCODE", "SIMCR"},
+                      {"ACCOUNT", "SIMTA0000001"}, {"BUYSELL", "S"}, {"QUANTITY", "0000000005"},
+                      {"PRICE", "000000750"}};
+  struct Case {
+    const char* user;
+    int code;
+    const char* refusal;
+  };
+  for (const Case& c : {Case{"SIMTRADER01", -8, "(130)"}, Case{"SIMADMIN01", 0, ""}}) {
+    std::string reply;
+    EXPECT_EQ(kit.Sim().ExecAs(c.user, "OPR_CCP_REPO_ORDER", OrderParams(order, true), &reply), c.code)
+        << c.user << ": " << reply;
+    if (*c.refusal) EXPECT_NE(reply.find(c.refusal), std::string::npos) << reply;
+  }
+}
+
+}  // namespace
+}  // namespace edition
