@@ -28,6 +28,7 @@
 #include "elements/order_option_frames.h"
 #include "forms/task_dialog.h"
 #include "foundation/settings/settings_manager.h"
+#include "elements/frame_helpers.h"
 #include "foundation/text/message_catalogue.h"
 #include "foundation/text/translator.h"
 #include "marketdata/description/iface.h"
@@ -81,10 +82,7 @@ QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00")
 QString Lots(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0"), (long double)Value); }
 
 QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text, int X, int Y, int W) {
-  auto* label = new QLabel(Text, Parent);  // owned by Parent
-  label->setObjectName(QString::fromLatin1(Name));
-  label->setGeometry(X, Y, W, 17);
-  return label;
+  return elements::AddFrameLabel(Parent, Name, Text, QRect(X, Y, W, 17));
 }
 
 QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title, int X, int Y, int W, int H) {
@@ -720,11 +718,10 @@ bool TdlgTransCcpRepoOrder::CalculateSingleLimit(risk::TRMOrder* Order, double& 
 // ---- Registration ----
 
 void RegisterCcpRepoOrderDialog() {
-  static const bool registered = [] {
-    transactions::RegisterHBDialog<TdlgTransCcpRepoOrder>(QLatin1String(TdlgTransCcpRepoOrder::kClassName));
-    return true;
-  }();
-  (void)registered;
+  // Asked again at every start-up: a stand-in registered under the name and
+  // withdrawn later leaves the name free.
+  const QString name = QLatin1String(TdlgTransCcpRepoOrder::kClassName);
+  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<TdlgTransCcpRepoOrder>(name);
   RegisterIcebergOrderLimitValidator();
 }
 

@@ -11,6 +11,7 @@
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "forms/task_dialog.h"
+#include "elements/frame_helpers.h"
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
@@ -36,10 +37,7 @@ QString Lots(int64_t Lots) { return rtl::FormatFloat(QStringLiteral("#,##0"), (l
 QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
 
 QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Text, int X, int Y, int W) {
-  auto* label = new QLabel(Text, Parent);  // owned by Parent
-  label->setObjectName(QString::fromLatin1(Name));
-  label->setGeometry(X, Y, W, 17);
-  return label;
+  return elements::AddFrameLabel(Parent, Name, Text, QRect(X, Y, W, 17));
 }
 
 // The digits and signs of a prompt such as "1,234": its number of lots.
