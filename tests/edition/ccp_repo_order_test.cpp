@@ -523,3 +523,29 @@ TEST_F(CcpRepoOrder, OnlyAnAdministratorEntersTheOrderForAFirm) {
 
 }  // namespace
 }  // namespace edition
+
+namespace edition {
+namespace {
+
+// The main window's order action on a CCP REPO order board opens this dialog.
+TEST_F(CcpRepoOrder, TheMainWindowsOrderActionOpensItOnACcpRepoBoard) {
+  auto* window = static_cast<TfmMain*>(kit.Window.get());
+  table::TVyxParams params;
+  params.Put(S("SECBOARD"), S("CRPO"));
+  params.Put(S("SECCODE"), S("SIMUSD1"));
+  params.Put(S("BUYSELL"), S("S"));
+  QPointer<TdlgTransCcpRepoOrder> shown;
+  txtest::ModalScript script{forms::mrCancel};
+  script.Inspect = [&shown](QDialog* Dialog) { shown = qobject_cast<TdlgTransCcpRepoOrder*>(Dialog); };
+  ASSERT_TRUE(window->ShowOrderDialog(&params, transactions::dmEnter));
+  // Shown non-modally, it waits among the program's windows.
+  if (!shown)
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TdlgTransCcpRepoOrder*>(top)) shown = dialog;
+  ASSERT_FALSE(shown.isNull());
+  fDialogs.emplace_back(shown);
+  EXPECT_EQ(shown->TransactionName(), S("CCP_REPO_ORDER"));
+}
+
+}  // namespace
+}  // namespace edition
