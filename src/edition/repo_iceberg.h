@@ -72,7 +72,7 @@ public:
   // value.
   static void UpdateOrderQuantity(table::TVyxParams* Params, bool ForEditing);
 
-  // The parts the frame shows: lots and values of each part.
+  // The visible and hidden lots of an order.
   struct TParts {
     int64_t Visible = 0;
     int64_t Hidden = 0;
