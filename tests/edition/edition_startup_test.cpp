@@ -265,7 +265,8 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemCcpRepoInfoWide")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransOrderA")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemDepositValueC")));
-  EXPECT_GE(dialogs.size(), 13 + 41 - 8 - 15) << dialogs.join(u' ').toStdString();
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransCcpRepoOrder")));
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
@@ -276,7 +277,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(made.get()), nullptr);
   std::unique_ptr<quotes::TfrmTransElemDepositValue> fromDialogs(quotes::CreateDepositValueFrame(nullptr));
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(fromDialogs.get()), nullptr);
-  EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TCcpDepositLimitValidator", "TIcebergOrderLimitValidator"}));
+  EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TCcpDepositLimitValidator"}));
   EXPECT_EQ(modules, L({"TmdlBaseMainFormImages"}));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlSMALimits")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));
