@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "admin/report_entry_detail.h"
+#include "admin/report_entry_previews.h"
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
 #include "controls/edit/gray_check_box.h"
@@ -910,6 +911,9 @@ void TdlgTransReport::FormShowingChanged(bool Showing) {
 }
 
 void RegisterReportEntryDialog() {
+  // Every dialog the program opens from now on hosts the position and holding
+  // previews where its trades allow them.
+  InstallReportPreviews();
   transactions::RegisterHBDialog<TdlgTransReport>(detail::EntryText(TdlgTransReport::kClassName));
 }
 

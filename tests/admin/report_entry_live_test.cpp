@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "admin/report_entry.h"
+#include "admin/report_entry_previews.h"
 #include "controls/tablegrid/table_grid.h"
 #include "foundation/settings/user_documents.h"
 #include "reports_doubles.h"
@@ -50,6 +51,8 @@ protected:
     for (controls::TVyxBrowseAction* window : {fModule->UsTrades(), fModule->MarginCalls()}) window->SetStore(S("HB"));
     // The edition's catalogue names the trades window.
     fModule->UsTrades()->setText(S("Unsettled Trades"));
+    fModule->Positions()->setText(S("Positions by Money"));
+    fModule->SecAccountPos()->setText(S("Positions by Security"));
     if (auto* sent = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("SentReports")))
       sent->SetStore(S("HB"));
     fKit.Start();
@@ -94,6 +97,25 @@ protected:
     return nullptr;
   }
 
+  // The previews' row of the broker's SUR position at SIMBANK001.
+  static table::TVyxRecord* MoneyPosition(TReportPreviews& Previews) {
+    table::TVyxTableRecordList* rows = Previews.Positions()->Table()->Records();
+    for (int i = 0; i < rows->Count(); ++i)
+      if (table::AsString(rows->GetRecord(i), S("BANKACCID")).trimmed() == QLatin1String("SIMBANK001") &&
+          table::AsString(rows->GetRecord(i), S("CURRCODE")).trimmed() == QLatin1String("SUR"))
+        return rows->GetRecord(i);
+    return nullptr;
+  }
+  // The previews' row of the broker's holding of the security on SIMTA0000001.
+  static table::TVyxRecord* Holding(TReportPreviews& Previews, const char* SecCode) {
+    table::TVyxTableRecordList* rows = Previews.Holdings()->Table()->Records();
+    for (int i = 0; i < rows->Count(); ++i)
+      if (table::AsString(rows->GetRecord(i), S("SECCODE")).trimmed() == QLatin1String(SecCode) &&
+          table::AsString(rows->GetRecord(i), S("ACCOUNT")).trimmed() == QLatin1String("SIMTA0000001"))
+        return rows->GetRecord(i);
+    return nullptr;
+  }
+
   // The argument texts of the transactions the trading system was sent.
   static QStringList Sent(const QString& Log) {
     QStringList sent;
@@ -123,10 +145,55 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
   EXPECT_EQ(dialog->gridUsTrades->FocusedRow(), Offered(dialog, 8130001, "B"));
   dialog->AllCpFirms->click();
   ASSERT_TRUE(zyntest::WaitUntil([&] { return Offered(dialog, 8130003, "B") != nullptr; }));
-  for (const auto& [trade, side] : {std::pair{8130001, "B"}, {8130002, "S"}, {8130003, "B"}})
-    dialog->gridUsTrades->CheckList()->Append(Offered(dialog, trade, side));
-  dialog->gridUsTradesChecksChanged();
-  EXPECT_EQ(dialog->lblSelectedValue->text(), S("3"));
+  // The previews follow every tick: the broker's money position at
+  // SIMBANK001 (group "T", 900 planned) and its holdings on SIMTA0000001.
+  auto* panel = dynamic_cast<TReportPreviewPanel*>(dialog->Previews());
+  ASSERT_NE(panel, nullptr) << "the trades name their settlement bank and code";
+  TReportPreviews& previews = panel->Previews();
+  // The previews load both tables when the dialog opens; the user ticks once they show.
+  const auto holds = [dialog](const char* Table, const char* Column, const char* Value) {
+    table::TVyxTableRecordList* rows = dialog->Store()->Tables()->GetTable(S(Table))->Records();
+    for (int i = 0; i < rows->Count(); ++i)
+      if (table::AsString(rows->GetRecord(i), S(Column)).trimmed() == QLatin1String(Value)) return true;
+    return false;
+  };
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    return holds("POSITIONS", "BANKACCID", "SIMBANK001") && holds("ACCOUNT_BALANCE", "ACCOUNT", "SIMTA0000001");
+  }));
+  struct Step {
+    int64_t trade;
+    const char* side;
+    double netto, expected;  // BANKACCNETTO and EXPECTEDPOS of the money position
+    bool positionBreach, holdingBreach;
+  };
+  const Step steps[] = {{8130001, "B", -4000, -3100, true, false},
+                        {8130002, "S", 3000, 900, false, false},
+                        {8130003, "B", -3000, -2100, true, false},
+                        {8130006, "S", -1500, -600, true, true}};
+  int ticked = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.trade);
+    dialog->gridUsTrades->CheckList()->Append(Offered(dialog, step.trade, step.side));
+    dialog->gridUsTradesChecksChanged();
+    EXPECT_EQ(dialog->lblSelectedValue->text(), QString::number(++ticked));
+    table::TVyxRecord* position = MoneyPosition(previews);
+    ASSERT_NE(position, nullptr);
+    EXPECT_DOUBLE_EQ(position->GetDataN(S("BANKACCNETTO")).ToDouble(), step.netto);
+    EXPECT_DOUBLE_EQ(position->GetDataN(S("EXPECTEDPOS")).ToDouble(), step.expected);
+    EXPECT_TRUE(position->GetIsNullN(S("EXPECTEDSETTLE"))) << "only group Y has a settled position";
+    EXPECT_EQ(previews.PositionsBreach()->isVisibleTo(dialog), step.positionBreach);
+    EXPECT_EQ(previews.HoldingsBreach()->isVisibleTo(dialog), step.holdingBreach);
+  }
+  EXPECT_EQ(previews.PositionsBreach()->text(), S("(not enough assets for 1 position)"));
+  // The sale of SIMB, of which the account holds nothing, shows the holding
+  // the report would open, 30 short.
+  table::TVyxRecord* opened = Holding(previews, "SIMB");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetDataN(S("EXPECTEDPOS")).ToInt64(), -30);
+  // 40 + 60 bought, 70 sold, of 50 planned.
+  ASSERT_NE(Holding(previews, "SIMA"), nullptr);
+  EXPECT_EQ(Holding(previews, "SIMA")->GetDataN(S("BANKACCNETTO")).ToInt64(), 30);
+  EXPECT_EQ(Holding(previews, "SIMA")->GetDataN(S("EXPECTEDPOS")).ToInt64(), 50);
   EXPECT_EQ(dialog->Ok()->text(), S("Enter Special Report"));
   // The idle step that enables OK; the test's waits do not reach it.
   dialog->UpdateActions();
@@ -157,7 +224,7 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
   // leaves empty (urgency flag to risk-check flags), then the trades.
   const QString head = S("REPORT ") + QString(5, u' ') + u'M' + QString(94, u' ');
   EXPECT_EQ(sent[0], head + S("000008130001B000008130002S"));
-  EXPECT_EQ(sent[1], head + S("000008130003B"));
+  EXPECT_EQ(sent[1], head + S("000008130003B000008130006S"));
   for (const QString& line : sent) EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
 
   // The module's sent reports show both, one for each counterparty.
