@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -903,7 +904,12 @@ void TdlgTransReport::FormShow() {
 void TdlgTransReport::FormShowingChanged(bool Showing) {
   if (Showing) {
     controls::FitFormToGrid(this, gridUsTrades);
-    if (fPreviews) fPreviews->AdjustPanelWidths();
+    if (fPreviews) {
+      // The previews split the lower panel by its width, which the form's
+      // layout gives it only once the form has its own.
+      if (QLayout* form = layout()) form->activate();
+      fPreviews->AdjustPanelWidths();
+    }
     setMinimumWidth(width());
     setMaximumWidth(width());
   }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLayout>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
@@ -150,6 +151,9 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
   auto* panel = dynamic_cast<TReportPreviewPanel*>(dialog->Previews());
   ASSERT_NE(panel, nullptr) << "the trades name their settlement bank and code";
   TReportPreviews& previews = panel->Previews();
+  // Shown, the form splits its lower panel between the two previews by its own width.
+  ASSERT_GT(previews.pnAddons()->width(), 400);
+  EXPECT_EQ(previews.pnPositions()->width(), 5 * previews.pnAddons()->width() / 11);
   // The previews load both tables when the dialog opens; the user ticks once they show.
   const auto holds = [dialog](const char* Table, const char* Column, const char* Value) {
     table::TVyxTableRecordList* rows = dialog->Store()->Tables()->GetTable(S(Table))->Records();
@@ -199,6 +203,10 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
   dialog->UpdateActions();
   ASSERT_TRUE(dialog->Ok()->isEnabled());
   if (std::getenv("VYX_SCREENSHOTS")) {
+    // As wide as the form would open on a desktop screen; the offscreen one is narrow.
+    dialog->setFixedWidth(1180);
+    dialog->layout()->activate();
+    panel->AdjustPanelWidths();
     QApplication::processEvents();
     const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
     QDir().mkpath(folder);
