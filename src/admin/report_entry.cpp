@@ -282,9 +282,8 @@ void TdlgTransReport::FormCreate() {
   fEnhancedMode = UsTradesHaveBankAccounts(Store());
   fUsTrades = Store()->Tables()->GetTable(detail::EntryText("USTRADES"));
   TakeColumns();
-  fSettleCodesTable = Store()->Tables()->FindTable(detail::EntryText("SETTLECODES"));
-  cSettleCodeClearingType =
-      fSettleCodesTable ? fSettleCodesTable->Columns()->Find(detail::EntryText("CLEARINGTYPE")) : nullptr;
+  // SETTLECODES and its clearing type are read by the previews alone, which
+  // take them when they are built.
   fSecurities = std::make_unique<marketdata::TSecuritiesTable>(Store(), nullptr, true);
   ApplyLayout();
   fFilter = std::make_unique<table::TParamsFilter>(fUsTrades);
