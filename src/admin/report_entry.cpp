@@ -312,7 +312,7 @@ void TdlgTransReport::TakeColumns() {
   fColClearingTrdAcc = may("CLEARINGTRDACCID");
   if (!fColClearingTrdAcc) fColClearingTrdAcc = fColTrdAcc;
   // The settlement bank and code only steer the position previews; a table
-  // without them (the simulated market's) still settles its trades here.
+  // without them still settles its trades here.
   fColBankID = may("SETTLEBANKID");
   if (!fColBankID) fColBankID = may("BANKID");
   fColSecBoard = need("SECBOARD");
