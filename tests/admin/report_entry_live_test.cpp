@@ -98,23 +98,24 @@ protected:
     return nullptr;
   }
 
-  // The previews' row of the broker's SUR position at SIMBANK001.
-  static table::TVyxRecord* MoneyPosition(TReportPreviews& Previews) {
-    table::TVyxTableRecordList* rows = Previews.Positions()->Table()->Records();
+  // The first row of the table whose columns hold the texts; nullptr without one.
+  static table::TVyxRecord* RowOf(table::TVyxTable* Table,
+                                  std::initializer_list<std::pair<const char*, const char*>> Values) {
+    table::TVyxTableRecordList* rows = Table->Records();
     for (int i = 0; i < rows->Count(); ++i)
-      if (table::AsString(rows->GetRecord(i), S("BANKACCID")).trimmed() == QLatin1String("SIMBANK001") &&
-          table::AsString(rows->GetRecord(i), S("CURRCODE")).trimmed() == QLatin1String("SUR"))
+      if (std::all_of(Values.begin(), Values.end(), [row = rows->GetRecord(i)](const auto& Value) {
+            return table::AsString(row, S(Value.first)).trimmed() == QLatin1String(Value.second);
+          }))
         return rows->GetRecord(i);
     return nullptr;
   }
-  // The previews' row of the broker's holding of the security on SIMTA0000001.
+  // The previews' rows of the broker's SUR position at SIMBANK001 and of its
+  // holding of the security on SIMTA0000001.
+  static table::TVyxRecord* MoneyPosition(TReportPreviews& Previews) {
+    return RowOf(Previews.Positions()->Table(), {{"BANKACCID", "SIMBANK001"}, {"CURRCODE", "SUR"}});
+  }
   static table::TVyxRecord* Holding(TReportPreviews& Previews, const char* SecCode) {
-    table::TVyxTableRecordList* rows = Previews.Holdings()->Table()->Records();
-    for (int i = 0; i < rows->Count(); ++i)
-      if (table::AsString(rows->GetRecord(i), S("SECCODE")).trimmed() == QLatin1String(SecCode) &&
-          table::AsString(rows->GetRecord(i), S("ACCOUNT")).trimmed() == QLatin1String("SIMTA0000001"))
-        return rows->GetRecord(i);
-    return nullptr;
+    return RowOf(Previews.Holdings()->Table(), {{"SECCODE", SecCode}, {"ACCOUNT", "SIMTA0000001"}});
   }
 
   // The argument texts of the transactions the trading system was sent.
@@ -155,14 +156,10 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
   ASSERT_GT(previews.pnAddons()->width(), 400);
   EXPECT_EQ(previews.pnPositions()->width(), 5 * previews.pnAddons()->width() / 11);
   // The previews load both tables when the dialog opens; the user ticks once they show.
-  const auto holds = [dialog](const char* Table, const char* Column, const char* Value) {
-    table::TVyxTableRecordList* rows = dialog->Store()->Tables()->GetTable(S(Table))->Records();
-    for (int i = 0; i < rows->Count(); ++i)
-      if (table::AsString(rows->GetRecord(i), S(Column)).trimmed() == QLatin1String(Value)) return true;
-    return false;
-  };
+  table::TVyxTableList* tables = dialog->Store()->Tables();
   ASSERT_TRUE(zyntest::WaitUntil([&] {
-    return holds("POSITIONS", "BANKACCID", "SIMBANK001") && holds("ACCOUNT_BALANCE", "ACCOUNT", "SIMTA0000001");
+    return RowOf(tables->GetTable(S("POSITIONS")), {{"BANKACCID", "SIMBANK001"}}) &&
+           RowOf(tables->GetTable(S("ACCOUNT_BALANCE")), {{"ACCOUNT", "SIMTA0000001"}});
   }));
   struct Step {
     int64_t trade;
