@@ -8,10 +8,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "admin/report_entry_detail.h"
+#include "admin/report_entry_previews.h"
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
 #include "controls/edit/gray_check_box.h"
@@ -280,9 +282,8 @@ void TdlgTransReport::FormCreate() {
   fEnhancedMode = UsTradesHaveBankAccounts(Store());
   fUsTrades = Store()->Tables()->GetTable(detail::EntryText("USTRADES"));
   TakeColumns();
-  fSettleCodesTable = Store()->Tables()->FindTable(detail::EntryText("SETTLECODES"));
-  cSettleCodeClearingType =
-      fSettleCodesTable ? fSettleCodesTable->Columns()->Find(detail::EntryText("CLEARINGTYPE")) : nullptr;
+  // SETTLECODES and its clearing type are read by the previews alone, which
+  // take them when they are built.
   fSecurities = std::make_unique<marketdata::TSecuritiesTable>(Store(), nullptr, true);
   ApplyLayout();
   fFilter = std::make_unique<table::TParamsFilter>(fUsTrades);
@@ -311,7 +312,7 @@ void TdlgTransReport::TakeColumns() {
   fColClearingTrdAcc = may("CLEARINGTRDACCID");
   if (!fColClearingTrdAcc) fColClearingTrdAcc = fColTrdAcc;
   // The settlement bank and code only steer the position previews; a table
-  // without them (the simulated market's) still settles its trades here.
+  // without them still settles its trades here.
   fColBankID = may("SETTLEBANKID");
   if (!fColBankID) fColBankID = may("BANKID");
   fColSecBoard = need("SECBOARD");
@@ -902,7 +903,12 @@ void TdlgTransReport::FormShow() {
 void TdlgTransReport::FormShowingChanged(bool Showing) {
   if (Showing) {
     controls::FitFormToGrid(this, gridUsTrades);
-    if (fPreviews) fPreviews->AdjustPanelWidths();
+    if (fPreviews) {
+      // The previews split the lower panel by its width, which the form's
+      // layout gives it only once the form has its own.
+      if (QLayout* form = layout()) form->activate();
+      fPreviews->AdjustPanelWidths();
+    }
     setMinimumWidth(width());
     setMaximumWidth(width());
   }
@@ -910,6 +916,9 @@ void TdlgTransReport::FormShowingChanged(bool Showing) {
 }
 
 void RegisterReportEntryDialog() {
+  // Every dialog the program opens from now on hosts the position and holding
+  // previews where its trades allow them.
+  InstallReportPreviews();
   transactions::RegisterHBDialog<TdlgTransReport>(detail::EntryText(TdlgTransReport::kClassName));
 }
 

@@ -244,8 +244,6 @@ private:
   QString fCallerRow;
   QString fOriginalOkCaption, fOriginalCaption, fOriginalCallerFilter, fAllCounterparties;
   table::TVyxTable* fUsTrades = nullptr;
-  table::TVyxTable* fSettleCodesTable = nullptr;
-  table::TVyxColumn* cSettleCodeClearingType = nullptr;
   bool fEnhancedMode = false;
   bool fReportEntered = false;
   bool fComplexReport = false;

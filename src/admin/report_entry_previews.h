@@ -1,7 +1,8 @@
 // The position and holding previews (TReportPreviews) as the panel of the
 // report entry dialog. InstallReportPreviews makes every report entry dialog
-// built afterwards host them in its extended layout; the program calls it
-// once at start-up, where the previews' unit is linked in.
+// built afterwards host them in its extended layout; the dialog's registration
+// calls it when the reports module is created. Tests may put a panel of their
+// own in its place.
 // User-interface thread only.
 #pragma once
 

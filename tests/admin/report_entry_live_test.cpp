@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLayout>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 
 #include "admin/report_entry.h"
+#include "admin/report_entry_previews.h"
 #include "controls/tablegrid/table_grid.h"
 #include "foundation/settings/user_documents.h"
 #include "reports_doubles.h"
@@ -50,6 +52,8 @@ protected:
     for (controls::TVyxBrowseAction* window : {fModule->UsTrades(), fModule->MarginCalls()}) window->SetStore(S("HB"));
     // The edition's catalogue names the trades window.
     fModule->UsTrades()->setText(S("Unsettled Trades"));
+    fModule->Positions()->setText(S("Positions by Money"));
+    fModule->SecAccountPos()->setText(S("Positions by Security"));
     if (auto* sent = qobject_cast<controls::TVyxBrowseAction*>(fModule->ContextAction("SentReports")))
       sent->SetStore(S("HB"));
     fKit.Start();
@@ -94,6 +98,26 @@ protected:
     return nullptr;
   }
 
+  // The first row of the table whose columns hold the texts; nullptr without one.
+  static table::TVyxRecord* RowOf(table::TVyxTable* Table,
+                                  std::initializer_list<std::pair<const char*, const char*>> Values) {
+    table::TVyxTableRecordList* rows = Table->Records();
+    for (int i = 0; i < rows->Count(); ++i)
+      if (std::all_of(Values.begin(), Values.end(), [row = rows->GetRecord(i)](const auto& Value) {
+            return table::AsString(row, S(Value.first)).trimmed() == QLatin1String(Value.second);
+          }))
+        return rows->GetRecord(i);
+    return nullptr;
+  }
+  // The previews' rows of the broker's SUR position at SIMBANK001 and of its
+  // holding of the security on SIMTA0000001.
+  static table::TVyxRecord* MoneyPosition(TReportPreviews& Previews) {
+    return RowOf(Previews.Positions()->Table(), {{"BANKACCID", "SIMBANK001"}, {"CURRCODE", "SUR"}});
+  }
+  static table::TVyxRecord* Holding(TReportPreviews& Previews, const char* SecCode) {
+    return RowOf(Previews.Holdings()->Table(), {{"SECCODE", SecCode}, {"ACCOUNT", "SIMTA0000001"}});
+  }
+
   // The argument texts of the transactions the trading system was sent.
   static QStringList Sent(const QString& Log) {
     QStringList sent;
@@ -123,15 +147,63 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
   EXPECT_EQ(dialog->gridUsTrades->FocusedRow(), Offered(dialog, 8130001, "B"));
   dialog->AllCpFirms->click();
   ASSERT_TRUE(zyntest::WaitUntil([&] { return Offered(dialog, 8130003, "B") != nullptr; }));
-  for (const auto& [trade, side] : {std::pair{8130001, "B"}, {8130002, "S"}, {8130003, "B"}})
-    dialog->gridUsTrades->CheckList()->Append(Offered(dialog, trade, side));
-  dialog->gridUsTradesChecksChanged();
-  EXPECT_EQ(dialog->lblSelectedValue->text(), S("3"));
+  // The previews follow every tick: the broker's money position at
+  // SIMBANK001 (group "T", 900 planned) and its holdings on SIMTA0000001.
+  auto* panel = dynamic_cast<TReportPreviewPanel*>(dialog->Previews());
+  ASSERT_NE(panel, nullptr) << "the trades name their settlement bank and code";
+  TReportPreviews& previews = panel->Previews();
+  // Shown, the form splits its lower panel between the two previews by its own width.
+  ASSERT_GT(previews.pnAddons()->width(), 400);
+  EXPECT_EQ(previews.pnPositions()->width(), 5 * previews.pnAddons()->width() / 11);
+  // The previews load both tables when the dialog opens; the user ticks once they show.
+  table::TVyxTableList* tables = dialog->Store()->Tables();
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    return RowOf(tables->GetTable(S("POSITIONS")), {{"BANKACCID", "SIMBANK001"}}) &&
+           RowOf(tables->GetTable(S("ACCOUNT_BALANCE")), {{"ACCOUNT", "SIMTA0000001"}});
+  }));
+  struct Step {
+    int64_t trade;
+    const char* side;
+    double netto, expected;  // BANKACCNETTO and EXPECTEDPOS of the money position
+    bool positionBreach, holdingBreach;
+  };
+  const Step steps[] = {{8130001, "B", -4000, -3100, true, false},
+                        {8130002, "S", 3000, 900, false, false},
+                        {8130003, "B", -3000, -2100, true, false},
+                        {8130006, "S", -1500, -600, true, true}};
+  int ticked = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.trade);
+    dialog->gridUsTrades->CheckList()->Append(Offered(dialog, step.trade, step.side));
+    dialog->gridUsTradesChecksChanged();
+    EXPECT_EQ(dialog->lblSelectedValue->text(), QString::number(++ticked));
+    table::TVyxRecord* position = MoneyPosition(previews);
+    ASSERT_NE(position, nullptr);
+    EXPECT_DOUBLE_EQ(position->GetDataN(S("BANKACCNETTO")).ToDouble(), step.netto);
+    EXPECT_DOUBLE_EQ(position->GetDataN(S("EXPECTEDPOS")).ToDouble(), step.expected);
+    EXPECT_TRUE(position->GetIsNullN(S("EXPECTEDSETTLE"))) << "only group Y has a settled position";
+    EXPECT_EQ(previews.PositionsBreach()->isVisibleTo(dialog), step.positionBreach);
+    EXPECT_EQ(previews.HoldingsBreach()->isVisibleTo(dialog), step.holdingBreach);
+  }
+  EXPECT_EQ(previews.PositionsBreach()->text(), S("(not enough assets for 1 position)"));
+  // The sale of SIMB, of which the account holds nothing, shows the holding
+  // the report would open, 30 short.
+  table::TVyxRecord* opened = Holding(previews, "SIMB");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetDataN(S("EXPECTEDPOS")).ToInt64(), -30);
+  // 40 + 60 bought, 70 sold, of 50 planned.
+  ASSERT_NE(Holding(previews, "SIMA"), nullptr);
+  EXPECT_EQ(Holding(previews, "SIMA")->GetDataN(S("BANKACCNETTO")).ToInt64(), 30);
+  EXPECT_EQ(Holding(previews, "SIMA")->GetDataN(S("EXPECTEDPOS")).ToInt64(), 50);
   EXPECT_EQ(dialog->Ok()->text(), S("Enter Special Report"));
   // The idle step that enables OK; the test's waits do not reach it.
   dialog->UpdateActions();
   ASSERT_TRUE(dialog->Ok()->isEnabled());
   if (std::getenv("VYX_SCREENSHOTS")) {
+    // As wide as the form would open on a desktop screen; the offscreen one is narrow.
+    dialog->setFixedWidth(1180);
+    dialog->layout()->activate();
+    panel->AdjustPanelWidths();
     QApplication::processEvents();
     const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
     QDir().mkpath(folder);
@@ -157,7 +229,7 @@ TEST_F(ReportEntryInTheProgram, TradesOfTwoCounterpartiesTickedAndSentMakeOneRep
   // leaves empty (urgency flag to risk-check flags), then the trades.
   const QString head = S("REPORT ") + QString(5, u' ') + u'M' + QString(94, u' ');
   EXPECT_EQ(sent[0], head + S("000008130001B000008130002S"));
-  EXPECT_EQ(sent[1], head + S("000008130003B"));
+  EXPECT_EQ(sent[1], head + S("000008130003B000008130006S"));
   for (const QString& line : sent) EXPECT_FALSE(line.contains(u'$')) << line.toStdString();
 
   // The module's sent reports show both, one for each counterparty.

@@ -607,24 +607,30 @@ private:
 
 TEST_F(ReportEntry, ThePreviewsAreBuiltOnceAndFollowEveryTick) {
   QStringList calls;
+  const TReportPreviewPanelFactory installed = ReportPreviewPanelFactory();
   ReportPreviewPanelFactory() = [&calls](IReportPreviewHost&, QWidget*) {
     return std::make_unique<RecordingPanel>(calls);
   };
-  const rtl::ScopeGuard uninstall([] { ReportPreviewPanelFactory() = nullptr; });
+  const rtl::ScopeGuard uninstall([installed] { ReportPreviewPanelFactory() = installed; });
   fModule->Positions()->setText(S("Positions"));
   fModule->SecAccountPos()->setText(S("Holdings"));
-  // The simulated trades name no settlement bank or code: no previews to sum them.
+  // Trades that name no settlement bank or code give the previews nothing to sum by.
+  delete fDialog.data();
+  fManager->Disconnect();
+  ASSERT_TRUE(zyntest::WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; }));
+  ASSERT_TRUE(LogonToMarket(MarketVariant({{"out BANKID C12 default=VRG caption=\"Settlement bank\"\n", ""},
+                                           {"out SETTLECODE C12 default=T0 caption=\"Settle code\"\n", ""}}),
+                            "SIMREPORT01"))
+      << fReports.join(u'\n').toStdString();
+  fReloadMarket = true;
+  ASSERT_TRUE(Load("USTRADES"));
+  ASSERT_EQ(fStore->Tables()->GetTable(S("USTRADES"))->Columns()->Find(S("SETTLECODE")), nullptr);
   EXPECT_EQ(OpenFor(kBank)->Previews(), nullptr);
   EXPECT_TRUE(calls.isEmpty());
   delete fDialog.data();
   fManager->Disconnect();
   ASSERT_TRUE(zyntest::WaitUntil([this] { return fManager->Principal()->State() == marketdata::mcsDisconnected; }));
-  const std::string market = MarketVariant(
-      {{"out BANKACCID C12 caption=\"Bank account\"\nout CPFIRMID",
-        "out BANKACCID C12 caption=\"Bank account\"\nout SETTLEBANKID C4 default=PQL caption=\"Settlement bank\"\n"
-        "out SETTLECODE C4 default=T0 caption=\"Settle code\"\nout CPFIRMID"}});
-  ASSERT_TRUE(LogonToMarket(market, "SIMREPORT01")) << fReports.join(u'\n').toStdString();
-  fReloadMarket = true;
+  ASSERT_TRUE(LogonToMarket(ZYNSRL_MARKET_FILE, "SIMREPORT01")) << fReports.join(u'\n').toStdString();
   ASSERT_TRUE(Load("USTRADES"));
   TdlgTransReport* dialog = OpenFor(kBank);
   ASSERT_NE(dialog->Previews(), nullptr);
@@ -650,7 +656,8 @@ TEST_F(ReportEntry, ThePreviewsAreBuiltOnceAndFollowEveryTick) {
   dialog->hide();
   // The host's answers the previews read.
   IReportPreviewHost& host = *dialog;
-  EXPECT_EQ(host.PositionsTableName(), S("USTRADES")) << "the test module's windows";
+  EXPECT_EQ(host.PositionsTableName(), S("POSITIONS"));
+  EXPECT_EQ(host.HoldingsTableName(), S("ACCOUNT_BALANCE"));
   EXPECT_EQ(rtl::VarToStr(host.FirmID()).trimmed(), S(kBroker));
   EXPECT_FALSE(host.ReportEntered());
   EXPECT_EQ(host.TradeColumns().CurrID, fStore->Tables()->FindTable(S("USTRADES"))->Columns()->Find(S("CURRENCYID")));

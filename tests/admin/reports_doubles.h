@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "admin/reports_module.h"
@@ -179,11 +180,13 @@ public:
 class TestReports : public TmdlReports {
 public:
   TestReports() {
-    for (auto [action, name] : {std::pair{&fUsTrades, "USTrades"}, {&fMarginCalls, "MarginCalls"},
-                                {&fPositions, "Positions"}, {&fSecAccountPos, "SecAccountPos"}}) {
+    for (auto [action, name, table] : {std::tuple{&fUsTrades, "USTrades", "USTRADES"},
+                                       {&fMarginCalls, "MarginCalls", "USTRADES"},
+                                       {&fPositions, "Positions", "POSITIONS"},
+                                       {&fSecAccountPos, "SecAccountPos", "ACCOUNT_BALANCE"}}) {
       *action = new controls::TVyxBrowseAction(this);  // owned by the module
       (*action)->setObjectName(S(name));
-      (*action)->SetTable(S("USTRADES"));
+      (*action)->SetTable(S(table));
     }
   }
   controls::TVyxBrowseAction* UsTrades() override { return fUsTrades; }
