@@ -178,6 +178,14 @@ void TfrmTransElemYield::InitializeControls() {
   SecurityChanged(nullptr, 0);
 }
 
+void TfrmTransElemYield::FinalizeControls() {
+  // A closed dialog is freed only when the event loop next gets to it; a tick
+  // in between would read a security row whose store may be gone already.
+  fFinalized = true;
+  StopTimers();
+  TfrmBaseTransElem::FinalizeControls();
+}
+
 void TfrmTransElemYield::FrameChanged(TfrmBaseTransaction* Frame, QObject* Control) {
   TfrmBaseTransElem::FrameChanged(Frame, Control);
   if (fMarketLimitFrame.Is(Frame) || fWaPriceFrame.Is(Frame) || fByCpPriceFrame.Is(Frame) || fPriceFrame.Is(Frame) ||
@@ -244,7 +252,7 @@ void TfrmTransElemYield::FreeTimer(std::unique_ptr<foundation::TListenTimer>& Ti
 }
 
 void TfrmTransElemYield::StartTimers() {
-  if (fLocked) return;
+  if (fLocked || fFinalized) return;
   // A change makes any answer still out obsolete, even one that arrives
   // before the new pause is over.
   StopTimers();

@@ -75,6 +75,7 @@ public:
   void AfterDisplayParams() override;
   void GatherParams(table::TVyxParams* Params) override;
   void InitializeControls() override;
+  void FinalizeControls() override;
   void FrameChanged(TfrmBaseTransaction* Frame, QObject* Control) override;
   bool InputAccepted() override;
   void SecurityChanged(table::TVyxRecord* SecRow, uint32_t OrderMethods) override;
@@ -129,6 +130,9 @@ private:
   table::TVyxTable* fYieldTable = nullptr;
   int fYieldRequest = 0;
   bool fLocked = false;
+  // Set once the dialog has closed: it waits to be freed and may outlive the
+  // store its security row belongs to, so nothing may tick any more.
+  bool fFinalized = false;
 };
 
 class TfrmTransElemWaPrice : public TfrmBaseTransElem, public IWaPriceFrame {

@@ -243,6 +243,34 @@ TEST_F(YieldFramesTest, NoConversionClearsThePrompts) {
   EXPECT_EQ(PriceEdit()->EmptyText(), QString());
 }
 
+// A closed dialog is freed only when the event loop next gets to it, and by
+// then the store its security row came from may be gone: its yield frame
+// stops converting when the dialog closes, ignores an answer still out, and
+// a key typed afterwards starts no timer.
+TEST_F(YieldFramesTest, AClosedDialogConvertsNoMore) {
+  OpenOn(Bond);
+  Yield->edYield->setText(S("7.5"));
+  ASSERT_NE(Yield->UpdateTimer(), nullptr);
+  ASSERT_TRUE(Yield->UpdateTimer()->isActive());
+  Dialog->close();
+  ASSERT_FALSE(Dialog.isNull());
+  EXPECT_EQ(Yield->UpdateTimer(), nullptr);
+  EXPECT_EQ(Yield->ClearTimer(), nullptr);
+  Yield->edYield->setText(S("8"));
+  EXPECT_EQ(Yield->UpdateTimer(), nullptr);
+  EXPECT_EQ(Yield->ClearTimer(), nullptr);
+
+  OpenOn(Bond);
+  Yield->edYield->setText(S("7.5"));
+  Tick(TfrmTransElemYield::kUpdateTimerId);
+  ASSERT_EQ(Market.facade.Loads.size(), 1u);
+  Dialog->close();
+  ASSERT_FALSE(Dialog.isNull());
+  AnswerRow(S("Y"), 98.76, 7.5);
+  Market.facade.Complete(0, true);
+  EXPECT_EQ(PriceEdit()->EmptyText(), QString());
+}
+
 // On an equities market only bonds take a yield; a typed price, a market
 // order or a ticked box replaces it.
 TEST_F(YieldFramesTest, TheYieldIsEnabledWhereItCanGiveThePrice) {
