@@ -360,12 +360,15 @@ public:
   QTimer* DepositValueTimer;
 
   void InitializeControls() override;
+  void FinalizeControls() override;
   void AfterDisplayParams() override;
   void FrameChanged(transactions::TfrmBaseTransaction* Frame, QObject* Control) override;
   void SecurityChanged(table::TVyxRecord* SecRow, uint32_t OrderMethods) override;
 
   // FromValue: the quantity from the value, else the value from the quantity.
   void Recalculate(bool FromValue);
+  // Set once the dialog has closed: no calculation or retry after that.
+  bool fFinalized = false;
   void DepositValueTimerTimer();
   bool CalculationFailed() const { return fCalculationFailed; }
 

@@ -133,6 +133,14 @@ void TfrmTransElemDepositValueC::SecurityChanged(table::TVyxRecord* SecRow, uint
   Recalculate(false);
 }
 
+void TfrmTransElemDepositValueC::FinalizeControls() {
+  // A closed dialog is freed only when the event loop next gets to it; a
+  // retry in between would price an order over a store that may be gone.
+  fFinalized = true;
+  DepositValueTimer->stop();
+  TfrmTransElemDepositValue::FinalizeControls();
+}
+
 void TfrmTransElemDepositValueC::DepositValueTimerTimer() {
   fCalculationFailed = false;
   Recalculate(false);
@@ -144,7 +152,7 @@ risk::IRMOrderCalculator* TfrmTransElemDepositValueC::Calculator() {
 }
 
 void TfrmTransElemDepositValueC::Recalculate(bool FromValue) {
-  if (fCalculationLocked || fQtyFrame == nullptr) return;
+  if (fCalculationLocked || fFinalized || fQtyFrame == nullptr) return;
   risk::IRMOrderCalculator* calculator = Calculator();
   if (calculator == nullptr) return;
   fCalculationLocked = true;

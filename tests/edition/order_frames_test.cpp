@@ -561,6 +561,17 @@ TEST_F(OrderFrames, DepositValueOrderConversionsAndRetry) {
   dialog->RestoreParams(&shown);
   EXPECT_EQ(amounts.SeenValue, 8000);
   EXPECT_EQ(dialog->Qty->edQty->AsInteger(), 16);
+
+  // A closed dialog waits for its deferred delete: an armed retry stops and
+  // nothing is priced any more.
+  amounts.Lacking = true;
+  frame->Recalculate(false);
+  ASSERT_TRUE(frame->DepositValueTimer->isActive());
+  const int before = amounts.Calls;
+  dialog->close();
+  EXPECT_FALSE(frame->DepositValueTimer->isActive());
+  frame->DepositValueTimerTimer();
+  EXPECT_EQ(amounts.Calls, before);
 }
 
 }  // namespace order_frames_test
