@@ -32,6 +32,19 @@ namespace {
 using admin::TdlgLiquidationNetting;
 using test::S;
 
+// The edition's main window logged on to the simulated market as an administrator.
+TfmMain* StartAsAdministrator(mwtest::MainWindowKit& Kit) {
+  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<TfmMain>(std::move(Neighbours));
+  };
+  Kit.Start();
+  if (!Kit.Logon("SIMADMIN01")) {
+    ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
+    return nullptr;
+  }
+  return static_cast<TfmMain*>(Kit.Window.get());
+}
+
 TEST(LiqNettingInTheProgram, AnAdministratorNetsAMemberUntilTheSessionEnds) {
   const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
   foundation::MainBplInstance = &foundation::FoundationResources();
@@ -44,12 +57,8 @@ TEST(LiqNettingInTheProgram, AnAdministratorNetsAMemberUntilTheSessionEnds) {
   });
   EnsureFormsApplication();
   mwtest::MainWindowKit kit;
-  kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  kit.Start();
-  auto* window = static_cast<TfmMain*>(kit.Window.get());
-  ASSERT_TRUE(kit.Logon("SIMADMIN01")) << kit.Reports.join(u'\n').toStdString();
+  TfmMain* window = StartAsAdministrator(kit);
+  ASSERT_NE(window, nullptr);
   window->resize(900, 500);
   window->show();
   window->UpdateActions();
@@ -114,12 +123,8 @@ TEST(LiqNettingInTheProgram, TheOrderKeyOpensTheOrderForTheNettedMember) {
   RegisterRecordingDialog(kOrderDialogClass);
   ClearRecordedDialogs();
   mwtest::MainWindowKit kit;
-  kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  kit.Start();
-  auto* window = static_cast<TfmMain*>(kit.Window.get());
-  ASSERT_TRUE(kit.Logon("SIMADMIN01")) << kit.Reports.join(u'\n').toStdString();
+  TfmMain* window = StartAsAdministrator(kit);
+  ASSERT_NE(window, nullptr);
   QAction* order = window->MainAction(S("OrderFromMenu"));
   ASSERT_NE(order, nullptr);
   ASSERT_EQ(order->shortcut(), QKeySequence(Qt::Key_F2));
