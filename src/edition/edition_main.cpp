@@ -230,6 +230,9 @@ void TfmMain::OrderExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& 
   const QString code = active ? active->GetCode() : QString();
   if (primary || !kSecurityWindows.contains(code)) params.Clear();
   else params.Delete(S("ORDERVALUE"));
+  // While an administrator nets a member, the order goes out in the netting
+  // firm's name whatever the window offered.
+  admin::TdlgLiquidationNetting::UpdateParams(&params);
   ExecuteTransactionDialog(transactions::FindTransactionDialogClass(dialog), &params, transactions::dmEnter);
 }
 

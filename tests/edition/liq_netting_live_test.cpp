@@ -16,17 +16,34 @@
 #include "controls/edit/lookup_combo.h"
 #include "edition/edition_main.h"
 #include "edition/edition_startup.h"
+#include "edition/order_dialog.h"
+#include "edition/recording_dialog.h"
 #include "edition_test_text.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "rtl/scope_guard.h"
 #include "shell/main_window_test_kit.h"
+#include "table/params.h"
+#include "transactions/transaction_dialog.h"
 
 namespace edition {
 namespace {
 
 using admin::TdlgLiquidationNetting;
 using test::S;
+
+// The edition's main window logged on to the simulated market as an administrator.
+TfmMain* StartAsAdministrator(mwtest::MainWindowKit& Kit) {
+  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<TfmMain>(std::move(Neighbours));
+  };
+  Kit.Start();
+  if (!Kit.Logon("SIMADMIN01")) {
+    ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
+    return nullptr;
+  }
+  return static_cast<TfmMain*>(Kit.Window.get());
+}
 
 TEST(LiqNettingInTheProgram, AnAdministratorNetsAMemberUntilTheSessionEnds) {
   const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
@@ -40,12 +57,8 @@ TEST(LiqNettingInTheProgram, AnAdministratorNetsAMemberUntilTheSessionEnds) {
   });
   EnsureFormsApplication();
   mwtest::MainWindowKit kit;
-  kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  kit.Start();
-  auto* window = static_cast<TfmMain*>(kit.Window.get());
-  ASSERT_TRUE(kit.Logon("SIMADMIN01")) << kit.Reports.join(u'\n').toStdString();
+  TfmMain* window = StartAsAdministrator(kit);
+  ASSERT_NE(window, nullptr);
   window->resize(900, 500);
   window->show();
   window->UpdateActions();
@@ -86,6 +99,76 @@ TEST(LiqNettingInTheProgram, AnAdministratorNetsAMemberUntilTheSessionEnds) {
   QApplication::processEvents();
   EXPECT_FALSE(TdlgLiquidationNetting::Active());
   EXPECT_FALSE(window->windowTitle().contains(S("Liquidation Netting")));
+  kit.Finish();
+}
+
+// The order key (F2) opens the order dialog in the netting firm's name while
+// the mode is on: the exchange's netting firm and account, no client code and
+// the member in the broker reference; with the mode off the dialog opens on
+// what the window gave. The stand-in under the order dialog's name keeps the
+// parameters the handler opened it with.
+TEST(LiqNettingInTheProgram, TheOrderKeyOpensTheOrderForTheNettedMember) {
+  const QString previousFirm = TdlgLiquidationNetting::NettingUserFirmId;
+  const QString previousAccount = TdlgLiquidationNetting::NettingAccount;
+  TdlgLiquidationNetting::NettingUserFirmId = S(kCentralCounterpartyFirmID);
+  TdlgLiquidationNetting::NettingAccount = S(kCentralCounterpartyAccount);
+  rtl::ScopeGuard restore([previousFirm, previousAccount] {
+    TdlgLiquidationNetting::Cancel();
+    TdlgLiquidationNetting::NettingUserFirmId = previousFirm;
+    TdlgLiquidationNetting::NettingAccount = previousAccount;
+    transactions::UnregisterTransactionDialogClass(kOrderDialogClass);
+    ClearRecordedDialogs();
+  });
+  EnsureFormsApplication();
+  RegisterRecordingDialog(kOrderDialogClass);
+  ClearRecordedDialogs();
+  mwtest::MainWindowKit kit;
+  TfmMain* window = StartAsAdministrator(kit);
+  ASSERT_NE(window, nullptr);
+  QAction* order = window->MainAction(S("OrderFromMenu"));
+  ASSERT_NE(order, nullptr);
+  ASSERT_EQ(order->shortcut(), QKeySequence(Qt::Key_F2));
+
+  // The parameters of the next opening of the order dialog.
+  auto opened = [&]() -> std::shared_ptr<table::TVyxParams> {
+    ClearRecordedDialogs();
+    window->UpdateActions();
+    EXPECT_TRUE(order->isEnabled());
+    order->trigger();
+    EXPECT_EQ(RecordedDialogs().size(), 1u);
+    if (RecordedDialogs().empty()) return nullptr;
+    EXPECT_EQ(RecordedDialogs().front().ClassName, kOrderDialogClass);
+    EXPECT_EQ(RecordedDialogs().front().Mode, transactions::dmEnter);
+    return RecordedDialogs().front().Params;
+  };
+
+  const std::shared_ptr<table::TVyxParams> off = opened();
+  ASSERT_TRUE(off);
+  for (const char* name : {"USERFIRMID", "ACCOUNT", "CLIENTCODE", "BROKERREF"})
+    EXPECT_EQ(off->Find(S(name)), nullptr) << name;
+
+  ::WhenModal([](QWidget* Widget) {
+    auto* dialog = qobject_cast<TdlgLiquidationNetting*>(Widget);
+    ASSERT_NE(dialog, nullptr);
+    dialog->lcFirms->SetKeyValue(S("SIMX00000000"));
+    dialog->UpdateActions();
+    dialog->TurnOn->click();
+  });
+  ASSERT_TRUE(TdlgLiquidationNetting::Execute(window->MainStore(), rtl::Variant()));
+  ASSERT_TRUE(TdlgLiquidationNetting::Active());
+
+  const std::shared_ptr<table::TVyxParams> on = opened();
+  ASSERT_TRUE(on);
+  EXPECT_EQ(rtl::VarToStr(on->Get(S("USERFIRMID"))), S("MC0000600000"));
+  EXPECT_EQ(rtl::VarToStr(on->Get(S("ACCOUNT"))), S("S02+00000F00"));
+  ASSERT_NE(on->Find(S("CLIENTCODE")), nullptr);
+  EXPECT_EQ(rtl::VarToStr(on->Get(S("CLIENTCODE"))), QString());
+  EXPECT_EQ(rtl::VarToStr(on->Get(S("BROKERREF"))), S("LN//SIMX00000000"));
+
+  TdlgLiquidationNetting::Cancel();
+  const std::shared_ptr<table::TVyxParams> again = opened();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Find(S("BROKERREF")), nullptr);
   kit.Finish();
 }
 

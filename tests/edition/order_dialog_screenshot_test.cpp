@@ -98,9 +98,10 @@ protected:
     EXPECT_TRUE(opened);
   }
 
-  static void Fill(TdlgTransOrderA* Dialog, const char* Account) {
-    Dialog->frmSec->lcBoard->SetKeyValue(S("SMST"));
-    Dialog->frmSec->lcSec->SetKeyValue(S("SIMA"));
+  static void Fill(TdlgTransOrderA* Dialog, const char* Account, const char* Board = "SMST",
+                   const char* Security = "SIMA") {
+    Dialog->frmSec->lcBoard->SetKeyValue(S(Board));
+    Dialog->frmSec->lcSec->SetKeyValue(S(Security));
     Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S(Account));
     Dialog->frmPrice->edPrice->setText(S("100.00"));
     Dialog->frmQty->edQty->setText(S("5"));
@@ -184,16 +185,29 @@ TEST_F(OrderDialogInTheProgram, TheMaximumFillsTheQuantity) {
   });
 }
 
-// The market has no account whose full-covered limits forbid an order, so
-// the marker is set as its evaluation would set it.
+// Charlie shares settle by a "Y" code on their board, and the account's bank
+// account is full covered for purchases: a buy carries the warning on OK.
 TEST_F(OrderDialogInTheProgram, TheFullCoveredWarningOnOk) {
+  connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+  ASSERT_TRUE(zyntest::WaitUntil([facade] {
+    table::TVyxTable* bankAccs = facade->FindVyxTable(S("BANKACC"));
+    return bankAccs && bankAccs->Records()->Find({S("SIMBANKOF1")});
+  }));
   WithOrderDialog([](TdlgTransOrderA* Dialog) {
-    Fill(Dialog, "SIMTA0000001");
-    Dialog->frmFullCovered->SetFullCovered(true);
+    Fill(Dialog, "SIMTAOF00001", "EDYC", "SIMC");
     QApplication::processEvents();
+    ASSERT_EQ(Dialog->GetDirection(), u'B');
+    EXPECT_TRUE(Dialog->frmFullCovered->FullCovered());
     EXPECT_FALSE(Dialog->Ok()->icon().isNull());
     EXPECT_EQ(Dialog->Ok()->toolTip(), S("Prohibition of buying without full pre-funding"));
     SaveScreenshot(Dialog, S("order_dialog_full_covered.png"));
+    // The account's sales are free: the Sell tab takes the warning off.
+    Dialog->BuySellTabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(Dialog->GetDirection(), u'S');
+    EXPECT_FALSE(Dialog->frmFullCovered->FullCovered());
+    EXPECT_TRUE(Dialog->Ok()->icon().isNull());
+    EXPECT_EQ(Dialog->Ok()->toolTip(), QString());
   });
 }
 
