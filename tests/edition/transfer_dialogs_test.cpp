@@ -3,8 +3,7 @@
 // firm's accounts with the counterparty account derived from the own one,
 // both to a trading member, the plain and the complex transfer order, and an
 // administrator's forms; each sent one is compared with the parameter string
-// the trading system received. A picture of the money transfer under
-// docs/screenshots when VYX_SCREENSHOTS is set.
+// the trading system received.
 #include "edition/transfer_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -358,8 +357,8 @@ TEST_F(TransferSession, TheComplexTransferOrderNeedsACounterpartyAccount) {
                                       {kCpFirm, 12}, {kCpAccount, 12}, VYX_BLANK_TRANSFER_TAIL, {"", 12}}));
 }
 
-// The money transfer as the user fills it in (a picture under
-// docs/screenshots when VYX_SCREENSHOTS is set).
+// The money transfer as the user fills it in (its picture is taken from the
+// running program, transfer_dialogs_program_test.cpp).
 TEST_F(TransferSession, TheMoneyTransferFilledIn) {
   auto* d = Open<TdlgTransMoneyTransferA>("TdlgTransMoneyTransferA", {{"SECCODE", "SUR"}});
   d->frmTrdAcc->lcTrdAcc->SetKeyValue(S(kMain));
@@ -368,7 +367,6 @@ TEST_F(TransferSession, TheMoneyTransferFilledIn) {
   d->UpdateActions();
   QApplication::processEvents();
   EXPECT_TRUE(d->Ok()->isEnabled());
-  SaveScreenshot(d, S("money_transfer.png"));
 }
 
 // An administrator's transfers: the OPR_ transactions, only the

@@ -1,0 +1,213 @@
+// The transfer dialogs in the running program: the edition's main window
+// logged on to the simulated trading system opens the money transfer from
+// its action on the transfer board, and one session sends transfers and
+// orders one after another, each reaching the trading system (a picture of
+// the money transfer under docs/screenshots when VYX_SCREENSHOTS is set).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <chrono>
+#include <functional>
+
+#include "connection/session/facade.h"
+#include "connection/session/session_prompts.h"
+#include "controls/edit/lookup_combo.h"
+#include "controls/edit/number_edit.h"
+#include "edition/confirmation_kv.h"
+#include "edition/edition_main.h"
+#include "edition/order_dialog.h"
+#include "edition/positions_module.h"
+#include "edition/transfer_dialogs.h"
+#include "elements/client_code_frame.h"
+#include "elements/instrument_frames.h"
+#include "forms/forms_test_helpers.h"
+#include "main_window_test_kit.h"
+#include "marketdata/description/security_math.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "transactions/confirmation_dialog.h"
+#include "transactions/quantity_frames.h"
+#include "transactions/security_frame.h"
+#include "transactions/transaction_dialog.h"
+#include "transactions/transactions_test_kit.h"
+#include "transactions/value_frames.h"
+#include "edition_test_text.h"
+
+namespace edition::program_transfers {
+namespace {
+
+using ::edition::test::S;
+
+constexpr const char* kMain = "SIMTATR00001";
+constexpr const char* kCollateral = "SIMTATR0000U";
+
+// How many calls of Trans the library's log holds.
+int CallCount(const QString& Log, const char* Trans) {
+  int count = 0;
+  for (const QString& line : Log.split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 5 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
+    if (fields[3].section(u' ', 0, 0) == S(Trans)) ++count;
+  }
+  return count;
+}
+
+// The session's answers to a dialog's transactions, kept instead of shown:
+// the program shows each in a message, this kit has no one to show it to.
+class KeptJobAnswers : public connection::IConnectionPrompts {
+public:
+  int FatalReport(const connection::TZynClient&, const connection::TFatalReport& Report) override {
+    Answers << S("fatal: ") + Report.MainText;
+    return connection::kFatalCloseResult;
+  }
+  bool TimeSyncFailed(const QString&) override { return false; }
+  void JobAnswered(QWidget*, const QString& Caption, bool Success, const QString&) override {
+    Answers << (Success ? S("answered: ") : S("refused: ")) + Caption;
+  }
+  void JobFailed(QWidget*, const QString& Title, const QString& Text, const QString&) override {
+    Answers << S("failed: ") + Title + S(" ") + Text;
+  }
+  void LoggingFolder(QWidget*, const QString&) override {}
+
+  QStringList Answers;
+};
+
+class TransfersInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    RegisterOrderDialog();
+    RegisterTransferDialogs();
+    InstallConfirmationDialogKV();
+    // The edition's one market, as its start-up sets it.
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    ASSERT_TRUE(Kit.Logon());
+    connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+    facade->LoadTableAndRefresh(S("TRDACC"), nullptr, true, nullptr);
+    facade->LoadTableAndRefresh(S("SETTLECODES"), nullptr, true, nullptr);
+    facade->LoadTableAndRefresh(S("POSITIONS"), nullptr, true, nullptr);
+    ASSERT_TRUE(zyntest::WaitUntil([facade] {
+      table::TVyxTable* accounts = facade->FindVyxTable(S("TRDACC"));
+      table::TVyxTable* secs = facade->FindVyxTable(S("SECURITIES"));
+      return accounts && accounts->Records()->Count() > 0 && secs && secs->Records()->Find({S("TRAN"), S("SUR")});
+    }));
+  }
+  void TearDown() override {
+    Kit.Finish();
+    Positions.reset();
+    transactions::SetConfirmationDialogClass({});
+    transactions::UnregisterTransactionDialogClass(kOrderDialogClass);
+  }
+
+  // Runs the main action Name and Script on the dialog of class D it opens.
+  template <class D>
+  void WithDialog(const char* Name, const std::function<void(D* Dialog)>& Script) {
+    QAction* action = Kit.Window->MainAction(S(Name));
+    ASSERT_NE(action, nullptr) << Name;
+    bool opened = false;
+    ::WhenModal([&](QWidget* Widget) {
+      auto* dialog = dynamic_cast<D*>(Widget);
+      ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
+      opened = true;
+      QPointer<D> guarded = dialog;
+      Script(dialog);
+      // A sent one closes with its answer.
+      zyntest::WaitUntil([&] { return guarded.isNull() || !guarded->isVisible(); }, std::chrono::seconds(3));
+      if (guarded && guarded->isVisible()) guarded->Cancel()->click();
+    });
+    ASSERT_TRUE(zyntest::WaitUntil([&] {
+      Kit.Window->UpdateActions();
+      return action->isEnabled();
+    })) << Name;
+    action->trigger();
+    EXPECT_TRUE(opened) << Name;
+  }
+
+  // Presses OK, answers the confirmation with OK and waits until Trans is
+  // one call more in the library's log.
+  bool SendAndWait(transactions::TdlgBaseTransaction* Dialog, const char* Trans) {
+    const int before = CallCount(Kit.Sim().CallLog(), Trans);
+    txtest::ModalScript script({forms::mrOk});
+    // The transaction dialog itself stays open until its answer comes.
+    script.Ignore = [](QDialog* Shown) { return qobject_cast<transactions::TdlgBaseTransaction*>(Shown) != nullptr; };
+    Dialog->UpdateActions();
+    if (!Dialog->Ok()->isEnabled()) return false;
+    Dialog->OkClick();
+    const bool sent = zyntest::WaitUntil([&] { return CallCount(Kit.Sim().CallLog(), Trans) > before; });
+    QStringList shown;
+    for (const txtest::ShownDialog& dialog : script.Shown) shown << dialog.Caption + S(" ") + dialog.Text;
+    EXPECT_TRUE(sent) << Trans << ": " << shown.join(u'|').toStdString();
+    return sent;
+  }
+
+  void SendMoneyTransfer(const char* Value) {
+    WithDialog<TdlgTransMoneyTransferA>("MoneyTransfer", [&](TdlgTransMoneyTransferA* Dialog) {
+      Dialog->frmSec->lcSec->SetKeyValue(S("SUR"));
+      Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S(kMain));
+      Dialog->frmValue->edOrderValue->setText(S(Value));
+      zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(600));
+      EXPECT_TRUE(SendAndWait(Dialog, "COMPLEX_CASHTRANSFER")) << Value;
+    });
+  }
+
+  std::unique_ptr<TmdlPositions> Positions;
+  KeptJobAnswers Prompts;
+  connection::TScopedConnectionPrompts InstalledPrompts{&Prompts};
+  mwtest::MainWindowKit Kit;
+};
+
+// The action of the transfers menu opens the money transfer on the transfer
+// board of the logged-on session.
+TEST_F(TransfersInTheProgram, TheMoneyTransferOpensOnTheTransferBoard) {
+  QAction* action = Kit.Window->MainAction(S("MoneyTransfer"));
+  ASSERT_NE(action, nullptr);
+  WithDialog<TdlgTransMoneyTransferA>("MoneyTransfer", [](TdlgTransMoneyTransferA* Dialog) {
+    EXPECT_EQ(rtl::VarToStr(Dialog->frmSec->lcBoard->KeyValue()), S("TRAN"));
+    Dialog->frmSec->lcSec->SetKeyValue(S("SUR"));
+    Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S(kMain));
+    EXPECT_EQ(rtl::VarToStr(Dialog->frmCpTrdAcc->lcTrdAcc->KeyValue()), S(kCollateral));
+    Dialog->frmValue->edOrderValue->setText(S("1500.25"));
+    zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(600));
+    Dialog->UpdateActions();
+    QApplication::processEvents();
+    SaveScreenshot(Dialog, S("money_transfer.png"));
+  });
+}
+
+// A trader sends many transactions a day: each one of a session goes out.
+TEST_F(TransfersInTheProgram, TwoTransfersOfOneSessionBothReachTheTradingSystem) {
+  SendMoneyTransfer("100.00");
+  SendMoneyTransfer("200.00");
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), 2);
+  EXPECT_EQ(Prompts.Answers.size(), 2) << Prompts.Answers.join(u'|').toStdString();
+  EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
+}
+
+TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
+  for (const char* quantity : {"5", "6"}) {
+    WithDialog<TdlgTransOrderA>("OrderFromMenu", [&](TdlgTransOrderA* Dialog) {
+      Dialog->frmSec->lcBoard->SetKeyValue(S("SMST"));
+      Dialog->frmSec->lcSec->SetKeyValue(S("SIMA"));
+      Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
+      Dialog->frmPrice->edPrice->setText(S("100.00"));
+      Dialog->frmQty->edQty->setText(S(quantity));
+      zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(600));
+      EXPECT_TRUE(SendAndWait(Dialog, "ORDER")) << quantity;
+    });
+  }
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER"), 2);
+  EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
+}
+
+}  // namespace
+}  // namespace edition::program_transfers
