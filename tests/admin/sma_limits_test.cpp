@@ -292,6 +292,11 @@ TEST_F(SmaLimits, ARefusedSetKeepsItsElementWithTheRowFocusedAfterTheEarlierOnes
   txtest::ModalScript script{forms::mrOk};
   dialog->actApplyExecute();
   ASSERT_TRUE(zyntest::WaitUntil([dialog] { return !dialog->Executing(); }));
+  // The refusal is an error the user closes: the session goes on, and the
+  // reload it asked for is not dropped with the session's queue.
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_TRUE(fReports.isEmpty()) << fReports.join(u'\n').toStdString();
+  EXPECT_TRUE(fManager->Principal()->Connected());
   ASSERT_TRUE(zyntest::WaitUntil([dialog] { return !dialog->Loading(); }));
 
   EXPECT_FALSE(dialog->Changes().Contains(admin::smaGeneral)) << "the general parameters were applied";
