@@ -229,6 +229,13 @@ TdlgPriceLimit::TdlgPriceLimit(marketdata::IIvraFacade* Facade, table::TVyxStore
 }
 
 TdlgPriceLimit::~TdlgPriceLimit() {
+  // The base dialog's destructor still moves the focus, and an edit losing it
+  // reformats its text: nothing of this dialog may hear that any more.
+  edDiscount->disconnect(this);
+  OpenDateRepo->disconnect(this);
+  lcSettleCode->OnChange = nullptr;
+  lcSettleCode->OnDropDown = nullptr;
+  lcBenchmark->OnChange = nullptr;
   ChangeTimer->stop();
   lcSettleCode->SetListSource(nullptr);
   lcBenchmark->SetListSource(nullptr);
