@@ -25,10 +25,11 @@
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "edition_test_text.h"
 
 namespace edition::whatif_test {
 
-inline QString S(const char* Text) { return QString::fromLatin1(Text); }
+using ::edition::test::S;
 
 using Fields = std::vector<std::pair<const char*, rtl::Variant>>;
 
