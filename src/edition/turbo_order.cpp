@@ -37,7 +37,8 @@
 
 namespace edition {
 
-namespace {
+// Named, so the unity build's neighbours keep their own helpers of these names.
+namespace turbo_order_detail {
 
 // Board order methods the frame tells apart.
 constexpr uint32_t kNegdealMethods = 0x200004;
@@ -60,32 +61,32 @@ constexpr Qt::CursorShape kTurboCursor = Qt::PointingHandCursor;
 
 constexpr int kSpreadTextLength = 8;
 
-QColor Argb(uint32_t Color) { return QColor::fromRgba(Color); }
+QColor TurboArgb(uint32_t Color) { return QColor::fromRgba(Color); }
 
-QString Text(const char* S) { return QString::fromLatin1(S); }
+QString TurboText(const char* S) { return QString::fromLatin1(S); }
 
-QString RowText(table::TVyxRecord* Row, const char* Name) {
+QString TurboRowText(table::TVyxRecord* Row, const char* Name) {
   if (!Row) return QString();
-  const rtl::Variant value = Row->GetDataN(Text(Name));
+  const rtl::Variant value = Row->GetDataN(TurboText(Name));
   return value.IsClear() ? QString() : value.ToString();
 }
 
-bool IsEmptyValue(const rtl::Variant& Value) { return Value.IsClear() || Value.ToString().isEmpty(); }
+bool TurboBlank(const rtl::Variant& Value) { return Value.IsClear() || Value.ToString().isEmpty(); }
 
-void Fill(QWidget* Widget, uint32_t Color) {
+void TurboFill(QWidget* Widget, uint32_t Color) {
   QPalette palette = Widget->palette();
-  palette.setColor(QPalette::Window, Argb(Color));
+  palette.setColor(QPalette::Window, TurboArgb(Color));
   Widget->setPalette(palette);
   Widget->setAutoFillBackground(true);
 }
 
-void SetTextColor(QWidget* Widget, uint32_t Color) {
+void TurboTextColor(QWidget* Widget, uint32_t Color) {
   QPalette palette = Widget->palette();
-  palette.setColor(QPalette::WindowText, Argb(Color));
+  palette.setColor(QPalette::WindowText, TurboArgb(Color));
   Widget->setPalette(palette);
 }
 
-QString FillPrompt(const QString& Prompt, std::initializer_list<QString> Args) {
+QString TurboPrompt(const QString& Prompt, std::initializer_list<QString> Args) {
   QString result;
   auto arg = Args.begin();
   for (int i = 0; i < Prompt.size(); ++i) {
@@ -99,7 +100,9 @@ QString FillPrompt(const QString& Prompt, std::initializer_list<QString> Args) {
   return result;
 }
 
-}  // namespace
+}  // namespace turbo_order_detail
+
+using namespace turbo_order_detail;
 
 // ---- TZarelDrawButton ----
 
@@ -164,43 +167,43 @@ void TBuySellSide::SetPosition(const QRect& R) {
 
 TfrTurboOrder::TfrTurboOrder(ITurboOrderHost& Host, const QFont& GridFont, QWidget* Parent)
     : TfrBase(Parent), fHost(Host), fButtonFont(GridFont) {
-  setObjectName(Text("frmTurboOrder"));
+  setObjectName(TurboText("frmTurboOrder"));
   resize(284, 84);
-  OrderValue = new QLabel(Text("Quantity:"), this);  // owned by the frame
-  OrderValue->setObjectName(Text("OrderValue"));
+  OrderValue = new QLabel(TurboText("Quantity:"), this);  // owned by the frame
+  OrderValue->setObjectName(TurboText("OrderValue"));
   OrderValue->move(4, 6);
   OrderValue->adjustSize();
   neOrderValue = new controls::TZarelNumberEdit(this);  // owned by the frame
-  neOrderValue->setObjectName(Text("neOrderValue"));
+  neOrderValue->setObjectName(TurboText("neOrderValue"));
   neOrderValue->setGeometry(60, 2, 101, 21);
   neOrderValue->SetFormat(controls::nefInteger);
   neOrderValue->SetMaxLength(10);
   neOrderValue->OnChangeTracking = [this](controls::TCustomZarelNumberEdit*) { neOrderValueChange(); };
-  TurboMode = new QCheckBox(Text("Turbo"), this);  // owned by the frame
-  TurboMode->setObjectName(Text("TurboMode"));
-  TurboMode->setToolTip(Text("Quick entry mode, without displaying order entry dialog"));
+  TurboMode = new QCheckBox(TurboText("Turbo"), this);  // owned by the frame
+  TurboMode->setObjectName(TurboText("TurboMode"));
+  TurboMode->setToolTip(TurboText("Quick entry mode, without displaying order entry dialog"));
   TurboMode->move(168, 4);
   TurboMode->adjustSize();
   connect(TurboMode, &QCheckBox::clicked, this, [this] { TurboModeClick(); });
-  VwapMode = new QCheckBox(Text("VWAP"), this);  // owned by the frame
-  VwapMode->setObjectName(Text("VwapMode"));
-  VwapMode->setToolTip(Text("\"Volume weighted average price\" or \"Limit\" order type"));
+  VwapMode = new QCheckBox(TurboText("VWAP"), this);  // owned by the frame
+  VwapMode->setObjectName(TurboText("VwapMode"));
+  VwapMode->setToolTip(TurboText("\"Volume weighted average price\" or \"Limit\" order type"));
   VwapMode->move(227, 4);
   VwapMode->adjustSize();
   VwapMode->hide();
   connect(VwapMode, &QCheckBox::clicked, this, [this] { VwapModeClick(); });
-  LotSize = new QLabel(Text("Lot size: %s, qty: %s|Qty: %s, value: %s %s"), this);  // owned by the frame
-  LotSize->setObjectName(Text("LotSize"));
+  LotSize = new QLabel(TurboText("Lot size: %s, qty: %s|Qty: %s, value: %s %s"), this);  // owned by the frame
+  LotSize->setObjectName(TurboText("LotSize"));
   LotSize->setGeometry(4, 24, 275, 16);
   SellButton = new TZarelDrawButton(this);  // owned by the frame
-  SellButton->setObjectName(Text("SellButton"));
-  SellButton->setText(Text("Sell"));
-  SellButton->setToolTip(Text("Sell order price"));
+  SellButton->setObjectName(TurboText("SellButton"));
+  SellButton->setText(TurboText("Sell"));
+  SellButton->setToolTip(TurboText("Sell order price"));
   SellButton->setGeometry(64, 40, 72, 40);
   BuyButton = new TZarelDrawButton(this);  // owned by the frame
-  BuyButton->setObjectName(Text("BuyButton"));
-  BuyButton->setText(Text("Buy"));
-  BuyButton->setToolTip(Text("Buy order price"));
+  BuyButton->setObjectName(TurboText("BuyButton"));
+  BuyButton->setText(TurboText("Buy"));
+  BuyButton->setToolTip(TurboText("Buy order price"));
   BuyButton->setGeometry(145, 40, 72, 40);
   for (TZarelDrawButton* button : {SellButton, BuyButton}) {
     button->OnDraw = [this](TZarelDrawButton* Sender, QPainter& Canvas, const QRect& Rect) {
@@ -209,25 +212,25 @@ TfrTurboOrder::TfrTurboOrder(ITurboOrderHost& Host, const QFont& GridFont, QWidg
     connect(button, &QAbstractButton::clicked, this, [this, button] { BuySellButtonClick(button); });
   }
   SpreadBkg = new QFrame(this);  // owned by the frame
-  SpreadBkg->setObjectName(Text("SpreadBkg"));
+  SpreadBkg->setObjectName(TurboText("SpreadBkg"));
   SpreadBkg->setFrameShape(QFrame::NoFrame);
   SpreadBkg->setGeometry(116, 45, 52, 14);
-  Fill(SpreadBkg, kDodgerBlue);
-  Spread = new QLabel(Text("0,000001"), SpreadBkg);  // owned by the spread box
-  Spread->setObjectName(Text("Spread"));
-  Spread->setToolTip(Text("Price spread"));
+  TurboFill(SpreadBkg, kDodgerBlue);
+  Spread = new QLabel(TurboText("0,000001"), SpreadBkg);  // owned by the spread box
+  Spread->setObjectName(TurboText("Spread"));
+  Spread->setToolTip(TurboText("Price spread"));
   Spread->setAlignment(Qt::AlignCenter);
   Spread->setGeometry(SpreadBkg->rect());
 
   NoDefaultAccount =
-      Text("No default account specified. Use \"Data Sets\" dialog to configure default account.");
-  WaPriceHint = Text("Weighted average price for order volume");
-  QuantityHint = Text("Maximum volume for order price");
-  LimitPriceHint = Text("Maximum price for order volume");
-  CcpRepoSell = Text("Buy/Sell");
-  CcpRepoBuy = Text("Sell/Buy");
-  DepositSell = Text("Withdraw");
-  DepositBuy = Text("Place");
+      TurboText("No default account specified. Use \"Data Sets\" dialog to configure default account.");
+  WaPriceHint = TurboText("Weighted average price for order volume");
+  QuantityHint = TurboText("Maximum volume for order price");
+  LimitPriceHint = TurboText("Maximum price for order volume");
+  CcpRepoSell = TurboText("Buy/Sell");
+  CcpRepoBuy = TurboText("Sell/Buy");
+  DepositSell = TurboText("Withdraw");
+  DepositBuy = TurboText("Place");
   KeepDesignTexts();
 
   fLeftSide = std::make_unique<TBuySellSide>(u'S', SellButton, TSideAlignment::saLeft);
@@ -235,8 +238,8 @@ TfrTurboOrder::TfrTurboOrder(ITurboOrderHost& Host, const QFont& GridFont, QWidg
   const bool mayTrade = !fHost.IsAdministrator() && fHost.MayEnterOrders();
   TurboMode->setEnabled(mayTrade);
   if (!mayTrade) TurboMode->setChecked(false);
-  SetTextColor(LotSize, transactions::InfoLabelColor());
-  SetTextColor(Spread, kWhite);
+  TurboTextColor(LotSize, transactions::InfoLabelColor());
+  TurboTextColor(Spread, kWhite);
   SetFrameColor(kWhite);
   SettingsChanged();
   SetButtonFont(GridFont);
@@ -279,7 +282,7 @@ void TfrTurboOrder::SetSecurity(table::TVyxRecord* Value) {
   fSecurity = Value;
   fDecimals = 0;
   if (Value) {
-    const rtl::Variant decimals = Value->GetDataN(Text("DECIMALS"));
+    const rtl::Variant decimals = Value->GetDataN(TurboText("DECIMALS"));
     fDecimals = decimals.IsClear() ? 0 : int(decimals.ToInt64());
   }
   const uint32_t methods = Value ? fHost.BoardOrderMethods(Value) : 0;
@@ -412,9 +415,9 @@ void TfrTurboOrder::UpdateSpread() {
   QString text = rtl::FloatToStrF(std::fabs(fLeftSide->WaPrice - fRightSide->WaPrice), rtl::ffNumber, 15,
                                   fWaPriceDecimals);
   if (fLeftSide->Enough && fRightSide->Enough) {
-    Fill(SpreadBkg, kBlue);
+    TurboFill(SpreadBkg, kBlue);
   } else {
-    Fill(SpreadBkg, kRed);
+    TurboFill(SpreadBkg, kRed);
     text.prepend(u'>');
   }
   if (text.size() > kSpreadTextLength) text.truncate(kSpreadTextLength);
@@ -444,16 +447,16 @@ void TfrTurboOrder::UpdateLotSizeText() {
       QString valueText;
       if (CalcRepoValue(lots, value)) {
         fOrderRepoValue = value;
-        valueText = rtl::FormatFloat(Text("0,.00"), value);
+        valueText = rtl::FormatFloat(TurboText("0,.00"), value);
       } else {
         fOrderRepoValue = 0;
-        valueText = Text("?");
+        valueText = TurboText("?");
       }
       fLotSizeCaption =
-          FillPrompt(fCcpRepoPrompt, {table::FixedToStrFS(pieces, format), valueText, fHost.CurrencyText(fSecurity)});
+          TurboPrompt(fCcpRepoPrompt, {table::FixedToStrFS(pieces, format), valueText, fHost.CurrencyText(fSecurity)});
     } else {
       fLotSizeCaption =
-          FillPrompt(fLotSizePrompt, {table::FixedToStrFS(lot, format), table::FixedToStrFS(pieces, format)});
+          TurboPrompt(fLotSizePrompt, {table::FixedToStrFS(lot, format), table::FixedToStrFS(pieces, format)});
     }
   }
   FitLotSizeCaption();
@@ -470,10 +473,10 @@ void TfrTurboOrder::FitLotSizeCaption() {
 QString TfrTurboOrder::BrokerRef(const QString& Board, const QString& Account, const QString& ClientCode) {
   table::TVyxTable* refs = fHost.BrokerRefs();
   if (!refs) return QString();
-  table::TVyxColumn* account = refs->Columns()->Find(Text("ACCOUNT"));
-  table::TVyxColumn* client = refs->Columns()->Find(Text("CLIENTCODE"));
-  table::TVyxColumn* board = refs->Columns()->Find(Text("SECBOARD"));
-  table::TVyxColumn* reference = refs->Columns()->Find(Text("REFERENCE"));
+  table::TVyxColumn* account = refs->Columns()->Find(TurboText("ACCOUNT"));
+  table::TVyxColumn* client = refs->Columns()->Find(TurboText("CLIENTCODE"));
+  table::TVyxColumn* board = refs->Columns()->Find(TurboText("SECBOARD"));
+  table::TVyxColumn* reference = refs->Columns()->Find(TurboText("REFERENCE"));
   if (!account || !client || !reference) return QString();
   QString found;
   int matches = 0;
@@ -491,34 +494,34 @@ QString TfrTurboOrder::BrokerRef(const QString& Board, const QString& Account, c
 
 void TfrTurboOrder::EnterTurboOrder(const TBuySellSide& Side, const QString& CpFirmID) {
   table::TVyxParams params;
-  const QString board = RowText(fSecurity, "SECBOARD");
+  const QString board = TurboRowText(fSecurity, "SECBOARD");
   const bool vwap = IsVwapOrder();
-  params.Add(Text("BUYSELL"), QString(QChar(Side.Direction)));
-  params.Add(Text("SECBOARD"), board);
-  params.Add(Text("SECCODE"), RowText(fSecurity, "SECCODE"));
-  if (Side.Valid) params.Add(Text("PRICE"), vwap ? Side.WaPrice : Side.Price);
-  if (fOrderQty > 0) params.Add(Text("QUANTITY"), fOrderQty);
+  params.Add(TurboText("BUYSELL"), QString(QChar(Side.Direction)));
+  params.Add(TurboText("SECBOARD"), board);
+  params.Add(TurboText("SECCODE"), TurboRowText(fSecurity, "SECCODE"));
+  if (Side.Valid) params.Add(TurboText("PRICE"), vwap ? Side.WaPrice : Side.Price);
+  if (fOrderQty > 0) params.Add(TurboText("QUANTITY"), fOrderQty);
   if (fIsNegdeal) {
-    params.Add(Text("CPFIRMID"), CpFirmID);
+    params.Add(TurboText("CPFIRMID"), CpFirmID);
   } else {
-    params.Add(Text("MKTLIMIT"), vwap ? Text("W") : Text("L"));
-    params.Add(Text("IMMCANCEL"), vwap ? Text("N") : Text(" "));
-    params.Add(Text("SPLITFLAG"), Text("S"));
-    params.Add(Text("HIDDEN"), int64_t(0))->SetVisible(false);
+    params.Add(TurboText("MKTLIMIT"), vwap ? TurboText("W") : TurboText("L"));
+    params.Add(TurboText("IMMCANCEL"), vwap ? TurboText("N") : TurboText(" "));
+    params.Add(TurboText("SPLITFLAG"), TurboText("S"));
+    params.Add(TurboText("HIDDEN"), int64_t(0))->SetVisible(false);
   }
   const QString firm = fHost.UserFirmID();
   rtl::Variant account = fHost.ValueSetDefault(marketdata::vstTrdAccs, board);
-  if (IsEmptyValue(account) && elements::TfrmTransElemTrdAcc::OnGetDefaultAccount)
+  if (TurboBlank(account) && elements::TfrmTransElemTrdAcc::OnGetDefaultAccount)
     elements::TfrmTransElemTrdAcc::OnGetDefaultAccount(board, firm, account);
-  const QString accountText = IsEmptyValue(account) ? QString() : account.ToString();
-  params.Add(Text("ACCOUNT"), accountText);
-  params.Add(Text("TRDACCFIRMID"), firm);
+  const QString accountText = TurboBlank(account) ? QString() : account.ToString();
+  params.Add(TurboText("ACCOUNT"), accountText);
+  params.Add(TurboText("TRDACCFIRMID"), firm);
   const rtl::Variant client = fHost.ValueSetDefault(marketdata::vstClientCodes, board);
-  const QString clientText = IsEmptyValue(client) ? QString() : client.ToString();
-  params.Add(Text("CLIENTCODE"), clientText);
-  params.Add(Text("BROKERREF"), BrokerRef(board, accountText, clientText));
-  params.Add(Text("PRICEYIELDENTERTYPE"), Text("P"));
-  if (fIsCcpRepo && fOrderRepoValue > 0) params.Add(Text("REPOORDERVALUEHINT"), fOrderRepoValue);
+  const QString clientText = TurboBlank(client) ? QString() : client.ToString();
+  params.Add(TurboText("CLIENTCODE"), clientText);
+  params.Add(TurboText("BROKERREF"), BrokerRef(board, accountText, clientText));
+  params.Add(TurboText("PRICEYIELDENTERTYPE"), TurboText("P"));
+  if (fIsCcpRepo && fOrderRepoValue > 0) params.Add(TurboText("REPOORDERVALUEHINT"), fOrderRepoValue);
 
   if (TurboMode->isChecked() && fOrderQty > 0) {
     if (accountText.isEmpty()) {
@@ -527,11 +530,11 @@ void TfrTurboOrder::EnterTurboOrder(const TBuySellSide& Side, const QString& CpF
       // The swap instrument is told apart before the CCP REPO board.
       QString name;
       if (fInstrType == u'W')
-        name = fIsNegdeal ? Text("NEGDEAL_SWAP") : Text("ORDER_SWAP");
+        name = fIsNegdeal ? TurboText("NEGDEAL_SWAP") : TurboText("ORDER_SWAP");
       else if (fIsCcpRepo)
-        name = fIsNegdeal ? Text("CCP_REPO_NEGDEAL") : Text("CCP_REPO_ORDER");
+        name = fIsNegdeal ? TurboText("CCP_REPO_NEGDEAL") : TurboText("CCP_REPO_ORDER");
       else
-        name = fIsNegdeal ? Text("NEGDEAL") : Text("ORDER");
+        name = fIsNegdeal ? TurboText("NEGDEAL") : TurboText("ORDER");
       const QString dialogClass = fIsNegdeal  ? fHost.NegdealDialogClass(fInstrType, 4)
                                   : fIsCcpRepo ? fHost.CcpRepoOrderDialogClass(u'\0')
                                                : fHost.OrderDialogClass();
@@ -583,7 +586,7 @@ void TfrTurboOrder::SetButtonFont(const QFont& Font) {
   const int h = int(std::ceil(Font.pointSizeF()));
   const int d = (h - 1) / 8;
   Spread->setFont(Font);
-  SetTextColor(Spread, kWhite);
+  TurboTextColor(Spread, kWhite);
   SpreadBkg->resize((13 * h) / 2, (7 * h) / 4 + d);
   Spread->setGeometry(SpreadBkg->rect());
   fLeftSide->SetFont(Font);
@@ -657,7 +660,7 @@ foundation::TZarelCustomColors* TfrTurboOrder::SideColors(char16_t Side) const {
   if (!fContext) return nullptr;
   auto* styler = dynamic_cast<foundation::TZarelCustomStyler*>(fContext->GetStyler());
   if (!styler || !styler->Styles() || !styler->Styles()->Items()) return nullptr;
-  return styler->Styles()->Items()->Find(sell ? Text("SellOrders") : Text("BuyOrders"));
+  return styler->Styles()->Items()->Find(sell ? TurboText("SellOrders") : TurboText("BuyOrders"));
 }
 
 QString TfrTurboOrder::FormatPrice(double Value, int Decimals) const {
@@ -677,8 +680,8 @@ void TfrTurboOrder::paintEvent(QPaintEvent* Event) {
 }
 
 void TfrTurboOrder::PaintBackground(QPainter& Canvas) {
-  Canvas.fillRect(rect(), Argb(Color()));
-  Canvas.setPen(Argb(kGrey));
+  Canvas.fillRect(rect(), TurboArgb(Color()));
+  Canvas.setPen(TurboArgb(kGrey));
   Canvas.drawLine(0, height() - 1, width() - 1, height() - 1);
   Canvas.setFont(fButtonFont);
   DrawSideInfo(Canvas, *fLeftSide);
@@ -701,10 +704,10 @@ void TfrTurboOrder::DrawSideInfo(QPainter& Canvas, const TBuySellSide& Side) {
   const QRect& r = Side.QuantityRect;
   const QRect box = fromRight ? QRect(r.right() - textWidth + 1, r.top(), textWidth, r.height())
                               : QRect(r.left(), r.top(), textWidth, r.height());
-  const QColor back = item && item->HasBackColor() ? Argb(item->ActualBack()) : Argb(Color());
+  const QColor back = item && item->HasBackColor() ? TurboArgb(item->ActualBack()) : TurboArgb(Color());
   Canvas.fillRect(box, back);
   const uint32_t fore = !Side.Enough ? kRed : item && item->HasForeColor() ? item->ActualFore() : kBlack;
-  Canvas.setPen(Argb(fore));
+  Canvas.setPen(TurboArgb(fore));
   Canvas.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, quantity);
   Canvas.setFont(fButtonFont);
 }
@@ -720,7 +723,7 @@ void TfrTurboOrder::DrawButton(TZarelDrawButton* Sender, QPainter& Canvas, const
   else if (Sender->isDown())
     back = controls::MixColors(back, kBlack, 90, 100);
   if (!Sender->isEnabled()) text = kGrey;
-  Canvas.fillRect(Rect.adjusted(1, 1, -1, -1), Argb(back));
+  Canvas.fillRect(Rect.adjusted(1, 1, -1, -1), TurboArgb(back));
 
   QRect inner = Rect.adjusted(2, 2, -2, -1);
   const bool left = side.Alignment == TSideAlignment::saLeft;
@@ -731,7 +734,7 @@ void TfrTurboOrder::DrawButton(TZarelDrawButton* Sender, QPainter& Canvas, const
   QRect caption = inner;
   caption.setBottom(inner.top() + Rect.height() / 2 - 1);
   Canvas.setFont(Sender->font());
-  Canvas.setPen(Argb(text));
+  Canvas.setPen(TurboArgb(text));
   Canvas.drawText(caption, Qt::AlignBottom | (left ? Qt::AlignLeft : Qt::AlignRight), Sender->text());
   if (side.Valid) {
     const QString price =
@@ -740,21 +743,33 @@ void TfrTurboOrder::DrawButton(TZarelDrawButton* Sender, QPainter& Canvas, const
   }
 }
 
+QFont TfrTurboOrder::PriceTailFont(const QFont& HeadFont) {
+  QFont tail = HeadFont;
+  tail.setPointSizeF(HeadFont.pointSizeF() + 2);
+  tail.setBold(true);
+  return tail;
+}
+
+void TfrTurboOrder::SplitPriceText(const QString& Text, const QFont& HeadFont, int Width, QString& Head,
+                                   QString& Tail) {
+  const int separator = Text.indexOf(rtl::FormatSettings().DecimalSeparator);
+  Head = separator < 0 ? Text : Text.left(separator + 1);
+  Tail = separator < 0 ? QString() : Text.mid(separator + 1);
+  const QFontMetrics tailMetrics(PriceTailFont(HeadFont));
+  const int room = Width - QFontMetrics(HeadFont).horizontalAdvance(Head) - 1;
+  while (Tail.size() > 1 && tailMetrics.horizontalAdvance(Tail) > room) Tail.chop(1);
+}
+
 void TfrTurboOrder::DrawPriceText(QPainter& Canvas, const QRect& R, const QString& Text, uint32_t Color,
                                   bool FromRight) {
   const QFont headFont = Canvas.font();
-  const int separator = Text.indexOf(rtl::FormatSettings().DecimalSeparator);
-  const QString head = separator < 0 ? Text : Text.left(separator + 1);
-  QString tail = separator < 0 ? QString() : Text.mid(separator + 1);
-  QFont tailFont = headFont;
-  tailFont.setPointSizeF(headFont.pointSizeF() + 2);
-  tailFont.setBold(true);
+  const QFont tailFont = PriceTailFont(headFont);
+  QString head, tail;
+  SplitPriceText(Text, headFont, R.width(), head, tail);
   const int headWidth = QFontMetrics(headFont).horizontalAdvance(head);
-  const QFontMetrics tailMetrics(tailFont);
-  const int room = R.width() - headWidth - 1;
-  while (tail.size() > 1 && tailMetrics.horizontalAdvance(tail) > room) tail.chop(1);
-  const int tailWidth = tail.isEmpty() ? 0 : tailMetrics.horizontalAdvance(tail);
+  const int tailWidth = tail.isEmpty() ? 0 : QFontMetrics(tailFont).horizontalAdvance(tail);
 
+  // The head sits one pixel higher than the tail, so the two read as one line.
   QRect headRect = R, tailRect = R;
   headRect.setBottom(R.bottom() - 1);
   if (FromRight) {
@@ -764,7 +779,7 @@ void TfrTurboOrder::DrawPriceText(QPainter& Canvas, const QRect& R, const QStrin
     headRect.setRight(R.left() + headWidth - 1);
     tailRect.setLeft(headRect.right() + 2);
   }
-  Canvas.setPen(Argb(Color));
+  Canvas.setPen(TurboArgb(Color));
   Canvas.setFont(headFont);
   Canvas.drawText(headRect, Qt::AlignBottom | (FromRight ? Qt::AlignRight : Qt::AlignLeft), head);
   if (!tail.isEmpty()) {

@@ -219,6 +219,12 @@ public:
   // The parameters of the side's transaction and, by the mode, sends it or
   // opens its dialog.
   void EnterTurboOrder(const TBuySellSide& Side, const QString& CpFirmID);
+  // A price text split at the first decimal separator into the head (up to
+  // and with the separator) and the tail, the tail cut from its end, keeping
+  // one character, until it fits in Width beside the head; the tail is drawn
+  // 2 points larger than HeadFont and bold.
+  static void SplitPriceText(const QString& Text, const QFont& HeadFont, int Width, QString& Head, QString& Tail);
+  static QFont PriceTailFont(const QFont& HeadFont);
 
   // ---- Handlers ----
   void neOrderValueChange();
