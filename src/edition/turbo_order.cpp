@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -644,6 +646,24 @@ void TfrTurboOrder::showEvent(QShowEvent* Event) {
   TfrBase::showEvent(Event);
   AdjustOwnerHeight();
   UpdateSides(false);
+}
+
+bool TfrTurboOrder::event(QEvent* Event) {
+  if (Event->type() == QEvent::ToolTip) {
+    const QPoint at = static_cast<QHelpEvent*>(Event)->pos();
+    for (const TBuySellSide* side : {fLeftSide.get(), fRightSide.get()}) {
+      if (!side->Valid || !side->Visible) continue;
+      QString hint;
+      if (side->WaPriceRect.contains(at))
+        hint = IsVwapOrder() ? LimitPriceHint : WaPriceHint;
+      else if (side->QuantityRect.contains(at))
+        hint = QuantityHint;
+      if (hint.isEmpty()) continue;
+      QToolTip::showText(static_cast<QHelpEvent*>(Event)->globalPos(), hint, this);
+      return true;
+    }
+  }
+  return TfrBase::event(Event);
 }
 
 void TfrTurboOrder::Invalidate() {

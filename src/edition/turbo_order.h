@@ -237,6 +237,8 @@ protected:
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  // The hints of the side texts.
+  bool event(QEvent* Event) override;
 
 private:
   // The button captions and the two lot-size prompts as the design or its translation has them.
