@@ -414,16 +414,18 @@ void TfrTurboOrder::UpdateSpread() {
     SpreadBkg->hide();
     return;
   }
-  QString text = rtl::FloatToStrF(std::fabs(fLeftSide->WaPrice - fRightSide->WaPrice), rtl::ffNumber, 15,
-                                  fWaPriceDecimals);
-  if (fLeftSide->Enough && fRightSide->Enough) {
-    TurboFill(SpreadBkg, kBlue);
-  } else {
-    TurboFill(SpreadBkg, kRed);
-    text.prepend(u'>');
+  // Most rebuilds leave both weighted prices as they were: the text and the
+  // palette are only made again when what they show changed.
+  const TSpreadShown shown{fLeftSide->WaPrice, fRightSide->WaPrice, fWaPriceDecimals,
+                           fLeftSide->Enough && fRightSide->Enough};
+  if (!fSpreadShown || !(*fSpreadShown == shown)) {
+    fSpreadShown = shown;
+    QString text = rtl::FloatToStrF(std::fabs(shown.Left - shown.Right), rtl::ffNumber, 15, shown.Decimals);
+    if (!shown.Enough) text.prepend(u'>');
+    if (text.size() > kSpreadTextLength) text.truncate(kSpreadTextLength);
+    TurboFill(SpreadBkg, shown.Enough ? kBlue : kRed);
+    Spread->setText(text);
   }
-  if (text.size() > kSpreadTextLength) text.truncate(kSpreadTextLength);
-  Spread->setText(text);
   SpreadBkg->show();
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "forms/base_form.h"
 #include "marketdata/valuesets/value_sets.h"
@@ -286,6 +287,14 @@ private:
   QString sOriginSell;
   QString sOriginBuy;
   QPointer<QWidget> fGrid;
+  // What the spread box shows now.
+  struct TSpreadShown {
+    double Left, Right;
+    int Decimals;
+    bool Enough;
+    bool operator==(const TSpreadShown&) const = default;
+  };
+  std::optional<TSpreadShown> fSpreadShown;
 };
 
 }  // namespace edition
