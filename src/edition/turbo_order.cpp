@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
@@ -62,6 +63,11 @@ constexpr uint32_t kDodgerBlue = 0xFF1E90FF;
 constexpr Qt::CursorShape kTurboCursor = Qt::PointingHandCursor;
 
 constexpr int kSpreadTextLength = 8;
+
+// The size in points of a font given in pixels too.
+double FontPoints(const QFont& Font) {
+  return Font.pointSizeF() > 0 ? Font.pointSizeF() : QFontInfo(Font).pointSizeF();
+}
 
 QColor TurboArgb(uint32_t Color) { return QColor::fromRgba(Color); }
 
@@ -137,7 +143,7 @@ TBuySellSide::TBuySellSide(char16_t ADirection, TZarelDrawButton* AButton, TSide
     : Alignment(AAlignment), Button(AButton), Direction(ADirection) {}
 
 void TBuySellSide::SetFont(const QFont& Font) {
-  const double size = Font.pointSizeF();
+  const double size = FontPoints(Font);
   Button->resize(int(9 * size), int(5 * size));
   Button->setFont(Font);
 }
@@ -587,7 +593,7 @@ void TfrTurboOrder::TurboModeClick() {
 
 void TfrTurboOrder::SetButtonFont(const QFont& Font) {
   fButtonFont = Font;
-  const int h = int(std::ceil(Font.pointSizeF()));
+  const int h = int(std::ceil(FontPoints(Font)));
   const int d = (h - 1) / 8;
   Spread->setFont(Font);
   TurboTextColor(Spread, kWhite);
@@ -767,7 +773,7 @@ void TfrTurboOrder::DrawButton(TZarelDrawButton* Sender, QPainter& Canvas, const
 
 QFont TfrTurboOrder::PriceTailFont(const QFont& HeadFont) {
   QFont tail = HeadFont;
-  tail.setPointSizeF(HeadFont.pointSizeF() + 2);
+  tail.setPointSizeF(FontPoints(HeadFont) + 2);
   tail.setBold(true);
   return tail;
 }

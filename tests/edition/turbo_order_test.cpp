@@ -4,7 +4,10 @@
 // start of the array, bids from its end, filler and auction lines between).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
+#include <QPaintEvent>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -604,7 +607,12 @@ TEST_F(TurboOrderFrame, ButtonsPaintTheirSideColoursAndStates) {
   EXPECT_EQ(Pixel(frame.BuyButton, 3, 3), buyBack);
   // The outer pixel ring is left to the frame.
   EXPECT_NE(Pixel(frame.SellButton, 0, 0), sellBack);
-  // Pressed darkens by a tenth.
+  // Under the mouse it darkens by a twentieth, pressed by a tenth.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(frame.SellButton, &enter);
+  EXPECT_EQ(Pixel(frame.SellButton, 3, 3), controls::MixColors(sellBack, 0xFF000000u, 95, 100));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(frame.SellButton, &leave);
   frame.SellButton->setDown(true);
   EXPECT_EQ(Pixel(frame.SellButton, 3, 3), controls::MixColors(sellBack, 0xFF000000u, 90, 100));
   frame.SellButton->setDown(false);
@@ -627,6 +635,67 @@ TEST_F(TurboOrderFrame, ButtonsPaintTheirSideColoursAndStates) {
   SetQuantity("");
   EXPECT_FALSE(repo.SellButton->isEnabled());
   EXPECT_TRUE(hasGrey(repo.SellButton));
+}
+
+// Counts the paints of the buttons and the region of the frame repainted.
+class PaintSpy : public QObject {
+public:
+  explicit PaintSpy(TfrTurboOrder& Frame) : fFrame(Frame) {
+    for (QWidget* w : {static_cast<QWidget*>(&Frame), static_cast<QWidget*>(Frame.SellButton),
+                       static_cast<QWidget*>(Frame.BuyButton)})
+      w->installEventFilter(this);
+  }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) {
+      if (Watched == fFrame.SellButton) ++SellPaints;
+      if (Watched == fFrame.BuyButton) ++BuyPaints;
+      if (Watched == &fFrame) FrameRegion += static_cast<QPaintEvent*>(Event)->region();
+    }
+    return false;
+  }
+  void Reset() {
+    QApplication::processEvents();
+    SellPaints = BuyPaints = 0;
+    FrameRegion = QRegion();
+  }
+  int SellPaints = 0, BuyPaints = 0;
+  QRegion FrameRegion;
+
+private:
+  TfrTurboOrder& fFrame;
+};
+
+TEST_F(TurboOrderFrame, ARebuildRepaintsOnlyWhatChanged) {
+  windows::TQuoteIndexArray book = Book({{100.00, 5}, {100.10, 10}, {100.50, 10}}, {{99.90, 20}, {99.00, 20}});
+  TfrTurboOrder& frame = Frame(book, "8");
+  PaintSpy spy(frame);
+  spy.Reset();
+  // The same lines again: nothing to paint.
+  frame.UpdateQuotes(book);
+  QApplication::processEvents();
+  EXPECT_EQ(spy.SellPaints + spy.BuyPaints, 0);
+  EXPECT_TRUE(spy.FrameRegion.isEmpty());
+  // A level beyond the quantity's reach: still nothing.
+  book[4].Price = 100.60;
+  frame.UpdateQuotes(book);
+  QApplication::processEvents();
+  EXPECT_EQ(spy.SellPaints + spy.BuyPaints, 0);
+  // The best offer moves: only the buy side's weighted price, beside its
+  // button, changes; the button keeps its limit price.
+  book[0].Price = 99.95;
+  frame.UpdateQuotes(book);
+  QApplication::processEvents();
+  EXPECT_EQ(spy.SellPaints + spy.BuyPaints, 0);
+  EXPECT_FALSE(spy.FrameRegion.isEmpty());
+  EXPECT_GT(spy.FrameRegion.boundingRect().left(), frame.width() / 2);
+  // The last offer the quantity reaches moves: the buy button repaints, the sell button does not.
+  spy.Reset();
+  book[2].Price = 100.05;
+  frame.UpdateQuotes(book);
+  QApplication::processEvents();
+  EXPECT_EQ(spy.SellPaints, 0);
+  EXPECT_GE(spy.BuyPaints, 1);
+  EXPECT_GT(spy.FrameRegion.boundingRect().left(), frame.width() / 2);
 }
 
 TEST_F(TurboOrderFrame, ShortSideQuantityIsDrawnRed) {
