@@ -96,19 +96,33 @@ protected:
     transactions::UnregisterTransactionDialogClass(kOrderDialogClass);
   }
 
-  void SetDefaultAccount(const char* Account) {
+  void SetDefaultAccount(const char* Account, const char* Board = "SMST") {
     marketdata::TValueSet* set = Kit.Window->ValueSets()->GetSet(marketdata::vstTrdAccs);
     ASSERT_NE(set, nullptr);
-    set->SetDefault(S("SMST"), Account ? rtl::Variant(S(Account)) : rtl::Variant());
+    set->SetDefault(S(Board), Account ? rtl::Variant(S(Account)) : rtl::Variant());
+  }
+
+  table::TVyxRecord* FindSecurity(const char* Board, const char* Code) {
+    table::TVyxTable* secs = Kit.Window->IvraManagerObject()->FindVyxTable(S("SECURITIES"));
+    return secs ? secs->Records()->Find({S(Board), S(Code)}) : nullptr;
+  }
+
+  // A turbo click on the buy button answered Yes; what the market received.
+  QString TurboBuy(TfrTurboOrder& Frame) {
+    Frame.TurboMode->setChecked(true);
+    txtest::ModalScript script({forms::mrYes});
+    Frame.BuyButton->click();
+    EXPECT_TRUE(WaitSent(1)) << Prompts.Answers.join(u'|').toStdString();
+    return Sent().join(u'\n');
   }
 
   // The frame over SIMA's book: offers 100.00 x 5 and 100.10 x 10, bids 99.90 x 20.
-  TfrTurboOrder& OpenFrame(const char* Quantity) {
+  TfrTurboOrder& OpenFrame(const char* Quantity, table::TVyxRecord* Row = nullptr) {
     QFont font;
     font.setPointSize(12);
     Frame = std::make_unique<TfrTurboOrder>(TurboOrderProgramHost(), font, Parent.get());
     Frame->show();
-    Frame->SetSecurity(Security);
+    Frame->SetSecurity(Row ? Row : Security);
     windows::TQuoteIndexArray lines(3);
     lines[0].Direction = u'S', lines[0].Price = 100.00, lines[0].RecNo = 0, lines[0].RunningSum = 5;
     lines[1].Direction = u'S', lines[1].Price = 100.10, lines[1].RecNo = 1, lines[1].RunningSum = 15;
@@ -182,6 +196,28 @@ TEST_F(TurboInTheProgram, VwapClickSendsTheWeightedPrice) {
             "MC0001000000___________________");
   ASSERT_TRUE(zyntest::WaitUntil([&] { return !Prompts.Answers.isEmpty(); }));
   EXPECT_EQ(Prompts.Answers.filter(S("not supported")).size(), 0) << Prompts.Answers.join(u'|').toStdString();
+}
+
+TEST_F(TurboInTheProgram, DealBoardSendsTheDealToTheNamedFirm) {
+  SetDefaultAccount(kAccount, "SMNG");
+  table::TVyxRecord* row = FindSecurity("SMNG", "SIMA");
+  ASSERT_NE(row, nullptr);
+  TfrTurboOrder& frame = OpenFrame("8", row);
+  EXPECT_EQ(TurboBuy(frame).toStdString(),
+            "NEGDEAL_SMNGSIMA________BSIMTA0000001MC00020000000000100100000000008_______________________________________"
+            "___________________________");
+}
+
+TEST_F(TurboInTheProgram, CcpRepoBoardSendsTheRepoOrder) {
+  SetDefaultAccount(kAccount, "CRPO");
+  table::TVyxRecord* row = FindSecurity("CRPO", "SIMCR");
+  ASSERT_NE(row, nullptr);
+  TfrTurboOrder& frame = OpenFrame("8", row);
+  // The what-if engine's value of the order, shown and sent as its hint.
+  EXPECT_EQ(frame.LotSizeCaption().toStdString(), "Qty: 80, value: 17,596.00 Rouble");
+  EXPECT_EQ(TurboBuy(frame).toStdString(),
+            "CCP_REPO_ORDER_CRPOSIMCR___________________MC0001000000SIMTA0000001BL________________0000000008______"
+            "000010010______________________________________S_P____________________0000000001759600");
 }
 
 TEST_F(TurboInTheProgram, RefusedConfirmationSendsNothing) {
