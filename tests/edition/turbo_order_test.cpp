@@ -32,6 +32,11 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "windows/base_child.h"
+#include "windows/desktop_host_double.h"
+#include "controls/desktop/mdi_board.h"
+#include "controls/desktop/mdi_frame.h"
+#include "controls/desktop/mdi_layer.h"
 
 namespace edition::turbo_test {
 namespace {
@@ -738,6 +743,56 @@ TEST_F(TurboOrderFrame, PriceTailIsCutFromItsEndKeepingOneCharacter) {
     TfrTurboOrder::SplitPriceText(S(c.Text), font, c.Width, head, tailText);
     EXPECT_EQ(head, S(c.Head)) << c.Text << " " << c.Width;
     EXPECT_EQ(tailText, S(c.Tail)) << c.Text << " " << c.Width;
+  }
+}
+
+// A desktop window for the frame to live in.
+class TurboHostWindow : public windows::TfrBaseChild {
+  VYX_CHILD_CLASS(TurboHostWindow)
+
+public:
+  explicit TurboHostWindow(QWidget* Owner = nullptr) : TfrBaseChild(Owner) {}
+};
+
+// A desktop window shorter than the frame grows to hold it; one docked on
+// its sheet's bottom edge stays docked there.
+TEST_F(TurboOrderFrame, ShownFrameMakesItsDesktopWindowTallEnough) {
+  DesktopHostDouble host;
+  QWidget screen;
+  screen.resize(800, 500);
+  controls::TMDIBoard* board = host.Desktop().Append(&screen);
+  controls::TMDILayer* sheet = board->Append(S("Orders"), -1, QString());
+  board->SetActive(1);
+  screen.show();
+  struct Case {
+    const char* Name;
+    bool Docked;
+  } cases[] = {{"floating", false}, {"docked on the bottom edge", true}};
+  for (const Case& c : cases) {
+    auto* window = new TurboHostWindow();  // owned by its desktop frame
+    controls::TMDIFrame* mdi = sheet->Append(window);
+    QWidget* panel = mdi->parentWidget();
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    mdi->SetLocation(20, c.Docked ? panel->height() - 60 : 40);
+    mdi->RequestSize(400, 60);
+    window->Display();
+    QApplication::processEvents();
+    ASSERT_EQ(mdi->height(), 60) << c.Name;
+    ASSERT_EQ(mdi->geometry().bottom() == panel->height() - 1, c.Docked) << c.Name << " " << panel->height();
+    const int bottom = mdi->geometry().bottom();
+    QFont font;
+    font.setPointSize(12);
+    auto* frame = new TfrTurboOrder(fHost, font, window);  // owned by the window
+    frame->show();
+    QApplication::processEvents();
+    EXPECT_GE(int(mdi->ClientRectF().height()), frame->height() - 2) << c.Name;
+    if (c.Docked)
+      EXPECT_EQ(mdi->geometry().bottom(), bottom) << c.Name;
+    else
+      EXPECT_EQ(mdi->y(), 40) << c.Name;  // grown downwards
+    mdi->Close();
+    QApplication::processEvents();
   }
 }
 
