@@ -300,6 +300,17 @@ TEST_F(TurboOrderFrame, FillerAndAuctionLinesNeverEnterTheWalk) {
   EXPECT_DOUBLE_EQ(waPrice, 0);
 }
 
+// Rebuilds that came while the frame was hidden count once it is shown.
+TEST_F(TurboOrderFrame, ShowingTheFrameCatchesUpWithTheBook) {
+  TfrTurboOrder& frame = Frame(Book({{100.00, 50}}, {{99.00, 50}}), "8");
+  frame.hide();
+  frame.UpdateQuotes(Book({{101.00, 50}}, {{98.00, 50}}));
+  EXPECT_DOUBLE_EQ(frame.RightSide().Price, 100.00);
+  frame.show();
+  EXPECT_DOUBLE_EQ(frame.RightSide().Price, 101.00);
+  EXPECT_DOUBLE_EQ(frame.LeftSide().Price, 98.00);
+}
+
 TEST_F(TurboOrderFrame, NoQuantityDisablesBothButtonsAndHidesTheSpread) {
   for (const char* quantity : {"", "0"}) {
     TfrTurboOrder& frame = Frame(Book({{100.00, 5}}, {{99.90, 5}}), quantity);
