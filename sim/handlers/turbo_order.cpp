@@ -12,6 +12,7 @@
 
 #include "handlers/registry.h"
 #include "wire/param_string.h"
+#include "wire/value_text.h"
 
 namespace sim {
 namespace {
@@ -21,9 +22,12 @@ using Values = std::vector<std::pair<std::string, std::string>>;
 constexpr int64_t kVwapOrders = 0x1000000;
 constexpr int kWholeBook = 1000000;
 
-Values InputValues(const TransParams& P) {
+// The values of the parameter string as canonical texts (numbers with their
+// points), which the parameter string of another transaction is built from.
+Values InputValues(const TransParams& P, int Decimals) {
   Values values;
-  for (const FieldDef& f : P.Def().Input) values.emplace_back(f.Name, P.Text(f.Name.c_str()));
+  for (const FieldDef& f : P.Def().Input)
+    values.emplace_back(f.Name, DecodeFieldValue(f, P.Text(f.Name.c_str()), Decimals).value_or(""));
   return values;
 }
 
@@ -109,7 +113,7 @@ std::optional<Outcome> EnterVwapOrder(TransContext& Ctx, const TransParams& P) {
     return Refuse("(109) VWAP orders are not allowed on board " + board);
   if (P.Text("IMMCANCEL") != "N") return Refuse("(109) A VWAP order is filled in full or not at all");
   const int decimals = SecurityDecimals(Ctx, P);
-  Values values = InputValues(P);
+  Values values = InputValues(P, decimals);
   Put(values, "MKTLIMIT", "L");
   const auto limit = P.Price("PRICE", decimals);
   const auto qty = ParseDecimal(P.Text("QUANTITY"));
@@ -121,11 +125,13 @@ std::optional<Outcome> EnterVwapOrder(TransContext& Ctx, const TransParams& P) {
 }
 
 Outcome EnterSwapOrder(TransContext& Ctx, const TransParams& P) {
-  return RunAs(Ctx, "ORDER", InputValues(P), SecurityDecimals(Ctx, P));
+  const int decimals = SecurityDecimals(Ctx, P);
+  return RunAs(Ctx, "ORDER", InputValues(P, decimals), decimals);
 }
 
 Outcome EnterSwapDeal(TransContext& Ctx, const TransParams& P) {
-  return RunAs(Ctx, "NEGDEAL", InputValues(P), SecurityDecimals(Ctx, P));
+  const int decimals = SecurityDecimals(Ctx, P);
+  return RunAs(Ctx, "NEGDEAL", InputValues(P, decimals), decimals);
 }
 
 const HandlerSource kTurboOrder("turbo_order.cpp", [] {
