@@ -18,6 +18,7 @@
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/turbo_order.h"
+#include "edition_program_kit.h"
 #include "edition_test_text.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
@@ -37,41 +38,11 @@ using ::edition::test::S;
 
 constexpr const char* kAccount = "SIMTA0000001";
 
-// The session's answers, kept instead of shown.
-class KeptAnswers : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport& Report) override {
-    Answers << S("fatal: ") + Report.MainText;
-    return connection::kFatalCloseResult;
-  }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString& Caption, bool Success, const QString&) override {
-    Answers << (Success ? S("answered: ") : S("refused: ")) + Caption;
-  }
-  void JobFailed(QWidget*, const QString& Title, const QString& Text, const QString&) override {
-    Answers << S("failed: ") + Title + S(" ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-
-  QStringList Answers;
-};
-
 class TurboInTheProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    marketdata::ApplyEditionStoreSettings();
-    Positions = std::make_unique<TmdlPositions>();
-    Positions->CompleteCreation();
-    RegisterOrderDialog();
+    ASSERT_TRUE(program_kit::StartEditionProgram(Positions, Kit));
     InstallConfirmationDialogKV();
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    ASSERT_TRUE(Kit.Logon());
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     facade->LoadTableAndRefresh(S("TRDACC"), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([facade] {
@@ -148,7 +119,7 @@ protected:
   }
 
   std::unique_ptr<TmdlPositions> Positions;
-  KeptAnswers Prompts;
+  program_kit::KeptJobAnswers Prompts;
   connection::TScopedConnectionPrompts InstalledPrompts{&Prompts};
   mwtest::MainWindowKit Kit;
   table::TVyxRecord* Security = nullptr;
