@@ -22,6 +22,7 @@
 #include "controls/edit/number_edit.h"
 #include "controls/grid/paint_colors.h"
 #include "elements/account_frames.h"
+#include "foundation/application/base_utils.h"
 #include "foundation/settings/engine_settings.h"
 #include "foundation/style/color_schemes.h"
 #include "foundation/style/hsv.h"
@@ -258,24 +259,34 @@ TfrTurboOrder::~TfrTurboOrder() = default;
 void TfrTurboOrder::KeepDesignTexts() {
   sOriginSell = SellButton->text();
   sOriginBuy = BuyButton->text();
-  const QString design = LotSize->text();
-  const int bar = design.indexOf(u'|');
-  fLotSizePrompt = bar < 0 ? design : design.left(bar);
-  fCcpRepoPrompt = bar < 0 ? design : design.mid(bar + 1);
+  fLotSizePrompt = foundation::HintPart(LotSize->text(), false);
+  fCcpRepoPrompt = foundation::HintPart(LotSize->text(), true);
   LotSize->clear();
 }
 
 void TfrTurboOrder::Loaded() {
-  // The design texts return for the translation, which then is kept.
-  const QString shown = LotSize->text();
+  // The translation works on the design texts; what it makes of them is kept.
+  SellButton->setText(sOriginSell);
+  BuyButton->setText(sOriginBuy);
   LotSize->setText(fLotSizePrompt + u'|' + fCcpRepoPrompt);
   TfrBase::Loaded();
-  if (LotSize->text() == fLotSizePrompt + u'|' + fCcpRepoPrompt) {
-    LotSize->setText(shown);
-    return;
-  }
   KeepDesignTexts();
+  UpdateCaptions();
   UpdateLotSizeText();
+}
+
+void TfrTurboOrder::UpdateCaptions() {
+  // The left (sell) button always takes the first of a pair.
+  if (fIsCorporate) {
+    SellButton->setText(DepositSell);
+    BuyButton->setText(DepositBuy);
+  } else if (fIsCcpRepo) {
+    SellButton->setText(CcpRepoSell);
+    BuyButton->setText(CcpRepoBuy);
+  } else {
+    SellButton->setText(sOriginSell);
+    BuyButton->setText(sOriginBuy);
+  }
 }
 
 void TfrTurboOrder::SetFrameColor(uint32_t Value) {
@@ -305,16 +316,7 @@ void TfrTurboOrder::SetSecurity(table::TVyxRecord* Value) {
     fPriceDecimals = fDecimals;
     fWaPriceDecimals = fDecimals;
   }
-  if (fIsCorporate) {
-    SellButton->setText(DepositSell);
-    BuyButton->setText(DepositBuy);
-  } else if (fIsCcpRepo) {
-    SellButton->setText(CcpRepoSell);
-    BuyButton->setText(CcpRepoBuy);
-  } else {
-    SellButton->setText(sOriginSell);
-    BuyButton->setText(sOriginBuy);
-  }
+  UpdateCaptions();
   fVwapOrderSupported = (methods & kVwapOrderMethod) != 0;
   fShowVwapInfo = true;
   VwapMode->setEnabled(fVwapOrderSupported);

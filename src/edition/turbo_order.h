@@ -244,6 +244,8 @@ protected:
 private:
   // The button captions and the two lot-size prompts as the design or its translation has them.
   void KeepDesignTexts();
+  // The button captions by the firm and the board.
+  void UpdateCaptions();
   void UpdateSides(bool Force);
   void UpdateSide(TBuySellSide& Side, bool Force);
   void UpdateSpread();

@@ -390,6 +390,12 @@ TEST_F(TurboOrderFrame, CaptionsAndButtonsFollowTheBoardAndTheFirm) {
     TfrTurboOrder& frame = Frame(Book({{100.00, 50}}, {{99.00, 50}}), "8");
     EXPECT_EQ(frame.SellButton->text(), S(c.Sell)) << c.Name;
     EXPECT_EQ(frame.BuyButton->text(), S(c.Buy)) << c.Name;
+    // Loading (and translating) the frame keeps the captions and the prompts.
+    frame.CompleteCreation();
+    EXPECT_EQ(frame.SellButton->text(), S(c.Sell)) << c.Name;
+    EXPECT_EQ(frame.BuyButton->text(), S(c.Buy)) << c.Name;
+    EXPECT_FALSE(frame.LotSizeCaption().isEmpty()) << c.Name;
+    EXPECT_FALSE(frame.LotSizeCaption().contains(u'|')) << c.Name;
     EXPECT_TRUE(frame.SellButton->isEnabled()) << c.Name;
     EXPECT_EQ(frame.BuyButton->isEnabled(), c.BuyEnabled) << c.Name;
   }
