@@ -8,6 +8,7 @@
 #include "edition/edition_settings.h"
 #include "edition/importers.h"
 #include "edition/market_helpers.h"
+#include "edition/positions_module.h"
 #include "edition/positions_services.h"
 #include "elements/member_frames.h"
 #include "foundation/rights/access_manager.h"
@@ -165,10 +166,18 @@ bool TfmMain::IsPrimarySecurity(table::TVyxRecord* SecRow) {
 }
 
 char16_t TfmMain::TransactionInstrumentType(table::TVyxParams* Params) {
-  if (Params && Params->Find(QStringLiteral("ACCOUNT")) &&
-      PositionsServices().IsDepositAccount(rtl::VarToStr(Params->Get(QStringLiteral("FIRMID"))),
-                                          rtl::VarToStr(Params->Get(QStringLiteral("ACCOUNT")))))
-    return kDepositInstrument;
+  if (Params && Params->Find(QStringLiteral("ACCOUNT"))) {
+    const rtl::Variant firm = rtl::VarToStr(Params->Get(QStringLiteral("FIRMID")));
+    const rtl::Variant account = rtl::VarToStr(Params->Get(QStringLiteral("ACCOUNT")));
+    // The running program has its positions module; the services seam stands
+    // in for it where one is installed.
+    bool deposit = false;
+    if (PositionsServicesInstalled())
+      deposit = PositionsServices().IsDepositAccount(firm, account);
+    else if (TmdlPositions* positions = TmdlPositions::Instance())
+      deposit = positions->IsDepositAccount(firm, account);
+    if (deposit) return kDepositInstrument;
+  }
   table::TVyxRecord* security = TransactionSecurity(Params);
   return security ? GetInstrumentType(security) : kNoNegdealInstrument;
 }

@@ -31,6 +31,7 @@
 #include "table/table.h"
 #include "transactions/transaction_dialog.h"
 #include "windows/base_browse.h"
+#include "edition_program_kit.h"
 #include "edition_test_text.h"
 
 namespace edition {
@@ -41,20 +42,7 @@ using ::edition::test::S;
 class OrderDialogInTheProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    marketdata::ApplyEditionStoreSettings();
-    Positions = std::make_unique<TmdlPositions>();
-    Positions->CompleteCreation();
-    RegisterOrderDialog();
-    // The edition's one market, as its start-up sets it.
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    Kit.Start();
-    // The what-if accounts' figures are those of this trade date.
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    ASSERT_TRUE(Kit.Logon());
+    ASSERT_TRUE(program_kit::StartEditionProgram(Positions, Kit));
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     facade->LoadTableAndRefresh(S("SETTLECODES"), nullptr, true, nullptr);
     facade->LoadTableAndRefresh(S("POSITIONS"), nullptr, true, nullptr);

@@ -33,6 +33,7 @@
 #include "transactions/transaction_dialog.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/value_frames.h"
+#include "edition_program_kit.h"
 #include "edition_test_text.h"
 
 namespace edition::program_transfers {
@@ -54,44 +55,14 @@ int CallCount(const QString& Log, const char* Trans) {
   return count;
 }
 
-// The session's answers to a dialog's transactions, kept instead of shown:
-// the program shows each in a message, this kit has no one to show it to.
-class KeptJobAnswers : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport& Report) override {
-    Answers << S("fatal: ") + Report.MainText;
-    return connection::kFatalCloseResult;
-  }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString& Caption, bool Success, const QString&) override {
-    Answers << (Success ? S("answered: ") : S("refused: ")) + Caption;
-  }
-  void JobFailed(QWidget*, const QString& Title, const QString& Text, const QString&) override {
-    Answers << S("failed: ") + Title + S(" ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-
-  QStringList Answers;
-};
+using program_kit::KeptJobAnswers;
 
 class TransfersInTheProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    marketdata::ApplyEditionStoreSettings();
-    Positions = std::make_unique<TmdlPositions>();
-    Positions->CompleteCreation();
-    RegisterOrderDialog();
+    ASSERT_TRUE(program_kit::StartEditionProgram(Positions, Kit));
     RegisterTransferDialogs();
     InstallConfirmationDialogKV();
-    // The edition's one market, as its start-up sets it.
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    ASSERT_TRUE(Kit.Logon());
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     facade->LoadTableAndRefresh(S("TRDACC"), nullptr, true, nullptr);
     facade->LoadTableAndRefresh(S("SETTLECODES"), nullptr, true, nullptr);

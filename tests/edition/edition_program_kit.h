@@ -1,0 +1,60 @@
+// The edition's main window in the running program, for the tests that drive
+// it: the session's answers kept instead of shown, and the start of the
+// program up to SIMTRADER01 logged on to the simulated trading system on a
+// frozen trade date with the market still. User-interface thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "connection/session/session_prompts.h"
+#include "edition/edition_main.h"
+#include "edition/order_dialog.h"
+#include "edition/positions_module.h"
+#include "forms/forms_test_helpers.h"
+#include "main_window_test_kit.h"
+#include "marketdata/description/security_math.h"
+
+namespace edition::program_kit {
+
+// The session's answers to a dialog's transactions, kept instead of shown:
+// the program shows each in a message, this kit has no one to show it to.
+class KeptJobAnswers : public connection::IConnectionPrompts {
+public:
+  int FatalReport(const connection::TZynClient&, const connection::TFatalReport& Report) override {
+    Answers << QStringLiteral("fatal: ") + Report.MainText;
+    return connection::kFatalCloseResult;
+  }
+  bool TimeSyncFailed(const QString&) override { return false; }
+  void JobAnswered(QWidget*, const QString& Caption, bool Success, const QString&) override {
+    Answers << (Success ? QStringLiteral("answered: ") : QStringLiteral("refused: ")) + Caption;
+  }
+  void JobFailed(QWidget*, const QString& Title, const QString& Text, const QString&) override {
+    Answers << QStringLiteral("failed: ") + Title + QStringLiteral(" ") + Text;
+  }
+  void LoggingFolder(QWidget*, const QString&) override {}
+
+  QStringList Answers;
+};
+
+// The positions module and the order dialog, then the edition's main window
+// with its one market, logged on; false when the logon failed.
+inline bool StartEditionProgram(std::unique_ptr<TmdlPositions>& Positions, mwtest::MainWindowKit& Kit) {
+  EnsureFormsApplication();
+  marketdata::ApplyEditionStoreSettings();
+  Positions = std::make_unique<TmdlPositions>();
+  Positions->CompleteCreation();
+  RegisterOrderDialog();
+  // The edition's one market, as its start-up sets it.
+  Kit.Markets = {table::mktEquities};
+  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<TfmMain>(std::move(Neighbours));
+  };
+  Kit.Start();
+  // The what-if accounts' figures are those of this trade date.
+  Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+  return Kit.Logon();
+}
+
+}  // namespace edition::program_kit
