@@ -193,6 +193,8 @@ void TKVProfile::ReadOptions(rtl::XmlNode Options) {
   for (const TFlagOption& option : kFlagOptions)
     this->*option.Field = foundation::ReadBooleanOption(Options, QString::fromLatin1(option.Key), option.Default);
   FkOrderLimits.Load(Options);
+  TurboDealCpFirmID = foundation::ReadTextOption(Options, QStringLiteral("TurboDealCpFirmID"),
+                                                 QString::fromLatin1(kDefaultTurboDealCpFirmID));
 }
 
 void TKVProfile::WriteOptions(rtl::XmlNode Options) {
@@ -202,6 +204,8 @@ void TKVProfile::WriteOptions(rtl::XmlNode Options) {
     foundation::WriteBooleanOption(Options, QString::fromLatin1(option.Key), value);
   }
   FkOrderLimits.Save(Options);
+  if (TurboDealCpFirmID != QLatin1String(kDefaultTurboDealCpFirmID))
+    foundation::WriteTextOption(Options, QStringLiteral("TurboDealCpFirmID"), TurboDealCpFirmID);
   THBProfile::WriteOptions(Options);
 }
 

@@ -94,6 +94,10 @@ public:
   bool RepoValueAsQuantity = false;
   bool SeparateNegdeals = false;
   bool LoadAllPositions = true;
+  // The counterparty firm a one-click deal is addressed to on a negotiated-deal
+  // board; option "TurboDealCpFirmID", written only when changed.
+  static constexpr const char* kDefaultTurboDealCpFirmID = "MC0002000000";
+  QString TurboDealCpFirmID = QString::fromLatin1(kDefaultTurboDealCpFirmID);
   // Set and cleared by the main window, so that an auction start is signalled once.
   bool DPAuctsSignalFired = false;
   bool MMAuctsSignalFired = false;

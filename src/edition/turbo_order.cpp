@@ -21,6 +21,7 @@
 #include "controls/desktop/snapping.h"
 #include "controls/edit/number_edit.h"
 #include "controls/grid/paint_colors.h"
+#include "edition/edition_settings.h"
 #include "elements/account_frames.h"
 #include "foundation/application/base_utils.h"
 #include "foundation/settings/engine_settings.h"
@@ -569,13 +570,18 @@ void TfrTurboOrder::neOrderValueChange() {
   UpdateSides(false);
 }
 
+QString TurboDealCpFirmID() {
+  const TKVProfile* profile = EditionProfile();
+  return profile ? profile->TurboDealCpFirmID : QString::fromLatin1(TKVProfile::kDefaultTurboDealCpFirmID);
+}
+
 void TfrTurboOrder::BuySellButtonClick(QObject* Sender) {
   const TBuySellSide& side = Sender == SellButton ? *fLeftSide : *fRightSide;
   const uint32_t now = fHost.TickCount();
   // Unsigned, so the guard holds across the tick counter's wrap.
   if (uint32_t(now - fClickTime) <= kClickGuardMs) return;
   fClickTime = now;
-  EnterTurboOrder(side, QString::fromLatin1(kTurboDealCpFirmID));
+  EnterTurboOrder(side, TurboDealCpFirmID());
 }
 
 void TfrTurboOrder::VwapModeClick() { UpdateSides(true); }

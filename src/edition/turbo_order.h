@@ -50,8 +50,9 @@ class TZarelCustomColors;
 
 namespace edition {
 
-// The counterparty firm code the one-click negotiated deals name.
-inline constexpr const char* kTurboDealCpFirmID = "MC0002000000";
+// The counterparty firm code the one-click negotiated deals name: the edition
+// profile's option, its default without a profile.
+QString TurboDealCpFirmID();
 
 // What the one-click frame needs of the program. The program's answers come
 // from the edition's main window, its facade and market (TurboOrderProgramHost);

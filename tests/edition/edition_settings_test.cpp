@@ -124,6 +124,24 @@ TEST(EditionProfile, OrderLimitsAreKeptOnlyWhileTheCheckIsOn) {
   EXPECT_EQ(read.FkOrderLimits.ActivationTimeTo, 0.0);
 }
 
+TEST(EditionProfile, OneClickDealFirmIsKeptOnlyWhenChanged) {
+  TKVProfile profile;
+  EXPECT_EQ(profile.TurboDealCpFirmID, QString("MC0002000000"));
+  rtl::XmlDocument unchanged = Parse("<Options/>");
+  profile.WriteOptions(unchanged.DocumentElement());
+  EXPECT_FALSE(unchanged.DocumentElement().FirstChild("TurboDealCpFirmID"));
+
+  profile.TurboDealCpFirmID = "MC0007700000";
+  rtl::XmlDocument changed = Parse("<Options/>");
+  profile.WriteOptions(changed.DocumentElement());
+  TKVProfile read;
+  read.ReadOptions(changed.DocumentElement());
+  EXPECT_EQ(read.TurboDealCpFirmID, QString("MC0007700000"));
+  // Another user's file without the option goes back to the default.
+  read.ReadOptions(unchanged.DocumentElement());
+  EXPECT_EQ(read.TurboDealCpFirmID, QString("MC0002000000"));
+}
+
 // ---- Signals ---------------------------------------------------------------------
 
 TEST(EditionSignals, ListTheEditionsItemsAfterTheMessagesWithTheirKinds) {
