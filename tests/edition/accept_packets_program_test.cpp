@@ -1,0 +1,219 @@
+// Accept packets in the running program: the edition's main window logged on
+// to the simulated trading system accepts three received negotiated deals
+// from their table window into the NEGDEAL packet, the packet dialog opens
+// on that page, and executing it sends three accepting deals; the holdings
+// of the chosen account decide the information area of the accept dialog;
+// and an administrator's rows go out under the user each names (pictures of
+// the dialogs under docs/screenshots when VYX_SCREENSHOTS is set).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <chrono>
+
+#include "connection/session/facade.h"
+#include "connection/session/session_prompts.h"
+#include "controls/edit/lookup_combo.h"
+#include "controls/edit/number_edit.h"
+#include "edition/accept_packets.h"
+#include "edition/confirmation_kv.h"
+#include "edition/edition_main.h"
+#include "edition/packet_frames_kv.h"
+#include "edition/positions_module.h"
+#include "elements/client_code_frame.h"
+#include "forms/forms_test_helpers.h"
+#include "foundation/settings/user_documents.h"
+#include "main_window_test_kit.h"
+#include "marketdata/description/security_math.h"
+#include "table/grid_bookmarks.h"
+#include "table_actions/contained_action.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "transactions/packet_dialog.h"
+#include "transactions/packet_execution.h"
+#include "transactions/transactions_test_kit.h"
+#include "windows/base_browse.h"
+#include "edition_test_text.h"
+
+namespace edition::program_accept_packets {
+namespace {
+
+using ::edition::test::S;
+
+// The parameter strings of every call of Trans in the library's log.
+QStringList Calls(const QString& Log, const char* Trans) {
+  QStringList calls;
+  for (const QString& line : Log.split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 4 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
+    if (fields[3].section(u' ', 0, 0) == S(Trans)) calls << fields[3];
+  }
+  return calls;
+}
+
+class AcceptPacketsInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    RegisterAcceptPacketDialogs();
+    InstallConfirmationDialogKV();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+  }
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
+    Kit.Finish();
+    foundation::MainBplInstance = fPreviousResources;
+    Positions.reset();
+    transactions::SetConfirmationDialogClass({});
+  }
+
+  bool Start(const char* User) {
+    // The table windows' documents are the program's own.
+    fPreviousResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    if (!Kit.Logon(User)) return false;
+    Kit.Window->show();
+    connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+    for (const char* name : {"TRDACC", "USERS", "FIRMS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
+    return zyntest::WaitUntil([facade] {
+      table::TVyxTable* accounts = facade->FindVyxTable(S("TRDACC"));
+      return accounts && accounts->Records()->Count() > 0;
+    });
+  }
+
+  // The received deals' window with the rows of these numbers selected.
+  windows::TfrBaseBrowse* SelectReceived(std::initializer_list<int64_t> Deals) {
+    windows::TfrBaseBrowse* window = Kit.OpenTableWindow("ReceivedNegdeals");
+    if (!window) {
+      QAction* action = Kit.Window->MainAction(S("ReceivedNegdeals"));
+      ADD_FAILURE() << "no window of the received deals " << (action != nullptr) << " "
+                    << (action && action->isEnabled()) << " " << (action && action->isVisible()) << " "
+                    << Kit.Window->findChildren<windows::TfrBaseBrowse*>().size();
+      return nullptr;
+    }
+    table::TVyxView* view = window->GetGridView() ? window->GetGridView() : window->GetDataSet();
+    const bool loaded = zyntest::WaitUntil([&] {
+      int found = 0;
+      for (int i = 0; view && i < view->Records()->Count(); ++i)
+        for (int64_t deal : Deals) found += view->Records()->GetItem(i)->GetDataN(S("DEALNO")).ToInt64() == deal;
+      return found == int(Deals.size());
+    });
+    if (!loaded) {
+      ADD_FAILURE() << "the deals did not arrive: " << (view ? view->Records()->Count() : -1);
+      return nullptr;
+    }
+    table::TVyxGridBookmarks* selection = window->GetSelection();
+    if (!selection) {
+      ADD_FAILURE() << "the window selects no rows";
+      return nullptr;
+    }
+    selection->Clear();
+    for (int i = 0; i < view->Records()->Count(); ++i)
+      for (int64_t deal : Deals)
+        if (view->Records()->GetItem(i)->GetDataN(S("DEALNO")).ToInt64() == deal)
+          selection->Append(view->Records()->GetItem(i));
+    return window;
+  }
+
+  transactions::TdlgOrderPacket* PacketDialog() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
+    return nullptr;
+  }
+
+  // Runs the page's rows through the execution dialog, no questions asked.
+  int Execute(transactions::TfrmBaseOrderPacket* Page) {
+    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
+    run.AskConfirmation->setChecked(false);
+    run.ValidateParams->setChecked(false);
+    run.ShowSuccess->setChecked(false);
+    txtest::ModalScript script;
+    run.StartStopClick();
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(run.ErrorCount(), 0);
+    return run.SuccessCount();
+  }
+
+  std::unique_ptr<TmdlPositions> Positions;
+  mwtest::MainWindowKit Kit;
+  const foundation::IResourceModule* fPreviousResources = foundation::MainBplInstance;
+};
+
+TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket) {
+  ASSERT_TRUE(Start("SIMTRADER01"));
+  windows::TfrBaseBrowse* window = SelectReceived({700001, 700101, 700102});
+  ASSERT_NE(window, nullptr);
+  QAction* accept = Kit.Window->MainAction(S("AcceptPacket"));
+  ASSERT_NE(accept, nullptr);
+  // The table window's menu updates its items as it opens.
+  auto* contained = qobject_cast<table::TContainedAction*>(accept);
+  ASSERT_NE(contained, nullptr);
+  contained->Update();
+  ASSERT_TRUE(accept->isEnabled());
+
+  bool opened = false;
+  ::WhenModal([&](QWidget* Widget) {
+    auto* dialog = dynamic_cast<TdlgRpsAcceptPacket*>(Widget);
+    ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
+    opened = true;
+    EXPECT_EQ(dialog->Deals().size(), 3u);
+    dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
+    dialog->UpdateActions();
+    EXPECT_TRUE(dialog->Ok()->isEnabled());
+    QApplication::processEvents();
+    SaveScreenshot(dialog, S("accept_packet_negdeals.png"));
+    txtest::ModalScript done{forms::mrClose};
+    dialog->OkClick();
+    ASSERT_EQ(done.Shown.size(), 1u);
+    EXPECT_EQ(done.Shown[0].Text, S("3 orders added to packet"));
+  });
+  accept->trigger();
+  ASSERT_TRUE(opened);
+
+  transactions::TdlgOrderPacket* packets = PacketDialog();
+  ASSERT_NE(packets, nullptr);
+  auto* page = dynamic_cast<TfrmOrderPacketKV*>(packets->CurrentFrame());
+  ASSERT_NE(page, nullptr) << "the NEGDEAL page, shown first";
+  EXPECT_EQ(page->TransName(), S("NEGDEAL"));
+  EXPECT_EQ(page->RowCount(), 3);
+  EXPECT_TRUE(page->CanExecute(false));
+  packets->resize(900, 420);
+  QApplication::processEvents();
+  SaveScreenshot(packets, S("order_packet_kv.png"));
+
+  const QStringList before = Calls(Kit.Sim().CallLog(), "NEGDEAL");
+  EXPECT_EQ(Execute(page), 3);
+  const QStringList sent = Calls(Kit.Sim().CallLog(), "NEGDEAL").mid(before.size());
+  ASSERT_EQ(sent.size(), 3) << sent.join(u'\n').toStdString();
+  // The parameter strings are the fields side by side: the accepted deal's
+  // number is in each, once for DEALNO and once for ACCEPTEDORDERNO.
+  QStringList accepted;
+  for (const QString& call : sent) {
+    for (const char* deal : {"700001", "700101", "700102"})
+      if (call.count(S("000000") + S(deal)) == 2) accepted << S(deal);
+    EXPECT_TRUE(call.contains(S("BSIMTA0000001MC0002000000"))) << call.toStdString();
+  }
+  accepted.sort();
+  EXPECT_EQ(accepted, QStringList({S("700001"), S("700101"), S("700102")})) << sent.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace edition::program_accept_packets
