@@ -254,6 +254,11 @@ void TdlgAcceptPacket::ReleaseTraderList() {
   fTraderFilter.reset();
 }
 
+bool TdlgAcceptPacket::NotifyFrames(QWidget* Parent, int Code, const transactions::TNotifyValue& Value) {
+  if (Code == transactions::fcFinalizeControls && Parent == this) ReleaseTraderList();
+  return TdlgBaseAcceptPacket::NotifyFrames(Parent, Code, Value);
+}
+
 void TdlgAcceptPacket::SetShowClientCode(bool Value) {
   const bool changed = Value != fShowClientCode;
   fShowClientCode = Value;
@@ -356,6 +361,7 @@ TdlgRpsAcceptPacket::TdlgRpsAcceptPacket(const transactions::TTransactionDialogA
   info->setContentsMargins(6, 4, 6, 4);
   info->addWidget(CounterQty);
   info->addWidget(CpPriceWarning);
+  lbInfo->setMinimumHeight(CounterQty->sizeHint().height() + 12);
   HoldingsLoadingStatus = Label(MatchOrders, "HoldingsLoadingStatus", S("Loading holdings quantity..."));
   HoldingsLoadingStatus->setAlignment(Qt::AlignCenter);
   SetBackground(HoldingsLoadingStatus, kInfoWhite);

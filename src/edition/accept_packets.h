@@ -120,6 +120,9 @@ public:
   void GatherParams(table::TVyxParams* Params) override;
   bool InputAccepted() override;
   bool IsPrimarySecurity() override;
+  // The trader list goes with the frames' views, at the close, while the
+  // store it lists still exists (the dialog itself is freed later).
+  bool NotifyFrames(QWidget* Parent, int Code, const transactions::TNotifyValue& Value = {}) override;
   void Validate(table::TVyxParams* Params, bool& Ok) override;
 
 protected:

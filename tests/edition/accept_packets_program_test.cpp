@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 #include "edition/accept_packets.h"
 #include "edition/confirmation_kv.h"
 #include "edition/edition_main.h"
+#include "edition/edition_texts.h"
 #include "edition/packet_frames_kv.h"
 #include "edition/positions_module.h"
 #include "elements/client_code_frame.h"
@@ -39,6 +42,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "transactions/packet_dialog.h"
+#include "transactions/packet_kinds.h"
 #include "transactions/packet_execution.h"
 #include "transactions/transactions_test_kit.h"
 #include "windows/base_browse.h"
@@ -68,6 +72,7 @@ protected:
     Positions = std::make_unique<TmdlPositions>();
     Positions->CompleteCreation();
     RegisterAcceptPacketDialogs();
+    InitEditionTexts();
     InstallConfirmationDialogKV();
     Kit.Markets = {table::mktEquities};
     Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
@@ -178,8 +183,6 @@ TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket)
     dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
     dialog->UpdateActions();
     EXPECT_TRUE(dialog->Ok()->isEnabled());
-    QApplication::processEvents();
-    SaveScreenshot(dialog, S("accept_packet_negdeals.png"));
     txtest::ModalScript done{forms::mrClose};
     dialog->OkClick();
     ASSERT_EQ(done.Shown.size(), 1u);
@@ -213,6 +216,135 @@ TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket)
   }
   accepted.sort();
   EXPECT_EQ(accepted, QStringList({S("700001"), S("700101"), S("700102")})) << sent.join(u'\n').toStdString();
+}
+
+// The firm's quotes to buy on the negotiated-deal board, opened in the RPS
+// accept dialog as the table window's accept would open them (the simulated
+// market has no quote board, so no quote window of the program lists them).
+class QuotesAcceptInTheProgram : public AcceptPacketsInTheProgram {
+protected:
+  std::unique_ptr<TdlgRpsAcceptPacket> OpenQuotes() {
+    connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+    facade->LoadTableAndRefresh(S("QUOTES"), nullptr, true, nullptr);
+    table::TVyxTable* quotes = nullptr;
+    EXPECT_TRUE(zyntest::WaitUntil([&] {
+      quotes = facade->FindVyxTable(S("QUOTES"));
+      return quotes && quotes->Records()->Count() >= 3;
+    }));
+    if (!quotes) return nullptr;
+    Kinds = std::make_unique<transactions::TOrderPacketManager>(Kit.Window->MainStore(), facade);
+    Kit.Window->GetOrderPackets(Kinds.get());
+    transactions::TOrderPacket* kind = Kinds->Find(S("NEGDEAL"));
+    EXPECT_NE(kind, nullptr);
+    if (!kind) return nullptr;
+    elements::TDealArray deals;
+    for (int i = 0; i < quotes->Records()->Count(); ++i) {
+      table::TVyxRecord* row = quotes->Records()->GetRecord(i);
+      const int64_t number = row->GetDataN(S("QUOTENO")).ToInt64();
+      if (number >= 800001 && number <= 800003) deals.push_back(row->RowID());
+    }
+    std::unique_ptr<TdlgRpsAcceptPacket> dialog(static_cast<TdlgRpsAcceptPacket*>(transactions::CreateHBDialog(
+        S(TdlgRpsAcceptPacket::kClassName), Kit.Window.get(), facade, Kit.Window->MainStore(),
+        Kit.Window->ValueSets(), transactions::dmEnter)));
+    dialog->SetOrderPacket(kind);
+    dialog->SetRecNoColumnName(S("QUOTENO"));
+    dialog->SetSingleSecMode(true);
+    dialog->SetDeals(deals);
+    table::TVyxParams shown;
+    shown.Put(S("$TableId"), S("QUOTES"));
+    shown.Put(S("$TableName"), S("Received Quotes (legacy)"));
+    dialog->RestoreParams(&shown);
+    return dialog;
+  }
+
+  std::unique_ptr<transactions::TOrderPacketManager> Kinds;
+};
+
+// The user sells into quotes to buy: seven lots asked of an account holding
+// five turn the information area red, and OK asks first, No by default, No
+// keeping the dialog open with its input.
+TEST_F(QuotesAcceptInTheProgram, AnAccountHoldingTooFewSecuritiesIsAskedAbout) {
+  ASSERT_TRUE(Start("SIMTRADER01"));
+  auto dialog = OpenQuotes();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->SelectedQuantity(), 10);
+  EXPECT_EQ(dialog->HoldingsTableName(), S("ACCOUNT_BALANCE"));
+  dialog->BySpecifiedQty->setChecked(true);
+  dialog->BySpecifiedQtyClick();
+  dialog->PartialQtyType->setCurrentIndex(qtTotalQuantity);
+  dialog->QtyTotalNeeded->SetAsInteger(7);
+  dialog->UpdateCounterQuantity();
+  EXPECT_EQ(dialog->TargetQuantity(), 7);
+
+  dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
+  EXPECT_EQ(dialog->MaximumQuantity(), -2) << "the holdings are asked for";
+  dialog->UpdateActions();
+  EXPECT_FALSE(dialog->Ok()->isEnabled()) << "not while they load";
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return dialog->MaximumQuantity() != -2; }, std::chrono::seconds(12)));
+  EXPECT_EQ(dialog->MaximumQuantity(), 5);
+  EXPECT_EQ(dialog->lbInfo->palette().color(QPalette::Window).rgba(), 0xFFFF0000u);
+  dialog->UpdateActions();
+  EXPECT_TRUE(dialog->Ok()->isEnabled());
+  dialog->show();
+  QApplication::processEvents();
+  SaveScreenshot(dialog.get(), S("accept_packet_rps.png"));
+
+  table::TVyxTable* packet = dialog->PacketTable();
+  ASSERT_NE(packet, nullptr);
+  packet->Records()->Clear();
+  {
+    txtest::ModalScript script{forms::mrNo};
+    dialog->OkClick();
+    ASSERT_EQ(script.Shown.size(), 1u);
+    EXPECT_EQ(script.Shown[0].Text, S("Create accept packet?"));
+    EXPECT_EQ(script.Shown[0].DefaultButton, forms::mrNo);
+    EXPECT_EQ(packet->Records()->Count(), 0);
+    EXPECT_EQ(dialog->ModalResult(), forms::mrNone);
+  }
+  // Yes goes on: seven lots in three rows.
+  txtest::ModalScript yes{forms::mrYes, forms::mrClose};
+  dialog->OkClick();
+  QStringList asked;
+  for (const txtest::ShownDialog& shown : yes.Shown) asked << shown.Text;
+  ASSERT_EQ(packet->Records()->Count(), 3) << asked.join(u'|').toStdString();
+  int64_t lots = 0;
+  for (int i = 0; i < packet->Records()->Count(); ++i)
+    lots += packet->Records()->GetRecord(i)->GetDataN(S("QUANTITY")).ToInt64();
+  EXPECT_EQ(lots, 7);
+  packet->Records()->Clear();
+}
+
+// No answer within ten ticks of the holdings timer counts as none held.
+TEST_F(QuotesAcceptInTheProgram, AHoldingsRequestWithoutAnswerCountsAsNoneHeld) {
+  ASSERT_TRUE(Start("SIMTRADER01"));
+  auto dialog = OpenQuotes();
+  ASSERT_NE(dialog, nullptr);
+  dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0001001"));
+  ASSERT_EQ(dialog->MaximumQuantity(), -2);
+  // The ticks come before the answer is let in.
+  for (int tick = 1; tick < 10; ++tick) {
+    dialog->HoldingsTimerTimer();
+    EXPECT_EQ(dialog->MaximumQuantity(), -2) << tick;
+  }
+  EXPECT_TRUE(dialog->HoldingsLoadingStatus->isVisibleTo(dialog.get()));
+  dialog->HoldingsTimerTimer();
+  EXPECT_EQ(dialog->MaximumQuantity(), 0);
+  EXPECT_FALSE(dialog->HoldingsLoadingStatus->isVisibleTo(dialog.get()));
+  EXPECT_FALSE(dialog->HoldingsTimer->isActive());
+  // The late answer changes nothing.
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(dialog->MaximumQuantity(), 0);
+}
+
+// An account that holds enough (500 securities of lot 10) leaves the area white.
+TEST_F(QuotesAcceptInTheProgram, AnAccountHoldingEnoughLeavesTheAreaWhite) {
+  ASSERT_TRUE(Start("SIMTRADER01"));
+  auto dialog = OpenQuotes();
+  ASSERT_NE(dialog, nullptr);
+  dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0001001"));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return dialog->MaximumQuantity() != -2; }, std::chrono::seconds(12)));
+  EXPECT_EQ(dialog->MaximumQuantity(), 50);
+  EXPECT_EQ(dialog->lbInfo->palette().color(QPalette::Window).rgba(), 0xFFFFFFFFu);
 }
 
 }  // namespace
