@@ -50,7 +50,7 @@ Outcome EnterDealForUser(TransContext& Ctx, const TransParams& P) {
 }
 
 Outcome ConfirmReport(TransContext& Ctx, const TransParams& P) {
-  if (P.Text("NUMTRADES") != "1") return Refuse("(2) Invalid parameters: NUMTRADES");
+  if (Number(P.Text("NUMTRADES")) != 1) return Refuse("(2) Invalid parameters: NUMTRADES");
   if (Number(P.Text("TRADENO")) <= 0) return Refuse("(2) Invalid parameters: TRADENO");
   const std::string side = P.Text("BUYSELL");
   if (side != "B" && side != "S") return Refuse("(105) Invalid buy/sell sign");

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <chrono>
+#include <tuple>
 
 #include "connection/session/facade.h"
 #include "connection/session/session_prompts.h"
@@ -30,6 +31,8 @@
 #include "edition/packet_frames_kv.h"
 #include "edition/positions_module.h"
 #include "elements/client_code_frame.h"
+#include "elements/member_frames.h"
+#include "elements/order_entry_kit.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
@@ -94,7 +97,10 @@ protected:
     foundation::MainBplInstance = &foundation::FoundationResources();
     Kit.Start();
     Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    if (!Kit.Logon(User)) return false;
+    if (!Kit.Logon(User)) {
+      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
+      return false;
+    }
     Kit.Window->show();
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     for (const char* name : {"TRDACC", "USERS", "FIRMS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
@@ -216,6 +222,77 @@ TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket)
   }
   accepted.sort();
   EXPECT_EQ(accepted, QStringList({S("700001"), S("700101"), S("700102")})) << sent.join(u'\n').toStdString();
+}
+
+// The page of a kind of the program's registry over its packet table, as the
+// packet dialog makes it.
+std::unique_ptr<transactions::TfrmBaseOrderPacket> KindPage(transactions::TOrderPacket* Kind, table::TVyxStore* Store) {
+  std::unique_ptr<transactions::TfrmBaseOrderPacket> page(
+      Kind->FrameClass()(nullptr, Kind->DialogClass(), Kind->TransName(), Kind->ImporterClass()));
+  table::TVyxTable* table = Store->Tables()->FindTable(Kind->TableName());
+  EXPECT_NE(table, nullptr) << Kind->TableName().toStdString();
+  if (table) {
+    table->Records()->Clear();
+    page->SetupGrid(table);
+  }
+  page->SetupColumns(Kind->Columns());
+  return page;
+}
+
+// An administrator's negotiated deals go out as OPR_NEGDEAL, each under the
+// special user its row names.
+TEST_F(AcceptPacketsInTheProgram, AnAdministratorsPacketGoesOutUnderTheUserOfEachRow) {
+  ASSERT_TRUE(Start("SIMADMIN01"));
+  ASSERT_TRUE(Kit.Window->IsAdministrator());
+  transactions::TOrderPacketManager kinds(Kit.Window->MainStore(), Kit.Window->IvraManagerObject());
+  Kit.Window->GetOrderPackets(&kinds);
+  transactions::TOrderPacket* kind = kinds.Find(S("OPR_NEGDEAL"));
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->TableName(), S("SYS_PKT_OPR_NEGDEAL"));
+  EXPECT_EQ(kind->Columns().value(0), S("USERFIRMID"));
+  auto page = KindPage(kind, Kit.Window->MainStore());
+  ASSERT_NE(dynamic_cast<TfrmOrderPacketKV*>(page.get()), nullptr);
+  table::TVyxTable* packet = page->Table();
+  for (auto [user, account, quantity] : {std::tuple{"SIMTRADER01", "SIMTA0000001", 2}, {"SIMTRADER02", "SIMTA0000002", 3}})
+    elementstest::AddStoreRow(packet, {{"USERFIRMID", S(user)},
+                                       {"SECBOARD", S("SMNG")},
+                                       {"SECCODE", S("SIMA")},
+                                       {"ACCOUNT", S(account)},
+                                       {"BUYSELL", S("B")},
+                                       {"CPFIRMID", S("MC0003000000")},
+                                       {"PRICE", 100.0},
+                                       {"QUANTITY", int64_t(quantity)},
+                                       {"SETTLECODE", S("T0")}});
+  EXPECT_TRUE(page->CanExecute(false));
+  const int before = int(Calls(Kit.Sim().CallLog(), "OPR_NEGDEAL").size());
+  EXPECT_EQ(Execute(page.get()), 2);
+  const QStringList sent = Calls(Kit.Sim().CallLog(), "OPR_NEGDEAL").mid(before);
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_TRUE(sent[0].startsWith(S("OPR_NEGDEAL SIMTRADER01"))) << sent[0].toStdString();
+  EXPECT_TRUE(sent[1].startsWith(S("OPR_NEGDEAL SIMTRADER02"))) << sent[1].toStdString();
+  // A row without its user holds the packet back.
+  elementstest::AddStoreRow(packet, {{"SECBOARD", S("SMNG")}, {"SECCODE", S("SIMA")}});
+  EXPECT_FALSE(page->CanExecute(false));
+}
+
+// Confirmation reports go out one trade a row, the count hidden. (The
+// registry offers the kind to central-bank firms only, which the simulated
+// market has none of; the page and the transaction are the same for them.)
+TEST_F(AcceptPacketsInTheProgram, ConfirmationReportsGoOutOneTradeARow) {
+  ASSERT_TRUE(Start("SIMTRADER01"));
+  transactions::TOrderPacket kind(S("Confirm reports"), S("CONFIRM_REPORT"), S("SYS_PKT_CONFIRM_REPORT"), nullptr, {},
+                                  nullptr, nullptr, nullptr, nullptr, S("TRADENO,BUYSELL"),
+                                  ConfirmReportPacketFrameClass());
+  auto page = KindPage(&kind, Kit.Window->MainStore());
+  ASSERT_NE(dynamic_cast<TfrmConfirmReportPacket*>(page.get()), nullptr);
+  for (auto [trade, side] : {std::pair{int64_t(5001), "B"}, {int64_t(5002), "S"}})
+    elementstest::AddStoreRow(page->Table(), {{"TRADENO", trade}, {"BUYSELL", S(side)}});
+  const int before = int(Calls(Kit.Sim().CallLog(), "CONFIRM_REPORT").size());
+  EXPECT_EQ(Execute(page.get()), 2);
+  const QStringList sent = Calls(Kit.Sim().CallLog(), "CONFIRM_REPORT").mid(before);
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0], S("CONFIRM_REPORT 01000000005001B"));
+  EXPECT_EQ(sent[1], S("CONFIRM_REPORT 01000000005002S"));
 }
 
 // The firm's quotes to buy on the negotiated-deal board, opened in the RPS
