@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QTimer>
 #include <QPointer>
@@ -20,7 +21,10 @@
 #include <chrono>
 #include <tuple>
 
+#include "admin/netting_dialog.h"
 #include "connection/session/facade.h"
+#include "connection/session/firm_type_mask.h"
+#include "edition/edition_startup.h"
 #include "connection/session/session_prompts.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
@@ -36,6 +40,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
+#include "rtl/scope_guard.h"
 #include "marketdata/description/security_math.h"
 #include "table/grid_bookmarks.h"
 #include "table_actions/contained_action.h"
@@ -293,6 +298,40 @@ TEST_F(AcceptPacketsInTheProgram, ConfirmationReportsGoOutOneTradeARow) {
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[0], S("CONFIRM_REPORT 01000000005001B"));
   EXPECT_EQ(sent[1], S("CONFIRM_REPORT 01000000005002S"));
+}
+
+// A row entered into the packet while an administrator nets a member is the
+// netting's: its user, account and reference.
+TEST_F(AcceptPacketsInTheProgram, NewRowsDuringALiquidationNettingAreTheNettings) {
+  const uint32_t previousMask = connection::DefaultCpFirmTypeMask;
+  connection::DefaultCpFirmTypeMask = kCpFirmTypeMask;
+  rtl::ScopeGuard restore([previousMask] {
+    connection::DefaultCpFirmTypeMask = previousMask;
+    admin::TdlgLiquidationNetting::Cancel();
+  });
+  ASSERT_TRUE(Start("SIMADMIN01"));
+  transactions::TOrderPacket kind(S("Negdeals"), S("OPR_NEGDEAL"), S("SYS_PKT_OPR_NEGDEAL"), nullptr, {}, nullptr,
+                                  nullptr, nullptr, nullptr, S("USERFIRMID,SECCODE"), OrderPacketKVFrameClass());
+  auto page = KindPage(&kind, Kit.Window->MainStore());
+  table::TVyxParams off;
+  page->InitNewParams(&off);
+  EXPECT_EQ(off.Find(S("BROKERREF")), nullptr);
+
+  ::WhenModal([](QWidget* Widget) {
+    auto* dialog = qobject_cast<admin::TdlgLiquidationNetting*>(Widget);
+    ASSERT_NE(dialog, nullptr);
+    dialog->lcFirms->SetKeyValue(S("SIMX00000000"));
+    dialog->UpdateActions();
+    dialog->TurnOn->click();
+  });
+  ASSERT_TRUE(admin::TdlgLiquidationNetting::Execute(Kit.Window->MainStore(), rtl::Variant()));
+  ASSERT_TRUE(admin::TdlgLiquidationNetting::Active());
+  table::TVyxParams on;
+  on.Put(S("ACCOUNT"), S("SIMTA0000001"));
+  page->InitNewParams(&on);
+  EXPECT_EQ(rtl::VarToStr(on.Get(S("USERFIRMID"))), admin::TdlgLiquidationNetting::NettingUserFirmId);
+  EXPECT_EQ(rtl::VarToStr(on.Get(S("ACCOUNT"))), admin::TdlgLiquidationNetting::NettingAccount);
+  EXPECT_EQ(rtl::VarToStr(on.Get(S("BROKERREF"))), S("LN//SIMX00000000"));
 }
 
 // The firm's quotes to buy on the negotiated-deal board, opened in the RPS
