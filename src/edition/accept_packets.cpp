@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -379,6 +378,7 @@ TdlgRpsAcceptPacket::TdlgRpsAcceptPacket(const transactions::TTransactionDialogA
   int row = 0;
   grid->addWidget(ByOrderQty, row++, 0, 1, 6);
   auto* partial = new QHBoxLayout;
+  // The type sits 32 pixels right of the caption it completes.
   partial->addWidget(BySpecifiedQty);
   partial->addSpacing(32);
   partial->addWidget(PartialQtyType);
@@ -494,8 +494,6 @@ void TdlgRpsAcceptPacket::DisplayParams(table::TVyxParams* Params) {
   BySpecifiedPriceClick();
   BySpecifiedQtyClick();
   PartialQtyTypeChange();
-  PartialQtyType->move(BySpecifiedQty->x() + QFontMetrics(font()).horizontalAdvance(BySpecifiedQty->text()) + 32,
-                       PartialQtyType->y());
   QtyTotalNeeded->SetAsInteger(fSelectedQuantity);
   QtyNumerator->SetAsInteger(1);
   QtyDenominator->SetAsInteger(1);

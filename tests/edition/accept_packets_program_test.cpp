@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QLabel>
 #include <QTimer>
@@ -40,6 +42,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
+#include "marketdata/import/trading_system_import.h"
 #include "rtl/scope_guard.h"
 #include "marketdata/description/security_math.h"
 #include "table/grid_bookmarks.h"
@@ -332,6 +335,36 @@ TEST_F(AcceptPacketsInTheProgram, NewRowsDuringALiquidationNettingAreTheNettings
   EXPECT_EQ(rtl::VarToStr(on.Get(S("USERFIRMID"))), admin::TdlgLiquidationNetting::NettingUserFirmId);
   EXPECT_EQ(rtl::VarToStr(on.Get(S("ACCOUNT"))), admin::TdlgLiquidationNetting::NettingAccount);
   EXPECT_EQ(rtl::VarToStr(on.Get(S("BROKERREF"))), S("LN//SIMX00000000"));
+}
+
+// A trader's file row without its trading account's firm takes the trader's.
+TEST_F(AcceptPacketsInTheProgram, ATradersLoadedRowTakesTheTradersFirm) {
+  ASSERT_TRUE(Start("SIMTRADER01"));
+  transactions::TOrderPacketManager kinds(Kit.Window->MainStore(), Kit.Window->IvraManagerObject());
+  Kit.Window->GetOrderPackets(&kinds);
+  transactions::TOrderPacket* kind = kinds.Find(S("NEGDEAL"));
+  ASSERT_NE(kind, nullptr);
+  auto page = KindPage(kind, Kit.Window->MainStore());
+  QTemporaryDir folder;
+  const QString name = folder.filePath(S("deals.txt"));
+  {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SECBOARD\tSECCODE\tACCOUNT\tBUYSELL\tCPFIRMID\tPRICE\tQUANTITY\tSETTLECODE\r\n"
+               "SMNG\tSIMA\tSIMTA0000001\tB\tMC0002000000\t100\t2\tT0\r\n");
+  }
+  struct Silent : marketdata::IImportDialogs {
+    bool AskContinue(const QString&, const QString& Text, bool&) override {
+      Told << Text;
+      return true;
+    }
+    void ShowError(const QString&, const QString& Text) override { Told << Text; }
+    void ShowInformation(const QString&, const QString&) override {}
+    QStringList Told;
+  } dialogs;
+  page->LoadPacket(name, transactions::pffTab, &dialogs);
+  ASSERT_EQ(page->Table()->Records()->Count(), 1) << dialogs.Told.join(u'|').toStdString();
+  EXPECT_EQ(rtl::VarToStr(page->Table()->Records()->GetRecord(0)->GetDataN(S("TRDACCFIRMID"))), S("MC0001000000"));
 }
 
 // The firm's quotes to buy on the negotiated-deal board, opened in the RPS
