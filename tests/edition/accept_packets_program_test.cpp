@@ -43,6 +43,7 @@
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
 #include "marketdata/import/trading_system_import.h"
+#include "noted_import_dialogs.h"
 #include "rtl/scope_guard.h"
 #include "marketdata/description/security_math.h"
 #include "table/grid_bookmarks.h"
@@ -353,17 +354,9 @@ TEST_F(AcceptPacketsInTheProgram, ATradersLoadedRowTakesTheTradersFirm) {
     file.write("SECBOARD\tSECCODE\tACCOUNT\tBUYSELL\tCPFIRMID\tPRICE\tQUANTITY\tSETTLECODE\r\n"
                "SMNG\tSIMA\tSIMTA0000001\tB\tMC0002000000\t100\t2\tT0\r\n");
   }
-  struct Silent : marketdata::IImportDialogs {
-    bool AskContinue(const QString&, const QString& Text, bool&) override {
-      Told << Text;
-      return true;
-    }
-    void ShowError(const QString&, const QString& Text) override { Told << Text; }
-    void ShowInformation(const QString&, const QString&) override {}
-    QStringList Told;
-  } dialogs;
+  mdtest::NotedImportDialogs dialogs;
   page->LoadPacket(name, transactions::pffTab, &dialogs);
-  ASSERT_EQ(page->Table()->Records()->Count(), 1) << dialogs.Told.join(u'|').toStdString();
+  ASSERT_EQ(page->Table()->Records()->Count(), 1) << dialogs.Texts.join(u'|').toStdString();
   EXPECT_EQ(rtl::VarToStr(page->Table()->Records()->GetRecord(0)->GetDataN(S("TRDACCFIRMID"))), S("MC0001000000"));
 }
 

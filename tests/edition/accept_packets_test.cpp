@@ -28,6 +28,7 @@
 #include "forms/task_dialog.h"
 #include "marketdata/import/text_import.h"
 #include "marketdata/import/trading_system_import.h"
+#include "noted_import_dialogs.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -110,15 +111,7 @@ private:
   int fFilterIndex;
 };
 
-struct NotedDialogs : marketdata::IImportDialogs {
-  bool AskContinue(const QString&, const QString& Text, bool&) override {
-    Texts.append(Text);
-    return true;
-  }
-  void ShowError(const QString&, const QString& Text) override { Texts.append(Text); }
-  void ShowInformation(const QString&, const QString&) override {}
-  QStringList Texts;
-};
+using NotedDialogs = mdtest::NotedImportDialogs;
 
 // Quotes of one security on the negotiated-deal board, accepted into a
 // NEGDEAL packet of its own columns.
@@ -191,6 +184,18 @@ protected:
     return dialog;
   }
 
+  // The partial quantity asked: its type and every input of the types.
+  static void EnterPartial(TdlgRpsAcceptPacket& Dialog, TPartialQtyType Type, int64_t Numerator,
+                           int64_t Denominator, double Fraction, int64_t Total) {
+    Dialog.BySpecifiedQty->setChecked(true);
+    Dialog.BySpecifiedQtyClick();
+    Dialog.PartialQtyType->setCurrentIndex(Type);
+    Dialog.QtyNumerator->SetAsInteger(Numerator);
+    Dialog.QtyDenominator->SetAsInteger(Denominator);
+    Dialog.QtyFraction->SetAsFloat(Fraction);
+    Dialog.QtyTotalNeeded->SetAsInteger(Total);
+  }
+
   static void ChooseTotal(TdlgRpsAcceptPacket& Dialog, int64_t Total) {
     Dialog.BySpecifiedQty->setChecked(true);
     Dialog.BySpecifiedQtyClick();
@@ -238,15 +243,7 @@ TEST_F(RpsAcceptTest, PartialQuantitiesAreCountedAndSavedAlike) {
     Packet->Records()->Clear();
     auto dialog = Open({AddQuote(1, int64_t(3)), AddQuote(2, int64_t(3)), AddQuote(3, int64_t(4))});
     EXPECT_EQ(dialog->SelectedQuantity(), 10) << c.Name;
-    if (c.Type != qtNone) {
-      dialog->BySpecifiedQty->setChecked(true);
-      dialog->BySpecifiedQtyClick();
-      dialog->PartialQtyType->setCurrentIndex(c.Type);
-      dialog->QtyNumerator->SetAsInteger(c.Numerator);
-      dialog->QtyDenominator->SetAsInteger(c.Denominator);
-      dialog->QtyFraction->SetAsFloat(c.Fraction);
-      dialog->QtyTotalNeeded->SetAsInteger(c.Total);
-    }
+    if (c.Type != qtNone) EnterPartial(*dialog, c.Type, c.Numerator, c.Denominator, c.Fraction, c.Total);
     dialog->UpdateCounterQuantity();
     int64_t sum = 0;
     for (int64_t q : c.Rows) sum += q;
@@ -302,13 +299,7 @@ TEST_F(RpsAcceptTest, OutOfRangeInputIsRefusedAtOkWithItsMessage) {
   for (const Case& c : cases) {
     Packet->Records()->Clear();
     auto dialog = Open({AddQuote(1, int64_t(3)), AddQuote(2, int64_t(3)), AddQuote(3, int64_t(4))});
-    dialog->BySpecifiedQty->setChecked(true);
-    dialog->BySpecifiedQtyClick();
-    dialog->PartialQtyType->setCurrentIndex(c.Type);
-    dialog->QtyNumerator->SetAsInteger(c.Numerator);
-    dialog->QtyDenominator->SetAsInteger(c.Denominator);
-    dialog->QtyFraction->SetAsFloat(c.Fraction);
-    dialog->QtyTotalNeeded->SetAsInteger(c.Total);
+    EnterPartial(*dialog, c.Type, c.Numerator, c.Denominator, c.Fraction, c.Total);
     dialog->UpdateCounterQuantity();
     EXPECT_EQ(dialog->TargetQuantity(), 0) << c.Told;
     txtest::ModalScript script{forms::mrClose};

@@ -16,6 +16,7 @@
 #include "elements/order_entry_kit.h"
 #include "marketdata/import/text_import.h"
 #include "marketdata/import/trading_system_import.h"
+#include "noted_import_dialogs.h"
 #include "table/grid_bookmarks.h"
 #include "table/params.h"
 #include "table/record.h"
@@ -30,15 +31,7 @@ namespace {
 
 QString S(const char* Text) { return QString::fromUtf8(Text); }
 
-struct NotedDialogs : marketdata::IImportDialogs {
-  bool AskContinue(const QString&, const QString& Text, bool&) override {
-    Texts.append(Text);
-    return true;
-  }
-  void ShowError(const QString&, const QString& Text) override { Texts.append(Text); }
-  void ShowInformation(const QString&, const QString&) override {}
-  QStringList Texts;
-};
+using NotedDialogs = mdtest::NotedImportDialogs;
 
 class OrderPacketKVTest : public ::testing::Test, protected elementstest::OrderEntryTest {
 protected:
