@@ -179,7 +179,7 @@ protected:
 
 TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket) {
   ASSERT_TRUE(Start("SIMTRADER01"));
-  windows::TfrBaseBrowse* window = SelectReceived({700001, 700101, 700102});
+  windows::TfrBaseBrowse* window = SelectReceived({700001, 699101, 699102});
   ASSERT_NE(window, nullptr);
   QAction* accept = Kit.Window->MainAction(S("AcceptPacket"));
   ASSERT_NE(accept, nullptr);
@@ -225,12 +225,12 @@ TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket)
   // number is in each, once for DEALNO and once for ACCEPTEDORDERNO.
   QStringList accepted;
   for (const QString& call : sent) {
-    for (const char* deal : {"700001", "700101", "700102"})
+    for (const char* deal : {"700001", "699101", "699102"})
       if (call.count(S("000000") + S(deal)) == 2) accepted << S(deal);
     EXPECT_TRUE(call.contains(S("BSIMTA0000001MC0002000000"))) << call.toStdString();
   }
   accepted.sort();
-  EXPECT_EQ(accepted, QStringList({S("700001"), S("700101"), S("700102")})) << sent.join(u'\n').toStdString();
+  EXPECT_EQ(accepted, QStringList({S("699101"), S("699102"), S("700001")})) << sent.join(u'\n').toStdString();
 }
 
 // The page of a kind of the program's registry over its packet table, as the
