@@ -17,6 +17,7 @@
 #include "table/params.h"
 #include "table/table.h"
 #include "table/view.h"
+#include "table/grid_bookmarks.h"
 #include "table_actions/context.h"
 #include "transactions/transaction_dialog.h"
 
@@ -350,7 +351,15 @@ void TfmMain::WdOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOwnQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuoteQBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuotesConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::AcceptPacketUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+// Offered while the active table window has rows selected; which of them
+// can be accepted is checked when it runs.
+void TfmMain::AcceptPacketUpdate(QObject* Sender) {
+  auto* action = qobject_cast<QAction*>(Sender);
+  if (!action) return;
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxGridBookmarks* selection = browser ? browser->GetSelection() : nullptr;
+  action->setEnabled(selection && selection->Count() > 0);
+}
 void TfmMain::BktRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoListOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }

@@ -8,6 +8,7 @@
 #include "edition/edition_settings.h"
 #include "edition/importers.h"
 #include "edition/market_helpers.h"
+#include "edition/packet_frames_kv.h"
 #include "edition/positions_module.h"
 #include "edition/positions_services.h"
 #include "elements/member_frames.h"
@@ -493,6 +494,11 @@ void TfmMain::GetOrderPackets(transactions::TOrderPacketManager* PacketManager) 
       default: return QString();
     }
   };
+  // Over-the-counter trades keep the framework's page.
+  auto frameOf = [](int Position) -> transactions::TOrderPacketFrameClass {
+    if (Position == 2100) return {};
+    return Position == 2200 ? ConfirmReportPacketFrameClass() : OrderPacketKVFrameClass();
+  };
   auto contextAction = [this](const char* Name) -> controls::TVyxContextAction* {
     return Name ? qobject_cast<controls::TVyxContextAction*>(FindAction(this, S(Name))) : nullptr;
   };
@@ -509,7 +515,7 @@ void TfmMain::GetOrderPackets(transactions::TOrderPacketManager* PacketManager) 
                            HBDialogClass(dialogOf(kind.Position)), kind.Importer, contextAction(kind.AcceptAction),
                            contextAction(kind.StoreAction), HBDialogClass(kind.AcceptClass ? S(kind.AcceptClass) : QString()),
                            kind.StoreDialog ? HBDialogClass(QStringLiteral("TdlgStoreOrdersToPacket")) : nullptr,
-                           columns));
+                           columns, frameOf(kind.Position)));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "admin/sma_limits_module.h"
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
+#include "edition/accept_packets.h"
 #include "edition/admin_modules.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
@@ -322,6 +323,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   InstallConfirmationDialogKV();
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
+  // The accept-packet dialogs the packet kinds name.
+  RegisterAcceptPacketDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

@@ -24,7 +24,7 @@ namespace {
 // Written as the program shows them, misspellings included: translations are
 // keyed to these very texts. "RepoRecordDateText" keeps its escaped line
 // break, which the catalogue turns into one when the text is looked up.
-constexpr std::array<TEditionText, 143> kTexts = {{
+constexpr std::array<TEditionText, 144> kTexts = {{
     // Buy/sell labels of the transaction kinds, text and hint per side.
     {"BuySellNormBText", u"${normal_b}"},
     {"BuySellNormSText", u"${normal_s}"},
@@ -143,6 +143,7 @@ constexpr std::array<TEditionText, 143> kTexts = {{
     {"OneNegdealFailedText", u"Perhaps, you've been excluded from partner list by the negdeal owner"},
     {"PseudoSpread", u"Interproduct spread %s/%s"},
     {"ComplexTransferBadBuySell", u"Only SELL complex transfer orders allowed."},
+    {"UserFirmMismatchPktLoad", u"Order entered by a user different from special firm user"},
     {"CcpRepoOrderLSecCodeNull", u"Column '%s' value can't be empty"},
     {"CcpRepoOrderLSecCodeFill", u"Column '%s' value must be empty"},
     {"AcceptPacketExcessMsg", u"Create accept packet?"},

@@ -375,12 +375,17 @@ void TdlgBaseAcceptPacket::ShowDone(int Count, const QString& FileName) {
   forms::TaskMessageDlgFor(this, text, forms::mtInformation, {forms::mrClose}, 0, forms::mrClose, nullptr, QString());
 }
 
+void TdlgBaseAcceptPacket::Validate(table::TVyxParams* Params, bool& Ok) {
+  transactions::TdlgBaseTransaction::Validate(Params, Ok);
+}
+
 bool TdlgBaseAcceptPacket::FramesValid() {
-  // The frames check what the user entered; the rows' own values come later.
+  // The frames and the descendants check what the user entered; the rows'
+  // own values come later.
   table::TVyxParams entered;
-  transactions::TNotifyValue value;
-  value.Params = &entered;
-  return NotifyFrames(this, transactions::fcValidate, value);
+  bool ok = true;
+  Validate(&entered, ok);
+  return ok;
 }
 
 void TdlgBaseAcceptPacket::OkClick() {

@@ -100,6 +100,10 @@ public:
   virtual int AddRecord(table::TVyxParams* Params, table::TVyxRecord* Row);
 
   bool CanWorkOffline() const override { return true; }
+  // What the user entered, checked by the frames and the descendants before
+  // anything is saved; the rows' own transactions are checked only when the
+  // packet is executed.
+  void Validate(table::TVyxParams* Params, bool& Ok) override;
   void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
   void UpdateActions() override;

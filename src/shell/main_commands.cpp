@@ -23,6 +23,7 @@
 #include "controls/tablegrid/grid_styles.h"
 #include "controls/tablegrid/table_grid.h"
 #include "elements/firm_filter_dialogs.h"
+#include "elements/packet_frames.h"
 #include "elements/time_event_dialogs.h"
 #include "forms/application.h"
 #include "forms/task_dialog.h"
@@ -838,8 +839,19 @@ void TMainCommands::MakeAPacket(bool AcceptMode) {
   table::TVyxTable* source = window->GetDataSet() ? window->GetDataSet()->Table() : nullptr;
   params.Put(QStringLiteral("$TableId"), rtl::Variant(TableIdText(source, fWindow.MainStore())));
   params.Put(QStringLiteral("$TableName"), rtl::Variant(window->windowTitle()));
-  if (fWindow.ExecuteTransactionDialog(kind->GetAcceptClass(mode), &params, transactions::dmEnter) != forms::mrOk)
-    return;
+  // The dialog learns the kind and the selected rows before it shows them.
+  transactions::TdlgBaseHB* dialog =  // closing it frees it
+      transactions::CreateHBDialog(kind->GetAcceptClass(mode)->ClassName(), &fWindow, fWindow.IvraManagerObject(),
+                                   fWindow.MainStore(), fWindow.ValueSets(), transactions::dmEnter,
+                                   fWindow.CurrentMarket());
+  if (auto* accept = dynamic_cast<elements::TdlgBaseAcceptPacket*>(dialog)) {
+    accept->SetOrderPacket(kind);
+    if (!info.KeyColumn.isEmpty()) accept->SetRecNoColumnName(info.KeyColumn);
+    accept->SetSingleSecMode(info.SameSecurity);
+    accept->SetDeals(info.RowIds);
+  }
+  dialog->RestoreParams(&params);
+  if (dialog->ShowModal() != forms::mrOk) return;
   OrderPacketActiveSheetName = kind->TransName();
   fWindow.OrderPacketExecute();
 }

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(EditionTexts, RegistersEveryKeyOnceWithItsDefault) {
   const auto texts = edition::EditionTexts();
-  ASSERT_EQ(texts.size(), 143u);
+  ASSERT_EQ(texts.size(), 144u);
   QSet<QString> keys;
   for (const TEditionText& entry : texts) {
     const QString key = QString::fromLatin1(entry.Key);
