@@ -373,15 +373,25 @@ void TfrBrowseOrderbookKV::UpdateTurboColor() {
 
 namespace {
 
-controls::TZarelNumberEdit* AddRangeEdit(QGroupBox* Group, QGridLayout* Grid, int Column, const char* Name,
-                                         const char* Caption, QLabel*& Label) {
-  Label = new QLabel(QObject::tr(Caption), Group);  // owned by the group
-  auto* edit = new controls::TZarelNumberEdit(Group);  // owned by the group
-  edit->setObjectName(BooksText(Name));
-  Label->setBuddy(edit);
-  Grid->addWidget(Label, 0, Column);
-  Grid->addWidget(edit, 0, Column + 1);
-  return edit;
+// A group of a range, "from:" Low "to:" High, placed on Page.
+QGroupBox* AddRangeGroup(QWidget* Page, const char* Name, const QString& Caption, const char* LowName,
+                         const char* HighName, QLabel*& LowLabel, controls::TZarelNumberEdit*& Low, QLabel*& HighLabel,
+                         controls::TZarelNumberEdit*& High) {
+  auto* group = new QGroupBox(Caption, Page);  // owned by the page
+  group->setObjectName(BooksText(Name));
+  auto* grid = new QGridLayout(group);  // owned by the group
+  const auto add = [group, grid](int Column, const char* EditName, const QString& Text, QLabel*& Label) {
+    Label = new QLabel(Text, group);  // owned by the group
+    auto* edit = new controls::TZarelNumberEdit(group);  // owned by the group
+    edit->setObjectName(BooksText(EditName));
+    Label->setBuddy(edit);
+    grid->addWidget(Label, 0, Column);
+    grid->addWidget(edit, 0, Column + 1);
+    return edit;
+  };
+  Low = add(0, LowName, QObject::tr("from:"), LowLabel);
+  High = add(2, HighName, QObject::tr("to:"), HighLabel);
+  return group;
 }
 
 }  // namespace
@@ -390,11 +400,8 @@ TfrSetupRepoQuotes::TfrSetupRepoQuotes(QWidget* Parent) : windows::TfrSetupQuote
   setObjectName(BooksText("frSetupRepoQuotes"));
   fRepoQuotesBadInput = tr("Second value must be not less then first one");
 
-  RepoRate = new QGroupBox(tr(" REPO rate "), this);  // owned by the page
-  RepoRate->setObjectName(BooksText("RepoRate"));
-  auto* rates = new QGridLayout(RepoRate);  // owned by the group
-  MinRepoRate = AddRangeEdit(RepoRate, rates, 0, "MinRepoRate", "from:", lbMinRepoRate);
-  MaxRepoRate = AddRangeEdit(RepoRate, rates, 2, "MaxRepoRate", "to:", lbMaxRepoRate);
+  RepoRate = AddRangeGroup(this, "RepoRate", tr(" REPO rate "), "MinRepoRate", "MaxRepoRate", lbMinRepoRate, MinRepoRate,
+                           lbMaxRepoRate, MaxRepoRate);
   for (controls::TZarelNumberEdit* edit : {MinRepoRate, MaxRepoRate}) {
     edit->SetFormat(controls::nefFixed);
     edit->SetPrecision(2);
@@ -404,12 +411,8 @@ TfrSetupRepoQuotes::TfrSetupRepoQuotes(QWidget* Parent) : windows::TfrSetupQuote
     edit->SetOptions(options);
     edit->SetMaxLength(9);
   }
-
-  RepoTerm = new QGroupBox(tr(" REPO term "), this);  // owned by the page
-  RepoTerm->setObjectName(BooksText("RepoTerm"));
-  auto* terms = new QGridLayout(RepoTerm);  // owned by the group
-  MinRepoTerm = AddRangeEdit(RepoTerm, terms, 0, "MinRepoTerm", "from:", lbMinRepoTerm);
-  MaxRepoTerm = AddRangeEdit(RepoTerm, terms, 2, "MaxRepoTerm", "to:", lbMaxRepoTerm);
+  RepoTerm = AddRangeGroup(this, "RepoTerm", tr(" REPO term "), "MinRepoTerm", "MaxRepoTerm", lbMinRepoTerm, MinRepoTerm,
+                           lbMaxRepoTerm, MaxRepoTerm);
   for (controls::TZarelNumberEdit* edit : {MinRepoTerm, MaxRepoTerm}) {
     edit->SetFormat(controls::nefInteger);
     edit->SetMaxLength(4);

@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "connection/session/facade.h"
+#include "edition_window_kit.h"
 #include "controls/actions/context_action.h"
 #include "controls/desktop/mdi_frame.h"
 #include "controls/desktop/mdi_layer.h"
@@ -70,36 +71,13 @@ protected:
   void SetUp() override {
     fPreviousResources = foundation::MainBplInstance;
     foundation::MainBplInstance = &foundation::FoundationResources();
-    EnsureFormsApplication();
-    fKit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    fKit.Start();
-    fKit.Window->resize(1000, 560);
-    fKit.Window->show();
+    StartEditionWindow(fKit, 1000, 560);
     ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
-    ChooseEveryBoard();
+    ASSERT_TRUE(ChooseEveryBoard(fKit.Window.get()));
   }
   void TearDown() override {
     fKit.Finish();
     foundation::MainBplInstance = fPreviousResources;
-  }
-
-  // Every board chosen, as the board selection leaves them when the user
-  // takes them all: their order methods then count.
-  void ChooseEveryBoard() {
-    table::TVyxTable* boards = nullptr;
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      boards = fKit.Window->MainStore()->Tables()->FindTable(S("BOARDS"));
-      return boards && boards->Records()->Count() > 0;
-    }));
-    for (int i = 0; i < boards->Records()->Count(); ++i) {
-      table::TVyxRecord* row = boards->Records()->GetRecord(i);
-      row->Edit();
-      row->SetDataN(S("SYS_USERSTATUS"), true);
-      row->Post();
-    }
-    fKit.Window->IvraManagerObject()->Market()->SecurityArithmetic()->Reset();
   }
 
   bool Trigger(const char* Name) {
