@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "connection/session/facade.h"
@@ -268,11 +269,13 @@ windows::TSetupQuotesFrameClass TfrBrowseOrderbookKV::GetPropertySheetClass() {
 
 void TfrBrowseOrderbookKV::GridFontChanged() {
   if (fGridFontOnChange) fGridFontOnChange(Grid());
+  // The strip lays its buttons out in points: a font sized in pixels is
+  // given its size in points first.
   QFont font = Grid()->Font();
-  if (font.pointSizeF() > 0)
-    font.setPointSizeF(font.pointSizeF() + 2);
-  else if (font.pixelSize() > 0)
-    font.setPixelSize(font.pixelSize() + 2);
+  double points = font.pointSizeF();
+  if (points <= 0 && font.pixelSize() > 0) points = font.pixelSize() * 72.0 / std::max(1, Grid()->logicalDpiY());
+  if (points <= 0) return;
+  font.setPointSizeF(points + 2);
   frmTurboOrder->SetButtonFont(font);
 }
 
