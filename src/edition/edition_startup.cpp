@@ -15,6 +15,7 @@
 #include "edition/ccp_repo_info.h"
 #include "edition/ccp_repo_order.h"
 #include "edition/confirmation_kv.h"
+#include "edition/edition_books.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
@@ -303,6 +304,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   Registries.RegisterNonModalDialogs(NonModalDialogs());
   // The edition's dialogs built so far, by the names the main window opens.
   RegisterOrderDialog();
+  // The edition's book windows for the main window's browse actions.
+  RegisterEditionBooks();
   // The reports module opens the settlement dialogs by class name, and shows
   // the trades of a report in the viewer.
   admin::RegisterSettlementDialogs();

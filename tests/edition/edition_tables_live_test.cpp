@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "edition_window_kit.h"
 #include "controls/actions/display_actions.h"
 #include "controls/tablegrid/table_grid.h"
 #include "table_actions/action_group.h"
@@ -104,13 +105,7 @@ protected:
   void SetUp() override {
     fPreviousResources = foundation::MainBplInstance;
     foundation::MainBplInstance = &foundation::FoundationResources();
-    EnsureFormsApplication();
-    fKit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    fKit.Start();
-    fKit.Window->resize(1100, 560);
-    fKit.Window->show();
+    StartEditionWindow(fKit, 1100, 560);
   }
   void TearDown() override {
     fKit.Finish();
@@ -129,24 +124,6 @@ protected:
     return true;
   }
 
-  // Every board of the market chosen, as the board selection leaves them
-  // when the user takes them all: their order methods then offer the entries.
-  void ChooseEveryBoard() {
-    table::TVyxTable* boards = nullptr;
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      boards = fKit.Window->MainStore()->Tables()->FindTable(S("BOARDS"));
-      return boards && boards->Records()->Count() > 0;
-    }));
-    for (int i = 0; i < boards->Records()->Count(); ++i) {
-      table::TVyxRecord* row = boards->Records()->GetRecord(i);
-      row->Edit();
-      row->SetDataN(S("SYS_USERSTATUS"), true);
-      row->Post();
-    }
-    fKit.Window->IvraManagerObject()->Market()->SecurityArithmetic()->Reset();
-    fKit.Window->UpdateActions();
-  }
-
   mwtest::MainWindowKit fKit;
   const foundation::IResourceModule* fPreviousResources = nullptr;
 };
@@ -154,7 +131,7 @@ protected:
 TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAndTheFirmsRows) {
   const LiveCase& c = GetParam();
   ASSERT_TRUE(fKit.Logon(c.User)) << fKit.Reports.join(u'\n').toStdString();
-  ChooseEveryBoard();
+  ASSERT_TRUE(ChooseEveryBoard(fKit.Window.get()));
   shell::TfmBaseMain* w = fKit.Window.get();
   QStringList opened, offeredNotOpened, notOffered;
   for (const QJsonObject& entry : TableWindows()) {
@@ -217,7 +194,7 @@ TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAn
 TEST_P(EditionTablesLive, TheSecuritiesOrdersAndUnsettledTradesMenusOpenOverTheirWindows) {
   const LiveCase& c = GetParam();
   ASSERT_TRUE(fKit.Logon(c.User)) << fKit.Reports.join(u'\n').toStdString();
-  ChooseEveryBoard();
+  ASSERT_TRUE(ChooseEveryBoard(fKit.Window.get()));
   shell::TfmBaseMain* w = fKit.Window.get();
   // The simulated market describes no unsettled trades, so their window cannot
   // open there: a copy of their entry over the trades shows their menu.
