@@ -17,6 +17,7 @@
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
+#include "edition/primary_dist.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/order_dialog.h"
@@ -322,6 +323,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   InstallConfirmationDialogKV();
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
+  RegisterPrimaryDistDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

@@ -19,8 +19,28 @@
 #include <QStringList>
 #include <memory>
 
+#include "elements/instrument_frames.h"
 #include "rtl/variant.h"
+#include "table/item.h"
 #include "table/table_helpers.h"
+#include "transactions/repeat_dialogs.h"
+
+class QRadioButton;
+class QWidget;
+
+namespace elements {
+class TfrmTransElemFirm;
+class TfrmTransElemMember;
+class TfrmTransElemRmCheck;
+class TfrmTransElemTrdAccGroup;
+}  // namespace elements
+
+namespace transactions {
+class TfrmTransElemOrderValue;
+class TfrmTransElemPriceA;
+class TfrmTransElemQtyA;
+class TfrmTransElemYield;
+}  // namespace transactions
 
 namespace marketdata {
 class IIvraFacade;
@@ -28,6 +48,7 @@ class IIvraFacade;
 
 namespace table {
 class TVyxRecord;
+class TVyxView;
 }  // namespace table
 
 namespace edition {
@@ -81,5 +102,121 @@ private:
 
   marketdata::IIvraFacade* fFacade;
 };
+
+// The security frame of the placement boards: only boards that trade a
+// security in primary distribution are offered.
+class TfrmTransElemSecPrimaryDist : public elements::TfrmTransElemSecSettlA {
+  Q_OBJECT
+
+public:
+  explicit TfrmTransElemSecPrimaryDist(QWidget* Parent = nullptr);
+  ~TfrmTransElemSecPrimaryDist() override;
+
+  void InitializeControls() override;
+  void FinalizeControls() override;
+  void FilterBoard(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept) override;
+
+private:
+  // SECURITIES rows whose PRIMARYDIST is "Y", by SECBOARD.
+  table::VyxPtr<table::TVyxView> fPrimaryDistSecs;
+};
+
+class TdlgTransPrimaryDistA : public transactions::TdlgBaseHBBuySell {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransPrimaryDistA";
+  // What the class enters: the universal dialog lets the user choose.
+  enum TPrimaryDistKind : uint8_t { pdUniversal, pdCompetitive, pdNonCompetitive, pdAgent };
+
+  explicit TdlgTransPrimaryDistA(const transactions::TTransactionDialogArgs& Args);
+  ~TdlgTransPrimaryDistA() override;
+
+  elements::TfrmTransElemMember* frmMember;
+  TfrmTransElemSecPrimaryDist* frmSec;
+  QWidget* MktLimitType;
+  QRadioButton* rbLimit;
+  QRadioButton* rbMarket;
+  transactions::TfrmTransElemPriceA* frmPrice;
+  transactions::TfrmTransElemYield* frmYield;
+  transactions::TfrmTransElemQtyA* frmQty;
+  transactions::TfrmTransElemOrderValue* frmOrderValue;
+  elements::TfrmTransElemTrdAccGroup* frmTrdAcc;
+  elements::TfrmTransElemFirm* frmTrdAccFirm;
+  elements::TfrmTransElemRmCheck* frmRmCheck;
+
+  TPrimaryDistKind Kind() const { return fKind; }
+
+  // ---- The dialog's steps
+  QString DefaultTransName() override;
+  void DisplayParams(table::TVyxParams* Params) override;
+  void GatherParams(table::TVyxParams* Params) override;
+  void FrameChanged(QObject* Frame, QObject* Control) override;
+  void BeforeExecute(table::TVyxParams* Params) override;
+  QString ConfirmPrompt() override;
+  void IndicateBuySell() override;
+  void rbLimitClick();
+
+protected:
+  TdlgTransPrimaryDistA(const transactions::TTransactionDialogArgs& Args, TPrimaryDistKind Kind);
+  void FormCreate() override;
+  bool IsAdministratorUser() const;
+
+private:
+  void PlaceFrames();
+
+  TPrimaryDistKind fKind;
+};
+
+// A competitive order: price and lots.
+class TdlgTransPrimaryDistCompetitiveA : public TdlgTransPrimaryDistA {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransPrimaryDistCompetitiveA";
+  explicit TdlgTransPrimaryDistCompetitiveA(const transactions::TTransactionDialogArgs& Args);
+};
+
+// A non-competitive order: an amount of money.
+class TdlgTransPrimaryDistNonCompetitiveA : public TdlgTransPrimaryDistA {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransPrimaryDistNonCompetitiveA";
+  explicit TdlgTransPrimaryDistNonCompetitiveA(const transactions::TTransactionDialogArgs& Args);
+  void DisplayParams(table::TVyxParams* Params) override;
+};
+
+// A placement agent's limit order in the securities it places. For an
+// administrator the member frame offers only agents, and the firm and the
+// security fill each other in.
+class TdlgTransPrimaryDistAgentA : public TdlgTransPrimaryDistA {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransPrimaryDistAgentA";
+  explicit TdlgTransPrimaryDistAgentA(const transactions::TTransactionDialogArgs& Args);
+  ~TdlgTransPrimaryDistAgentA() override;
+
+  void DisplayParams(table::TVyxParams* Params) override;
+  void FrameChanged(QObject* Frame, QObject* Control) override;
+  void SecurityChanged(table::TVyxRecord* SecRow) override;
+
+  // The agent firms, sorted; filled only for an administrator.
+  const QStringList& Agents() const { return fAgents; }
+
+protected:
+  void FormCreate() override;
+
+private:
+  // The firm whose securities are offered: the member frame's for an administrator, else the user's.
+  QString AgentFirm() const;
+  void AcceptSecurity(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);
+
+  QStringList fAgents;
+};
+
+// Registers the four dialog classes under their start-up names (once).
+void RegisterPrimaryDistDialogs();
 
 }  // namespace edition
