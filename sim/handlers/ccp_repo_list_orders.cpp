@@ -18,6 +18,11 @@ namespace {
 constexpr int64_t kOrders = 0x3, kCcpRepoOrders = 0x100000;
 constexpr int kRateScale = 4;
 
+std::string_view Trimmed(std::string_view Text) {
+  while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
+  return Text;
+}
+
 // The firm of the user USERFIRMID names; a firm code stands for itself.
 std::string FirmOfUser(Market& M, const std::string& User) {
   for (const UserDef& u : M.File().Users)
@@ -121,7 +126,7 @@ Outcome EnterListOrder(TransContext& Ctx, const TransParams& P, bool Administrat
   if (out.Code != 0) return out;
   for (const auto& [name, text] : out.Params) {
     if (name != "ORDERNO") continue;
-    const auto no = ParseDecimal(text);
+    const auto no = ParseDecimal(Trimmed(text));
     const auto row = no ? Ctx.Engine.OrderRow(no->Mantissa) : std::nullopt;
     LiveTable* orders = Ctx.M.FindTable("ORDERS");
     if (!row || !orders) break;

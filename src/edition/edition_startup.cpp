@@ -12,6 +12,7 @@
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/ccp_repo_info.h"
+#include "edition/ccp_repo_list_order.h"
 #include "edition/ccp_repo_order.h"
 #include "edition/confirmation_kv.h"
 #include "edition/edition_main.h"
@@ -324,6 +325,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
   RegisterPrimaryDistDialogs();
+  RegisterCcpRepoListOrderDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
