@@ -172,6 +172,15 @@ void TfrmTransElemListOrder::InitializeControls() {
   // The names the grid shows, as the store's restrictions look them up.
   columns->Add(kLSecBoardText, table::dtWideString)->SetLength(60);
   columns->Add(kLSecCodeText, table::dtWideString)->SetLength(60);
+  // The grid's captions are the store's restriction table's, where it has them.
+  table::TVyxTable* stored = Dialog()->Store()->Tables()->FindTable(QStringLiteral("LISTORDER_REFS"));
+  for (const auto& [name, caption] : std::initializer_list<std::pair<QString, const char*>>{
+           {kLSecCodeText, "Security"}, {kLSecBoardText, "Board"}, {kLOrderValue, "Value"}, {kLQuantity, "Lots"}}) {
+    table::TVyxColumn* own = columns->Find(name);
+    table::TVyxColumn* source = stored ? stored->Columns()->Find(name) : nullptr;
+    own->SetDisplayLabel(source && source->DisplayLabel() != source->Name() ? source->DisplayLabel()
+                                                                            : QString::fromLatin1(caption));
+  }
   fTable->SetPrimaryKey(kRecNum);
   fView.reset(fTable->Select(kRecNum, QString()));
   Restrictions->SetView(fView.get());
@@ -416,7 +425,9 @@ TdlgTransCcpRepoListOrder::TdlgTransCcpRepoListOrder(const transactions::TTransa
   // The first part: the REPO value, the settlement code and date.
   frmRepoValue = new TfrmTransElemOrderValueC(nullptr);
   frmRepoValue->setObjectName(QStringLiteral("frmRepoValue"));
-  const int groupHeight = 20 + frmRepoValue->height() + 44;
+  frmRate = new TfrmTransElemPriceC(nullptr);
+  frmRate->setObjectName(QStringLiteral("frmRate"));
+  const int groupHeight = 20 + std::max(frmRepoValue->height(), frmRate->height()) + 46;
   Repo1 = NewGroup(panel, "Repo1", QStringLiteral(" REPO trade first part "), 8, y, 300, groupHeight);
   frmRepoValue->setParent(Repo1);  // owned by the group
   frmRepoValue->move(0, 20);
@@ -429,8 +440,6 @@ TdlgTransCcpRepoListOrder::TdlgTransCcpRepoListOrder(const transactions::TTransa
   lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Settle date:"), 144, y1 + 20, 156);
 
   // The second part: the rate, the term and the return date.
-  frmRate = new TfrmTransElemPriceC(nullptr);
-  frmRate->setObjectName(QStringLiteral("frmRate"));
   Repo2 = NewGroup(panel, "Repo2", QStringLiteral(" REPO trade second part "), 316, y, 300, groupHeight);
   frmRate->setParent(Repo2);  // owned by the group
   frmRate->move(0, 20);
@@ -458,6 +467,15 @@ TdlgTransCcpRepoListOrder::TdlgTransCcpRepoListOrder(const transactions::TTransa
 TdlgTransCcpRepoListOrder::~TdlgTransCcpRepoListOrder() = default;
 
 void TdlgTransCcpRepoListOrder::PlaceButtons() {
+  // Frames that hide themselves (the member frame of a trader) leave no gap.
+  int y = 32;
+  for (QWidget* frame : std::initializer_list<QWidget*>{frmMember, frmSec}) {
+    if (frame->isHidden()) continue;
+    frame->move(8, y);
+    y += frame->height() + 4;
+  }
+  Repo1->move(8, y);
+  Repo2->move(316, y);
   int bottom = 0, right = 0;
   for (QWidget* child : BuySell->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child == BuySellPanel || child == BuySellTabs || child->isHidden()) continue;
