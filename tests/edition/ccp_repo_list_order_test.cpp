@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,9 @@
 #include "edition/order_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/instrument_frames.h"
+#include "forms/forms_test_helpers.h"
+#include "forms/task_dialog.h"
+#include "marketdata/description/market_types.h"
 #include "foundation/settings/settings_manager.h"
 #include "table/params.h"
 #include "table/record_helpers.h"
@@ -380,6 +385,52 @@ TEST_F(CcpRepoListOrder, TheMarketRefusesARestrictionOutsideTheList) {
         << c.code << reply;
   }
   EXPECT_TRUE(zyntest::WaitUntil([&] { return NewRestrictions() == 1; })) << NewRestrictions();
+}
+
+}  // namespace
+}  // namespace edition
+
+namespace edition {
+namespace {
+
+// The main window's list-order entry opens the dialog; with two restrictions
+// it is as the user sees it (a picture under docs/screenshots when
+// VYX_SCREENSHOTS is set).
+TEST_F(CcpRepoListOrder, TheMainWindowsListOrderEntryOpensIt) {
+  QAction* action = kit.Window->MainAction(S("CcpRepoListOrderFromMenu"));
+  ASSERT_NE(action, nullptr);
+  bool opened = false;
+  ::WhenModal([&](QWidget* Widget) {
+    auto* dialog = qobject_cast<TdlgTransCcpRepoListOrder*>(Widget);
+    if (auto* task = qobject_cast<forms::TTaskDialog*>(Widget)) {
+      ADD_FAILURE() << task->MainInstruction()->toPlainText().toStdString();
+      task->done(forms::mrOk);
+      return;
+    }
+    ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
+    opened = true;
+    dialog->frmSec->lcBoard->SetKeyValue(S("CRPO"));
+    dialog->frmSec->lcSec->SetKeyValue(S("SIMLST1"));
+    dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
+    EXPECT_TRUE(zyntest::WaitUntil([&] {
+      table::TVyxTable* secs = Table("LISTORDER_SECS");
+      return dialog->Date2() != 0 && secs && secs->Records()->Count() >= 2;
+    }));
+    Type(dialog->frmRate->edPrice, "7.5");
+    Type(dialog->frmRepoValue->edOrderValue, "25000");
+    Add(dialog, {"SIMA", "10000", ""});
+    Add(dialog, {"SIMCR", "", "5"});
+    zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    dialog->UpdateActions();
+    SaveScreenshot(dialog, S("ccp_repo_list_order.png"));
+    dialog->Cancel()->click();
+  });
+  // The edition's one market, as its start-up sets it.
+  marketdata::SupportedMarketTypes = {table::mktEquities};
+  // The entry's catalogue keeps it off the menus of every market; its handler
+  // opens the dialog all the same.
+  static_cast<TfmMain*>(kit.Window.get())->OrderExecute(action, nullptr);
+  EXPECT_TRUE(opened);
 }
 
 }  // namespace

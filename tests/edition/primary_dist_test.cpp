@@ -5,9 +5,12 @@
 // security filling each other in for an administrator.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,6 +24,7 @@
 #include "elements/client_code_frame.h"
 #include "elements/member_frames.h"
 #include "forms/forms_test_helpers.h"
+#include "forms/task_dialog.h"
 #include "main_window_test_kit.h"
 #include "marketdata/description/security_math.h"
 #include "reference_tables.h"
@@ -170,6 +174,8 @@ protected:
     kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
       return forms::CreateForm<edition::TfmMain>(std::move(Neighbours));
     };
+    // The edition's one market, as its start-up sets it.
+    kit.Markets = {table::mktEquities};
     kit.Start();
     fSettings = std::make_unique<edition::TKVSettingsManager>(false);
     fSettings->SetFolder(fFolder.path());
@@ -430,6 +436,55 @@ TEST_F(PrimaryDistDialogs, ForAnAdministratorTheAgentAndItsSecurityFillEachOther
   EXPECT_EQ(SendOne(dialog).toStdString(),
             "OPR_AUCTION_ORDER_SIMXDESK01__EDPDSIMPD3______SIMX00000000SIMTAX000001SL000010000_________0000000001"
             "________________________________________________P____________");
+}
+
+// The main window's actions open their dialogs, empty outside a securities
+// window; the universal one as the user sees it (a picture under
+// docs/screenshots when VYX_SCREENSHOTS is set).
+TEST_F(PrimaryDistDialogs, TheMainWindowsActionsOpenTheirDialogs) {
+  Logon("SIMTRADER01");
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* action;
+    const char* dialog;
+  };
+  const Case cases[] = {
+      {"PrimaryDistUniversal", "TdlgTransPrimaryDistA"},
+      {"PrimaryDistCompetitive", "TdlgTransPrimaryDistCompetitiveA"},
+      {"PrimaryDistNonCompetitive", "TdlgTransPrimaryDistNonCompetitiveA"},
+      {"PrimaryDistAgent", "TdlgTransPrimaryDistAgentA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    QAction* action = kit.Window->MainAction(S(c.action));
+    ASSERT_NE(action, nullptr);
+    QString opened;
+    ::WhenModal([&](QWidget* Widget) {
+      auto* dialog = qobject_cast<TdlgTransPrimaryDistA*>(Widget);
+      if (auto* task = qobject_cast<forms::TTaskDialog*>(Widget)) {
+        ADD_FAILURE() << task->MainInstruction()->toPlainText().toStdString();
+        task->done(forms::mrOk);
+        return;
+      }
+      ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
+      opened = S(dialog->metaObject()->className()).section(u':', -1);
+      if (dialog->Kind() == TdlgTransPrimaryDistA::pdUniversal) {
+        dialog->frmSec->lcBoard->SetKeyValue(S("EDPD"));
+        dialog->frmSec->lcSec->SetKeyValue(S("SIMPD1"));
+        dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
+        dialog->rbMarket->click();
+        Type(dialog->frmOrderValue->edOrderValue, "25000");
+        zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+        dialog->UpdateActions();
+        SaveScreenshot(dialog, S("primary_dist_order.png"));
+      }
+      dialog->Cancel()->click();
+    });
+    kit.Window->UpdateActions();
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(opened, S(c.dialog));
+  }
 }
 
 }  // namespace
