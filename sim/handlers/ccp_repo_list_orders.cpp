@@ -10,40 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "handlers/order_fields.h"
 #include "handlers/registry.h"
 
 namespace sim {
 namespace {
 
+using namespace order_fields;
+
 constexpr int64_t kOrders = 0x3, kCcpRepoOrders = 0x100000;
 constexpr int kRateScale = 4;
-
-std::string_view Trimmed(std::string_view Text) {
-  while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
-  return Text;
-}
-
-// The firm of the user USERFIRMID names; a firm code stands for itself.
-std::string FirmOfUser(Market& M, const std::string& User) {
-  for (const UserDef& u : M.File().Users)
-    if (u.Id == User) return u.Firm;
-  return User;
-}
-
-std::optional<size_t> RowOf(const LiveTable* T, const char* Field, const std::string& Value) {
-  if (!T) return std::nullopt;
-  const int f = T->Def->OutputIndex(Field);
-  for (size_t i = 0; f >= 0 && i < T->Rows.size(); ++i)
-    if (T->Rows[i][size_t(f)].value_or("") == Value) return i;
-  return std::nullopt;
-}
-
-std::optional<Decimal> Number(const TransParams& P, const char* Name, int RowDecimals, int Repetition = 0) {
-  const int f = P.Def().InputIndex(Name);
-  if (f < 0) return std::nullopt;
-  const Cell c = DecodeFieldValue(P.Def().Input[size_t(f)], P.Text(Name, Repetition), RowDecimals);
-  return c ? ParseDecimal(*c) : std::nullopt;
-}
 
 bool InList(const LiveTable* Secs, const std::string& Board, const std::string& Code, const std::string& LBoard,
             const std::string& LCode) {
@@ -70,13 +46,10 @@ Outcome EnterListOrder(TransContext& Ctx, const TransParams& P, bool Administrat
   NewOrder o;
   o.Board = P.Text("SECBOARD");
   o.Code = P.Text("SECCODE");
-  LiveTable* boards = Ctx.M.FindTable("BOARDS");
-  const auto board = RowOf(boards, "BOARDID", o.Board);
-  if (!board) return Refuse("(106) Unknown board " + o.Board);
+  const auto methods = BoardMethods(Ctx.M, o.Board);
+  if (!methods) return Refuse("(106) Unknown board " + o.Board);
   if (Ctx.ChosenBoards && !Ctx.ChosenBoards->count(o.Board)) return Refuse("(106) Board " + o.Board + " is not selected");
-  const auto methodsText = ParseDecimal(RowText(*boards, *board, "ORDERMETHODS"));
-  const int64_t methods = methodsText ? Rescale(*methodsText, 0) : 0;
-  if (!(methods & kOrders) || !(methods & kCcpRepoOrders))
+  if (!(*methods & kOrders) || !(*methods & kCcpRepoOrders))
     return Refuse("(109) CCP REPO orders are not allowed on board " + o.Board);
   const SecurityInfo* info = nullptr;
   const std::optional<Decimal> last = LastPrice(Ctx.M, o.Board, o.Code, info);
@@ -114,22 +87,17 @@ Outcome EnterListOrder(TransContext& Ctx, const TransParams& P, bool Administrat
   o.MktLimit = "L";
   o.Price = *rate;
   o.Account = P.Text("ACCOUNT");
-  const LiveTable* accounts = Ctx.M.FindTable("TRDACC");
-  bool known = false;
-  for (size_t i = 0; accounts && i < accounts->Rows.size(); ++i)
-    known |= RowText(*accounts, i, "TRDACCID") == o.Account && RowText(*accounts, i, "FIRMID") == firm;
-  if (!known) return Refuse("(102) Unknown account " + o.Account);
+  if (!IsAccountOf(Ctx.M, o.Account, firm)) return Refuse("(102) Unknown account " + o.Account);
   o.ClientCode = P.Text("CLIENTCODE");
   o.BrokerRef = P.Text("BROKERREF");
 
   Outcome out = Ctx.Engine.Enter(Ctx.User, o);
   if (out.Code != 0) return out;
-  for (const auto& [name, text] : out.Params) {
-    if (name != "ORDERNO") continue;
-    const auto no = ParseDecimal(Trimmed(text));
-    const auto row = no ? Ctx.Engine.OrderRow(no->Mantissa) : std::nullopt;
+  {
+    const auto no = OrderNumber(out);
+    const auto row = no ? Ctx.Engine.OrderRow(*no) : std::nullopt;
     LiveTable* orders = Ctx.M.FindTable("ORDERS");
-    if (!row || !orders) break;
+    if (!row || !orders) return out;
     Ctx.M.Set(*orders, *row, "REPORATE", DecimalText(Rescale(Decimal{*rate, info->Decimals}, kRateScale), kRateScale));
     Ctx.M.Set(*orders, *row, "REPOVALUE", DecimalText(Rescale(*value, 2), 2));
     LiveTable* refs = Ctx.M.FindTable("LISTORDER_REFS");
@@ -140,7 +108,7 @@ Outcome EnterListOrder(TransContext& Ctx, const TransParams& P, bool Administrat
         const int f = refs->Def->OutputIndex(Field);
         if (f >= 0) values[size_t(f)] = Value;
       };
-      put("ORDERNO", std::to_string(no->Mantissa));
+      put("ORDERNO", std::to_string(*no));
       put("RECNUM", std::to_string(i + 1));
       put("FIRMID", firm);
       put("LSECBOARD", r.Board);

@@ -12,40 +12,15 @@
 #include <optional>
 #include <string>
 
+#include "handlers/order_fields.h"
 #include "handlers/registry.h"
 
 namespace sim {
 namespace {
 
+using namespace order_fields;
+
 constexpr int64_t kOrders = 0x3;
-
-std::string_view Trimmed(std::string_view Text) {
-  while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
-  return Text;
-}
-
-// The firm of the user USERFIRMID names; a firm code stands for itself.
-std::string FirmOfUser(Market& M, const std::string& User) {
-  for (const UserDef& u : M.File().Users)
-    if (u.Id == User) return u.Firm;
-  return User;
-}
-
-std::optional<size_t> RowOf(const LiveTable* T, const char* Field, const std::string& Value) {
-  if (!T) return std::nullopt;
-  const int f = T->Def->OutputIndex(Field);
-  for (size_t i = 0; f >= 0 && i < T->Rows.size(); ++i)
-    if (T->Rows[i][size_t(f)].value_or("") == Value) return i;
-  return std::nullopt;
-}
-
-// The field's value as the description reads it (implied decimals applied); none when blank.
-std::optional<Decimal> Number(const TransParams& P, const char* Name, int RowDecimals) {
-  const int f = P.Def().InputIndex(Name);
-  if (f < 0) return std::nullopt;
-  const Cell c = DecodeFieldValue(P.Def().Input[size_t(f)], P.Text(Name), RowDecimals);
-  return c ? ParseDecimal(*c) : std::nullopt;
-}
 
 bool IsZero(const std::optional<Decimal>& Value) { return !Value || Value->Mantissa == 0; }
 
@@ -70,12 +45,10 @@ Outcome EnterAuctionOrder(TransContext& Ctx, const TransParams& P, bool Administ
   NewOrder o;
   o.Board = P.Text("SECBOARD");
   o.Code = P.Text("SECCODE");
-  LiveTable* boards = Ctx.M.FindTable("BOARDS");
-  const auto board = RowOf(boards, "BOARDID", o.Board);
-  if (!board) return Refuse("(106) Unknown board " + o.Board);
+  const auto methods = BoardMethods(Ctx.M, o.Board);
+  if (!methods) return Refuse("(106) Unknown board " + o.Board);
   if (Ctx.ChosenBoards && !Ctx.ChosenBoards->count(o.Board)) return Refuse("(106) Board " + o.Board + " is not selected");
-  const auto methods = ParseDecimal(RowText(*boards, *board, "ORDERMETHODS"));
-  if (!methods || !(Rescale(*methods, 0) & kOrders)) return Refuse("(109) Orders are not allowed on board " + o.Board);
+  if (!(*methods & kOrders)) return Refuse("(109) Orders are not allowed on board " + o.Board);
   const SecurityInfo* info = nullptr;
   const std::optional<Decimal> last = LastPrice(Ctx.M, o.Board, o.Code, info);
   if (!info) return Refuse("(104) Unknown security " + o.Board + " " + o.Code);
@@ -113,23 +86,16 @@ Outcome EnterAuctionOrder(TransContext& Ctx, const TransParams& P, bool Administ
   }
   o.MktLimit = kind;
   o.Account = P.Text("ACCOUNT");
-  const LiveTable* accounts = Ctx.M.FindTable("TRDACC");
-  bool known = false;
-  for (size_t i = 0; accounts && i < accounts->Rows.size(); ++i)
-    known |= RowText(*accounts, i, "TRDACCID") == o.Account && RowText(*accounts, i, "FIRMID") == firm;
-  if (!known) return Refuse("(102) Unknown account " + o.Account);
+  if (!IsAccountOf(Ctx.M, o.Account, firm)) return Refuse("(102) Unknown account " + o.Account);
   o.ClientCode = P.Text("CLIENTCODE");
   o.BrokerRef = P.Text("BROKERREF");
 
   Outcome out = Ctx.Engine.Enter(Ctx.User, o);
   if (out.Code != 0 || kind != "M") return out;
-  for (const auto& [name, text] : out.Params) {
-    if (name != "ORDERNO") continue;
-    const auto no = ParseDecimal(Trimmed(text));
-    const auto row = no ? Ctx.Engine.OrderRow(no->Mantissa) : std::nullopt;
-    LiveTable* orders = Ctx.M.FindTable("ORDERS");
-    if (row && orders) Ctx.M.Set(*orders, *row, "VALUE", DecimalText(Rescale(*value, 2), 2));
-  }
+  const auto no = OrderNumber(out);
+  const auto row = no ? Ctx.Engine.OrderRow(*no) : std::nullopt;
+  if (LiveTable* orders = Ctx.M.FindTable("ORDERS"); row && orders)
+    Ctx.M.Set(*orders, *row, "VALUE", DecimalText(Rescale(*value, 2), 2));
   return out;
 }
 
