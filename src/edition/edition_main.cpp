@@ -77,6 +77,8 @@ TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::mo
 }
 
 TfmMain::~TfmMain() {
+  // The underwriters are read from this window's store.
+  TUnderWritersTable::Unload();
   if (gMainForm != this) return;
   gMainForm = nullptr;
   SetEditionMarket(nullptr);
@@ -299,6 +301,12 @@ void TfmMain::SessionOpened() {
   TfmBaseMain::SessionOpened();
   // The session's underwriters, for the choice of the primary-distribution dialogs.
   TUnderWritersTable::Load(MainStore(), IvraManager());
+}
+
+void TfmMain::SessionClosed(bool Abnormal) {
+  // The session's tables go with it: nothing may read them through the underwriters.
+  TUnderWritersTable::Unload();
+  TfmBaseMain::SessionClosed(Abnormal);
 }
 
 void TfmMain::CancelOperations() {

@@ -76,6 +76,9 @@ protected:
     fDialogs.clear();
     if (fPrevious) foundation::OnGetSettings = fPrevious;
     WhatIfSession::TearDown();
+    // Other tests register their own dialogs under these names.
+    for (const char* name : {TdlgTransCcpRepoListOrder::kClassName, TdlgListOrderParams::kClassName})
+      transactions::UnregisterTransactionDialogClass(S(name));
   }
 
   // A dialog on the list security, shown, with the first firm's own account,

@@ -191,6 +191,11 @@ protected:
     fJunction.reset();
     if (fPrevious) foundation::OnGetSettings = fPrevious;
     kit.Finish();
+    // Other tests register their own dialogs under these names.
+    for (const char* name : {TdlgTransPrimaryDistA::kClassName, edition::TdlgTransPrimaryDistCompetitiveA::kClassName,
+                             edition::TdlgTransPrimaryDistNonCompetitiveA::kClassName,
+                             edition::TdlgTransPrimaryDistAgentA::kClassName})
+      transactions::UnregisterTransactionDialogClass(S(name));
   }
   void Logon(const char* User) {
     ASSERT_TRUE(kit.Logon(User)) << kit.Reports.join(u'\n').toStdString();
