@@ -39,6 +39,7 @@
 #include "transactions/price_frames.h"
 #include "transactions/security_frame.h"
 #include "transactions/transactions_test_kit.h"
+#include "sent_transactions.h"
 #include "whatif_session_kit.h"
 
 namespace edition {
@@ -139,31 +140,10 @@ protected:
                   .join(u'/');
     return rows;
   }
-  // The list orders the call log shows since the mark, blanks as "_".
-  QStringList Sent() {
-    QStringList sent;
-    for (const QString& line : kit.Sim().CallLog().split(u'\n')) {
-      QString args = line.section(u'\t', 3, 3);
-      if (args.startsWith(S("CCP_REPO_LISTORDER "))) sent << args.replace(u' ', u'_');
-    }
-    return sent.mid(fMark);
-  }
-  void Mark() {
-    fMark = 0;
-    fMark = int(Sent().size());
-  }
   QString SendOne(TdlgTransCcpRepoListOrder* Dialog) {
-    Mark();
-    QPointer<TdlgTransCcpRepoListOrder> alive(Dialog);
-    Dialog->UpdateActions();
-    EXPECT_TRUE(Dialog->Ok()->isEnabled());
-    Dialog->OkClick();
-    zyntest::WaitUntil([&] { return !Sent().isEmpty() && (!alive || !alive->Executing()); });
-    const QStringList sent = Sent();
-    EXPECT_EQ(sent.size(), 1) << sent.join(u'\n').toStdString();
-    return sent.isEmpty() ? QString() : sent.first();
+    return test::SendOne(Dialog, kit.Sim(), {S("CCP_REPO_LISTORDER")});
   }
-  // The record numbers the market keeps for orders other than the resting
+  // The record numbers the market keeps for orders other than the stored
   // one, each once, read afresh.
   int NewRestrictions() {
     Manager()->LoadTableAndRefresh(S("LISTORDER_REFS"), nullptr, true, nullptr);
@@ -188,7 +168,6 @@ protected:
   QTemporaryDir fFolder;
   std::unique_ptr<TKVSettingsManager> fSettings;
   std::function<foundation::TZarelSettingsManager*()> fPrevious;
-  int fMark = 0;
 };
 
 // The order's fields: SECBOARD, SECCODE, TRDACCFIRMID, ACCOUNT, BUYSELL,

@@ -28,6 +28,7 @@
 #include "main_window_test_kit.h"
 #include "marketdata/description/security_math.h"
 #include "reference_tables.h"
+#include "sent_transactions.h"
 #include "table/params.h"
 #include "table/view.h"
 #include "table/view_storage.h"
@@ -229,31 +230,8 @@ protected:
     Edit->setText(S(Text));
     if (Edit->OnChange) Edit->OnChange(Edit);
   }
-  // "NAME parameters" of the primary-distribution orders received since the mark.
-  QStringList Sent() {
-    QStringList sent;
-    for (const QString& line : kit.Sim().CallLog().split(u'\n')) {
-      const QString args = line.section(u'\t', 3, 3);
-      if (args.startsWith(S("AUCTION_ORDER ")) || args.startsWith(S("OPR_AUCTION_ORDER "))) sent << args;
-    }
-    return sent.mid(fMark);
-  }
-  void Mark() {
-    fMark = 0;
-    fMark = int(Sent().size());
-  }
-  // Sends and waits for the market's answer; the one order it received.
   QString SendOne(TdlgTransPrimaryDistA* Dialog) {
-    Mark();
-    QPointer<TdlgTransPrimaryDistA> alive(Dialog);
-    Dialog->UpdateActions();
-    EXPECT_TRUE(Dialog->Ok()->isEnabled());
-    Dialog->OkClick();
-    zyntest::WaitUntil([&] { return !Sent().isEmpty() && (!alive || !alive->Executing()); });
-    const QStringList sent = Sent();
-    EXPECT_EQ(sent.size(), 1) << sent.join(u'\n').toStdString();
-    QString first = sent.isEmpty() ? QString() : sent.first();
-    return first.replace(u' ', u'_');
+    return edition::test::SendOne(Dialog, kit.Sim(), {S("AUCTION_ORDER"), S("OPR_AUCTION_ORDER")});
   }
   static QStringList Listed(controls::TCustomVyxLookupCombo* Lookup, const char* Column) {
     QStringList keys;
@@ -269,7 +247,6 @@ protected:
   QTemporaryDir fFolder;
   std::unique_ptr<edition::TKVSettingsManager> fSettings;
   std::function<foundation::TZarelSettingsManager*()> fPrevious;
-  int fMark = 0;
 };
 
 // The parameter string field by field: SECBOARD, SECCODE, TRDACCFIRMID,
