@@ -37,19 +37,14 @@ struct Restriction {
 };
 
 Outcome EnterListOrder(TransContext& Ctx, const TransParams& P, bool Administrator) {
-  std::string firm = Ctx.User.Firm;
-  if (Administrator) {
-    if (!IsAdministratorRole(Ctx.User)) return Refuse("(130) Only an administrator may do this");
-    if (P.Text("USERFIRMID").empty()) return Refuse("(2) Invalid parameters: USERFIRMID is empty");
-    firm = FirmOfUser(Ctx.M, P.Text("USERFIRMID"));
-  }
+  std::string firm;
+  if (auto refusal = ActingFirm(Ctx, P, Administrator, firm)) return *refusal;
   NewOrder o;
   o.Board = P.Text("SECBOARD");
   o.Code = P.Text("SECCODE");
-  const auto methods = BoardMethods(Ctx.M, o.Board);
-  if (!methods) return Refuse("(106) Unknown board " + o.Board);
-  if (Ctx.ChosenBoards && !Ctx.ChosenBoards->count(o.Board)) return Refuse("(106) Board " + o.Board + " is not selected");
-  if (!(*methods & kOrders) || !(*methods & kCcpRepoOrders))
+  int64_t methods = 0;
+  if (auto refusal = ChosenBoardMethods(Ctx, o.Board, methods)) return *refusal;
+  if (!(methods & kOrders) || !(methods & kCcpRepoOrders))
     return Refuse("(109) CCP REPO orders are not allowed on board " + o.Board);
   const SecurityInfo* info = nullptr;
   const std::optional<Decimal> last = LastPrice(Ctx.M, o.Board, o.Code, info);

@@ -1,7 +1,7 @@
 // Reading an order transaction of the simulated market: rows found by one
 // field, numbers as the description reads them, the firm an administrator's
-// USERFIRMID acts for, the board's order methods and whether an account is
-// the firm's. Shared by the primary-distribution and the list-order handlers;
+// USERFIRMID acts for, the chosen board's order methods and whether an
+// account is the firm's. Shared by the primary-distribution and the list-order handlers;
 // every call runs under the market's lock, as the handlers do.
 #pragma once
 
@@ -43,13 +43,28 @@ inline std::optional<Decimal> Number(const TransParams& P, const char* Name, int
   return c ? ParseDecimal(*c) : std::nullopt;
 }
 
-// The ORDERMETHODS of a board; none for an unknown board.
-inline std::optional<int64_t> BoardMethods(Market& M, const std::string& Board) {
-  LiveTable* boards = M.FindTable("BOARDS");
+// The firm an order acts for: the user's, or for an administrator's form
+// the firm of USERFIRMID; a refusal when the form is not the user's to use.
+inline std::optional<Outcome> ActingFirm(TransContext& Ctx, const TransParams& P, bool Administrator,
+                                         std::string& Firm) {
+  Firm = Ctx.User.Firm;
+  if (!Administrator) return std::nullopt;
+  if (!IsAdministratorRole(Ctx.User)) return Refuse("(130) Only an administrator may do this");
+  if (P.Text("USERFIRMID").empty()) return Refuse("(2) Invalid parameters: USERFIRMID is empty");
+  Firm = FirmOfUser(Ctx.M, P.Text("USERFIRMID"));
+  return std::nullopt;
+}
+
+// The board's ORDERMETHODS, once it is known and chosen by the session;
+// else the refusal.
+inline std::optional<Outcome> ChosenBoardMethods(TransContext& Ctx, const std::string& Board, int64_t& Methods) {
+  LiveTable* boards = Ctx.M.FindTable("BOARDS");
   const auto row = RowOf(boards, "BOARDID", Board);
-  if (!row) return std::nullopt;
+  if (!row) return Refuse("(106) Unknown board " + Board);
+  if (Ctx.ChosenBoards && !Ctx.ChosenBoards->count(Board)) return Refuse("(106) Board " + Board + " is not selected");
   const auto methods = ParseDecimal(RowText(*boards, *row, "ORDERMETHODS"));
-  return methods ? Rescale(*methods, 0) : 0;
+  Methods = methods ? Rescale(*methods, 0) : 0;
+  return std::nullopt;
 }
 
 inline bool IsAccountOf(Market& M, const std::string& Account, const std::string& Firm) {
