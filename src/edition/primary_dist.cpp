@@ -378,7 +378,7 @@ void TdlgTransPrimaryDistA::IndicateBuySell() {
 }
 
 void TdlgTransPrimaryDistA::DisplayParams(TVyxParams* Params) {
-  if (!MktLimitType->isHidden() || (!ControlsInitialized() && fKind == pdUniversal)) {
+  if (!MktLimitType->isHidden()) {
     const bool market = Params && Params->Find(frmOrderValue->ParamName().isEmpty() ? kOrderValue
                                                                                      : frmOrderValue->ParamName());
     (market ? rbMarket : rbLimit)->setChecked(true);
