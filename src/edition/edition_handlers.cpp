@@ -11,6 +11,7 @@
 #include "edition/fk_order_limits.h"
 #include "edition/positions_module.h"
 #include "edition/price_limit_dialogs.h"
+#include "edition/primary_dist.h"
 #include "forms/task_dialog.h"
 #include "marketdata/library/facade_calls.h"
 #include "risk/trading/risk_tables.h"
@@ -279,11 +280,50 @@ void TfmMain::NegdealWdPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&)
 void TfmMain::NegdealWdSentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::PrimaryDistAgentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::PrimaryDistCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::PrimaryDistNonCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::PrimaryDistUniversalExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// ---- Primary distribution ----
+
+namespace {
+
+// The context's parameters, kept only when a securities or order-book window
+// offered a security in primary distribution; else the dialog opens empty.
+void CheckPrimaryDistParams(TfmMain& Window, const rtl::Ref<table::IVyxContext>& Context, table::TVyxParams& Params) {
+  if (Context && Context->GetParams()) Params.Assign(Context->GetParams());
+  static const QStringList kWindows{QStringLiteral("Secs"), QStringLiteral("FoundSecurities"),
+                                    QStringLiteral("Orderbook"), QStringLiteral("fOrderbookEQ")};
+  table::IVyxBrowser* browser = Window.ActiveBrowser();
+  rtl::Ref<table::IVyxContext> active = browser ? browser->GetContext() : nullptr;
+  if (!active || !kWindows.contains(active->GetCode()) || !Window.IsPrimarySecurity(Window.TransactionSecurity(&Params)))
+    Params.Clear();
+}
+
+void OpenPrimaryDist(TfmMain& Window, const char* ClassName, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams params;
+  CheckPrimaryDistParams(Window, Context, params);
+  Window.ExecuteTransactionDialog(transactions::FindTransactionDialogClass(QString::fromLatin1(ClassName)), &params,
+                                  transactions::dmEnter);
+}
+
+}  // namespace
+
+void TfmMain::PrimaryDistAgentExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistAgentA::kClassName, Context);
+}
+void TfmMain::PrimaryDistCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistCompetitiveA::kClassName, Context);
+}
+void TfmMain::PrimaryDistNonCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistNonCompetitiveA::kClassName, Context);
+}
+void TfmMain::PrimaryDistUniversalExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, Context);
+}
+// The order of a row: the dialog its firm and kind call for.
+void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams params;
+  CheckPrimaryDistParams(*this, Context, params);
+  if (!ShowOrderDialog(&params, transactions::dmEnter))
+    OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, Context);
+}
 void TfmMain::QuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}

@@ -11,6 +11,7 @@
 #include "edition/packet_frames_kv.h"
 #include "edition/positions_module.h"
 #include "edition/positions_services.h"
+#include "edition/primary_dist.h"
 #include "elements/member_frames.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
@@ -33,25 +34,6 @@ TfmMain* gMainForm = nullptr;
 bool Has(uint32_t Methods, uint32_t Mask) { return (Methods & Mask) != 0; }
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
-
-// The underwriters table of the main store lists Firm as an agent for the
-// security (a row of its SECCODE and the firm whose STATUS is not "D").
-bool IsUnderwritingAgent(table::TVyxStore* Store, table::TVyxRecord* SecRow, const QString& Firm) {
-  if (!Store || !SecRow || Firm.isEmpty()) return false;
-  table::TVyxTable* agents = Store->Tables()->FindTable(QStringLiteral("UNDERWRITERS"));
-  if (!agents) return false;
-  table::TVyxColumn* secCode = agents->Columns()->Find(QStringLiteral("SECCODE"));
-  table::TVyxColumn* firmId = agents->Columns()->Find(QStringLiteral("FIRMID"));
-  table::TVyxColumn* status = agents->Columns()->Find(QStringLiteral("STATUS"));
-  if (!secCode || !firmId) return false;
-  const QString code = table::AsString(SecRow, QStringLiteral("SECCODE"));
-  for (int i = 0; i < agents->Records()->Count(); ++i) {
-    table::TVyxRecord* row = agents->Records()->GetRecord(i);
-    if (table::AsString(row, secCode) != code || table::AsString(row, firmId) != Firm) continue;
-    if (!status || table::AsString(row, status) != QLatin1String("D")) return true;
-  }
-  return false;
-}
 
 const transactions::THBDialogClass* HBDialogClass(const QString& Name) {
   if (Name.isEmpty()) return nullptr;
@@ -97,6 +79,8 @@ TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::mo
 }
 
 TfmMain::~TfmMain() {
+  // The underwriters are read from this window's store.
+  TUnderWritersTable::Unload();
   if (gMainForm != this) return;
   gMainForm = nullptr;
   SetEditionMarket(nullptr);
@@ -190,7 +174,8 @@ bool TfmMain::ShowOrderDialog(table::TVyxParams* Params, transactions::TDialogMo
   if (Has(methods, omOrders)) {
     table::TVyxRecord* security = TransactionSecurity(Params);
     if (IsPrimarySecurity(security)) {
-      if (IsUnderwritingAgent(MainStore(), security, rtl::VarToStr(Params->Get(QStringLiteral("FIRMID")))))
+      const QString firm = rtl::VarToStr(Params->Get(QStringLiteral("FIRMID")));
+      if (TUnderWritersTable::IsAgent(security, firm, false))
         name = QStringLiteral("TdlgTransPrimaryDistAgentA");
       else if (rtl::VarToStr(Params->Get(QStringLiteral("MKTLIMIT"))) == QLatin1String("L"))
         name = QStringLiteral("TdlgTransPrimaryDistCompetitiveA");
@@ -324,6 +309,14 @@ void TfmMain::UpdateModeStatus(QString& Text) {
 void TfmMain::SessionOpened() {
   admin::TdlgLiquidationNetting::SessionUser(IvraManager() ? IvraManager()->UserID() : QString());
   TfmBaseMain::SessionOpened();
+  // The session's underwriters, for the choice of the primary-distribution dialogs.
+  TUnderWritersTable::Load(MainStore(), IvraManager());
+}
+
+void TfmMain::SessionClosed(bool Abnormal) {
+  // The session's tables go with it: nothing may read them through the underwriters.
+  TUnderWritersTable::Unload();
+  TfmBaseMain::SessionClosed(Abnormal);
 }
 
 void TfmMain::CancelOperations() {

@@ -125,6 +125,7 @@ public:
   // and with another user.
   void UpdateModeStatus(QString& Text) override;
   void SessionOpened() override;
+  void SessionClosed(bool Abnormal) override;
   void CancelOperations() override;
 
   // ---- The action catalogue (edition_actions.h) ----

@@ -13,12 +13,14 @@
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/ccp_repo_info.h"
+#include "edition/ccp_repo_list_order.h"
 #include "edition/ccp_repo_order.h"
 #include "edition/confirmation_kv.h"
 #include "edition/edition_books.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
+#include "edition/primary_dist.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/mm_stats.h"
 #include "edition/order_dialog.h"
@@ -328,6 +330,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpRepoOrderDialog();
   // The accept-packet dialogs the packet kinds name.
   RegisterAcceptPacketDialogs();
+  RegisterPrimaryDistDialogs();
+  RegisterCcpRepoListOrderDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

@@ -13,6 +13,7 @@
 
 #include "browser_double.h"
 #include "controls/actions/context_action.h"
+#include "edition/primary_dist.h"
 #include "edition/recording_dialog.h"
 #include "elements/member_frames.h"
 #include "main_window_test_kit.h"
@@ -81,6 +82,7 @@ protected:
     Start();
   }
   void TearDown() override {
+    TUnderWritersTable::Unload();
     fKit.Finish();
     for (const char* name : kDialogClasses) transactions::UnregisterTransactionDialogClass(S(name));
     ClearRecordedDialogs();
@@ -119,6 +121,8 @@ protected:
                             {"STATUS", S("A")}});
     mdtest::AddRow(agents, {{"SECBOARD", S("EDPD")}, {"SECCODE", S("SIMPD1")}, {"FIRMID", S("MC0003000000")},
                             {"STATUS", S("D")}});
+    // As a session opening would.
+    TUnderWritersTable::Load(store, nullptr);
   }
 
   static void Put(table::TVyxParams& Params, std::initializer_list<std::pair<const char*, const char*>> Values) {

@@ -266,7 +266,11 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransOrderA")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemDepositValueC")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransCcpRepoOrder")));
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16) << dialogs.join(u' ').toStdString();
+  for (const char* name : {"TdlgTransPrimaryDistA", "TdlgTransPrimaryDistCompetitiveA",
+                           "TdlgTransPrimaryDistNonCompetitiveA", "TdlgTransPrimaryDistAgentA",
+                           "TdlgTransCcpRepoListOrder"})
+    EXPECT_FALSE(dialogs.contains(QString::fromLatin1(name))) << name;
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
