@@ -444,7 +444,8 @@ void TfrmTransElemSec::SelectDefaultSecurity(bool ClearWhenNone) {
     return;
   }
   const int listed = ListedCount(lcSec);
-  if (listed == 1) {
+  // A frame that may stay empty leaves even a board's only security to the user.
+  if (listed == 1 && !fEnableEmptyLookups) {
     lcSec->SetKeyValue(lcSec->ListSource()->Records()->GetItem(0)->GetDataC(cSecsSecCode));
     lcSec->setEnabled(fSelfEnabled);
     return;
