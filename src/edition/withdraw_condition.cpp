@@ -57,9 +57,6 @@ TdlgBaseWdCondition::TdlgBaseWdCondition(const transactions::TTransactionDialogA
     : TdlgBaseHBBuySell(Args) {
   SetCaption(Caption);
   Ok()->setText(OkCaption);
-  // A withdrawal repeats nothing.
-  Again->hide();
-  RepeatLink->hide();
   frmSec = WithName(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");  // owned by the tab control
   frmSec->OrderMethods().Add(AnyBoardMethods, foundation::mmAnyBitSet);
   if (NoBoardMethods) frmSec->OrderMethods().Add(NoBoardMethods, foundation::mmNoneBitSet);
@@ -70,6 +67,13 @@ TdlgBaseWdCondition::TdlgBaseWdCondition(const transactions::TTransactionDialogA
 }
 
 TdlgBaseWdCondition::~TdlgBaseWdCondition() = default;
+
+void TdlgBaseWdCondition::AfterConstruction() {
+  TdlgBaseHBBuySell::AfterConstruction();
+  // A withdrawal repeats nothing.
+  Again->hide();
+  RepeatLink->hide();
+}
 
 void TdlgBaseWdCondition::PlaceFrames(std::initializer_list<QWidget*> Frames) {
   int y = StackFrames({frmSec}, 8, 34);

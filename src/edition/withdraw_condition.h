@@ -54,6 +54,7 @@ protected:
                       const QString& OkCaption, const QString& BothCaption, uint32_t AnyBoardMethods,
                       uint32_t NoBoardMethods);
 
+  void AfterConstruction() override;
   // The frames below the security frame, in tab order; then the box and the
   // buttons are placed under them.
   void PlaceFrames(std::initializer_list<QWidget*> Frames);

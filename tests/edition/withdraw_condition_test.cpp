@@ -96,6 +96,7 @@ TEST_F(WdConditionTable, Withdrawals) {
              EXPECT_TRUE(WdDialog(Dialog)->WdBuySell->isChecked());
              EXPECT_FALSE(WdDialog(Dialog)->BuySellTabs->isEnabled());
              EXPECT_FALSE(WdDialog(Dialog)->Again->isVisibleTo(Dialog));
+             EXPECT_FALSE(WdDialog(Dialog)->RepeatLink->isVisibleTo(Dialog));
              EXPECT_EQ(Dialog->ConfirmPrompt(), S("withdraw orders"));
            },
        .Afterwards =
