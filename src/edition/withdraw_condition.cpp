@@ -60,7 +60,7 @@ TdlgBaseWdCondition::TdlgBaseWdCondition(const transactions::TTransactionDialogA
   frmSec = WithName(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");  // owned by the tab control
   frmSec->OrderMethods().Add(AnyBoardMethods, foundation::mmAnyBitSet);
   if (NoBoardMethods) frmSec->OrderMethods().Add(NoBoardMethods, foundation::mmNoneBitSet);
-  // An empty board or security is a wider condition, never one to fill in.
+  // An empty board or security widens the condition instead of asking for one.
   frmSec->SetEnableEmptyLookups(true);
   WdBuySell = WithName(new QCheckBox(BothCaption, this), "WdBuySell");  // owned by the dialog
   connect(WdBuySell, &QCheckBox::clicked, this, [this] { WdBuySellClick(); });

@@ -444,8 +444,7 @@ void TfrmTransElemSec::SelectDefaultSecurity(bool ClearWhenNone) {
     return;
   }
   const int listed = ListedCount(lcSec);
-  // A frame that may stay empty leaves even a board's only security to the user.
-  if (listed == 1 && !fEnableEmptyLookups) {
+  if (listed == 1) {
     lcSec->SetKeyValue(lcSec->ListSource()->Records()->GetItem(0)->GetDataC(cSecsSecCode));
     lcSec->setEnabled(fSelfEnabled);
     return;

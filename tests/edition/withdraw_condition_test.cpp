@@ -139,7 +139,8 @@ TEST_F(WdConditionTable, Withdrawals) {
        .Scenario = kDeals,
        .Boards = {"SMNG", "EDNG"},
        .Opening = {{"SECBOARD", "SMNG"}, {"SENTRECV", "S"}, {"FIRMID", "MC0002000000"}},
-       .Steps = {"ok"},
+       // The board's only security comes by itself; the user takes it away.
+       .Steps = {"frmSec.lcSec=", "ok"},
        .Sent = {"WD_NEGDEAL " "    " "            " "SMNG" "            " " " "            " "            " "S"},
        .Inspect =
            [](transactions::TdlgBaseHB* Dialog) {
@@ -281,6 +282,7 @@ TEST_F(WdConditionTable, AnAdministratorsDealWithdrawalNamesTheFirm) {
                       .After = arNothingSent};
   row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
     TdlgTransWdNegdealsA* d = NegdealsDialog(Dialog);
+    d->frmSec->lcSec->SetKeyValue(rtl::Variant::Null());
     EXPECT_FALSE(d->frmTrader->FrameEnabled());
     EXPECT_TRUE(d->frmCpFirm->FrameEnabled());
     EXPECT_EQ(d->frmCpFirm->CpFirm->text(), S("Firm:"));
@@ -290,6 +292,24 @@ TEST_F(WdConditionTable, AnAdministratorsDealWithdrawalNamesTheFirm) {
     EXPECT_EQ(rtl::VarToStr(gathered.Get(S("FIRMID"))), S("MC0002000000"));
     EXPECT_FALSE(gathered.Find(S("USERID")));
     EXPECT_EQ(rtl::VarToStr(gathered.Get(S("BOARDID"))), S("SMNG"));
+  };
+  Run(row);
+}
+
+// The rejection of received deals as the user sees it before sending (a
+// picture under docs/screenshots when VYX_SCREENSHOTS is set).
+TEST_F(WdConditionTable, TheRejectionOfReceivedDealsAsShown) {
+  TTransactionRow row{.Name = "received deals",
+                      .DialogClass = "TdlgTransRejectNegdealsA",
+                      .Boards = {"SMNG"},
+                      .Opening = {{"SECBOARD", "SMNG"}, {"SECCODE", "SIMA"}, {"BUYSELL", "S"}, {"SENTRECV", "R"}},
+                      .Steps = {"frmCpFirm.lcCpFirm=MC0002000000"},
+                      .After = arNothingSent};
+  row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
+    Dialog->UpdateActions();
+    EXPECT_TRUE(Dialog->Ok()->isEnabled());
+    QApplication::processEvents();
+    SaveScreenshot(Dialog, S("reject_negdeals.png"));
   };
   Run(row);
 }
