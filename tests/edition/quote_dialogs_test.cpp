@@ -176,5 +176,28 @@ TEST_F(QuoteDialogTable, TheStartDiscountKeepsToTheSecuritysStep) {
   }
 }
 
+// Without the REPO-parameters frame the tab control and the dialog are
+// 18 pixels lower, once however often the dialog is shown.
+TEST_F(QuoteDialogTable, WithoutTheRepoParametersTheDialogIsLower) {
+  TTransactionRow row{.Name = "no REPO parameters",
+                      .DialogClass = "TdlgTransExtRepoQuoteA",
+                      .Boards = {"EDXQ"},
+                      .Opening = {{"SECBOARD", "EDXQ"}, {"SECCODE", "SIMA"}},
+                      .After = arNothingSent};
+  row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
+    TdlgTransExtRepoQuoteA* quote = ExtRepoDialog(Dialog);
+    const int dialog = quote->height(), tabs = quote->BuySell->height(), ok = quote->Ok()->y();
+    quote->frmRepo2Params->hide();
+    for (int shown = 0; shown < 2; ++shown) {
+      quote->hide();
+      quote->show();
+    }
+    EXPECT_EQ(quote->height(), dialog - TdlgTransExtRepoQuoteA::kRepo2ParamsHeight);
+    EXPECT_EQ(quote->BuySell->height(), tabs - TdlgTransExtRepoQuoteA::kRepo2ParamsHeight);
+    EXPECT_EQ(quote->Ok()->y(), ok - TdlgTransExtRepoQuoteA::kRepo2ParamsHeight);
+  };
+  Run(row);
+}
+
 }  // namespace
 }  // namespace edition::txtable
