@@ -26,6 +26,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
+#include "program_dialogs.h"
 #include "marketdata/description/security_math.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -92,30 +93,9 @@ protected:
       transactions::UnregisterTransactionDialogClass(S(name));
   }
 
-  // Runs the main action Name and Script on the dialog of class D it opens;
-  // a dialog the script leaves open is cancelled.
   template <class D>
   void WithDialog(const char* Name, const std::function<void(D* Dialog)>& Script) {
-    QAction* action = Kit.Window->MainAction(S(Name));
-    ASSERT_NE(action, nullptr) << Name;
-    bool opened = false;
-    ::WhenModal([&](QWidget* Widget) {
-      auto* dialog = dynamic_cast<D*>(Widget);
-      ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
-      opened = true;
-      QPointer<D> guarded = dialog;
-      Script(dialog);
-      zyntest::WaitUntil([&] { return guarded.isNull() || !guarded->isVisible(); }, std::chrono::seconds(3));
-      if (guarded && guarded->isVisible()) guarded->Cancel()->click();
-    });
-    // As the menu does before it shows the entry.
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      Kit.Window->UpdateActions();
-      if (auto* contained = qobject_cast<table::TContainedAction*>(action)) contained->Update();
-      return action->isEnabled();
-    })) << Name;
-    action->trigger();
-    EXPECT_TRUE(opened) << Name;
+    programtest::WithDialog<D>(Kit, Name, Script);
   }
 
   // Presses OK and waits for Trans to reach the trading system; its

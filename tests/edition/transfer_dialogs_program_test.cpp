@@ -24,6 +24,7 @@
 #include "elements/instrument_frames.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
+#include "program_dialogs.h"
 #include "marketdata/description/security_math.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -109,28 +110,9 @@ protected:
     transactions::UnregisterTransactionDialogClass(kOrderDialogClass);
   }
 
-  // Runs the main action Name and Script on the dialog of class D it opens.
   template <class D>
   void WithDialog(const char* Name, const std::function<void(D* Dialog)>& Script) {
-    QAction* action = Kit.Window->MainAction(S(Name));
-    ASSERT_NE(action, nullptr) << Name;
-    bool opened = false;
-    ::WhenModal([&](QWidget* Widget) {
-      auto* dialog = dynamic_cast<D*>(Widget);
-      ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
-      opened = true;
-      QPointer<D> guarded = dialog;
-      Script(dialog);
-      // A sent one closes with its answer.
-      zyntest::WaitUntil([&] { return guarded.isNull() || !guarded->isVisible(); }, std::chrono::seconds(3));
-      if (guarded && guarded->isVisible()) guarded->Cancel()->click();
-    });
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      Kit.Window->UpdateActions();
-      return action->isEnabled();
-    })) << Name;
-    action->trigger();
-    EXPECT_TRUE(opened) << Name;
+    programtest::WithDialog<D>(Kit, Name, Script);
   }
 
   // Presses OK, answers the confirmation with OK and waits until Trans is
