@@ -168,14 +168,17 @@ TEST_F(TransfersInTheProgram, TheMoneyTransferOpensOnTheTransferBoard) {
 
 // A trader sends many transactions a day: each one of a session goes out.
 TEST_F(TransfersInTheProgram, TwoTransfersOfOneSessionBothReachTheTradingSystem) {
+  // The library's log lives as long as the process: calls of earlier tests stay in it.
+  const int before = CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER");
   SendMoneyTransfer("100.00");
   SendMoneyTransfer("200.00");
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), 2);
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), before + 2);
   EXPECT_EQ(Prompts.Answers.size(), 2) << Prompts.Answers.join(u'|').toStdString();
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
 TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
+  const int before = CallCount(Kit.Sim().CallLog(), "ORDER");
   for (const char* quantity : {"5", "6"}) {
     WithDialog<TdlgTransOrderA>("OrderFromMenu", [&](TdlgTransOrderA* Dialog) {
       Dialog->frmSec->lcBoard->SetKeyValue(S("SMST"));
@@ -187,7 +190,7 @@ TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
       EXPECT_TRUE(SendAndWait(Dialog, "ORDER")) << quantity;
     });
   }
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER"), 2);
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER"), before + 2);
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
