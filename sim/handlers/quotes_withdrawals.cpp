@@ -79,8 +79,7 @@ int WithdrawQuotes(TransContext& Ctx, const std::function<bool(const LiveTable&,
   return withdrawn;
 }
 
-Outcome RestQuote(TransContext& Ctx, const TransParams& P,
-                  const std::vector<std::pair<const char*, Cell>>& Fields) {
+Outcome RestQuote(TransContext& Ctx, const TransParams& P, const std::vector<std::pair<const char*, Cell>>& Fields) {
   LiveTable& quotes = Quotes(Ctx);
   int64_t last = kFirstQuoteNo - 1;
   for (size_t i = 0; i < quotes.Rows.size(); ++i)

@@ -313,9 +313,8 @@ void TfmMain::WdQuotesConditionExecute(QObject*, const rtl::Ref<table::IVyxConte
 }
 
 void TfmMain::NegdealWdConditionExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
-  OpenWithParams(*this,
-                 SenderName(Sender) == QLatin1String("NegdealRejectCondition") ? QStringLiteral("TdlgTransRejectNegdealsA")
-                                                                                 : QStringLiteral("TdlgTransWdNegdealsA"),
+  const bool reject = SenderName(Sender) == QLatin1String("NegdealRejectCondition");
+  OpenWithParams(*this, reject ? QStringLiteral("TdlgTransRejectNegdealsA") : QStringLiteral("TdlgTransWdNegdealsA"),
                  Context ? Context->GetParams() : nullptr);
 }
 

@@ -9,9 +9,9 @@
 #include "controls/edit/number_edit.h"
 #include "edition/buy_sell_layout.h"
 #include "edition/order_frames.h"
+#include "elements/chooser_frames.h"
 #include "elements/frame_helpers.h"
 #include "elements/instrument_frames.h"
-#include "elements/chooser_frames.h"
 #include "elements/price_limit_frames.h"
 #include "elements/repo_frames.h"
 #include "foundation/tables/bit_masks.h"
@@ -51,7 +51,6 @@ QString ExtRepoText(const QString& Text) {
   }
 }
 
-
 }  // namespace
 
 // ---- TdlgTransRpsQuoteA ----
@@ -59,10 +58,10 @@ QString ExtRepoText(const QString& Text) {
 TdlgTransRpsQuoteA::TdlgTransRpsQuoteA(const transactions::TTransactionDialogArgs& Args) : TdlgBaseHBBuySell(Args) {
   setObjectName(QStringLiteral("dlgTransRpsQuoteA"));
   SetCaption(QStringLiteral("Enter RPS Quote"));
-  frmSec = WithName(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");         // owned by the tab control
-  frmSettl = WithName(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettl");   // owned by the tab control
-  frmPrice = WithName(new TfrmTransElemPriceC(BuySell), "frmPrice");                  // owned by the tab control
-  frmQty = WithName(new transactions::TfrmTransElemQtyA(BuySell), "frmQty");          // owned by the tab control
+  frmSec = WithName(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");        // owned by the tab control
+  frmSettl = WithName(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettl");  // owned by the tab control
+  frmPrice = WithName(new TfrmTransElemPriceC(BuySell), "frmPrice");                 // owned by the tab control
+  frmQty = WithName(new transactions::TfrmTransElemQtyA(BuySell), "frmQty");         // owned by the tab control
   const int bottom = StackFrames({frmSec, frmSettl, frmPrice, frmQty}, 8, 34) + 4;
   PlaceBuySellTabs(this, kQuoteDialogWidth, bottom);
   WdActive = WithName(new QCheckBox(QStringLiteral("Withdraw active"), this), "WdActive");  // owned by the dialog
@@ -106,13 +105,15 @@ TdlgTransExtRepoQuoteA::TdlgTransExtRepoQuoteA(const transactions::TTransactionD
     : TdlgBaseHBBuySell(Args) {
   setObjectName(QStringLiteral("dlgTransExtRepoQuoteA"));
   SetCaption(ExtRepoText(QStringLiteral("Enter ${ext_repo} Quote")));
-  frmSec = WithName(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");                // owned by the tab control
-  frmSettleCode = WithName(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettleCode");  // owned by the tab control
+  frmSec = WithName(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");  // owned by the tab control
+  frmSettleCode =
+      WithName(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettleCode");  // owned by the tab control
   int y = StackFrames({frmSec, frmSettleCode}, 8, 34);
 
   // The first part: the money or the lots.
   Repo1 = WithName(new QWidget(BuySell), "Repo1");  // owned by the tab control
-  auto* title = WithName(new QLabel(QStringLiteral(" REPO trade first part "), Repo1), "Caption");  // owned by the group
+  auto* title =
+      WithName(new QLabel(QStringLiteral(" REPO trade first part "), Repo1), "Caption");  // owned by the group
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
@@ -125,8 +126,8 @@ TdlgTransExtRepoQuoteA::TdlgTransExtRepoQuoteA(const transactions::TTransactionD
 
   frmRepo2 = WithName(new transactions::TfrmTransElemRepo2(BuySell), "frmRepo2");  // owned by the tab control
   y = StackFrames({frmRepo2}, 8, y);
-  StartDiscount = elements::AddFrameLabel(BuySell, "StartDiscount", QStringLiteral("Start discount, %"),
-                                          QRect(8, y + 3, 120, 16));
+  StartDiscount =
+      elements::AddFrameLabel(BuySell, "StartDiscount", QStringLiteral("Start discount, %"), QRect(8, y + 3, 120, 16));
   edStart = WithName(new controls::TZarelNumberEdit(BuySell), "edStart");  // owned by the tab control
   edStart->SetFormat(controls::nefFixed);
   controls::TNumberEditOptions options = edStart->Options();
@@ -135,8 +136,9 @@ TdlgTransExtRepoQuoteA::TdlgTransExtRepoQuoteA(const transactions::TTransactionD
   edStart->setGeometry(132, y, 106, 22);
   StartDiscount->setBuddy(edStart);
   y += 22 + kStackGap;
-  frmMktPrice = WithName(new elements::TfrmTransElemMktPrice(BuySell), "frmMktPrice");             // owned by the tab control
-  frmRepo2Params = WithName(new elements::TfrmTransElemRepo2Params(BuySell), "frmRepo2Params");  // owned by the tab control
+  frmMktPrice = WithName(new elements::TfrmTransElemMktPrice(BuySell), "frmMktPrice");  // owned by the tab control
+  frmRepo2Params =
+      WithName(new elements::TfrmTransElemRepo2Params(BuySell), "frmRepo2Params");  // owned by the tab control
   const int bottom = StackFrames({frmMktPrice, frmRepo2Params}, 8, y) + 4;
   PlaceBuySellTabs(this, kQuoteDialogWidth, bottom);
   PlaceBuySellButtons(this, kQuoteDialogWidth, bottom);

@@ -42,7 +42,7 @@ inline constexpr uint32_t kExtRepoQuoteOrderMethods = 0x10000000;
 class TdlgTransRpsQuoteA : public transactions::TdlgBaseHBBuySell {
   Q_OBJECT
 
-public:
+ public:
   explicit TdlgTransRpsQuoteA(const transactions::TTransactionDialogArgs& Args);
   ~TdlgTransRpsQuoteA() override;
 
@@ -57,14 +57,14 @@ public:
   void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
 
-protected:
+ protected:
   void FormCreate() override;
 };
 
 class TdlgTransExtRepoQuoteA : public transactions::TdlgBaseHBBuySell {
   Q_OBJECT
 
-public:
+ public:
   // How much lower the dialog is without the REPO-parameters frame.
   static constexpr int kRepo2ParamsHeight = 18;
 
@@ -89,11 +89,11 @@ public:
   void Validate(table::TVyxParams* Params, bool& Ok) override;
   void SecurityChanged(table::TVyxRecord* SecRow) override;
 
-protected:
+ protected:
   void FormCreate() override;
   void FormShow() override;
 
-private:
+ private:
   bool fShrunk = false;
 };
 

@@ -46,14 +46,13 @@ QString KeyText(const controls::TVyxLookupCombo* Lookup) {
   return key.IsNull() || key.IsEmpty() ? QString() : key.ToString().trimmed();
 }
 
-
 }  // namespace
 
 // ---- TdlgBaseWdCondition ----
 
 TdlgBaseWdCondition::TdlgBaseWdCondition(const transactions::TTransactionDialogArgs& Args, const QString& Caption,
-                                         const QString& OkCaption, const QString& BothCaption,
-                                         uint32_t AnyBoardMethods, uint32_t NoBoardMethods)
+                                         const QString& OkCaption, const QString& BothCaption, uint32_t AnyBoardMethods,
+                                         uint32_t NoBoardMethods)
     : TdlgBaseHBBuySell(Args) {
   SetCaption(Caption);
   Ok()->setText(OkCaption);
@@ -136,8 +135,9 @@ TdlgTransWdOrdersA::TdlgTransWdOrdersA(const transactions::TTransactionDialogArg
     : TdlgBaseWdCondition(Args, QStringLiteral("Withdraw Orders by Condition"), kWithdrawOrders,
                           QStringLiteral("Withdraw buy and sell orders"), kOrderBoards, 0) {
   setObjectName(QStringLiteral("dlgTransWdOrdersA"));
-  frmCondPrice = WithName(new transactions::TfrmTransElemCondPrice(BuySell), "frmCondPrice");  // owned by the tab control
-  frmTrdAcc = WithName(new elements::TfrmTransElemTrdAccGroup(BuySell), "frmTrdAcc");           // owned by the tab control
+  frmCondPrice =
+      WithName(new transactions::TfrmTransElemCondPrice(BuySell), "frmCondPrice");     // owned by the tab control
+  frmTrdAcc = WithName(new elements::TfrmTransElemTrdAccGroup(BuySell), "frmTrdAcc");  // owned by the tab control
   // A withdrawal names no position code nor broker reference.
   for (QWidget* hidden : std::initializer_list<QWidget*>{frmTrdAcc->PosCode, frmTrdAcc->edPosCode, frmTrdAcc->lbPosCode,
                                                          frmTrdAcc->Ref, frmTrdAcc->lcBrokerRef})
@@ -179,11 +179,12 @@ bool TdlgTransWdOrdersA::InputAccepted() { return !Executing() && BoardAndSecuri
 
 TdlgTransWdQuotesA::TdlgTransWdQuotesA(const transactions::TTransactionDialogArgs& Args)
     : TdlgBaseWdCondition(Args, QStringLiteral("Withdraw Quotes (legacy) by Condition"),
-                          QStringLiteral("Withdraw Quotes"), QStringLiteral("Withdraw buy and sell quotes"), kQuoteBoards,
-                          0) {
+                          QStringLiteral("Withdraw Quotes"), QStringLiteral("Withdraw buy and sell quotes"),
+                          kQuoteBoards, 0) {
   setObjectName(QStringLiteral("dlgTransWdQuotesA"));
-  frmSettleCode = WithName(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettleCode");  // owned by the tab control
-  frmTrader = WithName(new elements::TfrmTransElemTrader(BuySell), "frmTrader");               // owned by the tab control
+  frmSettleCode =
+      WithName(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettleCode");  // owned by the tab control
+  frmTrader = WithName(new elements::TfrmTransElemTrader(BuySell), "frmTrader");   // owned by the tab control
   PlaceFrames({frmSettleCode, frmTrader});
 }
 

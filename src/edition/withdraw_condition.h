@@ -34,7 +34,7 @@ namespace edition {
 class TdlgBaseWdCondition : public transactions::TdlgBaseHBBuySell {
   Q_OBJECT
 
-public:
+ public:
   ~TdlgBaseWdCondition() override;
 
   elements::TfrmTransElemSecSettlA* frmSec;
@@ -49,7 +49,7 @@ public:
   // The tab to come back to when the box is cleared.
   int SavedBuySell() const { return fSavedBuySell; }
 
-protected:
+ protected:
   TdlgBaseWdCondition(const transactions::TTransactionDialogArgs& Args, const QString& Caption,
                       const QString& OkCaption, const QString& BothCaption, uint32_t AnyBoardMethods,
                       uint32_t NoBoardMethods);
@@ -69,7 +69,7 @@ protected:
 class TdlgTransWdOrdersA : public TdlgBaseWdCondition {
   Q_OBJECT
 
-public:
+ public:
   explicit TdlgTransWdOrdersA(const transactions::TTransactionDialogArgs& Args);
   ~TdlgTransWdOrdersA() override;
 
@@ -82,17 +82,17 @@ public:
   void GatherParams(table::TVyxParams* Params) override;
   bool InputAccepted() override;
 
-protected:
+ protected:
   void FormCreate() override;
 
-private:
+ private:
   bool fWdClientCode = false;
 };
 
 class TdlgTransWdQuotesA : public TdlgBaseWdCondition {
   Q_OBJECT
 
-public:
+ public:
   explicit TdlgTransWdQuotesA(const transactions::TTransactionDialogArgs& Args);
   ~TdlgTransWdQuotesA() override;
 
@@ -104,14 +104,14 @@ public:
   void GatherParams(table::TVyxParams* Params) override;
   bool InputAccepted() override;
 
-protected:
+ protected:
   void FormCreate() override;
 };
 
 class TdlgTransWdNegdealsA : public TdlgBaseWdCondition {
   Q_OBJECT
 
-public:
+ public:
   // The help topic of rejecting received deals.
   static constexpr int kReceivedDealsHelpContext = 20430;
 
@@ -130,10 +130,10 @@ public:
   void GatherParams(table::TVyxParams* Params) override;
   bool InputAccepted() override;
 
-protected:
+ protected:
   void FormCreate() override;
 
-private:
+ private:
   rtl::Variant fSentRecv;
   QString fFirmCaption;
 };
@@ -141,7 +141,7 @@ private:
 class TdlgTransRejectNegdealsA : public TdlgTransWdNegdealsA {
   Q_OBJECT
 
-public:
+ public:
   explicit TdlgTransRejectNegdealsA(const transactions::TTransactionDialogArgs& Args);
   ~TdlgTransRejectNegdealsA() override;
 
