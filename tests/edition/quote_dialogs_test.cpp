@@ -14,6 +14,8 @@
 #include "elements/repo_frames.h"
 #include "transaction_table.h"
 #include "transactions/quantity_frames.h"
+#include "transactions/validation_manager.h"
+#include "connection/session/facade.h"
 
 namespace edition::txtable {
 namespace {
@@ -22,9 +24,12 @@ class QuoteDialogTable : public TransactionTable {
 protected:
   void SetUp() override {
     InitEditionTexts();
+    // The client rules the start discount answers to.
+    transactions::RegisterValidationManager();
     RegisterQuoteDialogs();
   }
   void TearDown() override {
+    connection::RegisterValidationManagerClass({});
     transactions::UnregisterTransactionDialogClass(S("TdlgTransRpsQuoteA"));
     transactions::UnregisterTransactionDialogClass(S("TdlgTransExtRepoQuoteA"));
   }
@@ -197,6 +202,52 @@ TEST_F(QuoteDialogTable, WithoutTheRepoParametersTheDialogIsLower) {
     EXPECT_EQ(quote->Ok()->y(), ok - TdlgTransExtRepoQuoteA::kRepo2ParamsHeight);
   };
   Run(row);
+}
+
+// The start discount answers the client rules of DISCOUNT: a breach the
+// user refuses stops the quote with the focus on the discount.
+TEST_F(QuoteDialogTable, AStartDiscountOverItsRuleIsRefused) {
+  struct Case {
+    const char* Typed;
+    bool Accepted;
+  };
+  const Case cases[] = {{"12.5", false}, {"-2.5", true}};
+  for (const Case& c : cases) {
+    const std::string step = std::string("edStart=") + c.Typed;
+    TTransactionRow row{.Name = c.Typed,
+                        .DialogClass = "TdlgTransExtRepoQuoteA",
+                        .Boards = {"EDXQ"},
+                        .Opening = {{"SECBOARD", "EDXQ"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}, {"SETTLECODE", "T0"}},
+                        .Steps = {step.c_str()},
+                        .After = arNothingSent};
+    row.Inspect = [this, c](transactions::TdlgBaseHB* Dialog) {
+      auto* rules = dynamic_cast<transactions::TValidationManager*>(fManager->Validator());
+      ASSERT_NE(rules, nullptr);
+      rules->SetMarket(fManager->Market());
+      table::TVyxTable* stored = fStore->Tables()->FindTable(S("SYS_VALIDATION"));
+      ASSERT_NE(stored, nullptr);
+      table::TVyxRecord* rule = stored->NewRow(true);
+      for (const auto& [field, value] : std::initializer_list<std::pair<const char*, rtl::Variant>>{
+               {"SECBOARD", S("EDXQ")}, {"SECCODE", S("SIMA")}, {"PARAMETER", S("DISCOUNT")},
+               {"VALIDATION", S("MAX")}, {"MAXIMUM", 10.0}})
+        rule->SetDataN(S(field), value);
+      stored->Records()->Add(rule);
+      QStringList warned;
+      rules->SetOnWarning([&warned](transactions::TValidationManager*, transactions::TValidationWarningInfo& Info) {
+        warned << Info.ParamName;
+        return int(forms::mrNo);
+      });
+      table::TVyxParams gathered;
+      Dialog->GatherParams(&gathered);
+      bool ok = true;
+      Dialog->Validate(&gathered, ok);
+      EXPECT_EQ(ok, c.Accepted) << c.Typed;
+      EXPECT_EQ(warned, c.Accepted ? QStringList() : QStringList{S("DISCOUNT")}) << c.Typed;
+      if (!c.Accepted) EXPECT_EQ(QApplication::focusWidget(), ExtRepoDialog(Dialog)->edStart) << c.Typed;
+      rules->SetOnWarning({});
+    };
+    Run(row);
+  }
 }
 
 }  // namespace
