@@ -24,6 +24,7 @@
 #include "elements/instrument_frames.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
+#include "program_dialogs.h"
 #include "marketdata/description/security_math.h"
 #include "foundation/settings/user_documents.h"
 #include "rtl/scope_guard.h"
@@ -46,15 +47,8 @@ protected:
     Positions = std::make_unique<TmdlPositions>();
     Positions->CompleteCreation();
     RegisterOrderDialog();
-    // The edition's one market, as its start-up sets it.
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    Kit.Start();
-    // The what-if accounts' figures are those of this trade date.
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    ASSERT_TRUE(Kit.Logon());
+    // The what-if accounts' figures are those of the program's fixed trade date.
+    ASSERT_TRUE(programtest::StartEditionProgram(Kit));
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     facade->LoadTableAndRefresh(S("SETTLECODES"), nullptr, true, nullptr);
     facade->LoadTableAndRefresh(S("POSITIONS"), nullptr, true, nullptr);

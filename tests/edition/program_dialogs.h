@@ -1,6 +1,7 @@
 // Running a transaction dialog of the edition as the program does: the main
 // window's action, once enabled as its menu would find it, opens the dialog
 // and the test's script works it; a dialog the script leaves open is cancelled.
+// The program's start for such tests comes with it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +12,26 @@
 #include <chrono>
 #include <functional>
 
+#include "edition/edition_main.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
 #include "table_actions/contained_action.h"
 #include "transactions/transactions_test_kit.h"
 
 namespace edition::programtest {
+
+// The edition's main window on its one market, logged on to the simulated
+// trading system at a fixed trade date with the market's own activity
+// stopped; false when the logon fails.
+inline bool StartEditionProgram(mwtest::MainWindowKit& Kit) {
+  Kit.Markets = {table::mktEquities};
+  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<TfmMain>(std::move(Neighbours));
+  };
+  Kit.Start();
+  Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+  return Kit.Logon();
+}
 
 template <class D>
 void WithDialog(mwtest::MainWindowKit& Kit, const char* Name, const std::function<void(D* Dialog)>& Script) {

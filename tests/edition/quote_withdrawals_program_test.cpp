@@ -68,13 +68,7 @@ protected:
     Positions->CompleteCreation();
     RegisterQuoteDialogs();
     RegisterWdConditionDialogs();
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    ASSERT_TRUE(Kit.Logon());
+    ASSERT_TRUE(programtest::StartEditionProgram(Kit));
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     facade->SelectBoards({S("SMST"), S("EDQT")});
     facade->LoadTableAndRefresh(S("SETTLECODES"), nullptr, true, nullptr);

@@ -85,14 +85,7 @@ protected:
     RegisterOrderDialog();
     RegisterTransferDialogs();
     InstallConfirmationDialogKV();
-    // The edition's one market, as its start-up sets it.
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    ASSERT_TRUE(Kit.Logon());
+    ASSERT_TRUE(programtest::StartEditionProgram(Kit));
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     facade->LoadTableAndRefresh(S("TRDACC"), nullptr, true, nullptr);
     facade->LoadTableAndRefresh(S("SETTLECODES"), nullptr, true, nullptr);
