@@ -12,6 +12,7 @@
 #include "edition/positions_module.h"
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
+#include "edition/quote_dialogs.h"
 #include "forms/task_dialog.h"
 #include "marketdata/library/facade_calls.h"
 #include "risk/trading/risk_tables.h"
@@ -255,6 +256,104 @@ void TfmMain::TrdAccInfoUpdate(QObject* Sender) {
                          GetInstrumentType(browser->GetCurrent()) != u'C');
 }
 
+// ---- Quotes and withdrawals by condition ----
+
+namespace {
+
+bool IsOneOf(const QString& Code, std::initializer_list<const char*> Codes) {
+  for (const char* code : Codes)
+    if (Code == QLatin1String(code)) return true;
+  return false;
+}
+
+QString SenderName(QObject* Sender) { return Sender ? Sender->objectName() : QString(); }
+
+// The dialog of ClassName over the action's parameters, or none.
+void OpenWithParams(TfmMain& Window, const QString& ClassName, table::TVyxParams* Params) {
+  table::TVyxParams none;
+  Window.ExecuteTransactionDialog(transactions::FindTransactionDialogClass(ClassName), Params ? Params : &none,
+                                  transactions::dmEnter);
+}
+
+}  // namespace
+
+void TfmMain::QuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  const QString code = ActiveWindowCode(ActiveBrowser());
+  // A security's row gives its quote only on a board of RPS quotes.
+  const bool keep = params && ((IsOneOf(code, {"Secs", "FoundSecurities"}) &&
+                                (BoardOrderMethods(params) & kRpsQuoteOrderMethods)) ||
+                               code == QLatin1String("Quotebook"));
+  if (params && !keep) params->Clear();
+  OpenWithParams(*this, GetQuoteDialogClass(kRpsQuoteOrderMethods), params);
+}
+
+void TfmMain::RepoQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  const QString code = ActiveWindowCode(ActiveBrowser());
+  const bool extRepoBoard = params && (BoardOrderMethods(params) & kExtRepoQuoteOrderMethods);
+  const bool fromSecurity = extRepoBoard && IsOneOf(code, {"Secs", "FoundSecurities"});
+  const bool fromBook = extRepoBoard && code == QLatin1String("RepoQuotebook");
+  if (params && !fromSecurity && !fromBook) params->Clear();
+  // A security's row knows no settlement code of a quote.
+  if (params && fromSecurity) params->Delete(QStringLiteral("SETTLECODE"));
+  OpenWithParams(*this, GetQuoteDialogClass(kExtRepoQuoteOrderMethods), params);
+}
+
+void TfmMain::WdOrdersConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  // An order's own price is no condition for the others.
+  if (params && IsOneOf(ActiveWindowCode(ActiveBrowser()), {"Orders", "SecOrders"})) {
+    params->Delete(QStringLiteral("RELATION"));
+    params->Delete(QStringLiteral("PRICE"));
+  }
+  OpenWithParams(*this, QStringLiteral("TdlgTransWdOrdersA"), params);
+}
+
+void TfmMain::WdQuotesConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenWithParams(*this, QStringLiteral("TdlgTransWdQuotesA"), Context ? Context->GetParams() : nullptr);
+}
+
+void TfmMain::NegdealWdConditionExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  const bool reject = SenderName(Sender) == QLatin1String("NegdealRejectCondition");
+  OpenWithParams(*this, reject ? QStringLiteral("TdlgTransRejectNegdealsA") : QStringLiteral("TdlgTransWdNegdealsA"),
+                 Context ? Context->GetParams() : nullptr);
+}
+
+// A trader withdraws only his own, unless the user type lets him name another.
+void TfmMain::WdOrdersConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context && Context->GetParams()) PrepareTraderWithdrawParams(Context->GetParams(), QStringLiteral("TRADERID"));
+}
+
+void TfmMain::WdQuotesConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context && Context->GetParams()) PrepareTraderWithdrawParams(Context->GetParams(), QStringLiteral("TRADERID"));
+}
+
+void TfmMain::WdOrdersConditionUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  EnableWhen(Sender, (IsOneOf(code, {"Orderbook", "fOrderbookEQ"}) && browser->GetCurrent()) ||
+                         IsOneOf(code, {"Orders", "SecOrders"}));
+}
+
+void TfmMain::WdAllQuotesUpdate(QObject* Sender) {
+  const QString code = ActiveWindowCode(ActiveBrowser());
+  // Withdrawing own or all quotes has no handler yet: those entries stay off.
+  EnableWhen(Sender, SenderName(Sender) == QLatin1String("WdQuotesCondition") &&
+                         IsOneOf(code, {"SentQuotes", "Quotes", "Quotebook", "RepoQuotebook"}));
+}
+
+void TfmMain::NegdealWdOwnUpdate(QObject* Sender) {
+  const QString code = ActiveWindowCode(ActiveBrowser());
+  // Withdrawing all own deals has no handler yet: that entry stays off.
+  EnableWhen(Sender, SenderName(Sender) == QLatin1String("NegdealWdCondition") &&
+                         IsOneOf(code, {"Negdeals", "SentNegdeals", "Negdealbook", "RepoNegdealbook"}));
+}
+
+void TfmMain::NegdealRejectConditionUpdate(QObject* Sender) {
+  EnableWhen(Sender, ActiveWindowCode(ActiveBrowser()) == QLatin1String("ReceivedNegdeals"));
+}
+
 void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   const rtl::Variant firm = params ? params->Get(QStringLiteral("FIRMID")) : rtl::Variant();
@@ -273,7 +372,6 @@ void TfmMain::NegdealCpEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&
 void TfmMain::NegdealEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealRejectExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -324,10 +422,8 @@ void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>& C
   if (!ShowOrderDialog(&params, transactions::dmEnter))
     OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, Context);
 }
-void TfmMain::QuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::RepoQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RpsComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecTransferChpoComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
@@ -345,14 +441,12 @@ void TfmMain::SecUniqExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdAllQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersAllExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOwnQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuotePktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdQuotesConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenTransferDialog(*this, "TdlgTransSecTransferA", Context);
 }
@@ -384,13 +478,11 @@ void TfmMain::TradesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransferOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransfersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::USTradesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersOBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOwnQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuoteQBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdQuotesConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 // Offered while the active table window has rows selected; which of them
 // can be accepted is checked when it runs.
 void TfmMain::AcceptPacketUpdate(QObject* Sender) {
@@ -432,10 +524,8 @@ void TfmMain::NegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealEditUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealRejectConditionUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealRejectPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdNBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealWdOwnUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -463,9 +553,7 @@ void TfmMain::SecTransferWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SettleCodesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::TransferInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::UserPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::WdAllQuotesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::WdOrdersConditionUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersOBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersUpdate(QObject* Sender) { LeaveDisabled(Sender); }

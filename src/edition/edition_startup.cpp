@@ -26,9 +26,11 @@
 #include "edition/order_dialog.h"
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
+#include "edition/quote_dialogs.h"
 #include "edition/record_date.h"
 #include "edition/reports_kv.h"
 #include "edition/transfer_dialogs.h"
+#include "edition/withdraw_condition.h"
 #include "forms/base_form.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
@@ -324,6 +326,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpRepoInfoFrames();
   RegisterFkOrderLimitsDialog();
   RegisterTransferDialogs();
+  RegisterQuoteDialogs();
+  RegisterWdConditionDialogs();
   // Every confirmation the framework shows is the edition's.
   InstallConfirmationDialogKV();
   RegisterPriceLimitDialogs();

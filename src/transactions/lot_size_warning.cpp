@@ -200,8 +200,9 @@ QString TLotSizeHistory::MessageText(rtl::TDateTime ChangeDate, int64_t PrevLot,
 bool TLotSizeHistory::CheckOrder(QWidget* Owner, table::TVyxParams* Params) {
   Initialize();
   if (!fTable || !Params) return true;
-  const QString board = Params->Get(QStringLiteral("SECBOARD")).ToString();
-  const QString code = Params->Get(QStringLiteral("SECCODE")).ToString();
+  // A withdrawal of every board or security names none: nothing to warn of.
+  const QString board = rtl::VarToStr(Params->Get(QStringLiteral("SECBOARD")));
+  const QString code = rtl::VarToStr(Params->Get(QStringLiteral("SECCODE")));
   table::TVyxTable* secs = fStore->Tables()->FindTable(QStringLiteral("SECURITIES"));
   TVyxRecord* security = secs ? secs->Records()->Find({board, code}) : nullptr;
   if (!security) return true;

@@ -38,14 +38,9 @@ public:
   QStringList Answers;
 };
 
-// The positions module and the order dialog, then the edition's main window
-// with its one market, logged on; false when the logon failed.
-inline bool StartEditionProgram(std::unique_ptr<TmdlPositions>& Positions, mwtest::MainWindowKit& Kit) {
-  EnsureFormsApplication();
-  marketdata::ApplyEditionStoreSettings();
-  Positions = std::make_unique<TmdlPositions>();
-  Positions->CompleteCreation();
-  RegisterOrderDialog();
+// The edition's main window with its one market, logged on; false when the
+// logon failed.
+inline bool StartEditionProgram(mwtest::MainWindowKit& Kit) {
   // The edition's one market, as its start-up sets it.
   Kit.Markets = {table::mktEquities};
   Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
@@ -55,6 +50,16 @@ inline bool StartEditionProgram(std::unique_ptr<TmdlPositions>& Positions, mwtes
   // The what-if accounts' figures are those of this trade date.
   Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
   return Kit.Logon();
+}
+
+// The positions module and the order dialog first.
+inline bool StartEditionProgram(std::unique_ptr<TmdlPositions>& Positions, mwtest::MainWindowKit& Kit) {
+  EnsureFormsApplication();
+  marketdata::ApplyEditionStoreSettings();
+  Positions = std::make_unique<TmdlPositions>();
+  Positions->CompleteCreation();
+  RegisterOrderDialog();
+  return StartEditionProgram(Kit);
 }
 
 }  // namespace edition::program_kit

@@ -24,6 +24,7 @@
 #include "elements/instrument_frames.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
+#include "program_dialogs.h"
 #include "marketdata/description/security_math.h"
 #include "foundation/settings/user_documents.h"
 #include "rtl/scope_guard.h"

@@ -70,6 +70,8 @@ struct TTransactionRow {
   bool Administrator = false;
   // Scenario lines that shape the market before the dialog opens; none: nullptr.
   const char* Scenario = nullptr;
+  // Boards the user chooses at logon besides the table's own.
+  std::vector<const char*> Boards;
   // The parameters the main window's action opens the dialog with.
   Values Opening;
   // What the user does, in order. Each step is one of:
@@ -92,6 +94,8 @@ struct TTransactionRow {
   Values RefreshRow;
   // Anything else to look at in the dialog before OK; may be empty.
   std::function<void(transactions::TdlgBaseHB* Dialog)> Inspect;
+  // What to look at in the session once the market answered; may be empty.
+  std::function<void()> Afterwards;
 };
 
 // The boards every row's user chooses at logon.
@@ -123,6 +127,7 @@ protected:
     CheckSent(Row);
     CheckAfter(Row);
     CheckRefresh(Row);
+    if (Row.Afterwards) Row.Afterwards();
     Finish();
   }
 
@@ -138,14 +143,16 @@ private:
     Start();
     Host.fAdministrator = Row.Administrator;
     ASSERT_TRUE(Logon(Row.User)) << fReports.join(u'\n').toStdString();
-    for (const char* table : {"BOARDS", "SECURITIES", "TRDACC", "FIRMS", "USERS"})
+    for (const char* table : {"BOARDS", "SECURITIES", "TRDACC", "FIRMS", "USERS", "SETTLECODES"})
       ASSERT_TRUE(Load(table)) << table;
-    fManager->SelectBoards(TableBoards());
+    QStringList chosenBoards = TableBoards();
+    for (const char* board : Row.Boards) chosenBoards << S(board);
+    fManager->SelectBoards(chosenBoards);
     table::TVyxTable* boards = fManager->FindVyxTable(S("BOARDS"));
     ASSERT_TRUE(zyntest::WaitUntil([&] {
       for (int i = 0; i < boards->Records()->Count(); ++i) {
         table::TVyxRecord* row = boards->Records()->GetRecord(i);
-        if (!TableBoards().contains(row->GetDataN(S("BOARDID")).ToString())) continue;
+        if (!chosenBoards.contains(row->GetDataN(S("BOARDID")).ToString())) continue;
         const rtl::Variant chosen = row->GetDataN(S("SYS_USERSTATUS"));
         if (chosen.IsNull() || chosen.IsEmpty() || !chosen.ToBoolean()) return false;
       }

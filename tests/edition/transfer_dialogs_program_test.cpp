@@ -24,6 +24,7 @@
 #include "elements/instrument_frames.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
+#include "program_dialogs.h"
 #include "marketdata/description/security_math.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -80,28 +81,9 @@ protected:
     transactions::UnregisterTransactionDialogClass(kOrderDialogClass);
   }
 
-  // Runs the main action Name and Script on the dialog of class D it opens.
   template <class D>
   void WithDialog(const char* Name, const std::function<void(D* Dialog)>& Script) {
-    QAction* action = Kit.Window->MainAction(S(Name));
-    ASSERT_NE(action, nullptr) << Name;
-    bool opened = false;
-    ::WhenModal([&](QWidget* Widget) {
-      auto* dialog = dynamic_cast<D*>(Widget);
-      ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
-      opened = true;
-      QPointer<D> guarded = dialog;
-      Script(dialog);
-      // A sent one closes with its answer.
-      zyntest::WaitUntil([&] { return guarded.isNull() || !guarded->isVisible(); }, std::chrono::seconds(3));
-      if (guarded && guarded->isVisible()) guarded->Cancel()->click();
-    });
-    ASSERT_TRUE(zyntest::WaitUntil([&] {
-      Kit.Window->UpdateActions();
-      return action->isEnabled();
-    })) << Name;
-    action->trigger();
-    EXPECT_TRUE(opened) << Name;
+    programtest::WithDialog<D>(Kit, Name, Script);
   }
 
   // Presses OK, answers the confirmation with OK and waits until Trans is
@@ -157,14 +139,17 @@ TEST_F(TransfersInTheProgram, TheMoneyTransferOpensOnTheTransferBoard) {
 
 // A trader sends many transactions a day: each one of a session goes out.
 TEST_F(TransfersInTheProgram, TwoTransfersOfOneSessionBothReachTheTradingSystem) {
+  // The library's log lives as long as the process: calls of earlier tests stay in it.
+  const int before = CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER");
   SendMoneyTransfer("100.00");
   SendMoneyTransfer("200.00");
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), 2);
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), before + 2);
   EXPECT_EQ(Prompts.Answers.size(), 2) << Prompts.Answers.join(u'|').toStdString();
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
 TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
+  const int before = CallCount(Kit.Sim().CallLog(), "ORDER");
   for (const char* quantity : {"5", "6"}) {
     WithDialog<TdlgTransOrderA>("OrderFromMenu", [&](TdlgTransOrderA* Dialog) {
       Dialog->frmSec->lcBoard->SetKeyValue(S("SMST"));
@@ -176,7 +161,7 @@ TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
       EXPECT_TRUE(SendAndWait(Dialog, "ORDER")) << quantity;
     });
   }
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER"), 2);
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER"), before + 2);
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
