@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <set>
+#include <utility>
 
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
@@ -604,9 +606,12 @@ void TdlgPlannedOpsEx::ActionsUpdate() {
   TdlgBaseVT::ActionsUpdate();
   if (fCollateralGroup) fCollateralGroup->ActionsUpdate();
   EditCopy->setEnabled(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
-  Calculate->setEnabled(frmFirmBankAcc->IsReady(true));
-  btnCalculate->setEnabled(Calculate->isEnabled());
-  if (!Calculate->isEnabled()) return;
+  // Qt disables a hidden action: the automatic mode, whose Calculate is
+  // hidden, asks the frame itself.
+  const bool ready = frmFirmBankAcc->IsReady(true);
+  Calculate->setEnabled(ready);
+  btnCalculate->setEnabled(ready);
+  if (!ready) return;
   if (fNeedToInitializeCollateral) {
     fNeedToInitializeCollateral = false;
     if (fCollateralGroup) fCollateralGroup->InitializeCollateral();
@@ -723,6 +728,8 @@ void TdlgPlannedOpsEx::ShowRequiredCollateral(QPlainTextEdit* Memo, double Limit
 void TdlgPlannedOpsEx::ExecuteCalculate() {
   fNeedToCalculate = false;
   if (fCalcInProgress) return;
+  fReplyRounds = fCalcForReplies ? fReplyRounds + 1 : 0;
+  fCalcForReplies = false;
   fCalcInProgress = true;
   const TCalcBusyCursor busy;
   const rtl::ScopeGuard done([this] { fCalcInProgress = false; });
@@ -763,7 +770,7 @@ void TdlgPlannedOpsEx::Compute(const QString& Firm, const QString& BankAcc) {
   fLimitBefore = calculator->Calculate();
   ShowRequiredCollateral(lbUnifiedLimit, fLimitBefore);
 
-  AddCurrencyCollateral(calculator.get(), neAssetsRUB, risk::BASE_CURR);
+  AddCurrencyCollateral(calculator.get(), neAssetsRUB, marketdata::BASE_CURR);
   AddCurrencyCollateral(calculator.get(), neAssetsUSD, QStringLiteral("USD"));
   AddCurrencyCollateral(calculator.get(), neAssetsEUR, QStringLiteral("EUR"));
   if (fCollateralGroup) fCollateralGroup->AddSecurityTransfers(calculator.get());
@@ -814,6 +821,9 @@ void TdlgPlannedOpsEx::SettleDateOfRow(risk::TRMCalculator*, risk::TRMOrder* Ord
   fPositions->PrepareOpenDateRepo(Order);
 
   if (!columns.cCommission || !Row->GetIsNullC(columns.cCommission)) return;
+  const TAskedRow asked{Row->Table()->Name(), Row->RowID()};
+  // A row asked about already waits for that answer.
+  if (fAskedRows.count(asked)) return;
   if (!fPositions->AffectsTPlusCommission(*Order)) return;
   if (!risk::TCommissionManager::CanQueryCommission(Order->IsNegdeal())) return;
   std::unique_ptr<table::TVyxParams> params = fProvider->Handler()->GetCommissionParams(Order);
@@ -821,23 +831,43 @@ void TdlgPlannedOpsEx::SettleDateOfRow(risk::TRMCalculator*, risk::TRMOrder* Ord
   // The reply finds its row again by table and row number: the row may be
   // gone by then, and the dialog closed.
   QPointer<TdlgPlannedOpsEx> self(this);
-  const QString tableName = Row->Table()->Name();
-  const uint32_t rowId = Row->RowID();
   const bool negdeal = Order->IsNegdeal();
   const bool sent = risk::TCommissionManager::SendCommissionRequest(
       Order->RepoFlag, negdeal, params.get(),
-      [self, tableName, rowId, negdeal](void*, marketdata::TZarelParamedJob* Job) {
-        if (self) self->CommissionReceived(tableName, rowId, negdeal, Job);
+      [self, asked, negdeal](void*, marketdata::TZarelParamedJob* Job) {
+        if (self) self->CommissionReceived(asked.first, asked.second, negdeal, Job);
       },
-      int64_t(rowId));
-  if (sent) ++fRequestCount;
+      int64_t(asked.second));
+  if (!sent) return;
+  fAskedRows.insert(asked);
+  ++fRequestCount;
+}
+
+void TdlgPlannedOpsEx::ReplyArrived(bool CommissionStored, bool CodesLoaded) {
+  fCommissionsStored = fCommissionsStored || CommissionStored;
+  fCodesLoaded = fCodesLoaded || CodesLoaded;
+  if (--fRequestCount > 0) return;
+  fRequestCount = 0;
+  // Once more only when an answer changed what the calculation reads. A row
+  // that gets no commission is not asked about again for ever, and loaded
+  // settlement codes that still leave a date to be loaded do not start a
+  // second round of their own.
+  const bool again = fCommissionsStored || (fCodesLoaded && fReplyRounds == 0);
+  fCommissionsStored = false;
+  fCodesLoaded = false;
+  if (!again) return;
+  fNeedToCalculate = true;
+  fCalcForReplies = true;
 }
 
 void TdlgPlannedOpsEx::CommissionReceived(const QString& TableName, uint32_t RowId, bool Negdeal,
                                           marketdata::TZarelParamedJob* Job) {
-  --fRequestCount;
+  fAskedRows.erase({TableName, RowId});
   double commission = 0;
+  bool stored = false;
   if (risk::TCommissionManager::HandleCommissionReply(Negdeal, Job, commission)) {
+    // The row is found again: it may have been deleted or its table
+    // emptied while the question was out.
     table::TVyxTable* packetTable = Store() ? Store()->Tables()->FindTable(TableName) : nullptr;
     table::TVyxRecord* row = packetTable ? packetTable->Records()->FindRowID(RowId) : nullptr;
     table::TVyxColumn* column = packetTable ? packetTable->Columns()->Find(QStringLiteral("COMMISSION")) : nullptr;
@@ -845,28 +875,21 @@ void TdlgPlannedOpsEx::CommissionReceived(const QString& TableName, uint32_t Row
       row->Edit();
       row->SetDataC(column, commission);
       row->Post();
+      stored = true;
     }
   }
-  if (fRequestCount <= 0) {
-    fRequestCount = 0;
-    fNeedToCalculate = true;
-  }
+  ReplyArrived(stored, false);
 }
 
-void TdlgPlannedOpsEx::SettleCodesLoaded(bool, table::TVyxParams*) {
-  if (--fRequestCount <= 0) {
-    fRequestCount = 0;
-    fNeedToCalculate = true;
-  }
-}
+void TdlgPlannedOpsEx::SettleCodesLoaded(bool Success, table::TVyxParams*) { ReplyArrived(false, Success); }
 
 void TdlgPlannedOpsEx::CalculateUncoveredBuys(const QString& Firm, const QString& BankAcc) {
   TmdlPositions::TFullCoveredLimits limits;
-  fPositions->GetFullCoveredLimits(Firm, BankAcc, rtl::Variant(), QString(), risk::BASE_CURR, limits);
+  fPositions->GetFullCoveredLimits(Firm, BankAcc, rtl::Variant(), QString(), marketdata::BASE_CURR, limits);
   TmdlPositions::TFullCoveredParams params;
   connection::TIvraManager* manager = fPositions->IvraManager();
   const rtl::TDateTime today = manager ? manager->TradeSessionDate() : 0;
-  fPositions->GatherFullCoveredParams(Firm, BankAcc, rtl::Variant(), QString(), risk::BASE_CURR, today,
+  fPositions->GatherFullCoveredParams(Firm, BankAcc, rtl::Variant(), QString(), marketdata::BASE_CURR, today,
                                       kLastFullCoveredDate, limits, params);
   const bool lack = params.Param3Set1 && params.Param3Date1 < 0;
   ShowCount(lbUncoveredBuys, risk::FormatAmount(true, 2, params.Param3Date1), lack ? kMaroon : kBlack, false);

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "edition/calculators_base.h"
 #include "marketdata/reference/settle_codes.h"
@@ -241,6 +243,9 @@ private:
   void ShowOverflow();
   void CommissionReceived(const QString& TableName, uint32_t RowId, bool Negdeal,
                           marketdata::TZarelParamedJob* Job);
+  // An answer came: a commission stored in its row, settlement codes
+  // loaded, or nothing the calculation could use.
+  void ReplyArrived(bool CommissionStored, bool CodesLoaded);
   void ShowResult(QPlainTextEdit* Memo, const QString& Text, uint32_t Color, bool Bold);
   void ShowCount(QLabel* Label, const QString& Text, uint32_t Color, bool Bold);
 
@@ -277,6 +282,15 @@ private:
   bool fNeedToInitializeCollateral = false;
   bool fSizeFixed = false;
   TPlannedOpsClock fClock;
+  // The packet rows whose commission is being asked, by table and row.
+  using TAskedRow = std::pair<QString, uint32_t>;
+  std::set<TAskedRow> fAskedRows;
+  bool fCommissionsStored = false;
+  bool fCodesLoaded = false;
+  // The calculation to come was asked for by the answers, and how many such
+  // calculations ran one after the other.
+  bool fCalcForReplies = false;
+  int fReplyRounds = 0;
   int fCalculationCount = 0;
   double fLimitBefore = 0;
   double fLimitAfter = 0;

@@ -52,12 +52,13 @@ protected:
 };
 
 TEST_F(PlannedOpsInTheProgram, TheQueryMenuOpensOneCopyThatComputesThePreparedPackets) {
-  AddRow("SYS_PKT_ORDER", {{"SECBOARD", S("EDYC")}, {"SECCODE", S("SIMC")}, {"BUYSELL", S("B")},
-                           {"MKTLIMIT", S("L")}, {"PRICE", 250.0}, {"QUANTITY", int64_t(4)},
+  AddRow("SYS_PKT_ORDER", {{"SECBOARD", S("POYC")}, {"SECCODE", S("SIMA")}, {"BUYSELL", S("B")},
+                           {"MKTLIMIT", S("L")}, {"PRICE", 100.0}, {"QUANTITY", int64_t(4)},
                            {"ACCOUNT", S("SIMTAPO10001")}});
   auto* bar = window->findChild<QMenuBar*>(S("MainMenu"));
   QMenu* query = bar ? bar->findChild<QMenu*>(S("QueryMenu")) : nullptr;
   ASSERT_NE(query, nullptr);
+  test::ModalAnswers answers;
   emit query->aboutToShow();
   QAction* item = nullptr;
   for (QAction* action : query->actions())
@@ -80,12 +81,15 @@ TEST_F(PlannedOpsInTheProgram, TheQueryMenuOpensOneCopyThatComputesThePreparedPa
     return frame->ListedCount() > 0;
   }));
   EXPECT_EQ(frame->FirmID(), S(kFirm));
+  // The firm's first bank account may lack data; the account chosen does not.
   frame->lcBankAcc->SetKeyValue(S("SIMBANKPO1"));
-  dialog->neAssetsRUB->SetAsFloat(1000);
+  answers.Shown.clear();
+  dialog->neAssetsUSD->SetAsFloat(10);
   ASSERT_TRUE(zyntest::WaitUntil([&] {
     dialog->UpdateActions();
     return dialog->CalculationCount() > 0 && !dialog->NeedToCalculate() && !dialog->Timer->isActive();
   }));
+  EXPECT_TRUE(answers.Shown.isEmpty()) << answers.Shown.join(u'\n').toStdString();
   EXPECT_TRUE(dialog->cbOrders->font().bold());
   EXPECT_LT(dialog->LimitAfter(), 0);
   EXPECT_EQ(dialog->lbUnifiedLimitAfter->palette().color(QPalette::Text).rgba(), 0xFF800000u);

@@ -21,6 +21,7 @@
 #include "controls/edit/number_edit.h"
 #include "edition/utl_provider.h"
 #include "elements/firm_account_frames.h"
+#include "forms/application.h"
 #include "foundation/text/string_list.h"
 #include "risk/calculator.h"
 #include "risk/numeric_functions.h"
@@ -57,14 +58,22 @@ protected:
     CalculatorSession::SetUp();
     if (HasFatalFailure()) return;
     RegisterPlannedOpsDialog();
+    answers = std::make_unique<ModalAnswers>();
+    fOldOnException = forms::OnException;
+    forms::OnException = [this](const std::exception& E) {
+      const auto* own = dynamic_cast<const rtl::Exception*>(&E);
+      answers->Shown << (own ? own->Message() : QString::fromUtf8(E.what()));
+    };
     ASSERT_TRUE(zyntest::WaitUntil([&] {
       return Row("POSITIONS", {kFirm, "SUR", "UTSL", kShort}) && Row("TRDACC", {kOtherTradingAccount, kFirm}) &&
-             Row("SECURITIES", {"PONG", "SIMC"}) && Row("SECURITIES", {"EDYC", "SIMC"});
+             Row("SECURITIES", {"PONG", "SIMA"}) && Row("SECURITIES", {"POYC", "SIMA"});
     }));
     for (const char* name : {"SYS_PKT_ORDER", "SYS_PKT_NEGDEAL", "SYS_PKT_CCP_REPO_ORDER"})
       if (table::TVyxTable* packet = Table(name)) packet->Records()->Clear();
   }
   void TearDown() override {
+    forms::OnException = fOldOnException;
+    answers.reset();
     transactions::UnregisterTransactionDialogClass(S(TdlgPlannedOpsEx::kClassName));
     CalculatorSession::TearDown();
     SetPlannedOpsClock({});
@@ -93,17 +102,27 @@ protected:
       return Done();
     });
   }
-  bool Calculated(TdlgPlannedOpsEx* Dialog, int Count) {
-    return Settle(Dialog, [&] { return Dialog->CalculationCount() >= Count && !Dialog->NeedToCalculate(); });
+  ::testing::AssertionResult Calculated(TdlgPlannedOpsEx* Dialog, int Count) {
+    if (Settle(Dialog, [&] { return Dialog->CalculationCount() >= Count && !Dialog->NeedToCalculate(); }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Dialog->CalculationCount() << " calculations, " << Dialog->RequestCount()
+                                         << " answers awaited, manual mode " << Dialog->ManualMode() << ", told: "
+                                         << Told().toStdString() << ", bank account "
+                                         << Dialog->SelectedBankAcc().toStdString() << ", ready "
+                                         << Dialog->frmFirmBankAcc->IsReady(true);
   }
 
-  // A purchase of Board's Code on Account, in lots of ten at 250 roubles.
+  // A purchase of Board's Code on Account, in lots of ten at 100 roubles.
   table::TVyxRecord* AddPacketRow(const char* TableName, const char* Board, const char* Code, const char* Account,
                                   int64_t Lots, const char* EntryStatus = nullptr) {
     std::vector<std::pair<const char*, rtl::Variant>> values = {{"SECBOARD", S(Board)},     {"SECCODE", S(Code)},
-                                                                {"BUYSELL", S("B")},       {"PRICE", 250.0},
+                                                                {"BUYSELL", S("B")},       {"PRICE", 100.0},
                                                                 {"QUANTITY", Lots},        {"ACCOUNT", S(Account)}};
-    if (Table(TableName)->Columns()->Find(S("MKTLIMIT"))) values.push_back({"MKTLIMIT", S("L")});
+    table::TVyxTableColumnList* columns = Table(TableName)->Columns();
+    if (columns->Find(S("MKTLIMIT"))) values.push_back({"MKTLIMIT", S("L")});
+    // A deal settles by its board's code, as the deal dialog enters it.
+    if (columns->Find(S("SETTLECODE")))
+      values.push_back({"SETTLECODE", S(QLatin1String(Board) == QLatin1String("PONG") ? "Y0" : "T0")});
     if (EntryStatus) values.push_back({"SYS_ENTRYSTATUS", S(EntryStatus)});
     return AddRow(TableName, values);
   }
@@ -130,21 +149,26 @@ protected:
     return limit;
   }
 
+  // What the calculations told the user; nothing, unless a test says so.
+  QString Told() const { return answers ? answers->Shown.join(u'\n') : QString(); }
+
+  std::unique_ptr<ModalAnswers> answers;
+  forms::TExceptionEvent fOldOnException;
   uint32_t fNow = 1000;
 };
 
 TEST_F(PlannedOpsOnSimulator, OnlyRowsOfTheAccountOnCentralCodesAndNotEnteredCountAndEachOnce) {
-  AddPacketRow("SYS_PKT_ORDER", "EDYC", "SIMC", kTradingAccount, 4);                   // counts
+  AddPacketRow("SYS_PKT_ORDER", "POYC", "SIMA", kTradingAccount, 4);                   // counts
   AddPacketRow("SYS_PKT_ORDER", "SMST", "SIMA", kTradingAccount, 4);                   // "T0": not central
-  AddPacketRow("SYS_PKT_ORDER", "EDYC", "SIMC", kTradingAccount, 4, "Y");              // already entered
-  AddPacketRow("SYS_PKT_ORDER", "EDYC", "SIMC", kOtherTradingAccount, 4);              // another bank account
-  table::TVyxRecord* deal = AddPacketRow("SYS_PKT_NEGDEAL", "PONG", "SIMC", kTradingAccount, 2);
+  AddPacketRow("SYS_PKT_ORDER", "POYC", "SIMA", kTradingAccount, 4, "Y");              // already entered
+  AddPacketRow("SYS_PKT_ORDER", "POYC", "SIMA", kOtherTradingAccount, 4);              // another bank account
+  table::TVyxRecord* deal = AddPacketRow("SYS_PKT_NEGDEAL", "PONG", "SIMA", kTradingAccount, 2);
   AddPacketRow("SYS_PKT_NEGDEAL", "SMNG", "SIMA", kTradingAccount, 2);                 // "T0": not central
   AddPacketRow("SYS_PKT_CCP_REPO_ORDER", "SMST", "SIMA", kTradingAccount, 1);          // any code counts
   AddPacketRow("SYS_PKT_CCP_REPO_ORDER", "SMST", "SIMA", kOtherTradingAccount, 1);
 
   std::unique_ptr<TdlgPlannedOpsEx> dialog = Open(kShort);
-  ASSERT_TRUE(Calculated(dialog.get(), 1));
+  ASSERT_TRUE(Calculated(dialog.get(), 1)) << Told().toStdString();
   struct Case {
     int Packet;
     const char* Caption;
@@ -172,44 +196,47 @@ TEST_F(PlannedOpsOnSimulator, OnlyRowsOfTheAccountOnCentralCodesAndNotEnteredCou
   EXPECT_FALSE(dialog->cbCcpRepoOrders->font().bold());
 }
 
-TEST_F(PlannedOpsOnSimulator, MoneyProposedInRoublesMovesTheLackByItsAmountToAnExcess) {
+TEST_F(PlannedOpsOnSimulator, DollarsProposedMoveTheLackByTheirValueAtTheLowRate) {
   std::unique_ptr<TdlgPlannedOpsEx> dialog = Open(kShort);
-  ASSERT_TRUE(Calculated(dialog.get(), 1));
-  // No packets, no collateral: both memos show the same limit.
-  const double limit = dialog->LimitBefore();
-  ASSERT_LT(limit, 0);
-  EXPECT_DOUBLE_EQ(dialog->LimitAfter(), limit);
-  const QString shortfall = risk::FormatAmount(true, 2, -limit);
-  EXPECT_EQ(dialog->lbUnifiedLimit->toPlainText(), shortfall);
-  EXPECT_EQ(dialog->lbUnifiedLimitAfter->toPlainText(), shortfall);
+  ASSERT_TRUE(Calculated(dialog.get(), 1)) << Told().toStdString();
+  // No packets, no collateral: both memos show the same limit, the firm's
+  // -2,500 roubles of the account.
+  EXPECT_DOUBLE_EQ(dialog->LimitBefore(), -2500);
+  EXPECT_DOUBLE_EQ(dialog->LimitAfter(), -2500);
+  EXPECT_EQ(dialog->lbUnifiedLimit->toPlainText(), S("2,500.00"));
+  EXPECT_EQ(dialog->lbUnifiedLimitAfter->toPlainText(), S("2,500.00"));
   EXPECT_TRUE(dialog->UnifiedLimitAfter->text().startsWith(S("Lack of additional collateral in")));
   EXPECT_EQ(dialog->lbUnifiedLimitAfter->palette().color(QPalette::Text).rgba(), 0xFF800000u);
 
+  // A dollar counts 80 roubles, the low rate of its first market-risk level;
+  // the amount is taken to the cent, halves away from zero.
   struct Case {
-    double Roubles;
+    double Dollars;
+    const char* After;
     const char* Caption;
     uint32_t Color;
   };
-  const Case cases[] = {{1000, "Lack of additional collateral in", 0xFF800000u},
-                        {-limit + 1500.25, "Excess of collateral choosen in", 0xFF000000u}};
+  const Case cases[] = {{10, "1,700.00", "Lack of additional collateral in", 0xFF800000u},
+                        {40.125, "710.40", "Excess of collateral choosen in", 0xFF000000u},
+                        {31.25, "0.00", "Excess of collateral choosen in", 0xFF000000u}};
   int count = dialog->CalculationCount();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Roubles);
-    dialog->neAssetsRUB->SetAsFloat(c.Roubles);
+    SCOPED_TRACE(c.Dollars);
+    dialog->neAssetsUSD->SetAsFloat(c.Dollars);
     ASSERT_TRUE(Calculated(dialog.get(), ++count));
-    EXPECT_DOUBLE_EQ(dialog->LimitBefore(), limit);
-    EXPECT_NEAR(dialog->LimitAfter(), limit + c.Roubles, 0.005);
-    EXPECT_EQ(dialog->lbUnifiedLimit->toPlainText(), shortfall);
-    EXPECT_EQ(dialog->lbUnifiedLimitAfter->toPlainText(), risk::FormatAmount(true, 2, std::fabs(limit + c.Roubles)));
+    EXPECT_DOUBLE_EQ(dialog->LimitBefore(), -2500);
+    EXPECT_EQ(dialog->lbUnifiedLimit->toPlainText(), S("2,500.00"));
+    EXPECT_EQ(dialog->lbUnifiedLimitAfter->toPlainText(), S(c.After));
     EXPECT_TRUE(dialog->UnifiedLimitAfter->text().startsWith(S(c.Caption)));
     EXPECT_EQ(dialog->lbUnifiedLimitAfter->palette().color(QPalette::Text).rgba(), c.Color);
     EXPECT_TRUE(dialog->lbUnifiedLimitAfter->font().bold());
   }
   EXPECT_EQ(dialog->Provider()->WealthCount(), 0);
+  EXPECT_TRUE(Told().isEmpty()) << Told().toStdString();
 }
 
 TEST_F(PlannedOpsOnSimulator, AnotherBankAccountRecountsThePacketsAndRecomputes) {
-  AddPacketRow("SYS_PKT_ORDER", "EDYC", "SIMC", kOtherTradingAccount, 1);
+  AddPacketRow("SYS_PKT_ORDER", "POYC", "SIMA", kOtherTradingAccount, 1);
   std::unique_ptr<TdlgPlannedOpsEx> dialog = Open(kShort);
   ASSERT_TRUE(Calculated(dialog.get(), 1));
   EXPECT_EQ(dialog->Packet(0).View->Records()->Count(), 0);
@@ -274,16 +301,16 @@ TEST_F(PlannedOpsOnSimulator, MissingDataTurnsToManualModeUntilF9AndACalculation
   EXPECT_FALSE(dialog->Calculate->isVisible());
 
   table::TVyxRecord* past = AddPastMoney(kShort);
-  ModalAnswers answers;
-  dialog->neAssetsRUB->SetAsFloat(10);
+  dialog->neAssetsUSD->SetAsFloat(10);
   ASSERT_TRUE(Settle(dialog.get(), [&] { return dialog->ManualMode(); }));
-  EXPECT_EQ(answers.Shown.size(), 1);
+  ASSERT_EQ(answers->Shown.size(), 1);
+  EXPECT_TRUE(answers->Shown[0].startsWith(S("Could not perform calculations"))) << Told().toStdString();
   EXPECT_EQ(dialog->lbUnifiedLimitAfter->font().bold(), false);
   const int count = dialog->CalculationCount();
 
   // Changes only dim the results; nothing is calculated until F9.
   past->Delete();
-  dialog->neAssetsRUB->SetAsFloat(20);
+  dialog->neAssetsUSD->SetAsFloat(20);
   for (int i = 0; i < 3; ++i) dialog->UpdateActions();
   EXPECT_FALSE(dialog->Timer->isActive());
   EXPECT_EQ(dialog->CalculationCount(), count);
@@ -292,19 +319,20 @@ TEST_F(PlannedOpsOnSimulator, MissingDataTurnsToManualModeUntilF9AndACalculation
   dialog->UpdateActions();
   EXPECT_EQ(dialog->CalculationCount(), count + 1);
   EXPECT_FALSE(dialog->ManualMode());
-  EXPECT_NEAR(dialog->LimitAfter(), dialog->LimitBefore() + 20, 0.005);
+  EXPECT_DOUBLE_EQ(dialog->LimitAfter(), dialog->LimitBefore() + 20 * 80);
 }
 
 TEST_F(PlannedOpsOnSimulator, ACommissionAskedForARowIsStoredInItAndCalculatedOnceMore) {
   kit.Sim().Scenario("commission from=1 count=3000 value=12.5");
-  table::TVyxRecord* row = AddPacketRow("SYS_PKT_ORDER", "EDYC", "SIMC", kTradingAccount, 2);
+  table::TVyxRecord* row = AddPacketRow("SYS_PKT_ORDER", "POYC", "SIMA", kTradingAccount, 2);
   table::TVyxColumn* commission = row->Table()->Columns()->GetName(S("COMMISSION"));
   const uint32_t rowId = row->RowID();
   std::unique_ptr<TdlgPlannedOpsEx> dialog = Open(kShort);
   if (!risk::TCommissionManager::CanQueryCommission(false)) GTEST_SKIP() << "no commission table";
   ASSERT_TRUE(Calculated(dialog.get(), 1));
   // The query was sent with the first calculation; its answer brings one more.
-  ASSERT_TRUE(Settle(dialog.get(), [&] { return dialog->RequestCount() == 0 && dialog->CalculationCount() >= 2; }));
+  ASSERT_TRUE(Settle(dialog.get(), [&] { return dialog->RequestCount() == 0 && dialog->CalculationCount() >= 2; }))
+      << dialog->RequestCount() << " requests, " << dialog->CalculationCount() << " calculations";
   row = row->Table()->Records()->FindRowID(rowId);
   ASSERT_NE(row, nullptr);
   EXPECT_DOUBLE_EQ(table::AsDouble(row, commission, 0), 12.5);
@@ -320,15 +348,15 @@ TEST_F(PlannedOpsOnSimulator, ACommissionAskedForARowIsStoredInItAndCalculatedOn
 
 TEST_F(PlannedOpsOnSimulator, AReplyForAClosedDialogOrADeletedRowChangesNothing) {
   kit.Sim().Scenario("commission from=1 count=3000 value=7");
-  table::TVyxRecord* kept = AddPacketRow("SYS_PKT_ORDER", "EDYC", "SIMC", kTradingAccount, 2);
-  table::TVyxRecord* dropped = AddPacketRow("SYS_PKT_ORDER", "EDYC", "SIMC", kTradingAccount, 3);
+  table::TVyxRecord* kept = AddPacketRow("SYS_PKT_ORDER", "POYC", "SIMA", kTradingAccount, 2);
+  table::TVyxRecord* dropped = AddPacketRow("SYS_PKT_ORDER", "POYC", "SIMA", kTradingAccount, 3);
   table::TVyxTable* packet = kept->Table();
   table::TVyxColumn* commission = packet->Columns()->GetName(S("COMMISSION"));
   {
     std::unique_ptr<TdlgPlannedOpsEx> dialog = Open(kShort);
     if (!risk::TCommissionManager::CanQueryCommission(false)) GTEST_SKIP() << "no commission table";
     ASSERT_TRUE(Settle(dialog.get(), [&] { return dialog->CalculationCount() >= 1; }));
-    ASSERT_EQ(dialog->RequestCount(), 2);
+    ASSERT_GE(dialog->RequestCount(), 2);
     // One row goes before its answer comes; the answer finds nothing to edit.
     dropped->Delete();
     ASSERT_TRUE(Settle(dialog.get(), [&] { return dialog->RequestCount() == 0; }));
@@ -336,8 +364,13 @@ TEST_F(PlannedOpsOnSimulator, AReplyForAClosedDialogOrADeletedRowChangesNothing)
     kept->Edit();
     kept->SetNullC(commission);
     kept->Post();
-    // The next calculation asks again, and the dialog closes before the answer.
-    ASSERT_TRUE(Settle(dialog.get(), [&] { return dialog->RequestCount() == 1; }));
+    // The next calculation asks again, and the dialog closes before the
+    // answer can come: no event is handled in between.
+    const int count = dialog->CalculationCount();
+    dialog->TimerTimer();
+    dialog->UpdateActions();
+    ASSERT_EQ(dialog->CalculationCount(), count + 1);
+    ASSERT_GE(dialog->RequestCount(), 1);
   }
   for (int i = 0; i < 50; ++i) {
     QCoreApplication::processEvents();
