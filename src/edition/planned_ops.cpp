@@ -159,7 +159,7 @@ void SetPlannedOpsClock(TPlannedOpsClock Clock) { ClockSource() = std::move(Cloc
 TdlgPlannedOpsEx::TdlgPlannedOpsEx(const transactions::TTransactionDialogArgs& Args) : TdlgBaseVT(Args) {
   setObjectName(QStringLiteral("dlgPlannedOpsEx"));
   SetCaption(QStringLiteral("Calculation of Provision for Operations"));
-  fClock = ClockSource() ? ClockSource() : TPlannedOpsClock(&SteadyTicks);
+  fClock = ClockSource() ? ClockSource() : TPlannedOpsClock([] { return SteadyTicks(); });
 
   // The planned operations.
   PlannedOps = new QGroupBox(QStringLiteral(" Planned operations (orders in \"Enter Packet\" dialog) "), this);

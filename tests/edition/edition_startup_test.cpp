@@ -266,6 +266,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransOrderA")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemDepositValueC")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransCcpRepoOrder")));
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgPlannedOpsEx")));
   EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;

@@ -207,6 +207,11 @@ TEST_F(PlannedOpsOnSimulator, DollarsProposedMoveTheLackByTheirValueAtTheLowRate
   EXPECT_EQ(dialog->lbUnifiedLimitAfter->toPlainText(), S("2,500.00"));
   EXPECT_TRUE(dialog->UnifiedLimitAfter->text().startsWith(S("Lack of additional collateral in")));
   EXPECT_EQ(dialog->lbUnifiedLimitAfter->palette().color(QPalette::Text).rgba(), 0xFF800000u);
+  // The euro has no market-risk levels in this market; the main board is the
+  // first with the transfer method.
+  EXPECT_FALSE(dialog->neAssetsEUR->isEnabled());
+  EXPECT_TRUE(dialog->neAssetsUSD->isEnabled());
+  EXPECT_EQ(dialog->TransferBoard(), S("SMST"));
 
   // A dollar counts 80 roubles, the low rate of its first market-risk level;
   // the amount is taken to the cent, halves away from zero.
