@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,7 +19,9 @@
 #include "controls/treegrid/tree_grid.h"
 #include "edition/calculators_base.h"
 #include "edition/edition_main.h"
+#include "edition/planned_ops.h"
 #include "edition/positions_module.h"
+#include "edition/utl_provider.h"
 #include "forms/application.h"
 #include "forms/task_dialog.h"
 #include "foundation/tables/param_refs.h"
@@ -197,16 +201,11 @@ int64_t ParseQty(QWidget* PopupParent, const QLabel* InvalidQty, const QString& 
 
 // ---- TCollateralGroup ----
 
-TCollateralGroup::TCollateralGroup(QWidget* Parent, ICollateralHost* Host, QAction* ClearAction,
+TCollateralGroup::TCollateralGroup(QGroupBox* Group, ICollateralHost* Host, QAction* ClearAction,
                                    TmdlPositions* Positions)
-    : QGroupBox(QStringLiteral(" Choose securities for collateral "), Parent),
-      Clear(ClearAction),
-      fHost(Host),
-      fPositions(Positions) {
-  setObjectName(QStringLiteral("CollateralSecs"));
-  pnCollateral = new QWidget(this);  // owned by the group
-  pnCollateral->setObjectName(QStringLiteral("pnCollateral"));
-  vtCollateral = new controls::TVirtualStringTreeGrid(pnCollateral);  // owned by the panel
+    : QWidget(Group), Clear(ClearAction), fHost(Host), fPositions(Positions) {
+  setObjectName(QStringLiteral("pnCollateral"));
+  vtCollateral = new controls::TVirtualStringTreeGrid(this);  // owned by the panel
   vtCollateral->setObjectName(QStringLiteral("vtCollateral"));
 
   controls::TVirtualStringTreeModel* tree = vtCollateral->Tree();
@@ -255,13 +254,13 @@ TCollateralGroup::TCollateralGroup(QWidget* Parent, ICollateralHost* Host, QActi
   };
   vtCollateral->Loaded();
 
-  InvalidQty = new QLabel(QStringLiteral("Invalid number entered"), this);  // owned by the group
+  InvalidQty = new QLabel(QStringLiteral("Invalid number entered"), this);  // owned by the panel
   InvalidQty->setObjectName(QStringLiteral("InvalidQty"));
   InvalidQty->setToolTip(QStringLiteral("You should enter no longer than 16-digits integer numbers"));
   InvalidQty->hide();
 
   const auto makeAction = [this](const char* Name, const char* Caption, const char* Hint) {
-    auto* action = new QAction(QString::fromLatin1(Caption), this);  // owned by the group
+    auto* action = new QAction(QString::fromLatin1(Caption), this);  // owned by the panel
     action->setObjectName(QString::fromLatin1(Name));
     action->setToolTip(QString::fromUtf8(Hint));
     return action;
@@ -272,7 +271,7 @@ TCollateralGroup::TCollateralGroup(QWidget* Parent, ICollateralHost* Host, QActi
                       "Fill \"Transfer qty\" column with the value of \"Collateral\" column");
   Transfer = makeAction("Transfer", "To Transfer Packet...", "");
   const auto makeButton = [this](const char* Name, QAction* Action) {
-    auto* button = new QPushButton(Action->text(), pnCollateral);  // owned by the panel
+    auto* button = new QPushButton(Action->text(), this);  // owned by the panel
     button->setObjectName(QString::fromLatin1(Name));
     button->setToolTip(Action->toolTip());
     connect(button, &QPushButton::clicked, Action, &QAction::trigger);
@@ -296,12 +295,13 @@ TCollateralGroup::TCollateralGroup(QWidget* Parent, ICollateralHost* Host, QActi
   buttons->addWidget(btnRevert);
   buttons->addStretch(1);
   buttons->addWidget(btnTransfer);
-  auto* panel = new QVBoxLayout(pnCollateral);  // owned by the panel
+  auto* panel = new QVBoxLayout(this);  // owned by the panel
   panel->setContentsMargins(0, 0, 0, 0);
   panel->addWidget(vtCollateral, 1);
   panel->addLayout(buttons);
-  auto* layout = new QVBoxLayout(this);  // owned by the group
-  layout->addWidget(pnCollateral);
+  QLayout* groupLayout = Group->layout();
+  if (!groupLayout) groupLayout = new QVBoxLayout(Group);  // owned by the group box
+  groupLayout->addWidget(this);
   QWidget::setTabOrder(vtCollateral, btnClear);
   QWidget::setTabOrder(btnClear, btnFill);
   QWidget::setTabOrder(btnFill, btnRevert);
@@ -429,7 +429,7 @@ bool TCollateralGroup::eventFilter(QObject* Watched, QEvent* Event) {
     if (mods == Qt::NoModifier && text.size() == 1 && text[0].isLetter())
       return IncrementalSearchKey(text[0]);
   }
-  return QGroupBox::eventFilter(Watched, Event);
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TCollateralGroup::ForSelectedTransferable(void (TCollateral::*Step)()) {
@@ -641,6 +641,80 @@ void TCollateralGroup::TransferExecute() {
   if (QAction* action = main->MainAction(QStringLiteral("OrderPacket"))) action->trigger();
   Repaint();
   fHost->ScheduleCalculation(true);
+}
+
+// ---- In the planned operations calculator ----
+
+namespace {
+
+// The panel in the calculator's group box, and the calculator as its host.
+// The dialog owns the panel's widgets; the panel may go first with them, so
+// every step asks whether it is still there.
+class TPlannedCollateral : public TPlannedCollateralGroup, private ICollateralHost {
+public:
+  TPlannedCollateral(TdlgPlannedOpsEx& Dialog, QGroupBox* Group)
+      : fDialog(Dialog), fPanel(new TCollateralGroup(Group, this, Dialog.Clear, Dialog.Positions())) {
+    fPanel->SetHoldingsTable(Dialog.HoldingsTable());
+  }
+  ~TPlannedCollateral() override {
+    // The panel outlives this host while the dialog's widgets go: it must
+    // not ask for anything meanwhile.
+    delete fPanel.data();
+  }
+
+  void InitializeCollateral() override {
+    if (fPanel) fPanel->InitializeCollateral();
+  }
+  void ClearCollateral() override {
+    if (fPanel) fPanel->ClearCollateral();
+  }
+  void HoldingsChanged(table::TVyxRecord* Row) override {
+    if (!fPanel) return;
+    // The calculator schedules its own calculation after a status change.
+    if (Row)
+      fPanel->HoldingChanged(Row);
+    else
+      fPanel->Repaint();
+  }
+  void CalculateUncoveredSells() override {
+    if (fPanel) fPanel->CalculateUncoveredSells();
+  }
+  void AddSecurityTransfers(risk::TRMCalculator* Calculator) override {
+    if (fPanel && fDialog.Provider()) fPanel->AddSecurityTransfers(fDialog.Provider()->Handler(), Calculator);
+  }
+  void ActionsUpdate() override {
+    if (fPanel) fPanel->UpdateActions();
+  }
+  void RepaintHeader() override {
+    if (fPanel) fPanel->vtCollateral->update();
+  }
+  controls::TVirtualStringTreeGrid* Grid() const override { return fPanel ? fPanel->vtCollateral : nullptr; }
+  QString GetCellText(controls::PVirtualNode Node, int Column, bool Formatted) override {
+    return fPanel ? fPanel->GetCellText(Node, Column, Formatted) : QString();
+  }
+  bool CanEditCell(controls::PVirtualNode Node, int Column) override {
+    return fPanel && fPanel->CanEditCell(Node, Column);
+  }
+  void SetCellText(controls::PVirtualNode Node, int Column, const QString& Text) override {
+    if (fPanel) fPanel->SetCellText(Node, Column, Text);
+  }
+
+private:
+  QString CollateralFirm() override { return fDialog.SelectedFirm(); }
+  QString CollateralBankAcc() override { return fDialog.SelectedBankAcc(); }
+  QString TransferBoard() override { return fDialog.TransferBoard(); }
+  void ScheduleCalculation(bool FromUser) override { fDialog.ScheduleCalculation(FromUser); }
+
+  TdlgPlannedOpsEx& fDialog;
+  QPointer<TCollateralGroup> fPanel;
+};
+
+}  // namespace
+
+void RegisterPlannedCollateral() {
+  SetPlannedCollateralFactory([](TdlgPlannedOpsEx& Dialog, QGroupBox* Group) -> std::unique_ptr<TPlannedCollateralGroup> {
+    return std::make_unique<TPlannedCollateral>(Dialog, Group);
+  });
 }
 
 }  // namespace edition

@@ -1,15 +1,16 @@
 // The securities a trader may move into or out of the collateral accounts in
 // the planned operations calculator: one TCollateral line per security held
 // on a trading account and its paired collateral account, their list sorted by
-// name and the sorted views over it, and TCollateralGroup, the group
-// " Choose securities for collateral " with its grid, its four buttons and the
-// transfer packet it writes. The calculator owns the group; the group reaches
-// the calculator only through ICollateralHost.
+// name and the sorted views over it, and TCollateralGroup, the panel of the
+// group " Choose securities for collateral " with its grid, its four buttons
+// and the transfer packet it writes. The panel lives in the calculator's
+// group box and reaches the calculator only through ICollateralHost;
+// RegisterPlannedCollateral puts it into every planned operations calculator.
 // User-interface thread only.
 #pragma once
 
 #include <QElapsedTimer>
-#include <QGroupBox>
+#include <QWidget>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "controls/tree/tree_node.h"
 
 class QAction;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 
@@ -192,7 +194,8 @@ public:
   virtual void ScheduleCalculation(bool FromUser) = 0;
 };
 
-class TCollateralGroup : public QGroupBox {
+// The panel pnCollateral: the grid vtCollateral over the buttons.
+class TCollateralGroup : public QWidget {
   Q_OBJECT
 
 public:
@@ -209,12 +212,12 @@ public:
   // How long typed letters make one search text.
   static constexpr int kSearchTimeout = 2000;
 
-  // ClearAction is the calculator's "Clear" (borrowed): the group gives it
-  // its handler. Positions is the positions module the lines come from.
-  TCollateralGroup(QWidget* Parent, ICollateralHost* Host, QAction* ClearAction, TmdlPositions* Positions);
+  // Fills Group (the calculator's, which owns the panel). ClearAction is the
+  // calculator's "Clear" (borrowed): the panel gives it its handler. Host
+  // must outlive the panel. Positions is the module the lines come from.
+  TCollateralGroup(QGroupBox* Group, ICollateralHost* Host, QAction* ClearAction, TmdlPositions* Positions);
   ~TCollateralGroup() override;
 
-  QWidget* pnCollateral;
   controls::TVirtualStringTreeGrid* vtCollateral;
   QPushButton* btnClear;
   QPushButton* btnFill;
@@ -292,5 +295,9 @@ private:
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
+
+// Makes every planned operations calculator made from now on fill its
+// securities group with the panel above.
+void RegisterPlannedCollateral();
 
 }  // namespace edition

@@ -9,6 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -18,11 +21,16 @@
 #include "controls/tree/tree_header.h"
 #include "controls/treegrid/tree_grid.h"
 #include "edition/calculators_base.h"
+#include "edition/planned_ops.h"
+#include "elements/firm_account_frames.h"
+#include "controls/edit/lookup_combo.h"
 #include "edition/utl_provider.h"
 #include "forms/task_dialog.h"
 #include "risk/calculator.h"
 #include "risk/trading/order_handler.h"
 #include "risk/wealth.h"
+#include "rtl/exceptions.h"
+#include "foundation/text/string_list.h"
 #include "rtl/format_settings.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -254,9 +262,10 @@ constexpr const char* kHostClass = "TdlgCollateralTestHost";
 class CollateralHost : public TdlgBaseVT, public ICollateralHost {
 public:
   explicit CollateralHost(const transactions::TTransactionDialogArgs& Args) : TdlgBaseVT(Args) {
-    Group = new TCollateralGroup(this, this, Clear, TmdlPositions::Instance());  // owned by the dialog
-    auto* layout = new QVBoxLayout(this);                                          // owned by the dialog
-    layout->addWidget(Group);
+    auto* box = new QGroupBox(S(" Choose securities for collateral "), this);  // owned by the dialog
+    Group = new TCollateralGroup(box, this, Clear, TmdlPositions::Instance());  // owned by the group box
+    auto* layout = new QVBoxLayout(this);                                        // owned by the dialog
+    layout->addWidget(box);
     BindGrid(Group->vtCollateral);
     resize(800, 300);
   }
@@ -773,6 +782,123 @@ TEST_F(CollateralOnSimulator, APacketWithRowsAsksFirstCancelKeepsEverythingNoApp
   }
   EXPECT_EQ(PacketRows(), QStringList{S("SIMTACL00001>SIMTACL0000U SIMA 300")});
   ClosePacketDialog();
+}
+
+// ---- In the planned operations calculator ----
+
+class CollateralInPlannedOps : public test::CalculatorSession {
+protected:
+  void SetUp() override {
+    SetPlannedOpsClock([this] { return fNow; });
+    CalculatorSession::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterPlannedOpsDialog();
+    RegisterPlannedCollateral();
+    ASSERT_TRUE(zyntest::WaitUntil([&] {
+      return Row("ACCOUNT_BALANCE", {kFirm, "SIMC", kCollateral2}) &&
+             Row("POSITIONS", {kFirm, "SUR", "UTSL", kBankAcc});
+    }));
+    for (const char* name : {"SYS_PKT_ORDER", "SYS_PKT_NEGDEAL", "SYS_PKT_CCP_REPO_ORDER"})
+      if (table::TVyxTable* packet = Table(name)) packet->Records()->Clear();
+  }
+  void TearDown() override {
+    transactions::UnregisterTransactionDialogClass(S(TdlgPlannedOpsEx::kClassName));
+    SetPlannedCollateralFactory({});
+    CalculatorSession::TearDown();
+    SetPlannedOpsClock({});
+  }
+  void Change(table::TVyxRecord* Row, const char* Name, const rtl::Variant& Value) {
+    Row->Edit();
+    Row->SetDataN(S(Name), Value);
+    Row->Post();
+  }
+
+  std::unique_ptr<TdlgPlannedOpsEx> Open(const char* BankAcc) {
+    std::unique_ptr<TdlgPlannedOpsEx> dialog(static_cast<TdlgPlannedOpsEx*>(transactions::CreateHBDialog(
+        S(TdlgPlannedOpsEx::kClassName), nullptr, Manager(), kit.Window->MainStore(), nullptr, transactions::dmEnter)));
+    table::TVyxParams none;
+    dialog->RestoreParams(&none);
+    elements::TfrmTransElemFirmBankAcc* frame = dialog->frmFirmBankAcc;
+    EXPECT_TRUE(zyntest::WaitUntil([&] {
+      frame->InitiateAction();
+      return frame->ListedCount() > 0;
+    }));
+    frame->lcBankAcc->SetKeyValue(S(BankAcc));
+    return dialog;
+  }
+  bool Calculated(TdlgPlannedOpsEx* Dialog, int Count) {
+    return zyntest::WaitUntil([&] {
+      if (Dialog->Timer->isActive()) Dialog->TimerTimer();
+      Dialog->UpdateActions();
+      return Dialog->CalculationCount() >= Count && !Dialog->NeedToCalculate();
+    });
+  }
+
+  uint32_t fNow = 1000;
+};
+
+TEST_F(CollateralInPlannedOps, TheCalculatorShowsTheGroupAndCountsItsTransfers) {
+  // Shares count as collateral here, so that moving them shows.
+  for (const char* asset : {"SIMA", "SIMB"}) Change(Row("ASSETS", {asset}), "COLLATERAL", S("Y"));
+  test::ModalAnswers answers;
+  std::unique_ptr<TdlgPlannedOpsEx> dialog = Open(kBankAcc);
+  // An action Qt holds invisible stays disabled, and the calculator's idle
+  // step reads the lines only while "Calculate" is enabled.
+  dialog->Calculate->setVisible(true);
+  TPlannedCollateralGroup* group = dialog->CollateralGroup();
+  ASSERT_NE(group, nullptr);
+  controls::TVirtualStringTreeGrid* grid = group->Grid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->parentWidget()->parentWidget(), dialog->CollateralSecs);
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    dialog->UpdateActions();
+    return grid->RootNodeCount() == 4u;
+  }));
+  EXPECT_TRUE(dialog->CollateralSecs->isVisibleTo(dialog.get()));
+
+  // The dialog's cells are the group's; its transfer board is the first with
+  // order method 0x100.
+  controls::PVirtualNode alpha = grid->GetFirst();
+  EXPECT_EQ(dialog->TransferBoard(), S("SMST"));
+  ASSERT_EQ(dialog->GetCellText(grid->Tree(), alpha, TCollateralGroup::kColSecurity, true), S("Alpha ord"));
+  ASSERT_TRUE(dialog->CanEditCell(grid->Tree(), alpha, TCollateralGroup::kColTransfer));
+  EXPECT_FALSE(dialog->CanEditCell(grid->Tree(), alpha, TCollateralGroup::kColQuantity));
+  dialog->vtNewText(grid->Tree(), alpha, TCollateralGroup::kColTransfer, S("1000"));
+  EXPECT_EQ(dialog->GetCellText(grid->Tree(), alpha, TCollateralGroup::kColTransfer, false), S("600"));
+
+  // What the calculation adds for the group: the transfer on its collateral account.
+  const auto limit = [&](bool ByGroup) {
+    TUTLProvider provider(module.get());
+    std::unique_ptr<risk::TRMWealth> wealth(provider.GetWealth(S(kFirm), S(kBankAcc)));
+    std::unique_ptr<risk::TRMCalculator> calc(provider.NewCalculator(S(kFirm), S(kBankAcc), nullptr));
+    if (ByGroup)
+      group->AddSecurityTransfers(calc.get());
+    else
+      provider.Handler()->AlterCollateral(calc.get(), risk::uamAppend, S(kCollateral1), S("SIMA"), 600);
+    const double value = calc->Calculate();
+    calc.reset();
+    return value;
+  };
+  EXPECT_DOUBLE_EQ(limit(true), limit(false));
+
+  if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+    dialog->show();
+    dialog->resize(dialog->width(), 720);
+    QApplication::processEvents();
+    grid->Tree()->SetSelected(alpha, true);
+    dialog->UpdateActions();
+    QApplication::processEvents();
+    const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+    QDir().mkpath(pictures);
+    dialog->grab().save(pictures + S("/planned_collateral.png"));
+    dialog->hide();
+  }
+
+  // Without a bank account the group is empty.
+  group->ClearCollateral();
+  EXPECT_EQ(grid->RootNodeCount(), 0u);
+  group->InitializeCollateral();
+  EXPECT_EQ(grid->RootNodeCount(), 4u);
 }
 
 }  // namespace
