@@ -12,6 +12,7 @@
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/planned_ops.h"
+#include "edition/planned_collateral.h"
 #include "edition/ccp_repo_info.h"
 #include "edition/ccp_repo_order.h"
 #include "edition/confirmation_kv.h"
@@ -291,6 +292,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterWdAssetsDialogs();
   RegisterRiskChangeProvisionDialog();
   RegisterPlannedOpsDialog();
+  RegisterPlannedCollateral();
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);
   CentralCounterpartyAccount = QString::fromLatin1(kCentralCounterpartyAccount);
