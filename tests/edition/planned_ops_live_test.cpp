@@ -1,6 +1,7 @@
 // The provision calculator of planned operations in the program: the Query
-// menu's entry opens it once on the trader's firm, and it computes by itself
-// over the packets prepared for the account; its picture under
+// menu's entry opens it once on the trader's firm, with its securities group,
+// and it computes by itself over the packets prepared for the account; its
+// picture under
 // docs/screenshots (when VYX_SCREENSHOTS is set).
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
+#include "controls/treegrid/tree_grid.h"
+#include "edition/planned_collateral.h"
 #include "edition/planned_ops.h"
 #include "elements/firm_account_frames.h"
 #include "forms/base_form.h"
@@ -27,8 +30,9 @@ protected:
   void SetUp() override {
     CalculatorSession::SetUp();
     if (HasFatalFailure()) return;
-    // As the edition's start-up registers it.
+    // As the edition's start-up registers them.
     RegisterPlannedOpsDialog();
+    RegisterPlannedCollateral();
     window = static_cast<TfmMain*>(kit.Window.get());
     window->resize(1000, 600);
     window->show();
@@ -39,6 +43,7 @@ protected:
     for (forms::TZarelForm* form : forms::Forms())
       if (dynamic_cast<TdlgPlannedOpsEx*>(form)) delete form;
     transactions::UnregisterTransactionDialogClass(S(TdlgPlannedOpsEx::kClassName));
+    SetPlannedCollateralFactory({});
     CalculatorSession::TearDown();
   }
 
@@ -93,6 +98,9 @@ TEST_F(PlannedOpsInTheProgram, TheQueryMenuOpensOneCopyThatComputesThePreparedPa
   EXPECT_TRUE(dialog->cbOrders->font().bold());
   EXPECT_LT(dialog->LimitAfter(), 0);
   EXPECT_EQ(dialog->lbUnifiedLimitAfter->palette().color(QPalette::Text).rgba(), 0xFF800000u);
+  // The securities group shows the account's Charlie shares beside their collateral.
+  ASSERT_NE(dialog->CollateralGroup(), nullptr);
+  EXPECT_GT(dialog->CollateralGroup()->Grid()->RootNodeCount(), 0u);
   QApplication::processEvents();
   SaveScreenshot(dialog, S("planned_ops.png"));
 }
