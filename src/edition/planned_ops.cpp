@@ -795,6 +795,7 @@ void TdlgPlannedOpsEx::FeedPacket(risk::TRMCalculator* Calculator, TPlannedPacke
     SettleDateOfRow(Calculator, Order, Row, *packet, BankAcc);
   };
   table::TVyxViewRecords* rows = Packet.View->Records();
+  const risk::TRMProvider::TFeedBatch batch(fProvider.get());
   for (int i = 0; i < rows->Count(); ++i)
     fProvider->FeedOrder(Calculator, rows->GetItem(i), Packet.Columns, false, false, settleDates);
 }
