@@ -79,19 +79,7 @@ protected:
     SetPlannedOpsClock({});
   }
 
-  std::unique_ptr<TdlgPlannedOpsEx> Open(const char* BankAcc) {
-    std::unique_ptr<TdlgPlannedOpsEx> dialog(static_cast<TdlgPlannedOpsEx*>(transactions::CreateHBDialog(
-        S(TdlgPlannedOpsEx::kClassName), nullptr, Manager(), kit.Window->MainStore(), nullptr, transactions::dmEnter)));
-    table::TVyxParams none;
-    dialog->RestoreParams(&none);
-    elements::TfrmTransElemFirmBankAcc* frame = dialog->frmFirmBankAcc;
-    EXPECT_TRUE(zyntest::WaitUntil([&] {
-      frame->InitiateAction();
-      return frame->ListedCount() > 0;
-    }));
-    frame->lcBankAcc->SetKeyValue(S(BankAcc));
-    return dialog;
-  }
+  std::unique_ptr<TdlgPlannedOpsEx> Open(const char* BankAcc) { return OpenCalculator<TdlgPlannedOpsEx>(BankAcc); }
 
   // Idle steps, the calculation's timer run by hand, until Done holds.
   template <class F>
