@@ -7,6 +7,7 @@
 #include "connection/session/facade.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
+#include "edition/planned_ops.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
 #include "edition/positions_module.h"
@@ -135,7 +136,9 @@ QStringList HandlerNames(THandlerEvent Event) {
 // ---- Handlers whose work later changes bring ----------------------------------------
 
 void TfmMain::AuctionPacketExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::CalcPlannedOpsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CalcPlannedOpsExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenCalculator(*this, TdlgPlannedOpsEx::kClassName, Context);
+}
 void TfmMain::CalcRiskChangeProvisionExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenCalculator(*this, TdlgRiskChangeProvision::kClassName, Context);
 }

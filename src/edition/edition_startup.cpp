@@ -12,6 +12,8 @@
 #include "edition/admin_modules.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
+#include "edition/planned_ops.h"
+#include "edition/planned_collateral.h"
 #include "edition/ccp_repo_info.h"
 #include "edition/ccp_repo_list_order.h"
 #include "edition/ccp_repo_order.h"
@@ -295,6 +297,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // The calculators of withdrawable assets and of a risk-parameters change.
   RegisterWdAssetsDialogs();
   RegisterRiskChangeProvisionDialog();
+  RegisterPlannedOpsDialog();
+  RegisterPlannedCollateral();
   // 8. The central counterparty of liquidation netting.
   CentralCounterpartyFirmID = QString::fromLatin1(kCentralCounterpartyFirmID);
   CentralCounterpartyAccount = QString::fromLatin1(kCentralCounterpartyAccount);

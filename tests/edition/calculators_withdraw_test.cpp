@@ -87,17 +87,7 @@ protected:
 
   template <class T>
   std::unique_ptr<T> Open(const char* BankAcc) {
-    std::unique_ptr<T> dialog(static_cast<T*>(transactions::CreateHBDialog(
-        S(T::kClassName), nullptr, Manager(), kit.Window->MainStore(), nullptr, transactions::dmEnter)));
-    table::TVyxParams none;
-    dialog->RestoreParams(&none);
-    elements::TfrmTransElemFirmBankAcc* frame = dialog->frmFirmBankAcc;
-    EXPECT_TRUE(zyntest::WaitUntil([&] {
-      frame->InitiateAction();
-      return frame->ListedCount() > 0;
-    }));
-    frame->lcBankAcc->SetKeyValue(S(BankAcc));
-    return dialog;
+    return OpenCalculator<T>(BankAcc);
   }
 
   // Idle steps until Done holds.

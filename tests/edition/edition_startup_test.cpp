@@ -273,7 +273,8 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   for (const char* dialog : {"TdlgTransRpsQuoteA", "TdlgTransExtRepoQuoteA", "TdlgTransWdOrdersA", "TdlgTransWdQuotesA",
                              "TdlgTransWdNegdealsA", "TdlgTransRejectNegdealsA"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6) << dialogs.join(u' ').toStdString();
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgPlannedOpsEx")));
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.

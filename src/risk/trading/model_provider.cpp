@@ -59,6 +59,18 @@ TRMCalculator* TRMProvider::NewCalculator(const QString& aFirmID, const QString&
   return calculator.release();
 }
 
+TRMProvider::TFeedBatch::TFeedBatch(TRMProvider* aProvider) : fProvider(aProvider) {
+  if (fProvider->fFeedSecurities) return;
+  if (table::TVyxStore* store = RMSessionHost().MainStore()) {
+    fProvider->fFeedSecurities = table::CreateHelper<marketdata::TSecuritiesTable>(store, nullptr, true);
+    fOwn = true;
+  }
+}
+
+TRMProvider::TFeedBatch::~TFeedBatch() {
+  if (fOwn) fProvider->fFeedSecurities.reset();
+}
+
 bool TRMProvider::FeedOrder(TRMCalculator* Target, TVyxRecord* OrderRow, const TRMOrdersColumns& Columns,
                             bool TreatAsTrade, bool FromTradingSystem, const TRMOrderSettleDateProc& GetSettleDate) {
   std::unique_ptr<marketdata::TSecuritiesTable> own;

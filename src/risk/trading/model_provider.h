@@ -52,6 +52,20 @@ public:
                  bool TreatAsTrade, bool FromTradingSystem, const TRMOrderSettleDateProc& GetSettleDate);
   TRMOrderHandler* Handler() { return GetHandler(); }
 
+  // The FeedOrder calls made while it lives share one securities helper, as
+  // FeedActiveOrders's own do: making one per order costs more than the order.
+  class TFeedBatch {
+  public:
+    explicit TFeedBatch(TRMProvider* aProvider);
+    ~TFeedBatch();
+    TFeedBatch(const TFeedBatch&) = delete;
+    TFeedBatch& operator=(const TFeedBatch&) = delete;
+
+  private:
+    TRMProvider* fProvider;
+    bool fOwn = false;
+  };
+
   // The number of cached wealths.
   int WealthCount() const { return int(fWealthList.size()); }
 
