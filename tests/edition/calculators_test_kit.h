@@ -9,8 +9,13 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
+#include "controls/edit/lookup_combo.h"
+#include "elements/firm_account_frames.h"
 #include "forms/task_dialog.h"
+#include "table/params.h"
+#include "transactions/transaction_dialog.h"
 #include "whatif_session_kit.h"
 
 namespace edition::test {
@@ -60,6 +65,23 @@ protected:
     // The dialogs' account frame finds the positions module among the
     // application's objects.
     module->setParent(QCoreApplication::instance());
+  }
+
+  // A calculator of class T opened on the session as the main window opens
+  // it, with the bank account BankAcc chosen once its picker lists accounts.
+  template <class T>
+  std::unique_ptr<T> OpenCalculator(const char* BankAcc) {
+    std::unique_ptr<T> dialog(static_cast<T*>(transactions::CreateHBDialog(
+        whatiftest::S(T::kClassName), nullptr, Manager(), kit.Window->MainStore(), nullptr, transactions::dmEnter)));
+    table::TVyxParams none;
+    dialog->RestoreParams(&none);
+    elements::TfrmTransElemFirmBankAcc* frame = dialog->frmFirmBankAcc;
+    EXPECT_TRUE(zyntest::WaitUntil([&] {
+      frame->InitiateAction();
+      return frame->ListedCount() > 0;
+    }));
+    frame->lcBankAcc->SetKeyValue(whatiftest::S(BankAcc));
+    return dialog;
   }
 
   // A risk-management money row of the account dated yesterday: the wealth
