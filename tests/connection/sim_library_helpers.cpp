@@ -24,6 +24,16 @@ QString TestFolder() {
 
 QString VariantFolder(const char* Variant) { return QStringLiteral(ZYNSRL_VARIANTS_DIR "/") + Variant + "/"; }
 
+int TransactionCalls(const QString& Log, const char* TransName) {
+  int count = 0;
+  for (const QString& line : Log.split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 5 || !fields[1].startsWith(QLatin1String("ZynExecTrans"))) continue;
+    if (fields[3].section(u' ', 0, 0) == QLatin1String(TransName)) ++count;
+  }
+  return count;
+}
+
 namespace {
 
 std::string RandomPassword() {

@@ -25,6 +25,9 @@ QString TestFolder();
 // The folder of a variant of the library ("no-structure-ex"), with a trailing "/".
 QString VariantFolder(const char* Variant);
 
+// How many calls of the transaction TransName a library's CallLog holds.
+int TransactionCalls(const QString& Log, const char* TransName);
+
 // The simulated library in a folder, opened for its control entry points (the
 // binding loads the very same object). Loads a market with a fresh password.
 class SimLibrary {

@@ -15,6 +15,7 @@
 #include "elements/firm_account_frames.h"
 #include "forms/task_dialog.h"
 #include "transactions/engine_dialog.h"
+#include "table/params.h"
 #include "whatif_session_kit.h"
 
 namespace edition::test {

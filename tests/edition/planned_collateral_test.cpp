@@ -298,16 +298,6 @@ public:
   QList<bool> Scheduled;
 };
 
-// How many calls of Trans the library's log holds.
-int CallCount(const QString& Log, const char* Trans) {
-  int count = 0;
-  for (const QString& line : Log.split(u'\n')) {
-    const QStringList fields = line.split(u'\t');
-    if (fields.size() < 5 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
-    if (fields[3].section(u' ', 0, 0) == S(Trans)) ++count;
-  }
-  return count;
-}
 
 class CollateralOnSimulator : public test::CalculatorSession {
 protected:
@@ -721,7 +711,7 @@ TEST_F(CollateralOnSimulator, TheTransferPacketSplitsLargeTransfersAndIsSent) {
   transactions::TOrderPacketManager kinds(kit.Window->MainStore(), Manager());
   kit.Window->GetOrderPackets(&kinds);
   EXPECT_EQ(packets->Packets->currentIndex(), kinds.Find(S("COMPLEX_TRANSFER"))->Index());
-  const int before = CallCount(kit.Sim().CallLog(), "COMPLEX_TRANSFER");
+  const int before = zyntest::TransactionCalls(kit.Sim().CallLog(), "COMPLEX_TRANSFER");
   {
     // Whatever each transfer asks is answered with OK; the run is started
     // and closed once it ends.
@@ -740,7 +730,7 @@ TEST_F(CollateralOnSimulator, TheTransferPacketSplitsLargeTransfersAndIsSent) {
     packets->ExecutePacket(true);
     EXPECT_TRUE(ran);
   }
-  EXPECT_EQ(CallCount(kit.Sim().CallLog(), "COMPLEX_TRANSFER"), before + 4);
+  EXPECT_EQ(zyntest::TransactionCalls(kit.Sim().CallLog(), "COMPLEX_TRANSFER"), before + 4);
   ClosePacketDialog();
 }
 
@@ -813,27 +803,7 @@ protected:
     Row->Post();
   }
 
-  std::unique_ptr<TdlgPlannedOpsEx> Open(const char* BankAcc) {
-    std::unique_ptr<TdlgPlannedOpsEx> dialog(static_cast<TdlgPlannedOpsEx*>(transactions::CreateHBDialog(
-        S(TdlgPlannedOpsEx::kClassName), nullptr, Manager(), kit.Window->MainStore(), nullptr, transactions::dmEnter)));
-    table::TVyxParams none;
-    dialog->RestoreParams(&none);
-    elements::TfrmTransElemFirmBankAcc* frame = dialog->frmFirmBankAcc;
-    EXPECT_TRUE(zyntest::WaitUntil([&] {
-      frame->InitiateAction();
-      return frame->ListedCount() > 0;
-    }));
-    frame->lcBankAcc->SetKeyValue(S(BankAcc));
-    return dialog;
-  }
-  bool Calculated(TdlgPlannedOpsEx* Dialog, int Count) {
-    return zyntest::WaitUntil([&] {
-      if (Dialog->Timer->isActive()) Dialog->TimerTimer();
-      Dialog->UpdateActions();
-      return Dialog->CalculationCount() >= Count && !Dialog->NeedToCalculate();
-    });
-  }
-
+  std::unique_ptr<TdlgPlannedOpsEx> Open(const char* BankAcc) { return OpenCalculator<TdlgPlannedOpsEx>(BankAcc); }
   uint32_t fNow = 1000;
 };
 

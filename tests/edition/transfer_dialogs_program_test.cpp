@@ -45,16 +45,6 @@ using ::edition::test::S;
 constexpr const char* kMain = "SIMTATR00001";
 constexpr const char* kCollateral = "SIMTATR0000U";
 
-// How many calls of Trans the library's log holds.
-int CallCount(const QString& Log, const char* Trans) {
-  int count = 0;
-  for (const QString& line : Log.split(u'\n')) {
-    const QStringList fields = line.split(u'\t');
-    if (fields.size() < 5 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
-    if (fields[3].section(u' ', 0, 0) == S(Trans)) ++count;
-  }
-  return count;
-}
 
 using program_kit::KeptJobAnswers;
 
@@ -89,14 +79,14 @@ protected:
   // Presses OK, answers the confirmation with OK and waits until Trans is
   // one call more in the library's log.
   bool SendAndWait(transactions::TdlgBaseTransaction* Dialog, const char* Trans) {
-    const int before = CallCount(Kit.Sim().CallLog(), Trans);
+    const int before = zyntest::TransactionCalls(Kit.Sim().CallLog(), Trans);
     txtest::ModalScript script({forms::mrOk});
     // The transaction dialog itself stays open until its answer comes.
     script.Ignore = [](QDialog* Shown) { return qobject_cast<transactions::TdlgBaseTransaction*>(Shown) != nullptr; };
     Dialog->UpdateActions();
     if (!Dialog->Ok()->isEnabled()) return false;
     Dialog->OkClick();
-    const bool sent = zyntest::WaitUntil([&] { return CallCount(Kit.Sim().CallLog(), Trans) > before; });
+    const bool sent = zyntest::WaitUntil([&] { return zyntest::TransactionCalls(Kit.Sim().CallLog(), Trans) > before; });
     QStringList shown;
     for (const txtest::ShownDialog& dialog : script.Shown) shown << dialog.Caption + S(" ") + dialog.Text;
     EXPECT_TRUE(sent) << Trans << ": " << shown.join(u'|').toStdString();
@@ -140,16 +130,16 @@ TEST_F(TransfersInTheProgram, TheMoneyTransferOpensOnTheTransferBoard) {
 // A trader sends many transactions a day: each one of a session goes out.
 TEST_F(TransfersInTheProgram, TwoTransfersOfOneSessionBothReachTheTradingSystem) {
   // The library's log lives as long as the process: calls of earlier tests stay in it.
-  const int before = CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER");
+  const int before = zyntest::TransactionCalls(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER");
   SendMoneyTransfer("100.00");
   SendMoneyTransfer("200.00");
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), before + 2);
+  EXPECT_EQ(zyntest::TransactionCalls(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), before + 2);
   EXPECT_EQ(Prompts.Answers.size(), 2) << Prompts.Answers.join(u'|').toStdString();
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
 TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
-  const int before = CallCount(Kit.Sim().CallLog(), "ORDER");
+  const int before = zyntest::TransactionCalls(Kit.Sim().CallLog(), "ORDER");
   for (const char* quantity : {"5", "6"}) {
     WithDialog<TdlgTransOrderA>("OrderFromMenu", [&](TdlgTransOrderA* Dialog) {
       Dialog->frmSec->lcBoard->SetKeyValue(S("SMST"));
@@ -161,7 +151,7 @@ TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
       EXPECT_TRUE(SendAndWait(Dialog, "ORDER")) << quantity;
     });
   }
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER"), before + 2);
+  EXPECT_EQ(zyntest::TransactionCalls(Kit.Sim().CallLog(), "ORDER"), before + 2);
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
