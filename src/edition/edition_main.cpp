@@ -8,7 +8,9 @@
 #include "edition/edition_settings.h"
 #include "edition/importers.h"
 #include "edition/market_helpers.h"
+#include "edition/positions_module.h"
 #include "edition/positions_services.h"
+#include "edition/row_dialogs.h"
 #include "elements/member_frames.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
@@ -32,36 +34,9 @@ bool Has(uint32_t Methods, uint32_t Mask) { return (Methods & Mask) != 0; }
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
-// The underwriters table of the main store lists Firm as an agent for the
-// security (a row of its SECCODE and the firm whose STATUS is not "D").
-bool IsUnderwritingAgent(table::TVyxStore* Store, table::TVyxRecord* SecRow, const QString& Firm) {
-  if (!Store || !SecRow || Firm.isEmpty()) return false;
-  table::TVyxTable* agents = Store->Tables()->FindTable(QStringLiteral("UNDERWRITERS"));
-  if (!agents) return false;
-  table::TVyxColumn* secCode = agents->Columns()->Find(QStringLiteral("SECCODE"));
-  table::TVyxColumn* firmId = agents->Columns()->Find(QStringLiteral("FIRMID"));
-  table::TVyxColumn* status = agents->Columns()->Find(QStringLiteral("STATUS"));
-  if (!secCode || !firmId) return false;
-  const QString code = table::AsString(SecRow, QStringLiteral("SECCODE"));
-  for (int i = 0; i < agents->Records()->Count(); ++i) {
-    table::TVyxRecord* row = agents->Records()->GetRecord(i);
-    if (table::AsString(row, secCode) != code || table::AsString(row, firmId) != Firm) continue;
-    if (!status || table::AsString(row, status) != QLatin1String("D")) return true;
-  }
-  return false;
-}
-
 const transactions::THBDialogClass* HBDialogClass(const QString& Name) {
   if (Name.isEmpty()) return nullptr;
   return dynamic_cast<const transactions::THBDialogClass*>(transactions::FindTransactionDialogClass(Name));
-}
-
-// Removes the parameter, or makes it null when it is kept with a null value.
-void ClearParam(table::TVyxParams* Params, const QString& Name) {
-  table::TVyxParam* param = Params->Find(Name);
-  if (!param) return;
-  if (param->Options().Contains(table::poStoreNull)) param->SetValue(rtl::Variant::Null());
-  else Params->Delete(Name);
 }
 
 template <class Importer>
@@ -165,10 +140,16 @@ bool TfmMain::IsPrimarySecurity(table::TVyxRecord* SecRow) {
 }
 
 char16_t TfmMain::TransactionInstrumentType(table::TVyxParams* Params) {
-  if (Params && Params->Find(QStringLiteral("ACCOUNT")) &&
-      PositionsServices().IsDepositAccount(rtl::VarToStr(Params->Get(QStringLiteral("FIRMID"))),
-                                          rtl::VarToStr(Params->Get(QStringLiteral("ACCOUNT")))))
-    return kDepositInstrument;
+  // The positions module answers when it runs (the program's one does not
+  // install itself as the services); without either, no account is a deposit one.
+  if (Params && Params->Find(QStringLiteral("ACCOUNT"))) {
+    const rtl::Variant firm = rtl::VarToStr(Params->Get(QStringLiteral("FIRMID")));
+    const rtl::Variant account = rtl::VarToStr(Params->Get(QStringLiteral("ACCOUNT")));
+    TmdlPositions* positions = TmdlPositions::Instance();
+    const bool deposit = PositionsServicesInstalled() ? PositionsServices().IsDepositAccount(firm, account)
+                                                      : positions && positions->IsDepositAccount(firm, account);
+    if (deposit) return kDepositInstrument;
+  }
   table::TVyxRecord* security = TransactionSecurity(Params);
   return security ? GetInstrumentType(security) : kNoNegdealInstrument;
 }
@@ -180,7 +161,7 @@ bool TfmMain::ShowOrderDialog(table::TVyxParams* Params, transactions::TDialogMo
   if (Has(methods, omOrders)) {
     table::TVyxRecord* security = TransactionSecurity(Params);
     if (IsPrimarySecurity(security)) {
-      if (IsUnderwritingAgent(MainStore(), security, rtl::VarToStr(Params->Get(QStringLiteral("FIRMID")))))
+      if (IsUnderwriterFirm(Params))
         name = QStringLiteral("TdlgTransPrimaryDistAgentA");
       else if (rtl::VarToStr(Params->Get(QStringLiteral("MKTLIMIT"))) == QLatin1String("L"))
         name = QStringLiteral("TdlgTransPrimaryDistCompetitiveA");
@@ -265,16 +246,16 @@ void TfmMain::AdjustRepoParams(table::TVyxParams* Params, uint32_t Mask) {
     case u'1': Params->Delete(QStringLiteral("PRICE2")); break;
     case u'2': Params->Delete(QStringLiteral("PRICE1")); break;
     case u'3': Params->Delete(QStringLiteral("REPORATE")); break;
-    case u'4': ClearParam(Params, QStringLiteral("STARTDISCOUNT")); break;
+    case u'4': RemoveOrNullParam(Params, QStringLiteral("STARTDISCOUNT")); break;
     case u'5': Params->Delete(QStringLiteral("QUANTITY")); break;
     case u'6': Params->Delete(QStringLiteral("REPOORDERVALUE")); break;
     case u'7':
       Params->Delete(QStringLiteral("QUANTITY"));
-      ClearParam(Params, QStringLiteral("STARTDISCOUNT"));
+      RemoveOrNullParam(Params, QStringLiteral("STARTDISCOUNT"));
       break;
     case u'8':
       Params->Delete(QStringLiteral("REPOORDERVALUE"));
-      ClearParam(Params, QStringLiteral("STARTDISCOUNT"));
+      RemoveOrNullParam(Params, QStringLiteral("STARTDISCOUNT"));
       break;
     default: break;
   }
