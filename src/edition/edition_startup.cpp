@@ -14,6 +14,7 @@
 #include "edition/ccp_repo_info.h"
 #include "edition/ccp_repo_order.h"
 #include "edition/confirmation_kv.h"
+#include "edition/cp_firm_frame.h"
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
 #include "edition/fk_order_limits.h"
@@ -325,6 +326,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   InstallConfirmationDialogKV();
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
+  // The deal dialogs' counterparty chooser.
+  RegisterCpFirmFrame();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
