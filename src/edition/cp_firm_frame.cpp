@@ -3,6 +3,7 @@
 #include "controls/edit/lookup_combo.h"
 #include "edition/edition_startup.h"
 #include "edition/market_helpers.h"
+#include "edition/primary_dist.h"
 #include "edition/row_dialogs.h"
 #include "elements/frame_helpers.h"
 #include "rtl/scope_guard.h"
@@ -90,7 +91,7 @@ void TfrmTransElemKvFirm::FilterRecord(QObject* Sender, table::TVyxRecord* Row, 
       Accept = code == prescribed;
       return;
     }
-    if (fUnderwriterSec) Accept = IsSecurityAgent(Dialog()->CurrentSecRow(), code);
+    if (fUnderwriterSec) Accept = TUnderWritersTable::IsAgent(Dialog()->CurrentSecRow(), code, true);
   }
   if (Accept) TfrmTransElemCpFirm::FilterRecord(Sender, Row, Accept);
 }
@@ -147,15 +148,15 @@ bool TfrmTransElemKvFirm::SelectDefaultFirm(bool ClearIfNone) {
     return true;
   }
   const bool chosen = !elements::IsBlank(lcCpFirm->KeyValue());
-  if (!fUnderwriterSec || !HasDefaultAgents(Dialog()->Store()) || (fBuySellChanging && chosen)) {
+  if (!fUnderwriterSec || !TUnderWritersTable::HasDefaultAgent() || (fBuySellChanging && chosen)) {
     if (!isEnabled() && !chosen && !elements::IsBlank(fShownValue)) {
       lcCpFirm->SetKeyValue(fShownValue);
       return true;
     }
     return false;
   }
-  const QString agent = DefaultAgentOf(Dialog()->CurrentSecRow());
-  if (agent.isEmpty()) return false;
+  const rtl::Variant agent = TUnderWritersTable::GetDefaultAgent(Dialog()->CurrentSecRow());
+  if (elements::IsBlank(agent)) return false;
   lcCpFirm->SetKeyValue(agent);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "edition/market_helpers.h"
 #include "edition/positions_module.h"
 #include "edition/positions_services.h"
+#include "edition/primary_dist.h"
 #include "edition/row_dialogs.h"
 #include "elements/member_frames.h"
 #include "foundation/rights/access_manager.h"
@@ -294,6 +295,8 @@ void TfmMain::UpdateModeStatus(QString& Text) {
 
 void TfmMain::SessionOpened() {
   admin::TdlgLiquidationNetting::SessionUser(IvraManager() ? IvraManager()->UserID() : QString());
+  // The placement agents the order and deal dialogs ask about, on the new session's store.
+  TUnderWritersTable::Load();
   TfmBaseMain::SessionOpened();
 }
 

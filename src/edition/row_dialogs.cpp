@@ -13,6 +13,7 @@
 #include "edition/mm_stats.h"
 #include "edition/positions_module.h"
 #include "edition/price_limit_dialogs.h"
+#include "edition/primary_dist.h"
 #include "edition/repo_baskets.h"
 #include "edition/repo_iceberg.h"
 #include "foundation/rights/access_manager.h"
@@ -156,50 +157,6 @@ QString TrdAccOrderTypeText(uint32_t Value, const QString& Letters) {
   return text;
 }
 
-// ---- Underwriters -------------------------------------------------------------
-
-namespace {
-
-table::TVyxTable* UnderwritersOf(table::TVyxRecord* SecRow) {
-  table::TVyxStore* store = SecRow ? SecRow->Table()->Store() : nullptr;
-  return store ? store->Tables()->FindTable(S("UNDERWRITERS")) : nullptr;
-}
-
-}  // namespace
-
-bool IsSecurityAgent(table::TVyxRecord* SecRow, const QString& Firm) {
-  table::TVyxTable* agents = UnderwritersOf(SecRow);
-  if (!agents || Firm.isEmpty()) return false;
-  table::TVyxColumn* secCode = agents->Columns()->Find(S("SECCODE"));
-  table::TVyxColumn* firmId = agents->Columns()->Find(S("FIRMID"));
-  table::TVyxColumn* status = agents->Columns()->Find(S("STATUS"));
-  if (!secCode || !firmId) return false;
-  const QString code = Text(SecRow, S("SECCODE"));
-  for (int i = 0; i < agents->Records()->Count(); ++i) {
-    table::TVyxRecord* row = agents->Records()->GetRecord(i);
-    if (table::AsString(row, secCode) != code || table::AsString(row, firmId) != Firm) continue;
-    if (!status || table::AsString(row, status) != QLatin1String("D")) return true;
-  }
-  return false;
-}
-
-bool HasDefaultAgents(table::TVyxStore* Store) {
-  table::TVyxTable* agents = Store ? Store->Tables()->FindTable(S("UNDERWRITERS")) : nullptr;
-  return agents && agents->Columns()->Find(S("ISDEFAULT"));
-}
-
-QString DefaultAgentOf(table::TVyxRecord* SecRow) {
-  table::TVyxTable* agents = UnderwritersOf(SecRow);
-  if (!agents || !agents->Columns()->Find(S("ISDEFAULT"))) return QString();
-  const QString code = Text(SecRow, S("SECCODE"));
-  for (int i = 0; i < agents->Records()->Count(); ++i) {
-    table::TVyxRecord* row = agents->Records()->GetRecord(i);
-    if (Text(row, S("SECCODE")) == code && Text(row, S("ISDEFAULT")) == QLatin1String("Y"))
-      return Text(row, S("FIRMID"));
-  }
-  return QString();
-}
-
 // ---- Predicates ------------------------------------------------------------------
 
 bool IsWithdrawableStatus(char16_t Status) {
@@ -261,7 +218,7 @@ bool TfmMain::IsUnderwriterFirm(table::TVyxParams* Params) {
   if (!Params || !Params->Find(S("FIRMID"))) return false;
   table::TVyxRecord* security = TransactionSecurity(Params);
   const QString firm = ParamText(Params, S("FIRMID"));
-  return security && !firm.isEmpty() && IsSecurityAgent(security, firm);
+  return security && !firm.isEmpty() && TUnderWritersTable::IsAgent(security, firm, true);
 }
 
 void TfmMain::RemoveBenchmarkParam(table::TVyxParams* Params) {

@@ -14,7 +14,6 @@
 namespace table {
 class TVyxParams;
 class TVyxRecord;
-class TVyxStore;
 }  // namespace table
 
 namespace edition {
@@ -29,13 +28,6 @@ void SetCpFirmToAll(table::TVyxParams* Params, const QString& Name, bool Force);
 void RemoveOrNullParam(table::TVyxParams* Params, const QString& Name);
 // One character of Letters for each set bit of Value, "_" for each clear one.
 QString TrdAccOrderTypeText(uint32_t Value, const QString& Letters);
-
-// The underwriters of a security, from UNDERWRITERS of the row's store: the
-// firm is an agent (a row of its SECCODE whose STATUS is not "D"), the table
-// marks default agents (ISDEFAULT), and the security's default agent.
-bool IsSecurityAgent(table::TVyxRecord* SecRow, const QString& Firm);
-bool HasDefaultAgents(table::TVyxStore* Store);
-QString DefaultAgentOf(table::TVyxRecord* SecRow);
 
 // ---- Predicates of the update handlers: cheap, no table is searched ----
 

@@ -12,6 +12,7 @@
 #include "controls/edit/lookup_combo.h"
 #include "edition/edition_startup.h"
 #include "edition/market_helpers.h"
+#include "edition/primary_dist.h"
 #include "edition/row_dialogs.h"
 #include "elements/frame_helpers.h"
 #include "elements/order_entry_kit.h"
@@ -78,9 +79,11 @@ protected:
                          {"STATUS", S("A")}, {"ISDEFAULT", S("Y")}});
     AddStoreRow(agents, {{"SECBOARD", S("TAUC")}, {"SECCODE", S("TPD1")}, {"FIRMID", S("MC0002000000")},
                          {"STATUS", S("A")}, {"ISDEFAULT", S("N")}});
+    edition::TUnderWritersTable::Load(Layered.store.get(), nullptr);
   }
   void TearDown() override {
     Dialog.reset();
+    edition::TUnderWritersTable::Unload();
     edition::SetEditionMarket(nullptr);
   }
 

@@ -538,10 +538,13 @@ TEST_F(RowDialogsInTheProgram, UnderwritersOfAPlacedSecurity) {
 
 // A security of a basket REPO board is ordered through the board's basket.
 TEST_F(RowDialogsInTheProgram, ABasketBoardsSecurityGoesThroughItsBasket) {
-  TRepoBasketManager::Load(Kit.Window->MainStore());
+  // The session set-up loads the baskets once their pools are in the store.
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    TRepoBasketManager::Load(Kit.Window->MainStore());
+    table::TVyxRecord* security = Window().FindSecurity(S("EDBK"), S("SIMA"));
+    return security && TRepoBasketManager::GetBasketSec(security);
+  }));
   ASSERT_TRUE(Kit.Window->DesktopRegular());
-  ASSERT_NE(Window().FindSecurity(S("EDBK"), S("SIMA")), nullptr);
-  ASSERT_TRUE(TRepoBasketManager::IsBasketBoard(Window().FindSecurity(S("EDBK"), S("SIMA"))));
   table::TVyxParams params;
   params.Put(S("SECBOARD"), S("EDBK"));
   params.Put(S("SECCODE"), S("SIMA"));
