@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 
+#include "connection/library/jobs.h"
 #include "connection/session/facade.h"
 #include "connection/session/session_prompts.h"
 #include "controls/edit/number_edit.h"
@@ -53,6 +54,11 @@ struct TRowDialogsSeam {
   static void UseOrderRow(TfmMain& W, table::TVyxParams* P, table::TVyxRecord* Row) { W.UseOrderRow(P, Row); }
   static table::TVyxRecord* FindTransferOrder(TfmMain& W, int64_t No, char16_t Dir, table::TVyxParams* P) {
     return W.FindTransferOrder(No, Dir, P);
+  }
+  // What the deal edit's handler runs: the withdrawal, its completion reopening the deal.
+  static void EditNegdeal(TfmMain& W, table::TVyxParams* P) {
+    W.ExecuteNoUI(QStringLiteral("WD_NEGDEAL_BY_NUMBER"), P,
+                  connection::TZarelJobDoneEvent(&W, &TfmMain::NegdealEditWithdrawn));
   }
   static bool IsUnderwriterFirm(TfmMain& W, table::TVyxParams* P) { return W.IsUnderwriterFirm(P); }
   static void ApplyBasketSecurity(TfmMain& W, table::TVyxParams* P) { W.ApplyBasketSecurity(P); }
@@ -215,7 +221,7 @@ protected:
     Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
     ASSERT_TRUE(Kit.Logon());
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
-    for (const char* table : {"TRDACC", "SETTLECODES", "POSITIONS", "ORDERS", "SECTRANSFERS", "UNDERWRITERS"})
+    for (const char* table : {"TRDACC", "SETTLECODES", "POSITIONS", "ORDERS", "SECTRANSFERS", "UNDERWRITERS", "NEGDEALS"})
       facade->LoadTableAndRefresh(S(table), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([facade] {
       table::TVyxTable* secs = facade->FindVyxTable(S("SECURITIES"));
@@ -453,7 +459,7 @@ TEST_F(RowDialogsInTheProgram, ADealFromTheBookIsAcceptedOrCopied) {
   };
   const Case cases[] = {{"9201", true, transactions::dmAccept, true},
                         {"9201", false, transactions::dmEnter, false},
-                        {"700101", true, transactions::dmAccept, true}};
+                        {"690101", true, transactions::dmAccept, true}};
   for (const Case& c : cases) {
     ClearRecordedDialogs();
     table::TVyxParams params;
@@ -473,6 +479,43 @@ TEST_F(RowDialogsInTheProgram, ADealFromTheBookIsAcceptedOrCopied) {
   // Without DEALNO nothing is asked.
   table::TVyxParams none;
   EXPECT_FALSE(TRowDialogsSeam::LoadOneNegdeal(Window(), &none, true));
+}
+
+// An own deal is withdrawn and reopens in edit mode with its parameters; a
+// deal the firm did not send is refused and opens nothing.
+TEST_F(RowDialogsInTheProgram, EditingADealWithdrawsItAndReopensIt) {
+  struct Case {
+    const char* Deal;
+    bool Reopened;
+  };
+  const Case cases[] = {{"690102", true}, {"700001", false}};
+  for (const Case& c : cases) {
+    ClearRecordedDialogs();
+    Prompts.Answers.clear();
+    table::TVyxParams params;
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"DEALNO", c.Deal}, {"SECBOARD", "EDNG"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"},
+             {"CPFIRMID", "MC0002000000"}, {"PRICE", "99.00"}, {"QUANTITY", "6"}})
+      params.Put(S(name), S(value));
+    TRowDialogsSeam::EditNegdeal(Window(), &params);
+    if (c.Reopened) {
+      ASSERT_TRUE(zyntest::WaitUntil([] { return !RecordedDialogs().empty(); })) << Prompts.Answers.join(u'|').toStdString();
+      const TRecordedDialog& shown = RecordedDialogs().front();
+      EXPECT_EQ(shown.ClassName, S("TdlgTransRpsNegdealA"));
+      EXPECT_EQ(shown.Mode, transactions::dmEdit);
+      EXPECT_EQ(rtl::VarToStr(shown.Params->Get(S("DEALNO"))), S(c.Deal));
+      table::TVyxTable* deals = Facade()->FindVyxTable(S("NEGDEALS"));
+      EXPECT_TRUE(zyntest::WaitUntil([&] {
+        table::TVyxRecord* row = deals ? deals->Records()->Find({int64_t(690102)}) : nullptr;
+        return row && rtl::VarToStr(row->GetDataN(S("STATUS"))) == S("W");
+      }));
+    } else {
+      ASSERT_TRUE(zyntest::WaitUntil([&] { return !Prompts.Answers.isEmpty(); }));
+      zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(200));
+      EXPECT_TRUE(RecordedDialogs().empty());
+      EXPECT_TRUE(Prompts.Answers.join(u'|').contains(S("(132)"))) << Prompts.Answers.join(u'|').toStdString();
+    }
+  }
 }
 
 // The trading system does not return a deal whose partner list leaves the
