@@ -72,6 +72,7 @@ TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::mo
 
 TfmMain::~TfmMain() {
   if (gMainForm != this) return;
+  TUnderWritersTable::Unload();
   gMainForm = nullptr;
   SetEditionMarket(nullptr);
 }
@@ -298,6 +299,12 @@ void TfmMain::SessionOpened() {
   // The placement agents the order and deal dialogs ask about, on the new session's store.
   TUnderWritersTable::Load();
   TfmBaseMain::SessionOpened();
+}
+
+void TfmMain::StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) {
+  if (TUnderWritersTable* agents = TUnderWritersTable::Instance(); agents && agents->Store() == Store)
+    TUnderWritersTable::Unload();
+  TfmBaseMain::StoreDestroyed(Client, Store);
 }
 
 void TfmMain::CancelOperations() {

@@ -29,6 +29,7 @@ class TZarelParamedJob;
 
 namespace connection {
 class TZarelJob;
+class TZynClient;
 }  // namespace connection
 
 namespace edition {
@@ -133,6 +134,8 @@ public:
   // and with another user.
   void UpdateModeStatus(QString& Text) override;
   void SessionOpened() override;
+  // The placement agents go with the store they were read from.
+  void StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) override;
   void CancelOperations() override;
 
   // ---- The action catalogue (edition_actions.h) ----

@@ -432,7 +432,7 @@ bool TfmMain::CanOrderFromContext() {
   table::IVyxBrowser* browser = ActiveBrowser();
   if (!browser) return false;
   const QString code = WindowCode(browser);
-  for (TmdlMMStats* module : findChildren<TmdlMMStats*>())
+  for (TmdlMMStats* module : findChildren<TmdlMMStats*>(Qt::FindDirectChildrenOnly))
     for (controls::TVyxContextAction* action : module->Browsers())
       if (action && code.compare(action->objectName(), Qt::CaseInsensitive) == 0) return true;
   if (CodeIsOneOf(code, {"Secs", "FoundSecurities", "Orderbook", "fOrderbookEQ"})) return true;
