@@ -9,6 +9,7 @@
 #include "controls/actions/context_action.h"
 #include "controls/actions/display_actions.h"
 #include "edition/edition_main.h"
+#include "edition/edition_startup.h"
 #include "edition/market_helpers.h"
 #include "edition/mm_stats.h"
 #include "edition/positions_module.h"
@@ -432,8 +433,8 @@ bool TfmMain::CanOrderFromContext() {
   table::IVyxBrowser* browser = ActiveBrowser();
   if (!browser) return false;
   const QString code = WindowCode(browser);
-  for (TmdlMMStats* module : findChildren<TmdlMMStats*>(Qt::FindDirectChildrenOnly))
-    for (controls::TVyxContextAction* action : module->Browsers())
+  if (auto* stats = qobject_cast<TmdlMMStats*>(ProgramForm(S("mdlMMStats"))))
+    for (controls::TVyxContextAction* action : stats->Browsers())
       if (action && code.compare(action->objectName(), Qt::CaseInsensitive) == 0) return true;
   if (CodeIsOneOf(code, {"Secs", "FoundSecurities", "Orderbook", "fOrderbookEQ"})) return true;
   return CodeIsOneOf(code, {"DPAuctions", "DPBondAuctions", "AuctStats"}) &&
