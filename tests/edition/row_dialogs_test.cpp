@@ -60,6 +60,7 @@ struct TRowDialogsSeam {
     W.ExecuteNoUI(QStringLiteral("WD_NEGDEAL_BY_NUMBER"), P,
                   connection::TZarelJobDoneEvent(&W, &TfmMain::NegdealEditWithdrawn));
   }
+  static bool IsAccruedInterestSec(TfmMain& W, table::TVyxRecord* Row) { return W.IsAccruedInterestSec(Row); }
   static bool IsUnderwriterFirm(TfmMain& W, table::TVyxParams* P) { return W.IsUnderwriterFirm(P); }
   static void ApplyBasketSecurity(TfmMain& W, table::TVyxParams* P) { W.ApplyBasketSecurity(P); }
 };
@@ -577,6 +578,23 @@ TEST_F(RowDialogsInTheProgram, UnderwritersOfAPlacedSecurity) {
     if (c.Firm) params.Put(S("FIRMID"), S(c.Firm));
     EXPECT_EQ(TRowDialogsSeam::IsUnderwriterFirm(Window(), &params), c.Underwriter) << (c.Firm ? c.Firm : "-");
   }
+}
+
+// A bond quoted in percent of its face value carries accrued interest; a
+// share does not, nor a row without a security code.
+TEST_F(RowDialogsInTheProgram, AccruedInterestByTheSecurityOfTheRow) {
+  table::TVyxTable* secs = Facade()->FindVyxTable(S("SECURITIES"));
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    table::TVyxTable* unique = Facade()->FindVyxTable(S("SECUNIQ"));
+    return unique && unique->Records()->Count() > 0;
+  }));
+  table::TVyxRecord* bond = secs->Records()->Find({S("EDPD"), S("SIMPD1")});
+  table::TVyxRecord* share = secs->Records()->Find({S("EDNG"), S("SIMA")});
+  ASSERT_TRUE(bond && share);
+  EXPECT_TRUE(TRowDialogsSeam::IsAccruedInterestSec(Window(), bond));
+  EXPECT_FALSE(TRowDialogsSeam::IsAccruedInterestSec(Window(), share));
+  table::TVyxTable* boards = Facade()->FindVyxTable(S("BOARDS"));
+  EXPECT_FALSE(TRowDialogsSeam::IsAccruedInterestSec(Window(), boards->Records()->GetRecord(0)));
 }
 
 // A security of a basket REPO board is ordered through the board's basket.
