@@ -120,6 +120,15 @@ table::TVyxRecord* RowByKey(table::TVyxTable* Table, table::TVyxParams* Params) 
   return nullptr;
 }
 
+// The parameters a finished withdrawal carries; none, once its error is
+// shown, when it failed or carries none.
+table::TVyxParams* WithdrawnParams(QWidget* Owner, connection::TZarelJob* Job) {
+  auto* paramed = dynamic_cast<connection::TZarelParamedJob*>(Job);
+  if (Job && Job->Success() && paramed && paramed->Params()) return paramed->Params();
+  if (Job) connection::ShowJobError(Owner, *Job, QString());
+  return nullptr;
+}
+
 // An order's rest as the dialog of its new order takes it. BALANCE is the
 // visible rest and HIDDEN the hidden rest, while the hidden frame reads
 // BALANCE as the whole rest and QUANTITY as its visible part: so the new
@@ -267,12 +276,8 @@ void TfmMain::PrepareQuoteListParams(table::TVyxParams* Params, const QString& N
 // ---- Editing an order -------------------------------------------------------------
 
 void TfmMain::OrderEditWithdrawn(QObject*, connection::TZarelJob* Job) {
-  auto* paramed = dynamic_cast<connection::TZarelParamedJob*>(Job);
-  if (!Job || !Job->Success() || !paramed || !paramed->Params()) {
-    if (Job) connection::ShowJobError(this, *Job, QString());
-    return;
-  }
-  table::TVyxParams* params = paramed->Params();
+  table::TVyxParams* params = WithdrawnParams(this, Job);
+  if (!params) return;
   if (ExecuteHostAction(S("OrderEdit"), params)) return;
   if ((BoardOrderMethods(params) & omOrders) != 0 && LoadOneOrder(params)) return;
   if (!ShowOrderDialog(params, transactions::dmEdit)) connection::ShowJobError(this, *Job, QString());
@@ -340,12 +345,8 @@ void TfmMain::UseOrderRow(table::TVyxParams* Params, table::TVyxRecord* Row) {
 // ---- Editing a negotiated deal ------------------------------------------------------
 
 void TfmMain::NegdealEditWithdrawn(QObject*, connection::TZarelJob* Job) {
-  auto* paramed = dynamic_cast<connection::TZarelParamedJob*>(Job);
-  if (!Job || !Job->Success() || !paramed || !paramed->Params()) {
-    if (Job) connection::ShowJobError(this, *Job, QString());
-    return;
-  }
-  table::TVyxParams* params = paramed->Params();
+  table::TVyxParams* params = WithdrawnParams(this, Job);
+  if (!params) return;
   if (ExecuteHostAction(S("NegdealEdit"), params)) return;
   if (!ShowNegdealDialog(params, transactions::dmEdit)) connection::ShowJobError(this, *Job, QString());
 }

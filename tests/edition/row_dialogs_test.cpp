@@ -44,6 +44,7 @@
 #include "transactions/value_sets_test_kit.h"
 #include "windows/base_browse.h"
 #include "edition_test_text.h"
+#include "kept_job_answers.h"
 
 namespace edition {
 
@@ -172,24 +173,7 @@ TEST(RowDialogPredicates, RowsByTheirStatusAndType) {
 
 // ---- The running program ------------------------------------------------------------
 
-// The session's answers, kept instead of shown.
-class KeptJobAnswers : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport& Report) override {
-    Answers << S("fatal: ") + Report.MainText;
-    return connection::kFatalCloseResult;
-  }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString& Caption, bool Success, const QString& Text) override {
-    Answers << (Success ? S("answered: ") : S("refused: ")) + Caption + Text;
-  }
-  void JobFailed(QWidget*, const QString& Title, const QString& Text, const QString&) override {
-    Answers << S("failed: ") + Title + S(" ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-
-  QStringList Answers;
-};
+using ::edition::test::KeptJobAnswers;
 
 // The library calls of the log that name one of Names, in their order.
 QStringList CallsOf(const QString& Log, const QStringList& Names) {

@@ -34,6 +34,7 @@
 #include "transactions/transactions_test_kit.h"
 #include "transactions/value_frames.h"
 #include "edition_test_text.h"
+#include "kept_job_answers.h"
 
 namespace edition::program_transfers {
 namespace {
@@ -54,25 +55,7 @@ int CallCount(const QString& Log, const char* Trans) {
   return count;
 }
 
-// The session's answers to a dialog's transactions, kept instead of shown:
-// the program shows each in a message, this kit has no one to show it to.
-class KeptJobAnswers : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport& Report) override {
-    Answers << S("fatal: ") + Report.MainText;
-    return connection::kFatalCloseResult;
-  }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString& Caption, bool Success, const QString&) override {
-    Answers << (Success ? S("answered: ") : S("refused: ")) + Caption;
-  }
-  void JobFailed(QWidget*, const QString& Title, const QString& Text, const QString&) override {
-    Answers << S("failed: ") + Title + S(" ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-
-  QStringList Answers;
-};
+using ::edition::test::KeptJobAnswers;
 
 class TransfersInTheProgram : public ::testing::Test {
 protected:
