@@ -14,6 +14,7 @@
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
 #include "edition/quote_dialogs.h"
+#include "edition/row_dialogs.h"
 #include "forms/task_dialog.h"
 #include "marketdata/library/facade_calls.h"
 #include "risk/trading/risk_tables.h"
@@ -153,7 +154,6 @@ void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>&
 void TfmMain::CopyOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::EditOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::EditQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtRepoComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -180,7 +180,7 @@ void TfmMain::IssuerConcLimitsExecute(QObject*, const rtl::Ref<table::IVyxContex
   if (!params || !manager) return;
   manager->LoadTable(QStringLiteral("ISSUERCONCLIMITS"), params, false,
                      [window = QPointer<TfmMain>(this)](void*, marketdata::TZarelParamedJob* Job) {
-                       if (window) window->RowInfoLoaded(Job, &ShowIssuerConcLimits);
+                       if (window) window->IssuerConcLimitsLoaded(Job);
                      },
                      marketdata::tltInfoRequest, 0);
 }
@@ -199,7 +199,7 @@ void TfmMain::TrdAccInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>& Co
   request.Put(QStringLiteral("ACCOUNT"), account);
   manager->LoadTable(holdings->Name(), &request, false,
                      [window = QPointer<TfmMain>(this)](void*, marketdata::TZarelParamedJob* Job) {
-                       if (window) window->RowInfoLoaded(Job, &ShowTrdAccInfo);
+                       if (window) window->TrdAccInfoLoaded(Job);
                      },
                      marketdata::tltInfoRequest, 0);
 }
@@ -357,6 +357,89 @@ void TfmMain::NegdealRejectConditionUpdate(QObject* Sender) {
   EnableWhen(Sender, ActiveWindowCode(ActiveBrowser()) == QLatin1String("ReceivedNegdeals"));
 }
 
+// ---- Edits from the current row: withdrawn first, reopened by the completions ----
+
+void TfmMain::EditOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  EnsureUserFirmID(params);
+  ExecuteNoUI(QStringLiteral("WD_ORDER_BY_NUMBER"), params,
+              connection::TZarelJobDoneEvent(this, &TfmMain::OrderEditWithdrawn));
+}
+
+void TfmMain::NegdealEditExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  EnsureUserFirmID(params);
+  SetCpFirmToAll(params, QStringLiteral("CPFIRMID"), false);
+  ExecuteNoUI(QStringLiteral("WD_NEGDEAL_BY_NUMBER"), params,
+              connection::TZarelJobDoneEvent(this, &TfmMain::NegdealEditWithdrawn));
+}
+
+void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (params) LoadOneNegdeal(params, true);
+}
+
+// An order row made into the parameters of a new order: its market-maker
+// and market-order flags in the entry's terms, its price (a yield when
+// entered by yield), and its quantity or value by how it was entered.
+void TfmMain::CopyOrderPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  auto text = [params](const char* Name) { return rtl::VarToStr(params->Get(QString::fromLatin1(Name))); };
+  const QString maker = text("MMORDER"), stab = text("STABORDER");
+  if (maker == QLatin1String("Y")) params->Put(QStringLiteral("MMORDER"), QStringLiteral("M"));
+  else if (maker == QLatin1String("N") && stab == QLatin1String("Y")) params->Put(QStringLiteral("MMORDER"), QStringLiteral("S"));
+  else if (maker == QLatin1String("N") && stab == QLatin1String("N")) params->Put(QStringLiteral("MMORDER"), QStringLiteral(" "));
+  else params->Delete(QStringLiteral("MMORDER"));
+  if (text("MKTLIMIT") == QLatin1String("C")) params->Put(QStringLiteral("MKTLIMIT"), QStringLiteral("M"));
+  if (text("PRICEYIELDENTERTYPE") == QLatin1String("Y")) params->Put(QStringLiteral("PRICE"), params->Get(QStringLiteral("YIELD")));
+  params->Delete(QStringLiteral("YIELD"));
+  if (IsPrimarySecurity(TransactionSecurity(params))) {
+    if (text("MKTLIMIT") != QLatin1String("L")) {
+      params->Delete(QStringLiteral("PRICE"));
+      params->Delete(QStringLiteral("QUANTITY"));
+    } else {
+      params->Delete(QStringLiteral("ORDERVALUE"));
+    }
+  } else if (text("VALUEENTRYTYPE") == QLatin1String("V")) {
+    params->Delete(QStringLiteral("QUANTITY"));
+    if (BoardOrderMethods(params) & omCcpRepoOrders) params->Put(QStringLiteral("ORDERVALUE"), params->Get(QStringLiteral("REPOVALUE")));
+  } else {
+    params->Delete(QStringLiteral("ORDERVALUE"));
+  }
+  SetupClientCodeParams(params);
+  AdjustUserFirmID(params);
+}
+
+void TfmMain::EditOrderUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  EnableWhen(Sender, SingleRowContext(browser) &&
+                         (code == QLatin1String("Orders") || code == QLatin1String("SecOrders")) &&
+                         HasAnyOrderMethod(browser, omOrders) && IsRowWithdrawable(browser->GetCurrent()));
+}
+
+void TfmMain::NegdealEditUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  const QString status = browser && browser->GetCurrent()
+                             ? rtl::VarToStr(browser->GetCurrent()->GetDataN(QStringLiteral("STATUS")))
+                             : QString();
+  EnableWhen(Sender, SingleRowContext(browser) &&
+                         (code == QLatin1String("Negdeals") || code == QLatin1String("SentNegdeals")) &&
+                         HasAnyOrderMethod(browser, omNegdeals | omExtRepo | omCcpRepoNegdeals | omBktRepo) &&
+                         (status == QLatin1String("E") || status == QLatin1String("O") || status == QLatin1String("T")));
+}
+
+void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  EnableWhen(Sender, SingleRowContext(browser) &&
+                         (code == QLatin1String("Negdealbook") || code == QLatin1String("RepoNegdealbook")));
+}
+
 void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   const rtl::Variant firm = params ? params->Get(QStringLiteral("FIRMID")) : rtl::Variant();
@@ -372,14 +455,12 @@ void TfmMain::MoneyTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>&
 void TfmMain::NegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealCpEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealRejectExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdSentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 // ---- Primary distribution ----
 
@@ -454,7 +535,6 @@ void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>&
   OpenTransferDialog(*this, "TdlgTransSecTransferA", Context);
 }
 void TfmMain::AuctStatsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::CopyOrderPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuotePrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::HoldingsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -504,7 +584,6 @@ void TfmMain::CcpRepoOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sen
 void TfmMain::ConfirmTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CopyOrderUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CopyQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::EditOrderUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::EditQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -525,14 +604,12 @@ void TfmMain::MoneyTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealEditUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealRejectPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdNBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }

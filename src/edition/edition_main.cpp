@@ -12,6 +12,7 @@
 #include "edition/positions_module.h"
 #include "edition/positions_services.h"
 #include "edition/primary_dist.h"
+#include "edition/row_dialogs.h"
 #include "elements/member_frames.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
@@ -38,14 +39,6 @@ QString S(const char* Text) { return QString::fromLatin1(Text); }
 const transactions::THBDialogClass* HBDialogClass(const QString& Name) {
   if (Name.isEmpty()) return nullptr;
   return dynamic_cast<const transactions::THBDialogClass*>(transactions::FindTransactionDialogClass(Name));
-}
-
-// Removes the parameter, or makes it null when it is kept with a null value.
-void ClearParam(table::TVyxParams* Params, const QString& Name) {
-  table::TVyxParam* param = Params->Find(Name);
-  if (!param) return;
-  if (param->Options().Contains(table::poStoreNull)) param->SetValue(rtl::Variant::Null());
-  else Params->Delete(Name);
 }
 
 template <class Importer>
@@ -151,16 +144,14 @@ bool TfmMain::IsPrimarySecurity(table::TVyxRecord* SecRow) {
 }
 
 char16_t TfmMain::TransactionInstrumentType(table::TVyxParams* Params) {
+  // The positions module answers when it runs (the program's one does not
+  // install itself as the services); without either, no account is a deposit one.
   if (Params && Params->Find(QStringLiteral("ACCOUNT"))) {
     const rtl::Variant firm = rtl::VarToStr(Params->Get(QStringLiteral("FIRMID")));
     const rtl::Variant account = rtl::VarToStr(Params->Get(QStringLiteral("ACCOUNT")));
-    // The running program has its positions module; the services seam stands
-    // in for it where one is installed.
-    bool deposit = false;
-    if (PositionsServicesInstalled())
-      deposit = PositionsServices().IsDepositAccount(firm, account);
-    else if (TmdlPositions* positions = TmdlPositions::Instance())
-      deposit = positions->IsDepositAccount(firm, account);
+    TmdlPositions* positions = TmdlPositions::Instance();
+    const bool deposit = PositionsServicesInstalled() ? PositionsServices().IsDepositAccount(firm, account)
+                                                      : positions && positions->IsDepositAccount(firm, account);
     if (deposit) return kDepositInstrument;
   }
   table::TVyxRecord* security = TransactionSecurity(Params);
@@ -174,8 +165,7 @@ bool TfmMain::ShowOrderDialog(table::TVyxParams* Params, transactions::TDialogMo
   if (Has(methods, omOrders)) {
     table::TVyxRecord* security = TransactionSecurity(Params);
     if (IsPrimarySecurity(security)) {
-      const QString firm = rtl::VarToStr(Params->Get(QStringLiteral("FIRMID")));
-      if (TUnderWritersTable::IsAgent(security, firm, false))
+      if (IsUnderwriterFirm(Params))
         name = QStringLiteral("TdlgTransPrimaryDistAgentA");
       else if (rtl::VarToStr(Params->Get(QStringLiteral("MKTLIMIT"))) == QLatin1String("L"))
         name = QStringLiteral("TdlgTransPrimaryDistCompetitiveA");
@@ -260,16 +250,16 @@ void TfmMain::AdjustRepoParams(table::TVyxParams* Params, uint32_t Mask) {
     case u'1': Params->Delete(QStringLiteral("PRICE2")); break;
     case u'2': Params->Delete(QStringLiteral("PRICE1")); break;
     case u'3': Params->Delete(QStringLiteral("REPORATE")); break;
-    case u'4': ClearParam(Params, QStringLiteral("STARTDISCOUNT")); break;
+    case u'4': RemoveOrNullParam(Params, QStringLiteral("STARTDISCOUNT")); break;
     case u'5': Params->Delete(QStringLiteral("QUANTITY")); break;
     case u'6': Params->Delete(QStringLiteral("REPOORDERVALUE")); break;
     case u'7':
       Params->Delete(QStringLiteral("QUANTITY"));
-      ClearParam(Params, QStringLiteral("STARTDISCOUNT"));
+      RemoveOrNullParam(Params, QStringLiteral("STARTDISCOUNT"));
       break;
     case u'8':
       Params->Delete(QStringLiteral("REPOORDERVALUE"));
-      ClearParam(Params, QStringLiteral("STARTDISCOUNT"));
+      RemoveOrNullParam(Params, QStringLiteral("STARTDISCOUNT"));
       break;
     default: break;
   }
@@ -309,7 +299,7 @@ void TfmMain::UpdateModeStatus(QString& Text) {
 void TfmMain::SessionOpened() {
   admin::TdlgLiquidationNetting::SessionUser(IvraManager() ? IvraManager()->UserID() : QString());
   TfmBaseMain::SessionOpened();
-  // The session's underwriters, for the choice of the primary-distribution dialogs.
+  // The session's underwriters, which the order and deal dialogs ask about.
   TUnderWritersTable::Load(MainStore(), IvraManager());
 }
 
@@ -317,6 +307,12 @@ void TfmMain::SessionClosed(bool Abnormal) {
   // The session's tables go with it: nothing may read them through the underwriters.
   TUnderWritersTable::Unload();
   TfmBaseMain::SessionClosed(Abnormal);
+}
+
+void TfmMain::StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) {
+  if (TUnderWritersTable* agents = TUnderWritersTable::Instance(); agents && agents->Store() == Store)
+    TUnderWritersTable::Unload();
+  TfmBaseMain::StoreDestroyed(Client, Store);
 }
 
 void TfmMain::CancelOperations() {

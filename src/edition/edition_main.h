@@ -27,6 +27,11 @@ namespace marketdata {
 class TZarelParamedJob;
 }  // namespace marketdata
 
+namespace connection {
+class TZarelJob;
+class TZynClient;
+}  // namespace connection
+
 namespace edition {
 
 class IStartupRegistries;
@@ -74,6 +79,10 @@ public:
   table::TVyxStore* MainStore() override { return TfmBaseMain::MainStore(); }
 
   const QString& TrdAccOrderTypes() const { return fTrdAccOrderTypes; }
+  // The dialog classes the handlers and the packet kinds open by name.
+  static QString SecTransferDialogClass() { return QStringLiteral("TdlgTransSecTransferA"); }
+  static QString ExtTradeDialogClass() { return QStringLiteral("TdlgTransExtTradeA"); }
+  static QString SecTransferComplexDialogClass() { return QStringLiteral("TdlgTransSecTransferComplexA"); }
 
   // ---- Dialog choice ----
   // A security row whose QUOTEBASIS is not "F".
@@ -126,6 +135,8 @@ public:
   void UpdateModeStatus(QString& Text) override;
   void SessionOpened() override;
   void SessionClosed(bool Abnormal) override;
+  // The placement agents go with the store they were read from.
+  void StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) override;
   void CancelOperations() override;
 
   // ---- The action catalogue (edition_actions.h) ----
@@ -147,6 +158,36 @@ protected:
   void RegisterToolbars() override;
 
 private:
+  // ---- Dialogs from the current row (row_dialogs.cpp) ----
+  friend struct TRowDialogsSeam;
+  // The basket security in SECCODE and the chosen one in LSECCODE.
+  void ApplyBasketSecurity(table::TVyxParams* Params);
+  bool IsUnderwriterFirm(table::TVyxParams* Params);
+  // The completions of the withdrawals that start an edit, and the fresh
+  // rows an edit or a deal from the book asks for; a load answers whether
+  // it was queued.
+  void OrderEditWithdrawn(QObject* Sender, connection::TZarelJob* Job);
+  bool LoadOneOrder(table::TVyxParams* Params);
+  void OneOrderLoaded(marketdata::TZarelParamedJob* Job);
+  void UseOrderRow(table::TVyxParams* Params, table::TVyxRecord* Row);
+  void NegdealEditWithdrawn(QObject* Sender, connection::TZarelJob* Job);
+  bool LoadOneNegdeal(table::TVyxParams* Params, bool Accept);
+  void OneNegdealLoaded(marketdata::TZarelParamedJob* Job);
+  void RemoveBenchmarkParam(table::TVyxParams* Params);
+  void CheckPrimaryDistParams(table::TVyxParams* Params);
+  // The transfer order Number in Direction whose fields are those of Params.
+  table::TVyxRecord* FindTransferOrder(int64_t Number, char16_t Direction, table::TVyxParams* Params);
+  void PrepareNegdealListParams(table::TVyxParams* Params, const QString& Name);
+  void PrepareQuoteListParams(table::TVyxParams* Params, const QString& Name);
+  void ExtTradeLoaded(marketdata::TZarelParamedJob* Job);
+  void IssuerConcLimitsLoaded(marketdata::TZarelParamedJob* Job);
+  void TrdAccInfoLoaded(marketdata::TZarelParamedJob* Job);
+  // Predicates of the update handlers.
+  bool CanOrderFromContext();
+  bool CanAcceptNegdeal();
+  bool IsActiveNonTreasuryRow(table::TVyxRecord* Row);
+  bool IsAccruedInterestSec(table::TVyxRecord* Row);
+
   TEditionCatalogue fCatalogue;
   QList<QToolBar*> fCatalogueBars;
   // The trading-account order types the window offers.

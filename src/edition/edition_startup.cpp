@@ -19,7 +19,9 @@
 #include "edition/ccp_repo_order.h"
 #include "edition/confirmation_kv.h"
 #include "edition/edition_books.h"
+#include "edition/cp_firm_frame.h"
 #include "edition/edition_main.h"
+#include "edition/edition_texts.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
@@ -276,6 +278,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // 2. Values are not rounded between steps; the alerts may switch on.
   marketdata::ValueIntermediateRounding = false;
   windows::SetAlertsSupported(true);
+  // The edition's message texts in the shared catalogue, before any window shows one.
+  InitEditionTexts();
   // 3. The version data and the default documents are the program's own.
   foundation::SetVersionInfoModule(0);
   foundation::MainBplInstance = &foundation::FoundationResources();
@@ -340,6 +344,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterAcceptPacketDialogs();
   RegisterPrimaryDistDialogs();
   RegisterCcpRepoListOrderDialogs();
+  // The deal dialogs' counterparty chooser.
+  RegisterCpFirmFrame();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

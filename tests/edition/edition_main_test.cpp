@@ -5,6 +5,7 @@
 // the separated books, the REPO parameter clean-up and the order-packet kinds
 // of a trader and an administrator.
 #include "edition/edition_main.h"
+#include "edition/primary_dist.h"
 #include "edition_test_text.h"
 
 #include <QAction>
@@ -121,7 +122,7 @@ protected:
                             {"STATUS", S("A")}});
     mdtest::AddRow(agents, {{"SECBOARD", S("EDPD")}, {"SECCODE", S("SIMPD1")}, {"FIRMID", S("MC0003000000")},
                             {"STATUS", S("D")}});
-    // As a session opening would.
+    // As a session's opening does, the placement agents are read from the store.
     TUnderWritersTable::Load(store, nullptr);
   }
 

@@ -8,35 +8,17 @@
 #include <QStringList>
 #include <memory>
 
-#include "connection/session/session_prompts.h"
 #include "edition/edition_main.h"
 #include "edition/order_dialog.h"
 #include "edition/positions_module.h"
 #include "forms/forms_test_helpers.h"
+#include "kept_job_answers.h"
 #include "main_window_test_kit.h"
 #include "marketdata/description/security_math.h"
 
 namespace edition::program_kit {
 
-// The session's answers to a dialog's transactions, kept instead of shown:
-// the program shows each in a message, this kit has no one to show it to.
-class KeptJobAnswers : public connection::IConnectionPrompts {
-public:
-  int FatalReport(const connection::TZynClient&, const connection::TFatalReport& Report) override {
-    Answers << QStringLiteral("fatal: ") + Report.MainText;
-    return connection::kFatalCloseResult;
-  }
-  bool TimeSyncFailed(const QString&) override { return false; }
-  void JobAnswered(QWidget*, const QString& Caption, bool Success, const QString&) override {
-    Answers << (Success ? QStringLiteral("answered: ") : QStringLiteral("refused: ")) + Caption;
-  }
-  void JobFailed(QWidget*, const QString& Title, const QString& Text, const QString&) override {
-    Answers << QStringLiteral("failed: ") + Title + QStringLiteral(" ") + Text;
-  }
-  void LoggingFolder(QWidget*, const QString&) override {}
-
-  QStringList Answers;
-};
+using ::edition::test::KeptJobAnswers;
 
 // The edition's main window with its one market, logged on; false when the
 // logon failed.

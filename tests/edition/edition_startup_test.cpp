@@ -3,6 +3,7 @@
 // market types of the interface name, the counterparty mask, the values the
 // other layers read, and the names still waiting for their classes.
 #include "edition/edition_startup.h"
+#include "foundation/text/message_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,8 @@ TEST_F(EditionStartup, ValuesTheOtherLayersRead) {
   EXPECT_TRUE(transactions::ValidateTransferQuantity);
   EXPECT_TRUE(transactions::ValidateTransferValue);
   EXPECT_EQ(marketdata::KnownMarketTypes.ToBits(), 0x0204);
+  // The edition's messages are in the shared catalogue before any window shows one.
+  EXPECT_EQ(foundation::ConstText(QStringLiteral("OneNegdealFailedMsg")), QStringLiteral("Can't get info for negdeal #%s"));
 
   // Bit 0 or bit 7 makes a counterparty; no type is excluded.
   const struct {

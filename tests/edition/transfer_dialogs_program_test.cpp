@@ -36,6 +36,7 @@
 #include "transactions/value_frames.h"
 #include "edition_program_kit.h"
 #include "edition_test_text.h"
+#include "kept_job_answers.h"
 
 namespace edition::program_transfers {
 namespace {
