@@ -466,45 +466,50 @@ void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext
 
 namespace {
 
-// The context's parameters, kept only when a securities or order-book window
-// offered a security in primary distribution; else the dialog opens empty.
-void CheckPrimaryDistParams(TfmMain& Window, const rtl::Ref<table::IVyxContext>& Context, table::TVyxParams& Params) {
-  if (Context && Context->GetParams()) Params.Assign(Context->GetParams());
-  static const QStringList kWindows{QStringLiteral("Secs"), QStringLiteral("FoundSecurities"),
-                                    QStringLiteral("Orderbook"), QStringLiteral("fOrderbookEQ")};
-  table::IVyxBrowser* browser = Window.ActiveBrowser();
-  rtl::Ref<table::IVyxContext> active = browser ? browser->GetContext() : nullptr;
-  if (!active || !kWindows.contains(active->GetCode()) || !Window.IsPrimarySecurity(Window.TransactionSecurity(&Params)))
-    Params.Clear();
-}
-
-void OpenPrimaryDist(TfmMain& Window, const char* ClassName, const rtl::Ref<table::IVyxContext>& Context) {
-  table::TVyxParams params;
-  CheckPrimaryDistParams(Window, Context, params);
-  Window.ExecuteTransactionDialog(transactions::FindTransactionDialogClass(QString::fromLatin1(ClassName)), &params,
+// The dialog of ClassName over parameters already checked.
+void OpenPrimaryDist(TfmMain& Window, const char* ClassName, table::TVyxParams& Params) {
+  Window.ExecuteTransactionDialog(transactions::FindTransactionDialogClass(QString::fromLatin1(ClassName)), &Params,
                                   transactions::dmEnter);
 }
 
 }  // namespace
 
+// The context's parameters, kept only when a securities or order-book window
+// offered a security in primary distribution; else the dialog opens empty.
+void TfmMain::PrimaryDistParams(const rtl::Ref<table::IVyxContext>& Context, table::TVyxParams& Params) {
+  if (Context && Context->GetParams()) Params.Assign(Context->GetParams());
+  CheckPrimaryDistParams(&Params);
+}
+
 void TfmMain::PrimaryDistAgentExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  OpenPrimaryDist(*this, TdlgTransPrimaryDistAgentA::kClassName, Context);
+  table::TVyxParams params;
+  PrimaryDistParams(Context, params);
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistAgentA::kClassName, params);
 }
 void TfmMain::PrimaryDistCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  OpenPrimaryDist(*this, TdlgTransPrimaryDistCompetitiveA::kClassName, Context);
+  table::TVyxParams params;
+  PrimaryDistParams(Context, params);
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistCompetitiveA::kClassName, params);
 }
 void TfmMain::PrimaryDistNonCompetitiveExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  OpenPrimaryDist(*this, TdlgTransPrimaryDistNonCompetitiveA::kClassName, Context);
+  table::TVyxParams params;
+  PrimaryDistParams(Context, params);
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistNonCompetitiveA::kClassName, params);
 }
 void TfmMain::PrimaryDistUniversalExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
-  OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, Context);
+  table::TVyxParams params;
+  PrimaryDistParams(Context, params);
+  OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, params);
 }
 // The order of a row: the dialog its firm and kind call for.
 void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams params;
-  CheckPrimaryDistParams(*this, Context, params);
-  if (!ShowOrderDialog(&params, transactions::dmEnter))
-    OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, Context);
+  PrimaryDistParams(Context, params);
+  if (!ShowOrderDialog(&params, transactions::dmEnter)) {
+    table::TVyxParams fresh;
+    PrimaryDistParams(Context, fresh);
+    OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, fresh);
+  }
 }
 void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}

@@ -175,6 +175,8 @@ private:
   void OneNegdealLoaded(marketdata::TZarelParamedJob* Job);
   void RemoveBenchmarkParam(table::TVyxParams* Params);
   void CheckPrimaryDistParams(table::TVyxParams* Params);
+  // The context's parameters after CheckPrimaryDistParams.
+  void PrimaryDistParams(const rtl::Ref<table::IVyxContext>& Context, table::TVyxParams& Params);
   // The transfer order Number in Direction whose fields are those of Params.
   table::TVyxRecord* FindTransferOrder(int64_t Number, char16_t Direction, table::TVyxParams* Params);
   void PrepareNegdealListParams(table::TVyxParams* Params, const QString& Name);
