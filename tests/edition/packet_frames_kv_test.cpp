@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "controls/tablegrid/table_grid.h"
+#include "edition/edition_texts.h"
 #include "elements/member_frames.h"
 #include "elements/order_entry_kit.h"
 #include "marketdata/import/text_import.h"
@@ -36,6 +37,8 @@ using NotedDialogs = mdtest::NotedImportDialogs;
 class OrderPacketKVTest : public ::testing::Test, protected elementstest::OrderEntryTest {
 protected:
   void SetUp() override {
+    // The refusals' texts are the edition's.
+    InitEditionTexts();
     AddBoard("SMST", 0x3);
     AddBoard("SMCR", 0x100000);
     table::TVyxTable* securities = Session.Table(S("SECURITIES"));

@@ -132,7 +132,7 @@ TEST_F(WdConditionTable, Withdrawals) {
            [this] {
              EXPECT_EQ(Statuses("QUOTES", {{"FIRMID", "MC0001000000"}, {"BUYSELL", "S"}}), S("W:1"));
              EXPECT_EQ(Statuses("QUOTES", {{"FIRMID", "MC0001000000"}, {"BUYSELL", "B"}}), S("O:2"));
-             EXPECT_EQ(Statuses("QUOTES", {{"FIRMID", "MC0002000000"}}), S("O:1"));
+             EXPECT_EQ(Statuses("QUOTES", {{"FIRMID", "MC0002000000"}, {"SECBOARD", "EDQT"}}), S("O:1"));
            }},
       {.Name = "the sent deals of a whole board",
        .DialogClass = "TdlgTransWdNegdealsA",
