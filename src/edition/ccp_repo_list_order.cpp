@@ -664,22 +664,18 @@ std::unique_ptr<risk::TRMOrder> TdlgTransCcpRepoListOrder::CreateOrder(bool Flag
     order->SetSettleDate2(fDate2);
     return order;
   } catch (const risk::ELackOfData& E) {
-    TmdlPositions* positions = TmdlPositions::Instance();
-    if (Flag != OrderFlag(risk::rmMaxQty) || !positions) throw;
-    positions->ShowLackOfDataError(this, E);
+    if (!ShownMaxQtyLackOfData(this, E, Flag == OrderFlag(risk::rmMaxQty))) throw;
     return nullptr;
   }
 }
 
 bool TdlgTransCcpRepoListOrder::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
-  TmdlPositions* positions = TmdlPositions::Instance();
-  return Order && positions && positions->CalculateMaxOrderQty(this, Order, MaxQty, MaxValue);
+  return RunningMaxOrderQty(this, Order, MaxQty, MaxValue);
 }
 
 bool TdlgTransCcpRepoListOrder::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
                                                      bool& CommissionAffects) {
-  TmdlPositions* positions = TmdlPositions::Instance();
-  return Order && positions && positions->CalculateOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
+  return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
 }
 
 // ---- TdlgListOrderParams ----

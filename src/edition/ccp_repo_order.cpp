@@ -705,14 +705,12 @@ std::unique_ptr<risk::TRMOrder> TdlgTransCcpRepoOrder::CreateOrder(bool Flag) {
 }
 
 bool TdlgTransCcpRepoOrder::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
-  TmdlPositions* positions = TmdlPositions::Instance();
-  return Order && positions && positions->CalculateMaxOrderQty(this, Order, MaxQty, MaxValue);
+  return RunningMaxOrderQty(this, Order, MaxQty, MaxValue);
 }
 
 bool TdlgTransCcpRepoOrder::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
                                                  bool& CommissionAffects) {
-  TmdlPositions* positions = TmdlPositions::Instance();
-  return Order && positions && positions->CalculateOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
+  return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
 }
 
 // ---- Registration ----

@@ -414,24 +414,18 @@ std::unique_ptr<risk::TRMOrder> TdlgTransOrderA::CreateOrder(bool Flag) {
     if (ToCloseAuction->isChecked()) order->ActivationType = QChar(u'C');
     return order;
   } catch (const risk::ELackOfData& E) {
-    TmdlPositions* positions = TmdlPositions::Instance();
-    if (Flag != OrderFlag(risk::rmMaxQty) || !positions) throw;
-    positions->ShowLackOfDataError(this, E);
+    if (!ShownMaxQtyLackOfData(this, E, Flag == OrderFlag(risk::rmMaxQty))) throw;
     return nullptr;
   }
 }
 
 bool TdlgTransOrderA::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
-  TmdlPositions* positions = TmdlPositions::Instance();
-  if (!Order || !positions) return false;
-  return positions->CalculateMaxOrderQty(this, Order, MaxQty, MaxValue);
+  return RunningMaxOrderQty(this, Order, MaxQty, MaxValue);
 }
 
 bool TdlgTransOrderA::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
                                            bool& CommissionAffects) {
-  TmdlPositions* positions = TmdlPositions::Instance();
-  if (!Order || !positions) return false;
-  return positions->CalculateOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
+  return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
 }
 
 void RegisterOrderDialog() { transactions::RegisterHBDialog<TdlgTransOrderA>(kOrderDialogClass); }

@@ -238,4 +238,23 @@ void TmdlPositions::StoreDestroyed() {
   fCanCalculateUTL = false;
 }
 
+bool RunningMaxOrderQty(QWidget* APopupParent, risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
+  TmdlPositions* positions = TmdlPositions::Instance();
+  return Order && positions && positions->CalculateMaxOrderQty(APopupParent, Order, MaxQty, MaxValue);
+}
+
+bool RunningOrderSingleLimit(QWidget* APopupParent, risk::TRMOrder* Order, double& Current, double& Planned,
+                             bool& CommissionAffects) {
+  TmdlPositions* positions = TmdlPositions::Instance();
+  return Order && positions &&
+         positions->CalculateOrderSingleLimit(APopupParent, Order, Current, Planned, CommissionAffects);
+}
+
+bool ShownMaxQtyLackOfData(QWidget* APopupParent, const risk::ELackOfData& E, bool ForMaxQty) {
+  TmdlPositions* positions = TmdlPositions::Instance();
+  if (!ForMaxQty || !positions) return false;
+  positions->ShowLackOfDataError(APopupParent, E);
+  return true;
+}
+
 }  // namespace edition

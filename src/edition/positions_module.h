@@ -336,4 +336,14 @@ private:
   std::unique_ptr<risk::TRMCalculatorBuilder> fCalculatorBuilder;
 };
 
+// The order dialogs' questions to the running positions module: false
+// without a module or without an order.
+bool RunningMaxOrderQty(QWidget* APopupParent, risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue);
+bool RunningOrderSingleLimit(QWidget* APopupParent, risk::TRMOrder* Order, double& Current, double& Planned,
+                             bool& CommissionAffects);
+// A lack of data met while a dialog builds its what-if order: shown by the
+// running module when the order was wanted for the maximum quantity (true);
+// false when the caller must raise it again.
+bool ShownMaxQtyLackOfData(QWidget* APopupParent, const risk::ELackOfData& E, bool ForMaxQty);
+
 }  // namespace edition
