@@ -139,10 +139,6 @@ QString ActionTableName(const char* Action, const char* Fallback) {
   return QString::fromLatin1(Fallback);
 }
 
-QString CellText(table::TVyxRecord* Row, table::TVyxColumn* Column) {
-  return Column ? table::AsString(Row, Column) : QString();
-}
-
 rtl::Variant CellValue(table::TVyxRecord* Row, table::TVyxColumn* Column) {
   if (!Column || Row->GetIsNullC(Column)) return rtl::Variant();
   return Row->GetDataC(Column);

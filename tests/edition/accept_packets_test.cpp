@@ -77,7 +77,9 @@ TEST(AcceptPacketCounting, CouponTextsReadWithEitherPointAndOnePercentSign) {
   for (const Case& c : cases) {
     table::TFixed value = table::TFixed::Zero();
     EXPECT_EQ(ReadCouponValue(S(c.Text), value), c.Read) << c.Text;
-    if (c.Read) EXPECT_EQ(value, c.Value) << c.Text;
+    if (c.Read) {
+      EXPECT_EQ(value, c.Value) << c.Text;
+    }
   }
 }
 
