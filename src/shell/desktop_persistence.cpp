@@ -365,7 +365,11 @@ void TMDIManager::LoadFrame(TRKBoard* Board, TRKLayer* Layer, const rtl::XmlNode
       if (action == nullptr) return;
       table::TVyxMarketTypes markets;
       if (Board->Market() <= 16) markets.Include(Board->Market());
-      if (!foundation::AccessManager().Accessible(action, markets, 0)) return;
+      // A saved window is restored by the user's rights on the board's market
+      // alone: the session's order methods are not known yet while the
+      // desktop loads, so the action's own methods are passed and never
+      // gate it (an order book window carries its book's methods).
+      if (!foundation::AccessManager().Accessible(action, markets, action->OrderMethods())) return;
       context = action->Prepare();
     }
     const windows::TBaseChildClass clazz = factory->GetChildClass(code);
