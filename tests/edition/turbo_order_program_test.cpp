@@ -185,12 +185,12 @@ TEST_F(TurboInTheProgram, CcpRepoBoardSendsTheRepoOrder) {
   ASSERT_NE(row, nullptr);
   TfrTurboOrder& frame = OpenFrame("8", row);
   // The what-if engine's value of the order; the frame hands it on as
-  // REPOORDERVALUEHINT, a field the simulated CCP_REPO_ORDER does not describe.
+  // REPOORDERVALUEHINT, the order's last field.
   EXPECT_EQ(frame.LotSizeCaption().toStdString(), "Qty: 80, value: 17,596.00 Rouble");
   EXPECT_DOUBLE_EQ(frame.OrderRepoValue(), 17596.0);
   EXPECT_EQ(TurboBuy(frame).toStdString(),
             "CCP_REPO_ORDER_CRPOSIMCR___________________MC0001000000SIMTA0000001BL________________0000000008______"
-            "000010010______________________________________S_P____________________");
+            "000010010______________________________________S_P____________________0000000001759600");
 }
 
 TEST_F(TurboInTheProgram, RefusedConfirmationSendsNothing) {
