@@ -176,7 +176,7 @@ TEST_F(TurboInTheProgram, DealBoardSendsTheDealToTheNamedFirm) {
   TfrTurboOrder& frame = OpenFrame("8", row);
   EXPECT_EQ(TurboBuy(frame).toStdString(),
             "NEGDEAL_SMNGSIMA________BSIMTA0000001MC00020000000000100100000000008_______________________________________"
-            "___________________________");
+            "___________________________________________________MC0001000000");
 }
 
 TEST_F(TurboInTheProgram, CcpRepoBoardSendsTheRepoOrder) {
