@@ -156,15 +156,19 @@ TEST_F(TransfersInTheProgram, TheMoneyTransferOpensOnTheTransferBoard) {
 }
 
 // A trader sends many transactions a day: each one of a session goes out.
+// The library's log keeps the calls of the sessions of earlier tests in the
+// program: only the calls since the test began count.
 TEST_F(TransfersInTheProgram, TwoTransfersOfOneSessionBothReachTheTradingSystem) {
+  const int before = CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER");
   SendMoneyTransfer("100.00");
   SendMoneyTransfer("200.00");
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER"), 2);
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER") - before, 2);
   EXPECT_EQ(Prompts.Answers.size(), 2) << Prompts.Answers.join(u'|').toStdString();
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
 TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
+  const int before = CallCount(Kit.Sim().CallLog(), "ORDER");
   for (const char* quantity : {"5", "6"}) {
     WithDialog<TdlgTransOrderA>("OrderFromMenu", [&](TdlgTransOrderA* Dialog) {
       Dialog->frmSec->lcBoard->SetKeyValue(S("SMST"));
@@ -176,7 +180,7 @@ TEST_F(TransfersInTheProgram, TwoOrdersOfOneSessionBothReachTheTradingSystem) {
       EXPECT_TRUE(SendAndWait(Dialog, "ORDER")) << quantity;
     });
   }
-  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER"), 2);
+  EXPECT_EQ(CallCount(Kit.Sim().CallLog(), "ORDER") - before, 2);
   EXPECT_TRUE(Prompts.Answers.filter(S("fatal")).isEmpty()) << Prompts.Answers.join(u'|').toStdString();
 }
 
