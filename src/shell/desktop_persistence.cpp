@@ -365,10 +365,9 @@ void TMDIManager::LoadFrame(TRKBoard* Board, TRKLayer* Layer, const rtl::XmlNode
       if (action == nullptr) return;
       table::TVyxMarketTypes markets;
       if (Board->Market() <= 16) markets.Include(Board->Market());
-      // A saved window is restored by the user's rights on the board's market
-      // alone: the session's order methods are not known yet while the
-      // desktop loads, so the action's own methods are passed and never
-      // gate it (an order book window carries its book's methods).
+      // A saved window comes back when the user's rights allow its action on
+      // the board's market; order methods take no part in it, so the action's
+      // own are passed (an order book window's action carries its book's).
       if (!foundation::AccessManager().Accessible(action, markets, action->OrderMethods())) return;
       context = action->Prepare();
     }
