@@ -365,7 +365,10 @@ void TMDIManager::LoadFrame(TRKBoard* Board, TRKLayer* Layer, const rtl::XmlNode
       if (action == nullptr) return;
       table::TVyxMarketTypes markets;
       if (Board->Market() <= 16) markets.Include(Board->Market());
-      if (!foundation::AccessManager().Accessible(action, markets, 0)) return;
+      // A saved window comes back when the user's rights allow its action on
+      // the board's market; order methods take no part in it, so the action's
+      // own are passed (an order book window's action carries its book's).
+      if (!foundation::AccessManager().Accessible(action, markets, action->OrderMethods())) return;
       context = action->Prepare();
     }
     const windows::TBaseChildClass clazz = factory->GetChildClass(code);

@@ -39,6 +39,7 @@
 #include "transactions/price_frames.h"
 #include "transactions/security_frame.h"
 #include "transactions/transactions_test_kit.h"
+#include "edition_program_kit.h"
 #include "sent_transactions.h"
 #include "whatif_session_kit.h"
 
@@ -165,6 +166,11 @@ protected:
   }
 
   std::vector<QPointer<TdlgTransCcpRepoListOrder>> fDialogs;
+  // The session's answer to each order the dialog sends, kept as the program
+  // would show it; a test session without prompts would take the answer for
+  // a fatal error and refresh nothing more.
+  program_kit::KeptJobAnswers fAnswers;
+  connection::TScopedConnectionPrompts fKeptAnswers{&fAnswers};
   QTemporaryDir fFolder;
   std::unique_ptr<TKVSettingsManager> fSettings;
   std::function<foundation::TZarelSettingsManager*()> fPrevious;
@@ -367,6 +373,36 @@ TEST_F(CcpRepoListOrder, TheMarketRefusesARestrictionOutsideTheList) {
         << c.code << reply;
   }
   EXPECT_TRUE(zyntest::WaitUntil([&] { return NewRestrictions() == 1; })) << NewRestrictions();
+}
+
+// Once the dialog has sent its order, the session's refresh still brings the
+// market's new restrictions: those of the dialog's order and those of an
+// order sent after it from elsewhere, without reopening the table.
+TEST_F(CcpRepoListOrder, RestrictionsSentAfterTheDialogsOrderStillArrive) {
+  auto restrictionsOf = [&](const char* Code) {
+    table::TVyxTable* refs = Table("LISTORDER_REFS");
+    int count = 0;
+    for (int i = 0; refs && i < refs->Records()->Count(); ++i) {
+      table::TVyxRecord* row = refs->Records()->GetRecord(i);
+      count += row->GetDataN(S("ORDERNO")).ToInt64() != 9000101 && table::AsString(row, S("LSECCODE")) == S(Code);
+    }
+    return count;
+  };
+  TdlgTransCcpRepoListOrder* dialog = Open();
+  Type(dialog->frmRate->edPrice, "7.5");
+  Type(dialog->frmRepoValue->edOrderValue, "25000");
+  Add(dialog, {"SIMA", "10000", ""});
+  ASSERT_FALSE(SendOne(dialog).isEmpty());
+  EXPECT_EQ(fAnswers.Answers.filter(S("answered: ")).size(), 1) << fAnswers.Answers.join(u'|').toStdString();
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return restrictionsOf("SIMA") == 1; })) << restrictionsOf("SIMA");
+  std::string head = std::string(kHead).substr(std::string("CCP_REPO_LISTORDER_").size());
+  std::replace(head.begin(), head.end(), '_', ' ');
+  std::string reply;
+  ASSERT_EQ(kit.Sim().ExecAs("SIMTRADER01", "CCP_REPO_LISTORDER", head + "SIMCR       CRPO                000000000003",
+                             &reply),
+            0)
+      << reply;
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return restrictionsOf("SIMCR") == 1; })) << restrictionsOf("SIMCR");
 }
 
 }  // namespace

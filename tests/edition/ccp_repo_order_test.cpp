@@ -52,7 +52,7 @@ const std::pair<const char*, int> kLayout[] = {
     {"BUYSELL", 1},     {"MKTLIMIT", 1},         {"ORDERVALUE", 16}, {"QUANTITY", 10},   {"VISIBILITYFACTOR", 6},
     {"PRICE", 9},       {"CLIENTCODE", 12},      {"BROKERREF", 20}, {"ACTIVATIONTIME", 6}, {"SPLITFLAG", 1},
     {"IMMCANCEL", 1},   {"PRICEYIELDENTERTYPE", 1}, {"MMORDER", 1}, {"CCPTRADETYPE", 1},  {"RMCHECKFLAGS", 12},
-    {"STARTDISCOUNT", 6}};
+    {"STARTDISCOUNT", 6}, {"REPOORDERVALUEHINT", 16}};
 
 // A CCP REPO order dialog that also carries an activation time, as the
 // order rows a user copies do.

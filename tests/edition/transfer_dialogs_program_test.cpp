@@ -129,6 +129,8 @@ TEST_F(TransfersInTheProgram, TheMoneyTransferOpensOnTheTransferBoard) {
 }
 
 // A trader sends many transactions a day: each one of a session goes out.
+// The library's log keeps the calls of the sessions of earlier tests in the
+// program: only the calls since the test began count.
 TEST_F(TransfersInTheProgram, TwoTransfersOfOneSessionBothReachTheTradingSystem) {
   // The library's log lives as long as the process: calls of earlier tests stay in it.
   const int before = zyntest::TransactionCalls(Kit.Sim().CallLog(), "COMPLEX_CASHTRANSFER");

@@ -81,6 +81,12 @@ public:
   PersistHost() {
     for (const char* code : {"Secs", "Orders", "Trades"}) Allow(code, &fOwner);
     Allow("Forbidden", &fDenying);
+    // Book windows: their actions carry the order methods of their books.
+    Allow("Orderbook", &fOwner)->SetOrderMethods(0x3);
+    Allow("RepoQuotebook", &fOwner)->SetOrderMethods(0x10000000);
+    controls::TVyxContextAction* foreign = Allow("ForeignBook", &fOwner);
+    foreign->SetOrderMethods(0x3);
+    foreign->SetMarket(table::mktFO);
   }
   controls::TVyxContextAction* FindContextAction(QObject*, const QString& Code) override {
     const auto it = fActions.find(Code);
@@ -88,10 +94,11 @@ public:
   }
 
 private:
-  void Allow(const char* Code, QObject* Owner) {
+  controls::TVyxContextAction* Allow(const char* Code, QObject* Owner) {
     auto* action = new CodeContextAction(Owner);
     action->setObjectName(QString::fromLatin1(Code));
     fActions[QString::fromLatin1(Code)] = action;
+    return action;
   }
   QObject fOwner;
   DenyingOwner fDenying;
@@ -373,6 +380,17 @@ TEST_F(DesktopPersistence, NodesThatCannotBeRestoredAreSkipped) {
   EXPECT_EQ(manager->Frames().size(), 1) << "nothing of a skipped node stays";
   ASSERT_EQ(sheet->Storage().ElementCount(), 1);
   EXPECT_EQ(sheet->Storage().Element(0).Attribute(QStringLiteral("Tag")), QStringLiteral("kept"));
+}
+
+TEST_F(DesktopPersistence, BookWindowsRestoreWhateverOrderMethodsTheirActionsCarry) {
+  LoadText(R"(<Layout><Board><Sheets><Sheet Name="A">
+      <Persisted Code="Orderbook" Tag="book"/>
+      <Persisted Code="RepoQuotebook" Tag="repo"/>
+      <Persisted Code="ForeignBook" Tag="foreign"/>
+      </Sheet></Sheets></Board></Layout>)");
+  auto* sheet = static_cast<TRKLayer*>(Board()->GetItem(1));
+  // The board's market still decides: a book of another market stays shut.
+  EXPECT_EQ(Tags(sheet), (QStringList{QStringLiteral("book"), QStringLiteral("repo")}));
 }
 
 TEST_F(DesktopPersistence, KeptNodesWithNamesTheFileCannotHoldStillSave) {

@@ -546,7 +546,18 @@ bool BlockDecoder::ClearOrderBook(int FieldCount) {
   if (reference == nullptr || reference == fLastQuoteRef || fTable == nullptr) return false;
   TZarelFields* input = fMessage->Input();
   int markerLimit = 2;
-  if (input && input->Flags().Contains(mlfSecBoard) && fOutput->SecBoard() && fOutput->SecBoard()->VyxColumn()) {
+  // The board column of the rows: the output's board field, or, for a book
+  // asked by its board and more (the REPO quote book: BOARDID and four
+  // ranges) whose rows carry no SECBOARD before the code, the column named
+  // as the input's board field. Such an input cannot clear the book by a
+  // single parameter; a one-field input still does.
+  table::TVyxColumn* boardColumn = nullptr;
+  if (input && input->Flags().Contains(mlfSecBoard)) {
+    if (fOutput->SecBoard()) boardColumn = fOutput->SecBoard()->VyxColumn();
+    else if (input->Count() > 1 && input->SecBoard())
+      boardColumn = fTable->Columns()->Find(input->SecBoard()->Name());
+  }
+  if (boardColumn) {
     const QByteArray params = rtl::UnicodeToAnsi(reference->Params()).leftJustified(20, ' ', true);
     auto part = [&params](int From, int Len) {
       QByteArray b = params.mid(From, Len);
@@ -555,7 +566,7 @@ bool BlockDecoder::ClearOrderBook(int FieldCount) {
     };
     table::TVyxColumn* codeColumn =
         input->Flags().Contains(mlfSecCode) && fOutput->SecCode() ? fOutput->SecCode()->VyxColumn() : nullptr;
-    DeleteRun(fOutput->SecBoard()->VyxColumn(), part(0, 4), codeColumn, part(4, 12));
+    DeleteRun(boardColumn, part(0, 4), codeColumn, part(4, 12));
   } else {
     ClearQuoteBookByParam();
     markerLimit = 3;

@@ -415,6 +415,58 @@ TEST(DataDecoding, OrderBookReplacement) {
   EXPECT_EQ(prices("GAZP"), QStringList({"201:1"}));
 }
 
+// A REPO quote book is asked by board and by ranges of REPO term and rate
+// (the board first, BOARDID, then four ranges): a refresh of one board's
+// book replaces that book only, whether the rows name their board SECBOARD
+// or BOARDID, and never ends the session.
+TEST(DataDecoding, RepoQuoteBookAskedByBoardAndRangesReplacesThatBoardsBook) {
+  for (const char* boardName : {"SECBOARD", "BOARDID"}) {
+    SCOPED_TRACE(boardName);
+    sim::InterfaceDef d;
+    d.Name = "EQ";
+    d.Tables.push_back(mdtest::Table(
+        "REPO_QUOTEBOOK",
+        {Field(boardName, FieldType::Char, 4), Field("SECCODE", FieldType::Char, 12, sim::kFieldSecCode),
+         Field("BUYSELL", FieldType::Char, 1), Field("REPORATE", FieldType::Integer, 6),
+         Field("QUOTENO", FieldType::Integer, 6)},
+        sim::kTableUpdateable | sim::kTableOrderBook,
+        {Field("BOARDID", FieldType::Char, 4), Field("MINREPOTERM", FieldType::Integer, 5),
+         Field("MAXREPOTERM", FieldType::Integer, 5), Field("MINREPORATE", FieldType::Fixed, 8, 0, 2),
+         Field("MAXREPORATE", FieldType::Fixed, 8, 0, 2)}));
+    DecodingSession s(d);
+    TTableList list;
+    const QString ranges = QStringLiteral("    1  365    0.00   99.00");
+    TOpenedTable* edxq = list.Add(QStringLiteral("REPO_QUOTEBOOK"), QStringLiteral("EDXQ") + ranges, QString(),
+                                  s.Message("REPO_QUOTEBOOK"));
+    TOpenedTable* rpeq = list.Add(QStringLiteral("REPO_QUOTEBOOK"), QStringLiteral("RPEQ") + ranges, QString(),
+                                  s.Message("REPO_QUOTEBOOK"));
+    auto quote = [](const char* Board, const char* Side, int Rate, int No) {
+      return sim::EncodeRawRow({}, std::string(Board) + Pad("SIMA", 12) + Side + PadLeft(std::to_string(Rate), 6) +
+                                       PadLeft(std::to_string(No), 6));
+    };
+    auto quotes = [&s, boardName](const char* Board) {
+      QStringList out;
+      table::TVyxTableRecordList* rows = s.Table("REPO_QUOTEBOOK")->Records();
+      for (int i = 0; i < rows->Count(); ++i)
+        if (DecodingSession::Value(rows->GetRecord(i), boardName) == QLatin1String(Board))
+          out << DecodingSession::Value(rows->GetRecord(i), "QUOTENO");
+      return out;
+    };
+    s.Message("REPO_QUOTEBOOK")->SetReference(edxq);
+    s.Feed("REPO_QUOTEBOOK", Block({quote("EDXQ", "B", 650, 1), quote("EDXQ", "S", 700, 2)}));
+    s.Message("REPO_QUOTEBOOK")->SetReference(rpeq);
+    s.Feed("REPO_QUOTEBOOK", Block({quote("RPEQ", "B", 600, 3)}));
+    s.Message("REPO_QUOTEBOOK")->SetReference(edxq);
+    s.Feed("REPO_QUOTEBOOK", Block({quote("EDXQ", "S", 725, 4)}));
+    EXPECT_EQ(quotes("EDXQ"), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(quotes("RPEQ"), QStringList{QStringLiteral("3")});
+    // A first row of the board alone empties the book and is not stored.
+    s.Feed("REPO_QUOTEBOOK", Block({Row({{0, "EDXQ"}})}));
+    EXPECT_TRUE(quotes("EDXQ").isEmpty());
+    EXPECT_EQ(quotes("RPEQ"), QStringList{QStringLiteral("3")});
+  }
+}
+
 // A spy on a view of a table: each end of a hold that changed the view is
 // one release; rows arriving while the table is held are counted apart.
 class ReleaseSpy : public table::TVyxViewLink {
