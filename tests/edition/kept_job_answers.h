@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "connection/session/client.h"
 #include "connection/session/session_prompts.h"
 
 namespace edition::test {
