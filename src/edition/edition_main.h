@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "edition/book_updates.h"
 #include "edition/edition_actions.h"
 #include "edition/edition_handlers.h"
 #include "edition/market_helpers.h"
@@ -26,6 +27,10 @@ class TVyxRecord;
 namespace marketdata {
 class TZarelParamedJob;
 }  // namespace marketdata
+
+namespace controls {
+class TVyxBrowseAction;
+}  // namespace controls
 
 namespace edition {
 
@@ -132,6 +137,9 @@ public:
   const TEditionCatalogue& Catalogue() const { return fCatalogue; }
   // The tool bars and tool windows the catalogue made, in its order.
   const QList<QToolBar*>& CatalogueToolbars() const { return fCatalogueBars; }
+  // The order book without yields, for securities not priced in percent:
+  // a copy of Orderbook under the code "OrderbookEQ", made with the catalogue.
+  controls::TVyxBrowseAction* OrderbookEQ() const { return fOrderbookEQ; }
 
   // ---- Handlers the catalogue binds by name (edition_handlers.h) ----
   VYX_EDITION_HANDLER_DECLARATIONS
@@ -147,6 +155,16 @@ protected:
   void RegisterToolbars() override;
 
 private:
+  void CreateOrderbookEQ(foundation::TActionList& List);
+  // What the book entries read of the active window, and the entries
+  // themselves (looked up once: they live as long as the window).
+  TBookWindowFacts BookWindowFacts();
+  const TBookEntries& BookEntries();
+  void UpdateBook(TBookEntry Entry, QObject* Sender);
+
+  controls::TVyxBrowseAction* fOrderbookEQ = nullptr;
+  TBookEntries fBookEntries;
+  bool fBookEntriesFound = false;
   TEditionCatalogue fCatalogue;
   QList<QToolBar*> fCatalogueBars;
   // The trading-account order types the window offers.
