@@ -3,23 +3,15 @@
 #include <QAction>
 #include <QStringList>
 
+#include "edition/edition_main.h"
+
 namespace edition {
 namespace {
 
-// The order-method bits the books ask for.
-enum : uint32_t {
-  kOrders = 0x3,
-  kNegdeals = 0x4,
-  kExtRepo = 0x400,
-  kQuotes = 0x10000,
-  kRepoBook = 0x40000,
-  kCcpRepoNegdeals = 0x200000,
-  kExtRepoQuotes = 0x10000000,
-  // The securities window links to a negotiated-deal book only beside
-  // an order or quote book of the same security.
-  kNegdealLinkMethods = 0x10010003,
-  kRepoNegdealLinkMethods = 0x10010007,
-};
+// The securities window links to a negotiated-deal book only beside an
+// order or quote book of the same security.
+constexpr uint32_t kNegdealLinkMethods = 0x10010003;
+constexpr uint32_t kRepoNegdealLinkMethods = 0x10010007;
 
 QStringList Codes(const char* List) { return QString::fromLatin1(List).split(u','); }
 
@@ -48,11 +40,11 @@ const QStringList& WindowsOf(TBookEntry Entry) {
 bool MethodsFit(TBookEntry Entry, uint32_t Methods) {
   switch (Entry) {
     case beOrderbook:
-    case beOrderbookEQ: return (Methods & kOrders) != 0;
-    case beQuotebook: return (Methods & kQuotes) != 0;
-    case beRepoQuotebook: return (Methods & kExtRepoQuotes) != 0;
-    case beNegdealbook: return (Methods & kNegdeals) != 0 && (Methods & kRepoBook) != 0;
-    case beRepoNegdealbook: return (Methods & kRepoBook) != 0 && (Methods & (kExtRepo | kCcpRepoNegdeals)) != 0;
+    case beOrderbookEQ: return (Methods & omOrders) != 0;
+    case beQuotebook: return (Methods & omQuotes) != 0;
+    case beRepoQuotebook: return (Methods & omExtRepoQuotes) != 0;
+    case beNegdealbook: return (Methods & omNegdeals) != 0 && (Methods & omRepoBook) != 0;
+    case beRepoNegdealbook: return (Methods & omRepoBook) != 0 && (Methods & (omExtRepo | omCcpRepoNegdeals)) != 0;
   }
   return false;
 }

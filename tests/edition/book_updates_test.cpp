@@ -14,20 +14,10 @@
 #include <vector>
 
 #include "controls/actions/multi_action.h"
-#include "controls/desktop/mdi_frame.h"
-#include "controls/desktop/mdi_layer.h"
-#include "controls/tablegrid/table_grid.h"
 #include "edition/edition_books.h"
 #include "edition/edition_main.h"
 #include "edition/turbo_order.h"
 #include "edition_window_kit.h"
-#include "forms/forms_test_helpers.h"
-#include "foundation/settings/user_documents.h"
-#include "shell/main_window_test_kit.h"
-#include "table/column.h"
-#include "table/record.h"
-#include "table/table.h"
-#include "table/table_column_list.h"
 #include "windows/base_browse.h"
 
 namespace edition {
@@ -153,67 +143,23 @@ TEST(BookUpdates, HiddenNegdealBookShowsNoQuoteBookLink) {
 
 // ---- In the running program ----
 
-template <class T>
-T* OpenWindowOf(const QString& Code) {
-  std::vector<windows::TfrBaseDisplay*> open;
-  windows::TfrBaseDisplay::EnumerateFrames(Code, open);
-  return open.empty() ? nullptr : dynamic_cast<T*>(open.back());
-}
-
-class BookUpdatesProgram : public ::testing::Test {
+class BookUpdatesProgram : public EditionWindowTest {
 protected:
-  void SetUp() override {
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    StartEditionWindow(fKit, 1000, 560);
-    ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
-    ASSERT_TRUE(ChooseEveryBoard(fKit.Window.get()));
-  }
-  void TearDown() override {
-    fKit.Finish();
-    foundation::MainBplInstance = fPreviousResources;
-  }
-
-  QAction* EnabledAction(const char* Name) {
-    QAction* action = fKit.Window->MainAction(S(Name));
-    if (!action) return nullptr;
-    const bool enabled = zyntest::WaitUntil([&] {
-      fKit.Window->UpdateActions();
-      return action->isEnabled() && action->isVisible();
-    });
-    return enabled ? action : nullptr;
-  }
-
   // The securities window, active, with Board and Security its current row.
   bool FocusSecurity(const char* Board, const char* Security) {
     if (!fSecs) {
-      QAction* secs = EnabledAction("Secs");
-      if (!secs) return false;
+      QAction* secs = fKit.Window->MainAction(S("Secs"));
+      if (!secs || !zyntest::WaitUntil([&] {
+            fKit.Window->UpdateActions();
+            return secs->isEnabled();
+          }))
+        return false;
       secs->trigger();
       QApplication::processEvents();
       fSecs = OpenWindowOf<windows::TfrBaseBrowse>(S("Secs"));
       if (!fSecs) return false;
     }
-    controls::TVyxGrid* grid = fSecs->Grid();
-    table::TVyxTableColumnList* columns = fSecs->Context()->GetTable()->Columns();
-    table::TVyxColumn* board = columns->GetName(S("SECBOARD"));
-    table::TVyxColumn* code = columns->GetName(S("SECCODE"));
-    int found = -1;
-    zyntest::WaitUntil([&] {
-      for (int i = 0; i < grid->RowCount() && found < 0; ++i) {
-        table::TVyxRecord* row = grid->RecordAt(i);
-        if (row->GetDataC(board).ToString().trimmed() == S(Board) &&
-            row->GetDataC(code).ToString().trimmed() == S(Security))
-          found = i;
-      }
-      return found >= 0;
-    });
-    if (found < 0) return false;
-    grid->MoveFocusTo(controls::TPoint{0, found}, false, controls::TSelectionModes{});
-    if (controls::TMDIFrame* frame = fSecs->Frame())
-      if (controls::TMDILayer* layer = frame->Layer()) layer->SetActiveFrame(frame);
-    grid->setFocus();
-    return true;
+    return edition::FocusSecurity(*fSecs, S(Board), S(Security));
   }
 
   static void Close(windows::TfrBaseBrowse* Window) {
@@ -222,9 +168,7 @@ protected:
     QApplication::processEvents();
   }
 
-  mwtest::MainWindowKit fKit;
   windows::TfrBaseBrowse* fSecs = nullptr;
-  const foundation::IResourceModule* fPreviousResources = nullptr;
 };
 
 // The Table menu's "Order&book" on a security of the securities window
