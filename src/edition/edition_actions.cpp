@@ -245,6 +245,7 @@ void TfmMain::LoadCatalogue(foundation::TActionList& List) {
   TfmBaseMain::LoadCatalogue(List);
   const QList<QByteArray> documents = EditionCatalogues();
   fCatalogue.Load(*this, documents, documents.size() > 1, List, ProgramModules());
+  CreateOrderbookEQ(List);
   QStringList logged;
   for (const TModuleItem& item : fCatalogue.StandInItems()) {
     const QString module = item.Item.section(u'.', 0, 0);

@@ -176,7 +176,7 @@ void RegisterEditionBooks() {
   windows::TfrBaseChild::RegisterFactory(ClassOf<windows::TfrBaseBrowse>());
   const windows::TBaseChildClass table = ClassOf<windows::TfrBaseBrowse>();
   table->RegisterChild(BooksText("Orderbook"), ClassOf<TfrBrowseOrderbookKV>());
-  table->RegisterChild(BooksText("fOrderbookEQ"), ClassOf<TfrBrowseOrderbookKV>());
+  table->RegisterChild(BooksText("OrderbookEQ"), ClassOf<TfrBrowseOrderbookKV>());
   table->RegisterChild(BooksText("RepoQuotebook"), ClassOf<TfrBrowseRepoQuotes>());
   table->RegisterChild(BooksText("RepoNegdealbook"), ClassOf<TfrBrowseRepoNegdealbookKV>());
 }

@@ -10,12 +10,16 @@
 #include "edition/planned_ops.h"
 #include "edition/edition_main.h"
 #include "edition/fk_order_limits.h"
+#include "edition/mm_stats.h"
 #include "edition/positions_module.h"
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
 #include "edition/quote_dialogs.h"
 #include "edition/row_dialogs.h"
 #include "forms/task_dialog.h"
+#include "foundation/application/data_modules.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/security_math.h"
 #include "marketdata/library/facade_calls.h"
 #include "risk/trading/risk_tables.h"
 #include "table/params.h"
@@ -335,7 +339,7 @@ void TfmMain::WdQuotesConditionPrepare(QObject*, const rtl::Ref<table::IVyxConte
 void TfmMain::WdOrdersConditionUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   const QString code = ActiveWindowCode(browser);
-  EnableWhen(Sender, (IsOneOf(code, {"Orderbook", "fOrderbookEQ"}) && browser->GetCurrent()) ||
+  EnableWhen(Sender, (IsOneOf(code, {"Orderbook", "OrderbookEQ"}) && browser->GetCurrent()) ||
                          IsOneOf(code, {"Orders", "SecOrders"}));
 }
 
@@ -571,6 +575,75 @@ void TfmMain::WdOrdersOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) 
 void TfmMain::WdOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOwnQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuoteQBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// ---- The market books ----
+
+namespace {
+
+// The windows of the market-maker statistics module, whichever loaded it.
+bool IsMarketMakerWindow(const QString& Code) {
+  if (Code.isEmpty()) return false;
+  for (foundation::TDataModule* module : foundation::DataModules())
+    if (auto* stats = dynamic_cast<TmdlMMStats*>(module))
+      for (controls::TVyxContextAction* window : stats->Browsers())
+        if (window && window->Code() == Code) return true;
+  return false;
+}
+
+}  // namespace
+
+TBookWindowFacts TfmMain::BookWindowFacts() {
+  TBookWindowFacts facts;
+  table::IVyxDisplay* display = ActiveDisplay();
+  if (!display) return facts;
+  facts.Code = ActiveWindowCode(ActiveBrowser());
+  facts.MarketMaker = IsMarketMakerWindow(facts.Code);
+  const shell::TSecuritiesSources sources = SecuritiesSource(display);
+  facts.OneSecurityRow = sources.Contains(shell::ssFoundInVYX) && sources.Contains(shell::ssSingleRec);
+  marketdata::TZarelIface* iface = IvraManagerObject() ? IvraManagerObject()->Market() : nullptr;
+  marketdata::TSecurityArithmetic* math = iface ? iface->SecurityArithmetic() : nullptr;
+  facts.Methods = math ? math->GetBoardOrderMethods(display, 0) : 0;
+  auto* browser = dynamic_cast<table::IVyxBrowser*>(display);
+  facts.Browser = browser != nullptr;
+  if (browser) facts.QuoteBasisPrice = IsQuoteBasisPrice(FindSecurity(browser));
+  return facts;
+}
+
+const TBookEntries& TfmMain::BookEntries() {
+  if (fBookEntriesFound) return fBookEntries;
+  const auto find = [this](const char* Name) { return MainAction(QString::fromLatin1(Name)); };
+  fBookEntries.Orderbook = find("Orderbook");
+  fBookEntries.OrderbookEQ = fOrderbookEQ;
+  fBookEntries.Quotebook = find("Quotebook");
+  fBookEntries.QuotebookLink = find("QuotebookLink");
+  fBookEntries.QuoteLink = find("QuoteLink");
+  fBookEntries.RepoQuotebook = find("RepoQuotebook");
+  fBookEntries.RepoQuotebookLink = find("RepoQuotebookLink");
+  fBookEntries.Negdealbook = find("Negdealbook");
+  fBookEntries.NegdealbookLink = find("NegdealbookLink");
+  fBookEntries.RepoNegdealbook = find("RepoNegdealbook");
+  fBookEntries.RepoNegdealbookLink = find("RepoNegdealbookLink");
+  fBookEntriesFound = Actions() != nullptr;
+  return fBookEntries;
+}
+
+void TfmMain::UpdateBook(TBookEntry Entry, QObject* Sender) {
+  UpdateBookEntry(Entry, qobject_cast<QAction*>(Sender), BookWindowFacts(), BookEntries());
+}
+
+// The copy made under "OrderbookEQ" shares this handler and tells itself by
+// the sender.
+void TfmMain::OrderbookUpdate(QObject* Sender) {
+  UpdateBook(Sender && Sender == fOrderbookEQ ? beOrderbookEQ : beOrderbook, Sender);
+}
+void TfmMain::QuotebookUpdate(QObject* Sender) {
+  UpdateBook(beQuotebook, Sender);
+  // The quote modules set their own quote entries as they hear this.
+  HostActionEnabled(QStringLiteral("QuoteLink"));
+}
+void TfmMain::RepoQuotebookUpdate(QObject* Sender) { UpdateBook(beRepoQuotebook, Sender); }
+void TfmMain::NegdealbookUpdate(QObject* Sender) { UpdateBook(beNegdealbook, Sender); }
+void TfmMain::RepoNegdealbookUpdate(QObject* Sender) { UpdateBook(beRepoNegdealbook, Sender); }
+
 // Offered while the active table window has rows selected; which of them
 // can be accepted is checked when it runs.
 void TfmMain::AcceptPacketUpdate(QObject* Sender) {
@@ -615,16 +688,12 @@ void TfmMain::NegdealWdNBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::OrderbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PercentPeriodsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PrimaryDistUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::QuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::QuotebookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::RepoNegdealbookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::RepoQuotebookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::RiskFirmUsersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SaveToPacketUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecAccIntUpdate(QObject* Sender) { LeaveDisabled(Sender); }

@@ -5,6 +5,8 @@
 #include "admin/netting_dialog.h"
 #include "connection/session/facade.h"
 #include "controls/actions/context_action.h"
+#include "controls/actions/display_actions.h"
+#include "controls/actions/multi_action.h"
 #include "edition/edition_settings.h"
 #include "edition/importers.h"
 #include "edition/market_helpers.h"
@@ -14,6 +16,7 @@
 #include "edition/primary_dist.h"
 #include "edition/row_dialogs.h"
 #include "elements/member_frames.h"
+#include "foundation/application/action_lists.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/description/iface.h"
@@ -23,6 +26,7 @@
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "table_actions/action_group.h"
 #include "table_actions/context.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/packet_kinds.h"
@@ -77,6 +81,25 @@ TfmMain::~TfmMain() {
   if (gMainForm != this) return;
   gMainForm = nullptr;
   SetEditionMarket(nullptr);
+}
+
+// The equities' order book is the catalogue's order book without the yield
+// columns, offered right after it in the order-book group.
+void TfmMain::CreateOrderbookEQ(foundation::TActionList& List) {
+  auto* orderbook = qobject_cast<controls::TVyxBrowseAction*>(MainAction(S("Orderbook")));
+  if (!orderbook || fOrderbookEQ) return;
+  fOrderbookEQ = new controls::TVyxBrowseAction(this);  // owned by the window
+  fOrderbookEQ->setObjectName(S("OrderbookEQ"));
+  orderbook->AssignTo(fOrderbookEQ);
+  for (const QByteArray& name : orderbook->dynamicPropertyNames())
+    fOrderbookEQ->setProperty(name.constData(), orderbook->property(name.constData()));
+  fOrderbookEQ->SetHiddenFields({S("Yield"), S("YieldB"), S("YieldS")});
+  List.Add(fOrderbookEQ);
+  auto* group = qobject_cast<controls::TVyxMultiAction*>(MainAction(S("OrderbookGroup")));
+  if (!group) return;
+  table::TVyxActionItems* items = group->Items();
+  auto* item = static_cast<table::TVyxActionItem*>(items->Count() > 0 ? items->Insert(1) : items->Add());
+  item->SetAction(fOrderbookEQ);
 }
 
 QString TfmMain::UserFirmID() { return IvraManagerObject() ? IvraManagerObject()->FirmID() : QString(); }
@@ -208,7 +231,7 @@ void TfmMain::OrderExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& 
   }
   // The row's values are taken only from the windows whose rows are securities.
   static const QStringList kSecurityWindows{S("Secs"),     S("FoundSecurities"), S("Orderbook"),
-                                            S("fOrderbookEQ"), S("DPAuctions"), S("DPBondAuctions"),
+                                            S("OrderbookEQ"), S("DPAuctions"), S("DPBondAuctions"),
                                             S("AuctStats"), S("Baskets"),       S("AuctStatsMoneyMarket")};
   table::IVyxBrowser* browser = ActiveBrowser();
   rtl::Ref<table::IVyxContext> active = browser ? browser->GetContext() : nullptr;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "edition/book_updates.h"
 #include "edition/edition_actions.h"
 #include "edition/edition_handlers.h"
 #include "edition/market_helpers.h"
@@ -31,6 +32,9 @@ namespace connection {
 class TZarelJob;
 class TZynClient;
 }  // namespace connection
+namespace controls {
+class TVyxBrowseAction;
+}  // namespace controls
 
 namespace edition {
 
@@ -143,6 +147,9 @@ public:
   const TEditionCatalogue& Catalogue() const { return fCatalogue; }
   // The tool bars and tool windows the catalogue made, in its order.
   const QList<QToolBar*>& CatalogueToolbars() const { return fCatalogueBars; }
+  // The order book without yields, for securities not priced in percent:
+  // a copy of Orderbook under the code "OrderbookEQ", made with the catalogue.
+  controls::TVyxBrowseAction* OrderbookEQ() const { return fOrderbookEQ; }
 
   // ---- Handlers the catalogue binds by name (edition_handlers.h) ----
   VYX_EDITION_HANDLER_DECLARATIONS
@@ -190,6 +197,16 @@ private:
   bool IsActiveNonTreasuryRow(table::TVyxRecord* Row);
   bool IsAccruedInterestSec(table::TVyxRecord* Row);
 
+  void CreateOrderbookEQ(foundation::TActionList& List);
+  // What the book entries read of the active window, and the entries
+  // themselves (looked up once: they live as long as the window).
+  TBookWindowFacts BookWindowFacts();
+  const TBookEntries& BookEntries();
+  void UpdateBook(TBookEntry Entry, QObject* Sender);
+
+  controls::TVyxBrowseAction* fOrderbookEQ = nullptr;
+  TBookEntries fBookEntries;
+  bool fBookEntriesFound = false;
   TEditionCatalogue fCatalogue;
   QList<QToolBar*> fCatalogueBars;
   // The trading-account order types the window offers.

@@ -245,7 +245,7 @@ void TfmMain::CheckPrimaryDistParams(table::TVyxParams* Params) {
   marketdata::TZarelIface* iface = IvraManagerObject() ? IvraManagerObject()->Market() : nullptr;
   marketdata::TSecurityArithmetic* math = iface ? iface->SecurityArithmetic() : nullptr;
   const bool keep = browser && math && math->IsPrimarySec(Params) &&
-                    CodeIsOneOf(WindowCode(browser), {"Secs", "FoundSecurities", "Orderbook", "fOrderbookEQ"});
+                    CodeIsOneOf(WindowCode(browser), {"Secs", "FoundSecurities", "Orderbook", "OrderbookEQ"});
   if (!keep) Params->Clear();
 }
 
@@ -437,7 +437,7 @@ bool TfmMain::CanOrderFromContext() {
   if (auto* stats = qobject_cast<TmdlMMStats*>(ProgramForm(S("mdlMMStats"))))
     for (controls::TVyxContextAction* action : stats->Browsers())
       if (action && code.compare(action->objectName(), Qt::CaseInsensitive) == 0) return true;
-  if (CodeIsOneOf(code, {"Secs", "FoundSecurities", "Orderbook", "fOrderbookEQ"})) return true;
+  if (CodeIsOneOf(code, {"Secs", "FoundSecurities", "Orderbook", "OrderbookEQ"})) return true;
   return CodeIsOneOf(code, {"DPAuctions", "DPBondAuctions", "AuctStats"}) &&
          IsNotHNStatus(browser->GetCurrent(), S("STATUS"));
 }

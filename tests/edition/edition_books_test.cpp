@@ -61,25 +61,11 @@ struct CountingSheets : forms::IZarelPropertySheets {
 
 template <class T>
 T* OpenWindowOf(const char* Code) {
-  std::vector<windows::TfrBaseDisplay*> open;
-  windows::TfrBaseDisplay::EnumerateFrames(S(Code), open);
-  return open.empty() ? nullptr : dynamic_cast<T*>(open.back());
+  return edition::OpenWindowOf<T>(S(Code));
 }
 
-class EditionBooks : public ::testing::Test {
+class EditionBooks : public EditionWindowTest {
 protected:
-  void SetUp() override {
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    StartEditionWindow(fKit, 1000, 560);
-    ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
-    ASSERT_TRUE(ChooseEveryBoard(fKit.Window.get()));
-  }
-  void TearDown() override {
-    fKit.Finish();
-    foundation::MainBplInstance = fPreviousResources;
-  }
-
   bool Trigger(const char* Name) {
     QAction* action = fKit.Window->MainAction(S(Name));
     if (!action) return false;
@@ -102,32 +88,13 @@ protected:
       fSecs = OpenWindowOf<windows::TfrBaseBrowse>("Secs");
       if (!fSecs) return nullptr;
     }
-    controls::TVyxGrid* grid = fSecs->Grid();
-    table::TVyxTableColumnList* columns = fSecs->Context()->GetTable()->Columns();
-    table::TVyxColumn* board = columns->GetName(S("SECBOARD"));
-    table::TVyxColumn* code = columns->GetName(S("SECCODE"));
-    int found = -1;
-    zyntest::WaitUntil([&] {
-      for (int i = 0; i < grid->RowCount() && found < 0; ++i) {
-        table::TVyxRecord* row = grid->RecordAt(i);
-        if (row->GetDataC(board).ToString().trimmed() == S(Board) &&
-            row->GetDataC(code).ToString().trimmed() == S(Security))
-          found = i;
-      }
-      return found >= 0;
-    });
-    if (found < 0) {
+    if (!FocusSecurity(*fSecs, S(Board), S(Security))) {
       ADD_FAILURE() << Board << " " << Security << " not listed";
       return nullptr;
     }
-    fSecs->Grid()->MoveFocusTo(controls::TPoint{0, found}, false, controls::TSelectionModes{});
-    // The securities window is the active one again, as a click on it makes it.
-    if (controls::TMDIFrame* frame = fSecs->Frame())
-      if (controls::TMDILayer* layer = frame->Layer()) layer->SetActiveFrame(frame);
-    fSecs->Grid()->setFocus();
-    // The main window's enabling rules of the book actions are not written
-    // yet (they stay disabled): the action's own path runs from the focused
-    // row, as a click does once they are.
+    // The action's own path runs from the focused row, whichever book the
+    // main window's entries offer for it, so that each window opens on
+    // every kind of board.
     auto* action = qobject_cast<controls::TVyxContextAction*>(fKit.Window->MainAction(S(Code)));
     if (!action) {
       ADD_FAILURE() << Code << " is not an action of the main window";
@@ -171,9 +138,7 @@ protected:
     return opens;
   }
 
-  mwtest::MainWindowKit fKit;
   windows::TfrBaseBrowse* fSecs = nullptr;
-  const foundation::IResourceModule* fPreviousResources = nullptr;
 };
 
 // ---- The order book ----
