@@ -688,7 +688,6 @@ void TfmMain::NegdealWdNBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PercentPeriodsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
