@@ -76,8 +76,9 @@ protected:
   void TearDown() override {
     for (QPointer<TdlgTransCcpRepoListOrder>& dialog : fDialogs) delete dialog.data();
     fDialogs.clear();
-    if (fPrevious) foundation::OnGetSettings = fPrevious;
+    // The session closes into the settings it was opened with.
     WhatIfSession::TearDown();
+    if (fPrevious) foundation::OnGetSettings = fPrevious;
     // Other tests register their own dialogs under these names.
     for (const char* name : {TdlgTransCcpRepoListOrder::kClassName, TdlgListOrderParams::kClassName})
       transactions::UnregisterTransactionDialogClass(S(name));

@@ -101,8 +101,9 @@ protected:
     fDialogs.clear();
     transactions::UnregisterTransactionDialogClass(kTimedDialog);
     TimedCcpRepoOrder::Activation = rtl::Variant();
-    if (fPrevious) foundation::OnGetSettings = fPrevious;
+    // The session closes into the settings it was opened with.
     WhatIfSession::TearDown();
+    if (fPrevious) foundation::OnGetSettings = fPrevious;
     connection::RegisterValidationManagerClass({});
   }
 

@@ -295,8 +295,9 @@ protected:
     foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
   }
   void TearDown() override {
-    if (fPrevious) foundation::OnGetSettings = fPrevious;
+    // The session closes into the settings it was opened with.
     kit.Finish();
+    if (fPrevious) foundation::OnGetSettings = fPrevious;
     if (fValidating) connection::RegisterValidationManagerClass({});
   }
   TKVProfile::TFkOrderLimits& Window(rtl::TDateTime From, rtl::TDateTime To) {

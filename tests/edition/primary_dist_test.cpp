@@ -190,8 +190,9 @@ protected:
     for (QPointer<TdlgTransPrimaryDistA>& dialog : fDialogs) delete dialog.data();
     fDialogs.clear();
     fJunction.reset();
-    if (fPrevious) foundation::OnGetSettings = fPrevious;
+    // The session closes into the edition's settings it was opened with.
     kit.Finish();
+    if (fPrevious) foundation::OnGetSettings = fPrevious;
     // Other tests register their own dialogs under these names.
     for (const char* name : {TdlgTransPrimaryDistA::kClassName, edition::TdlgTransPrimaryDistCompetitiveA::kClassName,
                              edition::TdlgTransPrimaryDistNonCompetitiveA::kClassName,
