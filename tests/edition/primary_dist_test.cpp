@@ -180,7 +180,6 @@ protected:
     kit.Start();
     fSettings = std::make_unique<edition::TKVSettingsManager>(false);
     fSettings->SetFolder(fFolder.path());
-    fPrevious = foundation::OnGetSettings;
     edition::TKVSettingsManager* settings = fSettings.get();
     foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
     fSettings->TypedProfile()->ConfirmTransactions = false;
@@ -190,7 +189,8 @@ protected:
     for (QPointer<TdlgTransPrimaryDistA>& dialog : fDialogs) delete dialog.data();
     fDialogs.clear();
     fJunction.reset();
-    if (fPrevious) foundation::OnGetSettings = fPrevious;
+    // The window closes its session into the settings it ran with; the kit
+    // then puts back the ones from before it.
     kit.Finish();
     // Other tests register their own dialogs under these names.
     for (const char* name : {TdlgTransPrimaryDistA::kClassName, edition::TdlgTransPrimaryDistCompetitiveA::kClassName,
@@ -246,7 +246,6 @@ protected:
   std::vector<QPointer<TdlgTransPrimaryDistA>> fDialogs;
   QTemporaryDir fFolder;
   std::unique_ptr<edition::TKVSettingsManager> fSettings;
-  std::function<foundation::TZarelSettingsManager*()> fPrevious;
 };
 
 // The parameter string field by field: SECBOARD, SECCODE, TRDACCFIRMID,
