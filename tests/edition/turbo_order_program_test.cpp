@@ -183,6 +183,13 @@ TEST_F(TurboInTheProgram, CcpRepoBoardSendsTheRepoOrder) {
   SetDefaultAccount(kAccount, "CRPO");
   table::TVyxRecord* row = FindSecurity("CRPO", "SIMCR");
   ASSERT_NE(row, nullptr);
+  // The engine values the security at its indicative price (251.37 less the
+  // discount of 12.50%), and at the central price of ASSETS (250) until the
+  // positions module's load of RM_INDICATIVE has come in.
+  ASSERT_TRUE(zyntest::WaitUntil([this] {
+    table::TVyxTable* rates = Kit.Window->IvraManagerObject()->FindVyxTable(S("RM_INDICATIVE"));
+    return rates && rates->Records()->Find({S("SIMCR")});
+  }));
   TfrTurboOrder& frame = OpenFrame("8", row);
   // The what-if engine's value of the order; the frame hands it on as
   // REPOORDERVALUEHINT, a field the simulated CCP_REPO_ORDER does not describe.
