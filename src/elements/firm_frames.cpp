@@ -120,6 +120,7 @@ int TfrmTransElemFirm::ListedCount() const { return ViewCount(fFirms.get()); }
 
 void TfrmTransElemFirm::InitializeControls() {
   TfrmBaseTransElem::InitializeControls();
+  fFinalizing = false;
   transactions::TdlgBaseHB* dialog = Dialog();
   fFirmsTable = DialogTable(dialog, "FIRMS");
   cFirmID = fFirmsTable->Columns()->GetName(kFirmIdField);
@@ -274,6 +275,9 @@ void TfrmTransElemFirm::SettingsChanged() {
 }
 
 void TfrmTransElemFirm::FinalizeControls() {
+  // Releasing the list empties the lookup, and a change the lookup still
+  // holds back fires after the dialog closed: neither reaches the dialog.
+  fFinalizing = true;
   TfrmBaseTransElem::FinalizeControls();
   lcFirm->SetListSource(nullptr);
   fFirms.reset();
@@ -281,6 +285,7 @@ void TfrmTransElemFirm::FinalizeControls() {
 }
 
 void TfrmTransElemFirm::lcFirmChange() {
+  if (fFinalizing) return;
   const QString firm = FirmID();
   if (HasChosenKey(fSelectedFirm) ? fSelectedFirm.ToString() == firm : firm.isEmpty()) return;
   fSelectedFirm = firm.isEmpty() ? rtl::Variant() : rtl::Variant(firm);

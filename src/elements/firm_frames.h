@@ -110,6 +110,9 @@ private:
   std::optional<std::set<QString>> fSecondLevelFirms;
   QString fClearingFirmID;
   bool fExcludeClearingFirm = false;
+  // Set from FinalizeControls: the firm's delayed change may still arrive,
+  // and the closed dialog's frames are released by then.
+  bool fFinalizing = false;
   table::VyxPtr<table::TVyxView> fView;
   table::VyxPtr<table::TVyxView> fFirms;
 };

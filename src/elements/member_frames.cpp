@@ -383,6 +383,7 @@ void TfrmTransElemMember::InitializeColors() {
 }
 
 void TfrmTransElemMember::InitializeControls() {
+  fFinalizing = false;
   transactions::ITransactionMainWindow* main = transactions::TransactionMainWindow();
   if (!isHidden() && main && !main->IsAdministrator()) HideAndAdjustRest();
   lcFirm->SetAutoDropDown(false);
@@ -471,7 +472,7 @@ void TfrmTransElemMember::SetUserLink(bool Link) {
 }
 
 void TfrmTransElemMember::lcFirmChange() {
-  if (isHidden()) return;
+  if (isHidden() || fFinalizing) return;
   const rtl::Variant key = lcFirm->KeyValue();
   if (HasMemberKey(key) && !key.ToString().isEmpty()) {
     if (fBrokerJoin && fUsers) fBrokerJoin->UpdateUsers(fUsers, key.ToString());
@@ -499,7 +500,7 @@ void TfrmTransElemMember::lcFirmChange() {
 }
 
 void TfrmTransElemMember::lcUserChange() {
-  if (isHidden()) return;
+  if (isHidden() || fFinalizing) return;
   if (!ChangeHandler) {
     ChangeHandler = true;
     const rtl::ScopeGuard done([this] { ChangeHandler = false; });
@@ -567,6 +568,9 @@ void TfrmTransElemMember::SettingsChanged() {
 }
 
 void TfrmTransElemMember::FinalizeControls() {
+  // Releasing the lists empties the lookups, and a change they still hold
+  // back fires after the dialog closed: neither reaches the dialog.
+  fFinalizing = true;
   TfrmBaseTransElem::FinalizeControls();
   if (isHidden() || !fBrokerJoin) return;
   lcUser->SetListSource(nullptr);

@@ -174,6 +174,9 @@ private:
 
   QString fParamName;
   bool ChangeHandler = false;
+  // Set from FinalizeControls: the lookups' delayed changes may still arrive,
+  // and the closed dialog's frames are released by then.
+  bool fFinalizing = false;
   QString fNoCpFirmText;
   QString fNoCpFirmMain;
   TUserFirmJunction* fBrokerJoin = nullptr;

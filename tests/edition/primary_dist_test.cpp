@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,7 +182,6 @@ protected:
     kit.Start();
     fSettings = std::make_unique<edition::TKVSettingsManager>(false);
     fSettings->SetFolder(fFolder.path());
-    fPrevious = foundation::OnGetSettings;
     edition::TKVSettingsManager* settings = fSettings.get();
     foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
     fSettings->TypedProfile()->ConfirmTransactions = false;
@@ -189,10 +190,13 @@ protected:
   void TearDown() override {
     for (QPointer<TdlgTransPrimaryDistA>& dialog : fDialogs) delete dialog.data();
     fDialogs.clear();
+    // A dialog the window's action opened and closed waits for the event loop
+    // to free it; the test's own waits do not run that loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fJunction.reset();
-    // The session closes into the edition's settings it was opened with.
+    // The window closes its session into the settings it ran with; the kit
+    // then puts back the ones from before it.
     kit.Finish();
-    if (fPrevious) foundation::OnGetSettings = fPrevious;
     // Other tests register their own dialogs under these names.
     for (const char* name : {TdlgTransPrimaryDistA::kClassName, edition::TdlgTransPrimaryDistCompetitiveA::kClassName,
                              edition::TdlgTransPrimaryDistNonCompetitiveA::kClassName,
@@ -247,7 +251,6 @@ protected:
   std::vector<QPointer<TdlgTransPrimaryDistA>> fDialogs;
   QTemporaryDir fFolder;
   std::unique_ptr<edition::TKVSettingsManager> fSettings;
-  std::function<foundation::TZarelSettingsManager*()> fPrevious;
 };
 
 // The parameter string field by field: SECBOARD, SECCODE, TRDACCFIRMID,
@@ -419,6 +422,28 @@ TEST_F(PrimaryDistDialogs, ForAnAdministratorTheAgentAndItsSecurityFillEachOther
   EXPECT_EQ(SendOne(dialog).toStdString(),
             "OPR_AUCTION_ORDER_SIMXDESK01__EDPDSIMPD3______SIMX00000000SIMTAX000001SL000010000_________0000000001"
             "________________________________________________P____________");
+}
+
+// A dialog the window ran and closed lives on until the event loop frees it,
+// and the firm lookup holds its change back for a moment: what it delivers
+// then must not reach the dialog, whose frames are released.
+TEST_F(PrimaryDistDialogs, AClosedDialogHearsNothingOfItsFirmsDelayedChange) {
+  Logon("SIMTRADER01");
+  if (HasFatalFailure()) return;
+  QPointer<TdlgTransPrimaryDistA> closed;
+  ::WhenModal([&](QWidget* Widget) {
+    auto* dialog = qobject_cast<TdlgTransPrimaryDistA*>(Widget);
+    ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
+    closed = dialog;
+    dialog->Cancel()->click();
+  });
+  QAction* action = kit.Window->MainAction(S("PrimaryDistAgent"));
+  ASSERT_NE(action, nullptr);
+  kit.Window->UpdateActions();
+  action->trigger();
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(closed->isVisible());
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(400));
 }
 
 // The main window's actions open their dialogs, empty outside a securities

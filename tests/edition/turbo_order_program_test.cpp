@@ -184,17 +184,21 @@ TEST_F(TurboInTheProgram, CcpRepoBoardSendsTheRepoOrder) {
   SetDefaultAccount(kAccount, "CRPO");
   table::TVyxRecord* row = FindSecurity("CRPO", "SIMCR");
   ASSERT_NE(row, nullptr);
+  // The engine values the security at its indicative price (251.37 less the
+  // discount of 12.50%), and at the central price of ASSETS (250) until the
+  // positions module's load of RM_INDICATIVE has come in.
+  ASSERT_TRUE(zyntest::WaitUntil([this] {
+    table::TVyxTable* rates = Kit.Window->IvraManagerObject()->FindVyxTable(S("RM_INDICATIVE"));
+    return rates && rates->Records()->Find({S("SIMCR")});
+  }));
   TfrTurboOrder& frame = OpenFrame("8", row);
-  // The what-if engine's value of the order (17,596.00 on the fresh market;
-  // the trades of earlier tests in the program move it); the frame shows it
-  // and hands it on as REPOORDERVALUEHINT, the order's last field.
-  const double value = frame.OrderRepoValue();
-  ASSERT_GT(value, 0);
-  EXPECT_EQ(frame.LotSizeCaption(), S("Qty: 80, value: %1 Rouble").arg(QLocale(QLocale::English).toString(value, 'f', 2)));
+  // The frame shows the what-if engine's value and hands it on as
+  // REPOORDERVALUEHINT, the order's last field.
+  EXPECT_DOUBLE_EQ(frame.OrderRepoValue(), 17596.0);
+  EXPECT_EQ(frame.LotSizeCaption(), S("Qty: 80, value: 17,596.00 Rouble"));
   EXPECT_EQ(TurboBuy(frame).toStdString(),
             "CCP_REPO_ORDER_CRPOSIMCR___________________MC0001000000SIMTA0000001BL________________0000000008______"
-            "000010010______________________________________S_P____________________" +
-                QString::number(qRound64(value * 100)).rightJustified(16, u'0').toStdString());
+            "000010010______________________________________S_P____________________0000000001759600");
 }
 
 TEST_F(TurboInTheProgram, RefusedConfirmationSendsNothing) {
