@@ -76,9 +76,8 @@ protected:
   void TearDown() override {
     for (QPointer<TdlgTransCcpRepoListOrder>& dialog : fDialogs) delete dialog.data();
     fDialogs.clear();
-    // The session closes into the settings it was opened with.
-    WhatIfSession::TearDown();
     if (fPrevious) foundation::OnGetSettings = fPrevious;
+    WhatIfSession::TearDown();
     // Other tests register their own dialogs under these names.
     for (const char* name : {TdlgTransCcpRepoListOrder::kClassName, TdlgListOrderParams::kClassName})
       transactions::UnregisterTransactionDialogClass(S(name));

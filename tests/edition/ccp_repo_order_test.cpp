@@ -101,9 +101,8 @@ protected:
     fDialogs.clear();
     transactions::UnregisterTransactionDialogClass(kTimedDialog);
     TimedCcpRepoOrder::Activation = rtl::Variant();
-    // The session closes into the settings it was opened with.
-    WhatIfSession::TearDown();
     if (fPrevious) foundation::OnGetSettings = fPrevious;
+    WhatIfSession::TearDown();
     connection::RegisterValidationManagerClass({});
   }
 

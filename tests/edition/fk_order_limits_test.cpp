@@ -295,9 +295,8 @@ protected:
     foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
   }
   void TearDown() override {
-    // The session closes into the settings it was opened with.
-    kit.Finish();
     if (fPrevious) foundation::OnGetSettings = fPrevious;
+    kit.Finish();
     if (fValidating) connection::RegisterValidationManagerClass({});
   }
   TKVProfile::TFkOrderLimits& Window(rtl::TDateTime From, rtl::TDateTime To) {
