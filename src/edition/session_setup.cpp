@@ -60,12 +60,14 @@ controls::TVyxContextAction* SetupContextAction(const TActionFinder& Actions, co
 }
 
 // Details of a master by one key list, one kind and one set of options; a
-// window the program does not have is left out.
-void AddRelationDetails(windows::TMasterPeer* Master, const TActionFinder& Actions, std::initializer_list<const char*> Names,
-                const char* Fields, windows::TRelationKind Kind, table::TVyxParamOptions Options,
-                table::TVyxRelation Relation = table::prEQ) {
+// window the program does not have is left out, and one a module linked to
+// the master already keeps its link (a second one would raise).
+void AddRelationDetails(windows::TMasterPeer* Master, const TActionFinder& Actions,
+                        std::initializer_list<const char*> Names, const char* Fields, windows::TRelationKind Kind,
+                        table::TVyxParamOptions Options, table::TVyxRelation Relation = table::prEQ) {
   for (const char* name : Names)
-    if (controls::TVyxContextAction* action = SetupContextAction(Actions, SetupText(name)))
+    if (controls::TVyxContextAction* action = SetupContextAction(Actions, SetupText(name));
+        action && !Master->Find(action->Code()))
       Master->Add(action, SetupText(Fields), Kind, Options, Relation);
 }
 
@@ -276,7 +278,7 @@ windows::TMasterPeer* AddBankAccRelations(windows::TRelationsManager& Relations,
   if (!BankAcc) return nullptr;
   windows::TMasterPeer* master = Relations.RegisterMaster(BankAcc, SetupText("BANKACCID"));
   for (const QString& name : BankAccDetailActions())
-    if (controls::TVyxContextAction* action = SetupContextAction(Actions, name); action && !master->Find(name))
+    if (controls::TVyxContextAction* action = SetupContextAction(Actions, name); action && !master->Find(action->Code()))
       master->Add(action, SetupText("BANKACCID"), windows::rkImplicit, {table::poStorable}, table::prEQ);
   return master;
 }

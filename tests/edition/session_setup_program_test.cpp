@@ -15,14 +15,15 @@
 #include "connection/session/facade.h"
 #include "controls/edit/lookup_combo.h"
 #include "edition/edition_main.h"
+#include "elements/member_frames.h"
 #include "edition/positions_module.h"
 #include "edition/edition_texts.h"
 #include "edition/session_setup.h"
-#include "edition_program_kit.h"
 #include "edition_test_text.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
+#include "marketdata/description/security_math.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/view.h"
@@ -44,15 +45,33 @@ protected:
     fPreviousResources = foundation::MainBplInstance;
     foundation::MainBplInstance = &foundation::FoundationResources();
     InitEditionTexts();
-    ASSERT_TRUE(program_kit::StartEditionProgram(Positions, Kit));
-    Window = static_cast<TfmMain*>(Kit.Window.get());
-    Window->resize(1000, 600);
-    Window->show();
   }
   void TearDown() override {
     Kit.Finish();
     Positions.reset();
     foundation::MainBplInstance = fPreviousResources;
+  }
+
+  // The edition's window logged on as User and shown.
+  bool Start(const char* User) {
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    if (!Kit.Logon(User)) {
+      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
+      return false;
+    }
+    Window = static_cast<TfmMain*>(Kit.Window.get());
+    Window->resize(1000, 600);
+    Window->show();
+    return true;
   }
 
   // The order numbers the window shows.
@@ -71,6 +90,7 @@ protected:
 };
 
 TEST_F(SessionSetupInTheProgram, BankAccountFilterNarrowsTheOrdersWindow) {
+  ASSERT_TRUE(Start("SIMTRADER01"));
   for (const char* order : {"order ORDERNO=9105001 BANKACCID=SIMBANK101", "order ORDERNO=9105002 BANKACCID=SIMBANK102"})
     Kit.Sim().Scenario((std::string(order) +
                         " FIRMID=MC0001000000 USERID=SIMTRADER01 ACCOUNT=SIMTA0000001 SECBOARD=SMST SECCODE=SIMA"
@@ -120,6 +140,37 @@ TEST_F(SessionSetupInTheProgram, BankAccountFilterNarrowsTheOrdersWindow) {
     return shown.count(9105001) && shown.count(9105002);
   }));
   EXPECT_FALSE(link->isEnabled());
+  EXPECT_TRUE(Kit.Reports.isEmpty()) << Kit.Reports.join(u'\n').toStdString();
+}
+
+TEST_F(SessionSetupInTheProgram, AdministratorChoosesMembersThroughTheJunction) {
+  ASSERT_TRUE(Start("SIMADMIN01"));
+  elements::TUserFirmJunction* join = Window->BrokerJoin();
+  ASSERT_NE(join, nullptr);
+  EXPECT_EQ(join->Store(), Window->MainStore());
+  EXPECT_EQ(join->UserTypeMask(), 0x2200000u);
+  // Only a regional administrator's choice is narrowed to an exchange.
+  EXPECT_TRUE(join->Exchange().isEmpty());
+  connection::TIvraManager* facade = Window->IvraManagerObject();
+  for (const char* name : {"USERS", "FIRMS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
+  // The members are the firms with a desk for the administrator's orders.
+  auto members = [join] {
+    QStringList ids;
+    table::TVyxView* firms = join->SelectFirms(S("FIRMID"), {});
+    for (int i = 0; i < firms->Records()->Count(); ++i)
+      ids << firms->Records()->GetItem(i)->GetDataN(S("FIRMID")).ToString();
+    join->RemoveFirms(firms);
+    return ids;
+  };
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return members().size() == 2; })) << members().join(u',').toStdString();
+  EXPECT_EQ(members(), QStringList({S("MC0002000000"), S("RG12345678XX")}));
+
+  // Received deals and quotes show nothing until a member is chosen.
+  windows::TMasterPeer* firmMaster = Window->FirmMaster();
+  ASSERT_NE(firmMaster, nullptr);
+  for (const char* window : {"ReceivedNegdeals", "ReceivedQuotes"})
+    if (windows::TDetailPeer* detail = firmMaster->Find(S(window))) EXPECT_EQ(detail->Fakers()->Count(), 1) << window;
+  ASSERT_NE(firmMaster->Find(S("Orders")), nullptr);
   EXPECT_TRUE(Kit.Reports.isEmpty()) << Kit.Reports.join(u'\n').toStdString();
 }
 
