@@ -13,9 +13,13 @@
 #include <memory>
 
 #include "controls/actions/display_actions.h"
+#include "support/description_builder.h"
 #include "edition/edition_settings.h"
 #include "edition_test_text.h"
 #include "forms/forms_test_helpers.h"
+#include "marketdata/description/fields.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/description/message.h"
 #include "reference_tables.h"
 #include "table/column.h"
 #include "table/params.h"
@@ -152,6 +156,38 @@ TEST(SessionSetup, OneMarketThatCannotBeStoredIsReportedNotRaised) {
   EXPECT_EQ(markets->Records()->Count(), 0);
   mdtest::Store empty;
   EXPECT_FALSE(AddOneMarket(empty.get()));
+}
+
+TEST(SessionSetup, FieldsAreDisabledInTheTableEachWindowLoads) {
+  // POSITIONS loads by a firm, ACCOUNT_BALANCE by a security and a firm;
+  // QUOTES takes no input.
+  sim::InterfaceDef def;
+  def.Name = "TEST";
+  const auto text = [](const char* Name) { return mdtest::Field(Name, sim::FieldType::Char, 12); };
+  def.Tables.push_back(mdtest::Table("POSITIONS", {text("FIRMID")}, 1, {text("FIRMID")}));
+  def.Tables.push_back(mdtest::Table("ACCOUNT_BALANCE", {text("FIRMID")}, 1, {text("SECCODE"), text("FIRMID")}));
+  def.Tables.push_back(mdtest::Table("QUOTES", {text("FIRMID")}, 1));
+  std::unique_ptr<marketdata::TZarelIface> iface = mdtest::Load(def, 3);
+  auto disabled = [&iface](const char* Table, const char* Field) {
+    return iface->Tables()->FindMessage(S(Table))->Input()->FindField(S(Field))->Flags().Contains(
+        marketdata::mffDisabled);
+  };
+  ActionSet actions;
+  actions.Browse("Positions")->SetTable(S("POSITIONS"));
+  // A window whose rows come from another table than the one it shows.
+  actions.Browse("SecAccountPos")->SetTable(S("SYS_ACCOUNT_BALANCE"));
+  actions.Browse("SecAccountPos")->SetTableToLoad(S("ACCOUNT_BALANCE"));
+  actions.Browse("Quotes")->SetTable(S("QUOTES"));
+  const QList<controls::TVyxBrowseAction*> windows{actions.Browse("Positions"), actions.Browse("SecAccountPos"),
+                                                   actions.Browse("Quotes"), actions.Browse("Unknown"), nullptr};
+  SetFieldDisabled(iface.get(), windows, S("FIRMID"), true);
+  EXPECT_TRUE(disabled("POSITIONS", "FIRMID"));
+  EXPECT_TRUE(disabled("ACCOUNT_BALANCE", "FIRMID"));
+  EXPECT_FALSE(disabled("ACCOUNT_BALANCE", "SECCODE"));
+  SetFieldDisabled(iface.get(), windows, S("FIRMID"), false);
+  EXPECT_FALSE(disabled("POSITIONS", "FIRMID"));
+  EXPECT_FALSE(disabled("ACCOUNT_BALANCE", "FIRMID"));
+  SetFieldDisabled(nullptr, windows, S("FIRMID"), true);
 }
 
 // ---- Relations ----
