@@ -10,6 +10,7 @@
 #include <array>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "connection/session/facade.h"
 #include "controls/actions/context_action.h"
@@ -144,7 +145,7 @@ void HideColumn(table::TVyxStore* Store, const QString& Table, const QString& Co
 
 void SelectRiskTables(table::TVyxStore* Store, const TActionFinder& Actions) {
   struct TPair {
-    std::initializer_list<const char*> Windows;
+    std::vector<const char*> Windows;
     const char* Risk;
     const char* Plain;
   };

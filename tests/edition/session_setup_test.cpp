@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "controls/actions/display_actions.h"
 #include "support/description_builder.h"
@@ -36,6 +37,7 @@ using test::S;
 // Browse actions by name, made on first use, as the main window finds its own.
 class ActionSet {
 public:
+  ActionSet() { EnsureFormsApplication(); }
   QAction* operator()(const QString& Name) {
     auto& action = fActions[Name];
     if (!action) {
@@ -106,7 +108,7 @@ TEST(SessionSetup, ClientCodesLinkEveryTableButTheLocalPackets) {
 
 TEST(SessionSetup, AccountWindowsShowTheRiskTablesTheStoreHolds) {
   struct Case {
-    std::initializer_list<const char*> Tables;
+    std::vector<const char*> Tables;
     const char* TrdAcc;
     const char* BankAcc;
     const char* Assets;
@@ -144,6 +146,36 @@ TEST(SessionSetup, OneMarketReplacesTheMarketList) {
   EXPECT_EQ(row->GetDataN(S("MARKETNAME")).ToString(), QStringLiteral("Фондовый рынок"));
   EXPECT_EQ(row->GetDataN(S("STATUS")).ToString(), S("A"));
   EXPECT_EQ(row->GetDataN(S("LATNAME")).ToString(), S("Stocks and bonds market"));
+}
+
+TEST(SessionSetup, BoardsValueColumnIsHiddenWhereItExists) {
+  mdtest::Store store;
+  table::TVyxTable* boards =
+      mdtest::AddTable(store.get(), "BOARDS", {{"BOARDID", table::dtAnsiString, 4}, {"VALTODAY", table::dtDouble}});
+  HideColumn(store.get(), S("BOARDS"), S("VALTODAY"));
+  EXPECT_EQ(boards->Columns()->Find(S("VALTODAY"))->Visibility(), table::viNothing);
+  EXPECT_NE(boards->Columns()->Find(S("BOARDID"))->Visibility(), table::viNothing);
+  HideColumn(store.get(), S("BOARDS"), S("MISSING"));
+  HideColumn(store.get(), S("MISSING"), S("VALTODAY"));
+}
+
+TEST(SessionSetup, NegativeFiguresTakeTheForeColourAlone) {
+  EnsureFormsApplication();
+  controls::TVyxBrowseAction fresh, styled;
+  // A designed item with both colours keeps its back colour unspecified after.
+  foundation::TZarelCustomColors* designed = styled.Colors()->Add();
+  designed->SetName(S("Negative"));
+  designed->SetAvailable({foundation::zcvBackColor});
+  designed->SetValue(foundation::zcvBackColor, 0xFF00FF00);
+  for (controls::TVyxBrowseAction* action : {&fresh, &styled}) {
+    SetNegativeColor(action);
+    foundation::TZarelCustomColors* item = action->Colors()->Find(S("Negative"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->HasBackColor());
+    ASSERT_TRUE(item->HasForeColor());
+    EXPECT_EQ(item->ForeColor(), 0xFFFF2B05u);
+  }
+  EXPECT_EQ(NegativeColorActions().size(), 13);
 }
 
 TEST(SessionSetup, OneMarketThatCannotBeStoredIsReportedNotRaised) {
@@ -293,7 +325,7 @@ TEST(SessionSetup, BankAccountFilterNarrowsItsWindowsByTheAccount) {
 
 TEST(SessionSetup, BankAccountLookupListsTheColumnsTheTableHas) {
   struct Case {
-    std::initializer_list<const char*> Extra;
+    std::vector<const char*> Extra;
     const char* Fields;
   };
   const Case cases[] = {
@@ -338,6 +370,7 @@ TEST(SessionSetup, LinkAndLowerLevelButtonsServeOnlyAnAppliedFilter) {
 // ---- Profile options ----
 
 TEST(SessionSetup, WithdrawAllActionsFollowTheOptionAndReapplyPermissionsOncePerSwitch) {
+  EnsureFormsApplication();
   controls::TVyxContextAction orders, quotes, hidden;
   orders.SetMarket(table::mktEquities);
   quotes.SetMarket(table::mktEquities);
