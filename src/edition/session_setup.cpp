@@ -459,7 +459,8 @@ void TfmMain::SetupUserInterface(connection::TZynClient* Principal) {
   connection::TIvraManager* facade = IvraManagerObject();
   if (facade && !ActionAccessible(MainAction(SetupText("FirmClientCodes"))) &&
       SessionMarkets().Contains(table::mktEquities)) {
-    facade->LoadTable(SetupText("CLIENTCODES"), nullptr, true, {}, marketdata::tltLoad, 0);
+    // The codes stay current: the links look every new row's code up.
+    facade->LoadTableAndRefresh(SetupText("CLIENTCODES"), nullptr, true, nullptr);
     LinkClientCodes(MainStore());
   }
   if (IsAdministrator()) SetupBroker();
