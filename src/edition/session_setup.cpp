@@ -483,7 +483,8 @@ void TfmMain::SetupBroker() {
   join->SetExchange(exchange);
   join->SetStore(MainStore());
   FillFirmCodes(MainStore(), join->Exchange());
-  // The exchange's own firms are every member's: no exchange narrows the choice.
+  // The central exchange's code shortens its members' firm codes above, but
+  // its administrators choose among the members of every exchange.
   if (join->Exchange() == QLatin1String("ZRLX")) join->SetExchange(QString());
 }
 
