@@ -13,6 +13,7 @@
 
 #include "controls/actions/display_actions.h"
 #include "controls/actions/multi_action.h"
+#include "controls/edit/lookup_combo.h"
 #include "edition/edition_handlers.h"
 #include "edition/edition_main.h"
 #include "edition/edition_startup.h"
@@ -239,6 +240,18 @@ void PlaceBar(QWidget* Dock, QWidget* Bar) {
   row->insertWidget(row->count() > 0 ? row->count() - 1 : 0, Bar);
 }
 
+// A checkable button of a filter's tool window.
+QToolButton* MakeFilterButton(forms::TTBXToolWindow* Window, const char* Name, const char* Caption, const char* Hint) {
+  auto* button = new forms::TTBXToolButton(Window);  // owned by the tool window
+  button->setObjectName(QString::fromLatin1(Name));
+  button->setText(QString::fromLatin1(Caption));
+  button->setToolTip(QString::fromLatin1(Hint));
+  button->setCheckable(true);
+  button->setEnabled(false);
+  Window->addWidget(button);
+  return button;
+}
+
 }  // namespace
 
 void TfmMain::LoadCatalogue(foundation::TActionList& List) {
@@ -308,10 +321,14 @@ void TfmMain::RegisterToolbars() {
         window = new forms::TTBXToolWindow(entry.Dock == QLatin1String("top") ? dkTop : dkBottom);  // owned by the dock
         window->setObjectName(entry.Name);
         window->addWidget(new QLabel(QStringLiteral("BankAcc:"), window));
-        auto* value = new QLineEdit(window);
-        value->setObjectName(QStringLiteral("lcBankAccFilter"));
-        window->addWidget(value);
-        if (QAction* apply = shell::FindMainAction(*Actions(), QStringLiteral("FilterByBankAcc"))) window->addAction(apply);
+        // The session's filter by bank account (session_setup.cpp) works these.
+        BankAccApply = MakeFilterButton(window, "BankAccApply", "Apply", "Apply/clear bank account filter");
+        lcBankAccFilter = new controls::TVyxLookupCombo(window);  // owned by the tool window
+        lcBankAccFilter->setObjectName(QStringLiteral("lcBankAccFilter"));
+        window->addWidget(lcBankAccFilter);
+        BankAccLink = MakeFilterButton(window, "BankAccLink", "Pool", "Bank accounts of the same pool");
+        BankAccLowerLevel = MakeFilterButton(window, "BankAccLowerLevel", "Lower", "Lower level bank accounts");
+        fBankAccToolbar = window;
         PlaceBar(entry.Dock == QLatin1String("top") ? dkTop : dkBottom, window);
         // Shown as the firm filter is: for the roles that filter other firms' rows.
         window->hide();

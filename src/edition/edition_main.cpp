@@ -26,10 +26,12 @@
 #include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
+#include "table/view_filter.h"
 #include "table_actions/action_group.h"
 #include "table_actions/context.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/packet_kinds.h"
+#include "windows/global_filter.h"
 
 namespace edition {
 namespace {
@@ -76,6 +78,7 @@ TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::mo
 }
 
 TfmMain::~TfmMain() {
+  ReleaseBankAccFilter();
   // The underwriters are read from this window's store.
   TUnderWritersTable::Unload();
   if (gMainForm != this) return;
@@ -321,6 +324,7 @@ void TfmMain::UpdateModeStatus(QString& Text) {
 
 void TfmMain::SessionOpened() {
   admin::TdlgLiquidationNetting::SessionUser(IvraManager() ? IvraManager()->UserID() : QString());
+  SessionSetupOpened();
   TfmBaseMain::SessionOpened();
   // The session's underwriters, which the order and deal dialogs ask about.
   TUnderWritersTable::Load(MainStore(), IvraManager());
@@ -329,12 +333,16 @@ void TfmMain::SessionOpened() {
 void TfmMain::SessionClosed(bool Abnormal) {
   // The session's tables go with it: nothing may read them through the underwriters.
   TUnderWritersTable::Unload();
+  SessionSetupClosed();
   TfmBaseMain::SessionClosed(Abnormal);
 }
 
 void TfmMain::StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) {
   if (TUnderWritersTable* agents = TUnderWritersTable::Instance(); agents && agents->Store() == Store)
     TUnderWritersTable::Unload();
+  // The filter's list and the junction read the store that goes.
+  ReleaseBankAccFilter();
+  if (elements::TUserFirmJunction* join = BrokerJoin(); join && join->Store() == Store) join->SetStore(nullptr);
   TfmBaseMain::StoreDestroyed(Client, Store);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 #include "edition/book_updates.h"
 #include "edition/edition_actions.h"
@@ -17,11 +18,15 @@
 #include "shell/main_window.h"
 #include "transactions/transaction_dialog.h"
 
+class QMenu;
 class QToolBar;
+class QToolButton;
 
 namespace table {
+class TParamsFilter;
 class TVyxParams;
 class TVyxRecord;
+class TVyxView;
 }  // namespace table
 
 namespace marketdata {
@@ -34,7 +39,15 @@ class TZynClient;
 }  // namespace connection
 namespace controls {
 class TVyxBrowseAction;
+class TVyxLookupCombo;
 }  // namespace controls
+namespace elements {
+class TUserFirmJunction;
+}  // namespace elements
+namespace windows {
+class TBankAccGlobalFilter;
+class TMasterPeer;
+}  // namespace windows
 
 namespace edition {
 
@@ -143,6 +156,21 @@ public:
   void StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) override;
   void CancelOperations() override;
 
+  // ---- Session set-up (session_setup.cpp) ----
+  void RequestInitialTables() override;
+  void StoreCreated(connection::TZynClient* Client, table::TVyxStore* Store) override;
+  void SetupUserInterface(connection::TZynClient* Principal) override;
+  void SettingsChanged(QDialog* Preferences) override;
+  void ApplyBankAccFilter() override;
+  // The program's user-firm junction (the window makes it for an
+  // administrator's session when there is none); none otherwise.
+  elements::TUserFirmJunction* BrokerJoin() const;
+  // The toolbar filter by bank account and its master, while the session has the table.
+  windows::TMasterPeer* BankAccMaster() const { return fBankAccMaster; }
+  windows::TBankAccGlobalFilter* BankAccFilter() const { return fBankAccFilter.get(); }
+  controls::TVyxLookupCombo* BankAccLookup() const { return lcBankAccFilter; }
+  QToolButton* BankAccApplyButton() const { return BankAccApply; }
+
   // ---- The action catalogue (edition_actions.h) ----
   const TEditionCatalogue& Catalogue() const { return fCatalogue; }
   // The tool bars and tool windows the catalogue made, in its order.
@@ -159,6 +187,9 @@ public:
                      void (*Show)(QWidget* Owner, table::TVyxStore* Store, table::TVyxParams* Params));
 
 protected:
+  // ---- Session set-up (session_setup.cpp) ----
+  void FormCreate() override;
+
   void LoadCatalogue(foundation::TActionList& List) override;
   void BuildCatalogueMenuBar(
       const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle) override;
@@ -211,6 +242,41 @@ private:
   QList<QToolBar*> fCatalogueBars;
   // The trading-account order types the window offers.
   QString fTrdAccOrderTypes = QStringLiteral("BSW");
+
+  // ---- Session set-up (session_setup.cpp) ----
+  void SessionSetupOpened();
+  void SessionSetupClosed();
+  void SetupBroker();
+  void SetupBankAccFilter();
+  void ReleaseBankAccFilter();
+  void BankAccFilterChanged();
+  bool BankAccFilterAccepts(table::TVyxRecord* Row);
+  void ApplyShowWdAll();
+  void ArrangeMenusForUser();
+  void ApplyReceivedNegdealsMode();
+  // The catalogue's or a data module's action of Name.
+  QAction* SetupAction(const QString& Name);
+
+  // The junction the window made; another one made first is used instead.
+  std::unique_ptr<elements::TUserFirmJunction> fBrokerJoin;
+  windows::TMasterPeer* fBankAccMaster = nullptr;
+  std::unique_ptr<windows::TBankAccGlobalFilter> fBankAccFilter;
+  std::unique_ptr<table::TParamsFilter> fBankAccFilterParams;
+  // The accounts the lookup lists, its list source; freed with the filter.
+  table::TVyxView* fBankAccList = nullptr;
+  // The catalogue's state of the options: the withdraw-all actions offered,
+  // received deals hidden once answered.
+  bool fDangerousActionsVisible = true;
+  bool fReceivedNegdealsMode = false;
+  // The bank-account filter's tool window and its controls (made with the tool bars).
+  QToolBar* fBankAccToolbar = nullptr;
+  controls::TVyxLookupCombo* lcBankAccFilter = nullptr;
+  QToolButton* BankAccApply = nullptr;
+  QToolButton* BankAccLink = nullptr;
+  QToolButton* BankAccLowerLevel = nullptr;
+  // The classic table menu's market-maker statistics sub-menu and its separator.
+  QMenu* fClassicMMStatsMenu = nullptr;
+  QAction* fClassicMMStatsSep = nullptr;
 };
 
 }  // namespace edition

@@ -155,7 +155,11 @@ TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAn
     opened << name;
     table::TVyxTable* table = window->Context()->GetTable();
     ASSERT_NE(table, nullptr) << name.toStdString();
-    EXPECT_EQ(table->Name(), entry[QLatin1String("table")].toString()) << name.toStdString();
+    // The account windows show the clearing system's risk table only where
+    // the session has it, else the ordinary one.
+    QString shown = entry[QLatin1String("table")].toString();
+    if (shown.startsWith(QLatin1String("RISK_")) && !w->MainStore()->Tables()->FindTable(shown)) shown = shown.mid(5);
+    EXPECT_EQ(table->Name(), shown) << name.toStdString();
     // The window shows the listed columns the table has, and only those.
     QStringList expected;
     for (const QJsonValue& field : entry[QLatin1String("fields")].toArray())

@@ -215,9 +215,16 @@ protected:
       return agents && agents->Records()->Count() >= 3 && secs && users && users->Records()->Count() > 0 &&
              secs->Records()->Find({S("EDPD"), S("SIMPD3")}) && accounts && accounts->Records()->Count() > 0;
     }));
-    // The users and firms an administrator's member frame chooses from.
-    fJunction = std::make_unique<elements::TUserFirmJunction>();
-    fJunction->SetStore(Manager()->MainStore());
+    // The users and firms an administrator's member frame chooses from: the
+    // junction an administrator's session made, every user counting (the
+    // members here are the agents, not only the firms with a desk for an
+    // administrator's orders); a trader's session makes none.
+    if (elements::TUserFirmJunction* join = elements::TUserFirmJunction::Instance()) {
+      join->SetUserTypeMask(0);
+    } else {
+      fJunction = std::make_unique<elements::TUserFirmJunction>();
+      fJunction->SetStore(Manager()->MainStore());
+    }
   }
   connection::TIvraManager* Manager() { return kit.Window->IvraManagerObject(); }
 

@@ -421,9 +421,12 @@ TEST_F(AdminTransferSession, TheAdministratorSendsTheOprFormsAndSeesTheUsersFirm
   // The plain and complex transfer orders have no administrator's form.
   EXPECT_EQ(Open<TdlgTransSecTransferA>("TdlgTransSecTransferA")->TransactionName(), S("SECTRANSFER"));
 
-  // The junction of users and firms over the session's tables.
-  elements::TUserFirmJunction users;
-  users.SetStore(kit.Window->IvraManagerObject()->MainStore());
+  // The administrator's session made the junction of users and firms over its
+  // tables; every user counts here, not only the desks for an administrator's orders.
+  elements::TUserFirmJunction* users = elements::TUserFirmJunction::Instance();
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(users->Store(), kit.Window->IvraManagerObject()->MainStore());
+  users->SetUserTypeMask(0);
   table::TVyxParams params;
   params.Put(S("USERFIRMID"), S("SIMTRADER01"));
   params.Put(S("BUYSELL"), S("B"));
