@@ -13,10 +13,8 @@
 #include "edition/positions_module.h"
 #include "elements/frame_helpers.h"
 #include "risk/trading/risk_tables.h"
-#include "table/column.h"
 #include "table/params.h"
 #include "table/record.h"
-#include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/view.h"
 #include "transactions/repo_leg_frame.h"
@@ -127,7 +125,7 @@ void TfrmTransElemRepo2Float::FinalizeControls() {
 table::TVyxRecord* TfrmTransElemRepo2Float::TermRow() const { return lcTerm->CurrentRow(); }
 
 void TfrmTransElemRepo2Float::BoardChanged(table::TVyxRecord* BoardRow) {
-  SetSecCurrID(BoardRow ? table::AsString(BoardRow, QStringLiteral("CURRCODE")) : QString());
+  SetSecCurrID(elements::RowText(BoardRow, QStringLiteral("CURRCODE")));
   SetOrderMethods2(Dialog()->CurrentOrderMethods2());
   TfrmTransElemRepo2C::BoardChanged(BoardRow);
 }
