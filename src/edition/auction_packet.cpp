@@ -92,26 +92,30 @@ TAuctionSelection SelectAuctionDeals(const std::vector<TAuctionDeal>& Deals, dou
 
 // ---- TdlgAuctionPacket::TOrdersTable ----
 
+// The walk reads the board, firm, status, side, rate and value of a deal;
+// the other columns the table may lack (a trading system that does not send
+// them is still served).
 const table::TVyxHelperClass& TdlgAuctionPacket::TOrdersTable::Class() {
   using T = TOrdersTable;
+  const table::TVyxColumnAttributeOptions kOptional{table::caOptional};
   static const table::TVyxHelperClass c =
       table::TVyxHelperClass("TdlgAuctionPacket.TOrdersTable", &table::TNamedTableHelper::Class())
           .Table(S("NEGDEALS"))
-          .Column<T>(&T::cFirmID, S("FIRMID"))
+          .Column<T>(&T::cFirmID, S("FIRMID"), kOptional)
           .Column<T>(&T::cCpFirmID, S("CPFIRMID"))
-          .Column<T>(&T::cAccount, S("ACCOUNT"))
-          .Column<T>(&T::cClientCode, S("CLIENTCODE"))
-          .Column<T>(&T::cQuantity, S("QUANTITY"))
-          .Column<T>(&T::cValue, S("VALUE"))
-          .Column<T>(&T::cAccruedInt, S("ACCRUEDINT"))
+          .Column<T>(&T::cAccount, S("ACCOUNT"), kOptional)
+          .Column<T>(&T::cClientCode, S("CLIENTCODE"), kOptional)
+          .Column<T>(&T::cQuantity, S("QUANTITY"), kOptional)
+          .Column<T>(&T::cValue, S("VALUE"), kOptional)
+          .Column<T>(&T::cAccruedInt, S("ACCRUEDINT"), kOptional)
           .Column<T>(&T::cSecBoard, S("SECBOARD"))
           .Column<T>(&T::cSecCode, S("SECCODE"))
           .Column<T>(&T::cStatus, S("STATUS"))
           .Column<T>(&T::cBuySell, S("BUYSELL"))
-          .Column<T>(&T::cBalance, S("BALANCE"))
+          .Column<T>(&T::cBalance, S("BALANCE"), kOptional)
           .Column<T>(&T::cRepoRate, S("REPORATE"))
           .Column<T>(&T::cRepoValue, S("REPOVALUE"))
-          .Column<T>(&T::cSysVisible, S("SYS_VISIBLE"), table::TVyxColumnAttributeOptions{table::caOptional});
+          .Column<T>(&T::cSysVisible, S("SYS_VISIBLE"), kOptional);
   return c;
 }
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <chrono>
 
 #include "controls/actions/context_action.h"
 #include "controls/edit/lookup_combo.h"
@@ -25,6 +28,19 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "edition/edition_main.h"
+#include "edition/edition_texts.h"
+#include "forms/application.h"
+#include "foundation/settings/user_documents.h"
+#include "edition/positions_module.h"
+#include "edition/packet_frames_kv.h"
+#include "forms/forms_test_helpers.h"
+#include "main_window_test_kit.h"
+#include "marketdata/description/security_math.h"
+#include "marketdata/import/trading_system_import.h"
+#include "table_actions/contained_action.h"
+#include "transactions/packet_dialog.h"
+#include "transactions/packet_execution.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/transactions_test_kit.h"
 
@@ -255,6 +271,164 @@ TEST_F(AuctionPacketTest, EditsRecountHalfASecondAfterTheLastChange) {
   dialog->TimerTimer();
   EXPECT_FALSE(dialog->Timer->isActive());
   EXPECT_EQ(dialog->SelectedCount(), 1);
+}
+
+// ---- In the running program ----
+
+// The parameter strings of every BKT_REPO_NEGDEAL in the library's log.
+QStringList BasketCalls(zyntest::SimLibrary& Sim) {
+  QStringList calls;
+  for (const QString& line : Sim.CallLog().split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() >= 4 && fields[1].startsWith(S("ZynExecTrans")) && fields[3].startsWith(S("BKT_REPO_NEGDEAL ")))
+      calls << fields[3];
+  }
+  return calls;
+}
+
+// The auction firm's trader logged on, "RAGK" made an auction board that
+// accepts in part; the auction entry of the main window opens the dialog.
+class AuctionPacketInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    RegisterAuctionPacketDialog();
+    InitEditionTexts();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    fPreviousResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop\nrepo_auction");
+    ASSERT_TRUE(Kit.Logon("SIMAUCT01")) << Kit.Reports.join(u'\n').toStdString();
+    Kit.Window->show();
+    connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+    for (const char* name : {"TRDACC", "USERS", "FIRMS", "NEGDEALS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
+    ASSERT_TRUE(zyntest::WaitUntil([facade] {
+      table::TVyxTable* deals = facade->FindVyxTable(S("NEGDEALS"));
+      table::TVyxTable* accounts = facade->FindVyxTable(S("TRDACC"));
+      return deals && deals->Records()->Count() > 0 && accounts && accounts->Records()->Count() > 0;
+    }));
+    table::TVyxTable* boards = facade->FindVyxTable(S("BOARDS"));
+    ASSERT_NE(boards, nullptr);
+    for (int i = 0; i < boards->Records()->Count(); ++i) {
+      table::TVyxRecord* row = boards->Records()->GetRecord(i);
+      row->Edit();
+      row->SetDataN(S("SYS_USERSTATUS"), true);
+      row->Post();
+    }
+    facade->Market()->SecurityArithmetic()->Reset();
+  }
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
+    Kit.Finish();
+    foundation::MainBplInstance = fPreviousResources;
+    Positions.reset();
+  }
+
+  // The auction entry run; Script works the dialog it opens.
+  void WithAuctionDialog(const std::function<void(TdlgAuctionPacket*)>& Script) {
+    QAction* action = Kit.Window->MainAction(S("AuctionPacket"));
+    ASSERT_NE(action, nullptr);
+    bool opened = false;
+    ::WhenModal([&](QWidget* Widget) {
+      auto* dialog = dynamic_cast<TdlgAuctionPacket*>(Widget);
+      ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
+      opened = true;
+      Script(dialog);
+      if (dialog->isVisible()) dialog->Cancel()->click();
+    });
+    action->trigger();
+    EXPECT_TRUE(opened);
+  }
+
+  transactions::TdlgOrderPacket* PacketDialog() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
+    return nullptr;
+  }
+
+  int Execute(transactions::TfrmBaseOrderPacket* Page) {
+    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
+    run.AskConfirmation->setChecked(false);
+    run.ValidateParams->setChecked(false);
+    run.ShowSuccess->setChecked(false);
+    txtest::ModalScript script;
+    run.StartStopClick();
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(run.ErrorCount(), 0);
+    return run.SuccessCount();
+  }
+
+  std::unique_ptr<TmdlPositions> Positions;
+  mwtest::MainWindowKit Kit;
+  const foundation::IResourceModule* fPreviousResources = nullptr;
+};
+
+TEST_F(AuctionPacketInTheProgram, TheAuctionBoardTakesTheLastDealInPart) {
+  ASSERT_TRUE(TdlgAuctionPacket::Available());
+  WithAuctionDialog([&](TdlgAuctionPacket* Dialog) {
+    EXPECT_EQ(Dialog->frmBoard->lcBoard->KeyValue().ToString().trimmed(), S("RAGK"));
+    EXPECT_EQ(Dialog->CpFirmID(), S("MC0000500000"));
+    Dialog->neRepoRate->setText(S("7"));
+    Dialog->neMaxValue->setText(S("60000000"));
+    Dialog->CalcAuctionSelection();
+    EXPECT_EQ(Dialog->CounterQty->text().toStdString(), "2 orders to create, total value: 60,000,000.00 rub.");
+    Dialog->resize(Dialog->sizeHint().expandedTo(QSize(460, 0)));
+    QApplication::processEvents();
+    SaveScreenshot(Dialog, S("auction_packet.png"));
+  });
+}
+
+// The packet of the whole-deals board executed from the packet dialog: the
+// one deal at or above 7.3 % is accepted for its REPO value; the deal taken,
+// a second save finds nothing more to accept.
+TEST_F(AuctionPacketInTheProgram, APacketBuiltFromTheAuctionIsExecutedOnce) {
+  auto save = [&](int Expected) {
+    WithAuctionDialog([&](TdlgAuctionPacket* Dialog) {
+      Dialog->frmBoard->lcBoard->SetKeyValue(S("RAGB"));
+      Dialog->frmBoardlcBoardChange();
+      Dialog->neRepoRate->setText(S("7.3"));
+      Dialog->neMaxValue->setText(S("60000000"));
+      Dialog->CalcAuctionSelection();
+      EXPECT_EQ(Dialog->SelectedCount(), Expected);
+      Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0005001"));
+      Dialog->UpdateActions();
+      ASSERT_TRUE(Dialog->Ok()->isEnabled());
+      txtest::ModalScript done{forms::mrClose, forms::mrClose};
+      Dialog->OkClick();
+      ASSERT_GE(done.Shown.size(), 1u);
+    });
+  };
+  save(1);
+  transactions::TdlgOrderPacket* packets = PacketDialog();
+  ASSERT_NE(packets, nullptr);
+  auto* page = dynamic_cast<transactions::TfrmBaseOrderPacket*>(packets->CurrentFrame());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->TransName(), S("BKT_REPO_NEGDEAL"));
+  const int before = int(BasketCalls(Kit.Sim()).size());
+  EXPECT_EQ(Execute(page), 1);
+  const QStringList sent = BasketCalls(Kit.Sim()).mid(before);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0].contains(S("000000690601"))) << sent[0].toStdString();
+  EXPECT_TRUE(sent[0].contains(S("40000000"))) << sent[0].toStdString();
+  // The deal answered in full no longer waits for an answer.
+  table::TVyxTable* deals = Kit.Window->IvraManagerObject()->FindVyxTable(S("NEGDEALS"));
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    for (int i = 0; i < deals->Records()->Count(); ++i)
+      if (table::TVyxRecord* row = deals->Records()->GetRecord(i); row->GetDataN(S("DEALNO")).ToInt64() == 690601)
+        return row->GetDataN(S("STATUS")).ToString().trimmed() == S("M");
+    return false;
+  }));
+  const int rows = page->RowCount();
+  save(0);
+  EXPECT_EQ(page->RowCount(), rows);
 }
 
 }  // namespace
