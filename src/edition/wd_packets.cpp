@@ -33,7 +33,11 @@ namespace {
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
-bool IsWdAllMember() { return foundation::AccessManager().MemberOf(S("WdAllHbOrders")); }
+// A roles configuration without the group has no members of it.
+bool IsWdAllMember() {
+  const foundation::TAccessManager& access = foundation::AccessManager();
+  return access.HasGroup(S("WdAllHbOrders")) && access.MemberOf(S("WdAllHbOrders"));
+}
 
 int CompareInt64(int64_t Left, int64_t Right) { return Left > Right ? 1 : Left < Right ? -1 : 0; }
 

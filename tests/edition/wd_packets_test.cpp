@@ -24,6 +24,9 @@
 #include "table/view_storage.h"
 #include "table_actions/contained_action.h"
 #include "transactions/confirmation_dialog.h"
+#include "transactions/mass_execution.h"
+#include "connection/logon_test_setup.h"
+#include "foundation/rights/access_manager.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/transactions_test_kit.h"
 
@@ -31,6 +34,24 @@ namespace edition::wd_packets {
 namespace {
 
 using ::edition::test::S;
+
+// Numbers past 32 bits keep their order: a comparer that narrowed them
+// would put 2^32 + 1 below 2.
+TEST(WithdrawalComparers, NumbersCompareAsSixtyFourBitIntegers) {
+  const struct {
+    int64_t Left, Right;
+    int Expect;
+  } cases[] = {{1, 2, -1}, {2, 1, 1}, {7, 7, 0}, {(int64_t(1) << 32) + 1, 2, 1}, {2, (int64_t(1) << 32) + 1, -1}};
+  for (const auto& c : cases) {
+    table::TVyxParams left, right;
+    left.Put(S("DEALNO"), rtl::Variant(c.Left));
+    right.Put(S("DEALNO"), rtl::Variant(c.Right));
+    left.Put(S("QUOTENO"), rtl::Variant(c.Left));
+    right.Put(S("QUOTENO"), rtl::Variant(c.Right));
+    EXPECT_EQ(CompareParamsByDealNo(&left, &right), c.Expect) << c.Left << " " << c.Right;
+    EXPECT_EQ(CompareByQuoteNo(&left, &right), c.Expect) << c.Left << " " << c.Right;
+  }
+}
 
 class AcceptPacketRoutine : public EditionWindowTest {
 protected:
@@ -178,7 +199,13 @@ protected:
 TEST_F(PacketWithdrawals, AHundredDealsAskAndSendTheLowestNinetyNine) {
   ASSERT_TRUE(SelectLowest(100));
   txtest::ModalScript script{forms::mrYes, forms::mrYes};
+  QStringList texts;
+  script.Inspect = [&texts](QDialog* Shown) {
+    if (auto* task = qobject_cast<forms::TTaskDialog*>(Shown)) texts << task->ContentText()->toPlainText().trimmed();
+  };
   Withdraw();
+  EXPECT_TRUE(texts.contains(S("You've selected 100 orders. Whould you like to withdraw first 99 ones")))
+      << texts.join(u'|').toStdString();
   ASSERT_GE(script.Shown.size(), 1u);
   EXPECT_EQ(script.Shown[0].Text, S("Not more than 99 orders can be withdrawn at once"));
   EXPECT_EQ(script.Shown[0].DefaultButton, int(forms::mrNo));
@@ -207,6 +234,51 @@ TEST_F(PacketWithdrawals, DecliningTheLimitSendsNothing) {
   EXPECT_EQ(script.Shown.size(), 1u);
   EXPECT_TRUE(NewPacketCalls().isEmpty());
 }
+
+// The deal numbers of the WD_NEGDEAL_BY_NUMBER calls in the log, in order.
+QList<int64_t> OneByOneCalls(zyntest::SimLibrary& Sim) {
+  QList<int64_t> numbers;
+  for (const QString& line : Sim.CallLog().split(u'\n')) {
+    const QString args = line.section(u'\t', 3, 3);
+    if (args.startsWith(S("WD_NEGDEAL_BY_NUMBER ")))
+      numbers << args.mid(QStringLiteral("WD_NEGDEAL_BY_NUMBER ").size(), 12).trimmed().toLongLong();
+  }
+  return numbers;
+}
+
+// One by one, only a member of the withdraw-all group is limited to 32 deals
+// (and asked first); anyone else withdraws every deal selected, unasked.
+class OneByOneWithdrawals : public PacketWithdrawals {
+protected:
+  void Run(const char* Roles, int Sent, bool Asked) {
+    QAction* action = fKit.Window->MainAction(S("NegdealWdPkt"));
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(SelectLowest(33));
+    zyntest::LoadRoles(Roles);
+    foundation::AccessManager().SetupUserRole(1, 1, S("Trader"));
+    const int before = int(OneByOneCalls(fKit.Sim()).size());
+    txtest::ModalScript script;
+    if (Asked) script.Add(forms::mrYes);
+    script.Add(forms::mrYes);  // the confirmation
+    // The progress window closes by itself when the last answer is in.
+    script.Ignore = [](QDialog* Shown) { return qobject_cast<transactions::TdlgMultipleExecute*>(Shown) != nullptr; };
+    WithdrawOneByOne(*static_cast<TfmMain*>(fKit.Window.get()), action, nullptr, fWindow->GetSelection());
+    zyntest::LoadRoles();
+    foundation::AccessManager().SetupUserRole(1, 1, S("Trader"));
+    EXPECT_EQ(script.Unexpected, 0);
+    ASSERT_GE(script.Shown.size(), 1u);
+    EXPECT_EQ(script.Shown[0].Text == S("Not more than 32 orders can be withdrawn at once"), Asked);
+    EXPECT_EQ(OneByOneCalls(fKit.Sim()).mid(before), fLowest.mid(0, Sent));
+  }
+};
+
+TEST_F(OneByOneWithdrawals, AMemberOfTheWithdrawAllGroupWithdrawsTheLowestThirtyTwo) {
+  Run(R"(<RolePerms><Roles><Role Id="Trader"/></Roles>
+        <Groups><Group Id="WdAllHbOrders"><Role Id="Trader"/></Group></Groups><Actions/></RolePerms>)",
+      32, true);
+}
+
+TEST_F(OneByOneWithdrawals, AnyOtherUserWithdrawsEveryDealUnasked) { Run(zyntest::kTraderAndAdminRoles, 33, false); }
 
 // The received deals rejected in a packet: the confirmation names them in
 // the singular for one and in the plural for two; No sends nothing.
