@@ -134,7 +134,7 @@ void ExecuteOneByOne(TfmMain& Main, QObject* Action, table::IVyxContext* Context
   transactions::TdlgMultipleExecute job(&Main, Main.IvraManagerObject());
   table::TVyxParams* more = Context ? Context->GetParams() : nullptr;
   for (int i = 0; Selection && i < Selection->Count(); ++i)
-    job.Add(&params, more, Selection->GetItem(i), IsRowWithdrawable);
+    job.Add(&params, more, Selection->GetItem(i), [](table::TVyxRecord* Row) { return IsRowWithdrawable(Row); });
   job.SortTransactions(Compare);
   auto& queue = job.TransList();
   if (queue.empty()) {
