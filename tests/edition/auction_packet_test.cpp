@@ -36,11 +36,10 @@
 #include "edition/packet_frames_kv.h"
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
+#include "packet_dialog_kit.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/import/trading_system_import.h"
 #include "table_actions/contained_action.h"
-#include "transactions/packet_dialog.h"
-#include "transactions/packet_execution.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/transactions_test_kit.h"
 
@@ -275,17 +274,6 @@ TEST_F(AuctionPacketTest, EditsRecountHalfASecondAfterTheLastChange) {
 
 // ---- In the running program ----
 
-// The parameter strings of every BKT_REPO_NEGDEAL in the library's log.
-QStringList BasketCalls(zyntest::SimLibrary& Sim) {
-  QStringList calls;
-  for (const QString& line : Sim.CallLog().split(u'\n')) {
-    const QStringList fields = line.split(u'\t');
-    if (fields.size() >= 4 && fields[1].startsWith(S("ZynExecTrans")) && fields[3].startsWith(S("BKT_REPO_NEGDEAL ")))
-      calls << fields[3];
-  }
-  return calls;
-}
-
 // The auction firm's trader logged on, "RAGK" made an auction board that
 // accepts in part; the auction entry of the main window opens the dialog.
 class AuctionPacketInTheProgram : public ::testing::Test {
@@ -348,24 +336,6 @@ protected:
     EXPECT_TRUE(opened);
   }
 
-  transactions::TdlgOrderPacket* PacketDialog() const {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
-    return nullptr;
-  }
-
-  int Execute(transactions::TfrmBaseOrderPacket* Page) {
-    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
-    run.AskConfirmation->setChecked(false);
-    run.ValidateParams->setChecked(false);
-    run.ShowSuccess->setChecked(false);
-    txtest::ModalScript script;
-    run.StartStopClick();
-    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(run.ErrorCount(), 0);
-    return run.SuccessCount();
-  }
-
   std::unique_ptr<TmdlPositions> Positions;
   mwtest::MainWindowKit Kit;
   const foundation::IResourceModule* fPreviousResources = nullptr;
@@ -407,14 +377,14 @@ TEST_F(AuctionPacketInTheProgram, APacketBuiltFromTheAuctionIsExecutedOnce) {
     });
   };
   save(1);
-  transactions::TdlgOrderPacket* packets = PacketDialog();
+  transactions::TdlgOrderPacket* packets = test::OpenPacketDialog();
   ASSERT_NE(packets, nullptr);
   auto* page = dynamic_cast<transactions::TfrmBaseOrderPacket*>(packets->CurrentFrame());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->TransName(), S("BKT_REPO_NEGDEAL"));
-  const int before = int(BasketCalls(Kit.Sim()).size());
-  EXPECT_EQ(Execute(page), 1);
-  const QStringList sent = BasketCalls(Kit.Sim()).mid(before);
+  const int before = int(test::TransactionCalls(Kit.Sim().CallLog(), "BKT_REPO_NEGDEAL").size());
+  EXPECT_EQ(test::ExecutePacketPage(Kit.Window->IvraManagerObject(), page), 1);
+  const QStringList sent = test::TransactionCalls(Kit.Sim().CallLog(), "BKT_REPO_NEGDEAL").mid(before);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_TRUE(sent[0].contains(S("000000690601"))) << sent[0].toStdString();
   EXPECT_TRUE(sent[0].contains(S("40000000"))) << sent[0].toStdString();
