@@ -280,6 +280,26 @@ TEST_F(OneByOneWithdrawals, AMemberOfTheWithdrawAllGroupWithdrawsTheLowestThirty
 
 TEST_F(OneByOneWithdrawals, AnyOtherUserWithdrawsEveryDealUnasked) { Run(zyntest::kTraderAndAdminRoles, 33, false); }
 
+// The trading system takes at most 99 deals in one packet: a longer list is
+// refused whole with its code, and nothing is withdrawn.
+TEST_F(PacketWithdrawals, TheMarketRefusesAPacketOfAHundredDeals) {
+  ASSERT_TRUE(SelectLowest(100));
+  auto packet = [&](int Count) {
+    std::string params;
+    for (int i = 0; i < Count; ++i) {
+      std::string number = std::to_string(fLowest[i]);
+      number.resize(12, ' ');
+      params += number;
+    }
+    return params + "S";
+  };
+  std::string reply;
+  EXPECT_NE(fKit.Sim().ExecAs("SIMTRADER01", "WD_NEGDEAL_PKT", packet(100), &reply), 0);
+  EXPECT_NE(reply.find("(133)"), std::string::npos) << reply;
+  EXPECT_EQ(fKit.Sim().ExecAs("SIMTRADER01", "WD_NEGDEAL_PKT", packet(99), &reply), 0) << reply;
+  EXPECT_NE(reply.find("99 deal(s) withdrawn"), std::string::npos) << reply;
+}
+
 // The received deals rejected in a packet: the confirmation names them in
 // the singular for one and in the plural for two; No sends nothing.
 TEST_F(PacketWithdrawals, TheRejectConfirmationCountsTheDeals) {
