@@ -1,7 +1,6 @@
 #include "edition/wd_packets.h"
 
 #include <QAction>
-#include <QApplication>
 #include <algorithm>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "rtl/format.h"
 #include "rtl/scope_guard.h"
 #include "shell/main_window.h"
+#include "shell/table_export.h"
 #include "table/column.h"
 #include "table/grid_bookmarks.h"
 #include "table/params.h"
@@ -62,14 +62,6 @@ bool AgreeToFirst(TfmMain& Main, int Count, int Limit) {
   return forms::TaskMessageDlgFor(&Main, message, forms::mtWarning, {forms::mrYes, forms::mrNo}, 0, forms::mrNo,
                                   nullptr, details) == forms::mrYes;
 }
-
-class TBusyCursor {
-public:
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -164,7 +156,7 @@ void ExecuteAsPacket(TfmMain& Main, const table::TVyxParams* Params, table::TVyx
   std::vector<table::TVyxRecord*> rows;
   table::TVyxColumn* number = nullptr;
   {
-    TBusyCursor busy;
+    shell::TBusyCursor busy;
     for (int i = 0; Selection && i < Selection->Count(); ++i) {
       table::TVyxRecord* row = Selection->GetItem(i);
       if (!IsRowWithdrawable(row)) continue;
@@ -183,7 +175,7 @@ void ExecuteAsPacket(TfmMain& Main, const table::TVyxParams* Params, table::TVyx
   const int n = std::min(count, kWdNegdealPktLimit);
   table::TVyxParams params;
   {
-    TBusyCursor busy;
+    shell::TBusyCursor busy;
     std::stable_sort(rows.begin(), rows.end(),
                      [Compare](table::TVyxRecord* A, table::TVyxRecord* B) { return Compare(A, B) < 0; });
     if (Params) params.Assign(Params);
