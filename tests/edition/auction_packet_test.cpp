@@ -29,6 +29,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "edition/edition_main.h"
+#include "edition/market_helpers.h"
 #include "edition/edition_texts.h"
 #include "forms/application.h"
 #include "foundation/settings/user_documents.h"
@@ -343,6 +344,11 @@ protected:
 
 TEST_F(AuctionPacketInTheProgram, TheAuctionBoardTakesTheLastDealInPart) {
   ASSERT_TRUE(TdlgAuctionPacket::Available());
+  // Another firm's user is not offered the dialog.
+  const QString auctionFirm = SpecialFirmCodes().RepoAuctionFirm;
+  SpecialFirmCodes().RepoAuctionFirm = S("MC0001000000");
+  EXPECT_FALSE(TdlgAuctionPacket::Available());
+  SpecialFirmCodes().RepoAuctionFirm = auctionFirm;
   WithAuctionDialog([&](TdlgAuctionPacket* Dialog) {
     EXPECT_EQ(Dialog->frmBoard->lcBoard->KeyValue().ToString().trimmed(), S("RAGK"));
     EXPECT_EQ(Dialog->CpFirmID(), S("MC0000500000"));
