@@ -16,6 +16,8 @@
 #include "edition/primary_dist.h"
 #include "edition/quote_dialogs.h"
 #include "edition/row_dialogs.h"
+#include "edition/auction_packet.h"
+#include "edition/wd_packets.h"
 #include "forms/task_dialog.h"
 #include "foundation/application/data_modules.h"
 #include "marketdata/description/iface.h"
@@ -140,7 +142,12 @@ QStringList HandlerNames(THandlerEvent Event) {
 
 // ---- Handlers whose work later changes bring ----------------------------------------
 
-void TfmMain::AuctionPacketExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::AuctionPacketExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams none;
+  table::TVyxParams* params = Context && Context->GetParams() ? Context->GetParams() : &none;
+  ShowAcceptPacketDialog(*this, QString::fromLatin1(TdlgAuctionPacket::kClassName), QStringLiteral("BKT_REPO_NEGDEAL"),
+                         params);
+}
 void TfmMain::CalcPlannedOpsExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenCalculator(*this, TdlgPlannedOpsEx::kClassName, Context);
 }
@@ -154,7 +161,11 @@ void TfmMain::CalcWdAssetsSingleCurrExecute(QObject*, const rtl::Ref<table::IVyx
   OpenCalculator(*this, TdlgWdAssetsSingleCurr::kClassName, Context);
 }
 void TfmMain::CcpDepositLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  if (!browser) return;
+  ConfirmSelectedTrades(*this, Context ? Context->GetParams() : nullptr, browser->GetSelection());
+}
 void TfmMain::CopyOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -231,6 +242,11 @@ bool SingleRowContext(table::IVyxBrowser* Browser) {
   table::TVyxGridBookmarks* selection = Browser ? Browser->GetSelection() : nullptr;
   return current &&
          (!selection || selection->Count() == 0 || (selection->Count() == 1 && selection->Contains(current)));
+}
+
+bool SeveralRowsSelected(table::IVyxBrowser* Browser) {
+  table::TVyxGridBookmarks* selection = Browser ? Browser->GetSelection() : nullptr;
+  return selection && selection->Count() > 1;
 }
 
 void EnableWhen(QObject* Sender, bool Enabled) {
@@ -463,7 +479,18 @@ void TfmMain::NegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealRejectExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// The trading system that takes a packet withdrawal gets one; any other one
+// transaction per deal.
+void TfmMain::NegdealWdPktExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxGridBookmarks* selection = browser ? browser->GetSelection() : nullptr;
+  if (!selection || selection->Count() == 0) return;
+  connection::TIvraManager* manager = IvraManagerObject();
+  if (manager && manager->FindTransaction(QStringLiteral("WD_NEGDEAL_PKT")))
+    WithdrawAsPacket(*this, Sender, Context ? Context->GetParams() : nullptr, selection);
+  else
+    WithdrawOneByOne(*this, Sender, Context.get(), selection);
+}
 void TfmMain::NegdealWdSentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 // ---- Primary distribution ----
@@ -536,10 +563,19 @@ void TfmMain::WdAllQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) 
 void TfmMain::WdOrdersAllExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersPktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdOrdersPktExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  if (!browser) return;
+  WithdrawOrdersAsPacket(*this, Context ? Context->GetParams() : nullptr, browser->GetSelection());
+}
 void TfmMain::WdOwnQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdQuotePktExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::WdQuotePktExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxGridBookmarks* selection = browser ? browser->GetSelection() : nullptr;
+  if (!selection || selection->Count() == 0) return;
+  WithdrawQuotesOneByOne(*this, Sender, Context.get(), selection);
+}
 void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenTransferDialog(*this, "TdlgTransSecTransferA", Context);
 }
@@ -659,7 +695,10 @@ void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); 
 void TfmMain::CcpRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoNegdealUsTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ConfirmTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::ConfirmTradesUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("NonConfirmedTrades") && SeveralRowsSelected(browser));
+}
 void TfmMain::CopyOrderUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CopyQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::EditQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -683,9 +722,15 @@ void TfmMain::NegdealAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealRejectPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealRejectPktUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("ReceivedNegdeals") && SeveralRowsSelected(browser));
+}
 void TfmMain::NegdealWdNBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealWdPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealWdPktUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"}) && SeveralRowsSelected(browser));
+}
 void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::OrderBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -708,9 +753,15 @@ void TfmMain::TransferInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::UserPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersOBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::WdOrdersPktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdOrdersPktUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Orders", "SecOrders"}) && SeveralRowsSelected(browser));
+}
 void TfmMain::WdOrdersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::WdQuotePktUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::WdQuotePktUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"SentQuotes", "Quotes"}) && SeveralRowsSelected(browser));
+}
 void TfmMain::WdQuoteQBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::AuctStatsFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
                        controls::TPoint, controls::TZarelDrawStates) {}

@@ -132,8 +132,11 @@ protected:
   // alternative, separated by "|".
   void SetHintTexts(const QString& Designed);
 
-private:
+  // Takes the table named by "$TableId" and the rows of Deals, and writes the
+  // hint; a descendant that chooses its rows itself calls it again.
   void LoadPacketTable(table::TVyxParams* Params);
+
+private:
   // Whether the row's STATUS lets an incoming order be accepted.
   bool IsActiveRow(table::TVyxRecord* Row) const;
   // The element frames' check of their input before anything is built.

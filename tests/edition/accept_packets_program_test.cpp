@@ -59,22 +59,14 @@
 #include "transactions/transactions_test_kit.h"
 #include "windows/base_browse.h"
 #include "edition_test_text.h"
+#include "packet_dialog_kit.h"
 
 namespace edition::program_accept_packets {
 namespace {
 
 using ::edition::test::S;
 
-// The parameter strings of every call of Trans in the library's log.
-QStringList Calls(const QString& Log, const char* Trans) {
-  QStringList calls;
-  for (const QString& line : Log.split(u'\n')) {
-    const QStringList fields = line.split(u'\t');
-    if (fields.size() < 4 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
-    if (fields[3].section(u' ', 0, 0) == S(Trans)) calls << fields[3];
-  }
-  return calls;
-}
+QStringList Calls(const QString& Log, const char* Trans) { return test::TransactionCalls(Log, Trans); }
 
 class AcceptPacketsInTheProgram : public ::testing::Test {
 protected:
@@ -153,23 +145,11 @@ protected:
     return window;
   }
 
-  transactions::TdlgOrderPacket* PacketDialog() const {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
-    return nullptr;
-  }
+  transactions::TdlgOrderPacket* PacketDialog() const { return test::OpenPacketDialog(); }
 
   // Runs the page's rows through the execution dialog, no questions asked.
   int Execute(transactions::TfrmBaseOrderPacket* Page) {
-    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
-    run.AskConfirmation->setChecked(false);
-    run.ValidateParams->setChecked(false);
-    run.ShowSuccess->setChecked(false);
-    txtest::ModalScript script;
-    run.StartStopClick();
-    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(run.ErrorCount(), 0);
-    return run.SuccessCount();
+    return test::ExecutePacketPage(Kit.Window->IvraManagerObject(), Page);
   }
 
   std::unique_ptr<TmdlPositions> Positions;
