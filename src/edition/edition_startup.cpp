@@ -9,6 +9,7 @@
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/accept_packets.h"
+#include "edition/exchange_packet.h"
 #include "edition/admin_modules.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
@@ -342,6 +343,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpRepoOrderDialog();
   // The accept-packet dialogs the packet kinds name.
   RegisterAcceptPacketDialogs();
+  RegisterExchangePacketDialog();
   RegisterPrimaryDistDialogs();
   RegisterCcpRepoListOrderDialogs();
   // The deal dialogs' counterparty chooser.

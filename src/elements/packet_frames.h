@@ -132,8 +132,12 @@ protected:
   // alternative, separated by "|".
   void SetHintTexts(const QString& Designed);
 
-private:
+  // Takes the table named by "$TableId" and the selected rows' board and
+  // writes the hint; without "$TableId" the hint says nothing is selected.
+  // A descendant that picks its own rows calls it again after SetDeals.
   void LoadPacketTable(table::TVyxParams* Params);
+
+private:
   // Whether the row's STATUS lets an incoming order be accepted.
   bool IsActiveRow(table::TVyxRecord* Row) const;
   // The element frames' check of their input before anything is built.
