@@ -15,6 +15,7 @@
 #include "edition/positions_services.h"
 #include "edition/primary_dist.h"
 #include "edition/row_dialogs.h"
+#include "edition/wd_packets.h"
 #include "elements/member_frames.h"
 #include "foundation/application/action_lists.h"
 #include "foundation/rights/access_manager.h"
@@ -437,7 +438,6 @@ controls::TVyxContextAction* TfmMain::FindContextAction(QObject* Owner, const QS
 void TfmMain::GetOrderPackets(transactions::TOrderPacketManager* PacketManager) {
   TfmBaseMain::GetOrderPackets(PacketManager);
   if (!PacketManager) return;
-  const bool admin = IsAdministrator();
   const TPacketKind kinds[] = {
       {1000, "OrderFromMenu", "PktOrders", "ORDER", false, ImporterOf<TVyxQelOrdersImporter>(), nullptr, nullptr,
        "CopyOrder", true,
@@ -518,16 +518,22 @@ void TfmMain::GetOrderPackets(transactions::TOrderPacketManager* PacketManager) 
     QAction* action = FindAction(this, S(kind.Action));
     if (!action || !ActionAccessible(action)) continue;
     if (kind.Position == 2200 && foundation::AccessManager().FirmKind() != foundation::fkCentralBank) continue;
-    const bool prefixed = admin && !kind.Fixed;
-    const QString transaction = (prefixed ? S("OPR_") : QString()) + S(kind.Transaction);
-    const QString columns = (prefixed ? S("USERFIRMID,") : QString()) + S(kind.Columns);
+    const QString caption = foundation::ConstText(S(kind.Caption));
+    const transactions::THBDialogClass* acceptClass = HBDialogClass(kind.AcceptClass ? S(kind.AcceptClass) : QString());
+    const transactions::THBDialogClass* storeClass =
+        kind.StoreDialog ? HBDialogClass(QStringLiteral("TdlgStoreOrdersToPacket")) : nullptr;
+    if (!kind.Fixed) {
+      RegisterOrderPacket(*this, PacketManager, kind.Position, caption, S(kind.Transaction), HBDialogClass(dialogOf(kind.Position)),
+                          kind.Importer, contextAction(kind.AcceptAction), contextAction(kind.StoreAction), acceptClass,
+                          storeClass, S(kind.Columns), frameOf(kind.Position));
+      continue;
+    }
     PacketManager->Add(kind.Position,
                        std::make_unique<transactions::TOrderPacket>(
-                           foundation::ConstText(S(kind.Caption)), transaction, S("SYS_PKT_") + transaction,
+                           caption, S(kind.Transaction), S("SYS_PKT_") + S(kind.Transaction),
                            HBDialogClass(dialogOf(kind.Position)), kind.Importer, contextAction(kind.AcceptAction),
-                           contextAction(kind.StoreAction), HBDialogClass(kind.AcceptClass ? S(kind.AcceptClass) : QString()),
-                           kind.StoreDialog ? HBDialogClass(QStringLiteral("TdlgStoreOrdersToPacket")) : nullptr,
-                           columns, frameOf(kind.Position)));
+                           contextAction(kind.StoreAction), acceptClass, storeClass, S(kind.Columns),
+                           frameOf(kind.Position)));
   }
 }
 
