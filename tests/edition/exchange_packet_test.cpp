@@ -4,7 +4,10 @@
 // board the main window opens it with, the source rows a sell board gives
 // and their client groups, the threshold and balance-issue controls, the
 // refusals (a price of zero, weights not summing to 100), the rows saved
-// into the packet once per group, and the choices kept for the next dialog.
+// into the packet once per group, and the choices kept for the next dialog;
+// then in the edition's main window logged on to the simulated trading
+// system, from its action to the deals executed from the packet dialog (a
+// picture of the dialog under docs/screenshots when VYX_SCREENSHOTS is set).
 #include "edition/exchange_packet.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +48,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
+#include "table_actions/contained_action.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/reference/accessors.h"
@@ -500,6 +504,165 @@ TEST_F(ExchangeDialogTest, SavedValuesOutOfRangeAreShownAsTheirLimits) {
   EXPECT_DOUBLE_EQ(dialog->neWeight3->AsFloat(), 40);
 }
 
+
+// ---- In the running program ----
+
+// The parameter strings of every call of Trans in the library's log.
+QStringList Calls(const QString& Log, const char* Trans) {
+  QStringList calls;
+  for (const QString& line : Log.split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 4 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
+    if (fields[3].section(u' ', 0, 0) == S(Trans)) calls << fields[3];
+  }
+  return calls;
+}
+
+class ExchangePacketInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    RegisterExchangePacketDialog();
+    InitEditionTexts();
+    InstallConfirmationDialogKV();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+  }
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
+    Kit.Finish();
+    foundation::MainBplInstance = fPreviousResources;
+    Positions.reset();
+    transactions::SetConfirmationDialogClass({});
+  }
+
+  bool Start() {
+    fPreviousResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    if (!Kit.Logon("SIMTRADER01")) {
+      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
+      return false;
+    }
+    Kit.Window->show();
+    connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+    for (const char* name : {"ORDERS", "SECURITIES", "BOARDS", "FIRMS"})
+      facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
+    return zyntest::WaitUntil([facade] {
+      table::TVyxTable* orders = facade->FindVyxTable(S("ORDERS"));
+      if (!orders) return false;
+      for (int i = 0; i < orders->Records()->Count(); ++i)
+        if (orders->Records()->GetRecord(i)->GetDataN(S("ORDERNO")).ToInt64() == 9117004) return true;
+      return false;
+    });
+  }
+
+  transactions::TdlgOrderPacket* PacketDialog() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
+    return nullptr;
+  }
+
+  int Execute(transactions::TfrmBaseOrderPacket* Page) {
+    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
+    run.AskConfirmation->setChecked(false);
+    run.ValidateParams->setChecked(false);
+    run.ShowSuccess->setChecked(false);
+    txtest::ModalScript script;
+    run.StartStopClick();
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(run.ErrorCount(), 0);
+    return run.SuccessCount();
+  }
+
+  std::unique_ptr<TmdlPositions> Positions;
+  mwtest::MainWindowKit Kit;
+  const foundation::IResourceModule* fPreviousResources = foundation::MainBplInstance;
+};
+
+// Three clients' sales on the "BB" board are exchanged into the buy board's
+// three funds from the action of the main window; the packet dialog opens on
+// the NEGDEAL page and executing it sends the seven buy deals.
+TEST_F(ExchangePacketInTheProgram, SalesAreExchangedThroughTheNegdealPacket) {
+  ASSERT_TRUE(Start());
+  QAction* exchange = Kit.Window->MainAction(S("ExchangePacket"));
+  ASSERT_NE(exchange, nullptr);
+  if (auto* contained = qobject_cast<table::TContainedAction*>(exchange)) contained->Update();
+  ASSERT_TRUE(exchange->isEnabled());
+  bool opened = false;
+  ::WhenModal([&](QWidget* Widget) {
+    auto* dialog = dynamic_cast<TdlgExchangePacket*>(Widget);
+    ASSERT_NE(dialog, nullptr) << Widget->metaObject()->className();
+    opened = true;
+    EXPECT_EQ(dialog->windowTitle(), S("Exchange Order Packet"));
+    // Opened from the menu, without a current row: no sell board until chosen.
+    EXPECT_FALSE(dialog->frmSellBoard->lcBoard->CurrentRow());
+    dialog->frmSellBoard->lcBoard->SetKeyValue(S("EXBB"));
+    dialog->frmSellBoardChange();
+    EXPECT_EQ(dialog->frmSellBoard->lcBoard->KeyValue().ToString(), S("EXBB"));
+    EXPECT_EQ(dialog->frmBuyBoard->lcBoard->KeyValue().ToString(), S("PSAU"));
+    EXPECT_EQ(dialog->Deals().size(), 4u) << "the partly filled, inactive and buy orders are left out";
+    EXPECT_EQ(dialog->SourceOrders().size(), 3u);
+    const char* codes[] = {"EXU1", "EXU2", "EXU3"};
+    const double weights[] = {50, 30, 20};
+    for (int i = 0; i < kExchangeTargets; ++i) {
+      dialog->TargetControls(i).lcSec->SetKeyValue(S(codes[i]));
+      dialog->frmSecChange(i);
+      dialog->TargetControls(i).neWeight->SetAsFloat(weights[i]);
+    }
+    EXPECT_EQ(dialog->nePrice3->AsFixed(), table::TFixed(9995, 2)) << "the market price";
+    dialog->UpdateActions();
+    EXPECT_TRUE(dialog->Ok()->isEnabled());
+    dialog->adjustSize();
+    QApplication::processEvents();
+    SaveScreenshot(dialog, S("exchange_packet.png"));
+    {
+      txtest::ModalScript done{forms::mrClose};
+      dialog->OkClick();
+      ASSERT_EQ(done.Shown.size(), 1u);
+      EXPECT_EQ(done.Shown[0].Text, S("7 orders added to packet"));
+    }
+    // Saved once: the groups are exchanged, a file of them gets no row.
+    QTemporaryDir folder;
+    txtest::ModalScript again{forms::mrClose};
+    EXPECT_TRUE(dialog->SaveRowsToFile(folder.filePath(S("again.txt")), 2));
+    EXPECT_EQ(dialog->PacketTable()->Records()->Count(), 7);
+    EXPECT_FALSE(QFile::exists(folder.filePath(S("again.txt"))));
+  });
+  exchange->trigger();
+  ASSERT_TRUE(opened);
+
+  transactions::TdlgOrderPacket* packets = PacketDialog();
+  ASSERT_NE(packets, nullptr);
+  transactions::TfrmBaseOrderPacket* page = packets->CurrentFrame();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->TransName(), S("NEGDEAL"));
+  EXPECT_EQ(page->RowCount(), 7);
+  const QStringList before = Calls(Kit.Sim().CallLog(), "NEGDEAL");
+  EXPECT_EQ(Execute(page), 7);
+  const QStringList sent = Calls(Kit.Sim().CallLog(), "NEGDEAL").mid(before.size());
+  ASSERT_EQ(sent.size(), 7) << sent.join(u'\n').toStdString();
+  // The parameter strings are the fields side by side, in the order of the
+  // transaction: board, code, side, account, counterparty, price, lots.
+  QStringList bought;
+  for (const QString& call : sent) {
+    EXPECT_TRUE(call.startsWith(S("NEGDEAL PSAU"))) << call.toStdString();
+    EXPECT_TRUE(call.contains(S("MCEXCH000000"))) << call.toStdString();
+    for (const char* code : {"EXU1", "EXU2", "EXU3"})
+      if (call.contains(S(code))) bought << S(code) + S(call.contains(S("SIMTA0001002")) ? " 2" : " 1");
+  }
+  bought.sort();
+  EXPECT_EQ(bought, QStringList({S("EXU1 1"), S("EXU1 1"), S("EXU1 2"), S("EXU2 1"), S("EXU2 2"), S("EXU3 1"),
+                                 S("EXU3 2")}))
+      << sent.join(u'\n').toStdString();
+}
 
 }  // namespace
 }  // namespace exchange_packet_test
