@@ -42,6 +42,7 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
+#include "packet_program_kit.h"
 #include "marketdata/import/trading_system_import.h"
 #include "noted_import_dialogs.h"
 #include "rtl/scope_guard.h"
@@ -65,52 +66,17 @@ namespace {
 
 using ::edition::test::S;
 
-// The parameter strings of every call of Trans in the library's log.
-QStringList Calls(const QString& Log, const char* Trans) {
-  QStringList calls;
-  for (const QString& line : Log.split(u'\n')) {
-    const QStringList fields = line.split(u'\t');
-    if (fields.size() < 4 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
-    if (fields[3].section(u' ', 0, 0) == S(Trans)) calls << fields[3];
-  }
-  return calls;
-}
+using ::edition::packet_program::Calls;
 
-class AcceptPacketsInTheProgram : public ::testing::Test {
+class AcceptPacketsInTheProgram : public ::edition::packet_program::PacketsInTheProgram {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    marketdata::ApplyEditionStoreSettings();
-    Positions = std::make_unique<TmdlPositions>();
-    Positions->CompleteCreation();
+    PacketsInTheProgram::SetUp();
     RegisterAcceptPacketDialogs();
-    InitEditionTexts();
-    InstallConfirmationDialogKV();
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-  }
-  void TearDown() override {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
-    Kit.Finish();
-    foundation::MainBplInstance = fPreviousResources;
-    Positions.reset();
-    transactions::SetConfirmationDialogClass({});
   }
 
   bool Start(const char* User) {
-    // The table windows' documents are the program's own.
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    if (!Kit.Logon(User)) {
-      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
-      return false;
-    }
-    Kit.Window->show();
+    if (!Logon(User)) return false;
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     for (const char* name : {"TRDACC", "USERS", "FIRMS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
     return zyntest::WaitUntil([facade] {
@@ -152,29 +118,6 @@ protected:
           selection->Append(view->Records()->GetItem(i));
     return window;
   }
-
-  transactions::TdlgOrderPacket* PacketDialog() const {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
-    return nullptr;
-  }
-
-  // Runs the page's rows through the execution dialog, no questions asked.
-  int Execute(transactions::TfrmBaseOrderPacket* Page) {
-    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
-    run.AskConfirmation->setChecked(false);
-    run.ValidateParams->setChecked(false);
-    run.ShowSuccess->setChecked(false);
-    txtest::ModalScript script;
-    run.StartStopClick();
-    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(run.ErrorCount(), 0);
-    return run.SuccessCount();
-  }
-
-  std::unique_ptr<TmdlPositions> Positions;
-  mwtest::MainWindowKit Kit;
-  const foundation::IResourceModule* fPreviousResources = foundation::MainBplInstance;
 };
 
 TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket) {

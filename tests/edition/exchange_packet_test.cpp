@@ -37,17 +37,9 @@
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/xml_filters.h"
-#include "transactions/packet_dialog.h"
-#include "transactions/packet_execution.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/transactions_test_kit.h"
-#include "edition/confirmation_kv.h"
-#include "edition/edition_main.h"
-#include "edition/edition_texts.h"
-#include "edition/positions_module.h"
-#include "forms/forms_test_helpers.h"
-#include "foundation/settings/user_documents.h"
-#include "main_window_test_kit.h"
+#include "packet_program_kit.h"
 #include "table_actions/contained_action.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
@@ -507,51 +499,18 @@ TEST_F(ExchangeDialogTest, SavedValuesOutOfRangeAreShownAsTheirLimits) {
 
 // ---- In the running program ----
 
-// The parameter strings of every call of Trans in the library's log.
-QStringList Calls(const QString& Log, const char* Trans) {
-  QStringList calls;
-  for (const QString& line : Log.split(u'\n')) {
-    const QStringList fields = line.split(u'\t');
-    if (fields.size() < 4 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
-    if (fields[3].section(u' ', 0, 0) == S(Trans)) calls << fields[3];
-  }
-  return calls;
-}
+using ::edition::packet_program::Calls;
 
-class ExchangePacketInTheProgram : public ::testing::Test {
+class ExchangePacketInTheProgram : public ::edition::packet_program::PacketsInTheProgram {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    marketdata::ApplyEditionStoreSettings();
-    Positions = std::make_unique<TmdlPositions>();
-    Positions->CompleteCreation();
+    PacketsInTheProgram::SetUp();
     RegisterExchangePacketDialog();
-    InitEditionTexts();
-    InstallConfirmationDialogKV();
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-  }
-  void TearDown() override {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
-    Kit.Finish();
-    foundation::MainBplInstance = fPreviousResources;
-    Positions.reset();
-    transactions::SetConfirmationDialogClass({});
   }
 
+  // SIMTRADER02 logged on, with its firm's clients' orders arrived.
   bool Start() {
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    if (!Kit.Logon("SIMTRADER01")) {
-      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
-      return false;
-    }
-    Kit.Window->show();
+    if (!Logon("SIMTRADER02")) return false;
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     for (const char* name : {"ORDERS", "SECURITIES", "BOARDS", "FIRMS"})
       facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
@@ -563,28 +522,6 @@ protected:
       return false;
     });
   }
-
-  transactions::TdlgOrderPacket* PacketDialog() const {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
-    return nullptr;
-  }
-
-  int Execute(transactions::TfrmBaseOrderPacket* Page) {
-    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
-    run.AskConfirmation->setChecked(false);
-    run.ValidateParams->setChecked(false);
-    run.ShowSuccess->setChecked(false);
-    txtest::ModalScript script;
-    run.StartStopClick();
-    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(run.ErrorCount(), 0);
-    return run.SuccessCount();
-  }
-
-  std::unique_ptr<TmdlPositions> Positions;
-  mwtest::MainWindowKit Kit;
-  const foundation::IResourceModule* fPreviousResources = foundation::MainBplInstance;
 };
 
 // Three clients' sales on the "BB" board are exchanged into the buy board's
@@ -656,7 +593,7 @@ TEST_F(ExchangePacketInTheProgram, SalesAreExchangedThroughTheNegdealPacket) {
     EXPECT_TRUE(call.startsWith(S("NEGDEAL PSAU"))) << call.toStdString();
     EXPECT_TRUE(call.contains(S("MCEXCH000000"))) << call.toStdString();
     for (const char* code : {"EXU1", "EXU2", "EXU3"})
-      if (call.contains(S(code))) bought << S(code) + S(call.contains(S("SIMTA0001002")) ? " 2" : " 1");
+      if (call.contains(S(code))) bought << S(code) + S(call.contains(S("SIMTA0000002")) ? " 2" : " 1");
   }
   bought.sort();
   EXPECT_EQ(bought, QStringList({S("EXU1 1"), S("EXU1 1"), S("EXU1 2"), S("EXU2 1"), S("EXU2 2"), S("EXU3 1"),
