@@ -42,7 +42,6 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
-#include "packet_program_kit.h"
 #include "marketdata/import/trading_system_import.h"
 #include "noted_import_dialogs.h"
 #include "rtl/scope_guard.h"
@@ -66,17 +65,52 @@ namespace {
 
 using ::edition::test::S;
 
-using ::edition::packet_program::Calls;
+// The parameter strings of every call of Trans in the library's log.
+QStringList Calls(const QString& Log, const char* Trans) {
+  QStringList calls;
+  for (const QString& line : Log.split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 4 || !fields[1].startsWith(S("ZynExecTrans"))) continue;
+    if (fields[3].section(u' ', 0, 0) == S(Trans)) calls << fields[3];
+  }
+  return calls;
+}
 
-class AcceptPacketsInTheProgram : public ::edition::packet_program::PacketsInTheProgram {
+class AcceptPacketsInTheProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    PacketsInTheProgram::SetUp();
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
     RegisterAcceptPacketDialogs();
+    InitEditionTexts();
+    InstallConfirmationDialogKV();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+  }
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
+    Kit.Finish();
+    foundation::MainBplInstance = fPreviousResources;
+    Positions.reset();
+    transactions::SetConfirmationDialogClass({});
   }
 
   bool Start(const char* User) {
-    if (!Logon(User)) return false;
+    // The table windows' documents are the program's own.
+    fPreviousResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    if (!Kit.Logon(User)) {
+      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
+      return false;
+    }
+    Kit.Window->show();
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
     for (const char* name : {"TRDACC", "USERS", "FIRMS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
     return zyntest::WaitUntil([facade] {
@@ -118,6 +152,29 @@ protected:
           selection->Append(view->Records()->GetItem(i));
     return window;
   }
+
+  transactions::TdlgOrderPacket* PacketDialog() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
+    return nullptr;
+  }
+
+  // Runs the page's rows through the execution dialog, no questions asked.
+  int Execute(transactions::TfrmBaseOrderPacket* Page) {
+    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
+    run.AskConfirmation->setChecked(false);
+    run.ValidateParams->setChecked(false);
+    run.ShowSuccess->setChecked(false);
+    txtest::ModalScript script;
+    run.StartStopClick();
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(run.ErrorCount(), 0);
+    return run.SuccessCount();
+  }
+
+  std::unique_ptr<TmdlPositions> Positions;
+  mwtest::MainWindowKit Kit;
+  const foundation::IResourceModule* fPreviousResources = foundation::MainBplInstance;
 };
 
 TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket) {
