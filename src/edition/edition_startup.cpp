@@ -9,7 +9,6 @@
 #include "admin/view_report.h"
 #include "connection/session/firm_type_mask.h"
 #include "edition/accept_packets.h"
-#include "edition/exchange_packet.h"
 #include "edition/admin_modules.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
@@ -23,6 +22,7 @@
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
+#include "edition/exchange_packet.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
@@ -343,9 +343,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpRepoOrderDialog();
   // The accept-packet dialogs the packet kinds name.
   RegisterAcceptPacketDialogs();
-  RegisterExchangePacketDialog();
   RegisterPrimaryDistDialogs();
   RegisterCcpRepoListOrderDialogs();
+  RegisterExchangePacketDialog();
   // The deal dialogs' counterparty chooser.
   RegisterCpFirmFrame();
   // 14. One validator object per row, shared by all its transactions.

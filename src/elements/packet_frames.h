@@ -132,9 +132,8 @@ protected:
   // alternative, separated by "|".
   void SetHintTexts(const QString& Designed);
 
-  // Takes the table named by "$TableId" and the selected rows' board and
-  // writes the hint; without "$TableId" the hint says nothing is selected.
-  // A descendant that picks its own rows calls it again after SetDeals.
+  // Takes the table named by "$TableId" and the rows of Deals, and writes the
+  // hint; a descendant that chooses its rows itself calls it again.
   void LoadPacketTable(table::TVyxParams* Params);
 
 private:
