@@ -9,6 +9,8 @@
 #include "edition/calculators_withdraw.h"
 #include "edition/planned_ops.h"
 #include "edition/edition_main.h"
+#include "edition/exchange_packet.h"
+#include "edition/wd_packets.h"
 #include "edition/fk_order_limits.h"
 #include "edition/mm_stats.h"
 #include "edition/positions_module.h"
@@ -170,7 +172,14 @@ void TfmMain::CopyOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::EditQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  // The exchange sells on a board of "BB": another current board gives way.
+  table::TVyxParams params;
+  if (Context) params.Assign(Context->GetParams());
+  connection::TIvraManager* session = IvraManagerObject();
+  ChooseExchangeSellBoard(&params, session ? session->FindVyxTable(QStringLiteral("BOARDS")) : nullptr);
+  ShowAcceptPacketDialog(*this, QString::fromLatin1(TdlgExchangePacket::kClassName), QStringLiteral("NEGDEAL"), &params);
+}
 void TfmMain::ExtRepoComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtRepoNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}

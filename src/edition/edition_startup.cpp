@@ -23,6 +23,7 @@
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
+#include "edition/exchange_packet.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
@@ -348,6 +349,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterAuctionPacketDialog();
   RegisterPrimaryDistDialogs();
   RegisterCcpRepoListOrderDialogs();
+  RegisterExchangePacketDialog();
   // The deal dialogs' counterparty chooser.
   RegisterCpFirmFrame();
   // 14. One validator object per row, shared by all its transactions.

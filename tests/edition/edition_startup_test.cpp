@@ -277,6 +277,8 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
                              "TdlgTransWdNegdealsA", "TdlgTransRejectNegdealsA"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgPlannedOpsEx")));
+  // The exchange packet's dialog, which the main window's action opens by name.
+  EXPECT_TRUE(transactions::FindTransactionDialogClass(QStringLiteral("TdlgExchangePacket")));
   EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 3) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(frame))) << frame;

@@ -1,0 +1,103 @@
+// Order packets in the running program: the edition's main window logged on
+// to the simulated trading system, with its texts and confirmation dialog,
+// the packet dialog it opens, and the packet page's rows executed without
+// questions; the calls the simulated library logged. User-interface thread only.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "edition/confirmation_kv.h"
+#include "edition/edition_main.h"
+#include "edition/edition_texts.h"
+#include "edition/positions_module.h"
+#include "forms/forms_test_helpers.h"
+#include "foundation/settings/user_documents.h"
+#include "main_window_test_kit.h"
+#include "marketdata/description/security_math.h"
+#include "transactions/packet_dialog.h"
+#include "transactions/packet_execution.h"
+#include "transactions/transactions_test_kit.h"
+
+namespace edition::packet_program {
+
+// The parameter strings of every call of Trans in the library's log.
+inline QStringList Calls(const QString& Log, const char* Trans) {
+  QStringList calls;
+  for (const QString& line : Log.split(u'\n')) {
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 4 || !fields[1].startsWith(QStringLiteral("ZynExecTrans"))) continue;
+    if (fields[3].section(u' ', 0, 0) == QString::fromLatin1(Trans)) calls << fields[3];
+  }
+  return calls;
+}
+
+class PacketsInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    InitEditionTexts();
+    InstallConfirmationDialogKV();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+  }
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
+    Kit.Finish();
+    foundation::MainBplInstance = fPreviousResources;
+    Positions.reset();
+    transactions::SetConfirmationDialogClass({});
+  }
+
+  // User logged on, on a frozen trade date with the market still, the main
+  // window shown; false (and a failure) when the logon failed.
+  bool Logon(const char* User) {
+    // The table windows' documents are the program's own.
+    fPreviousResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    if (!Kit.Logon(User)) {
+      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
+      return false;
+    }
+    Kit.Window->show();
+    return true;
+  }
+
+  transactions::TdlgOrderPacket* PacketDialog() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
+    return nullptr;
+  }
+
+  // Runs the page's rows through the execution dialog, no questions asked.
+  int Execute(transactions::TfrmBaseOrderPacket* Page) {
+    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
+    run.AskConfirmation->setChecked(false);
+    run.ValidateParams->setChecked(false);
+    run.ShowSuccess->setChecked(false);
+    txtest::ModalScript script;
+    run.StartStopClick();
+    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(run.ErrorCount(), 0);
+    return run.SuccessCount();
+  }
+
+  std::unique_ptr<TmdlPositions> Positions;
+  mwtest::MainWindowKit Kit;
+  const foundation::IResourceModule* fPreviousResources = foundation::MainBplInstance;
+};
+
+}  // namespace edition::packet_program
