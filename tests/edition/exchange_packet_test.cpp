@@ -499,7 +499,7 @@ TEST_F(ExchangeDialogTest, SavedValuesOutOfRangeAreShownAsTheirLimits) {
 
 // ---- In the running program ----
 
-using ::edition::packet_program::Calls;
+using ::edition::test::TransactionCalls;
 
 class ExchangePacketInTheProgram : public ::edition::packet_program::PacketsInTheProgram {
 protected:
@@ -582,9 +582,9 @@ TEST_F(ExchangePacketInTheProgram, SalesAreExchangedThroughTheNegdealPacket) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->TransName(), S("NEGDEAL"));
   EXPECT_EQ(page->RowCount(), 7);
-  const QStringList before = Calls(Kit.Sim().CallLog(), "NEGDEAL");
+  const QStringList before = TransactionCalls(Kit.Sim().CallLog(), "NEGDEAL");
   EXPECT_EQ(Execute(page), 7);
-  const QStringList sent = Calls(Kit.Sim().CallLog(), "NEGDEAL").mid(before.size());
+  const QStringList sent = TransactionCalls(Kit.Sim().CallLog(), "NEGDEAL").mid(before.size());
   ASSERT_EQ(sent.size(), 7) << sent.join(u'\n').toStdString();
   // The parameter strings are the fields side by side, in the order of the
   // transaction: board, code, side, account, counterparty, price, lots.

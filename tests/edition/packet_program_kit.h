@@ -19,23 +19,10 @@
 #include "forms/forms_test_helpers.h"
 #include "foundation/settings/user_documents.h"
 #include "main_window_test_kit.h"
+#include "packet_dialog_kit.h"
 #include "marketdata/description/security_math.h"
-#include "transactions/packet_dialog.h"
-#include "transactions/packet_execution.h"
-#include "transactions/transactions_test_kit.h"
 
 namespace edition::packet_program {
-
-// The parameter strings of every call of Trans in the library's log.
-inline QStringList Calls(const QString& Log, const char* Trans) {
-  QStringList calls;
-  for (const QString& line : Log.split(u'\n')) {
-    const QStringList fields = line.split(u'\t');
-    if (fields.size() < 4 || !fields[1].startsWith(QStringLiteral("ZynExecTrans"))) continue;
-    if (fields[3].section(u' ', 0, 0) == QString::fromLatin1(Trans)) calls << fields[3];
-  }
-  return calls;
-}
 
 class PacketsInTheProgram : public ::testing::Test {
 protected:
@@ -76,23 +63,11 @@ protected:
     return true;
   }
 
-  transactions::TdlgOrderPacket* PacketDialog() const {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) return packets;
-    return nullptr;
-  }
+  transactions::TdlgOrderPacket* PacketDialog() const { return test::OpenPacketDialog(); }
 
   // Runs the page's rows through the execution dialog, no questions asked.
   int Execute(transactions::TfrmBaseOrderPacket* Page) {
-    transactions::TdlgExecutePacket run(nullptr, Kit.Window->IvraManagerObject(), Page, true);
-    run.AskConfirmation->setChecked(false);
-    run.ValidateParams->setChecked(false);
-    run.ShowSuccess->setChecked(false);
-    txtest::ModalScript script;
-    run.StartStopClick();
-    EXPECT_TRUE(zyntest::WaitUntil([&] { return run.IsFinished(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(run.ErrorCount(), 0);
-    return run.SuccessCount();
+    return test::ExecutePacketPage(Kit.Window->IvraManagerObject(), Page);
   }
 
   std::unique_ptr<TmdlPositions> Positions;
