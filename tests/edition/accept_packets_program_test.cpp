@@ -60,6 +60,7 @@
 #include "windows/base_browse.h"
 #include "edition_test_text.h"
 #include "packet_dialog_kit.h"
+#include "packet_program_kit.h"
 
 namespace edition::program_accept_packets {
 namespace {
@@ -68,48 +69,14 @@ using ::edition::test::S;
 
 QStringList Calls(const QString& Log, const char* Trans) { return test::TransactionCalls(Log, Trans); }
 
-class AcceptPacketsInTheProgram : public ::testing::Test {
+class AcceptPacketsInTheProgram : public packet_program::PacketsInTheProgram {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    marketdata::ApplyEditionStoreSettings();
-    Positions = std::make_unique<TmdlPositions>();
-    Positions->CompleteCreation();
+    PacketsInTheProgram::SetUp();
     RegisterAcceptPacketDialogs();
-    InitEditionTexts();
-    InstallConfirmationDialogKV();
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-  }
-  void TearDown() override {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
-    Kit.Finish();
-    foundation::MainBplInstance = fPreviousResources;
-    Positions.reset();
-    transactions::SetConfirmationDialogClass({});
   }
 
-  bool Start(const char* User) {
-    // The table windows' documents are the program's own.
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-    if (!Kit.Logon(User)) {
-      ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
-      return false;
-    }
-    Kit.Window->show();
-    connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
-    for (const char* name : {"TRDACC", "USERS", "FIRMS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
-    return zyntest::WaitUntil([facade] {
-      table::TVyxTable* accounts = facade->FindVyxTable(S("TRDACC"));
-      return accounts && accounts->Records()->Count() > 0;
-    });
-  }
+  bool Start(const char* User) { return Logon(User, nullptr, {"TRDACC", "USERS", "FIRMS"}); }
 
   // The received deals' window with the rows of these numbers selected.
   windows::TfrBaseBrowse* SelectReceived(std::initializer_list<int64_t> Deals) {
@@ -144,17 +111,6 @@ protected:
           selection->Append(view->Records()->GetItem(i));
     return window;
   }
-
-  transactions::TdlgOrderPacket* PacketDialog() const { return test::OpenPacketDialog(); }
-
-  // Runs the page's rows through the execution dialog, no questions asked.
-  int Execute(transactions::TfrmBaseOrderPacket* Page) {
-    return test::ExecutePacketPage(Kit.Window->IvraManagerObject(), Page);
-  }
-
-  std::unique_ptr<TmdlPositions> Positions;
-  mwtest::MainWindowKit Kit;
-  const foundation::IResourceModule* fPreviousResources = foundation::MainBplInstance;
 };
 
 TEST_F(AcceptPacketsInTheProgram, ThreeReceivedDealsAreAcceptedThroughThePacket) {

@@ -38,6 +38,7 @@
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
 #include "packet_dialog_kit.h"
+#include "packet_program_kit.h"
 #include "marketdata/description/security_math.h"
 #include "marketdata/import/trading_system_import.h"
 #include "table_actions/contained_action.h"
@@ -277,32 +278,13 @@ TEST_F(AuctionPacketTest, EditsRecountHalfASecondAfterTheLastChange) {
 
 // The auction firm's trader logged on, "RAGK" made an auction board that
 // accepts in part; the auction entry of the main window opens the dialog.
-class AuctionPacketInTheProgram : public ::testing::Test {
+class AuctionPacketInTheProgram : public packet_program::PacketsInTheProgram {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    marketdata::ApplyEditionStoreSettings();
-    Positions = std::make_unique<TmdlPositions>();
-    Positions->CompleteCreation();
+    PacketsInTheProgram::SetUp();
     RegisterAuctionPacketDialog();
-    InitEditionTexts();
-    Kit.Markets = {table::mktEquities};
-    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-      return forms::CreateForm<TfmMain>(std::move(Neighbours));
-    };
-    fPreviousResources = foundation::MainBplInstance;
-    foundation::MainBplInstance = &foundation::FoundationResources();
-    Kit.Start();
-    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop\nrepo_auction");
-    ASSERT_TRUE(Kit.Logon("SIMAUCT01")) << Kit.Reports.join(u'\n').toStdString();
-    Kit.Window->show();
+    ASSERT_TRUE(Logon("SIMAUCT01", "repo_auction", {"TRDACC", "USERS", "FIRMS", "NEGDEALS"}));
     connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
-    for (const char* name : {"TRDACC", "USERS", "FIRMS", "NEGDEALS"}) facade->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
-    ASSERT_TRUE(zyntest::WaitUntil([facade] {
-      table::TVyxTable* deals = facade->FindVyxTable(S("NEGDEALS"));
-      table::TVyxTable* accounts = facade->FindVyxTable(S("TRDACC"));
-      return deals && deals->Records()->Count() > 0 && accounts && accounts->Records()->Count() > 0;
-    }));
     table::TVyxTable* boards = facade->FindVyxTable(S("BOARDS"));
     ASSERT_NE(boards, nullptr);
     for (int i = 0; i < boards->Records()->Count(); ++i) {
@@ -312,13 +294,6 @@ protected:
       row->Post();
     }
     facade->Market()->SecurityArithmetic()->Reset();
-  }
-  void TearDown() override {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* packets = qobject_cast<transactions::TdlgOrderPacket*>(widget)) delete packets;
-    Kit.Finish();
-    foundation::MainBplInstance = fPreviousResources;
-    Positions.reset();
   }
 
   // The auction entry run; Script works the dialog it opens.
@@ -337,9 +312,6 @@ protected:
     EXPECT_TRUE(opened);
   }
 
-  std::unique_ptr<TmdlPositions> Positions;
-  mwtest::MainWindowKit Kit;
-  const foundation::IResourceModule* fPreviousResources = nullptr;
 };
 
 TEST_F(AuctionPacketInTheProgram, TheAuctionBoardTakesTheLastDealInPart) {

@@ -47,20 +47,32 @@ protected:
     transactions::SetConfirmationDialogClass({});
   }
 
-  // User logged on, on a frozen trade date with the market still, the main
-  // window shown; false (and a failure) when the logon failed.
-  bool Logon(const char* User) {
+  // User logged on, on a frozen trade date with the market still (and the
+  // further Scenario lines), the main window shown and each of Loaded loaded,
+  // refreshed and holding rows; false (and a failure) when any of it failed.
+  bool Logon(const char* User, const char* Scenario = nullptr, std::initializer_list<const char*> Loaded = {}) {
     // The table windows' documents are the program's own.
     fPreviousResources = foundation::MainBplInstance;
     foundation::MainBplInstance = &foundation::FoundationResources();
     Kit.Start();
     Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    if (Scenario) Kit.Sim().Scenario(Scenario);
     if (!Kit.Logon(User)) {
       ADD_FAILURE() << Kit.Reports.join(u'\n').toStdString();
       return false;
     }
     Kit.Window->show();
-    return true;
+    connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+    for (const char* name : Loaded) facade->LoadTableAndRefresh(QString::fromLatin1(name), nullptr, true, nullptr);
+    const bool filled = zyntest::WaitUntil([&] {
+      for (const char* name : Loaded) {
+        table::TVyxTable* loaded = facade->FindVyxTable(QString::fromLatin1(name));
+        if (!loaded || loaded->Records()->Count() == 0) return false;
+      }
+      return true;
+    });
+    EXPECT_TRUE(filled) << "the loaded tables stayed empty";
+    return filled;
   }
 
   transactions::TdlgOrderPacket* PacketDialog() const { return test::OpenPacketDialog(); }
