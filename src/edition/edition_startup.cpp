@@ -22,6 +22,7 @@
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
+#include "edition/ext_trade_dialog.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
@@ -33,6 +34,7 @@
 #include "edition/quote_dialogs.h"
 #include "edition/record_date.h"
 #include "edition/reports_kv.h"
+#include "edition/swap_credit_deals.h"
 #include "edition/transfer_dialogs.h"
 #include "edition/withdraw_condition.h"
 #include "forms/base_form.h"
@@ -346,6 +348,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpRepoListOrderDialogs();
   // The deal dialogs' counterparty chooser.
   RegisterCpFirmFrame();
+  // The swap, credit and basket REPO deals and the over-the-counter trade.
+  RegisterSwapCreditDeals();
+  RegisterExtTradeDialog();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

@@ -1,0 +1,500 @@
+#include "edition/swap_credit_deals.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <cmath>
+
+#include "connection/session/facade.h"
+#include "controls/edit/lookup_combo.h"
+#include "controls/edit/number_edit.h"
+#include "edition/buy_sell_layout.h"
+#include "edition/cp_firm_frame.h"
+#include "edition/order_frames.h"
+#include "edition/positions_module.h"
+#include "elements/chooser_frames.h"
+#include "elements/client_code_frame.h"
+#include "elements/commission_frames.h"
+#include "elements/firm_frames.h"
+#include "elements/frame_helpers.h"
+#include "elements/instrument_frames.h"
+#include "elements/member_frames.h"
+#include "elements/option_frames.h"
+#include "elements/order_option_frames.h"
+#include "elements/reference_frames.h"
+#include "elements/repo_frames.h"
+#include "elements/swap_frames.h"
+#include "forms/task_dialog.h"
+#include "foundation/rights/access_manager.h"
+#include "foundation/tables/bit_masks.h"
+#include "foundation/text/message_catalogue.h"
+#include "risk/trading/order_handler.h"
+#include "rtl/exceptions.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "table/view_filter.h"
+#include "transactions/main_window.h"
+#include "transactions/repo_leg_frame.h"
+#include "transactions/value_frames.h"
+
+namespace edition {
+
+using rtl::Variant;
+using table::TVyxRecord;
+
+namespace {
+
+const QString kBuySell = QStringLiteral("BUYSELL");
+const QString kAccount = QStringLiteral("ACCOUNT");
+const QString kCollateralCode = QStringLiteral("LSECCODE");
+const QString kSecType = QStringLiteral("SECTYPE");
+const QString kSecBoard = QStringLiteral("SECBOARD");
+
+// Board order methods of the deals.
+constexpr uint32_t kNegdeals = 0x4;
+constexpr uint32_t kNotNegdealBoards = 0x20000000;
+constexpr uint32_t kBasketRepo = 0x2000400;
+
+QString Text(const char* Key) { return foundation::ConstText(QString::fromLatin1(Key)); }
+
+bool IsAdministratorUser() {
+  transactions::ITransactionMainWindow* main = transactions::TransactionMainWindow();
+  return main && main->IsAdministrator();
+}
+
+bool EditHoldsNumber(controls::TZarelNumberEdit* Edit) { return Edit->Valid() && !Edit->text().trimmed().isEmpty(); }
+
+QString TextOf(const Variant& Value) { return Value.IsEmpty() || Value.IsNull() ? QString() : Value.ToString(); }
+
+// The ordinal number of a dialog answering a quote (in dmEnter) or accepting
+// a received deal (in dmAccept), sent along but not shown; Quote empty for a
+// deal that answers no quote.
+void PutOrdinalNumber(transactions::TdlgBaseHB& Dialog, table::TVyxParams* Params, const QString& Quote) {
+  const Variant& number = Dialog.OrdinalNumber();
+  if (number.IsEmpty() || number.IsNull()) return;
+  QString name;
+  if (Dialog.Mode() == transactions::dmEnter) name = Quote;
+  if (Dialog.Mode() == transactions::dmAccept) name = QStringLiteral("ACCEPTEDORDERNO");
+  if (name.isEmpty()) return;
+  Params->Put(name, number);
+  if (table::TVyxParam* param = Params->Find(name)) param->SetVisible(false);
+}
+
+// The member's firm drives the trading-account firm, and that firm the
+// trading accounts offered.
+void FollowFirmChain(transactions::TdlgBaseHB& Dialog, elements::TfrmTransElemMember* Member,
+                     elements::TfrmTransElemFirm* TrdAccFirm, elements::TfrmTransElemTrdAccGroup* TrdAcc,
+                     QObject* Frame, QObject* Control) {
+  if (Member && TrdAccFirm && Frame == Member && Control == Member->lcFirm) {
+    QString firm = TextOf(Member->lcFirm->KeyValue());
+    if (firm.isEmpty() && Dialog.Manager()) firm = Dialog.Manager()->FirmID();
+    TrdAccFirm->SetClearingFirmID(firm);
+    TrdAccFirm->SetFirmID(firm);
+  }
+  if (TrdAccFirm && TrdAcc && Frame == TrdAccFirm && Control == TrdAccFirm->lcFirm)
+    TrdAcc->SetFirmID(TrdAccFirm->FirmID());
+}
+
+// The trading-account firm starts as the user's firm, cleared by it.
+void SetupTrdAccFirm(transactions::TdlgBaseHB& Dialog, elements::TfrmTransElemFirm* TrdAccFirm) {
+  TrdAccFirm->SetFirmIDName(QStringLiteral("TRDACCFIRMID"));
+  if (Dialog.Manager()) TrdAccFirm->SetClearingFirmID(Dialog.Manager()->FirmID());
+}
+
+// The commission of a REPO deal is asked on its REPO value at its rate.
+void RepoCommissionQuery(table::TVyxParams* Params) {
+  if (!Params) return;
+  Params->Put(QStringLiteral("VALUE"), Params->Get(QStringLiteral("REPOORDERVALUE")));
+  Params->Put(QStringLiteral("PRICE"), Params->Get(QStringLiteral("REPORATE")));
+}
+
+// The frames shown in the tab control, one below another; Right starts the
+// second column at Top (0: none).
+int PlaceColumns(std::initializer_list<QWidget*> Left, std::initializer_list<QWidget*> Right, int RightX, int Top) {
+  const int left = StackFrames(Left, 8, Top);
+  const int right = Right.size() ? StackFrames(Right, RightX, Top) : 0;
+  return std::max(left, right);
+}
+
+// The tab control round its frames, the controls below it from Y on, and the
+// buttons under them; the dialog sized to its content.
+void PlaceBelow(transactions::TdlgBaseHBBuySell& Dialog, int Width, int TabBottom,
+                std::initializer_list<QWidget*> Below, QWidget* RmCheck) {
+  PlaceBuySellTabs(&Dialog, Width, TabBottom);
+  int y = StackFrames(Below, 16, TabBottom + 16);
+  if (RmCheck) {
+    RmCheck->move(16, y);
+    y += RmCheck->height() + kStackGap;
+  }
+  PlaceBuySellButtons(&Dialog, Width, y);
+}
+
+TVyxRecord* CurrentRowOf(controls::TVyxLookupCombo* Lookup) { return Lookup ? Lookup->CurrentRow() : nullptr; }
+
+}  // namespace
+
+// ---- TdlgTransSwapNegdeal ----
+
+TdlgTransSwapNegdeal::TdlgTransSwapNegdeal(const transactions::TTransactionDialogArgs& Args)
+    : TdlgBaseHBBuySell(Args) {
+  setObjectName(QStringLiteral("dlgTransSwapNegdeal"));
+  SetCaption(QStringLiteral("Enter SWAP Negdeal"));
+  QWidget* panel = BuySell;
+  frmMember = WithName(new elements::TfrmTransElemMember(panel), "frmMember");               // owned by the tab control
+  frmSec = WithName(new elements::TfrmTransElemSecSettlA(panel), "frmSec");                  // owned by the tab control
+  frmPrice = WithName(new TfrmTransElemPriceC(panel), "frmPrice");                           // owned by the tab control
+  frmQty = WithName(new TfrmTransElemQtyC(panel), "frmQty");                                 // owned by the tab control
+  frmCpFirm = WithName(new elements::TfrmTransElemCpFirm(panel), "frmCpFirm");               // owned by the tab control
+  frmSettleCode = WithName(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
+  frmFullCovered = WithName(new TfrmTransElemFullCovered(panel), "frmFullCovered");          // owned by the tab control
+  const int rightX = 8 + frmSec->width() + 28;
+  const int bottom = PlaceColumns({frmMember, frmSec, frmPrice, frmQty}, {frmCpFirm, frmSettleCode}, rightX, 34);
+  frmFullCovered->move(8 + frmSec->width() + 6, frmSec->y());
+  const int width = rightX + frmCpFirm->width() + 16;
+
+  frmTrdAccFirm = WithName(new elements::TfrmTransElemFirm(this), "frmTrdAccFirm");             // owned by the dialog
+  frmCcpTradeType = WithName(new elements::TfrmTransElemCcpTradeType(this), "frmCcpTradeType");  // owned by the dialog
+  frmTrdAcc = WithName(new elements::TfrmTransElemTrdAccGroup(this), "frmTrdAcc");               // owned by the dialog
+  frmRef = WithName(new elements::TfrmTransElemMatchRef(this), "frmRef");                        // owned by the dialog
+  frmPositionSWAP = WithName(new elements::TfrmTransElemPositionSWAP(this), "frmPositionSWAP");  // owned by the dialog
+  frmCommission = WithName(new elements::TfrmTransElemCommission(this), "frmCommission");        // owned by the dialog
+  frmRmCheck = WithName(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");                 // owned by the dialog
+  PlaceBelow(*this, width, bottom + 4, {frmTrdAccFirm, frmTrdAcc, frmRef, frmPositionSWAP, frmCommission}, frmRmCheck);
+  frmCcpTradeType->move(16 + frmTrdAccFirm->width() + 8, frmTrdAccFirm->y());
+}
+
+TdlgTransSwapNegdeal::~TdlgTransSwapNegdeal() = default;
+
+QString TdlgTransSwapNegdeal::DefaultTransName() {
+  return IsAdministratorUser() ? QStringLiteral("OPR_NEGDEAL") : QStringLiteral("NEGDEAL");
+}
+
+void TdlgTransSwapNegdeal::FormCreate() {
+  SetTransactionName(DefaultTransName());
+  frmSec->OrderMethods().Add(kNegdeals, foundation::mmAnyBitSet);
+  frmSec->OrderMethods().Add(kNotNegdealBoards, foundation::mmNoneBitSet);
+  frmSec->SecurityFilter()->Put(QStringLiteral("INSTRTYPE"), Variant(QStringLiteral("W")));
+  frmSec->SetShowCurrencyID(true);
+  frmSettleCode->lcSettleCode->SetListFields(QStringLiteral("SettleCode;SettleDate;Description"));
+  frmPrice->SetHidePriceInfo(true);
+  frmPrice->SetRequireValue(transactions::rvNotNull);
+  // A swap is quoted as the difference of two rates: below zero as well.
+  frmPrice->SetNegativeAllowed(true);
+  frmCommission->RepoMode = risk::TCommissionManager::rfNormal;
+  frmCommission->IsNegdeal = true;
+  SetupTrdAccFirm(*this, frmTrdAccFirm);
+  if (!frmCcpTradeType->Supported()) {
+    delete frmCcpTradeType;
+    frmCcpTradeType = nullptr;
+  }
+  TdlgBaseHBBuySell::FormCreate();
+  // The tabs keep their codes ("B" first) under the swap's captions.
+  BuySellTabs->setTabText(0, QStringLiteral("Sell/Buy"));
+  BuySellTabs->setTabText(1, QStringLiteral("Buy/Sell"));
+}
+
+void TdlgTransSwapNegdeal::GatherParams(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::GatherParams(Params);
+  PutOrdinalNumber(*this, Params, QStringLiteral("ACCEPTEDQUOTENO"));
+}
+
+void TdlgTransSwapNegdeal::FrameChanged(QObject* Frame, QObject* Control) {
+  TdlgBaseHBBuySell::FrameChanged(Frame, Control);
+  if (!ControlsInitialized()) return;
+  FollowFirmChain(*this, frmMember, frmTrdAccFirm, frmTrdAcc, Frame, Control);
+  const bool inputs = Frame == frmTrdAcc || Frame == frmPrice || Frame == frmSettleCode;
+  if (inputs) frmQty->UpdateMaxQty(true);
+  if (inputs || Frame == frmQty) frmCommission->UpdateCommission(true);
+}
+
+void TdlgTransSwapNegdeal::BeforeExecute(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::BeforeExecute(Params);
+  transactions::TfrmTransElemRefund::BeforeExecute(Params);
+}
+
+QString TdlgTransSwapNegdeal::ConfirmPrompt() { return Text("ConfirmSwapNegdeal"); }
+
+bool TdlgTransSwapNegdeal::GetSettleInfo(rtl::TDateTime& SettleDate, QString& SettleCode) const {
+  TVyxRecord* row = CurrentRowOf(frmSettleCode->lcSettleCode);
+  if (!row) return false;
+  SettleDate = row->GetDataN(QStringLiteral("SETTLEDATE")).ToDateTime();
+  SettleCode = TextOf(row->GetDataN(QStringLiteral("SETTLECODE")));
+  return true;
+}
+
+bool TdlgTransSwapNegdeal::HasSettleCode() const {
+  TVyxRecord* row = CurrentRowOf(frmSettleCode->lcSettleCode);
+  return row && !TextOf(row->GetDataN(QStringLiteral("SETTLECODE"))).isEmpty();
+}
+
+bool TdlgTransSwapNegdeal::CanCalculate(risk::TRMCalculationType Kind) {
+  // Only a typed price counts: a prompt in the empty edit is no price of the deal.
+  TVyxRecord* account = CurrentRowOf(frmTrdAcc->lcTrdAcc);
+  if (!CurrentSecRow() || !EditHoldsNumber(frmPrice->edPrice) || !account) return false;
+  TmdlPositions* positions = TmdlPositions::Instance();
+  const bool bankAcc = positions && positions->CanCalculateBankAcc(account, false);
+  const bool positive = EditHoldsNumber(frmQty->edQty) && frmQty->edQty->AsFloat() > 0;
+  const bool settleRow = CurrentRowOf(frmSettleCode->lcSettleCode) != nullptr;
+  switch (Kind) {
+    case risk::rmMaxQty: return HasSettleCode() && bankAcc && frmQty->isEnabled();
+    case risk::rmMaxValue: return HasSettleCode() && bankAcc;
+    case risk::rmSingleLimit: return settleRow && positive && bankAcc;
+    case risk::rmCommission: return settleRow && positive;
+  }
+  return false;
+}
+
+std::unique_ptr<risk::TRMOrder> TdlgTransSwapNegdeal::CreateOrder(bool Flag) {
+  (void)Flag;
+  rtl::TDateTime settleDate = 0;
+  QString settleCode;
+  if (!GetSettleInfo(settleDate, settleCode)) return nullptr;
+  auto order = std::make_unique<risk::TRMOrder>(true, CurrentSecRow());
+  order->RepoFlag = risk::TCommissionManager::rfNormal;
+  if (TVyxRecord* account = CurrentRowOf(frmTrdAcc->lcTrdAcc)) order->SetAccount(account);
+  order->BuySell = QChar(GetDirection());
+  if (EditHoldsNumber(frmPrice->edPrice)) order->Price = frmPrice->edPrice->AsFloat();
+  if (EditHoldsNumber(frmQty->edQty)) order->Qty = frmQty->edQty->AsInteger();
+  order->SetSettleCode(settleCode);
+  order->SetSettleDate1(settleDate);
+  if (CurrentRowOf(frmCpFirm->lcCpFirm)) order->CpFirmID = TextOf(frmCpFirm->lcCpFirm->KeyValue());
+  return order;
+}
+
+bool TdlgTransSwapNegdeal::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
+  return RunningMaxOrderQty(this, Order, MaxQty, MaxValue);
+}
+
+bool TdlgTransSwapNegdeal::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
+                                                bool& CommissionAffects) {
+  return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
+}
+
+// ---- TdlgTransBktRepoNegdeal ----
+
+TdlgTransBktRepoNegdeal::TdlgTransBktRepoNegdeal(const transactions::TTransactionDialogArgs& Args)
+    : TdlgBaseHBBuySell(Args) {
+  setObjectName(QStringLiteral("dlgTransBktRepoNegdeal"));
+  SetCaption(QStringLiteral("Enter REPO with Basket Negdeal"));
+  QWidget* panel = BuySell;
+  frmMember = WithName(new elements::TfrmTransElemMember(panel), "frmMember");  // owned by the tab control
+  frmSec = WithName(new elements::TfrmTransElemSecSettlA(panel), "frmSec");     // owned by the tab control
+
+  // The first part: the REPO value and the security standing as collateral.
+  Repo1 = WithName(new QWidget(panel), "Repo1");  // owned by the tab control
+  auto* title = WithName(new QLabel(QStringLiteral(" REPO trade first part "), Repo1), "Caption");  // owned by the group
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  title->setGeometry(0, 0, 300, 17);
+  frmRepoValue = WithName(new elements::TfrmTransElemRepoValue(Repo1), "frmRepoValue");  // owned by the group
+  frmRepoValue->move(0, 20);
+  const int y1 = 24 + frmRepoValue->height();
+  Collateral = elements::AddFrameLabel(Repo1, "Collateral", QStringLiteral("Additional identifier:"),
+                                       QRect(0, y1 + 3, 130, 16));
+  lcCollateral = elements::AddFrameLookup(Repo1, "lcCollateral", QStringLiteral("SECCODE"),
+                                          QStringLiteral("SHORTNAME;SECCODE;SYS_CHECKMARK.TEXT"),
+                                          controls::lcsDropDownList, 0, QRect(134, y1, 166, 21));
+  Collateral->setBuddy(lcCollateral);
+  Repo1->resize(300, y1 + 25);
+
+  frmCpFirm = WithName(new TfrmTransElemKvFirm(panel), "frmCpFirm");                          // owned by the tab control
+  frmSettleCode = WithName(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
+  frmRepo2 = WithName(new transactions::TfrmTransElemRepo2(panel), "frmRepo2");              // owned by the tab control
+  const int rightX = 8 + std::max(frmSec->width(), 300) + 16;
+  const int bottom = PlaceColumns({frmMember, frmSec, Repo1}, {frmCpFirm, frmSettleCode, frmRepo2}, rightX, 34);
+  const int width = rightX + std::max(frmCpFirm->width(), frmRepo2->width()) + 16;
+
+  frmTrdAcc = WithName(new elements::TfrmTransElemTrdAccGroup(this), "frmTrdAcc");      // owned by the dialog
+  frmTrdAccFirm = WithName(new elements::TfrmTransElemFirm(frmTrdAcc), "frmTrdAccFirm");  // owned by the account group
+  frmMatchRef = WithName(new elements::TfrmTransElemMatchRef(this), "frmMatchRef");      // owned by the dialog
+  frmCommission = WithName(new elements::TfrmTransElemCommission(this), "frmCommission");  // owned by the dialog
+  frmCommission->Commission->setText(QStringLiteral("Exchange commission, ${curr_sname}:"));
+  frmRmCheck = WithName(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");  // owned by the dialog
+  frmTrdAccFirm->move(frmTrdAcc->width() - frmTrdAccFirm->width(), 0);
+  PlaceBelow(*this, width, bottom + 4, {frmTrdAcc, frmMatchRef, frmCommission}, frmRmCheck);
+  QWidget::setTabOrder(Ok(), frmRmCheck);
+  QWidget::setTabOrder(frmRmCheck, Again);
+  QWidget::setTabOrder(Again, Cancel());
+}
+
+TdlgTransBktRepoNegdeal::~TdlgTransBktRepoNegdeal() { FormDestroy(); }
+
+QString TdlgTransBktRepoNegdeal::DefaultTransName() {
+  return IsAdministratorUser() ? QStringLiteral("OPR_BKT_REPO_NEGDEAL") : QStringLiteral("BKT_REPO_NEGDEAL");
+}
+
+void TdlgTransBktRepoNegdeal::FormCreate() {
+  SetTransactionName(DefaultTransName());
+  // Boards of external REPO that trade baskets: both bits.
+  frmSec->OrderMethods().Add(kBasketRepo, foundation::mmAllBitsSet);
+  frmSec->SecurityFilter()->Put(kSecType, Variant(QStringLiteral("G")));
+  frmSec->SetShowCurrencyID(true);
+  frmRepoValue->SetRequireValue(transactions::rvNotNullOrZero);
+  frmCommission->RepoMode = risk::TCommissionManager::rfBktRepo;
+  frmCommission->IsNegdeal = true;
+  frmCommission->OnCommissionQuery = [this](elements::TfrmTransElemCommission*, table::TVyxParams* Params) {
+    CommissionQuery(Params);
+  };
+  SetupTrdAccFirm(*this, frmTrdAccFirm);
+
+  // The collateral: a security of the chosen board that is neither a basket
+  // nor a list.
+  table::TVyxTable* securities = Store() ? Store()->Tables()->FindTable(QStringLiteral("SECURITIES")) : nullptr;
+  if (securities) fCollateralFilter = std::make_unique<table::TParamsFilter>(securities);
+  fCollateralParams = std::make_unique<table::TVyxParams>();
+  table::TVyxParam* types = fCollateralParams->Add();
+  types->SetName(kSecType);
+  types->SetRelation(table::prNE);
+  for (const char* type : {"G", "L"}) types->Items()->Add()->SetValue(Variant(QString::fromLatin1(type)));
+  fCollateralParams->SetOnUpdate(rtl::MakeDelegate(this, &TdlgTransBktRepoNegdeal::CollateralParamsChanged));
+  if (securities) {
+    fCollateralView.reset(securities->SelectA(QStringLiteral("SHORTNAME"), QString(),
+                                              [this](table::TVyxView* Sender, TVyxRecord* Row, bool& Accept) {
+                                                CollateralFilter(Sender, Row, Accept);
+                                              }));
+    lcCollateral->SetListSource(fCollateralView.get());
+  }
+  CollateralParamsChanged(nullptr, nullptr);
+  const bool accepting = Mode() == transactions::dmAccept;
+  lcCollateral->setEnabled(!accepting);
+  Collateral->setEnabled(!accepting);
+
+  // The security frame's own board handling first, then the collateral's board.
+  auto own = frmSec->lcBoard->OnChange;
+  frmSec->lcBoard->OnChange = [this, own](controls::TCustomVyxLookupCombo* Sender) {
+    if (own) own(Sender);
+    frmSeclcBoardChange();
+  };
+  TdlgBaseHBBuySell::FormCreate();
+}
+
+void TdlgTransBktRepoNegdeal::FormDestroy() {
+  lcCollateral->SetListSource(nullptr);
+  fCollateralView.reset();
+  if (fCollateralParams) fCollateralParams->SetOnUpdate({});
+  fCollateralParams.reset();
+  fCollateralFilter.reset();
+}
+
+void TdlgTransBktRepoNegdeal::CanShow(bool& Accept) {
+  TdlgBaseHBBuySell::CanShow(Accept);
+  if (!Accept) return;
+  if (Manager() && Manager()->FindTransaction(TransactionName())) return;
+  forms::TaskMessageDlgFor(this, Text("BktRepoNegdealNotImpl"), forms::mtInformation, {forms::mrClose}, 0,
+                           forms::mrClose, nullptr, QString());
+  Accept = false;
+}
+
+void TdlgTransBktRepoNegdeal::DisplayParams(table::TVyxParams* Params) {
+  table::TVyxParams own;
+  if (Params) own.Assign(Params);
+  // The central bank lends money, everyone else its securities.
+  if (!own.Find(kBuySell) || TextOf(own.Get(kBuySell)).isEmpty())
+    own.Put(kBuySell, Variant(foundation::AccessManager().FirmKind() == foundation::fkCentralBank ? QStringLiteral("B")
+                                                                                                  : QStringLiteral("S")));
+  if (!own.Find(kAccount) || TextOf(own.Get(kAccount)).isEmpty())
+    own.Put(kAccount, Variant(QString::fromLatin1(kDefaultBktRepoAccount)));
+  TdlgBaseHBBuySell::DisplayParams(&own);
+  lcCollateral->SetKeyValue(own.Find(kCollateralCode) ? own.Get(kCollateralCode) : Variant());
+}
+
+void TdlgTransBktRepoNegdeal::frmSeclcBoardChange() {
+  if (!fCollateralParams) return;
+  fCollateralParams->Put(kSecBoard, Variant(frmSec->lcBoard->KeyValue().IsNull() ? QString()
+                                                                                 : TextOf(frmSec->lcBoard->KeyValue())));
+}
+
+void TdlgTransBktRepoNegdeal::CollateralParamsChanged(rtl::TCollection*, rtl::TCollectionItem*) {
+  if (fCollateralFilter) fCollateralFilter->Setup(fCollateralParams.get());
+  if (!fCollateralView) return;
+  fCollateralView->Refresh();
+  lcCollateral->SetDropDownCount(std::max(kCollateralRows, fCollateralView->Records()->Count()));
+}
+
+void TdlgTransBktRepoNegdeal::CollateralFilter(table::TVyxView*, TVyxRecord* Row, bool& Accept) {
+  Accept = fCollateralFilter && fCollateralFilter->Match(Row);
+}
+
+void TdlgTransBktRepoNegdeal::GatherParams(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::GatherParams(Params);
+  PutOrdinalNumber(*this, Params, QString());
+  if (CurrentRowOf(lcCollateral)) Params->Put(kCollateralCode, lcCollateral->KeyValue());
+}
+
+void TdlgTransBktRepoNegdeal::FrameChanged(QObject* Frame, QObject* Control) {
+  TdlgBaseHBBuySell::FrameChanged(Frame, Control);
+  if (!ControlsInitialized()) return;
+  FollowFirmChain(*this, frmMember, frmTrdAccFirm, frmTrdAcc, Frame, Control);
+}
+
+QString TdlgTransBktRepoNegdeal::ConfirmPrompt() { return Text("ConfirmBktRepoNegdeal"); }
+
+void TdlgTransBktRepoNegdeal::CommissionQuery(table::TVyxParams* Params) { RepoCommissionQuery(Params); }
+
+bool TdlgTransBktRepoNegdeal::GetRepoSettle(QString& SettleCode, rtl::TDateTime& Date1, rtl::TDateTime& Date2) const {
+  TVyxRecord* term = CurrentRowOf(frmRepo2->lcTerm);
+  TVyxRecord* settle = CurrentRowOf(frmSettleCode->lcSettleCode);
+  if (!term || !settle) return false;
+  SettleCode = TextOf(settle->GetDataN(QStringLiteral("SETTLECODE")));
+  Date1 = settle->GetDataN(QStringLiteral("SETTLEDATE")).ToDateTime();
+  Date2 = Date1 + term->GetDataN(QStringLiteral("REPOTERM")).ToInt64();
+  return true;
+}
+
+bool TdlgTransBktRepoNegdeal::CanCalculate(risk::TRMCalculationType Kind) {
+  if (Kind != risk::rmCommission) return false;
+  return CurrentSecRow() && EditHoldsNumber(frmRepo2->edRate) && CurrentRowOf(frmRepo2->lcTerm) &&
+         CurrentRowOf(frmSettleCode->lcSettleCode) && CurrentRowOf(frmTrdAcc->lcTrdAcc) &&
+         EditHoldsNumber(frmRepoValue->edValue) && frmRepoValue->edValue->AsFloat() > 0;
+}
+
+std::unique_ptr<risk::TRMOrder> TdlgTransBktRepoNegdeal::CreateOrder(bool Flag) {
+  (void)Flag;
+  auto order = std::make_unique<risk::TRMOrder>(true, CurrentSecRow());
+  order->RepoFlag = risk::TCommissionManager::rfBktRepo;
+  if (TVyxRecord* account = CurrentRowOf(frmTrdAcc->lcTrdAcc)) order->SetAccount(account);
+  order->BuySell = QChar(GetDirection());
+  order->RepoRate = frmRepo2->edRate->AsFloat();
+  if (EditHoldsNumber(frmRepoValue->edValue)) order->Value = frmRepoValue->edValue->AsFloat();
+  QString settleCode;
+  rtl::TDateTime date1 = 0, date2 = 0;
+  if (GetRepoSettle(settleCode, date1, date2)) {
+    order->SetSettleCode(settleCode);
+    order->SetSettleDate1(date1);
+    order->SetSettleDate2(date2);
+  }
+  if (CurrentRowOf(frmCpFirm->lcCpFirm)) order->CpFirmID = TextOf(frmCpFirm->lcCpFirm->KeyValue());
+  return order;
+}
+
+bool TdlgTransBktRepoNegdeal::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
+  return RunningMaxOrderQty(this, Order, MaxQty, MaxValue);
+}
+
+bool TdlgTransBktRepoNegdeal::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
+                                                   bool& CommissionAffects) {
+  return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
+}
+
+// ---- Registration ----
+
+void RegisterSwapCreditDeals() {
+  // Asked again at every start-up: a stand-in registered under a name and
+  // withdrawn later leaves the name free.
+  const auto once = [](const char* Name, auto Register) {
+    if (!transactions::FindTransactionDialogClass(QLatin1String(Name))) Register(QLatin1String(Name));
+  };
+  once(TdlgTransSwapNegdeal::kClassName,
+       [](const QString& Name) { transactions::RegisterHBDialog<TdlgTransSwapNegdeal>(Name); });
+  once(TdlgTransBktRepoNegdeal::kClassName,
+       [](const QString& Name) { transactions::RegisterHBDialog<TdlgTransBktRepoNegdeal>(Name); });
+}
+
+}  // namespace edition
