@@ -22,6 +22,7 @@
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
+#include "edition/ext_repo_negdeal.h"
 #include "edition/ext_trade_dialog.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
@@ -342,6 +343,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   InstallConfirmationDialogKV();
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
+  RegisterExtRepoNegdealDialogs();
   // The accept-packet dialogs the packet kinds name.
   RegisterAcceptPacketDialogs();
   RegisterPrimaryDistDialogs();
