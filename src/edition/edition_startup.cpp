@@ -34,6 +34,7 @@
 #include "edition/positions_module.h"
 #include "edition/quote_dialogs.h"
 #include "edition/record_date.h"
+#include "edition/repo2_frames.h"
 #include "edition/reports_kv.h"
 #include "edition/swap_credit_deals.h"
 #include "edition/transfer_dialogs.h"
@@ -335,6 +336,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterRepoRecordDateValidator();
   RegisterFkOrderLimitValidator();
   RegisterCcpRepoInfoFrames();
+  RegisterRepo2Frames();
   RegisterFkOrderLimitsDialog();
   RegisterTransferDialogs();
   RegisterQuoteDialogs();
