@@ -1,7 +1,10 @@
 #include "edition/swap_credit_deals.h"
 
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPalette>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -11,9 +14,12 @@
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
 #include "edition/buy_sell_layout.h"
+#include "edition/complex_negdeal.h"
 #include "edition/cp_firm_frame.h"
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
+#include "edition/ext_repo_negdeal.h"
+#include "edition/repo2_frames.h"
 #include "elements/chooser_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/commission_frames.h"
@@ -32,6 +38,8 @@
 #include "foundation/text/message_catalogue.h"
 #include "risk/trading/order_handler.h"
 #include "rtl/exceptions.h"
+#include "rtl/format.h"
+#include "rtl/number_format.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -86,25 +94,8 @@ void PutOrdinalNumber(transactions::TdlgBaseHB& Dialog, table::TVyxParams* Param
   if (table::TVyxParam* param = Params->Find(name)) param->SetVisible(false);
 }
 
-// The member's firm drives the trading-account firm, and that firm the
-// trading accounts offered.
-void FollowFirmChain(transactions::TdlgBaseHB& Dialog, elements::TfrmTransElemMember* Member,
-                     elements::TfrmTransElemFirm* TrdAccFirm, elements::TfrmTransElemTrdAccGroup* TrdAcc,
-                     QObject* Frame, QObject* Control) {
-  if (Member && TrdAccFirm && Frame == Member && Control == Member->lcFirm) {
-    QString firm = TextOf(Member->lcFirm->KeyValue());
-    if (firm.isEmpty() && Dialog.Manager()) firm = Dialog.Manager()->FirmID();
-    TrdAccFirm->SetClearingFirmID(firm);
-    TrdAccFirm->SetFirmID(firm);
-  }
-  if (TrdAccFirm && TrdAcc && Frame == TrdAccFirm && Control == TrdAccFirm->lcFirm)
-    TrdAcc->SetFirmID(TrdAccFirm->FirmID());
-}
-
-// The trading-account firm starts as the user's firm, cleared by it.
-void SetupTrdAccFirm(transactions::TdlgBaseHB& Dialog, elements::TfrmTransElemFirm* TrdAccFirm) {
-  TrdAccFirm->SetFirmIDName(QStringLiteral("TRDACCFIRMID"));
-  if (Dialog.Manager()) TrdAccFirm->SetClearingFirmID(Dialog.Manager()->FirmID());
+QString UserFirm(const transactions::TdlgBaseHB& Dialog) {
+  return Dialog.Manager() ? Dialog.Manager()->FirmID() : QString();
 }
 
 // The commission of a REPO deal is asked on its REPO value at its rate.
@@ -136,6 +127,19 @@ void PlaceBelow(transactions::TdlgBaseHBBuySell& Dialog, int Width, int TabBotto
 }
 
 TVyxRecord* CurrentRowOf(controls::TVyxLookupCombo* Lookup) { return Lookup ? Lookup->CurrentRow() : nullptr; }
+
+// A REPO deal's settlement: the code and first date of the chosen settlement
+// row, the second date the term's days later; false unless both are chosen.
+bool TermAndSettleDates(transactions::TfrmTransElemRepo2* Repo2, elements::TfrmTransElemSettleCodeA* Settle,
+                        QString& SettleCode, rtl::TDateTime& Date1, rtl::TDateTime& Date2) {
+  TVyxRecord* term = CurrentRowOf(Repo2->lcTerm);
+  TVyxRecord* code = CurrentRowOf(Settle->lcSettleCode);
+  if (!term || !code) return false;
+  SettleCode = TextOf(code->GetDataN(QStringLiteral("SETTLECODE")));
+  Date1 = code->GetDataN(QStringLiteral("SETTLEDATE")).ToDateTime();
+  Date2 = Date1 + term->GetDataN(QStringLiteral("REPOTERM")).ToInt64();
+  return true;
+}
 
 }  // namespace
 
@@ -188,7 +192,7 @@ void TdlgTransSwapNegdeal::FormCreate() {
   frmPrice->SetNegativeAllowed(true);
   frmCommission->RepoMode = risk::TCommissionManager::rfNormal;
   frmCommission->IsNegdeal = true;
-  SetupTrdAccFirm(*this, frmTrdAccFirm);
+  SetupTrdAccFirm(frmTrdAccFirm, UserFirm(*this));
   if (!frmCcpTradeType->Supported()) {
     delete frmCcpTradeType;
     frmCcpTradeType = nullptr;
@@ -207,7 +211,7 @@ void TdlgTransSwapNegdeal::GatherParams(table::TVyxParams* Params) {
 void TdlgTransSwapNegdeal::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHBBuySell::FrameChanged(Frame, Control);
   if (!ControlsInitialized()) return;
-  FollowFirmChain(*this, frmMember, frmTrdAccFirm, frmTrdAcc, Frame, Control);
+  FollowFirmChain({frmMember, frmTrdAccFirm, frmTrdAcc}, Control, UserFirm(*this));
   const bool inputs = Frame == frmTrdAcc || Frame == frmPrice || Frame == frmSettleCode;
   if (inputs) frmQty->UpdateMaxQty(true);
   if (inputs || Frame == frmQty) frmCommission->UpdateCommission(true);
@@ -273,6 +277,212 @@ bool TdlgTransSwapNegdeal::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQt
 
 bool TdlgTransSwapNegdeal::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
                                                 bool& CommissionAffects) {
+  return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
+}
+
+// ---- TdlgTransCreditNegdeal ----
+
+TdlgTransCreditNegdeal::TdlgTransCreditNegdeal(const transactions::TTransactionDialogArgs& Args)
+    : TdlgBaseHBBuySell(Args) {
+  setObjectName(QStringLiteral("dlgTransCreditNegdeal"));
+  SetCaption(QStringLiteral("Enter Credit Negdeal"));
+  QWidget* panel = BuySell;
+  frmMember = WithName(new elements::TfrmTransElemMember(panel), "frmMember");  // owned by the tab control
+  frmSec = WithName(new elements::TfrmTransElemSecSettlA(panel), "frmSec");     // owned by the tab control
+  frmRepo2 = WithName(new TfrmTransElemRepo2Float(panel), "frmRepo2");          // owned by the tab control
+  frmRepo2->Repo2->setTitle(QString());
+  frmRepo2->RepoTerm->setText(QStringLiteral("Credit term:"));
+  frmRepo2->SettleDate2->setText(QStringLiteral("Benchmark: %s (%s)|Return date: %s"));
+  // The credit's value and what comes back at its end, with its second leg.
+  frmRepoValue = WithName(new elements::TfrmTransElemRepoValue(frmRepo2), "frmRepoValue");  // owned by the frame
+  frmRepoValue->Value->setText(QStringLiteral("Credit value:"));
+  ReturnValue = elements::AddFrameLabel(frmRepo2, "ReturnValue", QStringLiteral("Return value:"), QRect(8, 0, 296, 17));
+  frmCpFirm = WithName(new elements::TfrmTransElemCpFirm(panel), "frmCpFirm");                // owned by the tab control
+  frmSettleCode = WithName(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
+
+  frmTrdAcc = WithName(new elements::TfrmTransElemTrdAccGroup(this), "frmTrdAcc");        // owned by the dialog
+  frmTrdAccFirm = WithName(new elements::TfrmTransElemFirm(frmTrdAcc), "frmTrdAccFirm");  // owned by the account group
+  frmRefund = WithName(new transactions::TfrmTransElemRefund(this), "frmRefund");         // owned by the dialog
+  frmMatchRef = WithName(new elements::TfrmTransElemMatchRef(this), "frmMatchRef");       // owned by the dialog
+  frmCommission = WithName(new elements::TfrmTransElemCommission(this), "frmCommission");  // owned by the dialog
+  frmRmCheck = WithName(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");           // owned by the dialog
+  PlaceFrames();
+
+  OrderValueTimer = new QTimer(this);  // owned by the dialog: it stops with it
+  OrderValueTimer->setObjectName(QStringLiteral("OrderValueTimer"));
+  OrderValueTimer->setInterval(kOrderValueRetryMs);
+  connect(OrderValueTimer, &QTimer::timeout, this, [this] { OrderValueTimerTimer(); });
+}
+
+TdlgTransCreditNegdeal::~TdlgTransCreditNegdeal() = default;
+
+void TdlgTransCreditNegdeal::PlaceFrames() {
+  const int repo2 = frmRepo2->height();
+  frmRepoValue->move(8, repo2);
+  ReturnValue->move(8, repo2 + frmRepoValue->height() + 2);
+  frmRepo2->resize(std::max(frmRepo2->width(), 8 + frmRepoValue->width()), ReturnValue->y() + ReturnValue->height() + 4);
+  const int rightX = 8 + std::max(frmSec->width(), frmRepo2->width()) + 16;
+  const int bottom = PlaceColumns({frmMember, frmSec, frmRepo2}, {frmCpFirm, frmSettleCode}, rightX, 34);
+  const int width = rightX + frmCpFirm->width() + 16;
+  frmTrdAccFirm->move(frmTrdAcc->width() - frmTrdAccFirm->width(), 0);
+  PlaceBelow(*this, width, bottom + 4, {frmTrdAcc, frmRefund, frmCommission}, frmRmCheck);
+  frmMatchRef->move(16 + frmRefund->width() + 8, frmRefund->y());
+}
+
+QString TdlgTransCreditNegdeal::DefaultTransName() {
+  // A trading system without credit deals takes them as external REPO deals.
+  const bool credit = Manager() && Manager()->FindTransaction(QStringLiteral("CREDIT_NEGDEAL"));
+  const QString name = credit ? QStringLiteral("CREDIT_NEGDEAL") : QStringLiteral("EXT_REPO_NEGDEAL");
+  return IsAdministratorUser() ? QStringLiteral("OPR_") + name : name;
+}
+
+void TdlgTransCreditNegdeal::SetupCreditFilter() {
+  SetupBoardFilter(frmSec, true);
+  frmSec->SecurityFilter()->Put(QStringLiteral("INSTRTYPE"), Variant(QStringLiteral("Z")));
+}
+
+void TdlgTransCreditNegdeal::FormCreate() {
+  if (!(dynamic_cast<TdlgTransRfqAcceptCredit*>(this) && !TransactionName().isEmpty()))
+    SetTransactionName(DefaultTransName());
+  SetupCreditFilter();
+  frmSec->SetShowCurrencyID(true);
+  frmRepo2->SetLimitRepoRate(false);
+  frmRepo2->SetRepoMode(risk::TCommissionManager::rfExtRepo);
+  frmCommission->RepoMode = risk::TCommissionManager::rfExtRepo;
+  frmCommission->IsNegdeal = true;
+  frmCommission->OnCommissionQuery = [this](elements::TfrmTransElemCommission*, table::TVyxParams* Params) {
+    CommissionQuery(Params);
+  };
+  SetupTrdAccFirm(frmTrdAccFirm, UserFirm(*this));
+  // The borrower sells ("S"), the lender buys ("B").
+  BuySellTabs->moveTab(1, 0);
+  BuySellTabs->setTabText(0, QStringLiteral("Borrow"));
+  BuySellTabs->setTabText(1, QStringLiteral("Loan"));
+  BuySellTabs->setCurrentIndex(0);
+  TdlgBaseHBBuySell::FormCreate();
+  frmRepo2->PriceLimits->hide();
+  sReturnValuePrompt = ReturnValue->text();
+  ReturnValue->clear();
+  ColorInfoLabel();
+}
+
+void TdlgTransCreditNegdeal::ColorInfoLabel() {
+  QPalette palette = ReturnValue->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
+  ReturnValue->setPalette(palette);
+}
+
+void TdlgTransCreditNegdeal::SettingsChanged() {
+  TdlgBaseHBBuySell::SettingsChanged();
+  ColorInfoLabel();
+}
+
+void TdlgTransCreditNegdeal::UpdateActions() {
+  TdlgBaseHBBuySell::UpdateActions();
+  if (fCalculateReturnValue && isVisible()) UpdateReturnValue();
+}
+
+void TdlgTransCreditNegdeal::OrderValueTimerTimer() {
+  OrderValueTimer->stop();
+  fCalculateReturnValue = true;
+}
+
+QString TdlgTransCreditNegdeal::CurrencyText() const {
+  TVyxRecord* sec = CurrentSecRow();
+  if (!sec) return QString();
+  const QString shown = table::AsString(sec, "CURRENCYID.TEXT");
+  return shown.isEmpty() ? table::AsString(sec, "CURRENCYID") : shown;
+}
+
+void TdlgTransCreditNegdeal::UpdateReturnValue() {
+  fCalculateReturnValue = false;
+  try {
+    std::unique_ptr<risk::TRMOrder> order = CreateOrder(OrderFlag(risk::rmMaxValue));
+    if (!order) {
+      ReturnValue->clear();
+      return;
+    }
+    TmdlPositions* positions = TmdlPositions::Instance();
+    if (!positions) throw rtl::Exception(QStringLiteral("The positions module is not loaded"));
+    double amount = 0, value1 = 0, value2 = 0;
+    positions->GetAmountAndValue(order.get(), amount, value1, value2);
+    ReturnValue->setText(rtl::Format(QStringLiteral("%s %s %s"), sReturnValuePrompt,
+                                     rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)value2), CurrencyText()));
+  } catch (const rtl::Exception&) {
+    // The figures need data still on their way: try again later, quietly.
+    OrderValueTimer->start();
+  }
+}
+
+void TdlgTransCreditNegdeal::GatherParams(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::GatherParams(Params);
+  PutOrdinalNumber(*this, Params, QStringLiteral("ACCEPTEDQUOTENO"));
+}
+
+void TdlgTransCreditNegdeal::FrameChanged(QObject* Frame, QObject* Control) {
+  TdlgBaseHBBuySell::FrameChanged(Frame, Control);
+  if (!ControlsInitialized()) return;
+  FollowFirmChain({frmMember, frmTrdAccFirm, frmTrdAcc}, Control, UserFirm(*this));
+  if (Frame == frmTrdAcc || Frame == frmRepo2 || Frame == frmSettleCode || Frame == frmRepoValue)
+    frmCommission->UpdateCommission(true);
+  fCalculateReturnValue = true;
+}
+
+void TdlgTransCreditNegdeal::BeforeExecute(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::BeforeExecute(Params);
+  Params->Put(QStringLiteral("BLOCKSECURITIES"), Variant(QStringLiteral("N")))->SetVisible(false);
+  transactions::TfrmTransElemRefund::BeforeExecute(Params);
+}
+
+QString TdlgTransCreditNegdeal::ConfirmPrompt() { return Text("ConfirmCreditNegdeal"); }
+
+void TdlgTransCreditNegdeal::CommissionQuery(table::TVyxParams* Params) { RepoCommissionQuery(Params); }
+
+bool TdlgTransCreditNegdeal::GetRepoSettle(QString& SettleCode, rtl::TDateTime& Date1, rtl::TDateTime& Date2) const {
+  return TermAndSettleDates(frmRepo2, frmSettleCode, SettleCode, Date1, Date2);
+}
+
+bool TdlgTransCreditNegdeal::CanCalculate(risk::TRMCalculationType Kind) {
+  if (Kind == risk::rmMaxQty || Kind == risk::rmMaxValue) return false;
+  TVyxRecord* account = CurrentRowOf(frmTrdAcc->lcTrdAcc);
+  if (!CurrentSecRow() || !EditHoldsNumber(frmRepo2->edRate) || !CurrentRowOf(frmRepo2->lcTerm) ||
+      !CurrentRowOf(frmSettleCode->lcSettleCode) || !account || !EditHoldsNumber(frmRepoValue->edValue) ||
+      frmRepoValue->edValue->AsFloat() <= 0)
+    return false;
+  if (Kind == risk::rmCommission) return true;
+  TmdlPositions* positions = TmdlPositions::Instance();
+  return positions && positions->CanCalculateBankAcc(account, false);
+}
+
+std::unique_ptr<risk::TRMOrder> TdlgTransCreditNegdeal::CreateOrder(bool Flag) {
+  (void)Flag;
+  auto order = std::make_unique<risk::TRMOrder>(true, CurrentSecRow());
+  // A credit moves money only: no securities amount to work out.
+  order->Options.Include(risk::TRMOrder::rmoNoAmount);
+  order->RepoFlag = risk::TCommissionManager::rfExtRepo;
+  if (TVyxRecord* account = CurrentRowOf(frmTrdAcc->lcTrdAcc)) order->SetAccount(account);
+  order->BuySell = QChar(GetDirection());
+  if (EditHoldsNumber(frmRepo2->edRate)) order->RepoRate = frmRepo2->edRate->AsFloat();
+  if (EditHoldsNumber(frmRepoValue->edValue)) order->Value = frmRepoValue->edValue->AsFloat();
+  QString settleCode;
+  rtl::TDateTime date1 = 0, date2 = 0;
+  if (GetRepoSettle(settleCode, date1, date2)) {
+    order->SetSettleCode(settleCode);
+    order->SetSettleDate1(date1);
+    order->SetSettleDate2(date2);
+  }
+  if (CurrentRowOf(frmCpFirm->lcCpFirm)) order->CpFirmID = TextOf(frmCpFirm->lcCpFirm->KeyValue());
+  if (CurrentRowOf(frmRepo2->lcBenchmark)) order->Benchmark = TextOf(frmRepo2->lcBenchmark->KeyValue());
+  if (TmdlPositions* positions = TmdlPositions::Instance()) positions->PrepareBenchmark(order.get());
+  return order;
+}
+
+bool TdlgTransCreditNegdeal::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
+  return RunningMaxOrderQty(this, Order, MaxQty, MaxValue);
+}
+
+bool TdlgTransCreditNegdeal::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
+                                                  bool& CommissionAffects) {
   return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
 }
 
@@ -342,7 +552,7 @@ void TdlgTransBktRepoNegdeal::FormCreate() {
   frmCommission->OnCommissionQuery = [this](elements::TfrmTransElemCommission*, table::TVyxParams* Params) {
     CommissionQuery(Params);
   };
-  SetupTrdAccFirm(*this, frmTrdAccFirm);
+  SetupTrdAccFirm(frmTrdAccFirm, UserFirm(*this));
 
   // The collateral: a security of the chosen board that is neither a basket
   // nor a list.
@@ -431,7 +641,7 @@ void TdlgTransBktRepoNegdeal::GatherParams(table::TVyxParams* Params) {
 void TdlgTransBktRepoNegdeal::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHBBuySell::FrameChanged(Frame, Control);
   if (!ControlsInitialized()) return;
-  FollowFirmChain(*this, frmMember, frmTrdAccFirm, frmTrdAcc, Frame, Control);
+  FollowFirmChain({frmMember, frmTrdAccFirm, frmTrdAcc}, Control, UserFirm(*this));
 }
 
 QString TdlgTransBktRepoNegdeal::ConfirmPrompt() { return Text("ConfirmBktRepoNegdeal"); }
@@ -439,13 +649,7 @@ QString TdlgTransBktRepoNegdeal::ConfirmPrompt() { return Text("ConfirmBktRepoNe
 void TdlgTransBktRepoNegdeal::CommissionQuery(table::TVyxParams* Params) { RepoCommissionQuery(Params); }
 
 bool TdlgTransBktRepoNegdeal::GetRepoSettle(QString& SettleCode, rtl::TDateTime& Date1, rtl::TDateTime& Date2) const {
-  TVyxRecord* term = CurrentRowOf(frmRepo2->lcTerm);
-  TVyxRecord* settle = CurrentRowOf(frmSettleCode->lcSettleCode);
-  if (!term || !settle) return false;
-  SettleCode = TextOf(settle->GetDataN(QStringLiteral("SETTLECODE")));
-  Date1 = settle->GetDataN(QStringLiteral("SETTLEDATE")).ToDateTime();
-  Date2 = Date1 + term->GetDataN(QStringLiteral("REPOTERM")).ToInt64();
-  return true;
+  return TermAndSettleDates(frmRepo2, frmSettleCode, SettleCode, Date1, Date2);
 }
 
 bool TdlgTransBktRepoNegdeal::CanCalculate(risk::TRMCalculationType Kind) {
@@ -493,6 +697,10 @@ void RegisterSwapCreditDeals() {
   };
   once(TdlgTransSwapNegdeal::kClassName,
        [](const QString& Name) { transactions::RegisterHBDialog<TdlgTransSwapNegdeal>(Name); });
+  once(TdlgTransCreditNegdeal::kClassName,
+       [](const QString& Name) { transactions::RegisterHBDialog<TdlgTransCreditNegdeal>(Name); });
+  once(TdlgTransRfqAcceptCredit::kClassName,
+       [](const QString& Name) { transactions::RegisterHBDialog<TdlgTransRfqAcceptCredit>(Name); });
   once(TdlgTransBktRepoNegdeal::kClassName,
        [](const QString& Name) { transactions::RegisterHBDialog<TdlgTransBktRepoNegdeal>(Name); });
 }

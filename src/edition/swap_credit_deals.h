@@ -33,8 +33,9 @@ class TVyxView;
 }  // namespace table
 
 namespace transactions {
+class TfrmTransElemRefund;
 class TfrmTransElemRepo2;
-}
+}  // namespace transactions
 
 namespace elements {
 class TfrmTransElemCcpTradeType;
@@ -57,6 +58,7 @@ class TfrmTransElemFullCovered;
 class TfrmTransElemKvFirm;
 class TfrmTransElemPriceC;
 class TfrmTransElemQtyC;
+class TfrmTransElemRepo2Float;
 
 // ---- The swap deal ----
 
@@ -102,6 +104,77 @@ protected:
 private:
   bool GetSettleInfo(rtl::TDateTime& SettleDate, QString& SettleCode) const;
   bool HasSettleCode() const;
+};
+
+// ---- The credit deal ----
+
+class TdlgTransCreditNegdeal : public transactions::TdlgBaseHBBuySell, public risk::IRMOrderCalculator {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransCreditNegdeal";
+  // The retry of a return value that could not be worked out, in milliseconds.
+  static constexpr int kOrderValueRetryMs = 5000;
+
+  explicit TdlgTransCreditNegdeal(const transactions::TTransactionDialogArgs& Args);
+  ~TdlgTransCreditNegdeal() override;
+
+  elements::TfrmTransElemMember* frmMember;
+  elements::TfrmTransElemSecSettlA* frmSec;
+  TfrmTransElemRepo2Float* frmRepo2;
+  elements::TfrmTransElemRepoValue* frmRepoValue;
+  QLabel* ReturnValue;
+  elements::TfrmTransElemCpFirm* frmCpFirm;
+  elements::TfrmTransElemSettleCodeA* frmSettleCode;
+  elements::TfrmTransElemTrdAccGroup* frmTrdAcc;
+  elements::TfrmTransElemFirm* frmTrdAccFirm;
+  transactions::TfrmTransElemRefund* frmRefund;
+  elements::TfrmTransElemMatchRef* frmMatchRef;
+  elements::TfrmTransElemCommission* frmCommission;
+  elements::TfrmTransElemRmCheck* frmRmCheck;
+  QTimer* OrderValueTimer;
+
+  QString DefaultTransName() override;
+  void UpdateActions() override;
+  void SettingsChanged() override;
+  void GatherParams(table::TVyxParams* Params) override;
+  void FrameChanged(QObject* Frame, QObject* Control) override;
+  void BeforeExecute(table::TVyxParams* Params) override;
+  QString ConfirmPrompt() override;
+  void OrderValueTimerTimer();
+
+  // ---- IRMOrderCalculator
+  bool CanCalculate(risk::TRMCalculationType Kind) override;
+  std::unique_ptr<risk::TRMOrder> CreateOrder(bool Flag) override;
+  bool CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) override;
+  bool CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned, bool& CommissionAffects) override;
+
+  bool ReturnValuePending() const { return fCalculateReturnValue; }
+
+protected:
+  void FormCreate() override;
+
+private:
+  void SetupCreditFilter();
+  void CommissionQuery(table::TVyxParams* Params);
+  void ColorInfoLabel();
+  void UpdateReturnValue();
+  bool GetRepoSettle(QString& SettleCode, rtl::TDateTime& Date1, rtl::TDateTime& Date2) const;
+  QString CurrencyText() const;
+  void PlaceFrames();
+
+  QString sReturnValuePrompt;
+  bool fCalculateReturnValue = false;
+};
+
+// The credit deal answering a request for quote, under the name its handler
+// opens it by; the transaction name the handler gave stays.
+class TdlgTransRfqAcceptCredit : public TdlgTransCreditNegdeal {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransRfqAcceptCredit";
+  using TdlgTransCreditNegdeal::TdlgTransCreditNegdeal;
 };
 
 // ---- The REPO with a basket of securities ----

@@ -12,6 +12,7 @@
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_texts.h"
 #include "edition/order_frames.h"
+#include "edition/repo2_frames.h"
 #include "edition/swap_credit_deals.h"
 #include "elements/account_frames.h"
 #include "elements/chooser_frames.h"
@@ -39,7 +40,8 @@ protected:
     RegisterSwapCreditDeals();
   }
   void TearDown() override {
-    for (const char* name : {TdlgTransSwapNegdeal::kClassName, TdlgTransBktRepoNegdeal::kClassName})
+    for (const char* name : {TdlgTransSwapNegdeal::kClassName, TdlgTransBktRepoNegdeal::kClassName,
+                             TdlgTransCreditNegdeal::kClassName, TdlgTransRfqAcceptCredit::kClassName})
       transactions::UnregisterTransactionDialogClass(S(name));
   }
 
@@ -68,6 +70,9 @@ protected:
 
 TdlgTransBktRepoNegdeal* Basket(transactions::TdlgBaseHB* Dialog) {
   return dynamic_cast<TdlgTransBktRepoNegdeal*>(Dialog);
+}
+TdlgTransCreditNegdeal* Credit(transactions::TdlgBaseHB* Dialog) {
+  return dynamic_cast<TdlgTransCreditNegdeal*>(Dialog);
 }
 TdlgTransSwapNegdeal* Swap(transactions::TdlgBaseHB* Dialog) { return dynamic_cast<TdlgTransSwapNegdeal*>(Dialog); }
 
@@ -185,6 +190,105 @@ TEST_F(DealTable, AMarketWithoutBasketDealsOpensNoDialog) {
     EXPECT_TRUE(!Dialog || !Dialog->isVisible());
   };
   row.BeforeDialog = [this] { Undescribe("BKT_REPO_NEGDEAL"); };
+  Run(row);
+}
+
+
+// CREDIT_NEGDEAL field by field: ACCEPTEDORDERNO, ACCEPTEDQUOTENO, SECBOARD,
+// SECCODE, TRDACCFIRMID, ACCOUNT, BUYSELL, CPFIRMID, REPOORDERVALUE,
+// CLIENTCODE, BROKERREF, MATCHREF, SETTLECODE, REPOTERM, REPORATE,
+// BENCHMARK, REFUNDRATE, BLOCKSECURITIES.
+TEST_F(DealTable, CreditDeals) {
+  const Values opening = {{"SECBOARD", "CRDT"}, {"SECCODE", "SIMCRED1"}, {"SETTLECODE", "R1"},
+                          {"ACCOUNT", "SIMTA0000001"}};
+  const TTransactionRow rows[] = {
+      {.Name = "borrowing sells",
+       .DialogClass = "TdlgTransCreditNegdeal",
+       .Boards = {"CRDT"},
+       .Opening = opening,
+       .Steps = {"tab:Borrow", "frmRepoValue.edValue=1500000", "frmCpFirm.lcCpFirm=MC0002000000", "frmRepo2.lcTerm=7",
+                 "frmRepo2.edRate=7.5", "ok"},
+       .Sent = {"CREDIT NEGDEAL                         CRDTSIMCRED1    MC0001000000SIMTA0000001SMC0002000000000"
+                "0000150000000                                          R1          00007000000750             N"},
+       .Inspect =
+           [](transactions::TdlgBaseHB* Dialog) {
+             TdlgTransCreditNegdeal* credit = Credit(Dialog);
+             EXPECT_EQ(Dialog->windowTitle(), S("Enter Credit Negdeal"));
+             EXPECT_EQ(Dialog->ConfirmPrompt(), S("credit negdeal"));
+             EXPECT_EQ(credit->GetDirectionColorCode(), u'S');
+             EXPECT_EQ(credit->BuySellTabs->tabText(0), S("Borrow"));
+             EXPECT_EQ(credit->BuySellTabs->tabText(1), S("Loan"));
+           },
+       .Afterwards = [this] {
+         EXPECT_EQ(NewDeal({"SECCODE", "BUYSELL", "REPOVALUE", "REPOTERM"}),
+                   S("SECCODE=SIMCRED1 BUYSELL=S REPOVALUE=1500000 REPOTERM=7"));
+       }},
+      {.Name = "lending buys",
+       .DialogClass = "TdlgTransCreditNegdeal",
+       .Boards = {"CRDT"},
+       .Opening = opening,
+       .Steps = {"tab:Loan", "frmRepoValue.edValue=250000.50", "frmCpFirm.lcCpFirm=MC0002000000", "frmRepo2.lcTerm=14",
+                 "frmRepo2.edRate=6", "ok"},
+       .Sent = {"CREDIT NEGDEAL                         CRDTSIMCRED1    MC0001000000SIMTA0000001BMC0002000000000"
+                "0000025000050                                          R1          00014000000600             N"},
+       .Inspect = [](transactions::TdlgBaseHB* Dialog) { EXPECT_EQ(Credit(Dialog)->GetDirectionColorCode(), u'B'); },
+       .Afterwards = [this] { EXPECT_EQ(NewDeal({"BUYSELL", "REPOVALUE"}), S("BUYSELL=B REPOVALUE=250000.5")); }},
+  };
+  for (const TTransactionRow& row : rows) Run(row);
+}
+
+// The same dialog on a trading system that has no credit deals goes out as
+// an external REPO deal; a request-for-quote answer keeps the name its
+// handler gave.
+TEST_F(DealTable, ACreditDealWithoutCreditDealsIsAnExternalRepoDeal) {
+  TTransactionRow row{.Name = "no CREDIT_NEGDEAL",
+                      .DialogClass = "TdlgTransCreditNegdeal",
+                      .Boards = {"CRDT"},
+                      .Opening = {{"SECBOARD", "CRDT"}, {"SECCODE", "SIMCRED1"}},
+                      .After = arNothingSent};
+  row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
+    EXPECT_EQ(Dialog->TransactionName(), S("EXT_REPO_NEGDEAL"));
+  };
+  row.BeforeDialog = [this] { Undescribe("CREDIT_NEGDEAL"); };
+  Run(row);
+  Run({.Name = "administrator",
+       .DialogClass = "TdlgTransCreditNegdeal",
+       .Administrator = true,
+       .Boards = {"CRDT"},
+       .Opening = {{"SECBOARD", "CRDT"}, {"SECCODE", "SIMCRED1"}},
+       .After = arNothingSent,
+       .Inspect = [](transactions::TdlgBaseHB* Dialog) {
+         EXPECT_EQ(Dialog->TransactionName(), S("OPR_CREDIT_NEGDEAL"));
+       }});
+}
+
+// Only the single limit and the commission are worked out, from a typed
+// rate, a term, a settlement code, an account and a positive credit value;
+// the what-if order carries no securities amount.
+TEST_F(DealTable, ACreditDealsCalculations) {
+  TTransactionRow row{.Name = "calculations",
+                      .DialogClass = "TdlgTransCreditNegdeal",
+                      .Boards = {"CRDT"},
+                      .Opening = {{"SECBOARD", "CRDT"}, {"SECCODE", "SIMCRED1"}, {"SETTLECODE", "R1"},
+                                  {"ACCOUNT", "SIMTA0000001"}},
+                      .Steps = {"frmRepoValue.edValue=1000", "frmRepo2.lcTerm=14", "frmRepo2.edRate=7"},
+                      .After = arNothingSent};
+  row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
+    TdlgTransCreditNegdeal* credit = Credit(Dialog);
+    EXPECT_FALSE(credit->CanCalculate(risk::rmMaxQty));
+    EXPECT_FALSE(credit->CanCalculate(risk::rmMaxValue));
+    EXPECT_TRUE(credit->CanCalculate(risk::rmCommission));
+    std::unique_ptr<risk::TRMOrder> order = credit->CreateOrder(true);
+    ASSERT_TRUE(order);
+    EXPECT_TRUE(order->Options.Contains(risk::TRMOrder::rmoNoAmount));
+    EXPECT_EQ(order->RepoFlag, risk::TCommissionManager::rfExtRepo);
+    EXPECT_EQ(order->SettleDate2() - order->SettleDate1(), 14);
+    EXPECT_EQ(order->BuySell, QChar(u'S'));
+    credit->frmRepo2->edRate->setText(QString());
+    EXPECT_FALSE(credit->CanCalculate(risk::rmCommission));
+    // The return value is worked out lazily, on the next action update.
+    EXPECT_TRUE(credit->ReturnValuePending());
+  };
   Run(row);
 }
 
