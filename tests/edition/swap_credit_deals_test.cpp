@@ -292,5 +292,52 @@ TEST_F(DealTable, ACreditDealsCalculations) {
   Run(row);
 }
 
+// NEGDEAL field by field as the swap deal sends it.
+TEST_F(DealTable, SwapDeals) {
+  Run({.Name = "a swap bought back: the second tab sells",
+       .DialogClass = "TdlgTransSwapNegdeal",
+       .Boards = {"SMSW"},
+       .Opening = {{"SECBOARD", "SMSW"}, {"SECCODE", "SIMSWAP1"}, {"SETTLECODE", "T0"}, {"ACCOUNT", "SIMTA0000001"}},
+       .Steps = {"tab:Buy/Sell", "frmPrice.edPrice=0.0125", "frmQty.edQty=3", "frmCpFirm.lcCpFirm=MC0002000000", "ok"},
+       .Sent = {"NEGDEAL SMSWSIMSWAP1    SSIMTA0000001MC00020000000000001250000000003          T0     "
+                "                                                                         MC0001000000"},
+       .Inspect =
+           [](transactions::TdlgBaseHB* Dialog) {
+             TdlgTransSwapNegdeal* swap = Swap(Dialog);
+             EXPECT_EQ(Dialog->windowTitle(), S("Enter SWAP Negdeal"));
+             EXPECT_EQ(Dialog->ConfirmPrompt(), S("SWAP negdeal"));
+             EXPECT_EQ(swap->BuySellTabs->tabText(0), S("Sell/Buy"));
+             EXPECT_EQ(swap->BuySellTabs->tabText(1), S("Buy/Sell"));
+             EXPECT_EQ(swap->GetBuySellTab(0)->BuySellCode(), u'B');
+             EXPECT_TRUE(swap->frmPrice->NegativeAllowed());
+           },
+       .Afterwards = [this] { EXPECT_EQ(NewDeal({"SECCODE", "BUYSELL"}), S("SECCODE=SIMSWAP1 BUYSELL=S")); }});
+}
+
+// A prompt in the empty price edit is no price: nothing is worked out from it.
+TEST_F(DealTable, ASwapDealCalculatesOnlyFromATypedPrice) {
+  TTransactionRow row{.Name = "prompted price",
+                      .DialogClass = "TdlgTransSwapNegdeal",
+                      .Boards = {"SMSW"},
+                      .Opening = {{"SECBOARD", "SMSW"}, {"SECCODE", "SIMSWAP1"}, {"SETTLECODE", "T0"},
+                                  {"ACCOUNT", "SIMTA0000001"}},
+                      .Steps = {"frmQty.edQty=3"},
+                      .After = arNothingSent};
+  row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
+    TdlgTransSwapNegdeal* swap = Swap(Dialog);
+    swap->frmPrice->edPrice->SetEmptyText(S("0.0125"));
+    for (risk::TRMCalculationType kind : {risk::rmMaxQty, risk::rmMaxValue, risk::rmSingleLimit, risk::rmCommission})
+      EXPECT_FALSE(swap->CanCalculate(kind)) << kind;
+    swap->frmPrice->edPrice->setText(S("-0.0050"));
+    EXPECT_TRUE(swap->CanCalculate(risk::rmCommission));
+    std::unique_ptr<risk::TRMOrder> order = swap->CreateOrder(true);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->Price, -0.005);
+    EXPECT_EQ(order->Qty, 3);
+    EXPECT_EQ(order->RepoFlag, risk::TCommissionManager::rfNormal);
+  };
+  Run(row);
+}
+
 }  // namespace
 }  // namespace edition::txtable
