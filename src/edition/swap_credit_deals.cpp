@@ -126,6 +126,13 @@ void PlaceBelow(transactions::TdlgBaseHBBuySell& Dialog, int Width, int TabBotto
   PlaceBuySellButtons(&Dialog, Width, y);
 }
 
+// The account's firm inside the account group, at the right of its controls.
+void PutFirmBesideAccounts(QWidget* Accounts, QWidget* Firm) {
+  const int left = Accounts->width() + 8;
+  Accounts->resize(left + Firm->width(), std::max(Accounts->height(), Firm->height()));
+  Firm->move(left, 0);
+}
+
 TVyxRecord* CurrentRowOf(controls::TVyxLookupCombo* Lookup) { return Lookup ? Lookup->CurrentRow() : nullptr; }
 
 // A REPO deal's settlement: the code and first date of the chosen settlement
@@ -157,10 +164,6 @@ TdlgTransSwapNegdeal::TdlgTransSwapNegdeal(const transactions::TTransactionDialo
   frmCpFirm = WithName(new elements::TfrmTransElemCpFirm(panel), "frmCpFirm");               // owned by the tab control
   frmSettleCode = WithName(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
   frmFullCovered = WithName(new TfrmTransElemFullCovered(panel), "frmFullCovered");          // owned by the tab control
-  const int rightX = 8 + frmSec->width() + 28;
-  const int bottom = PlaceColumns({frmMember, frmSec, frmPrice, frmQty}, {frmCpFirm, frmSettleCode}, rightX, 34);
-  frmFullCovered->move(8 + frmSec->width() + 6, frmSec->y());
-  const int width = rightX + frmCpFirm->width() + 16;
 
   frmTrdAccFirm = WithName(new elements::TfrmTransElemFirm(this), "frmTrdAccFirm");             // owned by the dialog
   frmCcpTradeType = WithName(new elements::TfrmTransElemCcpTradeType(this), "frmCcpTradeType");  // owned by the dialog
@@ -169,8 +172,17 @@ TdlgTransSwapNegdeal::TdlgTransSwapNegdeal(const transactions::TTransactionDialo
   frmPositionSWAP = WithName(new elements::TfrmTransElemPositionSWAP(this), "frmPositionSWAP");  // owned by the dialog
   frmCommission = WithName(new elements::TfrmTransElemCommission(this), "frmCommission");        // owned by the dialog
   frmRmCheck = WithName(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");                 // owned by the dialog
+  PlaceFrames();
+}
+
+// Frames that hid themselves (the member frame of a trader) leave no gap.
+void TdlgTransSwapNegdeal::PlaceFrames() {
+  const int rightX = 8 + frmSec->width() + 28;
+  const int bottom = PlaceColumns({frmMember, frmSec, frmPrice, frmQty}, {frmCpFirm, frmSettleCode}, rightX, 34);
+  frmFullCovered->move(8 + frmSec->width() + 6, frmSec->y());
+  const int width = rightX + frmCpFirm->width() + 16;
   PlaceBelow(*this, width, bottom + 4, {frmTrdAccFirm, frmTrdAcc, frmRef, frmPositionSWAP, frmCommission}, frmRmCheck);
-  frmCcpTradeType->move(16 + frmTrdAccFirm->width() + 8, frmTrdAccFirm->y());
+  if (frmCcpTradeType) frmCcpTradeType->move(16 + frmTrdAccFirm->width() + 8, frmTrdAccFirm->y());
 }
 
 TdlgTransSwapNegdeal::~TdlgTransSwapNegdeal() = default;
@@ -198,6 +210,7 @@ void TdlgTransSwapNegdeal::FormCreate() {
     frmCcpTradeType = nullptr;
   }
   TdlgBaseHBBuySell::FormCreate();
+  PlaceFrames();
   // The tabs keep their codes ("B" first) under the swap's captions.
   BuySellTabs->setTabText(0, QStringLiteral("Sell/Buy"));
   BuySellTabs->setTabText(1, QStringLiteral("Buy/Sell"));
@@ -306,6 +319,10 @@ TdlgTransCreditNegdeal::TdlgTransCreditNegdeal(const transactions::TTransactionD
   frmMatchRef = WithName(new elements::TfrmTransElemMatchRef(this), "frmMatchRef");       // owned by the dialog
   frmCommission = WithName(new elements::TfrmTransElemCommission(this), "frmCommission");  // owned by the dialog
   frmRmCheck = WithName(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");           // owned by the dialog
+  const int repo2 = frmRepo2->height();
+  frmRepoValue->move(8, repo2);
+  ReturnValue->move(8, repo2 + frmRepoValue->height() + 2);
+  frmRepo2->resize(std::max(frmRepo2->width(), 8 + frmRepoValue->width()), ReturnValue->y() + ReturnValue->height() + 4);
   PlaceFrames();
 
   OrderValueTimer = new QTimer(this);  // owned by the dialog: it stops with it
@@ -316,15 +333,12 @@ TdlgTransCreditNegdeal::TdlgTransCreditNegdeal(const transactions::TTransactionD
 
 TdlgTransCreditNegdeal::~TdlgTransCreditNegdeal() = default;
 
+// Frames that hid themselves (the member frame of a trader) leave no gap.
 void TdlgTransCreditNegdeal::PlaceFrames() {
-  const int repo2 = frmRepo2->height();
-  frmRepoValue->move(8, repo2);
-  ReturnValue->move(8, repo2 + frmRepoValue->height() + 2);
-  frmRepo2->resize(std::max(frmRepo2->width(), 8 + frmRepoValue->width()), ReturnValue->y() + ReturnValue->height() + 4);
   const int rightX = 8 + std::max(frmSec->width(), frmRepo2->width()) + 16;
   const int bottom = PlaceColumns({frmMember, frmSec, frmRepo2}, {frmCpFirm, frmSettleCode}, rightX, 34);
   const int width = rightX + frmCpFirm->width() + 16;
-  frmTrdAccFirm->move(frmTrdAcc->width() - frmTrdAccFirm->width(), 0);
+  PutFirmBesideAccounts(frmTrdAcc, frmTrdAccFirm);
   PlaceBelow(*this, width, bottom + 4, {frmTrdAcc, frmRefund, frmCommission}, frmRmCheck);
   frmMatchRef->move(16 + frmRefund->width() + 8, frmRefund->y());
 }
@@ -361,6 +375,7 @@ void TdlgTransCreditNegdeal::FormCreate() {
   BuySellTabs->setCurrentIndex(0);
   TdlgBaseHBBuySell::FormCreate();
   frmRepo2->PriceLimits->hide();
+  PlaceFrames();
   sReturnValuePrompt = ReturnValue->text();
   ReturnValue->clear();
   ColorInfoLabel();
@@ -517,9 +532,6 @@ TdlgTransBktRepoNegdeal::TdlgTransBktRepoNegdeal(const transactions::TTransactio
   frmCpFirm = WithName(new TfrmTransElemKvFirm(panel), "frmCpFirm");                          // owned by the tab control
   frmSettleCode = WithName(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
   frmRepo2 = WithName(new transactions::TfrmTransElemRepo2(panel), "frmRepo2");              // owned by the tab control
-  const int rightX = 8 + std::max(frmSec->width(), 300) + 16;
-  const int bottom = PlaceColumns({frmMember, frmSec, Repo1}, {frmCpFirm, frmSettleCode, frmRepo2}, rightX, 34);
-  const int width = rightX + std::max(frmCpFirm->width(), frmRepo2->width()) + 16;
 
   frmTrdAcc = WithName(new elements::TfrmTransElemTrdAccGroup(this), "frmTrdAcc");      // owned by the dialog
   frmTrdAccFirm = WithName(new elements::TfrmTransElemFirm(frmTrdAcc), "frmTrdAccFirm");  // owned by the account group
@@ -527,14 +539,23 @@ TdlgTransBktRepoNegdeal::TdlgTransBktRepoNegdeal(const transactions::TTransactio
   frmCommission = WithName(new elements::TfrmTransElemCommission(this), "frmCommission");  // owned by the dialog
   frmCommission->Commission->setText(QStringLiteral("Exchange commission, ${curr_sname}:"));
   frmRmCheck = WithName(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");  // owned by the dialog
-  frmTrdAccFirm->move(frmTrdAcc->width() - frmTrdAccFirm->width(), 0);
-  PlaceBelow(*this, width, bottom + 4, {frmTrdAcc, frmMatchRef, frmCommission}, frmRmCheck);
+  PutFirmBesideAccounts(frmTrdAcc, frmTrdAccFirm);
+  PlaceFrames();
   QWidget::setTabOrder(Ok(), frmRmCheck);
   QWidget::setTabOrder(frmRmCheck, Again);
   QWidget::setTabOrder(Again, Cancel());
 }
 
 TdlgTransBktRepoNegdeal::~TdlgTransBktRepoNegdeal() { FormDestroy(); }
+
+// Frames that hid themselves (the member frame of a trader) leave no gap.
+void TdlgTransBktRepoNegdeal::PlaceFrames() {
+  const int rightX = 8 + std::max(frmSec->width(), 300) + 16;
+  const int bottom = PlaceColumns({frmMember, frmSec, Repo1}, {frmCpFirm, frmSettleCode, frmRepo2}, rightX, 34);
+  const int width =
+      std::max(rightX + std::max(frmCpFirm->width(), frmRepo2->width()) + 16, frmTrdAcc->width() + 32);
+  PlaceBelow(*this, width, bottom + 4, {frmTrdAcc, frmMatchRef, frmCommission}, frmRmCheck);
+}
 
 QString TdlgTransBktRepoNegdeal::DefaultTransName() {
   return IsAdministratorUser() ? QStringLiteral("OPR_BKT_REPO_NEGDEAL") : QStringLiteral("BKT_REPO_NEGDEAL");
@@ -583,6 +604,7 @@ void TdlgTransBktRepoNegdeal::FormCreate() {
     frmSeclcBoardChange();
   };
   TdlgBaseHBBuySell::FormCreate();
+  PlaceFrames();
 }
 
 void TdlgTransBktRepoNegdeal::FormDestroy() {

@@ -102,6 +102,7 @@ protected:
   void FormCreate() override;
 
 private:
+  void PlaceFrames();
   bool GetSettleInfo(rtl::TDateTime& SettleDate, QString& SettleCode) const;
   bool HasSettleCode() const;
 };
@@ -230,6 +231,7 @@ protected:
   void FormDestroy();
 
 private:
+  void PlaceFrames();
   void CommissionQuery(table::TVyxParams* Params);
   void CollateralParamsChanged(rtl::TCollection* Sender, rtl::TCollectionItem* Item);
   void CollateralFilter(table::TVyxView* Sender, table::TVyxRecord* Row, bool& Accept);

@@ -2,7 +2,8 @@
 // ordinary trade and a large one, the broker reference trimmed or left out,
 // the defaults the dialog fills in, OK held back until the kind of account
 // is chosen, and the trade shown again for editing; each checked against the
-// parameter string the market received and the trade it then holds.
+// parameter string the market received and the trade it then holds (a
+// picture of a large trade under docs/screenshots when VYX_SCREENSHOTS is set).
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
@@ -12,6 +13,7 @@
 
 #include "controls/edit/lookup_combo.h"
 #include "edition/edition_texts.h"
+#include "forms/forms_test_helpers.h"
 #include "edition/ext_trade_dialog.h"
 #include "elements/chooser_frames.h"
 #include "elements/instrument_frames.h"
@@ -129,7 +131,10 @@ TEST_F(ExtTradeTable, WhatTheDialogOffersAndFillsIn) {
     trade->LargeTrade->click();
     EXPECT_TRUE(trade->edSettleDate->isEnabled());
     EXPECT_TRUE(trade->SettleDate->isEnabled());
+    trade->edBrokerRef->setText(S("DEAL-7"));
+    SaveScreenshot(Dialog, S("ext_trade_large.png"));
     trade->LargeTrade->click();
+    trade->edBrokerRef->clear();
     table::TVyxParams gathered;
     Dialog->GatherParams(&gathered);
     EXPECT_EQ(rtl::VarToStr(gathered.Get(S("LARGETRADE"))), S("N"));
@@ -171,3 +176,4 @@ TEST_F(ExtTradeTable, AWithdrawnTradeIsShownAgainForEditing) {
 
 }  // namespace
 }  // namespace edition::txtable
+

@@ -1,7 +1,9 @@
 // The swap, credit and basket REPO deals' rows of the edition's transaction
 // table: each deal as the market receives it, the direction and account a
 // basket deal starts with, its collateral list, the market that has no
-// basket deal, and the swap's calculations that wait for a typed price.
+// basket deal, and the swap's calculations that wait for a typed price (a
+// picture of the credit deal on "Borrow" under docs/screenshots when
+// VYX_SCREENSHOTS is set).
 #include <QLabel>
 #include <QTabBar>
 #include <string>
@@ -21,6 +23,7 @@
 #include "elements/instrument_frames.h"
 #include "elements/repo_frames.h"
 #include "forms/base_form.h"
+#include "forms/forms_test_helpers.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/message.h"
 #include "table/view.h"
@@ -271,10 +274,13 @@ TEST_F(DealTable, ACreditDealsCalculations) {
                       .Boards = {"CRDT"},
                       .Opening = {{"SECBOARD", "CRDT"}, {"SECCODE", "SIMCRED1"}, {"SETTLECODE", "R1"},
                                   {"ACCOUNT", "SIMTA0000001"}},
-                      .Steps = {"frmRepoValue.edValue=1000", "frmRepo2.lcTerm=14", "frmRepo2.edRate=7"},
+                      .Steps = {"frmRepoValue.edValue=1000000", "frmCpFirm.lcCpFirm=MC0002000000",
+                                "frmRepo2.lcTerm=14", "frmRepo2.edRate=7"},
                       .After = arNothingSent};
   row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
     TdlgTransCreditNegdeal* credit = Credit(Dialog);
+    Dialog->UpdateActions();
+    SaveScreenshot(Dialog, S("credit_negdeal_borrow.png"));
     EXPECT_FALSE(credit->CanCalculate(risk::rmMaxQty));
     EXPECT_FALSE(credit->CanCalculate(risk::rmMaxValue));
     EXPECT_TRUE(credit->CanCalculate(risk::rmCommission));
