@@ -268,20 +268,28 @@ bool TdlgTransSwapNegdeal::CanCalculate(risk::TRMCalculationType Kind) {
 }
 
 std::unique_ptr<risk::TRMOrder> TdlgTransSwapNegdeal::CreateOrder(bool Flag) {
-  (void)Flag;
   rtl::TDateTime settleDate = 0;
   QString settleCode;
   if (!GetSettleInfo(settleDate, settleCode)) return nullptr;
-  auto order = std::make_unique<risk::TRMOrder>(true, CurrentSecRow());
-  order->RepoFlag = risk::TCommissionManager::rfNormal;
-  if (TVyxRecord* account = CurrentRowOf(frmTrdAcc->lcTrdAcc)) order->SetAccount(account);
-  order->BuySell = QChar(GetDirection());
-  if (EditHoldsNumber(frmPrice->edPrice)) order->Price = frmPrice->edPrice->AsFloat();
-  if (EditHoldsNumber(frmQty->edQty)) order->Qty = frmQty->edQty->AsInteger();
-  order->SetSettleCode(settleCode);
-  order->SetSettleDate1(settleDate);
-  if (CurrentRowOf(frmCpFirm->lcCpFirm)) order->CpFirmID = TextOf(frmCpFirm->lcCpFirm->KeyValue());
-  return order;
+  try {
+    auto order = std::make_unique<risk::TRMOrder>(true, CurrentSecRow());
+    order->RepoFlag = risk::TCommissionManager::rfNormal;
+    if (TVyxRecord* account = CurrentRowOf(frmTrdAcc->lcTrdAcc)) order->SetAccount(account);
+    order->BuySell = QChar(GetDirection());
+    if (EditHoldsNumber(frmPrice->edPrice)) order->Price = frmPrice->edPrice->AsFloat();
+    if (EditHoldsNumber(frmQty->edQty)) order->Qty = frmQty->edQty->AsInteger();
+    order->SetSettleCode(settleCode);
+    order->SetSettleDate1(settleDate);
+    if (CurrentRowOf(frmCpFirm->lcCpFirm)) order->CpFirmID = TextOf(frmCpFirm->lcCpFirm->KeyValue());
+    return order;
+  } catch (const risk::ELackOfData& E) {
+    // Missing data of the maximum quantity is told to the user; of the other
+    // calculations, to the frame that asked.
+    TmdlPositions* positions = TmdlPositions::Instance();
+    if (Flag || !positions) throw;
+    positions->ShowLackOfDataError(this, E);
+    return nullptr;
+  }
 }
 
 bool TdlgTransSwapNegdeal::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
