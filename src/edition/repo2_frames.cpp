@@ -241,11 +241,11 @@ TfrmTransElemRepo2Open::TfrmTransElemRepo2Open(QWidget* Parent) : TfrmTransElemR
                                           QRect(8, top + 1, 234, 19));
   top = AddControlRow();
   OpenRepoEverGreenTerm = elements::AddFrameLabel(Repo2, "OpenRepoEverGreenTerm",
-                                                  QStringLiteral("Period till settlement:"), QRect(8, top + 3, 126, 16));
+                                                  QStringLiteral("Period till settlement:"), QRect(8, top + 3, 140, 16));
   edOpenRepoEverGreenTerm = new controls::TZarelNumberEdit(Repo2);  // owned by the group
   edOpenRepoEverGreenTerm->setObjectName(QStringLiteral("edOpenRepoEverGreenTerm"));
   MakePeriodEdit(edOpenRepoEverGreenTerm);
-  edOpenRepoEverGreenTerm->setGeometry(136, top, 106, 21);
+  edOpenRepoEverGreenTerm->setGeometry(150, top, 92, 21);
   OpenRepoEverGreenTerm->setBuddy(edOpenRepoEverGreenTerm);
   OpenRepoEverGreenTerm->setEnabled(false);
   edOpenRepoEverGreenTerm->setEnabled(false);

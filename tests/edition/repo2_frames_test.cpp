@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <functional>
 #include <memory>
 
@@ -51,7 +54,11 @@ public:
     Repo = new TfrmTransElemRepo2PercentPeriod(this);
     Repo->setObjectName(S("frmRepo2"));
     Repo->move(8, Code->height() + 12);
-    resize(Info ? 640 : Repo->width() + 16, Code->height() + Repo->height() + 24);
+    resize(Info ? 640 : std::max(Code->width(), Repo->width()) + 16, Code->height() + Repo->height() + 60);
+    Ok()->setText(S("OK"));
+    Cancel()->setText(S("Cancel"));
+    Cancel()->move(width() - 83, height() - 33);
+    Ok()->move(width() - 164, height() - 33);
     if (Prepare) Prepare(Repo);
   }
   QString DefaultTransName() override { return TransName; }
