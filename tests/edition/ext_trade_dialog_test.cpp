@@ -55,7 +55,7 @@ protected:
 
 TdlgTransExtTradeA* Trade(transactions::TdlgBaseHB* Dialog) { return dynamic_cast<TdlgTransExtTradeA*>(Dialog); }
 
-const Values kSima = {{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}};
+const Values kSima = {{"SECBOARD", "SOTC"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}};
 
 // Today as the wire carries a date.
 std::string TodayOnWire() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(); }
@@ -63,14 +63,15 @@ std::string TodayOnWire() { return QDate::currentDate().toString(QStringLiteral(
 // EXT_TRADE field by field: SECCODE, SECBOARD, BUYSELL, LPRICE, LQTY,
 // CURRCODE, SETTLECODE, FORACCOUNT, LARGETRADE, SETTLEDATE, BROKERREF.
 TEST_F(ExtTradeTable, OrdinaryAndLargeTrades) {
-  static const std::string large = "EXT_TRADE SMSTSIMA        S00000000000101500000000000000025SUR UPTO5       TY" +
+  static const std::string large = "EXT_TRADE SOTCSIMA        S00000000000101500000000000000025SUR UPTO5       TY" +
                                    TodayOnWire() + "DEAL-7              ";
   const TTransactionRow rows[] = {
       {.Name = "an ordinary trade: no settlement date, a blank reference left out",
        .DialogClass = "TdlgTransExtTradeA",
+       .Boards = {"SOTC"},
        .Opening = kSima,
        .Steps = {"frmPrice.edPrice=101.5", "frmQty.edQty=10", "lcForAccount=C", "edBrokerRef=   ", "ok"},
-       .Sent = {"EXT_TRADE SMSTSIMA        B00000000000101500000000000000010SUR UPTO5       CN        "
+       .Sent = {"EXT_TRADE SOTCSIMA        B00000000000101500000000000000010SUR UPTO5       CN        "
                 "                    "},
        .Reply = "registered",
        .Inspect =
@@ -88,7 +89,8 @@ TEST_F(ExtTradeTable, OrdinaryAndLargeTrades) {
            }},
       {.Name = "a large sale: today's settlement date at midnight, the reference trimmed",
        .DialogClass = "TdlgTransExtTradeA",
-       .Opening = {{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"BUYSELL", "S"}},
+       .Boards = {"SOTC"},
+       .Opening = {{"SECBOARD", "SOTC"}, {"SECCODE", "SIMA"}, {"BUYSELL", "S"}},
        .Steps = {"frmPrice.edPrice=101.5", "frmQty.edQty=25", "lcForAccount=T", "click:LargeTrade", "edBrokerRef=  DEAL-7 ",
                  "ok"},
        .Sent = {large.c_str()},
@@ -100,13 +102,14 @@ TEST_F(ExtTradeTable, OrdinaryAndLargeTrades) {
 TEST_F(ExtTradeTable, WhatTheDialogOffersAndFillsIn) {
   TTransactionRow row{.Name = "opened on a security",
                       .DialogClass = "TdlgTransExtTradeA",
+                      .Boards = {"SOTC"},
                       .Opening = kSima,
                       .Steps = {"frmPrice.edPrice=101.5", "frmQty.edQty=10"},
                       .After = arNothingSent};
   row.Inspect = [](transactions::TdlgBaseHB* Dialog) {
     TdlgTransExtTradeA* trade = Trade(Dialog);
     // No other board is offered: the one opened with stands alone.
-    EXPECT_EQ(trade->CurrentBoard(), S("SMST"));
+    EXPECT_EQ(trade->CurrentBoard(), S("SOTC"));
     ASSERT_TRUE(trade->frmSec->lcBoard->ListSource());
     EXPECT_EQ(trade->frmSec->lcBoard->ListSource()->Records()->Count(), 1);
     // The kinds of account of the trades table, without a header; the first currency; "UPTO5".
@@ -150,11 +153,12 @@ TEST_F(ExtTradeTable, AWithdrawnTradeIsShownAgainForEditing) {
   // The date as text in the user's format, with a time of day.
   static const std::string settleDate =
       rtl::DateTimeToStr(rtl::EncodeDate(2099, 1, 5) + 15.5 / 24).toStdString();
-  const Values trade = {{"SECBOARD", "SMST"},  {"SECCODE", "SIMA"},      {"BUYSELL", "S"},
+  const Values trade = {{"SECBOARD", "SOTC"},  {"SECCODE", "SIMA"},      {"BUYSELL", "S"},
                         {"LPRICE", "99.5"},    {"LQTY", "4"},            {"SETTLECODE", "T0"},
                         {"FORACCOUNT", "T"},   {"LARGETRADE", "Y"},      {"BROKERREF", "R-1"},
                         {"SETTLEDATE", settleDate.c_str()}};
   TTransactionRow shown{.Name = "shown", .DialogClass = "TdlgTransExtTradeA", .Mode = transactions::dmEdit,
+                        .Boards = {"SOTC"},
                         .Opening = trade, .After = arNothingSent};
   shown.Inspect = [](transactions::TdlgBaseHB* Dialog) {
     TdlgTransExtTradeA* dialog = Trade(Dialog);
@@ -168,9 +172,10 @@ TEST_F(ExtTradeTable, AWithdrawnTradeIsShownAgainForEditing) {
   Run({.Name = "sent again",
        .DialogClass = "TdlgTransExtTradeA",
        .Mode = transactions::dmEdit,
+       .Boards = {"SOTC"},
        .Opening = trade,
        .Steps = {"ok"},
-       .Sent = {"EXT_TRADE SMSTSIMA        S00000000000099500000000000000004SUR T0          TY20990105"
+       .Sent = {"EXT_TRADE SOTCSIMA        S00000000000099500000000000000004SUR T0          TY20990105"
                 "R-1                 "}});
 }
 
