@@ -4,7 +4,9 @@
 #include <QPointer>
 
 #include "admin/netting_dialog.h"
+#include "connection/library/jobs.h"
 #include "connection/session/facade.h"
+#include "connection/session/session_coordinator.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/planned_ops.h"
@@ -182,9 +184,6 @@ void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>
 }
 void TfmMain::ExtRepoComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtRepoNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ExtTradeCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ExtTradeEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ExtTradeEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowFkOrderLimits(this); }
@@ -403,6 +402,62 @@ void TfmMain::NegdealEditExecute(QObject*, const rtl::Ref<table::IVyxContext>& C
   SetCpFirmToAll(params, QStringLiteral("CPFIRMID"), false);
   ExecuteNoUI(QStringLiteral("WD_NEGDEAL_BY_NUMBER"), params,
               connection::TZarelJobDoneEvent(this, &TfmMain::NegdealEditWithdrawn));
+}
+
+// ---- Over-the-counter trades ----
+
+// A security's row gives its board and security; anything else opens empty.
+void TfmMain::ExtTradeEnterExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (params && !IsOneOf(ActiveWindowCode(ActiveBrowser()), {"Secs", "FoundSecurities"})) params->Clear();
+  OpenWithParams(*this, ExtTradeDialogClass(), params);
+}
+
+void TfmMain::ExtTradeCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenWithParams(*this, ExtTradeDialogClass(), Context ? Context->GetParams() : nullptr);
+}
+
+// The trade is withdrawn at once, without asking; the dialog then opens
+// with it for the new registration.
+void TfmMain::ExtTradeEditExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  ExecuteNoUI(QStringLiteral("WD_EXT_TRADE"), params,
+              connection::TZarelJobDoneEvent(this, &TfmMain::ExtTradeEditWithdrawn));
+}
+
+void TfmMain::ExtTradeEditWithdrawn(QObject*, connection::TZarelJob* Job) {
+  auto* paramed = dynamic_cast<connection::TZarelParamedJob*>(Job);
+  if (!Job || !Job->Success() || !paramed || !paramed->Params()) {
+    if (Job) connection::ShowJobError(this, *Job, QString());
+    return;
+  }
+  ExecuteTransactionDialog(transactions::FindTransactionDialogClass(ExtTradeDialogClass()), paramed->Params(),
+                           transactions::dmEdit);
+}
+
+void TfmMain::ExtTradeWDUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString status = browser && browser->GetCurrent()
+                             ? rtl::VarToStr(browser->GetCurrent()->GetDataN(QStringLiteral("EXTTRADESTATUS")))
+                             : QString();
+  EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("ExtTrades") &&
+                         status == QLatin1String("A"));
+}
+
+void TfmMain::ExtTradeCopyUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("ExtTrades"));
+}
+
+// A basket (or basket list) security of a basket REPO board.
+void TfmMain::BktRepoNegdealFromToolbarUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr;
+  const QString type = row ? rtl::VarToStr(row->GetDataN(QStringLiteral("SECTYPE"))) : QString();
+  EnableWhen(Sender, row && IsOneOf(ActiveWindowCode(browser), {"Secs", "Baskets"}) &&
+                         HasAnyOrderMethod(browser, omBktRepo) &&
+                         (type == QLatin1String("G") || type == QLatin1String("H")));
 }
 
 void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
@@ -698,7 +753,6 @@ void TfmMain::AcceptPacketUpdate(QObject* Sender) {
   table::TVyxGridBookmarks* selection = browser ? browser->GetSelection() : nullptr;
   action->setEnabled(selection && selection->Count() > 0);
 }
-void TfmMain::BktRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoListOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -715,9 +769,7 @@ void TfmMain::ExtRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); 
 void TfmMain::ExtRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtRepoNegdealUsTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtRepoQuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ExtTradeCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtTradeEnterToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ExtTradeWDUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FilterByBankAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmQuotesUpdate(QObject* Sender) { LeaveDisabled(Sender); }

@@ -219,6 +219,7 @@ private:
   table::TVyxRecord* FindTransferOrder(int64_t Number, char16_t Direction, table::TVyxParams* Params);
   void PrepareNegdealListParams(table::TVyxParams* Params, const QString& Name);
   void PrepareQuoteListParams(table::TVyxParams* Params, const QString& Name);
+  void ExtTradeEditWithdrawn(QObject* Sender, connection::TZarelJob* Job);
   void ExtTradeLoaded(marketdata::TZarelParamedJob* Job);
   void IssuerConcLimitsLoaded(marketdata::TZarelParamedJob* Job);
   void TrdAccInfoLoaded(marketdata::TZarelParamedJob* Job);

@@ -24,6 +24,8 @@
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
 #include "edition/exchange_packet.h"
+#include "edition/ext_repo_negdeal.h"
+#include "edition/ext_trade_dialog.h"
 #include "edition/fk_order_limits.h"
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
@@ -36,6 +38,7 @@
 #include "edition/record_date.h"
 #include "edition/repo2_frames.h"
 #include "edition/reports_kv.h"
+#include "edition/swap_credit_deals.h"
 #include "edition/transfer_dialogs.h"
 #include "edition/withdraw_condition.h"
 #include "forms/base_form.h"
@@ -344,6 +347,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   InstallConfirmationDialogKV();
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
+  RegisterExtRepoNegdealDialogs();
   // The accept-packet dialogs the packet kinds name.
   RegisterAcceptPacketDialogs();
   RegisterAuctionPacketDialog();
@@ -352,6 +356,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterExchangePacketDialog();
   // The deal dialogs' counterparty chooser.
   RegisterCpFirmFrame();
+  // The swap, credit and basket REPO deals and the over-the-counter trade.
+  RegisterSwapCreditDeals();
+  RegisterExtTradeDialog();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

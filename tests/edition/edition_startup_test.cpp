@@ -11,6 +11,7 @@
 
 #include "connection/session/firm_type_mask.h"
 #include "edition/edition_main.h"
+#include "edition/ext_repo_negdeal.h"
 #include "edition/fk_order_limits.h"
 #include "edition/order_frames.h"
 #include "edition/record_date.h"
@@ -145,10 +146,11 @@ TEST_F(EditionStartup, ThirteenValidatorRowsOneObjectPerRow) {
   EXPECT_EQ(byName.at("ORDER")[0], byName.at("QUOTE")[0]);
   EXPECT_NE(byName.at("OPR_EXT_REPO_NEGDEAL")[0], byName.at("OPR_EXT_REPO_NEGDEAL")[1]);
   EXPECT_EQ(registries.Owned.size(), 13u);
-  // The shared layer's validators are the real ones; the edition's rate
-  // check is a stand-in that lets every transaction go on.
+  // The shared layer's validators are the real ones, and so is the
+  // edition's rate check: without a rate it lets the transaction go on.
   transactions::TTransactionValidator* rate = byName.at("EXT_REPO_NEGDEAL")[0];
-  EXPECT_EQ(StandInValidatorClass(rate), QStringLiteral("TExtRepoNegdealRateValidator"));
+  EXPECT_EQ(StandInValidatorClass(rate), QString());
+  EXPECT_TRUE(dynamic_cast<TExtRepoNegdealRateValidator*>(rate));
   EXPECT_EQ(StandInValidatorClass(byName.at("OPR_ORDER")[0]), QString());
   EXPECT_TRUE(dynamic_cast<transactions::TOrderValidator*>(byName.at("OPR_ORDER")[0]));
   EXPECT_EQ(rate->Validate(nullptr, QStringLiteral("EXT_REPO_NEGDEAL"), nullptr, transactions::tvmInteractive), 6);
@@ -279,7 +281,12 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgPlannedOpsEx")));
   // The exchange packet's dialog, which the main window's action opens by name.
   EXPECT_TRUE(transactions::FindTransactionDialogClass(QStringLiteral("TdlgExchangePacket")));
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 3) << dialogs.join(u' ').toStdString();
+  for (const char* dialog : {"TdlgTransSwapNegdeal", "TdlgTransBktRepoNegdeal", "TdlgTransExtTradeA",
+                             "TdlgTransCreditNegdeal", "TdlgTransRfqAcceptCredit"})
+    EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
+  for (const char* dialog : {"TdlgTransExtRepoNegdealA", "TdlgTransRfqAcceptExtRepo"})
+    EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 5 - 2 - 3) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
@@ -290,7 +297,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(made.get()), nullptr);
   std::unique_ptr<quotes::TfrmTransElemDepositValue> fromDialogs(quotes::CreateDepositValueFrame(nullptr));
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(fromDialogs.get()), nullptr);
-  EXPECT_EQ(validators, L({"TExtRepoNegdealRateValidator", "TCcpDepositLimitValidator"}));
+  EXPECT_EQ(validators, L({"TCcpDepositLimitValidator"}));
   EXPECT_EQ(modules, L({"TmdlBaseMainFormImages"}));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlSMALimits")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));

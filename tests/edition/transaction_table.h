@@ -96,6 +96,8 @@ struct TTransactionRow {
   std::function<void(transactions::TdlgBaseHB* Dialog)> Inspect;
   // What to look at in the session once the market answered; may be empty.
   std::function<void()> Afterwards;
+  // What to change in the logged-on session before the dialog is made; may be empty.
+  std::function<void()> BeforeDialog;
 };
 
 // The boards every row's user chooses at logon.
@@ -174,6 +176,7 @@ private:
     transactions::LotSizeHistory().Attach(fManager.get(), fStore.get());
     Modal = std::make_unique<txtest::ModalScript>();
     for (int answer : Row.Answers) Modal->Add(answer);
+    if (Row.BeforeDialog) Row.BeforeDialog();
     Dialog = transactions::CreateHBDialog(S(Row.DialogClass), nullptr, fManager.get(), fStore.get(), nullptr,
                                           Row.Mode);
     ASSERT_TRUE(Dialog) << Row.DialogClass;

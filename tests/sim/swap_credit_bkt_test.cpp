@@ -114,7 +114,7 @@ TEST_F(SwapCreditBasket, BadDealsAndTradesAreRefusedAndLeaveNothing) {
   Values foreignCollateral = Basket("1000.00");
   foreignCollateral[6].second = "SIMA";
   Values creditOffMarket = Basket("1000.00");  // the basket board is not a credit board
-  const Values otc = {{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}, {"LPRICE", "101.5"},
+  const Values otc = {{"SECBOARD", "SOTC"}, {"SECCODE", "SIMA"}, {"BUYSELL", "B"}, {"LPRICE", "101.5"},
                       {"LQTY", "10"},       {"SETTLECODE", "UPTO5"}, {"FORACCOUNT", "O"}};
   Values dateNotLarge = otc;
   dateNotLarge.push_back({"LARGETRADE", "N"});
@@ -145,7 +145,7 @@ TEST_F(SwapCreditBasket, BadDealsAndTradesAreRefusedAndLeaveNothing) {
 }
 
 TEST_F(SwapCreditBasket, AnOverTheCounterTradeIsRegisteredWithItsSettlementDateOnlyWhenLarge) {
-  Values ordinary = {{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"},      {"BUYSELL", "B"},      {"LPRICE", "101.5"},
+  Values ordinary = {{"SECBOARD", "SOTC"}, {"SECCODE", "SIMA"},      {"BUYSELL", "B"},      {"LPRICE", "101.5"},
                      {"LQTY", "10"},       {"SETTLECODE", "UPTO5"}, {"FORACCOUNT", "C"}, {"LARGETRADE", "N"}};
   const Outcome o = Exec("SIMTRADER01", "EXT_TRADE", ordinary);
   ASSERT_EQ(o.Code, 0) << o.Text;

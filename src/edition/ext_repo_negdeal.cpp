@@ -1,0 +1,560 @@
+#include "edition/ext_repo_negdeal.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+#include "connection/session/facade.h"
+#include "controls/edit/lookup_combo.h"
+#include "controls/edit/number_edit.h"
+#include "edition/cp_firm_frame.h"
+#include "edition/edition_startup.h"
+#include "edition/kv_storage.h"
+#include "edition/order_frames.h"
+#include "edition/positions_module.h"
+#include "edition/record_date.h"
+#include "elements/chooser_frames.h"
+#include "elements/client_code_frame.h"
+#include "elements/commission_frames.h"
+#include "elements/firm_frames.h"
+#include "elements/frame_helpers.h"
+#include "elements/instrument_frames.h"
+#include "elements/member_frames.h"
+#include "elements/order_option_frames.h"
+#include "elements/price_limit_frames.h"
+#include "elements/reference_frames.h"
+#include "elements/repo_frames.h"
+#include "forms/task_dialog.h"
+#include "foundation/rights/access_manager.h"
+#include "foundation/tables/bit_masks.h"
+#include "foundation/text/message_catalogue.h"
+#include "foundation/text/translator.h"
+#include "marketdata/description/iface.h"
+#include "marketdata/library/facade_calls.h"
+#include "marketdata/reference/accessors.h"
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
+#include "rtl/format_settings.h"
+#include "rtl/number_format.h"
+#include "table/fixed/fixed_text.h"
+#include "table/fixed/fixed_variant.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/record_helpers.h"
+#include "table/table.h"
+#include "transactions/main_window.h"
+#include "transactions/price_frames.h"
+#include "transactions/quantity_frames.h"
+#include "transactions/security_frame.h"
+#include "transactions/settle_code_frame.h"
+#include "transactions/validation_manager.h"
+#include "transactions/value_frames.h"
+
+namespace edition {
+
+using rtl::Variant;
+using table::TVyxRecord;
+
+namespace {
+
+const QString kTransName = QStringLiteral("EXT_REPO_NEGDEAL");
+const QString kOprTransName = QStringLiteral("OPR_EXT_REPO_NEGDEAL");
+const QString kCreditMarket = QStringLiteral("CRED");
+
+QString Text(const char* Key) { return foundation::ConstText(QString::fromLatin1(Key)); }
+
+// The edition's words (${ext_repo} ...) filled in; the text as it is when the
+// language resource does not know them.
+QString Expanded(const QString& Text) {
+  try {
+    bool expanded = false;
+    return foundation::Translator().ExpandVariables(Text, QString::fromLatin1(TdlgTransExtRepoNegdealA::kClassName),
+                                                    QStringLiteral("Caption"), expanded);
+  } catch (const rtl::Exception&) {
+    return Text;
+  }
+}
+
+bool EditHoldsNumber(const controls::TZarelNumberEdit* Edit) { return transactions::HoldsNumber(Edit); }
+
+bool IsEmptyValue(const Variant& Value) { return Value.IsEmpty() || Value.IsNull(); }
+
+// The chosen REPO term in days; 0 without one.
+int TermDays(TExtRepo2Frame* Frame) {
+  const Variant term = Frame->lcTerm->KeyValue();
+  return IsEmptyValue(term) ? 0 : int(term.ToInt64());
+}
+
+QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
+
+// A hidden filter parameter that the window never stores.
+table::TVyxParam* HiddenFilter(table::TVyxParams* Params, const QString& Name, table::TVyxRelation Relation) {
+  table::TVyxParam* param = Params->Need(Name);
+  param->SetValue(Variant::Null());
+  param->SetRelation(Relation);
+  param->SetVisible(false);
+  table::TVyxParamOptions options = param->Options();
+  options.Exclude(table::poStorable);
+  param->SetOptions(options);
+  return param;
+}
+
+QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
+  auto* box = new QWidget(Parent);  // owned by Parent
+  box->setObjectName(QString::fromLatin1(Name));
+  auto* caption = new QLabel(Title, box);  // owned by the group
+  caption->setObjectName(QStringLiteral("Caption"));
+  QFont bold = caption->font();
+  bold.setBold(true);
+  caption->setFont(bold);
+  return box;
+}
+
+}  // namespace
+
+// ---- The filters ----
+
+void SetupBoardFilter(transactions::TfrmTransElemSec* Frame, bool Credit) {
+  Frame->OrderMethods().Add(kExtRepoNegdealMethods, foundation::mmAnyBitSet);
+  Frame->OrderMethods().Add(kCcpRepoNegdealMethods, foundation::mmNoneBitSet);
+  HiddenFilter(Frame->BoardsFilter(), QStringLiteral("MARKETID"), Credit ? table::prEQ : table::prNE)
+      ->SetValue(Variant(kCreditMarket));
+}
+
+void SetupSecurityFilter(transactions::TfrmTransElemSec* Frame) {
+  SetupBoardFilter(Frame, false);
+  table::TVyxParam* types = HiddenFilter(Frame->SecurityFilter(), QStringLiteral("SECTYPE"), table::prNE);
+  for (const char* type : {"G", "H", "L"}) types->Items()->Add()->SetValue(Variant(QString::fromLatin1(type)));
+}
+
+// ---- Construction ----
+
+TdlgTransExtRepoNegdealA::TdlgTransExtRepoNegdealA(const transactions::TTransactionDialogArgs& Args)
+    : TdlgBaseHBBuySell(Args) {
+  setObjectName(QStringLiteral("dlgTransExtRepoNegdealA"));
+  SetCaption(Expanded(QStringLiteral("Enter ${ext_repo} Negdeal")));
+  QWidget* panel = BuySell;
+  auto named = [](auto* Widget, const char* Name) {
+    Widget->setObjectName(QString::fromLatin1(Name));
+    return Widget;
+  };
+
+  // The left column: who trades what, and the first leg.
+  int y = 32;
+  frmMember = named(new elements::TfrmTransElemMember(panel), "frmMember");  // owned by the tab control
+  frmMember->move(8, y);
+  y += frmMember->height() + 4;
+  frmSec = named(new elements::TfrmTransElemSecSettlA(panel), "frmSec");  // owned by the tab control
+  frmSec->move(8, y);
+  y += frmSec->height() + 4;
+  frmRepoValue = named(new elements::TfrmTransElemRepoValue(nullptr), "frmRepoValue");
+  frmQty = named(new transactions::TfrmTransElemQtyBaseA(nullptr), "frmQty");
+  const int leftWidth = std::max({frmSec->width(), frmMember->width(), frmRepoValue->width(), frmQty->width()});
+  Repo1 = NewGroup(panel, "Repo1", QStringLiteral(" REPO trade first part "));
+  frmRepoValue->setParent(Repo1);  // owned by the group
+  frmRepoValue->move(0, 20);
+  frmQty->setParent(Repo1);  // owned by the group
+  frmQty->move(0, 22 + frmRepoValue->height());
+  Repo1->setGeometry(8, y, leftWidth, 24 + frmRepoValue->height() + frmQty->height());
+  Repo1->findChild<QLabel*>(QStringLiteral("Caption"))->setGeometry(0, 0, leftWidth, 17);
+  y += Repo1->height() + 4;
+  frmDiscount = named(new elements::TfrmTransElemDiscount(panel), "frmDiscount");  // owned by the tab control
+  frmDiscount->move(8, y);
+  y += frmDiscount->height() + 4;
+
+  // The right column: the counterparty, the settlement and the second leg.
+  const int right = 8 + std::max(leftWidth, frmDiscount->width()) + 12;
+  int yr = 32;
+  frmCpFirm = named(new TfrmTransElemKvFirm(panel), "frmCpFirm");  // owned by the tab control
+  frmCpFirm->move(right, yr);
+  yr += frmCpFirm->height() + 4;
+  frmSettleCode = named(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
+  frmSettleCode->move(right, yr);
+  yr += frmSettleCode->height() + 4;
+  frmRepo2 = named(new TExtRepo2Frame(panel), "frmRepo2");  // owned by the tab control
+  frmRepo2->move(right, yr);
+  frmRecordDate = named(new TfrmTransElemRecordDate(panel), "frmRecordDate");  // owned by the tab control
+  frmRecordDate->move(right + frmRepo2->width() - frmRecordDate->width() - 2, yr + 2);
+  yr += frmRepo2->height() + 4;
+  frmMktPrice = named(new elements::TfrmTransElemMktPrice(panel), "frmMktPrice");  // owned by the tab control
+  frmMktPrice->move(right, yr);
+  yr += frmMktPrice->height() + 4;
+  InfoLabel = elements::AddFrameLabel(
+      panel, "InfoLabel",
+      QStringLiteral("Specify any two of \"REPO value\", \"Quantity\" and \"Start discount\" parameters"),
+      QRect(right, yr, frmRepo2->width(), 34));
+  InfoLabel->setWordWrap(true);
+  InfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  yr += InfoLabel->height() + 4;
+  y = std::max(y, yr);
+
+  // Below the tabs' frames: the account, the references and the commission.
+  frmTrdAcc = named(new elements::TfrmTransElemTrdAccGroup(BuySellPanel), "frmTrdAcc");  // owned by the panel
+  frmTrdAcc->move(8, y);
+  frmTrdAccFirm = named(new elements::TfrmTransElemFirm(BuySellPanel), "frmTrdAccFirm");  // owned by the panel
+  frmTrdAccFirm->move(right, y);
+  y += std::max(frmTrdAcc->height(), frmTrdAccFirm->height()) + 4;
+  frmRefund = named(new transactions::TfrmTransElemRefund(BuySellPanel), "frmRefund");  // owned by the panel
+  frmRefund->move(8, y);
+  frmRefund->Refund->setAlignment(Qt::AlignCenter);
+  frmMatchRef = named(new elements::TfrmTransElemMatchRef(BuySellPanel), "frmMatchRef");  // owned by the panel
+  frmMatchRef->move(right, y);
+  y += std::max(frmRefund->height(), frmMatchRef->height()) + 4;
+  frmCommission = named(new elements::TfrmTransElemCommission(BuySellPanel), "frmCommission");  // owned by the panel
+  frmCommission->move(8, y);
+  y += frmCommission->height() + 4;
+  frmRmCheck = named(new elements::TfrmTransElemRmCheck(BuySellPanel), "frmRmCheck");  // owned by the panel
+  frmRmCheck->move(8, y);
+
+  PlaceButtons();
+
+  OrderValueTimer = new QTimer(this);  // owned by the dialog: it stops with it
+  OrderValueTimer->setObjectName(QStringLiteral("OrderValueTimer"));
+  OrderValueTimer->setInterval(kOrderValueRetryMs);
+  connect(OrderValueTimer, &QTimer::timeout, this, [this] { OrderValueTimerTimer(); });
+}
+
+TdlgTransExtRepoNegdealA::~TdlgTransExtRepoNegdealA() = default;
+
+bool TdlgTransExtRepoNegdealA::IsAdministratorUser() const {
+  transactions::ITransactionMainWindow* main = transactions::TransactionMainWindow();
+  return main && main->IsAdministrator();
+}
+
+QString TdlgTransExtRepoNegdealA::DefaultTransName() { return IsAdministratorUser() ? kOprTransName : kTransName; }
+
+void TdlgTransExtRepoNegdealA::PlaceButtons() {
+  int bottom = 0, width = 0;
+  for (QWidget* parent : {BuySell, BuySellPanel})
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child == BuySellPanel || child == BuySellTabs || child->isHidden()) continue;
+      const QRect r = parent == BuySellPanel ? child->geometry().translated(0, BuySellPanel->y()) : child->geometry();
+      bottom = std::max(bottom, r.bottom() + 1);
+      width = std::max(width, r.right() + 1);
+    }
+  width += 8;
+  const int height = bottom + 8;
+  BuySell->setGeometry(8, 8, width, height);
+  BuySellTabs->setGeometry(0, 0, width, 26);
+  BuySellPanel->setGeometry(0, 26, width, height - 26);
+  BuySellPanel->lower();
+  const int buttons = height + 16;
+  Ok()->move(8, buttons);
+  Again->move(width / 2 - Again->width() / 2, buttons);
+  Cancel()->move(width + 8 - Cancel()->width(), buttons);
+  RepeatLink->move(width + 8 - RepeatLink->width(), 10);
+  resize(width + 16, buttons + Ok()->height() + 12);
+}
+
+void TdlgTransExtRepoNegdealA::FormCreate() {
+  // 1. A request-for-quote answer keeps the transaction its handler named.
+  if (!(dynamic_cast<TdlgTransRfqAcceptExtRepo*>(this) && !TransactionName().isEmpty()))
+    SetTransactionName(DefaultTransName());
+  // 2, 3. External REPO boards outside the credit market, no baskets.
+  SetupSecurityFilter(frmSec);
+  frmSec->SetShowCurrencyID(true);
+  // 4. Any two of value, quantity and start discount make the deal.
+  frmQty->SetRequireValue(transactions::rvAny);
+  // 5, 6. The commission of an external REPO deal.
+  frmCommission->RepoMode = risk::TCommissionManager::rfExtRepo;
+  frmCommission->IsNegdeal = true;
+  frmCommission->OnCommissionQuery = [this](elements::TfrmTransElemCommission* Sender, table::TVyxParams* Params) {
+    CommissionQuery(Sender, Params);
+  };
+  // 7. The account's firm, cleared by the user's firm.
+  frmTrdAccFirm->SetFirmIDName(QStringLiteral("TRDACCFIRMID"));
+  if (Manager()) frmTrdAccFirm->SetClearingFirmID(Manager()->FirmID());
+  // 8.
+  ColorInfoLabel();
+  // 9. The frames initialise; the rate limits are not asked for here.
+  TdlgBaseHBBuySell::FormCreate();
+  frmRepo2->PriceLimits->hide();
+  PlaceButtons();
+}
+
+void TdlgTransExtRepoNegdealA::ColorInfoLabel() {
+  QPalette palette = InfoLabel->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
+  InfoLabel->setPalette(palette);
+}
+
+void TdlgTransExtRepoNegdealA::SettingsChanged() {
+  TdlgBaseHBBuySell::SettingsChanged();
+  ColorInfoLabel();
+}
+
+// ---- Board, security and frames ----
+
+void TdlgTransExtRepoNegdealA::BoardChanged(TVyxRecord* BoardRow) {
+  TdlgBaseHBBuySell::BoardChanged(BoardRow);
+  if (!(CurrentOrderMethods() & kPublishedDiscountMethods)) return;
+  if (Mode() != transactions::dmEnter && Mode() != transactions::dmPacket) return;
+  // On these boards the central bank only borrows securities and every
+  // other firm only lends them.
+  const char16_t wanted = foundation::AccessManager().FirmKind() == foundation::fkCentralBank ? u'B' : u'S';
+  if (GetDirection() != wanted && CanToggleBuySell()) ToggleBuySell();
+}
+
+void TdlgTransExtRepoNegdealA::SecurityChanged(TVyxRecord* SecRow) {
+  TdlgBaseHBBuySell::SecurityChanged(SecRow);
+  RequestRepoDiscount();
+  fCompleteRepoParams = true;
+}
+
+void TdlgTransExtRepoNegdealA::FrameChanged(QObject* Frame, QObject* Control) {
+  TdlgBaseHBBuySell::FrameChanged(Frame, Control);
+  if (!ControlsInitialized()) return;
+  if (Frame == frmMember && Control == frmMember->lcFirm) {
+    QString firm = rtl::VarToStr(frmMember->lcFirm->KeyValue());
+    if (firm.isEmpty() && Manager()) firm = Manager()->FirmID();
+    frmTrdAccFirm->SetClearingFirmID(firm);
+    frmTrdAccFirm->SetFirmID(firm);
+  }
+  if (Frame == frmTrdAccFirm && Control == frmTrdAccFirm->lcFirm) frmTrdAcc->SetFirmID(frmTrdAccFirm->FirmID());
+  if (Frame == frmRepo2 && Control == frmRepo2->lcTerm) RequestRepoDiscount();
+  if (Frame == frmTrdAcc || Frame == frmRepo2 || Frame == frmSettleCode || Frame == frmRepoValue || Frame == frmQty ||
+      Frame == frmDiscount)
+    frmCommission->UpdateCommission(true);
+  fCompleteRepoParams = true;
+}
+
+bool TdlgTransExtRepoNegdealA::GetRepoSettle(QString& SettleCode, rtl::TDateTime& SettleDate1,
+                                             rtl::TDateTime& SettleDate2) const {
+  TVyxRecord* term = frmRepo2->lcTerm->CurrentRow();
+  TVyxRecord* code = frmSettleCode->lcSettleCode->CurrentRow();
+  if (!term || !code) return false;
+  SettleDate1 = table::AsDouble(code, "SETTLEDATE");
+  SettleDate2 = SettleDate1 + TermDays(frmRepo2);
+  SettleCode = table::AsString(code, "SETTLECODE");
+  return true;
+}
+
+// ---- The first-leg hints ----
+
+void TdlgTransExtRepoNegdealA::UpdateActions() {
+  TdlgBaseHBBuySell::UpdateActions();
+  if (fCompleteRepoParams && isVisible()) UpdateRepoHints();
+}
+
+void TdlgTransExtRepoNegdealA::OrderValueTimerTimer() {
+  OrderValueTimer->stop();
+  fCompleteRepoParams = true;
+}
+
+void TdlgTransExtRepoNegdealA::UpdateRepoHints() {
+  fCompleteRepoParams = false;
+  QString qtyHint, valueHint;
+  fIgnoreOpenRepo = true;
+  QString code;
+  rtl::TDateTime date1 = 0, date2 = 0;
+  TVyxRecord* sec = CurrentSecRow();
+  TmdlPositions* positions = TmdlPositions::Instance();
+  if (sec && EditHoldsNumber(frmDiscount->edStart) && GetRepoSettle(code, date1, date2)) {
+    try {
+      if (!positions) throw rtl::Exception(QStringLiteral("The positions module is not loaded"));
+      std::unique_ptr<risk::TRMOrder> order = CreateOrder(OrderFlag(risk::rmMaxValue));
+      if (!order) throw rtl::Exception(QStringLiteral("No REPO settlement"));
+      double amount = 0, value1 = 0, value2 = 0;
+      positions->GetAmountAndValue(order.get(), amount, value1, value2);
+      marketdata::TZarelIface* market = Market();
+      const table::TFixed lot = market && market->Securities() ? market->Securities()->LotSize(sec)
+                                                                : table::FixedFromInt64(1);
+      const table::TFixed securities = table::DoubleToFixed(amount);
+      const int64_t lots = lot.Value != 0 ? securities / lot : 0;
+      qtyHint = table::FixedToStrThousands(table::FixedFromInt64(lots), rtl::FormatSettings(), true);
+      valueHint = Money(value1);
+    } catch (const rtl::Exception&) {
+      // The figures need data still on their way: try again later.
+      qtyHint.clear();
+      valueHint.clear();
+      OrderValueTimer->start();
+    }
+  }
+  fIgnoreOpenRepo = false;
+  frmRepoValue->edValue->SetEmptyText(EditHoldsNumber(frmQty->edQty) ? valueHint : QString());
+  frmQty->edQty->SetEmptyText(EditHoldsNumber(frmRepoValue->edValue) ? qtyHint : QString());
+}
+
+// ---- Published discounts ----
+
+void TdlgTransExtRepoNegdealA::RequestRepoDiscount() {
+  if (!CurrentSecRow() || !frmRepo2->lcTerm->CurrentRow() || !(CurrentOrderMethods() & kPublishedDiscountMethods))
+    return;
+  if (Mode() != transactions::dmEnter && Mode() != transactions::dmPacket) return;
+  TKvStorage* storage = TKvStorage::Instance();
+  TKvRepoDiscount* discounts = storage ? storage->RepoDiscount() : nullptr;
+  if (!discounts || !discounts->Table() || FillDiscounts() || !Manager()) return;
+  std::unique_ptr<table::TVyxParams> request = discounts->RequestParams(CurrentBoard(), CurrentSec());
+  Manager()->LoadTable(
+      discounts->Table()->Name(), request.get(), true,
+      [guard = QPointer<TdlgTransExtRepoNegdealA>(this)](void*, marketdata::TZarelParamedJob* Job) {
+        if (guard) guard->DiscountLoaded(Job);
+      },
+      marketdata::tltLoad, 0);
+}
+
+void TdlgTransExtRepoNegdealA::DiscountLoaded(marketdata::TZarelParamedJob* Job) {
+  // A table that could not be loaded leaves the edits as they are.
+  if (Job && Job->Success()) FillDiscounts();
+}
+
+bool TdlgTransExtRepoNegdealA::FillDiscounts() {
+  TKvStorage* storage = TKvStorage::Instance();
+  TKvRepoDiscount* discounts = storage ? storage->RepoDiscount() : nullptr;
+  if (!discounts || !CurrentSecRow() || !frmRepo2->lcTerm->CurrentRow()) return false;
+  TVyxRecord* row = discounts->Find(Variant(CurrentBoard()), Variant(CurrentSec()),
+                                    TermDays(frmRepo2));
+  if (!row) return false;
+  SetDiscountEdit(frmDiscount->edStart, row->GetDataC(discounts->cDiscount));
+  SetDiscountEdit(frmDiscount->edLower, row->GetDataC(discounts->cLowerDiscount));
+  SetDiscountEdit(frmDiscount->edUpper, row->GetDataC(discounts->cUpperDiscount));
+  return true;
+}
+
+void TdlgTransExtRepoNegdealA::SetDiscountEdit(controls::TZarelNumberEdit* Edit, const Variant& Value) {
+  // The exchange publishes 100 for a discount it does not set.
+  if (IsEmptyValue(Value) || table::VarToFixed(Value) == table::FixedFromInt64(100))
+    Edit->Clear();
+  else
+    Edit->SetAsFixed(table::VarToFixed(Value));
+}
+
+// ---- Sending ----
+
+void TdlgTransExtRepoNegdealA::GatherParams(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::GatherParams(Params);
+  if (IsEmptyValue(OrdinalNumber())) return;
+  const QString name = Mode() == transactions::dmEnter    ? QStringLiteral("ACCEPTEDQUOTENO")
+                       : Mode() == transactions::dmAccept ? QStringLiteral("ACCEPTEDORDERNO")
+                                                          : QString();
+  if (name.isEmpty()) return;
+  Params->Put(name, OrdinalNumber())->SetVisible(false);
+}
+
+void TdlgTransExtRepoNegdealA::BeforeExecute(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::BeforeExecute(Params);
+  if (!Params) return;
+  // The deal never blocks the seller's securities before settlement.
+  Params->Put(QStringLiteral("BLOCKSECURITIES"), Variant(QStringLiteral("N")))->SetVisible(false);
+  transactions::TfrmTransElemRefund::BeforeExecute(Params);
+}
+
+QString TdlgTransExtRepoNegdealA::ConfirmPrompt() { return Expanded(Text("ConfirmExtRepoNegdeal")); }
+
+void TdlgTransExtRepoNegdealA::CommissionQuery(elements::TfrmTransElemCommission*, table::TVyxParams* Params) {
+  if (!Params) return;
+  Params->Put(QStringLiteral("VALUE"), Params->Get(QStringLiteral("REPOORDERVALUE")));
+  Params->Put(QStringLiteral("DISCOUNT"), Params->Get(QStringLiteral("STARTDISCOUNT")));
+  Params->Put(QStringLiteral("PRICE"), Params->Get(QStringLiteral("REPORATE")));
+}
+
+// ---- IRMOrderCalculator ----
+
+bool TdlgTransExtRepoNegdealA::CanCalculate(risk::TRMCalculationType Kind) {
+  // The dialog shows no maximum.
+  if (Kind == risk::rmMaxQty || Kind == risk::rmMaxValue) return false;
+  TVyxRecord* account = frmTrdAcc->lcTrdAcc ? frmTrdAcc->lcTrdAcc->CurrentRow() : nullptr;
+  const bool term = frmRepo2->lcTerm->CurrentRow() != nullptr;
+  if (!CurrentSecRow() || !EditHoldsNumber(frmRepo2->edRate) || !term || !frmSettleCode->lcSettleCode->CurrentRow() ||
+      !account)
+    return false;
+  const bool positive = (EditHoldsNumber(frmQty->edQty) && frmQty->edQty->AsFloat() > 0) ||
+                        (EditHoldsNumber(frmRepoValue->edValue) && frmRepoValue->edValue->AsFloat() > 0);
+  if (!positive) return false;
+  if (Kind == risk::rmCommission) return true;
+  TmdlPositions* positions = TmdlPositions::Instance();
+  return positions && positions->CanCalculateBankAcc(account, false);
+}
+
+std::unique_ptr<risk::TRMOrder> TdlgTransExtRepoNegdealA::CreateOrder(bool Flag) {
+  (void)Flag;
+  QString code;
+  rtl::TDateTime date1 = 0, date2 = 0;
+  if (!GetRepoSettle(code, date1, date2)) return nullptr;
+  auto order = std::make_unique<risk::TRMOrder>(true, CurrentSecRow());
+  order->RepoFlag = risk::TCommissionManager::rfExtRepo;
+  if (TVyxRecord* account = frmTrdAcc->lcTrdAcc ? frmTrdAcc->lcTrdAcc->CurrentRow() : nullptr)
+    order->SetAccount(account);
+  order->BuySell = QChar(GetDirection());
+  if (EditHoldsNumber(frmRepo2->edRate)) order->RepoRate = frmRepo2->edRate->AsFloat();
+  if (EditHoldsNumber(frmQty->edQty)) order->Qty = frmQty->edQty->AsInteger();
+  if (EditHoldsNumber(frmRepoValue->edValue)) order->Value = frmRepoValue->edValue->AsFloat();
+  if (EditHoldsNumber(frmDiscount->edStart)) order->Discount = frmDiscount->edStart->AsFloat();
+  order->SetSettleCode(code);
+  order->SetSettleDate1(date1);
+  order->SetSettleDate2(date2);
+  order->CpFirmID = rtl::VarToStr(frmCpFirm->lcCpFirm->KeyValue());
+  if (TmdlPositions* positions = TmdlPositions::Instance()) {
+    positions->PrepareBenchmark(order.get());
+    positions->PrepareOpenDateRepo(order.get());
+  }
+  return order;
+}
+
+bool TdlgTransExtRepoNegdealA::CalculateMaxQty(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) {
+  return RunningMaxOrderQty(this, Order, MaxQty, MaxValue);
+}
+
+bool TdlgTransExtRepoNegdealA::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
+                                                    bool& CommissionAffects) {
+  return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
+}
+
+// ---- The rate check ----
+
+TExtRepoNegdealRateValidator::TExtRepoNegdealRateValidator()
+    : TTransactionValidator(
+          transactions::TTransactionValidatorModes{transactions::tvmInteractive, transactions::tvmBatch}) {}
+
+int TExtRepoNegdealRateValidator::Validate(transactions::TValidationManager* Manager, const QString& Transaction,
+                                           table::TVyxParams* Params, transactions::TTransactionValidatorMode Mode) {
+  TTransactionValidator::Validate(Manager, Transaction, Params, Mode);
+  if (!Params) return forms::mrYes;
+  const Variant rateParam = Params->Get(QStringLiteral("REPORATE"));
+  if (IsEmptyValue(rateParam)) return forms::mrYes;
+  table::TFixed rate = table::VarToFixed(rateParam);
+  // A floating rate is a spread: the rate that counts includes the benchmark.
+  const QString benchmark = rtl::VarToStr(Params->Get(QStringLiteral("BENCHMARK")));
+  if (!benchmark.isEmpty()) {
+    if (TmdlPositions* positions = TmdlPositions::Instance())
+      rate = rate + positions->GetBenchmarkValue(risk::TCommissionManager::rfExtRepo, benchmark,
+                                                 marketdata::FacadeTradeSessionDate());
+  } else if (marketdata::TZarelIface* market = Manager ? Manager->Market() : nullptr) {
+    marketdata::TSecuritiesTable::TFloatingRate floating;
+    if (market->Securities() &&
+        market->Securities()->IsFloatingRateBoard(Params->Get(QStringLiteral("SECBOARD")), floating))
+      rate = rate + floating.BenchmarkValue;
+  }
+  if (table::FixedAbs(rate) <= table::FixedFromInt64(100)) return forms::mrYes;
+  const QString shown = table::FixedToStrThousands(rate, rtl::FormatSettings(), true);
+  const int answer = forms::TaskMessageDlgFor(Manager ? Manager->PopupParent() : nullptr,
+                                              rtl::Format(Text("ExtRepoNegdealRateMain"), shown), forms::mtWarning,
+                                              {forms::mrYes, forms::mrNo}, 0, forms::mrNo, nullptr,
+                                              Text("ExtRepoNegdealRateText"));
+  return answer == forms::mrYes ? forms::mrYes : forms::mrNo;
+}
+
+// ---- Registration ----
+
+void RegisterExtRepoNegdealDialogs() {
+  for (const char* name : {TdlgTransExtRepoNegdealA::kClassName, TdlgTransRfqAcceptExtRepo::kClassName}) {
+    const QString className = QString::fromLatin1(name);
+    // Asked again at every start-up: a stand-in registered under the name
+    // and withdrawn later leaves the name free.
+    if (transactions::FindTransactionDialogClass(className)) continue;
+    if (className == QLatin1String(TdlgTransRfqAcceptExtRepo::kClassName))
+      transactions::RegisterHBDialog<TdlgTransRfqAcceptExtRepo>(className);
+    else
+      transactions::RegisterHBDialog<TdlgTransExtRepoNegdealA>(className);
+  }
+  SetValidatorClass(QStringLiteral("TExtRepoNegdealRateValidator"),
+                    [] { return std::make_unique<TExtRepoNegdealRateValidator>(); });
+}
+
+}  // namespace edition
