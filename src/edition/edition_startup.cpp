@@ -31,6 +31,8 @@
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/quote_dialogs.h"
+#include "edition/complex_negdeal.h"
+#include "edition/rps_negdeal.h"
 #include "edition/record_date.h"
 #include "edition/reports_kv.h"
 #include "edition/transfer_dialogs.h"
@@ -346,6 +348,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpRepoListOrderDialogs();
   // The deal dialogs' counterparty chooser.
   RegisterCpFirmFrame();
+  // The RPS negotiated deals: the deal, the quote accept and the complex deals.
+  RegisterRpsNegdealDialogs();
+  RegisterRpsNegdealComplexDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());
