@@ -322,7 +322,8 @@ TEST_F(RpsNegdealTable, RulesOfTheDialog) {
       .DialogClass = "TdlgTransRpsNegdealA",
       .Boards = {"SMNG", "SMNV"},
       .Opening = kSimaOnDeals,
-      .Steps = {"frmTrdAcc.lcTrdAcc=SIMTA0000001", "frmSettleCode.lcSettleCode=T0", "frmPrice.edPrice=100.50", "frmQty.edQty=2"},
+      .Steps = {"frmTrdAcc.lcTrdAcc=SIMTA0000001", "frmSettleCode.lcSettleCode=T0", "frmCpFirm.lcCpFirm=MC0002000000",
+                "frmPrice.edPrice=100.50", "frmQty.edQty=2"},
       .Sent = {},
       .After = arNothingSent,
       .Inspect =
@@ -331,6 +332,16 @@ TEST_F(RpsNegdealTable, RulesOfTheDialog) {
             // The amount of 2 lots of 10 at 100.50, with two decimals and thousands.
             EXPECT_EQ(deal->frmOrderValue->edOrderValue->EmptyText(), S("2,010.00"));
             EXPECT_EQ(deal->frmQty->edQty->EmptyText(), QString());
+            // The what-if deal the frames calculate with.
+            EXPECT_TRUE(deal->CanCalculate(risk::rmCommission));
+            std::unique_ptr<risk::TRMOrder> whatIf = deal->CreateOrder(OrderFlag(risk::rmCommission));
+            ASSERT_TRUE(whatIf);
+            EXPECT_DOUBLE_EQ(whatIf->Price, 100.5);
+            EXPECT_EQ(whatIf->Qty, 2);
+            EXPECT_EQ(whatIf->BuySell, QChar(u'B'));
+            EXPECT_EQ(whatIf->SettleCode(), S("T0"));
+            EXPECT_EQ(whatIf->Value, 0);
+            EXPECT_EQ(whatIf->CpFirmID, S("MC0002000000"));
             CheckEffectivePrice(deal);
             // A price the yield frame worked out goes as PRICE; no entry type goes.
             deal->frmPrice->edPrice->Clear();
