@@ -27,6 +27,12 @@
 #include "forms/forms_test_helpers.h"
 #include "main_window_test_kit.h"
 #include "program_dialogs.h"
+#include "foundation/settings/user_documents.h"
+#include "rtl/scope_guard.h"
+#include "table/view.h"
+#include "table/grid_bookmarks.h"
+#include "table/view_storage.h"
+#include "windows/base_browse.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "transactions/transaction_dialog.h"
@@ -53,7 +59,7 @@ protected:
       return codes && codes->Records()->Find({S("T0")});
     }));
     // The deal boards, whatever the profile chose before.
-    const QStringList boards{S("SMST"), S("SMNG"), S("SMNV")};
+    const QStringList boards{S("SMST"), S("SMNG"), S("SMNV"), S("EDNG")};
     facade->SelectBoards(boards);
     table::TVyxTable* boardRows = facade->FindVyxTable(S("BOARDS"));
     ASSERT_TRUE(zyntest::WaitUntil([&] {
@@ -74,8 +80,9 @@ protected:
   }
 
   // Triggers the main window's action Name and runs Script on the dialog it opens.
+  // Update false: the caller has asked the action's own update handler already.
   template <class T>
-  void WithDialog(const char* Name, const std::function<void(T* Dialog)>& Script) {
+  void WithDialog(const char* Name, const std::function<void(T* Dialog)>& Script, bool Update = true) {
     QAction* enter = Kit.Window->MainAction(S(Name));
     ASSERT_NE(enter, nullptr) << Name;
     bool opened = false;
@@ -87,7 +94,7 @@ protected:
       Script(dialog);
       dialog->Cancel()->click();
     });
-    Kit.Window->UpdateActions();
+    if (Update) Kit.Window->UpdateActions();
     ASSERT_TRUE(enter->isEnabled()) << Name;
     enter->trigger();
     EXPECT_TRUE(opened) << Name;
@@ -140,6 +147,59 @@ TEST_F(RpsNegdealInTheProgram, TheComplexDealWithTheChooserOnBothTabs) {
     EXPECT_EQ(Dialog->Source->TrdAccBox->title(), S(" Source account "));
     SaveScreenshot(Dialog, S("rps_negdeal_complex_cp_sell.png"));
   });
+}
+
+
+// A received deal's Accept and Counter-edit open the deal dialog in their
+// modes on its row (a security of a known instrument type: the main window
+// opens no deal dialog for an unknown one): the deal's number is the one the
+// dialog answers.
+TEST_F(RpsNegdealInTheProgram, TheReceivedDealsWindowAcceptsAndEditsTheDeal) {
+  const foundation::IResourceModule* previousResources = foundation::MainBplInstance;
+  foundation::MainBplInstance = &foundation::FoundationResources();
+  rtl::ScopeGuard restoreResources([previousResources] { foundation::MainBplInstance = previousResources; });
+  Kit.Window->show();
+  windows::TfrBaseBrowse* received = Kit.OpenTableWindow("ReceivedNegdeals");
+  ASSERT_NE(received, nullptr);
+  table::TVyxView* rows = received->GetGridView() ? received->GetGridView() : received->GetDataSet();
+  int deal = -1;
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    for (int i = 0; rows && i < rows->Records()->Count() && deal < 0; ++i)
+      if (rows->Records()->GetItem(i)->GetDataN(S("DEALNO")).ToInt64() == 699202) deal = i;
+    return deal >= 0;
+  }));
+  received->SetFocused(QPoint(0, deal));
+  // The dialog is chosen by the deal's security: the securities must be in.
+  connection::TIvraManager* facade = Kit.Window->IvraManagerObject();
+  facade->LoadTableAndRefresh(S("SECURITIES"), nullptr, true, nullptr);
+  ASSERT_TRUE(zyntest::WaitUntil([facade] {
+    table::TVyxTable* secs = facade->FindVyxTable(S("SECURITIES"));
+    return secs && secs->Records()->Find({S("EDNG"), S("SIMA")});
+  }));
+  // The row is the one chosen, as a click on it leaves it.
+  table::IVyxBrowser* browser = Kit.Window->ActiveBrowser();
+  ASSERT_NE(browser, nullptr);
+  if (browser->GetSelection()) browser->GetSelection()->Clear();
+  struct Case {
+    const char* Action;
+    transactions::TDialogMode Mode;
+  };
+  auto* window = dynamic_cast<TfmMain*>(Kit.Window.get());
+  ASSERT_NE(window, nullptr);
+  for (const Case& c : {Case{"NegdealAccept", transactions::dmAccept}, Case{"NegdealCpEdit", transactions::dmCpEdit}}) {
+    QAction* action = Kit.Window->MainAction(S(c.Action));
+    ASSERT_NE(action, nullptr) << c.Action;
+    window->NegdealAcceptUpdate(action);
+    WithDialog<TdlgTransRpsNegdealA>(
+        c.Action,
+        [&](TdlgTransRpsNegdealA* Dialog) {
+          EXPECT_EQ(Dialog->Mode(), c.Mode) << c.Action;
+          EXPECT_EQ(Dialog->OrdinalNumber().ToInt64(), 699202) << c.Action;
+          // The answer buys what the second firm sells.
+          EXPECT_EQ(Dialog->GetDirection(), u'B') << c.Action;
+        },
+        false);
+  }
 }
 
 }  // namespace
