@@ -20,6 +20,7 @@
 #include "edition/complex_negdeal.h"
 #include "edition/edition_main.h"
 #include "edition/order_frames.h"
+#include "elements/chooser_frames.h"
 #include "edition/positions_module.h"
 #include "edition/rps_negdeal.h"
 #include "elements/client_code_frame.h"
@@ -110,6 +111,7 @@ TEST_F(RpsNegdealInTheProgram, TheNegdealMenuOpensTheDealWithItsAmountPrompt) {
   WithDialog<TdlgTransRpsNegdealA>("NegdealFromMenu", [](TdlgTransRpsNegdealA* Dialog) {
     Dialog->frmSec->lcBoard->SetKeyValue(S("SMNG"));
     Dialog->frmSec->lcSec->SetKeyValue(S("SIMA"));
+    Dialog->frmSettleCode->lcSettleCode->SetKeyValue(S("T0"));
     Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
     Dialog->frmPrice->edPrice->setText(S("100.50"));
     Dialog->frmQty->edQty->setText(S("25"));
@@ -118,13 +120,19 @@ TEST_F(RpsNegdealInTheProgram, TheNegdealMenuOpensTheDealWithItsAmountPrompt) {
     QApplication::processEvents();
     // The settlement code may come with the security's codes after the pause.
     zyntest::WaitUntil([Dialog] { return !Dialog->frmOrderValue->edOrderValue->EmptyText().isEmpty(); });
-    EXPECT_EQ(Dialog->frmOrderValue->edOrderValue->EmptyText(), S("25,125.00"));
+    EXPECT_EQ(Dialog->frmOrderValue->edOrderValue->EmptyText(), S("25,125.00"))
+        << "board " << Dialog->frmSec->lcBoard->KeyValue().ToString().toStdString() << " security "
+        << Dialog->frmSec->lcSec->KeyValue().ToString().toStdString() << " settlement "
+        << Dialog->frmSettleCode->lcSettleCode->KeyValue().ToString().toStdString();
     // On a board of deals by value the amount edit takes the value's place.
     Dialog->frmSec->lcBoard->SetKeyValue(S("SMNV"));
     Dialog->frmSec->lcSec->SetKeyValue(S("SIMA"));
+    Dialog->frmSettleCode->lcSettleCode->SetKeyValue(S("T0"));
     Pause();
     QApplication::processEvents();
-    EXPECT_TRUE(Dialog->frmOrderValue->isVisible());
+    EXPECT_TRUE(Dialog->frmOrderValue->isVisible())
+        << "board " << Dialog->frmSec->lcBoard->KeyValue().ToString().toStdString() << " listed "
+        << (Dialog->frmSec->lcBoard->ListSource() ? Dialog->frmSec->lcBoard->ListSource()->Records()->Count() : -1);
     SaveScreenshot(Dialog, S("rps_negdeal.png"));
   });
 }
