@@ -32,6 +32,7 @@
 #include "rtl/scope_guard.h"
 #include "table/view.h"
 #include "table/grid_bookmarks.h"
+#include "table_actions/contained_action.h"
 #include "table/view_storage.h"
 #include "windows/base_browse.h"
 #include "table/record.h"
@@ -81,7 +82,8 @@ protected:
   }
 
   // Triggers the main window's action Name and runs Script on the dialog it opens.
-  // Update false: the caller has asked the action's own update handler already.
+  // Update false: the caller has run the action's own update, as the
+  // program's idle update does for the table windows' actions.
   template <class T>
   void WithDialog(const char* Name, const std::function<void(T* Dialog)>& Script, bool Update = true) {
     QAction* enter = Kit.Window->MainAction(S(Name));
@@ -184,20 +186,21 @@ TEST_F(RpsNegdealInTheProgram, TheReceivedDealsWindowAcceptsAndEditsTheDeal) {
     table::TVyxTable* secs = facade->FindVyxTable(S("SECURITIES"));
     return secs && secs->Records()->Find({S("EDNG"), S("SIMA")});
   }));
-  // The row is the one chosen, as a click on it leaves it.
-  table::IVyxBrowser* browser = Kit.Window->ActiveBrowser();
-  ASSERT_NE(browser, nullptr);
-  if (browser->GetSelection()) browser->GetSelection()->Clear();
+  // A click selects the row it focuses.
+  if (table::TVyxGridBookmarks* selection = received->GetSelection()) {
+    selection->Clear();
+    selection->Append(received->GetCurrent());
+  }
   struct Case {
     const char* Action;
     transactions::TDialogMode Mode;
   };
-  auto* window = dynamic_cast<TfmMain*>(Kit.Window.get());
-  ASSERT_NE(window, nullptr);
   for (const Case& c : {Case{"NegdealAccept", transactions::dmAccept}, Case{"NegdealCpEdit", transactions::dmCpEdit}}) {
     QAction* action = Kit.Window->MainAction(S(c.Action));
     ASSERT_NE(action, nullptr) << c.Action;
-    window->NegdealAcceptUpdate(action);
+    auto* contained = qobject_cast<table::TContainedAction*>(action);
+    ASSERT_NE(contained, nullptr) << c.Action;
+    contained->Update();
     WithDialog<TdlgTransRpsNegdealA>(
         c.Action,
         [&](TdlgTransRpsNegdealA* Dialog) {
