@@ -536,10 +536,60 @@ void TfmMain::MoneyTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxCo
 void TfmMain::MoneyTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenTransferDialog(*this, "TdlgTransMoneyTransferA", Context);
 }
-void TfmMain::NegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// A received deal answered: accepted, or edited for its sender.
+void TfmMain::NegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params || ExecuteHostAction(QStringLiteral("NegdealAccept"), params)) return;
+  OpenReceivedNegdeal(params, transactions::dmAccept);
+}
 void TfmMain::NegdealCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealCpEditExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealCpEditExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (params) OpenReceivedNegdeal(params, transactions::dmCpEdit);
+}
+
+void TfmMain::OpenReceivedNegdeal(table::TVyxParams* Params, transactions::TDialogMode Mode) {
+  const QString name = GetNegdealDialogClass(TransactionInstrumentType(Params), BoardOrderMethods(Params));
+  if (name.isEmpty()) return;
+  ExecuteTransactionDialog(transactions::FindTransactionDialogClass(name), Params, Mode);
+}
+
+// A new negotiated deal of the sender's family: the window's row gives its
+// values when its board opens the same dialog, else the dialog opens empty.
+void TfmMain::NegdealExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  const QString sender = SenderName(Sender);
+  const char16_t kind = IsOneOf(sender, {"SwapNegdealFromMenu", "SwapNegdealFromToolbar"}) ? kSwapInstrument
+                        : sender == QLatin1String("CcpDepositNegdealFromMenu")           ? kDepositInstrument
+                                                                                         : u'\0';
+  const bool ccpRepo = IsOneOf(sender, {"CcpRepoNegdealFromMenu", "CcpRepoNegdealFromToolbar", "CcpRepoNegdealBuy",
+                                        "CcpRepoNegdealSell", "CcpRepoNegdealUsTrades", "CcpDepositNegdealFromMenu"});
+  const QString dialogClass = GetNegdealDialogClass(kind, ccpRepo ? omCcpRepoNegdeals : omNegdeals);
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  table::TVyxParams params;
+  if (Context && Context->GetParams()) params.Assign(Context->GetParams());
+  const uint32_t methods = browser ? BoardOrderMethods(&params) : 0;
+  const bool fromRow = IsOneOf(code, {"Quotebook", "Negdealbook", "RepoNegdealbook"}) ||
+                       (IsOneOf(code, {"Secs", "FoundSecurities", "ReceivedQuotes", "FirmQuotes", "USTrades"}) &&
+                        (methods & (omNegdeals | omCcpRepoNegdeals)));
+  char16_t instrType = browser && browser->GetCurrent() ? GetInstrumentType(browser->GetCurrent()) : u'\0';
+  if (kind == kDepositInstrument && (instrType == kNoNegdealInstrument || instrType == u'S'))
+    instrType = kDepositInstrument;
+  if (fromRow && GetNegdealDialogClass(instrType, methods) == dialogClass) {
+    if (IsOneOf(code, {"Secs", "FoundSecurities"})) {
+      params.Delete(QStringLiteral("SETTLECODE"));
+    } else if (code == QLatin1String("USTrades")) {
+      for (const char* name : {"REPOTERM", "REPORATE", "STARTDISCOUNT", "DEALNO"}) params.Delete(QString::fromLatin1(name));
+      params.Put(QStringLiteral("SETTLECODE"), QStringLiteral("Y0"));
+    } else if (LoadOneNegdeal(&params, false)) {
+      return;  // the dialog opens with the deal's answer
+    }
+  } else {
+    params.Clear();
+  }
+  admin::TdlgLiquidationNetting::UpdateParams(&params);
+  ExecuteTransactionDialog(transactions::FindTransactionDialogClass(dialogClass), &params, transactions::dmEnter);
+}
 void TfmMain::NegdealRejectExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealWdOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -609,7 +659,19 @@ void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>& C
 void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::RpsComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// A complex deal opens on the security of a securities window whose board takes RPS deals.
+void TfmMain::RpsComplexNegdealExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>&) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr;
+  table::TVyxParams params;
+  if (row && IsOneOf(ActiveWindowCode(browser), {"Secs", "FoundSecurities"}) && (BoardOrderMethods(row) & omNegdeals))
+    for (const char* name : {"SECBOARD", "SECCODE"})
+      params.Put(QString::fromLatin1(name), row->GetDataN(QString::fromLatin1(name)));
+  const bool chooser = SenderName(Sender) == QLatin1String("RpsComplexNegdealCP");
+  ExecuteTransactionDialog(transactions::FindTransactionDialogClass(chooser ? QStringLiteral("TdlgTransRpsNegdealComplexCP")
+                                                                            : QStringLiteral("TdlgTransRpsNegdealComplexA")),
+                           &params, transactions::dmEnter);
+}
 void TfmMain::SecTransferChpoComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenTransferDialog(*this, "TdlgTransSecTransferChpoComplex", Context);
 }
@@ -779,7 +841,13 @@ void TfmMain::FirmSecAccountPosUpdate(QObject* Sender) { LeaveDisabled(Sender); 
 void TfmMain::FirmTrdAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ListOrderRefsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::MoneyTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealAcceptUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealAcceptUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* current = browser ? browser->GetCurrent() : nullptr;
+  EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("ReceivedNegdeals") &&
+                         rtl::VarToStr(current->GetDataN(QStringLiteral("STATUS"))) == QLatin1String("O") &&
+                         CanAcceptNegdeal());
+}
 void TfmMain::NegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }

@@ -211,6 +211,8 @@ private:
   void NegdealEditWithdrawn(QObject* Sender, connection::TZarelJob* Job);
   bool LoadOneNegdeal(table::TVyxParams* Params, bool Accept);
   void OneNegdealLoaded(marketdata::TZarelParamedJob* Job);
+  // A received deal's dialog in Mode (accept or counterparty edit), chosen by its board and instrument type.
+  void OpenReceivedNegdeal(table::TVyxParams* Params, transactions::TDialogMode Mode);
   void RemoveBenchmarkParam(table::TVyxParams* Params);
   void CheckPrimaryDistParams(table::TVyxParams* Params);
   // The context's parameters after CheckPrimaryDistParams.

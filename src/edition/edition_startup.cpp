@@ -35,6 +35,8 @@
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/quote_dialogs.h"
+#include "edition/complex_negdeal.h"
+#include "edition/rps_negdeal.h"
 #include "edition/record_date.h"
 #include "edition/repo2_frames.h"
 #include "edition/reports_kv.h"
@@ -359,6 +361,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // The swap, credit and basket REPO deals and the over-the-counter trade.
   RegisterSwapCreditDeals();
   RegisterExtTradeDialog();
+  // The RPS negotiated deals: the deal, the quote accept and the complex deals.
+  RegisterRpsNegdealDialogs();
+  RegisterRpsNegdealComplexDialogs();
   // 14. One validator object per row, shared by all its transactions.
   for (const TValidatorRegistration& row : ValidatorRegistrations())
     Registries.RegisterValidator(row.Transactions, row.ValidatorClass, row.Create());

@@ -177,7 +177,7 @@ TEST_F(TurboInTheProgram, DealBoardSendsTheDealToTheNamedFirm) {
   TfrTurboOrder& frame = OpenFrame("8", row);
   EXPECT_EQ(TurboBuy(frame).toStdString(),
             "NEGDEAL_SMNGSIMA________BSIMTA0000001MC00020000000000100100000000008_______________________________________"
-            "___________________________________________________MC0001000000");
+            "___________________________________________________MC0001000000________________");
 }
 
 TEST_F(TurboInTheProgram, CcpRepoBoardSendsTheRepoOrder) {
