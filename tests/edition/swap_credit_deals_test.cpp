@@ -306,7 +306,7 @@ TEST_F(DealTable, SwapDeals) {
        .Opening = {{"SECBOARD", "SMSW"}, {"SECCODE", "SIMSWAP1"}, {"SETTLECODE", "T0"}, {"ACCOUNT", "SIMTA0000001"}},
        .Steps = {"tab:Buy/Sell", "frmPrice.edPrice=0.0125", "frmQty.edQty=3", "frmCpFirm.lcCpFirm=MC0002000000", "ok"},
        .Sent = {"NEGDEAL SMSWSIMSWAP1    SSIMTA0000001MC00020000000000001250000000003          T0     "
-                "                                                                         MC0001000000"},
+                "                                                                         MC0001000000                "},
        .Inspect =
            [](transactions::TdlgBaseHB* Dialog) {
              TdlgTransSwapNegdeal* swap = Swap(Dialog);
