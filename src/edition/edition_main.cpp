@@ -15,6 +15,7 @@
 #include "edition/positions_services.h"
 #include "edition/primary_dist.h"
 #include "edition/row_dialogs.h"
+#include "edition/table_observers.h"
 #include "elements/member_frames.h"
 #include "foundation/application/action_lists.h"
 #include "foundation/rights/access_manager.h"
@@ -76,6 +77,8 @@ TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::mo
 }
 
 TfmMain::~TfmMain() {
+  // The session may outlive the window: its tables forget our observers.
+  if (fTableObservers) fTableObservers->Detach();
   // The underwriters are read from this window's store.
   TUnderWritersTable::Unload();
   if (gMainForm != this) return;
@@ -335,6 +338,8 @@ void TfmMain::SessionClosed(bool Abnormal) {
 void TfmMain::StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) {
   if (TUnderWritersTable* agents = TUnderWritersTable::Instance(); agents && agents->Store() == Store)
     TUnderWritersTable::Unload();
+  // The observers read no column of a store that goes.
+  if (fTableObservers) fTableObservers->Clear();
   TfmBaseMain::StoreDestroyed(Client, Store);
 }
 

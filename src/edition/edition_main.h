@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 #include "edition/book_updates.h"
 #include "edition/edition_actions.h"
@@ -39,6 +40,8 @@ class TVyxBrowseAction;
 namespace edition {
 
 class IStartupRegistries;
+class ITableObserversHost;
+class TTableObservers;
 
 // The order-method bits of a board as the edition reads them.
 enum : uint32_t {
@@ -143,6 +146,15 @@ public:
   void StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) override;
   void CancelOperations() override;
 
+  // ---- Table observers, signals and auction starts (main_observers.cpp) ----
+  void InitializeDataHandlers(connection::TIvraManager* Facade, table::TVyxStore* Store) override;
+  void PrepareDrawing() override;
+  void SetupSignals(bool AllowResignal) override;
+  void LoadSignalTables() override;
+  TTableObservers* TableObservers() const { return fTableObservers.get(); }
+  // Messages 2024 and 2025: the auction's window opened when its signal is on.
+  void AuctionStarted(uint32_t Msg);
+
   // ---- The action catalogue (edition_actions.h) ----
   const TEditionCatalogue& Catalogue() const { return fCatalogue; }
   // The tool bars and tool windows the catalogue made, in its order.
@@ -159,6 +171,7 @@ public:
                      void (*Show)(QWidget* Owner, table::TVyxStore* Store, table::TVyxParams* Params));
 
 protected:
+  bool event(QEvent* Event) override;
   void LoadCatalogue(foundation::TActionList& List) override;
   void BuildCatalogueMenuBar(
       const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle) override;
@@ -211,6 +224,12 @@ private:
   QList<QToolBar*> fCatalogueBars;
   // The trading-account order types the window offers.
   QString fTrdAccOrderTypes = QStringLiteral("BSW");
+
+  // ---- Table observers (main_observers.cpp) ----
+  std::unique_ptr<ITableObserversHost> fObserversHost;
+  std::unique_ptr<TTableObservers> fTableObservers;
+  bool fProcessingDpAuctionSignal = false;
+  bool fProcessingMMAuctionSignal = false;
 };
 
 }  // namespace edition
