@@ -184,7 +184,13 @@ void TfmMain::AuctionStarted(uint32_t Msg) {
     return;
   // While the notice is up a second start opens nothing more.
   guard = true;
-  const rtl::ScopeGuard release([&guard] { guard = false; });
+  // Run as from the main window's own menu, which leads the action to the window.
+  QObject* component = browse->ActionComponent();
+  browse->SetActionComponent(this);
+  const rtl::ScopeGuard release([&guard, browse, component] {
+    browse->SetActionComponent(component);
+    guard = false;
+  });
   browse->Execute();
   bool& fired = darkPool ? profile->DPAuctsSignalFired : profile->MMAuctsSignalFired;
   if (fired) return;

@@ -4,6 +4,7 @@
 // moment and reason.
 #include <gtest/gtest.h>
 
+
 #include <atomic>
 #include <map>
 #include <set>
@@ -14,7 +15,14 @@
 #include "edition/edition_settings.h"
 #include "edition/table_observers.h"
 #include "forms/forms_test_helpers.h"
+#include "edition_program_kit.h"
+#include "edition/edition_texts.h"
+#include "foundation/settings/user_documents.h"
+#include "foundation/text/message_catalogue.h"
 #include "kept_job_answers.h"
+#include "transactions/transactions_test_kit.h"
+#include "windows/base_browse.h"
+#include "windows/signals.h"
 #include "foundation/application/signal_manager.h"
 #include "marketdata/description/fields.h"
 #include "marketdata/render/cell_formatters.h"
@@ -656,6 +664,102 @@ TEST_F(TableObservers, TransferInformationIsPresentOnlyWhereATableCarriesIt) {
   observers.AddTranInfoFormatters({host.MainAction(L("TransferOrders"))}, market.store.get());
   EXPECT_FALSE(host.Presence[L("TransferInfo")]);
   EXPECT_EQ(host.Presence.count(L("TransferInfo")), 1u);
+}
+
+// ---- In the running program ----
+
+// The edition's main window logged on to the simulated market as SIMTRADER01
+// of MC0001000000, under the edition's own settings (whose profile carries
+// the signals), with the positions module the program makes.
+class TableObserversInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // The edition's table windows and texts come with the program's resources.
+    fPreviousResources = foundation::MainBplInstance;
+    foundation::MainBplInstance = &foundation::FoundationResources();
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    InitEditionTexts();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    Kit.Start();
+    Settings.SetFolder(Kit.Settings().Folder());
+    Settings.GetGlobals()->SetConfirmQuit(true);
+    foundation::OnGetSettings = [this] { return static_cast<foundation::TZarelSettingsManager*>(&Settings); };
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+    ASSERT_TRUE(Kit.Logon()) << Kit.Reports.join(u'\n').toStdString();
+    Kit.Window->show();
+  }
+  void TearDown() override {
+    Kit.Finish();
+    Positions.reset();
+    foundation::MainBplInstance = fPreviousResources;
+  }
+
+  // A deal of 4 SIMA at 101.00 on SMNG, as another terminal sends it: the
+  // fields of NEGDEAL in their order and widths.
+  static std::string Deal(const char* Side, const char* Account, const char* CpFirm) {
+    const std::pair<const char*, int> layout[] = {{"SMNG", 4}, {"SIMA", 12}, {Side, 1}, {Account, 12}, {CpFirm, 12},
+                                                  {"000010100", 9}, {"0000000004", 10}, {"", 10}, {"T0", 12},
+                                                  {"", 12}, {"", 20}, {"", 12}, {"", 12}, {"", 12}, {"", 12}};
+    std::string text;
+    for (const auto& [value, size] : layout) {
+      std::string field = value;
+      field.resize(size_t(size), ' ');
+      text += field;
+    }
+    return text;
+  }
+
+  windows::TSignalItem* Item(const char* Code) {
+    auto* action = qobject_cast<controls::TVyxBrowseAction*>(Kit.Window->MainAction(L(Code)));
+    return action && Kit.Window->SignalManagerObject() ? Kit.Window->SignalManagerObject()->FindItem(action) : nullptr;
+  }
+
+  TKVSettingsManager Settings{false};
+  const foundation::IResourceModule* fPreviousResources = nullptr;
+  std::unique_ptr<TmdlPositions> Positions;
+  mwtest::MainWindowKit Kit;
+};
+
+TEST_F(TableObserversInTheProgram, AReceivedDealRaisesTheSignalsCounterAndItsMatchLowersIt) {
+  windows::TSignalItem* received = Item("ReceivedNegdeals");
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(received->Position, 100);
+  // The deals the market's other firms have sent the firm count once they
+  // arrive, with no window open.
+  ASSERT_TRUE(zyntest::WaitUntil([received] { return received->EverSignalled.Count() > 0; }));
+  const int counted = received->EverSignalled.Count();
+  const int waiting = received->CurrentActive.Count();
+
+  std::string reply;
+  ASSERT_EQ(Kit.Sim().ExecAs("SIMTRADER02", "NEGDEAL", Deal("B", "SIMTA0000002", "MC0001000000"), &reply), 0) << reply;
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return received->EverSignalled.Count() == counted + 1; }));
+  EXPECT_EQ(received->CurrentActive.Count(), waiting + 1);
+
+  // The firm answers it on its terms: both deals match and the counter goes back.
+  ASSERT_EQ(Kit.Sim().ExecAs("SIMTRADER01", "NEGDEAL", Deal("S", "SIMTA0000001", "MC0002000000"), &reply), 0) << reply;
+  EXPECT_TRUE(zyntest::WaitUntil([&] { return received->EverSignalled.Count() == counted; }));
+  EXPECT_EQ(received->CurrentActive.Count(), waiting);
+}
+
+TEST_F(TableObserversInTheProgram, ADarkPoolAuctionStartingInTenMinutesOpensItsWindowOnce) {
+  txtest::ModalScript notice{forms::mrOk};
+  const qsizetype before = Kit.Window->findChildren<windows::TfrBaseBrowse*>().size();
+  std::string reply;
+  ASSERT_EQ(Kit.Sim().ExecAs("SIMTRADER01", "SIM_DPAUCTION_START", "0010", &reply), 0) << reply;
+  ASSERT_TRUE(zyntest::WaitUntil(
+      [&] { return Kit.Window->findChildren<windows::TfrBaseBrowse*>().size() > before && !notice.Shown.empty(); }));
+  // The schedule goes on refreshing: the live event opens nothing more.
+  zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(1500));
+  const QList<windows::TfrBaseBrowse*> opened = Kit.Window->findChildren<windows::TfrBaseBrowse*>();
+  EXPECT_EQ(opened.size(), before + 1);
+  ASSERT_EQ(notice.Shown.size(), 1u);
+  EXPECT_EQ(notice.Shown[0].Text, foundation::ConstText(L("DpAuctionStart")));
 }
 
 }  // namespace
