@@ -65,6 +65,16 @@ bool MomentOf(TVyxRecord* Row, TVyxColumn* Column, rtl::TDateTime& Moment) {
   return true;
 }
 
+// Writes a constant text into a cell: in place as the store's 8-bit bytes,
+// made once by the caller, for the usual 8-bit column, so that no string is
+// made per row.
+void SetText(TVyxRecord* Row, TVyxColumn* Column, const QByteArray& Ansi, const QString& Text) {
+  if (table::IsSingleByteText(Column->DataType()))
+    Row->SetDataP(Column, Ansi.constData(), int(Ansi.size()));
+  else
+    Row->SetDataC(Column, rtl::Variant(Text));
+}
+
 }  // namespace
 
 int64_t WholeMinutesBetween(rtl::TDateTime Now, rtl::TDateTime Moment) {
@@ -81,6 +91,9 @@ int64_t WholeMinutesBetween(rtl::TDateTime Now, rtl::TDateTime Moment) {
   const int64_t ms = std::llround(std::fabs(Moment - Now) * kMsPerDay);
   return ms / 60000;
 }
+
+TTableObservers::TTableObservers(ITableObserversHost& aHost)
+    : fHost(aHost), fClearingBankAnsi(rtl::UnicodeToAnsi(risk::BANKID_Tp)) {}
 
 TTableObservers::~TTableObservers() = default;
 
@@ -261,15 +274,19 @@ void TTableObservers::ReceivedNegdealsChanged(TZarelMessage*, TVyxRecord* Row, T
   if (Reason != urInsert || !c.FromFirmID) return;
   const bool noUser = !c.UserID || Row->GetIsNullC(c.UserID);
   if (noUser && c.CpFirmID && !IsOwnFirm(Row, c.CpFirmID)) {
-    Row->SetDataC(c.FromFirmID, rtl::Variant(fFirm));
+    SetText(Row, c.FromFirmID, fFirmAnsi, fFirm);
     return;
   }
   if (noUser || !fCols.Users.FirmID) return;
   TVyxRecord* user = nullptr;
   if ((c.UserID->IsLookupKey() && c.UserID->TargetField()) || c.UserID->IsReference())
     user = Row->GetAsRowC(c.UserID);
-  if (!user || user->Table() != fCols.Users.Table)
-    user = fCols.Users.Table->Records()->Find(std::vector<rtl::Variant>{Row->GetDataC(c.UserID)});
+  if (!user || user->Table() != fCols.Users.Table) {
+    // The key's one value is kept between rows, so a look-up makes no list.
+    fUserKey.resize(1);
+    fUserKey[0] = Row->GetDataC(c.UserID);
+    user = fCols.Users.Table->Records()->Find(fUserKey);
+  }
   if (user) Row->CopyValueC(c.FromFirmID, user, fCols.Users.FirmID);
 }
 
@@ -313,7 +330,7 @@ void TTableObservers::PrepareNewUsTrade(TVyxRecord* Row) {
       else
         Row->SetDataC(c.SettleTrdAccID, account);
     }
-    if (c.SettleBankID) Row->SetDataC(c.SettleBankID, rtl::Variant(risk::BANKID_Tp));
+    if (c.SettleBankID) SetText(Row, c.SettleBankID, fClearingBankAnsi, risk::BANKID_Tp);
   } else {
     if (c.TrdAccID) Row->CopyValueC(c.SettleTrdAccID, Row, c.TrdAccID);
     if (c.SettleBankID && c.BankID) Row->CopyValueC(c.SettleBankID, Row, c.BankID);

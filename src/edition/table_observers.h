@@ -12,9 +12,11 @@
 // they leave alone. User-interface thread only.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "marketdata/description/message.h"
 #include "rtl/date_time.h"
@@ -129,7 +131,7 @@ struct TObservedColumns {
 
 class TTableObservers {
 public:
-  explicit TTableObservers(ITableObserversHost& aHost) : fHost(aHost) {}
+  explicit TTableObservers(ITableObserversHost& aHost);
   ~TTableObservers();
   TTableObservers(const TTableObservers&) = delete;
   TTableObservers& operator=(const TTableObservers&) = delete;
@@ -208,6 +210,8 @@ private:
   // The firm as the store's 8-bit text, for comparing cells in place.
   QByteArray fFirmAnsi;
   QString fFirm;
+  const QByteArray fClearingBankAnsi;
+  std::vector<rtl::Variant> fUserKey;
   // The signal actions, found once when the observers are wired.
   controls::TVyxBrowseAction *fReceivedNegdeals = nullptr, *fUsTrades = nullptr, *fMarginCalls = nullptr,
                              *fNonConfirmedTrades = nullptr, *fTrades = nullptr;
