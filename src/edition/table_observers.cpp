@@ -108,26 +108,28 @@ bool TTableObservers::Accessible(const char* Code) {
   return action && fHost.ActionAccessible(action);
 }
 
-void TTableObservers::ObserveTable(QAction* Action, marketdata::TUpdateEvent OnUpdate,
-                                   marketdata::TRefreshEvent OnRefresh) {
+void TTableObservers::Wire(QAction* Action,
+                           const std::function<rtl::Ref<marketdata::IMessageObserver>()>& MakeObserver) {
   auto* browse = qobject_cast<controls::TVyxBrowseAction*>(Action);
   TZarelMessage* message = browse ? fHost.FindTable(browse->Table()) : nullptr;
   if (!message) return;
-  rtl::Ref<marketdata::IMessageObserver> observer(
-      new marketdata::TMessageObserver(std::move(OnUpdate), std::move(OnRefresh)));
+  const rtl::Ref<marketdata::IMessageObserver> observer = MakeObserver();
   message->AppendObserver(observer);
   fWired.push_back({browse->Table(), message, observer});
   fObserved.push_back(message);
 }
 
+void TTableObservers::ObserveTable(QAction* Action, marketdata::TUpdateEvent OnUpdate,
+                                   marketdata::TRefreshEvent OnRefresh) {
+  Wire(Action, [&]() -> rtl::Ref<marketdata::IMessageObserver> {
+    return rtl::MakeRef<marketdata::TMessageObserver>(std::move(OnUpdate), std::move(OnRefresh));
+  });
+}
+
 void TTableObservers::ObserveTableAuto(QAction* Action, marketdata::TUpdateEvent OnUpdate, bool AutoRefresh) {
-  auto* browse = qobject_cast<controls::TVyxBrowseAction*>(Action);
-  TZarelMessage* message = browse ? fHost.FindTable(browse->Table()) : nullptr;
-  if (!message) return;
-  rtl::Ref<marketdata::IMessageObserver> observer(new marketdata::TMessageObserver(std::move(OnUpdate), AutoRefresh));
-  message->AppendObserver(observer);
-  fWired.push_back({browse->Table(), message, observer});
-  fObserved.push_back(message);
+  Wire(Action, [&]() -> rtl::Ref<marketdata::IMessageObserver> {
+    return rtl::MakeRef<marketdata::TMessageObserver>(std::move(OnUpdate), AutoRefresh);
+  });
 }
 
 void TTableObservers::Detach() {
@@ -279,8 +281,9 @@ void TTableObservers::ReceivedNegdealsChanged(TZarelMessage*, TVyxRecord* Row, T
   }
   if (noUser || !fCols.Users.FirmID) return;
   TVyxRecord* user = nullptr;
-  if ((c.UserID->IsLookupKey() && c.UserID->TargetField()) || c.UserID->IsReference())
-    user = Row->GetAsRowC(c.UserID);
+  // A user column that refers to its row gives it at once; any other is looked up by its key.
+  TVyxColumn* reference = c.UserID->IsLookupKey() && c.UserID->TargetField() ? c.UserID->TargetField() : c.UserID;
+  if (reference->IsReference()) user = Row->GetAsRowC(c.UserID);
   if (!user || user->Table() != fCols.Users.Table) {
     // The key's one value is kept between rows, so a look-up makes no list.
     fUserKey.resize(1);

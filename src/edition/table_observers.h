@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "marketdata/description/message.h"
@@ -195,6 +196,8 @@ public:
   const std::vector<marketdata::TZarelMessage*>& ObservedTables() const { return fObserved; }
 
 private:
+  // The action's table gets the observer MakeObserver makes, when it exists.
+  void Wire(QAction* Action, const std::function<rtl::Ref<marketdata::IMessageObserver>()>& MakeObserver);
   controls::TVyxBrowseAction* Browse(const char* Code);
   bool Accessible(const char* Code);
   // Signal or forget Row's event of Action (its code).
