@@ -1,10 +1,11 @@
 // What the terminal watches without a window open, made to happen: a
 // negotiated deal answered by its counterparty on the same terms matches
-// (both deals "M"), and the control transaction SIM_DPAUCTION_START makes the
-// first waiting dark-pool event ("y", status "N") of the schedule live,
-// starting MINUTES from the market clock's now.
+// (both deals "M"), and the control transaction SIM_DPAUCTION_START makes a
+// dark-pool event ("y") of the schedule live, starting MINUTES from the
+// market clock's now: the first waiting one (status "N"), else a new one.
 #include "handlers/registry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -91,15 +92,28 @@ Outcome StartDarkPoolAuction(TransContext& Ctx, const TransParams& P) {
   if (!minutes || *minutes < 0 || *minutes > 1440) return Refuse("(2) Invalid parameters: MINUTES");
   LiveTable* schedule = Ctx.M.FindTable("TRADETIME");
   if (!schedule) return Refuse("(9) The market has no trading schedule");
+  const std::string start = MarketClock::TimeText(Ctx.M.Clock().Now() + int64_t(*minutes) * 60'000'000);
+  int64_t last = 0;
   for (size_t i = 0; i < schedule->Rows.size(); ++i) {
+    last = std::max<int64_t>(last, std::stoll("0" + RowText(*schedule, i, "RECID")));
     if (RowText(*schedule, i, "TYPE") != "y" || RowText(*schedule, i, "STATUS") != "N") continue;
-    const int64_t start = Ctx.M.Clock().Now() + int64_t(*minutes) * 60'000'000;
-    Ctx.M.Set(*schedule, i, "TIME", Cell(MarketClock::TimeText(start)));
+    Ctx.M.Set(*schedule, i, "TIME", Cell(start));
     Ctx.M.Set(*schedule, i, "STATUS", Cell("L"));
-    return {0, "(0) Dark-pool auction " + RowText(*schedule, i, "RECID") + " starts at " + RowText(*schedule, i, "TIME"),
-            {}};
+    return {0, "(0) Dark-pool auction " + RowText(*schedule, i, "RECID") + " starts at " + start, {}};
   }
-  return Refuse("(121) No dark-pool auction waits in the schedule");
+  Row values(schedule->Def->Output.size());
+  auto put = [&](const char* Field, const std::string& Value) {
+    const int f = schedule->Def->OutputIndex(Field);
+    if (f >= 0) values[size_t(f)] = Value;
+  };
+  put("RECID", std::to_string(last + 1));
+  put("TIME", start);
+  put("MARKETID", "FNDT");
+  put("BOARDID", "SMBD");
+  put("TYPE", "y");
+  put("STATUS", "L");
+  Ctx.M.Insert(*schedule, std::move(values));
+  return {0, "(0) Dark-pool auction " + std::to_string(last + 1) + " starts at " + start, {}};
 }
 
 const HandlerSource kTableObservers("table_observers.cpp", [] {
