@@ -470,7 +470,12 @@ void TTableObservers::FormatPriceYield(TZarelMessage*, marketdata::TZarelField* 
 }
 
 void TTableObservers::AddPriceYieldFormatter(const QStringList& Names) {
-  if (!fPriceYieldFormatter) fPriceYieldFormatter = marketdata::CreateValueFormatter(&TTableObservers::FormatPriceYield);
+  if (!fPriceYieldFormatter)
+    fPriceYieldFormatter = marketdata::CreateValueFormatter(
+        [](TZarelMessage* Sender, marketdata::TZarelField* Field, const rtl::Variant& Value, int Decimals,
+           const table::TVyxParams* Params, QString& Text) {
+          FormatPriceYield(Sender, Field, Value, Decimals, Params, Text);
+        });
   for (const QString& name : Names) {
     TZarelMessage* message = fHost.FindTransaction(name);
     if (!message) message = fHost.FindTable(name);
