@@ -16,6 +16,7 @@
 #include "edition/primary_dist.h"
 #include "edition/row_dialogs.h"
 #include "edition/wd_packets.h"
+#include "edition/table_observers.h"
 #include "elements/member_frames.h"
 #include "foundation/application/action_lists.h"
 #include "foundation/rights/access_manager.h"
@@ -80,6 +81,8 @@ TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::mo
 
 TfmMain::~TfmMain() {
   ReleaseBankAccFilter();
+  // The session may outlive the window: its tables forget our observers.
+  if (fTableObservers) fTableObservers->Detach();
   // The underwriters are read from this window's store.
   TUnderWritersTable::Unload();
   if (gMainForm != this) return;
@@ -344,6 +347,8 @@ void TfmMain::StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* S
   // The filter's list and the junction read the store that goes.
   ReleaseBankAccFilter();
   if (elements::TUserFirmJunction* join = BrokerJoin(); join && join->Store() == Store) join->SetStore(nullptr);
+  // The observers read no column of a store that goes.
+  if (fTableObservers) fTableObservers->Clear();
   TfmBaseMain::StoreDestroyed(Client, Store);
 }
 

@@ -52,6 +52,8 @@ class TMasterPeer;
 namespace edition {
 
 class IStartupRegistries;
+class ITableObserversHost;
+class TTableObservers;
 
 // The order-method bits of a board as the edition reads them.
 enum : uint32_t {
@@ -170,6 +172,14 @@ public:
   windows::TBankAccGlobalFilter* BankAccFilter() const { return fBankAccFilter.get(); }
   controls::TVyxLookupCombo* BankAccLookup() const { return lcBankAccFilter; }
   QToolButton* BankAccApplyButton() const { return BankAccApply; }
+  // ---- Table observers, signals and auction starts (main_observers.cpp) ----
+  void InitializeDataHandlers(connection::TIvraManager* Facade, table::TVyxStore* Store) override;
+  void PrepareDrawing() override;
+  void SetupSignals(bool AllowResignal) override;
+  void LoadSignalTables() override;
+  TTableObservers* TableObservers() const { return fTableObservers.get(); }
+  // Messages 2024 and 2025: the auction's window opened when its signal is on.
+  void AuctionStarted(uint32_t Msg);
 
   // ---- The action catalogue (edition_actions.h) ----
   const TEditionCatalogue& Catalogue() const { return fCatalogue; }
@@ -190,6 +200,7 @@ protected:
   // ---- Session set-up (session_setup.cpp) ----
   void FormCreate() override;
 
+  bool event(QEvent* Event) override;
   void LoadCatalogue(foundation::TActionList& List) override;
   void BuildCatalogueMenuBar(
       const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle) override;
@@ -280,6 +291,11 @@ private:
   // The classic table menu's market-maker statistics sub-menu and its separator.
   QMenu* fClassicMMStatsMenu = nullptr;
   QAction* fClassicMMStatsSep = nullptr;
+  // ---- Table observers (main_observers.cpp) ----
+  std::unique_ptr<ITableObserversHost> fObserversHost;
+  std::unique_ptr<TTableObservers> fTableObservers;
+  bool fProcessingDpAuctionSignal = false;
+  bool fProcessingMMAuctionSignal = false;
 };
 
 }  // namespace edition
