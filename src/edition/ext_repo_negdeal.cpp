@@ -293,6 +293,17 @@ void TdlgTransExtRepoNegdealA::SettingsChanged() {
 
 void TdlgTransExtRepoNegdealA::BoardChanged(TVyxRecord* BoardRow) {
   TdlgBaseHBBuySell::BoardChanged(BoardRow);
+  ForceBoardDirection();
+}
+
+void TdlgTransExtRepoNegdealA::DisplayParams(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::DisplayParams(Params);
+  // The tabs follow BUYSELL after the board is shown: the board's rule has
+  // the last word.
+  ForceBoardDirection();
+}
+
+void TdlgTransExtRepoNegdealA::ForceBoardDirection() {
   if (!(CurrentOrderMethods() & kPublishedDiscountMethods)) return;
   if (Mode() != transactions::dmEnter && Mode() != transactions::dmPacket) return;
   // On these boards the central bank only borrows securities and every
@@ -329,7 +340,8 @@ bool TdlgTransExtRepoNegdealA::GetRepoSettle(QString& SettleCode, rtl::TDateTime
   TVyxRecord* term = frmRepo2->lcTerm->CurrentRow();
   TVyxRecord* code = frmSettleCode->lcSettleCode->CurrentRow();
   if (!term || !code) return false;
-  SettleDate1 = table::AsDouble(code, "SETTLEDATE");
+  const Variant date = code->GetDataN(QStringLiteral("SETTLEDATE"));
+  SettleDate1 = IsEmptyValue(date) ? 0 : date.ToDateTime();
   SettleDate2 = SettleDate1 + TermDays(frmRepo2);
   SettleCode = table::AsString(code, "SETTLECODE");
   return true;

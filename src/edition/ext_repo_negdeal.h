@@ -114,6 +114,7 @@ public:
   QString DefaultTransName() override;
   void UpdateActions() override;
   void SettingsChanged() override;
+  void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
   void FrameChanged(QObject* Frame, QObject* Control) override;
   void BeforeExecute(table::TVyxParams* Params) override;
@@ -137,6 +138,9 @@ protected:
   void FormCreate() override;
 
 private:
+  // The central bank borrows, every other firm lends, on boards with
+  // published discounts while a deal is entered.
+  void ForceBoardDirection();
   void UpdateRepoHints();
   void RequestRepoDiscount();
   bool FillDiscounts();
