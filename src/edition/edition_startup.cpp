@@ -33,6 +33,7 @@
 #include "edition/positions_module.h"
 #include "edition/quote_dialogs.h"
 #include "edition/record_date.h"
+#include "edition/repo2_frames.h"
 #include "edition/reports_kv.h"
 #include "edition/transfer_dialogs.h"
 #include "edition/withdraw_condition.h"
@@ -333,6 +334,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterRepoRecordDateValidator();
   RegisterFkOrderLimitValidator();
   RegisterCcpRepoInfoFrames();
+  RegisterRepo2Frames();
   RegisterFkOrderLimitsDialog();
   RegisterTransferDialogs();
   RegisterQuoteDialogs();

@@ -281,9 +281,9 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgPlannedOpsEx")));
   for (const char* dialog : {"TdlgTransExtRepoNegdealA", "TdlgTransRfqAcceptExtRepo"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 2) << dialogs.join(u' ').toStdString();
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 3 - 2) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
-    EXPECT_TRUE(dialogs.contains(QString::fromLatin1(frame))) << frame;
+    EXPECT_FALSE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
   EnsureFormsApplication();
   const TCreatableClass depositValue = FindCreatableClass(QStringLiteral("TfrmTransElemDepositValueC"));
