@@ -1,5 +1,6 @@
 #include "edition/ext_repo_negdeal.h"
 
+#include <QCheckBox>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -13,12 +14,14 @@
 #include "connection/session/facade.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
+#include "edition/buy_sell_layout.h"
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_startup.h"
 #include "edition/kv_storage.h"
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/record_date.h"
+#include "edition/repo2_frames.h"
 #include "elements/chooser_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/commission_frames.h"
@@ -116,6 +119,30 @@ QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
   return box;
 }
 
+void ColorInfo(QLabel* Label) {
+  QPalette palette = Label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
+  Label->setPalette(palette);
+}
+
+QLabel* NewInfoLabel(QWidget* Parent) {
+  QLabel* label = elements::AddFrameLabel(
+      Parent, "InfoLabel",
+      QStringLiteral("Specify any two of \"REPO value\", \"Quantity\" and \"Start discount\" parameters"),
+      QRect(0, 0, 200, 34));
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+// The deal never blocks the seller's securities before settlement; a refund
+// rate of 0 is not sent.
+void AddExtRepoParams(table::TVyxParams* Params) {
+  if (!Params) return;
+  Params->Put(QStringLiteral("BLOCKSECURITIES"), Variant(QStringLiteral("N")))->SetVisible(false);
+  transactions::TfrmTransElemRefund::BeforeExecute(Params);
+}
+
 }  // namespace
 
 // ---- The filters ----
@@ -185,12 +212,8 @@ TdlgTransExtRepoNegdealA::TdlgTransExtRepoNegdealA(const transactions::TTransact
   frmMktPrice = named(new elements::TfrmTransElemMktPrice(panel), "frmMktPrice");  // owned by the tab control
   frmMktPrice->move(right, yr);
   yr += frmMktPrice->height() + 4;
-  InfoLabel = elements::AddFrameLabel(
-      panel, "InfoLabel",
-      QStringLiteral("Specify any two of \"REPO value\", \"Quantity\" and \"Start discount\" parameters"),
-      QRect(right, yr, frmRepo2->width(), 34));
-  InfoLabel->setWordWrap(true);
-  InfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  InfoLabel = NewInfoLabel(panel);
+  InfoLabel->setGeometry(right, yr, frmRepo2->width(), 34);
   yr += InfoLabel->height() + 4;
   y = std::max(y, yr);
 
@@ -261,15 +284,15 @@ void TdlgTransExtRepoNegdealA::FormCreate() {
   frmSec->SetShowCurrencyID(true);
   // 4. Any two of value, quantity and start discount make the deal.
   frmQty->SetRequireValue(transactions::rvAny);
-  // 5, 6. The commission of an external REPO deal.
+  // 5, 6. The second leg and the commission of an external REPO deal.
+  frmRepo2->SetRepoMode(risk::TCommissionManager::rfExtRepo);
   frmCommission->RepoMode = risk::TCommissionManager::rfExtRepo;
   frmCommission->IsNegdeal = true;
   frmCommission->OnCommissionQuery = [this](elements::TfrmTransElemCommission* Sender, table::TVyxParams* Params) {
     CommissionQuery(Sender, Params);
   };
   // 7. The account's firm, cleared by the user's firm.
-  frmTrdAccFirm->SetFirmIDName(QStringLiteral("TRDACCFIRMID"));
-  if (Manager()) frmTrdAccFirm->SetClearingFirmID(Manager()->FirmID());
+  SetupTrdAccFirm(frmTrdAccFirm, Manager() ? Manager()->FirmID() : QString());
   // 8.
   ColorInfoLabel();
   // 9. The frames initialise; the rate limits are not asked for here.
@@ -278,11 +301,7 @@ void TdlgTransExtRepoNegdealA::FormCreate() {
   PlaceButtons();
 }
 
-void TdlgTransExtRepoNegdealA::ColorInfoLabel() {
-  QPalette palette = InfoLabel->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
-  InfoLabel->setPalette(palette);
-}
+void TdlgTransExtRepoNegdealA::ColorInfoLabel() { ColorInfo(InfoLabel); }
 
 void TdlgTransExtRepoNegdealA::SettingsChanged() {
   TdlgBaseHBBuySell::SettingsChanged();
@@ -321,13 +340,7 @@ void TdlgTransExtRepoNegdealA::SecurityChanged(TVyxRecord* SecRow) {
 void TdlgTransExtRepoNegdealA::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHBBuySell::FrameChanged(Frame, Control);
   if (!ControlsInitialized()) return;
-  if (Frame == frmMember && Control == frmMember->lcFirm) {
-    QString firm = rtl::VarToStr(frmMember->lcFirm->KeyValue());
-    if (firm.isEmpty() && Manager()) firm = Manager()->FirmID();
-    frmTrdAccFirm->SetClearingFirmID(firm);
-    frmTrdAccFirm->SetFirmID(firm);
-  }
-  if (Frame == frmTrdAccFirm && Control == frmTrdAccFirm->lcFirm) frmTrdAcc->SetFirmID(frmTrdAccFirm->FirmID());
+  FollowFirmChain({frmMember, frmTrdAccFirm, frmTrdAcc}, Control, Manager() ? Manager()->FirmID() : QString());
   if (Frame == frmRepo2 && Control == frmRepo2->lcTerm) RequestRepoDiscount();
   if (Frame == frmTrdAcc || Frame == frmRepo2 || Frame == frmSettleCode || Frame == frmRepoValue || Frame == frmQty ||
       Frame == frmDiscount)
@@ -451,10 +464,7 @@ void TdlgTransExtRepoNegdealA::GatherParams(table::TVyxParams* Params) {
 
 void TdlgTransExtRepoNegdealA::BeforeExecute(table::TVyxParams* Params) {
   TdlgBaseHBBuySell::BeforeExecute(Params);
-  if (!Params) return;
-  // The deal never blocks the seller's securities before settlement.
-  Params->Put(QStringLiteral("BLOCKSECURITIES"), Variant(QStringLiteral("N")))->SetVisible(false);
-  transactions::TfrmTransElemRefund::BeforeExecute(Params);
+  AddExtRepoParams(Params);
 }
 
 QString TdlgTransExtRepoNegdealA::ConfirmPrompt() { return Expanded(Text("ConfirmExtRepoNegdeal")); }
@@ -472,7 +482,7 @@ bool TdlgTransExtRepoNegdealA::CanCalculate(risk::TRMCalculationType Kind) {
   // The dialog shows no maximum.
   if (Kind == risk::rmMaxQty || Kind == risk::rmMaxValue) return false;
   TVyxRecord* account = frmTrdAcc->lcTrdAcc ? frmTrdAcc->lcTrdAcc->CurrentRow() : nullptr;
-  const bool term = frmRepo2->lcTerm->CurrentRow() != nullptr;
+  const bool term = frmRepo2->lcTerm->CurrentRow() != nullptr || frmRepo2->cbOpenRepo->isChecked();
   if (!CurrentSecRow() || !EditHoldsNumber(frmRepo2->edRate) || !term || !frmSettleCode->lcSettleCode->CurrentRow() ||
       !account)
     return false;
@@ -502,6 +512,13 @@ std::unique_ptr<risk::TRMOrder> TdlgTransExtRepoNegdealA::CreateOrder(bool Flag)
   order->SetSettleDate1(date1);
   order->SetSettleDate2(date2);
   order->CpFirmID = rtl::VarToStr(frmCpFirm->lcCpFirm->KeyValue());
+  if (!fIgnoreOpenRepo && frmRepo2->cbOpenRepo->isChecked()) {
+    order->Options.Include(risk::TRMOrder::rmoOpenDateRepo);
+    if (EditHoldsNumber(frmRepo2->edOpenRepoEverGreenTerm))
+      order->OpenRepoEverGreenTerm = int(frmRepo2->edOpenRepoEverGreenTerm->AsInteger());
+  }
+  if (frmRepo2->lcBenchmark && frmRepo2->lcBenchmark->CurrentRow())
+    order->Benchmark = rtl::VarToStr(frmRepo2->lcBenchmark->KeyValue());
   if (TmdlPositions* positions = TmdlPositions::Instance()) {
     positions->PrepareBenchmark(order.get());
     positions->PrepareOpenDateRepo(order.get());
@@ -517,6 +534,103 @@ bool TdlgTransExtRepoNegdealA::CalculateSingleLimit(risk::TRMOrder* Order, doubl
                                                     bool& CommissionAffects) {
   return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
 }
+
+// ---- The complex deal ----
+
+namespace {
+
+TComplexNegdealTraits ExtRepoComplexTraits() {
+  TComplexNegdealTraits traits;
+  traits.Caption = Expanded(QStringLiteral("Enter ${ext_repo} Complex Negdeal"));
+  traits.TransactionName = QStringLiteral("EXT_REPO_COMPLEX_NEGDEAL");
+  traits.ConfirmKey = QStringLiteral("ConfirmExtRepoNegdealComplex");
+  traits.BuyPrompt = QStringLiteral(" Source account ");
+  traits.SellPrompt = QStringLiteral(" Target account ");
+  // A sell deal moves the securities out of the source account.
+  traits.SourceShowsSellPromptOnSell = false;
+  traits.TreasuryRuleWithChooser = false;
+  return traits;
+}
+
+}  // namespace
+
+TdlgTransExtRepoNegdealComplexA::TdlgTransExtRepoNegdealComplexA(const transactions::TTransactionDialogArgs& Args)
+    : TdlgTransExtRepoNegdealComplexA(Args, false) {}
+
+TdlgTransExtRepoNegdealComplexA::TdlgTransExtRepoNegdealComplexA(const transactions::TTransactionDialogArgs& Args,
+                                                                 bool WithChooser)
+    : TdlgBaseNegdealComplex(Args, ExtRepoComplexTraits()) {
+  setObjectName(QStringLiteral("dlgTransExtRepoNegdealComplexA"));
+  auto named = [](auto* Widget, const char* Name) {
+    Widget->setObjectName(QString::fromLatin1(Name));
+    return Widget;
+  };
+  // Created in tab order: the tab's frames, then the accounts below.
+  InfoLabel = NewInfoLabel(BuySell);
+  frmSec = named(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");  // owned by the tab control, as below
+  frmSettleCode = named(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettleCode");
+  Repo1 = NewGroup(BuySell, "Repo1", QStringLiteral(" REPO trade first part "));
+  frmRepoValue = named(new elements::TfrmTransElemRepoValue(Repo1), "frmRepoValue");  // owned by the group, as below
+  frmQty = named(new transactions::TfrmTransElemQtyBaseA(Repo1), "frmQty");
+  frmRepo2 = named(new TExtRepo2Frame(BuySell), "frmRepo2");  // owned by the tab control, as below
+  frmDiscount = named(new elements::TfrmTransElemDiscount(BuySell), "frmDiscount");
+  frmMktPrice = named(new elements::TfrmTransElemMktPrice(BuySell), "frmMktPrice");
+  frmRecordDate = named(new TfrmTransElemRecordDate(BuySell), "frmRecordDate");
+  Source = named(new elements::TfrmTransElemTrdAccGroup(this), "Source");  // owned by the dialog, as below
+  if (WithChooser) frmTrdAccFirm = named(new elements::TfrmTransElemFirm(this), "frmTrdAccFirm");
+  Target = named(new elements::TfrmTransElemTrdAccGroup(this), "Target");
+  frmRefund = named(new transactions::TfrmTransElemRefund(this), "frmRefund");
+  frmMatchRef = named(new elements::TfrmTransElemMatchRef(this), "frmMatchRef");
+  PlaceFrames();
+}
+
+TdlgTransExtRepoNegdealComplexA::~TdlgTransExtRepoNegdealComplexA() = default;
+
+void TdlgTransExtRepoNegdealComplexA::PlaceFrames() {
+  const int width = std::max({frmSec->width(), frmRepo2->width(), frmDiscount->width()}) + 32;
+  InfoLabel->setGeometry(8, 34, width - 32, 34);
+  int y = StackFrames({frmSec, frmSettleCode}, 8, 34 + InfoLabel->height() + kStackGap);
+  frmRecordDate->move(frmSec->x() + frmSec->width() + 2, frmSec->y() + 2);
+  const int inner = StackFrames({frmRepoValue, frmQty}, 0, 20);
+  Repo1->setGeometry(8, y, width - 32, inner);
+  Repo1->findChild<QLabel*>(QStringLiteral("Caption"))->setGeometry(0, 0, width - 32, 17);
+  y += Repo1->height() + kStackGap;
+  const int bottom = StackFrames({frmRepo2, frmDiscount, frmMktPrice}, 8, y) + 4;
+  PlaceBuySellTabs(this, width, bottom);
+  const int below = StackFrames({Source, frmTrdAccFirm, Target, frmRefund, frmMatchRef}, 8, bottom + 8);
+  PlaceBuySellButtons(this, width, below);
+}
+
+void TdlgTransExtRepoNegdealComplexA::FormCreate() {
+  SetupSecurityFilter(frmSec);
+  frmSec->SetShowCurrencyID(true);
+  // Any two of value, quantity and start discount make the deal.
+  frmQty->SetRequireValue(transactions::rvAny);
+  frmRepo2->SetRepoMode(risk::TCommissionManager::rfExtRepo);
+  ColorInfo(InfoLabel);
+  TdlgBaseNegdealComplex::FormCreate();
+  frmRepo2->PriceLimits->hide();
+  PlaceFrames();
+}
+
+QString TdlgTransExtRepoNegdealComplexA::ConfirmPrompt() { return Expanded(TdlgBaseNegdealComplex::ConfirmPrompt()); }
+
+void TdlgTransExtRepoNegdealComplexA::SettingsChanged() {
+  TdlgBaseNegdealComplex::SettingsChanged();
+  ColorInfo(InfoLabel);
+}
+
+void TdlgTransExtRepoNegdealComplexA::BeforeExecute(table::TVyxParams* Params) {
+  TdlgBaseNegdealComplex::BeforeExecute(Params);
+  AddExtRepoParams(Params);
+}
+
+TdlgTransExtRepoNegdealComplexCP::TdlgTransExtRepoNegdealComplexCP(const transactions::TTransactionDialogArgs& Args)
+    : TdlgTransExtRepoNegdealComplexA(Args, true) {
+  setObjectName(QStringLiteral("dlgTransExtRepoNegdealComplexCP"));
+}
+
+TdlgTransExtRepoNegdealComplexCP::~TdlgTransExtRepoNegdealComplexCP() = default;
 
 // ---- The rate check ----
 
@@ -554,17 +668,23 @@ int TExtRepoNegdealRateValidator::Validate(transactions::TValidationManager* Man
 
 // ---- Registration ----
 
+namespace {
+
+// Asked again at every start-up: a stand-in registered under the name and
+// withdrawn later leaves the name free.
+template <class T>
+void RegisterOnce() {
+  const QString name = QString::fromLatin1(T::kClassName);
+  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<T>(name);
+}
+
+}  // namespace
+
 void RegisterExtRepoNegdealDialogs() {
-  for (const char* name : {TdlgTransExtRepoNegdealA::kClassName, TdlgTransRfqAcceptExtRepo::kClassName}) {
-    const QString className = QString::fromLatin1(name);
-    // Asked again at every start-up: a stand-in registered under the name
-    // and withdrawn later leaves the name free.
-    if (transactions::FindTransactionDialogClass(className)) continue;
-    if (className == QLatin1String(TdlgTransRfqAcceptExtRepo::kClassName))
-      transactions::RegisterHBDialog<TdlgTransRfqAcceptExtRepo>(className);
-    else
-      transactions::RegisterHBDialog<TdlgTransExtRepoNegdealA>(className);
-  }
+  RegisterOnce<TdlgTransExtRepoNegdealA>();
+  RegisterOnce<TdlgTransRfqAcceptExtRepo>();
+  RegisterOnce<TdlgTransExtRepoNegdealComplexA>();
+  RegisterOnce<TdlgTransExtRepoNegdealComplexCP>();
   SetValidatorClass(QStringLiteral("TExtRepoNegdealRateValidator"),
                     [] { return std::make_unique<TExtRepoNegdealRateValidator>(); });
 }

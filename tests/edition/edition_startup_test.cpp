@@ -279,9 +279,10 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
                              "TdlgTransWdNegdealsA", "TdlgTransRejectNegdealsA"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgPlannedOpsEx")));
-  for (const char* dialog : {"TdlgTransExtRepoNegdealA", "TdlgTransRfqAcceptExtRepo"})
+  for (const char* dialog : {"TdlgTransExtRepoNegdealA", "TdlgTransRfqAcceptExtRepo", "TdlgTransExtRepoNegdealComplexA",
+                             "TdlgTransExtRepoNegdealComplexCP"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 3 - 2) << dialogs.join(u' ').toStdString();
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 3 - 4) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.

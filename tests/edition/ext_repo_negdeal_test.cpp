@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +26,8 @@
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_settings.h"
 #include "edition/edition_texts.h"
+#include "edition/kv_storage.h"
+#include "edition/repo2_frames.h"
 #include "elements/chooser_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/commission_frames.h"
@@ -60,6 +66,18 @@ const TLayout& DealLayout() {
   return layout;
 }
 
+const TLayout& ComplexLayout() {
+  static const TLayout layout = {
+      {"SECCODE", 12},        {"SECBOARD", 4},      {"TRDACCFIRMID", 12},         {"ACCOUNT", 12},
+      {"CLIENTCODE", 12},     {"BROKERREF", 20},    {"BUYSELL", 1},               {"CPFIRMID", 12},
+      {"CPACCOUNT", 12},      {"CPCLIENTCODE", 12}, {"CPBROKERREF", 20},          {"REPOORDERVALUE", 16},
+      {"QUANTITY", 10},       {"MATCHREF", 10},     {"SETTLECODE", 12},           {"REPOTERM", 5},
+      {"ISOPENREPO", 1},      {"OPENREPOEVERGREENTERM", 5}, {"REPORATE", 10},     {"BENCHMARK", 4},
+      {"STARTDISCOUNT", 8},   {"LOWERDISCOUNT", 8}, {"UPPERDISCOUNT", 8},         {"REFUNDRATE", 8},
+      {"BLOCKSECURITIES", 1}};
+  return layout;
+}
+
 class ExtRepoNegdeal : public WhatIfSession {
 protected:
   void SetUp() override {
@@ -69,14 +87,16 @@ protected:
     if (HasFatalFailure()) return;
     InitEditionTexts();
     RegisterExtRepoNegdealDialogs();
-    // The start-up's rate check, once for the whole program.
-    static const bool registered = [] {
+    // The start-up's rate check, unless the program has it already (other
+    // tests may have started the edition, or cleared the list).
+    bool registered = false;
+    for (transactions::TTransactionValidator* validator :
+         transactions::TValidationManager::Validators(S("EXT_REPO_NEGDEAL")))
+      registered = registered || dynamic_cast<TExtRepoNegdealRateValidator*>(validator);
+    if (!registered)
       transactions::TValidationManager::Register(
           QStringList{S("EXT_REPO_NEGDEAL"), S("OPR_EXT_REPO_NEGDEAL"), S("EXT_REPO_COMPLEX_NEGDEAL")},
           std::make_unique<TExtRepoNegdealRateValidator>());
-      return true;
-    }();
-    (void)registered;
     fSettings = std::make_unique<TKVSettingsManager>(false);
     fSettings->SetFolder(fFolder.path());
     fPrevious = foundation::OnGetSettings;
@@ -84,6 +104,9 @@ protected:
     foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
     fSettings->TypedProfile()->ConfirmTransactions = false;
     fSettings->TypedProfile()->AsyncTransactions = false;
+    // The edition's table storage, whose discount accessor the dialog reads.
+    fKv = std::make_unique<TKvStorage>();
+    fKv->CreateAccessors(Manager());
     for (const char* name : {"REPO_DISCOUNT", "BENCHMARKS"})
       Manager()->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([this] { return Row("SECURITIES", {"EPDS", "SIMA"}) && Table("REPO_DISCOUNT"); }));
@@ -92,6 +115,7 @@ protected:
     for (QPointer<TdlgTransExtRepoNegdealA>& dialog : fDialogs) delete dialog.data();
     fDialogs.clear();
     if (fPrevious) foundation::OnGetSettings = fPrevious;
+    fKv.reset();
     WhatIfSession::TearDown();
     connection::RegisterValidationManagerClass({});
   }
@@ -121,7 +145,8 @@ protected:
     if (Edit->OnChange) Edit->OnChange(Edit);
   }
   // The user's input by short names: qty, value, start, rate, term.
-  static void Enter(TdlgTransExtRepoNegdealA* Dialog, const std::map<std::string, const char*>& Input) {
+  template <class TDialog>
+  static void Enter(TDialog* Dialog, const std::map<std::string, const char*>& Input) {
     for (const auto& [name, text] : Input) {
       if (name == "term") {
         Dialog->frmRepo2->lcTerm->SetKeyValue(S(text));
@@ -158,6 +183,7 @@ protected:
     return sent;
   }
   std::vector<QPointer<TdlgTransExtRepoNegdealA>> fDialogs;
+  std::unique_ptr<TKvStorage> fKv;
   QTemporaryDir fFolder;
   std::unique_ptr<TKVSettingsManager> fSettings;
   std::function<foundation::TZarelSettingsManager*()> fPrevious;
@@ -201,7 +227,7 @@ TEST_P(ExtRepoNegdealSends, TheDealGoesOutWithItsOwnFieldsOrNotAtAll) {
   SCOPED_TRACE(c.name);
   const int before = int(Sent("EXT_REPO_NEGDEAL", DealLayout()).size());
   QPointer<TdlgTransExtRepoNegdealA> dialog = Open(c.board);
-  Enter(dialog, c.input);
+  Enter(dialog.data(), c.input);
   txtest::ModalScript script;
   for (int answer : c.answers) script.Add(answer);
   dialog->UpdateActions();
@@ -235,6 +261,17 @@ TEST_F(ExtRepoNegdeal, APublishedDiscountIsFilledInAndSentAndOneOfAHundredLeaves
   EXPECT_EQ(dialog->frmDiscount->edStart->AsFloat(), 20.0);
   EXPECT_EQ(dialog->frmDiscount->edLower->AsFloat(), 15.0);
   EXPECT_EQ(dialog->frmDiscount->edUpper->AsFloat(), 25.0);
+  // The published start discount prices the lots typed: 50 shares at 100, less a fifth.
+  ASSERT_TRUE(zyntest::WaitUntil([dialog] {
+    dialog->UpdateActions();
+    return !dialog->frmRepoValue->edValue->EmptyText().isEmpty();
+  }));
+  EXPECT_EQ(dialog->frmRepoValue->edValue->EmptyText(), S("4,000.00"));
+  if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+    const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+    QDir().mkpath(pictures);
+    dialog->grab().save(pictures + S("/ext_repo_negdeal.png"));
+  }
   const int before = int(Sent("EXT_REPO_NEGDEAL", DealLayout()).size());
   QPointer<TdlgTransExtRepoNegdealA> sending = dialog;
   ASSERT_NO_THROW(dialog->OkClick());
@@ -339,6 +376,60 @@ TEST_F(ExtRepoNegdeal, BlockSecuritiesIsSentButNotShownAndARefundRateOfZeroIsNot
   EXPECT_EQ(params.Get(S("BLOCKSECURITIES")).ToString(), S("N"));
   EXPECT_FALSE(params.Find(S("BLOCKSECURITIES"))->Visible());
   EXPECT_FALSE(params.Find(S("REFUNDRATE")));
+}
+
+TEST_F(ExtRepoNegdeal, TheMainWindowsEntryOpensTheDialogOfItsOwnMethods) {
+  auto* window = static_cast<TfmMain*>(kit.Window.get());
+  QAction* entry = window->MainAction(S("ExtRepoNegdealFromMenu"));
+  ASSERT_TRUE(entry);
+  QPointer<TdlgTransExtRepoNegdealA> shown;
+  txtest::ModalScript script{forms::mrCancel};
+  script.Inspect = [&shown](QDialog* Dialog) { shown = qobject_cast<TdlgTransExtRepoNegdealA*>(Dialog); };
+  window->ExtRepoNegdealExecute(entry, nullptr);
+  // Shown non-modally, it waits among the program's windows.
+  if (!shown)
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TdlgTransExtRepoNegdealA*>(top)) shown = dialog;
+  ASSERT_FALSE(shown.isNull());
+  fDialogs.emplace_back(shown);
+  EXPECT_EQ(shown->TransactionName(), S("EXT_REPO_NEGDEAL"));
+  EXPECT_FALSE(dynamic_cast<TdlgTransRfqAcceptExtRepo*>(shown.data()));
+}
+
+// The complex deal moves the REPO between two accounts of the own firm, which
+// is the counterparty; only the selling tab is offered.
+TEST_F(ExtRepoNegdeal, AComplexDealGoesOutBetweenItsTwoAccounts) {
+  RegisterExtRepoNegdealDialogs();
+  const int before = int(Sent("EXT_REPO_COMPLEX_NEGDEAL", ComplexLayout()).size());
+  QPointer<TdlgTransExtRepoNegdealComplexA> dialog = static_cast<TdlgTransExtRepoNegdealComplexA*>(
+      transactions::CreateHBDialog(S(TdlgTransExtRepoNegdealComplexA::kClassName), nullptr, Manager(),
+                                   Manager()->MainStore(), nullptr, transactions::dmEnter));
+  ASSERT_TRUE(dialog);
+  table::TVyxParams params;
+  params.Put(S("SECBOARD"), S("EREP"));
+  params.Put(S("SECCODE"), S("SIMA"));
+  params.Put(S("SETTLECODE"), S("T0"));
+  dialog->RestoreParams(&params);
+  dialog->show();
+  EXPECT_EQ(dialog->windowTitle().contains(S("Complex Negdeal")), true);
+  ASSERT_EQ(dialog->BuySellTabs->count(), 1);
+  EXPECT_EQ(dialog->GetDirection(), u'S');
+  EXPECT_EQ(dialog->Source->TrdAccBox->title(), S(" Source account "));
+  EXPECT_EQ(dialog->Target->TrdAccBox->title(), S(" Target account "));
+  dialog->Source->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
+  dialog->Target->lcTrdAcc->SetKeyValue(S("SIMTA0000001"));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return dialog->frmRepo2->SettleCodesLoaded(); }));
+  Enter(dialog.data(), {{"qty", "5"}, {"term", "7"}, {"rate", "7.5"}, {"start", "10"}});
+  ASSERT_TRUE(dialog->Ok()->isEnabled());
+  ASSERT_NO_THROW(dialog->OkClick());
+  zyntest::WaitUntil([&] { return !dialog || !dialog->isVisible(); });
+  const QStringList sent = Sent("EXT_REPO_COMPLEX_NEGDEAL", ComplexLayout()).mid(before);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].toStdString(),
+            std::string("SECCODE=SIMA SECBOARD=EREP ACCOUNT=SIMTA0000001 BUYSELL=S CPFIRMID=MC0001000000 "
+                        "CPACCOUNT=SIMTA0000001 QUANTITY=0000000005 SETTLECODE=T0 REPOTERM=00007 "
+                        "REPORATE=00000007.5 STARTDISCOUNT=00001000 BLOCKSECURITIES=N"));
+  delete dialog.data();
 }
 
 // The rate that counts is REPORATE plus the benchmark named, or on a
