@@ -171,71 +171,30 @@ TdlgTransExtRepoNegdealA::TdlgTransExtRepoNegdealA(const transactions::TTransact
     Widget->setObjectName(QString::fromLatin1(Name));
     return Widget;
   };
-
-  // The left column: who trades what, and the first leg.
-  int y = 32;
-  frmMember = named(new elements::TfrmTransElemMember(panel), "frmMember");  // owned by the tab control
-  frmMember->move(8, y);
-  y += frmMember->height() + 4;
-  frmSec = named(new elements::TfrmTransElemSecSettlA(panel), "frmSec");  // owned by the tab control
-  frmSec->move(8, y);
-  y += frmSec->height() + 4;
-  frmRepoValue = named(new elements::TfrmTransElemRepoValue(nullptr), "frmRepoValue");
-  frmQty = named(new transactions::TfrmTransElemQtyBaseA(nullptr), "frmQty");
-  const int leftWidth = std::max({frmSec->width(), frmMember->width(), frmRepoValue->width(), frmQty->width()});
+  // Created in tab order. The tab's left column: who trades what, and the
+  // first leg; its right column: the counterparty, the settlement and the
+  // second leg.
+  frmMember = named(new elements::TfrmTransElemMember(panel), "frmMember");  // owned by the tab control, as below
+  frmSec = named(new elements::TfrmTransElemSecSettlA(panel), "frmSec");
+  frmCpFirm = named(new TfrmTransElemKvFirm(panel), "frmCpFirm");
+  frmSettleCode = named(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");
   Repo1 = NewGroup(panel, "Repo1", QStringLiteral(" REPO trade first part "));
-  frmRepoValue->setParent(Repo1);  // owned by the group
-  frmRepoValue->move(0, 20);
-  frmQty->setParent(Repo1);  // owned by the group
-  frmQty->move(0, 22 + frmRepoValue->height());
-  Repo1->setGeometry(8, y, leftWidth, 24 + frmRepoValue->height() + frmQty->height());
-  Repo1->findChild<QLabel*>(QStringLiteral("Caption"))->setGeometry(0, 0, leftWidth, 17);
-  y += Repo1->height() + 4;
-  frmDiscount = named(new elements::TfrmTransElemDiscount(panel), "frmDiscount");  // owned by the tab control
-  frmDiscount->move(8, y);
-  y += frmDiscount->height() + 4;
-
-  // The right column: the counterparty, the settlement and the second leg.
-  const int right = 8 + std::max(leftWidth, frmDiscount->width()) + 12;
-  int yr = 32;
-  frmCpFirm = named(new TfrmTransElemKvFirm(panel), "frmCpFirm");  // owned by the tab control
-  frmCpFirm->move(right, yr);
-  yr += frmCpFirm->height() + 4;
-  frmSettleCode = named(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
-  frmSettleCode->move(right, yr);
-  yr += frmSettleCode->height() + 4;
-  frmRepo2 = named(new TExtRepo2Frame(panel), "frmRepo2");  // owned by the tab control
-  frmRepo2->move(right, yr);
-  frmRecordDate = named(new TfrmTransElemRecordDate(panel), "frmRecordDate");  // owned by the tab control
-  frmRecordDate->move(right + frmRepo2->width() - frmRecordDate->width() - 2, yr + 2);
-  yr += frmRepo2->height() + 4;
-  frmMktPrice = named(new elements::TfrmTransElemMktPrice(panel), "frmMktPrice");  // owned by the tab control
-  frmMktPrice->move(right, yr);
-  yr += frmMktPrice->height() + 4;
+  frmRepoValue = named(new elements::TfrmTransElemRepoValue(Repo1), "frmRepoValue");  // owned by the group, as below
+  frmQty = named(new transactions::TfrmTransElemQtyBaseA(Repo1), "frmQty");
+  frmRepo2 = named(new TExtRepo2Frame(panel), "frmRepo2");  // owned by the tab control, as below
+  frmDiscount = named(new elements::TfrmTransElemDiscount(panel), "frmDiscount");
+  frmMktPrice = named(new elements::TfrmTransElemMktPrice(panel), "frmMktPrice");
+  frmRecordDate = named(new TfrmTransElemRecordDate(panel), "frmRecordDate");
   InfoLabel = NewInfoLabel(panel);
-  InfoLabel->setGeometry(right, yr, frmRepo2->width(), 34);
-  yr += InfoLabel->height() + 4;
-  y = std::max(y, yr);
-
-  // Below the tabs' frames: the account, the references and the commission.
-  frmTrdAcc = named(new elements::TfrmTransElemTrdAccGroup(BuySellPanel), "frmTrdAcc");  // owned by the panel
-  frmTrdAcc->move(8, y);
-  frmTrdAccFirm = named(new elements::TfrmTransElemFirm(BuySellPanel), "frmTrdAccFirm");  // owned by the panel
-  frmTrdAccFirm->move(right, y);
-  y += std::max(frmTrdAcc->height(), frmTrdAccFirm->height()) + 4;
-  frmRefund = named(new transactions::TfrmTransElemRefund(BuySellPanel), "frmRefund");  // owned by the panel
-  frmRefund->move(8, y);
+  // Below the tab control: the account, the references and the commission.
+  frmTrdAccFirm = named(new elements::TfrmTransElemFirm(this), "frmTrdAccFirm");  // owned by the dialog, as below
+  frmTrdAcc = named(new elements::TfrmTransElemTrdAccGroup(this), "frmTrdAcc");
+  frmRefund = named(new transactions::TfrmTransElemRefund(this), "frmRefund");
   frmRefund->Refund->setAlignment(Qt::AlignCenter);
-  frmMatchRef = named(new elements::TfrmTransElemMatchRef(BuySellPanel), "frmMatchRef");  // owned by the panel
-  frmMatchRef->move(right, y);
-  y += std::max(frmRefund->height(), frmMatchRef->height()) + 4;
-  frmCommission = named(new elements::TfrmTransElemCommission(BuySellPanel), "frmCommission");  // owned by the panel
-  frmCommission->move(8, y);
-  y += frmCommission->height() + 4;
-  frmRmCheck = named(new elements::TfrmTransElemRmCheck(BuySellPanel), "frmRmCheck");  // owned by the panel
-  frmRmCheck->move(8, y);
-
-  PlaceButtons();
+  frmMatchRef = named(new elements::TfrmTransElemMatchRef(this), "frmMatchRef");
+  frmCommission = named(new elements::TfrmTransElemCommission(this), "frmCommission");
+  frmRmCheck = named(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");
+  PlaceFrames();
 
   OrderValueTimer = new QTimer(this);  // owned by the dialog: it stops with it
   OrderValueTimer->setObjectName(QStringLiteral("OrderValueTimer"));
@@ -252,27 +211,29 @@ bool TdlgTransExtRepoNegdealA::IsAdministratorUser() const {
 
 QString TdlgTransExtRepoNegdealA::DefaultTransName() { return IsAdministratorUser() ? kOprTransName : kTransName; }
 
-void TdlgTransExtRepoNegdealA::PlaceButtons() {
-  int bottom = 0, width = 0;
-  for (QWidget* parent : {BuySell, BuySellPanel})
-    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (child == BuySellPanel || child == BuySellTabs || child->isHidden()) continue;
-      const QRect r = parent == BuySellPanel ? child->geometry().translated(0, BuySellPanel->y()) : child->geometry();
-      bottom = std::max(bottom, r.bottom() + 1);
-      width = std::max(width, r.right() + 1);
-    }
-  width += 8;
-  const int height = bottom + 8;
-  BuySell->setGeometry(8, 8, width, height);
-  BuySellTabs->setGeometry(0, 0, width, 26);
-  BuySellPanel->setGeometry(0, 26, width, height - 26);
-  BuySellPanel->lower();
-  const int buttons = height + 16;
-  Ok()->move(8, buttons);
-  Again->move(width / 2 - Again->width() / 2, buttons);
-  Cancel()->move(width + 8 - Cancel()->width(), buttons);
-  RepeatLink->move(width + 8 - RepeatLink->width(), 10);
-  resize(width + 16, buttons + Ok()->height() + 12);
+void TdlgTransExtRepoNegdealA::PlaceFrames() {
+  // Frames that hide themselves (the member frame of a trader) close their gaps.
+  const int inner = StackFrames({frmRepoValue, frmQty}, 0, 20);
+  const int leftWidth = std::max({frmSec->width(), frmRepoValue->width(), frmQty->width(), frmDiscount->width()});
+  Repo1->setGeometry(0, 0, leftWidth, inner);
+  Repo1->findChild<QLabel*>(QStringLiteral("Caption"))->setGeometry(0, 0, leftWidth, 17);
+  const int left = StackFrames({frmMember, frmSec, Repo1, frmDiscount}, 8, 34);
+  const int right = 8 + leftWidth + 12;
+  const int rightWidth = std::max({frmCpFirm->width(), frmSettleCode->width(), frmRepo2->width()});
+  InfoLabel->resize(rightWidth, 34);
+  const int rightBottom = StackFrames({frmCpFirm, frmSettleCode, frmRepo2, frmMktPrice, InfoLabel}, right, 34);
+  frmRecordDate->move(right + frmRepo2->width() - frmRecordDate->width() - 2, frmRepo2->y() + 2);
+  const int width = right + rightWidth + 24;
+  const int bottom = std::max(left, rightBottom) + 4;
+  PlaceBuySellTabs(this, width, bottom);
+  int y = bottom + 8;
+  frmTrdAcc->move(8, y);
+  frmTrdAccFirm->move(right + 8, y);
+  y += std::max(frmTrdAcc->height(), frmTrdAccFirm->height()) + kStackGap;
+  frmRefund->move(8, y);
+  frmMatchRef->move(right + 8, y);
+  y += std::max(frmRefund->height(), frmMatchRef->height()) + kStackGap;
+  PlaceBuySellButtons(this, width, StackFrames({frmCommission, frmRmCheck}, 8, y));
 }
 
 void TdlgTransExtRepoNegdealA::FormCreate() {
@@ -298,7 +259,7 @@ void TdlgTransExtRepoNegdealA::FormCreate() {
   // 9. The frames initialise; the rate limits are not asked for here.
   TdlgBaseHBBuySell::FormCreate();
   frmRepo2->PriceLimits->hide();
-  PlaceButtons();
+  PlaceFrames();
 }
 
 void TdlgTransExtRepoNegdealA::ColorInfoLabel() { ColorInfo(InfoLabel); }

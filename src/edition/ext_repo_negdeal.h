@@ -150,7 +150,7 @@ private:
   void CommissionQuery(elements::TfrmTransElemCommission* Sender, table::TVyxParams* Params);
   void ColorInfoLabel();
   bool IsAdministratorUser() const;
-  void PlaceButtons();
+  void PlaceFrames();
 
   bool fCompleteRepoParams = false;
   bool fIgnoreOpenRepo = false;
