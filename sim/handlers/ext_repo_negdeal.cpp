@@ -1,10 +1,11 @@
 // External REPO negotiated deals: EXT_REPO_NEGDEAL (and OPR_EXT_REPO_NEGDEAL,
-// the administrator's form for a user of USERFIRMID's firm) sends a REPO to a
-// counterparty firm on a board of external REPO deals (0x400), its first leg
-// given in lots or by its REPO value, its second by term and rate (an open
-// REPO needs no term). EXT_REPO_COMPLEX_NEGDEAL moves the REPO between two
-// accounts and needs the counterparty's account. Every deal rests in NEGDEALS
-// with its REPO fields; PRICE carries the rate.
+// the administrator's form, for the firm of the user USERFIRMID names) sends
+// a REPO to a counterparty firm on a board of external REPO deals (0x400),
+// its first leg given in lots or by its REPO value, its second by term and
+// rate (an open REPO needs no term). EXT_REPO_COMPLEX_NEGDEAL moves the REPO
+// between two accounts and needs the counterparty's account. Every deal
+// rests in NEGDEALS with its REPO fields; PRICE carries the rate.
+#include "handlers/order_fields.h"
 #include "handlers/registry.h"
 
 #include <algorithm>
@@ -13,29 +14,11 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kExtRepoDeals = 0x400;
+using order_fields::ActingFirm;
+using order_fields::ChosenBoardMethods;
+using order_fields::RowOf;
 
-LiveTable& Deals(TransContext& Ctx) {
-  LiveTable* table = Ctx.M.FindTable("NEGDEALS");
-  if (!table) throw std::logic_error("the market has no NEGDEALS table");
-  return *table;
-}
-
-uint32_t BoardMethods(TransContext& Ctx, const std::string& Board) {
-  const LiveTable* boards = Ctx.M.FindTable("BOARDS");
-  if (!boards) return 0;
-  for (size_t i = 0; i < boards->Rows.size(); ++i)
-    if (RowText(*boards, i, "BOARDID") == Board) return uint32_t(std::stoul("0" + RowText(*boards, i, "ORDERMETHODS")));
-  return 0;
-}
-
-bool KnownFirm(TransContext& Ctx, const std::string& Firm) {
-  const LiveTable* firms = Ctx.M.FindTable("FIRMS");
-  if (!firms) return false;
-  for (size_t i = 0; i < firms->Rows.size(); ++i)
-    if (RowText(*firms, i, "FIRMID") == Firm) return true;
-  return false;
-}
+constexpr int64_t kExtRepoDeals = 0x400;
 
 // A number, or false for an empty or unreadable text.
 bool Number(const std::string& Text, double& Value) {
@@ -49,16 +32,19 @@ bool Number(const std::string& Text, double& Value) {
   }
 }
 
-Outcome EnterRepoDeal(TransContext& Ctx, const TransParams& P, bool Complex) {
+Outcome EnterRepoDeal(TransContext& Ctx, const TransParams& P, bool Administrator, bool Complex) {
+  std::string firm;
+  if (auto refused = ActingFirm(Ctx, P, Administrator, firm)) return *refused;
   const std::string board = P.Text("SECBOARD"), code = P.Text("SECCODE");
   if (!Ctx.M.Security(board, code)) return Refuse("(104) Unknown security " + board + " " + code);
-  if (Ctx.ChosenBoards && !Ctx.ChosenBoards->count(board)) return Refuse("(106) Board " + board + " is not selected");
-  if (!(BoardMethods(Ctx, board) & kExtRepoDeals))
-    return Refuse("(109) External REPO deals are not allowed on board " + board);
+  int64_t methods = 0;
+  if (auto refused = ChosenBoardMethods(Ctx, board, methods)) return *refused;
+  if (!(methods & kExtRepoDeals)) return Refuse("(109) External REPO deals are not allowed on board " + board);
   const std::string side = P.Text("BUYSELL");
   if (side != "B" && side != "S") return Refuse("(105) Invalid buy/sell sign");
   const std::string counterparty = P.Text("CPFIRMID");
-  if (counterparty.empty() || !KnownFirm(Ctx, counterparty)) return Refuse("(130) Unknown counterparty " + counterparty);
+  if (counterparty.empty() || !RowOf(Ctx.M.FindTable("FIRMS"), "FIRMID", counterparty))
+    return Refuse("(130) Unknown counterparty " + counterparty);
   if (Complex && P.Text("CPACCOUNT").empty()) return Refuse("(2) Invalid parameters: CPACCOUNT");
   double rate = 0, quantity = 0, value = 0, term = 0;
   if (!Number(P.Text("REPORATE"), rate)) return Refuse("(140) Invalid REPO rate");
@@ -67,7 +53,9 @@ Outcome EnterRepoDeal(TransContext& Ctx, const TransParams& P, bool Complex) {
   if (!lots && !money) return Refuse("(107) Give the quantity or the REPO value");
   const bool open = P.Text("ISOPENREPO") == "Y";
   if (!open && !(Number(P.Text("REPOTERM"), term) && term > 0)) return Refuse("(141) Invalid REPO term");
-  LiveTable& deals = Deals(Ctx);
+  LiveTable* table = Ctx.M.FindTable("NEGDEALS");
+  if (!table) throw std::logic_error("the market has no NEGDEALS table");
+  LiveTable& deals = *table;
   int64_t last = 710000;
   for (size_t i = 0; i < deals.Rows.size(); ++i) last = std::max<int64_t>(last, std::stoll("0" + RowText(deals, i, "DEALNO")));
   const std::string number = std::to_string(last + 1);
@@ -79,9 +67,7 @@ Outcome EnterRepoDeal(TransContext& Ctx, const TransParams& P, bool Complex) {
   put("DEALNO", number);
   put("DEALTIME", MarketClock::TimeText(Ctx.M.Clock().Now()));
   put("STATUS", "O");
-  // The administrator enters the deal for a user of the firm named.
-  const std::string userFirm = P.Text("USERFIRMID");
-  put("FIRMID", userFirm.empty() ? Ctx.User.Firm : userFirm);
+  put("FIRMID", firm);
   put("USERID", Ctx.User.Id);
   for (const char* field : {"CPFIRMID", "SECBOARD", "SECCODE", "BUYSELL", "ACCOUNT", "MATCHREF", "SETTLECODE",
                             "CLIENTCODE", "BROKERREF", "REPORATE", "REPOTERM", "STARTDISCOUNT", "LOWERDISCOUNT",
@@ -96,12 +82,15 @@ Outcome EnterRepoDeal(TransContext& Ctx, const TransParams& P, bool Complex) {
 }
 
 const HandlerSource kExtRepoNegdealSource("ext_repo_negdeal.cpp", [] {
-  auto plain = [](TransContext& Ctx, const TransParams& P) { return EnterRepoDeal(Ctx, P, false); };
-  RegisterTransaction("EXT_REPO_NEGDEAL", plain, {"DEALNO"});
-  RegisterTransaction("OPR_EXT_REPO_NEGDEAL", plain, {"DEALNO"});
   RegisterTransaction(
-      "EXT_REPO_COMPLEX_NEGDEAL", [](TransContext& Ctx, const TransParams& P) { return EnterRepoDeal(Ctx, P, true); },
+      "EXT_REPO_NEGDEAL", [](TransContext& Ctx, const TransParams& P) { return EnterRepoDeal(Ctx, P, false, false); },
       {"DEALNO"});
+  RegisterTransaction(
+      "OPR_EXT_REPO_NEGDEAL",
+      [](TransContext& Ctx, const TransParams& P) { return EnterRepoDeal(Ctx, P, true, false); }, {"DEALNO"});
+  RegisterTransaction(
+      "EXT_REPO_COMPLEX_NEGDEAL",
+      [](TransContext& Ctx, const TransParams& P) { return EnterRepoDeal(Ctx, P, false, true); }, {"DEALNO"});
 });
 
 }  // namespace
