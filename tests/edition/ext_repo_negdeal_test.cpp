@@ -122,16 +122,17 @@ protected:
 
   // A dialog on the board's SIMA, shown, with the first firm's own account,
   // the settlement code T0 and the second firm as counterparty.
-  TdlgTransExtRepoNegdealA* Open(const char* Board, char16_t Direction = u'S') {
+  TdlgTransExtRepoNegdealA* Open(const char* Board, char16_t Direction = u'S', const char* Security = "SIMA",
+                                 const char* SettleCode = "T0") {
     auto* dialog = static_cast<TdlgTransExtRepoNegdealA*>(
         transactions::CreateHBDialog(S(TdlgTransExtRepoNegdealA::kClassName), nullptr, Manager(),
                                      Manager()->MainStore(), nullptr, transactions::dmEnter));
     fDialogs.emplace_back(dialog);
     table::TVyxParams params;
     params.Put(S("SECBOARD"), S(Board));
-    params.Put(S("SECCODE"), S("SIMA"));
+    params.Put(S("SECCODE"), S(Security));
     params.Put(S("BUYSELL"), QString(QChar(Direction)));
-    params.Put(S("SETTLECODE"), S("T0"));
+    params.Put(S("SETTLECODE"), S(SettleCode));
     params.Put(S("CPFIRMID"), S("MC0002000000"));
     dialog->RestoreParams(&params);
     dialog->show();
@@ -148,6 +149,11 @@ protected:
   template <class TDialog>
   static void Enter(TDialog* Dialog, const std::map<std::string, const char*>& Input) {
     for (const auto& [name, text] : Input) {
+      if (name == "benchmark") {
+        Dialog->frmRepo2->lcBenchmark->SetKeyValue(S(text));
+        EXPECT_TRUE(Dialog->frmRepo2->lcBenchmark->CurrentRow()) << text;
+        continue;
+      }
       if (name == "term") {
         Dialog->frmRepo2->lcTerm->SetKeyValue(S(text));
         EXPECT_TRUE(Dialog->frmRepo2->lcTerm->CurrentRow()) << text;
@@ -204,6 +210,9 @@ struct SendCase {
   std::map<std::string, const char*> input;
   std::vector<int> answers;
   const char* sent;
+  const char* security = "SIMA";
+  const char* settleCode = "T0";
+  const char* askedRate = "100.01";
 };
 const SendCase kSendCases[] = {
     {"by quantity", "EREP", {{"qty", "5"}, {"term", "7"}, {"rate", "7.5"}, {"start", "10"}}, {},
@@ -218,6 +227,11 @@ const SendCase kSendCases[] = {
      "QUANTITY=0000000001 SETTLECODE=T0 REPOTERM=00007 REPORATE=0000100.01 BLOCKSECURITIES=N"},
     {"100.01 asked and refused on No", "EREP", {{"qty", "1"}, {"term", "7"}, {"rate", "100.01"}}, {forms::mrNo},
      nullptr},
+    // 96 over the dollar term rate of 4.6 % is a rate of 100.6 %.
+    {"with a benchmark, asked with it and sent on Yes", "R2EX",
+     {{"qty", "2"}, {"term", "7"}, {"rate", "96"}, {"benchmark", "SIMT"}}, {forms::mrYes},
+     "QUANTITY=0000000002 SETTLECODE=R1 REPOTERM=00007 REPORATE=0000000096 BENCHMARK=SIMT BLOCKSECURITIES=N",
+     "SIMRF", "R1", "100.6"},
 };
 
 class ExtRepoNegdealSends : public ExtRepoNegdeal, public ::testing::WithParamInterface<size_t> {};
@@ -226,7 +240,7 @@ TEST_P(ExtRepoNegdealSends, TheDealGoesOutWithItsOwnFieldsOrNotAtAll) {
   const SendCase& c = kSendCases[GetParam()];
   SCOPED_TRACE(c.name);
   const int before = int(Sent("EXT_REPO_NEGDEAL", DealLayout()).size());
-  QPointer<TdlgTransExtRepoNegdealA> dialog = Open(c.board);
+  QPointer<TdlgTransExtRepoNegdealA> dialog = Open(c.board, u'S', c.security, c.settleCode);
   Enter(dialog.data(), c.input);
   txtest::ModalScript script;
   for (int answer : c.answers) script.Add(answer);
@@ -239,7 +253,7 @@ TEST_P(ExtRepoNegdealSends, TheDealGoesOutWithItsOwnFieldsOrNotAtAll) {
   EXPECT_EQ(script.Shown.size(), c.answers.size());
   EXPECT_EQ(script.Unexpected, 0);
   if (!c.answers.empty() && !script.Shown.empty()) {
-    EXPECT_EQ(script.Shown[0].Text, S("Are you sure to enter negdeal with the rate 100.01%?"));
+    EXPECT_EQ(script.Shown[0].Text, S("Are you sure to enter negdeal with the rate %1%?").arg(S(c.askedRate)));
     EXPECT_EQ(script.Shown[0].Buttons, (QList<int>{forms::mrYes, forms::mrNo}));
     EXPECT_EQ(script.Shown[0].DefaultButton, forms::mrNo);
   }
@@ -249,7 +263,7 @@ TEST_P(ExtRepoNegdealSends, TheDealGoesOutWithItsOwnFieldsOrNotAtAll) {
     return;
   }
   ASSERT_EQ(sent.size(), 1);
-  EXPECT_EQ(sent[0].toStdString(), Deal(c.board, c.sent).toStdString());
+  EXPECT_EQ(sent[0].toStdString(), Deal(c.board, c.sent).replace(S("SIMA"), S(c.security)).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtRepoNegdealSends, ::testing::Range(size_t(0), std::size(kSendCases)));
