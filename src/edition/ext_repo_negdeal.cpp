@@ -18,6 +18,7 @@
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_startup.h"
 #include "edition/kv_storage.h"
+#include "edition/market_helpers.h"
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/record_date.h"
@@ -96,18 +97,6 @@ int TermDays(TExtRepo2Frame* Frame) {
 
 QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
 
-// A hidden filter parameter that the window never stores.
-table::TVyxParam* HiddenFilter(table::TVyxParams* Params, const QString& Name, table::TVyxRelation Relation) {
-  table::TVyxParam* param = Params->Need(Name);
-  param->SetValue(Variant::Null());
-  param->SetRelation(Relation);
-  param->SetVisible(false);
-  table::TVyxParamOptions options = param->Options();
-  options.Exclude(table::poStorable);
-  param->SetOptions(options);
-  return param;
-}
-
 QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
   auto* box = new QWidget(Parent);  // owned by Parent
   box->setObjectName(QString::fromLatin1(Name));
@@ -150,13 +139,13 @@ void AddExtRepoParams(table::TVyxParams* Params) {
 void SetupBoardFilter(transactions::TfrmTransElemSec* Frame, bool Credit) {
   Frame->OrderMethods().Add(kExtRepoNegdealMethods, foundation::mmAnyBitSet);
   Frame->OrderMethods().Add(kCcpRepoNegdealMethods, foundation::mmNoneBitSet);
-  HiddenFilter(Frame->BoardsFilter(), QStringLiteral("MARKETID"), Credit ? table::prEQ : table::prNE)
+  PrepareFilter(Frame->BoardsFilter(), QStringLiteral("MARKETID"), Credit ? table::prEQ : table::prNE)
       ->SetValue(Variant(kCreditMarket));
 }
 
 void SetupSecurityFilter(transactions::TfrmTransElemSec* Frame) {
   SetupBoardFilter(Frame, false);
-  table::TVyxParam* types = HiddenFilter(Frame->SecurityFilter(), QStringLiteral("SECTYPE"), table::prNE);
+  table::TVyxParam* types = PrepareFilter(Frame->SecurityFilter(), QStringLiteral("SECTYPE"), table::prNE);
   for (const char* type : {"G", "H", "L"}) types->Items()->Add()->SetValue(Variant(QString::fromLatin1(type)));
 }
 
