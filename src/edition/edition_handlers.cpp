@@ -7,6 +7,7 @@
 #include "connection/library/jobs.h"
 #include "connection/session/facade.h"
 #include "connection/session/session_coordinator.h"
+#include "controls/actions/context_action.h"
 #include "edition/calculators_risk_change.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/planned_ops.h"
@@ -182,8 +183,6 @@ void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>
   ChooseExchangeSellBoard(&params, session ? session->FindVyxTable(QStringLiteral("BOARDS")) : nullptr);
   ShowAcceptPacketDialog(*this, QString::fromLatin1(TdlgExchangePacket::kClassName), QStringLiteral("NEGDEAL"), &params);
 }
-void TfmMain::ExtRepoComplexNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ExtRepoNegdealExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowFkOrderLimits(this); }
@@ -329,6 +328,91 @@ void TfmMain::RepoQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Con
   // A security's row knows no settlement code of a quote.
   if (params && fromSecurity) params->Delete(QStringLiteral("SETTLECODE"));
   OpenWithParams(*this, GetQuoteDialogClass(kExtRepoQuoteOrderMethods), params);
+}
+
+// ---- External REPO, REPO-with-basket and credit deals ----
+
+void TfmMain::ExtRepoNegdealExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  const QString sender = SenderName(Sender);
+  const char16_t kind =
+      IsOneOf(sender, {"CreditNegdealFromMenu", "CreditNegdealFromToolbar"}) ? kDepositInstrument : u'\0';
+  // The entry's own methods choose the dialog: external REPO, its buy and
+  // sell forms, REPO with basket, credit.
+  auto* action = dynamic_cast<controls::TVyxContextAction*>(Sender);
+  const QString dialogClass = GetNegdealDialogClass(kind, action ? action->OrderMethods() : uint32_t(omExtRepo));
+  table::TVyxParams none;
+  table::TVyxParams* params = Context && Context->GetParams() ? Context->GetParams() : &none;
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  const uint32_t methods = browser ? BoardOrderMethods(params) : 0;
+  const bool fromRow = IsOneOf(code, {"RepoQuotebook", "RepoNegdealbook"}) ||
+                       (IsOneOf(code, {"Secs", "FoundSecurities", "FirmQuotes", "USTrades"}) && (methods & omExtRepo)) ||
+                       (IsOneOf(code, {"Secs", "Baskets"}) && (methods & omBktRepo));
+  if (fromRow && GetNegdealDialogClass(kind, methods) == dialogClass) {
+    if (IsOneOf(code, {"Secs", "FoundSecurities"})) {
+      params->Delete(QStringLiteral("SETTLECODE"));
+    } else if (code == QLatin1String("USTrades")) {
+      for (const char* name : {"REPOTERM", "REPORATE", "STARTDISCOUNT", "DEALNO"})
+        params->Delete(QString::fromLatin1(name));
+      params->Put(QStringLiteral("SETTLECODE"), rtl::Variant(QStringLiteral("S0")));
+    } else if (LoadOneNegdeal(params, false)) {
+      // The dialog opens with the deal when its row arrives.
+      return;
+    }
+  } else {
+    params->Clear();
+  }
+  SetupClientCodeParams(params);
+  admin::TdlgLiquidationNetting::UpdateParams(params);
+  ExecuteTransactionDialog(dialogClass.isEmpty() ? nullptr : transactions::FindTransactionDialogClass(dialogClass),
+                           params, transactions::dmEnter);
+}
+
+void TfmMain::ExtRepoComplexNegdealExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>&) {
+  static const std::pair<const char*, const char*> kClasses[] = {
+      {"ExtRepoComplexNegdeal", "TdlgTransExtRepoNegdealComplexA"},
+      {"ExtRepoComplexNegdealCP", "TdlgTransExtRepoNegdealComplexCP"},
+      {"CcpRepoNegdealComplex", "TdlgTransCcpRepoNegdealComplex"},
+      {"CcpRepoNegdealComplexCP", "TdlgTransCcpRepoNegdealComplexCP"}};
+  const QString sender = SenderName(Sender);
+  QString dialogClass;
+  for (const auto& [name, className] : kClasses)
+    if (sender == QLatin1String(name)) dialogClass = QString::fromLatin1(className);
+  // The entries carry no parameters: a security's row gives its board and code.
+  table::TVyxParams params;
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr;
+  if (row && IsOneOf(ActiveWindowCode(browser), {"Secs", "FoundSecurities"}) &&
+      (BoardOrderMethods(row) & (omExtRepo | omCcpRepoNegdeals))) {
+    params.Put(QStringLiteral("SECBOARD"), row->GetDataN(QStringLiteral("SECBOARD")));
+    params.Put(QStringLiteral("SECCODE"), row->GetDataN(QStringLiteral("SECCODE")));
+  }
+  ExecuteTransactionDialog(dialogClass.isEmpty() ? nullptr : transactions::FindTransactionDialogClass(dialogClass),
+                           &params, transactions::dmEnter);
+}
+
+void TfmMain::ExtRepoNegdealBuyUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"RepoQuotebook", "RepoNegdealbook"}) &&
+                         HasAnyOrderMethod(browser, omExtRepo));
+}
+
+void TfmMain::ExtRepoNegdealFromToolbarUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  table::TVyxRecord* security = browser ? FindSecurity(browser) : nullptr;
+  const uint32_t methods = security ? BoardOrderMethods(security) : 0;
+  const bool window =
+      (IsOneOf(code, {"Secs", "FoundSecurities", "FirmQuotes", "RepoNegdealbook"}) && security &&
+       (methods & omExtRepo) && !(methods & omCcpRepoNegdeals)) ||
+      code == QLatin1String("RepoQuotebook");
+  const bool credit = SenderName(Sender) == QLatin1String("CreditNegdealFromToolbar");
+  EnableWhen(Sender, window && credit == (security && GetInstrumentType(security) == kDepositInstrument));
+}
+
+void TfmMain::ExtRepoNegdealUsTradesUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("USTrades") && HasAnyOrderMethod(browser, omExtRepo));
 }
 
 void TfmMain::WdOrdersConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
@@ -827,9 +911,6 @@ void TfmMain::ConfirmTradesUpdate(QObject* Sender) {
 void TfmMain::CopyOrderUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CopyQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::EditQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ExtRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ExtRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ExtRepoNegdealUsTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtRepoQuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtTradeEnterToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FilterByBankAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }

@@ -8,6 +8,7 @@
 #include "controls/actions/display_actions.h"
 #include "controls/actions/multi_action.h"
 #include "edition/edition_settings.h"
+#include "edition/kv_storage.h"
 #include "edition/importers.h"
 #include "edition/market_helpers.h"
 #include "edition/packet_frames_kv.h"
@@ -77,6 +78,8 @@ struct TPacketKind {
 TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::move(aNeighbours)) {
   gMainForm = this;
   SetEditionMarket(this);
+  // The edition's table accessors follow the window's sessions.
+  new TKvStorage(this);  // owned by the window
 }
 
 TfmMain::~TfmMain() {

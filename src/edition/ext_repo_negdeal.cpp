@@ -1,5 +1,6 @@
 #include "edition/ext_repo_negdeal.h"
 
+#include <QCheckBox>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -13,12 +14,15 @@
 #include "connection/session/facade.h"
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
+#include "edition/buy_sell_layout.h"
 #include "edition/cp_firm_frame.h"
 #include "edition/edition_startup.h"
 #include "edition/kv_storage.h"
+#include "edition/market_helpers.h"
 #include "edition/order_frames.h"
 #include "edition/positions_module.h"
 #include "edition/record_date.h"
+#include "edition/repo2_frames.h"
 #include "elements/chooser_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/commission_frames.h"
@@ -93,18 +97,6 @@ int TermDays(TExtRepo2Frame* Frame) {
 
 QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
 
-// A hidden filter parameter that the window never stores.
-table::TVyxParam* HiddenFilter(table::TVyxParams* Params, const QString& Name, table::TVyxRelation Relation) {
-  table::TVyxParam* param = Params->Need(Name);
-  param->SetValue(Variant::Null());
-  param->SetRelation(Relation);
-  param->SetVisible(false);
-  table::TVyxParamOptions options = param->Options();
-  options.Exclude(table::poStorable);
-  param->SetOptions(options);
-  return param;
-}
-
 QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
   auto* box = new QWidget(Parent);  // owned by Parent
   box->setObjectName(QString::fromLatin1(Name));
@@ -116,6 +108,30 @@ QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
   return box;
 }
 
+void ColorInfo(QLabel* Label) {
+  QPalette palette = Label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
+  Label->setPalette(palette);
+}
+
+QLabel* NewInfoLabel(QWidget* Parent) {
+  QLabel* label = elements::AddFrameLabel(
+      Parent, "InfoLabel",
+      QStringLiteral("Specify any two of \"REPO value\", \"Quantity\" and \"Start discount\" parameters"),
+      QRect(0, 0, 200, 34));
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+// The deal never blocks the seller's securities before settlement; a refund
+// rate of 0 is not sent.
+void AddExtRepoParams(table::TVyxParams* Params) {
+  if (!Params) return;
+  Params->Put(QStringLiteral("BLOCKSECURITIES"), Variant(QStringLiteral("N")))->SetVisible(false);
+  transactions::TfrmTransElemRefund::BeforeExecute(Params);
+}
+
 }  // namespace
 
 // ---- The filters ----
@@ -123,13 +139,13 @@ QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
 void SetupBoardFilter(transactions::TfrmTransElemSec* Frame, bool Credit) {
   Frame->OrderMethods().Add(kExtRepoNegdealMethods, foundation::mmAnyBitSet);
   Frame->OrderMethods().Add(kCcpRepoNegdealMethods, foundation::mmNoneBitSet);
-  HiddenFilter(Frame->BoardsFilter(), QStringLiteral("MARKETID"), Credit ? table::prEQ : table::prNE)
+  PrepareFilter(Frame->BoardsFilter(), QStringLiteral("MARKETID"), Credit ? table::prEQ : table::prNE)
       ->SetValue(Variant(kCreditMarket));
 }
 
 void SetupSecurityFilter(transactions::TfrmTransElemSec* Frame) {
   SetupBoardFilter(Frame, false);
-  table::TVyxParam* types = HiddenFilter(Frame->SecurityFilter(), QStringLiteral("SECTYPE"), table::prNE);
+  table::TVyxParam* types = PrepareFilter(Frame->SecurityFilter(), QStringLiteral("SECTYPE"), table::prNE);
   for (const char* type : {"G", "H", "L"}) types->Items()->Add()->SetValue(Variant(QString::fromLatin1(type)));
 }
 
@@ -144,75 +160,30 @@ TdlgTransExtRepoNegdealA::TdlgTransExtRepoNegdealA(const transactions::TTransact
     Widget->setObjectName(QString::fromLatin1(Name));
     return Widget;
   };
-
-  // The left column: who trades what, and the first leg.
-  int y = 32;
-  frmMember = named(new elements::TfrmTransElemMember(panel), "frmMember");  // owned by the tab control
-  frmMember->move(8, y);
-  y += frmMember->height() + 4;
-  frmSec = named(new elements::TfrmTransElemSecSettlA(panel), "frmSec");  // owned by the tab control
-  frmSec->move(8, y);
-  y += frmSec->height() + 4;
-  frmRepoValue = named(new elements::TfrmTransElemRepoValue(nullptr), "frmRepoValue");
-  frmQty = named(new transactions::TfrmTransElemQtyBaseA(nullptr), "frmQty");
-  const int leftWidth = std::max({frmSec->width(), frmMember->width(), frmRepoValue->width(), frmQty->width()});
+  // Created in tab order. The tab's left column: who trades what, and the
+  // first leg; its right column: the counterparty, the settlement and the
+  // second leg.
+  frmMember = named(new elements::TfrmTransElemMember(panel), "frmMember");  // owned by the tab control, as below
+  frmSec = named(new elements::TfrmTransElemSecSettlA(panel), "frmSec");
+  frmCpFirm = named(new TfrmTransElemKvFirm(panel), "frmCpFirm");
+  frmSettleCode = named(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");
   Repo1 = NewGroup(panel, "Repo1", QStringLiteral(" REPO trade first part "));
-  frmRepoValue->setParent(Repo1);  // owned by the group
-  frmRepoValue->move(0, 20);
-  frmQty->setParent(Repo1);  // owned by the group
-  frmQty->move(0, 22 + frmRepoValue->height());
-  Repo1->setGeometry(8, y, leftWidth, 24 + frmRepoValue->height() + frmQty->height());
-  Repo1->findChild<QLabel*>(QStringLiteral("Caption"))->setGeometry(0, 0, leftWidth, 17);
-  y += Repo1->height() + 4;
-  frmDiscount = named(new elements::TfrmTransElemDiscount(panel), "frmDiscount");  // owned by the tab control
-  frmDiscount->move(8, y);
-  y += frmDiscount->height() + 4;
-
-  // The right column: the counterparty, the settlement and the second leg.
-  const int right = 8 + std::max(leftWidth, frmDiscount->width()) + 12;
-  int yr = 32;
-  frmCpFirm = named(new TfrmTransElemKvFirm(panel), "frmCpFirm");  // owned by the tab control
-  frmCpFirm->move(right, yr);
-  yr += frmCpFirm->height() + 4;
-  frmSettleCode = named(new elements::TfrmTransElemSettleCodeA(panel), "frmSettleCode");  // owned by the tab control
-  frmSettleCode->move(right, yr);
-  yr += frmSettleCode->height() + 4;
-  frmRepo2 = named(new TExtRepo2Frame(panel), "frmRepo2");  // owned by the tab control
-  frmRepo2->move(right, yr);
-  frmRecordDate = named(new TfrmTransElemRecordDate(panel), "frmRecordDate");  // owned by the tab control
-  frmRecordDate->move(right + frmRepo2->width() - frmRecordDate->width() - 2, yr + 2);
-  yr += frmRepo2->height() + 4;
-  frmMktPrice = named(new elements::TfrmTransElemMktPrice(panel), "frmMktPrice");  // owned by the tab control
-  frmMktPrice->move(right, yr);
-  yr += frmMktPrice->height() + 4;
-  InfoLabel = elements::AddFrameLabel(
-      panel, "InfoLabel",
-      QStringLiteral("Specify any two of \"REPO value\", \"Quantity\" and \"Start discount\" parameters"),
-      QRect(right, yr, frmRepo2->width(), 34));
-  InfoLabel->setWordWrap(true);
-  InfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  yr += InfoLabel->height() + 4;
-  y = std::max(y, yr);
-
-  // Below the tabs' frames: the account, the references and the commission.
-  frmTrdAcc = named(new elements::TfrmTransElemTrdAccGroup(BuySellPanel), "frmTrdAcc");  // owned by the panel
-  frmTrdAcc->move(8, y);
-  frmTrdAccFirm = named(new elements::TfrmTransElemFirm(BuySellPanel), "frmTrdAccFirm");  // owned by the panel
-  frmTrdAccFirm->move(right, y);
-  y += std::max(frmTrdAcc->height(), frmTrdAccFirm->height()) + 4;
-  frmRefund = named(new transactions::TfrmTransElemRefund(BuySellPanel), "frmRefund");  // owned by the panel
-  frmRefund->move(8, y);
+  frmRepoValue = named(new elements::TfrmTransElemRepoValue(Repo1), "frmRepoValue");  // owned by the group, as below
+  frmQty = named(new transactions::TfrmTransElemQtyBaseA(Repo1), "frmQty");
+  frmRepo2 = named(new TExtRepo2Frame(panel), "frmRepo2");  // owned by the tab control, as below
+  frmDiscount = named(new elements::TfrmTransElemDiscount(panel), "frmDiscount");
+  frmMktPrice = named(new elements::TfrmTransElemMktPrice(panel), "frmMktPrice");
+  frmRecordDate = named(new TfrmTransElemRecordDate(panel), "frmRecordDate");
+  InfoLabel = NewInfoLabel(panel);
+  // Below the tab control: the account, the references and the commission.
+  frmTrdAccFirm = named(new elements::TfrmTransElemFirm(this), "frmTrdAccFirm");  // owned by the dialog, as below
+  frmTrdAcc = named(new elements::TfrmTransElemTrdAccGroup(this), "frmTrdAcc");
+  frmRefund = named(new transactions::TfrmTransElemRefund(this), "frmRefund");
   frmRefund->Refund->setAlignment(Qt::AlignCenter);
-  frmMatchRef = named(new elements::TfrmTransElemMatchRef(BuySellPanel), "frmMatchRef");  // owned by the panel
-  frmMatchRef->move(right, y);
-  y += std::max(frmRefund->height(), frmMatchRef->height()) + 4;
-  frmCommission = named(new elements::TfrmTransElemCommission(BuySellPanel), "frmCommission");  // owned by the panel
-  frmCommission->move(8, y);
-  y += frmCommission->height() + 4;
-  frmRmCheck = named(new elements::TfrmTransElemRmCheck(BuySellPanel), "frmRmCheck");  // owned by the panel
-  frmRmCheck->move(8, y);
-
-  PlaceButtons();
+  frmMatchRef = named(new elements::TfrmTransElemMatchRef(this), "frmMatchRef");
+  frmCommission = named(new elements::TfrmTransElemCommission(this), "frmCommission");
+  frmRmCheck = named(new elements::TfrmTransElemRmCheck(this), "frmRmCheck");
+  PlaceFrames();
 
   OrderValueTimer = new QTimer(this);  // owned by the dialog: it stops with it
   OrderValueTimer->setObjectName(QStringLiteral("OrderValueTimer"));
@@ -229,27 +200,29 @@ bool TdlgTransExtRepoNegdealA::IsAdministratorUser() const {
 
 QString TdlgTransExtRepoNegdealA::DefaultTransName() { return IsAdministratorUser() ? kOprTransName : kTransName; }
 
-void TdlgTransExtRepoNegdealA::PlaceButtons() {
-  int bottom = 0, width = 0;
-  for (QWidget* parent : {BuySell, BuySellPanel})
-    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (child == BuySellPanel || child == BuySellTabs || child->isHidden()) continue;
-      const QRect r = parent == BuySellPanel ? child->geometry().translated(0, BuySellPanel->y()) : child->geometry();
-      bottom = std::max(bottom, r.bottom() + 1);
-      width = std::max(width, r.right() + 1);
-    }
-  width += 8;
-  const int height = bottom + 8;
-  BuySell->setGeometry(8, 8, width, height);
-  BuySellTabs->setGeometry(0, 0, width, 26);
-  BuySellPanel->setGeometry(0, 26, width, height - 26);
-  BuySellPanel->lower();
-  const int buttons = height + 16;
-  Ok()->move(8, buttons);
-  Again->move(width / 2 - Again->width() / 2, buttons);
-  Cancel()->move(width + 8 - Cancel()->width(), buttons);
-  RepeatLink->move(width + 8 - RepeatLink->width(), 10);
-  resize(width + 16, buttons + Ok()->height() + 12);
+void TdlgTransExtRepoNegdealA::PlaceFrames() {
+  // Frames that hide themselves (the member frame of a trader) close their gaps.
+  const int inner = StackFrames({frmRepoValue, frmQty}, 0, 20);
+  const int leftWidth = std::max({frmSec->width(), frmRepoValue->width(), frmQty->width(), frmDiscount->width()});
+  Repo1->setGeometry(0, 0, leftWidth, inner);
+  Repo1->findChild<QLabel*>(QStringLiteral("Caption"))->setGeometry(0, 0, leftWidth, 17);
+  const int left = StackFrames({frmMember, frmSec, Repo1, frmDiscount}, 8, 34);
+  const int right = 8 + leftWidth + 12;
+  const int rightWidth = std::max({frmCpFirm->width(), frmSettleCode->width(), frmRepo2->width()});
+  InfoLabel->resize(rightWidth, 34);
+  const int rightBottom = StackFrames({frmCpFirm, frmSettleCode, frmRepo2, frmMktPrice, InfoLabel}, right, 34);
+  frmRecordDate->move(right + frmRepo2->width() - frmRecordDate->width() - 2, frmRepo2->y() + 2);
+  const int width = right + rightWidth + 24;
+  const int bottom = std::max(left, rightBottom) + 4;
+  PlaceBuySellTabs(this, width, bottom);
+  int y = bottom + 8;
+  frmTrdAcc->move(8, y);
+  frmTrdAccFirm->move(right + 8, y);
+  y += std::max(frmTrdAcc->height(), frmTrdAccFirm->height()) + kStackGap;
+  frmRefund->move(8, y);
+  frmMatchRef->move(right + 8, y);
+  y += std::max(frmRefund->height(), frmMatchRef->height()) + kStackGap;
+  PlaceBuySellButtons(this, width, StackFrames({frmCommission, frmRmCheck}, 8, y));
 }
 
 void TdlgTransExtRepoNegdealA::FormCreate() {
@@ -261,28 +234,24 @@ void TdlgTransExtRepoNegdealA::FormCreate() {
   frmSec->SetShowCurrencyID(true);
   // 4. Any two of value, quantity and start discount make the deal.
   frmQty->SetRequireValue(transactions::rvAny);
-  // 5, 6. The commission of an external REPO deal.
+  // 5, 6. The second leg and the commission of an external REPO deal.
+  frmRepo2->SetRepoMode(risk::TCommissionManager::rfExtRepo);
   frmCommission->RepoMode = risk::TCommissionManager::rfExtRepo;
   frmCommission->IsNegdeal = true;
   frmCommission->OnCommissionQuery = [this](elements::TfrmTransElemCommission* Sender, table::TVyxParams* Params) {
     CommissionQuery(Sender, Params);
   };
   // 7. The account's firm, cleared by the user's firm.
-  frmTrdAccFirm->SetFirmIDName(QStringLiteral("TRDACCFIRMID"));
-  if (Manager()) frmTrdAccFirm->SetClearingFirmID(Manager()->FirmID());
+  SetupTrdAccFirm(frmTrdAccFirm, Manager() ? Manager()->FirmID() : QString());
   // 8.
   ColorInfoLabel();
   // 9. The frames initialise; the rate limits are not asked for here.
   TdlgBaseHBBuySell::FormCreate();
   frmRepo2->PriceLimits->hide();
-  PlaceButtons();
+  PlaceFrames();
 }
 
-void TdlgTransExtRepoNegdealA::ColorInfoLabel() {
-  QPalette palette = InfoLabel->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
-  InfoLabel->setPalette(palette);
-}
+void TdlgTransExtRepoNegdealA::ColorInfoLabel() { ColorInfo(InfoLabel); }
 
 void TdlgTransExtRepoNegdealA::SettingsChanged() {
   TdlgBaseHBBuySell::SettingsChanged();
@@ -293,6 +262,17 @@ void TdlgTransExtRepoNegdealA::SettingsChanged() {
 
 void TdlgTransExtRepoNegdealA::BoardChanged(TVyxRecord* BoardRow) {
   TdlgBaseHBBuySell::BoardChanged(BoardRow);
+  ForceBoardDirection();
+}
+
+void TdlgTransExtRepoNegdealA::DisplayParams(table::TVyxParams* Params) {
+  TdlgBaseHBBuySell::DisplayParams(Params);
+  // The tabs follow BUYSELL after the board is shown: the board's rule has
+  // the last word.
+  ForceBoardDirection();
+}
+
+void TdlgTransExtRepoNegdealA::ForceBoardDirection() {
   if (!(CurrentOrderMethods() & kPublishedDiscountMethods)) return;
   if (Mode() != transactions::dmEnter && Mode() != transactions::dmPacket) return;
   // On these boards the central bank only borrows securities and every
@@ -310,13 +290,7 @@ void TdlgTransExtRepoNegdealA::SecurityChanged(TVyxRecord* SecRow) {
 void TdlgTransExtRepoNegdealA::FrameChanged(QObject* Frame, QObject* Control) {
   TdlgBaseHBBuySell::FrameChanged(Frame, Control);
   if (!ControlsInitialized()) return;
-  if (Frame == frmMember && Control == frmMember->lcFirm) {
-    QString firm = rtl::VarToStr(frmMember->lcFirm->KeyValue());
-    if (firm.isEmpty() && Manager()) firm = Manager()->FirmID();
-    frmTrdAccFirm->SetClearingFirmID(firm);
-    frmTrdAccFirm->SetFirmID(firm);
-  }
-  if (Frame == frmTrdAccFirm && Control == frmTrdAccFirm->lcFirm) frmTrdAcc->SetFirmID(frmTrdAccFirm->FirmID());
+  FollowFirmChain({frmMember, frmTrdAccFirm, frmTrdAcc}, Control, Manager() ? Manager()->FirmID() : QString());
   if (Frame == frmRepo2 && Control == frmRepo2->lcTerm) RequestRepoDiscount();
   if (Frame == frmTrdAcc || Frame == frmRepo2 || Frame == frmSettleCode || Frame == frmRepoValue || Frame == frmQty ||
       Frame == frmDiscount)
@@ -329,7 +303,8 @@ bool TdlgTransExtRepoNegdealA::GetRepoSettle(QString& SettleCode, rtl::TDateTime
   TVyxRecord* term = frmRepo2->lcTerm->CurrentRow();
   TVyxRecord* code = frmSettleCode->lcSettleCode->CurrentRow();
   if (!term || !code) return false;
-  SettleDate1 = table::AsDouble(code, "SETTLEDATE");
+  const Variant date = code->GetDataN(QStringLiteral("SETTLEDATE"));
+  SettleDate1 = IsEmptyValue(date) ? 0 : date.ToDateTime();
   SettleDate2 = SettleDate1 + TermDays(frmRepo2);
   SettleCode = table::AsString(code, "SETTLECODE");
   return true;
@@ -439,10 +414,7 @@ void TdlgTransExtRepoNegdealA::GatherParams(table::TVyxParams* Params) {
 
 void TdlgTransExtRepoNegdealA::BeforeExecute(table::TVyxParams* Params) {
   TdlgBaseHBBuySell::BeforeExecute(Params);
-  if (!Params) return;
-  // The deal never blocks the seller's securities before settlement.
-  Params->Put(QStringLiteral("BLOCKSECURITIES"), Variant(QStringLiteral("N")))->SetVisible(false);
-  transactions::TfrmTransElemRefund::BeforeExecute(Params);
+  AddExtRepoParams(Params);
 }
 
 QString TdlgTransExtRepoNegdealA::ConfirmPrompt() { return Expanded(Text("ConfirmExtRepoNegdeal")); }
@@ -460,7 +432,7 @@ bool TdlgTransExtRepoNegdealA::CanCalculate(risk::TRMCalculationType Kind) {
   // The dialog shows no maximum.
   if (Kind == risk::rmMaxQty || Kind == risk::rmMaxValue) return false;
   TVyxRecord* account = frmTrdAcc->lcTrdAcc ? frmTrdAcc->lcTrdAcc->CurrentRow() : nullptr;
-  const bool term = frmRepo2->lcTerm->CurrentRow() != nullptr;
+  const bool term = frmRepo2->lcTerm->CurrentRow() != nullptr || frmRepo2->cbOpenRepo->isChecked();
   if (!CurrentSecRow() || !EditHoldsNumber(frmRepo2->edRate) || !term || !frmSettleCode->lcSettleCode->CurrentRow() ||
       !account)
     return false;
@@ -490,6 +462,13 @@ std::unique_ptr<risk::TRMOrder> TdlgTransExtRepoNegdealA::CreateOrder(bool Flag)
   order->SetSettleDate1(date1);
   order->SetSettleDate2(date2);
   order->CpFirmID = rtl::VarToStr(frmCpFirm->lcCpFirm->KeyValue());
+  if (!fIgnoreOpenRepo && frmRepo2->cbOpenRepo->isChecked()) {
+    order->Options.Include(risk::TRMOrder::rmoOpenDateRepo);
+    if (EditHoldsNumber(frmRepo2->edOpenRepoEverGreenTerm))
+      order->OpenRepoEverGreenTerm = int(frmRepo2->edOpenRepoEverGreenTerm->AsInteger());
+  }
+  if (frmRepo2->lcBenchmark && frmRepo2->lcBenchmark->CurrentRow())
+    order->Benchmark = rtl::VarToStr(frmRepo2->lcBenchmark->KeyValue());
   if (TmdlPositions* positions = TmdlPositions::Instance()) {
     positions->PrepareBenchmark(order.get());
     positions->PrepareOpenDateRepo(order.get());
@@ -505,6 +484,103 @@ bool TdlgTransExtRepoNegdealA::CalculateSingleLimit(risk::TRMOrder* Order, doubl
                                                     bool& CommissionAffects) {
   return RunningOrderSingleLimit(this, Order, Current, Planned, CommissionAffects);
 }
+
+// ---- The complex deal ----
+
+namespace {
+
+TComplexNegdealTraits ExtRepoComplexTraits() {
+  TComplexNegdealTraits traits;
+  traits.Caption = Expanded(QStringLiteral("Enter ${ext_repo} Complex Negdeal"));
+  traits.TransactionName = QStringLiteral("EXT_REPO_COMPLEX_NEGDEAL");
+  traits.ConfirmKey = QStringLiteral("ConfirmExtRepoNegdealComplex");
+  traits.BuyPrompt = QStringLiteral(" Source account ");
+  traits.SellPrompt = QStringLiteral(" Target account ");
+  // A sell deal moves the securities out of the source account.
+  traits.SourceShowsSellPromptOnSell = false;
+  traits.TreasuryRuleWithChooser = false;
+  return traits;
+}
+
+}  // namespace
+
+TdlgTransExtRepoNegdealComplexA::TdlgTransExtRepoNegdealComplexA(const transactions::TTransactionDialogArgs& Args)
+    : TdlgTransExtRepoNegdealComplexA(Args, false) {}
+
+TdlgTransExtRepoNegdealComplexA::TdlgTransExtRepoNegdealComplexA(const transactions::TTransactionDialogArgs& Args,
+                                                                 bool WithChooser)
+    : TdlgBaseNegdealComplex(Args, ExtRepoComplexTraits()) {
+  setObjectName(QStringLiteral("dlgTransExtRepoNegdealComplexA"));
+  auto named = [](auto* Widget, const char* Name) {
+    Widget->setObjectName(QString::fromLatin1(Name));
+    return Widget;
+  };
+  // Created in tab order: the tab's frames, then the accounts below.
+  InfoLabel = NewInfoLabel(BuySell);
+  frmSec = named(new elements::TfrmTransElemSecSettlA(BuySell), "frmSec");  // owned by the tab control, as below
+  frmSettleCode = named(new elements::TfrmTransElemSettleCodeA(BuySell), "frmSettleCode");
+  Repo1 = NewGroup(BuySell, "Repo1", QStringLiteral(" REPO trade first part "));
+  frmRepoValue = named(new elements::TfrmTransElemRepoValue(Repo1), "frmRepoValue");  // owned by the group, as below
+  frmQty = named(new transactions::TfrmTransElemQtyBaseA(Repo1), "frmQty");
+  frmRepo2 = named(new TExtRepo2Frame(BuySell), "frmRepo2");  // owned by the tab control, as below
+  frmDiscount = named(new elements::TfrmTransElemDiscount(BuySell), "frmDiscount");
+  frmMktPrice = named(new elements::TfrmTransElemMktPrice(BuySell), "frmMktPrice");
+  frmRecordDate = named(new TfrmTransElemRecordDate(BuySell), "frmRecordDate");
+  Source = named(new elements::TfrmTransElemTrdAccGroup(this), "Source");  // owned by the dialog, as below
+  if (WithChooser) frmTrdAccFirm = named(new elements::TfrmTransElemFirm(this), "frmTrdAccFirm");
+  Target = named(new elements::TfrmTransElemTrdAccGroup(this), "Target");
+  frmRefund = named(new transactions::TfrmTransElemRefund(this), "frmRefund");
+  frmMatchRef = named(new elements::TfrmTransElemMatchRef(this), "frmMatchRef");
+  PlaceFrames();
+}
+
+TdlgTransExtRepoNegdealComplexA::~TdlgTransExtRepoNegdealComplexA() = default;
+
+void TdlgTransExtRepoNegdealComplexA::PlaceFrames() {
+  const int width = std::max({frmSec->width(), frmRepo2->width(), frmDiscount->width()}) + 32;
+  InfoLabel->setGeometry(8, 34, width - 32, 34);
+  int y = StackFrames({frmSec, frmSettleCode}, 8, 34 + InfoLabel->height() + kStackGap);
+  frmRecordDate->move(frmSec->x() + frmSec->width() + 2, frmSec->y() + 2);
+  const int inner = StackFrames({frmRepoValue, frmQty}, 0, 20);
+  Repo1->setGeometry(8, y, width - 32, inner);
+  Repo1->findChild<QLabel*>(QStringLiteral("Caption"))->setGeometry(0, 0, width - 32, 17);
+  y += Repo1->height() + kStackGap;
+  const int bottom = StackFrames({frmRepo2, frmDiscount, frmMktPrice}, 8, y) + 4;
+  PlaceBuySellTabs(this, width, bottom);
+  const int below = StackFrames({Source, frmTrdAccFirm, Target, frmRefund, frmMatchRef}, 8, bottom + 8);
+  PlaceBuySellButtons(this, width, below);
+}
+
+void TdlgTransExtRepoNegdealComplexA::FormCreate() {
+  SetupSecurityFilter(frmSec);
+  frmSec->SetShowCurrencyID(true);
+  // Any two of value, quantity and start discount make the deal.
+  frmQty->SetRequireValue(transactions::rvAny);
+  frmRepo2->SetRepoMode(risk::TCommissionManager::rfExtRepo);
+  ColorInfo(InfoLabel);
+  TdlgBaseNegdealComplex::FormCreate();
+  frmRepo2->PriceLimits->hide();
+  PlaceFrames();
+}
+
+QString TdlgTransExtRepoNegdealComplexA::ConfirmPrompt() { return Expanded(TdlgBaseNegdealComplex::ConfirmPrompt()); }
+
+void TdlgTransExtRepoNegdealComplexA::SettingsChanged() {
+  TdlgBaseNegdealComplex::SettingsChanged();
+  ColorInfo(InfoLabel);
+}
+
+void TdlgTransExtRepoNegdealComplexA::BeforeExecute(table::TVyxParams* Params) {
+  TdlgBaseNegdealComplex::BeforeExecute(Params);
+  AddExtRepoParams(Params);
+}
+
+TdlgTransExtRepoNegdealComplexCP::TdlgTransExtRepoNegdealComplexCP(const transactions::TTransactionDialogArgs& Args)
+    : TdlgTransExtRepoNegdealComplexA(Args, true) {
+  setObjectName(QStringLiteral("dlgTransExtRepoNegdealComplexCP"));
+}
+
+TdlgTransExtRepoNegdealComplexCP::~TdlgTransExtRepoNegdealComplexCP() = default;
 
 // ---- The rate check ----
 
@@ -542,17 +618,23 @@ int TExtRepoNegdealRateValidator::Validate(transactions::TValidationManager* Man
 
 // ---- Registration ----
 
+namespace {
+
+// Asked again at every start-up: a stand-in registered under the name and
+// withdrawn later leaves the name free.
+template <class T>
+void RegisterOnce() {
+  const QString name = QString::fromLatin1(T::kClassName);
+  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<T>(name);
+}
+
+}  // namespace
+
 void RegisterExtRepoNegdealDialogs() {
-  for (const char* name : {TdlgTransExtRepoNegdealA::kClassName, TdlgTransRfqAcceptExtRepo::kClassName}) {
-    const QString className = QString::fromLatin1(name);
-    // Asked again at every start-up: a stand-in registered under the name
-    // and withdrawn later leaves the name free.
-    if (transactions::FindTransactionDialogClass(className)) continue;
-    if (className == QLatin1String(TdlgTransRfqAcceptExtRepo::kClassName))
-      transactions::RegisterHBDialog<TdlgTransRfqAcceptExtRepo>(className);
-    else
-      transactions::RegisterHBDialog<TdlgTransExtRepoNegdealA>(className);
-  }
+  RegisterOnce<TdlgTransExtRepoNegdealA>();
+  RegisterOnce<TdlgTransRfqAcceptExtRepo>();
+  RegisterOnce<TdlgTransExtRepoNegdealComplexA>();
+  RegisterOnce<TdlgTransExtRepoNegdealComplexCP>();
   SetValidatorClass(QStringLiteral("TExtRepoNegdealRateValidator"),
                     [] { return std::make_unique<TExtRepoNegdealRateValidator>(); });
 }

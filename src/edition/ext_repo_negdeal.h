@@ -18,6 +18,7 @@
 
 #include "risk/trading/order_calculator.h"
 #include "rtl/date_time.h"
+#include "edition/complex_negdeal.h"
 #include "transactions/repeat_dialogs.h"
 #include "transactions/transaction_validators.h"
 
@@ -44,7 +45,6 @@ class TfrmTransElemFirm;
 class TfrmTransElemMatchRef;
 class TfrmTransElemMember;
 class TfrmTransElemMktPrice;
-class TfrmTransElemRepo2PML;
 class TfrmTransElemRepoValue;
 class TfrmTransElemRmCheck;
 class TfrmTransElemSecSettlA;
@@ -63,6 +63,7 @@ namespace edition {
 
 class TfrmTransElemKvFirm;
 class TfrmTransElemRecordDate;
+class TfrmTransElemRepo2Open;
 
 // Board order-method bits of external REPO deals.
 inline constexpr uint32_t kExtRepoNegdealMethods = 0x400;
@@ -77,8 +78,8 @@ void SetupBoardFilter(transactions::TfrmTransElemSec* Frame, bool Credit);
 // SetupBoardFilter without credit, and no security of type G, H or L.
 void SetupSecurityFilter(transactions::TfrmTransElemSec* Frame);
 
-// The second leg with its term, rate and limits.
-using TExtRepo2Frame = elements::TfrmTransElemRepo2PML;
+// The second leg: term, rate or spread over a benchmark, open date.
+using TExtRepo2Frame = TfrmTransElemRepo2Open;
 
 class TdlgTransExtRepoNegdealA : public transactions::TdlgBaseHBBuySell, public risk::IRMOrderCalculator {
   Q_OBJECT
@@ -114,6 +115,7 @@ public:
   QString DefaultTransName() override;
   void UpdateActions() override;
   void SettingsChanged() override;
+  void DisplayParams(table::TVyxParams* Params) override;
   void GatherParams(table::TVyxParams* Params) override;
   void FrameChanged(QObject* Frame, QObject* Control) override;
   void BeforeExecute(table::TVyxParams* Params) override;
@@ -137,6 +139,9 @@ protected:
   void FormCreate() override;
 
 private:
+  // The central bank borrows, every other firm lends, on boards with
+  // published discounts while a deal is entered.
+  void ForceBoardDirection();
   void UpdateRepoHints();
   void RequestRepoDiscount();
   bool FillDiscounts();
@@ -145,7 +150,7 @@ private:
   void CommissionQuery(elements::TfrmTransElemCommission* Sender, table::TVyxParams* Params);
   void ColorInfoLabel();
   bool IsAdministratorUser() const;
-  void PlaceButtons();
+  void PlaceFrames();
 
   bool fCompleteRepoParams = false;
   bool fIgnoreOpenRepo = false;
@@ -159,6 +164,56 @@ class TdlgTransRfqAcceptExtRepo : public TdlgTransExtRepoNegdealA {
 public:
   static constexpr const char* kClassName = "TdlgTransRfqAcceptExtRepo";
   using TdlgTransExtRepoNegdealA::TdlgTransExtRepoNegdealA;
+};
+
+// The external REPO member of the complex deals: a REPO between a source and
+// a target account, with the own firm as counterparty (the variant
+// TdlgTransExtRepoNegdealComplexCP chooses the firm).
+class TdlgTransExtRepoNegdealComplexA : public TdlgBaseNegdealComplex {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransExtRepoNegdealComplexA";
+
+  explicit TdlgTransExtRepoNegdealComplexA(const transactions::TTransactionDialogArgs& Args);
+  ~TdlgTransExtRepoNegdealComplexA() override;
+
+  QLabel* InfoLabel;
+  elements::TfrmTransElemSecSettlA* frmSec;
+  elements::TfrmTransElemSettleCodeA* frmSettleCode;
+  QWidget* Repo1;
+  elements::TfrmTransElemRepoValue* frmRepoValue;
+  transactions::TfrmTransElemQtyBaseA* frmQty;
+  TExtRepo2Frame* frmRepo2;
+  elements::TfrmTransElemDiscount* frmDiscount;
+  elements::TfrmTransElemMktPrice* frmMktPrice;
+  TfrmTransElemRecordDate* frmRecordDate;
+  // Only in the variant with the counterparty firm chooser.
+  elements::TfrmTransElemFirm* frmTrdAccFirm = nullptr;
+  transactions::TfrmTransElemRefund* frmRefund;
+  elements::TfrmTransElemMatchRef* frmMatchRef;
+
+  QString ConfirmPrompt() override;
+  void SettingsChanged() override;
+  void BeforeExecute(table::TVyxParams* Params) override;
+
+protected:
+  // WithChooser: the variant's layout, with frmTrdAccFirm.
+  TdlgTransExtRepoNegdealComplexA(const transactions::TTransactionDialogArgs& Args, bool WithChooser);
+  void FormCreate() override;
+
+private:
+  void PlaceFrames();
+};
+
+class TdlgTransExtRepoNegdealComplexCP : public TdlgTransExtRepoNegdealComplexA {
+  Q_OBJECT
+
+public:
+  static constexpr const char* kClassName = "TdlgTransExtRepoNegdealComplexCP";
+
+  explicit TdlgTransExtRepoNegdealComplexCP(const transactions::TTransactionDialogArgs& Args);
+  ~TdlgTransExtRepoNegdealComplexCP() override;
 };
 
 class TExtRepoNegdealRateValidator : public transactions::TTransactionValidator {

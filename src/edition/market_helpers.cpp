@@ -13,18 +13,6 @@ IEditionMarket* gMarket = nullptr;
 
 bool InList(const QStringList& List, const QString& Board) { return List.contains(Board, Qt::CaseSensitive); }
 
-// A hidden filter parameter that is never stored with the window.
-table::TVyxParam* PrepareFilter(table::TVyxParams* Params, const QString& Name, table::TVyxRelation Relation) {
-  table::TVyxParam* param = Params->Need(Name);
-  param->SetValue(rtl::Variant::Null());
-  param->SetRelation(Relation);
-  param->SetVisible(false);
-  table::TVyxParamOptions options = param->Options();
-  options.Exclude(table::poStorable);
-  param->SetOptions(options);
-  return param;
-}
-
 void AddValues(table::TVyxParam* Param, const QStringList& Values) {
   for (const QString& value : Values) Param->Items()->Add()->SetValue(rtl::Variant(value));
 }
@@ -43,6 +31,17 @@ bool IsUserFirm(const QString& Code) {
 }  // namespace
 
 void SetEditionMarket(IEditionMarket* Market) { gMarket = Market; }
+
+table::TVyxParam* PrepareFilter(table::TVyxParams* Params, const QString& Name, table::TVyxRelation Relation) {
+  table::TVyxParam* param = Params->Need(Name);
+  param->SetValue(rtl::Variant::Null());
+  param->SetRelation(Relation);
+  param->SetVisible(false);
+  table::TVyxParamOptions options = param->Options();
+  options.Exclude(table::poStorable);
+  param->SetOptions(options);
+  return param;
+}
 
 IEditionMarket& EditionMarket() {
   VYX_ASSERT(gMarket != nullptr, "No edition market installed");

@@ -101,6 +101,8 @@ void AppendHoldingsFilter(table::TVyxTable* Table, bool IsFK, IPositionsServices
 // ---- Parameter filters -----------------------------------------------------------
 // Each parameter is made or replaced by name, hidden and never stored with the window.
 
+// The parameter Name with Relation and no value yet.
+table::TVyxParam* PrepareFilter(table::TVyxParams* Params, const QString& Name, table::TVyxRelation Relation);
 // The main store has TRADES with that column.
 bool TradesHaveColumn(const QString& Name);
 table::TVyxParam* AddDepositIntentFilter(table::TVyxParams* Params, table::TVyxRelation Relation);
