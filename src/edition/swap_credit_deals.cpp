@@ -285,9 +285,7 @@ std::unique_ptr<risk::TRMOrder> TdlgTransSwapNegdeal::CreateOrder(bool Flag) {
   } catch (const risk::ELackOfData& E) {
     // Missing data of the maximum quantity is told to the user; of the other
     // calculations, to the frame that asked.
-    TmdlPositions* positions = TmdlPositions::Instance();
-    if (Flag || !positions) throw;
-    positions->ShowLackOfDataError(this, E);
+    if (!ShownMaxQtyLackOfData(this, E, !Flag)) throw;
     return nullptr;
   }
 }
