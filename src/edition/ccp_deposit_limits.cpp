@@ -172,7 +172,9 @@ TFixed TCcpDepositValidator::PlannedCovered(TVyxStore* Store, const Variant& Fir
       if (!FixedOf(row, "PLANNEDCOVERED", covered)) FixedOf(row, "PLANNEDCOVEREDSELLLIMIT", covered);
       return covered;
     }
-    if (day - 1 < sessionDate) break;
+    // Without a session date there is no earlier day to stop at: the day
+    // itself is all that is tried.
+    if (sessionDate <= 0 || day - 1 < sessionDate) break;
   }
   TVyxTable* positions = TableOf(Store, QStringLiteral("POSITIONS"));
   TVyxRecord* row = positions ? positions->Records()->Find({FirmID, Variant(CurrCode),

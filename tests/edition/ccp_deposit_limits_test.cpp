@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDir>
 #include <QPushButton>
 #include <QTextEdit>
 #include <memory>
 
 #include "controls/edit/number_edit.h"
 #include "edition/ccp_repo_params.h"
+#include "edition/edition_main.h"
 #include "edition/edition_texts.h"
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
@@ -20,6 +23,7 @@
 #include "rtl/format_settings.h"
 #include "rtl/scope_guard.h"
 #include "rtl/xml_document.h"
+#include "shell/main_window_test_kit.h"
 #include "table/column.h"
 #include "table/fixed/fixed_text.h"
 #include "table/params.h"
@@ -384,6 +388,64 @@ TEST_F(CcpDepositLimitValidatorTest, AQuantityWhoseValueCannotBeComputedIsRefuse
   EXPECT_EQ(Check({{"QUANTITY", int32_t(1)}}), forms::mrNo);
   EXPECT_TRUE(Details.contains(S("The order value cannot be computed from its quantity")))
       << Details.join(u'|').toStdString();
+}
+
+
+// ---- In the running program ----
+
+// The edition's main window logged on to the simulated market: the Tools
+// menu's action opens the dialog over the session's own limits table.
+class CcpDepositLimitsLive : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    InitEditionTexts();
+    kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    kit.Start();
+    ASSERT_TRUE(kit.Logon());
+    kit.Window->UpdateActions();
+  }
+  void TearDown() override { kit.Finish(); }
+
+  mwtest::MainWindowKit kit;
+};
+
+TEST_F(CcpDepositLimitsLive, TheToolsMenusActionOpensTheDialogOverTheSessionsLimits) {
+  auto* window = static_cast<TfmMain*>(kit.Window.get());
+  QAction* action = shell::FindMainAction(*window->Actions(), S("CcpDepositLimits"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), S("Deposit in CCP Operation Limits..."));
+  ASSERT_TRUE(action->isEnabled());
+  table::TVyxTable* limits = window->MainStore()->Tables()->FindTable(S("SYS_CCP_DEPOSIT_LIMITS"));
+  ASSERT_NE(limits, nullptr);
+  mdtest::AddRow(limits, {{"SETTLECODE", S("Y0")},
+                          {"CURRCODE", S("SUR")},
+                          {"ORDERLIMIT", Variant(F("250000000"))},
+                          {"PLANNEDLIMIT", Variant(F("-1500000.50"))}});
+  mdtest::AddRow(limits, {{"SETTLECODE", S("Y1")}, {"CURRCODE", S("USD")}, {"ORDERLIMIT", Variant(F("3000000"))}});
+  QString shown;
+  WhenModal([&shown](QWidget* Dialog) {
+    auto* dialog = qobject_cast<TdlgCcpDepositLimits*>(Dialog);
+    ASSERT_NE(dialog, nullptr);
+    shown = table::FixedToStr(dialog->neY0RubPlannedLimit->AsFixed());
+    dialog->neY2EurOrderLimit->SetAsFixed(F("750000"));
+    dialog->neY0RubOrderLimitChange();
+    dialog->UpdateActions();
+    if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+      const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+      QDir().mkpath(pictures);
+      dialog->grab().save(pictures + S("/ccp_deposit_limits.png"));
+    }
+    dialog->Ok()->click();
+  });
+  action->trigger();
+  EXPECT_EQ(shown, S("-1500000.50"));
+  table::TVyxRecord* stored = limits->Records()->Find({S("Y2"), S("EUR")});
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(TFixed(stored->GetDataN(S("ORDERLIMIT"))), F("750000"));
+  EXPECT_EQ(TFixed(limits->Records()->Find({S("Y0"), S("SUR")})->GetDataN(S("ORDERLIMIT"))), F("250000000"));
 }
 
 }  // namespace
