@@ -4,10 +4,14 @@
 #include <limits>
 
 #include "edition/positions_module.h"
+#include "marketdata/reference/accessors.h"
 #include "risk/risk_consts.h"
 #include "risk/trading/order_handler.h"
 #include "rtl/scope_guard.h"
 #include "table/fixed/fixed.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
 
 namespace edition {
 
@@ -85,6 +89,35 @@ int64_t CcpRepoBenchmarkValue(risk::TRMOrder* Order) {
   double amount = 0, value1 = 0, value2 = 0;
   Provider()(*Order, amount, value1, value2);
   return table::DoubleToFixed(amount) / Order->LotSize();
+}
+
+bool CcpRepoLotsValue(marketdata::TSecuritiesTable* Securities, table::TVyxRecord* Security, int64_t Lots,
+                      double& Value) {
+  Value = 0;
+  if (!Securities || !Security) return false;
+  try {
+    risk::TRMOrder order(false, Security);
+    order.RepoFlag = risk::TCommissionManager::rfCcpRepo;
+    order.SetSettleDate1(Security->GetDataC(Securities->cSettleDate1()).ToDouble());
+    order.SetSettleDate2(Security->GetDataC(Securities->cSettleDate2()).ToDouble());
+    table::TVyxTable* assets = Security->Table()->Store()->Tables()->FindTable(QStringLiteral("ASSETS"));
+    table::TVyxColumn* discount = assets ? assets->Columns()->Find(QStringLiteral("REPODISCOUNT")) : nullptr;
+    if (discount && Securities->cAsset) {
+      const rtl::Variant asset = Security->GetDataC(Securities->cAsset);
+      table::TVyxRecord* assetRow = asset.IsClear() ? nullptr : assets->Records()->Find({asset});
+      const rtl::Variant value = assetRow ? assetRow->GetDataC(discount) : rtl::Variant();
+      if (!value.IsClear()) order.Discount = value.ToDouble();
+    }
+    order.Qty = Lots;
+    double amount = 0, value2 = 0;
+    AmountAndValueProvider()(order, amount, Value, value2);
+    return true;
+  } catch (...) {
+    // A lack of data or any other failure of the what-if engine: the value
+    // is unknown.
+    Value = 0;
+    return false;
+  }
 }
 
 }  // namespace edition

@@ -12,9 +12,17 @@
 
 class QTimer;
 
+namespace marketdata {
+class TSecuritiesTable;
+}  // namespace marketdata
+
 namespace risk {
 class TRMOrder;
 }  // namespace risk
+
+namespace table {
+class TVyxRecord;
+}  // namespace table
 
 namespace edition {
 
@@ -40,5 +48,11 @@ bool CalculateCcpRepoBenchmark(risk::TRMOrder* Order, double& Amount, double& Va
 // The lots that Order's Value buys; 0 without an order or lot size. Sets the
 // order's Qty to 0 first, so the engine works from the value. Errors pass on.
 int64_t CcpRepoBenchmarkValue(risk::TRMOrder* Order);
+
+// The value of Lots lots of a CCP REPO security as an order on its own
+// settle dates would place, from the what-if engine; false (Value 0) when the
+// engine cannot tell.
+bool CcpRepoLotsValue(marketdata::TSecuritiesTable* Securities, table::TVyxRecord* Security, int64_t Lots,
+                      double& Value);
 
 }  // namespace edition

@@ -14,6 +14,7 @@
 #include "edition/edition_main.h"
 #include "edition/exchange_packet.h"
 #include "edition/wd_packets.h"
+#include "edition/ccp_deposit_limits.h"
 #include "edition/fk_order_limits.h"
 #include "edition/mm_stats.h"
 #include "edition/positions_module.h"
@@ -165,7 +166,7 @@ void TfmMain::CalcWdAssetsMultipleCurrsExecute(QObject*, const rtl::Ref<table::I
 void TfmMain::CalcWdAssetsSingleCurrExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenCalculator(*this, TdlgWdAssetsSingleCurr::kClassName, Context);
 }
-void TfmMain::CcpDepositLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::CcpDepositLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowCcpDepositLimits(this); }
 void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::IVyxBrowser* browser = ActiveBrowser();
   if (!browser) return;

@@ -15,6 +15,7 @@
 #include "edition/calculators_withdraw.h"
 #include "edition/planned_ops.h"
 #include "edition/planned_collateral.h"
+#include "edition/ccp_deposit_limits.h"
 #include "edition/ccp_repo_info.h"
 #include "edition/ccp_repo_list_order.h"
 #include "edition/ccp_repo_order.h"
@@ -339,9 +340,11 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   // The edition's own validators and frames take their names' places.
   RegisterRepoRecordDateValidator();
   RegisterFkOrderLimitValidator();
+  RegisterCcpDepositLimitValidator();
   RegisterCcpRepoInfoFrames();
   RegisterRepo2Frames();
   RegisterFkOrderLimitsDialog();
+  RegisterCcpDepositLimitsDialog();
   RegisterTransferDialogs();
   RegisterQuoteDialogs();
   RegisterWdConditionDialogs();

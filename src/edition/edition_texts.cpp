@@ -24,7 +24,7 @@ namespace {
 // Written as the program shows them, misspellings included: translations are
 // keyed to these very texts. "RepoRecordDateText" keeps its escaped line
 // break, which the catalogue turns into one when the text is looked up.
-constexpr std::array<TEditionText, 144> kTexts = {{
+constexpr std::array<TEditionText, 150> kTexts = {{
     // Buy/sell labels of the transaction kinds, text and hint per side.
     {"BuySellNormBText", u"${normal_b}"},
     {"BuySellNormSText", u"${normal_s}"},
@@ -132,6 +132,12 @@ constexpr std::array<TEditionText, 144> kTexts = {{
     {"CcpDepositLimitValue", u"Residual %s %s is %s %s"},
     {"CcpDepositLimitOrders", u"order limit"},
     {"CcpDepositLimitPlanned", u"planned T+ limit"},
+    {"CcpDepositValueTooLarge", u"The order value is too large"},
+    {"CcpDepositValueTooLargeText", u"The value of an order may not exceed %s %s"},
+    {"CcpDepositLimitUnchecked", u"The limit on the amount of funds placed on the Deposits in CCP market cannot be checked"},
+    {"CcpDepositUnknownSecurity", u"Security %s %s is not found"},
+    {"CcpDepositUnknownAccount", u"Trading account %s of firm %s is not found"},
+    {"CcpDepositUnknownValue", u"The order value cannot be computed from its quantity"},
     {"RepoTermMismatchMain", u"Enter an order with the REPO term that differ from the standard one for the board?"},
     {"RepoTermMismatchText", u"Taking into account the suspension of trading on this security, the actual REPO term will be %s days."},
     {"BktRepoNegdealNotImpl", u"Operation is not implemented"},

@@ -2,6 +2,7 @@
 
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
+#include "edition/ccp_deposit_limits.h"
 #include "edition/utl_provider.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
@@ -182,6 +183,8 @@ void TmdlPositions::StoreCreated() {
 }
 
 void TmdlPositions::SessionOpened() {
+  // The deposit limits' settle dates belong to the session that read them.
+  TCcpDepositValidator::SessionOpened();
   connection::TIvraManager* manager = IvraManager();
   if (!manager || !fBankAccs) return;
   Load(fSecurities ? fSecurities->Table() : nullptr, true);

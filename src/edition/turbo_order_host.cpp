@@ -60,31 +60,7 @@ public:
   }
 
   bool CalcRepoValue(table::TVyxRecord* Security, int64_t Lots, double& Value) override {
-    marketdata::TSecuritiesTable* securities = Securities();
-    if (!securities || !Security) return false;
-    try {
-      risk::TRMOrder order(false, Security);
-      order.RepoFlag = risk::TCommissionManager::rfCcpRepo;
-      order.SetSettleDate1(Security->GetDataC(securities->cSettleDate1()).ToDouble());
-      order.SetSettleDate2(Security->GetDataC(securities->cSettleDate2()).ToDouble());
-      table::TVyxTable* assets = Security->Table()->Store()->Tables()->FindTable(QStringLiteral("ASSETS"));
-      table::TVyxColumn* discount = assets ? assets->Columns()->Find(QStringLiteral("REPODISCOUNT")) : nullptr;
-      if (discount && securities->cAsset) {
-        const rtl::Variant asset = Security->GetDataC(securities->cAsset);
-        table::TVyxRecord* assetRow = asset.IsClear() ? nullptr : assets->Records()->Find({asset});
-        const rtl::Variant value = assetRow ? assetRow->GetDataC(discount) : rtl::Variant();
-        if (!value.IsClear()) order.Discount = value.ToDouble();
-      }
-      order.Qty = Lots;
-      double amount = 0, value2 = 0;
-      AmountAndValueProvider()(order, amount, Value, value2);
-      return true;
-    } catch (...) {
-      // A lack of data or any other failure of the what-if engine: the
-      // value is shown as unknown and no hint is sent.
-      Value = 0;
-      return false;
-    }
+    return CcpRepoLotsValue(Securities(), Security, Lots, Value);
   }
 
   bool IsAdministrator() override {

@@ -267,6 +267,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   // the others' names); of the frames the deposit value.
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgDisplayUTL")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgFkOrderLimits")));
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgCcpDepositLimits")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemCcpRepoInfoWide")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransOrderA")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemDepositValueC")));
@@ -292,7 +293,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   for (const char* dialog : {"TdlgTransExtRepoNegdealA", "TdlgTransRfqAcceptExtRepo", "TdlgTransExtRepoNegdealComplexA",
                              "TdlgTransExtRepoNegdealComplexCP"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 5 - 2 - 3 - 4 - 2) << dialogs.join(u' ').toStdString();
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 5 - 2 - 3 - 4 - 2 - 1) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
@@ -303,7 +304,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(made.get()), nullptr);
   std::unique_ptr<quotes::TfrmTransElemDepositValue> fromDialogs(quotes::CreateDepositValueFrame(nullptr));
   EXPECT_NE(dynamic_cast<TfrmTransElemDepositValueC*>(fromDialogs.get()), nullptr);
-  EXPECT_EQ(validators, L({"TCcpDepositLimitValidator"}));
+  EXPECT_TRUE(validators.isEmpty()) << validators.join(u' ').toStdString();
   EXPECT_EQ(modules, L({"TmdlBaseMainFormImages"}));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlSMALimits")));
   EXPECT_TRUE(FindFormClass(QStringLiteral("TmdlReportsKV")));

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(EditionTexts, RegistersEveryKeyOnceWithItsDefault) {
   const auto texts = edition::EditionTexts();
-  ASSERT_EQ(texts.size(), 144u);
+  ASSERT_EQ(texts.size(), 150u);
   QSet<QString> keys;
   for (const TEditionText& entry : texts) {
     const QString key = QString::fromLatin1(entry.Key);
