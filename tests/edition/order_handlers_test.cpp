@@ -21,6 +21,7 @@
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
 #include "edition/recording_dialog.h"
+#include "edition/repo_baskets.h"
 #include "edition/wd_packets.h"
 #include "edition_test_text.h"
 #include "edition_program_kit.h"
@@ -78,7 +79,7 @@ protected:
     fKit.Window->resize(1000, 560);
     fKit.Window->show();
     connection::TIvraManager* facade = fKit.Window->IvraManagerObject();
-    facade->SelectBoards({S("SMST"), S("EDQT")});
+    facade->SelectBoards({S("SMST"), S("EDQT"), S("EDBK")});
     ASSERT_TRUE(ChooseEveryBoard(fKit.Window.get()));
     for (const char* table : {"TRDACC", "SETTLECODES", "POSITIONS", "ORDERS", "QUOTES"}) facade->LoadTableAndRefresh(S(table), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil([facade] {
@@ -122,17 +123,21 @@ protected:
     return number;
   }
 
+  // The table window of Code, opened when it is not open yet.
+  windows::TfrBaseBrowse* Open(const char* Code) {
+    windows::TfrBaseBrowse* window = OpenWindowOf<windows::TfrBaseBrowse>(S(Code));
+    if (window) return window;
+    // The kit names the window only while it is the one open.
+    fKit.OpenTableWindow(Code);
+    QApplication::processEvents();
+    return OpenWindowOf<windows::TfrBaseBrowse>(S(Code));
+  }
+
   // The window of Code open and active with the row whose Column is Value
   // current and alone selected (as a click leaves it); false when the row
   // does not arrive with Status (any status when none).
   bool Focus(const char* Code, const char* Column, int64_t Value, const char* Status) {
-    windows::TfrBaseBrowse* window = OpenWindowOf<windows::TfrBaseBrowse>(S(Code));
-    if (!window) {
-      // The kit names the window only while it is the one open.
-      fKit.OpenTableWindow(Code);
-      QApplication::processEvents();
-      window = OpenWindowOf<windows::TfrBaseBrowse>(S(Code));
-    }
+    windows::TfrBaseBrowse* window = Open(Code);
     if (!window) return false;
     if (controls::TMDIFrame* frame = window->Frame())
       if (controls::TMDILayer* layer = frame->Layer()) layer->SetActiveFrame(frame);
@@ -165,7 +170,9 @@ protected:
         {"WdOrdersAll", &TfmMain::WdOrdersAllUpdate}, {"EditQuote", &TfmMain::EditQuoteUpdate},
         {"WdQuote", &TfmMain::EditQuoteUpdate},       {"WdOwnQuotes", &TfmMain::WdAllQuotesUpdate},
         {"WdAllQuotes", &TfmMain::WdAllQuotesUpdate}, {"SettleCodes", &TfmMain::SettleCodesUpdate},
-        {"OrderFromToolbar", &TfmMain::OrderFromToolbarUpdate}, {"SecOrders", &TfmMain::SecOrdersUpdate}};
+        {"OrderFromToolbar", &TfmMain::OrderFromToolbarUpdate}, {"SecOrders", &TfmMain::SecOrdersUpdate},
+        {"SecTrades", &TfmMain::SecTradesUpdate},     {"OrderBuy", &TfmMain::OrderBuyUpdate},
+        {"SecAccountPos", &TfmMain::SecAccountPosUpdate}};
     QStringList on;
     for (const QString& name : Names) {
       // The entry's stand-in: the handlers tell the entries by name, and the
@@ -186,7 +193,8 @@ protected:
         {"WdOrders", &TfmMain::WdOrdersExecute},       {"WdOrdersOwn", &TfmMain::WdOrdersOwnExecute},
         {"WdOrdersAll", &TfmMain::WdOrdersAllExecute}, {"WdQuote", &TfmMain::WdQuoteExecute},
         {"WdOwnQuotes", &TfmMain::WdOwnQuotesExecute}, {"WdAllQuotes", &TfmMain::WdAllQuotesExecute},
-        {"CopyOrder", &TfmMain::CopyOrderExecute},     {"EditQuote", &TfmMain::EditQuoteExecute}};
+        {"CopyOrder", &TfmMain::CopyOrderExecute},     {"EditQuote", &TfmMain::EditQuoteExecute},
+        {"OrderFromMenu", &TfmMain::OrderExecute}};
     auto* action = dynamic_cast<controls::TVyxContextAction*>(fKit.Window->MainAction(S(Name)));
     EXPECT_NE(action, nullptr) << Name;
     std::vector<Confirmation> asked;
@@ -256,14 +264,14 @@ TEST_F(OrderHandlers, EntriesFollowTheWindowAndItsCurrentRow) {
 // A securities window's row: the settlement codes, the order from the tool
 // bar and the withdrawal of the security's orders; no order's own entries.
 TEST_F(OrderHandlers, ASecurityRowEnablesItsOwnEntries) {
-  QAction* secsAction = fKit.Window->MainAction(S("Secs"));
-  ASSERT_NE(secsAction, nullptr);
-  windows::TfrBaseBrowse* secs = fKit.OpenTableWindow("Secs");
+  windows::TfrBaseBrowse* secs = Open("Secs");
   ASSERT_NE(secs, nullptr);
   ASSERT_TRUE(FocusSecurity(*secs, S("SMST"), S("SIMA")));
   EXPECT_EQ(Enabled({S("EditOrder"), S("CopyOrder"), S("WdOrders"), S("WdOrdersAll"), S("EditQuote"),
-                     S("SettleCodes"), S("OrderFromToolbar"), S("SecOrders")}),
-            S("WdOrders SettleCodes OrderFromToolbar SecOrders"));
+                     S("SettleCodes"), S("OrderFromToolbar"), S("SecOrders"), S("SecTrades"), S("OrderBuy"),
+                     S("SecAccountPos")})
+                .toStdString(),
+            "WdOrders SettleCodes OrderFromToolbar SecOrders SecTrades");
 }
 
 // Each withdrawal asks with its own text, the withdraw-all group's and the
@@ -357,7 +365,7 @@ TEST_F(OrderHandlers, AnOrderAndAQuoteAreWithdrawnByNumber) {
 // window; the menu entry withdraws the security's orders after asking.
 TEST_F(OrderHandlers, TheKeyNeverWithdrawsASecuritysOrders) {
   ASSERT_NE(EnterOrder("95.00"), 0);
-  windows::TfrBaseBrowse* secs = fKit.OpenTableWindow("Secs");
+  windows::TfrBaseBrowse* secs = Open("Secs");
   ASSERT_NE(secs, nullptr);
   ASSERT_TRUE(FocusSecurity(*secs, S("SMST"), S("SIMA")));
   qsizetype before = LogLines();
@@ -446,6 +454,46 @@ TEST_F(OrderHandlers, BothWithdrawalPathsSkipRowsTheyCannotTellOrName) {
     EXPECT_EQ(script.Shown[0].Text, S("No active orders in the selection to withdraw"));
   }
   EXPECT_TRUE(SentSince(fKit.Sim().CallLog(), before).isEmpty());
+}
+
+// The order entry takes the row of a securities window, a basket board's
+// security ordered through the board's basket; an orders window's row is no
+// security: the dialog opens empty.
+TEST_F(OrderHandlers, TheOrderEntryTakesOnlyASecurityRow) {
+  ASSERT_TRUE(zyntest::WaitUntil([&] {
+    TRepoBasketManager::Load(fKit.Window->MainStore());
+    table::TVyxRecord* security = Main().FindSecurity(S("EDBK"), S("SIMA"));
+    return security && TRepoBasketManager::GetBasketSec(security);
+  }));
+  const int64_t order = EnterOrder("97.00");
+  ASSERT_TRUE(Focus("Orders", "ORDERNO", order, "O"));
+  ClearRecordedDialogs();
+  Run("OrderFromMenu", forms::mrNo);
+  ASSERT_EQ(RecordedDialogs().size(), 1u);
+  EXPECT_EQ(RecordedDialogs()[0].ClassName, S("TdlgTransOrderA"));
+  EXPECT_TRUE(!RecordedDialogs()[0].Params || !RecordedDialogs()[0].Params->Find(S("SECCODE")));
+  windows::TfrBaseBrowse* secs = Open("Secs");
+  ASSERT_NE(secs, nullptr);
+  struct Case {
+    const char* Board;
+    const char* Security;
+    const char* SecCode;   // sent as SECCODE
+    const char* LSecCode;  // nullptr: none
+  } cases[] = {{"EDBK", "SIMA", "GCB1", "SIMA"}, {"SMST", "SIMA", "SIMA", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Board);
+    ASSERT_TRUE(FocusSecurity(*secs, S(c.Board), S(c.Security)));
+    ClearRecordedDialogs();
+    Run("OrderFromMenu", forms::mrNo);
+    ASSERT_EQ(RecordedDialogs().size(), 1u);
+    const std::shared_ptr<table::TVyxParams>& params = RecordedDialogs()[0].Params;
+    ASSERT_TRUE(params);
+    EXPECT_EQ(rtl::VarToStr(params->Get(S("SECBOARD"))).trimmed(), S(c.Board));
+    EXPECT_EQ(rtl::VarToStr(params->Get(S("SECCODE"))).trimmed(), S(c.SecCode));
+    EXPECT_EQ(params->Find(S("LSECCODE")) ? rtl::VarToStr(params->Get(S("LSECCODE"))).trimmed() : QString(),
+              c.LSecCode ? S(c.LSecCode) : QString());
+    EXPECT_EQ(params->Find(S("ORDERVALUE")), nullptr);
+  }
 }
 
 }  // namespace
