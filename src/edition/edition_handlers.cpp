@@ -21,10 +21,13 @@
 #include "edition/price_limit_dialogs.h"
 #include "edition/primary_dist.h"
 #include "edition/quote_dialogs.h"
+#include "edition/repo_baskets.h"
 #include "edition/row_dialogs.h"
 #include "edition/auction_packet.h"
 #include "edition/wd_packets.h"
 #include "forms/task_dialog.h"
+#include "foundation/text/message_catalogue.h"
+#include "rtl/format.h"
 #include "foundation/application/data_modules.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
@@ -32,10 +35,13 @@
 #include "risk/trading/risk_tables.h"
 #include "table/params.h"
 #include "table/table.h"
+#include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/grid_bookmarks.h"
 #include "table_actions/context.h"
+#include "transactions/confirmation.h"
 #include "transactions/transaction_dialog.h"
+#include "windows/base_browse.h"
 
 namespace edition {
 
@@ -172,10 +178,8 @@ void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>&
   if (!browser) return;
   ConfirmSelectedTrades(*this, Context ? Context->GetParams() : nullptr, browser->GetSelection());
 }
-void TfmMain::CopyOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::EditQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   // The exchange sells on a board of "BB": another current board gives way.
   table::TVyxParams params;
@@ -452,12 +456,6 @@ void TfmMain::WdOrdersConditionUpdate(QObject* Sender) {
                          IsOneOf(code, {"Orders", "SecOrders"}));
 }
 
-void TfmMain::WdAllQuotesUpdate(QObject* Sender) {
-  const QString code = ActiveWindowCode(ActiveBrowser());
-  // Withdrawing own or all quotes has no handler yet: those entries stay off.
-  EnableWhen(Sender, SenderName(Sender) == QLatin1String("WdQuotesCondition") &&
-                         IsOneOf(code, {"SentQuotes", "Quotes", "Quotebook", "RepoQuotebook"}));
-}
 
 void TfmMain::NegdealWdOwnUpdate(QObject* Sender) {
   const QString code = ActiveWindowCode(ActiveBrowser());
@@ -770,17 +768,11 @@ void TfmMain::SecTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxCont
 void TfmMain::SecTransferWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecUniqExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdAllQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersAllExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersPktExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::IVyxBrowser* browser = ActiveBrowser();
   if (!browser) return;
   WithdrawOrdersAsPacket(*this, Context ? Context->GetParams() : nullptr, browser->GetSelection());
 }
-void TfmMain::WdOwnQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdQuotePktExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
   table::IVyxBrowser* browser = ActiveBrowser();
   table::TVyxGridBookmarks* selection = browser ? browser->GetSelection() : nullptr;
@@ -909,17 +901,12 @@ void TfmMain::ConfirmTradesUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("NonConfirmedTrades") && SeveralRowsSelected(browser));
 }
-void TfmMain::CopyOrderUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CopyQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::EditQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtRepoQuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtTradeEnterToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FilterByBankAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::FirmQuotesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmRmHoldUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::FirmSecAccountPosAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::FirmSecAccountPosUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::FirmTrdAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ListOrderRefsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::MoneyTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -944,31 +931,22 @@ void TfmMain::NegdealWdPktUpdate(QObject* Sender) {
 }
 void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::OrderBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::OrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PercentPeriodsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PrimaryDistUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::QuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::RiskFirmUsersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SaveToPacketUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecAccIntUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SecAccountPosUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SecOrdersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SecTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferChpoSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferComplexCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SettleCodesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::TransferInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::UserPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::WdOrdersAllUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::WdOrdersOBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdOrdersPktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Orders", "SecOrders"}) && SeveralRowsSelected(browser));
 }
-void TfmMain::WdOrdersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::WdQuotePktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"SentQuotes", "Quotes"}) && SeveralRowsSelected(browser));
@@ -1000,5 +978,216 @@ void TfmMain::USTradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridSty
                        controls::TPoint, controls::TZarelDrawStates) {}
 void TfmMain::SentNegdealsGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*, QString&) {}
 void TfmMain::TrdAccGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*, QString&) {}
+
+// ---- Orders and quotes: entries enabled for the window in use ----
+
+namespace {
+
+// The code of the active window as table display or context.
+QString ActiveCode(TfmMain& Window) {
+  table::IVyxBrowser* browser = Window.ActiveBrowser();
+  table::IVyxDisplay* display = Window.ActiveDisplay();
+  rtl::Ref<table::IVyxContext> context =
+      browser ? browser->GetContext() : display ? display->GetContext() : nullptr;
+  if (!context) context = Window.ActiveContext();
+  return context ? context->GetCode() : QString();
+}
+
+bool IsOrderBook(const QString& Code) { return IsOneOf(Code, {"Orderbook", "OrderbookEQ"}); }
+bool IsOrdersWindow(const QString& Code) { return IsOneOf(Code, {"Orders", "SecOrders"}); }
+bool IsQuotesWindow(const QString& Code) { return IsOneOf(Code, {"SentQuotes", "Quotes"}); }
+bool IsSecuritiesWindow(const QString& Code) { return IsOneOf(Code, {"Secs", "FoundSecurities"}); }
+
+QString RowText(table::TVyxRecord* Row, const char* Name) {
+  return Row ? rtl::VarToStr(Row->GetDataN(QString::fromLatin1(Name))).trimmed() : QString();
+}
+
+}  // namespace
+
+void TfmMain::OrderBuyUpdate(QObject* Sender) {
+  const TBookWindowFacts facts = BookWindowFacts();
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOrderBook(facts.Code) ||
+                         (facts.MarketMaker && (facts.Methods & omOrders) &&
+                          !IsPrimarySecurity(browser ? FindSecurity(browser) : nullptr)));
+}
+
+void TfmMain::OrderFromToolbarUpdate(QObject* Sender) {
+  const TBookWindowFacts facts = BookWindowFacts();
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* current = browser ? browser->GetCurrent() : nullptr;
+  // An auction's row offers its security only while the auction runs.
+  const bool window = facts.MarketMaker || IsSecuritiesWindow(facts.Code) || IsOrderBook(facts.Code) ||
+                      (IsOneOf(facts.Code, {"DPAuctions", "DPBondAuctions", "AuctStats"}) &&
+                       IsNotHNStatus(current, QStringLiteral("STATUS")));
+  EnableWhen(Sender, window && facts.OneSecurityRow && (facts.Methods & omOrders) &&
+                         !(facts.Methods & omCcpRepoOrders) &&
+                         !IsPrimarySecurity(browser ? FindSecurity(browser) : nullptr));
+}
+
+void TfmMain::WdOrdersUpdate(QObject* Sender) {
+  const TBookWindowFacts facts = BookWindowFacts();
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, facts.OneSecurityRow &&
+                         ((IsSecuritiesWindow(facts.Code) && (facts.Methods & omOrders)) ||
+                          (IsOrdersWindow(facts.Code) && browser && IsRowWithdrawable(browser->GetCurrent()))));
+}
+
+// Only the book's own orders at the focused price can be withdrawn from it.
+void TfmMain::WdOrdersOBUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* current = browser ? browser->GetCurrent() : nullptr;
+  auto* window = dynamic_cast<windows::TfrBaseBrowse*>(browser);
+  table::TVyxColumn* mine = current ? current->Table()->Columns()->Find(QStringLiteral("MYORDERS")) : nullptr;
+  EnableWhen(Sender, current && IsOrderBook(ActiveWindowCode(browser)) && window && window->Grid() &&
+                         window->Grid()->hasFocus() && mine && !current->GetDataC(mine).IsNull());
+}
+
+void TfmMain::WdOrdersAllUpdate(QObject* Sender) { EnableWhen(Sender, IsOrdersWindow(ActiveCode(*this))); }
+
+void TfmMain::CopyOrderUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && IsOrdersWindow(ActiveWindowCode(browser)) &&
+                         HasAnyOrderMethod(browser, omOrders));
+}
+
+void TfmMain::SecOrdersUpdate(QObject* Sender) {
+  const TBookWindowFacts facts = BookWindowFacts();
+  EnableWhen(Sender, IsOrderBook(facts.Code) ||
+                         (facts.OneSecurityRow && (facts.MarketMaker || IsSecuritiesWindow(facts.Code)) &&
+                          (facts.Methods & omOrders)));
+}
+
+void TfmMain::SecTradesUpdate(QObject* Sender) {
+  const TBookWindowFacts facts = BookWindowFacts();
+  const bool window =
+      IsOrderBook(facts.Code) ||
+      (facts.OneSecurityRow &&
+       (facts.MarketMaker || IsOneOf(facts.Code, {"Secs", "FoundSecurities", "Orders", "SecOrders", "SentQuotes",
+                                                  "ReceivedQuotes", "Quotes", "SentNegdeals", "ReceivedNegdeals",
+                                                  "Negdeals"})));
+  // A basket security is never traded itself.
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, window && !TRepoBasketManager::IsBasketSec(browser ? FindSecurity(browser) : nullptr));
+}
+
+void TfmMain::SettleCodesUpdate(QObject* Sender) {
+  const TBookWindowFacts facts = BookWindowFacts();
+  EnableWhen(Sender, IsSecuritiesWindow(facts.Code) && facts.OneSecurityRow);
+}
+
+void TfmMain::FirmQuotesUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, browser && (IsCounterpartyFirmSelected(browser) || IsCounterpartyFirmRow(browser)));
+}
+
+void TfmMain::FirmSecAccountPosAllUpdate(QObject* Sender) { FirmQuotesUpdate(Sender); }
+
+void TfmMain::SecAccountPosUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, browser && browser->GetCurrent() &&
+                         IsOneOf(ActiveWindowCode(browser), {"SecPos", "FirmSecPos", "RmHoldDetl", "FirmRmHoldDetl"}));
+}
+
+void TfmMain::FirmSecAccountPosUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, browser && browser->GetCurrent() &&
+                         IsOneOf(ActiveWindowCode(browser), {"SecPos", "FirmSecPos", "RmHoldDetl", "FirmRmHoldDetl"}) &&
+                         (IsCounterpartyFirmSelected(browser) || IsCounterpartyFirmRow(browser)));
+}
+
+// EditQuote and WdQuote: a quote still offered.
+void TfmMain::EditQuoteUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && IsQuotesWindow(ActiveWindowCode(browser)) &&
+                         HasAnyOrderMethod(browser, omQuotes | omExtRepoQuotes) &&
+                         RowText(browser->GetCurrent(), "STATUS") == QLatin1String("O"));
+}
+
+// WdQuotesCondition, WdOwnQuotes, WdAllQuotes; the condition also from the quote books.
+void TfmMain::WdAllQuotesUpdate(QObject* Sender) {
+  const QString code = ActiveCode(*this);
+  EnableWhen(Sender, IsQuotesWindow(code) || (SenderName(Sender) == QLatin1String("WdQuotesCondition") &&
+                                              IsOneOf(code, {"Quotebook", "RepoQuotebook"})));
+}
+
+// ---- Orders and quotes: copies, edits and withdrawals ----
+
+namespace {
+
+// Always asked, even with confirmations off, and asked twice.
+const transactions::TConfirmFlags kAskTwice{transactions::cfForce, transactions::cfConfirm};
+
+// Text confirmed for Transaction with Params, then Transaction sent with them.
+void ConfirmAndSend(TfmMain& Window, const QString& Text, const QString& Transaction, table::TVyxParams* Params,
+                    transactions::TConfirmFlags Flags = {}) {
+  table::TVyxParams none;
+  table::TVyxParams* params = Params ? Params : &none;
+  if (!transactions::ConfirmTransactionOk(&Window, Text, Transaction, params, Flags)) return;
+  Window.ExecuteNoUI(Transaction, params);
+}
+
+QString TextOf(const char* Key) { return foundation::ConstText(QString::fromLatin1(Key)); }
+
+}  // namespace
+
+void TfmMain::CopyOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params || ExecuteHostAction(QStringLiteral("OrderCopy"), params)) return;
+  // A copy is a new order: while netting, it goes in the netting firm's name.
+  admin::TdlgLiquidationNetting::UpdateParams(params);
+  ShowOrderDialog(params, transactions::dmEnter);
+}
+
+// A quote has neither order bit: the completion reopens it in the quote dialog.
+void TfmMain::EditQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  ExecuteNoUI(QStringLiteral("WD_QUOTE_BY_NUMBER"), params,
+              connection::TZarelJobDoneEvent(this, &TfmMain::OrderEditWithdrawn));
+}
+
+// One order from an orders window; a security's orders only when chosen
+// from a menu or button, never by the key meant for one order.
+void TfmMain::WdOrdersExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  const QString code = ActiveCode(*this);
+  if (code.isEmpty()) return;
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (IsOrdersWindow(code)) {
+    const QString number = params ? rtl::VarToStr(params->Get(QStringLiteral("ORDERNO"))).trimmed() : QString();
+    ConfirmAndSend(*this, rtl::Format(TextOf("ConfirmWdOrder"), number), QStringLiteral("WD_ORDER_BY_NUMBER"), params);
+    return;
+  }
+  auto* action = dynamic_cast<table::TContainedAction*>(Sender);
+  if (!action || !action->ActionComponent()) return;
+  ConfirmAndSend(*this, TextOf("ConfirmWdSecOrders"), QStringLiteral("WD_ORDERS"), params);
+}
+
+void TfmMain::WdOrdersOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  ConfirmAndSend(*this, TextOf("ConfirmWdOwnOrders"), QStringLiteral("WD_ORDERS"),
+                 Context ? Context->GetParams() : nullptr);
+}
+
+void TfmMain::WdOrdersAllExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  ConfirmAndSend(*this, TextOf(IsWdAllMember() ? "ConfirmWdAllHBOrders" : "ConfirmWdAllOrders"),
+                 QStringLiteral("WD_ORDERS"), nullptr, kAskTwice);
+}
+
+void TfmMain::WdQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  const QString number = params ? rtl::VarToStr(params->Get(QStringLiteral("QUOTENO"))).trimmed() : QString();
+  ConfirmAndSend(*this, rtl::Format(TextOf("ConfirmWdQuote"), number), QStringLiteral("WD_QUOTE_BY_NUMBER"), params);
+}
+
+void TfmMain::WdOwnQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  ConfirmAndSend(*this, TextOf("ConfirmWdOwnQuotes"), QStringLiteral("WD_QUOTE"),
+                 Context ? Context->GetParams() : nullptr);
+}
+
+void TfmMain::WdAllQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  const bool member = IsWdAllMember();
+  ConfirmAndSend(*this, TextOf(member ? "ConfirmWdAllHBQuotes" : "ConfirmWdAllQuotes"), QStringLiteral("WD_QUOTE"),
+                 nullptr, member ? kAskTwice : transactions::TConfirmFlags{});
+}
 
 }  // namespace edition

@@ -246,8 +246,18 @@ void TfmMain::OrderExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& 
   table::IVyxBrowser* browser = ActiveBrowser();
   rtl::Ref<table::IVyxContext> active = browser ? browser->GetContext() : nullptr;
   const QString code = active ? active->GetCode() : QString();
-  if (primary || !kSecurityWindows.contains(code)) params.Clear();
-  else params.Delete(S("ORDERVALUE"));
+  if (primary || !active || !(kSecurityWindows.contains(code) || BookWindowFacts().MarketMaker)) {
+    params.Clear();
+  } else {
+    // A CCP REPO order from the book is entered by value when the user's
+    // profile says so; any other by quantity.
+    const TKVProfile* profile = EditionProfile();
+    const bool byValue = dialog == QLatin1String("TdlgTransCcpRepoOrder") &&
+                         (code == QLatin1String("Orderbook") || code == QLatin1String("OrderbookEQ")) && profile &&
+                         profile->RepoValueAsQuantity;
+    params.Delete(byValue ? S("QUANTITY") : S("ORDERVALUE"));
+    ApplyBasketSecurity(&params);
+  }
   // While an administrator nets a member, the order goes out in the netting
   // firm's name whatever the window offered.
   admin::TdlgLiquidationNetting::UpdateParams(&params);

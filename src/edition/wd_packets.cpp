@@ -33,12 +33,6 @@ namespace {
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
-// A roles configuration without the group has no members of it.
-bool IsWdAllMember() {
-  const foundation::TAccessManager& access = foundation::AccessManager();
-  return access.HasGroup(S("WdAllHbOrders")) && access.MemberOf(S("WdAllHbOrders"));
-}
-
 int CompareInt64(int64_t Left, int64_t Right) { return Left > Right ? 1 : Left < Right ? -1 : 0; }
 
 int64_t RowNumber(table::TVyxRecord* Row, const char* Name) {
@@ -64,6 +58,12 @@ bool AgreeToFirst(TfmMain& Main, int Count, int Limit) {
 }
 
 }  // namespace
+
+// A roles configuration without the group has no members of it.
+bool IsWdAllMember() {
+  const foundation::TAccessManager& access = foundation::AccessManager();
+  return access.HasGroup(S("WdAllHbOrders")) && access.MemberOf(S("WdAllHbOrders"));
+}
 
 // ---- Packet kinds ----
 
@@ -110,12 +110,21 @@ bool ShowAcceptPacketDialog(TfmMain& Main, const QString& DialogClass, const QSt
 
 namespace {
 
-// One transaction per withdrawable row of Selection through the
-// mass-execution dialog, in the order Compare gives, after the limit
-// question of the withdraw-all group and the confirmation Prompt (a text
-// with one count).
+// A row either withdrawal sends: one of a table with STATUS and Column,
+// active, and with its number. Without a status it cannot be told active,
+// without the number it cannot be named.
+bool IsRowToWithdraw(table::TVyxRecord* Row, const char* Column) {
+  if (!IsRowWithdrawable(Row)) return false;
+  table::TVyxColumn* column = Row->Table()->Columns()->Find(S(Column));
+  return column && !Row->GetDataC(column).IsNull();
+}
+
+// One transaction per row of Selection to withdraw (by its number Column)
+// through the mass-execution dialog, in the order Compare gives, after the
+// limit question of the withdraw-all group and the confirmation Prompt (a
+// text with one count).
 void ExecuteOneByOne(TfmMain& Main, QObject* Action, table::IVyxContext* Context,
-                     table::TVyxGridBookmarks* Selection, transactions::TVyxParamsCompare Compare,
+                     table::TVyxGridBookmarks* Selection, const char* Column, transactions::TVyxParamsCompare Compare,
                      const QString& Transaction, const QString& Prompt) {
   auto* action = qobject_cast<controls::TVyxContextAction*>(Action);
   table::TVyxParams params;
@@ -126,7 +135,7 @@ void ExecuteOneByOne(TfmMain& Main, QObject* Action, table::IVyxContext* Context
   transactions::TdlgMultipleExecute job(&Main, Main.IvraManagerObject());
   table::TVyxParams* more = Context ? Context->GetParams() : nullptr;
   for (int i = 0; Selection && i < Selection->Count(); ++i)
-    job.Add(&params, more, Selection->GetItem(i), [](table::TVyxRecord* Row) { return IsRowWithdrawable(Row); });
+    job.Add(&params, more, Selection->GetItem(i), [Column](table::TVyxRecord* Row) { return IsRowToWithdraw(Row, Column); });
   job.SortTransactions(Compare);
   auto& queue = job.TransList();
   if (queue.empty()) {
@@ -145,10 +154,8 @@ void ExecuteOneByOne(TfmMain& Main, QObject* Action, table::IVyxContext* Context
 }
 
 // One Transaction whose parameter Column lists the numbers of at most 99
-// withdrawable rows of Selection, the lowest first, after the too-many
-// question and the confirmation Prompt. A row is sent only when its table
-// has STATUS and Column: without a status it cannot be told active, without
-// the number it cannot be named.
+// rows of Selection to withdraw, the lowest first, after the too-many
+// question and the confirmation Prompt.
 using TRowCompare = int (*)(table::TVyxRecord* Left, table::TVyxRecord* Right);
 
 void ExecuteAsPacket(TfmMain& Main, const table::TVyxParams* Params, table::TVyxGridBookmarks* Selection,
@@ -159,10 +166,8 @@ void ExecuteAsPacket(TfmMain& Main, const table::TVyxParams* Params, table::TVyx
     shell::TBusyCursor busy;
     for (int i = 0; Selection && i < Selection->Count(); ++i) {
       table::TVyxRecord* row = Selection->GetItem(i);
-      if (!IsRowWithdrawable(row)) continue;
-      table::TVyxColumn* column = row->Table()->Columns()->Find(S(Column));
-      if (!column || row->GetDataC(column).IsNull()) continue;
-      number = column;
+      if (!IsRowToWithdraw(row, Column)) continue;
+      number = row->Table()->Columns()->Find(S(Column));
       rows.push_back(row);
     }
   }
@@ -199,7 +204,7 @@ QString NegdealPrompt(QObject* Action) {
 
 void WithdrawOneByOne(TfmMain& Main, QObject* Action, table::IVyxContext* Context,
                       table::TVyxGridBookmarks* Selection) {
-  ExecuteOneByOne(Main, Action, Context, Selection, CompareParamsByDealNo, S("WD_NEGDEAL_BY_NUMBER"),
+  ExecuteOneByOne(Main, Action, Context, Selection, "DEALNO", CompareParamsByDealNo, S("WD_NEGDEAL_BY_NUMBER"),
                   NegdealPrompt(Action));
 }
 
@@ -214,7 +219,7 @@ void WithdrawOrdersAsPacket(TfmMain& Main, const table::TVyxParams* Params, tabl
 
 void WithdrawQuotesOneByOne(TfmMain& Main, QObject* Action, table::IVyxContext* Context,
                             table::TVyxGridBookmarks* Selection) {
-  ExecuteOneByOne(Main, Action, Context, Selection, CompareByQuoteNo, S("WD_QUOTE_BY_NUMBER"),
+  ExecuteOneByOne(Main, Action, Context, Selection, "QUOTENO", CompareByQuoteNo, S("WD_QUOTE_BY_NUMBER"),
                   foundation::ConstText(S("ConfirmWdQuotePkt")));
 }
 

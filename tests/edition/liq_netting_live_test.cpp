@@ -13,6 +13,8 @@
 #include "admin/netting_dialog.h"
 #include "connection/session/facade.h"
 #include "connection/session/firm_type_mask.h"
+#include "controls/actions/context_action.h"
+#include "controls/actions/contexts.h"
 #include "controls/edit/lookup_combo.h"
 #include "edition/edition_main.h"
 #include "edition/edition_startup.h"
@@ -164,6 +166,23 @@ TEST(LiqNettingInTheProgram, TheOrderKeyOpensTheOrderForTheNettedMember) {
   ASSERT_NE(on->Find(S("CLIENTCODE")), nullptr);
   EXPECT_EQ(rtl::VarToStr(on->Get(S("CLIENTCODE"))), QString());
   EXPECT_EQ(rtl::VarToStr(on->Get(S("BROKERREF"))), S("LN//SIMX00000000"));
+
+  // A copied order is a new order: it goes in the netted member's name too.
+  auto* copy = dynamic_cast<controls::TVyxContextAction*>(window->MainAction(S("CopyOrder")));
+  ASSERT_NE(copy, nullptr);
+  rtl::Ref<table::IVyxContext> row(new controls::TVyxContext(copy));
+  row->GetParams()->Clear();
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"SECBOARD", "SMST"}, {"SECCODE", "SIMA"},
+                                    {"BUYSELL", "B"}, {"PRICE", "90.00"}, {"ACCOUNT", "SIMTA0000001"}})
+    row->GetParams()->Put(S(name), S(value));
+  ClearRecordedDialogs();
+  window->CopyOrderExecute(copy, row);
+  ASSERT_EQ(RecordedDialogs().size(), 1u);
+  const std::shared_ptr<table::TVyxParams> copied = RecordedDialogs().front().Params;
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(RecordedDialogs().front().Mode, transactions::dmEnter);
+  EXPECT_EQ(rtl::VarToStr(copied->Get(S("ACCOUNT"))), S("S02+00000F00"));
+  EXPECT_EQ(rtl::VarToStr(copied->Get(S("BROKERREF"))), S("LN//SIMX00000000"));
 
   TdlgLiquidationNetting::Cancel();
   const std::shared_ptr<table::TVyxParams> again = opened();

@@ -301,7 +301,9 @@ TEST_F(RowDialogsInTheProgram, EditingAnIcebergOrderReopensItsRestAndSendsIt) {
   ASSERT_NE(number, 0);
   QAction* edit = FocusOrder(number);
   ASSERT_NE(edit, nullptr);
-  const int seqStart = CallsOf(Kit.Sim().CallLog(), {S("ORDER")}).size();
+  // The log lives as long as the process: earlier tests' calls of all three kinds come first.
+  const int seqStart = CallsOf(Kit.Sim().CallLog(), {S("WD_ORDER_BY_NUMBER"), S("ONEORDER"), S("ORDER")}).size();
+  const int ordersBefore = CallsOf(Kit.Sim().CallLog(), {S("ORDER")}).size();
   bool opened = false;
   ::WhenModal([&](QWidget* Widget) {
     auto* dialog = dynamic_cast<TdlgTransOrderA*>(Widget);
@@ -320,7 +322,7 @@ TEST_F(RowDialogsInTheProgram, EditingAnIcebergOrderReopensItsRestAndSendsIt) {
     });
     ASSERT_TRUE(dialog->Ok()->isEnabled());
     dialog->OkClick();
-    zyntest::WaitUntil([&] { return CallsOf(Kit.Sim().CallLog(), {S("ORDER")}).size() > seqStart; });
+    zyntest::WaitUntil([&] { return CallsOf(Kit.Sim().CallLog(), {S("ORDER")}).size() > ordersBefore; });
     zyntest::WaitUntil([&] { return guarded.isNull() || !guarded->isVisible(); }, std::chrono::seconds(3));
     if (guarded && guarded->isVisible()) guarded->Cancel()->click();
   });
