@@ -209,6 +209,7 @@ protected:
 private:
   // ---- Dialogs from the current row (row_dialogs.cpp) ----
   friend struct TRowDialogsSeam;
+  friend struct TNegdealHandlersSeam;
   // The basket security in SECCODE and the chosen one in LSECCODE.
   void ApplyBasketSecurity(table::TVyxParams* Params);
   bool IsUnderwriterFirm(table::TVyxParams* Params);

@@ -33,12 +33,6 @@ namespace {
 
 QString S(const char* Text) { return QString::fromLatin1(Text); }
 
-// A roles configuration without the group has no members of it.
-bool IsWdAllMember() {
-  const foundation::TAccessManager& access = foundation::AccessManager();
-  return access.HasGroup(S("WdAllHbOrders")) && access.MemberOf(S("WdAllHbOrders"));
-}
-
 int CompareInt64(int64_t Left, int64_t Right) { return Left > Right ? 1 : Left < Right ? -1 : 0; }
 
 int64_t RowNumber(table::TVyxRecord* Row, const char* Name) {
@@ -64,6 +58,12 @@ bool AgreeToFirst(TfmMain& Main, int Count, int Limit) {
 }
 
 }  // namespace
+
+// A roles configuration without the group has no members of it.
+bool IsWdAllMember() {
+  const foundation::TAccessManager& access = foundation::AccessManager();
+  return access.HasGroup(S("WdAllHbOrders")) && access.MemberOf(S("WdAllHbOrders"));
+}
 
 // ---- Packet kinds ----
 

@@ -28,6 +28,10 @@ inline constexpr int kWdNegdealPktLimit = 99;
 // Deals a member of the withdraw-all group withdraws one by one at once.
 inline constexpr int kWdOneByOneLimit = 32;
 
+// The user belongs to the withdraw-all group "WdAllHbOrders": he withdraws
+// for every firm, and one by one at most kWdOneByOneLimit at once.
+bool IsWdAllMember();
+
 // Adds a packet kind of transaction Name to Manager at Position: an
 // administrator's kind sends "OPR_" + Name, keeps its rows in
 // "SYS_PKT_OPR_" + Name and carries USERFIRMID first; anyone else's sends
