@@ -201,6 +201,7 @@ protected:
   void FormCreate() override;
 
   bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void LoadCatalogue(foundation::TActionList& List) override;
   void BuildCatalogueMenuBar(
       const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle) override;
@@ -209,7 +210,6 @@ protected:
 private:
   // ---- Dialogs from the current row (row_dialogs.cpp) ----
   friend struct TRowDialogsSeam;
-  friend struct TNegdealHandlersSeam;
   // The basket security in SECCODE and the chosen one in LSECCODE.
   void ApplyBasketSecurity(table::TVyxParams* Params);
   bool IsUnderwriterFirm(table::TVyxParams* Params);

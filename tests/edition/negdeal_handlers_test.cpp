@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QKeySequence>
+#include <QShortcutEvent>
 #include <QTextEdit>
 #include <chrono>
 
@@ -32,11 +35,6 @@
 #include "transactions/value_sets_test_kit.h"
 
 namespace edition {
-
-// The window's flag of a handled shortcut key, as its key handling sets it.
-struct TNegdealHandlersSeam {
-  static void SetHandlingShortCut(TfmMain& W, bool Value) { W.fHandlingShortCut = Value; }
-};
 
 namespace negdeal_handlers_test {
 namespace {
@@ -222,10 +220,12 @@ TEST_F(NegdealHandlers, TheKeyDoesNothingInASecuritiesWindowWhileTheMenuAsks) {
   ASSERT_TRUE(FocusSecurityRow("SMNG", "SIMA"));
   const int before = int(CallsOf(fKit.Sim(), "WD_NEGDEAL").size());
   {
+    // The key's event, as Qt's shortcut map delivers it to the action.
     txtest::ModalScript script;
-    TNegdealHandlersSeam::SetHandlingShortCut(Main(), true);
-    Run("NegdealWd", script);
-    TNegdealHandlersSeam::SetHandlingShortCut(Main(), false);
+    ASSERT_TRUE(Enabled("NegdealWd"));
+    QShortcutEvent key(QKeySequence(Qt::Key_Delete), 0);
+    QCoreApplication::sendEvent(Entry("NegdealWd"), &key);
+    zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(script.Shown.empty());
   }
   txtest::ModalScript script{forms::mrYes};
