@@ -319,6 +319,32 @@ TEST_F(NegdealHandlers, ThePreparesDropWhatTheGroupMayNotRestrict) {
   }
 }
 
+// An administrator's deal lists show every firm: the own-firm filters go;
+// a trader's stay.
+TEST_F(NegdealHandlers, AnAdministratorsDealListsShowEveryFirm) {
+  struct Case {
+    const char* Role;
+    const char* List;
+    void (TfmMain::*Prepare)(QObject*, const rtl::Ref<table::IVyxContext>&);
+    const char* Filter;
+    bool Kept;
+  };
+  const Case cases[] = {{"Trader", "ReceivedNegdeals", &TfmMain::ReceivedNegdealsPrepare, "CPFIRMID", true},
+                        {"TechAdmin", "ReceivedNegdeals", &TfmMain::ReceivedNegdealsPrepare, "CPFIRMID", false},
+                        {"Trader", "SentNegdeals", &TfmMain::SentNegdealsPrepare, "FROMFIRMID;FIRMID", true},
+                        {"TechAdmin", "SentNegdeals", &TfmMain::SentNegdealsPrepare, "FROMFIRMID;FIRMID", false}};
+  for (const Case& c : cases) {
+    auto* list = qobject_cast<controls::TVyxContextAction*>(Entry(c.List));
+    ASSERT_NE(list, nullptr);
+    zyntest::LoadRoles();
+    foundation::AccessManager().SetupUserRole(1, 1, S(c.Role));
+    rtl::Ref<table::IVyxContext> context(new controls::TVyxContext(list));
+    ASSERT_NE(context->GetParams()->Find(S(c.Filter)), nullptr) << c.List;
+    (Main().*c.Prepare)(list, context);
+    EXPECT_EQ(context->GetParams()->Find(S(c.Filter)) != nullptr, c.Kept) << c.Role << " " << c.List;
+  }
+}
+
 // A copied own deal opens the deal dialog of its board, new, for the same
 // counterparty.
 TEST_F(NegdealHandlers, ACopiedDealOpensItsBoardsDialog) {
