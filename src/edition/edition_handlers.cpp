@@ -16,6 +16,7 @@
 #include "edition/wd_packets.h"
 #include "edition/ccp_deposit_limits.h"
 #include "edition/fk_order_limits.h"
+#include "edition/market_helpers.h"
 #include "edition/mm_stats.h"
 #include "edition/positions_module.h"
 #include "edition/price_limit_dialogs.h"
@@ -26,6 +27,7 @@
 #include "edition/auction_packet.h"
 #include "edition/wd_packets.h"
 #include "forms/task_dialog.h"
+#include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
 #include "rtl/format.h"
 #include "foundation/application/data_modules.h"
@@ -33,7 +35,9 @@
 #include "marketdata/description/security_math.h"
 #include "marketdata/library/facade_calls.h"
 #include "risk/trading/risk_tables.h"
+#include "rtl/format.h"
 #include "table/params.h"
+#include "table/record.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
@@ -265,6 +269,21 @@ void EnableWhen(QObject* Sender, bool Enabled) {
   if (auto* action = qobject_cast<QAction*>(Sender)) action->setEnabled(Enabled);
 }
 
+// Any of the negotiated-deal order methods: RPS, external REPO, CCP REPO, REPO with basket.
+constexpr uint32_t kAnyNegdealMethods = omNegdeals | omExtRepo | omCcpRepoNegdeals | omBktRepo;
+
+// The context of the active table window, browse or display; none without one.
+rtl::Ref<table::IVyxContext> ActiveDisplayContext(TfmMain& Window) {
+  table::IVyxDisplay* display = Window.ActiveDisplay();
+  return display ? display->GetContext() : nullptr;
+}
+
+// The window offers exactly one security row of the store.
+bool OneFoundSecurity(TfmMain& Window, table::IVyxDisplay* Display) {
+  const shell::TSecuritiesSources sources = Window.SecuritiesSource(Display);
+  return sources.Contains(shell::ssFoundInVYX) && sources.Contains(shell::ssSingleRec);
+}
+
 }  // namespace
 
 void TfmMain::PriceLimitsUpdate(QObject* Sender) {
@@ -458,10 +477,11 @@ void TfmMain::WdOrdersConditionUpdate(QObject* Sender) {
 
 
 void TfmMain::NegdealWdOwnUpdate(QObject* Sender) {
-  const QString code = ActiveWindowCode(ActiveBrowser());
-  // Withdrawing all own deals has no handler yet: that entry stays off.
-  EnableWhen(Sender, SenderName(Sender) == QLatin1String("NegdealWdCondition") &&
-                         IsOneOf(code, {"Negdeals", "SentNegdeals", "Negdealbook", "RepoNegdealbook"}));
+  rtl::Ref<table::IVyxContext> context = ActiveDisplayContext(*this);
+  const QString code = context ? context->GetCode() : QString();
+  EnableWhen(Sender, IsOneOf(code, {"Negdeals", "SentNegdeals"}) ||
+                         (SenderName(Sender) == QLatin1String("NegdealWdCondition") &&
+                          IsOneOf(code, {"Negdealbook", "RepoNegdealbook"})));
 }
 
 void TfmMain::NegdealRejectConditionUpdate(QObject* Sender) {
@@ -588,16 +608,15 @@ void TfmMain::EditOrderUpdate(QObject* Sender) {
                          HasAnyOrderMethod(browser, omOrders) && IsRowWithdrawable(browser->GetCurrent()));
 }
 
+// The status is read only in the deal windows: other windows' tables have
+// no STATUS column, and reading one there throws.
 void TfmMain::NegdealEditUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
-  const QString code = ActiveWindowCode(browser);
-  const QString status = browser && browser->GetCurrent()
-                             ? rtl::VarToStr(browser->GetCurrent()->GetDataN(QStringLiteral("STATUS")))
-                             : QString();
-  EnableWhen(Sender, SingleRowContext(browser) &&
-                         (code == QLatin1String("Negdeals") || code == QLatin1String("SentNegdeals")) &&
-                         HasAnyOrderMethod(browser, omNegdeals | omExtRepo | omCcpRepoNegdeals | omBktRepo) &&
-                         (status == QLatin1String("E") || status == QLatin1String("O") || status == QLatin1String("T")));
+  const bool dealRow =
+      SingleRowContext(browser) && IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"});
+  const QString status =
+      dealRow ? rtl::VarToStr(browser->GetCurrent()->GetDataN(QStringLiteral("STATUS"))) : QString();
+  EnableWhen(Sender, dealRow && HasAnyOrderMethod(browser, kAnyNegdealMethods) && IsOneOf(status, {"E", "O", "T"}));
 }
 
 void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) {
@@ -625,7 +644,13 @@ void TfmMain::NegdealAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>&
   if (!params || ExecuteHostAction(QStringLiteral("NegdealAccept"), params)) return;
   OpenReceivedNegdeal(params, transactions::dmAccept);
 }
-void TfmMain::NegdealCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// A copy of an own deal, offered to all when it named no counterparty.
+void TfmMain::NegdealCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  SetCpFirmToAll(params, QStringLiteral("CPFIRMID"), false);
+  if (!ExecuteHostAction(QStringLiteral("NegdealCopy"), params)) ShowNegdealDialog(params, transactions::dmEnter);
+}
 void TfmMain::NegdealCpEditExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   if (params) OpenReceivedNegdeal(params, transactions::dmCpEdit);
@@ -673,9 +698,50 @@ void TfmMain::NegdealExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>
   admin::TdlgLiquidationNetting::UpdateParams(&params);
   ExecuteTransactionDialog(transactions::FindTransactionDialogClass(dialogClass), &params, transactions::dmEnter);
 }
-void TfmMain::NegdealRejectExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+
+namespace {
+
+// Asks Prompt about Transaction (its parameters shown when Shown) and runs it
+// on Yes, without a completion: errors are the execution service's.
+void ConfirmAndRun(TfmMain& Window, const QString& Prompt, const QString& Transaction, table::TVyxParams* Params,
+                   bool Shown, transactions::TConfirmFlags Flags = {}) {
+  if (!Params) return;
+  if (!transactions::ConfirmTransactionOk(&Window, Prompt, Transaction, Shown ? Params : nullptr, Flags)) return;
+  Window.ExecuteNoUI(Transaction, Params);
+}
+
+QString DealNoPrompt(const char* Key, table::TVyxParams* Params) {
+  return rtl::Format(foundation::ConstText(QString::fromLatin1(Key)),
+                     Params ? rtl::VarToStr(Params->Get(QStringLiteral("DEALNO"))) : QString());
+}
+
+}  // namespace
+
+void TfmMain::NegdealRejectExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  ConfirmAndRun(*this, DealNoPrompt("ConfirmNegdealReject", params), QStringLiteral("WD_NEGDEAL_BY_NUMBER"), params,
+                false);
+}
+
+// One own deal from the deal windows; from any other window all deals of the
+// security, but never by the shortcut key there: the key meant for one deal
+// must not withdraw a whole security's.
+void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  rtl::Ref<table::IVyxContext> active = ActiveDisplayContext(*this);
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!active || !params) return;
+  if (IsOneOf(active->GetCode(), {"SentNegdeals", "Negdeals"}))
+    ConfirmAndRun(*this, DealNoPrompt("ConfirmWdNegdeal", params), QStringLiteral("WD_NEGDEAL_BY_NUMBER"), params,
+                  false);
+  else if (!fHandlingShortCut)
+    ConfirmAndRun(*this, foundation::ConstText(QStringLiteral("ConfirmWdSecNegdeals")), QStringLiteral("WD_NEGDEAL"),
+                  params, true);
+}
+
+void TfmMain::NegdealWdOwnExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  ConfirmAndRun(*this, foundation::ConstText(QStringLiteral("ConfirmWdOwnNegdeals")), QStringLiteral("WD_NEGDEAL"),
+                Context ? Context->GetParams() : nullptr, false);
+}
 // The trading system that takes a packet withdrawal gets one; any other one
 // transaction per deal.
 void TfmMain::NegdealWdPktExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
@@ -688,7 +754,17 @@ void TfmMain::NegdealWdPktExecute(QObject* Sender, const rtl::Ref<table::IVyxCon
   else
     WithdrawOneByOne(*this, Sender, Context.get(), selection);
 }
-void TfmMain::NegdealWdSentExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// All sent deals withdrawn or all received ones rejected; the withdraw-all
+// group does it on the whole market and is always asked twice.
+void TfmMain::NegdealWdSentExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  const bool sent = SenderName(Sender) == QLatin1String("NegdealWdSent");
+  const bool member = IsWdAllMember();
+  const char* key = member ? "ConfirmWdAllHBNegdeals" : sent ? "ConfirmWdSentNegdeals" : "ConfirmWdRecvNegdeals";
+  ConfirmAndRun(*this, foundation::ConstText(QString::fromLatin1(key)), QStringLiteral("WD_NEGDEAL"),
+                Context ? Context->GetParams() : nullptr, false,
+                member ? transactions::TConfirmFlags{transactions::cfForce, transactions::cfConfirm}
+                       : transactions::TConfirmFlags{});
+}
 void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 // ---- Primary distribution ----
 
@@ -786,24 +862,74 @@ void TfmMain::AuctStatsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuotePrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::HoldingsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealAcceptPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealCopyPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealRejectPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdNBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::NegdealWdPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealAcceptPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  RemoveBenchmarkParam(Context ? Context->GetParams() : nullptr);
+}
+// An own deal's row made into a new deal's parameters (edit, copy, counter-edit).
+void TfmMain::NegdealCopyPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  RemoveBenchmarkParam(params);
+  AdjustRepoParams(params, BoardOrderMethods(params));
+  SetupClientCodeParams(params);
+  AdjustUserFirmID(params);
+}
+// The withdraw-all group answers deals of either side.
+void TfmMain::NegdealRejectPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (params && IsWdAllMember()) params->Delete(QStringLiteral("SENTRECV"));
+}
+void TfmMain::NegdealWdConditionPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  if (IsWdAllMember()) {
+    params->Delete(QStringLiteral("USERID"));
+    params->Delete(QStringLiteral("SENTRECV"));
+  } else {
+    params->Delete(QStringLiteral("FIRMID"));
+  }
+  PrepareTraderWithdrawParams(params, QStringLiteral("USERID"));
+}
+void TfmMain::NegdealWdNBPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context && Context->GetParams()) PrepareTraderWithdrawParams(Context->GetParams(), QStringLiteral("USERID"));
+}
+void TfmMain::NegdealWdOwnPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  NegdealWdNBPrepare(Sender, Context);
+}
+void TfmMain::NegdealWdPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  NegdealRejectPrepare(Sender, Context);
+}
 void TfmMain::OffersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::OrderbookPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::QuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ReceivedNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+namespace {
+
+// A corporate user's deal lists leave the special boards out.
+void ExcludeSpecialBoardsOfCorporate(table::TVyxParams* Params) {
+  if (foundation::AccessManager().FirmKind() == foundation::fkCorporate) ExcludeSpecialBoards(Params);
+}
+
+}  // namespace
+
+// An administrator sees the deals of every firm.
+void TfmMain::ReceivedNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  PrepareNegdealListParams(params, QStringLiteral("CPFIRMID"));
+  ExcludeSpecialBoardsOfCorporate(params);
+}
 void TfmMain::ReceivedQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SaveToPacketPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecAccIntPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecTransferChpoSecPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecTransferComplexCopyPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SentNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SentNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  PrepareNegdealListParams(params, QStringLiteral("FROMFIRMID;FIRMID"));
+  ExcludeSpecialBoardsOfCorporate(params);
+}
 void TfmMain::SentQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TradesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransferOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -917,9 +1043,29 @@ void TfmMain::NegdealAcceptUpdate(QObject* Sender) {
                          rtl::VarToStr(current->GetDataN(QStringLiteral("STATUS"))) == QLatin1String("O") &&
                          CanAcceptNegdeal());
 }
-void TfmMain::NegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+// A book whose own board takes RPS deals.
+void TfmMain::NegdealBuyUpdate(QObject* Sender) {
+  rtl::Ref<table::IVyxContext> context = ActiveDisplayContext(*this);
+  EnableWhen(Sender, context && IsOneOf(context->GetCode(), {"Quotebook", "Negdealbook"}) &&
+                         (BoardOrderMethods(context->GetParams()) & omNegdeals));
+}
+void TfmMain::NegdealCopyUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"}) &&
+                         HasAnyOrderMethod(browser, kAnyNegdealMethods));
+}
+// One security of an RPS board; the swap entry only for a swap, the plain
+// one for anything else.
+void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) {
+  table::IVyxDisplay* display = ActiveDisplay();
+  rtl::Ref<table::IVyxContext> context = display ? display->GetContext() : nullptr;
+  const bool swap = SenderName(Sender) == QLatin1String("SwapNegdealFromToolbar");
+  EnableWhen(Sender, context &&
+                         IsOneOf(context->GetCode(),
+                                 {"Secs", "FoundSecurities", "ReceivedQuotes", "FirmQuotes", "Quotebook", "Negdealbook"}) &&
+                         OneFoundSecurity(*this, display) && HasAnyOrderMethod(display, omNegdeals) &&
+                         swap == (GetInstrumentType(display) == kSwapInstrument));
+}
 void TfmMain::NegdealRejectPktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("ReceivedNegdeals") && SeveralRowsSelected(browser));
@@ -929,8 +1075,22 @@ void TfmMain::NegdealWdPktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"}) && SeveralRowsSelected(browser));
 }
-void TfmMain::NegdealWdSentUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::NegdealWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::NegdealWdSentUpdate(QObject* Sender) {
+  rtl::Ref<table::IVyxContext> context = ActiveDisplayContext(*this);
+  const QString code = context ? context->GetCode() : QString();
+  EnableWhen(Sender, SenderName(Sender) == QLatin1String("NegdealWdSent") ? IsOneOf(code, {"SentNegdeals", "Negdeals"})
+                                                                          : code == QLatin1String("ReceivedNegdeals"));
+}
+// All deals of a security from its row, or one active own deal.
+void TfmMain::NegdealWdUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  auto* display = dynamic_cast<table::IVyxDisplay*>(browser);
+  EnableWhen(Sender, display && OneFoundSecurity(*this, display) &&
+                         ((IsOneOf(code, {"Secs", "FoundSecurities", "Baskets"}) &&
+                           HasAnyOrderMethod(browser, kAnyNegdealMethods)) ||
+                          (IsOneOf(code, {"SentNegdeals", "Negdeals"}) && IsRowStatusWithdrawable(browser->GetCurrent()))));
+}
 void TfmMain::PercentPeriodsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::PrimaryDistUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::QuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
@@ -976,7 +1136,17 @@ void TfmMain::TradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyle
                        controls::TPoint, controls::TZarelDrawStates) {}
 void TfmMain::USTradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
                        controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::SentNegdealsGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*, QString&) {}
+// A deal entered against a quote shows "*" after its status.
+void TfmMain::SentNegdealsGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn* Column, table::TVyxRecord* Row,
+                                  QString& Text) {
+  if (!Column || !Row || Column->Mapping().compare(QLatin1String("STATUS"), Qt::CaseInsensitive) != 0) return;
+  table::TVyxColumn* quote = Row->Table()->Columns()->Find(QStringLiteral("QUOTENO"));
+  if (!quote) return;
+  const QString status = rtl::VarToStr(Row->GetDataN(QStringLiteral("STATUS")));
+  const rtl::Variant number = Row->GetDataC(quote);
+  if (IsOneOf(status, {"E", "O", "T"}) && !number.IsNull() && !number.IsEmpty() && number.ToInt64() != 0)
+    Text += u'*';
+}
 void TfmMain::TrdAccGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*, QString&) {}
 
 // ---- Orders and quotes: entries enabled for the window in use ----

@@ -1,6 +1,8 @@
 #include "edition/edition_main.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include "admin/netting_dialog.h"
 #include "connection/session/facade.h"
@@ -24,6 +26,7 @@
 #include "foundation/text/message_catalogue.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
+#include "rtl/scope_guard.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -80,6 +83,20 @@ TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::mo
   SetEditionMarket(this);
   // The edition's table accessors follow the window's sessions.
   new TKvStorage(this);  // owned by the window
+  // The actions' shortcut keys pass the window's filter (eventFilter).
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+// An action run by its shortcut key is told from the same action chosen in a
+// menu: while it runs, fHandlingShortCut is on. A key pressed on a row meant
+// for one deal must not withdraw all deals of a security.
+bool TfmMain::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() != QEvent::Shortcut || !qobject_cast<QAction*>(Watched))
+    return TfmBaseMain::eventFilter(Watched, Event);
+  const bool previous = fHandlingShortCut;
+  fHandlingShortCut = true;
+  rtl::ScopeGuard restore([this, previous] { fHandlingShortCut = previous; });
+  return Watched->event(Event);
 }
 
 TfmMain::~TfmMain() {

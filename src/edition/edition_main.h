@@ -201,6 +201,7 @@ protected:
   void FormCreate() override;
 
   bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void LoadCatalogue(foundation::TActionList& List) override;
   void BuildCatalogueMenuBar(
       const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle) override;

@@ -28,7 +28,8 @@ inline constexpr int kWdNegdealPktLimit = 99;
 // Deals a member of the withdraw-all group withdraws one by one at once.
 inline constexpr int kWdOneByOneLimit = 32;
 
-// The user's role is a member of the withdraw-all group "WdAllHbOrders".
+// The user belongs to the withdraw-all group "WdAllHbOrders": he withdraws
+// for every firm, and one by one at most kWdOneByOneLimit at once.
 bool IsWdAllMember();
 
 // Adds a packet kind of transaction Name to Manager at Position: an

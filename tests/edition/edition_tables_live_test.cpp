@@ -169,8 +169,11 @@ TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAn
       for (int i = 0; i < window->Grid()->Columns()->Count(); ++i) visible += window->Grid()->Columns()->Items(i)->Visible();
       EXPECT_EQ(visible, expected.size()) << name.toStdString();
     }
-    // A window that filters by the user's firm shows the firm's rows only.
-    for (const QJsonValue& value : entry[QLatin1String("params")].toArray()) {
+    // A window that filters by the user's firm shows the firm's rows only;
+    // an administrator's deal lists drop that filter and show every firm.
+    const bool everyFirm = QLatin1String(c.Suffix) == QLatin1String("admin") &&
+                           (name == QLatin1String("SentNegdeals") || name == QLatin1String("ReceivedNegdeals"));
+    for (const QJsonValue& value : everyFirm ? QJsonArray() : entry[QLatin1String("params")].toArray()) {
       const QJsonObject param = value.toObject();
       if (param[QLatin1String("value")].toString() != QLatin1String("%%FIRMID") ||
           param[QLatin1String("relation")].toString() == QLatin1String("prNE"))
