@@ -43,6 +43,7 @@
 #include "transactions/settle_code_frame.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/value_frames.h"
+#include "call_log_fields.h"
 #include "transaction_table.h"
 #include "whatif_session_kit.h"
 
@@ -52,7 +53,7 @@ namespace {
 using test::S;
 using whatiftest::WhatIfSession;
 
-using TLayout = std::vector<std::pair<const char*, int>>;
+using TLayout = test::TFieldLayout;
 using Values = std::vector<std::pair<const char*, const char*>>;
 
 // The layouts of the deals' parameter strings, as the market describes them.
@@ -93,7 +94,7 @@ protected:
     for (const char* name : {"BENCHMARKS", "RM_INDICATIVE"})
       Manager()->LoadTableAndRefresh(S(name), nullptr, true, nullptr);
     ASSERT_TRUE(zyntest::WaitUntil(
-        [this] { return Row("SECURITIES", {"CCRN", "SIMCR"}) && Row("NEGDEALS", {"720001"}) && Table("BENCHMARKS"); }));
+        [this] { return Row("SECURITIES", {"CCRN", "SIMCR"}) && Row("NEGDEALS", {"698401"}) && Table("BENCHMARKS"); }));
   }
   void TearDown() override {
     for (QPointer<QWidget>& dialog : fDialogs) delete dialog.data();
@@ -155,23 +156,7 @@ protected:
 
   // The fields of the deals of Transaction the call log shows, "NAME=value".
   QStringList Sent(const char* Transaction, const TLayout& Layout) {
-    QStringList sent;
-    const QString prefix = S(Transaction) + u' ';
-    for (const QString& line : kit.Sim().CallLog().split(u'\n')) {
-      const QString args = line.section(u'\t', 3, 3);
-      if (!args.startsWith(prefix)) continue;
-      const QString fields = args.mid(prefix.size());
-      QStringList named;
-      int at = 0;
-      for (const auto& [name, size] : Layout) {
-        const QString value = fields.mid(at, size).trimmed();
-        if (!value.isEmpty()) named << S(name) + u'=' + value;
-        at += size;
-      }
-      EXPECT_EQ(at, fields.size()) << fields.toStdString();
-      sent << named.join(u' ');
-    }
-    return sent;
+    return test::SentFields(kit.Sim().CallLog(), Transaction, Layout);
   }
   // OK pressed; what went out under Transaction since Before.
   QStringList Send(transactions::TdlgBaseHB* Dialog, const char* Transaction, const TLayout& Layout, int Before) {
@@ -266,8 +251,8 @@ TEST_F(CcpRepoNegdeal, AReceivedDealIsAcceptedByItsNumberAndItsFirstLegNamedOneW
   // answering side.
   TdlgTransCcpRepoNegdeal* dialog =
       Open("CCRN", "SIMCR", "T0", transactions::dmAccept,
-           {{"DEALNO", "720001"}, {"BUYSELL", "S"}, {"REPOTERM", "7"}, {"REPORATE", "7.5"}, {"QUANTITY", "5"}});
-  EXPECT_EQ(dialog->OrdinalNumber().ToInt64(), 720001);
+           {{"DEALNO", "698401"}, {"BUYSELL", "S"}, {"REPOTERM", "7"}, {"REPORATE", "7.5"}, {"QUANTITY", "5"}});
+  EXPECT_EQ(dialog->OrdinalNumber().ToInt64(), 698401);
   // Where the market lets the answer change its first leg, typing the lots
   // empties the value and typing the value empties the lots.
   dialog->frmQty->setEnabled(true);
@@ -283,7 +268,7 @@ TEST_F(CcpRepoNegdeal, AReceivedDealIsAcceptedByItsNumberAndItsFirstLegNamedOneW
   const QStringList sent = Sent("CCP_REPO_NEGDEAL", DealLayout()).mid(before);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].toStdString(),
-            (S("ACCEPTEDORDERNO=000000720001 ") +
+            (S("ACCEPTEDORDERNO=000000698401 ") +
              Deal("CCRN", "SIMCR", "S", "QUANTITY=000000000005 SETTLECODE=T0 REPOTERM=00007 REPORATE=00000007.5"))
                 .toStdString());
   // The market matched the deal answered: the same answer again is refused.
