@@ -58,32 +58,11 @@ const QString kOprTransName = QStringLiteral("OPR_CCP_REPO_NEGDEAL");
 
 QString Text(const char* Key) { return foundation::ConstText(QString::fromLatin1(Key)); }
 
-// The edition's words (${ccp_repo} ...) filled in; the text as it is when the
-// language resource does not know them.
-QString Expanded(const QString& Text) {
-  try {
-    bool expanded = false;
-    return foundation::Translator().ExpandVariables(Text, QString::fromLatin1(TdlgTransCcpRepoNegdeal::kClassName),
-                                                    QStringLiteral("Caption"), expanded);
-  } catch (const rtl::Exception&) {
-    return Text;
-  }
-}
+QString Expanded(const QString& Text) { return ExpandDealWords(Text, TdlgTransCcpRepoNegdeal::kClassName); }
 
 bool EditHoldsNumber(const controls::TZarelNumberEdit* Edit) { return transactions::HoldsNumber(Edit); }
 
 QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
-
-QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
-  auto* box = new QWidget(Parent);  // owned by Parent
-  box->setObjectName(QString::fromLatin1(Name));
-  auto* caption = new QLabel(Title, box);  // owned by the group
-  caption->setObjectName(QStringLiteral("Caption"));
-  QFont bold = caption->font();
-  bold.setBold(true);
-  caption->setFont(bold);
-  return box;
-}
 
 // Sizes a group around the frames stacked in it below its caption.
 void FitGroup(QWidget* Group, std::initializer_list<QWidget*> Frames, int Width) {
@@ -255,11 +234,7 @@ void TdlgTransCcpRepoNegdeal::FormCreate() {
   UpdateActions();
 }
 
-void TdlgTransCcpRepoNegdeal::ColorInfoLabel() {
-  QPalette palette = ReturnValue->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
-  ReturnValue->setPalette(palette);
-}
+void TdlgTransCcpRepoNegdeal::ColorInfoLabel() { ColorInfo(ReturnValue); }
 
 void TdlgTransCcpRepoNegdeal::SettingsChanged() {
   TdlgBaseHBBuySell::SettingsChanged();

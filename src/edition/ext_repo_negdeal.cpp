@@ -73,17 +73,7 @@ const QString kCreditMarket = QStringLiteral("CRED");
 
 QString Text(const char* Key) { return foundation::ConstText(QString::fromLatin1(Key)); }
 
-// The edition's words (${ext_repo} ...) filled in; the text as it is when the
-// language resource does not know them.
-QString Expanded(const QString& Text) {
-  try {
-    bool expanded = false;
-    return foundation::Translator().ExpandVariables(Text, QString::fromLatin1(TdlgTransExtRepoNegdealA::kClassName),
-                                                    QStringLiteral("Caption"), expanded);
-  } catch (const rtl::Exception&) {
-    return Text;
-  }
-}
+QString Expanded(const QString& Text) { return ExpandDealWords(Text, TdlgTransExtRepoNegdealA::kClassName); }
 
 bool EditHoldsNumber(const controls::TZarelNumberEdit* Edit) { return transactions::HoldsNumber(Edit); }
 
@@ -97,22 +87,6 @@ int TermDays(TExtRepo2Frame* Frame) {
 
 QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
 
-QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
-  auto* box = new QWidget(Parent);  // owned by Parent
-  box->setObjectName(QString::fromLatin1(Name));
-  auto* caption = new QLabel(Title, box);  // owned by the group
-  caption->setObjectName(QStringLiteral("Caption"));
-  QFont bold = caption->font();
-  bold.setBold(true);
-  caption->setFont(bold);
-  return box;
-}
-
-void ColorInfo(QLabel* Label) {
-  QPalette palette = Label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
-  Label->setPalette(palette);
-}
 
 QLabel* NewInfoLabel(QWidget* Parent) {
   QLabel* label = elements::AddFrameLabel(
@@ -150,6 +124,33 @@ void SetupSecurityFilter(transactions::TfrmTransElemSec* Frame) {
 }
 
 // ---- What the REPO deal dialogs share ----
+
+QString ExpandDealWords(const QString& Text, const char* DialogClass) {
+  try {
+    bool expanded = false;
+    return foundation::Translator().ExpandVariables(Text, QString::fromLatin1(DialogClass), QStringLiteral("Caption"),
+                                                    expanded);
+  } catch (const rtl::Exception&) {
+    return Text;
+  }
+}
+
+QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
+  auto* box = new QWidget(Parent);  // owned by Parent
+  box->setObjectName(QString::fromLatin1(Name));
+  auto* caption = new QLabel(Title, box);  // owned by the group
+  caption->setObjectName(QStringLiteral("Caption"));
+  QFont bold = caption->font();
+  bold.setBold(true);
+  caption->setFont(bold);
+  return box;
+}
+
+void ColorInfo(QLabel* Label) {
+  QPalette palette = Label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
+  Label->setPalette(palette);
+}
 
 bool GetRepoLegsSettle(TExtRepo2Frame* Repo2, elements::TfrmTransElemSettleCodeA* Code, QString& SettleCode,
                        rtl::TDateTime& SettleDate1, rtl::TDateTime& SettleDate2) {

@@ -86,6 +86,15 @@ using TExtRepo2Frame = TfrmTransElemRepo2Open;
 
 // ---- What the REPO deal dialogs share (the external and the CCP REPO deal)
 
+// The edition's words (${ext_repo}, ${ccp_repo} ...) in Text filled in as
+// the language resource gives them for DialogClass; Text as it is when the
+// resource does not know them.
+QString ExpandDealWords(const QString& Text, const char* DialogClass);
+// A group of frames under a bold caption (its child "Caption").
+QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title);
+// Label in the info-label colour of the settings.
+void ColorInfo(QLabel* Label);
+
 // The settlement code and both legs' dates of the chosen term and code;
 // false unless both are chosen.
 bool GetRepoLegsSettle(TExtRepo2Frame* Repo2, elements::TfrmTransElemSettleCodeA* Code, QString& SettleCode,
