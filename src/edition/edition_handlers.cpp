@@ -1019,9 +1019,22 @@ void TfmMain::AcceptPacketUpdate(QObject* Sender) {
   action->setEnabled(selection && selection->Count() > 0);
 }
 void TfmMain::CcpRepoListOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::CcpRepoNegdealFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::CcpRepoNegdealUsTradesUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"RepoQuotebook", "RepoNegdealbook"}) &&
+                         HasAnyOrderMethod(browser, omCcpRepoNegdeals));
+}
+void TfmMain::CcpRepoNegdealFromToolbarUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* security = browser ? FindSecurity(browser) : nullptr;
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Secs", "FoundSecurities", "Quotebook", "Negdealbook"}) &&
+                         security && (BoardOrderMethods(security) & omCcpRepoNegdeals));
+}
+void TfmMain::CcpRepoNegdealUsTradesUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender,
+             ActiveWindowCode(browser) == QLatin1String("USTrades") && HasAnyOrderMethod(browser, omCcpRepoNegdeals));
+}
 void TfmMain::CcpRepoOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ConfirmTradesUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();

@@ -25,6 +25,7 @@
 #include "edition/edition_main.h"
 #include "edition/edition_texts.h"
 #include "edition/exchange_packet.h"
+#include "edition/ccp_repo_negdeal.h"
 #include "edition/ext_repo_negdeal.h"
 #include "edition/ext_trade_dialog.h"
 #include "edition/fk_order_limits.h"
@@ -353,6 +354,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
   RegisterExtRepoNegdealDialogs();
+  RegisterCcpRepoNegdealDialogs();
   // The accept-packet dialogs the packet kinds name.
   RegisterAcceptPacketDialogs();
   RegisterAuctionPacketDialog();

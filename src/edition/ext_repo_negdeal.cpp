@@ -73,17 +73,7 @@ const QString kCreditMarket = QStringLiteral("CRED");
 
 QString Text(const char* Key) { return foundation::ConstText(QString::fromLatin1(Key)); }
 
-// The edition's words (${ext_repo} ...) filled in; the text as it is when the
-// language resource does not know them.
-QString Expanded(const QString& Text) {
-  try {
-    bool expanded = false;
-    return foundation::Translator().ExpandVariables(Text, QString::fromLatin1(TdlgTransExtRepoNegdealA::kClassName),
-                                                    QStringLiteral("Caption"), expanded);
-  } catch (const rtl::Exception&) {
-    return Text;
-  }
-}
+QString Expanded(const QString& Text) { return ExpandDealWords(Text, TdlgTransExtRepoNegdealA::kClassName); }
 
 bool EditHoldsNumber(const controls::TZarelNumberEdit* Edit) { return transactions::HoldsNumber(Edit); }
 
@@ -97,22 +87,6 @@ int TermDays(TExtRepo2Frame* Frame) {
 
 QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
 
-QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
-  auto* box = new QWidget(Parent);  // owned by Parent
-  box->setObjectName(QString::fromLatin1(Name));
-  auto* caption = new QLabel(Title, box);  // owned by the group
-  caption->setObjectName(QStringLiteral("Caption"));
-  QFont bold = caption->font();
-  bold.setBold(true);
-  caption->setFont(bold);
-  return box;
-}
-
-void ColorInfo(QLabel* Label) {
-  QPalette palette = Label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
-  Label->setPalette(palette);
-}
 
 QLabel* NewInfoLabel(QWidget* Parent) {
   QLabel* label = elements::AddFrameLabel(
@@ -147,6 +121,84 @@ void SetupSecurityFilter(transactions::TfrmTransElemSec* Frame) {
   SetupBoardFilter(Frame, false);
   table::TVyxParam* types = PrepareFilter(Frame->SecurityFilter(), QStringLiteral("SECTYPE"), table::prNE);
   for (const char* type : {"G", "H", "L"}) types->Items()->Add()->SetValue(Variant(QString::fromLatin1(type)));
+}
+
+// ---- What the REPO deal dialogs share ----
+
+QString ExpandDealWords(const QString& Text, const char* DialogClass) {
+  try {
+    bool expanded = false;
+    return foundation::Translator().ExpandVariables(Text, QString::fromLatin1(DialogClass), QStringLiteral("Caption"),
+                                                    expanded);
+  } catch (const rtl::Exception&) {
+    return Text;
+  }
+}
+
+QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title) {
+  auto* box = new QWidget(Parent);  // owned by Parent
+  box->setObjectName(QString::fromLatin1(Name));
+  auto* caption = new QLabel(Title, box);  // owned by the group
+  caption->setObjectName(QStringLiteral("Caption"));
+  QFont bold = caption->font();
+  bold.setBold(true);
+  caption->setFont(bold);
+  return box;
+}
+
+void ColorInfo(QLabel* Label) {
+  QPalette palette = Label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(transactions::InfoLabelColor()));
+  Label->setPalette(palette);
+}
+
+bool GetRepoLegsSettle(TExtRepo2Frame* Repo2, elements::TfrmTransElemSettleCodeA* Code, QString& SettleCode,
+                       rtl::TDateTime& SettleDate1, rtl::TDateTime& SettleDate2) {
+  TVyxRecord* term = Repo2->lcTerm->CurrentRow();
+  TVyxRecord* code = Code->lcSettleCode->CurrentRow();
+  if (!term || !code) return false;
+  const Variant date = code->GetDataN(QStringLiteral("SETTLEDATE"));
+  SettleDate1 = IsEmptyValue(date) ? 0 : date.ToDateTime();
+  SettleDate2 = SettleDate1 + TermDays(Repo2);
+  SettleCode = table::AsString(code, "SETTLECODE");
+  return true;
+}
+
+TRepoLegFigures RepoLegFigures(marketdata::TZarelIface* Market, TVyxRecord* Sec, risk::TRMOrder* Order) {
+  TmdlPositions* positions = TmdlPositions::Instance();
+  if (!positions) throw rtl::Exception(QStringLiteral("The positions module is not loaded"));
+  if (!Order) throw rtl::Exception(QStringLiteral("No REPO settlement"));
+  double amount = 0, value1 = 0;
+  TRepoLegFigures figures;
+  positions->GetAmountAndValue(Order, amount, value1, figures.Value2);
+  const table::TFixed lot =
+      Market && Market->Securities() && Sec ? Market->Securities()->LotSize(Sec) : table::FixedFromInt64(1);
+  const table::TFixed securities = table::DoubleToFixed(amount);
+  const int64_t lots = lot.Value != 0 ? securities / lot : 0;
+  figures.QtyHint = table::FixedToStrThousands(table::FixedFromInt64(lots), rtl::FormatSettings(), true);
+  figures.ValueHint = Money(value1);
+  return figures;
+}
+
+void PutRepoCommissionQuery(table::TVyxParams* Params) {
+  if (!Params) return;
+  Params->Put(QStringLiteral("VALUE"), Params->Get(QStringLiteral("REPOORDERVALUE")));
+  Params->Put(QStringLiteral("DISCOUNT"), Params->Get(QStringLiteral("STARTDISCOUNT")));
+  Params->Put(QStringLiteral("PRICE"), Params->Get(QStringLiteral("REPORATE")));
+}
+
+void FillRepoOrderSecondLeg(risk::TRMOrder* Order, TExtRepo2Frame* Repo2, bool IgnoreOpenRepo) {
+  if (!IgnoreOpenRepo && Repo2->cbOpenRepo->isChecked()) {
+    Order->Options.Include(risk::TRMOrder::rmoOpenDateRepo);
+    if (EditHoldsNumber(Repo2->edOpenRepoEverGreenTerm))
+      Order->OpenRepoEverGreenTerm = int(Repo2->edOpenRepoEverGreenTerm->AsInteger());
+  }
+  if (Repo2->lcBenchmark && Repo2->lcBenchmark->CurrentRow())
+    Order->Benchmark = rtl::VarToStr(Repo2->lcBenchmark->KeyValue());
+  if (TmdlPositions* positions = TmdlPositions::Instance()) {
+    positions->PrepareBenchmark(Order);
+    positions->PrepareOpenDateRepo(Order);
+  }
 }
 
 // ---- Construction ----
@@ -300,14 +352,7 @@ void TdlgTransExtRepoNegdealA::FrameChanged(QObject* Frame, QObject* Control) {
 
 bool TdlgTransExtRepoNegdealA::GetRepoSettle(QString& SettleCode, rtl::TDateTime& SettleDate1,
                                              rtl::TDateTime& SettleDate2) const {
-  TVyxRecord* term = frmRepo2->lcTerm->CurrentRow();
-  TVyxRecord* code = frmSettleCode->lcSettleCode->CurrentRow();
-  if (!term || !code) return false;
-  const Variant date = code->GetDataN(QStringLiteral("SETTLEDATE"));
-  SettleDate1 = IsEmptyValue(date) ? 0 : date.ToDateTime();
-  SettleDate2 = SettleDate1 + TermDays(frmRepo2);
-  SettleCode = table::AsString(code, "SETTLECODE");
-  return true;
+  return GetRepoLegsSettle(frmRepo2, frmSettleCode, SettleCode, SettleDate1, SettleDate2);
 }
 
 // ---- The first-leg hints ----
@@ -335,15 +380,9 @@ void TdlgTransExtRepoNegdealA::UpdateRepoHints() {
       if (!positions) throw rtl::Exception(QStringLiteral("The positions module is not loaded"));
       std::unique_ptr<risk::TRMOrder> order = CreateOrder(OrderFlag(risk::rmMaxValue));
       if (!order) throw rtl::Exception(QStringLiteral("No REPO settlement"));
-      double amount = 0, value1 = 0, value2 = 0;
-      positions->GetAmountAndValue(order.get(), amount, value1, value2);
-      marketdata::TZarelIface* market = Market();
-      const table::TFixed lot = market && market->Securities() ? market->Securities()->LotSize(sec)
-                                                                : table::FixedFromInt64(1);
-      const table::TFixed securities = table::DoubleToFixed(amount);
-      const int64_t lots = lot.Value != 0 ? securities / lot : 0;
-      qtyHint = table::FixedToStrThousands(table::FixedFromInt64(lots), rtl::FormatSettings(), true);
-      valueHint = Money(value1);
+      const TRepoLegFigures figures = RepoLegFigures(Market(), sec, order.get());
+      qtyHint = figures.QtyHint;
+      valueHint = figures.ValueHint;
     } catch (const rtl::Exception&) {
       // The figures need data still on their way: try again later.
       qtyHint.clear();
@@ -420,10 +459,7 @@ void TdlgTransExtRepoNegdealA::BeforeExecute(table::TVyxParams* Params) {
 QString TdlgTransExtRepoNegdealA::ConfirmPrompt() { return Expanded(Text("ConfirmExtRepoNegdeal")); }
 
 void TdlgTransExtRepoNegdealA::CommissionQuery(elements::TfrmTransElemCommission*, table::TVyxParams* Params) {
-  if (!Params) return;
-  Params->Put(QStringLiteral("VALUE"), Params->Get(QStringLiteral("REPOORDERVALUE")));
-  Params->Put(QStringLiteral("DISCOUNT"), Params->Get(QStringLiteral("STARTDISCOUNT")));
-  Params->Put(QStringLiteral("PRICE"), Params->Get(QStringLiteral("REPORATE")));
+  PutRepoCommissionQuery(Params);
 }
 
 // ---- IRMOrderCalculator ----
@@ -462,17 +498,7 @@ std::unique_ptr<risk::TRMOrder> TdlgTransExtRepoNegdealA::CreateOrder(bool Flag)
   order->SetSettleDate1(date1);
   order->SetSettleDate2(date2);
   order->CpFirmID = rtl::VarToStr(frmCpFirm->lcCpFirm->KeyValue());
-  if (!fIgnoreOpenRepo && frmRepo2->cbOpenRepo->isChecked()) {
-    order->Options.Include(risk::TRMOrder::rmoOpenDateRepo);
-    if (EditHoldsNumber(frmRepo2->edOpenRepoEverGreenTerm))
-      order->OpenRepoEverGreenTerm = int(frmRepo2->edOpenRepoEverGreenTerm->AsInteger());
-  }
-  if (frmRepo2->lcBenchmark && frmRepo2->lcBenchmark->CurrentRow())
-    order->Benchmark = rtl::VarToStr(frmRepo2->lcBenchmark->KeyValue());
-  if (TmdlPositions* positions = TmdlPositions::Instance()) {
-    positions->PrepareBenchmark(order.get());
-    positions->PrepareOpenDateRepo(order.get());
-  }
+  FillRepoOrderSecondLeg(order.get(), frmRepo2, fIgnoreOpenRepo);
   return order;
 }
 

@@ -32,9 +32,12 @@ class TZarelNumberEdit;
 
 namespace table {
 class TFixed;
+class TVyxParams;
+class TVyxRecord;
 }  // namespace table
 
 namespace marketdata {
+class TZarelIface;
 class TZarelParamedJob;
 }  // namespace marketdata
 
@@ -80,6 +83,42 @@ void SetupSecurityFilter(transactions::TfrmTransElemSec* Frame);
 
 // The second leg: term, rate or spread over a benchmark, open date.
 using TExtRepo2Frame = TfrmTransElemRepo2Open;
+
+// ---- What the REPO deal dialogs share (the external and the CCP REPO deal)
+
+// The edition's words (${ext_repo}, ${ccp_repo} ...) in Text filled in as
+// the language resource gives them for DialogClass; Text as it is when the
+// resource does not know them.
+QString ExpandDealWords(const QString& Text, const char* DialogClass);
+// A group of frames under a bold caption (its child "Caption").
+QWidget* NewGroup(QWidget* Parent, const char* Name, const QString& Title);
+// Label in the info-label colour of the settings.
+void ColorInfo(QLabel* Label);
+
+// The settlement code and both legs' dates of the chosen term and code;
+// false unless both are chosen.
+bool GetRepoLegsSettle(TExtRepo2Frame* Repo2, elements::TfrmTransElemSettleCodeA* Code, QString& SettleCode,
+                       rtl::TDateTime& SettleDate1, rtl::TDateTime& SettleDate2);
+
+// The first-leg figures the positions module gives a what-if order: the
+// lots (whole lots, thousands separated), the first-leg value (two
+// decimals) and the second-leg value. Raises rtl::Exception while data are
+// missing, so the caller retries later.
+struct TRepoLegFigures {
+  QString QtyHint;
+  QString ValueHint;
+  double Value2 = 0;
+};
+TRepoLegFigures RepoLegFigures(marketdata::TZarelIface* Market, table::TVyxRecord* Sec, risk::TRMOrder* Order);
+
+// The commission request of a REPO deal: the REPO value, the start discount
+// and the rate under the names the commission service reads.
+void PutRepoCommissionQuery(table::TVyxParams* Params);
+
+// The second leg of a what-if order: the open date (unless IgnoreOpenRepo,
+// which the hints set), the benchmark, then the positions module's
+// preparation of both.
+void FillRepoOrderSecondLeg(risk::TRMOrder* Order, TExtRepo2Frame* Repo2, bool IgnoreOpenRepo);
 
 class TdlgTransExtRepoNegdealA : public transactions::TdlgBaseHBBuySell, public risk::IRMOrderCalculator {
   Q_OBJECT

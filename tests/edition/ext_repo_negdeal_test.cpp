@@ -43,6 +43,7 @@
 #include "transactions/settle_code_frame.h"
 #include "transactions/transactions_test_kit.h"
 #include "transactions/validation_manager.h"
+#include "call_log_fields.h"
 #include "transaction_table.h"
 #include "whatif_session_kit.h"
 
@@ -52,7 +53,7 @@ namespace {
 using test::S;
 using whatiftest::WhatIfSession;
 
-using TLayout = std::vector<std::pair<const char*, int>>;
+using TLayout = test::TFieldLayout;
 
 // The layouts of the deals' parameter strings, as the market's layer gives them.
 const TLayout& DealLayout() {
@@ -170,23 +171,7 @@ protected:
 
   // The fields of the deals of Transaction the call log shows, "NAME=value".
   QStringList Sent(const char* Transaction, const TLayout& Layout) {
-    QStringList sent;
-    const QString prefix = S(Transaction) + u' ';
-    for (const QString& line : kit.Sim().CallLog().split(u'\n')) {
-      const QString args = line.section(u'\t', 3, 3);
-      if (!args.startsWith(prefix)) continue;
-      const QString fields = args.mid(prefix.size());
-      QStringList named;
-      int at = 0;
-      for (const auto& [name, size] : Layout) {
-        const QString value = fields.mid(at, size).trimmed();
-        if (!value.isEmpty()) named << S(name) + u'=' + value;
-        at += size;
-      }
-      EXPECT_EQ(at, fields.size()) << fields.toStdString();
-      sent << named.join(u' ');
-    }
-    return sent;
+    return test::SentFields(kit.Sim().CallLog(), Transaction, Layout);
   }
   std::vector<QPointer<TdlgTransExtRepoNegdealA>> fDialogs;
   std::unique_ptr<TKvStorage> fKv;
