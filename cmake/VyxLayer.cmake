@@ -60,6 +60,12 @@ endfunction()
 # a quarter less to compile. Its precompiled header is built the same way.
 function(vyx_test_optimisation target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  if(VYX_SANITIZE OR VYX_FUZZ)
+    # The instrumented code runs several times slower: the tests' waits for the
+    # simulated market and the workers last that much longer before failing.
+    # The precompiled header's host gets it too, so the two agree.
+    target_compile_definitions(${target} PRIVATE VYX_TEST_WAIT_SCALE=4)
+  endif()
 endfunction()
 
 # One precompiled header per flavour, built once by a host target of its own
@@ -153,7 +159,10 @@ function(vyx_layer_tests name)
   # each without its sub-folders, for a layer whose tests make several binaries.
   # HEADLESS: the binary loads no platform plugin (QT_QPA_PLATFORM is not set),
   # for tests of code that needs no screen.
-  cmake_parse_arguments(T "SUBFOLDERS;HEADLESS" "" "LINKS;FOLDERS" ${ARGN})
+  # HEAVY n: where each binary runs as several processes, this one runs as n
+  # times as many, scheduled first: a binary whose tests log on to the
+  # simulated market many times, so no single process nears ctest's timeout.
+  cmake_parse_arguments(T "SUBFOLDERS;HEADLESS" "HEAVY" "LINKS;FOLDERS" ${ARGN})
   if(T_FOLDERS)
     set(sources "")
     foreach(folder ${T_FOLDERS})
@@ -196,11 +205,17 @@ function(vyx_layer_tests name)
     # A few processes per binary, each running its share of the tests one
     # after another: the sanitizers' start-up and leak check at exit are then
     # paid a few times instead of once per test.
-    math(EXPR last "${VYX_TEST_SHARDS} - 1")
+    set(shards ${VYX_TEST_SHARDS})
+    set(cost 0)
+    if(T_HEAVY)
+      math(EXPR shards "${VYX_TEST_SHARDS} * ${T_HEAVY}")
+      set(cost 1000)
+    endif()
+    math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${name}/${shard} COMMAND ${name})
-      set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
-        "${environment};GTEST_TOTAL_SHARDS=${VYX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      set_tests_properties(${name}/${shard} PROPERTIES COST ${cost} ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
       if(modification)
         set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT_MODIFICATION "${modification}")
       endif()

@@ -54,6 +54,7 @@ private:
 };
 
 // Pumps the user-interface thread's events until Done or the timeout; Done's last answer.
+// In the sanitizers' build the timeout is several times longer.
 bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Timeout = std::chrono::seconds(10));
 
 // Records the worker's posts in arrival order and owns the jobs that come back.
