@@ -125,9 +125,6 @@ QStringList SimLibrary::ConnectParams(const char* User) const {
 }
 
 bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Timeout) {
-#ifdef VYX_TEST_WAIT_SCALE
-  Timeout *= VYX_TEST_WAIT_SCALE;
-#endif
   const auto end = std::chrono::steady_clock::now() + Timeout;
   while (!Done()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -53,9 +53,17 @@ private:
   std::string fMarketPath;
 };
 
+// How long a wait lasts unless it says: in the sanitizers' build, several
+// times longer. A wait that names its time (a test letting timers run for a
+// while) keeps it.
+#ifdef VYX_TEST_WAIT_SCALE
+inline constexpr std::chrono::milliseconds kDefaultWait = std::chrono::seconds(10 * VYX_TEST_WAIT_SCALE);
+#else
+inline constexpr std::chrono::milliseconds kDefaultWait = std::chrono::seconds(10);
+#endif
+
 // Pumps the user-interface thread's events until Done or the timeout; Done's last answer.
-// In the sanitizers' build the timeout is several times longer.
-bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Timeout = std::chrono::seconds(10));
+bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Timeout = kDefaultWait);
 
 // Records the worker's posts in arrival order and owns the jobs that come back.
 class MessageSink : public rtl::RefCounted, public foundation::IPostMessageListener {
