@@ -99,7 +99,10 @@ TdlgTransQuoteQuote::TdlgTransQuoteQuote(const transactions::TTransactionDialogA
 TdlgTransQuoteQuote::~TdlgTransQuoteQuote() {
   // The lookups let go of their lists while the dialog still stands: their
   // change handlers must not reach a half-destroyed dialog.
-  for (elements::TfrmTransElemLookup* frame : {frmSec, frmCpList, frmCpFirm}) frame->lcList->OnChange = {};
+  for (elements::TfrmTransElemLookup* frame : {frmSec, frmCpList, frmCpFirm}) {
+    frame->lcList->OnChange = {};
+    frame->LookupAccept = {};
+  }
 }
 
 QString TdlgTransQuoteQuote::DefaultTransName() { return QStringLiteral("aux:QUOTE"); }
