@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <cstdlib>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QCheckBox>
@@ -26,7 +24,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "transactions/transactions_test_kit.h"
-#include "zynsrl/zynsrl_api.h"
+#include "reply_job.h"
 
 namespace quotes {
 namespace {
@@ -69,28 +67,6 @@ private:
     fields.sort();
     return Name + u' ' + fields.join(u',');
   }
-};
-
-// A finished CPLIST_ transaction with one reply.
-class CpListReplyJob : public connection::TZarelExecuteJob {
-public:
-  CpListReplyJob(bool Success, const char* Text, std::vector<std::pair<std::string, std::string>> Params)
-      : TZarelExecuteJob(QStringLiteral("CPLIST_CREATE"), {}), fText(Text), fParams(std::move(Params)) {
-    SetResult(Success, Success ? 0 : -8, QString(), Success ? QString() : QString::fromUtf8(Text), QString());
-    std::vector<TZynTransParam> params;
-    for (const auto& [name, value] : fParams) params.push_back({name.c_str(), value.c_str()});
-    TZynTransReply reply{};
-    reply.ErrCode = Success ? 0 : -8;
-    reply.MsgText = fText.c_str();
-    reply.ParamCount = int32_t(params.size());
-    reply.Params = params.empty() ? nullptr : params.data();
-    Replies() = std::make_unique<connection::TZarelExecuteReplies>();
-    Replies()->push_back(std::make_unique<connection::TZarelExecuteReply>(reply));
-  }
-
-private:
-  std::string fText;
-  std::vector<std::pair<std::string, std::string>> fParams;
 };
 
 class CpListEditor : public ::testing::Test {
@@ -183,13 +159,9 @@ TEST_F(CpListEditor, OffersFirmsByNameWithoutTheHiddenKindsAndThoseChosen) {
   EXPECT_TRUE(Dialog->WhiteList->isChecked());
   EXPECT_FALSE(Dialog->ActiveBlackList->isEnabled());
 
-  if (std::getenv("VYX_SCREENSHOTS")) {
-    const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
-    QDir().mkpath(folder);
-    Dialog->show();
-    QApplication::processEvents();
-    EXPECT_TRUE(Dialog->grab().save(folder + QStringLiteral("/cplist_editor.png")));
-  }
+  Dialog->show();
+  QApplication::processEvents();
+  SaveScreenshot(Dialog, QStringLiteral("cplist_editor.png"));
 }
 
 TEST_F(CpListEditor, SendsAdditionsBeforeRemovalsAndNoFirmsWhenOnlyTheNameChanged) {
@@ -264,7 +236,7 @@ TEST_F(CpListEditor, TheDenyListFollowsASuccessfulCreateOrChange) {
     (c.Black ? Dialog->BlackList : Dialog->WhiteList)->click();
     Dialog->ActiveBlackList->setChecked(c.Ticked);
     Dialog->Sent.clear();
-    CpListReplyJob job(c.Success, c.ReplyText, c.ReplyParams);
+    qtest::ReplyJob job(c.Success, c.ReplyText, 0, c.ReplyParams);
     Dialog->BeginTransaction();
     Dialog->TransactionCompleted(nullptr, &job);
     EXPECT_EQ(Dialog->Sent, c.FollowUp[0] ? QStringList{QString::fromLatin1(c.FollowUp)} : QStringList()) << c.Name;

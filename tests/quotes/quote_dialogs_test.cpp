@@ -11,10 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTabBar>
-#include <cstdlib>
 
 #include "connection/session/client.h"
 #include "controls/edit/lookup_combo.h"
@@ -311,14 +309,10 @@ TEST_F(QuotesOnTheSimulator, AQuoteFromTheDialogIsEnteredAndItsWithdrawalAnswers
   ASSERT_TRUE(replies.Success[0]) << replies.Texts[0].toStdString();
   const QString number = QuoteParamOf(replies.Params[0], "QUOTENO");
 
-  if (std::getenv("VYX_SCREENSHOTS")) {
-    const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
-    QDir().mkpath(folder);
-    quote->show();
-    QApplication::processEvents();
-    EXPECT_TRUE(quote->grab().save(folder + QT("/quote_dialog.png")));
-    quote->hide();
-  }
+  quote->show();
+  QApplication::processEvents();
+  SaveScreenshot(quote, QT("quote_dialog.png"));
+  quote->hide();
 
   table::TVyxParams withdraw;
   withdraw.Put(QT("QUOTENO"), number);
