@@ -174,23 +174,18 @@ void TdlgTransQuoteQuote::CpAllClick() {
   UpdateCpAll();
 }
 
-void TdlgTransQuoteQuote::frmCpListlcListChange() {
-  if (!fChangingAddressee && ListChosen()) {
+void TdlgTransQuoteQuote::AddresseeChanged(elements::TfrmTransElemLookup* Changed, elements::TfrmTransElemLookup* Other) {
+  if (!fChangingAddressee && LookupChosen(Changed)) {
     fChangingAddressee = true;
-    frmCpFirm->lcList->SetKeyValue(rtl::Variant());
+    Other->lcList->SetKeyValue(rtl::Variant());
     fChangingAddressee = false;
   }
   UpdateCpAll();
 }
 
-void TdlgTransQuoteQuote::frmCpFirmlcListChange() {
-  if (!fChangingAddressee && FirmChosen()) {
-    fChangingAddressee = true;
-    frmCpList->lcList->SetKeyValue(rtl::Variant());
-    fChangingAddressee = false;
-  }
-  UpdateCpAll();
-}
+void TdlgTransQuoteQuote::frmCpListlcListChange() { AddresseeChanged(frmCpList, frmCpFirm); }
+
+void TdlgTransQuoteQuote::frmCpFirmlcListChange() { AddresseeChanged(frmCpFirm, frmCpList); }
 
 void TdlgTransQuoteQuote::frmSeclcListChange() {
   TVyxRecord* row = frmSec->lcList->CurrentRow();

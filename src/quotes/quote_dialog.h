@@ -66,6 +66,8 @@ private:
   bool ListChosen() const;
   bool FirmChosen() const;
   void UpdateCpAll();
+  // A list or a firm chosen clears the other addressee.
+  void AddresseeChanged(elements::TfrmTransElemLookup* Changed, elements::TfrmTransElemLookup* Other);
   void AcceptSecurity(table::TVyxRecord* Row, bool& Accept);
 
   std::unique_ptr<table::TParamsFilter> fSecBoardFilter;
