@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 
 #include "connection/session/client.h"
@@ -326,6 +327,30 @@ TEST_F(QuotesOnTheSimulator, AQuoteFromTheDialogIsEnteredAndItsWithdrawalAnswers
   EXPECT_EQ(QuoteParamOf(fields, "BUYSELL"), QT("S"));
   EXPECT_EQ(QuoteParamOf(fields, "QUANTITY"), QT("7"));
   EXPECT_EQ(QuoteParamOf(fields, "CPFIRMID"), QT("MC0002000000"));
+
+  // The list editor's changes reach the service as its two aligned lists.
+  std::unique_ptr<transactions::TdlgBaseHB> editorDialog(transactions::CreateHBDialog(
+      QLatin1String(kCpListEditorClass), fKit.Window.get(), fKit.Window->IvraManagerObject(), fKit.Window->MainStore(),
+      nullptr, transactions::dmEnter));
+  auto* editor = static_cast<TdlgTransQuoteCpList*>(editorDialog.get());
+  table::TVyxParams none;
+  editor->RestoreParams(&none);
+  editor->edListName->setText(QT("Banks and dealers"));
+  for (const char* firm : {"MC0002000000", "MC0003000000"}) {
+    editor->edAvailable->setText(QT(firm));
+    editor->AppendClick(true);
+  }
+  ASSERT_EQ(editor->Current().size(), 2u);
+  table::TVyxParams list;
+  editor->GatherParams(&list);
+  fModule->Execute(editor->TransactionName(), &list, rtl::MakeDelegate(&replies, &QuoteReplies::Done));
+  ASSERT_TRUE(zyntest::WaitUntil([&] { return replies.Success.size() == 3; }));
+  ASSERT_TRUE(replies.Success[2]) << replies.Texts[2].toStdString();
+  EXPECT_GT(ListNumberOfReply(QuoteParamOf(replies.Params[2], "CL"), replies.Texts[2]), 0);
+  QString sent;
+  for (const QString& line : fKit.Sim().CallLog().split(u'\n'))
+    if (line.contains(QT("CPLIST_CREATE"))) sent = line;
+  EXPECT_TRUE(sent.contains(QT("MC0002000000")) && sent.contains(QT("MC0003000000"))) << sent.toStdString();
   EXPECT_TRUE(fKit.Reports.isEmpty()) << fKit.Reports.join(u'\n').toStdString();
 }
 
