@@ -17,6 +17,7 @@
 #include "marketdata/render/renderers.h"
 #include "quotes/deposit_dialogs.h"
 #include "quotes/deposit_module.h"
+#include "quotes/quote_dialog.h"
 #include "risk/trading/order_handler.h"
 #include "rtl/command_line.h"
 #include "shell/main_window.h"
@@ -68,6 +69,7 @@ int main(int argc, char* argv[]) {
     // the deposit module (with the quotes module and the auxiliary connection) comes with them.
     quotes::TmdlDeposit::RegisterStartup();
     quotes::RegisterDepositDialogs();
+    quotes::RegisterQuoteDialogs();
     shell::TfmBaseMain::SetPluginManagerClassBeforeCreation([](QObject* Owner) {
       std::unique_ptr<QObject> manager = shell::CreatePluginManager<>(Owner);
       auto* deposit = new quotes::TmdlDeposit(Owner);  // owned by Owner, the main window

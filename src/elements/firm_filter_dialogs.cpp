@@ -68,20 +68,6 @@ QPushButton* MakeButton(QWidget* Parent, const char* Name, const QString& Captio
   return button;
 }
 
-// The rows a move takes: every row the grid lists, or the ones selected in it.
-std::vector<table::TVyxRecord*> RowsOf(controls::TVyxGrid* Grid, bool All) {
-  std::vector<table::TVyxRecord*> rows;
-  table::TVyxView* view = Grid->View();
-  if (!view) return rows;
-  if (All) {
-    table::TVyxViewRecords* records = view->Records();
-    for (int i = 0; i < records->Count(); ++i) rows.push_back(records->GetItem(i));
-  } else if (table::TVyxGridBookmarks* selection = Grid->Selection()) {
-    for (int i = 0; i < selection->Count(); ++i) rows.push_back(selection->GetItem(i));
-  }
-  return rows;
-}
-
 bool HasSelectedRows(controls::TVyxGrid* Grid) {
   for (int i = 0; i < Grid->RowCount(); ++i)
     if (Grid->GetRowSelected(i)) return true;
@@ -220,6 +206,19 @@ void TdlgDualList::UpdateActions() {
 }
 
 void TdlgDualList::OkClick() { SetModalResult(forms::mrOk); }
+
+std::vector<table::TVyxRecord*> TdlgDualList::RowsOf(controls::TVyxGrid* Grid, bool All) {
+  std::vector<table::TVyxRecord*> rows;
+  table::TVyxView* view = Grid->View();
+  if (!view) return rows;
+  if (All) {
+    table::TVyxViewRecords* records = view->Records();
+    for (int i = 0; i < records->Count(); ++i) rows.push_back(records->GetItem(i));
+  } else if (table::TVyxGridBookmarks* selection = Grid->Selection()) {
+    for (int i = 0; i < selection->Count(); ++i) rows.push_back(selection->GetItem(i));
+  }
+  return rows;
+}
 
 // ---- TdlgFirmFilter ----
 

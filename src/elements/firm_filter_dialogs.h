@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "forms/base_dialog.h"
 #include "table/view.h"
@@ -91,6 +92,8 @@ protected:
   // The row of OK and Cancel at the bottom; a descendant may put controls
   // on its left.
   QHBoxLayout* ClosingRow() const { return fClosingRow; }
+  // The rows a move takes: every row the grid lists, or the ones selected in it.
+  static std::vector<table::TVyxRecord*> RowsOf(controls::TVyxGrid* Grid, bool All);
 
 private:
   // Whether Row passes a search text (upper case; empty passes everything)

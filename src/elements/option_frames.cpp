@@ -345,8 +345,15 @@ void TfrmTransElemLookup::BindTable() {
   // An enumeration is held locally; the trading system has nothing to send.
   if (!fTable->Name().startsWith(QLatin1String("ENUM_")))
     if (marketdata::IIvraFacade* facade = FrameFacade(Dialog())) {
-      const table::TVyxParams none;
-      facade->LoadTable(fTable->Name(), &none, false, {}, marketdata::tltLoad, 0);
+      // By the name the frame was given: a table of another session ("aux:")
+      // is loaded from that session, not looked for on the principal one;
+      // a table the terminal keeps itself ("hb:SECUNIQ") is not loaded at all.
+      const QString name = fTableName.isEmpty() ? fTable->Name() : fTableName;
+      connection::TIvraManager* manager = Dialog()->Manager();
+      if (!manager || manager->FindTable(name)) {
+        const table::TVyxParams none;
+        facade->LoadTable(name, &none, false, {}, marketdata::tltLoad, 0);
+      }
     }
   const QStringList fields = lcList->ListFields().split(u';');
   const int index = lcList->ListIndex();

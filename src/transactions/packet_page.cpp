@@ -171,6 +171,13 @@ void TfrmBaseOrderPacket::BuildRequiredColumns() {
     if (table::TVyxColumn* column = fTable->Columns()->Find(QLatin1String(name))) fNotNullColumns.push_back(column);
 }
 
+void TfrmBaseOrderPacket::AllowNullColumn(table::TVyxColumn* Column) {
+  if (!Column) return;
+  fNotNullColumns.erase(std::remove(fNotNullColumns.begin(), fNotNullColumns.end(), Column), fNotNullColumns.end());
+  if (std::find(fAllowNullColumns.begin(), fAllowNullColumns.end(), Column) == fAllowNullColumns.end())
+    fAllowNullColumns.push_back(Column);
+}
+
 void TfrmBaseOrderPacket::ParamsToRecord(table::TVyxParams* Params, table::TVyxRecord* Row) {
   table::TVyxTableColumnList* columns = Row->Table()->Columns();
   for (int i = 0; i < columns->Count(); ++i) {

@@ -106,6 +106,10 @@ public:
   void Release() const noexcept override {}
 
 protected:
+  // Column (nullptr: none) may stay null: it leaves the columns that must
+  // hold a value and joins those that may stay null.
+  void AllowNullColumn(table::TVyxColumn* Column);
+
   std::vector<table::TVyxColumn*> fStoreNullColumns;
   std::vector<table::TVyxColumn*> fAllowNullColumns;
 

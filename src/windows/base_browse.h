@@ -225,6 +225,8 @@ protected:
 
   virtual void ContextBound();
   virtual void ContextUnbound();
+  // Replaces the parameters part of the caption (ParamsPart).
+  void SetParamsPart(const QString& Value) { fCaption = Value; }
   virtual void StartMode() { fModeStarted = true; }
   virtual void StopMode() { fModeStarted = false; }
   virtual void BindLink();
