@@ -346,7 +346,9 @@ void TfrmTransElemLookup::BindTable() {
   if (!fTable->Name().startsWith(QLatin1String("ENUM_")))
     if (marketdata::IIvraFacade* facade = FrameFacade(Dialog())) {
       const table::TVyxParams none;
-      facade->LoadTable(fTable->Name(), &none, false, {}, marketdata::tltLoad, 0);
+      // Loaded by the name it was asked for: a table of another session
+      // ("aux:CPLIST") is that session's, not the principal one's.
+      facade->LoadTable(fTableName.isEmpty() ? fTable->Name() : fTableName, &none, false, {}, marketdata::tltLoad, 0);
     }
   const QStringList fields = lcList->ListFields().split(u';');
   const int index = lcList->ListIndex();
