@@ -73,8 +73,8 @@ public:
   void TransactionCompleted(QObject* Sender, connection::TZarelJob* Job) override;
   // Only in dmEnter and for a value of BankAccID: when the chosen account's
   // BANKACCID differs, the first account of the list with that BANKACCID.
-  void DisplayTrdAcc(transactions::TDialogMode Mode, controls::TVyxLookupCombo* TrdAccLookup,
-                     const rtl::Variant& BankAccID);
+  static void DisplayTrdAcc(transactions::TDialogMode Mode, controls::TVyxLookupCombo* TrdAccLookup,
+                            const rtl::Variant& BankAccID);
   // The deposit's BANKACCID; empty without a row or column.
   static rtl::Variant GetDepositTrdAcc(table::TVyxRecord* DepositRow);
   // The trade-account frames list deposit accounts only.
