@@ -531,6 +531,12 @@ TEST_F(RfqDialogsLive, Screenshots) {
   if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
   const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
   QDir().mkpath(folder);
+  // The user's board choice gives the boards their order methods.
+  table::TVyxRecord* board = Board("EREP");
+  ASSERT_NE(board, nullptr);
+  board->Edit();
+  board->SetDataN(S("SYS_USERSTATUS"), true);
+  board->Post();
   auto shown = ParamsOf({{"SECBOARD", "EREP"}, {"SECCODE", "SIMA"}, {"CPLISTID", "7"}, {"ANONYMOUS", "Y"},
                          {"BOOKBUILDINGDURATION", "15"}});
   auto* dialog = Open<TdlgTransRfqExtRepo>(kRfqExtRepoDialog, transactions::dmEnter, shown.get());
