@@ -38,6 +38,7 @@
 #include "table/record.h"
 #include "table/table.h"
 #include "table/view_storage.h"
+#include "rtl/scope_guard.h"
 #include "transactions/repo_leg_frame.h"
 #include "transactions/security_frame.h"
 #include "transactions/settle_code_frame.h"
@@ -46,6 +47,29 @@
 
 namespace quotes {
 namespace rfqtest {
+
+// Stand-ins for the edition's frames, made by name as the edition's registry makes them.
+class Repo2ByName : public elements::TfrmTransElemRepo2PML {
+  Q_OBJECT
+  Q_PROPERTY(QString BenchmarkParamName MEMBER Benchmark)
+  Q_PROPERTY(bool IsOpenRepoNotBlank READ IsOpenRepoNotBlank WRITE SetIsOpenRepoNotBlank)
+
+public:
+  using TfrmTransElemRepo2PML::TfrmTransElemRepo2PML;
+  QString Benchmark;
+};
+
+class CcpInfoByName : public transactions::TfrmBaseTransElem {
+  Q_OBJECT
+  Q_PROPERTY(QString DiscountName MEMBER DiscountName)
+  Q_PROPERTY(bool DiscountEditable MEMBER DiscountEditable)
+
+public:
+  using TfrmBaseTransElem::TfrmBaseTransElem;
+  QString DiscountName = QStringLiteral("STARTDISCOUNT");
+  bool DiscountEditable = true;
+};
+
 namespace {
 
 QString S(const char* Text) { return QString::fromUtf8(Text); }
@@ -527,6 +551,36 @@ TEST_F(RfqDialogsLive, TheAcceptHostAnswersTheRequestItWasHanded) {
   transactions::UnregisterTransactionDialogClass(standIn);
 }
 
+TEST_F(RfqDialogsLive, EditionFramesAreMadeByNameAndSetUpByTheirProperties) {
+  SetFrameClassFinder([](const QString& Name) -> TFrameFactory {
+    if (Name == S("TfrmTransElemRepo2PercentPeriod"))
+      return [](QWidget* Parent) -> QObject* { return new Repo2ByName(Parent); };  // owned by Parent
+    if (Name == S("TfrmTransElemCcpRepoInfoWide"))
+      return [](QWidget* Parent) -> QObject* { return new CcpInfoByName(Parent); };  // owned by Parent
+    return {};
+  });
+  rtl::ScopeGuard unset([] { SetFrameClassFinder({}); });
+  auto* request = Open<TdlgTransRfqRequest>(kRfqRequestDialog, transactions::dmEnter);
+  ASSERT_NE(request, nullptr);
+  auto* repo2 = dynamic_cast<Repo2ByName*>(request->frmRepo2);
+  ASSERT_NE(repo2, nullptr);
+  EXPECT_EQ(repo2->Benchmark, S("BENCHMARKID"));
+  EXPECT_TRUE(repo2->IsOpenRepoNotBlank());
+  // "TfrmTransElemRepo2Open" is not registered: the stored class stays, and
+  // the property it lacks is skipped.
+  auto* extRepo = Open<TdlgTransRfqExtRepo>(kRfqExtRepoDialog, transactions::dmEnter);
+  ASSERT_NE(extRepo, nullptr);
+  EXPECT_EQ(dynamic_cast<Repo2ByName*>(extRepo->frmRepo2), nullptr);
+  EXPECT_STREQ(extRepo->frmRepo2->metaObject()->className(), "elements::TfrmTransElemRepo2PML");
+  auto* ccp = Open<TdlgTransRfqCcpRepo>(kRfqCcpRepoDialog, transactions::dmEnter);
+  ASSERT_NE(ccp, nullptr);
+  auto* info = dynamic_cast<CcpInfoByName*>(ccp->frmCcpRepoInfo);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->DiscountName, S("DISCOUNT"));
+  EXPECT_EQ(info->DiscountEditable, ccp->HasTransactionField(S("DISCOUNT")));
+  EXPECT_EQ(dynamic_cast<Repo2ByName*>(ccp->frmRepo2), ccp->frmRepo2);
+}
+
 TEST_F(RfqDialogsLive, Screenshots) {
   if (std::getenv("VYX_SCREENSHOTS") == nullptr) GTEST_SKIP() << "VYX_SCREENSHOTS not set";
   const QString folder = QStringLiteral(VYX_TEST_DATA "/../../docs/screenshots");
@@ -549,3 +603,5 @@ TEST_F(RfqDialogsLive, Screenshots) {
 }  // namespace
 }  // namespace rfqtest
 }  // namespace quotes
+
+#include "rfq_dialogs_test.moc"
