@@ -195,6 +195,10 @@ private:
 inline const QString kDepositOrderDialog = QStringLiteral("TdlgTransDepositOrder");
 inline const QString kDepositNegdealDialog = QStringLiteral("TdlgTransDepositNegdeal");
 
+// The first board of the security frame's list becomes its board; none
+// without one.
+void SelectFirstBoard(transactions::TfrmTransElemSec* Frame);
+
 // The deposit texts of the message catalogue and both dialog classes by
 // name; the program's start-up calls it once.
 void RegisterDepositDialogs();

@@ -545,12 +545,7 @@ void TdlgTransRfqCcpDepositWd::FrameChanged(QObject* Frame, QObject* Control) {
     TVyxRecord* deposit = frmDepositNo->Deposit();
     frmSec->BoardsFilter()->Put(QStringLiteral("CURRCODE"),
                                 deposit ? deposit->GetDataN(QStringLiteral("CURRENCYID")) : Variant());
-    if (frmSec->lcBoard) {
-      table::TVyxView* boards = frmSec->lcBoard->ListSource();
-      frmSec->lcBoard->SetKeyValue(boards && boards->Records()->Count() > 0
-                                       ? boards->Records()->GetItem(0)->GetDataN(QStringLiteral("BOARDID"))
-                                       : Variant());
-    }
+    SelectFirstBoard(frmSec);
     FollowDeposit();
     if (!Initializing())
       TdlgBaseDeposit::DisplayTrdAcc(Mode(), frmTrdAcc->lcTrdAcc, TdlgBaseDeposit::GetDepositTrdAcc(deposit));

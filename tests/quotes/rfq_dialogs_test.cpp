@@ -93,6 +93,19 @@ QStringList Listed(const table::TVyxParams& Params) {
   return out;
 }
 
+// The counterparty lists with one active list, 7 "Banks".
+table::TVyxTable* AddCpLists(table::TVyxStore* Store, const char* Name) {
+  table::TVyxTable* lists = mdtest::AddTable(Store, Name,
+                                             {{"CPLISTID", table::dtInt64},
+                                              {"FIRMDENYCPLIST", table::dtBoolean},
+                                              {"NAME", table::dtAnsiString, 30},
+                                              {"STATUS", table::dtChar, 1},
+                                              {"TYPE", table::dtChar, 1}},
+                                             "CPLISTID");
+  mdtest::AddRow(lists, {{"CPLISTID", 7}, {"NAME", "Banks"}, {"STATUS", "A"}, {"TYPE", "A"}});
+  return lists;
+}
+
 // ---- The options frame on its own ----
 
 class RfqParamsHost : public transactions::TdlgBaseHB {
@@ -110,13 +123,7 @@ protected:
   void SetUp() override {
     EnsureFormsApplication();
     transactions::RegisterHBDialog<RfqParamsHost>(kHostClass);
-    table::TVyxTable* lists = mdtest::AddTable(fStore.get(), "aux:CPLIST",
-                                               {{"CPLISTID", table::dtInt64}, {"FIRMDENYCPLIST", table::dtBoolean},
-                                                {"NAME", table::dtAnsiString, 30},
-                                                {"STATUS", table::dtChar, 1},
-                                                {"TYPE", table::dtChar, 1}},
-                                               "CPLISTID");
-    mdtest::AddRow(lists, {{"CPLISTID", 7}, {"NAME", "Banks"}, {"STATUS", "A"}, {"TYPE", "A"}});
+    table::TVyxTable* lists = AddCpLists(fStore.get(), "aux:CPLIST");
     mdtest::AddRow(lists, {{"CPLISTID", 8}, {"NAME", "Old"}, {"STATUS", "D"}, {"TYPE", "A"}});
     mdtest::AddRow(lists, {{"CPLISTID", 9}, {"NAME", "Denied"}, {"STATUS", "A"}, {"TYPE", "D"}});
     Host.reset(static_cast<RfqParamsHost*>(
@@ -260,13 +267,7 @@ protected:
     fQuoteSecs = mdtest::AddTable(aux, "QUOTE_SEC",
                                   {{"SECBOARD", table::dtAnsiString, 4}, {"SECCODE", table::dtAnsiString, 12}},
                                   "SECBOARD,SECCODE");
-    table::TVyxTable* lists = mdtest::AddTable(aux, "CPLIST",
-                                               {{"CPLISTID", table::dtInt64}, {"FIRMDENYCPLIST", table::dtBoolean},
-                                                {"NAME", table::dtAnsiString, 30},
-                                                {"STATUS", table::dtChar, 1},
-                                                {"TYPE", table::dtChar, 1}},
-                                               "CPLISTID");
-    mdtest::AddRow(lists, {{"CPLISTID", 7}, {"NAME", "Banks"}, {"STATUS", "A"}, {"TYPE", "A"}});
+    AddCpLists(aux, "CPLIST");
     table::TVyxTable* deposits = mdtest::AddTable(
         aux, "DEPOSIT",
         {{"DEPOSITNO", table::dtInt64}, {"SECCODE", table::dtAnsiString, 12}, {"SECCODE.TEXT", table::dtAnsiString, 30},
