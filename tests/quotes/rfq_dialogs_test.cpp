@@ -484,9 +484,24 @@ TEST_F(RfqDialogsLive, SettlementCodesOfferedPerDialog) {
   EXPECT_TRUE(repo->frmSettleCode->Options() & transactions::scfoShowAllIfNotDefined);
   // An ordinary security of the trading system shows its codes normally.
   table::TVyxTable* secs = fStore->Tables()->FindTable(S("SECURITIES"));
-  repo->SecurityChanged(secs->Records()->GetRecord(0));
+  table::TVyxRecord* ordinary = secs->Records()->GetRecord(0);
+  repo->SecurityChanged(ordinary);
   EXPECT_FALSE(repo->ShowAllSettleCodes());
   EXPECT_EQ(repo->EffectiveSecRow(), repo->CurrentSecRow());
+  EXPECT_EQ(offered(repo), QStringList({S("T0"), S("Y0"), S("B1")}));
+  ASSERT_TRUE(secs->Columns()->Find(S("SYS_EXTERNALSECURITY")) && secs->Columns()->Find(S("ASSET")));
+  // An RFQ security stands for its asset on its board.
+  table::TVyxRecord* standsForAlpha = mdtest::AddRow(
+      secs, {{"SECBOARD", "EREP"}, {"SECCODE", "RFQSIMA"}, {"ASSET", "SIMA"}, {"SETTLECODE", "T0"}, {"SYS_EXTERNALSECURITY", "RFQ"}});
+  repo->SecurityChanged(standsForAlpha);
+  EXPECT_FALSE(repo->ShowAllSettleCodes());
+  ASSERT_NE(repo->EffectiveSecRow(), nullptr);
+  EXPECT_EQ(rtl::VarToStr(repo->EffectiveSecRow()->GetDataN(S("SECCODE"))), S("SIMA"));
+  table::TVyxRecord* noAsset = mdtest::AddRow(
+      secs, {{"SECBOARD", "EREP"}, {"SECCODE", "RFQNONE"}, {"ASSET", "NONE"}, {"SETTLECODE", "T0"}, {"SYS_EXTERNALSECURITY", "RFQ"}});
+  repo->SecurityChanged(noAsset);
+  EXPECT_TRUE(repo->ShowAllSettleCodes());
+  EXPECT_EQ(offered(repo), QStringList({S("Y0")}));
 }
 
 // An accept dialog of the edition's shape: the host finds its frames by name.
