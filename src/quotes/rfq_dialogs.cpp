@@ -248,10 +248,8 @@ void TdlgTransRfqBase::HideStoredControls() {
                           static_cast<QWidget*>(frmQty->QtyButton3), static_cast<QWidget*>(frmQty->QtyButton4),
                           static_cast<QWidget*>(frmQty->QtyButton5), static_cast<QWidget*>(frmQty->QtyButton6)})
     if (button) button->setVisible(false);
-  for (QWidget* control :
-       {static_cast<QWidget*>(frmTrdAcc->PosCode), static_cast<QWidget*>(frmTrdAcc->edPosCode),
-        static_cast<QWidget*>(frmTrdAcc->lbPosCode)})
-    if (control) control->setVisible(false);
+  // The account frame shows the position code as a label instead.
+  if (frmTrdAcc->edPosCode) frmTrdAcc->edPosCode->setVisible(false);
 }
 
 void TdlgTransRfqBase::ShapeTabs(const QString& SellText, const QString& BuyText, char16_t RemovedCode) {
