@@ -39,6 +39,9 @@ namespace edition {
 
 class TfrmTransElemCcpRepoInfo : public transactions::TfrmBaseTransElem {
   Q_OBJECT
+  // Set by name by the request-for-quote dialogs, which cannot see this class.
+  Q_PROPERTY(QString DiscountName READ DiscountName WRITE SetDiscountName)
+  Q_PROPERTY(bool DiscountEditable READ DiscountEditable WRITE SetDiscountEditable)
 
 public:
   explicit TfrmTransElemCcpRepoInfo(QWidget* Parent = nullptr);

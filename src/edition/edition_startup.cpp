@@ -53,6 +53,7 @@
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
 #include "shell/main_window.h"
+#include "quotes/rfq_dialogs.h"
 #include "transactions/transaction_dialog.h"
 #include "transactions/transaction_validators.h"
 #include "transactions/validation_manager.h"
@@ -344,6 +345,9 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpDepositLimitValidator();
   RegisterCcpRepoInfoFrames();
   RegisterRepo2Frames();
+  // The request-for-quote dialogs sit below the edition and make its frames by name.
+  quotes::SetFrameClassFinder([](const QString& Name) -> quotes::TFrameFactory { return FindCreatableClass(Name); });
+  quotes::RegisterRfqDialogs();
   RegisterFkOrderLimitsDialog();
   RegisterCcpDepositLimitsDialog();
   RegisterTransferDialogs();

@@ -537,12 +537,7 @@ void TdlgTransDepositNegdeal::FrameChanged(QObject* Frame, QObject* Control) {
     TVyxRecord* deposit = frmDepositNo->Deposit();
     frmSec->SecurityFilter()->Put(QStringLiteral("CURRCODE"),
                                   deposit ? deposit->GetDataN(QStringLiteral("CURRENCYID")) : Variant());
-    if (frmSec->lcBoard) {
-      table::TVyxView* boards = frmSec->lcBoard->ListSource();
-      frmSec->lcBoard->SetKeyValue(boards && boards->Records()->Count() > 0
-                                       ? boards->Records()->GetItem(0)->GetDataN(QStringLiteral("BOARDID"))
-                                       : Variant());
-    }
+    SelectFirstBoard(frmSec);
     if (frmSec->lcSec) frmSec->lcSec->SetKeyValue(deposit ? deposit->GetDataN(QStringLiteral("SECCODE")) : Variant());
     if (!Initializing()) DisplayTrdAcc(Mode(), frmTrdAcc->lcTrdAcc, GetDepositTrdAcc(deposit));
   }
@@ -561,6 +556,14 @@ void TdlgTransDepositNegdeal::GatherParams(table::TVyxParams* Params) {
 
 bool TdlgTransDepositNegdeal::InputAccepted() {
   return TdlgBaseDeposit::InputAccepted() && frmDepositNo->Deposit() != nullptr;
+}
+
+void SelectFirstBoard(transactions::TfrmTransElemSec* Frame) {
+  if (!Frame->lcBoard) return;
+  table::TVyxView* boards = Frame->lcBoard->ListSource();
+  Frame->lcBoard->SetKeyValue(boards && boards->Records()->Count() > 0
+                                  ? boards->Records()->GetItem(0)->GetDataN(QStringLiteral("BOARDID"))
+                                  : Variant());
 }
 
 // ---- registration ----

@@ -73,8 +73,8 @@ public:
   void TransactionCompleted(QObject* Sender, connection::TZarelJob* Job) override;
   // Only in dmEnter and for a value of BankAccID: when the chosen account's
   // BANKACCID differs, the first account of the list with that BANKACCID.
-  void DisplayTrdAcc(transactions::TDialogMode Mode, controls::TVyxLookupCombo* TrdAccLookup,
-                     const rtl::Variant& BankAccID);
+  static void DisplayTrdAcc(transactions::TDialogMode Mode, controls::TVyxLookupCombo* TrdAccLookup,
+                            const rtl::Variant& BankAccID);
   // The deposit's BANKACCID; empty without a row or column.
   static rtl::Variant GetDepositTrdAcc(table::TVyxRecord* DepositRow);
   // The trade-account frames list deposit accounts only.
@@ -194,6 +194,10 @@ private:
 
 inline const QString kDepositOrderDialog = QStringLiteral("TdlgTransDepositOrder");
 inline const QString kDepositNegdealDialog = QStringLiteral("TdlgTransDepositNegdeal");
+
+// The first board of the security frame's list becomes its board; none
+// without one.
+void SelectFirstBoard(transactions::TfrmTransElemSec* Frame);
 
 // The deposit texts of the message catalogue and both dialog classes by
 // name; the program's start-up calls it once.

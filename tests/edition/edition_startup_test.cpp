@@ -18,6 +18,7 @@
 #include "forms/forms_test_helpers.h"
 #include "marketdata/description/market_types.h"
 #include "marketdata/description/security_math.h"
+#include "quotes/rfq_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/utl_display.h"
 #include "transactions/transaction_dialog.h"
@@ -282,6 +283,14 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgPlannedOpsEx")));
   // The exchange packet's dialog, which the main window's action opens by name.
   EXPECT_TRUE(transactions::FindTransactionDialogClass(QStringLiteral("TdlgExchangePacket")));
+  // The request-for-quote dialogs, which the quotes module opens by name, and
+  // the edition's frames they make by name from below the edition.
+  for (const char* dialog : {"TdlgTransRfqRequest", "TdlgTransRfqExtRepo", "TdlgTransRfqCredit", "TdlgTransRfqCcpRepo",
+                             "TdlgTransRfqCcpDeposit", "TdlgTransRfqCcpDepositWd"})
+    EXPECT_TRUE(transactions::FindTransactionDialogClass(QString::fromLatin1(dialog))) << dialog;
+  EXPECT_TRUE(quotes::IsFrameClassRegistered(QStringLiteral("TfrmTransElemRepo2PercentPeriod")));
+  EXPECT_TRUE(quotes::IsFrameClassRegistered(QStringLiteral("TfrmTransElemCcpRepoInfoWide")));
+  EXPECT_FALSE(quotes::IsFrameClassRegistered(QStringLiteral("TfrmTransElemRepo2PML")));
   for (const char* dialog : {"TdlgTransSwapNegdeal", "TdlgTransBktRepoNegdeal", "TdlgTransExtTradeA",
                              "TdlgTransCreditNegdeal", "TdlgTransRfqAcceptCredit"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
