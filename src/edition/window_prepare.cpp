@@ -244,11 +244,14 @@ void TfmMain::BankAccLowerLevelClick() {
 // ---- The tool bars' menu ----
 
 void TfmMain::ToolbarPopupPopup() {
-  QAction* sheets = MainAction(Latin("ViewSheets"));
-  const bool sheetsShown = sheets && sheets->isVisible();
   QList<QAction*> toggles;
   if (ToolbarsMenu) toggles += ToolbarsMenu->actions();
   if (ToolbarPopup) toggles += ToolbarPopup->actions();
+  // The sheets' bar's item is the menu's toggle of that bar.
+  bool sheetsShown = false;
+  for (QAction* toggle : toggles)
+    if (auto* item = qobject_cast<forms::TTBXVisibilityToggleItem*>(toggle); item && item->Control() == SheetsToolbar)
+      sheetsShown = sheetsShown || item->isVisible();
   for (QAction* toggle : toggles) {
     auto* item = qobject_cast<forms::TTBXVisibilityToggleItem*>(toggle);
     auto* bar = item ? qobject_cast<QToolBar*>(item->Control()) : nullptr;

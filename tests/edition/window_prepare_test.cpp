@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <memory>
 
@@ -199,6 +201,31 @@ TEST_F(WindowPrepareProgram, TraderWorksFromTheOrdersWindow) {
       main->USTradesPrepare(nullptr, nullptr);
       EXPECT_TRUE(main->PendingTables()->contains(reportsAction->Table(), Qt::CaseInsensitive));
     }
+  }
+
+  // The tool bars' menu offers the tables' bars as it offers the sheets' bar,
+  // and the administrator's only when that bar is enabled.
+  auto* toolbars = main->findChild<QMenu*>(S("ToolbarsMenu"));
+  ASSERT_NE(toolbars, nullptr);
+  auto item = [toolbars](const char* Name) {
+    for (QAction* action : toolbars->actions())
+      if (action->objectName() == S(Name)) return action;
+    return static_cast<QAction*>(nullptr);
+  };
+  QAction* sheets = item("ViewSheetsToolbar");
+  QAction* firmTables = item("ViewFirmTablesToolbar");
+  QAction* admin = item("ViewAdminToolbar");
+  auto* adminBar = main->findChild<QToolBar*>(S("AdminToolbar"));
+  ASSERT_TRUE(sheets && firmTables && admin && adminBar);
+  for (bool shown : {false, true}) {
+    sheets->setVisible(shown);
+    adminBar->setEnabled(false);
+    emit toolbars->aboutToShow();
+    EXPECT_EQ(firmTables->isVisible(), shown);
+    EXPECT_FALSE(admin->isVisible());
+    adminBar->setEnabled(true);
+    emit toolbars->aboutToShow();
+    EXPECT_EQ(admin->isVisible(), shown);
   }
 
   // A trader's auctions window keeps its status filter.
