@@ -1181,20 +1181,21 @@ void TfmMain::QuotesFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGrid
                        controls::TZarelDrawStates) {
   FormatOwnRow(fCellFormats, fCellFormats.Quotes, fCellFormats.Colours.QuotesOwn, Grid, Styles, Canvas, Cell);
 }
+// The holdings and risk positions colour their negative amounts as the money positions do.
 void TfmMain::RmHoldFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
-                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
-                       controls::TZarelDrawStates) {
-  FormatNegative(fCellFormats, Grid, Styles, Canvas, Cell);
+                       controls::TDrunCanvas& Canvas, controls::TRect& Rect, controls::TPoint Cell,
+                       controls::TZarelDrawStates States) {
+  PositionsFormat(Grid, Styles, Canvas, Rect, Cell, States);
 }
 void TfmMain::RmPosnFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
-                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
-                       controls::TZarelDrawStates) {
-  FormatNegative(fCellFormats, Grid, Styles, Canvas, Cell);
+                       controls::TDrunCanvas& Canvas, controls::TRect& Rect, controls::TPoint Cell,
+                       controls::TZarelDrawStates States) {
+  PositionsFormat(Grid, Styles, Canvas, Rect, Cell, States);
 }
 void TfmMain::SecAccountPosFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
-                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
-                       controls::TZarelDrawStates) {
-  FormatNegative(fCellFormats, Grid, Styles, Canvas, Cell);
+                       controls::TDrunCanvas& Canvas, controls::TRect& Rect, controls::TPoint Cell,
+                       controls::TZarelDrawStates States) {
+  PositionsFormat(Grid, Styles, Canvas, Rect, Cell, States);
 }
 void TfmMain::SentNegdealsFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
                        controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
