@@ -66,8 +66,8 @@ struct OrdersGrid {
     cache.Prepare(
         store.get(),
         [&](const char* Code) {
-          return QLatin1String(Code) == QLatin1String("Orders") ? edition::TFormatSource{QStringLiteral("ORDERS"), colours}
-                                                                 : edition::TFormatSource{};
+          if (QLatin1String(Code) != QLatin1String("Orders")) return edition::TFormatSource{};
+          return edition::TFormatSource{QStringLiteral("ORDERS"), colours};
         },
         QStringLiteral("SIMTRADER01"));
     if (WithFormat)

@@ -149,9 +149,11 @@ int AuctionColour(const TCellFormatCache& Cache, TVyxRecord* Row, controls::TZar
 int UsTradeColour(const TCellFormatCache& Cache, TVyxRecord* Row, TVyxColumn* Column) {
   const auto& c = Cache.UsTrades;
   if (!Row || Row->Table() != c.Table) return -1;
-  // Cancelled, margin-call and withdrawal trades are due only as deposits or their returns.
+  // Rows of status C, M or W are due only with a deposit intent D or R; a
+  // table without the intent has none of them due.
   bool eligible = true;
-  if (IsOneOf(Letter(Row, c.Status), u"CMW")) eligible = c.DepositIntent && IsOneOf(Letter(Row, c.DepositIntent), u"DR");
+  if (IsOneOf(Letter(Row, c.Status), u"CMW"))
+    eligible = c.DepositIntent && IsOneOf(Letter(Row, c.DepositIntent), u"DR");
   if (!eligible) return -1;
   int colour = -1;
   if (Letter(Row, c.UrgencyFlag) == u'Y')

@@ -770,7 +770,9 @@ void TfmMain::NegdealWdSentExecute(QObject* Sender, const rtl::Ref<table::IVyxCo
                 member ? transactions::TConfirmFlags{transactions::cfForce, transactions::cfConfirm}
                        : transactions::TConfirmFlags{});
 }
-void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ExecuteMainAction("Negdealbook"); }
+void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  ExecuteMainAction("Negdealbook");
+}
 // ---- Primary distribution ----
 
 namespace {
@@ -821,8 +823,12 @@ void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>& C
   }
 }
 void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ExecuteMainAction("Quotebook"); }
-void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ExecuteMainAction("RepoNegdealbook"); }
-void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ExecuteMainAction("RepoQuotebook"); }
+void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  ExecuteMainAction("RepoNegdealbook");
+}
+void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  ExecuteMainAction("RepoQuotebook");
+}
 // A complex deal opens on the security of a securities window whose board takes RPS deals.
 void TfmMain::RpsComplexNegdealExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>&) {
   table::IVyxBrowser* browser = ActiveBrowser();
@@ -1200,7 +1206,8 @@ void TfmMain::SecAccountPosFormat(controls::TCustomDrunGrid* Grid, controls::TZa
 void TfmMain::SentNegdealsFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
                        controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
                        controls::TZarelDrawStates) {
-  FormatOwnRow(fCellFormats, fCellFormats.SentNegdeals, fCellFormats.Colours.SentNegdealsOwn, Grid, Styles, Canvas, Cell);
+  FormatOwnRow(fCellFormats, fCellFormats.SentNegdeals, fCellFormats.Colours.SentNegdealsOwn, Grid, Styles, Canvas,
+               Cell);
 }
 void TfmMain::TradesFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
                        controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,

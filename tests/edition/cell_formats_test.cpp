@@ -161,7 +161,8 @@ TEST_F(CellFormats, NegativeAmountsOnlyInNumericColumns) {
   };
   TVyxRecord* below = positions->Insert(
       {Text("-5"), fixedValue(-1, 2), -0.5, -3, int64_t(-7), rtl::Variant(rtl::Currency::FromScaled(-100)), -1.0});
-  TVyxRecord* zero = positions->Insert({Text("0"), fixedValue(0, 2), 0.0, 0, int64_t(0), rtl::Variant(rtl::Currency::FromScaled(0)), 0.0});
+  TVyxRecord* zero =
+      positions->Insert({Text("0"), fixedValue(0, 2), 0.0, 0, int64_t(0), rtl::Variant(rtl::Currency::FromScaled(0)), 0.0});
   TVyxRecord* empty = positions->Insert({Text(""), rtl::Variant::Null(), rtl::Variant::Null(), rtl::Variant::Null(),
                                          rtl::Variant::Null(), rtl::Variant::Null(), rtl::Variant::Null()});
   struct Case {
@@ -235,7 +236,7 @@ TEST_F(CellFormats, UnsettledTradesDueTodayOrTomorrow) {
       {"O", "", "", "Y", true, amount, kTomorrow},
       {"O", "", "Y", "Y", true, amount, kToday},
       {"O", "", "N", "N", true, amount, kNone},
-      // Cancelled, margin-call and withdrawn trades only as deposits or their returns.
+      // Statuses C, M and W only with a deposit intent D or R.
       {"M", "I", "Y", "", true, amount, kNone},
       {"M", "D", "Y", "", true, amount, kToday},
       {"C", "R", "", "Y", true, amount, kTomorrow},

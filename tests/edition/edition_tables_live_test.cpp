@@ -166,8 +166,8 @@ TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAn
     for (const QJsonValue& field : entry[QLatin1String("fields")].toArray()) listed << field.toString();
     // The holdings windows of a table with trading accounts drop the depository account.
     QString order;
-    if (entry[QLatin1String("handlers")].toObject()[QLatin1String("prepare")].toString() == QLatin1String("HoldingsPrepare") &&
-        table->Columns()->Find(QStringLiteral("ACCOUNT")))
+    const QString prepare = entry[QLatin1String("handlers")].toObject()[QLatin1String("prepare")].toString();
+    if (prepare == QLatin1String("HoldingsPrepare") && table->Columns()->Find(QStringLiteral("ACCOUNT")))
       RearrangeHoldingsColumns(listed, order);
     QStringList expected;
     for (const QString& field : listed)

@@ -86,8 +86,9 @@ TEST(WindowPrepare, RowRulesOfTheSecurityAndInterestEntries) {
     rtl::Variant periods;
     bool has;
   };
-  for (const TradeCase& c : {TradeCase{"j", 2, true}, TradeCase{"j", 0, false}, TradeCase{"j", rtl::Variant::Null(), false},
-                             TradeCase{"J", 2, false}, TradeCase{"T", 2, false}})
+  for (const TradeCase& c : {TradeCase{"j", 2, true}, TradeCase{"j", 0, false},
+                             TradeCase{"j", rtl::Variant::Null(), false}, TradeCase{"J", 2, false},
+                             TradeCase{"T", 2, false}})
     EXPECT_EQ(HasPercentPeriods(trades->Insert({Text(c.type), c.periods})), c.has) << c.type;
   table::TVyxTable* plain = store->Tables()->Add(S("MARGINCALLS"));
   plain->Columns()->Add(S("TYPE"), table::dtAnsiString)->SetLength(1);
