@@ -328,6 +328,8 @@ void TfmMain::RegisterToolbars() {
         window->addWidget(lcBankAccFilter);
         BankAccLink = MakeFilterButton(window, "BankAccLink", "Pool", "Bank accounts of the same pool");
         BankAccLowerLevel = MakeFilterButton(window, "BankAccLowerLevel", "Lower", "Lower level bank accounts");
+        connect(BankAccLink, &QToolButton::clicked, this, [this] { BankAccLinkClick(); });
+        connect(BankAccLowerLevel, &QToolButton::clicked, this, [this] { BankAccLowerLevelClick(); });
         fBankAccToolbar = window;
         PlaceBar(entry.Dock == QLatin1String("top") ? dkTop : dkBottom, window);
         // Shown as the firm filter is: for the roles that filter other firms' rows.
@@ -339,6 +341,9 @@ void TfmMain::RegisterToolbars() {
       window->setWindowTitle(window->Caption);
     }
   }
+  // The tables' and actions' bars are offered as the sheets' bar is.
+  for (QMenu* menu : {static_cast<QMenu*>(ToolbarsMenu), static_cast<QMenu*>(ToolbarPopup)})
+    if (menu) connect(menu, &QMenu::aboutToShow, this, [this] { ToolbarPopupPopup(); });
   // The View menu's tool bar list offers the edition's bars too.
   if (ToolbarsMenu)
     for (QToolBar* bar : fCatalogueBars) {

@@ -9,8 +9,10 @@
 #include "connection/session/session_coordinator.h"
 #include "controls/actions/context_action.h"
 #include "edition/calculators_risk_change.h"
+#include "edition/cell_formats.h"
 #include "edition/calculators_withdraw.h"
 #include "edition/planned_ops.h"
+#include "edition/window_prepare.h"
 #include "edition/edition_main.h"
 #include "edition/exchange_packet.h"
 #include "edition/wd_packets.h"
@@ -35,9 +37,11 @@
 #include "marketdata/description/security_math.h"
 #include "marketdata/library/facade_calls.h"
 #include "risk/trading/risk_tables.h"
+#include "shell/utl_display.h"
 #include "rtl/format.h"
 #include "table/params.h"
 #include "table/record.h"
+#include "table/record_helpers.h"
 #include "table/table.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
@@ -183,7 +187,9 @@ void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>&
   ConfirmSelectedTrades(*this, Context ? Context->GetParams() : nullptr, browser->GetSelection());
 }
 void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  OpenCalculator(*this, shell::TdlgDisplayUTL::kClassName, Context);
+}
 void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   // The exchange sells on a board of "BB": another current board gives way.
   table::TVyxParams params;
@@ -193,7 +199,6 @@ void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>
   ShowAcceptPacketDialog(*this, QString::fromLatin1(TdlgExchangePacket::kClassName), QStringLiteral("NEGDEAL"), &params);
 }
 void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::FilterByBankAccExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowFkOrderLimits(this); }
 // ---- The look-up windows of the current row ----
 
@@ -765,7 +770,9 @@ void TfmMain::NegdealWdSentExecute(QObject* Sender, const rtl::Ref<table::IVyxCo
                 member ? transactions::TConfirmFlags{transactions::cfForce, transactions::cfConfirm}
                        : transactions::TConfirmFlags{});
 }
-void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::NegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  ExecuteMainAction("Negdealbook");
+}
 // ---- Primary distribution ----
 
 namespace {
@@ -815,9 +822,13 @@ void TfmMain::PrimaryDistExecute(QObject*, const rtl::Ref<table::IVyxContext>& C
     OpenPrimaryDist(*this, TdlgTransPrimaryDistA::kClassName, fresh);
   }
 }
-void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::QuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ExecuteMainAction("Quotebook"); }
+void TfmMain::RepoNegdealbookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  ExecuteMainAction("RepoNegdealbook");
+}
+void TfmMain::RepoQuotebookLinkExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  ExecuteMainAction("RepoQuotebook");
+}
 // A complex deal opens on the security of a securities window whose board takes RPS deals.
 void TfmMain::RpsComplexNegdealExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>&) {
   table::IVyxBrowser* browser = ActiveBrowser();
@@ -842,7 +853,6 @@ void TfmMain::SecTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxCont
   OpenTransferDialog(*this, "TdlgTransSecTransferComplexA", Context);
 }
 void TfmMain::SecTransferWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecUniqExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersPktExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::IVyxBrowser* browser = ActiveBrowser();
@@ -858,10 +868,8 @@ void TfmMain::WdQuotePktExecute(QObject* Sender, const rtl::Ref<table::IVyxConte
 void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenTransferDialog(*this, "TdlgTransSecTransferA", Context);
 }
-void TfmMain::AuctStatsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::CopyQuotePrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::ExtTradeWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::HoldingsPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::NegdealAcceptPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   RemoveBenchmarkParam(Context ? Context->GetParams() : nullptr);
 }
@@ -899,7 +907,6 @@ void TfmMain::NegdealWdOwnPrepare(QObject* Sender, const rtl::Ref<table::IVyxCon
 void TfmMain::NegdealWdPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
   NegdealRejectPrepare(Sender, Context);
 }
-void TfmMain::OffersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::OrderbookPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::QuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 namespace {
@@ -920,7 +927,6 @@ void TfmMain::ReceivedNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContex
 }
 void TfmMain::ReceivedQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SaveToPacketPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecAccIntPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecTransferChpoSecPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::SecTransferComplexCopyPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -931,10 +937,6 @@ void TfmMain::SentNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>& 
   ExcludeSpecialBoardsOfCorporate(params);
 }
 void TfmMain::SentQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::TradesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::TransferOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::TransfersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::USTradesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersOBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
@@ -1043,10 +1045,22 @@ void TfmMain::ConfirmTradesUpdate(QObject* Sender) {
 void TfmMain::CopyQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtRepoQuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ExtTradeEnterToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::FilterByBankAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::FirmPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::FirmRmHoldUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::FirmTrdAccUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::FirmPermsUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, FirmFilterOn() ||
+                         (IsOneOf(ActiveWindowCode(browser), {"Firms", "RiskFirms"}) && SingleRowContext(browser)));
+}
+void TfmMain::FirmRmHoldUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsCounterpartyFirmSelected(browser) || IsCounterpartyFirmRow(browser));
+}
+void TfmMain::FirmTrdAccUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsCounterpartyFirmSelected(browser) ||
+                         (browser && browser->GetCurrent() &&
+                          IsOneOf(ActiveWindowCode(browser), {"FirmSecAccountPos", "FirmSecAccountPosAll"})) ||
+                         IsCounterpartyFirmRow(browser));
+}
 void TfmMain::ListOrderRefsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::MoneyTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealAcceptUpdate(QObject* Sender) {
@@ -1104,18 +1118,36 @@ void TfmMain::NegdealWdUpdate(QObject* Sender) {
                            HasAnyOrderMethod(browser, kAnyNegdealMethods)) ||
                           (IsOneOf(code, {"SentNegdeals", "Negdeals"}) && IsRowStatusWithdrawable(browser->GetCurrent()))));
 }
-void TfmMain::PercentPeriodsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::PercentPeriodsUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("USTrades") && browser->GetCurrent() &&
+                         HasPercentPeriods(browser->GetCurrent()));
+}
 void TfmMain::PrimaryDistUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::QuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::RiskFirmUsersUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::RiskFirmUsersUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, FirmFilterOn() || (ActiveWindowCode(browser) == QLatin1String("RiskFirms") &&
+                                        browser->GetCurrent() && FirmAcceptedForFilter(browser->GetCurrent())));
+}
 void TfmMain::SaveToPacketUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SecAccIntUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::SecAccIntUpdate(QObject* Sender) {
+  table::IVyxDisplay* display = ActiveDisplay();
+  const rtl::Ref<table::IVyxContext> context = display ? display->GetContext() : nullptr;
+  const QString code = context ? context->GetCode() : QString();
+  EnableWhen(Sender, IsOneOf(code, {"Secs", "FoundSecurities", "SecUniq"}) && OneFoundSecurity(*this, display) &&
+                         AccruedInterestShown(SecurityDescription(FindSecurity(display))));
+}
 void TfmMain::SecTransferChpoSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferComplexCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecTransferWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::TransferInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::UserPermsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+void TfmMain::UserPermsUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Users", "FirmUsers", "RiskUsers", "RiskFirmUsers"}) &&
+                         SingleRowContext(browser));
+}
 void TfmMain::WdOrdersPktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Orders", "SecOrders"}) && SeveralRowsSelected(browser));
@@ -1125,30 +1157,68 @@ void TfmMain::WdQuotePktUpdate(QObject* Sender) {
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"SentQuotes", "Quotes"}) && SeveralRowsSelected(browser));
 }
 void TfmMain::WdQuoteQBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::AuctStatsFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::ExtTradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::IndexesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::OrdersFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::PositionsFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::QuotesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::RmHoldFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::RmPosnFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::SecAccountPosFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::SentNegdealsFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::TradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
-void TfmMain::USTradesFormat(controls::TCustomDrunGrid*, controls::TZarelGridStyles*, controls::TDrunCanvas&, controls::TRect&,
-                       controls::TPoint, controls::TZarelDrawStates) {}
+void TfmMain::AuctStatsFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates States) {
+  FormatAuctions(fCellFormats, Grid, Styles, Canvas, Cell, States);
+}
+void TfmMain::ExtTradesFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatOwnRow(fCellFormats, fCellFormats.ExtTrades, fCellFormats.Colours.ExtTradesOwn, Grid, Styles, Canvas, Cell);
+}
+void TfmMain::IndexesFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatIndexes(fCellFormats, Grid, Styles, Canvas, Cell);
+}
+void TfmMain::OrdersFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatOwnRow(fCellFormats, fCellFormats.Orders, fCellFormats.Colours.OrdersOwn, Grid, Styles, Canvas, Cell);
+}
+void TfmMain::PositionsFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatNegative(fCellFormats, Grid, Styles, Canvas, Cell);
+}
+void TfmMain::QuotesFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatOwnRow(fCellFormats, fCellFormats.Quotes, fCellFormats.Colours.QuotesOwn, Grid, Styles, Canvas, Cell);
+}
+// The holdings and risk positions colour their negative amounts as the money positions do.
+void TfmMain::RmHoldFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect& Rect, controls::TPoint Cell,
+                       controls::TZarelDrawStates States) {
+  PositionsFormat(Grid, Styles, Canvas, Rect, Cell, States);
+}
+void TfmMain::RmPosnFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect& Rect, controls::TPoint Cell,
+                       controls::TZarelDrawStates States) {
+  PositionsFormat(Grid, Styles, Canvas, Rect, Cell, States);
+}
+void TfmMain::SecAccountPosFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect& Rect, controls::TPoint Cell,
+                       controls::TZarelDrawStates States) {
+  PositionsFormat(Grid, Styles, Canvas, Rect, Cell, States);
+}
+void TfmMain::SentNegdealsFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatOwnRow(fCellFormats, fCellFormats.SentNegdeals, fCellFormats.Colours.SentNegdealsOwn, Grid, Styles, Canvas,
+               Cell);
+}
+void TfmMain::TradesFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatOwnRow(fCellFormats, fCellFormats.Trades, fCellFormats.Colours.TradesOwn, Grid, Styles, Canvas, Cell);
+}
+void TfmMain::USTradesFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
+                       controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
+                       controls::TZarelDrawStates) {
+  FormatUsTrades(fCellFormats, Grid, Styles, Canvas, Cell);
+}
 // A deal entered against a quote shows "*" after its status.
 void TfmMain::SentNegdealsGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn* Column, table::TVyxRecord* Row,
                                   QString& Text) {
@@ -1160,7 +1230,12 @@ void TfmMain::SentNegdealsGetText(controls::TCustomVyxGrid*, controls::TVyxGridC
   if (IsOneOf(status, {"E", "O", "T"}) && !number.IsNull() && !number.IsEmpty() && number.ToInt64() != 0)
     Text += u'*';
 }
-void TfmMain::TrdAccGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn*, table::TVyxRecord*, QString&) {}
+void TfmMain::TrdAccGetText(controls::TCustomVyxGrid*, controls::TVyxGridColumn* Column, table::TVyxRecord* Row,
+                            QString& Text) {
+  table::TVyxColumn* orderType = fCellFormats.TrdAcc.OrderType;
+  if (!Column || !Row || !orderType || Column->Binding() != orderType) return;
+  Text = OrderTypeText(Text, table::AsInt64(Row, orderType), fTrdAccOrderTypes);
+}
 
 // ---- Orders and quotes: entries enabled for the window in use ----
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "edition/book_updates.h"
+#include "edition/cell_formats.h"
 #include "edition/edition_actions.h"
 #include "edition/edition_handlers.h"
 #include "edition/market_helpers.h"
@@ -178,6 +179,8 @@ public:
   void SetupSignals(bool AllowResignal) override;
   void LoadSignalTables() override;
   TTableObservers* TableObservers() const { return fTableObservers.get(); }
+  // What the format handlers read, cached when drawing is prepared.
+  const TCellFormatCache& CellFormats() const { return fCellFormats; }
   // Messages 2024 and 2025: the auction's window opened when its signal is on.
   void AuctionStarted(uint32_t Msg);
 
@@ -297,6 +300,19 @@ private:
   std::unique_ptr<TTableObservers> fTableObservers;
   bool fProcessingDpAuctionSignal = false;
   bool fProcessingMMAuctionSignal = false;
+  // ---- Cell formats (cell_formats.cpp) ----
+  void PrepareCellFormats();
+  TCellFormatCache fCellFormats;
+  // ---- Window preparation, links and the bank-account filter (window_prepare.cpp) ----
+  // The firm filter of the tool bar is on.
+  bool FirmFilterOn() const;
+  // The row of the security-description table for a security row, by its code.
+  table::TVyxRecord* SecurityDescription(table::TVyxRecord* SecRow);
+  // Runs the catalogue's action Code as its menu entry would.
+  void ExecuteMainAction(const char* Code);
+  void BankAccLinkClick();
+  void BankAccLowerLevelClick();
+  void ToolbarPopupPopup();
 };
 
 }  // namespace edition

@@ -100,6 +100,7 @@ void TfmMain::InitializeDataHandlers(connection::TIvraManager* Facade, table::TV
 void TfmMain::PrepareDrawing() {
   TfmBaseMain::PrepareDrawing();
   if (fTableObservers) fTableObservers->FindColumns(MainStore());
+  PrepareCellFormats();
 }
 
 void TfmMain::SetupSignals(bool AllowResignal) {

@@ -21,6 +21,7 @@
 #include "table_actions/action_group.h"
 #include "edition/edition_actions.h"
 #include "edition/edition_main.h"
+#include "edition/window_prepare.h"
 #include "marketdata/description/iface.h"
 #include "marketdata/description/security_math.h"
 #include "edition_test_text.h"
@@ -161,9 +162,16 @@ TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAn
     if (shown.startsWith(QLatin1String("RISK_")) && !w->MainStore()->Tables()->FindTable(shown)) shown = shown.mid(5);
     EXPECT_EQ(table->Name(), shown) << name.toStdString();
     // The window shows the listed columns the table has, and only those.
+    QStringList listed;
+    for (const QJsonValue& field : entry[QLatin1String("fields")].toArray()) listed << field.toString();
+    // The holdings windows of a table with trading accounts drop the depository account.
+    QString order;
+    const QString prepare = entry[QLatin1String("handlers")].toObject()[QLatin1String("prepare")].toString();
+    if (prepare == QLatin1String("HoldingsPrepare") && table->Columns()->Find(QStringLiteral("ACCOUNT")))
+      RearrangeHoldingsColumns(listed, order);
     QStringList expected;
-    for (const QJsonValue& field : entry[QLatin1String("fields")].toArray())
-      if (table->Columns()->Find(field.toString())) expected << field.toString();
+    for (const QString& field : listed)
+      if (table->Columns()->Find(field)) expected << field;
     if (!expected.isEmpty()) {
       int visible = 0;
       for (int i = 0; i < window->Grid()->Columns()->Count(); ++i) visible += window->Grid()->Columns()->Items(i)->Visible();
