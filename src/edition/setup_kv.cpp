@@ -23,20 +23,6 @@ namespace edition {
 
 namespace {
 
-// Before the logon no role is known, and a role file without the group puts
-// nobody in it: either way the user is no member.
-bool MemberOf(const char* Group) {
-  const foundation::TAccessManager& access = foundation::AccessManager();
-  const QString group = QString::fromLatin1(Group);
-  return !access.UserRoleSafe().isEmpty() && access.HasGroup(group) && access.MemberOf(group);
-}
-
-QCheckBox* Box(QWidget* Parent, const char* Name, const char* Caption) {
-  auto* box = new QCheckBox(QString::fromUtf8(Caption), Parent);
-  box->setObjectName(QString::fromLatin1(Name));
-  return box;
-}
-
 // The page's column of controls; the base ends each with a stretch, which
 // stays last.
 QVBoxLayout* Column(QWidget* Page) { return qobject_cast<QVBoxLayout*>(Page->layout()); }
@@ -49,12 +35,6 @@ void AddAboveStretch(QWidget* Page, QWidget* Control, int Stretch = 0) {
 void SetEnabledShown(QWidget* Control, bool Enabled, bool Shown) {
   Control->setEnabled(Enabled);
   Control->setVisible(Shown);
-}
-
-// A box is written only while enabled, so an option the user may not change
-// keeps its value.
-void Store(const QCheckBox* Box, bool& Value) {
-  if (Box->isEnabled()) Value = Box->isChecked();
 }
 
 class TMainWindowHost : public ISetupKVHost {
@@ -275,16 +255,16 @@ void TdlgSetupKV::StoreControls() {
   if (!ShowUserOptions()) return;
   TKVProfile* profile = EditionProfile();
   if (!profile) return;
-  Store(fShortFirmID, profile->ShortFirmID);
-  Store(fTodayUsTrades, profile->UrgentUsTrades);
-  Store(fCheckUsTradeDates, profile->CheckUsTradeDates);
-  Store(fSlashInBrokerRef, profile->SlashInBrokerRef);
-  Store(fMarketMakerFlag, profile->MarketMakerFlag);
-  Store(fShowWdAll, profile->ShowWdAll);
-  Store(fDoNotHideRecvNegdeals, profile->DoNotHideRecvNegdeals);
-  Store(fRepoValueAsQuantity, profile->RepoValueAsQuantity);
-  Store(fLoadAllPositions, profile->LoadAllPositions);
-  Store(fSeparateNegdeals, profile->SeparateNegdeals);
+  profile->ShortFirmID = Forced(fShortFirmID, profile->ShortFirmID);
+  profile->UrgentUsTrades = Forced(fTodayUsTrades, profile->UrgentUsTrades);
+  profile->CheckUsTradeDates = Forced(fCheckUsTradeDates, profile->CheckUsTradeDates);
+  profile->SlashInBrokerRef = Forced(fSlashInBrokerRef, profile->SlashInBrokerRef);
+  profile->MarketMakerFlag = Forced(fMarketMakerFlag, profile->MarketMakerFlag);
+  profile->ShowWdAll = Forced(fShowWdAll, profile->ShowWdAll);
+  profile->DoNotHideRecvNegdeals = Forced(fDoNotHideRecvNegdeals, profile->DoNotHideRecvNegdeals);
+  profile->RepoValueAsQuantity = Forced(fRepoValueAsQuantity, profile->RepoValueAsQuantity);
+  profile->LoadAllPositions = Forced(fLoadAllPositions, profile->LoadAllPositions);
+  profile->SeparateNegdeals = Forced(fSeparateNegdeals, profile->SeparateNegdeals);
 }
 
 // ---- The signal tree ------------------------------------------------------------
