@@ -194,14 +194,14 @@ void TdlgSetupKV::LoadControls() {
   const bool userOptions = ShowUserOptions();
   const bool administrator = fHost->IsAdministrator();
   const bool transactionsAllowed = MemberOf("TransactionsAllowed");
-  // 1, 2. The administrator's options of the next logon.
+  // The administrator's options of the next logon.
   const bool separateShown = administrator && userOptions;
   SetEnabledShown(fSeparateNegdeals,
                   separateShown && (fHost->ActionVisible(QStringLiteral("Negdeals")) ||
                                     fHost->ActionVisible(QStringLiteral("ReceivedNegdeals"))),
                   separateShown);
   SetEnabledShown(fLoadAllPositions, separateShown, separateShown);
-  // 3. Short firm identifiers for trading administrators.
+  // Short firm identifiers for trading administrators.
   const bool tradingAdmin = MemberOf("TradingAdmins");
   if (tradingAdmin && userOptions) {
     ShowShortFirmID();
@@ -209,7 +209,7 @@ void TdlgSetupKV::LoadControls() {
     SetEnabledShown(fShortFirmID, false, false);
     SyncTrans()->setVisible(true);
   }
-  // 4 to 8. The Advanced options.
+  // The Advanced options, each where its commands are offered.
   fSlashInBrokerRef->setEnabled(userOptions && (!administrator || tradingAdmin) && fHost->ClientCodeOption() &&
                                 transactionsAllowed);
   fMarketMakerFlag->setEnabled(userOptions && fHost->ActionVisible(QStringLiteral("OrderFromMenu")) &&
@@ -221,21 +221,21 @@ void TdlgSetupKV::LoadControls() {
                                       fHost->ActionAccessible(QStringLiteral("NegdealReject"))));
   fRepoValueAsQuantity->setEnabled(userOptions && fHost->ActionAccessible(QStringLiteral("CcpRepoOrderFromMenu")) &&
                                    !foundation::AccessManager().AmI(QStringLiteral("Corporate")));
-  // 9, 10. The pages.
+  // The pages: the Advanced one only with something on it to change.
   const int advanced = userOptions ? ArrangeAdvancedPage() : 0;
   SetPageShown(QStringLiteral("AdvancedPage"), advanced > 0 && transactionsAllowed &&
                                                    fHost->MarketType().Contains(table::mktEquities));
   SetPageShown(QStringLiteral("ActionsPage"), PageShown(QStringLiteral("ActionsPage")) && transactionsAllowed);
-  // 11.
+  // Without the profile's options none of the edition's values is shown.
   if (!userOptions) return;
   TKVProfile* profile = EditionProfile();
-  // 12.
+  // The report options need the reports.
   const bool reports = fHost->ActionAccessible(QStringLiteral("Report"));
   fTodayUsTrades->setEnabled(reports);
   fCheckUsTradeDates->setEnabled(reports);
-  // 13. The base took the copies of the profile's signal items.
+  // The base took the copies of the profile's signal items.
   FillEvents();
-  // 14.
+  // Each box from its profile value.
   if (!profile) return;
   fShortFirmID->setChecked(profile->ShortFirmID);
   fTodayUsTrades->setChecked(profile->UrgentUsTrades);
