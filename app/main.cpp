@@ -8,6 +8,7 @@
 #include "edition/edition_startup.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/kv_formatters.h"
+#include "edition/kv_plugins.h"
 #include "edition/kv_storage.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
@@ -70,12 +71,7 @@ int main(int argc, char* argv[]) {
     quotes::TmdlDeposit::RegisterStartup();
     quotes::RegisterDepositDialogs();
     quotes::RegisterQuoteDialogs();
-    shell::TfmBaseMain::SetPluginManagerClassBeforeCreation([](QObject* Owner) {
-      std::unique_ptr<QObject> manager = shell::CreatePluginManager<>(Owner);
-      auto* deposit = new quotes::TmdlDeposit(Owner);  // owned by Owner, the main window
-      deposit->CompleteCreation();
-      return manager;
-    });
+    edition::InstallKvPluginManager();
     // The edition's table accessors follow the stores from before the main
     // window makes the bus, which registers the modules there are.
     auto* kvStorage = new edition::TKvStorage(&app);  // owned by the application

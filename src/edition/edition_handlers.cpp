@@ -31,6 +31,7 @@
 #include "forms/task_dialog.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
+#include "foundation/text/translator.h"
 #include "rtl/format.h"
 #include "foundation/application/data_modules.h"
 #include "marketdata/description/iface.h"
@@ -631,7 +632,23 @@ void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) {
                          (code == QLatin1String("Negdealbook") || code == QLatin1String("RepoNegdealbook")));
 }
 
+// Netting stops a member's trading for the rest of the session: an
+// administrator's work on the live session only, never on a saved offline one.
+void TfmMain::LiqNettingUpdate(QObject* Sender) {
+  EnableWhen(Sender, IsAdministrator() && IsSessionReady() && !OfflineMode());
+}
+
 void TfmMain::LiqNettingExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  // Checked again here: a context menu or a hot key may run the handler
+  // without the action's update having run first.
+  if (!IsAdministrator() || !IsSessionReady() || OfflineMode()) {
+    forms::TaskMessageDlg(
+        foundation::Translator().Translate(
+            QStringLiteral("LiquidationNetting"), QStringLiteral("LiqNettingOnlineAdminsOnly"),
+            QStringLiteral("Liquidation netting is for administrators of a connected session only.")),
+        forms::mtError, {forms::mrOk}, 0, forms::mrOk, nullptr, QString());
+    return;
+  }
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   const rtl::Variant firm = params ? params->Get(QStringLiteral("FIRMID")) : rtl::Variant();
   // The caption carries the netting status.

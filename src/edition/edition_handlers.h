@@ -54,7 +54,7 @@
   X(ExtRepoNegdealUsTradesUpdate) X(ExtRepoQuoteFromBookUpdate) X(ExtTradeCopyUpdate) \
   X(ExtTradeEnterToolbarUpdate) X(ExtTradeWDUpdate) X(FilterByBankAccUpdate) X(FirmPermsUpdate) \
   X(FirmQuotesUpdate) X(FirmRmHoldUpdate) X(FirmSecAccountPosAllUpdate) X(FirmSecAccountPosUpdate) \
-  X(FirmTrdAccUpdate) X(IssuerConcLimitsUpdate) X(ListOrderRefsUpdate) X(MoneyTransferSecUpdate) \
+  X(FirmTrdAccUpdate) X(IssuerConcLimitsUpdate) X(LiqNettingUpdate) X(ListOrderRefsUpdate) X(MoneyTransferSecUpdate) \
   X(NegdealAcceptUpdate) X(NegdealBuyUpdate) X(NegdealCopyUpdate) X(NegdealEditUpdate) \
   X(NegdealFromToolbarUpdate) X(NegdealRejectConditionUpdate) X(NegdealRejectPktUpdate) X(NegdealWdNBUpdate) \
   X(NegdealWdOwnUpdate) X(NegdealWdPktUpdate) X(NegdealWdSentUpdate) X(NegdealWdUpdate) \

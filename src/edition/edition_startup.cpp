@@ -45,6 +45,7 @@
 #include "edition/swap_credit_deals.h"
 #include "edition/transfer_dialogs.h"
 #include "edition/withdraw_condition.h"
+#include "edition/setup_kv.h"
 #include "forms/base_form.h"
 #include "foundation/settings/user_documents.h"
 #include "foundation/telemetry/version_info.h"
@@ -327,6 +328,8 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   Registries.RegisterNonModalDialogs(NonModalDialogs());
   // The edition's dialogs built so far, by the names the main window opens.
   RegisterOrderDialog();
+  // The main window's options dialog is the edition's.
+  InstallSetupKV();
   // The edition's book windows for the main window's browse actions.
   RegisterEditionBooks();
   // The reports module opens the settlement dialogs by class name, and shows

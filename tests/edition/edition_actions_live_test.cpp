@@ -9,20 +9,26 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "controls/actions/context_action.h"
 #include "edition/edition_main.h"
 #include "edition/mm_stats.h"
+#include "edition/edition_settings.h"
+#include "edition/setup_kv.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/toolbar_classes.h"
 #include "foundation/settings/user_documents.h"
+#include "foundation/rights/access_manager.h"
+#include "shell/main_commands.h"
 #include "shell/main_window_test_kit.h"
 #include "rtl/scope_guard.h"
 
@@ -109,6 +115,11 @@ TEST_P(EditionMenusLive, MenusAndToolbarsOfTheRole) {
     const bool administrators = category == QLatin1String("Actions.Admin") || category.startsWith(QLatin1String("Admin."));
     EXPECT_FALSE(administrators && action->isVisible()) << action->objectName().toStdString();
   }
+  // Liquidation netting is for administrators only, whichever menu shows it.
+  QAction* netting = shell::FindMainAction(*window->Actions(), S("LiqNetting"));
+  ASSERT_NE(netting, nullptr);
+  window->LiqNettingUpdate(netting);
+  EXPECT_EQ(netting->isEnabled(), c.Admin);
   // The statistics module's tables under the tables menu.
   QMenu* makers = bar->findChild<QMenu*>(S("MarketMakersMenu"));
   ASSERT_NE(makers, nullptr);
@@ -148,6 +159,46 @@ TEST_P(EditionMenusLive, MenusAndToolbarsOfTheRole) {
   for (QToolBar* toolbar : window->CatalogueToolbars())
     if (toolbar->isVisible() && toolbar->parentWidget() == static_cast<QWidget*>(window->dkTop)) bars << toolbar->grab();
   SavePicture(bars, c.ToolbarPicture);
+  // The options command opens the edition's dialog, as the program's start-up
+  // makes it, for the program's roles (pictures of its Advanced and Signals
+  // pages under docs/screenshots when VYX_SCREENSHOTS is set).
+  if (!c.Admin) {
+    const connection::TSetupDialogClass previous = connection::SetupDialogClass;
+    rtl::ScopeGuard restoreSetup([previous] { connection::SetupDialogClass = previous; });
+    InstallSetupKV();
+    rtl::XmlDocument roles;
+    roles.LoadFromText(QString::fromUtf8(foundation::BuiltInUserRoles()));
+    foundation::AccessManager().LoadFromXML(&roles);
+    foundation::AccessManager().SetupUserRole(0, 0, S(c.Role));
+    // The program's settings are the edition's, with its signals and options.
+    TKVSettingsManager settings(false);
+    settings.SetFolder(kit.Settings().Folder());
+    const auto previousSettings = foundation::OnGetSettings;
+    rtl::ScopeGuard restoreSettings([previousSettings] { foundation::OnGetSettings = previousSettings; });
+    foundation::OnGetSettings = [&settings] { return static_cast<foundation::TZarelSettingsManager*>(&settings); };
+    settings.SetUserID(S(c.User));
+    auto* commands = window->findChild<shell::TMainCommands*>(S("MainCommands"));
+    ASSERT_NE(commands, nullptr);
+    bool opened = false;
+    bool advanced = false;
+    ::WhenModal([&opened, &advanced](QWidget* Widget) {
+      if (auto* dialog = qobject_cast<TdlgSetupKV*>(Widget)) {
+        opened = true;
+        QWidget* page = dialog->Page(S("AdvancedPage"));
+        advanced = dialog->pcSetup()->isTabVisible(dialog->pcSetup()->indexOf(page));
+        dialog->pcSetup()->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        SaveScreenshot(dialog, S("setup_kv_advanced.png"));
+        dialog->pcSetup()->setCurrentWidget(dialog->Page(S("SignalsPage")));
+        QCoreApplication::processEvents();
+        SaveScreenshot(dialog, S("setup_kv_signals.png"));
+      }
+      static_cast<QDialog*>(Widget)->reject();
+    });
+    commands->PreferencesExecute();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(advanced);
+  }
   kit.Finish();
 }
 

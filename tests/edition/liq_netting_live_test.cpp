@@ -27,6 +27,7 @@
 #include "shell/main_window_test_kit.h"
 #include "table/params.h"
 #include "transactions/transaction_dialog.h"
+#include "transactions/transactions_test_kit.h"
 
 namespace edition {
 namespace {
@@ -76,6 +77,8 @@ TEST(LiqNettingInTheProgram, AnAdministratorNetsAMemberUntilTheSessionEnds) {
     if (action->objectName() == S("LiqNetting")) entry = action;
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(entry->isVisible());
+  window->LiqNettingUpdate(entry);
+  ASSERT_TRUE(entry->isEnabled());
 
   bool listed = false;
   ::WhenModal([&](QWidget* Widget) {
@@ -101,6 +104,17 @@ TEST(LiqNettingInTheProgram, AnAdministratorNetsAMemberUntilTheSessionEnds) {
   QApplication::processEvents();
   EXPECT_FALSE(TdlgLiquidationNetting::Active());
   EXPECT_FALSE(window->windowTitle().contains(S("Liquidation Netting")));
+  // Without the live session the entry is off, and running its handler all
+  // the same opens no dialog but says why.
+  window->LiqNettingUpdate(entry);
+  EXPECT_FALSE(entry->isEnabled());
+  {
+    txtest::ModalScript script{forms::mrOk};
+    window->LiqNettingExecute(entry, nullptr);
+    ASSERT_EQ(script.Shown.size(), 1u);
+    EXPECT_EQ(script.Shown[0].Text, S("Liquidation netting is for administrators of a connected session only."));
+  }
+  EXPECT_FALSE(TdlgLiquidationNetting::Active());
   kit.Finish();
 }
 

@@ -60,20 +60,6 @@ R Ask(const F& Function, R Default) {
   return Function ? Function() : Default;
 }
 
-// Before the logon no role is known, and a role file without the group puts
-// nobody in it: either way the user is no member.
-bool MemberOf(const char* Group) {
-  const foundation::TAccessManager& access = foundation::AccessManager();
-  const QString group = QString::fromLatin1(Group);
-  return !access.UserRoleSafe().isEmpty() && access.HasGroup(group) && access.MemberOf(group);
-}
-
-QCheckBox* Box(QWidget* Parent, const char* Name, const char* Caption) {
-  auto* box = new QCheckBox(QString::fromUtf8(Caption), Parent);
-  box->setObjectName(QString::fromLatin1(Name));
-  return box;
-}
-
 controls::TZarelNumberEdit* NumberEdit(QWidget* Parent, const char* Name, bool Float) {
   auto* edit = new controls::TZarelNumberEdit(Parent);
   edit->setObjectName(QString::fromLatin1(Name));
@@ -116,13 +102,25 @@ QToolButton* SmallButton(QWidget* Parent, const char* Name, const char* Caption,
   return button;
 }
 
-// A role-forced option is written only while its box is enabled, so a
-// disabled option never changes its setting.
-bool Forced(const QCheckBox* Box, bool Current) { return Box->isEnabled() ? Box->isChecked() : Current; }
-
 QString BlendingText(int V) { return QString::number(V * 100 / 50) + QStringLiteral(" %"); }
 
 }  // namespace
+
+// ---- Rule helpers ---------------------------------------------------------------
+
+bool TdlgBaseSetup::MemberOf(const char* Group) {
+  const foundation::TAccessManager& access = foundation::AccessManager();
+  const QString group = QString::fromLatin1(Group);
+  return !access.UserRoleSafe().isEmpty() && access.HasGroup(group) && access.MemberOf(group);
+}
+
+QCheckBox* TdlgBaseSetup::Box(QWidget* Parent, const char* Name, const char* Caption) {
+  auto* box = new QCheckBox(QString::fromUtf8(Caption), Parent);
+  box->setObjectName(QString::fromLatin1(Name));
+  return box;
+}
+
+bool TdlgBaseSetup::Forced(const QCheckBox* Box, bool Current) { return Box->isEnabled() ? Box->isChecked() : Current; }
 
 // ---- Signal items ---------------------------------------------------------------
 

@@ -224,6 +224,15 @@ protected:
   void FormShow() override;
   void FormHide() override;
 
+  // What the pages' rules are made of, for a derived dialog's own rules too.
+  // Before the logon no role is known, and a role file without the group puts
+  // nobody in it: either way the user is no member.
+  static bool MemberOf(const char* Group);
+  static QCheckBox* Box(QWidget* Parent, const char* Name, const char* Caption);
+  // A role-forced option is written only while its box is enabled, so a
+  // disabled option never changes its setting.
+  static bool Forced(const QCheckBox* Box, bool Current);
+
 private:
   QWidget* AddPage(const char* Name, const char* Caption, int HelpContext, int Tag);
   void FillProfiles(foundation::TZarelConnection* Select);
