@@ -23,7 +23,6 @@
 #include "edition/primary_dist.h"
 #include "edition/quote_dialogs.h"
 #include "edition/repo_baskets.h"
-#include "edition/repo_iceberg.h"
 #include "edition/row_dialogs.h"
 #include "edition/auction_packet.h"
 #include "edition/wd_packets.h"
@@ -518,7 +517,6 @@ void TfmMain::NegdealRejectConditionUpdate(QObject* Sender) {
 void TfmMain::EditOrderExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   if (!params) return;
-  UpdateEditedOrderQuantities(params);
   EnsureUserFirmID(params);
   ExecuteNoUI(QStringLiteral("WD_ORDER_BY_NUMBER"), params,
               connection::TZarelJobDoneEvent(this, &TfmMain::OrderEditWithdrawn));
@@ -622,8 +620,6 @@ void TfmMain::CopyOrderPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Con
   } else {
     params->Delete(QStringLiteral("ORDERVALUE"));
   }
-  // A CCP REPO iceberg order is entered again for its whole quantity.
-  TfrmTransElemRepoIceberg::UpdateOrderQuantity(params, false);
   SetupClientCodeParams(params);
   AdjustUserFirmID(params);
 }

@@ -139,17 +139,12 @@ void TakeOrderRest(table::TVyxParams* Params, int64_t Visible, const rtl::Varian
   Params->Put(S("BALANCE"), Visible + hidden);
   Params->Put(S("QUANTITY"), Visible);
   if (HasHidden) Params->Put(S("HIDDEN"), hidden);
-  UpdateEditedOrderQuantities(Params);
-}
-
-}  // namespace
-
-void UpdateEditedOrderQuantities(table::TVyxParams* Params) {
-  if (!Params) return;
   transactions::TfrmTransElemHidden balanceFrame;
   balanceFrame.UpdateOrderBalance(Params);
   TfrmTransElemRepoIceberg::UpdateOrderQuantity(Params, true);
 }
+
+}  // namespace
 
 // ---- Parameters ------------------------------------------------------------------
 

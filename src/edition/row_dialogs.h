@@ -26,10 +26,6 @@ inline const QString kCpFirmClearing = QStringLiteral("*Pql");
 void SetCpFirmToAll(table::TVyxParams* Params, const QString& Name, bool Force);
 // A parameter kept with a null value (poStoreNull) becomes null; any other is removed.
 void RemoveOrNullParam(table::TVyxParams* Params, const QString& Name);
-// An order about to be edited: its visible and hidden parts (a plain order's
-// hidden frame) and its iceberg quantity (a CCP REPO order's) as its dialog
-// reads them from BALANCE, QUANTITY and HIDDEN.
-void UpdateEditedOrderQuantities(table::TVyxParams* Params);
 // One character of Letters for each set bit of Value, "_" for each clear one.
 QString TrdAccOrderTypeText(uint32_t Value, const QString& Letters);
 

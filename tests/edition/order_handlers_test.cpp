@@ -293,13 +293,14 @@ TEST_F(OrderHandlers, WithdrawalsAskThenSend) {
   } cases[] = {
       {"Orders", "ORDERNO", order, "WdOrders", false, S("withdraw order #") + orderNo, false,
        S("WD_ORDER_BY_NUMBER ") + orderNo.rightJustified(12, u'0')},
-      {"Orders", "ORDERNO", order, "WdOrdersOwn", false, S("withdraw all own order"), false, S("WD_ORDERS ")},
+      // A trader's user type keeps no trader to name: his own are the trading system's to tell.
+      {"Orders", "ORDERNO", order, "WdOrdersOwn", false, S("withdraw all own order"), false, S("WD_ORDERS")},
       {"Orders", "ORDERNO", order, "WdOrdersAll", false, S("WITHDRAW ORDERS OF ALL USERS OF THE FIRM ON ALL BOARDS"),
        true, S("WD_ORDERS")},
       {"SentQuotes", "QUOTENO", 810001, "WdQuote", false, S("withdraw quote #810001 (legacy)"), false,
        S("WD_QUOTE_BY_NUMBER 000000810001")},
       {"SentQuotes", "QUOTENO", 810001, "WdOwnQuotes", false, S("withdraw all own quotes (legacy)"), false,
-       S("WD_QUOTE ")},
+       S("WD_QUOTE")},
       {"SentQuotes", "QUOTENO", 810001, "WdAllQuotes", false, S("WITHDRAW QUOTES (LEGACY) OF ALL USERS OF THE FIRM"),
        false, S("WD_QUOTE")},
       // The withdraw-all group's (its roles last: they hide the windows' entries).

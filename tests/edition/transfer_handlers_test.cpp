@@ -154,7 +154,8 @@ protected:
         {"SaveToPacket", &TfmMain::SaveToPacketUpdate},   {"AcceptPacket", &TfmMain::AcceptPacketUpdate},
         {"SecTransferWd", &TfmMain::SecTransferWdUpdate}, {"TransferInfo", &TfmMain::TransferInfoUpdate},
         {"CopyQuote", &TfmMain::CopyQuoteUpdate},         {"ConfirmTrades", &TfmMain::ConfirmTradesUpdate},
-        {"NegdealWdNB", &TfmMain::NegdealWdNBUpdate}};
+        {"NegdealWdNB", &TfmMain::NegdealWdNBUpdate},
+        {"BktRepoNegdealFromToolbar", &TfmMain::BktRepoNegdealFromToolbarUpdate}};
     QStringList on;
     for (const char* name : Names) {
       QAction action;
@@ -183,9 +184,9 @@ TEST_F(TransferHandlers, EachWindowEnablesTheEntriesOfItsRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Code) + " " + std::to_string(c.Value));
     ASSERT_NE(Focus(c.Code, c.Column, c.Value), nullptr);
-    // No window's rows but the trades' have a trade status: reading it
-    // anywhere else would throw.
-    EXPECT_NO_THROW(Enabled({"ExtTradeWD"}));
+    // Only the trades' rows have a trade status, only the securities' a
+    // security type: reading either anywhere else would throw.
+    EXPECT_NO_THROW(Enabled({"ExtTradeWD", "BktRepoNegdealFromToolbar"}));
     EXPECT_EQ(Enabled({"ExtTradeWD", "ExtTradeEdit", "ExtTradeCopy", "ExtTradeEnterToolbar", "SaveToPacket",
                        "AcceptPacket", "SecTransferWd", "TransferInfo", "CopyQuote", "ConfirmTrades", "NegdealWdNB"})
                   .toStdString(),
