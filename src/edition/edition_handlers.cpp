@@ -28,6 +28,7 @@
 #include "edition/row_dialogs.h"
 #include "edition/auction_packet.h"
 #include "edition/wd_packets.h"
+#include "elements/reminder_dialogs.h"
 #include "forms/task_dialog.h"
 #include "foundation/rights/access_manager.h"
 #include "foundation/text/message_catalogue.h"
@@ -187,7 +188,6 @@ void TfmMain::ConfirmTradesExecute(QObject*, const rtl::Ref<table::IVyxContext>&
   if (!browser) return;
   ConfirmSelectedTrades(*this, Context ? Context->GetParams() : nullptr, browser->GetSelection());
 }
-void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::DisplayUTLExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenCalculator(*this, shell::TdlgDisplayUTL::kClassName, Context);
 }
@@ -199,7 +199,6 @@ void TfmMain::ExchangePacketExecute(QObject*, const rtl::Ref<table::IVyxContext>
   ChooseExchangeSellBoard(&params, session ? session->FindVyxTable(QStringLiteral("BOARDS")) : nullptr);
   ShowAcceptPacketDialog(*this, QString::fromLatin1(TdlgExchangePacket::kClassName), QStringLiteral("NEGDEAL"), &params);
 }
-void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::FkOrderLimitsExecute(QObject*, const rtl::Ref<table::IVyxContext>&) { ShowFkOrderLimits(this); }
 // ---- The look-up windows of the current row ----
 
@@ -271,6 +270,17 @@ bool SeveralRowsSelected(table::IVyxBrowser* Browser) {
   return selection && selection->Count() > 1;
 }
 
+bool AnyRowSelected(table::IVyxBrowser* Browser) {
+  table::TVyxGridBookmarks* selection = Browser ? Browser->GetSelection() : nullptr;
+  return selection && selection->Count() > 0;
+}
+
+// The row's Column holds Value; false without the row or the column.
+bool CellIs(table::TVyxRecord* Row, const char* Column, const char* Value) {
+  table::TVyxColumn* column = Row ? Row->Table()->Columns()->Find(QString::fromLatin1(Column)) : nullptr;
+  return column && rtl::VarToStr(Row->GetDataC(column)).trimmed() == QLatin1String(Value);
+}
+
 void EnableWhen(QObject* Sender, bool Enabled) {
   if (auto* action = qobject_cast<QAction*>(Sender)) action->setEnabled(Enabled);
 }
@@ -288,6 +298,14 @@ rtl::Ref<table::IVyxContext> ActiveDisplayContext(TfmMain& Window) {
 bool OneFoundSecurity(TfmMain& Window, table::IVyxDisplay* Display) {
   const shell::TSecuritiesSources sources = Window.SecuritiesSource(Display);
   return sources.Contains(shell::ssFoundInVYX) && sources.Contains(shell::ssSingleRec);
+}
+
+// The row's FIRMID is the user's firm; false without a row or the column.
+bool IsOwnFirmRow(TfmMain& Window, table::TVyxRecord* Row) {
+  table::TVyxColumn* firm = Row ? Row->Table()->Columns()->Find(QStringLiteral("FIRMID")) : nullptr;
+  connection::TIvraManager* session = Window.IvraManagerObject();
+  return firm && session && !session->FirmID().isEmpty() &&
+         rtl::VarToStr(Row->GetDataC(firm)).trimmed() == session->FirmID().trimmed();
 }
 
 }  // namespace
@@ -350,11 +368,17 @@ void TfmMain::QuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context
 
 void TfmMain::RepoQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
-  const QString code = ActiveWindowCode(ActiveBrowser());
-  const bool extRepoBoard = params && (BoardOrderMethods(params) & kExtRepoQuoteOrderMethods);
-  const bool fromSecurity = extRepoBoard && IsOneOf(code, {"Secs", "FoundSecurities"});
-  const bool fromBook = extRepoBoard && code == QLatin1String("RepoQuotebook");
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const QString code = ActiveWindowCode(browser);
+  const bool fromSecurity = params && IsOneOf(code, {"Secs", "FoundSecurities"}) &&
+                            HasAnyOrderMethod(browser, kExtRepoQuoteOrderMethods);
+  // The book's own board, as its window was opened for.
+  rtl::Ref<table::IVyxContext> book = code == QLatin1String("RepoQuotebook") ? browser->GetContext() : nullptr;
+  const bool fromBook = params && book && (BoardOrderMethods(book->GetParams()) & kExtRepoQuoteOrderMethods);
   if (params && !fromSecurity && !fromBook) params->Clear();
+  // Without the book's own entry the book's security is not offered either.
+  if (fromBook && !ActionAccessible(MainAction(QStringLiteral("ExtRepoQuoteFromBook"))))
+    params->Delete(QStringLiteral("SECCODE"));
   // A security's row knows no settlement code of a quote.
   if (params && fromSecurity) params->Delete(QStringLiteral("SETTLECODE"));
   OpenWithParams(*this, GetQuoteDialogClass(kExtRepoQuoteOrderMethods), params);
@@ -545,13 +569,12 @@ void TfmMain::ExtTradeEditWithdrawn(QObject*, connection::TZarelJob* Job) {
                            transactions::dmEdit);
 }
 
+// The status is read only in the trades' own window: the other windows'
+// tables have no EXTTRADESTATUS, and reading it there throws.
 void TfmMain::ExtTradeWDUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
-  const QString status = browser && browser->GetCurrent()
-                             ? rtl::VarToStr(browser->GetCurrent()->GetDataN(QStringLiteral("EXTTRADESTATUS")))
-                             : QString();
-  EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("ExtTrades") &&
-                         status == QLatin1String("A"));
+  const bool tradeRow = SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("ExtTrades");
+  EnableWhen(Sender, tradeRow && CellIs(browser->GetCurrent(), "EXTTRADESTATUS", "A"));
 }
 
 void TfmMain::ExtTradeCopyUpdate(QObject* Sender) {
@@ -559,14 +582,15 @@ void TfmMain::ExtTradeCopyUpdate(QObject* Sender) {
   EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("ExtTrades"));
 }
 
-// A basket (or basket list) security of a basket REPO board.
+// A basket (or basket list) security of a basket REPO board. The type is
+// read only in the securities' windows: other windows' rows have no
+// SECTYPE, and reading it there throws.
 void TfmMain::BktRepoNegdealFromToolbarUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr;
-  const QString type = row ? rtl::VarToStr(row->GetDataN(QStringLiteral("SECTYPE"))) : QString();
   EnableWhen(Sender, row && IsOneOf(ActiveWindowCode(browser), {"Secs", "Baskets"}) &&
                          HasAnyOrderMethod(browser, omBktRepo) &&
-                         (type == QLatin1String("G") || type == QLatin1String("H")));
+                         (CellIs(row, "SECTYPE", "G") || CellIs(row, "SECTYPE", "H")));
 }
 
 void TfmMain::NegdealbookAcceptExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
@@ -755,7 +779,7 @@ void TfmMain::NegdealWdExecute(QObject*, const rtl::Ref<table::IVyxContext>& Con
   if (IsOneOf(active->GetCode(), {"SentNegdeals", "Negdeals"}))
     ConfirmAndRun(*this, DealNoPrompt("ConfirmWdNegdeal", params), QStringLiteral("WD_NEGDEAL_BY_NUMBER"), params,
                   false);
-  else if (!fHandlingShortCut)
+  else if (!StartedByShortCut())
     ConfirmAndRun(*this, foundation::ConstText(QStringLiteral("ConfirmWdSecNegdeals")), QStringLiteral("WD_NEGDEAL"),
                   params, true);
 }
@@ -865,12 +889,18 @@ void TfmMain::SecTransferChpoComplexExecute(QObject*, const rtl::Ref<table::IVyx
 void TfmMain::SecTransferChpoExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenTransferDialog(*this, "TdlgTransSecTransferChpoA", Context);
 }
-void TfmMain::SecTransferComplexCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// From a security of a transfer board the dialog opens on that security.
 void TfmMain::SecTransferComplexExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (params && browser && browser->GetCurrent() && IsOneOf(ActiveWindowCode(browser), {"Secs", "FoundSecurities"}) &&
+      (BoardOrderMethods(browser->GetCurrent()) & omTransfers)) {
+    params->Put(QStringLiteral("SECBOARD"), QStringLiteral("%SECBOARD"));
+    params->Put(QStringLiteral("SECCODE"), QStringLiteral("%SECCODE"));
+    PrepareContext(Context);
+  }
   OpenTransferDialog(*this, "TdlgTransSecTransferComplexA", Context);
 }
-void TfmMain::SecTransferWdExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {}
 void TfmMain::WdOrdersPktExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::IVyxBrowser* browser = ActiveBrowser();
   if (!browser) return;
@@ -885,8 +915,13 @@ void TfmMain::WdQuotePktExecute(QObject* Sender, const rtl::Ref<table::IVyxConte
 void TfmMain::acSecTransferExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   OpenTransferDialog(*this, "TdlgTransSecTransferA", Context);
 }
-void TfmMain::CopyQuotePrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::ExtTradeWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// A copied or edited quote keeps the REPO fields of an external REPO quote only.
+void TfmMain::CopyQuotePrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context && Context->GetParams()) AdjustRepoParams(Context->GetParams(), omExtRepoQuotes);
+}
+void TfmMain::ExtTradeWdOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context && Context->GetParams()) PrepareTraderWithdrawParams(Context->GetParams(), QStringLiteral("USERID"));
+}
 void TfmMain::NegdealAcceptPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   RemoveBenchmarkParam(Context ? Context->GetParams() : nullptr);
 }
@@ -924,8 +959,15 @@ void TfmMain::NegdealWdOwnPrepare(QObject* Sender, const rtl::Ref<table::IVyxCon
 void TfmMain::NegdealWdPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
   NegdealRejectPrepare(Sender, Context);
 }
-void TfmMain::OrderbookPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::QuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+// A basket board's security shows the book of the board's basket.
+void TfmMain::OrderbookPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context) ApplyBasketSecurity(Context->GetParams());
+}
+// An administrator's quotes window shows every firm's quotes.
+void TfmMain::QuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (params && IsAdministrator()) params->Clear();
+}
 namespace {
 
 // A corporate user's deal lists leave the special boards out.
@@ -942,23 +984,42 @@ void TfmMain::ReceivedNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContex
   PrepareNegdealListParams(params, QStringLiteral("CPFIRMID"));
   ExcludeSpecialBoardsOfCorporate(params);
 }
-void TfmMain::ReceivedQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SaveToPacketPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecTransferChpoSecPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::SecTransferComplexCopyPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::ReceivedQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context) PrepareQuoteListParams(Context->GetParams(), QStringLiteral("FIRMID"));
+}
+void TfmMain::SecOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context) ApplyBasketSecurity(Context->GetParams());
+}
 void TfmMain::SentNegdealsPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
   if (!params) return;
   PrepareNegdealListParams(params, QStringLiteral("FROMFIRMID;FIRMID"));
   ExcludeSpecialBoardsOfCorporate(params);
 }
-void TfmMain::SentQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersOBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersOwnPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdOwnQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
-void TfmMain::WdQuoteQBPrepare(QObject*, const rtl::Ref<table::IVyxContext>&) {}
+void TfmMain::SentQuotesPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context) PrepareQuoteListParams(Context->GetParams(), QStringLiteral("FIRMID"));
+}
+// A trader withdraws only his own, unless the user type lets him name another.
+void TfmMain::WdOrdersOBPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (Context && Context->GetParams()) PrepareTraderWithdrawParams(Context->GetParams(), QStringLiteral("TRADERID"));
+}
+void TfmMain::WdOrdersOwnPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  WdOrdersOBPrepare(Sender, Context);
+}
+// The withdraw-all group withdraws a security's orders of every trader; a
+// basket board's security those of the board's basket.
+void TfmMain::WdOrdersPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  if (!params) return;
+  if (IsWdAllMember()) params->Delete(QStringLiteral("TRADERID"));
+  ApplyBasketSecurity(params);
+}
+void TfmMain::WdOwnQuotesPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  WdOrdersOBPrepare(Sender, Context);
+}
+void TfmMain::WdQuoteQBPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+  WdOrdersOBPrepare(Sender, Context);
+}
 // ---- The market books ----
 
 namespace {
@@ -1031,13 +1092,9 @@ void TfmMain::RepoNegdealbookUpdate(QObject* Sender) { UpdateBook(beRepoNegdealb
 // Offered while the active table window has rows selected; which of them
 // can be accepted is checked when it runs.
 void TfmMain::AcceptPacketUpdate(QObject* Sender) {
-  auto* action = qobject_cast<QAction*>(Sender);
-  if (!action) return;
   table::IVyxBrowser* browser = ActiveBrowser();
-  table::TVyxGridBookmarks* selection = browser ? browser->GetSelection() : nullptr;
-  action->setEnabled(selection && selection->Count() > 0);
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"ReceivedNegdeals", "ReceivedQuotes"}) && AnyRowSelected(browser));
 }
-void TfmMain::CcpRepoListOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"RepoQuotebook", "RepoNegdealbook"}) &&
@@ -1054,14 +1111,12 @@ void TfmMain::CcpRepoNegdealUsTradesUpdate(QObject* Sender) {
   EnableWhen(Sender,
              ActiveWindowCode(browser) == QLatin1String("USTrades") && HasAnyOrderMethod(browser, omCcpRepoNegdeals));
 }
-void TfmMain::CcpRepoOrderFromToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::ConfirmTradesUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("NonConfirmedTrades") && SeveralRowsSelected(browser));
 }
-void TfmMain::CopyQuoteUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ExtRepoQuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::ExtTradeEnterToolbarUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+// The tool bar's over-the-counter entry is never offered; the menu's is.
+void TfmMain::ExtTradeEnterToolbarUpdate(QObject* Sender) { EnableWhen(Sender, false); }
 void TfmMain::FirmPermsUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, FirmFilterOn() ||
@@ -1078,8 +1133,6 @@ void TfmMain::FirmTrdAccUpdate(QObject* Sender) {
                           IsOneOf(ActiveWindowCode(browser), {"FirmSecAccountPos", "FirmSecAccountPosAll"})) ||
                          IsCounterpartyFirmRow(browser));
 }
-void TfmMain::ListOrderRefsUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::MoneyTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::NegdealAcceptUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   table::TVyxRecord* current = browser ? browser->GetCurrent() : nullptr;
@@ -1114,7 +1167,12 @@ void TfmMain::NegdealRejectPktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("ReceivedNegdeals") && SeveralRowsSelected(browser));
 }
-void TfmMain::NegdealWdNBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
+// Only an own deal of the book is withdrawn from it.
+void TfmMain::NegdealWdNBUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Negdealbook", "RepoNegdealbook"}) &&
+                         IsOwnFirmRow(*this, browser->GetCurrent()));
+}
 void TfmMain::NegdealWdPktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"}) && SeveralRowsSelected(browser));
@@ -1140,14 +1198,11 @@ void TfmMain::PercentPeriodsUpdate(QObject* Sender) {
   EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("USTrades") && browser->GetCurrent() &&
                          HasPercentPeriods(browser->GetCurrent()));
 }
-void TfmMain::PrimaryDistUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::QuoteFromBookUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::RiskFirmUsersUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, FirmFilterOn() || (ActiveWindowCode(browser) == QLatin1String("RiskFirms") &&
                                         browser->GetCurrent() && FirmAcceptedForFilter(browser->GetCurrent())));
 }
-void TfmMain::SaveToPacketUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::SecAccIntUpdate(QObject* Sender) {
   table::IVyxDisplay* display = ActiveDisplay();
   const rtl::Ref<table::IVyxContext> context = display ? display->GetContext() : nullptr;
@@ -1155,11 +1210,6 @@ void TfmMain::SecAccIntUpdate(QObject* Sender) {
   EnableWhen(Sender, IsOneOf(code, {"Secs", "FoundSecurities", "SecUniq"}) && OneFoundSecurity(*this, display) &&
                          AccruedInterestShown(SecurityDescription(FindSecurity(display))));
 }
-void TfmMain::SecTransferChpoSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SecTransferComplexCopyUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SecTransferSecUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::SecTransferWdUpdate(QObject* Sender) { LeaveDisabled(Sender); }
-void TfmMain::TransferInfoUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::UserPermsUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Users", "FirmUsers", "RiskUsers", "RiskFirmUsers"}) &&
@@ -1173,7 +1223,6 @@ void TfmMain::WdQuotePktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"SentQuotes", "Quotes"}) && SeveralRowsSelected(browser));
 }
-void TfmMain::WdQuoteQBUpdate(QObject* Sender) { LeaveDisabled(Sender); }
 void TfmMain::AuctStatsFormat(controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles* Styles,
                        controls::TDrunCanvas& Canvas, controls::TRect&, controls::TPoint Cell,
                        controls::TZarelDrawStates States) {
@@ -1424,7 +1473,7 @@ void TfmMain::EditQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Con
 
 // One order from an orders window; a security's orders only when chosen
 // from a menu or button, never by the key meant for one order.
-void TfmMain::WdOrdersExecute(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+void TfmMain::WdOrdersExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   const QString code = ActiveCode(*this);
   if (code.isEmpty()) return;
   table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
@@ -1433,8 +1482,7 @@ void TfmMain::WdOrdersExecute(QObject* Sender, const rtl::Ref<table::IVyxContext
     ConfirmAndSend(*this, rtl::Format(TextOf("ConfirmWdOrder"), number), QStringLiteral("WD_ORDER_BY_NUMBER"), params);
     return;
   }
-  auto* action = dynamic_cast<table::TContainedAction*>(Sender);
-  if (!action || !action->ActionComponent()) return;
+  if (StartedByShortCut()) return;
   ConfirmAndSend(*this, TextOf("ConfirmWdSecOrders"), QStringLiteral("WD_ORDERS"), params);
 }
 
@@ -1463,6 +1511,161 @@ void TfmMain::WdAllQuotesExecute(QObject*, const rtl::Ref<table::IVyxContext>&) 
   const bool member = IsWdAllMember();
   ConfirmAndSend(*this, TextOf(member ? "ConfirmWdAllHBQuotes" : "ConfirmWdAllQuotes"), QStringLiteral("WD_QUOTE"),
                  nullptr, member ? kAskTwice : transactions::TConfirmFlags{});
+}
+
+// ---- Transfers, over-the-counter trades and quotes ----
+
+void TfmMain::ExtTradeWDExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  const QString number = params ? rtl::VarToStr(params->Get(QStringLiteral("TRADENO"))).trimmed() : QString();
+  ConfirmAndRun(*this, rtl::Format(TextOf("ConfirmWdExtTrade"), number), QStringLiteral("WD_EXT_TRADE"), params,
+                false);
+}
+
+void TfmMain::SecTransferWdExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  ConfirmAndRun(*this, DealNoPrompt("ConfirmSecTransferWd", Context ? Context->GetParams() : nullptr),
+                QStringLiteral("WD_TRANSFER"), Context ? Context->GetParams() : nullptr, false);
+}
+
+void TfmMain::TransferInfoExecute(QObject*, const rtl::Ref<table::IVyxContext>&) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  if (table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr) elements::ShowTransferInfo(this, row);
+}
+
+// A copy of one leg of a complex transfer: another member's counterpart
+// takes the complex form, the own firm the plain one.
+void TfmMain::SecTransferComplexCopyExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  table::TVyxParams* params = Context ? Context->GetParams() : nullptr;
+  connection::TIvraManager* session = IvraManagerObject();
+  const QString cpFirm = params ? rtl::VarToStr(params->Get(QStringLiteral("CPFIRMID"))).trimmed() : QString();
+  const bool other = !session || cpFirm != session->FirmID().trimmed();
+  const bool money = params && GetInstrumentType(params) == kMoneyInstrument;
+  const char* dialog = money ? (other ? "TdlgTransMoneyTransferComplex" : "TdlgTransMoneyTransferA")
+                             : (other ? "TdlgTransSecTransferChpoComplex" : "TdlgTransSecTransferChpoA");
+  OpenTransferDialog(*this, dialog, Context);
+}
+
+// The quote dialog is chosen by the board's methods.
+void TfmMain::CopyQuoteExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
+  if (table::TVyxParams* params = Context ? Context->GetParams() : nullptr) ShowOrderDialog(params, transactions::dmEnter);
+}
+
+// ---- Transfers, over-the-counter trades, quotes and packets: entries enabled ----
+
+void TfmMain::SecTransferSecUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  auto* display = dynamic_cast<table::IVyxDisplay*>(browser);
+  EnableWhen(Sender, display && IsSecuritiesWindow(ActiveWindowCode(browser)) && OneFoundSecurity(*this, display) &&
+                         HasAnyOrderMethod(browser, omTransfers));
+}
+
+void TfmMain::SecTransferChpoSecUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  auto* display = dynamic_cast<table::IVyxDisplay*>(browser);
+  const QString code = ActiveWindowCode(browser);
+  EnableWhen(Sender, (display && IsSecuritiesWindow(code) && OneFoundSecurity(*this, display) &&
+                      GetInstrumentType(display) != kMoneyInstrument && HasAnyOrderMethod(browser, omTransfers)) ||
+                         (IsOneOf(code, {"SecAccountPos", "SecAccountPosAll", "RmHoldDetl"}) && SingleRowContext(browser)));
+}
+
+void TfmMain::MoneyTransferSecUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  auto* display = dynamic_cast<table::IVyxDisplay*>(browser);
+  const QString code = ActiveWindowCode(browser);
+  EnableWhen(Sender, (display && code == QLatin1String("Secs") && GetInstrumentType(display) == kMoneyInstrument &&
+                      HasAnyOrderMethod(browser, omTransfers)) ||
+                         (code == QLatin1String("RmPosn") && SingleRowContext(browser)));
+}
+
+void TfmMain::SecTransferWdUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("TransferOrders") &&
+                         CellIs(browser->GetCurrent(), "STATUS", "O"));
+}
+
+void TfmMain::SecTransferComplexCopyUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("TransferOrders") &&
+                         HasAnyOrderMethod(browser, omTransfers));
+}
+
+void TfmMain::TransferInfoUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr;
+  EnableWhen(Sender, SingleRowContext(browser) && IsOneOf(ActiveWindowCode(browser), {"TransferOrders", "Transfers"}) &&
+                         row->Table()->Columns()->Find(QStringLiteral("TRANINFO")));
+}
+
+void TfmMain::QuoteFromBookUpdate(QObject* Sender) {
+  table::IVyxDisplay* display = ActiveDisplay();
+  const QString code = ActiveCode(*this);
+  EnableWhen(Sender, display && (code == QLatin1String("Quotebook") ||
+                                 (IsSecuritiesWindow(code) && OneFoundSecurity(*this, display) &&
+                                  HasAnyOrderMethod(display, omQuotes))));
+}
+
+void TfmMain::ExtRepoQuoteFromBookUpdate(QObject* Sender) {
+  table::IVyxDisplay* display = ActiveDisplay();
+  const QString code = ActiveCode(*this);
+  EnableWhen(Sender, display && (code == QLatin1String("RepoQuotebook") ||
+                                 (IsSecuritiesWindow(code) && OneFoundSecurity(*this, display) &&
+                                  HasAnyOrderMethod(display, omExtRepoQuotes))));
+}
+
+void TfmMain::CopyQuoteUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && IsQuotesWindow(ActiveWindowCode(browser)) &&
+                         HasAnyOrderMethod(browser, omQuotes | omExtRepoQuotes));
+}
+
+// Only an own quote of the book is withdrawn from it.
+void TfmMain::WdQuoteQBUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Quotebook", "RepoQuotebook"}) &&
+                         IsOwnFirmRow(*this, browser->GetCurrent()));
+}
+
+void TfmMain::ListOrderRefsUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, SingleRowContext(browser) && IsOrdersWindow(ActiveWindowCode(browser)) &&
+                         GetInstrumentType(browser->GetCurrent()) == u'L');
+}
+
+// A CCP REPO order from a security, a book or a running auction of the money
+// market (a treasury firm places none there).
+void TfmMain::CcpRepoOrderFromToolbarUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  auto* display = dynamic_cast<table::IVyxDisplay*>(browser);
+  const QString code = ActiveWindowCode(browser);
+  const bool window =
+      IsOneOf(code, {"Secs", "FoundSecurities", "Orderbook", "OrderbookEQ", "Baskets"}) ||
+      (code == QLatin1String("AuctStatsMoneyMarket") && CellIs(browser->GetCurrent(), "STATUS", "A") && !IsKazna());
+  EnableWhen(Sender, window && display && OneFoundSecurity(*this, display) && HasAnyOrderMethod(browser, omOrders) &&
+                         HasAnyOrderMethod(browser, omCcpRepoOrders) && !IsPrimarySecurity(FindSecurity(browser)));
+}
+
+void TfmMain::CcpRepoListOrderFromToolbarUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Secs", "Baskets"}) && HasAnyOrderMethod(browser, omOrders) &&
+                         HasAnyOrderMethod(browser, omCcpRepoOrders) && CellIs(browser->GetCurrent(), "SECTYPE", "L"));
+}
+
+void TfmMain::PrimaryDistUpdate(QObject* Sender) {
+  const TBookWindowFacts facts = BookWindowFacts();
+  table::IVyxBrowser* browser = ActiveBrowser();
+  const bool window = facts.MarketMaker || IsSecuritiesWindow(facts.Code) || IsOrderBook(facts.Code);
+  EnableWhen(Sender, window && facts.OneSecurityRow && (facts.Methods & omOrders) &&
+                         IsPrimarySecurity(browser ? FindSecurity(browser) : nullptr));
+}
+
+// The lists whose rows make order packets; any other window when a feature
+// module saves its rows.
+void TfmMain::SaveToPacketUpdate(QObject* Sender) {
+  table::IVyxBrowser* browser = ActiveBrowser();
+  if (!AnyRowSelected(browser)) return EnableWhen(Sender, false);
+  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Orders", "SecOrders", "SentNegdeals", "Negdeals", "ExtTrades",
+                                                         "TransferOrders", "SentQuotes", "Quotes"}) ||
+                         HostActionEnabled(QStringLiteral("SavePacket")));
 }
 
 }  // namespace edition

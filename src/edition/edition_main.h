@@ -194,6 +194,11 @@ public:
 
   // ---- Handlers the catalogue binds by name (edition_handlers.h) ----
   VYX_EDITION_HANDLER_DECLARATIONS
+  // The shell's SendMsg prepared as the edition wants it: after the shell's
+  // own rule, a message keeps its prefilled addressee only from the windows
+  // whose rows name one. Bound over the shell's handler by BindSendMsgPrepare.
+  void SendMsgPrepare(QObject* Sender, const rtl::Ref<table::IVyxContext>& Context);
+  void BindSendMsgPrepare();
   // The completion of a row's information request: the job's error, or the
   // window Show makes of the answer.
   void RowInfoLoaded(marketdata::TZarelParamedJob* Job,
@@ -205,6 +210,9 @@ protected:
 
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The action running now was started by its shortcut key (the event
+  // filter's flag), not from a menu or a button.
+  bool StartedByShortCut() const { return fHandlingShortCut; }
   void LoadCatalogue(foundation::TActionList& List) override;
   void BuildCatalogueMenuBar(
       const std::function<QAction*(const QString& Name, const QString& Caption, QObject* Parent)>& MakeToggle) override;
@@ -254,6 +262,8 @@ private:
   void UpdateBook(TBookEntry Entry, QObject* Sender);
 
   controls::TVyxBrowseAction* fOrderbookEQ = nullptr;
+  // The shell's Prepare of SendMsg, run first by SendMsgPrepare.
+  controls::TVyxExecuteEvent fBaseSendMsgPrepare;
   TBookEntries fBookEntries;
   bool fBookEntriesFound = false;
   TEditionCatalogue fCatalogue;

@@ -437,6 +437,7 @@ QAction* TfmMain::SetupAction(const QString& Name) {
 
 void TfmMain::FormCreate() {
   TfmBaseMain::FormCreate();
+  BindSendMsgPrepare();
   for (const QString& name : NegativeColorActions())
     SetNegativeColor(qobject_cast<controls::TVyxContextAction*>(MainAction(name)));
   if (PageImages() && Images()) CopyMainImages(*PageImages(), MainImageIndexes(), *Images());

@@ -178,9 +178,11 @@ TEST_P(EditionTablesLive, EveryOfferedTableWindowOpensOnItsTableWithItsColumnsAn
       EXPECT_EQ(visible, expected.size()) << name.toStdString();
     }
     // A window that filters by the user's firm shows the firm's rows only;
-    // an administrator's deal lists drop that filter and show every firm.
+    // an administrator's deal and quote lists drop that filter and show every firm.
     const bool everyFirm = QLatin1String(c.Suffix) == QLatin1String("admin") &&
-                           (name == QLatin1String("SentNegdeals") || name == QLatin1String("ReceivedNegdeals"));
+                           (name == QLatin1String("SentNegdeals") || name == QLatin1String("ReceivedNegdeals") ||
+                            name == QLatin1String("SentQuotes") || name == QLatin1String("ReceivedQuotes") ||
+                            name == QLatin1String("Quotes"));
     for (const QJsonValue& value : everyFirm ? QJsonArray() : entry[QLatin1String("params")].toArray()) {
       const QJsonObject param = value.toObject();
       if (param[QLatin1String("value")].toString() != QLatin1String("%%FIRMID") ||

@@ -214,28 +214,69 @@ TEST_F(OneDealByNumber, AReceivedDealIsRejected) {
   Check("ReceivedNegdeals", 700001, "NegdealReject", "reject negdeal #700001");
 }
 
-// In a securities window the withdraw key would take every deal of the
-// security: the key does nothing there, the menu asks first.
-TEST_F(NegdealHandlers, TheKeyDoesNothingInASecuritiesWindowWhileTheMenuAsks) {
-  ASSERT_TRUE(FocusSecurityRow("SMNG", "SIMA"));
-  const int before = int(CallsOf(fKit.Sim(), "WD_NEGDEAL").size());
-  {
-    // The key's event, as Qt's shortcut map delivers it to the action.
-    txtest::ModalScript script;
-    ASSERT_TRUE(Enabled("NegdealWd"));
-    QShortcutEvent key(QKeySequence(Qt::Key_Delete), 0);
-    QCoreApplication::sendEvent(Entry("NegdealWd"), &key);
-    zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_TRUE(script.Shown.empty());
+// The withdraw key of one deal: in a securities window it would take every
+// deal of the security, so there the key does nothing and only the menu
+// asks; in the deals' own window key and menu ask alike for the focused deal.
+// (The orders' key follows the same rule: order_handlers_test.cpp.)
+TEST_F(NegdealHandlers, TheWithdrawKeyDoesNothingInASecuritiesWindowWhileTheMenuAsks) {
+  struct Case {
+    const char* Window;  // "Secs": Board's security in focus; else the deal Number
+    const char* Board;
+    int64_t Number;
+    const char* Entry;
+    bool Key;
+    const char* Asked;  // nullptr: nothing is asked
+    const char* Sent;   // answered Yes: the start of what goes out; nullptr: answered No
+  };
+  const Case cases[] = {
+      {"SentNegdeals", nullptr, 690102, "NegdealWd", true, "withdraw negdeal #690102", nullptr},
+      {"SentNegdeals", nullptr, 690102, "NegdealWd", false, "withdraw negdeal #690102", nullptr},
+      {"Secs", "SMNG", 0, "NegdealWd", true, nullptr, nullptr},
+      // Last: all of the security's own sent deals go.
+      {"Secs", "SMNG", 0, "NegdealWd", false, "withdraw negdeals by security", "SMNGSIMA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Window) + " " + c.Entry + (c.Key ? " key" : " menu"));
+    if (QLatin1String(c.Window) == QLatin1String("Secs")) {
+      ASSERT_TRUE(FocusSecurityRow(c.Board, "SIMA"));
+    } else {
+      ASSERT_NE(FocusDeal(c.Window, c.Number), nullptr);
+    }
+    fConfirmed.clear();
+    const char* transaction = QLatin1String(c.Entry) == QLatin1String("WdOrders") ? "WD_ORDERS" : "WD_NEGDEAL";
+    const int before = int(CallsOf(fKit.Sim(), transaction).size());
+    const int beforeOne = int(CallsOf(fKit.Sim(), "WD_ORDER_BY_NUMBER").size() +
+                              CallsOf(fKit.Sim(), "WD_NEGDEAL_BY_NUMBER").size());
+    txtest::ModalScript script{c.Sent ? forms::mrYes : forms::mrNo, forms::mrClose};
+    NoteConfirmations(script);
+    ASSERT_TRUE(Enabled(c.Entry));
+    if (c.Key) {
+      // The key's event, as Qt's shortcut map delivers it to the action.
+      QShortcutEvent key(QKeySequence(Qt::Key_Delete), 0);
+      QCoreApplication::sendEvent(Entry(c.Entry), &key);
+    } else {
+      Entry(c.Entry)->trigger();
+    }
+    // The transaction's answer comes back through the session.
+    if (c.Sent) zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(600));
+    const QStringList sent = CallsOf(fKit.Sim(), transaction).mid(before);
+    EXPECT_EQ(int(CallsOf(fKit.Sim(), "WD_ORDER_BY_NUMBER").size() + CallsOf(fKit.Sim(), "WD_NEGDEAL_BY_NUMBER").size()),
+              beforeOne);
+    if (!c.Asked) {
+      EXPECT_TRUE(script.Shown.empty());
+      EXPECT_TRUE(fConfirmed.isEmpty());
+      EXPECT_TRUE(sent.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(fConfirmed.size(), 1);
+    EXPECT_TRUE(fConfirmed[0].contains(S(c.Asked))) << fConfirmed[0].toStdString();
+    if (!c.Sent) {
+      EXPECT_TRUE(sent.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith(S(c.Sent))) << sent[0].toStdString();
   }
-  txtest::ModalScript script{forms::mrYes};
-  Run("NegdealWd", script);
-  ASSERT_EQ(fConfirmed.size(), 1);
-  EXPECT_TRUE(fConfirmed[0].contains(S("withdraw negdeals by security"))) << fConfirmed[0].toStdString();
-  const QStringList sent = CallsOf(fKit.Sim(), "WD_NEGDEAL").mid(before);
-  ASSERT_EQ(sent.size(), 1);
-  EXPECT_EQ(sent[0].left(16), S("SMNGSIMA        "));
-  EXPECT_EQ(sent[0].mid(57, 1), S("S"));
 }
 
 // "Withdraw All..." of a member of the withdraw-all group takes the whole

@@ -2,16 +2,17 @@
 // simulated trading system: which entries the orders, quotes and securities
 // windows enable for their current row; what the withdrawals ask and send
 // (the confirmation text, whether it must be ticked twice, the transaction
-// that reaches the trading system); the withdrawal of a security's orders
-// that its key never starts; and the copy and the edit of an order or quote
-// reopening the dialog.
+// that reaches the trading system); and the copy and the edit of an order or
+// quote reopening the dialog; the withdraw key that does nothing in a
+// securities window, where the menu asks.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QMenu>
+#include <QKeySequence>
+#include <QShortcutEvent>
 #include <QTextEdit>
 #include <chrono>
 
@@ -188,7 +189,7 @@ protected:
 
   // Runs the entry Name's handler on its prepared context, as its trigger
   // does, with Answer to every confirmation; what was asked.
-  std::vector<Confirmation> Run(const char* Name, int Answer, QObject* Component = nullptr) {
+  std::vector<Confirmation> Run(const char* Name, int Answer) {
     static const std::pair<const char*, void (TfmMain::*)(QObject*, const rtl::Ref<table::IVyxContext>&)> kExecutes[] = {
         {"WdOrders", &TfmMain::WdOrdersExecute},       {"WdOrdersOwn", &TfmMain::WdOrdersOwnExecute},
         {"WdOrdersAll", &TfmMain::WdOrdersAllExecute}, {"WdQuote", &TfmMain::WdQuoteExecute},
@@ -206,10 +207,8 @@ protected:
         asked.push_back({c->reSubject()->toPlainText().trimmed(), !c->DoubleCheck()->isHidden()});
     };
     const rtl::Ref<table::IVyxContext> context = action->Prepare();
-    action->SetActionComponent(Component);
     for (const auto& [entry, handler] : kExecutes)
       if (S(Name) == QLatin1String(entry)) (Main().*handler)(action, context);
-    action->SetActionComponent(nullptr);
     // The answer comes back through the session.
     zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
     return asked;
@@ -294,13 +293,14 @@ TEST_F(OrderHandlers, WithdrawalsAskThenSend) {
   } cases[] = {
       {"Orders", "ORDERNO", order, "WdOrders", false, S("withdraw order #") + orderNo, false,
        S("WD_ORDER_BY_NUMBER ") + orderNo.rightJustified(12, u'0')},
-      {"Orders", "ORDERNO", order, "WdOrdersOwn", false, S("withdraw all own order"), false, S("WD_ORDERS ")},
+      // A trader's user type keeps no trader to name: his own are the trading system's to tell.
+      {"Orders", "ORDERNO", order, "WdOrdersOwn", false, S("withdraw all own order"), false, S("WD_ORDERS")},
       {"Orders", "ORDERNO", order, "WdOrdersAll", false, S("WITHDRAW ORDERS OF ALL USERS OF THE FIRM ON ALL BOARDS"),
        true, S("WD_ORDERS")},
       {"SentQuotes", "QUOTENO", 810001, "WdQuote", false, S("withdraw quote #810001 (legacy)"), false,
        S("WD_QUOTE_BY_NUMBER 000000810001")},
       {"SentQuotes", "QUOTENO", 810001, "WdOwnQuotes", false, S("withdraw all own quotes (legacy)"), false,
-       S("WD_QUOTE ")},
+       S("WD_QUOTE")},
       {"SentQuotes", "QUOTENO", 810001, "WdAllQuotes", false, S("WITHDRAW QUOTES (LEGACY) OF ALL USERS OF THE FIRM"),
        false, S("WD_QUOTE")},
       // The withdraw-all group's (its roles last: they hide the windows' entries).
@@ -361,23 +361,76 @@ TEST_F(OrderHandlers, AnOrderAndAQuoteAreWithdrawnByNumber) {
   EXPECT_TRUE(Focus("SentQuotes", "QUOTENO", 810001, "W"));
 }
 
-// The key that withdraws the focused order does nothing in a securities
-// window; the menu entry withdraws the security's orders after asking.
-TEST_F(OrderHandlers, TheKeyNeverWithdrawsASecuritysOrders) {
-  ASSERT_NE(EnterOrder("95.00"), 0);
-  windows::TfrBaseBrowse* secs = Open("Secs");
-  ASSERT_NE(secs, nullptr);
-  ASSERT_TRUE(FocusSecurity(*secs, S("SMST"), S("SIMA")));
-  qsizetype before = LogLines();
-  EXPECT_TRUE(Run("WdOrders", forms::mrYes).empty());
-  EXPECT_TRUE(SentSince(fKit.Sim().CallLog(), before).isEmpty());
-  QMenu menu;
-  const std::vector<Confirmation> asked = Run("WdOrders", forms::mrYes, &menu);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_TRUE(asked[0].Subject.contains(S("withdraw orders by security"))) << asked[0].Subject.toStdString();
-  const QStringList sent = SentSince(fKit.Sim().CallLog(), before);
-  ASSERT_EQ(sent.size(), 1);
-  EXPECT_TRUE(sent[0].startsWith(S("WD_ORDERS SMSTSIMA"))) << sent[0].toStdString();
+// The key that withdraws the focused order would take every order of the
+// security in a securities window: there it does nothing, while the menu
+// entry asks and withdraws the security's orders; in the orders window key
+// and menu ask alike for the focused order.
+TEST_F(OrderHandlers, TheWithdrawKeyDoesNothingInASecuritiesWindowWhileTheMenuAsks) {
+  const int64_t order = EnterOrder("95.00");
+  ASSERT_NE(order, 0);
+  struct Case {
+    const char* Window;
+    bool Key;
+    const char* Asked;  // nullptr: nothing is asked
+    int Answer;
+    const char* Sent;  // the start of what goes out
+  };
+  const QString number = QString::number(order);
+  const Case cases[] = {
+      {"Orders", true, "withdraw order #", forms::mrNo, nullptr},
+      {"Orders", false, "withdraw order #", forms::mrNo, nullptr},
+      // Last: it withdraws the order.
+      {"Secs", true, nullptr, forms::mrYes, nullptr},
+      {"Secs", false, "withdraw orders by security", forms::mrYes, "WD_ORDERS SMSTSIMA"},
+  };
+  // The user's role may hide the catalogue's entry: a stand-in runs its
+  // handler on its prepared context, reached by the key through the
+  // window's filter as the entry would be.
+  auto* catalogue = dynamic_cast<controls::TVyxContextAction*>(fKit.Window->MainAction(S("WdOrders")));
+  ASSERT_NE(catalogue, nullptr);
+  QAction standIn;
+  standIn.setObjectName(S("WdOrders"));
+  QObject::connect(&standIn, &QAction::triggered, [&] { Main().WdOrdersExecute(catalogue, catalogue->Prepare()); });
+  QAction* entry = &standIn;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Window) + (c.Key ? " key" : " menu"));
+    if (QLatin1String(c.Window) == QLatin1String("Secs")) {
+      windows::TfrBaseBrowse* secs = Open("Secs");
+      ASSERT_NE(secs, nullptr);
+      ASSERT_TRUE(FocusSecurity(*secs, S("SMST"), S("SIMA")));
+    } else {
+      ASSERT_TRUE(Focus("Orders", "ORDERNO", order, "O"));
+    }
+    const qsizetype before = LogLines();
+    std::vector<Confirmation> asked;
+    txtest::ModalScript script{c.Answer, forms::mrClose};
+    script.Inspect = [&asked](QDialog* Shown) {
+      if (auto* d = qobject_cast<transactions::TdlgTransConfirmation*>(Shown))
+        asked.push_back({d->reSubject()->toPlainText().trimmed(), false});
+    };
+    if (c.Key) {
+      // The key's event, as Qt's shortcut map delivers it to the action.
+      QShortcutEvent key(QKeySequence(Qt::Key_Delete), 0);
+      QCoreApplication::sendEvent(entry, &key);
+    } else {
+      entry->trigger();
+    }
+    zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    const QStringList sent = SentSince(fKit.Sim().CallLog(), before);
+    if (!c.Asked) {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_TRUE(sent.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].Subject.contains(S(c.Asked))) << asked[0].Subject.toStdString();
+    if (!c.Sent) {
+      EXPECT_TRUE(sent.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith(S(c.Sent))) << sent[0].toStdString();
+  }
 }
 
 // A copied order opens the order dialog for a new order; an edited quote is
