@@ -131,9 +131,9 @@ TdlgTransCcpDepositOrder::TdlgTransCcpDepositOrder(const transactions::TTransact
   // No tab stop, and a click leaves the focus in the value edit.
   ValueToQty->setFocusPolicy(Qt::NoFocus);
   Currency = NewLabel(Repo1, "Currency", QStringLiteral("Currency:"), 8, 110, 290);
-  SettleCode = NewLabel(Repo1, "SettleCode", QStringLiteral("Settlement code:"), 8, 136, 98);
-  lbSettleCode = NewLabel(Repo1, "lbSettleCode", QString(), 108, 136, 52);
-  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Settle date:"), 163, 136, 140);
+  SettleCode = NewLabel(Repo1, "SettleCode", QStringLiteral("Settlement code:"), 8, 136, 102);
+  lbSettleCode = NewLabel(Repo1, "lbSettleCode", QString(), 112, 136, 36);
+  lbSettleDate1 = NewLabel(Repo1, "lbSettleDate1", QStringLiteral("Settle date:"), 150, 136, 155);
 
   frmIceberg = new TfrmTransElemRepoIceberg(panel);  // owned by the tab control
   frmIceberg->setObjectName(QStringLiteral("frmIceberg"));
@@ -190,7 +190,8 @@ TdlgTransCcpDepositOrder::TdlgTransCcpDepositOrder(const transactions::TTransact
 
   frmCommission = new elements::TfrmTransElemCommission(this);  // owned by the dialog
   frmCommission->setObjectName(QStringLiteral("frmCommission"));
-  frmCommission->move(8, frmTrdAcc->y() + frmTrdAcc->height() + 4);
+  // Beside the account, clear of the buttons.
+  frmCommission->move(frmTrdAcc->x() + frmTrdAcc->width() + 8, frmTrdAcc->y());
 
   DepositValueTimer = new QTimer(this);  // owned by the dialog: it stops with it
   DepositValueTimer->setObjectName(QStringLiteral("DepositValueTimer"));

@@ -443,6 +443,25 @@ TEST_F(CcpDepositOrder, TheFederalTreasuryWithdrawsOnItsOwnBoard) {
             "QUANTITY=0000000012 PRICE=000000650 SPLITFLAG=S PRICEYIELDENTERTYPE=P");
 }
 
+// The main window picks the deposit order for a corporate treasury's CCP
+// REPO orders; the picture shows a placement with its value, lots and return.
+TEST_F(CcpDepositOrder, TheMainWindowChoosesItForACorporateTreasury) {
+  LogonAs("SIMTREAS01", "MC0008000000");
+  EXPECT_EQ(static_cast<TfmMain*>(kit.Window.get())->GetCcpRepoOrderDialogClass(u'\0'),
+            S(TdlgTransCcpDepositOrder::kClassName));
+  TdlgTransCcpDepositOrder* dialog = Open("DPY0", "SIMDP", "SIMTA0008002");
+  ASSERT_TRUE(Settled(dialog));
+  Type(dialog->frmRate->edPrice, "7.25");
+  TypeValueAndEnter(dialog, "1500000");
+  EXPECT_EQ(dialog->frmQty->edQty->text().remove(u','), S("1500"));
+  EXPECT_TRUE(dialog->ReturnValue->text().startsWith(S("Return value: "))) << dialog->ReturnValue->text().toStdString();
+  if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
+    const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+    QDir().mkpath(pictures);
+    dialog->grab().save(pictures + S("/ccp_deposit_order.png"));
+  }
+}
+
 TEST_F(CcpDepositOrder, AnAdministratorEntersTheOprForm) {
   LogonAs("SIMADMIN01", "SIMX00000000");
   TdlgTransCcpDepositOrder* dialog = Open("DPY0", "SIMDP", nullptr);
