@@ -16,6 +16,7 @@
 #include "edition/planned_ops.h"
 #include "edition/planned_collateral.h"
 #include "edition/ccp_deposit_limits.h"
+#include "edition/ccp_deposit_order.h"
 #include "edition/ccp_repo_info.h"
 #include "edition/ccp_repo_list_order.h"
 #include "edition/ccp_repo_order.h"
@@ -360,6 +361,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   InstallConfirmationDialogKV();
   RegisterPriceLimitDialogs();
   RegisterCcpRepoOrderDialog();
+  RegisterCcpDepositOrderDialog();
   RegisterExtRepoNegdealDialogs();
   RegisterCcpRepoNegdealDialogs();
   // The accept-packet dialogs the packet kinds name.

@@ -273,6 +273,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransOrderA")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TfrmTransElemDepositValueC")));
   EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransCcpRepoOrder")));
+  EXPECT_FALSE(dialogs.contains(QStringLiteral("TdlgTransCcpDepositOrder")));
   for (const char* name : {"TdlgTransPrimaryDistA", "TdlgTransPrimaryDistCompetitiveA",
                            "TdlgTransPrimaryDistNonCompetitiveA", "TdlgTransPrimaryDistAgentA",
                            "TdlgTransCcpRepoListOrder"})
@@ -305,7 +306,7 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   for (const char* dialog : {"TdlgTransCcpRepoNegdeal", "TdlgTransRfqAcceptCcpRepo", "TdlgTransCcpRepoNegdealComplex",
                              "TdlgTransCcpRepoNegdealComplexCP"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 5 - 2 - 3 - 4 - 2 - 1 - 4) << dialogs.join(u' ').toStdString();
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 5 - 2 - 3 - 4 - 2 - 1 - 4 - 1) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
