@@ -215,7 +215,7 @@ TEST_F(RepoFrameOnSimulator, ASecurityWithoutCodesListsEverythingOnlyWhenTheDial
     TSettleCodeFrameOptions Options;
     const char* Listed;
   };
-  const Case cases[] = {{0, ""}, {scfoShowAllIfNotDefined, "A0,B0,B30,K1,N5,R1,R2,T0,UPTO5,Y0,Z0"}};
+  const Case cases[] = {{0, ""}, {scfoShowAllIfNotDefined, "A0,B0,B30,K1,N5,R1,R2,T0,UPTO5,Y0,Y1,Y2,Z0"}};
   for (const Case& c : cases) {
     RepoDialog* d = Open();
     d->Code->SetOptions(c.Options);

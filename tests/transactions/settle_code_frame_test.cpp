@@ -92,7 +92,7 @@ TEST_F(SettleCodeFrameOnSimulator, TheExchangeListServesWhileLoadingThenOnlyTheS
     // The first dialog's request is still out: every exchange code is offered.
     // The second finds the codes the first fetched.
     if (!c.TransfersOnly) {
-      EXPECT_EQ(Listed(), QStringLiteral("A0,B0,B30,K1,N5,R1,R2,T0,UPTO5,Y0,Z0"));
+      EXPECT_EQ(Listed(), QStringLiteral("A0,B0,B30,K1,N5,R1,R2,T0,UPTO5,Y0,Z0,Y1,Y2"));
     }
     ASSERT_TRUE(WaitForCodes("SMST", "SIMC"));
     EXPECT_TRUE(zyntest::WaitUntil([&] { return Listed() == QString::fromLatin1(c.Listed); }))
@@ -141,7 +141,7 @@ TEST_F(SettleCodeFrameOnSimulator, WhileTheCodesAreHeldTheExchangeListServesThen
     SettleDialog* d = Open([](TfrmTransElemSettleCode* F) { F->SetTransfersOnly(true); });
     Choose("SMST", "SIMC");
     ASSERT_TRUE(zyntest::WaitUntil([&] { return fSim->HeldCalls() > 0; }));
-    EXPECT_EQ(Listed(), QStringLiteral("A0,B0,B30,K1,N5,R1,R2,T0,UPTO5,Y0,Z0")) << c.Chosen;
+    EXPECT_EQ(Listed(), QStringLiteral("A0,B0,B30,K1,N5,R1,R2,T0,UPTO5,Y0,Z0,Y1,Y2")) << c.Chosen;
     d->Code->lcSettleCode->SetKeyValue(QString::fromLatin1(c.Chosen));
     ASSERT_EQ(d->Code->lcSettleCode->KeyValue().ToString(), QString::fromLatin1(c.Chosen));
     fSim->ClearFaults();
