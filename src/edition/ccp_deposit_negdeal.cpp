@@ -237,7 +237,9 @@ void TdlgTransCcpDepositNegdeal::DisplayParams(table::TVyxParams* Params) {
 
 void TdlgTransCcpDepositNegdeal::GatherParams(table::TVyxParams* Params) {
   const transactions::TDialogMode mode = Mode();
-  if (mode == transactions::dmAccept || mode == transactions::dmCpEdit || mode == transactions::dmPacket)
+  const bool fromReceived =
+      mode == transactions::dmAccept || mode == transactions::dmCpEdit || mode == transactions::dmPacket;
+  if (fromReceived)
     for (int i = 0; i < fPreservedParams->Count(); ++i) {
       const table::TVyxParam* kept = fPreservedParams->GetItem(i);
       Params->Put(kept->Name(), kept->Value())->SetVisible(false);
@@ -249,8 +251,10 @@ void TdlgTransCcpDepositNegdeal::GatherParams(table::TVyxParams* Params) {
     else if (mode == transactions::dmAccept)
       Params->Put(QStringLiteral("ACCEPTEDORDERNO"), OrdinalNumber())->SetVisible(false);
   }
-  if (Holds(edValue)) {
-    // Shown by the confirmation as the lots' value, not as a field of its own.
+  // The deal goes by its lots; the value is there for the checks only, and
+  // the confirmation does not list it. A received deal's own value, kept
+  // above, goes back unchanged instead.
+  if (Holds(edValue) && !(fromReceived && fPreservedParams->Find(kRepoOrderValue))) {
     table::TVyxParam* value = Params->Put(kRepoOrderValue, Variant(edValue->AsFixed()));
     value->SetVisible(false);
     value->SetEnabled(false);
@@ -470,17 +474,17 @@ bool TdlgTransCcpDepositNegdeal::CalculateMaxQty(risk::TRMOrder* Order, int64_t&
   QString code;
   if (!Order || !GetSettleDates(date1, date2, code)) return false;
   if (!RunningMaxOrderQty(this, Order, MaxQty, MaxValue)) return false;
-  if (Order->BuySell != QChar(u'S')) return true;
-  // A placement goes no further than the firm's own deposit limit allows.
-  const table::TFixed limit = MaxOrderValue();
-  const double limitValue = limit.ToDouble();
-  if (MaxValue > risk::MAX_VALUE || limitValue < MaxValue) {
-    MaxValue = limitValue;
-    Order->Value = limitValue;
-    const int64_t lots = CcpRepoBenchmarkValue(Order);
-    if (lots < MaxQty) MaxQty = lots;
-  }
+  if (Order->BuySell == QChar(u'S')) CapByDepositLimit(Order, MaxQty, MaxValue);
   return true;
+}
+
+void TdlgTransCcpDepositNegdeal::CapByDepositLimit(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) const {
+  const double limit = MaxOrderValue().ToDouble();
+  if (MaxValue <= risk::MAX_VALUE && limit >= MaxValue) return;
+  MaxValue = limit;
+  Order->Value = limit;
+  const int64_t lots = CcpRepoBenchmarkValue(Order);
+  if (lots < MaxQty) MaxQty = lots;
 }
 
 bool TdlgTransCcpDepositNegdeal::CalculateSingleLimit(risk::TRMOrder* Order, double& Current, double& Planned,
@@ -514,9 +518,12 @@ void TdlgTransRfqAcceptCcpDeposit::AfterDisplayParams() {
 
 void TdlgTransRfqAcceptCcpDeposit::GatherParams(table::TVyxParams* Params) {
   TdlgTransCcpDepositNegdeal::GatherParams(Params);
-  // The request is answered by value: the lots are the market's to work out.
+  // The request is answered by value: the lots are the market's to work out,
+  // so the value is sent and confirmed.
   Params->Delete(QStringLiteral("QUANTITY"));
-  Params->Need(kRepoOrderValue)->SetVisible(true);
+  table::TVyxParam* value = Params->Need(kRepoOrderValue);
+  value->SetVisible(true);
+  value->SetEnabled(true);
 }
 
 void TdlgTransRfqAcceptCcpDeposit::FrameChanged(QObject* Frame, QObject* Control) {

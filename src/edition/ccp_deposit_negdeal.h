@@ -114,6 +114,9 @@ public:
   // the chosen account, dates, code and currency; with the dates unknown the
   // deposit limits' "no limit".
   table::TFixed MaxOrderValue() const;
+  // A placement's maximum goes no further than MaxOrderValue: an unlimited
+  // or larger MaxValue becomes the residual and MaxQty the lots it buys.
+  void CapByDepositLimit(risk::TRMOrder* Order, int64_t& MaxQty, double& MaxValue) const;
   // FromValue: the lots from the deposit value, else the value from the lots.
   void Recalculate(bool FromValue);
 
