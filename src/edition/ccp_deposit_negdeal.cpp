@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
@@ -133,17 +134,29 @@ TdlgTransCcpDepositNegdeal::~TdlgTransCcpDepositNegdeal() {
 }
 
 void TdlgTransCcpDepositNegdeal::PlaceFrames() {
+  // The designed places, widened where our frames are wider than designed.
   frmSec->move(12, 12);
-  frmCpFirm->move(303, 12);
-  frmSettleCode->move(303, 39);
-  Repo1->setGeometry(8, 96, 277, 189);
+  const int right = std::max(303, frmSec->x() + frmSec->width() + 14);
+  frmCpFirm->move(right, 12);
+  frmSettleCode->move(right, 39);
+  const int top = std::max(96, std::max(frmSec->y() + frmSec->height(), frmSettleCode->y() + frmSettleCode->height()) + 8);
   frmQty->move(8, 31);
-  frmRepo2->setGeometry(295, 95, 259, 190);
-  frmFullCovered->move(460, 74);
-  RiskParams->move(452, 363);
-  PlaceBuySellTabs(this, 573, 320);
-  const int below = StackFrames({frmTrdAcc, frmRef, frmCommission}, 8, 328);
-  PlaceBuySellButtons(this, 573, below);
+  const int valueTop = frmQty->y() + frmQty->height() + 6;
+  DepositValue->setGeometry(8, valueTop + 4, 90, 17);
+  edValue->move(100, valueTop);
+  ValueToQty->move(edValue->x() + edValue->width() + 8, valueTop);
+  Currency->move(8, valueTop + 27);
+  const int firstWidth = std::max({277, frmQty->width() + 16, ValueToQty->x() + ValueToQty->width() + 8});
+  Repo1->setGeometry(8, top, firstWidth, std::max(189, Currency->y() + Currency->height() + 8));
+  frmRepo2->move(Repo1->x() + firstWidth + 10, top - 1);
+  frmFullCovered->move(frmSec->x() + frmSec->width() + 2, frmSec->y() + 2);
+  ReturnValue->setGeometry(frmRepo2->x() + 8, frmRepo2->y() + frmRepo2->height() + 4, 260, 17);
+  const int width = std::max(573, frmRepo2->x() + frmRepo2->width() + 12);
+  const int bottom = std::max(Repo1->y() + Repo1->height(), ReturnValue->y() + ReturnValue->height()) + 36;
+  RiskParams->move(width - 120, bottom + 40);
+  PlaceBuySellTabs(this, width, bottom);
+  const int below = StackFrames({frmTrdAcc, frmRef, frmCommission}, 8, bottom + 8);
+  PlaceBuySellButtons(this, width, below);
 }
 
 QString TdlgTransCcpDepositNegdeal::DefaultTransName() { return kTransName; }
