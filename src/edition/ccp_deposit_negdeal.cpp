@@ -394,31 +394,14 @@ void TdlgTransCcpDepositNegdeal::Recalculate(bool FromValue) {
   if (fCalculationLocked || fClosing || !ControlsInitialized()) return;
   fCalculationLocked = true;
   rtl::ScopeGuard unlock([this] { fCalculationLocked = false; });
-  std::unique_ptr<risk::TRMOrder> order = CreateOrder(OrderFlag(risk::rmMaxValue));
-  if (order) {
-    if (FromValue)
-      order->Qty = 0;
-    else
-      order->Value = 0;
-  }
-  double amount = 0, value1 = 0, value2 = 0;
+  double value1 = 0, value2 = 0;
   QString returnText;
-  const bool ok =
-      CalculateCcpRepoBenchmark(order.get(), amount, value1, value2, DepositValueTimer, fCalculationFailed);
-  if (ok) {
-    edValue->SetAsFloat(value1);
-    if (FromValue) {
-      frmQty->edQty->SetAsInteger(LotsOfUnits(amount, order->LotSize()));
-      edValue->selectAll();
-    }
-    if (Holds(frmRepo2->edRate) && value1 <= risk::MAX_VALUE) returnText = Money(value2);
-  } else if (FromValue) {
-    frmQty->edQty->Clear();
-  } else {
-    edValue->Clear();
-  }
-  AfterCalculation(ok, FromValue);
-  order.reset();
+  ConvertDepositValue(this, FromValue, edValue, frmQty->edQty, DepositValueTimer, fCalculationFailed, value1, value2,
+                      [&](bool Succeeded) {
+                        if (Succeeded && Holds(frmRepo2->edRate) && value1 <= risk::MAX_VALUE)
+                          returnText = Money(value2);
+                        AfterCalculation(Succeeded, FromValue);
+                      });
   if (!returnText.isEmpty()) {
     ReturnValue->setText(rtl::Format(QStringLiteral("%s %s %s"), fReturnValuePrompt, returnText, fCurrency));
     ReturnValue->setToolTip(rtl::Format(QStringLiteral("%s %s"), returnText, fCurrency));
