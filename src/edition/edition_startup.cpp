@@ -27,6 +27,7 @@
 #include "edition/edition_texts.h"
 #include "edition/exchange_packet.h"
 #include "edition/ccp_repo_negdeal.h"
+#include "edition/ccp_deposit_negdeal.h"
 #include "edition/ext_repo_negdeal.h"
 #include "edition/ext_trade_dialog.h"
 #include "edition/fk_order_limits.h"
@@ -364,6 +365,7 @@ void TfmMain::UnitInitialization(IStartupRegistries& Registries) {
   RegisterCcpDepositOrderDialog();
   RegisterExtRepoNegdealDialogs();
   RegisterCcpRepoNegdealDialogs();
+  RegisterCcpDepositNegdealDialogs();
   // The accept-packet dialogs the packet kinds name.
   RegisterAcceptPacketDialogs();
   RegisterAuctionPacketDialog();

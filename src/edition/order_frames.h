@@ -397,6 +397,18 @@ private:
   transactions::TfrmBaseTransElem* fSettleCodeFrame = nullptr;
 };
 
+// The deposit value and the lots of a CCP REPO or deposit order worked out
+// one from the other by the what-if engine, on Calculator's order for the
+// maximum value with its lots (FromValue) or its value set to 0. On success
+// Value shows the first-leg value and, FromValue, Qty the whole lots with
+// Value's text selected; otherwise the edit being worked out is cleared.
+// BeforeFree sees the outcome before the order is freed. The retry and
+// failure rules are CalculateCcpRepoBenchmark's. Answers the outcome; Value2
+// is the second-leg value.
+bool ConvertDepositValue(risk::IRMOrderCalculator* Calculator, bool FromValue, controls::TZarelNumberEdit* Value,
+                         controls::TZarelNumberEdit* Qty, QTimer* RetryTimer, bool& CalculationFailed,
+                         double& Value1, double& Value2, const std::function<void(bool Succeeded)>& BeforeFree = {});
+
 // Registers the frames made by class name (the deposit value frame).
 void RegisterOrderFrames();
 

@@ -157,26 +157,36 @@ void TfrmTransElemDepositValueC::Recalculate(bool FromValue) {
   if (calculator == nullptr) return;
   fCalculationLocked = true;
   rtl::ScopeGuard unlock([this] { fCalculationLocked = false; });
-  std::unique_ptr<risk::TRMOrder> order = calculator->CreateOrder(OrderFlag(risk::rmMaxValue));
+  double value1 = 0, value2 = 0;
+  ConvertDepositValue(calculator, FromValue, edValue, fQtyFrame->edQty, DepositValueTimer, fCalculationFailed, value1,
+                      value2);
+}
+
+bool ConvertDepositValue(risk::IRMOrderCalculator* Calculator, bool FromValue, controls::TZarelNumberEdit* Value,
+                         controls::TZarelNumberEdit* Qty, QTimer* RetryTimer, bool& CalculationFailed,
+                         double& Value1, double& Value2, const std::function<void(bool Succeeded)>& BeforeFree) {
+  std::unique_ptr<risk::TRMOrder> order = Calculator->CreateOrder(OrderFlag(risk::rmMaxValue));
   if (order) {
     if (FromValue)
       order->Qty = 0;
     else
       order->Value = 0;
   }
-  double amount = 0, value1 = 0, value2 = 0;
-  controls::TZarelNumberEdit* qty = fQtyFrame->edQty;
-  if (CalculateCcpRepoBenchmark(order.get(), amount, value1, value2, DepositValueTimer, fCalculationFailed)) {
-    edValue->SetAsFloat(value1);
+  double amount = 0;
+  const bool ok = CalculateCcpRepoBenchmark(order.get(), amount, Value1, Value2, RetryTimer, CalculationFailed);
+  if (ok) {
+    Value->SetAsFloat(Value1);
     if (FromValue) {
-      qty->SetAsInteger(LotsOfUnits(amount, order->LotSize()));
-      edValue->selectAll();
+      Qty->SetAsInteger(LotsOfUnits(amount, order->LotSize()));
+      Value->selectAll();
     }
   } else if (FromValue) {
-    qty->Clear();
+    Qty->Clear();
   } else {
-    edValue->Clear();
+    Value->Clear();
   }
+  if (BeforeFree) BeforeFree(ok);
+  return ok;
 }
 
 std::unique_ptr<risk::TRMOrder> TfrmTransElemDepositValueC::BuildOrder() {

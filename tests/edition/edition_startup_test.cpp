@@ -306,7 +306,9 @@ TEST_F(EditionStartup, NamesStillWaitingForTheirClasses) {
   for (const char* dialog : {"TdlgTransCcpRepoNegdeal", "TdlgTransRfqAcceptCcpRepo", "TdlgTransCcpRepoNegdealComplex",
                              "TdlgTransCcpRepoNegdealComplexCP"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
-  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 5 - 2 - 3 - 4 - 2 - 1 - 4 - 1) << dialogs.join(u' ').toStdString();
+  for (const char* dialog : {"TdlgTransCcpDepositNegdeal", "TdlgTransRfqAcceptCcpDeposit"})
+    EXPECT_FALSE(dialogs.contains(QString::fromLatin1(dialog))) << dialog;
+  EXPECT_GE(dialogs.size(), 13 + 41 - 9 - 16 - 5 - 6 - 1 - 5 - 2 - 3 - 4 - 2 - 1 - 4 - 1 - 2) << dialogs.join(u' ').toStdString();
   for (const char* frame : {"TfrmTransElemRepo2Float", "TfrmTransElemRepo2Open", "TfrmTransElemRepo2PercentPeriod"})
     EXPECT_FALSE(dialogs.contains(QString::fromLatin1(frame))) << frame;
   // The deposit value frame is made by name, here and by the deposit dialogs.
