@@ -35,6 +35,7 @@
 #include "quotes/rfq_accept.h"
 #include "quotes/rfq_params_frame.h"
 #include "table/params.h"
+#include "table/table_column_list.h"
 #include "table/record.h"
 #include "table/table.h"
 #include "table/view_storage.h"

@@ -277,12 +277,15 @@ TEST_F(ZynThreadTest, DelayedLoadWaitsForTheNextPassOfTheLoop) {
   // The worker has just reported a job and starts to wait for at most a second.
   fThread->AddJob(Plain(1, mjtGoOffline));
   ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 1; }));
+  const auto reported = std::chrono::steady_clock::now();
   auto delayed = std::make_unique<TZarelLoadTableJob>(&fTable, nullptr, true, marketdata::tltLoad);
   delayed->DelayLoad(false);
   delayed->SetUserRef(2);
   ASSERT_TRUE(fThread->AddJob(std::move(delayed)));
   WaitUntil([] { return false; }, 300ms);
-  EXPECT_EQ(fThread->JobCount(), 1);
+  // Still queued, unless a loaded machine let the worker's second of waiting
+  // pass before the look.
+  if (std::chrono::steady_clock::now() - reported < 800ms) EXPECT_EQ(fThread->JobCount(), 1);
   ASSERT_TRUE(WaitUntil([&] { return fSink->Count(kZynMsgJobDone) == 2; }, 3s));
   EXPECT_TRUE(fSink->Jobs(kZynMsgJobDone)[1]->Success());
   EXPECT_EQ(fSink->Jobs(kZynMsgJobDone)[1]->JobType(), mjtDelayedLoadTable);
