@@ -131,8 +131,8 @@ TEST_F(RpsNegdealInTheProgram, TheNegdealMenuOpensTheDealWithItsAmountPrompt) {
     Dialog->frmSec->lcSec->SetKeyValue(S("SIMA"));
     Dialog->frmSettleCode->lcSettleCode->SetKeyValue(S("T0"));
     Pause();
-    QApplication::processEvents();
-    EXPECT_TRUE(Dialog->frmOrderValue->isVisible())
+    // The board's methods reach the frames once its row is found.
+    EXPECT_TRUE(zyntest::WaitUntil([Dialog] { return Dialog->frmOrderValue->isVisible(); }))
         << "board " << Dialog->frmSec->lcBoard->KeyValue().ToString().toStdString() << " listed "
         << (Dialog->frmSec->lcBoard->ListSource() ? Dialog->frmSec->lcBoard->ListSource()->Records()->Count() : -1);
     SaveScreenshot(Dialog, S("rps_negdeal.png"));
