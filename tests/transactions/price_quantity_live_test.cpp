@@ -63,7 +63,11 @@ protected:
     // A share whose price moves in steps of 0.05.
     fSim->Scenario("list board=SMST code=SIMP like=SIMA minstep=0.05 lot=100");
     ASSERT_TRUE(Load("BOARDS"));
-    ASSERT_TRUE(Load("SECURITIES"));
+    // The rows beyond the reply's first packet come with the refreshes that follow.
+    fManager->LoadTableAndRefresh(S("SECURITIES"), nullptr, true, nullptr);
+    ASSERT_TRUE(zyntest::WaitUntil([this] {
+      return fManager->FindVyxTable(S("SECURITIES"))->Records()->Find({S("SMST"), S("SIMP")}) != nullptr;
+    }));
     pqtest::EnterLiveDialogs(fManager.get(), fStore.get());
     fShownPrompts = std::make_unique<connection::TScopedConnectionPrompts>(&Prompts);
   }
