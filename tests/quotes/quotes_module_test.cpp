@@ -1,0 +1,461 @@
+// The quotes module without a session: the RFQ dialog and accept choices per
+// order methods, firm kind and instrument type, the corporate rules, the order
+// types, the catalogue and its menus, and the mass withdrawals' confirmations
+// with names from the trading system.
+#include "quotes/quotes_module.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include "controls/actions/display_actions.h"
+#include "forms/base_form.h"
+#include "forms/forms_test_helpers.h"
+#include "forms/task_dialog.h"
+#include "quotes/quotes_rules.h"
+#include "table/params.h"
+#include "table/record.h"
+#include "table/table.h"
+#include "table/table_column_list.h"
+#include "table/view.h"
+#include "table/view_storage.h"
+#include "transactions/engine_dialog.h"
+#include "transactions/mass_execution.h"
+#include "transactions/transactions_test_kit.h"
+
+namespace quotes {
+namespace {
+
+QString S(const char* Text) { return QString::fromUtf8(Text); }
+
+constexpr uint32_t kOrders = 0x1;
+
+TEST(QuotesRules, RfqEntryDialogFollowsTheBoardTheFirmAndTheInstrument) {
+  struct Case {
+    uint32_t methods;
+    bool corporate;
+    char16_t type;
+    const char* buySell;
+    const char* dialog;
+    bool depositNo;
+  };
+  const Case cases[] = {
+      {kOmCcpRepo, false, u'B', "B", "TdlgTransRfqCcpRepo", false},
+      {kOmCcpRepo | kOmRepo, false, u'B', "S", "TdlgTransRfqCcpRepo", false},  // CCP REPO wins over REPO
+      {kOmCcpRepo, false, u'Z', "S", "TdlgTransRfqCcpDeposit", false},
+      {kOmCcpRepo, true, u'B', "S", "TdlgTransRfqCcpDeposit", false},
+      {kOmCcpRepo, true, u'B', "B", "TdlgTransRfqCcpDepositWd", true},
+      {kOmCcpRepo, false, u'Z', "", "TdlgTransRfqCcpDepositWd", true},
+      {kOmRepo, false, u'Z', "B", "TdlgTransRfqCredit", false},
+      {kOmRepo, true, u'B', "B", "TdlgTransRfqExtRepo", false},
+      {kOrders, false, u'Z', "B", "TdlgTransRfqRequest", false},
+      {0, true, u'Z', "S", "TdlgTransRfqRequest", false},
+  };
+  for (const Case& c : cases) {
+    bool depositNo = !c.depositNo;
+    EXPECT_EQ(RfqEntryDialogClass(c.methods, c.corporate, c.type, S(c.buySell), &depositNo), S(c.dialog))
+        << c.methods << ' ' << c.corporate << ' ' << char(c.type) << ' ' << c.buySell;
+    EXPECT_EQ(depositNo, c.depositNo) << c.dialog;
+  }
+}
+
+TEST(QuotesRules, RfqAcceptChoiceNamesDialogAndTransactionRefusesOtherBoardsAndFlagsUnknownOnes) {
+  struct Case {
+    uint32_t methods;
+    bool corporate;
+    char16_t type;
+    const char* dialog;
+    const char* transaction;
+  };
+  const Case cases[] = {
+      {kOmCcpRepo, false, u'B', "TdlgTransRfqAcceptCcpRepo", "aux:QUOTE_REPO_CCP_NEGDEAL"},
+      {kOmCcpRepo, true, u'B', "TdlgTransRfqAcceptCcpDeposit", "aux:QUOTE_REPO_CCP_NEGDEAL"},
+      {kOmCcpRepo | kOmRepo, false, u'Z', "TdlgTransRfqAcceptCcpRepo", "aux:QUOTE_REPO_CCP_NEGDEAL"},
+      {kOmRepo, true, u'Z', "TdlgTransRfqAcceptCredit", "aux:QUOTE_CREDIT_NEGDEAL"},
+      {kOmRepo, false, u'B', "TdlgTransRfqAcceptExtRepo", "aux:QUOTE_REPO_NEGDEAL"},
+  };
+  for (const Case& c : cases) {
+    const TRfqAcceptChoice choice = RfqAcceptChoice(c.methods, c.corporate, c.type);
+    EXPECT_FALSE(choice.Unknown) << c.dialog;
+    EXPECT_EQ(choice.DialogClass, S(c.dialog));
+    EXPECT_EQ(choice.Transaction, S(c.transaction)) << c.dialog;
+  }
+  EXPECT_TRUE(RfqAcceptChoice(0, false, u'B').Unknown);
+  try {
+    RfqAcceptChoice(0x10005, false, u'B');
+    ADD_FAILURE() << "a board without REPO order methods was accepted";
+  } catch (const table::EVyxError& Error) {
+    EXPECT_EQ(Error.Message(), S("Unsupported ordermethods in accept (0x10005)"));
+  }
+}
+
+TEST(QuotesRules, CorporateFirmsAcceptOnlyBuyCcpRepoThatIsNotOpenOrCreditRepo) {
+  struct Case {
+    bool corporate;
+    uint32_t methods;
+    const char* buySell;
+    const char* openRepo;
+    char16_t type;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {false, kOrders, "S", "Y", u'B', true},  // any RFQ for a firm that is not corporate
+      {true, kOmCcpRepo, "B", "N", u'B', true},
+      {true, kOmCcpRepo, "B", "", u'B', true},
+      {true, kOmCcpRepo, "B", "Y", u'B', false},
+      {true, kOmCcpRepo, "S", "N", u'B', false},
+      {true, kOmRepo, "S", "Y", u'Z', true},
+      {true, kOmRepo, "B", "N", u'B', false},
+      {true, 0, "B", "N", u'Z', false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RfqAcceptAllowed(c.corporate, c.methods, S(c.buySell), S(c.openRepo), c.type), c.allowed)
+        << c.corporate << ' ' << c.methods << ' ' << c.buySell << ' ' << c.openRepo << ' ' << char(c.type);
+}
+
+TEST(QuotesRules, OnlyTheCorporateQuotesRoleKeepsQuotesInACorporateFirm) {
+  EXPECT_TRUE(QuotesAllowed(foundation::fkMember, S("Trader")));
+  EXPECT_TRUE(QuotesAllowed(foundation::fkCorporate, S("CorporateFK")));
+  EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, S("Trader")));
+  EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, S("corporatefk")));
+  EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, QString()));
+}
+
+TEST(QuotesRules, OrderTypesOfARowDependOnItsBoardAndWindow) {
+  struct Case {
+    uint32_t methods;
+    const char* window;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {0, "", "aux:QUOTE"},
+      {0, "QuoteSentQuotes", "aux:QUOTE"},
+      {0, "QuoteSentQuotesByInstrument", "aux:QUOTE"},
+      {0, "RfqSentRequests", ""},
+      {kOmRepo, "", "aux:QUOTE_REPO"},
+      {kOmCcpRepo, "RfqSentRequests", "aux:QUOTE_REPO"},
+      {kOmCcpRepo, "QuoteSentQuotes", ""},
+      {kOrders, "", ""},
+  };
+  for (const Case& c : cases) {
+    QStringList list;
+    AddQuoteOrderTypes(list, c.methods, S(c.window));
+    EXPECT_EQ(list.join(u','), S(c.expect)) << c.methods << ' ' << c.window;
+  }
+}
+
+TEST(QuotesRules, ConfirmationInsertsOutsideNamesLiterallyAndTheCountByPlaceholder) {
+  struct Case {
+    const char* pattern;
+    QStringList names;
+    int count;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"withdraw all quotes by '%s' security (%%d)", {S("SU%d%s")}, 3, "withdraw all quotes by 'SU%d%s' security (3)"},
+      {"withdraw all RFQs by '%s' security on '%s' board (%%d)", {S("A%%d"), S("%[x;y]")}, 2,
+       "withdraw all RFQs by 'A%%d' security on '%[x;y]' board (2)"},
+      {"withdraw %d %[quote;quotes]", {}, 1, "withdraw 1 quote"},
+      {"withdraw %d %[quote;quotes]", {}, 5, "withdraw 5 quotes"},
+      {"WITHDRAW ALL QUOTES ON THE MARKET (%d)", {}, 7, "WITHDRAW ALL QUOTES ON THE MARKET (7)"},
+      {"100%% of '%s'", {S("x")}, 1, "100% of 'x'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ComposeConfirmation(S(c.pattern), c.names, c.count), S(c.expect)) << c.pattern;
+}
+
+TEST(QuotesRules, BookBuildingTimeTurnsTheExtendedModeOn) {
+  table::TVyxParams params;
+  SetExtendedModeFromBookBuilding(&params);
+  EXPECT_EQ(params.Find(S("ENABLEEXTCAPABILITIES")), nullptr);
+  params.Put(S("BOOKBUILDINGTIME"), rtl::Variant::Null());
+  SetExtendedModeFromBookBuilding(&params);
+  EXPECT_EQ(params.Find(S("ENABLEEXTCAPABILITIES")), nullptr);
+  params.Put(S("BOOKBUILDINGTIME"), rtl::Variant(S("00:15:00")));
+  SetExtendedModeFromBookBuilding(&params);
+  EXPECT_EQ(params.Get(S("ENABLEEXTCAPABILITIES")).ToString(), S("Y"));
+}
+
+// ---- The module ----
+
+// The session's facts a test sets.
+class TFakeMarket : public IQuotesMarket {
+public:
+  uint32_t Methods = 0;
+  char16_t Type = u'B';
+  bool DepositAccount = false;
+  foundation::TFirmKind Kind = foundation::fkMember;
+  uint32_t BoardOrderMethods(const QString&, const QString&) override { return Methods; }
+  char16_t InstrumentType(table::TVyxParams*) override { return Type; }
+  bool IsDepositAccount(const rtl::Variant&) override { return DepositAccount; }
+  foundation::TFirmKind FirmKind() override { return Kind; }
+};
+
+struct TShown {
+  QString DialogClass;
+  transactions::TDialogMode Mode;
+  QString Confirmation;
+  QString Transaction;
+  int HelpContext;
+};
+
+// A trading-engine dialog that is never shown.
+class TdlgHBProbe : public transactions::TdlgBaseHB {
+public:
+  using TdlgBaseHB::TdlgBaseHB;
+};
+// A dialog class of the plain framework, not of the trading engine.
+class TdlgPlainProbe : public transactions::TdlgBaseTransaction {
+public:
+  using TdlgBaseTransaction::TdlgBaseTransaction;
+};
+
+class QuotesModule : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureFormsApplication();
+    fDeposit = std::make_unique<TmdlDeposit>();
+    fQuotes = fDeposit->Quotes();
+    ASSERT_NE(fQuotes, nullptr);
+    auto market = std::make_unique<TFakeMarket>();
+    fMarket = market.get();
+    fQuotes->SetMarket(std::move(market));
+    fQuotes->SetShowDialog([this](QObject*, const QString& Class, table::TVyxParams*, transactions::TDialogMode Mode,
+                                  const QString& Confirmation, const QString& Transaction, int Help) {
+      fShown.push_back({Class, Mode, Confirmation, Transaction, Help});
+      return forms::mrCancel;
+    });
+  }
+  void TearDown() override {
+    for (const char* name : {"TdlgTransRfqAcceptCcpRepo", "TdlgTransRfqAcceptExtRepo", "TdlgTransQuoteAccept"})
+      transactions::UnregisterTransactionDialogClass(S(name));
+  }
+
+  std::unique_ptr<TmdlDeposit> fDeposit;
+  TmdlQuotes* fQuotes = nullptr;
+  TFakeMarket* fMarket = nullptr;
+  std::vector<TShown> fShown;
+};
+
+TEST_F(QuotesModule, CatalogueHoldsTheThreeSubmenusInOrderAndTheAuxiliaryWindows) {
+  ASSERT_NE(fQuotes->MainMenu(), nullptr);
+  QStringList submenus;
+  for (QAction* item : fQuotes->MainMenu()->actions()) submenus << item->objectName();
+  EXPECT_EQ(submenus.join(u','), S("miQuoteCpListMenu,miQuote2Menu,miRfqMenu"));
+  auto* quotes2 = fQuotes->MainMenu()->findChild<QMenu*>(S("miQuote2Menu"));
+  ASSERT_NE(quotes2, nullptr);
+  EXPECT_EQ(quotes2->title(), S("Quotes 2.0"));
+  for (const char* name : {"QuoteQuotes", "QuoteReceivedQuotes", "RfqReceivedRequests", "QuoteCpListFirms"}) {
+    auto* browse = qobject_cast<controls::TVyxBrowseAction*>(fQuotes->Action(S(name)));
+    ASSERT_NE(browse, nullptr) << name;
+    EXPECT_EQ(browse->Store(), S("AUX")) << name;
+  }
+  auto* offers = qobject_cast<controls::TVyxBrowseAction*>(fQuotes->Action(S("QuoteReceivedOffers")));
+  ASSERT_NE(offers, nullptr);
+  EXPECT_EQ(offers->TableToLoad(), S("QUOTEBOOK"));
+}
+
+TEST_F(QuotesModule, QuoteBoardsAreTheFourteenInTheirOrder) {
+  table::TVyxParams params;
+  table::TVyxParam* boards = TmdlQuotes::FilterOutQuoteBoards(&params, S("SECBOARD"), table::prEQ);
+  ASSERT_EQ(boards->Items()->Count(), 14);
+  EXPECT_EQ(boards->Items()->GetItem(0)->Value().ToString(), S("PSEO"));
+  EXPECT_EQ(boards->Items()->GetItem(13)->Value().ToString(), S("OCAU"));
+  EXPECT_TRUE(TmdlQuotes::IsQuoteBoard(S("OCBR")));
+  EXPECT_FALSE(TmdlQuotes::IsQuoteBoard(S("SMST")));
+  EXPECT_FALSE(TmdlQuotes::IsQuoteBoard(QString()));
+}
+
+TEST_F(QuotesModule, RfqDialogClassReadsADepositAccountAsCreditAndTakesTheDepositNumberFromExtRef) {
+  fMarket->Methods = kOmCcpRepo;
+  fMarket->Type = u'B';
+  fMarket->DepositAccount = true;
+  table::TVyxParams params;
+  params.Put(S("BUYSELL"), rtl::Variant(S("B")));
+  params.Put(S("TRDACCID"), rtl::Variant(S("DEP01")));
+  params.Put(S("EXTREF"), rtl::Variant(S("12345")));
+  EXPECT_EQ(fQuotes->RfqDialogClass(&params), S("TdlgTransRfqCcpDepositWd"));
+  EXPECT_EQ(params.Get(S("DEPOSITNO")).ToInt64(), 12345);
+
+  table::TVyxParams text;
+  text.Put(S("BUYSELL"), rtl::Variant(S("B")));
+  text.Put(S("EXTREF"), rtl::Variant(S("ref-7")));
+  EXPECT_EQ(fQuotes->RfqDialogClass(&text), S("TdlgTransRfqCcpDepositWd"));
+  EXPECT_EQ(text.Find(S("DEPOSITNO")), nullptr);  // a text reference names no deposit
+
+  fMarket->DepositAccount = false;
+  EXPECT_EQ(fQuotes->RfqDialogClass(&text), S("TdlgTransRfqCcpRepo"));
+}
+
+TEST_F(QuotesModule, AcceptRfqRaisesForUnregisteredOrNonEngineClassesAndOpensTheRegisteredOne) {
+  fMarket->Methods = kOmCcpRepo;
+  table::TVyxParams params;
+  params.Put(S("RFQQUOTENO"), rtl::Variant(int64_t(42)));
+  // Not registered: the registry's error, nothing shown.
+  EXPECT_THROW(fQuotes->AcceptRfq(&params, transactions::dmEnter), rtl::Exception);
+  // A class of the plain framework is no accept dialog.
+  transactions::RegisterTransactionDialog<TdlgPlainProbe>(S("TdlgTransRfqAcceptCcpRepo"));
+  try {
+    fQuotes->AcceptRfq(&params, transactions::dmEnter);
+    ADD_FAILURE() << "a plain dialog class was shown";
+  } catch (const rtl::Exception& Error) {
+    EXPECT_EQ(Error.Message(), S("Transaction dialog class is not supported (TdlgTransRfqAcceptCcpRepo)"));
+  }
+  EXPECT_TRUE(fShown.empty());
+  transactions::RegisterHBDialog<TdlgHBProbe>(S("TdlgTransRfqAcceptCcpRepo"));
+  fQuotes->AcceptRfq(&params, transactions::dmEdit);
+  ASSERT_EQ(fShown.size(), 1u);
+  EXPECT_EQ(fShown[0].DialogClass, S("TdlgTransRfqAcceptCcpRepo"));
+  EXPECT_EQ(fShown[0].Mode, transactions::dmEdit);
+  EXPECT_EQ(fShown[0].Confirmation, S("accept RFQ"));
+  EXPECT_TRUE(fShown[0].Transaction.isEmpty());  // the accept host sets it
+  EXPECT_EQ(fShown[0].HelpContext, 21330);
+
+  // An unsupported board raises before any class is looked up.
+  fMarket->Methods = kOrders;
+  EXPECT_THROW(fQuotes->AcceptRfq(&params, transactions::dmEnter), table::EVyxError);
+  EXPECT_EQ(fShown.size(), 1u);
+}
+
+TEST_F(QuotesModule, AcceptRfqOnABoardUnknownToTheSessionWarnsAndOpensNothing) {
+  fMarket->Methods = 0;
+  txtest::ModalScript script({forms::mrClose});
+  table::TVyxParams params;
+  fQuotes->AcceptRfq(&params, transactions::dmEnter);
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, S("Security is not found in the Trading System"));
+  EXPECT_TRUE(fShown.empty());
+}
+
+TEST_F(QuotesModule, AcceptQuoteOpensTheQuoteAcceptClassWithItsTransaction) {
+  table::TVyxParams params;
+  EXPECT_THROW(fQuotes->AcceptQuote(&params, transactions::dmEnter), rtl::Exception);
+  transactions::RegisterHBDialog<TdlgHBProbe>(S("TdlgTransQuoteAccept"));
+  fQuotes->AcceptQuote(&params, transactions::dmEnter);
+  ASSERT_EQ(fShown.size(), 1u);
+  EXPECT_EQ(fShown[0].DialogClass, S("TdlgTransQuoteAccept"));
+  EXPECT_EQ(fShown[0].Transaction, S("aux:QUOTE_NEGDEAL"));
+  EXPECT_EQ(fShown[0].Confirmation, S("accept quote"));
+}
+
+TEST_F(QuotesModule, EditOpensTheDialogOfTheWithdrawnQuoteInEditMode) {
+  fMarket->Methods = kOmRepo;
+  table::TVyxParams quote;
+  quote.Put(S("QUOTETYPE"), rtl::Variant(S("B")));
+  fQuotes->EditWithdrawn(&quote);
+  table::TVyxParams rfq;
+  rfq.Put(S("QUOTETYPE"), rtl::Variant(S("R")));
+  fQuotes->EditWithdrawn(&rfq);
+  table::TVyxParams other;
+  other.Put(S("QUOTETYPE"), rtl::Variant(S("X")));
+  fQuotes->EditWithdrawn(&other);
+  ASSERT_EQ(fShown.size(), 2u);
+  EXPECT_EQ(fShown[0].DialogClass, S("TdlgTransQuoteQuote"));
+  EXPECT_EQ(fShown[0].Mode, transactions::dmEdit);
+  EXPECT_EQ(fShown[0].Confirmation, S("edit quote"));
+  EXPECT_EQ(fShown[1].DialogClass, S("TdlgTransRfqExtRepo"));
+  EXPECT_EQ(fShown[1].Mode, transactions::dmEdit);
+}
+
+TEST_F(QuotesModule, CorporateUserWithoutTheQuotesRoleLosesQuoteActionsAndRepoRfqs) {
+  fMarket->Kind = foundation::fkCorporate;
+  // Whatever the deposit module decides, the quote category and the two REPO
+  // RFQs are refused to the role; other RFQ actions are left to it.
+  for (const char* name : {"QuoteQuoteEnter", "QuoteQuotes", "RfqExtRepo", "RfqCcpRepo"})
+    EXPECT_FALSE(fQuotes->ActionAllowed(fQuotes->Action(S(name)), S("Trader"))) << name;
+}
+
+// The QUOTE table of the auxiliary store, as far as the withdrawals read it.
+struct TQuoteRows {
+  TQuoteRows() : Store(new table::TVyxStore(S("QuotesWithdrawals"))) {
+    Table = Store->Tables()->Add(S("QUOTE"));
+    Table->Columns()->Add(S("QUOTENO"), table::dtInteger);
+    for (const char* name : {"QUOTETYPE", "STATUS", "SECBOARD", "SECCODE", "FIRMID", "USERID"})
+      Table->Columns()->Add(S(name), table::dtAnsiString);
+  }
+  void Add(int No, const char* Type, const char* Status, const char* Board, const QString& Sec) {
+    Table->Insert({rtl::Variant(No), rtl::Variant(S(Type)), rtl::Variant(S(Status)), rtl::Variant(S(Board)),
+                   rtl::Variant(Sec), rtl::Variant(S("FIRM1")), rtl::Variant(S("USER1"))});
+  }
+  table::VyxPtr<table::TVyxStore> Store;
+  table::TVyxTable* Table = nullptr;
+};
+
+TEST_F(QuotesModule, WithdrawBySecurityWithPercentSignsInItsNameCountsTheRightQuotes) {
+  const QString security = S("SU%d%s");
+  TQuoteRows rows;
+  rows.Add(30, "B", "O", "OCBR", security);
+  rows.Add(10, "B", "O", "PSEO", security);  // same security, another board: withdrawn too
+  rows.Add(20, "B", "O", "OCBR", S("OTHER"));
+  rows.Add(40, "B", "I", "OCBR", security);  // a quote in 'I' is not active
+  rows.Add(50, "R", "O", "OCBR", security);  // an RFQ
+  table::TVyxParams context;
+  context.Put(S("SECCODE"), rtl::Variant(security));
+  TmdlQuotes::TWithdrawal w = fQuotes->WithdrawalOf(S("QuoteQuoteWdSec"), &context, rows.Table);
+  ASSERT_TRUE(w.Condition);
+  EXPECT_EQ(w.Names, QStringList{security});
+
+  table::TVyxParams action;
+  action.Put(S("QUOTENO"), rtl::Variant(S("%QUOTENO")));
+  txtest::ModalScript script({forms::mrNo});
+  table::VyxPtr<table::TVyxView> view(rows.Table->Select(QString(), QString()));
+  std::vector<int64_t> queued;
+  transactions::TdlgMultipleExecute::MassExecute(
+      nullptr, S("aux:QUOTE_WD"), &action,
+      [&w](int Count) { return ComposeConfirmation(w.Pattern, w.Names, Count); }, w.Flags, view.get(), nullptr,
+      [&w](table::TVyxRecord* Row) { return w.Condition(Row); },
+      [](const table::TVyxParams* L, const table::TVyxParams* R) {
+        return int(L->Get(S("QUOTENO")).ToInt64() - R->Get(S("QUOTENO")).ToInt64());
+      },
+      [&queued](table::TVyxParams* Set) {
+        queued.push_back(Set->Get(S("QUOTENO")).ToInt64());
+        return S("#") + Set->Get(S("QUOTENO")).ToString();
+      });
+  ASSERT_EQ(script.Shown.size(), 1u);
+  EXPECT_EQ(script.Shown[0].Text, S("withdraw all quotes by 'SU%d%s' security (2)"));
+  EXPECT_EQ(queued, (std::vector<int64_t>{10, 30}));  // ascending quote numbers
+}
+
+TEST_F(QuotesModule, WithdrawalRulesPerActionFamily) {
+  TQuoteRows rows;
+  rows.Add(1, "B", "O", "OCBR", S("SEC1"));
+  rows.Add(2, "B", "I", "OCBR", S("SEC1"));
+  rows.Add(3, "R", "I", "OCBR", S("SEC1"));
+  rows.Add(4, "R", "O", "PSEO", S("SEC1"));
+  rows.Add(5, "R", "C", "OCBR", S("SEC1"));
+  table::TVyxParams context;
+  context.Put(S("SECCODE"), rtl::Variant(S("SEC1")));
+  context.Put(S("SECBOARD"), rtl::Variant(S("OCBR")));
+  context.Put(S("FIRMID"), rtl::Variant(S("FIRM1")));
+  struct Case {
+    const char* action;
+    const char* rows;
+    const char* confirmation;
+  };
+  const Case cases[] = {
+      {"QuoteQuoteWdPkt", "1,4", "withdraw 2 quotes"},  // the selection decides the kind
+      {"QuoteQuoteWdFirm", "1", "withdraw all quotes of the 'FIRM1' firm (1)"},
+      {"QuoteQuoteWdAll", "1", "WITHDRAW QUOTES OF ALL USERS OF THE FIRM (1)"},
+      {"RfqWdPkt", "1,2,3,4", "withdraw 4 RFQs"},
+      {"RfqWdSec", "3", "withdraw all RFQs by 'SEC1' security on 'OCBR' board (1)"},
+      {"RfqWdFirm", "3,4", "withdraw all RFQs of the 'FIRM1' firm (2)"},
+      {"RfqWdAll", "3,4", "WITHDRAW RFQs OF ALL USERS OF THE FIRM (2)"},
+  };
+  for (const Case& c : cases) {
+    TmdlQuotes::TWithdrawal w = fQuotes->WithdrawalOf(S(c.action), &context, rows.Table);
+    ASSERT_TRUE(w.Condition) << c.action;
+    QStringList passed;
+    for (int i = 0; i < rows.Table->Records()->Count(); ++i) {
+      table::TVyxRecord* row = rows.Table->Records()->GetRecord(i);
+      if (w.Condition(row)) passed << row->GetDataN(S("QUOTENO")).ToString();
+    }
+    EXPECT_EQ(passed.join(u','), S(c.rows)) << c.action;
+    EXPECT_EQ(ComposeConfirmation(w.Pattern, w.Names, int(passed.size())), S(c.confirmation)) << c.action;
+  }
+  // A firm manager's withdraw-all is always asked.
+  TmdlQuotes::TWithdrawal all = fQuotes->WithdrawalOf(S("QuoteQuoteWdAll"), &context, rows.Table);
+  EXPECT_TRUE(all.Flags.Contains(transactions::cfAlways));
+  EXPECT_FALSE(all.Flags.Contains(transactions::cfConfirm));
+}
+
+}  // namespace
+}  // namespace quotes
