@@ -7,6 +7,7 @@
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
+#include "controls/desktop/mdi_layer.h"
 #include "forms/task_dialog.h"
 #include "foundation/application/broadcasts.h"
 #include "foundation/application/signal_manager.h"
@@ -26,11 +27,13 @@
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "table/column.h"
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table_actions/context.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/mass_execution.h"
+#include "transactions/packet_kinds.h"
 
 namespace quotes {
 
@@ -52,14 +55,14 @@ TAcceptOwner& RfqAcceptOwner() {
   return owner;
 }
 
-bool HasColumn(table::TVyxRecord* Row, const char* Name) {
+bool RowHasColumn(table::TVyxRecord* Row, const char* Name) {
   return Row && Row->Table()->Columns()->Find(AText(Name));
 }
 QString Field(table::TVyxRecord* Row, const char* Name) {
-  return HasColumn(Row, Name) ? Row->GetDataN(AText(Name)).ToString() : QString();
+  return RowHasColumn(Row, Name) ? Row->GetDataN(AText(Name)).ToString() : QString();
 }
 bool FieldNull(table::TVyxRecord* Row, const char* Name) {
-  return !HasColumn(Row, Name) || Row->GetDataN(AText(Name)).IsNull();
+  return !RowHasColumn(Row, Name) || Row->GetDataN(AText(Name)).IsNull();
 }
 QString ParamText(table::TVyxParams* Params, const char* Name) {
   const rtl::Variant value = Params ? Params->Get(AText(Name)) : rtl::Variant();
@@ -112,7 +115,23 @@ private:
   TmdlQuotes* fModule;
 };
 
+transactions::TOrderPacketFrameClass& QuotePacketFrame() {
+  static transactions::TOrderPacketFrameClass frame;
+  return frame;
+}
+transactions::TOrderPacketFrameClass& RfqPacketFrame() {
+  static transactions::TOrderPacketFrameClass frame;
+  return frame;
+}
+
+const transactions::THBDialogClass* HBClass(const char* Name) {
+  return dynamic_cast<const transactions::THBDialogClass*>(transactions::FindTransactionDialogClass(AText(Name)));
+}
+
 }  // namespace
+
+void SetQuotePacketFrame(transactions::TOrderPacketFrameClass Frame) { QuotePacketFrame() = std::move(Frame); }
+void SetRfqPacketFrame(transactions::TOrderPacketFrameClass Frame) { RfqPacketFrame() = std::move(Frame); }
 
 void SetQuoteAcceptOwner(TAcceptOwner Owner) { QuoteAcceptOwner() = std::move(Owner); }
 void SetRfqAcceptOwner(TAcceptOwner Owner) { RfqAcceptOwner() = std::move(Owner); }
@@ -214,9 +233,9 @@ void TmdlQuotes::UpdateAction(table::TContainedAction* Sender) {
     enabled = SingleRowIn({"QuoteQuotes", "QuoteQuotesByInstrument", "QuoteSentQuotes", "QuoteSentQuotesByInstrument"});
   } else if (is("QuoteSetDenyCpList")) {
     enabled = SingleRowIn({"QuoteCpLists"}) && Field(row, "TYPE") == QLatin1String("D") &&
-              !(HasColumn(row, "FIRMDENYCPLIST") && row->GetDataN(AText("FIRMDENYCPLIST")).ToBoolean());
+              !(RowHasColumn(row, "FIRMDENYCPLIST") && row->GetDataN(AText("FIRMDENYCPLIST")).ToBoolean());
   } else if (is("QuoteResetDenyCpList")) {
-    enabled = SingleRowIn({"QuoteCpLists"}) && HasColumn(row, "FIRMDENYCPLIST") &&
+    enabled = SingleRowIn({"QuoteCpLists"}) && RowHasColumn(row, "FIRMDENYCPLIST") &&
               row->GetDataN(AText("FIRMDENYCPLIST")).ToBoolean();
   } else if (is("RfqAccept")) {
     enabled = SingleRowIn({"RfqReceivedRequests"}) && RfqRowAcceptable(row);
@@ -238,7 +257,7 @@ bool TmdlQuotes::RfqRowAcceptable(table::TVyxRecord* Row) {
   if (!corporate) return true;
   table::TVyxParams params;
   for (const char* name : {"SECBOARD", "SECCODE", "TRDACCID"})
-    if (HasColumn(Row, name)) params.Put(AText(name), Row->GetDataN(AText(name)));
+    if (RowHasColumn(Row, name)) params.Put(AText(name), Row->GetDataN(AText(name)));
   return RfqAcceptAllowed(corporate, Market().BoardOrderMethods(Field(Row, "SECBOARD"), Field(Row, "SECCODE")),
                           Field(Row, "BUYSELL"), Field(Row, "ISOPENREPO"), Market().InstrumentType(&params));
 }
@@ -295,13 +314,13 @@ void TmdlQuotes::QuoteOfferAcceptPrepare(QObject*, const rtl::Ref<table::IVyxCon
 
 void TmdlQuotes::QuoteQuoteWdSecPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxRecord* row = ActiveRow();
-  if (table::TVyxParams* params = ParamsOf(Context); params && HasColumn(row, "SECCODE"))
+  if (table::TVyxParams* params = ParamsOf(Context); params && RowHasColumn(row, "SECCODE"))
     params->Put(AText("SECCODE"), row->GetDataN(AText("SECCODE")));
 }
 
 void TmdlQuotes::QuoteQuoteWdFirmPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxRecord* row = ActiveRow();
-  if (table::TVyxParams* params = ParamsOf(Context); params && HasColumn(row, "FIRMID"))
+  if (table::TVyxParams* params = ParamsOf(Context); params && RowHasColumn(row, "FIRMID"))
     params->Put(AText("FIRMID"), row->GetDataN(AText("FIRMID")));
 }
 
@@ -456,13 +475,10 @@ TmdlQuotes::TWithdrawal TmdlQuotes::WithdrawalOf(const QString& ActionName, tabl
   // The display text of a context value: the lookup text of that column.
   const auto display = [Quotes, Params](const char* Column) {
     const rtl::Variant value = Params ? Params->Get(AText(Column)) : rtl::Variant();
+    if (value.IsNull() || value.IsEmpty()) return QString();
     table::TVyxColumn* column = Quotes ? Quotes->Columns()->Find(AText(Column)) : nullptr;
-    if (column && Quotes)
-      for (int i = 0; i < Quotes->Records()->Count(); ++i) {
-        table::TVyxRecord* row = Quotes->Records()->GetRecord(i);
-        if (row->GetDataC(column) == value) return row->Format(column);
-      }
-    return value.IsNull() || value.IsEmpty() ? QString() : value.ToString();
+    const rtl::Variant text = column && column->IsLookupKey() ? column->LookupValue(value) : rtl::Variant();
+    return text.IsNull() || text.IsEmpty() ? value.ToString() : text.ToString();
   };
   const rtl::Variant secCode = Params ? Params->Get(AText("SECCODE")) : rtl::Variant();
   const rtl::Variant secBoard = Params ? Params->Get(AText("SECBOARD")) : rtl::Variant();
@@ -470,7 +486,7 @@ TmdlQuotes::TWithdrawal TmdlQuotes::WithdrawalOf(const QString& ActionName, tabl
   connection::TIvraManager* manager = IvraManager();
   const QString user = manager ? manager->UserID() : QString();
   const auto same = [](table::TVyxRecord* Row, const char* Column, const rtl::Variant& Value) {
-    return HasColumn(Row, Column) && Row->GetDataN(AText(Column)) == Value;
+    return RowHasColumn(Row, Column) && Row->GetDataN(AText(Column)) == Value;
   };
   TWithdrawal w;
   if (is("QuoteQuoteWdPkt") || is("RfqWdPkt")) {
@@ -536,6 +552,64 @@ void TmdlQuotes::WithdrawExecute(QObject* Sender, const rtl::Ref<table::IVyxCont
       [pattern, names](int Count) { return ComposeConfirmation(pattern, names, Count); }, w.Flags, view, selection,
       [condition = w.Condition](table::TVyxRecord* Row) { return condition(Row); }, &CompareQuoteNo,
       [](table::TVyxParams* Set) { return rtl::Format("#%s", Set->Get(AText("QUOTENO")).ToString()); });
+}
+
+// ---- Session open and the default sheets ----
+
+void TmdlQuotes::SessionOpened() {
+  shell::TfmBaseMain* main = MainWindow();
+  // Only a desktop the user saved can hold the legacy sheet or miss the RFQ one.
+  if (main && main->LastUsedLayout()) {
+    ReplaceLegacySheet();
+    LoadDefaultLayoutSheet(AText("RFQ_sheet_layout"), AText("RFQ"), false);
+  }
+  const auto hideUnless = [this](const char* Window, foundation::TSignalItemSettings* Signal) {
+    if (!Signal || ActionAccessible(Action(AText(Window)))) return;
+    Signal->Visible = false;
+    Signal->Enabled = false;
+  };
+  hideUnless("QuoteReceivedQuotes", fSignalReceivedQuote);
+  hideUnless("RfqReceivedRequests", fSignalReceivedRfq);
+}
+
+void TmdlQuotes::ReplaceLegacySheet() {
+  const rtl::XmlDocument legacy = DefaultLayoutNode(AText("Legacy_sheet_layout"));
+  controls::TMDILayer* sheet = nullptr;
+  if (!legacy.DocumentElement() || !FindDefaultLayoutSheet(legacy.DocumentElement(), true, false, &sheet) || !sheet)
+    return;
+  const rtl::XmlDocument quotes = DefaultLayoutNode(AText(kQuotesLayout));
+  const bool present = quotes.DocumentElement() && FindDefaultLayoutSheet(quotes.DocumentElement(), true, false);
+  // The sheet's caption is the user's: it is an argument, never the format.
+  const QString question = rtl::Format(Text(present ? "QuoteDeleteLegacy" : "QuoteReplaceLegacy"), sheet->Caption());
+  if (forms::TaskMessageDlg(question, forms::mtWarning, {forms::mrYes, forms::mrNo}, 0, forms::mrYes, nullptr,
+                            Text("QuoteLegacyLayout")) != forms::mrYes)
+    return;
+  DeleteDefaultLayoutSheet(AText("Legacy_sheet_layout"), QString(), true);
+  if (!present) LoadDefaultLayoutSheet(AText(kQuotesLayout), QString(), false);
+}
+
+// ---- Packets ----
+
+void TmdlQuotes::GetOrderPackets(transactions::TOrderPacketManager* Manager) {
+  if (!Manager) return;
+  auto* copy = qobject_cast<controls::TVyxContextAction*>(Action(AText("QuoteQuoteCopy")));
+  // A kind needs its entry dialog: without it no page could send a row.
+  if (ActionAccessible(Action(AText("QuoteQuoteEnter"))) && HBClass("TdlgTransQuoteQuote"))
+    Manager->Add(1200, std::make_unique<transactions::TOrderPacket>(
+                           Text("QuotesPktQuotes"), AText("aux:QUOTE"), AText("aux:SYS_PKT_QUOTE"),
+                           HBClass("TdlgTransQuoteQuote"), transactions::TIvraImporterClass(), nullptr, copy, nullptr,
+                           HBClass("TdlgStoreOrdersToPacket"), AText("SECCODE,BUYSELL,PRICE,QUANTITY,CPLISTID,CPFIRMID"),
+                           QuotePacketFrame()));
+  if (ActionAccessible(Action(AText("RfqEnter"))) && HBClass("TdlgTransRfqRequest"))
+    Manager->Add(1400, std::make_unique<transactions::TOrderPacket>(
+                           Text("RfqPktRequest"), AText("aux:QUOTE_REPO"), AText("aux:SYS_PKT_QUOTE_REPO"),
+                           HBClass("TdlgTransRfqRequest"), transactions::TIvraImporterClass(), nullptr, copy, nullptr,
+                           HBClass("TdlgStoreRfqToPacket"),
+                           AText("SECCODE,SECBOARD,TRDACCID,BUYSELL,PRICE,QUANTITY,QUOTEVAL,CPLISTID,CPFIRMID,"
+                                 "CLIENTCODE,BROKERREF,SETTLECODE,REPOTERM,ISOPENREPO,OPENREPOEVERGREENTERM,"
+                                 "BENCHMARKID,PERCENTPERIOD,ENABLEEXTCAPABILITIES,ANONYMOUS,FULLAMOUNT,"
+                                 "BOOKBUILDINGDURATION,REFUNDRATE,DISCOUNT,LOWERDISCOUNT,UPPERDISCOUNT"),
+                           RfqPacketFrame()));
 }
 
 // ---- Requests of the main window ----

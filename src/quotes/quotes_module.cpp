@@ -11,6 +11,7 @@
 #include "controls/actions/display_actions.h"
 #include "controls/actions/multi_action.h"
 #include "foundation/application/broadcasts.h"
+#include "marketdata/engine/engine_broadcasts.h"
 #include "foundation/text/message_catalogue.h"
 #include "foundation/text/translator.h"
 #include "quotes/quotes_rules.h"
@@ -222,7 +223,7 @@ void TmdlQuotes::BindHandlers() {
       action->OnUpdate = [this](table::TContainedAction* Sender) { UpdateAction(Sender); };
     const QString execute = shell::ActionHandlerName(action, "execute");
     if (execute == QLatin1String("QuoteDefaultLayoutExecute"))
-      connect(action, &QAction::triggered, this, [this] { LoadDefaultLayout(true); });
+      connect(action, &QAction::triggered, this, [this] { LoadDefaultLayoutSheet(QText(kQuotesLayout), QString(), true); });
     else if (execute == QLatin1String("RfqDefaultLayoutExecute"))
       connect(action, &QAction::triggered, this,
               [this] { LoadDefaultLayoutSheet(QText("RFQ_sheet_layout"), QText("RFQ"), true); });
@@ -317,14 +318,13 @@ void TmdlQuotes::Merge(QObject* MainForm) {
   MergeModuleImages(700);
   if (!MainForm) return;
   // The three submenus, in their order, each before the reports menu.
-  QMenu* reportsParent = nullptr;
+  QWidget* reportsParent = nullptr;
   QAction* reports = nullptr;
-  for (QMenu* menu : MainForm->findChildren<QMenu*>())
-    for (QAction* action : menu->actions())
-      if (action->objectName() == QLatin1String("ReportsMenu")) {
-        reportsParent = menu;
-        reports = action;
-      }
+  if (auto* menu = MainForm->findChild<QMenu*>(QText("ReportsMenu"))) {
+    reports = menu->menuAction();
+    for (QObject* holder : reports->associatedObjects())
+      if (auto* widget = qobject_cast<QWidget*>(holder); widget && widget != menu) reportsParent = widget;
+  }
   if (reportsParent && fMainMenu) {
     for (const char* name : {"miQuoteCpListMenu", "miQuote2Menu", "miRfqMenu"}) {
       auto* submenu = fMainMenu->findChild<QMenu*>(QText(name), Qt::FindDirectChildrenOnly);
@@ -404,6 +404,9 @@ void TmdlQuotes::HandleBroadcast(foundation::TBroadcast* Broadcast) {
       break;
     case foundation::irExecuteAction:
       ExecuteAction(static_cast<foundation::TExecuteActionBroadcast*>(Broadcast));
+      break;
+    case foundation::irGetOrderPackets:
+      if (auto* packets = dynamic_cast<marketdata::TGetOrderPacketsBroadcast*>(Broadcast)) GetOrderPackets(packets->Manager());
       break;
     case foundation::irProfileCreated:
       ProfileCreated();

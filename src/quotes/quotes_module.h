@@ -19,6 +19,7 @@
 #include "foundation/rights/access_manager.h"
 #include "quotes/deposit_module.h"
 #include "rtl/variant.h"
+#include "transactions/packet_kinds.h"
 #include "transactions/transaction_dialog.h"
 
 namespace foundation {
@@ -67,6 +68,14 @@ using TQuotesShowDialog = std::function<int(QObject* Owner, const QString& Dialo
 using TAcceptOwner = std::function<QObject*(table::TVyxParams* Params, const QString& Transaction)>;
 void SetQuoteAcceptOwner(TAcceptOwner Owner);
 void SetRfqAcceptOwner(TAcceptOwner Owner);
+
+// The page frames of the quote and RFQ packet kinds (the packet frames set
+// them); empty gives the packet dialog's base frame.
+void SetQuotePacketFrame(transactions::TOrderPacketFrameClass Frame);
+void SetRfqPacketFrame(transactions::TOrderPacketFrameClass Frame);
+
+// The module's default sheet: named after the class, not the module's name.
+inline constexpr const char* kQuotesLayout = "Quotes_sheet_layout";
 
 // The property holding a handler action's help topic.
 inline constexpr const char* kHelpProperty = "quotesHelpContext";
@@ -187,9 +196,12 @@ private:
   void ExecuteAction(foundation::TExecuteActionBroadcast* Broadcast);
   void ActionEnabled(foundation::TBroadcast* Broadcast);
   void RegisterRelations(windows::TRegisterRelationsBroadcast* Broadcast);
-  void GetOrderPackets(foundation::TBroadcast* Broadcast);
+  void GetOrderPackets(transactions::TOrderPacketManager* Manager);
   void EnumOrderTypes(foundation::TEnumOrderTypesBroadcast* Broadcast);
   void SessionOpened();
+  // A legacy quotes sheet on the user's desktop is deleted, after asking, and
+  // the default quotes sheet takes its place unless it is there already.
+  void ReplaceLegacySheet();
   void SessionTimer(foundation::TBroadcast* Broadcast);
   void ProfileCreated();
   bool Established() const;

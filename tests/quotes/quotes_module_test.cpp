@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMenu>
+#include <QTextEdit>
 
 #include "controls/actions/display_actions.h"
 #include "forms/base_form.h"
@@ -19,6 +21,7 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "transactions/confirmation_dialog.h"
 #include "transactions/engine_dialog.h"
 #include "transactions/mass_execution.h"
 #include "transactions/transactions_test_kit.h"
@@ -26,7 +29,7 @@
 namespace quotes {
 namespace {
 
-QString S(const char* Text) { return QString::fromUtf8(Text); }
+QString QS(const char* Text) { return QString::fromUtf8(Text); }
 
 constexpr uint32_t kOrders = 0x1;
 
@@ -53,7 +56,7 @@ TEST(QuotesRules, RfqEntryDialogFollowsTheBoardTheFirmAndTheInstrument) {
   };
   for (const Case& c : cases) {
     bool depositNo = !c.depositNo;
-    EXPECT_EQ(RfqEntryDialogClass(c.methods, c.corporate, c.type, S(c.buySell), &depositNo), S(c.dialog))
+    EXPECT_EQ(RfqEntryDialogClass(c.methods, c.corporate, c.type, QS(c.buySell), &depositNo), QS(c.dialog))
         << c.methods << ' ' << c.corporate << ' ' << char(c.type) << ' ' << c.buySell;
     EXPECT_EQ(depositNo, c.depositNo) << c.dialog;
   }
@@ -77,15 +80,15 @@ TEST(QuotesRules, RfqAcceptChoiceNamesDialogAndTransactionRefusesOtherBoardsAndF
   for (const Case& c : cases) {
     const TRfqAcceptChoice choice = RfqAcceptChoice(c.methods, c.corporate, c.type);
     EXPECT_FALSE(choice.Unknown) << c.dialog;
-    EXPECT_EQ(choice.DialogClass, S(c.dialog));
-    EXPECT_EQ(choice.Transaction, S(c.transaction)) << c.dialog;
+    EXPECT_EQ(choice.DialogClass, QS(c.dialog));
+    EXPECT_EQ(choice.Transaction, QS(c.transaction)) << c.dialog;
   }
   EXPECT_TRUE(RfqAcceptChoice(0, false, u'B').Unknown);
   try {
     RfqAcceptChoice(0x10005, false, u'B');
     ADD_FAILURE() << "a board without REPO order methods was accepted";
   } catch (const table::EVyxError& Error) {
-    EXPECT_EQ(Error.Message(), S("Unsupported ordermethods in accept (0x10005)"));
+    EXPECT_EQ(Error.Message(), QS("Unsupported ordermethods in accept (0x10005)"));
   }
 }
 
@@ -109,15 +112,15 @@ TEST(QuotesRules, CorporateFirmsAcceptOnlyBuyCcpRepoThatIsNotOpenOrCreditRepo) {
       {true, 0, "B", "N", u'Z', false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RfqAcceptAllowed(c.corporate, c.methods, S(c.buySell), S(c.openRepo), c.type), c.allowed)
+    EXPECT_EQ(RfqAcceptAllowed(c.corporate, c.methods, QS(c.buySell), QS(c.openRepo), c.type), c.allowed)
         << c.corporate << ' ' << c.methods << ' ' << c.buySell << ' ' << c.openRepo << ' ' << char(c.type);
 }
 
 TEST(QuotesRules, OnlyTheCorporateQuotesRoleKeepsQuotesInACorporateFirm) {
-  EXPECT_TRUE(QuotesAllowed(foundation::fkMember, S("Trader")));
-  EXPECT_TRUE(QuotesAllowed(foundation::fkCorporate, S("CorporateFK")));
-  EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, S("Trader")));
-  EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, S("corporatefk")));
+  EXPECT_TRUE(QuotesAllowed(foundation::fkMember, QS("Trader")));
+  EXPECT_TRUE(QuotesAllowed(foundation::fkCorporate, QS("CorporateFK")));
+  EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, QS("Trader")));
+  EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, QS("corporatefk")));
   EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, QString()));
 }
 
@@ -139,8 +142,8 @@ TEST(QuotesRules, OrderTypesOfARowDependOnItsBoardAndWindow) {
   };
   for (const Case& c : cases) {
     QStringList list;
-    AddQuoteOrderTypes(list, c.methods, S(c.window));
-    EXPECT_EQ(list.join(u','), S(c.expect)) << c.methods << ' ' << c.window;
+    AddQuoteOrderTypes(list, c.methods, QS(c.window));
+    EXPECT_EQ(list.join(u','), QS(c.expect)) << c.methods << ' ' << c.window;
   }
 }
 
@@ -152,27 +155,27 @@ TEST(QuotesRules, ConfirmationInsertsOutsideNamesLiterallyAndTheCountByPlacehold
     const char* expect;
   };
   const Case cases[] = {
-      {"withdraw all quotes by '%s' security (%%d)", {S("SU%d%s")}, 3, "withdraw all quotes by 'SU%d%s' security (3)"},
-      {"withdraw all RFQs by '%s' security on '%s' board (%%d)", {S("A%%d"), S("%[x;y]")}, 2,
+      {"withdraw all quotes by '%s' security (%%d)", {QS("SU%d%s")}, 3, "withdraw all quotes by 'SU%d%s' security (3)"},
+      {"withdraw all RFQs by '%s' security on '%s' board (%%d)", {QS("A%%d"), QS("%[x;y]")}, 2,
        "withdraw all RFQs by 'A%%d' security on '%[x;y]' board (2)"},
       {"withdraw %d %[quote;quotes]", {}, 1, "withdraw 1 quote"},
       {"withdraw %d %[quote;quotes]", {}, 5, "withdraw 5 quotes"},
       {"WITHDRAW ALL QUOTES ON THE MARKET (%d)", {}, 7, "WITHDRAW ALL QUOTES ON THE MARKET (7)"},
-      {"100%% of '%s'", {S("x")}, 1, "100% of 'x'"},
+      {"100%% of '%s'", {QS("x")}, 1, "100% of 'x'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ComposeConfirmation(S(c.pattern), c.names, c.count), S(c.expect)) << c.pattern;
+  for (const Case& c : cases) EXPECT_EQ(ComposeConfirmation(QS(c.pattern), c.names, c.count), QS(c.expect)) << c.pattern;
 }
 
 TEST(QuotesRules, BookBuildingTimeTurnsTheExtendedModeOn) {
   table::TVyxParams params;
   SetExtendedModeFromBookBuilding(&params);
-  EXPECT_EQ(params.Find(S("ENABLEEXTCAPABILITIES")), nullptr);
-  params.Put(S("BOOKBUILDINGTIME"), rtl::Variant::Null());
+  EXPECT_EQ(params.Find(QS("ENABLEEXTCAPABILITIES")), nullptr);
+  params.Put(QS("BOOKBUILDINGTIME"), rtl::Variant::Null());
   SetExtendedModeFromBookBuilding(&params);
-  EXPECT_EQ(params.Find(S("ENABLEEXTCAPABILITIES")), nullptr);
-  params.Put(S("BOOKBUILDINGTIME"), rtl::Variant(S("00:15:00")));
+  EXPECT_EQ(params.Find(QS("ENABLEEXTCAPABILITIES")), nullptr);
+  params.Put(QS("BOOKBUILDINGTIME"), rtl::Variant(QS("00:15:00")));
   SetExtendedModeFromBookBuilding(&params);
-  EXPECT_EQ(params.Get(S("ENABLEEXTCAPABILITIES")).ToString(), S("Y"));
+  EXPECT_EQ(params.Get(QS("ENABLEEXTCAPABILITIES")).ToString(), QS("Y"));
 }
 
 // ---- The module ----
@@ -227,7 +230,7 @@ protected:
   }
   void TearDown() override {
     for (const char* name : {"TdlgTransRfqAcceptCcpRepo", "TdlgTransRfqAcceptExtRepo", "TdlgTransQuoteAccept"})
-      transactions::UnregisterTransactionDialogClass(S(name));
+      transactions::UnregisterTransactionDialogClass(QS(name));
   }
 
   std::unique_ptr<TmdlDeposit> fDeposit;
@@ -240,28 +243,28 @@ TEST_F(QuotesModule, CatalogueHoldsTheThreeSubmenusInOrderAndTheAuxiliaryWindows
   ASSERT_NE(fQuotes->MainMenu(), nullptr);
   QStringList submenus;
   for (QAction* item : fQuotes->MainMenu()->actions()) submenus << item->objectName();
-  EXPECT_EQ(submenus.join(u','), S("miQuoteCpListMenu,miQuote2Menu,miRfqMenu"));
-  auto* quotes2 = fQuotes->MainMenu()->findChild<QMenu*>(S("miQuote2Menu"));
+  EXPECT_EQ(submenus.join(u','), QS("miQuoteCpListMenu,miQuote2Menu,miRfqMenu"));
+  auto* quotes2 = fQuotes->MainMenu()->findChild<QMenu*>(QS("miQuote2Menu"));
   ASSERT_NE(quotes2, nullptr);
-  EXPECT_EQ(quotes2->title(), S("Quotes 2.0"));
+  EXPECT_EQ(quotes2->title(), QS("Quotes 2.0"));
   for (const char* name : {"QuoteQuotes", "QuoteReceivedQuotes", "RfqReceivedRequests", "QuoteCpListFirms"}) {
-    auto* browse = qobject_cast<controls::TVyxBrowseAction*>(fQuotes->Action(S(name)));
+    auto* browse = qobject_cast<controls::TVyxBrowseAction*>(fQuotes->Action(QS(name)));
     ASSERT_NE(browse, nullptr) << name;
-    EXPECT_EQ(browse->Store(), S("AUX")) << name;
+    EXPECT_EQ(browse->Store(), QS("AUX")) << name;
   }
-  auto* offers = qobject_cast<controls::TVyxBrowseAction*>(fQuotes->Action(S("QuoteReceivedOffers")));
+  auto* offers = qobject_cast<controls::TVyxBrowseAction*>(fQuotes->Action(QS("QuoteReceivedOffers")));
   ASSERT_NE(offers, nullptr);
-  EXPECT_EQ(offers->TableToLoad(), S("QUOTEBOOK"));
+  EXPECT_EQ(offers->TableToLoad(), QS("QUOTEBOOK"));
 }
 
 TEST_F(QuotesModule, QuoteBoardsAreTheFourteenInTheirOrder) {
   table::TVyxParams params;
-  table::TVyxParam* boards = TmdlQuotes::FilterOutQuoteBoards(&params, S("SECBOARD"), table::prEQ);
+  table::TVyxParam* boards = TmdlQuotes::FilterOutQuoteBoards(&params, QS("SECBOARD"), table::prEQ);
   ASSERT_EQ(boards->Items()->Count(), 14);
-  EXPECT_EQ(boards->Items()->GetItem(0)->Value().ToString(), S("PSEO"));
-  EXPECT_EQ(boards->Items()->GetItem(13)->Value().ToString(), S("OCAU"));
-  EXPECT_TRUE(TmdlQuotes::IsQuoteBoard(S("OCBR")));
-  EXPECT_FALSE(TmdlQuotes::IsQuoteBoard(S("SMST")));
+  EXPECT_EQ(boards->Items()->GetItem(0)->Value().ToString(), QS("PSEO"));
+  EXPECT_EQ(boards->Items()->GetItem(13)->Value().ToString(), QS("OCAU"));
+  EXPECT_TRUE(TmdlQuotes::IsQuoteBoard(QS("OCBR")));
+  EXPECT_FALSE(TmdlQuotes::IsQuoteBoard(QS("SMST")));
   EXPECT_FALSE(TmdlQuotes::IsQuoteBoard(QString()));
 }
 
@@ -270,43 +273,43 @@ TEST_F(QuotesModule, RfqDialogClassReadsADepositAccountAsCreditAndTakesTheDeposi
   fMarket->Type = u'B';
   fMarket->DepositAccount = true;
   table::TVyxParams params;
-  params.Put(S("BUYSELL"), rtl::Variant(S("B")));
-  params.Put(S("TRDACCID"), rtl::Variant(S("DEP01")));
-  params.Put(S("EXTREF"), rtl::Variant(S("12345")));
-  EXPECT_EQ(fQuotes->RfqDialogClass(&params), S("TdlgTransRfqCcpDepositWd"));
-  EXPECT_EQ(params.Get(S("DEPOSITNO")).ToInt64(), 12345);
+  params.Put(QS("BUYSELL"), rtl::Variant(QS("B")));
+  params.Put(QS("TRDACCID"), rtl::Variant(QS("DEP01")));
+  params.Put(QS("EXTREF"), rtl::Variant(QS("12345")));
+  EXPECT_EQ(fQuotes->RfqDialogClass(&params), QS("TdlgTransRfqCcpDepositWd"));
+  EXPECT_EQ(params.Get(QS("DEPOSITNO")).ToInt64(), 12345);
 
   table::TVyxParams text;
-  text.Put(S("BUYSELL"), rtl::Variant(S("B")));
-  text.Put(S("EXTREF"), rtl::Variant(S("ref-7")));
-  EXPECT_EQ(fQuotes->RfqDialogClass(&text), S("TdlgTransRfqCcpDepositWd"));
-  EXPECT_EQ(text.Find(S("DEPOSITNO")), nullptr);  // a text reference names no deposit
+  text.Put(QS("BUYSELL"), rtl::Variant(QS("B")));
+  text.Put(QS("EXTREF"), rtl::Variant(QS("ref-7")));
+  EXPECT_EQ(fQuotes->RfqDialogClass(&text), QS("TdlgTransRfqCcpDepositWd"));
+  EXPECT_EQ(text.Find(QS("DEPOSITNO")), nullptr);  // a text reference names no deposit
 
   fMarket->DepositAccount = false;
-  EXPECT_EQ(fQuotes->RfqDialogClass(&text), S("TdlgTransRfqCcpRepo"));
+  EXPECT_EQ(fQuotes->RfqDialogClass(&text), QS("TdlgTransRfqCcpRepo"));
 }
 
 TEST_F(QuotesModule, AcceptRfqRaisesForUnregisteredOrNonEngineClassesAndOpensTheRegisteredOne) {
   fMarket->Methods = kOmCcpRepo;
   table::TVyxParams params;
-  params.Put(S("RFQQUOTENO"), rtl::Variant(int64_t(42)));
+  params.Put(QS("RFQQUOTENO"), rtl::Variant(int64_t(42)));
   // Not registered: the registry's error, nothing shown.
   EXPECT_THROW(fQuotes->AcceptRfq(&params, transactions::dmEnter), rtl::Exception);
   // A class of the plain framework is no accept dialog.
-  transactions::RegisterTransactionDialog<TdlgPlainProbe>(S("TdlgTransRfqAcceptCcpRepo"));
+  transactions::RegisterTransactionDialog<TdlgPlainProbe>(QS("TdlgTransRfqAcceptCcpRepo"));
   try {
     fQuotes->AcceptRfq(&params, transactions::dmEnter);
     ADD_FAILURE() << "a plain dialog class was shown";
   } catch (const rtl::Exception& Error) {
-    EXPECT_EQ(Error.Message(), S("Transaction dialog class is not supported (TdlgTransRfqAcceptCcpRepo)"));
+    EXPECT_EQ(Error.Message(), QS("Transaction dialog class is not supported (TdlgTransRfqAcceptCcpRepo)"));
   }
   EXPECT_TRUE(fShown.empty());
-  transactions::RegisterHBDialog<TdlgHBProbe>(S("TdlgTransRfqAcceptCcpRepo"));
+  transactions::RegisterHBDialog<TdlgHBProbe>(QS("TdlgTransRfqAcceptCcpRepo"));
   fQuotes->AcceptRfq(&params, transactions::dmEdit);
   ASSERT_EQ(fShown.size(), 1u);
-  EXPECT_EQ(fShown[0].DialogClass, S("TdlgTransRfqAcceptCcpRepo"));
+  EXPECT_EQ(fShown[0].DialogClass, QS("TdlgTransRfqAcceptCcpRepo"));
   EXPECT_EQ(fShown[0].Mode, transactions::dmEdit);
-  EXPECT_EQ(fShown[0].Confirmation, S("accept RFQ"));
+  EXPECT_EQ(fShown[0].Confirmation, QS("accept RFQ"));
   EXPECT_TRUE(fShown[0].Transaction.isEmpty());  // the accept host sets it
   EXPECT_EQ(fShown[0].HelpContext, 21330);
 
@@ -322,37 +325,37 @@ TEST_F(QuotesModule, AcceptRfqOnABoardUnknownToTheSessionWarnsAndOpensNothing) {
   table::TVyxParams params;
   fQuotes->AcceptRfq(&params, transactions::dmEnter);
   ASSERT_EQ(script.Shown.size(), 1u);
-  EXPECT_EQ(script.Shown[0].Text, S("Security is not found in the Trading System"));
+  EXPECT_EQ(script.Shown[0].Text, QS("Security is not found in the Trading System"));
   EXPECT_TRUE(fShown.empty());
 }
 
 TEST_F(QuotesModule, AcceptQuoteOpensTheQuoteAcceptClassWithItsTransaction) {
   table::TVyxParams params;
   EXPECT_THROW(fQuotes->AcceptQuote(&params, transactions::dmEnter), rtl::Exception);
-  transactions::RegisterHBDialog<TdlgHBProbe>(S("TdlgTransQuoteAccept"));
+  transactions::RegisterHBDialog<TdlgHBProbe>(QS("TdlgTransQuoteAccept"));
   fQuotes->AcceptQuote(&params, transactions::dmEnter);
   ASSERT_EQ(fShown.size(), 1u);
-  EXPECT_EQ(fShown[0].DialogClass, S("TdlgTransQuoteAccept"));
-  EXPECT_EQ(fShown[0].Transaction, S("aux:QUOTE_NEGDEAL"));
-  EXPECT_EQ(fShown[0].Confirmation, S("accept quote"));
+  EXPECT_EQ(fShown[0].DialogClass, QS("TdlgTransQuoteAccept"));
+  EXPECT_EQ(fShown[0].Transaction, QS("aux:QUOTE_NEGDEAL"));
+  EXPECT_EQ(fShown[0].Confirmation, QS("accept quote"));
 }
 
 TEST_F(QuotesModule, EditOpensTheDialogOfTheWithdrawnQuoteInEditMode) {
   fMarket->Methods = kOmRepo;
   table::TVyxParams quote;
-  quote.Put(S("QUOTETYPE"), rtl::Variant(S("B")));
+  quote.Put(QS("QUOTETYPE"), rtl::Variant(QS("B")));
   fQuotes->EditWithdrawn(&quote);
   table::TVyxParams rfq;
-  rfq.Put(S("QUOTETYPE"), rtl::Variant(S("R")));
+  rfq.Put(QS("QUOTETYPE"), rtl::Variant(QS("R")));
   fQuotes->EditWithdrawn(&rfq);
   table::TVyxParams other;
-  other.Put(S("QUOTETYPE"), rtl::Variant(S("X")));
+  other.Put(QS("QUOTETYPE"), rtl::Variant(QS("X")));
   fQuotes->EditWithdrawn(&other);
   ASSERT_EQ(fShown.size(), 2u);
-  EXPECT_EQ(fShown[0].DialogClass, S("TdlgTransQuoteQuote"));
+  EXPECT_EQ(fShown[0].DialogClass, QS("TdlgTransQuoteQuote"));
   EXPECT_EQ(fShown[0].Mode, transactions::dmEdit);
-  EXPECT_EQ(fShown[0].Confirmation, S("edit quote"));
-  EXPECT_EQ(fShown[1].DialogClass, S("TdlgTransRfqExtRepo"));
+  EXPECT_EQ(fShown[0].Confirmation, QS("edit quote"));
+  EXPECT_EQ(fShown[1].DialogClass, QS("TdlgTransRfqExtRepo"));
   EXPECT_EQ(fShown[1].Mode, transactions::dmEdit);
 }
 
@@ -361,71 +364,77 @@ TEST_F(QuotesModule, CorporateUserWithoutTheQuotesRoleLosesQuoteActionsAndRepoRf
   // Whatever the deposit module decides, the quote category and the two REPO
   // RFQs are refused to the role; other RFQ actions are left to it.
   for (const char* name : {"QuoteQuoteEnter", "QuoteQuotes", "RfqExtRepo", "RfqCcpRepo"})
-    EXPECT_FALSE(fQuotes->ActionAllowed(fQuotes->Action(S(name)), S("Trader"))) << name;
+    EXPECT_FALSE(fQuotes->ActionAllowed(fQuotes->Action(QS(name)), QS("Trader"))) << name;
 }
 
 // The QUOTE table of the auxiliary store, as far as the withdrawals read it.
 struct TQuoteRows {
-  TQuoteRows() : Store(new table::TVyxStore(S("QuotesWithdrawals"))) {
-    Table = Store->Tables()->Add(S("QUOTE"));
-    Table->Columns()->Add(S("QUOTENO"), table::dtInteger);
+  TQuoteRows() : Store(new table::TVyxStore(QS("QuotesWithdrawals"))) {
+    Table = Store->Tables()->Add(QS("QUOTE"));
+    Table->Columns()->Add(QS("QUOTENO"), table::dtInteger);
     for (const char* name : {"QUOTETYPE", "STATUS", "SECBOARD", "SECCODE", "FIRMID", "USERID"})
-      Table->Columns()->Add(S(name), table::dtAnsiString);
+      Table->Columns()->Add(QS(name), table::dtAnsiString);
   }
   void Add(int No, const char* Type, const char* Status, const char* Board, const QString& Sec) {
-    Table->Insert({rtl::Variant(No), rtl::Variant(S(Type)), rtl::Variant(S(Status)), rtl::Variant(S(Board)),
-                   rtl::Variant(Sec), rtl::Variant(S("FIRM1")), rtl::Variant(S("USER1"))});
+    Table->Insert({rtl::Variant(No), rtl::Variant(QS(Type)), rtl::Variant(QS(Status)), rtl::Variant(QS(Board)),
+                   rtl::Variant(Sec), rtl::Variant(QS("FIRM1")), rtl::Variant(QS("USER1"))});
   }
   table::VyxPtr<table::TVyxStore> Store;
   table::TVyxTable* Table = nullptr;
 };
 
 TEST_F(QuotesModule, WithdrawBySecurityWithPercentSignsInItsNameCountsTheRightQuotes) {
-  const QString security = S("SU%d%s");
+  const QString security = QS("SU%d%s");
   TQuoteRows rows;
   rows.Add(30, "B", "O", "OCBR", security);
   rows.Add(10, "B", "O", "PSEO", security);  // same security, another board: withdrawn too
-  rows.Add(20, "B", "O", "OCBR", S("OTHER"));
+  rows.Add(20, "B", "O", "OCBR", QS("OTHER"));
   rows.Add(40, "B", "I", "OCBR", security);  // a quote in 'I' is not active
   rows.Add(50, "R", "O", "OCBR", security);  // an RFQ
   table::TVyxParams context;
-  context.Put(S("SECCODE"), rtl::Variant(security));
-  TmdlQuotes::TWithdrawal w = fQuotes->WithdrawalOf(S("QuoteQuoteWdSec"), &context, rows.Table);
+  context.Put(QS("SECCODE"), rtl::Variant(security));
+  TmdlQuotes::TWithdrawal w = fQuotes->WithdrawalOf(QS("QuoteQuoteWdSec"), &context, rows.Table);
   ASSERT_TRUE(w.Condition);
   EXPECT_EQ(w.Names, QStringList{security});
 
   table::TVyxParams action;
-  action.Put(S("QUOTENO"), rtl::Variant(S("%QUOTENO")));
+  action.Put(QS("QUOTENO"), rtl::Variant(QS("%QUOTENO")));
   txtest::ModalScript script({forms::mrNo});
+  QStringList shownTexts;
+  script.Inspect = [&shownTexts](QDialog* Dialog) {
+    if (auto* confirmation = dynamic_cast<transactions::TdlgTransConfirmation*>(Dialog))
+      shownTexts << confirmation->reSubject()->toPlainText();
+  };
   table::VyxPtr<table::TVyxView> view(rows.Table->Select(QString(), QString()));
   std::vector<int64_t> queued;
   transactions::TdlgMultipleExecute::MassExecute(
-      nullptr, S("aux:QUOTE_WD"), &action,
+      nullptr, QS("aux:QUOTE_WD"), &action,
       [&w](int Count) { return ComposeConfirmation(w.Pattern, w.Names, Count); }, w.Flags, view.get(), nullptr,
       [&w](table::TVyxRecord* Row) { return w.Condition(Row); },
       [](const table::TVyxParams* L, const table::TVyxParams* R) {
-        return int(L->Get(S("QUOTENO")).ToInt64() - R->Get(S("QUOTENO")).ToInt64());
+        return int(L->Get(QS("QUOTENO")).ToInt64() - R->Get(QS("QUOTENO")).ToInt64());
       },
       [&queued](table::TVyxParams* Set) {
-        queued.push_back(Set->Get(S("QUOTENO")).ToInt64());
-        return S("#") + Set->Get(S("QUOTENO")).ToString();
+        queued.push_back(Set->Get(QS("QUOTENO")).ToInt64());
+        return QS("#") + Set->Get(QS("QUOTENO")).ToString();
       });
   ASSERT_EQ(script.Shown.size(), 1u);
-  EXPECT_EQ(script.Shown[0].Text, S("withdraw all quotes by 'SU%d%s' security (2)"));
+  EXPECT_TRUE(shownTexts.join(u'\n').contains(QS("withdraw all quotes by 'SU%d%s' security (2)")))
+      << shownTexts.join(u'\n').toStdString();
   EXPECT_EQ(queued, (std::vector<int64_t>{10, 30}));  // ascending quote numbers
 }
 
 TEST_F(QuotesModule, WithdrawalRulesPerActionFamily) {
   TQuoteRows rows;
-  rows.Add(1, "B", "O", "OCBR", S("SEC1"));
-  rows.Add(2, "B", "I", "OCBR", S("SEC1"));
-  rows.Add(3, "R", "I", "OCBR", S("SEC1"));
-  rows.Add(4, "R", "O", "PSEO", S("SEC1"));
-  rows.Add(5, "R", "C", "OCBR", S("SEC1"));
+  rows.Add(1, "B", "O", "OCBR", QS("SEC1"));
+  rows.Add(2, "B", "I", "OCBR", QS("SEC1"));
+  rows.Add(3, "R", "I", "OCBR", QS("SEC1"));
+  rows.Add(4, "R", "O", "PSEO", QS("SEC1"));
+  rows.Add(5, "R", "C", "OCBR", QS("SEC1"));
   table::TVyxParams context;
-  context.Put(S("SECCODE"), rtl::Variant(S("SEC1")));
-  context.Put(S("SECBOARD"), rtl::Variant(S("OCBR")));
-  context.Put(S("FIRMID"), rtl::Variant(S("FIRM1")));
+  context.Put(QS("SECCODE"), rtl::Variant(QS("SEC1")));
+  context.Put(QS("SECBOARD"), rtl::Variant(QS("OCBR")));
+  context.Put(QS("FIRMID"), rtl::Variant(QS("FIRM1")));
   struct Case {
     const char* action;
     const char* rows;
@@ -441,18 +450,18 @@ TEST_F(QuotesModule, WithdrawalRulesPerActionFamily) {
       {"RfqWdAll", "3,4", "WITHDRAW RFQs OF ALL USERS OF THE FIRM (2)"},
   };
   for (const Case& c : cases) {
-    TmdlQuotes::TWithdrawal w = fQuotes->WithdrawalOf(S(c.action), &context, rows.Table);
+    TmdlQuotes::TWithdrawal w = fQuotes->WithdrawalOf(QS(c.action), &context, rows.Table);
     ASSERT_TRUE(w.Condition) << c.action;
     QStringList passed;
     for (int i = 0; i < rows.Table->Records()->Count(); ++i) {
       table::TVyxRecord* row = rows.Table->Records()->GetRecord(i);
-      if (w.Condition(row)) passed << row->GetDataN(S("QUOTENO")).ToString();
+      if (w.Condition(row)) passed << row->GetDataN(QS("QUOTENO")).ToString();
     }
-    EXPECT_EQ(passed.join(u','), S(c.rows)) << c.action;
-    EXPECT_EQ(ComposeConfirmation(w.Pattern, w.Names, int(passed.size())), S(c.confirmation)) << c.action;
+    EXPECT_EQ(passed.join(u','), QS(c.rows)) << c.action;
+    EXPECT_EQ(ComposeConfirmation(w.Pattern, w.Names, int(passed.size())), QS(c.confirmation)) << c.action;
   }
   // A firm manager's withdraw-all is always asked.
-  TmdlQuotes::TWithdrawal all = fQuotes->WithdrawalOf(S("QuoteQuoteWdAll"), &context, rows.Table);
+  TmdlQuotes::TWithdrawal all = fQuotes->WithdrawalOf(QS("QuoteQuoteWdAll"), &context, rows.Table);
   EXPECT_TRUE(all.Flags.Contains(transactions::cfAlways));
   EXPECT_FALSE(all.Flags.Contains(transactions::cfConfirm));
 }
