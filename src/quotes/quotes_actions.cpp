@@ -668,24 +668,30 @@ void TmdlQuotes::ProfileCreated() {
   foundation::THBProfile* profile = CurrentProfile();
   if (!profile) return;
   foundation::TSignalSettings& Signals = profile->SignalSettings();
-  const auto make = [](const QString& Name, const QString& Caption) {
-    auto item = std::make_unique<foundation::TSignalItemSettings>(Name, Caption, QString());
+  // Those of an earlier profile went with it.
+  fSignalReceivedQuote = fSignalReceivedRfq = nullptr;
+  // The profile may hold them already (made for it before): kept, not doubled.
+  for (int i = 0; i < Signals.Signals.Count(); ++i) {
+    foundation::TSignalItemSettings* item = Signals.Signals.GetItem(i);
+    if (item->Name == QLatin1String("SignalReceivedQuote")) fSignalReceivedQuote = item;
+    if (item->Name == QLatin1String("SignalReceivedRfq")) fSignalReceivedRfq = item;
+  }
+  const auto make = [&Signals](const QString& Name, const QString& Caption) {
+    auto* item = new foundation::TSignalItemSettings(Name, Caption, QString());  // owned by the profile's list
     // The user cannot edit what the module signals.
     item->Options &= ~foundation::SignalItemOption(foundation::sioEditable);
+    Signals.Signals.Add(item);
     return item;
   };
-  auto quote = make(AText("SignalReceivedQuote"), sSignalReceivedQuoteDescription);
-  auto rfq = make(AText("SignalReceivedRfq"), sSignalReceivedRfqDescription);
-  fSignalReceivedQuote = quote.get();
-  fSignalReceivedRfq = rfq.get();
-  // The profile's signal list owns them from now on.
-  Signals.Signals.Add(quote.release());
-  Signals.Signals.Add(rfq.release());
+  if (!fSignalReceivedQuote) fSignalReceivedQuote = make(AText("SignalReceivedQuote"), sSignalReceivedQuoteDescription);
+  if (!fSignalReceivedRfq) fSignalReceivedRfq = make(AText("SignalReceivedRfq"), sSignalReceivedRfqDescription);
 }
 
 void TmdlQuotes::SetupSignals(bool AllowResignal) {
   shell::TfmBaseMain* main = MainWindow();
   if (!main || !Established() || !(fFiredEvents & (1u << foundation::irSetupSignals))) return;
+  // A profile made before the module heard of it still gets the two signals.
+  if (!fSignalReceivedQuote || !fSignalReceivedRfq) ProfileCreated();
   const marketdata::TUpdateEvent handler = [this](marketdata::TZarelMessage*, table::TVyxRecord* Row,
                                                   marketdata::TUpdateReason, marketdata::TUpdateMoment Moment,
                                                   uint32_t) { QuoteBookUpdated(Row, Moment); };
