@@ -6,7 +6,10 @@
 #include "connection/library/jobs.h"
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
+#include "controls/actions/browse_styler.h"
 #include "controls/actions/display_actions.h"
+#include "controls/grid/grid_canvas.h"
+#include "controls/tablegrid/table_grid.h"
 #include "controls/desktop/mdi_layer.h"
 #include "forms/task_dialog.h"
 #include "foundation/application/broadcasts.h"
@@ -268,6 +271,22 @@ int TmdlQuotes::ReceivedOfferColorIndex(table::TVyxRecord* Row, const QString& C
   if (ColumnName.compare(QLatin1String("PRICESELL"), Qt::CaseInsensitive) == 0 && !FieldNull(Row, "QUOTENOSELL"))
     return fReceivedOffersSell;
   return -1;
+}
+
+void TmdlQuotes::QuoteReceivedOffersFormat(controls::TCustomDrunGrid* Grid, controls::TDrunCanvas& Canvas,
+                                           controls::TPoint Cell) {
+  TmdlDeposit* deposit = TmdlDeposit::Instance();
+  auto* grid = dynamic_cast<controls::TCustomVyxGrid*>(Grid);
+  auto* offers = qobject_cast<controls::TVyxBrowseAction*>(Action(AText("QuoteReceivedOffers")));
+  if (!deposit || !deposit->Storage() || !grid || !offers) return;
+  controls::TVyxGridColumn* column = grid->ColumnByCell(Cell.X);
+  table::TVyxRecord* row = grid->RecordAt(Cell.Y);
+  if (!column || !column->Binding() || !row) return;
+  const int index = ReceivedOfferColorIndex(row, column->Binding()->Name());
+  if (index < 0 || index >= offers->Colors()->Count()) return;
+  const foundation::TZarelCustomColors* colors = offers->Colors()->GetItem(index);
+  if (colors->HasBackColor()) Canvas.FillColor = colors->GetColor(foundation::zcvBackColor);
+  if (colors->HasForeColor()) Canvas.StrokeColor = colors->GetColor(foundation::zcvForeColor);
 }
 
 // ---- Prepare handlers ----

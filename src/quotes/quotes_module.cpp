@@ -8,6 +8,7 @@
 
 #include "connection/session/client.h"
 #include "connection/session/facade.h"
+#include "controls/actions/browse_styler.h"
 #include "controls/actions/display_actions.h"
 #include "controls/actions/multi_action.h"
 #include "foundation/application/broadcasts.h"
@@ -236,6 +237,12 @@ void TmdlQuotes::BindHandlers() {
                                                                    const rtl::Ref<table::IVyxContext>& Context) {
         (this->*handler)(Sender, Context);
       };
+    if (shell::ActionHandlerName(action, "format") == QLatin1String("QuoteReceivedOffersFormat"))
+      if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(action))
+        browse->OnFormat = [this](controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles*, controls::TDrunCanvas& Canvas,
+                                  controls::TRect&, controls::TPoint Cell, controls::TZarelDrawStates) {
+          QuoteReceivedOffersFormat(Grid, Canvas, Cell);
+        };
     const QString prepare = shell::ActionHandlerName(action, "prepare");
     if (context && kRuns.contains(prepare))
       context->OnPrepare = [this, handler = kRuns.value(prepare)](QObject* Sender,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "controls/grid/grid_types.h"
 #include "foundation/rights/access_manager.h"
 #include "quotes/deposit_module.h"
 #include "rtl/variant.h"
@@ -25,6 +26,10 @@
 namespace foundation {
 class TSignalItemSettings;
 }  // namespace foundation
+namespace controls {
+class TCustomDrunGrid;
+class TDrunCanvas;
+}  // namespace controls
 namespace connection {
 class TZarelJob;
 }  // namespace connection
@@ -165,6 +170,9 @@ public:
   // PRICEBUY cell of a row with a buy quote, "Sell" for the PRICESELL cell of
   // a row with a sell quote, else -1 (no colour).
   int ReceivedOfferColorIndex(table::TVyxRecord* Row, const QString& ColumnName) const;
+  // Paints a cell of the best received quotes in its colour item, once the
+  // auxiliary store's helpers exist.
+  void QuoteReceivedOffersFormat(controls::TCustomDrunGrid* Grid, controls::TDrunCanvas& Canvas, controls::TPoint Cell);
 
   // The completion of the edit's withdrawal: on success the dialog with the
   // withdrawn quote's parameters, else the job's error and nothing more.
