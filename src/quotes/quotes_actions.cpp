@@ -163,95 +163,83 @@ table::TVyxTable* TmdlQuotes::AuxTable(const char* Name) const {
 
 // ---- The active window ----
 
-QString TmdlQuotes::ActiveCode() const {
-  table::IVyxBrowser* browser = Host() ? Host()->ActiveBrowser() : nullptr;
-  const rtl::Ref<table::IVyxContext> context = browser ? browser->GetContext() : nullptr;
-  return context ? context->GetCode() : QString();
-}
-
 table::TVyxRecord* TmdlQuotes::ActiveRow() const {
   table::IVyxBrowser* browser = Host() ? Host()->ActiveBrowser() : nullptr;
   return browser ? browser->GetCurrent() : nullptr;
 }
 
-bool TmdlQuotes::ActiveIs(std::initializer_list<const char*> Windows) const {
-  const QString code = ActiveCode();
-  if (code.isEmpty()) return false;
-  for (const char* window : Windows) {
-    // The code of the window the action opens; "Secs" is the main window's.
-    QAction* action = Action(AText(window));
-    const QString actionCode = action ? action->objectName() : AText(window);
-    if (actionCode.compare(code, Qt::CaseInsensitive) == 0) return true;
-  }
+TmdlQuotes::TActiveWindow TmdlQuotes::ActiveWindow() const {
+  TActiveWindow window;
+  table::IVyxBrowser* browser = Host() ? Host()->ActiveBrowser() : nullptr;
+  const rtl::Ref<table::IVyxContext> context = browser ? browser->GetContext() : nullptr;
+  if (!context) return window;
+  window.Code = context->GetCode();
+  window.Row = browser->GetCurrent();
+  table::TVyxGridBookmarks* selection = browser->GetSelection();
+  const int selected = selection ? selection->Count() : 0;
+  const bool currentSelected = window.Row && selection && selection->Contains(window.Row);
+  window.Single = window.Row && (selected == 0 || (selected == 1 && currentSelected));
+  window.Multi = selected > 1 && currentSelected;
+  return window;
+}
+
+namespace {
+
+// The window is one of Windows: opened by one of those actions (its code is
+// theirs; "Secs" is the main window's securities window).
+bool WindowIs(const TmdlQuotes::TActiveWindow& Window, std::initializer_list<const char*> Windows) {
+  if (Window.Code.isEmpty()) return false;
+  for (const char* name : Windows)
+    if (Window.Code.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
   return false;
 }
-
-bool TmdlQuotes::SingleRowIn(std::initializer_list<const char*> Windows) const {
-  if (!ActiveIs(Windows)) return false;
-  table::IVyxBrowser* browser = Host()->ActiveBrowser();
-  table::TVyxRecord* current = browser->GetCurrent();
-  if (!current) return false;
-  table::TVyxGridBookmarks* selection = browser->GetSelection();
-  return !selection || selection->Count() == 0 || (selection->Count() == 1 && selection->Contains(current));
+bool SingleIn(const TmdlQuotes::TActiveWindow& Window, std::initializer_list<const char*> Windows) {
+  return Window.Single && WindowIs(Window, Windows);
+}
+bool MultiIn(const TmdlQuotes::TActiveWindow& Window, std::initializer_list<const char*> Windows) {
+  return Window.Multi && WindowIs(Window, Windows);
+}
+bool Flag(table::TVyxRecord* Row, const char* Name) {
+  return RowHasColumn(Row, Name) && !Row->GetDataN(AText(Name)).IsNull() && Row->GetDataN(AText(Name)).ToBoolean();
 }
 
-bool TmdlQuotes::MultiRowIn(std::initializer_list<const char*> Windows) const {
-  if (!ActiveIs(Windows)) return false;
-  table::IVyxBrowser* browser = Host()->ActiveBrowser();
-  table::TVyxGridBookmarks* selection = browser->GetSelection();
-  table::TVyxRecord* current = browser->GetCurrent();
-  return selection && current && selection->Count() > 1 && selection->Contains(current);
-}
+}  // namespace
 
 // ---- Enabling ----
 
 void TmdlQuotes::UpdateAction(table::TContainedAction* Sender) {
-  const QString name = Sender->objectName();
-  const auto is = [&name](const char* Name) { return name == QLatin1String(Name); };
-  table::TVyxRecord* row = ActiveRow();
-  bool enabled = false;
-  if (is("QuoteCpListFirms")) {
-    enabled = SingleRowIn({"QuoteCpLists"});
-  } else if (is("QuoteQuoteCopy")) {
-    enabled = SingleRowIn({"QuoteSentQuotes", "QuoteSentQuotesByInstrument", "RfqSentRequests"});
-  } else if (is("QuoteQuoteEdit")) {
-    enabled = SingleRowIn({"QuoteSentQuotes", "QuoteSentQuotesByInstrument", "RfqSentRequests"}) &&
-              Field(row, "STATUS") == QLatin1String("O");
-  } else if (is("QuoteQuoteAccept")) {
-    enabled = SingleRowIn({"QuoteReceivedQuotes", "QuoteReceivedQuotesByInstrument"});
-  } else if (is("QuoteOfferBuyAccept")) {
-    enabled = SingleRowIn({"QuoteReceivedOffers"}) && !FieldNull(row, "QUOTENOSELL");
-  } else if (is("QuoteOfferSellAccept")) {
-    enabled = SingleRowIn({"QuoteReceivedOffers"}) && !FieldNull(row, "QUOTENOBUY");
-  } else if (is("QuoteQuotesByInstrument")) {
-    enabled = SingleRowIn({"Secs"});
-  } else if (is("QuoteSentQuotesByInstrument") || is("QuoteReceivedQuotesByInstrument")) {
-    enabled = SingleRowIn({"QuoteReceivedOffers", "Secs"});
-  } else if (is("QuoteQuoteWd")) {
-    enabled = SingleRowIn({"QuoteQuotes", "QuoteQuotesByInstrument", "QuoteSentQuotes", "QuoteSentQuotesByInstrument"}) &&
-              Field(row, "STATUS") == QLatin1String("O");
-  } else if (is("QuoteQuoteWdPkt")) {
-    enabled = MultiRowIn({"QuoteQuotes", "QuoteQuotesByInstrument", "QuoteSentQuotes", "QuoteSentQuotesByInstrument"});
-  } else if (is("QuoteQuoteWdSec") || is("QuoteQuoteWdFirm")) {
-    enabled = SingleRowIn({"QuoteQuotes", "QuoteQuotesByInstrument", "QuoteSentQuotes", "QuoteSentQuotesByInstrument"});
-  } else if (is("QuoteSetDenyCpList")) {
-    enabled = SingleRowIn({"QuoteCpLists"}) && Field(row, "TYPE") == QLatin1String("D") &&
-              !(RowHasColumn(row, "FIRMDENYCPLIST") && row->GetDataN(AText("FIRMDENYCPLIST")).ToBoolean());
-  } else if (is("QuoteResetDenyCpList")) {
-    enabled = SingleRowIn({"QuoteCpLists"}) && RowHasColumn(row, "FIRMDENYCPLIST") &&
-              row->GetDataN(AText("FIRMDENYCPLIST")).ToBoolean();
-  } else if (is("RfqAccept")) {
-    enabled = SingleRowIn({"RfqReceivedRequests"}) && RfqRowAcceptable(row);
-  } else if (is("RfqWd")) {
-    const QString status = Field(row, "STATUS");
-    enabled = SingleRowIn({"RfqRequests", "RfqSentRequests"}) &&
-              (status == QLatin1String("I") || status == QLatin1String("O"));
-  } else if (is("RfqWdPkt")) {
-    enabled = MultiRowIn({"RfqRequests", "RfqSentRequests"});
-  } else if (is("RfqWdSec") || is("RfqWdFirm")) {
-    enabled = SingleRowIn({"RfqRequests", "RfqSentRequests"});
-  }
-  Sender->setEnabled(enabled);
+  Sender->setEnabled(ActionEnabledFor(Sender->objectName(), ActiveWindow()));
+}
+
+bool TmdlQuotes::ActionEnabledFor(const QString& ActionName, const TActiveWindow& Window) {
+  const auto is = [&ActionName](const char* Name) { return ActionName == QLatin1String(Name); };
+  table::TVyxRecord* row = Window.Row;
+  const QString status = Field(row, "STATUS");
+  const auto quoteWindows = {"QuoteQuotes", "QuoteQuotesByInstrument", "QuoteSentQuotes", "QuoteSentQuotesByInstrument"};
+  if (is("QuoteCpListFirms")) return SingleIn(Window, {"QuoteCpLists"});
+  if (is("QuoteQuoteCopy")) return SingleIn(Window, {"QuoteSentQuotes", "QuoteSentQuotesByInstrument", "RfqSentRequests"});
+  if (is("QuoteQuoteEdit"))
+    return SingleIn(Window, {"QuoteSentQuotes", "QuoteSentQuotesByInstrument", "RfqSentRequests"}) &&
+           status == QLatin1String("O");
+  if (is("QuoteQuoteAccept")) return SingleIn(Window, {"QuoteReceivedQuotes", "QuoteReceivedQuotesByInstrument"});
+  if (is("QuoteOfferBuyAccept")) return SingleIn(Window, {"QuoteReceivedOffers"}) && !FieldNull(row, "QUOTENOSELL");
+  if (is("QuoteOfferSellAccept")) return SingleIn(Window, {"QuoteReceivedOffers"}) && !FieldNull(row, "QUOTENOBUY");
+  if (is("QuoteQuotesByInstrument")) return SingleIn(Window, {"Secs"});
+  if (is("QuoteSentQuotesByInstrument") || is("QuoteReceivedQuotesByInstrument"))
+    return SingleIn(Window, {"QuoteReceivedOffers", "Secs"});
+  if (is("QuoteQuoteWd")) return Window.Single && WindowIs(Window, quoteWindows) && status == QLatin1String("O");
+  if (is("QuoteQuoteWdPkt")) return Window.Multi && WindowIs(Window, quoteWindows);
+  if (is("QuoteQuoteWdSec") || is("QuoteQuoteWdFirm")) return Window.Single && WindowIs(Window, quoteWindows);
+  if (is("QuoteSetDenyCpList"))
+    return SingleIn(Window, {"QuoteCpLists"}) && Field(row, "TYPE") == QLatin1String("D") && !Flag(row, "FIRMDENYCPLIST");
+  if (is("QuoteResetDenyCpList")) return SingleIn(Window, {"QuoteCpLists"}) && Flag(row, "FIRMDENYCPLIST");
+  if (is("RfqAccept")) return SingleIn(Window, {"RfqReceivedRequests"}) && RfqRowAcceptable(row);
+  if (is("RfqWd"))
+    return SingleIn(Window, {"RfqRequests", "RfqSentRequests"}) &&
+           (status == QLatin1String("I") || status == QLatin1String("O"));
+  if (is("RfqWdPkt")) return MultiIn(Window, {"RfqRequests", "RfqSentRequests"});
+  if (is("RfqWdSec") || is("RfqWdFirm")) return SingleIn(Window, {"RfqRequests", "RfqSentRequests"});
+  return false;
 }
 
 bool TmdlQuotes::RfqRowAcceptable(table::TVyxRecord* Row) {
@@ -674,10 +662,11 @@ void TmdlQuotes::ActionEnabled(foundation::TBroadcast* Broadcast) {
   auto* enabled = dynamic_cast<foundation::TActionEnabledBroadcast*>(Broadcast);
   if (!enabled || enabled->Handled) return;
   if (enabled->Command() == QLatin1String("SavePacket")) {
-    if (ActiveIs({"QuoteSentQuotes", "QuoteSentQuotesByInstrument", "RfqSentRequests"})) enabled->Handled = true;
+    if (WindowIs(ActiveWindow(), {"QuoteSentQuotes", "QuoteSentQuotesByInstrument", "RfqSentRequests"}))
+      enabled->Handled = true;
   } else if (enabled->Command() == QLatin1String("QuoteLink")) {
     if (QAction* fromSecs = Action(AText("QuoteQuoteFromSecs")))
-      fromSecs->setEnabled(SingleRowIn({"Secs"}) && IsQuoteBoard(Field(ActiveRow(), "SECBOARD")));
+      fromSecs->setEnabled(SingleIn(ActiveWindow(), {"Secs"}) && IsQuoteBoard(Field(ActiveWindow().Row, "SECBOARD")));
   }
 }
 

@@ -148,6 +148,20 @@ public:
   // The received RFQ row passes the accept rule for the user's firm.
   bool RfqRowAcceptable(table::TVyxRecord* Row);
 
+  // What the enabling rules read of the main window's active table window.
+  struct TActiveWindow {
+    // The code of the action that opened it; empty without a window.
+    QString Code;
+    table::TVyxRecord* Row = nullptr;
+    // The current row is the whole selection (or nothing is selected).
+    bool Single = false;
+    // More than one row is selected, the current one among them.
+    bool Multi = false;
+  };
+  TActiveWindow ActiveWindow() const;
+  // The enabling rule of a module action for a window.
+  bool ActionEnabledFor(const QString& ActionName, const TActiveWindow& Window);
+
   // A catalogue action by name; none when absent.
   QAction* Action(const QString& Name) const;
 
@@ -221,11 +235,6 @@ private:
   // The accept class is registered and a trading-engine dialog.
   void CheckAcceptClass(const QString& ClassName) const;
   table::TVyxTable* AuxTable(const char* Name) const;
-  // The active window's code, current row and selection facts.
-  QString ActiveCode() const;
-  bool SingleRowIn(std::initializer_list<const char*> Windows) const;
-  bool MultiRowIn(std::initializer_list<const char*> Windows) const;
-  bool ActiveIs(std::initializer_list<const char*> Windows) const;
   table::TVyxRecord* ActiveRow() const;
 
   std::unique_ptr<IQuotesMarket> fMarket;

@@ -367,6 +367,91 @@ TEST_F(QuotesModule, CorporateUserWithoutTheQuotesRoleLosesQuoteActionsAndRepoRf
     EXPECT_FALSE(fQuotes->ActionAllowed(fQuotes->Action(QS(name)), QS("Trader"))) << name;
 }
 
+// Rows of the module's windows as far as the enabling rules read them.
+struct TWindowRows {
+  TWindowRows() : Store(new table::TVyxStore(QS("QuotesEnabling"))) {
+    Table = Store->Tables()->Add(QS("ROWS"));
+    Table->Columns()->Add(QS("NO"), table::dtInteger);
+    for (const char* name : {"STATUS", "TYPE", "BUYSELL", "ISOPENREPO", "SECBOARD", "SECCODE"})
+      Table->Columns()->Add(QS(name), table::dtAnsiString);
+    Table->Columns()->Add(QS("FIRMDENYCPLIST"), table::dtBoolean);
+    Table->Columns()->Add(QS("QUOTENOBUY"), table::dtInt64);
+    Table->Columns()->Add(QS("QUOTENOSELL"), table::dtInt64);
+  }
+  table::TVyxRecord* Add(const char* Status, const char* Type, bool Deny, bool Buy, bool Sell) {
+    const auto no = [](bool Has, int64_t Value) { return Has ? rtl::Variant(Value) : rtl::Variant::Null(); };
+    return Table->Insert({rtl::Variant(Table->Records()->Count() + 1), rtl::Variant(QS(Status)), rtl::Variant(QS(Type)),
+                          rtl::Variant(QS("B")), rtl::Variant(QS("N")), rtl::Variant(QS("PTOB")), rtl::Variant(QS("SIMQB1")),
+                          rtl::Variant(Deny), no(Buy, 11), no(Sell, 12)});
+  }
+  table::VyxPtr<table::TVyxStore> Store;
+  table::TVyxTable* Table = nullptr;
+};
+
+TEST_F(QuotesModule, EnablingRulesFollowTheWindowTheSelectionAndTheRow) {
+  TWindowRows rows;
+  table::TVyxRecord* open = rows.Add("O", "A", false, true, false);
+  table::TVyxRecord* inactive = rows.Add("I", "D", false, false, true);
+  table::TVyxRecord* deny = rows.Add("A", "D", true, false, false);
+  enum TSel { kNone, kSingle, kMulti };
+  struct Case {
+    const char* action;
+    const char* window;
+    TSel selection;
+    table::TVyxRecord* row;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"QuoteQuoteWd", "QuoteSentQuotes", kSingle, open, true},
+      {"QuoteQuoteWd", "QuoteSentQuotes", kMulti, open, false},  // two rows: the packet withdrawal instead
+      {"QuoteQuoteWdPkt", "QuoteSentQuotes", kMulti, open, true},
+      {"QuoteQuoteWdPkt", "QuoteSentQuotes", kSingle, open, false},
+      {"QuoteQuoteWd", "QuoteQuotes", kSingle, inactive, false},  // a quote in 'I' cannot be withdrawn
+      {"QuoteQuoteWd", "RfqSentRequests", kSingle, open, false},
+      {"RfqWd", "RfqSentRequests", kSingle, inactive, true},  // an RFQ in 'I' can
+      {"RfqWd", "RfqRequests", kSingle, deny, false},
+      {"RfqWdPkt", "RfqRequests", kMulti, inactive, true},
+      {"QuoteQuoteEdit", "QuoteSentQuotesByInstrument", kSingle, open, true},
+      {"QuoteQuoteEdit", "RfqSentRequests", kSingle, inactive, false},
+      {"QuoteQuoteCopy", "RfqSentRequests", kSingle, inactive, true},
+      {"QuoteQuoteCopy", "QuoteQuotes", kSingle, open, false},
+      {"QuoteQuoteAccept", "QuoteReceivedQuotesByInstrument", kSingle, open, true},
+      {"QuoteOfferBuyAccept", "QuoteReceivedOffers", kSingle, open, false},  // no sell quote to buy from
+      {"QuoteOfferSellAccept", "QuoteReceivedOffers", kSingle, open, true},
+      {"QuoteOfferBuyAccept", "QuoteReceivedOffers", kSingle, inactive, true},
+      {"QuoteSetDenyCpList", "QuoteCpLists", kSingle, inactive, true},  // a deny-type list not yet the deny list
+      {"QuoteSetDenyCpList", "QuoteCpLists", kSingle, deny, false},
+      {"QuoteResetDenyCpList", "QuoteCpLists", kSingle, deny, true},
+      {"QuoteResetDenyCpList", "QuoteCpLists", kSingle, inactive, false},
+      {"QuoteCpListFirms", "QuoteCpLists", kSingle, deny, true},
+      {"QuoteCpListFirms", "QuoteCpLists", kNone, nullptr, false},
+      {"QuoteQuotesByInstrument", "Secs", kSingle, open, true},
+      {"QuoteSentQuotesByInstrument", "QuoteReceivedOffers", kSingle, open, true},
+      {"QuoteQuoteWdSec", "QuoteQuotesByInstrument", kSingle, inactive, true},
+      {"RfqWdFirm", "QuoteQuotes", kSingle, open, false},
+      {"RfqAccept", "RfqReceivedRequests", kSingle, open, true},
+      {"QuoteQuoteWd", "", kSingle, open, false},  // no window
+  };
+  for (const Case& c : cases) {
+    TmdlQuotes::TActiveWindow window{QS(c.window), c.row, c.selection == kSingle, c.selection == kMulti};
+    EXPECT_EQ(fQuotes->ActionEnabledFor(QS(c.action), window), c.enabled) << c.action << " in " << c.window;
+  }
+}
+
+TEST_F(QuotesModule, CorporateFirmsAcceptOnlyTheRfqsTheRuleLets) {
+  TWindowRows rows;
+  table::TVyxRecord* buy = rows.Add("O", "R", false, false, false);
+  TmdlQuotes::TActiveWindow window{QS("RfqReceivedRequests"), buy, true, false};
+  fMarket->Kind = foundation::fkCorporate;
+  fMarket->Methods = kOmCcpRepo;
+  EXPECT_TRUE(fQuotes->ActionEnabledFor(QS("RfqAccept"), window));  // a buy CCP REPO RFQ, not open
+  fMarket->Methods = kOmRepo;
+  fMarket->Type = u'B';
+  EXPECT_FALSE(fQuotes->ActionEnabledFor(QS("RfqAccept"), window));
+  fMarket->Type = u'Z';
+  EXPECT_TRUE(fQuotes->ActionEnabledFor(QS("RfqAccept"), window));  // a REPO RFQ of a credit security
+}
+
 // The QUOTE table of the auxiliary store, as far as the withdrawals read it.
 struct TQuoteRows {
   TQuoteRows() : Store(new table::TVyxStore(QS("QuotesWithdrawals"))) {
