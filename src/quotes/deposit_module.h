@@ -75,10 +75,22 @@ public:
   // list for both sizes, so the 16-pixel images are the ones appended.
   void MergeModuleImages(int BaseIndex);
 
+protected:
+  // Loads a module catalogue into the module's actions, with what only module
+  // catalogues say: the store of table and execute actions, a window's table
+  // to load, and the help topic of a handler action (property kHelpProperty).
+  void LoadModuleCatalogue(const QByteArray& Document);
+  // Appends to Menu an item named ItemName that shows Action's text and
+  // states and runs it with the main window as the component that fired it.
+  QAction* AddMenuItem(QMenu* Menu, QAction* Action, const QString& ItemName);
+
 private:
   controls::TCustomImageList* fImages16;
   controls::TCustomImageList* fImages24;
 };
+
+// The property holding a handler action's help topic.
+inline constexpr const char* kHelpProperty = "moduleHelpContext";
 
 // ---- The auxiliary store's table helpers as the module sees them ----
 

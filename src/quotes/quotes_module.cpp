@@ -159,26 +159,9 @@ void TmdlQuotes::DataModuleCreate(QObject*) {
   }
 }
 
-// The catalogue shares the main window's format; what only module
-// catalogues say (the store, the table to load, the handlers) is read here.
 void TmdlQuotes::LoadCatalogue() {
   const QByteArray document = Catalogue();
-  shell::LoadActionCatalogue(document, this, *Actions());
-  const QJsonObject doc = QJsonDocument::fromJson(document).object();
-  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
-    const QJsonObject entry = value.toObject();
-    QAction* made = Action(entry[QLatin1String("name")].toString());
-    const QString store = entry[QLatin1String("store")].toString();
-    auto* browse = qobject_cast<controls::TVyxBrowseAction*>(made);
-    if (browse && !store.isEmpty()) browse->SetStore(store);
-    if (browse && entry.contains(QLatin1String("tableToLoad")))
-      browse->SetTableToLoad(entry[QLatin1String("tableToLoad")].toString());
-    if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(made); execute && !store.isEmpty())
-      execute->SetStore(store);
-    // The help topic of a handler action, which the catalogue's format gives
-    // only to table windows.
-    if (made && entry.contains(QLatin1String("help"))) made->setProperty(kHelpProperty, entry[QLatin1String("help")].toInt());
-  }
+  LoadModuleCatalogue(document);
   BindHandlers();
   BuildMenus(document);
 }
@@ -272,31 +255,7 @@ void TmdlQuotes::BuildMenus(const QByteArray& Document) {
         }
         QAction* action = Action(item[QLatin1String("action")].toString());
         if (!action) continue;
-        auto* shown = new QAction(action->text(), submenu);  // owned by its menu
-        shown->setObjectName(item[QLatin1String("item")].toString());
-        shown->setProperty("quoteAction", action->objectName());
-        const auto follow = [shown, action] {
-          shown->setText(action->text());
-          shown->setEnabled(action->isEnabled());
-          shown->setVisible(action->isVisible());
-          shown->setIcon(action->icon());
-        };
-        follow();
-        connect(action, &QAction::changed, shown, follow);
-        // The module is not owned by the main window: the action runs with
-        // the main window as the component that fired it.
-        connect(shown, &QAction::triggered, action, [this, action] {
-          auto* contained = qobject_cast<table::TContainedAction*>(action);
-          if (!contained) {
-            action->trigger();
-            return;
-          }
-          QObject* previous = contained->ActionComponent();
-          if (!previous) contained->SetActionComponent(MainWindow());
-          const rtl::ScopeGuard restore([contained, previous] { contained->SetActionComponent(previous); });
-          contained->Execute();
-        });
-        submenu->addAction(shown);
+        AddMenuItem(submenu, action, item[QLatin1String("item")].toString());
       }
       menu->addMenu(submenu);
     }

@@ -82,9 +82,6 @@ void SetRfqPacketFrame(transactions::TOrderPacketFrameClass Frame);
 // The module's default sheet: named after the class, not the module's name.
 inline constexpr const char* kQuotesLayout = "Quotes_sheet_layout";
 
-// The property holding a handler action's help topic.
-inline constexpr const char* kHelpProperty = "quotesHelpContext";
-
 // The fourteen boards of quotes and RFQs, in their order.
 const QStringList& QuoteBoards();
 
