@@ -385,11 +385,13 @@ void TmdlQuotes::QuoteQuoteCopyExecute(QObject*, const rtl::Ref<table::IVyxConte
 
 void TmdlQuotes::QuoteQuoteEditExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
   table::TVyxParams* params = ParamsOf(Context);
-  shell::TfmBaseMain* main = MainWindow();
-  if (!params || !main) return;
+  TmdlDeposit* deposit = TmdlDeposit::Instance();
+  if (!params || !deposit) return;
   // Editing is withdrawing and entering again: the dialog opens only once the
-  // quote is gone, so two live quotes never stand for one.
-  main->ExecuteNoUI(AText("aux:QUOTE_WD"), params, connection::TZarelJobDoneEvent(this, &TmdlQuotes::EditJobDone));
+  // quote is gone, so two live quotes never stand for one. The withdrawal
+  // goes to the auxiliary session, which the main window's own sending does
+  // not reach.
+  deposit->Execute(AText("aux:QUOTE_WD"), params, connection::TZarelJobDoneEvent(this, &TmdlQuotes::EditJobDone));
 }
 
 void TmdlQuotes::EditJobDone(QObject*, connection::TZarelJob* Job) {

@@ -1,6 +1,7 @@
 // The quotes module in the running program over the simulated trading
 // system with the auxiliary session up: its tables load once both the
-// session and the broadcast have come, a firm manager withdraws all of the
+// session and the broadcast have come, an edit withdraws the quote before its
+// dialog opens (and opens none when the withdrawal fails), a firm manager withdraws all of the
 // firm's quotes after the confirmation with their count, and a quote of
 // another firm raises its signal while it is active and drops it when it is
 // withdrawn. One logon walks the steps: each costs seconds under the sanitizers.
@@ -9,6 +10,7 @@
 
 #include <memory>
 
+#include "connection/library/jobs.h"
 #include "connection/session/client.h"
 #include "controls/actions/display_actions.h"
 #include "forms/forms_test_helpers.h"
@@ -20,7 +22,10 @@
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
+#include "table_actions/context.h"
+#include "shell/main_window.h"
 #include "transactions/confirmation_dialog.h"
+#include "recording_prompts.h"
 #include "transactions_test_kit.h"
 #include "windows/signals.h"
 
@@ -28,6 +33,20 @@ namespace quotes {
 namespace {
 
 QString L(const char* Text) { return QString::fromLatin1(Text); }
+
+// A context that only carries parameters.
+class TParamsContext : public table::TUncountedInterface, public table::IVyxContext {
+public:
+  explicit TParamsContext(table::TVyxParams* aParams) { fParams.Assign(aParams); }
+  QString GetCaption() override { return QString(); }
+  table::TVyxMarketType GetMarket() override { return table::mktAnything; }
+  table::TVyxParams* GetParams() override { return &fParams; }
+  QString GetCode() override { return QString(); }
+  int32_t GetHelpContext() override { return 0; }
+
+private:
+  table::TVyxParams fParams;
+};
 
 class QuotesOnTheSimulator : public ::testing::Test {
 protected:
@@ -86,7 +105,7 @@ protected:
   int fTicks = 0;
 };
 
-TEST_F(QuotesOnTheSimulator, WithdrawAllAndTheSignalOfAReceivedQuote) {
+TEST_F(QuotesOnTheSimulator, EditFirstWithdrawsThenWithdrawAllAndTheSignalOfAReceivedQuote) {
   TmdlQuotes* quotes = fDeposit->Quotes();
   ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
   ASSERT_TRUE(TickUntil([&] { return fDeposit->Connected(); })) << fKit.Reports.join(u'\n').toStdString();
@@ -104,9 +123,62 @@ TEST_F(QuotesOnTheSimulator, WithdrawAllAndTheSignalOfAReceivedQuote) {
     fDeposit->Execute(L("aux:QUOTE"), &params);
   }
   ASSERT_TRUE(TickUntil([&] { return Count("QUOTE", "B", "O") >= 2; })) << fKit.Reports.join(u'\n').toStdString();
-  const int active = Count("QUOTE", "B", "O");
+
+  // Editing withdraws first: the quote dialog opens in edit mode only once
+  // the withdrawal succeeded, with the withdrawn quote's parameters.
+  struct TOpened {
+    QString DialogClass;
+    transactions::TDialogMode Mode;
+    QString Price;
+  };
+  std::vector<TOpened> opened;
+  quotes->SetShowDialog([&opened](QObject*, const QString& Class, table::TVyxParams* Params,
+                                  transactions::TDialogMode Mode, const QString&, const QString&, int) {
+    opened.push_back({Class, Mode, Params ? Params->Get(L("PRICE")).ToString() : QString()});
+    return int(forms::mrCancel);
+  });
+  table::TVyxTable* own = Aux("QUOTE");
+  table::TVyxRecord* first = nullptr;
+  for (int i = 0; i < own->Records()->Count() && !first; ++i)
+    if (own->Records()->GetRecord(i)->GetDataN(L("STATUS")).ToString() == QLatin1String("O"))
+      first = own->Records()->GetRecord(i);
+  ASSERT_NE(first, nullptr);
+  const int64_t edited = first->GetDataN(L("QUOTENO")).ToInt64();
+  const QString editedSec = first->GetDataN(L("SECCODE")).ToString();
+  const QString editedPrice = first->GetDataN(L("PRICE")).ToString();
+  const auto edit = [&](int64_t QuoteNo) {
+    table::TVyxParams params;
+    params.Put(L("QUOTETYPE"), rtl::Variant(L("B")));
+    params.Put(L("QUOTENO"), rtl::Variant(QuoteNo));
+    params.Put(L("SECCODE"), rtl::Variant(editedSec));
+    params.Put(L("PRICE"), rtl::Variant(editedPrice));
+    // What the edit action does with the row's parameters.
+    TParamsContext context(&params);
+    quotes->QuoteQuoteEditExecute(nullptr, rtl::Ref<table::IVyxContext>(&context));
+  };
+  edit(edited);
+  EXPECT_TRUE(opened.empty()) << "no dialog before the withdrawal is done";
+  ASSERT_TRUE(TickUntil([&] { return !opened.empty(); })) << fKit.Reports.join(u'\n').toStdString();
+  EXPECT_EQ(opened[0].DialogClass, L("TdlgTransQuoteQuote"));
+  EXPECT_EQ(opened[0].Mode, transactions::dmEdit);
+  EXPECT_EQ(opened[0].Price, editedPrice) << "the withdrawn quote's parameters";
+  EXPECT_TRUE(TickUntil([&] {
+    table::TVyxRecord* row = own->Records()->Find({rtl::Variant(edited)});
+    return row && row->GetDataN(L("STATUS")).ToString() != QLatin1String("O");
+  })) << "the edited quote was withdrawn";
+  {
+    // A quote nobody has: the job's error is told and no dialog opens.
+    txtest::RecordingPrompts prompts;
+    connection::TScopedConnectionPrompts install(&prompts);
+    edit(999999999);
+    ASSERT_TRUE(TickUntil([&] { return !prompts.Shown.isEmpty(); }));
+    EXPECT_TRUE(prompts.Shown.join(u'\n').contains(L("999999999"))) << prompts.Shown.join(u'\n').toStdString();
+    EXPECT_EQ(opened.size(), 1u);
+  }
+  quotes->SetShowDialog({});
 
   // A firm manager's withdraw-all: always asked, with the count.
+  const int active = Count("QUOTE", "B", "O");
   QStringList confirmations;
   txtest::ModalScript script({forms::mrYes, forms::mrClose});
   script.Inspect = [&confirmations](QDialog* Dialog) {
