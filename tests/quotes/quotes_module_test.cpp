@@ -14,7 +14,9 @@
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
 #include "forms/task_dialog.h"
+#include "connection/logon_test_setup.h"
 #include "quotes/quotes_rules.h"
+#include "rtl/scope_guard.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
@@ -547,8 +549,27 @@ TEST_F(QuotesModule, WithdrawalRulesPerActionFamily) {
   }
   // A firm manager's withdraw-all is always asked.
   TmdlQuotes::TWithdrawal all = fQuotes->WithdrawalOf(QS("QuoteQuoteWdAll"), &context, rows.Table);
-  EXPECT_TRUE(all.Flags.Contains(transactions::cfAlways));
-  EXPECT_FALSE(all.Flags.Contains(transactions::cfConfirm));
+  EXPECT_EQ(all.Flags, transactions::TConfirmFlags{transactions::cfAlways});
+
+  // A technical administrator, a member of the withdraw-all group: the whole
+  // market's text, forced and with the double check.
+  zyntest::LoadRoles(R"(<RolePerms><Roles><Role Id="FirmManager"/><Role Id="TechAdmin"/></Roles>
+      <Groups><Group Id="WdAllHbOrders"><Role Id="TechAdmin"/></Group></Groups><Actions/></RolePerms>)");
+  foundation::AccessManager().SetupUserRole(1, 1, QS("TechAdmin"));
+  const rtl::ScopeGuard roles([] {
+    zyntest::LoadRoles();
+    foundation::AccessManager().SetupUserRole(1, 1, QS("Trader"));
+  });
+  struct Admin {
+    const char* action;
+    const char* confirmation;
+  };
+  for (const Admin& c : {Admin{"QuoteQuoteWdAll", "WITHDRAW ALL QUOTES ON THE MARKET (1)"},
+                         Admin{"RfqWdAll", "WITHDRAW ALL RFQs ON THE MARKET (1)"}}) {
+    TmdlQuotes::TWithdrawal admin = fQuotes->WithdrawalOf(QS(c.action), &context, rows.Table);
+    EXPECT_EQ(admin.Flags, (transactions::TConfirmFlags{transactions::cfForce, transactions::cfConfirm})) << c.action;
+    EXPECT_EQ(ComposeConfirmation(admin.Pattern, admin.Names, 1), QS(c.confirmation));
+  }
 }
 
 }  // namespace
