@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTextEdit>
 
+#include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
 #include "forms/base_form.h"
 #include "forms/forms_test_helpers.h"
@@ -369,6 +370,35 @@ TEST_F(QuotesModule, CorporateUserWithoutTheQuotesRoleLosesQuoteActionsAndRepoRf
     EXPECT_FALSE(fQuotes->ActionAllowed(fQuotes->Action(QS(name)), QS("Trader"))) << name;
 }
 
+TEST_F(QuotesModule, TheSessionTickHidesQuotesFromACorporateUserWithoutTheCorporateRole) {
+  auto* quotes2 = fQuotes->MainMenu()->findChild<QMenu*>(QS("miQuote2Menu"));
+  ASSERT_NE(quotes2, nullptr);
+  // Loading roles forgets the user's role, so that another may be set.
+  const rtl::ScopeGuard roles([] { zyntest::LoadRoles(); });
+  const char* kRoles = R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="CorporateFK"/></Roles><Groups/><Actions/></RolePerms>)";
+  struct Case {
+    foundation::TFirmKind kind;
+    const char* role;
+    bool online;
+    bool visible;
+  };
+  const Case cases[] = {
+      {foundation::fkCorporate, "CorporateFK", true, true},
+      {foundation::fkMember, "Trader", true, true},
+      {foundation::fkCorporate, "Trader", false, true},  // nothing while offline
+      {foundation::fkCorporate, "Trader", true, false},
+  };
+  for (const Case& c : cases) {
+    quotes2->menuAction()->setVisible(true);
+    fMarket->Kind = c.kind;
+    zyntest::LoadRoles(kRoles);
+    foundation::AccessManager().SetupUserRole(1, 1, QS(c.role));
+    connection::TZarelSessionTimerBroadcast tick(c.online);
+    fQuotes->HandleBroadcast(&tick);
+    EXPECT_EQ(quotes2->menuAction()->isVisible(), c.visible) << c.role << ' ' << c.online;
+  }
+}
+
 // Rows of the module's windows as far as the enabling rules read them.
 struct TWindowRows {
   TWindowRows() : Store(new table::TVyxStore(QS("QuotesEnabling"))) {
@@ -553,13 +583,11 @@ TEST_F(QuotesModule, WithdrawalRulesPerActionFamily) {
 
   // A technical administrator, a member of the withdraw-all group: the whole
   // market's text, forced and with the double check.
+  // Loading roles forgets the user's role, so that another may be set.
+  const rtl::ScopeGuard roles([] { zyntest::LoadRoles(); });
   zyntest::LoadRoles(R"(<RolePerms><Roles><Role Id="FirmManager"/><Role Id="TechAdmin"/></Roles>
       <Groups><Group Id="WdAllHbOrders"><Role Id="TechAdmin"/></Group></Groups><Actions/></RolePerms>)");
   foundation::AccessManager().SetupUserRole(1, 1, QS("TechAdmin"));
-  const rtl::ScopeGuard roles([] {
-    zyntest::LoadRoles();
-    foundation::AccessManager().SetupUserRole(1, 1, QS("Trader"));
-  });
   struct Admin {
     const char* action;
     const char* confirmation;
