@@ -17,12 +17,12 @@
 #include "foundation/settings/connection_profiles.h"
 #include "quotes/deposit_module.h"
 #include "quotes/quotes_module.h"
+#include "quotes_test_context.h"
 #include "shell/connect_params.h"
 #include "shell/main_window_test_kit.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/table.h"
-#include "table_actions/context.h"
 #include "shell/main_window.h"
 #include "transactions/confirmation_dialog.h"
 #include "recording_prompts.h"
@@ -34,19 +34,7 @@ namespace {
 
 QString L(const char* Text) { return QString::fromLatin1(Text); }
 
-// A context that only carries parameters.
-class TParamsContext : public table::TUncountedInterface, public table::IVyxContext {
-public:
-  explicit TParamsContext(table::TVyxParams* aParams) { fParams.Assign(aParams); }
-  QString GetCaption() override { return QString(); }
-  table::TVyxMarketType GetMarket() override { return table::mktAnything; }
-  table::TVyxParams* GetParams() override { return &fParams; }
-  QString GetCode() override { return QString(); }
-  int32_t GetHelpContext() override { return 0; }
-
-private:
-  table::TVyxParams fParams;
-};
+using test::TParamsContext;
 
 class QuotesOnTheSimulator : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // types, the catalogue and its menus, and the mass withdrawals' confirmations
 // with names from the trading system.
 #include "quotes/quotes_module.h"
+#include "quotes_test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,25 @@ TEST_F(QuotesModule, TheSessionTickHidesQuotesFromACorporateUserWithoutTheCorpor
     connection::TZarelSessionTimerBroadcast tick(c.online);
     fQuotes->HandleBroadcast(&tick);
     EXPECT_EQ(quotes2->menuAction()->isVisible(), c.visible) << c.role << ' ' << c.online;
+  }
+}
+
+using test::TParamsContext;
+
+TEST_F(QuotesModule, ListFirmsOpenedWithoutACurrentListShowNoFirms) {
+  struct Case {
+    rtl::Variant value;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {rtl::Variant(QS("%CPLISTID")), "-1"},  // the macro no row resolved
+      {rtl::Variant(int64_t(17)), "17"},
+  };
+  for (const Case& c : cases) {
+    TParamsContext context;
+    context.Params.Put(QS("CPLISTID"), c.value);
+    fQuotes->QuoteCpListFirmsPrepare(nullptr, rtl::Ref<table::IVyxContext>(&context));
+    EXPECT_EQ(context.Params.Get(QS("CPLISTID")).ToString(), QS(c.expect));
   }
 }
 
