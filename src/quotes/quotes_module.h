@@ -246,7 +246,6 @@ private:
   // Widgets cannot be children of the module: it frees them itself.
   QMenu* fMainMenu = nullptr;
   bool fRegistered = false;
-  bool fSignalBatchOpen = false;
 };
 
 }  // namespace quotes
