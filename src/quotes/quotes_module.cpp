@@ -414,12 +414,11 @@ void TmdlQuotes::SessionTimer(foundation::TBroadcast* Broadcast) {
 }
 
 bool TmdlQuotes::ActionAllowed(QAction* Action, const QString& RoleName) {
-  const bool quotes = QuotesAllowed(Market().FirmKind(), RoleName);
-  if (!quotes && Action->property(shell::kCategoryProperty).toString().endsWith(QLatin1String(".Quote"))) return false;
+  if (QuotesRoleRefuses(Action->property(shell::kCategoryProperty).toString(), Action->objectName(),
+                        QuotesAllowed(Market().FirmKind(), RoleName)))
+    return false;
   TmdlDeposit* deposit = TmdlDeposit::Instance();
-  if (deposit && !deposit->ActionAllowed(Action, RoleName)) return false;
-  const QString name = Action->objectName();
-  return quotes || (name != QLatin1String("RfqExtRepo") && name != QLatin1String("RfqCcpRepo"));
+  return !deposit || deposit->ActionAllowed(Action, RoleName);
 }
 
 void TmdlQuotes::RegisterRelations(windows::TRegisterRelationsBroadcast* Broadcast) {

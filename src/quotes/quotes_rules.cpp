@@ -15,6 +15,12 @@ bool QuotesAllowed(foundation::TFirmKind FirmKind, const QString& RoleName) {
   return FirmKind != foundation::fkCorporate || RoleName == QLatin1String(kCorporateQuotesRole);
 }
 
+bool QuotesRoleRefuses(const QString& Category, const QString& ActionName, bool QuotesAllowedToRole) {
+  if (QuotesAllowedToRole) return false;
+  return Category.endsWith(QLatin1String(".Quote")) || ActionName == QLatin1String("RfqExtRepo") ||
+         ActionName == QLatin1String("RfqCcpRepo");
+}
+
 bool RfqAcceptAllowed(bool Corporate, uint32_t OrderMethods, const QString& BuySell, const QString& IsOpenRepo,
                       char16_t InstrumentType) {
   if (!Corporate) return true;

@@ -32,6 +32,11 @@ inline constexpr const char* kCorporateQuotesRole = "CorporateFK";
 // role is not the corporate quotes role.
 bool QuotesAllowed(foundation::TFirmKind FirmKind, const QString& RoleName);
 
+// The quotes role refuses the action to a user without quotes: the actions
+// and windows of the quote categories (".Quote") and the two REPO RFQ
+// entries; everything else is left to the deposit module's verdict.
+bool QuotesRoleRefuses(const QString& Category, const QString& ActionName, bool QuotesAllowedToRole);
+
 // A received RFQ a firm may accept: any for a firm that is not a corporate
 // member; a corporate member only a buy CCP REPO RFQ that is not an open
 // REPO, or a REPO RFQ of a credit security.

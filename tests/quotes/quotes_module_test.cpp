@@ -128,6 +128,28 @@ TEST(QuotesRules, OnlyTheCorporateQuotesRoleKeepsQuotesInACorporateFirm) {
   EXPECT_FALSE(QuotesAllowed(foundation::fkCorporate, QString()));
 }
 
+TEST(QuotesRules, WithoutQuotesTheQuoteCategoriesAndTheRepoRfqsAreRefused) {
+  struct Case {
+    const char* category;
+    const char* action;
+    bool allowed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Tables.Quote", "QuoteQuotes", false, true},
+      {"Actions.Quote", "QuoteQuoteEnter", false, true},
+      {"Actions.RFQ", "RfqExtRepo", false, true},
+      {"Actions.RFQ", "RfqCcpRepo", false, true},
+      {"Actions.RFQ", "RfqCcpDeposit", false, false},  // left to the deposit module
+      {"Tables.RFQ", "RfqReceivedRequests", false, false},
+      {"Actions.CpList", "QuoteCpListCreate", false, false},
+      {"Tables.Quote", "QuoteQuotes", true, false},
+      {"Actions.RFQ", "RfqExtRepo", true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QuotesRoleRefuses(QS(c.category), QS(c.action), c.allowed), c.refused) << c.action << ' ' << c.allowed;
+}
+
 TEST(QuotesRules, OrderTypesOfARowDependOnItsBoardAndWindow) {
   struct Case {
     uint32_t methods;
