@@ -27,6 +27,7 @@
 #include "quotes/deposit_views.h"
 #include "quotes/quotes_module.h"
 #include "rtl/exceptions.h"
+#include "rtl/format.h"
 #include "rtl/scope_guard.h"
 #include "shell/desktop_manager.h"
 #include "shell/main_actions.h"
@@ -121,6 +122,12 @@ TmdlBasePlugin::TmdlBasePlugin(QObject* Owner)
 void TmdlBasePlugin::LoadDefaultLayout(bool Force) { LoadDefaultLayoutSheet(QString(), QString(), Force); }
 
 void TmdlBasePlugin::MergeModuleImages(int BaseIndex) { MergeImages(fImages16, BaseIndex); }
+
+QByteArray TmdlBasePlugin::ModuleResource(const QString& Path) {
+  QFile file(Path);
+  VYX_ASSERT(file.open(QIODevice::ReadOnly), rtl::Format("the module resource %s is missing", Path));
+  return file.readAll();
+}
 
 // The catalogue shares the main window's format; what only module catalogues
 // say (the store, the table to load, a handler action's help) is read here
@@ -221,9 +228,7 @@ void TmdlDeposit::RegisterStartup() {
 
 QByteArray TmdlDeposit::Catalogue() {
   InitDepositResources();
-  QFile file(DepText(":/quotes/deposit_actions.json"));
-  VYX_ASSERT(file.open(QIODevice::ReadOnly), "the deposit catalogue resource is missing");
-  return file.readAll();
+  return ModuleResource(DepText(":/quotes/deposit_actions.json"));
 }
 
 void TmdlDeposit::Localize() {
@@ -248,13 +253,12 @@ void TmdlDeposit::LoadCatalogue() {
 
 void TmdlDeposit::BindHandlers() {
   using TUpdate = void (TmdlDeposit::*)(table::TContainedAction*);
-  using TRun = void (TmdlDeposit::*)(QObject*, const rtl::Ref<table::IVyxContext>&);
   static const QHash<QString, TUpdate> kUpdates = {
       {DepText("DepOrderbookUpdate"), &TmdlDeposit::DepOrderbookUpdate},
       {DepText("DepDepositDetlUpdate"), &TmdlDeposit::DepDepositDetlUpdate},
       {DepText("DepNegdealAcceptUpdate"), &TmdlDeposit::DepNegdealAcceptUpdate},
       {DepText("DepOrderEnterCtxUpdate"), &TmdlDeposit::DepOrderEnterCtxUpdate}};
-  static const QHash<QString, TRun> kRuns = {{DepText("DepOrderEnterExecute"), &TmdlDeposit::DepOrderEnterExecute},
+  static const TContextHandlers<TmdlDeposit> kRuns = {{DepText("DepOrderEnterExecute"), &TmdlDeposit::DepOrderEnterExecute},
                                              {DepText("DepNegdealEnterExecute"), &TmdlDeposit::DepNegdealEnterExecute},
                                              {DepText("DepNegdealAcceptExecute"), &TmdlDeposit::DepNegdealAcceptExecute},
                                              {DepText("DepDepositDetlPrepare"), &TmdlDeposit::DepDepositDetlPrepare}};
@@ -274,17 +278,9 @@ void TmdlDeposit::BindHandlers() {
       connect(action, &QAction::triggered, this, [this] { DepDefaultLayoutExecute(); });
     else if (execute == QLatin1String("DepOrderbookMenuExecute"))
       context->OnExecute = [this](QObject*, const rtl::Ref<table::IVyxContext>&) { DepOrderbookMenuExecute(); };
-    else if (context && kRuns.contains(execute))
-      context->OnExecute = [this, handler = kRuns.value(execute)](QObject* Sender,
-                                                                   const rtl::Ref<table::IVyxContext>& Context) {
-        (this->*handler)(Sender, Context);
-      };
-    const QString prepare = shell::ActionHandlerName(action, "prepare");
-    if (context && kRuns.contains(prepare))
-      context->OnPrepare = [this, handler = kRuns.value(prepare)](QObject* Sender,
-                                                                   const rtl::Ref<table::IVyxContext>& Context) {
-        (this->*handler)(Sender, Context);
-      };
+    else
+      BindContextHandler(this, context, "execute", kRuns);
+    BindContextHandler(this, context, "prepare", kRuns);
   }
 }
 

@@ -127,9 +127,7 @@ QString TmdlQuotes::Text(const char* Key) {
 
 QByteArray TmdlQuotes::Catalogue() {
   InitQuotesResources();
-  QFile file(QText(":/quotes/quotes_actions.json"));
-  VYX_ASSERT(file.open(QIODevice::ReadOnly), "the quotes catalogue resource is missing");
-  return file.readAll();
+  return ModuleResource(QText(":/quotes/quotes_actions.json"));
 }
 
 void TmdlQuotes::Localize() {
@@ -167,8 +165,7 @@ void TmdlQuotes::LoadCatalogue() {
 }
 
 void TmdlQuotes::BindHandlers() {
-  using TRun = void (TmdlQuotes::*)(QObject*, const rtl::Ref<table::IVyxContext>&);
-  static const QHash<QString, TRun> kRuns = {
+  static const TContextHandlers<TmdlQuotes> kRuns = {
       {QText("QuoteCpListFirmsPrepare"), &TmdlQuotes::QuoteCpListFirmsPrepare},
       {QText("QuoteQuoteCopyPrepare"), &TmdlQuotes::QuoteQuoteCopyPrepare},
       {QText("QuoteQuoteEditPrepare"), &TmdlQuotes::QuoteQuoteCopyPrepare},
@@ -215,23 +212,15 @@ void TmdlQuotes::BindHandlers() {
       context->OnExecute = [this](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
         WithdrawExecute(Sender, Context);
       };
-    else if (context && kRuns.contains(execute))
-      context->OnExecute = [this, handler = kRuns.value(execute)](QObject* Sender,
-                                                                   const rtl::Ref<table::IVyxContext>& Context) {
-        (this->*handler)(Sender, Context);
-      };
+    else
+      BindContextHandler(this, context, "execute", kRuns);
     if (shell::ActionHandlerName(action, "format") == QLatin1String("QuoteReceivedOffersFormat"))
       if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(action))
         browse->OnFormat = [this](controls::TCustomDrunGrid* Grid, controls::TZarelGridStyles*, controls::TDrunCanvas& Canvas,
                                   controls::TRect&, controls::TPoint Cell, controls::TZarelDrawStates) {
           QuoteReceivedOffersFormat(Grid, Canvas, Cell);
         };
-    const QString prepare = shell::ActionHandlerName(action, "prepare");
-    if (context && kRuns.contains(prepare))
-      context->OnPrepare = [this, handler = kRuns.value(prepare)](QObject* Sender,
-                                                                   const rtl::Ref<table::IVyxContext>& Context) {
-        (this->*handler)(Sender, Context);
-      };
+    BindContextHandler(this, context, "prepare", kRuns);
   }
 }
 
