@@ -27,6 +27,7 @@
 #include "quotes/deposit_views.h"
 #include "quotes/quotes_module.h"
 #include "rtl/exceptions.h"
+#include "rtl/format.h"
 #include "rtl/scope_guard.h"
 #include "shell/desktop_manager.h"
 #include "shell/main_actions.h"
@@ -122,6 +123,63 @@ void TmdlBasePlugin::LoadDefaultLayout(bool Force) { LoadDefaultLayoutSheet(QStr
 
 void TmdlBasePlugin::MergeModuleImages(int BaseIndex) { MergeImages(fImages16, BaseIndex); }
 
+QByteArray TmdlBasePlugin::ModuleResource(const QString& Path) {
+  QFile file(Path);
+  VYX_ASSERT(file.open(QIODevice::ReadOnly), rtl::Format("the module resource %s is missing", Path));
+  return file.readAll();
+}
+
+// The catalogue shares the main window's format; what only module catalogues
+// say (the store, the table to load, a handler action's help) is read here
+// from the same entries.
+void TmdlBasePlugin::LoadModuleCatalogue(const QByteArray& Document) {
+  shell::LoadActionCatalogue(Document, this, *Actions());
+  const QJsonObject doc = QJsonDocument::fromJson(Document).object();
+  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
+    const QJsonObject entry = value.toObject();
+    QAction* made = shell::FindMainAction(*Actions(), entry[QLatin1String("name")].toString());
+    if (!made) continue;
+    // The catalogue's format leaves every table action on the trading store.
+    const QString store = entry[QLatin1String("store")].toString();
+    auto* browse = qobject_cast<controls::TVyxBrowseAction*>(made);
+    if (browse && !store.isEmpty()) browse->SetStore(store);
+    if (browse && entry.contains(QLatin1String("tableToLoad")))
+      browse->SetTableToLoad(entry[QLatin1String("tableToLoad")].toString());
+    if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(made); execute && !store.isEmpty())
+      execute->SetStore(store);
+    if (entry.contains(QLatin1String("help"))) made->setProperty(kHelpProperty, entry[QLatin1String("help")].toInt());
+  }
+}
+
+QAction* TmdlBasePlugin::AddMenuItem(QMenu* Menu, QAction* Action, const QString& ItemName) {
+  auto* shown = new QAction(Action->text(), Menu);  // owned by its menu
+  shown->setObjectName(ItemName);
+  const auto follow = [shown, Action] {
+    shown->setText(Action->text());
+    shown->setEnabled(Action->isEnabled());
+    shown->setVisible(Action->isVisible());
+    shown->setIcon(Action->icon());
+  };
+  follow();
+  connect(Action, &QAction::changed, shown, follow);
+  // The module is not owned by the main window, so the handler that opens
+  // the action's window is not found from the action: it runs with the main
+  // window as the component that fired it.
+  connect(shown, &QAction::triggered, Action, [this, Action] {
+    auto* contained = qobject_cast<table::TContainedAction*>(Action);
+    if (!contained) {
+      Action->trigger();
+      return;
+    }
+    QObject* previous = contained->ActionComponent();
+    if (!previous) contained->SetActionComponent(BaseMainForm());
+    const rtl::ScopeGuard restore([contained, previous] { contained->SetActionComponent(previous); });
+    contained->Execute();
+  });
+  Menu->addAction(shown);
+  return shown;
+}
+
 // ---- TmdlDeposit: creation ----
 
 TmdlDeposit::TmdlDeposit(QObject* Owner) : TmdlBasePlugin(Owner) {
@@ -170,9 +228,7 @@ void TmdlDeposit::RegisterStartup() {
 
 QByteArray TmdlDeposit::Catalogue() {
   InitDepositResources();
-  QFile file(DepText(":/quotes/deposit_actions.json"));
-  VYX_ASSERT(file.open(QIODevice::ReadOnly), "the deposit catalogue resource is missing");
-  return file.readAll();
+  return ModuleResource(DepText(":/quotes/deposit_actions.json"));
 }
 
 void TmdlDeposit::Localize() {
@@ -188,36 +244,21 @@ controls::TVyxContextAction* TmdlDeposit::Action(const QString& Name) const {
   return qobject_cast<controls::TVyxContextAction*>(shell::FindMainAction(*Actions(), Name));
 }
 
-// The catalogue shares the main window's format; what only module catalogues
-// say (the store, the market, the image, parameter options, the executed
-// transaction's windows and the handlers) is read here from the same entries.
 void TmdlDeposit::LoadCatalogue() {
   const QByteArray document = Catalogue();
-  shell::LoadActionCatalogue(document, this, *Actions());
-  // The table and execute actions name the store they work on ("AUX"); the
-  // catalogue's format leaves every table action on the trading store.
-  const QJsonObject doc = QJsonDocument::fromJson(document).object();
-  for (const QJsonValue& value : doc[QLatin1String("actions")].toArray()) {
-    const QJsonObject entry = value.toObject();
-    const QString store = entry[QLatin1String("store")].toString();
-    if (store.isEmpty()) continue;
-    QAction* made = shell::FindMainAction(*Actions(), entry[QLatin1String("name")].toString());
-    if (auto* browse = qobject_cast<controls::TVyxBrowseAction*>(made)) browse->SetStore(store);
-    if (auto* execute = qobject_cast<controls::TVyxExecuteAction*>(made)) execute->SetStore(store);
-  }
+  LoadModuleCatalogue(document);
   BindHandlers();
   BuildMenus(document);
 }
 
 void TmdlDeposit::BindHandlers() {
   using TUpdate = void (TmdlDeposit::*)(table::TContainedAction*);
-  using TRun = void (TmdlDeposit::*)(QObject*, const rtl::Ref<table::IVyxContext>&);
   static const QHash<QString, TUpdate> kUpdates = {
       {DepText("DepOrderbookUpdate"), &TmdlDeposit::DepOrderbookUpdate},
       {DepText("DepDepositDetlUpdate"), &TmdlDeposit::DepDepositDetlUpdate},
       {DepText("DepNegdealAcceptUpdate"), &TmdlDeposit::DepNegdealAcceptUpdate},
       {DepText("DepOrderEnterCtxUpdate"), &TmdlDeposit::DepOrderEnterCtxUpdate}};
-  static const QHash<QString, TRun> kRuns = {{DepText("DepOrderEnterExecute"), &TmdlDeposit::DepOrderEnterExecute},
+  static const TContextHandlers<TmdlDeposit> kRuns = {{DepText("DepOrderEnterExecute"), &TmdlDeposit::DepOrderEnterExecute},
                                              {DepText("DepNegdealEnterExecute"), &TmdlDeposit::DepNegdealEnterExecute},
                                              {DepText("DepNegdealAcceptExecute"), &TmdlDeposit::DepNegdealAcceptExecute},
                                              {DepText("DepDepositDetlPrepare"), &TmdlDeposit::DepDepositDetlPrepare}};
@@ -237,17 +278,9 @@ void TmdlDeposit::BindHandlers() {
       connect(action, &QAction::triggered, this, [this] { DepDefaultLayoutExecute(); });
     else if (execute == QLatin1String("DepOrderbookMenuExecute"))
       context->OnExecute = [this](QObject*, const rtl::Ref<table::IVyxContext>&) { DepOrderbookMenuExecute(); };
-    else if (context && kRuns.contains(execute))
-      context->OnExecute = [this, handler = kRuns.value(execute)](QObject* Sender,
-                                                                   const rtl::Ref<table::IVyxContext>& Context) {
-        (this->*handler)(Sender, Context);
-      };
-    const QString prepare = shell::ActionHandlerName(action, "prepare");
-    if (context && kRuns.contains(prepare))
-      context->OnPrepare = [this, handler = kRuns.value(prepare)](QObject* Sender,
-                                                                   const rtl::Ref<table::IVyxContext>& Context) {
-        (this->*handler)(Sender, Context);
-      };
+    else
+      BindContextHandler(this, context, "execute", kRuns);
+    BindContextHandler(this, context, "prepare", kRuns);
   }
 }
 
@@ -273,31 +306,7 @@ void TmdlDeposit::BuildMenus(const QByteArray& Document) {
         fill(sub, item[QLatin1String("items")].toArray());
         Menu->addMenu(sub);
       } else if (QAction* action = shell::FindMainAction(*Actions(), item[QLatin1String("action")].toString())) {
-        // A menu item that runs the action and follows its states.
-        auto* shown = new QAction(action->text(), Menu);  // owned by its menu
-        shown->setObjectName(item[QLatin1String("item")].toString());
-        const auto follow = [shown, action] {
-          shown->setText(action->text());
-          shown->setEnabled(action->isEnabled());
-          shown->setVisible(action->isVisible());
-          shown->setIcon(action->icon());
-        };
-        follow();
-        connect(action, &QAction::changed, shown, follow);
-        // The module is not owned by the main window, so the handler that
-        // opens the action's window is not found from the action: it runs
-        // with the main window as the component that fired it.
-        connect(shown, &QAction::triggered, action, [this, action] {
-          if (auto* contained = qobject_cast<table::TContainedAction*>(action)) {
-            QObject* previous = contained->ActionComponent();
-            if (!previous) contained->SetActionComponent(MainWindow());
-            const rtl::ScopeGuard restore([contained, previous] { contained->SetActionComponent(previous); });
-            contained->Execute();
-          } else {
-            action->trigger();
-          }
-        });
-        Menu->addAction(shown);
+        AddMenuItem(Menu, action, item[QLatin1String("item")].toString());
       }
     }
   };

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,7 @@
 #include "foundation/application/broadcasts.h"
 #include "foundation/rights/access_manager.h"
 #include "marketdata/library/facade_calls.h"
+#include "shell/main_actions.h"
 #include "shell/plugin_panel.h"
 #include "table/item.h"
 #include "table/table_fwd.h"
@@ -75,10 +77,44 @@ public:
   // list for both sizes, so the 16-pixel images are the ones appended.
   void MergeModuleImages(int BaseIndex);
 
+protected:
+  // The bytes of a compiled-in resource of the module; a missing one is a
+  // broken build (an assertion fails).
+  static QByteArray ModuleResource(const QString& Path);
+  // Loads a module catalogue into the module's actions, with what only module
+  // catalogues say: the store of table and execute actions, a window's table
+  // to load, and the help topic of a handler action (property kHelpProperty).
+  void LoadModuleCatalogue(const QByteArray& Document);
+  // Appends to Menu an item named ItemName that shows Action's text and
+  // states and runs it with the main window as the component that fired it.
+  QAction* AddMenuItem(QMenu* Menu, QAction* Action, const QString& ItemName);
+  // Binds the handler the catalogue names for Event ("execute" or
+  // "prepare") to Module's member of that name in Runs; false when Runs has
+  // none (or there is no action).
+  template <class M>
+  using TContextHandlers = QHash<QString, void (M::*)(QObject*, const rtl::Ref<table::IVyxContext>&)>;
+  template <class M>
+  static bool BindContextHandler(M* Module, controls::TVyxContextAction* Action, const char* Event,
+                                 const TContextHandlers<M>& Runs) {
+    const auto handler = Action ? Runs.value(shell::ActionHandlerName(Action, Event)) : nullptr;
+    if (!handler) return false;
+    auto bound = [Module, handler](QObject* Sender, const rtl::Ref<table::IVyxContext>& Context) {
+      (Module->*handler)(Sender, Context);
+    };
+    if (QLatin1String(Event) == QLatin1String("prepare"))
+      Action->OnPrepare = std::move(bound);
+    else
+      Action->OnExecute = std::move(bound);
+    return true;
+  }
+
 private:
   controls::TCustomImageList* fImages16;
   controls::TCustomImageList* fImages24;
 };
+
+// The property holding a handler action's help topic.
+inline constexpr const char* kHelpProperty = "moduleHelpContext";
 
 // ---- The auxiliary store's table helpers as the module sees them ----
 

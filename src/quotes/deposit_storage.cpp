@@ -15,6 +15,7 @@
 #include "quotes/deposit_terms.h"
 #include "rtl/scope_guard.h"
 #include "table/column.h"
+#include "table/fixed/fixed.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -777,8 +778,16 @@ TVyxRecord* TReceivedOffersTable::BestOf(TVyxView* View, TVyxRecord* QuoteRow, b
   TVyxRecord* sample = View->Table()->NewRow(false);
   rtl::ScopeGuard freeSample([sample] { table::TVyxItem::Free(sample); });
   sample->SetDataC(cBookSecCode, QuoteRow->GetDataC(cBookSecCode));
-  const double extreme = std::numeric_limits<double>::max();
-  sample->SetDataC(cBookPrice, Variant(Descending ? extreme : -extreme));
+  // The price column is fixed-point when the book's price is a float-point
+  // field: a double as large as that fits no fixed scale, so the extreme is
+  // the widest fixed number then.
+  if (cBookPrice->DataType() == table::dtFixed) {
+    const int64_t extreme = Descending ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    sample->SetDataC(cBookPrice, Variant(table::TFixed(extreme, 0)));
+  } else {
+    const double extreme = std::numeric_limits<double>::max();
+    sample->SetDataC(cBookPrice, Variant(Descending ? extreme : -extreme));
+  }
   sample->SetDataC(cBookQuoteNo, Variant(std::numeric_limits<int64_t>::min()));
   int index = 0;
   bool found = false;

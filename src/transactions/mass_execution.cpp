@@ -388,6 +388,18 @@ void TdlgMultipleExecute::MassExecute(QWidget* aOwner, const QString& aTransacti
                                       TConfirmFlags aConfirmflags, table::TVyxView* aView,
                                       table::TVyxGridBookmarks* aSelection, const TRecordShouldBeAdded& aCondition,
                                       TVyxParamsCompare aCompare, const TVyxParamsName& aNameParams) {
+  MassExecute(
+      aOwner, aTransaction, aActionParams,
+      [&aConfirmation](int Count) { return rtl::Format(foundation::Pluralize(aConfirmation, Count), Count); },
+      aConfirmflags, aView, aSelection, aCondition, aCompare, aNameParams);
+}
+
+void TdlgMultipleExecute::MassExecute(QWidget* aOwner, const QString& aTransaction,
+                                      const table::TVyxParams* aActionParams,
+                                      const std::function<QString(int Count)>& aConfirmationFor,
+                                      TConfirmFlags aConfirmflags, table::TVyxView* aView,
+                                      table::TVyxGridBookmarks* aSelection, const TRecordShouldBeAdded& aCondition,
+                                      TVyxParamsCompare aCompare, const TVyxParamsName& aNameParams) {
   if (!aView || (aSelection && aSelection->Count() == 0)) return;
   auto dialog = std::make_unique<TdlgMultipleExecute>(aOwner, connection::TIvraManager::Instance());
   table::TVyxParams templ;
@@ -419,7 +431,7 @@ void TdlgMultipleExecute::MassExecute(QWidget* aOwner, const QString& aTransacti
   if (aNameParams)
     for (auto& set : queue) set->Put(kTransIdParam, rtl::Variant(aNameParams(set.get())))->SetVisible(false);
   const int count = int(queue.size());
-  const QString confirmation = rtl::Format(foundation::Pluralize(aConfirmation, count), count);
+  const QString confirmation = aConfirmationFor(count);
   if (!ConfirmTransactionOk(aOwner, confirmation, aTransaction, nullptr, aConfirmflags)) return;
   dialog->Execute(aTransaction, true);
 }

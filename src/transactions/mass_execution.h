@@ -104,6 +104,13 @@ public:
                           const QString& aConfirmation, TConfirmFlags aConfirmflags, table::TVyxView* aView,
                           table::TVyxGridBookmarks* aSelection, const TRecordShouldBeAdded& aCondition,
                           TVyxParamsCompare aCompare, const TVyxParamsName& aNameParams);
+  // The same with the confirmation made for the count of queued sets by the
+  // caller, for a text that holds outside names and so is no format.
+  static void MassExecute(QWidget* aOwner, const QString& aTransaction, const table::TVyxParams* aActionParams,
+                          const std::function<QString(int Count)>& aConfirmationFor, TConfirmFlags aConfirmflags,
+                          table::TVyxView* aView, table::TVyxGridBookmarks* aSelection,
+                          const TRecordShouldBeAdded& aCondition, TVyxParamsCompare aCompare,
+                          const TVyxParamsName& aNameParams);
 
   const std::vector<std::unique_ptr<table::TVyxParams>>& TransList() const { return fTransList; }
   std::vector<std::unique_ptr<table::TVyxParams>>& TransList() { return fTransList; }
