@@ -1,5 +1,7 @@
 #include "quotes/quotes_module.h"
 
+#include "quotes/quote_boards.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,13 +84,6 @@ const TQuoteText kTexts[] = {
 };
 
 }  // namespace
-
-const QStringList& QuoteBoards() {
-  static const QStringList boards = {QText("PSEO"), QText("PSEU"), QText("PSOB"), QText("PSYO"), QText("PTOB"),
-                                     QText("PTOD"), QText("PTOE"), QText("PTOY"), QText("OCBR"), QText("OCBU"),
-                                     QText("OCBY"), QText("OCAR"), QText("OCAY"), QText("OCAU")};
-  return boards;
-}
 
 // ---- Creation ----
 
@@ -452,18 +447,9 @@ shell::TfmBaseMain* TmdlQuotes::MainWindow() const { return dynamic_cast<shell::
 
 table::TVyxParam* TmdlQuotes::FilterOutQuoteBoards(table::TVyxParams* Params, const QString& ParamName,
                                                    table::TVyxRelation Relation) {
-  Params->BeginUpdate();
-  const rtl::ScopeGuard end([Params] { Params->EndUpdate(); });
-  table::TVyxParam* param = Params->Need(ParamName);
-  param->SetRelation(Relation);
-  for (const QString& board : QuoteBoards()) param->Items()->Add()->SetValue(rtl::Variant(board));
-  return param;
+  return quotes::FilterOutQuoteBoards(Params, ParamName, Relation);
 }
 
-bool TmdlQuotes::IsQuoteBoard(const QString& BoardID) {
-  table::TVyxParams params;
-  table::TVyxParam* boards = FilterOutQuoteBoards(&params, QText("SECBOARD"), table::prEQ);
-  return boards->Match(rtl::Variant(BoardID));
-}
+bool TmdlQuotes::IsQuoteBoard(const QString& BoardID) { return quotes::IsQuoteBoard(BoardID); }
 
 }  // namespace quotes

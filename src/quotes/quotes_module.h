@@ -19,6 +19,7 @@
 #include "controls/grid/grid_types.h"
 #include "foundation/rights/access_manager.h"
 #include "quotes/deposit_module.h"
+#include "quotes/quote_boards.h"
 #include "rtl/variant.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/transaction_dialog.h"
@@ -82,8 +83,6 @@ void SetRfqPacketFrame(transactions::TOrderPacketFrameClass Frame);
 // The module's default sheet: named after the class, not the module's name.
 inline constexpr const char* kQuotesLayout = "Quotes_sheet_layout";
 
-// The fourteen boards of quotes and RFQs, in their order.
-const QStringList& QuoteBoards();
 
 class TmdlQuotes : public TmdlBasePlugin, public foundation::IExtAccessManager {
   Q_OBJECT
