@@ -15,6 +15,7 @@
 #include "edition/window_prepare.h"
 #include "edition/edition_main.h"
 #include "edition/exchange_packet.h"
+#include "edition/handler_facts.h"
 #include "edition/wd_packets.h"
 #include "edition/ccp_deposit_limits.h"
 #include "edition/fk_order_limits.h"
@@ -446,27 +447,24 @@ void TfmMain::ExtRepoComplexNegdealExecute(QObject* Sender, const rtl::Ref<table
 }
 
 void TfmMain::ExtRepoNegdealBuyUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"RepoQuotebook", "RepoNegdealbook"}) &&
-                         HasAnyOrderMethod(browser, omExtRepo));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, IsOneOf(facts.Code, {"RepoQuotebook", "RepoNegdealbook"}) && facts.OffersAny(omExtRepo));
 }
 
 void TfmMain::ExtRepoNegdealFromToolbarUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  const QString code = ActiveWindowCode(browser);
-  table::TVyxRecord* security = browser ? FindSecurity(browser) : nullptr;
-  const uint32_t methods = security ? BoardOrderMethods(security) : 0;
-  const bool window =
-      (IsOneOf(code, {"Secs", "FoundSecurities", "FirmQuotes", "RepoNegdealbook"}) && security &&
-       (methods & omExtRepo) && !(methods & omCcpRepoNegdeals)) ||
-      code == QLatin1String("RepoQuotebook");
-  const bool credit = SenderName(Sender) == QLatin1String("CreditNegdealFromToolbar");
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  table::TVyxRecord* security = facts.Security;
+  const bool securityWindow = IsOneOf(facts.Code, {"Secs", "FoundSecurities", "FirmQuotes", "RepoNegdealbook"});
+  const uint32_t methods = securityWindow && security ? BoardOrderMethods(security) : 0;
+  const bool window = (securityWindow && security && (methods & omExtRepo) && !(methods & omCcpRepoNegdeals)) ||
+                      facts.Code == QLatin1String("RepoQuotebook");
+  const bool credit = window && SenderName(Sender) == QLatin1String("CreditNegdealFromToolbar");
   EnableWhen(Sender, window && credit == (security && GetInstrumentType(security) == kDepositInstrument));
 }
 
 void TfmMain::ExtRepoNegdealUsTradesUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("USTrades") && HasAnyOrderMethod(browser, omExtRepo));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.Code == QLatin1String("USTrades") && facts.OffersAny(omExtRepo));
 }
 
 void TfmMain::WdOrdersConditionExecute(QObject*, const rtl::Ref<table::IVyxContext>& Context) {
@@ -499,23 +497,22 @@ void TfmMain::WdQuotesConditionPrepare(QObject*, const rtl::Ref<table::IVyxConte
 }
 
 void TfmMain::WdOrdersConditionUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  const QString code = ActiveWindowCode(browser);
-  EnableWhen(Sender, (IsOneOf(code, {"Orderbook", "OrderbookEQ"}) && browser->GetCurrent()) ||
-                         IsOneOf(code, {"Orders", "SecOrders"}));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, (IsOneOf(facts.Code, {"Orderbook", "OrderbookEQ"}) && facts.Current) ||
+                         IsOneOf(facts.Code, {"Orders", "SecOrders"}));
 }
 
 
+// The active display is the active browser: its context's code is the facts'.
 void TfmMain::NegdealWdOwnUpdate(QObject* Sender) {
-  rtl::Ref<table::IVyxContext> context = ActiveDisplayContext(*this);
-  const QString code = context ? context->GetCode() : QString();
+  const QString& code = ActiveWindowFacts(*this).Code;
   EnableWhen(Sender, IsOneOf(code, {"Negdeals", "SentNegdeals"}) ||
-                         (SenderName(Sender) == QLatin1String("NegdealWdCondition") &&
-                          IsOneOf(code, {"Negdealbook", "RepoNegdealbook"})));
+                         (IsOneOf(code, {"Negdealbook", "RepoNegdealbook"}) &&
+                          SenderName(Sender) == QLatin1String("NegdealWdCondition")));
 }
 
 void TfmMain::NegdealRejectConditionUpdate(QObject* Sender) {
-  EnableWhen(Sender, ActiveWindowCode(ActiveBrowser()) == QLatin1String("ReceivedNegdeals"));
+  EnableWhen(Sender, ActiveWindowFacts(*this).Code == QLatin1String("ReceivedNegdeals"));
 }
 
 // ---- Edits from the current row: withdrawn first, reopened by the completions ----
@@ -586,10 +583,9 @@ void TfmMain::ExtTradeCopyUpdate(QObject* Sender) {
 // read only in the securities' windows: other windows' rows have no
 // SECTYPE, and reading it there throws.
 void TfmMain::BktRepoNegdealFromToolbarUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  table::TVyxRecord* row = browser ? browser->GetCurrent() : nullptr;
-  EnableWhen(Sender, row && IsOneOf(ActiveWindowCode(browser), {"Secs", "Baskets"}) &&
-                         HasAnyOrderMethod(browser, omBktRepo) &&
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  table::TVyxRecord* row = facts.Current;
+  EnableWhen(Sender, row && IsOneOf(facts.Code, {"Secs", "Baskets"}) && facts.OffersAny(omBktRepo) &&
                          (CellIs(row, "SECTYPE", "G") || CellIs(row, "SECTYPE", "H")));
 }
 
@@ -631,29 +627,23 @@ void TfmMain::CopyOrderPrepare(QObject*, const rtl::Ref<table::IVyxContext>& Con
 }
 
 void TfmMain::EditOrderUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  const QString code = ActiveWindowCode(browser);
-  EnableWhen(Sender, SingleRowContext(browser) &&
-                         (code == QLatin1String("Orders") || code == QLatin1String("SecOrders")) &&
-                         HasAnyOrderMethod(browser, omOrders) && IsRowWithdrawable(browser->GetCurrent()));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.SingleRow() && IsOneOf(facts.Code, {"Orders", "SecOrders"}) &&
+                         facts.OffersAny(omOrders) && facts.CurrentWithdrawable);
 }
 
 // The status is read only in the deal windows: other windows' tables have
 // no STATUS column, and reading one there throws.
 void TfmMain::NegdealEditUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  const bool dealRow =
-      SingleRowContext(browser) && IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"});
-  const QString status =
-      dealRow ? rtl::VarToStr(browser->GetCurrent()->GetDataN(QStringLiteral("STATUS"))) : QString();
-  EnableWhen(Sender, dealRow && HasAnyOrderMethod(browser, kAnyNegdealMethods) && IsOneOf(status, {"E", "O", "T"}));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  const bool dealRow = facts.SingleRow() && IsOneOf(facts.Code, {"Negdeals", "SentNegdeals"});
+  const QString status = dealRow ? rtl::VarToStr(facts.Current->GetDataN(QStringLiteral("STATUS"))) : QString();
+  EnableWhen(Sender, dealRow && facts.OffersAny(kAnyNegdealMethods) && IsOneOf(status, {"E", "O", "T"}));
 }
 
 void TfmMain::NegdealbookAcceptUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  const QString code = ActiveWindowCode(browser);
-  EnableWhen(Sender, SingleRowContext(browser) &&
-                         (code == QLatin1String("Negdealbook") || code == QLatin1String("RepoNegdealbook")));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.SingleRow() && IsOneOf(facts.Code, {"Negdealbook", "RepoNegdealbook"}));
 }
 
 // Netting stops a member's trading for the rest of the session: an
@@ -1024,34 +1014,9 @@ void TfmMain::WdQuoteQBPrepare(QObject* Sender, const rtl::Ref<table::IVyxContex
 
 namespace {
 
-// The windows of the market-maker statistics module, whichever loaded it.
-bool IsMarketMakerWindow(const QString& Code) {
-  if (Code.isEmpty()) return false;
-  for (foundation::TDataModule* module : foundation::DataModules())
-    if (auto* stats = dynamic_cast<TmdlMMStats*>(module))
-      for (controls::TVyxContextAction* window : stats->Browsers())
-        if (window && window->Code() == Code) return true;
-  return false;
-}
-
 }  // namespace
 
-TBookWindowFacts TfmMain::BookWindowFacts() {
-  TBookWindowFacts facts;
-  table::IVyxDisplay* display = ActiveDisplay();
-  if (!display) return facts;
-  facts.Code = ActiveWindowCode(ActiveBrowser());
-  facts.MarketMaker = IsMarketMakerWindow(facts.Code);
-  const shell::TSecuritiesSources sources = SecuritiesSource(display);
-  facts.OneSecurityRow = sources.Contains(shell::ssFoundInVYX) && sources.Contains(shell::ssSingleRec);
-  marketdata::TZarelIface* iface = IvraManagerObject() ? IvraManagerObject()->Market() : nullptr;
-  marketdata::TSecurityArithmetic* math = iface ? iface->SecurityArithmetic() : nullptr;
-  facts.Methods = math ? math->GetBoardOrderMethods(display, 0) : 0;
-  auto* browser = dynamic_cast<table::IVyxBrowser*>(display);
-  facts.Browser = browser != nullptr;
-  if (browser) facts.QuoteBasisPrice = IsQuoteBasisPrice(FindSecurity(browser));
-  return facts;
-}
+TBookWindowFacts TfmMain::BookWindowFacts() { return ActiveWindowFacts(*this).Book; }
 
 const TBookEntries& TfmMain::BookEntries() {
   if (fBookEntriesFound) return fBookEntries;
@@ -1072,7 +1037,7 @@ const TBookEntries& TfmMain::BookEntries() {
 }
 
 void TfmMain::UpdateBook(TBookEntry Entry, QObject* Sender) {
-  UpdateBookEntry(Entry, qobject_cast<QAction*>(Sender), BookWindowFacts(), BookEntries());
+  UpdateBookEntry(Entry, qobject_cast<QAction*>(Sender), ActiveWindowFacts(*this).Book, BookEntries());
 }
 
 // The copy made under "OrderbookEQ" shares this handler and tells itself by
@@ -1096,20 +1061,17 @@ void TfmMain::AcceptPacketUpdate(QObject* Sender) {
   EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"ReceivedNegdeals", "ReceivedQuotes"}) && AnyRowSelected(browser));
 }
 void TfmMain::CcpRepoNegdealBuyUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"RepoQuotebook", "RepoNegdealbook"}) &&
-                         HasAnyOrderMethod(browser, omCcpRepoNegdeals));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, IsOneOf(facts.Code, {"RepoQuotebook", "RepoNegdealbook"}) && facts.OffersAny(omCcpRepoNegdeals));
 }
 void TfmMain::CcpRepoNegdealFromToolbarUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  table::TVyxRecord* security = browser ? FindSecurity(browser) : nullptr;
-  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Secs", "FoundSecurities", "Quotebook", "Negdealbook"}) &&
-                         security && (BoardOrderMethods(security) & omCcpRepoNegdeals));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, IsOneOf(facts.Code, {"Secs", "FoundSecurities", "Quotebook", "Negdealbook"}) && facts.Security &&
+                         (BoardOrderMethods(facts.Security) & omCcpRepoNegdeals));
 }
 void TfmMain::CcpRepoNegdealUsTradesUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender,
-             ActiveWindowCode(browser) == QLatin1String("USTrades") && HasAnyOrderMethod(browser, omCcpRepoNegdeals));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.Code == QLatin1String("USTrades") && facts.OffersAny(omCcpRepoNegdeals));
 }
 void TfmMain::ConfirmTradesUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
@@ -1134,64 +1096,59 @@ void TfmMain::FirmTrdAccUpdate(QObject* Sender) {
                          IsCounterpartyFirmRow(browser));
 }
 void TfmMain::NegdealAcceptUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  table::TVyxRecord* current = browser ? browser->GetCurrent() : nullptr;
-  EnableWhen(Sender, SingleRowContext(browser) && ActiveWindowCode(browser) == QLatin1String("ReceivedNegdeals") &&
-                         rtl::VarToStr(current->GetDataN(QStringLiteral("STATUS"))) == QLatin1String("O") &&
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.SingleRow() && facts.Code == QLatin1String("ReceivedNegdeals") &&
+                         rtl::VarToStr(facts.Current->GetDataN(QStringLiteral("STATUS"))) == QLatin1String("O") &&
                          CanAcceptNegdeal());
 }
 // A book whose own board takes RPS deals.
 void TfmMain::NegdealBuyUpdate(QObject* Sender) {
-  rtl::Ref<table::IVyxContext> context = ActiveDisplayContext(*this);
-  EnableWhen(Sender, context && IsOneOf(context->GetCode(), {"Quotebook", "Negdealbook"}) &&
-                         (BoardOrderMethods(context->GetParams()) & omNegdeals));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  rtl::Ref<table::IVyxContext> context =
+      IsOneOf(facts.Code, {"Quotebook", "Negdealbook"}) ? ActiveDisplayContext(*this) : nullptr;
+  EnableWhen(Sender, context && (BoardOrderMethods(context->GetParams()) & omNegdeals));
 }
 void TfmMain::NegdealCopyUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, SingleRowContext(browser) && IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"}) &&
-                         HasAnyOrderMethod(browser, kAnyNegdealMethods));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.SingleRow() && IsOneOf(facts.Code, {"Negdeals", "SentNegdeals"}) &&
+                         facts.OffersAny(kAnyNegdealMethods));
 }
 // One security of an RPS board; the swap entry only for a swap, the plain
 // one for anything else.
 void TfmMain::NegdealFromToolbarUpdate(QObject* Sender) {
-  table::IVyxDisplay* display = ActiveDisplay();
-  rtl::Ref<table::IVyxContext> context = display ? display->GetContext() : nullptr;
-  const bool swap = SenderName(Sender) == QLatin1String("SwapNegdealFromToolbar");
-  EnableWhen(Sender, context &&
-                         IsOneOf(context->GetCode(),
-                                 {"Secs", "FoundSecurities", "ReceivedQuotes", "FirmQuotes", "Quotebook", "Negdealbook"}) &&
-                         OneFoundSecurity(*this, display) && HasAnyOrderMethod(display, omNegdeals) &&
-                         swap == (GetInstrumentType(display) == kSwapInstrument));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  const bool window =
+      IsOneOf(facts.Code, {"Secs", "FoundSecurities", "ReceivedQuotes", "FirmQuotes", "Quotebook", "Negdealbook"}) &&
+      facts.Book.OneSecurityRow && facts.OffersAny(omNegdeals);
+  const bool swap = window && SenderName(Sender) == QLatin1String("SwapNegdealFromToolbar");
+  EnableWhen(Sender, window && swap == (GetInstrumentType(ActiveDisplay()) == kSwapInstrument));
 }
 void TfmMain::NegdealRejectPktUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, ActiveWindowCode(browser) == QLatin1String("ReceivedNegdeals") && SeveralRowsSelected(browser));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.Code == QLatin1String("ReceivedNegdeals") && facts.SeveralSelected());
 }
 // Only an own deal of the book is withdrawn from it.
 void TfmMain::NegdealWdNBUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Negdealbook", "RepoNegdealbook"}) &&
-                         IsOwnFirmRow(*this, browser->GetCurrent()));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender,
+             IsOneOf(facts.Code, {"Negdealbook", "RepoNegdealbook"}) && IsOwnFirmRow(*this, facts.Current));
 }
 void TfmMain::NegdealWdPktUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Negdeals", "SentNegdeals"}) && SeveralRowsSelected(browser));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, IsOneOf(facts.Code, {"Negdeals", "SentNegdeals"}) && facts.SeveralSelected());
 }
 void TfmMain::NegdealWdSentUpdate(QObject* Sender) {
-  rtl::Ref<table::IVyxContext> context = ActiveDisplayContext(*this);
-  const QString code = context ? context->GetCode() : QString();
+  const QString& code = ActiveWindowFacts(*this).Code;
   EnableWhen(Sender, SenderName(Sender) == QLatin1String("NegdealWdSent") ? IsOneOf(code, {"SentNegdeals", "Negdeals"})
                                                                           : code == QLatin1String("ReceivedNegdeals"));
 }
 // All deals of a security from its row, or one active own deal.
 void TfmMain::NegdealWdUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  const QString code = ActiveWindowCode(browser);
-  auto* display = dynamic_cast<table::IVyxDisplay*>(browser);
-  EnableWhen(Sender, display && OneFoundSecurity(*this, display) &&
-                         ((IsOneOf(code, {"Secs", "FoundSecurities", "Baskets"}) &&
-                           HasAnyOrderMethod(browser, kAnyNegdealMethods)) ||
-                          (IsOneOf(code, {"SentNegdeals", "Negdeals"}) && IsRowStatusWithdrawable(browser->GetCurrent()))));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.Book.OneSecurityRow &&
+                         ((IsOneOf(facts.Code, {"Secs", "FoundSecurities", "Baskets"}) &&
+                           facts.OffersAny(kAnyNegdealMethods)) ||
+                          (IsOneOf(facts.Code, {"SentNegdeals", "Negdeals"}) && IsRowStatusWithdrawable(facts.Current))));
 }
 void TfmMain::PercentPeriodsUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
@@ -1216,8 +1173,8 @@ void TfmMain::UserPermsUpdate(QObject* Sender) {
                          SingleRowContext(browser));
 }
 void TfmMain::WdOrdersPktUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, IsOneOf(ActiveWindowCode(browser), {"Orders", "SecOrders"}) && SeveralRowsSelected(browser));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, IsOneOf(facts.Code, {"Orders", "SecOrders"}) && facts.SeveralSelected());
 }
 void TfmMain::WdQuotePktUpdate(QObject* Sender) {
   table::IVyxBrowser* browser = ActiveBrowser();
@@ -1309,7 +1266,9 @@ namespace {
 
 // The code of the active window as table display or context.
 QString ActiveCode(TfmMain& Window) {
-  table::IVyxBrowser* browser = Window.ActiveBrowser();
+  const TActiveWindowFacts& facts = ActiveWindowFacts(Window);
+  if (facts.Browser && !facts.Code.isEmpty()) return facts.Code;
+  table::IVyxBrowser* browser = facts.Browser;
   table::IVyxDisplay* display = Window.ActiveDisplay();
   rtl::Ref<table::IVyxContext> context =
       browser ? browser->GetContext() : display ? display->GetContext() : nullptr;
@@ -1329,61 +1288,56 @@ QString RowText(table::TVyxRecord* Row, const char* Name) {
 }  // namespace
 
 void TfmMain::OrderBuyUpdate(QObject* Sender) {
-  const TBookWindowFacts facts = BookWindowFacts();
-  table::IVyxBrowser* browser = ActiveBrowser();
+  const TActiveWindowFacts& window = ActiveWindowFacts(*this);
+  const TBookWindowFacts& facts = window.Book;
   EnableWhen(Sender, IsOrderBook(facts.Code) ||
-                         (facts.MarketMaker && (facts.Methods & omOrders) &&
-                          !IsPrimarySecurity(browser ? FindSecurity(browser) : nullptr)));
+                         (facts.MarketMaker && (facts.Methods & omOrders) && !IsPrimarySecurity(window.Security)));
 }
 
 void TfmMain::OrderFromToolbarUpdate(QObject* Sender) {
-  const TBookWindowFacts facts = BookWindowFacts();
-  table::IVyxBrowser* browser = ActiveBrowser();
-  table::TVyxRecord* current = browser ? browser->GetCurrent() : nullptr;
+  const TActiveWindowFacts& active = ActiveWindowFacts(*this);
+  const TBookWindowFacts& facts = active.Book;
   // An auction's row offers its security only while the auction runs.
   const bool window = facts.MarketMaker || IsSecuritiesWindow(facts.Code) || IsOrderBook(facts.Code) ||
                       (IsOneOf(facts.Code, {"DPAuctions", "DPBondAuctions", "AuctStats"}) &&
-                       IsNotHNStatus(current, QStringLiteral("STATUS")));
+                       IsNotHNStatus(active.Current, QStringLiteral("STATUS")));
   EnableWhen(Sender, window && facts.OneSecurityRow && (facts.Methods & omOrders) &&
-                         !(facts.Methods & omCcpRepoOrders) &&
-                         !IsPrimarySecurity(browser ? FindSecurity(browser) : nullptr));
+                         !(facts.Methods & omCcpRepoOrders) && !IsPrimarySecurity(active.Security));
 }
 
 void TfmMain::WdOrdersUpdate(QObject* Sender) {
-  const TBookWindowFacts facts = BookWindowFacts();
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, facts.OneSecurityRow &&
-                         ((IsSecuritiesWindow(facts.Code) && (facts.Methods & omOrders)) ||
-                          (IsOrdersWindow(facts.Code) && browser && IsRowWithdrawable(browser->GetCurrent()))));
+  const TActiveWindowFacts& window = ActiveWindowFacts(*this);
+  const TBookWindowFacts& facts = window.Book;
+  EnableWhen(Sender, facts.OneSecurityRow && ((IsSecuritiesWindow(facts.Code) && (facts.Methods & omOrders)) ||
+                                              (IsOrdersWindow(facts.Code) && window.CurrentWithdrawable)));
 }
 
 // Only the book's own orders at the focused price can be withdrawn from it.
 void TfmMain::WdOrdersOBUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  table::TVyxRecord* current = browser ? browser->GetCurrent() : nullptr;
-  auto* window = dynamic_cast<windows::TfrBaseBrowse*>(browser);
-  table::TVyxColumn* mine = current ? current->Table()->Columns()->Find(QStringLiteral("MYORDERS")) : nullptr;
-  EnableWhen(Sender, current && IsOrderBook(ActiveWindowCode(browser)) && window && window->Grid() &&
-                         window->Grid()->hasFocus() && mine && !current->GetDataC(mine).IsNull());
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  table::TVyxRecord* current = facts.Current;
+  auto* window = current && IsOrderBook(facts.Code) ? dynamic_cast<windows::TfrBaseBrowse*>(facts.Browser) : nullptr;
+  table::TVyxColumn* mine = window ? current->Table()->Columns()->Find(QStringLiteral("MYORDERS")) : nullptr;
+  EnableWhen(Sender, window && window->Grid() && window->Grid()->hasFocus() && mine && !current->GetDataC(mine).IsNull());
 }
 
 void TfmMain::WdOrdersAllUpdate(QObject* Sender) { EnableWhen(Sender, IsOrdersWindow(ActiveCode(*this))); }
 
 void TfmMain::CopyOrderUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, SingleRowContext(browser) && IsOrdersWindow(ActiveWindowCode(browser)) &&
-                         HasAnyOrderMethod(browser, omOrders));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.SingleRow() && IsOrdersWindow(facts.Code) && facts.OffersAny(omOrders));
 }
 
 void TfmMain::SecOrdersUpdate(QObject* Sender) {
-  const TBookWindowFacts facts = BookWindowFacts();
+  const TBookWindowFacts& facts = ActiveWindowFacts(*this).Book;
   EnableWhen(Sender, IsOrderBook(facts.Code) ||
                          (facts.OneSecurityRow && (facts.MarketMaker || IsSecuritiesWindow(facts.Code)) &&
                           (facts.Methods & omOrders)));
 }
 
 void TfmMain::SecTradesUpdate(QObject* Sender) {
-  const TBookWindowFacts facts = BookWindowFacts();
+  const TActiveWindowFacts& active = ActiveWindowFacts(*this);
+  const TBookWindowFacts& facts = active.Book;
   const bool window =
       IsOrderBook(facts.Code) ||
       (facts.OneSecurityRow &&
@@ -1391,41 +1345,37 @@ void TfmMain::SecTradesUpdate(QObject* Sender) {
                                                   "ReceivedQuotes", "Quotes", "SentNegdeals", "ReceivedNegdeals",
                                                   "Negdeals"})));
   // A basket security is never traded itself.
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, window && !TRepoBasketManager::IsBasketSec(browser ? FindSecurity(browser) : nullptr));
+  EnableWhen(Sender, window && !TRepoBasketManager::IsBasketSec(active.Security));
 }
 
 void TfmMain::SettleCodesUpdate(QObject* Sender) {
-  const TBookWindowFacts facts = BookWindowFacts();
+  const TBookWindowFacts& facts = ActiveWindowFacts(*this).Book;
   EnableWhen(Sender, IsSecuritiesWindow(facts.Code) && facts.OneSecurityRow);
 }
 
 void TfmMain::FirmQuotesUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
+  table::IVyxBrowser* browser = ActiveWindowFacts(*this).Browser;
   EnableWhen(Sender, browser && (IsCounterpartyFirmSelected(browser) || IsCounterpartyFirmRow(browser)));
 }
 
 void TfmMain::FirmSecAccountPosAllUpdate(QObject* Sender) { FirmQuotesUpdate(Sender); }
 
 void TfmMain::SecAccountPosUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, browser && browser->GetCurrent() &&
-                         IsOneOf(ActiveWindowCode(browser), {"SecPos", "FirmSecPos", "RmHoldDetl", "FirmRmHoldDetl"}));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.Current && IsOneOf(facts.Code, {"SecPos", "FirmSecPos", "RmHoldDetl", "FirmRmHoldDetl"}));
 }
 
 void TfmMain::FirmSecAccountPosUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, browser && browser->GetCurrent() &&
-                         IsOneOf(ActiveWindowCode(browser), {"SecPos", "FirmSecPos", "RmHoldDetl", "FirmRmHoldDetl"}) &&
-                         (IsCounterpartyFirmSelected(browser) || IsCounterpartyFirmRow(browser)));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.Current && IsOneOf(facts.Code, {"SecPos", "FirmSecPos", "RmHoldDetl", "FirmRmHoldDetl"}) &&
+                         (IsCounterpartyFirmSelected(facts.Browser) || IsCounterpartyFirmRow(facts.Browser)));
 }
 
 // EditQuote and WdQuote: a quote still offered.
 void TfmMain::EditQuoteUpdate(QObject* Sender) {
-  table::IVyxBrowser* browser = ActiveBrowser();
-  EnableWhen(Sender, SingleRowContext(browser) && IsQuotesWindow(ActiveWindowCode(browser)) &&
-                         HasAnyOrderMethod(browser, omQuotes | omExtRepoQuotes) &&
-                         RowText(browser->GetCurrent(), "STATUS") == QLatin1String("O"));
+  const TActiveWindowFacts& facts = ActiveWindowFacts(*this);
+  EnableWhen(Sender, facts.SingleRow() && IsQuotesWindow(facts.Code) && facts.OffersAny(omQuotes | omExtRepoQuotes) &&
+                         RowText(facts.Current, "STATUS") == QLatin1String("O"));
 }
 
 // WdQuotesCondition, WdOwnQuotes, WdAllQuotes; the condition also from the quote books.

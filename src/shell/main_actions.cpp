@@ -705,11 +705,7 @@ void BindGroupItems(const QByteArray& Document, QObject* Owner, const TFindCatal
   }
 }
 
-QAction* FindMainAction(const foundation::TActionList& List, const QString& Name) {
-  for (QAction* action : List.Actions())
-    if (action != nullptr && action->objectName() == Name) return action;
-  return nullptr;
-}
+QAction* FindMainAction(const foundation::TActionList& List, const QString& Name) { return List.Find(Name); }
 
 void BuildMainMenu(const QByteArray& Document, QMenuBar& Bar, const foundation::TActionList& List,
                    const TMakeToggle& MakeToggle, const TFindCatalogueAction& Find) {

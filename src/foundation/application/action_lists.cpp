@@ -1,13 +1,31 @@
 #include "foundation/application/action_lists.h"
 
+#include <algorithm>
+
 namespace foundation {
 
 void TActionList::Add(QAction* Action) {
-  if (Action && !Actions().contains(Action)) fActions.append(Action);
+  if (!Action || Actions().contains(Action)) return;
+  fActions.append(Action);
+  ForgetIndex();
+  connect(Action, &QObject::objectNameChanged, this, &TActionList::ForgetIndex);
+  connect(Action, &QObject::destroyed, this, &TActionList::ForgetIndex);
 }
 
 void TActionList::Remove(QAction* Action) {
   fActions.removeIf([Action](const QPointer<QAction>& Item) { return Item.isNull() || Item.data() == Action; });
+  if (Action) disconnect(Action, nullptr, this, nullptr);
+  ForgetIndex();
+}
+
+QAction* TActionList::Find(const QString& Name) const {
+  if (!fIndexValid) {
+    fIndex.clear();
+    for (const QPointer<QAction>& item : fActions)
+      if (item && !fIndex.contains(item->objectName())) fIndex.insert(item->objectName(), item.data());
+    fIndexValid = true;
+  }
+  return fIndex.value(Name, nullptr);
 }
 
 QList<QAction*> TActionList::Actions() const {
@@ -18,11 +36,16 @@ QList<QAction*> TActionList::Actions() const {
   return result;
 }
 
-int TActionList::Count() const { return int(Actions().size()); }
+int TActionList::Count() const {
+  return int(std::count_if(fActions.cbegin(), fActions.cend(),
+                           [](const QPointer<QAction>& Item) { return !Item.isNull(); }));
+}
 
 QAction* TActionList::Action(int Index) const {
-  const QList<QAction*> actions = Actions();
-  return Index >= 0 && Index < actions.size() ? actions[Index] : nullptr;
+  if (Index < 0) return nullptr;
+  for (const QPointer<QAction>& item : fActions)
+    if (item && Index-- == 0) return item.data();
+  return nullptr;
 }
 
 bool TActionList::UpdateAction(QAction* Action) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 
 namespace foundation {
@@ -29,6 +31,9 @@ public:
   int Count() const;
   QAction* Action(int Index) const;
   QList<QAction*> Actions() const;
+  // The first live action of the list named Name; nullptr without one. Read
+  // by name on every idle pass, so kept in an index that follows the names.
+  QAction* Find(const QString& Name) const;
 
   // Runs OnUpdate for one action; true when it handled the action.
   bool UpdateAction(QAction* Action);
@@ -36,7 +41,13 @@ public:
   TUpdateEvent OnUpdate;
 
 private:
+  void ForgetIndex() { fIndexValid = false; }
+
   QList<QPointer<QAction>> fActions;
+  // Name to the first action of that name; rebuilt on the first lookup after
+  // an action came, went or was renamed.
+  mutable QHash<QString, QAction*> fIndex;
+  mutable bool fIndexValid = false;
 };
 
 // The main window's list of action lists; the lists are borrowed, and a list
