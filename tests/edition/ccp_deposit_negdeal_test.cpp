@@ -307,6 +307,9 @@ TEST_F(CcpDepositNegdeal, WhatTheDialogOffers) {
   }
   {
     SCOPED_TRACE("no same-day code");
+    // A deposit the exchange also lists with a same-day term.
+    dialog->frmSec->lcSec->SetKeyValue(S("SIMDPT"));
+    zyntest::WaitUntil([dialog] { return Keys(dialog->frmSettleCode->lcSettleCode, "SETTLECODE").contains(S("Y0")); });
     const QStringList codes = Keys(dialog->frmSettleCode->lcSettleCode, "SETTLECODE");
     EXPECT_TRUE(codes.contains(S("Y0"))) << codes.join(u' ').toStdString();
     EXPECT_FALSE(codes.contains(S("T0"))) << codes.join(u' ').toStdString();
