@@ -18,6 +18,7 @@
 #include "controls/actions/context_action.h"
 #include "edition/edition_main.h"
 #include "edition/edition_settings.h"
+#include "call_log_fields.h"
 #include "edition/edition_texts.h"
 #include "edition/recording_dialog.h"
 #include "edition/wd_packets.h"
@@ -39,17 +40,6 @@ namespace edition::handler_gaps_test {
 namespace {
 
 using ::edition::test::S;
-
-// The parameter strings of every call of Transaction in the library's log, in order.
-QStringList CallsOf(zyntest::SimLibrary& Sim, const char* Transaction) {
-  QStringList calls;
-  const QString prefix = S(Transaction) + u' ';
-  for (const QString& line : Sim.CallLog().split(u'\n')) {
-    const QString args = line.section(u'\t', 3, 3);
-    if (args.startsWith(prefix) || args == prefix.trimmed()) calls << args.mid(prefix.size());
-  }
-  return calls;
-}
 
 class HandlerGaps : public EditionWindowTest {
 protected:
@@ -309,8 +299,8 @@ TEST_F(AdminTradeConfirmation, OneFirmsTradesGoForItsUserAndTwoFirmsAreRefused) 
     SCOPED_TRACE(c.Name);
     table::TVyxGridBookmarks selection(nullptr);
     for (int row : c.Rows) selection.Append(trades->Records()->GetRecord(row));
-    const qsizetype before = CallsOf(fKit.Sim(), "OPR_CONFIRM_REPORT").size();
-    const qsizetype plainBefore = CallsOf(fKit.Sim(), "CONFIRM_REPORT").size();
+    const qsizetype before = test::SentParams(fKit.Sim().CallLog(), "OPR_CONFIRM_REPORT").size();
+    const qsizetype plainBefore = test::SentParams(fKit.Sim().CallLog(), "CONFIRM_REPORT").size();
     QStringList asked;
     txtest::ModalScript script{c.Refusal ? forms::mrClose : forms::mrYes, forms::mrClose};
     script.Inspect = [&asked](QDialog* Shown) {
@@ -319,9 +309,9 @@ TEST_F(AdminTradeConfirmation, OneFirmsTradesGoForItsUserAndTwoFirmsAreRefused) 
     };
     table::TVyxParams params;
     ConfirmSelectedTrades(Main(), &params, &selection);
-    if (!c.Refusal) zyntest::WaitUntil([&] { return CallsOf(fKit.Sim(), "OPR_CONFIRM_REPORT").size() > before; });
-    const QStringList sent = CallsOf(fKit.Sim(), "OPR_CONFIRM_REPORT").mid(before);
-    EXPECT_EQ(CallsOf(fKit.Sim(), "CONFIRM_REPORT").size(), plainBefore);
+    if (!c.Refusal) zyntest::WaitUntil([&] { return test::SentParams(fKit.Sim().CallLog(), "OPR_CONFIRM_REPORT").size() > before; });
+    const QStringList sent = test::SentParams(fKit.Sim().CallLog(), "OPR_CONFIRM_REPORT").mid(before);
+    EXPECT_EQ(test::SentParams(fKit.Sim().CallLog(), "CONFIRM_REPORT").size(), plainBefore);
     if (c.Refusal) {
       ASSERT_EQ(script.Shown.size(), 1u) << sent.join(u'|').toStdString() << " asked " << asked.join(u'|').toStdString();
       EXPECT_EQ(script.Shown[0].Text, S(c.Refusal));
