@@ -5,6 +5,7 @@
 // the session. The switch "selftest" runs the start-up and ends quietly.
 #include "connection/dialogs/session_prompt_dialogs.h"
 #include "edition/edition_main.h"
+#include "edition/edition_settings.h"
 #include "edition/edition_startup.h"
 #include "edition/inaccurate_bond.h"
 #include "edition/kv_formatters.h"
@@ -40,7 +41,9 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QString::fromLatin1(edition::kApplicationTitle));
   QLocale::setDefault(QLocale::system());
   table::InitByteOrderTables();
-  shell::InstallProgramSettings();
+  // The edition's own settings manager: its profile carries the options the
+  // edition's handlers and dialogs read.
+  edition::InstallEditionSettings();
   // The main window's base document comes first: the edition's documents
   // are merged into it.
   marketdata::RegisterBaseConfiguration();

@@ -13,6 +13,18 @@
 
 namespace edition::test {
 
+// The parameter string of every call of Transaction in CallLog, oldest first
+// (trailing blanks may be cut in the log).
+inline QStringList SentParams(const QString& CallLog, const char* Transaction) {
+  QStringList calls;
+  const QString prefix = QString::fromLatin1(Transaction) + u' ';
+  for (const QString& line : CallLog.split(u'\n')) {
+    const QString args = line.section(u'\t', 3, 3);
+    if (args.startsWith(prefix) || args == prefix.trimmed()) calls << args.mid(prefix.size());
+  }
+  return calls;
+}
+
 // A transaction's fields in the order of its parameter string, with their widths.
 using TFieldLayout = std::vector<std::pair<const char*, int>>;
 

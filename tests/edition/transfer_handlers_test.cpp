@@ -16,6 +16,7 @@
 #include "connection/logon_test_setup.h"
 #include "connection/session/facade.h"
 #include "controls/actions/contexts.h"
+#include "call_log_fields.h"
 #include "edition/edition_texts.h"
 #include "edition/recording_dialog.h"
 #include "edition/transfer_handlers.h"
@@ -93,13 +94,7 @@ TEST(TransferSecurity, TheFirstBoardTakingTransfersInTheTablesOrder) {
 
 // The parameter strings of every call of Transaction in the library's log, in order.
 QStringList CallsOf(zyntest::SimLibrary& Sim, const char* Transaction) {
-  QStringList calls;
-  const QString prefix = S(Transaction) + u' ';
-  for (const QString& line : Sim.CallLog().split(u'\n')) {
-    const QString args = line.section(u'\t', 3, 3);
-    if (args.startsWith(prefix) || args == prefix.trimmed()) calls << args.mid(prefix.size());
-  }
-  return calls;
+  return test::SentParams(Sim.CallLog(), Transaction);
 }
 
 class TransferHandlers : public EditionWindowTest {
