@@ -83,13 +83,6 @@ const TQuoteText kTexts[] = {
 
 }  // namespace
 
-const QStringList& QuoteBoards() {
-  static const QStringList boards = {QText("PSEO"), QText("PSEU"), QText("PSOB"), QText("PSYO"), QText("PTOB"),
-                                     QText("PTOD"), QText("PTOE"), QText("PTOY"), QText("OCBR"), QText("OCBU"),
-                                     QText("OCBY"), QText("OCAR"), QText("OCAY"), QText("OCAU")};
-  return boards;
-}
-
 // ---- Creation ----
 
 TmdlQuotes::TmdlQuotes(QObject* Owner) : TmdlBasePlugin(Owner) {
@@ -261,8 +254,8 @@ void TmdlQuotes::BuildMenus(const QByteArray& Document) {
 void TmdlQuotes::Register() {
   if (fRegistered) return;
   fRegistered = true;
-  // The list firms' window class is the list editor's (registered with the
-  // child-window factory by its own file under the code "QuoteCpListFirms").
+  // The list firms' window class is registered by WireQuotesModule, with the
+  // deposit module's windows, under the code "QuoteCpListFirms".
   transactions::RegisterNonModalDialogs({QText("TdlgTransQuoteQuote"), QText("TdlgTransRfqRequest"),
                                          QText("TdlgTransRfqCcpRepo"), QText("TdlgTransRfqExtRepo"),
                                          QText("TdlgTransRfqCcpDeposit"), QText("TdlgTransRfqCcpDepositWd"),
@@ -452,18 +445,9 @@ shell::TfmBaseMain* TmdlQuotes::MainWindow() const { return dynamic_cast<shell::
 
 table::TVyxParam* TmdlQuotes::FilterOutQuoteBoards(table::TVyxParams* Params, const QString& ParamName,
                                                    table::TVyxRelation Relation) {
-  Params->BeginUpdate();
-  const rtl::ScopeGuard end([Params] { Params->EndUpdate(); });
-  table::TVyxParam* param = Params->Need(ParamName);
-  param->SetRelation(Relation);
-  for (const QString& board : QuoteBoards()) param->Items()->Add()->SetValue(rtl::Variant(board));
-  return param;
+  return quotes::FilterOutQuoteBoards(Params, ParamName, Relation);
 }
 
-bool TmdlQuotes::IsQuoteBoard(const QString& BoardID) {
-  table::TVyxParams params;
-  table::TVyxParam* boards = FilterOutQuoteBoards(&params, QText("SECBOARD"), table::prEQ);
-  return boards->Match(rtl::Variant(BoardID));
-}
+bool TmdlQuotes::IsQuoteBoard(const QString& BoardID) { return quotes::IsQuoteBoard(BoardID); }
 
 }  // namespace quotes

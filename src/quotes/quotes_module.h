@@ -19,6 +19,7 @@
 #include "controls/grid/grid_types.h"
 #include "foundation/rights/access_manager.h"
 #include "quotes/deposit_module.h"
+#include "quotes/quote_boards.h"
 #include "rtl/variant.h"
 #include "transactions/packet_kinds.h"
 #include "transactions/transaction_dialog.h"
@@ -79,11 +80,14 @@ void SetRfqAcceptOwner(TAcceptOwner Owner);
 void SetQuotePacketFrame(transactions::TOrderPacketFrameClass Frame);
 void SetRfqPacketFrame(transactions::TOrderPacketFrameClass Frame);
 
+// Sets the accept owners and packet frames above to the quote and RFQ hosts
+// and frames, and registers the list firms' window class; once per run
+// (RegisterQuoteDialogs calls it).
+void WireQuotesModule();
+
 // The module's default sheet: named after the class, not the module's name.
 inline constexpr const char* kQuotesLayout = "Quotes_sheet_layout";
 
-// The fourteen boards of quotes and RFQs, in their order.
-const QStringList& QuoteBoards();
 
 class TmdlQuotes : public TmdlBasePlugin, public foundation::IExtAccessManager {
   Q_OBJECT

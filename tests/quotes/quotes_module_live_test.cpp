@@ -6,6 +6,7 @@
 // another firm raises its signal while it is active and drops it when it is
 // withdrawn. One logon walks the steps: each costs seconds under the sanitizers.
 #include <QCoreApplication>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
