@@ -27,6 +27,7 @@
 #include "quotes/rfq_dialogs.h"
 #include "quotes/rfq_params_frame.h"
 #include "rtl/scope_guard.h"
+#include "quotes_live_fixture.h"
 #include "quotes_test_context.h"
 #include "shell/connect_params.h"
 #include "shell/main_window.h"
@@ -52,46 +53,20 @@ public:
   QString DefaultTransName() override { return Q("aux:QUOTE_NEGDEAL"); }
 };
 
-class QuotesProgramOnTheSimulator : public ::testing::Test {
+class QuotesProgramOnTheSimulator : public test::QuotesLiveFixture {
 protected:
   void SetUp() override {
-    EnsureFormsApplication();
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastProd(Q("HB"), Q("10.61.0.255"));
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastTest(Q("HB"), Q("10.61.0.255"));
     // What the program's start-up registers, the wiring included.
     RegisterQuoteDialogs();
     RegisterRfqDialogs();
-    fDeposit = std::make_unique<TmdlDeposit>();
-    fDeposit->CompleteCreation();
-    fKit.Start();
-    ASSERT_NE(fDeposit->Client(), nullptr);
-    foundation::THBConnection profile;
-    for (const shell::TClientOverrides& client : shell::BuildClientOverrides(profile, false, QString(), {"AUX"}))
-      for (const shell::TConnectParamOverride& p : client.Params)
-        fDeposit->Client()->RegisterConnectParam(p.Name, p.Value, false);
+    QuotesLiveFixture::SetUp();
   }
   void TearDown() override {
     for (forms::TZarelForm* form : forms::Forms())
       if (qobject_cast<transactions::TdlgBaseTransaction*>(form)) delete form;
-    fKit.Finish();
-    fDeposit.reset();
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastProd(Q("HB"), QString());
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastTest(Q("HB"), QString());
-  }
-  bool TickUntil(const std::function<bool()>& Done) {
-    return zyntest::WaitUntil([&] {
-      if (Done()) return true;
-      fKit.Window->UpdateTimer->stop();
-      fKit.Window->SessionTimer(++fTicks);
-      QCoreApplication::processEvents();
-      return Done();
-    });
+    QuotesLiveFixture::TearDown();
   }
   std::string Reports() const { return fKit.Reports.join(u'\n').toStdString(); }
-  table::TVyxTable* Aux(const char* Name) const {
-    return fDeposit->Store() ? fDeposit->Store()->Tables()->FindTable(Q(Name)) : nullptr;
-  }
-  table::TVyxTable* Main(const char* Name) const { return fKit.Window->MainStore()->Tables()->FindTable(Q(Name)); }
   // The row of a table whose field holds the value, or none.
   static table::TVyxRecord* RowWhere(table::TVyxTable* Table, const char* Field, const QString& Value) {
     for (int i = 0; Table && i < Table->Records()->Count(); ++i) {
@@ -129,9 +104,6 @@ protected:
     return lines;
   }
 
-  std::unique_ptr<TmdlDeposit> fDeposit;
-  mwtest::MainWindowKit fKit;
-  int fTicks = 0;
 };
 
 TEST_F(QuotesProgramOnTheSimulator, QuotesAndRequestsGoThroughTheirDialogsAndAnAcceptedQuoteLinksTheDeal) {
