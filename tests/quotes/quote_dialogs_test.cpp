@@ -227,7 +227,7 @@ TEST(QuotePacketFrames, AQuotesAddresseeAndARequestsOptionsMayStayEmpty) {
 
 // ---- In the running program ----
 
-class QuotesOnTheSimulator : public ::testing::Test {
+class QuoteDialogsOnTheSimulator : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureFormsApplication();
@@ -277,7 +277,7 @@ QString QuoteParamOf(const QStringList& Params, const char* Name) {
   return QT("<none>");
 }
 
-TEST_F(QuotesOnTheSimulator, AQuoteFromTheDialogIsEnteredAndItsWithdrawalAnswersWithItsFields) {
+TEST_F(QuoteDialogsOnTheSimulator, AQuoteFromTheDialogIsEnteredAndItsWithdrawalAnswersWithItsFields) {
   foundation::THBConnection profile;
   for (const shell::TClientOverrides& client : shell::BuildClientOverrides(profile, false, QString(), {"AUX"}))
     for (const shell::TConnectParamOverride& p : client.Params)
