@@ -22,6 +22,7 @@
 #include "quotes/deposit_module.h"
 #include "quotes/quote_accept_host.h"
 #include "quotes/cplist_editor.h"
+#include "quotes/cplist_firms_browse.h"
 #include "quotes/quote_dialog.h"
 #include "quotes/quotes_module.h"
 #include "quotes/rfq_dialogs.h"
@@ -109,6 +110,10 @@ protected:
 TEST_F(QuotesProgramOnTheSimulator, QuotesAndRequestsGoThroughTheirDialogsAndAnAcceptedQuoteLinksTheDeal) {
   TmdlQuotes* quotes = fDeposit->Quotes();
   ASSERT_NE(quotes, nullptr);
+  // The list firms' window opens as its own class, the others as the plain table window.
+  const windows::TBaseChildClass listFirms = windows::ClassOf<TfrQuoteCpListFirmsBrowse>();
+  EXPECT_EQ(listFirms->GetChildClass(Q("QuoteCpListFirms")), listFirms);
+  EXPECT_NE(listFirms->GetChildClass(Q("QuoteCpLists")), listFirms);
   // Errors the sessions tell are kept, so a failure shows them.
   txtest::RecordingPrompts prompts;
   connection::TScopedConnectionPrompts install(&prompts);
