@@ -14,6 +14,7 @@
 #include "quotes/cplist_editor.h"
 #include "quotes/quote_boards.h"
 #include "quotes/quote_packet_frames.h"
+#include "quotes/quotes_module.h"
 #include "table/params.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -223,6 +224,7 @@ void RegisterQuoteDialogs() {
   transactions::RegisterNonModalDialogs({QLatin1String(kQuoteDialogClass)});
   RegisterCpListEditor();
   RegisterQuotePacketDialogs();
+  WireQuotesModule();
 }
 
 }  // namespace quotes

@@ -256,8 +256,8 @@ void TmdlQuotes::BuildMenus(const QByteArray& Document) {
 void TmdlQuotes::Register() {
   if (fRegistered) return;
   fRegistered = true;
-  // The list firms' window class is the list editor's (registered with the
-  // child-window factory by its own file under the code "QuoteCpListFirms").
+  // The list firms' window class is registered by WireQuotesModule, with the
+  // deposit module's windows, under the code "QuoteCpListFirms".
   transactions::RegisterNonModalDialogs({QText("TdlgTransQuoteQuote"), QText("TdlgTransRfqRequest"),
                                          QText("TdlgTransRfqCcpRepo"), QText("TdlgTransRfqExtRepo"),
                                          QText("TdlgTransRfqCcpDeposit"), QText("TdlgTransRfqCcpDepositWd"),

@@ -80,6 +80,11 @@ void SetRfqAcceptOwner(TAcceptOwner Owner);
 void SetQuotePacketFrame(transactions::TOrderPacketFrameClass Frame);
 void SetRfqPacketFrame(transactions::TOrderPacketFrameClass Frame);
 
+// Sets the accept owners and packet frames above to the quote and RFQ hosts
+// and frames, and registers the list firms' window class; once per run
+// (RegisterQuoteDialogs calls it).
+void WireQuotesModule();
+
 // The module's default sheet: named after the class, not the module's name.
 inline constexpr const char* kQuotesLayout = "Quotes_sheet_layout";
 

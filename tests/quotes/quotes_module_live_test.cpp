@@ -18,6 +18,7 @@
 #include "foundation/settings/connection_profiles.h"
 #include "quotes/deposit_module.h"
 #include "quotes/quotes_module.h"
+#include "quotes_live_fixture.h"
 #include "quotes_test_context.h"
 #include "shell/connect_params.h"
 #include "shell/main_window_test_kit.h"
@@ -37,39 +38,8 @@ QString L(const char* Text) { return QString::fromLatin1(Text); }
 
 using test::TParamsContext;
 
-class QuotesOnTheSimulator : public ::testing::Test {
+class QuotesOnTheSimulator : public test::QuotesLiveFixture {
 protected:
-  void SetUp() override {
-    EnsureFormsApplication();
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastProd(L("HB"), L("10.61.0.255"));
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastTest(L("HB"), L("10.61.0.255"));
-    fDeposit = std::make_unique<TmdlDeposit>();
-    fDeposit->CompleteCreation();
-    fKit.Start();
-    ASSERT_NE(fDeposit->Client(), nullptr);
-    foundation::THBConnection profile;
-    for (const shell::TClientOverrides& client : shell::BuildClientOverrides(profile, false, QString(), {"AUX"}))
-      for (const shell::TConnectParamOverride& p : client.Params)
-        fDeposit->Client()->RegisterConnectParam(p.Name, p.Value, false);
-  }
-  void TearDown() override {
-    fKit.Finish();
-    fDeposit.reset();
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastProd(L("HB"), QString());
-    foundation::QuvoBroadcastManager().SetDefaultBroadcastTest(L("HB"), QString());
-  }
-  bool TickUntil(const std::function<bool()>& Done) {
-    return zyntest::WaitUntil([&] {
-      if (Done()) return true;
-      fKit.Window->UpdateTimer->stop();
-      fKit.Window->SessionTimer(++fTicks);
-      QCoreApplication::processEvents();
-      return Done();
-    });
-  }
-  table::TVyxTable* Aux(const char* Name) const {
-    return fDeposit->Store() ? fDeposit->Store()->Tables()->FindTable(L(Name)) : nullptr;
-  }
   // Rows of a table with the type and status.
   int Count(const char* Table, const char* Type, const char* Status) const {
     table::TVyxTable* table = Aux(Table);
@@ -88,10 +58,6 @@ protected:
     windows::TSignalItem* item = manager && action ? manager->FindItem(action) : nullptr;
     return item ? item->CurrentActive.Count() : -1;
   }
-
-  std::unique_ptr<TmdlDeposit> fDeposit;
-  mwtest::MainWindowKit fKit;
-  int fTicks = 0;
 };
 
 TEST_F(QuotesOnTheSimulator, EditFirstWithdrawsThenWithdrawAllAndTheSignalOfAReceivedQuote) {

@@ -266,7 +266,11 @@ void TIvraManager::Execute(const QString& ATransName, const table::TVyxParams* A
                            const TZarelJobDoneEvent& AOnDone, int64_t AUserRef, TZarelJobFlags aFlags,
                            TZynClient* AClient) {
   const TRoute route = Resolve(ATransName);
-  route.Session->Executor()->Execute(ExecutorName(route, ATransName), AParams, AOnDone, AUserRef, aFlags, AClient);
+  // A session with an executor of its own sends on its own client: the
+  // principal client a caller names would look the name up on the trading
+  // system's market, where the auxiliary transactions are not.
+  TZynClient* client = route.Session->Executor() == fExecutor.get() ? AClient : nullptr;
+  route.Session->Executor()->Execute(ExecutorName(route, ATransName), AParams, AOnDone, AUserRef, aFlags, client);
 }
 
 void TIvraManager::ClearTableForParams(table::TVyxTable* aTable, const table::TVyxParams* aParams) {
