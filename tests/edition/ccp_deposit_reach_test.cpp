@@ -124,6 +124,14 @@ protected:
       ADD_FAILURE() << other.ClassName.toStdString() << ": " << other.Text.toStdString();
     return seen;
   }
+  // The dialog as the main window opened it, for the documentation's pictures.
+  static void Picture(QWidget* Dialog, const char* Name) {
+    if (qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) return;
+    const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
+    QDir().mkpath(pictures);
+    QApplication::processEvents();
+    Dialog->grab().save(pictures + u'/' + QString::fromLatin1(Name));
+  }
   static void Type(controls::TZarelNumberEdit* Edit, const char* Text) {
     Edit->setText(S(Text));
     if (Edit->OnChangeTracking) Edit->OnChangeTracking(Edit);
@@ -208,6 +216,7 @@ TEST_F(CcpDepositReach, TheOrderEntryOnADepositBoardOpensTheDepositOrder) {
           Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0008002"));
           Type(Dialog->frmRate->edPrice, "7.25");
           Type(Dialog->frmQty->edQty, Quantity);
+          Picture(Dialog, "ccp_deposit_order.png");
           sent = Send(Dialog, "CCP_REPO_ORDER", kOrderLayout);
         });
     EXPECT_EQ(shown, 1);
@@ -238,6 +247,7 @@ TEST_F(CcpDepositReach, TheDealEntryOnADepositBoardOpensTheDepositDeal) {
         Dialog->frmRepo2->lcTerm->SetKeyValue(S("7"));
         Type(Dialog->frmRepo2->edRate, "7.5");
         Type(Dialog->frmQty->edQty, "100");
+        Picture(Dialog, "ccp_deposit_negdeal.png");
         sent = Send(Dialog, "CCP_REPO_NEGDEAL", kDealLayout);
       });
   EXPECT_EQ(shown, 1);
