@@ -101,7 +101,11 @@ Outcome EnterCcpRepoDeal(TransContext& Ctx, const TransParams& P, DealKind Kind)
   put("PRICE", P.Text("REPORATE"));
   put("QUANTITY", lots ? P.Text("QUANTITY") : "0");
   put("BALANCE", accepted.empty() && lots ? P.Text("QUANTITY") : "0");
-  put("REPOVALUE", P.Text("REPOORDERVALUE"));
+  // The value comes as the wire writes it (implied decimals, zero-padded);
+  // the row holds it as the description reads it.
+  const int valueField = P.Def().InputIndex("REPOORDERVALUE");
+  if (valueField >= 0)
+    put("REPOVALUE", DecodeFieldValue(P.Def().Input[size_t(valueField)], P.Text("REPOORDERVALUE"), 2).value_or(""));
   Ctx.M.Insert(deals, std::move(values));
   if (!accepted.empty()) {
     // The deal answered is done; its row index is unchanged by the insert.

@@ -61,6 +61,10 @@ public:
   explicit TdlgTransCcpDepositNegdeal(const transactions::TTransactionDialogArgs& Args);
   ~TdlgTransCcpDepositNegdeal() override;
 
+  // The deposit boards are chosen by their own market: the market of the
+  // sheet the dialog is opened from (an equities one) would filter them all away.
+  table::TVyxMarketType GetMarketType() const override { return table::mktAnything; }
+
   // Whether the main window may offer the deal.
   static bool Available() { return true; }
 

@@ -65,6 +65,10 @@ public:
   explicit TdlgTransCcpDepositOrder(const transactions::TTransactionDialogArgs& Args);
   ~TdlgTransCcpDepositOrder() override;
 
+  // The deposit boards are chosen by their own market: the market of the
+  // sheet the dialog is opened from (an equities one) would filter them all away.
+  table::TVyxMarketType GetMarketType() const override { return table::mktAnything; }
+
   elements::TfrmTransElemSecSettlA* frmSec;
   QGroupBox* Repo1;
   TfrmTransElemQtyC* frmQty;

@@ -105,6 +105,8 @@ TEST_F(CcpDeposits, DepositDealsTakeOnlyDepositSettleCodes) {
   ASSERT_EQ(placed.Code, 0) << placed.Text;
   EXPECT_EQ(Field("NEGDEALS", "DEALNO", Reply(placed, "DEALNO"), "STATUS"), "O");
   EXPECT_EQ(Field("NEGDEALS", "DEALNO", Reply(placed, "DEALNO"), "SETTLECODE"), "Y2");
+  // The deal holds its value as the table reads it, not the padded wire text.
+  EXPECT_EQ(Field("NEGDEALS", "DEALNO", Reply(placed, "DEALNO"), "REPOVALUE"), "500000.00");
   const Outcome refused = deal("T0");
   EXPECT_NE(refused.Code, 0);
   EXPECT_NE(refused.Text.find("is not a deposit settle code"), std::string::npos) << refused.Text;
