@@ -49,4 +49,24 @@ inline QStringList SentFields(const QString& CallLog, const char* Transaction, c
   return sent;
 }
 
+// CCP_REPO_ORDER and CCP_REPO_NEGDEAL as the market's layers describe them.
+inline const TFieldLayout& CcpRepoOrderLayout() {
+  static const TFieldLayout layout = {
+      {"SECBOARD", 4},      {"SECCODE", 12},   {"LSECCODE", 12},         {"TRDACCFIRMID", 12}, {"ACCOUNT", 12},
+      {"BUYSELL", 1},       {"MKTLIMIT", 1},   {"ORDERVALUE", 16},       {"QUANTITY", 10},     {"VISIBILITYFACTOR", 6},
+      {"PRICE", 9},         {"CLIENTCODE", 12}, {"BROKERREF", 20},       {"ACTIVATIONTIME", 6}, {"SPLITFLAG", 1},
+      {"IMMCANCEL", 1},     {"PRICEYIELDENTERTYPE", 1}, {"MMORDER", 1},  {"CCPTRADETYPE", 1},  {"RMCHECKFLAGS", 12},
+      {"STARTDISCOUNT", 6}, {"REPOORDERVALUEHINT", 16}};
+  return layout;
+}
+inline const TFieldLayout& CcpRepoNegdealLayout() {
+  static const TFieldLayout layout = {
+      {"ACCEPTEDORDERNO", 12}, {"SECBOARD", 4},    {"SECCODE", 12},   {"TRDACCFIRMID", 12}, {"ACCOUNT", 12},
+      {"BUYSELL", 1},          {"CPFIRMID", 12},   {"REPOORDERVALUE", 16}, {"QUANTITY", 12}, {"STARTDISCOUNT", 8},
+      {"CLIENTCODE", 12},      {"BROKERREF", 20},  {"MATCHREF", 10},  {"SETTLECODE", 12},   {"REPOTERM", 5},
+      {"ISOPENREPO", 1},       {"OPENREPOEVERGREENTERM", 5}, {"REPORATE", 10}, {"BENCHMARK", 4},
+      {"PERCENTPERIOD", 5},    {"CCPTRADETYPE", 1}, {"ACCEPTEDQUOTENO", 12}};
+  return layout;
+}
+
 }  // namespace edition::test

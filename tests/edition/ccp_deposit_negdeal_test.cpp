@@ -59,15 +59,7 @@ using TLayout = test::TFieldLayout;
 using Values = std::vector<std::pair<const char*, const char*>>;
 
 // CCP_REPO_NEGDEAL as the market describes it.
-const TLayout& DealLayout() {
-  static const TLayout layout = {
-      {"ACCEPTEDORDERNO", 12}, {"SECBOARD", 4},    {"SECCODE", 12},   {"TRDACCFIRMID", 12}, {"ACCOUNT", 12},
-      {"BUYSELL", 1},          {"CPFIRMID", 12},   {"REPOORDERVALUE", 16}, {"QUANTITY", 12}, {"STARTDISCOUNT", 8},
-      {"CLIENTCODE", 12},      {"BROKERREF", 20},  {"MATCHREF", 10},  {"SETTLECODE", 12},   {"REPOTERM", 5},
-      {"ISOPENREPO", 1},       {"OPENREPOEVERGREENTERM", 5}, {"REPORATE", 10}, {"BENCHMARK", 4},
-      {"PERCENTPERIOD", 5},    {"CCPTRADETYPE", 1}, {"ACCEPTEDQUOTENO", 12}};
-  return layout;
-}
+const TLayout& DealLayout() { return test::CcpRepoNegdealLayout(); }
 
 constexpr double kLotValue = 1000;
 

@@ -51,12 +51,7 @@ namespace {
 using test::S;
 
 // The layout of the order's parameter string, as the market's layers give it.
-const test::TFieldLayout kLayout = {
-    {"SECBOARD", 4},      {"SECCODE", 12},   {"LSECCODE", 12},         {"TRDACCFIRMID", 12}, {"ACCOUNT", 12},
-    {"BUYSELL", 1},       {"MKTLIMIT", 1},   {"ORDERVALUE", 16},       {"QUANTITY", 10},     {"VISIBILITYFACTOR", 6},
-    {"PRICE", 9},         {"CLIENTCODE", 12}, {"BROKERREF", 20},       {"ACTIVATIONTIME", 6}, {"SPLITFLAG", 1},
-    {"IMMCANCEL", 1},     {"PRICEYIELDENTERTYPE", 1}, {"MMORDER", 1},  {"CCPTRADETYPE", 1},  {"RMCHECKFLAGS", 12},
-    {"STARTDISCOUNT", 6}, {"REPOORDERVALUEHINT", 16}};
+const test::TFieldLayout& kLayout = test::CcpRepoOrderLayout();
 
 // A deposit order that counts the settle dates it is told of, so that a
 // test can see the service never reaches a dialog that has gone.

@@ -50,19 +50,6 @@ namespace {
 
 using test::S;
 
-// The fields of the order's and the deal's parameter strings, as the market's layers give them.
-const test::TFieldLayout kOrderLayout = {
-    {"SECBOARD", 4},      {"SECCODE", 12},   {"LSECCODE", 12},         {"TRDACCFIRMID", 12}, {"ACCOUNT", 12},
-    {"BUYSELL", 1},       {"MKTLIMIT", 1},   {"ORDERVALUE", 16},       {"QUANTITY", 10},     {"VISIBILITYFACTOR", 6},
-    {"PRICE", 9},         {"CLIENTCODE", 12}, {"BROKERREF", 20},       {"ACTIVATIONTIME", 6}, {"SPLITFLAG", 1},
-    {"IMMCANCEL", 1},     {"PRICEYIELDENTERTYPE", 1}, {"MMORDER", 1},  {"CCPTRADETYPE", 1},  {"RMCHECKFLAGS", 12},
-    {"STARTDISCOUNT", 6}, {"REPOORDERVALUEHINT", 16}};
-const test::TFieldLayout kDealLayout = {
-    {"ACCEPTEDORDERNO", 12}, {"SECBOARD", 4},    {"SECCODE", 12},   {"TRDACCFIRMID", 12}, {"ACCOUNT", 12},
-    {"BUYSELL", 1},          {"CPFIRMID", 12},   {"REPOORDERVALUE", 16}, {"QUANTITY", 12}, {"STARTDISCOUNT", 8},
-    {"CLIENTCODE", 12},      {"BROKERREF", 20},  {"MATCHREF", 10},  {"SETTLECODE", 12},   {"REPOTERM", 5},
-    {"ISOPENREPO", 1},       {"OPENREPOEVERGREENTERM", 5}, {"REPORATE", 10}, {"BENCHMARK", 4},
-    {"PERCENTPERIOD", 5},    {"CCPTRADETYPE", 1}, {"ACCEPTEDQUOTENO", 12}};
 
 class CcpDepositReach : public ::testing::Test {
 protected:
@@ -217,7 +204,7 @@ TEST_F(CcpDepositReach, TheOrderEntryOnADepositBoardOpensTheDepositOrder) {
           Type(Dialog->frmRate->edPrice, "7.25");
           Type(Dialog->frmQty->edQty, Quantity);
           Picture(Dialog, "ccp_deposit_order.png");
-          sent = Send(Dialog, "CCP_REPO_ORDER", kOrderLayout);
+          sent = Send(Dialog, "CCP_REPO_ORDER", test::CcpRepoOrderLayout());
         });
     EXPECT_EQ(shown, 1);
     return sent.join(u'\n').toStdString();
@@ -248,7 +235,7 @@ TEST_F(CcpDepositReach, TheDealEntryOnADepositBoardOpensTheDepositDeal) {
         Type(Dialog->frmRepo2->edRate, "7.5");
         Type(Dialog->frmQty->edQty, "100");
         Picture(Dialog, "ccp_deposit_negdeal.png");
-        sent = Send(Dialog, "CCP_REPO_NEGDEAL", kDealLayout);
+        sent = Send(Dialog, "CCP_REPO_NEGDEAL", test::CcpRepoNegdealLayout());
       });
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(sent.join(u'\n').toStdString(),
