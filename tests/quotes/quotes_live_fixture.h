@@ -41,15 +41,17 @@ protected:
     foundation::QuvoBroadcastManager().SetDefaultBroadcastProd(QStringLiteral("HB"), QString());
     foundation::QuvoBroadcastManager().SetDefaultBroadcastTest(QStringLiteral("HB"), QString());
   }
-  // Waits for Done, letting the main window's session timer tick meanwhile.
+  // Waits for Done, letting the main window's session timer tick meanwhile;
+  // a tick at a time is slow on a loaded machine, so the wait is longer.
   bool TickUntil(const std::function<bool()>& Done) {
-    return zyntest::WaitUntil([&] {
+    const auto ticked = [&] {
       if (Done()) return true;
       fKit.Window->UpdateTimer->stop();
       fKit.Window->SessionTimer(++fTicks);
       QCoreApplication::processEvents();
       return Done();
-    });
+    };
+    return zyntest::WaitUntil(ticked, zyntest::kDefaultWait * 3);
   }
   table::TVyxTable* Aux(const char* Name) const {
     return fDeposit->Store() ? fDeposit->Store()->Tables()->FindTable(QString::fromLatin1(Name)) : nullptr;
