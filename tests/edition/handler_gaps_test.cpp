@@ -75,6 +75,13 @@ protected:
              {"ACCOUNT", "SIMTA0000001"}})
       order.Put(S(name), S(value));
     order.Put(S("QUANTITY"), 3);
+    // The price is written by the security's decimals: its row may come with a
+    // later packet of the securities.
+    connection::TIvraManager* manager = fKit.Window->IvraManagerObject();
+    ASSERT_TRUE(zyntest::WaitUntil([&] {
+      table::TVyxTable* secs = manager->FindVyxTable(S("SECURITIES"));
+      return secs && secs->Records()->Find({S(Board), S(Security)});
+    }));
     fKit.Window->ExecuteNoUI(S("ORDER"), &order);
   }
 

@@ -200,7 +200,8 @@ TEST_F(LiveTableWindows, OrdersAndSecuritiesFollowAnOrderEnteredFilledAndWithdra
   EXPECT_EQ(entered(orders), numbers);
   EXPECT_EQ(Cell(orders, "ORDERNO", simaOrder, "BALANCE"), S("0"));
   EXPECT_EQ(entered(active), QStringList({simbOrder}));
-  EXPECT_EQ(securities->Caption(), QString::number(secRows) + S(" - Securities"));
+  // The rows beyond the first packet of the securities may have come since.
+  EXPECT_EQ(securities->Caption(), QString::number(Rows("SECURITIES")) + S(" - Securities"));
   EXPECT_EQ(Cells(securities, "SECCODE").value(0), S("SIMA"));
   EXPECT_TRUE(Descending(Cells(securities, "VOLTODAY"))) << Cells(securities, "VOLTODAY").join(u',').toStdString();
   orders->Frame()->resize(760, 170);
