@@ -27,6 +27,7 @@
 #include "table/table.h"
 #include "shell/main_window.h"
 #include "transactions/confirmation_dialog.h"
+#include "transactions/mass_execution.h"
 #include "recording_prompts.h"
 #include "transactions_test_kit.h"
 #include "windows/signals.h"
@@ -61,11 +62,6 @@ protected:
 };
 
 TEST_F(QuotesOnTheSimulator, EditFirstWithdrawsThenWithdrawAllAndTheSignalOfAReceivedQuote) {
-#ifdef VYX_TEST_WAIT_SCALE
-  // In the instrumented build the firm's withdraw-all leaves an active quote
-  // behind, which the plain build never shows: under investigation.
-  GTEST_SKIP() << "withdraw-all in the instrumented build";
-#endif
   TmdlQuotes* quotes = fDeposit->Quotes();
   ASSERT_TRUE(fKit.Logon()) << fKit.Reports.join(u'\n').toStdString();
   ASSERT_TRUE(TickUntil([&] { return fDeposit->Connected(); })) << fKit.Reports.join(u'\n').toStdString();
@@ -141,6 +137,9 @@ TEST_F(QuotesOnTheSimulator, EditFirstWithdrawsThenWithdrawAllAndTheSignalOfARec
   const int active = Count("QUOTE", "B", "O");
   QStringList confirmations;
   txtest::ModalScript script({forms::mrYes, forms::mrClose});
+  // The progress window closes by itself: answering it would stop the run
+  // while the withdrawals are still going.
+  script.Ignore = [](QDialog* Dialog) { return qobject_cast<transactions::TdlgMultipleExecute*>(Dialog) != nullptr; };
   script.Inspect = [&confirmations](QDialog* Dialog) {
     if (auto* confirmation = dynamic_cast<transactions::TdlgTransConfirmation*>(Dialog))
       confirmations << confirmation->reSubject()->toPlainText();
