@@ -22,6 +22,7 @@
 #include "edition/positions_module.h"
 #include "edition/repo_baskets.h"
 #include "edition/repo_iceberg.h"
+#include "edition/repo_leg_prompts.h"
 #include "elements/chooser_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/commission_frames.h"
@@ -280,11 +281,7 @@ void TdlgTransCcpDepositOrder::FormCreate() {
   // 11. The prompts from the designed texts.
   sSettleDatePrompt = lbSettleDate1->text();
   sCurrencyPrompt = Currency->text();
-  sReturnDatePrompt = lbSettleDate2->text();
-  if (const int bar = sReturnDatePrompt.indexOf(u'|'); bar >= 0) {
-    sBenchmarkPrompt = sReturnDatePrompt.left(bar);
-    sReturnDatePrompt = sReturnDatePrompt.mid(bar + 1);
-  }
+  SplitSecondLegPrompt(lbSettleDate2->text(), sBenchmarkPrompt, sReturnDatePrompt);
   sReturnValuePrompt = ReturnValue->text();
   lbSettleDate1->clear();
   lbSettleDate2->clear();
@@ -393,15 +390,9 @@ void TdlgTransCcpDepositOrder::ShowSecurityInfo() {
   lbRepoTerm->move(RepoTerm->x() + RepoTerm->fontMetrics().horizontalAdvance(RepoTerm->text()) + 4, lbRepoTerm->y());
 
   QString text;
-  marketdata::TZarelIface* market = Market();
   marketdata::TSecuritiesTable::TFloatingRate floating;
-  if (market && market->Securities() && CurrentBoardRow() &&
-      market->Securities()->IsFloatingRateBoard(CurrentBoardRow(), floating)) {
-    table::TFixed value = table::TFixed::Zero();
-    if (TmdlPositions* positions = TmdlPositions::Instance())
-      value = positions->GetBenchmarkValue(risk::TCommissionManager::rfExtRepo, floating.BenchmarkID, fDate1);
+  if (table::TFixed value; BoardBenchmarkValue(Market(), CurrentBoardRow(), fDate1, floating, value))
     text = rtl::Format(sBenchmarkPrompt, table::FixedToStr(value), floating.BenchmarkID) + u'\n';
-  }
   text += rtl::Format(sReturnDatePrompt, DateText(fDate2));
   lbSettleDate2->setText(foundation::TrimLines(text));
   lbSettleDate2->setToolTip(text);
@@ -621,11 +612,7 @@ std::unique_ptr<risk::TRMOrder> TdlgTransCcpDepositOrder::BuildOrder() {
   order->SetSettleCode(fSettleCode);
   order->SetSettleDate1(fDate1);
   order->SetSettleDate2(fDate2);
-  marketdata::TZarelIface* market = Market();
-  marketdata::TSecuritiesTable::TFloatingRate floating;
-  if (market && market->Securities() && CurrentBoardRow() &&
-      market->Securities()->IsFloatingRateBoard(CurrentBoardRow(), floating))
-    order->Benchmark = floating.BenchmarkID;
+  order->Benchmark = BoardBenchmarkID(Market(), CurrentBoardRow());
   if (TmdlPositions* positions = TmdlPositions::Instance()) positions->PrepareBenchmark(order.get());
   return order;
 }
