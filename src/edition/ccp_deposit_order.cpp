@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
@@ -287,9 +288,43 @@ void TdlgTransCcpDepositOrder::FormCreate() {
   lbSettleDate2->clear();
   // 12. The settle code is this dialog's own line.
   frmSec->SetShowSettleCode(false);
+  PlaceLegs();
   ApplyColors();
   UpdateValueControls();
   UpdateActions();
+}
+
+void TdlgTransCcpDepositOrder::PlaceLegs() {
+  // Our quantity and rate frames are taller than designed: the lines below
+  // them move down, the two legs keep one height and the tabs grow to hold them.
+  const int valueTop = std::max(edValue->y(), frmQty->y() + frmQty->height() + 2);
+  DepositValue->move(DepositValue->x(), valueTop + 4);
+  edValue->move(edValue->x(), valueTop);
+  ValueToQty->move(ValueToQty->x(), valueTop);
+  Currency->move(Currency->x(), valueTop + 22);
+  SettleCode->move(SettleCode->x(), valueTop + 48);
+  lbSettleCode->move(SettleCode->x() + SettleCode->fontMetrics().horizontalAdvance(SettleCode->text()) + 4, valueTop + 48);
+  lbSettleDate1->setGeometry(lbSettleCode->x() + lbSettleCode->width() + 2, valueTop + 48,
+                             Repo1->width() - lbSettleCode->x() - lbSettleCode->width() - 4, lbSettleDate1->height());
+  const int dateTop = std::max(lbSettleDate2->y(), frmRate->y() + frmRate->height() + 2);
+  lbSettleDate2->move(lbSettleDate2->x(), dateTop);
+  ReturnValue->move(ReturnValue->x(), dateTop + 32);
+  const int legs = std::max({Repo1->height(), lbSettleDate1->y() + lbSettleDate1->height() + 8,
+                             ReturnValue->y() + ReturnValue->height() + 8});
+  Repo1->resize(Repo1->width(), legs);
+  Repo2->resize(std::max(Repo2->width(), frmRate->x() + frmRate->width() + 8), legs);
+  frmIceberg->move(frmIceberg->x(), std::max(frmIceberg->y(), Repo1->y() + legs + 7));
+  const int grow = frmIceberg->y() + frmIceberg->height() + 8 - BuySell->height();
+  if (grow <= 0) return;
+  BuySell->resize(BuySell->width(), BuySell->height() + grow);
+  BuySellPanel->resize(BuySellPanel->width(), BuySellPanel->height() + grow);
+  frmTrdAcc->move(frmTrdAcc->x(), frmTrdAcc->y() + grow);
+  frmCommission->move(frmCommission->x(), frmTrdAcc->y());
+  resize(width(), height() + grow);
+  const int buttons = height() - Ok()->height() - 12;
+  Ok()->move(Ok()->x(), buttons);
+  Again->move(Again->x(), buttons);
+  Cancel()->move(Cancel()->x(), buttons);
 }
 
 void TdlgTransCcpDepositOrder::SettingsChanged() {
