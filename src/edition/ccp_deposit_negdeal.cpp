@@ -63,7 +63,8 @@ constexpr QRgb kValueTextColor = 0xFFA9A9A9;
 
 bool Holds(const controls::TZarelNumberEdit* Edit) { return Edit && Edit->Valid(); }
 
-QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("#,##0.00"), (long double)Value); }
+// The return value as the deposit order shows it: two decimals, no separators.
+QString Money(double Value) { return rtl::FormatFloat(QStringLiteral("0.00"), (long double)Value); }
 
 bool IsDeposit(TVyxRecord* Row) {
   TmdlPositions* positions = TmdlPositions::Instance();
@@ -99,6 +100,7 @@ TdlgTransCcpDepositNegdeal::TdlgTransCcpDepositNegdeal(const transactions::TTran
   edValue->SetFormat(controls::nefFixed);
   edValue->SetPrecision(2);
   edValue->SetMaxLength(16);
+  edValue->SetOptions(controls::TNumberEditOptions{controls::neoNoSpin});
   ValueToQty = WithName(new QPushButton(QStringLiteral("-> qty"), Repo1), "ValueToQty");
   ValueToQty->setToolTip(QStringLiteral("Calculate quantity from value"));
   ValueToQty->setFocusPolicy(Qt::NoFocus);

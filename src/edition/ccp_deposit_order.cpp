@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
@@ -22,6 +23,7 @@
 #include "edition/positions_module.h"
 #include "edition/repo_baskets.h"
 #include "edition/repo_iceberg.h"
+#include "edition/repo_leg_prompts.h"
 #include "elements/chooser_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/commission_frames.h"
@@ -280,19 +282,49 @@ void TdlgTransCcpDepositOrder::FormCreate() {
   // 11. The prompts from the designed texts.
   sSettleDatePrompt = lbSettleDate1->text();
   sCurrencyPrompt = Currency->text();
-  sReturnDatePrompt = lbSettleDate2->text();
-  if (const int bar = sReturnDatePrompt.indexOf(u'|'); bar >= 0) {
-    sBenchmarkPrompt = sReturnDatePrompt.left(bar);
-    sReturnDatePrompt = sReturnDatePrompt.mid(bar + 1);
-  }
+  SplitSecondLegPrompt(lbSettleDate2->text(), sBenchmarkPrompt, sReturnDatePrompt);
   sReturnValuePrompt = ReturnValue->text();
   lbSettleDate1->clear();
   lbSettleDate2->clear();
   // 12. The settle code is this dialog's own line.
   frmSec->SetShowSettleCode(false);
+  PlaceLegs();
   ApplyColors();
   UpdateValueControls();
   UpdateActions();
+}
+
+void TdlgTransCcpDepositOrder::PlaceLegs() {
+  // Our quantity and rate frames are taller than designed: the lines below
+  // them move down, the two legs keep one height and the tabs grow to hold them.
+  const int valueTop = std::max(edValue->y(), frmQty->y() + frmQty->height() + 2);
+  DepositValue->move(DepositValue->x(), valueTop + 4);
+  edValue->move(edValue->x(), valueTop);
+  ValueToQty->move(ValueToQty->x(), valueTop);
+  Currency->move(Currency->x(), valueTop + 22);
+  SettleCode->move(SettleCode->x(), valueTop + 48);
+  lbSettleCode->move(SettleCode->x() + SettleCode->fontMetrics().horizontalAdvance(SettleCode->text()) + 4, valueTop + 48);
+  lbSettleDate1->setGeometry(lbSettleCode->x() + lbSettleCode->width() + 2, valueTop + 48,
+                             Repo1->width() - lbSettleCode->x() - lbSettleCode->width() - 4, lbSettleDate1->height());
+  const int dateTop = std::max(lbSettleDate2->y(), frmRate->y() + frmRate->height() + 2);
+  lbSettleDate2->move(lbSettleDate2->x(), dateTop);
+  ReturnValue->move(ReturnValue->x(), dateTop + 32);
+  const int legs = std::max({Repo1->height(), lbSettleDate1->y() + lbSettleDate1->height() + 8,
+                             ReturnValue->y() + ReturnValue->height() + 8});
+  Repo1->resize(Repo1->width(), legs);
+  Repo2->resize(std::max(Repo2->width(), frmRate->x() + frmRate->width() + 8), legs);
+  frmIceberg->move(frmIceberg->x(), std::max(frmIceberg->y(), Repo1->y() + legs + 7));
+  const int grow = frmIceberg->y() + frmIceberg->height() + 8 - BuySell->height();
+  if (grow <= 0) return;
+  BuySell->resize(BuySell->width(), BuySell->height() + grow);
+  BuySellPanel->resize(BuySellPanel->width(), BuySellPanel->height() + grow);
+  frmTrdAcc->move(frmTrdAcc->x(), frmTrdAcc->y() + grow);
+  frmCommission->move(frmCommission->x(), frmTrdAcc->y());
+  resize(width(), height() + grow);
+  const int buttons = height() - Ok()->height() - 12;
+  Ok()->move(Ok()->x(), buttons);
+  Again->move(Again->x(), buttons);
+  Cancel()->move(Cancel()->x(), buttons);
 }
 
 void TdlgTransCcpDepositOrder::SettingsChanged() {
@@ -393,15 +425,9 @@ void TdlgTransCcpDepositOrder::ShowSecurityInfo() {
   lbRepoTerm->move(RepoTerm->x() + RepoTerm->fontMetrics().horizontalAdvance(RepoTerm->text()) + 4, lbRepoTerm->y());
 
   QString text;
-  marketdata::TZarelIface* market = Market();
   marketdata::TSecuritiesTable::TFloatingRate floating;
-  if (market && market->Securities() && CurrentBoardRow() &&
-      market->Securities()->IsFloatingRateBoard(CurrentBoardRow(), floating)) {
-    table::TFixed value = table::TFixed::Zero();
-    if (TmdlPositions* positions = TmdlPositions::Instance())
-      value = positions->GetBenchmarkValue(risk::TCommissionManager::rfExtRepo, floating.BenchmarkID, fDate1);
+  if (table::TFixed value; BoardBenchmarkValue(Market(), CurrentBoardRow(), fDate1, floating, value))
     text = rtl::Format(sBenchmarkPrompt, table::FixedToStr(value), floating.BenchmarkID) + u'\n';
-  }
   text += rtl::Format(sReturnDatePrompt, DateText(fDate2));
   lbSettleDate2->setText(foundation::TrimLines(text));
   lbSettleDate2->setToolTip(text);
@@ -621,11 +647,7 @@ std::unique_ptr<risk::TRMOrder> TdlgTransCcpDepositOrder::BuildOrder() {
   order->SetSettleCode(fSettleCode);
   order->SetSettleDate1(fDate1);
   order->SetSettleDate2(fDate2);
-  marketdata::TZarelIface* market = Market();
-  marketdata::TSecuritiesTable::TFloatingRate floating;
-  if (market && market->Securities() && CurrentBoardRow() &&
-      market->Securities()->IsFloatingRateBoard(CurrentBoardRow(), floating))
-    order->Benchmark = floating.BenchmarkID;
+  order->Benchmark = BoardBenchmarkID(Market(), CurrentBoardRow());
   if (TmdlPositions* positions = TmdlPositions::Instance()) positions->PrepareBenchmark(order.get());
   return order;
 }

@@ -149,6 +149,7 @@ protected:
 
 private:
   marketdata::ISecSettleCodes* Codes() const;
+  void PlaceLegs();
   void ShowSecurityInfo();
   void ClearSecurityInfo();
   void UpdateValueControls();

@@ -18,6 +18,7 @@
 #include "edition/record_date.h"
 #include "edition/repo_baskets.h"
 #include "edition/repo_iceberg.h"
+#include "edition/repo_leg_prompts.h"
 #include "elements/chooser_frames.h"
 #include "elements/client_code_frame.h"
 #include "elements/commission_frames.h"
@@ -315,11 +316,7 @@ void TdlgTransCcpRepoOrder::FormCreate() {
   TdlgBaseHBBuySell::FormCreate();
   // 11. The prompts from the designed texts.
   sSettleDatePrompt = lbSettleDate1->text();
-  sReturnDatePrompt = lbSettleDate2->text();
-  if (const int bar = sReturnDatePrompt.indexOf(u'|'); bar >= 0) {
-    sBenchmarkPrompt = sReturnDatePrompt.left(bar);
-    sReturnDatePrompt = sReturnDatePrompt.mid(bar + 1);
-  }
+  SplitSecondLegPrompt(lbSettleDate2->text(), sBenchmarkPrompt, sReturnDatePrompt);
   sReturnValuePrompt = ReturnValue->text();
   lbSettleDate1->clear();
   lbSettleDate2->clear();
@@ -471,17 +468,11 @@ void TdlgTransCcpRepoOrder::UpdateRepoParams() {
   }
 
   QString text;
-  marketdata::TZarelIface* market = Market();
   marketdata::TSecuritiesTable::TFloatingRate floating;
-  if (market && market->Securities() && CurrentBoardRow() &&
-      market->Securities()->IsFloatingRateBoard(CurrentBoardRow(), floating)) {
-    double value = 0;
-    if (TmdlPositions* positions = TmdlPositions::Instance())
-      value = FixedToDouble(positions->GetBenchmarkValue(risk::TCommissionManager::rfExtRepo, floating.BenchmarkID, fDate1));
+  if (table::TFixed value; BoardBenchmarkValue(Market(), CurrentBoardRow(), fDate1, floating, value))
     text = rtl::Format(sBenchmarkPrompt, floating.BenchmarkName.isEmpty() ? floating.BenchmarkID : floating.BenchmarkName,
-                       QString::number(value, 'f', 2)) +
+                       QString::number(FixedToDouble(value), 'f', 2)) +
            QStringLiteral("\n");
-  }
   text += rtl::Format(sReturnDatePrompt, DateText(fDate2));
   lbSettleDate2->setText(CutToWidth(lbSettleDate2, text));
   lbSettleDate2->setToolTip(text);
@@ -695,11 +686,7 @@ std::unique_ptr<risk::TRMOrder> TdlgTransCcpRepoOrder::CreateOrder(bool Flag) {
   order->MMOrder = flag("MMORDER");
   order->PriceEnterType = u'P';
   if (frmPoolAssets) order->PoolSecRow = frmPoolAssets->PoolSecRow();
-  marketdata::TZarelIface* market = Market();
-  marketdata::TSecuritiesTable::TFloatingRate floating;
-  if (market && market->Securities() && CurrentBoardRow() &&
-      market->Securities()->IsFloatingRateBoard(CurrentBoardRow(), floating))
-    order->Benchmark = floating.BenchmarkID;
+  order->Benchmark = BoardBenchmarkID(Market(), CurrentBoardRow());
   if (TmdlPositions* positions = TmdlPositions::Instance()) positions->PrepareBenchmark(order.get());
   return order;
 }

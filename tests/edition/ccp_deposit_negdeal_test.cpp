@@ -209,7 +209,7 @@ TEST_F(CcpDepositNegdeal, APlacementByValueWithACounterpartySendsTheLotsEnterWor
     EXPECT_EQ(dialog->TransactionName(), S("CCP_REPO_NEGDEAL"));
     Enter(dialog, {{"term", "7"}, {"rate", "7.5"}, {"value", "250000"}, {"enter", ""}});
     EXPECT_EQ(dialog->frmQty->edQty->text(), S("250"));
-    EXPECT_EQ(dialog->ReturnValue->text(), S("Return value: 250,100.00 Rouble"));
+    EXPECT_EQ(dialog->ReturnValue->text(), S("Return value: 250100.00 Rouble"));
     if (!qEnvironmentVariableIsEmpty("VYX_SCREENSHOTS")) {
       const QString pictures = QStringLiteral(VYX_EDITION_TEST_DATA "/../../../docs/screenshots");
       QDir().mkpath(pictures);
@@ -289,6 +289,8 @@ TEST_F(CcpDepositNegdeal, WhatTheDialogOffers) {
   for (const char* name : {"frmCpFirm", "frmRepo2", "frmCcpRepoInfo", "edValue", "ValueToQty"})
     EXPECT_TRUE(dialog->findChild<QWidget*>(S(name))) << name;
   EXPECT_FALSE(dialog->RiskParams->isVisible());
+  // The value is typed, never stepped.
+  EXPECT_FALSE(dialog->edValue->SpinVisible());
   {
     SCOPED_TRACE("the deposit boards of CCP REPO deals only");
     const QStringList boards = Keys(dialog->frmSec->lcBoard, "BOARDID");
@@ -325,10 +327,10 @@ TEST_F(CcpDepositNegdeal, ValueAndLotsConvertBothWays) {
   };
   const Step steps[] = {
       {"lots give the value, no rate no return", {{"term", "7"}, {"qty", "12"}}, "12", "12000.00", "Return value:"},
-      {"with a rate the return follows", {{"rate", "7.5"}}, "12", "12000.00", "Return value: 12,100.00 Rouble"},
+      {"with a rate the return follows", {{"rate", "7.5"}}, "12", "12000.00", "Return value: 12100.00 Rouble"},
       {"a value and Enter give the lots", {{"value", "3500"}, {"enter", ""}}, "3", "3500.00",
-       "Return value: 3,600.00 Rouble"},
-      {"new lots give the value again", {{"qty", "4"}}, "4", "4000.00", "Return value: 4,100.00 Rouble"},
+       "Return value: 3600.00 Rouble"},
+      {"new lots give the value again", {{"qty", "4"}}, "4", "4000.00", "Return value: 4100.00 Rouble"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

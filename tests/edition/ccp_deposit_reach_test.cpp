@@ -43,6 +43,7 @@
 #include "transactions/validation_manager.h"
 #include "call_log_fields.h"
 #include "edition_test_text.h"
+#include "kept_job_answers.h"
 #include "shell/main_window_test_kit.h"
 
 namespace edition {
@@ -124,14 +125,20 @@ protected:
     if (Edit->OnChangeTracking) Edit->OnChangeTracking(Edit);
     if (Edit->OnChange) Edit->OnChange(Edit);
   }
-  // OK pressed; what went out under Transaction since.
+  // OK pressed; what went out under Transaction since. The trading system's
+  // answer is told to the user and the session stays up for the next one.
   QStringList Send(transactions::TdlgBaseHB* Dialog, const char* Transaction, const test::TFieldLayout& Layout) {
     const int before = int(test::SentFields(kit.Sim().CallLog(), Transaction, Layout).size());
+    const qsizetype answered = fAnswers.Answers.size();
     QPointer<transactions::TdlgBaseHB> sending = Dialog;
     Dialog->UpdateActions();
     EXPECT_TRUE(Dialog->Ok()->isEnabled());
     EXPECT_NO_THROW(Dialog->OkClick());
     EXPECT_TRUE(zyntest::WaitUntil([&] { return !sending || !sending->isVisible(); }));
+    const QStringList answers = fAnswers.Answers.mid(answered);
+    EXPECT_EQ(answers.size(), 1) << answers.join(u'\n').toStdString();
+    for (const QString& answer : answers) EXPECT_TRUE(answer.startsWith(S("answered: "))) << answer.toStdString();
+    EXPECT_TRUE(kit.Reports.isEmpty()) << kit.Reports.join(u'\n').toStdString();
     return test::SentFields(kit.Sim().CallLog(), Transaction, Layout).mid(before);
   }
 
@@ -181,17 +188,23 @@ protected:
 
   std::vector<QPointer<QWidget>> fDialogs;
   std::unique_ptr<TmdlPositions> fModule;
+  // The answers the program shows after each transaction, kept: left to no
+  // one, the first answer would end the session before the next order.
+  test::KeptJobAnswers fAnswers;
+  connection::TScopedConnectionPrompts fInstalledAnswers{&fAnswers};
   mwtest::MainWindowKit kit;
   QTemporaryDir fFolder;
   std::unique_ptr<TKVSettingsManager> fSettings;
   std::function<foundation::TZarelSettingsManager*()> fPrevious;
 };
 
-// The order entry on a deposit board opens the deposit order, which sends.
-TEST_F(CcpDepositReach, TheOrderEntryOnADepositBoardOpensTheDepositOrder) {
+// The order entry on a deposit board opens the deposit order and the deal
+// entry the deposit deal; one after another, each reaches the trading system,
+// whichever was sent before it.
+TEST_F(CcpDepositReach, DepositOrdersAndDealsOneAfterAnotherEachGoOut) {
   LogOn();
   if (HasFatalFailure()) return;
-  const auto order = [&](const char* Quantity) {
+  const auto order = [&](const char* Quantity, const char* PictureName = nullptr) {
     table::TVyxParams params;
     params.Put(S("SECBOARD"), S("DPY0"));
     params.Put(S("SECCODE"), S("SIMDP"));
@@ -203,44 +216,48 @@ TEST_F(CcpDepositReach, TheOrderEntryOnADepositBoardOpensTheDepositOrder) {
           Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0008002"));
           Type(Dialog->frmRate->edPrice, "7.25");
           Type(Dialog->frmQty->edQty, Quantity);
-          Picture(Dialog, "ccp_deposit_order.png");
+          if (PictureName) Picture(Dialog, PictureName);
           sent = Send(Dialog, "CCP_REPO_ORDER", test::CcpRepoOrderLayout());
         });
     EXPECT_EQ(shown, 1);
     return sent.join(u'\n').toStdString();
   };
-  EXPECT_EQ(order("250"), "SECBOARD=DPY0 SECCODE=SIMDP ACCOUNT=SIMTA0008002 BUYSELL=S MKTLIMIT=L "
-                          "QUANTITY=0000000250 PRICE=000000725 SPLITFLAG=S PRICEYIELDENTERTYPE=P");
-
-}
-
-// The deal entry on a deposit board, with the second firm as counterparty.
-TEST_F(CcpDepositReach, TheDealEntryOnADepositBoardOpensTheDepositDeal) {
-  LogOn();
-  if (HasFatalFailure()) return;
-  table::TVyxParams params;
-  params.Put(S("SECBOARD"), S("DPY0"));
-  params.Put(S("SECCODE"), S("SIMDP"));
-  params.Put(S("ACCOUNT"), S("SIMTA0008002"));
-  params.Put(S("SETTLECODE"), S("Y0"));
-  params.Put(S("CPFIRMID"), S("MC0002000000"));
-  QStringList sent;
-  const int shown = Walk<TdlgTransCcpDepositNegdeal>(
-      [&] { return Window()->ShowNegdealDialog(&params, transactions::dmEnter); },
-      [&](TdlgTransCcpDepositNegdeal* Dialog) {
-        EXPECT_EQ(Dialog->TransactionName(), S("CCP_REPO_NEGDEAL"));
-        Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0008002"));
-        EXPECT_TRUE(zyntest::WaitUntil([Dialog] { return Dialog->frmRepo2->SettleCodesLoaded(); }));
-        Dialog->frmRepo2->lcTerm->SetKeyValue(S("7"));
-        Type(Dialog->frmRepo2->edRate, "7.5");
-        Type(Dialog->frmQty->edQty, "100");
-        Picture(Dialog, "ccp_deposit_negdeal.png");
-        sent = Send(Dialog, "CCP_REPO_NEGDEAL", test::CcpRepoNegdealLayout());
-      });
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(sent.join(u'\n').toStdString(),
-            "SECBOARD=DPY0 SECCODE=SIMDP ACCOUNT=SIMTA0008002 BUYSELL=S CPFIRMID=MC0002000000 "
-            "QUANTITY=000000000100 SETTLECODE=Y0 REPOTERM=00007 REPORATE=00000007.5");
+  const auto deal = [&](const char* Quantity, const char* PictureName = nullptr) {
+    table::TVyxParams params;
+    params.Put(S("SECBOARD"), S("DPY0"));
+    params.Put(S("SECCODE"), S("SIMDP"));
+    params.Put(S("ACCOUNT"), S("SIMTA0008002"));
+    params.Put(S("SETTLECODE"), S("Y0"));
+    params.Put(S("CPFIRMID"), S("MC0002000000"));
+    QStringList sent;
+    const int shown = Walk<TdlgTransCcpDepositNegdeal>(
+        [&] { return Window()->ShowNegdealDialog(&params, transactions::dmEnter); },
+        [&](TdlgTransCcpDepositNegdeal* Dialog) {
+          EXPECT_EQ(Dialog->TransactionName(), S("CCP_REPO_NEGDEAL"));
+          Dialog->frmTrdAcc->lcTrdAcc->SetKeyValue(S("SIMTA0008002"));
+          EXPECT_TRUE(zyntest::WaitUntil([Dialog] { return Dialog->frmRepo2->SettleCodesLoaded(); }));
+          Dialog->frmRepo2->lcTerm->SetKeyValue(S("7"));
+          Type(Dialog->frmRepo2->edRate, "7.5");
+          Type(Dialog->frmQty->edQty, Quantity);
+          if (PictureName) Picture(Dialog, PictureName);
+          sent = Send(Dialog, "CCP_REPO_NEGDEAL", test::CcpRepoNegdealLayout());
+        });
+    EXPECT_EQ(shown, 1);
+    return sent.join(u'\n').toStdString();
+  };
+  const auto orderSent = [](const char* Quantity) {
+    return "SECBOARD=DPY0 SECCODE=SIMDP ACCOUNT=SIMTA0008002 BUYSELL=S MKTLIMIT=L QUANTITY=" + std::string(Quantity) +
+           " PRICE=000000725 SPLITFLAG=S PRICEYIELDENTERTYPE=P";
+  };
+  const auto dealSent = [](const char* Quantity) {
+    return "SECBOARD=DPY0 SECCODE=SIMDP ACCOUNT=SIMTA0008002 BUYSELL=S CPFIRMID=MC0002000000 QUANTITY=" +
+           std::string(Quantity) + " SETTLECODE=Y0 REPOTERM=00007 REPORATE=00000007.5";
+  };
+  EXPECT_EQ(order("250", "ccp_deposit_order.png"), orderSent("0000000250"));
+  EXPECT_EQ(order("120"), orderSent("0000000120"));
+  EXPECT_EQ(deal("100", "ccp_deposit_negdeal.png"), dealSent("000000000100"));
+  EXPECT_EQ(deal("40"), dealSent("000000000040"));
+  EXPECT_EQ(order("30"), orderSent("0000000030"));
 }
 
 }  // namespace
