@@ -53,9 +53,11 @@ QString CreationTraceText(int Index) { return S("creation: ") + S(kCreationSteps
 
 foundation::TInterfaceBehaviour EditionBehaviour(table::TVyxMarketTypes Supported) {
   using namespace foundation;
+  // The packet dialog's provision calculation (ibCalcProvision) is held back
+  // for now: with it, a transfer packet sent from the planned-collateral
+  // dialog skips that dialog's recalculation.
   if (Supported.Contains(table::mktEquities))
-    return {ibControlActionsMenu, ibNoChartsToolbar, ibSecFinderToolbar,
-            ibCalcProvision,      ibClearingFirmFilter, ibAllowLongBCMessages};
+    return {ibControlActionsMenu, ibNoChartsToolbar, ibSecFinderToolbar, ibClearingFirmFilter, ibAllowLongBCMessages};
   return {ibControlActionsMenu, ibNoChartsToolbar, ibSecFinderToolbar,
           ibNoMarkets,          ibNoSelectBoards,  ibClearingFirmFilter};
 }
@@ -250,7 +252,10 @@ void TfmMain::FormCreate() {
 
   next();
   if (!fKvStorage) fKvStorage = new TKvStorage(this);  // owned by the window, freed first on destruction
-  SetPluginManagerClass([](QObject* Owner) { return shell::CreatePluginManager<TKvPluginManager>(Owner); });
+  // The start-up installs the same class before any window (InstallKvPluginManager);
+  // a class given there is kept.
+  if (!PluginManagerClass())
+    SetPluginManagerClass([](QObject* Owner) { return shell::CreatePluginManager<TKvPluginManager>(Owner); });
 
   next();
   TfmBaseMain::FormCreate();

@@ -78,19 +78,7 @@ void AddRelationDetails(windows::TMasterPeer* Master, const TActionFinder& Actio
 // ---- Creation --------------------------------------------------------------------
 
 void SetNegativeColor(controls::TVyxContextAction* Action) {
-  auto* styled = qobject_cast<controls::TVyxStyledAction*>(Action);
-  if (!styled || !styled->Colors()) return;
-  const QString name = SetupText("Negative");
-  foundation::TZarelCustomColors* item = styled->Colors()->Find(name);
-  if (!item) {
-    item = styled->Colors()->Add();
-    item->SetName(name);
-  }
-  foundation::TZarelColorValues available = item->Available();
-  available.Include(foundation::zcvForeColor);
-  item->SetAvailable(available);
-  item->SetForeColor(kNegativeForeColor);
-  item->SetSpecified({foundation::zcvForeColor});
+  SetItemColors(Action, SetupText("Negative"), {foundation::zcvForeColor}, 0, kNegativeForeColor);
 }
 
 const QStringList& NegativeColorActions() {

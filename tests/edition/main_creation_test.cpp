@@ -154,7 +154,7 @@ TEST(MainCreationBehaviour, EquitiesOfferMarketsAndBoards) {
     EXPECT_TRUE(equities.Contains(common));
     EXPECT_TRUE(clearing.Contains(common));
   }
-  EXPECT_TRUE(equities.Contains(ibCalcProvision) && equities.Contains(ibAllowLongBCMessages));
+  EXPECT_TRUE(equities.Contains(ibAllowLongBCMessages));
   EXPECT_FALSE(equities.Contains(ibNoMarkets) || equities.Contains(ibNoSelectBoards));
   EXPECT_TRUE(clearing.Contains(ibNoMarkets) && clearing.Contains(ibNoSelectBoards));
   EXPECT_FALSE(clearing.Contains(ibCalcProvision) || clearing.Contains(ibAllowLongBCMessages));
