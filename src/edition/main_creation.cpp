@@ -273,8 +273,9 @@ void TfmMain::FormCreate() {
   if (Actions()) CreateOrderbookEQ(*Actions());
 
   next();
+  // The junction is made with an administrator's session (SetupBroker): the
+  // program has one junction, and another part may make it first.
   RemoveAdminMessageItems(AdminMenu);
-  if (!elements::TUserFirmJunction::Instance()) fBrokerJoin = std::make_unique<elements::TUserFirmJunction>();
 
   next();
   RegisterEditionWindowClasses();

@@ -101,7 +101,6 @@ TEST_F(MainCreation, EachStepLeavesItsPart) {
   EXPECT_NE(TKvStorage::Instance(), nullptr);
   EXPECT_TRUE(Window->PluginManagerClass());
   EXPECT_TRUE(elements::ShowClearingBankAccID);
-  EXPECT_NE(elements::TUserFirmJunction::Instance(), nullptr);
 
   foundation::TZarelCustomColors* turbo = ColorItem("Orderbook", "TurboMode");
   ASSERT_NE(turbo, nullptr);
