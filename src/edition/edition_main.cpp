@@ -103,11 +103,7 @@ TfmMain::~TfmMain() {
   if (fTableObservers) fTableObservers->Detach();
   // The underwriters are read from this window's store.
   TUnderWritersTable::Unload();
-  // Before the shell's destruction: the junction and the storage read the
-  // window's store and tables.
-  fBrokerJoin.reset();
-  delete fKvStorage;
-  fKvStorage = nullptr;
+  FormDestroy();
   if (gMainForm != this) return;
   gMainForm = nullptr;
   SetEditionMarket(nullptr);

@@ -226,6 +226,10 @@ public:
 protected:
   // ---- Creation (main_creation.cpp) ----
   void FormCreate() override;
+  // Frees what the creation made, run by the destructor before the shell's
+  // own destruction (which the shell's destructor runs): the junction and the
+  // storage read the window's store and tables.
+  void FormDestroy() override;
 
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -287,6 +291,8 @@ private:
   bool fBookEntriesFound = false;
   TEditionCatalogue fCatalogue;
   QList<QToolBar*> fCatalogueBars;
+  // The names of the catalogue's sub-menus, hidden while none of their entries shows.
+  QStringList fCatalogueSubMenus;
   // The trading-account order types the window offers.
   QString fTrdAccOrderTypes = QStringLiteral("BSW");
 

@@ -301,6 +301,16 @@ void TfmMain::FormCreate() {
   if (PageImages() && Images()) CopyMainImages(*PageImages(), MainImageIndexes(), *Images());
 }
 
+void TfmMain::FormDestroy() {
+  // The statistics module outlives the window: it stops reading this window's
+  // profile items.
+  if (auto* stats = qobject_cast<TmdlMMStats*>(ProgramForm(S("mdlMMStats"))); stats && stats->Settings() == this)
+    stats->Configure(nullptr, kMMStatsSignalPosition);
+  fBrokerJoin.reset();
+  delete fKvStorage;
+  fKvStorage = nullptr;
+}
+
 void TfmMain::PrepareBoardsSelection(bool& NeedToChoose) {
   TfmBaseMain::PrepareBoardsSelection(NeedToChoose);
   connection::TIvraManager* facade = IvraManagerObject();

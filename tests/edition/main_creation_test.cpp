@@ -5,7 +5,12 @@
 #include "edition/main_creation.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include "table/view.h"
 #include "table/view_storage.h"
 #include "edition/edition_main.h"
+#include "edition/edition_settings.h"
 #include "edition/edition_texts.h"
 #include "edition/kv_storage.h"
 #include "edition/setup_kv.h"
@@ -29,6 +35,7 @@
 #include "main_window_test_kit.h"
 #include "marketdata/valuesets/external_value_set.h"
 #include "reference_tables.h"
+#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -323,6 +330,114 @@ TEST_F(MainWindowInTheProgram, TradersSessionAfterTheCreation) {
   zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
   SaveScreenshot(window, S("main_window.png"));
   EXPECT_TRUE(Kit.Reports.isEmpty()) << Kit.Reports.join(u'\n').toStdString();
+}
+
+// The entry Name under the menu bar's shown menus, opened as a user opens
+// them; nullptr when it is missing or a menu on its way is hidden.
+QAction* ShownMenuEntry(QMenu& Menu, const QString& Name) {
+  emit Menu.aboutToShow();
+  for (QAction* item : Menu.actions()) {
+    if (!item->isVisible()) continue;
+    if (item->objectName() == Name && !item->menu()) return item;
+    if (QMenu* sub = item->menu())
+      if (QAction* found = ShownMenuEntry(*sub, Name)) return found;
+  }
+  return nullptr;
+}
+
+QAction* ShownMenuEntry(QWidget& Window, const char* Name) {
+  auto* bar = Window.findChild<QMenuBar*>(S("MainMenu"));
+  if (!bar) return nullptr;
+  for (QAction* item : bar->actions())
+    if (QMenu* menu = item->menu(); menu && item->isVisible())
+      if (QAction* found = ShownMenuEntry(*menu, S(Name))) return found;
+  return nullptr;
+}
+
+// A user new to the program: the edition's settings over an empty folder,
+// the logon, the menus, the securities and orders windows opened from their
+// menu entries, the logout from the session menu and the window closed,
+// without a report or a question on the way.
+TEST_F(MainWindowInTheProgram, NewUserOpensTheSecuritiesAndOrdersAndLogsOff) {
+  EnsureFormsApplication();
+  marketdata::ApplyEditionStoreSettings();
+  Positions = std::make_unique<TmdlPositions>();
+  Positions->CompleteCreation();
+  Kit.Markets = {table::mktEquities};
+  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+    return forms::CreateForm<TfmMain>(std::move(Neighbours));
+  };
+  QStringList assertions;
+  Kit.AssertionReport = [&assertions](const QString& Text) { assertions << Text; };
+  Kit.Start();
+  QTemporaryDir fresh;
+  ASSERT_TRUE(QDir(fresh.path()).isEmpty());
+  TKVSettingsManager settings(false);
+  settings.SetFolder(fresh.path());
+  const auto previousSettings = foundation::OnGetSettings;
+  foundation::OnGetSettings = [&settings] { return static_cast<foundation::TZarelSettingsManager*>(&settings); };
+  rtl::ScopeGuard restoreSettings([previousSettings] { foundation::OnGetSettings = previousSettings; });
+  Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+  ASSERT_TRUE(Kit.Logon("SIMTRADER01")) << Kit.Reports.join(u'\n').toStdString();
+  // Any question or message the program puts to the user from here on is kept.
+  txtest::ModalScript questions;
+  auto* window = static_cast<TfmMain*>(Kit.Window.get());
+  window->resize(1100, 640);
+  window->show();
+  window->UpdateActions();
+  QCoreApplication::processEvents();
+
+  // A trader's menu bar: the actions, the tables and the session, not the administrator's.
+  auto* bar = window->findChild<QMenuBar*>(S("MainMenu"));
+  ASSERT_NE(bar, nullptr);
+  QStringList shown;
+  for (QAction* item : bar->actions())
+    if (item->menu() && item->isVisible()) shown << item->menu()->objectName();
+  for (const char* menu : {"SessionMenu", "ActionMenu", "WindowMenu", "HelpMenu"})
+    EXPECT_TRUE(shown.contains(S(menu))) << menu << " in " << shown.join(u',').toStdString();
+  EXPECT_FALSE(shown.contains(S("AdminMenu"))) << shown.join(u',').toStdString();
+
+  // The securities, then the orders, each from its menu entry.
+  const auto open = [&](const char* Name) -> windows::TfrBaseBrowse* {
+    QAction* entry = ShownMenuEntry(*window, Name);
+    if (!entry) return nullptr;
+    const QList<windows::TfrBaseBrowse*> before = window->findChildren<windows::TfrBaseBrowse*>();
+    if (!zyntest::WaitUntil([&] {
+          window->UpdateActions();
+          return entry->isEnabled();
+        }))
+      return nullptr;
+    entry->trigger();
+    for (windows::TfrBaseBrowse* made : window->findChildren<windows::TfrBaseBrowse*>())
+      if (!before.contains(made)) return made;
+    return nullptr;
+  };
+  windows::TfrBaseBrowse* securities = open("Secs");
+  ASSERT_NE(securities, nullptr) << "the securities' menu entry";
+  windows::TfrBaseBrowse* orders = open("Orders");
+  ASSERT_NE(orders, nullptr) << "the orders' menu entry";
+  // The securities come in several packets: the window fills as they arrive.
+  EXPECT_TRUE(zyntest::WaitUntil([securities] {
+    return securities->GetGridView() && securities->GetGridView()->Records()->Count() > 0;
+  }));
+  EXPECT_TRUE(zyntest::WaitUntil([orders] { return orders->GetGridView() && orders->GetGridView()->Records()->Count() > 0; }));
+
+  // The logout from the session menu, then the window is closed.
+  QAction* logout = ShownMenuEntry(*window, "Disconnect");
+  ASSERT_NE(logout, nullptr);
+  window->UpdateActions();
+  ASSERT_TRUE(logout->isEnabled());
+  logout->trigger();
+  connection::TIvraManager* facade = window->IvraManagerObject();
+  EXPECT_TRUE(zyntest::WaitUntil([facade] { return facade->Principal()->State() == marketdata::mcsDisconnected; }));
+  QPointer<QWidget> closed = window;
+  Kit.Finish();
+  EXPECT_TRUE(closed.isNull());
+  EXPECT_TRUE(Kit.Reports.isEmpty()) << Kit.Reports.join(u'\n').toStdString();
+  EXPECT_TRUE(assertions.isEmpty()) << assertions.join(u'\n').toStdString();
+  QStringList asked;
+  for (const auto& dialog : questions.Shown) asked << dialog.ClassName + u' ' + dialog.Caption + u' ' + dialog.Text;
+  EXPECT_TRUE(questions.Shown.empty()) << asked.join(u'\n').toStdString();
 }
 
 }  // namespace
