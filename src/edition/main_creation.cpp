@@ -54,8 +54,9 @@ QString CreationTraceText(int Index) { return S("creation: ") + S(kCreationSteps
 foundation::TInterfaceBehaviour EditionBehaviour(table::TVyxMarketTypes Supported) {
   using namespace foundation;
   // The packet dialog's provision calculation (ibCalcProvision) is held back
-  // for now: with it, a transfer packet sent from the planned-collateral
-  // dialog skips that dialog's recalculation.
+  // until the window calculates a packet's provision itself
+  // (CalculateOrderPacketProvision): until then the dialog would offer a
+  // "Calculate Provision..." command that does nothing.
   if (Supported.Contains(table::mktEquities))
     return {ibControlActionsMenu, ibNoChartsToolbar, ibSecFinderToolbar, ibClearingFirmFilter, ibAllowLongBCMessages};
   return {ibControlActionsMenu, ibNoChartsToolbar, ibSecFinderToolbar,
@@ -251,7 +252,10 @@ void TfmMain::FormCreate() {
   }
 
   next();
-  if (!fKvStorage) fKvStorage = new TKvStorage(this);  // owned by the window, freed first on destruction
+  if (!fKvStorage) {
+    fKvStorage = new TKvStorage(this);  // owned by the window, freed first on destruction
+    fKvStorage->CompleteCreation();
+  }
   // The start-up installs the same class before any window (InstallKvPluginManager);
   // a class given there is kept.
   if (!PluginManagerClass())

@@ -326,7 +326,10 @@ TEST_F(MainWindowInTheProgram, TradersSessionAfterTheCreation) {
   auto* bar = qobject_cast<QToolBar*>(lookup->parentWidget());
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisibleTo(window));
-  ASSERT_NE(Kit.OpenTableWindow("Orders"), nullptr);
+  windows::TfrBaseBrowse* orders = Kit.OpenTableWindow("Orders");
+  ASSERT_NE(orders, nullptr);
+  // Wide enough for the orders' numbers in the picture.
+  if (QWidget* frame = orders->parentWidget(); frame && frame != window) frame->resize(760, 260);
   zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
   SaveScreenshot(window, S("main_window.png"));
   EXPECT_TRUE(Kit.Reports.isEmpty()) << Kit.Reports.join(u'\n').toStdString();
