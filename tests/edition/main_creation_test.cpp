@@ -35,7 +35,6 @@
 #include "main_window_test_kit.h"
 #include "marketdata/valuesets/external_value_set.h"
 #include "reference_tables.h"
-#include "rtl/scope_guard.h"
 #include "table/column.h"
 #include "table/record.h"
 #include "table/record_helpers.h"
@@ -276,28 +275,50 @@ protected:
     InitEditionTexts();
   }
   void TearDown() override {
+    // Puts the settings back as they were before the window.
     Kit.Finish();
     Positions.reset();
     foundation::MainBplInstance = fPreviousResources;
   }
 
+  // The edition's main window with its one market, not logged on yet, on a
+  // frozen trade date with the market still.
+  void MakeWindow() {
+    EnsureFormsApplication();
+    marketdata::ApplyEditionStoreSettings();
+    Positions = std::make_unique<TmdlPositions>();
+    Positions->CompleteCreation();
+    Kit.Markets = {table::mktEquities};
+    Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
+      return forms::CreateForm<TfmMain>(std::move(Neighbours));
+    };
+    Kit.AssertionReport = [this](const QString& Text) { Assertions << Text; };
+    Kit.Start();
+    Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+  }
+
+  // The edition's settings over an empty folder, as a user new to the
+  // program has them, from now until the window is finished.
+  void UseFreshSettings() {
+    ASSERT_TRUE(QDir(fFreshFolder.path()).isEmpty());
+    fFreshSettings = std::make_unique<TKVSettingsManager>(false);
+    fFreshSettings->SetFolder(fFreshFolder.path());
+    TKVSettingsManager* settings = fFreshSettings.get();
+    foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
+  }
+
   mwtest::MainWindowKit Kit;
   std::unique_ptr<TmdlPositions> Positions;
+  QStringList Assertions;
   const foundation::IResourceModule* fPreviousResources = nullptr;
+  QTemporaryDir fFreshFolder;
+  // Declared after the kit: it outlives the window the kit destroys.
+  std::unique_ptr<TKVSettingsManager> fFreshSettings;
 };
 
 // One logon serves the session hooks a trader's session shows.
 TEST_F(MainWindowInTheProgram, TradersSessionAfterTheCreation) {
-  EnsureFormsApplication();
-  marketdata::ApplyEditionStoreSettings();
-  Positions = std::make_unique<TmdlPositions>();
-  Positions->CompleteCreation();
-  Kit.Markets = {table::mktEquities};
-  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  Kit.Start();
-  Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+  MakeWindow();
   ASSERT_TRUE(Kit.Logon("SIMTRADER01")) << Kit.Reports.join(u'\n').toStdString();
   auto* window = static_cast<TfmMain*>(Kit.Window.get());
   window->resize(1100, 640);
@@ -362,25 +383,8 @@ QAction* ShownMenuEntry(QWidget& Window, const char* Name) {
 // menu entries, the logout from the session menu and the window closed,
 // without a report or a question on the way.
 TEST_F(MainWindowInTheProgram, NewUserOpensTheSecuritiesAndOrdersAndLogsOff) {
-  EnsureFormsApplication();
-  marketdata::ApplyEditionStoreSettings();
-  Positions = std::make_unique<TmdlPositions>();
-  Positions->CompleteCreation();
-  Kit.Markets = {table::mktEquities};
-  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  QStringList assertions;
-  Kit.AssertionReport = [&assertions](const QString& Text) { assertions << Text; };
-  Kit.Start();
-  QTemporaryDir fresh;
-  ASSERT_TRUE(QDir(fresh.path()).isEmpty());
-  TKVSettingsManager settings(false);
-  settings.SetFolder(fresh.path());
-  const auto previousSettings = foundation::OnGetSettings;
-  foundation::OnGetSettings = [&settings] { return static_cast<foundation::TZarelSettingsManager*>(&settings); };
-  rtl::ScopeGuard restoreSettings([previousSettings] { foundation::OnGetSettings = previousSettings; });
-  Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+  MakeWindow();
+  UseFreshSettings();
   ASSERT_TRUE(Kit.Logon("SIMTRADER01")) << Kit.Reports.join(u'\n').toStdString();
   // Any question or message the program puts to the user from here on is kept.
   txtest::ModalScript questions;
@@ -437,7 +441,7 @@ TEST_F(MainWindowInTheProgram, NewUserOpensTheSecuritiesAndOrdersAndLogsOff) {
   Kit.Finish();
   EXPECT_TRUE(closed.isNull());
   EXPECT_TRUE(Kit.Reports.isEmpty()) << Kit.Reports.join(u'\n').toStdString();
-  EXPECT_TRUE(assertions.isEmpty()) << assertions.join(u'\n').toStdString();
+  EXPECT_TRUE(Assertions.isEmpty()) << Assertions.join(u'\n').toStdString();
   QStringList asked;
   for (const auto& dialog : questions.Shown) asked << dialog.ClassName + u' ' + dialog.Caption + u' ' + dialog.Text;
   EXPECT_TRUE(questions.Shown.empty()) << asked.join(u'\n').toStdString();
