@@ -10,7 +10,6 @@
 #include "edition/inaccurate_bond.h"
 #include "edition/kv_formatters.h"
 #include "edition/kv_plugins.h"
-#include "edition/kv_storage.h"
 #include "forms/application.h"
 #include "forms/base_form.h"
 #include "foundation/settings/engine_settings.h"
@@ -75,10 +74,8 @@ int main(int argc, char* argv[]) {
     quotes::RegisterDepositDialogs();
     quotes::RegisterQuoteDialogs();
     edition::InstallKvPluginManager();
-    // The edition's table accessors follow the stores from before the main
-    // window makes the bus, which registers the modules there are.
-    auto* kvStorage = new edition::TKvStorage(&app);  // owned by the application
-    kvStorage->CompleteCreation();
+    // The edition's table accessors (TKvStorage) are the main window's: its
+    // creation makes them before the bus that registers the modules.
   };
 
   if (rtl::FindCmdLineSwitch(QStringLiteral("selftest"))) {

@@ -279,6 +279,7 @@ void TfmMain::BuildCatalogueMenuBar(
   for (const QByteArray& document : EditionCatalogues())
     for (const QJsonValue& menu : QJsonDocument::fromJson(document).object()[QLatin1String("menus")].toArray())
       CollectSubMenus(menu[QLatin1String("items")].toArray(), subMenus);
+  fCatalogueSubMenus = subMenus;
   for (QAction* item : MainMenu->actions())
     if (QMenu* menu = item->menu()) {
       menu->setTitle(ExpandCaption(menu->title()));
@@ -371,6 +372,17 @@ void TfmMain::ApplyActionPermissions(const QString* UserRole, table::TVyxMarketT
     for (QAction* action : bar->actions()) usable = usable || (!action->isSeparator() && action->isVisible());
     if (ToolbarManager()->Visible(bar) != usable) ToolbarManager()->SetVisible(bar, usable);
   }
+  // The menus follow their entries, not the user's group
+  // (ibControlActionsMenu). Liquidation netting names no role, so the rights
+  // leave it shown: it is the administrators' alone. The shell counts a
+  // sub-menu as an entry, so a menu whose only shown entry is a catalogue
+  // sub-menu with nothing the user may use (the administrator's bank-account
+  // items for a trader) is hidden here.
+  if (QAction* netting = MainAction(QStringLiteral("LiqNetting"))) netting->setVisible(UserRole && IsAdministrator());
+  if (!MainMenu) return;
+  for (QAction* item : MainMenu->actions())
+    if (QMenu* menu = item->menu(); menu && item->isVisible() && !ShowUsedSubMenus(*menu, fCatalogueSubMenus))
+      item->setVisible(false);
 }
 
 }  // namespace edition

@@ -81,8 +81,6 @@ struct TPacketKind {
 TfmMain::TfmMain(shell::TMainWindowNeighbours aNeighbours) : TfmBaseMain(std::move(aNeighbours)) {
   gMainForm = this;
   SetEditionMarket(this);
-  // The edition's table accessors follow the window's sessions.
-  new TKvStorage(this);  // owned by the window
   // The actions' shortcut keys pass the window's filter (eventFilter).
   QCoreApplication::instance()->installEventFilter(this);
 }
@@ -105,6 +103,7 @@ TfmMain::~TfmMain() {
   if (fTableObservers) fTableObservers->Detach();
   // The underwriters are read from this window's store.
   TUnderWritersTable::Unload();
+  FormDestroy();
   if (gMainForm != this) return;
   gMainForm = nullptr;
   SetEditionMarket(nullptr);

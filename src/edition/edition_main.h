@@ -16,6 +16,7 @@
 #include "edition/edition_actions.h"
 #include "edition/edition_handlers.h"
 #include "edition/market_helpers.h"
+#include "edition/mm_stats.h"
 #include "shell/main_window.h"
 #include "transactions/transaction_dialog.h"
 
@@ -54,6 +55,7 @@ namespace edition {
 
 class IStartupRegistries;
 class ITableObserversHost;
+class TKvStorage;
 class TTableObservers;
 
 // The order-method bits of a board as the edition reads them.
@@ -78,7 +80,7 @@ inline constexpr char16_t kMoneyInstrument = u'C';
 inline constexpr char16_t kNoNegdealInstrument = u'?';
 
 // Installs itself as the market the edition's helpers read while it exists.
-class TfmMain : public shell::TfmBaseMain, public IEditionMarket {
+class TfmMain : public shell::TfmBaseMain, public IEditionMarket, public IMarketMakerSettings {
   Q_OBJECT
 
 public:
@@ -97,6 +99,11 @@ public:
   // ---- IEditionMarket ----
   QString UserFirmID() override;
   table::TVyxStore* MainStore() override { return TfmBaseMain::MainStore(); }
+
+  // ---- IMarketMakerSettings: the profile's (main_creation.cpp) ----
+  foundation::TSignalItemSettings* SignalMMStats() override;
+  foundation::TSignalItemSettings* SignalMMStatsExt() override;
+  bool MarketMakerFlag() override;
 
   const QString& TrdAccOrderTypes() const { return fTrdAccOrderTypes; }
   // The dialog classes the handlers and the packet kinds open by name.
@@ -158,6 +165,18 @@ public:
   // The placement agents go with the store they were read from.
   void StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) override;
   void CancelOperations() override;
+  // ---- Session hooks (main_creation.cpp) ----
+  void PrepareBoardsSelection(bool& NeedToChoose) override;
+  void RegisterValueSets(marketdata::TValueSets* Sets) override;
+  // The separated books offered when not an administrator or when the
+  // profile separates them; else the common books.
+  void SetupOptions() override;
+  // The change-mask bit of a security's settlement dates.
+  static constexpr uint32_t kSettleDatesChanged = 0x100;
+  void SecuritiesRecordChanged(marketdata::TZarelMessage* Message, table::TVyxRecord* Row,
+                               marketdata::TUpdateReason Reason, marketdata::TUpdateMoment Moment,
+                               uint32_t ChangedFields) override;
+  void SessionTimer(int Tick) override;
 
   // ---- Session set-up (session_setup.cpp) ----
   void RequestInitialTables() override;
@@ -205,8 +224,12 @@ public:
                      void (*Show)(QWidget* Owner, table::TVyxStore* Store, table::TVyxParams* Params));
 
 protected:
-  // ---- Session set-up (session_setup.cpp) ----
+  // ---- Creation (main_creation.cpp) ----
   void FormCreate() override;
+  // Frees what the creation made, run by the destructor before the shell's
+  // own destruction (which the shell's destructor runs): the junction and the
+  // storage read the window's store and tables.
+  void FormDestroy() override;
 
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -268,6 +291,8 @@ private:
   bool fBookEntriesFound = false;
   TEditionCatalogue fCatalogue;
   QList<QToolBar*> fCatalogueBars;
+  // The names of the catalogue's sub-menus, hidden while none of their entries shows.
+  QStringList fCatalogueSubMenus;
   // The trading-account order types the window offers.
   QString fTrdAccOrderTypes = QStringLiteral("BSW");
 
@@ -287,6 +312,11 @@ private:
 
   // The junction the window made; another one made first is used instead.
   std::unique_ptr<elements::TUserFirmJunction> fBrokerJoin;
+  // The edition storage the window made at creation (owned by the window).
+  TKvStorage* fKvStorage = nullptr;
+  // The catalogue's captions of AllTrades and FilterByBankAcc, as designed.
+  QString fSavedAllTradesCaption;
+  QString fSavedFilterByBankAccCaption;
   windows::TMasterPeer* fBankAccMaster = nullptr;
   std::unique_ptr<windows::TBankAccGlobalFilter> fBankAccFilter;
   std::unique_ptr<table::TParamsFilter> fBankAccFilterParams;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -134,17 +135,19 @@ private:
   QString fClassName;
 };
 
-// One form the program block made, in creation order.
+// One form the program block made, in creation order. Guarded: the list
+// outlives forms freed with their owner, whose entries then read nullptr.
 struct TProgramForm {
   QString ClassName;
   QString Instance;
-  QObject* Object = nullptr;
+  QPointer<QObject> Object;
   bool StandIn = false;
 };
 
 // The program's forms after the block has run (the main window last).
 const std::vector<TProgramForm>& ProgramForms();
-// The form kept in the instance variable of that name; nullptr before.
+// The form kept in the instance variable of that name; nullptr before and
+// once it is freed.
 QObject* ProgramForm(const QString& Instance);
 
 // The program block's steps from the interface names to the main window:

@@ -20,6 +20,7 @@
 #include "edition/edition_actions.h"
 #include "edition/edition_main.h"
 #include "edition/edition_settings.h"
+#include "edition/main_creation.h"
 #include "edition/mm_stats.h"
 #include "elements/member_frames.h"
 #include "forms/toolbar_classes.h"
@@ -77,19 +78,7 @@ void AddRelationDetails(windows::TMasterPeer* Master, const TActionFinder& Actio
 // ---- Creation --------------------------------------------------------------------
 
 void SetNegativeColor(controls::TVyxContextAction* Action) {
-  auto* styled = qobject_cast<controls::TVyxStyledAction*>(Action);
-  if (!styled || !styled->Colors()) return;
-  const QString name = SetupText("Negative");
-  foundation::TZarelCustomColors* item = styled->Colors()->Find(name);
-  if (!item) {
-    item = styled->Colors()->Add();
-    item->SetName(name);
-  }
-  foundation::TZarelColorValues available = item->Available();
-  available.Include(foundation::zcvForeColor);
-  item->SetAvailable(available);
-  item->SetForeColor(kNegativeForeColor);
-  item->SetSpecified({foundation::zcvForeColor});
+  SetItemColors(Action, SetupText("Negative"), {foundation::zcvForeColor}, 0, kNegativeForeColor);
 }
 
 const QStringList& NegativeColorActions() {
@@ -435,16 +424,9 @@ QAction* TfmMain::SetupAction(const QString& Name) {
   return MainAction(Name);
 }
 
-void TfmMain::FormCreate() {
-  TfmBaseMain::FormCreate();
-  BindSendMsgPrepare();
-  for (const QString& name : NegativeColorActions())
-    SetNegativeColor(qobject_cast<controls::TVyxContextAction*>(MainAction(name)));
-  if (PageImages() && Images()) CopyMainImages(*PageImages(), MainImageIndexes(), *Images());
-}
-
 void TfmMain::RequestInitialTables() {
   TfmBaseMain::RequestInitialTables();
+  FillBuySellInformation(MainStore());
   if (!SessionMarkets().Contains(table::mktClearing)) return;
   if (GUIBehaviour().Contains(foundation::ibNoMarkets)) AddOneMarket(MainStore());
   HideColumn(MainStore(), SetupText("BOARDS"), SetupText("VALTODAY"));
@@ -453,6 +435,8 @@ void TfmMain::RequestInitialTables() {
 void TfmMain::StoreCreated(connection::TZynClient* Client, table::TVyxStore* Store) {
   SelectRiskTables(Store, [this](const QString& Name) { return MainAction(Name); });
   TfmBaseMain::StoreCreated(Client, Store);
+  AddBuySellInformation(Store);
+  if (foundation::AccessManager().FirmKind() == foundation::fkCorporate) WidenCorporateEnums(Store);
 }
 
 void TfmMain::SetupUserInterface(connection::TZynClient* Principal) {
@@ -463,6 +447,12 @@ void TfmMain::SetupUserInterface(connection::TZynClient* Principal) {
     // The codes stay current: the links look every new row's code up.
     facade->LoadTableAndRefresh(SetupText("CLIENTCODES"), nullptr, true, nullptr);
     LinkClientCodes(MainStore());
+  }
+  // An investor sees every trade of the session under the name of his own.
+  if (QAction* allTrades = MainAction(SetupText("AllTrades"))) {
+    QAction* trades = MainAction(SetupText("Trades"));
+    allTrades->setText(foundation::AccessManager().AmI(SetupText("Investor")) && trades ? trades->text()
+                                                                                       : fSavedAllTradesCaption);
   }
   if (IsAdministrator()) SetupBroker();
 }

@@ -103,21 +103,24 @@ TEST_P(EditionMenusLive, MenusAndToolbarsOfTheRole) {
   ASSERT_NE(admin, nullptr);
   ASSERT_NE(actions, nullptr);
   EXPECT_EQ(admin->title(), S("A&dministrator"));
+  // The menus follow the entries the role may use: the administrator's for
+  // the administrator only, the actions menu for both (an administrator
+  // enters and withdraws orders on a firm's behalf).
   EXPECT_EQ(admin->menuAction()->isVisible(), c.Admin);
-  EXPECT_EQ(actions->menuAction()->isVisible(), !c.Admin);
+  EXPECT_TRUE(actions->menuAction()->isVisible());
   QMenu* accounts = admin->findChild<QMenu*>(S("AdminBankAccMenu"));
   ASSERT_NE(accounts, nullptr);
   EXPECT_EQ(accounts->title(), S("Bank Accounts"));
   for (QAction* action : window->Actions()->Actions()) {
     const QString category = action->property("Category").toString();
     if (c.Admin || !qobject_cast<controls::TVyxContextAction*>(action)) continue;
-    if (action->objectName() == QLatin1String("LiqNetting")) continue;  // limited to no role
     const bool administrators = category == QLatin1String("Actions.Admin") || category.startsWith(QLatin1String("Admin."));
     EXPECT_FALSE(administrators && action->isVisible()) << action->objectName().toStdString();
   }
   // Liquidation netting is for administrators only, whichever menu shows it.
   QAction* netting = shell::FindMainAction(*window->Actions(), S("LiqNetting"));
   ASSERT_NE(netting, nullptr);
+  EXPECT_EQ(netting->isVisible(), c.Admin);
   window->LiqNettingUpdate(netting);
   EXPECT_EQ(netting->isEnabled(), c.Admin);
   // The statistics module's tables under the tables menu.

@@ -191,10 +191,15 @@ TEST_F(EditionCatalogue, ChangesTheSharedEntriesInPlace) {
   // The securities' context menu is the shared group, filled anew.
   auto* secs = Window->findChild<table::TVyxActionGroup*>(S("ctxSecs"), Qt::FindDirectChildrenOnly);
   ASSERT_NE(secs, nullptr);
-  ASSERT_GT(secs->Items()->Count(), 2);
-  EXPECT_EQ(secs->Items()->GetItem(0)->Action(), Action<table::TContainedAction>("QuoteLink"));
-  EXPECT_EQ(secs->Items()->GetItem(1)->Action(), nullptr);  // a separator
-  EXPECT_EQ(secs->Items()->GetItem(2)->Action(), Action<table::TContainedAction>("EnterGroup"));
+  // The quotes module, made with the window's plug-ins, puts its own entries
+  // before the catalogue's.
+  int first = 0;
+  while (first < secs->Items()->Count() &&
+         secs->Items()->GetItem(first)->Action() != Action<table::TContainedAction>("QuoteLink"))
+    ++first;
+  ASSERT_GT(secs->Items()->Count(), first + 2);
+  EXPECT_EQ(secs->Items()->GetItem(first + 1)->Action(), nullptr);  // a separator
+  EXPECT_EQ(secs->Items()->GetItem(first + 2)->Action(), Action<table::TContainedAction>("EnterGroup"));
   EXPECT_EQ(Action<controls::TVyxBrowseAction>("Secs")->Actions(), secs);
 }
 

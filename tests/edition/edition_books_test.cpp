@@ -238,11 +238,11 @@ TEST_F(EditionBooks, PropertiesPageSwitchesTheStripAndHidingItDropsTheAttribute)
   book->DropPropertySheets();
   EXPECT_FALSE(book->frmTurboOrder->isHidden());
   // The strip stands above the book, and the caption header is painted in
-  // the turbo colour (no "TurboMode" item in the window's scheme: light grey).
+  // the turbo colour (the window's "TurboMode" item, white from its creation).
   EXPECT_LT(book->frmTurboOrder->geometry().top(), book->Grid()->geometry().top());
-  EXPECT_EQ(book->HeaderColor().rgba(), 0xFFD3D3D3u);
+  EXPECT_EQ(book->HeaderColor().rgba(), 0xFFFFFFFFu);
   ASSERT_NE(book->Frame(), nullptr);
-  EXPECT_EQ(book->Frame()->Header().Color(), 0xFFD3D3D3u);
+  EXPECT_EQ(book->Frame()->Header().Color(), 0xFFFFFFFFu);
 
   rtl::XmlDocument layout(S("Options"));
   layout.DocumentElement().SetAttribute(S("BuySellButtons"), S("True"));

@@ -256,7 +256,9 @@ TEST_F(EditionMain, OrderTypesOfARowPerWindow) {
       {nullptr, nullptr, nullptr, {"CONFIRM_REPORT"}},
       {nullptr, nullptr, "NonConfirmedTrades", {"CONFIRM_REPORT"}},
       {nullptr, nullptr, "Orders", {}},
-      {"SMST", "SIMA", nullptr, {"ORDER", "CONFIRM_REPORT"}},
+      // Without a window the quotes module (made with the window's plug-ins)
+      // offers its quote on the auxiliary system first.
+      {"SMST", "SIMA", nullptr, {"aux:QUOTE", "ORDER", "CONFIRM_REPORT"}},
       {"SMST", "SIMA", "SecOrders", {"ORDER"}},
       {"EDPD", "SIMPD1", "Orders", {"AUCTION_ORDER"}},
       {"GDPO", "SIMA", "Orders", {"CCP_REPO_ORDER"}},
@@ -267,7 +269,7 @@ TEST_F(EditionMain, OrderTypesOfARowPerWindow) {
       {"EDNG", "SIMA", "ReceivedQuotes", {"NEGDEAL"}},
       {"EDRP", "SIMA", "SentNegdeals", {"NEGDEAL", "EXT_REPO_NEGDEAL"}},
       {"EDBK", "SIMA", "Negdeals", {"BKT_REPO_NEGDEAL"}},
-      {"EDTR", "SUR", nullptr, {"COMPLEX_TRANSFER", "COMPLEX_CASHTRANSFER", "CONFIRM_REPORT"}},
+      {"EDTR", "SUR", nullptr, {"aux:QUOTE", "COMPLEX_TRANSFER", "COMPLEX_CASHTRANSFER", "CONFIRM_REPORT"}},
       {"EDTR", "SUR", "TransferOrders", {"COMPLEX_CASHTRANSFER"}},
   };
   for (const Case& c : cases)
@@ -279,7 +281,7 @@ TEST_F(EditionMain, AdministratorOrderTypesArePrefixed) {
   Start("TechAdmin");
   ASSERT_TRUE(Window->IsAdministrator());
   EXPECT_EQ(OrderTypes("EDRP", "SIMA"),
-            QStringList({"OPR_NEGDEAL", "OPR_EXT_REPO_NEGDEAL", "OPR_CREDIT_NEGDEAL", "CONFIRM_REPORT"}));
+            QStringList({"aux:QUOTE", "OPR_NEGDEAL", "OPR_EXT_REPO_NEGDEAL", "OPR_CREDIT_NEGDEAL", "CONFIRM_REPORT"}));
   EXPECT_EQ(OrderTypes("EDRP", "SIMA", "Orders"), QStringList());
   EXPECT_EQ(OrderTypes("GDPO", "SIMA", "SecOrders"), QStringList({"OPR_CCP_REPO_ORDER"}));
 }
@@ -553,7 +555,8 @@ TEST_F(EditionMainLive, TheSimulatedBoardsChooseTheirDialogs) {
   }
   QStringList types;
   Window->EnumOrderTypes(&types, Window->FindSecurity(S("EDRP"), S("SIMA")), nullptr);
-  EXPECT_EQ(types, QStringList({"NEGDEAL", "EXT_REPO_NEGDEAL", "CREDIT_NEGDEAL", "CONFIRM_REPORT"}));
+  // The quotes module's request for REPO quotes first: the board offers REPO.
+  EXPECT_EQ(types, QStringList({"aux:QUOTE_REPO", "NEGDEAL", "EXT_REPO_NEGDEAL", "CREDIT_NEGDEAL", "CONFIRM_REPORT"}));
 }
 
 }  // namespace

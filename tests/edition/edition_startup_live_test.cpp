@@ -189,6 +189,10 @@ TEST_F(ProgramBlock, MakesTheModulesInOrderAndTheMainWindowLast) {
   ASSERT_NE(trades, nullptr);
   EXPECT_EQ(trades->Items()->GetItem(0)->Action(), reports->FindReportsAction(S("Report")));
   EXPECT_EQ(ProgramForm(S("fmMain")), TfmMain::MainFormInstance());
+  // The market-makers' statistics read the main window's profile items.
+  auto* stats = dynamic_cast<TmdlMMStats*>(ProgramForm(S("mdlMMStats")));
+  ASSERT_NE(stats, nullptr);
+  EXPECT_EQ(stats->Settings(), static_cast<IMarketMakerSettings*>(main));
 
   // The positions module, made before the main window, follows its session.
   ASSERT_TRUE(LogonThroughTheDialog());
@@ -202,6 +206,16 @@ TEST_F(ProgramBlock, MakesTheModulesInOrderAndTheMainWindowLast) {
   kit->Window->show();
   zyntest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
   SaveScreenshot(kit->Window.get(), QStringLiteral("edition_main_window.png"));
+
+  // The window gone, the modules no longer read it; the modules gone, the
+  // program's list of forms names none of them.
+  kit->Finish();
+  kit.reset();
+  EXPECT_EQ(stats->Settings(), nullptr);
+  EXPECT_EQ(ProgramForm(S("fmMain")), nullptr);
+  owner.reset();
+  EXPECT_EQ(ProgramForm(S("mdlMMStats")), nullptr);
+  EXPECT_EQ(ProgramForms().size(), 10u);
 }
 
 // The administration modules in the program: every item of the edition's
