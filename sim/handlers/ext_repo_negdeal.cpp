@@ -76,7 +76,11 @@ Outcome EnterRepoDeal(TransContext& Ctx, const TransParams& P, bool Administrato
   put("PRICE", P.Text("REPORATE"));
   put("QUANTITY", lots ? P.Text("QUANTITY") : "0");
   put("BALANCE", lots ? P.Text("QUANTITY") : "0");
-  put("REPOVALUE", P.Text("REPOORDERVALUE"));
+  // The value comes as the wire writes it (implied decimals, zero-padded);
+  // the row holds it as the description reads it.
+  const int valueField = P.Def().InputIndex("REPOORDERVALUE");
+  if (valueField >= 0)
+    put("REPOVALUE", DecodeFieldValue(P.Def().Input[size_t(valueField)], P.Text("REPOORDERVALUE"), 2).value_or(""));
   Ctx.M.Insert(deals, std::move(values));
   return {0, "(0) Deal " + number + " entered", {{"DEALNO", number}}};
 }

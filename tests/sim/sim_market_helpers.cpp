@@ -2,9 +2,12 @@
 
 #include "market/market_file.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace simtest {
 
@@ -37,6 +40,17 @@ std::string LayerText(const std::string& FileName) {
   std::stringstream text;
   text << f.rdbuf();
   return text.str();
+}
+
+sim::MarketFile TestMarketWithLayers() {
+  sim::MarketFile file = sim::ParseMarketFile(TestMarketText(RandomPassword(), false));
+  const std::string base = ZYNSRL_MARKET_FILE;
+  std::vector<std::string> layers;
+  for (const auto& entry : std::filesystem::directory_iterator(base.substr(0, base.rfind('/')) + "/markets"))
+    if (entry.path().extension() == ".txt") layers.push_back(entry.path().filename().string());
+  std::sort(layers.begin(), layers.end());
+  for (const std::string& layer : layers) sim::ParseMarketLayer(file, LayerText(layer), layer);
+  return file;
 }
 
 }  // namespace simtest
