@@ -7,37 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "library/session.h"
 #include "market/transactions.h"
 #include "sim_market.h"
-#include "wire/param_string.h"
 
 namespace {
 
 using namespace sim;
-using Values = std::vector<std::pair<std::string, std::string>>;
+using simtest::ReplyOf;
+using simtest::Values;
 
 class RepoNegdeals : public ::testing::Test {
 protected:
   RepoNegdeals() : fState(std::make_unique<MarketState>(simtest::TestMarketWithLayers(), fClock)) {}
 
   Outcome Exec(const char* User, const std::string& Trans, const Values& V) {
-    UserDef* u = fState->M.FindUser(User);
-    const MessageDef* def = fState->M.Iface().FindTransaction(Trans);
-    if (!def) return {-9, "no transaction " + Trans, {}};
-    TransContext ctx{fState->M, fState->Engine, *u, nullptr};
-    return ExecuteTransaction(ctx, Trans, BuildParamString(def->Input, V, 2));
+    return simtest::Execute(*fState, User, Trans, V);
   }
   std::string Deal(const std::string& Number, const char* Name) {
-    LiveTable& t = *fState->M.FindTable("NEGDEALS");
-    for (size_t i = 0; i < t.Rows.size(); ++i)
-      if (RowText(t, i, "DEALNO") == Number) return RowText(t, i, Name);
-    return "<none>";
-  }
-  static std::string Reply(const Outcome& O, const char* Name) {
-    for (const auto& [name, value] : O.Params)
-      if (name == Name) return value;
-    return {};
+    return simtest::FieldOf(*fState, "NEGDEALS", "DEALNO", Number, Name);
   }
 
   MarketClock fClock;
@@ -75,7 +62,7 @@ TEST_F(RepoNegdeals, EachKindRestsWithItsValueRateAndTerm) {
   for (const Kind& k : {kCcp, kExt}) {
     const Outcome o = Exec("SIMTRADER01", k.Trans, DealOf(k, {{"REPOORDERVALUE", "1500000"}}));
     ASSERT_EQ(o.Code, 0) << k.Trans << ": " << o.Text;
-    const std::string deal = Reply(o, "DEALNO");
+    const std::string deal = ReplyOf(o, "DEALNO");
     EXPECT_EQ(Deal(deal, "STATUS"), "O") << k.Trans;
     EXPECT_EQ(Deal(deal, "FIRMID"), "MC0001000000") << k.Trans;
     EXPECT_EQ(Deal(deal, "REPOVALUE"), "1500000.00") << k.Trans;
@@ -87,20 +74,20 @@ TEST_F(RepoNegdeals, EachKindRestsWithItsValueRateAndTerm) {
   }
   const Outcome lots = Exec("SIMTRADER01", kExt.Trans, DealOf(kExt, {{"QUANTITY", "30"}}));
   ASSERT_EQ(lots.Code, 0) << lots.Text;
-  EXPECT_EQ(std::stoll(Deal(Reply(lots, "DEALNO"), "BALANCE")), 30);
+  EXPECT_EQ(std::stoll(Deal(ReplyOf(lots, "DEALNO"), "BALANCE")), 30);
 }
 
 TEST_F(RepoNegdeals, AnAcceptedCcpDealClosesTheDealItAnswers) {
   const Outcome sent = Exec("SIMTRADER02", kCcp.Trans, DealOf(kCcp, {{"CPFIRMID", "MC0001000000"}, {"QUANTITY", "20"},
                                                                       {"ACCOUNT", "SIMTA0000002"}}));
   ASSERT_EQ(sent.Code, 0) << sent.Text;
-  const std::string received = Reply(sent, "DEALNO");
+  const std::string received = ReplyOf(sent, "DEALNO");
   const Outcome answer =
       Exec("SIMTRADER01", kCcp.Trans, DealOf(kCcp, {{"QUANTITY", "20"}, {"ACCEPTEDORDERNO", received}}));
   ASSERT_EQ(answer.Code, 0) << answer.Text;
   EXPECT_EQ(Deal(received, "STATUS"), "M");
   EXPECT_EQ(std::stoll(Deal(received, "BALANCE")), 0);
-  EXPECT_EQ(Deal(Reply(answer, "DEALNO"), "STATUS"), "M");
+  EXPECT_EQ(Deal(ReplyOf(answer, "DEALNO"), "STATUS"), "M");
 }
 
 TEST_F(RepoNegdeals, BothKindsRefuseABadDealAlike) {

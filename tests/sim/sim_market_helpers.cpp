@@ -1,6 +1,9 @@
 #include "sim_market.h"
 
+#include "handlers/registry.h"
 #include "market/market_file.h"
+#include "market/transactions.h"
+#include "wire/param_string.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -51,6 +54,28 @@ sim::MarketFile TestMarketWithLayers() {
   std::sort(layers.begin(), layers.end());
   for (const std::string& layer : layers) sim::ParseMarketLayer(file, LayerText(layer), layer);
   return file;
+}
+
+sim::Outcome Execute(sim::MarketState& State, const char* User, const std::string& Trans, const Values& V) {
+  sim::UserDef* u = State.M.FindUser(User);
+  const sim::MessageDef* def = State.M.Iface().FindTransaction(Trans);
+  if (!u || !def) return {-9, "no transaction " + Trans + " for " + User, {}};
+  sim::TransContext ctx{State.M, State.Engine, *u, nullptr};
+  return sim::ExecuteTransaction(ctx, Trans, sim::BuildParamString(def->Input, V, 2));
+}
+
+std::string FieldOf(sim::MarketState& State, const char* Table, const char* KeyField, const std::string& Key,
+                    const char* Name) {
+  const sim::LiveTable& t = *State.M.FindTable(Table);
+  for (size_t i = 0; i < t.Rows.size(); ++i)
+    if (sim::RowText(t, i, KeyField) == Key) return sim::RowText(t, i, Name);
+  return "<none>";
+}
+
+std::string ReplyOf(const sim::Outcome& O, const char* Name) {
+  for (const auto& [name, value] : O.Params)
+    if (name == Name) return value;
+  return {};
 }
 
 }  // namespace simtest
