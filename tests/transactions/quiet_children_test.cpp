@@ -8,6 +8,7 @@
 #include "controls/edit/lookup_combo.h"
 #include "controls/edit/number_edit.h"
 #include "forms/forms_test_helpers.h"
+#include "rtl/scope_guard.h"
 #include "rtl/variant.h"
 #include "transactions/transaction_dialog.h"
 #include "transactions/transaction_frame.h"
@@ -107,7 +108,9 @@ TEST(QuietChildren, NoHandlerOfADestroyedPartHearsTheControlsChangeAsTheDialogGo
   EnsureFormsApplication();
   TransactionsHostDouble host;
   txtest::TemporarySettings settings;
-  const TTransactionDialogClass* dialogClass = RegisterTransactionDialog<ListeningDialog>(QStringLiteral("TdlgListening"));
+  const QString className = QStringLiteral("TdlgListening");
+  const TTransactionDialogClass* dialogClass = RegisterTransactionDialog<ListeningDialog>(className);
+  const rtl::ScopeGuard unregister([&] { UnregisterTransactionDialogClass(className); });
   const Road roads[] = {Road::DialogHearsLookupReleasedOnFinalize, Road::DialogSignalFromEditClearedOnFinalize,
                         Road::DialogHearsEditClearedByFrameDtor, Road::FrameHearsLookupItsBaseReleases};
   for (Road road : roads) {
@@ -124,7 +127,6 @@ TEST(QuietChildren, NoHandlerOfADestroyedPartHearsTheControlsChangeAsTheDialogGo
     delete dialog;
     EXPECT_EQ(gLateCalls, 0) << int(road);
   }
-  UnregisterTransactionDialogClass(QStringLiteral("TdlgListening"));
 }
 
 // Every kind of our edit controls at any depth goes quiet, and so do the
