@@ -30,6 +30,7 @@ enum class Road {
   DialogSignalFromEditClearedOnFinalize,  // the dialog's Qt connection to a frame's edit
   DialogHearsEditClearedByFrameDtor,      // the dialog's OnChange on a frame's number edit
   FrameHearsLookupItsBaseReleases,        // a derived frame's OnChange on its base frame's lookup
+  OuterFrameHearsNestedFrameGoAlone,      // a frame's OnChange on a nested frame's lookup, the frame deleted alone
 };
 Road gRoad = Road::DialogHearsLookupReleasedOnFinalize;
 
@@ -47,7 +48,8 @@ public:
   }
   ~ReleasingFrame() override {
     if (gRoad == Road::DialogHearsEditClearedByFrameDtor) Edit->Clear();
-    if (gRoad == Road::FrameHearsLookupItsBaseReleases) Lookup->SetKeyValue(rtl::Variant());
+    if (gRoad == Road::FrameHearsLookupItsBaseReleases || gRoad == Road::OuterFrameHearsNestedFrameGoAlone)
+      Lookup->SetKeyValue(rtl::Variant());
   }
   void FinalizeControls() override {
     TfrmBaseTransaction::FinalizeControls();
@@ -75,11 +77,33 @@ private:
   void Heard() { ++(sGone ? gLateCalls : gTimelyCalls); }
 };
 
+// A frame holding a releasing one and listening to its lookup, as a frame
+// follows the lookup frame inside it.
+class OuterFrame : public TfrmBaseTransaction {
+public:
+  explicit OuterFrame(QWidget* Parent) : TfrmBaseTransaction(Parent) {
+    Nested = new ReleasingFrame(this);
+    Nested->Lookup->OnChange = [this](controls::TCustomVyxLookupCombo*) { Heard(); };
+  }
+  ~OuterFrame() override { sGone = true; }
+
+  ReleasingFrame* Nested;
+  static inline bool sGone = false;
+
+private:
+  void Heard() { ++(sGone ? gLateCalls : gTimelyCalls); }
+};
+
 class ListeningDialog : public TdlgBaseTransaction {
 public:
   explicit ListeningDialog(const TTransactionDialogArgs& Args) : TdlgBaseTransaction(Args) {
     if (gRoad == Road::FrameHearsLookupItsBaseReleases) {
       Frame = new ListeningFrame(this);
+      return;
+    }
+    if (gRoad == Road::OuterFrameHearsNestedFrameGoAlone) {
+      Outer = new OuterFrame(this);
+      Frame = Outer->Nested;
       return;
     }
     Frame = new ReleasingFrame(this);
@@ -93,6 +117,7 @@ public:
   ~ListeningDialog() override { sGone = true; }
 
   ReleasingFrame* Frame;
+  OuterFrame* Outer = nullptr;
   static inline bool sGone = false;
 
 private:
@@ -101,10 +126,11 @@ private:
 
 }  // namespace
 
-// However a control changes while its dialog goes (a frame finalising,
-// releasing a list in its destructor, clearing an edit), no handler of a part
-// already destroyed hears it, whether an event of ours or a Qt signal.
-TEST(QuietChildren, NoHandlerOfADestroyedPartHearsTheControlsChangeAsTheDialogGoes) {
+// However a control changes while its dialog or frame goes (a frame
+// finalising, releasing a list in its destructor, clearing an edit), no
+// handler of a part already destroyed hears it, whether an event of ours or a
+// Qt signal.
+TEST(QuietChildren, NoHandlerOfADestroyedPartHearsTheControlsChangeAsTheDialogOrFrameGoes) {
   EnsureFormsApplication();
   TransactionsHostDouble host;
   txtest::TemporarySettings settings;
@@ -112,18 +138,23 @@ TEST(QuietChildren, NoHandlerOfADestroyedPartHearsTheControlsChangeAsTheDialogGo
   const TTransactionDialogClass* dialogClass = RegisterTransactionDialog<ListeningDialog>(className);
   const rtl::ScopeGuard unregister([&] { UnregisterTransactionDialogClass(className); });
   const Road roads[] = {Road::DialogHearsLookupReleasedOnFinalize, Road::DialogSignalFromEditClearedOnFinalize,
-                        Road::DialogHearsEditClearedByFrameDtor, Road::FrameHearsLookupItsBaseReleases};
+                        Road::DialogHearsEditClearedByFrameDtor, Road::FrameHearsLookupItsBaseReleases,
+                        Road::OuterFrameHearsNestedFrameGoAlone};
   for (Road road : roads) {
     gRoad = road;
     gLateCalls = gTimelyCalls = 0;
     ListeningDialog::sGone = false;
     ListeningFrame::sGone = false;
+    OuterFrame::sGone = false;
     TdlgBaseTransaction* dialog = dialogClass->Create(nullptr, nullptr, dmEnter);
     // The handlers do hear the controls while everything still stands.
     auto* frame = static_cast<ListeningDialog*>(dialog)->Frame;
     frame->Lookup->SetKeyValue(rtl::Variant(QStringLiteral("TQBR")));
     frame->Edit->SetAsInteger(13);
     EXPECT_GT(gTimelyCalls, 0) << int(road);
+    // A frame may go while its dialog stays.
+    if (OuterFrame* outer = static_cast<ListeningDialog*>(dialog)->Outer) delete outer;
+    EXPECT_EQ(gLateCalls, 0) << int(road);
     delete dialog;
     EXPECT_EQ(gLateCalls, 0) << int(road);
   }
