@@ -11,38 +11,25 @@
 #include "handlers/order_fields.h"
 #include "handlers/registry.h"
 
-#include <algorithm>
 #include <string>
 
 namespace sim {
 namespace {
 
-using order_fields::ActingFirm;
-using order_fields::ChosenBoardMethods;
+using order_fields::CheckRepoDeal;
+using order_fields::PlainNumber;
 using order_fields::RowOf;
 
 constexpr int64_t kCcpRepoDeals = 0x200000;
 
 enum class DealKind { Plain, Administrator, Complex };
 
-// A number, or false for an empty or unreadable text.
-bool Number(const std::string& Text, double& Value) {
-  if (Text.empty()) return false;
-  try {
-    size_t used = 0;
-    Value = std::stod(Text, &used);
-    return used == Text.size();
-  } catch (const std::exception&) {
-    return false;  // not a number
-  }
-}
-
 // The received deal ACCEPTEDORDERNO names, checked; its row in Row.
 std::optional<Outcome> ReceivedDeal(LiveTable& Deals, const std::string& Text, const std::string& Firm,
                                     size_t& Row) {
   // The number comes zero-padded to its field's width.
   double value = 0;
-  if (!Number(Text, value) || value <= 0) return Refuse("(2) Invalid parameters: ACCEPTEDORDERNO");
+  if (!PlainNumber(Text, value) || value <= 0) return Refuse("(2) Invalid parameters: ACCEPTEDORDERNO");
   const std::string number = std::to_string(int64_t(value));
   const auto found = RowOf(&Deals, "DEALNO", number);
   if (!found) return Refuse("(132) Deal " + number + " not found");
@@ -53,60 +40,18 @@ std::optional<Outcome> ReceivedDeal(LiveTable& Deals, const std::string& Text, c
 }
 
 Outcome EnterCcpRepoDeal(TransContext& Ctx, const TransParams& P, DealKind Kind) {
-  std::string firm;
-  if (auto refused = ActingFirm(Ctx, P, Kind == DealKind::Administrator, firm)) return *refused;
-  const std::string board = P.Text("SECBOARD"), code = P.Text("SECCODE");
-  if (!Ctx.M.Security(board, code)) return Refuse("(104) Unknown security " + board + " " + code);
-  int64_t methods = 0;
-  if (auto refused = ChosenBoardMethods(Ctx, board, methods)) return *refused;
-  if (!(methods & kCcpRepoDeals)) return Refuse("(109) CCP REPO deals are not allowed on board " + board);
-  const std::string side = P.Text("BUYSELL");
-  if (side != "B" && side != "S") return Refuse("(105) Invalid buy/sell sign");
-  const std::string counterparty = P.Text("CPFIRMID");
-  if (counterparty.empty() || !RowOf(Ctx.M.FindTable("FIRMS"), "FIRMID", counterparty))
-    return Refuse("(130) Unknown counterparty " + counterparty);
-  if (Kind == DealKind::Complex && P.Text("CPACCOUNT").empty()) return Refuse("(2) Invalid parameters: CPACCOUNT");
-  double rate = 0, quantity = 0, value = 0, term = 0;
-  if (!Number(P.Text("REPORATE"), rate)) return Refuse("(140) Invalid REPO rate");
-  const bool lots = Number(P.Text("QUANTITY"), quantity) && quantity > 0;
-  const bool money = Number(P.Text("REPOORDERVALUE"), value) && value > 0;
-  if (!lots && !money) return Refuse("(107) Give the quantity or the REPO value");
-  const bool open = P.Text("ISOPENREPO") == "Y";
-  if (!open && !(Number(P.Text("REPOTERM"), term) && term > 0)) return Refuse("(141) Invalid REPO term");
-  LiveTable* table = Ctx.M.FindTable("NEGDEALS");
-  if (!table) throw std::logic_error("the market has no NEGDEALS table");
-  LiveTable& deals = *table;
+  order_fields::RepoDeal deal;
+  if (auto refused = CheckRepoDeal(Ctx, P, Kind == DealKind::Administrator, Kind == DealKind::Complex, kCcpRepoDeals,
+                                   "CCP REPO deals", deal))
+    return *refused;
+  LiveTable& deals = order_fields::NegdealsTable(Ctx.M);
   const std::string accepted = Kind == DealKind::Complex ? std::string() : P.Text("ACCEPTEDORDERNO");
   size_t acceptedRow = 0;
   if (!accepted.empty())
-    if (auto refused = ReceivedDeal(deals, accepted, firm, acceptedRow)) return *refused;
-  int64_t last = 720000;
-  for (size_t i = 0; i < deals.Rows.size(); ++i)
-    last = std::max<int64_t>(last, std::stoll("0" + RowText(deals, i, "DEALNO")));
-  const std::string number = std::to_string(last + 1);
-  Row values(deals.Def->Output.size());
-  auto put = [&](const char* Field, const std::string& Value) {
-    const int f = deals.Def->OutputIndex(Field);
-    if (f >= 0 && !Value.empty()) values[size_t(f)] = Value;
-  };
-  put("DEALNO", number);
-  put("DEALTIME", MarketClock::TimeText(Ctx.M.Clock().Now()));
-  put("STATUS", accepted.empty() ? "O" : "M");
-  put("FIRMID", firm);
-  put("USERID", Ctx.User.Id);
-  for (const char* field : {"CPFIRMID", "SECBOARD", "SECCODE", "BUYSELL", "ACCOUNT", "MATCHREF", "SETTLECODE",
-                            "CLIENTCODE", "BROKERREF", "REPORATE", "REPOTERM", "STARTDISCOUNT", "CPACCOUNT",
-                            "BENCHMARK", "TRDACCFIRMID"})
-    put(field, P.Text(field));
-  put("PRICE", P.Text("REPORATE"));
-  put("QUANTITY", lots ? P.Text("QUANTITY") : "0");
-  put("BALANCE", accepted.empty() && lots ? P.Text("QUANTITY") : "0");
-  // The value comes as the wire writes it (implied decimals, zero-padded);
-  // the row holds it as the description reads it.
-  const int valueField = P.Def().InputIndex("REPOORDERVALUE");
-  if (valueField >= 0)
-    put("REPOVALUE", DecodeFieldValue(P.Def().Input[size_t(valueField)], P.Text("REPOORDERVALUE"), 2).value_or(""));
-  Ctx.M.Insert(deals, std::move(values));
+    if (auto refused = ReceivedDeal(deals, accepted, deal.Firm, acceptedRow)) return *refused;
+  const std::string number = order_fields::NextDealNumber(deals, 720000);
+  Ctx.M.Insert(deals, order_fields::RepoDealRow(Ctx, P, deals, deal, number, accepted.empty() ? "O" : "M",
+                                                accepted.empty()));
   if (!accepted.empty()) {
     // The deal answered is done; its row index is unchanged by the insert.
     Ctx.M.Set(deals, acceptedRow, "STATUS", Cell("M"));

@@ -1,12 +1,15 @@
 // Reading an order transaction of the simulated market: rows found by one
 // field, numbers as the description reads them, the firm an administrator's
 // USERFIRMID acts for, the chosen board's order methods and whether an
-// account is the firm's. Shared by the primary-distribution and the list-order handlers;
-// every call runs under the market's lock, as the handlers do.
+// account is the firm's; the checks and the row of a REPO negotiated deal.
+// Shared by the order, deposit and REPO deal handlers; every call runs under
+// the market's lock, as the handlers do.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -80,6 +83,98 @@ inline std::optional<int64_t> OrderNumber(const Outcome& Out) {
     if (name == "ORDERNO")
       if (const auto no = ParseDecimal(Trimmed(text))) return no->Mantissa;
   return std::nullopt;
+}
+
+// A number as a handler checks one, or false for an empty or unreadable text.
+inline bool PlainNumber(const std::string& Text, double& Value) {
+  if (Text.empty()) return false;
+  try {
+    size_t used = 0;
+    Value = std::stod(Text, &used);
+    return used == Text.size();
+  } catch (const std::exception&) {
+    return false;  // not a number
+  }
+}
+
+// A REPO negotiated deal as its checks leave it.
+struct RepoDeal {
+  std::string Firm;   // the firm the deal is entered for
+  bool Lots = false;  // the first leg is given in lots, not only by its value
+};
+
+// The checks of a REPO negotiated deal sent to a counterparty (CCP and
+// external alike), in the order their refusals come: the acting firm, the
+// security, the board (chosen and offering BoardMethod; Kind names the deals
+// in the refusal), the side, the counterparty firm, a complex deal's
+// counterparty account, the rate, the quantity or the REPO value, and the
+// term of a REPO that is not open.
+inline std::optional<Outcome> CheckRepoDeal(TransContext& Ctx, const TransParams& P, bool Administrator,
+                                            bool Complex, int64_t BoardMethod, const char* Kind, RepoDeal& Deal) {
+  if (auto refused = ActingFirm(Ctx, P, Administrator, Deal.Firm)) return refused;
+  const std::string board = P.Text("SECBOARD"), code = P.Text("SECCODE");
+  if (!Ctx.M.Security(board, code)) return Refuse("(104) Unknown security " + board + " " + code);
+  int64_t methods = 0;
+  if (auto refused = ChosenBoardMethods(Ctx, board, methods)) return refused;
+  if (!(methods & BoardMethod)) return Refuse("(109) " + std::string(Kind) + " are not allowed on board " + board);
+  const std::string side = P.Text("BUYSELL");
+  if (side != "B" && side != "S") return Refuse("(105) Invalid buy/sell sign");
+  const std::string counterparty = P.Text("CPFIRMID");
+  if (counterparty.empty() || !RowOf(Ctx.M.FindTable("FIRMS"), "FIRMID", counterparty))
+    return Refuse("(130) Unknown counterparty " + counterparty);
+  if (Complex && P.Text("CPACCOUNT").empty()) return Refuse("(2) Invalid parameters: CPACCOUNT");
+  double rate = 0, quantity = 0, value = 0, term = 0;
+  if (!PlainNumber(P.Text("REPORATE"), rate)) return Refuse("(140) Invalid REPO rate");
+  Deal.Lots = PlainNumber(P.Text("QUANTITY"), quantity) && quantity > 0;
+  const bool money = PlainNumber(P.Text("REPOORDERVALUE"), value) && value > 0;
+  if (!Deal.Lots && !money) return Refuse("(107) Give the quantity or the REPO value");
+  const bool open = P.Text("ISOPENREPO") == "Y";
+  if (!open && !(PlainNumber(P.Text("REPOTERM"), term) && term > 0)) return Refuse("(141) Invalid REPO term");
+  return std::nullopt;
+}
+
+inline LiveTable& NegdealsTable(Market& M) {
+  LiveTable* table = M.FindTable("NEGDEALS");
+  if (!table) throw std::logic_error("the market has no NEGDEALS table");
+  return *table;
+}
+
+// The number of a new deal: above every deal number in Deals and above Floor.
+inline std::string NextDealNumber(const LiveTable& Deals, int64_t Floor) {
+  int64_t last = Floor;
+  for (size_t i = 0; i < Deals.Rows.size(); ++i)
+    last = std::max<int64_t>(last, std::stoll("0" + RowText(Deals, i, "DEALNO")));
+  return std::to_string(last + 1);
+}
+
+// The NEGDEALS row of a checked REPO deal: its number, time, Status and the
+// firm and user, the fields the sender gave, PRICE carrying the rate, the
+// lots and a Balance of the lots when Resting (none otherwise), and the REPO
+// value as the description reads it (the wire writes it zero-padded with
+// implied decimals).
+inline Row RepoDealRow(TransContext& Ctx, const TransParams& P, const LiveTable& Deals, const RepoDeal& Deal,
+                       const std::string& Number, const char* Status, bool Resting) {
+  Row values(Deals.Def->Output.size());
+  auto put = [&](const char* Field, const std::string& Value) {
+    const int f = Deals.Def->OutputIndex(Field);
+    if (f >= 0 && !Value.empty()) values[size_t(f)] = Value;
+  };
+  put("DEALNO", Number);
+  put("DEALTIME", MarketClock::TimeText(Ctx.M.Clock().Now()));
+  put("STATUS", Status);
+  put("FIRMID", Deal.Firm);
+  put("USERID", Ctx.User.Id);
+  for (const char* field : {"CPFIRMID", "SECBOARD", "SECCODE", "BUYSELL", "ACCOUNT", "MATCHREF", "SETTLECODE",
+                            "CLIENTCODE", "BROKERREF", "REPORATE", "REPOTERM", "STARTDISCOUNT", "LOWERDISCOUNT",
+                            "UPPERDISCOUNT", "CPACCOUNT", "BENCHMARK", "TRDACCFIRMID"})
+    put(field, P.Text(field));
+  put("PRICE", P.Text("REPORATE"));
+  put("QUANTITY", Deal.Lots ? P.Text("QUANTITY") : "0");
+  put("BALANCE", Resting && Deal.Lots ? P.Text("QUANTITY") : "0");
+  const int valueField = P.Def().InputIndex("REPOORDERVALUE");
+  if (valueField >= 0)
+    put("REPOVALUE", DecodeFieldValue(P.Def().Input[size_t(valueField)], P.Text("REPOORDERVALUE"), 2).value_or(""));
+  return values;
 }
 
 }  // namespace sim::order_fields

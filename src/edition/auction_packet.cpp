@@ -173,10 +173,6 @@ TdlgAuctionPacket::TdlgAuctionPacket(const transactions::TTransactionDialogArgs&
 
 TdlgAuctionPacket::~TdlgAuctionPacket() {
   if (!fDestroyed) FormDestroy();
-  // The board lookup and the edits outlive this part of the dialog: releasing
-  // the lookup's list is a change, which must reach nobody any more.
-  frmBoard->lcBoard->OnChange = nullptr;
-  for (controls::TZarelNumberEdit* edit : {neRepoRate, neMaxValue}) edit->OnChange = nullptr;
 }
 
 bool TdlgAuctionPacket::Available() { return IsRepoAuctionFirm(); }

@@ -256,13 +256,7 @@ TdlgExchangePacket::TdlgExchangePacket(const transactions::TTransactionDialogArg
   connect(neThreshold, &QLineEdit::editingFinished, this, [this] { forms::Reported([this] { neThresholdExit(); }); });
 }
 
-TdlgExchangePacket::~TdlgExchangePacket() {
-  SaveSettings();
-  // The lookups outlive this part of the dialog: they tell nobody any more.
-  for (controls::TVyxLookupCombo* lookup : {frmSellBoard->lcBoard, frmBuyBoard->lcBoard, frmSec1->lcSec,
-                                            frmSec2->lcSec, frmSec3->lcSec})
-    lookup->OnChange = nullptr;
-}
+TdlgExchangePacket::~TdlgExchangePacket() { SaveSettings(); }
 
 void TdlgExchangePacket::FormCreate() {
   TdlgBaseAcceptPacket::FormCreate();

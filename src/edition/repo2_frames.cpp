@@ -97,9 +97,7 @@ TfrmTransElemRepo2Float::TfrmTransElemRepo2Float(QWidget* Parent) : TfrmTransEle
   lcBenchmark->OnChange = [this](controls::TCustomVyxLookupCombo*) { lcBenchmarkChange(); };
 }
 
-// The list outlives this part of the frame: releasing it is a change, which
-// must reach nobody any more.
-TfrmTransElemRepo2Float::~TfrmTransElemRepo2Float() { lcBenchmark->OnChange = nullptr; }
+TfrmTransElemRepo2Float::~TfrmTransElemRepo2Float() = default;
 
 void TfrmTransElemRepo2Float::InitializeControls() {
   TfrmTransElemRepo2C::InitializeControls();
@@ -256,7 +254,7 @@ TfrmTransElemRepo2Open::TfrmTransElemRepo2Open(QWidget* Parent) : TfrmTransElemR
   edOpenRepoEverGreenTerm->installEventFilter(this);
 }
 
-TfrmTransElemRepo2Open::~TfrmTransElemRepo2Open() { edOpenRepoEverGreenTerm->OnChange = nullptr; }
+TfrmTransElemRepo2Open::~TfrmTransElemRepo2Open() = default;
 
 int TfrmTransElemRepo2Open::AddControlRow() {
   const int top = Repo2->height();
@@ -372,7 +370,7 @@ TfrmTransElemRepo2PercentPeriod::TfrmTransElemRepo2PercentPeriod(QWidget* Parent
   edPercentPeriod->OnSpin = [this](controls::TCustomZarelNumberEdit*) { edPercentPeriodSpin(); };
 }
 
-TfrmTransElemRepo2PercentPeriod::~TfrmTransElemRepo2PercentPeriod() { edPercentPeriod->OnChange = nullptr; }
+TfrmTransElemRepo2PercentPeriod::~TfrmTransElemRepo2PercentPeriod() = default;
 
 bool TfrmTransElemRepo2PercentPeriod::HasPercentPeriod() const {
   return (OrderMethods2() & kRepo2PercentPeriodMethod) != 0;

@@ -552,12 +552,7 @@ TdlgTransBktRepoNegdeal::TdlgTransBktRepoNegdeal(const transactions::TTransactio
   QWidget::setTabOrder(Again, Cancel());
 }
 
-TdlgTransBktRepoNegdeal::~TdlgTransBktRepoNegdeal() {
-  FormDestroy();
-  // The board lookup outlives this part of the dialog: releasing its list is a
-  // change, which must reach nobody any more.
-  frmSec->lcBoard->OnChange = nullptr;
-}
+TdlgTransBktRepoNegdeal::~TdlgTransBktRepoNegdeal() { FormDestroy(); }
 
 // Frames that hid themselves (the member frame of a trader) leave no gap.
 void TdlgTransBktRepoNegdeal::PlaceFrames() {

@@ -84,10 +84,7 @@ TfrmTransElemRfqParams::TfrmTransElemRfqParams(QWidget* Parent) : TfrmBaseTransE
   };
 }
 
-TfrmTransElemRfqParams::~TfrmTransElemRfqParams() {
-  // The list's last change must not reach a frame that is going.
-  frmCpList->lcList->OnChange = nullptr;
-}
+TfrmTransElemRfqParams::~TfrmTransElemRfqParams() = default;
 
 void TfrmTransElemRfqParams::InitializeControls() {
   TfrmBaseTransElem::InitializeControls();

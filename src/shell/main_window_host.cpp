@@ -435,8 +435,9 @@ void TfmBaseMain::UpdateActions() {
     const bool own = list == fActionsList;
     for (int j = 0; j < actions.size(); ++j) {
       if (own && fActionStates.Decides(j)) continue;
-      // A module's action the list leaves to itself runs its own update.
-      if (!list->UpdateAction(actions[j]) && !own)
+      // An action the list leaves to itself runs its own update, a module's
+      // and the main window's own alike (the edition binds most of those).
+      if (!list->UpdateAction(actions[j]))
         if (auto* contained = qobject_cast<table::TContainedAction*>(actions[j])) contained->Update();
     }
     if (own) fActionStates.Refresh(*this);

@@ -17,6 +17,7 @@
 #include "rtl/scope_guard.h"
 #include "table/params.h"
 #include "table/xml_filters.h"
+#include "transactions/quiet_children.h"
 #include "transactions/transaction_frame.h"
 #include "transactions/transaction_texts.h"
 
@@ -198,6 +199,9 @@ TdlgBaseTransaction::TdlgBaseTransaction(const TTransactionDialogArgs& Args)
 }
 
 TdlgBaseTransaction::~TdlgBaseTransaction() {
+  // What the frames, the focus and the controls' own destruction change from
+  // here reaches no handler of the dialog's parts, which are gone already.
+  QuietenChildren(this);
   // The destructor may not raise: a frame that fails while finalising is
   // reported like any handler's error.
   try {

@@ -8,6 +8,7 @@
 #include "controls/edit/lookup_combo.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "transactions/quiet_children.h"
 #include "transactions/transaction_texts.h"
 
 namespace transactions {
@@ -116,7 +117,8 @@ int ArrangeFrames(QWidget* C, bool CheckHorizontal, int Shift) {
 
 TfrmBaseTransaction::TfrmBaseTransaction(QWidget* Parent) : forms::TfrBase(Parent) { resize(172, 60); }
 
-TfrmBaseTransaction::~TfrmBaseTransaction() = default;
+// The frame's own parts are gone: its controls, going after it, tell nobody.
+TfrmBaseTransaction::~TfrmBaseTransaction() { QuietenChildren(this); }
 
 TdlgBaseTransaction* TfrmBaseTransaction::FindDialog() const {
   for (QWidget* p = parentWidget(); p; p = p->parentWidget())

@@ -177,6 +177,14 @@ TEST_F(NegdealHandlers, EachWindowEnablesItsOwnEntries) {
   ASSERT_NE(FocusDeal("SentNegdeals", 690102), nullptr);
   for (const Case& c : cases) EXPECT_EQ(Enabled(c.Entry), c.Sent) << "sent deals: " << c.Entry;
   ASSERT_NE(FocusDeal("ReceivedNegdeals", 700001), nullptr);
+  // The idle pass itself runs the entries' own handlers (a pass while a job
+  // waits disables every entry, hence the wait for a free queue).
+  QAction* accept = Entry("NegdealAccept");
+  accept->setEnabled(false);
+  EXPECT_TRUE(zyntest::WaitUntil([&] {
+    fKit.Window->UpdateActions();
+    return accept->isEnabled();
+  }));
   for (const Case& c : cases) EXPECT_EQ(Enabled(c.Entry), c.Received) << "received deals: " << c.Entry;
   ASSERT_TRUE(FocusSecurityRow("SMNG", "SIMA"));
   for (const Case& c : cases) EXPECT_EQ(Enabled(c.Entry), c.Securities) << "securities: " << c.Entry;

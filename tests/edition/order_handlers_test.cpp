@@ -312,8 +312,10 @@ TEST_F(OrderHandlers, WithdrawalsAskThenSend) {
     SCOPED_TRACE(std::string(c.Entry) + (c.Member ? " member" : ""));
     ASSERT_TRUE(Focus(c.Code, c.Column, c.Value, nullptr));
     if (c.Member) {
-      zyntest::LoadRoles(R"(<RolePerms><Roles><Role Id="Trader"/></Roles>
-        <Groups><Group Id="WdAllHbOrders"><Role Id="Trader"/></Group></Groups><Actions/></RolePerms>)");
+      // The idle pass runs the entries' handlers, which ask for the administrators' group.
+      zyntest::LoadRoles(R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
+        <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group>
+        <Group Id="WdAllHbOrders"><Role Id="Trader"/></Group></Groups><Actions/></RolePerms>)");
       foundation::AccessManager().SetupUserRole(1, 1, S("Trader"));
     }
     // Refused: nothing goes out.

@@ -272,9 +272,11 @@ protected:
   }
 };
 
+// The idle pass runs the entries' handlers, which ask for the administrators' group.
 TEST_F(OneByOneWithdrawals, AMemberOfTheWithdrawAllGroupWithdrawsTheLowestThirtyTwo) {
-  Run(R"(<RolePerms><Roles><Role Id="Trader"/></Roles>
-        <Groups><Group Id="WdAllHbOrders"><Role Id="Trader"/></Group></Groups><Actions/></RolePerms>)",
+  Run(R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/></Roles>
+        <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group>
+        <Group Id="WdAllHbOrders"><Role Id="Trader"/></Group></Groups><Actions/></RolePerms>)",
       32, true);
 }
 

@@ -1,10 +1,16 @@
 #include "sim_market.h"
 
+#include "handlers/registry.h"
 #include "market/market_file.h"
+#include "market/transactions.h"
+#include "wire/param_string.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace simtest {
 
@@ -37,6 +43,39 @@ std::string LayerText(const std::string& FileName) {
   std::stringstream text;
   text << f.rdbuf();
   return text.str();
+}
+
+sim::MarketFile TestMarketWithLayers() {
+  sim::MarketFile file = sim::ParseMarketFile(TestMarketText(RandomPassword(), false));
+  const std::string base = ZYNSRL_MARKET_FILE;
+  std::vector<std::string> layers;
+  for (const auto& entry : std::filesystem::directory_iterator(base.substr(0, base.rfind('/')) + "/markets"))
+    if (entry.path().extension() == ".txt") layers.push_back(entry.path().filename().string());
+  std::sort(layers.begin(), layers.end());
+  for (const std::string& layer : layers) sim::ParseMarketLayer(file, LayerText(layer), layer);
+  return file;
+}
+
+sim::Outcome Execute(sim::MarketState& State, const char* User, const std::string& Trans, const Values& V) {
+  sim::UserDef* u = State.M.FindUser(User);
+  const sim::MessageDef* def = State.M.Iface().FindTransaction(Trans);
+  if (!u || !def) return {-9, "no transaction " + Trans + " for " + User, {}};
+  sim::TransContext ctx{State.M, State.Engine, *u, nullptr};
+  return sim::ExecuteTransaction(ctx, Trans, sim::BuildParamString(def->Input, V, 2));
+}
+
+std::string FieldOf(sim::MarketState& State, const char* Table, const char* KeyField, const std::string& Key,
+                    const char* Name) {
+  const sim::LiveTable& t = *State.M.FindTable(Table);
+  for (size_t i = 0; i < t.Rows.size(); ++i)
+    if (sim::RowText(t, i, KeyField) == Key) return sim::RowText(t, i, Name);
+  return "<none>";
+}
+
+std::string ReplyOf(const sim::Outcome& O, const char* Name) {
+  for (const auto& [name, value] : O.Params)
+    if (name == Name) return value;
+  return {};
 }
 
 }  // namespace simtest
