@@ -87,6 +87,7 @@ bool SignalOn(foundation::TSignalItemSettings* Item) { return Item && Item->Enab
 }  // namespace
 
 void TfmMain::InitializeDataHandlers(connection::TIvraManager* Facade, table::TVyxStore* Store) {
+  CheckEditionPresence(Store);
   TfmBaseMain::InitializeDataHandlers(Facade, Store);
   if (!fTableObservers) {
     fObserversHost = std::make_unique<TMainObserversHost>(*this);
@@ -99,6 +100,7 @@ void TfmMain::InitializeDataHandlers(connection::TIvraManager* Facade, table::TV
 
 void TfmMain::PrepareDrawing() {
   TfmBaseMain::PrepareDrawing();
+  PrepareEditionDrawing();
   if (fTableObservers) fTableObservers->FindColumns(MainStore());
   PrepareCellFormats();
 }
