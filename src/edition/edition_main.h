@@ -186,9 +186,11 @@ public:
   void ApplyFirmFilter() override;
   // Which of the edition's entries the session offers (before its row observers are wired).
   void CheckEditionPresence(table::TVyxStore* Store);
-  // The store's buy/sell texts and account hints, the confirmation entries
-  // by the unsettled trades' columns, and the REPO baskets, once per session.
+  // The store's buy/sell texts and account hints, and the confirmation
+  // entries by the unsettled trades' columns, once per session.
   void PrepareEditionDrawing();
+  // The reports module's received reports in the signal menu.
+  void SetupReportsSignal(bool AllowResignal);
 
   // ---- Session set-up (session_setup.cpp) ----
   void RequestInitialTables() override;

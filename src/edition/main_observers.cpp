@@ -121,6 +121,7 @@ void TfmMain::SetupSignals(bool AllowResignal) {
   const marketdata::TUpdateEvent trades = std::bind(&TTableObservers::TradesChanged, observers, _1, _2, _3, _4, _5);
   SetupSignal(browse("ReceivedNegdeals"), items.SignalNegdeals, nullptr, negdeals, AllowResignal, 100,
               foundation::spNone);
+  SetupReportsSignal(AllowResignal);
   // The unsettled-trade windows count only the rows their parameters show.
   for (auto [code, item, position] :
        {std::tuple{"USTrades", items.SignalUsTrades, 120}, std::tuple{"MarginCalls", items.SignalMgnCalls, 130},

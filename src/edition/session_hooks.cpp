@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "admin/reports_module.h"
 #include "connection/session/facade.h"
 #include "controls/actions/display_actions.h"
 #include "edition/edition_main.h"
@@ -13,7 +14,6 @@
 #include "edition/inaccurate_bond.h"
 #include "edition/kv_formatters.h"
 #include "edition/kv_storage.h"
-#include "edition/repo_baskets.h"
 #include "edition/market_helpers.h"
 #include "edition/positions_module.h"
 #include "edition/positions_services.h"
@@ -263,14 +263,22 @@ void TfmMain::PrepareEditionDrawing() {
   const bool confirmed = trades && trades->Columns()->Find(Latin("CONFIRMED"));
   for (const char* name : {"NonConfirmedTrades", "ConfirmTrades"})
     if (QAction* action = MainAction(Latin(name))) foundation::AccessManager().UpdateAccessible(action, confirmed);
-  if (store && store->Tables()->FindTable(Latin("SECURITIES"))) {
-    try {
-      TRepoBasketManager::Load(store);
-    } catch (const std::exception& e) {
-      // The basket deals then offer no baskets; the session goes on.
-      qWarning("The REPO baskets were not loaded: %s", qUtf8Printable(rtl::ExceptionMessage(e)));
-    }
-  }
+}
+
+void TfmMain::SetupReportsSignal(bool AllowResignal) {
+  admin::TmdlReports* reports = admin::TmdlReports::Instance();
+  TKVProfile* profile = EditionProfile();
+  if (!reports || !profile) return;
+  // The module raises the received reports' events; the entry counts them
+  // after the received deals'.
+  constexpr int kReceivedReportsPosition = 110;
+  SetupSignal(qobject_cast<controls::TVyxBrowseAction*>(reports->ContextAction("ReceivedReports")),
+              profile->SignalSettings().SignalReports, nullptr,
+              [reports](marketdata::TZarelMessage* Sender, table::TVyxRecord* Row, marketdata::TUpdateReason Reason,
+                        marketdata::TUpdateMoment Moment, uint32_t Changed) {
+                reports->OnReportsRowChanged(Sender, Row, Reason, Moment, Changed);
+              },
+              AllowResignal, kReceivedReportsPosition, foundation::spNone);
 }
 
 void TfmMain::CheckEditionPresence(table::TVyxStore* Store) {

@@ -10,14 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
 #include "controls/actions/display_actions.h"
 #include "edition/edition_main.h"
+#include "edition/edition_settings.h"
 #include "edition/edition_texts.h"
 #include "edition/kv_formatters.h"
 #include "edition/positions_module.h"
+#include "edition/reports_kv.h"
 #include "edition_test_text.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/rights/access_manager.h"
@@ -37,6 +40,7 @@
 #include "table/table_column_list.h"
 #include "table/view.h"
 #include "table/view_storage.h"
+#include "windows/signals.h"
 
 namespace edition {
 namespace {
@@ -276,10 +280,15 @@ protected:
   }
   void TearDown() override {
     Kit.Finish();
+    Settings.reset();
+    Reports.reset();
     Positions.reset();
     foundation::MainBplInstance = fPreviousResources;
   }
 
+  QTemporaryDir Folder;
+  std::unique_ptr<TKVSettingsManager> Settings;
+  std::unique_ptr<TmdlReportsKV> Reports;
   std::unique_ptr<TmdlPositions> Positions;
   mwtest::MainWindowKit Kit;
   const foundation::IResourceModule* fPreviousResources = nullptr;
@@ -288,6 +297,9 @@ protected:
 TEST_F(SessionHooksInTheProgram, AFederalTreasurysCorporateDealerWorksUnderTheTreasuryRole) {
   EnsureFormsApplication();
   marketdata::ApplyEditionStoreSettings();
+  // Made before the main window, as the program block makes them.
+  Reports = std::make_unique<TmdlReportsKV>();
+  Reports->CompleteCreation();
   Positions = std::make_unique<TmdlPositions>();
   Positions->CompleteCreation();
   Kit.Markets = {table::mktEquities};
@@ -301,6 +313,12 @@ TEST_F(SessionHooksInTheProgram, AFederalTreasurysCorporateDealerWorksUnderTheTr
   <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="Traders"><Role Id="Trader"/><Role Id="Corporate"/></Group></Groups>
   <Actions/></RolePerms>)");
   Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
+  // The edition's settings, with the received reports' signal on.
+  Settings = std::make_unique<TKVSettingsManager>(false);
+  Settings->SetFolder(Folder.path());
+  TKVSettingsManager* settings = Settings.get();
+  foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
+  Settings->TypedProfile()->SignalSettings().SignalReports->Enabled = true;
   ASSERT_TRUE(Kit.Logon("SIMKAZNA02")) << Kit.Reports.join(u'\n').toStdString();
   auto* window = static_cast<TfmMain*>(Kit.Window.get());
 
@@ -333,6 +351,15 @@ TEST_F(SessionHooksInTheProgram, AFederalTreasurysCorporateDealerWorksUnderTheTr
   EXPECT_EQ(trades->Filters()->size(), 1u);
   EXPECT_EQ(window->ActionAccessible(window->MainAction(S("NonConfirmedTrades"))),
             trades->Columns()->Find(S("CONFIRMED")) != nullptr);
+
+  // The received reports count in the signal menu after the received deals.
+  auto* receivedReports = qobject_cast<controls::TVyxBrowseAction*>(Reports->ContextAction("ReceivedReports"));
+  ASSERT_NE(receivedReports, nullptr);
+  if (windows::TSignalItem* item = window->SignalManagerObject()->FindItem(receivedReports)) {
+    EXPECT_EQ(item->Position, 110);
+  } else {
+    ADD_FAILURE() << "no signal entry of the received reports";
+  }
 
   // The directions of orders are worded by the edition; the books word their own.
   table::TVyxTable* orders = store->Tables()->FindTable(S("ORDERS"));
