@@ -21,6 +21,7 @@
 #include "edition/kv_formatters.h"
 #include "edition/positions_module.h"
 #include "edition/reports_kv.h"
+#include "edition_program_kit.h"
 #include "edition_test_text.h"
 #include "forms/forms_test_helpers.h"
 #include "foundation/rights/access_manager.h"
@@ -296,30 +297,22 @@ protected:
 
 TEST_F(SessionHooksInTheProgram, AFederalTreasurysCorporateDealerWorksUnderTheTreasuryRole) {
   EnsureFormsApplication();
-  marketdata::ApplyEditionStoreSettings();
-  // Made before the main window, as the program block makes them.
+  // Made before the main window, as the program block makes it.
   Reports = std::make_unique<TmdlReportsKV>();
   Reports->CompleteCreation();
-  Positions = std::make_unique<TmdlPositions>();
-  Positions->CompleteCreation();
-  Kit.Markets = {table::mktEquities};
-  Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
-    return forms::CreateForm<TfmMain>(std::move(Neighbours));
-  };
-  Kit.Start();
-  zyntest::LoadRoles(
-      R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/><Role Id="Corporate"/>
+  ASSERT_TRUE(program_kit::StartEditionProgram(Positions, Kit, "SIMKAZNA02", [this] {
+    zyntest::LoadRoles(
+        R"(<RolePerms><Roles><Role Id="Trader"/><Role Id="TechAdmin"/><Role Id="Corporate"/>
   <Role Id="CorporateFK" Target="Corporate"/></Roles>
   <Groups><Group Id="Admins"><Role Id="TechAdmin"/></Group><Group Id="Traders"><Role Id="Trader"/><Role Id="Corporate"/></Group></Groups>
   <Actions/></RolePerms>)");
-  Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-  // The edition's settings, with the received reports' signal on.
-  Settings = std::make_unique<TKVSettingsManager>(false);
-  Settings->SetFolder(Folder.path());
-  TKVSettingsManager* settings = Settings.get();
-  foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
-  Settings->TypedProfile()->SignalSettings().SignalReports->Enabled = true;
-  ASSERT_TRUE(Kit.Logon("SIMKAZNA02")) << Kit.Reports.join(u'\n').toStdString();
+    // The edition's settings, with the received reports' signal on.
+    Settings = std::make_unique<TKVSettingsManager>(false);
+    Settings->SetFolder(Folder.path());
+    TKVSettingsManager* settings = Settings.get();
+    foundation::OnGetSettings = [settings] { return static_cast<foundation::TZarelSettingsManager*>(settings); };
+    Settings->TypedProfile()->SignalSettings().SignalReports->Enabled = true;
+  })) << Kit.Reports.join(u'\n').toStdString();
   auto* window = static_cast<TfmMain*>(Kit.Window.get());
 
   foundation::TAccessManager& access = foundation::AccessManager();
