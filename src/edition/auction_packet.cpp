@@ -240,9 +240,12 @@ void TdlgAuctionPacket::frmBoardlcBoardChange() {
                                      auto text = [Row](table::TVyxColumn* Column) {
                                        return Column ? rtl::VarToStr(Row->GetDataC(Column)).trimmed() : QString();
                                      };
+                                     // The deals accessor marks a hidden deal false and
+                                     // leaves every other one null.
                                      Accept = text(t->cStatus) == u"O" && text(t->cBuySell) == u"S" &&
                                               text(t->cSecBoard) == board && text(t->cCpFirmID) == firm &&
-                                              (!t->cSysVisible || Row->GetDataC(t->cSysVisible).ToBoolean());
+                                              (!t->cSysVisible || Row->GetIsNullC(t->cSysVisible) ||
+                                               Row->GetDataC(t->cSysVisible).ToBoolean());
                                    }));
     for (int i = 0; i < fSortedDeals->Records()->Count(); ++i)
       deals.push_back(fSortedDeals->Records()->GetItem(i)->RowID());

@@ -165,7 +165,7 @@ public:
   // The placement agents go with the store they were read from.
   void StoreDestroyed(connection::TZynClient* Client, table::TVyxStore* Store) override;
   void CancelOperations() override;
-  // ---- Session hooks (main_creation.cpp) ----
+  // ---- Session hooks (main_creation.cpp; the security rows and the timer: session_hooks.cpp) ----
   void PrepareBoardsSelection(bool& NeedToChoose) override;
   void RegisterValueSets(marketdata::TValueSets* Sets) override;
   // The separated books offered when not an administrator or when the
@@ -177,6 +177,20 @@ public:
                                marketdata::TUpdateReason Reason, marketdata::TUpdateMoment Moment,
                                uint32_t ChangedFields) override;
   void SessionTimer(int Tick) override;
+  // ---- Session hooks by the user's firm (session_hooks.cpp) ----
+  // A treasury firm's users get the treasury role's interface customisation as well.
+  void CustomizeForRole() override;
+  // "%" and the bank-account filter's parameter name: its value while it applies.
+  void ResolveParamDefault(table::TVyxParam* Param, bool& Resolved) override;
+  // The bank-account filter's list and widenings follow the firm chosen.
+  void ApplyFirmFilter() override;
+  // Which of the edition's entries the session offers (before its row observers are wired).
+  void CheckEditionPresence(table::TVyxStore* Store);
+  // The store's buy/sell texts and account hints, and the confirmation
+  // entries by the unsettled trades' columns, once per session.
+  void PrepareEditionDrawing();
+  // The reports module's received reports in the signal menu.
+  void SetupReportsSignal(bool AllowResignal);
 
   // ---- Session set-up (session_setup.cpp) ----
   void RequestInitialTables() override;

@@ -186,7 +186,7 @@ IStartupRegistries& ProgramRegistries() {
 // ---- The lists ----
 
 const QStringList& ConfigurationResources() {
-  static const QStringList list = Names({"HBConfiguration05", "HBConfiguration10", "UserRoles"});
+  static const QStringList list = Names({"HBConfiguration05", "HBConfiguration10", "UserRoles", "UserRolesKV"});
   return list;
 }
 

@@ -341,17 +341,4 @@ void TfmMain::SetupOptions() {
     if (QAction* action = MainAction(S(name))) access.UpdateAccessible(action, !separate);
 }
 
-void TfmMain::SecuritiesRecordChanged(marketdata::TZarelMessage* Message, table::TVyxRecord* Row,
-                                      marketdata::TUpdateReason Reason, marketdata::TUpdateMoment Moment,
-                                      uint32_t ChangedFields) {
-  TfmBaseMain::SecuritiesRecordChanged(Message, Row, Reason, Moment, ChangedFields);
-  TKvAuctStats* stats = fKvStorage ? fKvStorage->AuctStats() : nullptr;
-  if (stats && Reason == marketdata::urUpdate && Moment == marketdata::umAfter && (ChangedFields & kSettleDatesChanged)) stats->SettleDatesModified();
-}
-
-void TfmMain::SessionTimer(int Tick) {
-  TfmBaseMain::SessionTimer(Tick);
-  if (TKvAuctStats* stats = fKvStorage ? fKvStorage->AuctStats() : nullptr) stats->SyncSettleDates();
-}
-
 }  // namespace edition

@@ -87,6 +87,7 @@ bool SignalOn(foundation::TSignalItemSettings* Item) { return Item && Item->Enab
 }  // namespace
 
 void TfmMain::InitializeDataHandlers(connection::TIvraManager* Facade, table::TVyxStore* Store) {
+  CheckEditionPresence(Store);
   TfmBaseMain::InitializeDataHandlers(Facade, Store);
   if (!fTableObservers) {
     fObserversHost = std::make_unique<TMainObserversHost>(*this);
@@ -99,6 +100,7 @@ void TfmMain::InitializeDataHandlers(connection::TIvraManager* Facade, table::TV
 
 void TfmMain::PrepareDrawing() {
   TfmBaseMain::PrepareDrawing();
+  PrepareEditionDrawing();
   if (fTableObservers) fTableObservers->FindColumns(MainStore());
   PrepareCellFormats();
 }
@@ -119,6 +121,7 @@ void TfmMain::SetupSignals(bool AllowResignal) {
   const marketdata::TUpdateEvent trades = std::bind(&TTableObservers::TradesChanged, observers, _1, _2, _3, _4, _5);
   SetupSignal(browse("ReceivedNegdeals"), items.SignalNegdeals, nullptr, negdeals, AllowResignal, 100,
               foundation::spNone);
+  SetupReportsSignal(AllowResignal);
   // The unsettled-trade windows count only the rows their parameters show.
   for (auto [code, item, position] :
        {std::tuple{"USTrades", items.SignalUsTrades, 120}, std::tuple{"MarginCalls", items.SignalMgnCalls, 130},

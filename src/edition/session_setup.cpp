@@ -22,6 +22,7 @@
 #include "edition/edition_settings.h"
 #include "edition/main_creation.h"
 #include "edition/mm_stats.h"
+#include "edition/session_hooks.h"
 #include "elements/member_frames.h"
 #include "forms/toolbar_classes.h"
 #include "shell/toolbar_registry.h"
@@ -433,15 +434,24 @@ void TfmMain::RequestInitialTables() {
 }
 
 void TfmMain::StoreCreated(connection::TZynClient* Client, table::TVyxStore* Store) {
-  SelectRiskTables(Store, [this](const QString& Name) { return MainAction(Name); });
+  const TActionFinder actions = [this](const QString& Name) { return MainAction(Name); };
+  SelectRiskTables(Store, actions);
+  const TSessionFirm firm = CurrentSessionFirm();
+  if (firm.RepoAuction) AddNegdealsVisibleColumn(Store, actions);
   TfmBaseMain::StoreCreated(Client, Store);
   AddBuySellInformation(Store);
-  if (foundation::AccessManager().FirmKind() == foundation::fkCorporate) WidenCorporateEnums(Store);
+  if (!firm.Corporate) return;
+  WidenCorporateEnums(Store);
+  AppendTreasuryFilters(Store, actions, firm.FederalTreasury, InstalledPositionsServices());
 }
 
 void TfmMain::SetupUserInterface(connection::TZynClient* Principal) {
+  if (OverridesTreasuryRole(CurrentSessionFirm())) foundation::AccessManager().OverrideUserRole(SetupText(kTreasuryRole));
   TfmBaseMain::SetupUserInterface(Principal);
   connection::TIvraManager* facade = IvraManagerObject();
+  for (const char* accounts : {"BANKACC", "TRDACC"})
+    if (facade && facade->FindTable(SetupText(accounts)))
+      facade->LoadTable(SetupText(accounts), nullptr, true, {}, marketdata::tltLoad, 0);
   if (facade && !ActionAccessible(MainAction(SetupText("FirmClientCodes"))) &&
       SessionMarkets().Contains(table::mktEquities)) {
     // The codes stay current: the links look every new row's code up.
@@ -580,6 +590,13 @@ void TfmMain::ApplyBankAccFilter() {
                                    });
   lcBankAccFilter->SetListSource(fBankAccList);
   lcBankAccFilter->SetDropDownCount(std::max(8, fBankAccList->Records()->Count()));
+  // The accounts below the chosen one include other firms' only while the
+  // firms below the filtered one are shown.
+  const bool firmLowerShown = FirmLowerLevel && (FirmLowerLevelItem ? FirmLowerLevelItem->isVisible() : true);
+  if (firmLowerShown && !FirmLowerLevel->isChecked() && BankAccLowerLevel && BankAccLowerLevel->isChecked()) {
+    BankAccLowerLevel->setChecked(false);
+    BankAccLowerLevelClick();
+  }
 }
 
 // ---- Profile options -------------------------------------------------------------

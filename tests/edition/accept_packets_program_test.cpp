@@ -189,6 +189,9 @@ std::unique_ptr<transactions::TfrmBaseOrderPacket> KindPage(transactions::TOrder
 TEST_F(AcceptPacketsInTheProgram, AnAdministratorsPacketGoesOutUnderTheUserOfEachRow) {
   ASSERT_TRUE(Start("SIMADMIN01"));
   ASSERT_TRUE(Kit.Window->IsAdministrator());
+  // The page formats the price by the security's decimals, whose row may come with a later refresh.
+  table::TVyxTable* secs = Kit.Window->IvraManagerObject()->FindVyxTable(S("SECURITIES"));
+  ASSERT_TRUE(zyntest::WaitUntil([secs] { return secs && secs->Records()->Find({S("SMNG"), S("SIMA")}); }));
   transactions::TOrderPacketManager kinds(Kit.Window->MainStore(), Kit.Window->IvraManagerObject());
   Kit.Window->GetOrderPackets(&kinds);
   transactions::TOrderPacket* kind = kinds.Find(S("OPR_NEGDEAL"));

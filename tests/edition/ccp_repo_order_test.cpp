@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/rights/access_manager.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -325,6 +327,8 @@ TEST_F(CcpRepoOrder, AnActivationTimeOutsideTheTreasuryWindowIsRefused) {
   limits.ActivationTimeTo = rtl::EncodeTime(18, 45, 0, 0);
   QAction* action = kit.Window->MainAction(S("FkOrderLimits"));
   ASSERT_NE(action, nullptr);
+  // The session offers the limits to a federal treasury's traders only: the trader here stands in for one.
+  foundation::AccessManager().UpdateAccessible(action, true);
   TimedCcpRepoOrder::Activation = rtl::Variant::FromDate(Today() + rtl::EncodeTime(19, 0, 0, 0));
   auto* dialog = Open("SIMCR", u'S', kTimedDialog);
   ASSERT_TRUE(Settled(dialog));

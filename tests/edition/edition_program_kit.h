@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "edition/edition_main.h"
@@ -20,9 +21,11 @@ namespace edition::program_kit {
 
 using ::edition::test::KeptJobAnswers;
 
-// The edition's main window with its one market, logged on; false when the
-// logon failed.
-inline bool StartEditionProgram(mwtest::MainWindowKit& Kit) {
+// The edition's main window with its one market, logged on as User once
+// Prepare (when given) has run on the started window; false when the logon
+// failed.
+inline bool StartEditionProgram(mwtest::MainWindowKit& Kit, const char* User = "SIMTRADER01",
+                                const std::function<void()>& Prepare = {}) {
   // The edition's one market, as its start-up sets it.
   Kit.Markets = {table::mktEquities};
   Kit.MakeWindow = [](shell::TMainWindowNeighbours Neighbours) -> std::unique_ptr<shell::TfmBaseMain> {
@@ -31,17 +34,19 @@ inline bool StartEditionProgram(mwtest::MainWindowKit& Kit) {
   Kit.Start();
   // The what-if accounts' figures are those of this trade date.
   Kit.Sim().Scenario("clock 2026-03-02T10:00:00 frozen\nactivity stop");
-  return Kit.Logon();
+  if (Prepare) Prepare();
+  return Kit.Logon(User);
 }
 
 // The positions module and the order dialog first.
-inline bool StartEditionProgram(std::unique_ptr<TmdlPositions>& Positions, mwtest::MainWindowKit& Kit) {
+inline bool StartEditionProgram(std::unique_ptr<TmdlPositions>& Positions, mwtest::MainWindowKit& Kit,
+                                const char* User = "SIMTRADER01", const std::function<void()>& Prepare = {}) {
   EnsureFormsApplication();
   marketdata::ApplyEditionStoreSettings();
   Positions = std::make_unique<TmdlPositions>();
   Positions->CompleteCreation();
   RegisterOrderDialog();
-  return StartEditionProgram(Kit);
+  return StartEditionProgram(Kit, User, Prepare);
 }
 
 }  // namespace edition::program_kit

@@ -101,7 +101,7 @@ TEST_F(EditionStartup, RegistersResourcesClassesAndDialogsInOrder) {
   SetInterfaceNames();
   TfmMain::UnitInitialization(registries);
 
-  EXPECT_EQ(registries.Configurations, L({"HBConfiguration05", "HBConfiguration10", "UserRoles"}));
+  EXPECT_EQ(registries.Configurations, L({"HBConfiguration05", "HBConfiguration10", "UserRoles", "UserRolesKV"}));
   EXPECT_EQ(registries.Languages, L({"English_RKKV_lng", "Russian_RKKV_lng", "Ukrainian_RKKV_lng", "English_Repo_lng",
                                      "Russian_Repo_lng", "Ukrainian_Repo_lng"}));
   EXPECT_EQ(registries.Classes,

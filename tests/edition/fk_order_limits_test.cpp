@@ -286,7 +286,8 @@ protected:
       return forms::CreateForm<TfmMain>(std::move(Neighbours));
     };
     kit.Start();
-    ASSERT_TRUE(kit.Logon());
+    // The limits are the federal treasury's: the session offers them to its traders only.
+    ASSERT_TRUE(kit.Logon("SIMKAZNA01"));
     kit.Window->UpdateActions();
     fSettings = std::make_unique<TKVSettingsManager>(false);
     fSettings->SetFolder(fFolder.path());
