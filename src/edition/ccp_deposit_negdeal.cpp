@@ -547,19 +547,9 @@ void TdlgTransRfqAcceptCcpDeposit::ShowRepoOrderValue() {
 
 // ---- Registration ----
 
-namespace {
-
-template <class T>
-void RegisterOnce() {
-  const QString name = QString::fromLatin1(T::kClassName);
-  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<T>(name);
-}
-
-}  // namespace
-
 void RegisterCcpDepositNegdealDialogs() {
-  RegisterOnce<TdlgTransCcpDepositNegdeal>();
-  RegisterOnce<TdlgTransRfqAcceptCcpDeposit>();
+  transactions::RegisterHBDialogOnce<TdlgTransCcpDepositNegdeal>();
+  transactions::RegisterHBDialogOnce<TdlgTransRfqAcceptCcpDeposit>();
 }
 
 }  // namespace edition

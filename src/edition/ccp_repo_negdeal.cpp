@@ -524,21 +524,11 @@ TdlgTransCcpRepoNegdealComplexCP::~TdlgTransCcpRepoNegdealComplexCP() = default;
 
 // ---- Registration ----
 
-namespace {
-
-template <class T>
-void RegisterOnce() {
-  const QString name = QString::fromLatin1(T::kClassName);
-  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<T>(name);
-}
-
-}  // namespace
-
 void RegisterCcpRepoNegdealDialogs() {
-  RegisterOnce<TdlgTransCcpRepoNegdeal>();
-  RegisterOnce<TdlgTransRfqAcceptCcpRepo>();
-  RegisterOnce<TdlgTransCcpRepoNegdealComplex>();
-  RegisterOnce<TdlgTransCcpRepoNegdealComplexCP>();
+  transactions::RegisterHBDialogOnce<TdlgTransCcpRepoNegdeal>();
+  transactions::RegisterHBDialogOnce<TdlgTransRfqAcceptCcpRepo>();
+  transactions::RegisterHBDialogOnce<TdlgTransCcpRepoNegdealComplex>();
+  transactions::RegisterHBDialogOnce<TdlgTransCcpRepoNegdealComplexCP>();
 }
 
 }  // namespace edition

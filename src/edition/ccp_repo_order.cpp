@@ -703,10 +703,7 @@ bool TdlgTransCcpRepoOrder::CalculateSingleLimit(risk::TRMOrder* Order, double& 
 // ---- Registration ----
 
 void RegisterCcpRepoOrderDialog() {
-  // Asked again at every start-up: a stand-in registered under the name and
-  // withdrawn later leaves the name free.
-  const QString name = QLatin1String(TdlgTransCcpRepoOrder::kClassName);
-  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<TdlgTransCcpRepoOrder>(name);
+  transactions::RegisterHBDialogOnce<TdlgTransCcpRepoOrder>();
   RegisterIcebergOrderLimitValidator();
 }
 

@@ -644,23 +644,11 @@ int TExtRepoNegdealRateValidator::Validate(transactions::TValidationManager* Man
 
 // ---- Registration ----
 
-namespace {
-
-// Asked again at every start-up: a stand-in registered under the name and
-// withdrawn later leaves the name free.
-template <class T>
-void RegisterOnce() {
-  const QString name = QString::fromLatin1(T::kClassName);
-  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<T>(name);
-}
-
-}  // namespace
-
 void RegisterExtRepoNegdealDialogs() {
-  RegisterOnce<TdlgTransExtRepoNegdealA>();
-  RegisterOnce<TdlgTransRfqAcceptExtRepo>();
-  RegisterOnce<TdlgTransExtRepoNegdealComplexA>();
-  RegisterOnce<TdlgTransExtRepoNegdealComplexCP>();
+  transactions::RegisterHBDialogOnce<TdlgTransExtRepoNegdealA>();
+  transactions::RegisterHBDialogOnce<TdlgTransRfqAcceptExtRepo>();
+  transactions::RegisterHBDialogOnce<TdlgTransExtRepoNegdealComplexA>();
+  transactions::RegisterHBDialogOnce<TdlgTransExtRepoNegdealComplexCP>();
   SetValidatorClass(QStringLiteral("TExtRepoNegdealRateValidator"),
                     [] { return std::make_unique<TExtRepoNegdealRateValidator>(); });
 }

@@ -211,8 +211,7 @@ QString TdlgTransExtTradeA::ConfirmAction(transactions::TDialogMode Mode) {
 QString TdlgTransExtTradeA::ConfirmPrompt() { return foundation::ConstText(QStringLiteral("ConfirmExtTrade")); }
 
 void RegisterExtTradeDialog() {
-  const QString name = QLatin1String(TdlgTransExtTradeA::kClassName);
-  if (!transactions::FindTransactionDialogClass(name)) transactions::RegisterHBDialog<TdlgTransExtTradeA>(name);
+  transactions::RegisterHBDialogOnce<TdlgTransExtTradeA>();
 }
 
 }  // namespace edition

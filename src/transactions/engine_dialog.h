@@ -75,6 +75,15 @@ const TTransactionDialogClass* RegisterHBDialog(const QString& ClassName) {
       ClassName, [](const TTransactionDialogArgs& Args) { return std::make_unique<T>(Args); }));
 }
 
+// Registers T under its kClassName unless the name is taken. Asked again at
+// every start-up: a stand-in registered under the name and withdrawn later
+// leaves the name free.
+template <class T>
+void RegisterHBDialogOnce() {
+  const QString name = QString::fromLatin1(T::kClassName);
+  if (!FindTransactionDialogClass(name)) RegisterHBDialog<T>(name);
+}
+
 // An open copy of the class's kind when one serves, else a new dialog bound
 // to Manager and ValueSets (the facade's and its market's when null).
 TdlgBaseHB* CreateHBDialog(const QString& ClassName, QObject* Owner, connection::TIvraManager* Manager,
